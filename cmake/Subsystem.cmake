@@ -1,0 +1,41 @@
+# One static library per subsystem folder, named kelno_<folder with / as _>, built from the
+# folder's own .cpp files; its tests live in <folder>/tests/ and form one GoogleTest binary
+# <folder with / as _>_tests, labelled with the folder name so `ctest -L base` runs one subsystem.
+
+function(kelno_target_name folder out)
+  string(REPLACE "/" "_" name "${folder}")
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
+# kelno_subsystem(<folder> [DEPS lib...] [LIBS system-lib...])
+function(kelno_subsystem folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  kelno_target_name("${folder}" name)
+  file(GLOB sources CONFIGURE_DEPENDS
+       "${PROJECT_SOURCE_DIR}/${folder}/*.cpp" "${PROJECT_SOURCE_DIR}/${folder}/*.c")
+  add_library(kelno_${name} STATIC ${sources})
+  target_include_directories(kelno_${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  foreach(dep IN LISTS ARG_DEPS)
+    kelno_target_name("${dep}" depname)
+    target_link_libraries(kelno_${name} PUBLIC kelno_${depname})
+  endforeach()
+  target_link_libraries(kelno_${name} PUBLIC ${ARG_LIBS} Threads::Threads)
+endfunction()
+
+# kelno_subsystem_tests(<folder> [LIBS extra...])
+function(kelno_subsystem_tests folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  kelno_target_name("${folder}" name)
+  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/tests/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name}_tests ${sources})
+  target_link_libraries(${name}_tests PRIVATE kelno_${name} kelno_testing ${ARG_LIBS}
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name}_tests PRIVATE
+                             KELNO_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/${folder}/tests")
+  gtest_discover_tests(${name}_tests
+                       DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS "${folder}")
+endfunction()
