@@ -226,15 +226,6 @@ TString& TString::append(const char* bytes, int count) {
     return *this;
 }
 
-TString& TString::operator+=(char c) {
-    if (buf_ && buf_->refCount == 1 && buf_->length < buf_->capacity) {
-        buf_->data[buf_->length++] = c;
-        buf_->data[buf_->length] = 0;
-        return *this;
-    }
-    return append(&c, 1);
-}
-
 TString& TString::operator+=(const char* text) {
     if (text) append(text, static_cast<int>(std::strlen(text)));
     return *this;

@@ -52,7 +52,15 @@ public:
     TString& operator=(const char* text);
 
     TString& append(const char* bytes, int count);
-    TString& operator+=(char c);
+    TString& operator+=(char c) {
+        // Fast path: a unique buffer with room; everything else goes through append().
+        if (buf_ && buf_->refCount == 1 && buf_->length < buf_->capacity) {
+            buf_->data[buf_->length++] = c;
+            buf_->data[buf_->length] = 0;
+            return *this;
+        }
+        return append(&c, 1);
+    }
     TString& operator+=(const char* text);
     TString& operator+=(const TString& other);
     TString& operator+=(int value);
