@@ -9,6 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # references the benchmarks compare against
+  liblua5.4-dev libssl-dev
   # libraries the engine calls
   zlib1g-dev libbz2-dev libminizip-dev libtomcrypt-dev libtinyxml-dev
 )
