@@ -1,0 +1,3 @@
+#include "base/THashListObject.h"
+
+THashListObject::~THashListObject() = default;
