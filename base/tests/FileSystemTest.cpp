@@ -13,19 +13,16 @@
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
 #include "testing/LogCapture.h"
+#include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
 namespace {
 
+using testing_support::bytes;
+using testing_support::str;
+
 using testing_support::LogCapture;
 using testing_support::TempDir;
-
-std::string bytes(const TString& s) {
-    return std::string(s.text(), static_cast<size_t>(s.length()));
-}
-TString str(const std::string& s) {
-    return TString(s.data(), static_cast<int>(s.size()));
-}
 
 std::vector<std::string> sortedNames(TStringList* list) {
     std::vector<std::string> names;

@@ -6,30 +6,17 @@
 #include "base/TByteBuffer.h"
 #include "base/TStringList.h"
 #include "testing/LogCapture.h"
+#include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
 namespace {
 
+using testing_support::bytes;
+using testing_support::itemsOf;
+using testing_support::listOf;
+using testing_support::str;
+
 using Items = std::vector<std::string>;
-
-std::string bytes(const TString& s) {
-    return std::string(s.text(), static_cast<size_t>(s.length()));
-}
-TString str(const std::string& s) {
-    return TString(s.data(), static_cast<int>(s.size()));
-}
-
-Items itemsOf(const TStringList& list) {
-    Items out;
-    for (int i = 0; i < list.count(); ++i) out.push_back(bytes(list.get(i)));
-    return out;
-}
-
-TStringList listOf(const Items& items) {
-    TStringList list;
-    for (const std::string& item : items) list.add(str(item));
-    return list;
-}
 
 struct LineCase {
     const char* name;

@@ -12,19 +12,16 @@
 #include "base/TByteBuffer.h"
 #include "base/TStringList.h"
 #include "testing/LogCapture.h"
+#include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
 namespace {
 
+using testing_support::bytes;
+using testing_support::str;
+
 using testing_support::LogCapture;
 using testing_support::TempDir;
-
-std::string bytes(const TString& s) {
-    return std::string(s.text(), static_cast<size_t>(s.length()));
-}
-TString str(const std::string& s) {
-    return TString(s.data(), static_cast<int>(s.size()));
-}
 
 template <typename Buffer>
 Buffer bufferOf(const std::string& content) {

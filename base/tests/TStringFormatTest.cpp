@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "base/TString.h"
+#include "testing/StringHelpers.h"
 
 namespace {
 
-std::string bytes(const TString& s) {
-    return std::string(s.text(), static_cast<size_t>(s.length()));
-}
+using testing_support::bytes;
 
 template <typename... Args>
 std::string typed(const char* format, const Args&... args) {

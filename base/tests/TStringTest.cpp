@@ -1,14 +1,15 @@
-#include "base/TString.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "base/TString.h"
+#include "testing/StringHelpers.h"
+
 namespace {
 
-std::string bytes(const TString& s) { return std::string(s.text(), static_cast<size_t>(s.length())); }
+using testing_support::bytes;
 
 TEST(TStringCore, EmptyFormsAreEqualAndReadAsEmptyText) {
     TString fromNull(static_cast<const char*>(nullptr));
@@ -119,7 +120,8 @@ TEST(TStringCore, SubString) {
         int start, end;
         const char* want;
     } cases[] = {{-3, 2, "ab"}, {3, 2, ""}, {1, 99, "bcd"}, {0, 4, "abcd"}, {2, 2, ""}, {4, 4, ""}};
-    for (const auto& c : cases) EXPECT_EQ(bytes(s.subString(c.start, c.end)), c.want) << c.start << "," << c.end;
+    for (const auto& c : cases)
+        EXPECT_EQ(bytes(s.subString(c.start, c.end)), c.want) << c.start << "," << c.end;
     EXPECT_TRUE(s.subString(0, 4).sharesBufferWith(s));
     EXPECT_TRUE(s.subString(4).isEmpty());
     EXPECT_EQ(bytes(s.subString(2)), "cd");
@@ -174,10 +176,20 @@ TEST(TStringCore, ShortestNumberText) {
         double value;
         const char* want;
     } cases[] = {
-        {0.5, "0.5"},      {2.0, "2"},          {-0.0, "0"},           {0.3, "0.3"},
-        {123.456, "123.456"}, {1e-10, "0"},     {1e10, "2147483647"}, {-0.25, "-0.25"},
-        {0.1, "0.1"},      {-1e10, "-2147483647"}, {1.000000001, "1.000000001"},
-        {std::nan(""), "0"}, {inf, "2147483647"}, {-inf, "-2147483647"},
+        {0.5, "0.5"},
+        {2.0, "2"},
+        {-0.0, "0"},
+        {0.3, "0.3"},
+        {123.456, "123.456"},
+        {1e-10, "0"},
+        {1e10, "2147483647"},
+        {-0.25, "-0.25"},
+        {0.1, "0.1"},
+        {-1e10, "-2147483647"},
+        {1.000000001, "1.000000001"},
+        {std::nan(""), "0"},
+        {inf, "2147483647"},
+        {-inf, "-2147483647"},
     };
     for (const auto& c : cases) EXPECT_EQ(bytes(TString(c.value)), c.want) << c.value;
 }
@@ -189,12 +201,18 @@ TEST(TStringCore, AppendNumberFields) {
         bool plus, leftAlign;
         const char* want;
     } cases[] = {
-        {3.14159, 0, 2, false, false, "3.14"},   {3.14159, 8, 2, false, false, "    3.14"},
-        {3.14159, 8, 2, false, true, "3.14    "}, {3.14159, 0, 2, true, false, "+3.14"},
-        {-5, 4, -1, false, false, "-  5"},        {2.675, 0, 2, false, false, "2.67"},
-        {2.9, 0, 0, false, false, "2"},           {2.5, 0, 2, false, false, "2.50"},
-        {0.5, 0, 12, false, false, "0.500000000000"}, {-5, 4, -1, true, true, "-5  "},
-        {0.005, 0, 3, false, false, "0.005"},     {7, 3, 0, true, false, " +7"},
+        {3.14159, 0, 2, false, false, "3.14"},
+        {3.14159, 8, 2, false, false, "    3.14"},
+        {3.14159, 8, 2, false, true, "3.14    "},
+        {3.14159, 0, 2, true, false, "+3.14"},
+        {-5, 4, -1, false, false, "-  5"},
+        {2.675, 0, 2, false, false, "2.67"},
+        {2.9, 0, 0, false, false, "2"},
+        {2.5, 0, 2, false, false, "2.50"},
+        {0.5, 0, 12, false, false, "0.500000000000"},
+        {-5, 4, -1, true, true, "-5  "},
+        {0.005, 0, 3, false, false, "0.005"},
+        {7, 3, 0, true, false, " +7"},
     };
     for (const auto& c : cases) {
         TString s;
@@ -207,8 +225,8 @@ TEST(TStringCore, OneDecimal) {
     struct Case {
         double value;
         const char* want;
-    } cases[] = {{3.75, "3.7"}, {3.0, "3"}, {0.05, "0"}, {12.5, "12.5"}, {-1.5, "-1.5"}, {-0.5, "-0.5"},
-                 {-0.04, "0"}, {std::nan(""), "0"}};
+    } cases[] = {{3.75, "3.7"},  {3.0, "3"},     {0.05, "0"},  {12.5, "12.5"},
+                 {-1.5, "-1.5"}, {-0.5, "-0.5"}, {-0.04, "0"}, {std::nan(""), "0"}};
     for (const auto& c : cases) EXPECT_EQ(bytes(TString::fromOneDecimal(c.value)), c.want) << c.value;
 }
 
@@ -223,10 +241,11 @@ TEST(TStringCore, Comparisons) {
         const char* b;
         bool greater;
     } cases[] = {
-        {"abc", "ABD", false}, {"abd", "ABC", true}, {"abc", "ab", true}, {"ab", "abc", false},
+        {"abc", "ABD", false}, {"abd", "ABC", true}, {"abc", "ab", true},  {"ab", "abc", false},
         {"", "", false},       {"a", "", true},      {"\xE9", "a", false}, {"a", "\xE9", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(TString(c.a).isGreaterNoCase(TString(c.b)), c.greater) << c.a << " > " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(TString(c.a).isGreaterNoCase(TString(c.b)), c.greater) << c.a << " > " << c.b;
     TString s("same");
     EXPECT_FALSE(s.isGreaterNoCase(s));
     EXPECT_EQ(compareStringsNoCase(TString("B"), TString("a")), 1);

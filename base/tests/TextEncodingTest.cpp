@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "base/TextEncoding.h"
+#include "testing/StringHelpers.h"
 
 namespace {
 
-std::string bytes(const TString& s) {
-    return std::string(s.text(), static_cast<size_t>(s.length()));
-}
+using testing_support::bytes;
 
 }  // namespace
 
