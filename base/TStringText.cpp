@@ -581,21 +581,24 @@ TString TString::escapeTabsNewlines() const {
     });
 }
 
-TString TString::quoteToken() const {
-    const char* p = text();
-    int n = length();
+namespace {
+
+// One field of a token list or of a CSV line: wrapped in double quotes when it holds a separator,
+// a quote or a backslash, or when it comes out empty (so a list keeps its empty items); double
+// quotes doubled, control bytes dropped. Token lists double backslashes too, CSV keeps them.
+TString quoteField(const TString& source, bool doubleBackslashes) {
+    const char* p = source.text();
+    int n = source.length();
     bool wrap = anyByte(p, n, [](char c) { return c == '\\' || c == '"' || c == ',' || c == ' '; });
     bool dropsControls = anyByte(p, n, isDroppedControl);
-    if (!wrap && !dropsControls && n > 0) return *this;
-    // An element that comes out empty is still written, as two double quotes, so that a list
-    // keeps its empty items.
+    if (!wrap && !dropsControls && n > 0) return source;
     bool emptyResult = !anyByte(p, n, [](char c) { return !isDroppedControl(c); });
     bool quoted = wrap || emptyResult;
     return buildText([&](auto& sink) {
         if (quoted) sink.put('"');
         for (int i = 0; i < n; ++i) {
             char c = p[i];
-            if (c == '\\' || c == '"')
+            if (c == '"' || (doubleBackslashes && c == '\\'))
                 sink.put(c, c);
             else if (!isDroppedControl(c))
                 sink.put(c);
@@ -604,26 +607,11 @@ TString TString::quoteToken() const {
     });
 }
 
-TString TString::quoteCSV() const {
-    const char* p = text();
-    int n = length();
-    bool wrap = anyByte(p, n, [](char c) { return c == '\\' || c == '"' || c == ',' || c == ' '; });
-    bool dropsControls = anyByte(p, n, isDroppedControl);
-    if (!wrap && !dropsControls && n > 0) return *this;
-    bool emptyResult = !anyByte(p, n, [](char c) { return !isDroppedControl(c); });
-    bool quoted = wrap || emptyResult;
-    return buildText([&](auto& sink) {
-        if (quoted) sink.put('"');
-        for (int i = 0; i < n; ++i) {
-            char c = p[i];
-            if (c == '"')
-                sink.put('"', '"');
-            else if (!isDroppedControl(c))
-                sink.put(c);
-        }
-        if (quoted) sink.put('"');
-    });
-}
+}  // namespace
+
+TString TString::quoteToken() const { return quoteField(*this, true); }
+
+TString TString::quoteCSV() const { return quoteField(*this, false); }
 
 // --- unescaping --------------------------------------------------------------------------------
 
