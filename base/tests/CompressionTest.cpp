@@ -10,13 +10,12 @@
 
 #include "base/Compression.h"
 #include "testing/LogCapture.h"
+#include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
 namespace {
 
-std::string bytes(const TString& s) {
-    return std::string(s.text(), static_cast<size_t>(s.length()));
-}
+using testing_support::bytes;
 
 // The scratch buffer belongs to the calling thread, so a new thread starts with a fresh one.
 template <typename Body>
