@@ -157,7 +157,9 @@ void TString::ensureBuffer() {
 
 char* TString::mutableBytes() {
     makeUnique();
-    return buf_ ? buf_->data : nullptr;
+    if (!buf_) return nullptr;
+    buf_->data[buf_->length] = 0;
+    return buf_->data;
 }
 
 void TString::setLength(int newLength, bool zeroFill) {

@@ -19,7 +19,8 @@
 class TStringFormatParameters;
 
 // The shared record behind a TString. The bytes follow the header in the same allocation;
-// `capacity` is the room for bytes excluding the terminating zero.
+// `capacity` is the room for bytes excluding the terminating zero. data[length] is zero
+// whenever the bytes are handed out (text(), mutableBytes()).
 struct TStringBuffer {
     int32_t refCount;
     int32_t length;
@@ -54,9 +55,9 @@ public:
     TString& append(const char* bytes, int count);
     TString& operator+=(char c) {
         // Fast path: a unique buffer with room; everything else goes through append().
+        // The terminator is written by text(), so a run of one-byte appends stores one byte each.
         if (buf_ && buf_->refCount == 1 && buf_->length < buf_->capacity) {
             buf_->data[buf_->length++] = c;
-            buf_->data[buf_->length] = 0;
             return *this;
         }
         return append(&c, 1);
@@ -74,8 +75,13 @@ public:
     // --- access --------------------------------------------------------------------------
     int length() const { return buf_ ? buf_->length : 0; }
     bool isEmpty() const { return length() == 0; }
-    // Zero-terminated bytes; never null, never allocates.
-    const char* text() const { return buf_ && buf_->length ? buf_->data : emptyText; }
+    // Zero-terminated bytes; never null, never allocates. The buffer always has room for the
+    // terminator, which is (re)written here because one-byte appends leave it out.
+    const char* text() const {
+        if (!buf_ || !buf_->length) return emptyText;
+        buf_->data[buf_->length] = 0;
+        return buf_->data;
+    }
     // 1-based; 0 outside 1..length.
     char operator[](int position) const {
         return (position >= 1 && position <= length()) ? buf_->data[position - 1] : 0;
