@@ -1,0 +1,5 @@
+#include "script/TEventObject.h"
+
+TEventObject::~TEventObject() = default;
+
+void TEventObject::dispatchEvent(const TString& eventName, TKelnoVar* params) {}

@@ -1,0 +1,766 @@
+#include "script/TKelnoVar.h"
+
+#include <cmath>
+#include <utility>
+
+#include "base/TStringList.h"
+#include "script/ScriptMachineServices.h"
+#include "script/TKelnoVarLink.h"
+#include "script/TKelnoVarProperties.h"
+#include "script/TProperties.h"
+#include "script/TScriptMachine.h"
+#include "script/TScriptProperty.h"
+#include "script/TScriptState.h"
+#include "script/TScriptUniverse.h"
+
+bool copyInProgress = false;
+
+namespace {
+
+// Reads follow references to the end, so two objects referring to each other would recurse
+// without bound; past this depth a read gives the neutral value instead.
+constexpr int maxReferenceDepth = 256;
+int referenceDepth = 0;
+
+// Counts one level of reference following for the lifetime of a read.
+class ReferenceStep {
+public:
+    ReferenceStep() { ++referenceDepth; }
+    ~ReferenceStep() { --referenceDepth; }
+    ReferenceStep(const ReferenceStep&) = delete;
+    ReferenceStep& operator=(const ReferenceStep&) = delete;
+    bool tooDeep() const { return referenceDepth > maxReferenceDepth; }
+};
+
+// A text written to an object becomes an array when it is enclosed in double quotes or is a
+// token list.
+bool isArrayText(const TString& t) {
+    const int n = t.length();
+    if (n == 0) return false;
+    if (t[1] == '"' && t[n] == '"') return true;
+    return t.isTokenList();
+}
+
+inline TKelnoVar* elementAt(const TList* list, int index) {
+    return list ? static_cast<TKelnoVar*>(list->get(index)) : nullptr;
+}
+
+}  // namespace
+
+// --- construction and destruction ---------------------------------------------------------
+
+TKelnoVar::TKelnoVar(const TString& name) : THashListObject(name) {
+    classTable = TKelnoVarProperties::get();
+    variables = new THashList;
+}
+
+TKelnoVar* TKelnoVar::create(const TString& name) {
+    return new TKelnoVar(name);
+}
+
+// The current-universe pointer is cleared by the universe's own destructor, before its tables
+// are torn down (see TScriptUniverse).
+TKelnoVar::~TKelnoVar() {
+    TKelnoVar::destroy();
+    // An element deleted from outside its array must not stay behind in the array's list.
+    if (parent && parent->elements) parent->elements->remove(this);
+    parent = nullptr;
+    clear();
+    delete joinedObjects;
+    joinedObjects = nullptr;
+    delete variables;
+    variables = nullptr;
+    delete scriptState;
+    scriptState = nullptr;
+    if (inActiveList && currentUniverse && currentUniverse->activeList)
+        currentUniverse->activeList->remove(this);
+    inActiveList = 0;
+}
+
+void TKelnoVar::destroy() {
+    destroyed = 1;
+    if (objectKind == objectNative && currentUniverse) currentUniverse->removeObject(this);
+    if (scriptState) scriptState->onObjectDestroyed();
+    if (ownLink) {
+        ownLink->target = nullptr;
+        if (currentUniverse && currentUniverse->orphanedLinks) currentUniverse->orphanedLinks->add(ownLink);
+        ownLink = nullptr;
+    }
+    delete sortKey;
+    sortKey = nullptr;
+    if (currentUniverse && currentUniverse->machine) currentUniverse->machine->forgetObject(this);
+    if (currentPlayer == this) currentPlayer = nullptr;
+    if (basePlayer == this) basePlayer = nullptr;
+    if (currentNPC == this) currentNPC = nullptr;
+    if (baseNPC == this) baseNPC = nullptr;
+}
+
+TString TKelnoVar::getLogName() {
+    return name;
+}
+
+// --- variables ----------------------------------------------------------------------------
+
+void TKelnoVar::clearVars() {
+    if (variables) variables->clear(true);
+}
+
+void TKelnoVar::clearScriptVars() {
+    if (!variables || variables->count() == 0) return;
+    auto* kept = new THashList;
+    moveObjectVarsTo(kept);
+    delete std::exchange(variables, kept);
+}
+
+void TKelnoVar::moveObjectVarsTo(THashList* table) {
+    if (!table || !variables || table == variables) return;
+    THashListIterator it(variables);
+    while (THashListObject* object = it.next()) {
+        auto* var = static_cast<TKelnoVar*>(object);
+        if (var->objectKind != objectNative) continue;
+        variables->remove(var);
+        table->add(var);
+    }
+}
+
+TKelnoVar* TKelnoVar::createVar(const TString& varName) {
+    if (!variables) return nullptr;
+    auto* var = new TKelnoVar(varName);
+    variables->add(var);
+    return var;
+}
+
+TKelnoVar* TKelnoVar::findVar(const TString& varName) const {
+    return variables ? static_cast<TKelnoVar*>(variables->find(varName)) : nullptr;
+}
+
+// --- class table and joined objects ---------------------------------------------------------
+
+TScriptProperty* TKelnoVar::findProperty(const TString& propertyName, TKelnoVar*& owner) {
+    if (classTable) {
+        if (TScriptProperty* entry = classTable->findProperty(propertyName)) {
+            owner = this;
+            return entry;
+        }
+    }
+    if (joinedObjects) {
+        for (int i = 0; i < joinedObjects->count(); ++i) {
+            TKelnoVar* joined = elementAt(joinedObjects, i);
+            if (!joined) continue;
+            if (TScriptProperty* entry = joined->findProperty(propertyName, owner)) return entry;
+        }
+    }
+    owner = nullptr;
+    return nullptr;
+}
+
+TScriptProperty* TKelnoVar::findPropertyHashed(uint32_t hash, const TString& propertyName,
+                                               TKelnoVar*& owner) {
+    if (classTable) {
+        if (TScriptProperty* entry = classTable->findPropertyHashed(hash, propertyName)) {
+            owner = this;
+            return entry;
+        }
+    }
+    if (joinedObjects) {
+        for (int i = 0; i < joinedObjects->count(); ++i) {
+            TKelnoVar* joined = elementAt(joinedObjects, i);
+            if (!joined) continue;
+            if (TScriptProperty* entry = joined->findPropertyHashed(hash, propertyName, owner)) return entry;
+        }
+    }
+    owner = nullptr;
+    return nullptr;
+}
+
+void TKelnoVar::collectJoined(TList* list) {
+    if (!list) return;
+    list->add(this);
+    if (joinedObjects) list->addAll(joinedObjects);
+}
+
+void TKelnoVar::addJoinedObject(TKelnoVar* object) {
+    if (!object) return;
+    if (!joinedObjects) joinedObjects = new TList;
+    if (joinedObjects->indexOf(object) < 0) joinedObjects->add(object);
+}
+
+void TKelnoVar::removeJoinedObject(TKelnoVar* object) {
+    if (!joinedObjects) return;
+    joinedObjects->remove(object);
+    if (joinedObjects->isEmpty()) {
+        delete joinedObjects;
+        joinedObjects = nullptr;
+    }
+}
+
+bool TKelnoVar::isReadOnly() const {
+    return objectKind == objectNative && (!classTable || !classTable->writesAllowed);
+}
+
+TString TKelnoVar::getObjectType() const {
+    return classTable ? classTable->name : TString();
+}
+
+bool TKelnoVar::setScriptName(const TString& newName) {
+    if (!name.isEmpty() && !parent) return false;
+    name = newName;
+    return true;
+}
+
+// --- events and script state ------------------------------------------------------------------
+
+TScriptState* TKelnoVar::createScriptState() {
+    if (!scriptState) scriptState = newScriptState(this);
+    return scriptState;
+}
+
+void TKelnoVar::processEvents() {
+    if (scriptState) scriptState->processEvents();
+}
+
+bool TKelnoVar::hasPendingWork() {
+    if (destroyed || !scriptState) return false;
+    return scriptState->eventQueue.count() > 0 || scriptState->getTimeout() > 0 ||
+           scriptState->hasScheduledWork();
+}
+
+void TKelnoVar::afterScriptActions(bool createdEventRan) {}
+
+void TKelnoVar::receiveEvent(const TString& function, const TString& event, TKelnoVar* params) {
+    if (destroyed) return;
+    TKelnoVar* target = readObject();
+    if (!target) return;
+    if (TScriptState* state = target->createScriptState()) state->queueEvent(function, event, params);
+}
+
+void TKelnoVar::receiveEvent(const TString& function, script_event event, TKelnoVar* params) {
+    if (destroyed) return;
+    TKelnoVar* target = readObject();
+    if (!target || !target->scriptState) return;
+    if (target->scriptState->hasEventHandler(event))
+        target->scriptState->queueBuiltinEvent(function, event, params);
+}
+
+void TKelnoVar::receiveEvent(const TString& event) {
+    receiveEvent(TString(), event, nullptr);
+}
+
+void TKelnoVar::receiveEvent(script_event event) {
+    receiveEvent(TString(), event, nullptr);
+}
+
+bool TKelnoVar::isPaused() {
+    return paused != 0;
+}
+
+void TKelnoVar::setPaused(bool value) {
+    paused = value ? 1 : 0;
+    if (value && scriptState) scriptState->clearEventQueue();
+}
+
+void TKelnoVar::setProtectedObject(int level) {
+    protectionLevel = static_cast<uint8_t>(level & 0xFF);
+}
+
+void TKelnoVar::markAsNonGarbage() {}
+
+// --- reading ----------------------------------------------------------------------------------
+
+TKelnoVar* TKelnoVar::readObject() {
+    if (valueKind != valueObject || !reference) return this;
+    TKelnoVar* target = reference->target;
+    if (!target) return nullptr;
+    ReferenceStep step;
+    return step.tooDeep() ? nullptr : target->readObject();
+}
+
+double TKelnoVar::readFloat() {
+    if (valueKind == valueObject && reference) {
+        TKelnoVar* target = reference->target;
+        if (!target) return 0;
+        ReferenceStep step;
+        return step.tooDeep() ? 0 : target->readFloat();
+    }
+    return number;
+}
+
+TString TKelnoVar::readString() {
+    if (valueKind == valueObject && reference) {
+        TKelnoVar* target = reference->target;
+        if (!target) return TString();
+        ReferenceStep step;
+        return step.tooDeep() ? TString() : target->readString();
+    }
+    if (!textValid && objectKind != objectNative) rebuildText();
+    if (valueKind == valueNumber && text.isEmpty()) {
+        // NaN compares false here and prints as 0 through the number formatter.
+        text = std::fabs(number) < 0.0001 ? TString("0") : TString(number);
+    }
+    return text;
+}
+
+void TKelnoVar::rebuildText() {
+    if (elements) {
+        TString joined;
+        const int n = elements->count();
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) joined += ',';
+            if (TKelnoVar* element = elementAt(elements, i)) joined += element->readString().quoteToken();
+        }
+        // One element keeps a trailing comma so that the text still reads back as an array.
+        if (n == 1) joined += ',';
+        text = std::move(joined);
+    }
+    textValid = 1;
+}
+
+// --- writing ----------------------------------------------------------------------------------
+
+bool TKelnoVar::holdsNumber(double value) const {
+    return valueKind == valueNumber && !reference && number == value;
+}
+
+bool TKelnoVar::holdsText(const TString& value) const {
+    return valueKind == valueText && !reference && text == value;
+}
+
+void TKelnoVar::writeFloat(double value) {
+    if (isReadOnly()) return;
+    if (parent && !holdsNumber(value)) parent->invalidateString();
+    valueKind = valueNumber;
+    number = value;
+    text.clear();
+    textValid = 1;
+    clearReference();
+    if (elements) {
+        deleteElements();
+        invalidateParents();
+    }
+    arrayMarker = 0;
+    textValid = 1;
+}
+
+void TKelnoVar::writeString(const TString& value) {
+    if (isReadOnly()) return;
+    if (parent && !holdsText(value)) parent->invalidateString();
+    valueKind = valueText;
+    text = value;
+    number = value.toDouble();
+    clearReference();
+    if (isArrayText(value)) {
+        TString body = value;
+        if (body.endsWith(",")) body.setLength(body.length() - 1);
+        TStringList tokens;
+        tokens.loadTokens(body);
+        setArrayFromStringList(tokens);
+        textValid = 1;
+        return;
+    }
+    deleteElements();
+    arrayMarker = 0;
+    textValid = 1;
+}
+
+void TKelnoVar::setArrayFromStringList(const TStringList& tokens) {
+    if (isReadOnly()) return;
+    if (!elements) elements = new TList;
+    arrayMarker = arrayMarkerArray;
+    invalidateString();
+    const int n = tokens.count();
+    for (int i = 0; i < n; ++i) {
+        if (i < elements->count()) {
+            TKelnoVar* element = elementAt(elements, i);
+            if (!element) {
+                element = new TKelnoVar;
+                element->parent = this;
+                elements->set(i, element);
+            }
+            element->writeString(tokens.at(i));
+        } else {
+            auto* element = new TKelnoVar;
+            element->writeString(tokens.at(i));
+            element->parent = this;
+            elements->add(element);
+        }
+    }
+    for (int i = elements->count() - 1; i >= n; --i) {
+        TKelnoVar* element = elementAt(elements, i);
+        elements->removeAt(i);
+        if (element) {
+            element->parent = nullptr;
+            delete element;
+        }
+    }
+}
+
+void TKelnoVar::writeObject(TKelnoVar* source) {
+    if (isReadOnly() || source == this) return;
+    if (parent) parent->invalidateString();
+    if (!source || source->objectKind == objectPlain) {
+        copyFrom(source);
+        return;
+    }
+    TKelnoVarLink* sourceLink = source->reference;
+    if (source->valueKind == valueObject && sourceLink && sourceLink->target != this) {
+        // Count first: the link may be the one this value holds already.
+        ++sourceLink->referenceCount;
+        clearReference();
+        reference = sourceLink;
+        valueKind = valueObject;
+        return;
+    }
+    valueKind = source->valueKind;
+    number = source->number;
+    text = source->text;
+    clearReference();
+    arrayMarker = source->arrayMarker;
+    textValid = source->textValid;
+    if (elements) {
+        for (int i = 0; i < elements->count(); ++i) {
+            if (TKelnoVar* element = elementAt(elements, i)) {
+                element->parent = nullptr;
+                delete element;
+            }
+        }
+        elements->clear();
+        textValid = 0;
+        invalidateParents();
+    }
+    clearScriptVars();
+    if (source->objectKind == objectNative) {
+        setReference(source);
+    } else if (source->objectKind == objectTemporary) {
+        // The temporary gives up its elements and script variables instead of being copied.
+        delete elements;
+        elements = std::exchange(source->elements, nullptr);
+        if (elements) {
+            for (int i = 0; i < elements->count(); ++i) {
+                if (TKelnoVar* element = elementAt(elements, i)) element->parent = this;
+            }
+        }
+        std::swap(variables, source->variables);
+    }
+}
+
+// --- copies -----------------------------------------------------------------------------------
+
+namespace {
+
+// One class-table value from a source entry to a destination entry (or variable), by the source
+// entry's type letter.
+void copyPropertyValue(TScriptProperty* from, TKelnoVar* source, TScriptProperty* to, TKelnoVar* owner) {
+    switch (from->typeLetter) {
+        case 'b':
+        case 'd':
+        case 'f':
+        case 'i':
+        case 'u':
+            to->writeFloat(owner, from->readFloat(source));
+            break;
+        case 'c':
+        case 's':
+            to->writeString(owner, from->readString(source));
+            break;
+        case 'o':
+            to->writeObject(owner, from->readObject(source));
+            break;
+        default:
+            break;
+    }
+}
+
+void copyPropertyIntoVar(TScriptProperty* from, TKelnoVar* source, TKelnoVar* var) {
+    switch (from->typeLetter) {
+        case 'b':
+        case 'd':
+        case 'f':
+        case 'i':
+        case 'u':
+            var->writeFloat(from->readFloat(source));
+            break;
+        case 'c':
+        case 's':
+            var->writeString(from->readString(source));
+            break;
+        case 'o':
+            var->writeObject(from->readObject(source));
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void TKelnoVar::copyFrom(TKelnoVar* source) {
+    if (source == this || isReadOnly()) return;
+    clearReference();
+    if (!source) {
+        if (elements) {
+            for (int i = 0; i < elements->count(); ++i) {
+                if (TKelnoVar* element = elementAt(elements, i)) {
+                    element->parent = nullptr;
+                    delete element;
+                }
+            }
+            elements->clear();
+            textValid = 0;
+            invalidateParents();
+        }
+        clearScriptVars();
+        return;
+    }
+
+    // The old elements and script variables stay aside until the end: the source may live
+    // among them.
+    TList* oldElements = std::exchange(elements, nullptr);
+    auto* kept = new THashList;
+    moveObjectVarsTo(kept);
+    THashList* oldVariables = std::exchange(variables, kept);
+
+    valueKind = source->valueKind;
+    number = source->number;
+    text = source->text;
+    if (source->reference && source->reference->target != this) {
+        reference = source->reference;
+        ++reference->referenceCount;
+    }
+    arrayMarker = source->arrayMarker;
+    textValid = source->textValid;
+
+    if (source->elements) {
+        elements = new TList;
+        for (int i = 0; i < source->elements->count(); ++i) {
+            TKelnoVar* from = elementAt(source->elements, i);
+            if (!from) continue;
+            auto* element = new TKelnoVar(from->name);
+            element->copyFrom(from);
+            element->parent = this;
+            elements->add(element);
+        }
+    }
+    if (!textValid) invalidateParents();
+
+    // Listed class properties travel too, except between two plain base objects without
+    // script state, which have nothing to copy.
+    TProperties* baseTable = TKelnoVarProperties::get();
+    if (source->classTable && !(source->classTable == baseTable && classTable == baseTable &&
+                                !source->scriptState && !scriptState)) {
+        const bool wasCopying = std::exchange(copyInProgress, true);
+        THashListIterator it(source->classTable);
+        while (THashListObject* object = it.next()) {
+            auto* entry = static_cast<TScriptProperty*>(object);
+            if (!entry->typeLetter || !entry->listed) continue;
+            TKelnoVar* owner = nullptr;
+            TScriptProperty* found = classTable ? findProperty(entry->getName(), owner) : nullptr;
+            if (found) {
+                if (found->typeLetter) copyPropertyValue(entry, source, found, owner);
+            } else if (TKelnoVar* var = createVar(entry->getName())) {
+                copyPropertyIntoVar(entry, source, var);
+            }
+        }
+        copyInProgress = wasCopying;
+    }
+
+    if (source->variables && variables) {
+        THashListIterator it(source->variables);
+        while (THashListObject* object = it.next()) {
+            auto* from = static_cast<TKelnoVar*>(object);
+            if (variables->find(from->name)) continue;
+            if (TKelnoVar* var = createVar(from->name)) var->copyFrom(from);
+        }
+    }
+
+    if (oldElements) {
+        for (int i = 0; i < oldElements->count(); ++i) {
+            if (TKelnoVar* element = elementAt(oldElements, i)) {
+                element->parent = nullptr;
+                delete element;
+            }
+        }
+        delete oldElements;
+    }
+    delete oldVariables;
+}
+
+TKelnoVar* TKelnoVar::clone() {
+    auto* copy = new TKelnoVar(name);
+    copy->copyFrom(this);
+    return copy;
+}
+
+// --- whole value --------------------------------------------------------------------------------
+
+void TKelnoVar::clear() {
+    number = 0;
+    valueKind = valueNone;
+    text.clear();
+    clearReference();
+    if (elements) {
+        deleteElements();
+        textValid = 0;
+        invalidateParents();
+    }
+    arrayMarker = 0;
+    textValid = 1;
+    clearVars();
+}
+
+void TKelnoVar::setReference(TKelnoVar* target) {
+    if (valueKind == valueObject) {
+        // A dead link (null target) does not count as already referring to "no object".
+        if (target && reference && reference->target == target) return;
+        if (!target && !reference) return;
+    }
+    clearReference();
+    if (target == this) return;
+    valueKind = valueObject;
+    if (!target) return;
+    if (!target->ownLink) target->ownLink = new TKelnoVarLink(target->name, target);
+    reference = target->ownLink;
+    ++reference->referenceCount;
+}
+
+void TKelnoVar::clearReference() {
+    TKelnoVarLink* link = std::exchange(reference, nullptr);
+    if (!link) return;
+    if (--link->referenceCount > 0) return;
+    if (link->target && link->target->ownLink == link) link->target->ownLink = nullptr;
+    if (currentUniverse && currentUniverse->orphanedLinks) currentUniverse->orphanedLinks->remove(link);
+    delete link;
+}
+
+// --- arrays -----------------------------------------------------------------------------------
+
+void TKelnoVar::invalidateString() {
+    for (TKelnoVar* var = this; var; var = var->parent) var->textValid = 0;
+}
+
+void TKelnoVar::invalidateParents() {
+    if (parent) parent->invalidateString();
+}
+
+void TKelnoVar::deleteElements() {
+    if (!elements) return;
+    for (int i = 0; i < elements->count(); ++i) {
+        if (TKelnoVar* element = elementAt(elements, i)) {
+            element->parent = nullptr;
+            delete element;
+        }
+    }
+    delete elements;
+    elements = nullptr;
+}
+
+void TKelnoVar::clearArray() {
+    if (elements) {
+        for (int i = 0; i < elements->count(); ++i) {
+            if (TKelnoVar* element = elementAt(elements, i)) {
+                element->parent = nullptr;
+                delete element;
+            }
+        }
+        elements->clear();
+    }
+    invalidateString();
+}
+
+void TKelnoVar::insertArrayCell(int index, TKelnoVar* element) {
+    if (!element) return;
+    // An object cannot hold itself or an array above it: deleting the array would delete it
+    // twice.
+    for (TKelnoVar* above = this; above; above = above->parent) {
+        if (above == element) return;
+    }
+    if (!elements) elements = new TList;
+    if (index < 0 || index > elements->count()) index = elements->count();
+    elements->insert(index, element);
+    element->parent = this;
+    arrayMarker = arrayMarkerArray;
+    invalidateString();
+}
+
+int TKelnoVar::getArraySize() {
+    return elements ? elements->count() : 0;
+}
+
+double TKelnoVar::getArrayCellFloat(int index) {
+    TKelnoVar* element = elementAt(elements, index);
+    return element ? element->readFloat() : 0;
+}
+
+TString TKelnoVar::getArrayCellString(int index) {
+    TKelnoVar* element = elementAt(elements, index);
+    return element ? element->readString() : TString();
+}
+
+TKelnoVar* TKelnoVar::getArrayCellObject(int index) {
+    TKelnoVar* element = elementAt(elements, index);
+    return element ? element->readObject() : nullptr;
+}
+
+void TKelnoVar::setArrayCellFloat(int index, double value) {
+    if (isReadOnly()) return;
+    TKelnoVar* element = elementAt(elements, index);
+    if (!element) return;
+    element->writeFloat(value);
+    invalidateString();
+}
+
+void TKelnoVar::setArrayCellString(int index, const TString& value) {
+    if (isReadOnly()) return;
+    TKelnoVar* element = elementAt(elements, index);
+    if (!element) return;
+    element->writeString(value);
+    invalidateString();
+}
+
+void TKelnoVar::setArrayCellObject(int index, TKelnoVar* value) {
+    if (isReadOnly()) return;
+    TKelnoVar* element = elementAt(elements, index);
+    if (!element) return;
+    element->writeObject(value);
+    invalidateString();
+}
+
+void TKelnoVar::deleteArrayCell(int index) {
+    if (isReadOnly() || !elements || index < 0 || index >= elements->count()) return;
+    TKelnoVar* element = elementAt(elements, index);
+    elements->removeAt(index);
+    if (element) {
+        element->parent = nullptr;
+        if (element->objectKind == objectPlain) delete element;
+    }
+    invalidateString();
+}
+
+TKelnoVar* TKelnoVar::insertArrayCellFloat(int index, double value) {
+    if (isReadOnly()) return nullptr;
+    valueKind = valueObject;
+    arrayMarker = arrayMarkerArray;
+    auto* element = new TKelnoVar;
+    element->writeFloat(value);
+    insertArrayCell(index, element);
+    return element;
+}
+
+TKelnoVar* TKelnoVar::insertArrayCellString(int index, const TString& value) {
+    if (isReadOnly()) return nullptr;
+    valueKind = valueObject;
+    arrayMarker = arrayMarkerArray;
+    auto* element = new TKelnoVar;
+    element->writeString(value);
+    insertArrayCell(index, element);
+    return element;
+}
+
+TKelnoVar* TKelnoVar::insertArrayCellObject(int index, TKelnoVar* value) {
+    if (isReadOnly()) return nullptr;
+    valueKind = valueObject;
+    arrayMarker = arrayMarkerArray;
+    auto* element = new TKelnoVar;
+    element->writeObject(value);
+    insertArrayCell(index, element);
+    return element;
+}

@@ -1,0 +1,50 @@
+// TScript: a compiled script, serving as an object's own script and as a class script. It is a
+// script object itself, so its "joinedclasses" variable can be read by scripts.
+//
+// The compiled-code units fill and run it; this base holds the fields that the object model
+// reads and answers every call with nothing (no code, no functions).
+#pragma once
+
+#include <cstdint>
+
+#include "base/THashList.h"
+#include "base/TList.h"
+#include "base/TString.h"
+#include "script/TKelnoVar.h"
+
+class TScriptFunction;
+class TStringList;
+
+class TScript : public TKelnoVar {
+public:
+    // An empty class script of that name.
+    explicit TScript(const TString& name);
+    ~TScript() override;
+
+    // A function of the script's table, then of its joined classes; null when none.
+    virtual TScriptFunction* findFunction(const TString& name);
+    // Parses compiled code into the script.
+    virtual void loadCode(const TString& code);
+    // Loads the class's cached code, or requests the class when there is none.
+    virtual void loadClassFile();
+    // The per-function time shares of script (and its joined classes) while function profiling
+    // is on, each line starting with indent; nothing while it is off.
+    static void getProfileLines(TScript* script, TStringList* list, const TString& indent);
+
+    // True when the instruction list holds at least one command.
+    bool hasCode() const { return commands && commands->count() > 0; }
+
+    // The compiled commands in order; owned by the compiled-code units.
+    TList* commands = nullptr;
+    // Function entries by name, each with its access level.
+    THashList* functions = nullptr;
+    int32_t rightsLevel = 0;
+    // The class scripts (TScript*) joined to this one, in join order; not owned.
+    TList* joinedClasses = nullptr;
+    // Objects using this script.
+    int32_t userCount = 0;
+    // 1 while the class code is awaited; cleared when code arrives.
+    uint8_t pending = 0;
+    // Cleared when code is loaded; set when a call frame runs past the script's last command.
+    uint8_t finished = 0;
+};

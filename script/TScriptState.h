@@ -1,0 +1,89 @@
+// TScriptState: the per-object script state (compiled script, event queue, timeout, scheduled
+// events, catchers), created on demand by its object through the factory hook of
+// ScriptMachineServices.h and deleted by the object's destructor.
+//
+// The interpreter derives the working state from it; this base keeps the fields and answers
+// every operation with nothing: no events queued, no handlers, no timeout.
+#pragma once
+
+#include <cstdint>
+
+#include "base/TList.h"
+#include "base/TString.h"
+#include "script/ScriptEvent.h"
+
+class TEventObject;
+class TKelnoVar;
+class TScript;
+class TScriptFunction;
+class TScriptMachine;
+class TStringList;
+
+// A record of an event that fires later; defined by the interpreter.
+class TScheduledEvent;
+
+class TScriptState {
+public:
+    // No compiled script, empty queue, no timeout, loop limit 10000, missing functions logged.
+    explicit TScriptState(TKelnoVar* owner);
+    TScriptState(const TScriptState&) = delete;
+    TScriptState& operator=(const TScriptState&) = delete;
+    // Frees the compiled script, the catcher object and the error list.
+    virtual ~TScriptState();
+
+    // Loads ".code" bytes into the compiled script (made on demand) and starts it.
+    virtual void loadCode(const TString& code);
+    // Installs a ready compiled script (owned from now on) and starts it.
+    virtual void setCompiledScript(TScript* script);
+    // Removes the compiled script and the pending calls.
+    virtual void clearScript();
+    // The owner's per-frame script work.
+    virtual void processEvents();
+    // Queues a named event with a copy of params (the caller keeps params).
+    virtual void queueEvent(const TString& functionName, const TString& eventName, TKelnoVar* params);
+    virtual void queueBuiltinEvent(const TString& functionName, script_event event, TKelnoVar* params);
+    // True when the owner's script handles the built-in event.
+    virtual bool hasEventHandler(script_event event);
+    // True while scheduled events or suspended calls wait.
+    virtual bool hasScheduledWork();
+    // Schedules the named event after delay seconds; null when refused.
+    virtual TScheduledEvent* scheduleEvent(double delay, const TString& eventName, TKelnoVar* params);
+    // Removes the scheduled events of that name.
+    virtual void cancelEvents(const TString& eventName);
+    // Deletes the queued events and their parameter objects.
+    virtual void clearEventQueue();
+    virtual void setTimeout(double seconds);
+    // The remaining timeout in seconds; 0 when none.
+    virtual double getTimeout();
+    // Runs a function of the owner at once; the caller deletes the result. Null for a null
+    // function.
+    virtual TKelnoVar* callFunction(TScriptFunction* function, TKelnoVar* params, bool wantResult,
+                                    TScriptMachine* callingMachine);
+    // Registers the owner as catcher of eventName on an object's catcher table; false when
+    // nothing could be registered.
+    virtual bool catchEvent(const TString& objectName, const TString& eventName, const TString& functionName);
+    virtual void ignoreEvent(const TString& objectName, const TString& eventName);
+    virtual void ignoreEvents(const TString& objectName);
+    // True when the class is among the classes joined by the compiled script.
+    virtual bool isInClass(const TString& className);
+    virtual void joinClass(const TString& className, bool flag);
+    virtual void addClassToLeave(const TString& className);
+    // Leaves every joined class, then joins each class of the comma-separated list.
+    virtual void setJoinedClasses(const TString& list);
+    // The owner is being destroyed: scheduled events and its own catcher registrations go.
+    virtual void onObjectDestroyed();
+
+    TKelnoVar* owner;
+    // Null until code is loaded; owned.
+    TScript* compiledScript = nullptr;
+    // The pending events (records of the interpreter); its count is read.
+    TList eventQueue;
+    // While set, an NPC shows its remaining timeout.
+    uint8_t timeoutFlag = 0;
+    // Who catches the owner's events; null until someone does; owned.
+    TEventObject* eventObject = nullptr;
+    int loopLimit = 10000;
+    uint8_t logMissingFunctions = 1;
+    // Script error texts; may be null; owned.
+    TStringList* scriptErrors = nullptr;
+};
