@@ -43,7 +43,9 @@ function(kelno_subsystem_tests folder)
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE
                              KELNO_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/${folder}/tests")
+  # Test names carry the folder, so `ctest -R vm.Code` picks one subsystem's suites.
   gtest_discover_tests(${name}_tests
                        DISCOVERY_MODE PRE_TEST
+                       TEST_PREFIX "${name}."
                        PROPERTIES LABELS "${folder}")
 endfunction()
