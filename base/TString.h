@@ -25,7 +25,7 @@ struct TStringBuffer {
     int32_t refCount;
     int32_t length;
     int32_t capacity;
-    char data[1];
+    char data[];  // length + 1 bytes at least (capacity + 1 allocated)
 };
 
 class TString {
