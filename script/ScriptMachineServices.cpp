@@ -3,6 +3,7 @@
 #include "base/TStringList.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
+#include "script/TScript.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
@@ -43,6 +44,11 @@ TScriptState* newScriptState(TKelnoVar* owner) {
 TScriptMachine* newScriptMachine() {
     if (auto hook = hooksTable().newScriptMachine) return hook();
     return new TScriptMachine;
+}
+
+TScript* newScript(const TString& name) {
+    if (auto hook = hooksTable().newScript) return hook(name);
+    return new TScript(name);
 }
 
 TKelnoVar* newArrayVar(bool temporary) {

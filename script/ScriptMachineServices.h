@@ -11,6 +11,7 @@
 #include "base/TString.h"
 
 class TKelnoVar;
+class TScript;
 class TScriptMachine;
 class TScriptState;
 class TStringList;
@@ -20,6 +21,9 @@ struct ScriptMachineHooks {
     TScriptState* (*newScriptState)(TKelnoVar* owner) = nullptr;
     // Makes a script machine. Default: the inert TScriptMachine.
     TScriptMachine* (*newScriptMachine)() = nullptr;
+    // Makes a compiled script: a class's under its name, an object's own with an empty name.
+    // Default: the inert TScript.
+    TScript* (*newScript)(const TString& name) = nullptr;
     TKelnoVar* (*newArrayVar)(bool temporary) = nullptr;
     TKelnoVar* (*newArrayVarFromString)(const TString& text) = nullptr;
     TKelnoVar* (*newArrayVarFromStringList)(TStringList* list, bool temporary) = nullptr;
@@ -36,6 +40,7 @@ void resetScriptMachineHooks();
 // The calls the object model makes; each uses its hook when one is set.
 TScriptState* newScriptState(TKelnoVar* owner);
 TScriptMachine* newScriptMachine();
+TScript* newScript(const TString& name);
 // A new unnamed empty array. A temporary one belongs to the running call frame; without a
 // running interpreter (the default) every array belongs to the caller.
 TKelnoVar* newArrayVar(bool temporary);

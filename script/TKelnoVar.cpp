@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
+#include "base/Log.h"
 #include "base/TStringList.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVarLink.h"
@@ -45,7 +47,77 @@ inline TKelnoVar* elementAt(const TList* list, int index) {
     return list ? static_cast<TKelnoVar*>(list->get(index)) : nullptr;
 }
 
+// Scripts can nest arrays and variables far deeper than the native stack allows one frame per
+// level. Deleting recurses directly up to this depth; deeper objects wait in a queue that the
+// outermost deletion empties, so every object is still freed.
+constexpr int maxDeletionDepth = 64;
+int deletionDepth = 0;
+
+std::vector<TKelnoVar*>& queuedDeletions() {
+    // Never destroyed: objects may be deleted while other statics are torn down.
+    static auto* queue = new std::vector<TKelnoVar*>;
+    return *queue;
+}
+
+// A deep copy stops descending past this depth. A source that contains the destination (a
+// variable assigned from the object holding it) would otherwise copy itself without end.
+constexpr int maxCopyDepth = 256;
+int copyDepth = 0;
+bool copyCutLogged = false;
+
+// Each nesting level at least doubles the quotes of an array text (20 levels give over a million
+// quote bytes), so text from deeper levels is useless; past this depth an array keeps its
+// previous text instead of recursing further.
+constexpr int maxTextDepth = 20;
+int textDepth = 0;
+bool textCutLogged = false;
+
+// Counts one level of a nested walk for the lifetime of a call.
+class DepthStep {
+public:
+    explicit DepthStep(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthStep() { --depth_; }
+    DepthStep(const DepthStep&) = delete;
+    DepthStep& operator=(const DepthStep&) = delete;
+
+private:
+    int& depth_;
+};
+
 }  // namespace
+
+// --- deep-safe deletion ------------------------------------------------------------------------
+
+void TKelnoVar::deleteOwnedObject(TKelnoVar* object) {
+    if (!object) return;
+    if (deletionDepth >= maxDeletionDepth) {
+        queuedDeletions().push_back(object);
+        return;
+    }
+    {
+        DepthStep step(deletionDepth);
+        delete object;
+    }
+    if (deletionDepth > 0) return;
+    std::vector<TKelnoVar*>& queue = queuedDeletions();
+    while (!queue.empty()) {
+        TKelnoVar* next = queue.back();
+        queue.pop_back();
+        DepthStep step(deletionDepth);
+        delete next;
+    }
+}
+
+void TKelnoVar::deleteVariablesOf(THashList* table) {
+    if (!table || table->count() == 0) return;
+    // The table is emptied before anything is deleted: a native variable's destroy looks for
+    // itself in the universe's table, which can be this one, and a renamed variable no longer
+    // sits in the bucket of its name.
+    TList* objects = table->toList();
+    table->clear(false);
+    for (int i = 0; i < objects->count(); ++i) deleteOwnedObject(elementAt(objects, i));
+    delete objects;
+}
 
 // --- construction and destruction ---------------------------------------------------------
 
@@ -68,6 +140,7 @@ TKelnoVar::~TKelnoVar() {
     clear();
     delete joinedObjects;
     joinedObjects = nullptr;
+    deleteVariablesOf(variables);
     delete variables;
     variables = nullptr;
     delete scriptState;
@@ -99,101 +172,6 @@ TString TKelnoVar::getLogName() {
     return name;
 }
 
-// --- variables ----------------------------------------------------------------------------
-
-void TKelnoVar::clearVars() {
-    if (variables) variables->clear(true);
-}
-
-void TKelnoVar::clearScriptVars() {
-    if (!variables || variables->count() == 0) return;
-    auto* kept = new THashList;
-    moveObjectVarsTo(kept);
-    delete std::exchange(variables, kept);
-}
-
-void TKelnoVar::moveObjectVarsTo(THashList* table) {
-    if (!table || !variables || table == variables) return;
-    THashListIterator it(variables);
-    while (THashListObject* object = it.next()) {
-        auto* var = static_cast<TKelnoVar*>(object);
-        if (var->objectKind != objectNative) continue;
-        variables->remove(var);
-        table->add(var);
-    }
-}
-
-TKelnoVar* TKelnoVar::createVar(const TString& varName) {
-    if (!variables) return nullptr;
-    auto* var = new TKelnoVar(varName);
-    variables->add(var);
-    return var;
-}
-
-TKelnoVar* TKelnoVar::findVar(const TString& varName) const {
-    return variables ? static_cast<TKelnoVar*>(variables->find(varName)) : nullptr;
-}
-
-// --- class table and joined objects ---------------------------------------------------------
-
-TScriptProperty* TKelnoVar::findProperty(const TString& propertyName, TKelnoVar*& owner) {
-    if (classTable) {
-        if (TScriptProperty* entry = classTable->findProperty(propertyName)) {
-            owner = this;
-            return entry;
-        }
-    }
-    if (joinedObjects) {
-        for (int i = 0; i < joinedObjects->count(); ++i) {
-            TKelnoVar* joined = elementAt(joinedObjects, i);
-            if (!joined) continue;
-            if (TScriptProperty* entry = joined->findProperty(propertyName, owner)) return entry;
-        }
-    }
-    owner = nullptr;
-    return nullptr;
-}
-
-TScriptProperty* TKelnoVar::findPropertyHashed(uint32_t hash, const TString& propertyName,
-                                               TKelnoVar*& owner) {
-    if (classTable) {
-        if (TScriptProperty* entry = classTable->findPropertyHashed(hash, propertyName)) {
-            owner = this;
-            return entry;
-        }
-    }
-    if (joinedObjects) {
-        for (int i = 0; i < joinedObjects->count(); ++i) {
-            TKelnoVar* joined = elementAt(joinedObjects, i);
-            if (!joined) continue;
-            if (TScriptProperty* entry = joined->findPropertyHashed(hash, propertyName, owner)) return entry;
-        }
-    }
-    owner = nullptr;
-    return nullptr;
-}
-
-void TKelnoVar::collectJoined(TList* list) {
-    if (!list) return;
-    list->add(this);
-    if (joinedObjects) list->addAll(joinedObjects);
-}
-
-void TKelnoVar::addJoinedObject(TKelnoVar* object) {
-    if (!object) return;
-    if (!joinedObjects) joinedObjects = new TList;
-    if (joinedObjects->indexOf(object) < 0) joinedObjects->add(object);
-}
-
-void TKelnoVar::removeJoinedObject(TKelnoVar* object) {
-    if (!joinedObjects) return;
-    joinedObjects->remove(object);
-    if (joinedObjects->isEmpty()) {
-        delete joinedObjects;
-        joinedObjects = nullptr;
-    }
-}
-
 bool TKelnoVar::isReadOnly() const {
     return objectKind == objectNative && (!classTable || !classTable->writesAllowed);
 }
@@ -207,63 +185,6 @@ bool TKelnoVar::setScriptName(const TString& newName) {
     name = newName;
     return true;
 }
-
-// --- events and script state ------------------------------------------------------------------
-
-TScriptState* TKelnoVar::createScriptState() {
-    if (!scriptState) scriptState = newScriptState(this);
-    return scriptState;
-}
-
-void TKelnoVar::processEvents() {
-    if (scriptState) scriptState->processEvents();
-}
-
-bool TKelnoVar::hasPendingWork() {
-    if (destroyed || !scriptState) return false;
-    return scriptState->eventQueue.count() > 0 || scriptState->getTimeout() > 0 ||
-           scriptState->hasScheduledWork();
-}
-
-void TKelnoVar::afterScriptActions(bool createdEventRan) {}
-
-void TKelnoVar::receiveEvent(const TString& function, const TString& event, TKelnoVar* params) {
-    if (destroyed) return;
-    TKelnoVar* target = readObject();
-    if (!target) return;
-    if (TScriptState* state = target->createScriptState()) state->queueEvent(function, event, params);
-}
-
-void TKelnoVar::receiveEvent(const TString& function, script_event event, TKelnoVar* params) {
-    if (destroyed) return;
-    TKelnoVar* target = readObject();
-    if (!target || !target->scriptState) return;
-    if (target->scriptState->hasEventHandler(event))
-        target->scriptState->queueBuiltinEvent(function, event, params);
-}
-
-void TKelnoVar::receiveEvent(const TString& event) {
-    receiveEvent(TString(), event, nullptr);
-}
-
-void TKelnoVar::receiveEvent(script_event event) {
-    receiveEvent(TString(), event, nullptr);
-}
-
-bool TKelnoVar::isPaused() {
-    return paused != 0;
-}
-
-void TKelnoVar::setPaused(bool value) {
-    paused = value ? 1 : 0;
-    if (value && scriptState) scriptState->clearEventQueue();
-}
-
-void TKelnoVar::setProtectedObject(int level) {
-    protectionLevel = static_cast<uint8_t>(level & 0xFF);
-}
-
-void TKelnoVar::markAsNonGarbage() {}
 
 // --- reading ----------------------------------------------------------------------------------
 
@@ -301,6 +222,15 @@ TString TKelnoVar::readString() {
 }
 
 void TKelnoVar::rebuildText() {
+    if (textDepth >= maxTextDepth) {
+        if (!textCutLogged) {
+            textCutLogged = true;
+            logFailure("Arrays nested deeper than 20 levels keep their previous text", "scripts");
+        }
+        return;
+    }
+    DepthStep step(textDepth);
+    if (textDepth == 1) textCutLogged = false;
     if (elements) {
         TString joined;
         const int n = elements->count();
@@ -389,7 +319,7 @@ void TKelnoVar::setArrayFromStringList(const TStringList& tokens) {
         elements->removeAt(i);
         if (element) {
             element->parent = nullptr;
-            delete element;
+            deleteOwnedObject(element);
         }
     }
 }
@@ -420,7 +350,7 @@ void TKelnoVar::writeObject(TKelnoVar* source) {
         for (int i = 0; i < elements->count(); ++i) {
             if (TKelnoVar* element = elementAt(elements, i)) {
                 element->parent = nullptr;
-                delete element;
+                deleteOwnedObject(element);
             }
         }
         elements->clear();
@@ -495,13 +425,22 @@ void copyPropertyIntoVar(TScriptProperty* from, TKelnoVar* source, TKelnoVar* va
 
 void TKelnoVar::copyFrom(TKelnoVar* source) {
     if (source == this || isReadOnly()) return;
+    if (copyDepth >= maxCopyDepth) {
+        if (!copyCutLogged) {
+            copyCutLogged = true;
+            logFailure("Copy stopped at 256 nested levels; deeper values were left out", "scripts");
+        }
+        return;
+    }
+    DepthStep step(copyDepth);
+    if (copyDepth == 1) copyCutLogged = false;
     clearReference();
     if (!source) {
         if (elements) {
             for (int i = 0; i < elements->count(); ++i) {
                 if (TKelnoVar* element = elementAt(elements, i)) {
                     element->parent = nullptr;
-                    delete element;
+                    deleteOwnedObject(element);
                 }
             }
             elements->clear();
@@ -576,11 +515,12 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
         for (int i = 0; i < oldElements->count(); ++i) {
             if (TKelnoVar* element = elementAt(oldElements, i)) {
                 element->parent = nullptr;
-                delete element;
+                deleteOwnedObject(element);
             }
         }
         delete oldElements;
     }
+    deleteVariablesOf(oldVariables);
     delete oldVariables;
 }
 
@@ -646,121 +586,9 @@ void TKelnoVar::deleteElements() {
     for (int i = 0; i < elements->count(); ++i) {
         if (TKelnoVar* element = elementAt(elements, i)) {
             element->parent = nullptr;
-            delete element;
+            deleteOwnedObject(element);
         }
     }
     delete elements;
     elements = nullptr;
-}
-
-void TKelnoVar::clearArray() {
-    if (elements) {
-        for (int i = 0; i < elements->count(); ++i) {
-            if (TKelnoVar* element = elementAt(elements, i)) {
-                element->parent = nullptr;
-                delete element;
-            }
-        }
-        elements->clear();
-    }
-    invalidateString();
-}
-
-void TKelnoVar::insertArrayCell(int index, TKelnoVar* element) {
-    if (!element) return;
-    // An object cannot hold itself or an array above it: deleting the array would delete it
-    // twice.
-    for (TKelnoVar* above = this; above; above = above->parent) {
-        if (above == element) return;
-    }
-    if (!elements) elements = new TList;
-    if (index < 0 || index > elements->count()) index = elements->count();
-    elements->insert(index, element);
-    element->parent = this;
-    arrayMarker = arrayMarkerArray;
-    invalidateString();
-}
-
-int TKelnoVar::getArraySize() {
-    return elements ? elements->count() : 0;
-}
-
-double TKelnoVar::getArrayCellFloat(int index) {
-    TKelnoVar* element = elementAt(elements, index);
-    return element ? element->readFloat() : 0;
-}
-
-TString TKelnoVar::getArrayCellString(int index) {
-    TKelnoVar* element = elementAt(elements, index);
-    return element ? element->readString() : TString();
-}
-
-TKelnoVar* TKelnoVar::getArrayCellObject(int index) {
-    TKelnoVar* element = elementAt(elements, index);
-    return element ? element->readObject() : nullptr;
-}
-
-void TKelnoVar::setArrayCellFloat(int index, double value) {
-    if (isReadOnly()) return;
-    TKelnoVar* element = elementAt(elements, index);
-    if (!element) return;
-    element->writeFloat(value);
-    invalidateString();
-}
-
-void TKelnoVar::setArrayCellString(int index, const TString& value) {
-    if (isReadOnly()) return;
-    TKelnoVar* element = elementAt(elements, index);
-    if (!element) return;
-    element->writeString(value);
-    invalidateString();
-}
-
-void TKelnoVar::setArrayCellObject(int index, TKelnoVar* value) {
-    if (isReadOnly()) return;
-    TKelnoVar* element = elementAt(elements, index);
-    if (!element) return;
-    element->writeObject(value);
-    invalidateString();
-}
-
-void TKelnoVar::deleteArrayCell(int index) {
-    if (isReadOnly() || !elements || index < 0 || index >= elements->count()) return;
-    TKelnoVar* element = elementAt(elements, index);
-    elements->removeAt(index);
-    if (element) {
-        element->parent = nullptr;
-        if (element->objectKind == objectPlain) delete element;
-    }
-    invalidateString();
-}
-
-TKelnoVar* TKelnoVar::insertArrayCellFloat(int index, double value) {
-    if (isReadOnly()) return nullptr;
-    valueKind = valueObject;
-    arrayMarker = arrayMarkerArray;
-    auto* element = new TKelnoVar;
-    element->writeFloat(value);
-    insertArrayCell(index, element);
-    return element;
-}
-
-TKelnoVar* TKelnoVar::insertArrayCellString(int index, const TString& value) {
-    if (isReadOnly()) return nullptr;
-    valueKind = valueObject;
-    arrayMarker = arrayMarkerArray;
-    auto* element = new TKelnoVar;
-    element->writeString(value);
-    insertArrayCell(index, element);
-    return element;
-}
-
-TKelnoVar* TKelnoVar::insertArrayCellObject(int index, TKelnoVar* value) {
-    if (isReadOnly()) return nullptr;
-    valueKind = valueObject;
-    arrayMarker = arrayMarkerArray;
-    auto* element = new TKelnoVar;
-    element->writeObject(value);
-    insertArrayCell(index, element);
-    return element;
 }

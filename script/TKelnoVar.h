@@ -18,6 +18,7 @@
 // Game thread only; nothing here is locked.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "base/THashList.h"
@@ -28,6 +29,9 @@
 
 class TKelnoVarLink;
 class TProperties;
+class TScheduledEvent;
+class TScript;
+class TScriptFunction;
 class TScriptProperty;
 class TScriptState;
 class TStringList;
@@ -158,16 +162,172 @@ public:
     void insertArrayCell(int index, TKelnoVar* element);
     // The elements become the list's texts, reusing existing element objects.
     void setArrayFromStringList(const TStringList& tokens);
+    // First index whose number differs from value by less than 0.0001; -1 when none.
+    int indexOfFloat(double value);
+    // First index whose text equals text exactly; -1 when none.
+    int indexOfString(const TString& text);
+    // First index whose cell object is that very object; -1 when none.
+    int indexOfObject(TKelnoVar* object);
+    // First cell object whose name equals name ignoring case; null when none.
+    TKelnoVar* findElementByName(const TString& name);
+    // True when object is one of the variables or elements, or lies anywhere below them.
+    bool containsObject(TKelnoVar* object);
+    // Sorts the elements by their texts, ignoring case. Equal keys keep their order.
+    void sortElementsByText(bool ascending);
+    // Sorts the elements by a member of each element's object: as text (ignoring case) when
+    // typeWord is exactly "string", as numbers otherwise. Equal keys keep their order.
+    void sortElementsByMember(const TString& member, const TString& typeWord, bool ascending);
+    // A temporary array of rows start..start+count-1 (negative count: to the end), each row a
+    // new array of copies of its cells start2..start2+count2-1. A cell that stands for no
+    // object gives an empty row.
+    TKelnoVar* subarray2(int start, int count, int start2, int count2);
+    // Appends a new element with empty text, named name; null on a read-only native object.
+    TKelnoVar* addArrayMember(const TString& name);
+    // Appends a new element holding text, named name; null on a read-only native object.
+    TKelnoVar* addNamedString(const TString& name, const TString& text);
+    // Appends a copy of every cell of array, in order.
+    void addArray(TKelnoVar* array);
+    // Inserts a copy of every cell of array before index, keeping their order.
+    void insertArray(int index, TKelnoVar* array);
+    // Appends one element per entry of folder matching pattern, named and holding prefix +
+    // entry name, with the variables "filesize" and "isfolder" ("true"/"false"). When
+    // recursive, a folder's entries follow right after it.
+    void addFolderEntries(const TString& folder, const TString& pattern, const TString& prefix,
+                          bool recursive);
 
     // --- variables and joined objects -----------------------------------------------------
     // The dynamic variable of that exact name; null when none or without a table.
     TKelnoVar* findVar(const TString& name) const;
     void addJoinedObject(TKelnoVar* object);
     void removeJoinedObject(TKelnoVar* object);
+    // A class property's text (read for its owner), else the dynamic variable's, else "".
+    TString getMemberString(const TString& name);
+    // A class property's number, else the dynamic variable's, else 0.
+    double getMemberFloat(const TString& name);
+    // Writes a class property, else the dynamic variable (made when missing).
+    void setMemberFloat(const TString& name, double value);
+    // Writes a class property, else setVarPath(name + "=" + value).
+    void setMemberString(const TString& name, const TString& value);
+    // A line name=value through setMemberString; a line without "=" through setVarPath.
+    void setMemberFromLine(const TString& line);
+    // Assigns dynamic variables from a path: "a.b.c=v" descends through a and b (made as
+    // needed) and writes v into c; a path without "=" writes 1. Native and temporary variables
+    // on the path take nothing.
+    void setVarPath(const TString& text);
+    // Appends prefix + name=value for every dynamic variable with a text, and for their own
+    // variables below (prefix + name + "."); native variables and references to natives are
+    // left out.
+    void saveVarsToList(TStringList* list, const TString& prefix);
+    // New list (the caller deletes it) of the listed class properties, leaving out base-class
+    // properties at their defaults, then the lines of saveVarsToList.
+    TStringList* listVarLines();
+    // New list (the caller deletes it) of names sorted ignoring case: listed class properties
+    // (only editable ones with editOnly) and native variables with staticVars, the other
+    // variables with dynamicVars.
+    TStringList* listVarNames(bool staticVars, bool dynamicVars, bool editOnly);
+    // Deletes the plain variables holding nothing: no number other than 0, no text, no
+    // element list and no surviving variables of their own.
+    void clearEmptyVars();
+    // The lines of listVarLines as a temporary array, sorted when asked.
+    TKelnoVar* saveVarsToArray(bool sorted);
+    // Replaces the script variables by the lines held in the elements of array.
+    void loadVarsFromArray(TKelnoVar* array);
+
+    // --- collector ----------------------------------------------------------------------------
+    // Raises the mark count of the link of every reference held by the value, the elements and
+    // the dynamic variables. A native element or variable is not entered (a registered one
+    // counts its own; what an unregistered one holds counts as held from outside) but is kept
+    // (markAsNonGarbage): it lives and dies with the object that holds it.
+    void markReferences();
+    // markAsNonGarbage on what the value, every element and every dynamic variable stand for.
+    // Both walks use an explicit stack, so nesting depth costs no native stack.
+    void markTreeAsNonGarbage();
+    // Run by the universe when it registers a named object: the object takes over the link and
+    // the kept catcher table that a destroyed object of its name left behind.
+    void reattachByName();
+    // Engine code that keeps a native object by pointer pins it: a pinned object is a root of
+    // the collector and is never deleted by the tick or by a script's destroy.
+    void pin() { ++pinCount; }
+    void unpin() {
+        if (pinCount > 0) --pinCount;
+    }
 
     // --- script state -----------------------------------------------------------------------
     // Makes the script state (through the installed factory) when there is none.
     TScriptState* createScriptState();
+    // Hands code bytes to the script state (made when missing), which loads and starts them.
+    void loadCompiledScript(const TString& code);
+    // Gives the script state (made when missing) a ready compiled script.
+    void setCompiledScript(TScript* script);
+    void clearScript();
+    // True when the compiled script has at least one instruction.
+    bool hasScriptCode();
+    // The remaining timeout in seconds; 0 without script state.
+    double getTimeout();
+    // Without script state, seconds of 0 or less (or NaN) do nothing.
+    void setTimeout(double seconds);
+    uint8_t getTimeoutFlag();
+    // Without script state, only a non-zero flag makes one.
+    void setTimeoutFlag(uint8_t flag);
+    // True when the compiled script has not run past its end.
+    bool isScriptInitialized();
+    // The compiled script's "joinedclasses" variable with its text up to date; null without one.
+    TKelnoVar* getJoinedClassesVar();
+    // 10000 without script state.
+    int getMaxLoopLimit();
+    // Only with a script state: clamped to 100..1000000.
+    void setMaxLoopLimit(int limit);
+    // The script error texts as a temporary array; null without state or errors.
+    TKelnoVar* getScriptErrorsArray();
+    bool getLogMissingFunctions();
+    void setLogMissingFunctions(bool value);
+    void cancelEvents(const TString& eventName);
+    void ignoreEvent(const TString& objectName, const TString& eventName);
+    void ignoreEvents(const TString& objectName);
+    bool isInClass(const TString& className);
+
+    // --- events and the active list ---------------------------------------------------------
+    // Raises a named event on the object this value stands for. Nothing happens, and nothing
+    // is allocated, unless some object catches that object's events. The format letters pack
+    // the arguments (b c s d f i u o p); an empty format sends no parameters.
+    void triggerEvent(const char* eventName, const char* format, ...);
+    void triggerEvent(const TString& eventName, const char* format, ...);
+    // The same with a ready parameter array, which stays the caller's.
+    void triggerEventParams(const TString& eventName, TKelnoVar* params);
+    // texts[0] is the event name, the others the text parameters; nothing for a count below 1.
+    void triggerEventTexts(int count, const TString* texts);
+    // True when the object this value stands for may have catchers of eventName. The catcher
+    // table offers no lookup by name yet, so any catcher table counts.
+    bool hasEventCatchers(const TString& eventName);
+    // A new plain parameter array (the caller deletes it) packed from args by the format.
+    static TKelnoVar* buildEventParams(const char* format, va_list args);
+    // False without script state.
+    bool hasEventHandler(script_event event);
+    // Null for a destroyed object or a negative delay; the script state is made when missing.
+    TScheduledEvent* scheduleEvent(double delay, const TString& eventName, TKelnoVar* params);
+    // Puts the object into the current universe's active list: weapons in front, except while
+    // the universe walks the list; nothing for a destroyed object.
+    void addToActiveList();
+    void removeFromActiveList();
+
+    // --- functions --------------------------------------------------------------------------
+    // A function object stored in a variable of that name when its script has at least the
+    // object's protectionLevel, else the compiled script's function; null when none.
+    TScriptFunction* findFunction(const TString& name);
+    // Runs a function of the compiled script at once; the caller deletes the result. Null
+    // without state, script or function.
+    TKelnoVar* callFunction(const TString& name, TKelnoVar* params);
+    // callFunction with the arguments packed by the format; the result as text or number.
+    TString callFunctionText(const TString& name, const char* format, ...);
+    double callFunctionNumber(const TString& name, const char* format, ...);
+    // callFunction with the comma-separated parts of text as parameters.
+    TKelnoVar* callFunctionWithText(const TString& name, const TString& text);
+    // True for a native method or a visible script function (a protected one only to the
+    // object itself).
+    bool hasFunction(const TString& name);
+    // A temporary array with one element per native method, then per script function, each
+    // with the variables "parameters" and "scope".
+    TKelnoVar* listFunctions();
 
     // --- fields (name is the base's) ------------------------------------------------------
     // 1 when the cached text equals the value; 0 when an element changed.
@@ -205,6 +365,8 @@ public:
     // 1 when events may also call a function object stored in a variable named like the event.
     uint8_t eventVariables = 0;
     TKelnoVarSortKey* sortKey = nullptr;
+    // Holders that keep the object alive by pointer (see pin).
+    int32_t pinCount = 0;
 
 private:
     // Rebuilds the cached text from the elements (not on native objects).
@@ -216,6 +378,12 @@ private:
     // True when the current value is exactly the number / the text.
     bool holdsNumber(double value) const;
     bool holdsText(const TString& value) const;
+    // Deletes an object this one owned (already detached). Nested script data can be deeper
+    // than the native stack, so past a fixed depth the deletion is queued and finished by the
+    // outermost one instead of recursing.
+    static void deleteOwnedObject(TKelnoVar* object);
+    // Deletes every object of a variable table and empties it; the table stays.
+    static void deleteVariablesOf(THashList* table);
 };
 
 // Set while a deep copy copies class properties: a property refusing a value then stays quiet.

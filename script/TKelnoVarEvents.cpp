@@ -1,0 +1,467 @@
+// TKelnoVar and the script machine: events raised on objects, the four ways events arrive, the
+// per-frame hooks and the active list, script code and timers, and function lookup.
+#include <algorithm>
+#include <cstdarg>
+
+#include "base/ActorHooks.h"
+#include "base/TStringList.h"
+#include "script/ScriptMachineServices.h"
+#include "script/TEventObject.h"
+#include "script/TKelnoVar.h"
+#include "script/TProperties.h"
+#include "script/TScript.h"
+#include "script/TScriptFunction.h"
+#include "script/TScriptMachine.h"
+#include "script/TScriptProperty.h"
+#include "script/TScriptState.h"
+#include "script/TScriptUniverse.h"
+
+namespace {
+
+inline TKelnoVar* itemAt(const TList* list, int index) {
+    return list ? static_cast<TKelnoVar*>(list->get(index)) : nullptr;
+}
+
+// The catcher table of the object a value stands for; null when nobody catches its events.
+// This is all an event costs when nobody watches.
+TEventObject* catchersOf(TKelnoVar* value) {
+    TKelnoVar* target = value->readObject();
+    if (!target || !target->scriptState) return nullptr;
+    return target->scriptState->eventObject;
+}
+
+// A parameter word per signature letter, joined by ", " (an unknown letter gives an empty
+// word but keeps its separator).
+TString parameterWords(const TString& signature) {
+    TString words;
+    for (int i = 1; i <= signature.length(); ++i) {
+        if (i > 1) words += ", ";
+        switch (signature[i]) {
+            case 'b':
+                words += "bool";
+                break;
+            case 'c':
+            case 's':
+                words += "string";
+                break;
+            case 'd':
+            case 'f':
+                words += "float";
+                break;
+            case 'i':
+            case 'u':
+                words += "integer";
+                break;
+            case 'o':
+                words += "object";
+                break;
+            default:
+                break;
+        }
+    }
+    return words;
+}
+
+void addFunctionEntry(TKelnoVar* list, const TString& functionName, const TString& parameters,
+                      const TString& scope) {
+    auto* entry = new TKelnoVar(functionName);
+    entry->writeString(functionName);
+    if (TKelnoVar* var = entry->createVar("parameters")) var->writeString(parameters);
+    if (TKelnoVar* var = entry->createVar("scope")) var->writeString(scope);
+    list->insertArrayCell(-1, entry);
+}
+
+void addScriptFunctions(TKelnoVar* list, TScript* script) {
+    if (!script || !script->functions) return;
+    THashListIterator it(script->functions);
+    while (THashListObject* item = it.next()) {
+        auto* function = dynamic_cast<TScriptFunction*>(item);
+        const uint8_t access = function ? function->accessLevel : TScriptFunction::accessProtected;
+        const char* scope = access == TScriptFunction::accessPublic       ? "public"
+                            : access == TScriptFunction::accessPublicSoap ? "publicsoap"
+                                                                          : "protected";
+        addFunctionEntry(list, item->name, "...", scope);
+    }
+}
+
+// callFunction with the arguments packed by the format; the caller deletes the result.
+TKelnoVar* callWithFormat(TKelnoVar* object, const TString& functionName, const char* format, va_list args) {
+    TKelnoVar* params = format && *format ? TKelnoVar::buildEventParams(format, args) : nullptr;
+    TKelnoVar* result = object->callFunction(functionName, params);
+    delete params;
+    return result;
+}
+
+}  // namespace
+
+// --- per-frame hooks and state ------------------------------------------------------------------
+
+TScriptState* TKelnoVar::createScriptState() {
+    if (!scriptState) scriptState = newScriptState(this);
+    return scriptState;
+}
+
+void TKelnoVar::processEvents() {
+    if (scriptState) scriptState->processEvents();
+}
+
+bool TKelnoVar::hasPendingWork() {
+    if (destroyed || !scriptState) return false;
+    return scriptState->eventQueue.count() > 0 || scriptState->getTimeout() > 0 ||
+           scriptState->hasScheduledWork();
+}
+
+void TKelnoVar::afterScriptActions(bool createdEventRan) {}
+
+bool TKelnoVar::isPaused() {
+    return paused != 0;
+}
+
+void TKelnoVar::setPaused(bool value) {
+    paused = value ? 1 : 0;
+    if (value && scriptState) scriptState->clearEventQueue();
+}
+
+void TKelnoVar::setProtectedObject(int level) {
+    protectionLevel = static_cast<uint8_t>(level & 0xFF);
+}
+
+void TKelnoVar::markAsNonGarbage() {}
+
+void TKelnoVar::addToActiveList() {
+    if (inActiveList || destroyed || !currentUniverse || !currentUniverse->activeList) return;
+    TList* list = currentUniverse->activeList;
+    if (list->indexOf(this) < 0) {
+        // Weapons run first, except that the universe's walk must not see its list shift.
+        TProperties* weapons = weaponClassTable();
+        if (!currentUniverse->running && weapons && classTable == weapons) {
+            list->insert(0, this);
+        } else {
+            list->add(this);
+        }
+    }
+    inActiveList = 1;
+}
+
+void TKelnoVar::removeFromActiveList() {
+    if (!inActiveList) return;
+    if (currentUniverse && currentUniverse->activeList) currentUniverse->activeList->remove(this);
+    inActiveList = 0;
+}
+
+// --- receiving events -------------------------------------------------------------------------
+
+void TKelnoVar::receiveEvent(const TString& function, const TString& event, TKelnoVar* params) {
+    if (destroyed) return;
+    TKelnoVar* target = readObject();
+    if (!target || target->destroyed) return;
+    if (TScriptState* state = target->createScriptState()) state->queueEvent(function, event, params);
+}
+
+void TKelnoVar::receiveEvent(const TString& function, script_event event, TKelnoVar* params) {
+    if (destroyed) return;
+    TKelnoVar* target = readObject();
+    if (!target || target->destroyed || !target->scriptState) return;
+    if (target->scriptState->hasEventHandler(event))
+        target->scriptState->queueBuiltinEvent(function, event, params);
+}
+
+void TKelnoVar::receiveEvent(const TString& event) {
+    receiveEvent(TString(), event, nullptr);
+}
+
+void TKelnoVar::receiveEvent(script_event event) {
+    receiveEvent(TString(), event, nullptr);
+}
+
+bool TKelnoVar::hasEventHandler(script_event event) {
+    return scriptState ? scriptState->hasEventHandler(event) : false;
+}
+
+TScheduledEvent* TKelnoVar::scheduleEvent(double delay, const TString& eventName, TKelnoVar* params) {
+    // NaN counts as negative.
+    if (destroyed || !(delay >= 0)) return nullptr;
+    TScriptState* state = createScriptState();
+    return state ? state->scheduleEvent(delay, eventName, params) : nullptr;
+}
+
+// --- raising events ---------------------------------------------------------------------------
+
+void TKelnoVar::triggerEvent(const char* eventName, const char* format, ...) {
+    TEventObject* catchers = catchersOf(this);
+    if (!catchers) return;
+    TKelnoVar* params = nullptr;
+    if (format && *format) {
+        va_list args;
+        va_start(args, format);
+        params = buildEventParams(format, args);
+        va_end(args);
+    }
+    catchers->dispatchEvent(TString(eventName), params);
+    delete params;
+}
+
+void TKelnoVar::triggerEvent(const TString& eventName, const char* format, ...) {
+    TEventObject* catchers = catchersOf(this);
+    if (!catchers) return;
+    TKelnoVar* params = nullptr;
+    if (format && *format) {
+        va_list args;
+        va_start(args, format);
+        params = buildEventParams(format, args);
+        va_end(args);
+    }
+    catchers->dispatchEvent(eventName, params);
+    delete params;
+}
+
+void TKelnoVar::triggerEventParams(const TString& eventName, TKelnoVar* params) {
+    if (TEventObject* catchers = catchersOf(this)) catchers->dispatchEvent(eventName, params);
+}
+
+void TKelnoVar::triggerEventTexts(int count, const TString* texts) {
+    if (count < 1 || !texts) return;
+    TEventObject* catchers = catchersOf(this);
+    if (!catchers) return;
+    TKelnoVar* params = newArrayVar(false);
+    if (params) {
+        for (int i = 1; i < count; ++i) params->insertArrayCellString(-1, texts[i]);
+    }
+    catchers->dispatchEvent(texts[0], params);
+    delete params;
+}
+
+bool TKelnoVar::hasEventCatchers(const TString& eventName) {
+    return catchersOf(this) != nullptr;
+}
+
+TKelnoVar* TKelnoVar::buildEventParams(const char* format, va_list args) {
+    TKelnoVar* params = newArrayVar(false);
+    if (!params || !format) return params;
+    for (const char* letter = format; *letter; ++letter) {
+        switch (*letter) {
+            case 'b':
+                params->insertArrayCellFloat(-1, va_arg(args, int) != 0 ? 1 : 0);
+                break;
+            case 'c':
+            case 's': {
+                const char* text = va_arg(args, const char*);
+                params->insertArrayCellString(-1, TString(text ? text : ""));
+                break;
+            }
+            case 'd':
+            case 'f':
+                params->insertArrayCellFloat(-1, va_arg(args, double));
+                break;
+            case 'i':
+                params->insertArrayCellFloat(-1, va_arg(args, int));
+                break;
+            case 'u':
+                params->insertArrayCellFloat(-1, va_arg(args, unsigned int));
+                break;
+            case 'o':
+                params->insertArrayCellObject(-1, va_arg(args, TKelnoVar*));
+                break;
+            case 'p': {
+                const float* xyz = va_arg(args, const float*);
+                TString text;
+                for (int i = 0; i < 3; ++i) {
+                    if (i > 0) text += ',';
+                    text += TString(xyz ? static_cast<double>(xyz[i]) : 0.0);
+                }
+                params->insertArrayCellString(-1, text);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return params;
+}
+
+// --- script code and timers -------------------------------------------------------------------
+
+void TKelnoVar::loadCompiledScript(const TString& code) {
+    if (TScriptState* state = createScriptState()) state->loadCode(code);
+}
+
+void TKelnoVar::setCompiledScript(TScript* script) {
+    if (TScriptState* state = createScriptState()) state->setCompiledScript(script);
+}
+
+void TKelnoVar::clearScript() {
+    if (scriptState) scriptState->clearScript();
+}
+
+bool TKelnoVar::hasScriptCode() {
+    return scriptState && scriptState->compiledScript && scriptState->compiledScript->hasCode();
+}
+
+double TKelnoVar::getTimeout() {
+    return scriptState ? scriptState->getTimeout() : 0;
+}
+
+void TKelnoVar::setTimeout(double seconds) {
+    // No state is made for "no timeout" (NaN included).
+    if (!scriptState && !(seconds > 0)) return;
+    if (TScriptState* state = createScriptState()) state->setTimeout(seconds);
+}
+
+uint8_t TKelnoVar::getTimeoutFlag() {
+    return scriptState ? scriptState->timeoutFlag : 0;
+}
+
+void TKelnoVar::setTimeoutFlag(uint8_t flag) {
+    if (!scriptState && flag == 0) return;
+    if (TScriptState* state = createScriptState()) state->timeoutFlag = flag;
+}
+
+bool TKelnoVar::isScriptInitialized() {
+    return scriptState && scriptState->compiledScript && !scriptState->compiledScript->finished;
+}
+
+TKelnoVar* TKelnoVar::getJoinedClassesVar() {
+    if (!scriptState || !scriptState->compiledScript) return nullptr;
+    TKelnoVar* joined = scriptState->compiledScript->findVar("joinedclasses");
+    // Reading brings its text up to date with its elements.
+    if (joined) joined->readString();
+    return joined;
+}
+
+int TKelnoVar::getMaxLoopLimit() {
+    return scriptState ? scriptState->loopLimit : 10000;
+}
+
+void TKelnoVar::setMaxLoopLimit(int limit) {
+    if (scriptState) scriptState->loopLimit = std::clamp(limit, 100, 1000000);
+}
+
+TKelnoVar* TKelnoVar::getScriptErrorsArray() {
+    if (!scriptState || !scriptState->scriptErrors) return nullptr;
+    return newArrayVarFromStringList(scriptState->scriptErrors, true);
+}
+
+bool TKelnoVar::getLogMissingFunctions() {
+    return scriptState && scriptState->logMissingFunctions;
+}
+
+void TKelnoVar::setLogMissingFunctions(bool value) {
+    if (scriptState) scriptState->logMissingFunctions = value ? 1 : 0;
+}
+
+void TKelnoVar::cancelEvents(const TString& eventName) {
+    if (scriptState) scriptState->cancelEvents(eventName);
+}
+
+void TKelnoVar::ignoreEvent(const TString& objectName, const TString& eventName) {
+    if (scriptState) scriptState->ignoreEvent(objectName, eventName);
+}
+
+void TKelnoVar::ignoreEvents(const TString& objectName) {
+    if (scriptState) scriptState->ignoreEvents(objectName);
+}
+
+bool TKelnoVar::isInClass(const TString& className) {
+    return scriptState && scriptState->isInClass(className);
+}
+
+// --- functions --------------------------------------------------------------------------------
+
+TScriptFunction* TKelnoVar::findFunction(const TString& functionName) {
+    if (functionName.isEmpty()) return nullptr;
+    // A script may replace the object's function by storing a function object in a variable of
+    // the same name, but only with at least the object's rights.
+    if (variables) {
+        auto* var = static_cast<TKelnoVar*>(variables->findNoCase(functionName));
+        auto* replacement = var ? dynamic_cast<TScriptFunction*>(var->readObject()) : nullptr;
+        if (replacement && replacement->script) {
+            if (replacement->script->rightsLevel >= protectionLevel) return replacement;
+            TScriptMachine* running = currentUniverse ? currentUniverse->machine : nullptr;
+            TKelnoVar* caller = running ? running->currentObject : nullptr;
+            if (caller && caller->scriptState) {
+                scriptDebugMessage(caller->scriptState, "Function " + getLogName() + "." + functionName +
+                                                            " has been overwritten with a less privileged "
+                                                            "script, using default function");
+            }
+        }
+    }
+    if (!scriptState || !scriptState->compiledScript) return nullptr;
+    return scriptState->compiledScript->findFunction(functionName);
+}
+
+TKelnoVar* TKelnoVar::callFunction(const TString& functionName, TKelnoVar* params) {
+    if (!scriptState || !scriptState->compiledScript) return nullptr;
+    TScriptFunction* function = scriptState->compiledScript->findFunction(functionName);
+    if (!function) return nullptr;
+    return scriptState->callFunction(function, params, true,
+                                     currentUniverse ? currentUniverse->machine : nullptr);
+}
+
+TString TKelnoVar::callFunctionText(const TString& functionName, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    TKelnoVar* result = callWithFormat(this, functionName, format, args);
+    va_end(args);
+    TString text = result ? result->readString() : TString();
+    delete result;
+    return text;
+}
+
+double TKelnoVar::callFunctionNumber(const TString& functionName, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    TKelnoVar* result = callWithFormat(this, functionName, format, args);
+    va_end(args);
+    const double value = result ? result->readFloat() : 0;
+    delete result;
+    return value;
+}
+
+TKelnoVar* TKelnoVar::callFunctionWithText(const TString& functionName, const TString& text) {
+    TKelnoVar* params = newArrayVarFromString(text);
+    TKelnoVar* result = callFunction(functionName, params);
+    delete params;
+    return result;
+}
+
+bool TKelnoVar::hasFunction(const TString& functionName) {
+    TKelnoVar* owner = nullptr;
+    TScriptProperty* entry = findProperty(functionName, owner);
+    if (entry && entry->isMethod()) return true;
+    TScriptFunction* function = findFunction(functionName);
+    if (!function) return false;
+    if (function->accessLevel == TScriptFunction::accessPublic ||
+        function->accessLevel == TScriptFunction::accessPublicSoap)
+        return true;
+    // A protected function is visible only to the object's own running script.
+    TScriptMachine* running = currentUniverse ? currentUniverse->machine : nullptr;
+    return running && running->currentObject == this;
+}
+
+TKelnoVar* TKelnoVar::listFunctions() {
+    TKelnoVar* list = newArrayVar(true);
+    if (!list) return nullptr;
+    if (classTable) {
+        TList objects;
+        collectJoined(&objects);
+        for (int i = 0; i < objects.count(); ++i) {
+            TKelnoVar* object = itemAt(&objects, i);
+            if (!object || !object->classTable) continue;
+            THashListIterator it(object->classTable);
+            while (THashListObject* item = it.next()) {
+                auto* entry = static_cast<TScriptProperty*>(item);
+                if (!entry->function || entry->getName().startsWith("zerazuzev_")) continue;
+                addFunctionEntry(list, entry->getName(), parameterWords(entry->signature), "public");
+            }
+        }
+    }
+    if (scriptState && scriptState->compiledScript) {
+        TScript* script = scriptState->compiledScript;
+        addScriptFunctions(list, script);
+        if (script->joinedClasses) {
+            for (int i = 0; i < script->joinedClasses->count(); ++i)
+                addScriptFunctions(list, static_cast<TScript*>(script->joinedClasses->get(i)));
+        }
+    }
+    return list;
+}
