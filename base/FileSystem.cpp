@@ -129,7 +129,7 @@ std::atomic<unsigned> temporaryCounter{0};
 // Opens a new temporary file beside target. Returns the descriptor (or -1) and its path (empty
 // unless the file was created here, so that nobody else's file is ever removed). Its name
 // carries the target's name unless that would pass the system's limit for one name.
-int openTemporaryBeside(const TString& target, TString& temporaryPath) {
+int openTemporaryBeside(const TString& target, TString& temporaryPath, mode_t permissions) {
     int nameStart = lastSeparator(target) + 1;
     TString stem = target.length() - nameStart <= 200 ? target : target.subString(0, nameStart);
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -138,7 +138,7 @@ int openTemporaryBeside(const TString& target, TString& temporaryPath) {
         temporaryPath += static_cast<unsigned int>(::getpid());
         temporaryPath += '-';
         temporaryPath += temporaryCounter.fetch_add(1, std::memory_order_relaxed);
-        int fd = ::open(temporaryPath.text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(temporaryPath.text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
@@ -150,12 +150,18 @@ int openTemporaryBeside(const TString& target, TString& temporaryPath) {
 // for targets that are not regular files (devices, pipes), straight into the target.
 class FileWriter {
 public:
-    FileWriter(const TString& target, int openFlags, bool replace, bool silent)
+    // A private file is readable and writable by its owner only, from its first byte on.
+    FileWriter(const TString& target, int openFlags, bool replace, bool silent, bool privateFile = false)
         : target_(target), silent_(silent) {
         struct stat st;
         bool exists = ::stat(target.text(), &st) == 0;
         if (replace && (!exists || S_ISREG(st.st_mode))) {
-            fd_ = openTemporaryBeside(target, temporaryPath_);
+            fd_ = openTemporaryBeside(target, temporaryPath_, privateFile ? 0600 : 0666);
+            // The umask may have taken bits away, never added any; an old file's mode is not kept.
+            if (fd_ >= 0 && privateFile && ::fchmod(fd_, 0600) != 0) {
+                ::close(fd_);
+                fd_ = -1;
+            }
         } else {
             fd_ = ::open(target.text(), openFlags | O_CLOEXEC, 0666);
         }
@@ -436,6 +442,19 @@ bool saveBytesToFile(const TString& path, const char* bytes, int count, int mode
     FileWriter out(path, flags, mode == 0, silent);
     if (!out.isOpen()) return false;
     if (!out.write(bytes, static_cast<size_t>(count))) return false;
+    return out.finish();
+}
+
+bool savePrivateFile(const TString& path, const char* bytes, int count) {
+    if (path.isEmpty() || count < 0 || (count > 0 && !bytes)) return false;
+    bool silent = silentFailures(path);
+    if (!usablePath(path)) {
+        reportOpenForWriting(path, silent);
+        return false;
+    }
+    FileWriter out(path, O_WRONLY | O_CREAT | O_TRUNC, true, silent, true);
+    if (!out.isOpen()) return false;
+    if (count > 0 && !out.write(bytes, static_cast<size_t>(count))) return false;
     return out.finish();
 }
 

@@ -67,6 +67,9 @@ constexpr int copyFolderMaxDepth = 64;
 // <path>!" (write, close), colour (0.5, 0, 0), category "files", except for paths whose
 // extension is ".log", which fail silently. An empty path does nothing and gives false.
 bool saveBytesToFile(const TString& path, const char* bytes, int count, int mode);
+// Replaces the file with the bytes (an empty file for none) through a temporary file that is
+// readable and writable by the owner only from its creation on: for files that hold credentials.
+bool savePrivateFile(const TString& path, const char* bytes, int count);
 
 // --- path-name rules (pure string functions) -----------------------------------------------
 // Up to and including the last separator; empty when there is none.

@@ -1,0 +1,36 @@
+// What the foundation needs of the platform shell, reached through one table of hooks.
+//
+// The platform shell is built after the foundation. Until it installs its own hooks, every
+// service here has a working default. Tests replace hooks with fakes and call
+// resetPlatformHooks() afterwards. Game thread only.
+#pragma once
+
+#include "base/TString.h"
+
+struct PlatformHooks {
+    // A stable text that identifies this device. Installed by the platform shell; default:
+    // defaultDeviceIdentifier() over "/etc/machine-id" and the user folder.
+    TString (*getDeviceUniqueIdentifier)() = nullptr;
+};
+
+// The process-wide table; the platform shell sets its fields directly.
+PlatformHooks& platformHooks();
+// Back to every default (tests).
+void resetPlatformHooks();
+
+// The device's identifier through the hook, or the default.
+TString getDeviceUniqueIdentifier();
+
+// The default device identifier: 32 lower-case hexadecimal digits that stay the same across
+// runs on one installation, but never the machine id itself. Servers receive a digest of it,
+// and a plain digest of the machine id could be matched by any other program that reads the
+// same file; so it is
+//   - a digest of this application's own key followed by the machine id read from
+//     machineIdPath (32 hexadecimal digits, surrounding blanks and line ends ignored), or
+//   - when there is no usable machine id, a random identifier kept in userFolder +
+//     deviceIdFileName (made on first use with mode 0600, never replaced while it holds a
+//     valid identifier).
+// Without a user folder the random identifier cannot be kept; it is then new on every call.
+TString defaultDeviceIdentifier(const TString& machineIdPath, const TString& userFolder);
+// The file of the kept random identifier in the user folder.
+extern const char* const deviceIdFileName;
