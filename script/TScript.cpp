@@ -12,4 +12,6 @@ void TScript::loadCode(const TString& code) {}
 
 void TScript::loadClassFile() {}
 
-void TScript::getProfileLines(TScript* script, TStringList* list, const TString& indent) {}
+void TScript::getProfileLines(TScript* script, TStringList* list, const TString& indent) {
+    if (script && list) script->appendProfileLines(list, indent);
+}

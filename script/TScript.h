@@ -30,6 +30,8 @@ public:
     // The per-function time shares of script (and its joined classes) while function profiling
     // is on, each line starting with indent; nothing while it is off.
     static void getProfileLines(TScript* script, TStringList* list, const TString& indent);
+    // The lines of this script for getProfileLines; compiled scripts override it.
+    virtual void appendProfileLines(TStringList* list, const TString& indent) {}
 
     // True when the instruction list holds at least one command.
     bool hasCode() const { return commands && commands->count() > 0; }

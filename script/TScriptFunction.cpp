@@ -2,7 +2,8 @@
 
 #include "script/TProperties.h"
 
-TScriptFunction::TScriptFunction(const TString& name, TScript* script, uint8_t accessLevel, int32_t instruction)
+TScriptFunction::TScriptFunction(const TString& name, TScript* script, uint8_t accessLevel,
+                                 int32_t instruction)
     : TKelnoVar(name), script(script), accessLevel(accessLevel), instruction(instruction) {
     objectKind = objectNative;
     valueKind = valueObject;

@@ -1,0 +1,27 @@
+// The fusion pass of the script loader: frequent sequences of two or three commands get a fused
+// opcode on their first command, which the interpreter runs in one step before skipping the
+// rest of the sequence. The other commands stay in place with their opcodes and operands, so a
+// jump into the middle of a sequence still finds them. Each fused command remembers its opcode
+// as read (TScriptCom::fusedFrom).
+//
+// One linear walk over the commands; it allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "vm/TScriptCom.h"
+
+void fuseCommands(std::span<TScriptCom> code);
+
+// True for the opcodes that begin a fused sequence; a step at any other command only moves on.
+inline bool mayStartFusion(uint8_t opcode) {
+    return opcode == 20 || opcode == 22 || opcode == 46 || opcode == 47 || (opcode >= 60 && opcode <= 67);
+}
+
+// One step of the walk at position i: fuses the sequence that starts there, if any, and returns
+// the position of the next step. A step reads the commands i to i + 3 at most, so the reader
+// runs the walk right behind its cursor: a step whose four commands are read (or that meets the
+// end of the code) decides as a walk over the finished code would.
+size_t fuseStep(std::span<TScriptCom> code, size_t i);

@@ -1,0 +1,67 @@
+// TCallStackEntry: one call frame of the script machine. It is a script object itself: its
+// dynamic variables are the running function's "temp" variables, and scripts that reach a frame
+// see its "scriptcallobject".
+//
+// Frames are pooled per function (TScriptFunction::framePool): acquireFrame takes the newest
+// idle frame of the function, reset for reuse, or makes one; releaseFrame gives it back. A
+// frame refers to its function through a counted link, so a frame whose function died reads
+// its function as null and is deleted instead of pooled.
+#pragma once
+
+#include <cstdint>
+
+#include "base/TList.h"
+#include "base/TString.h"
+#include "script/TKelnoVar.h"
+
+class TScriptFunction;
+class TScriptMachine;
+struct TScriptStackCell;
+
+class TCallStackEntry : public TKelnoVar {
+public:
+    // Local slot numbers run from 0 to this - 1.
+    static constexpr int maxLocalSlots = 1024;
+
+    // A frame named like the function, reading as that name, with the "TCallStackEntry" class
+    // table, no machine and no local slots; start time now.
+    explicit TCallStackEntry(const TString& functionName);
+    // Deletes the local slots.
+    ~TCallStackEntry() override;
+
+    // Ready for another call of the same function: every local slot and every variable back to
+    // nothing (slots to the number 0), the timers restarted.
+    void resetForReuse();
+    // The function the frame belongs to; null once that function died.
+    TScriptFunction* function();
+    // Local slot n (0 to maxLocalSlots - 1), made up to n as the number 0 when missing; null for
+    // a slot number outside that range.
+    TScriptStackCell* localSlot(int n);
+    int localSlotCount() const { return localCells.count(); }
+
+    // Refers to the TScriptFunction the frame belongs to.
+    TKelnoVar functionReference;
+    // The machine running the frame; null while the frame is pooled.
+    TScriptMachine* machine = nullptr;
+    // Refers to the function that was running when the frame was entered.
+    TKelnoVar callerReference;
+    // Instruction index to continue at in the caller; -1 for the first frame of a run.
+    int32_t returnIndex = -1;
+    // 1 while the call's parameters are being bound.
+    uint8_t bindingParameters = 0;
+    // The stack's top index at function entry; -1 until set.
+    int32_t savedStackHeight = -1;
+    // TScriptStackCell* by slot number; owned.
+    TList localCells;
+    // getAbsoluteTime when the frame was made or its timer last restarted.
+    double startTime = 0;
+    // Seconds of execution summed while profiling.
+    double accumulatedTime = 0;
+};
+
+// The newest idle frame of the function, reset for reuse, or a new frame referring to the
+// function; null for a null function.
+TCallStackEntry* acquireFrame(TScriptFunction* function);
+// Back into the function's pool (once: a frame already pooled is not added again); the frame
+// no longer has a machine. Nothing for a null function or frame.
+void releaseFrame(TScriptFunction* function, TCallStackEntry* frame);

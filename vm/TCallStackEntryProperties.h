@@ -1,0 +1,15 @@
+// TCallStackEntryProperties: the class table "TCallStackEntry" of call frames, with one entry,
+// the read-only object "scriptcallobject": the object whose code the frame's machine runs, or
+// null while the frame has no machine.
+#pragma once
+
+#include "script/TProperties.h"
+
+class TCallStackEntryProperties : public TProperties {
+public:
+    // The one table, made before the program starts and kept for the life of the process.
+    static TCallStackEntryProperties* get();
+
+private:
+    TCallStackEntryProperties();
+};

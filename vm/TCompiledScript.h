@@ -1,0 +1,179 @@
+// TCompiledScript: one compiled script in memory, the code of one object or a named class that
+// objects join. It holds the commands read from ".code" bytes, the named functions, the event
+// functions that catch events of other objects, the two words of handled built-in events, the
+// joined classes, the rights level, the positions of the loop counters and the profiler's
+// samples of its functions.
+//
+// It is the object model's TScript; the universe and the script states make them through the
+// newScript hook that installCompiledScripts() sets. Reading the bytes is CodeReader's work,
+// writing them CodeWriter's, the fusion pass fuseCommands'.
+//
+// The function table keeps its functions in the order they were added (the writer lists them
+// in that order) beside the lookup by name, which ignores case and gives the first function of
+// a name. Joins never form a cycle: a class that already reaches this script through its own
+// joins is refused, so every walk over joined classes ends.
+//
+// Game thread only.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "base/THashList.h"
+#include "base/TList.h"
+#include "base/TString.h"
+#include "script/TScript.h"
+#include "vm/TScriptCom.h"
+
+class TEventFunction;
+class TKelnoVar;
+class TScriptFunction;
+class TStringList;
+
+class TCompiledScript : public TScript {
+public:
+    // An empty script of that name (a class's; an object's own script has no name) reading as
+    // its name, with its main body, empty tables, the "joinedclasses" variable, loadTime now.
+    explicit TCompiledScript(const TString& name);
+    // Leaves the current universe's class table, leaves every joined class and is left by every
+    // script that joined it, and frees the code, the functions and the profiles.
+    ~TCompiledScript() override;
+
+    // "Class " + name.
+    TString getLogName() override;
+
+    // --- code -----------------------------------------------------------------------------------
+    // Replaces the commands, functions, event functions and event words with those of the
+    // bytes, then records the loop counters, decides noMainCode and fuses. Never fails: what
+    // could be read stays.
+    void loadCode(const TString& bytes) override;
+    // The script as ".code" bytes; empty for an empty script.
+    TString saveCode() const;
+    // Removes the commands, the functions, the event functions and the loop-counter positions;
+    // the main body, the joined classes, the event words and the flags stay.
+    void clearCode();
+
+    // --- functions ------------------------------------------------------------------------------
+    // A function-table entry: "object.event" becomes an event function; any other name a
+    // function, which may set a bit of nameEvents and catch a universe event.
+    void addFunction(const TString& functionName, int32_t instruction, uint8_t access);
+    // Nothing when an event function of the same object and event (ignoring case) and the same
+    // instruction exists.
+    void addEventFunction(const TString& objectName, const TString& eventName, int32_t instruction);
+    // The function of that name ignoring case (the first of equal names), else of the joined
+    // classes in join order, depth first. "Class::function" searches only the directly joined
+    // class of exactly that name (and its own joins). Null when none.
+    TScriptFunction* findFunction(const TString& functionName) override;
+    // The function "on" + eventName of this script, else of the joined classes; null when none.
+    TScriptFunction* findEventHandler(const TString& eventName);
+    // Appends every function "on" + eventName of this script (in table order), then of each
+    // joined class; nothing for a null list.
+    void collectEventHandlers(TList* list, const TString& eventName);
+    // The named functions in the order they were added.
+    int functionCount() const { return static_cast<int>(functionOrder.size()); }
+    TScriptFunction* functionAt(int index) const;
+    // The event functions (TEventFunction*), in order.
+    int eventFunctionCount() const { return eventFunctions.count(); }
+    TEventFunction* eventFunctionAt(int index) const;
+    // Every function and event function in the order they were made (the writer's order).
+    const std::vector<TScriptFunction*>& tableOrder() const { return creationOrder; }
+
+    // --- joined classes -------------------------------------------------------------------------
+    // Appends cls when it is not joined yet, raises its join count and resets its loop counters.
+    // Refused (false, one log line) for a class that is this script or already joins it.
+    bool addJoinedClass(TScript* cls);
+    void removeJoinedClass(TScript* cls);
+    // True when the greater of the object's protection level and the server level reaches
+    // rightsLevel; false for no object.
+    bool canBeJoinedBy(TKelnoVar* object) const;
+    void setRightsFrom(TKelnoVar* object);
+    // This script or a joined class (at any depth) waits for its code.
+    bool hasPendingClasses();
+    // This script and every joined class (at any depth) have no main code.
+    bool allWithoutMainCode();
+    // How many scripts have joined this class.
+    int32_t joinCount() const { return userCount; }
+
+    // --- run state ------------------------------------------------------------------------------
+    // Zeroes the loop counters unless they are clean, then does the same for the joined classes.
+    void resetLoopCounters();
+
+    // --- event catching -------------------------------------------------------------------------
+    // Makes the owner catch the events of its event functions and those of the directly joined
+    // classes, then registerNameCatchers.
+    void registerCatchers(TKelnoVar* owner);
+    // Makes the owner catch its own events named like its "on" functions (and the joined
+    // classes').
+    void registerNameCatchers(TKelnoVar* owner);
+
+    // --- profiling ------------------------------------------------------------------------------
+    // Adds seconds to the function's sample while function profiling is on; samples of an
+    // earlier profiling run are dropped first.
+    void recordProfileSample(const TString& functionName, double seconds, double now);
+    // Appends "indent name: share %" lines (share of the time since profiling started), sorted,
+    // then the lines of each directly joined class under "indent Class name:".
+    void getProfileLines(TStringList* lines, const TString& indent);
+    void appendProfileLines(TStringList* list, const TString& indent) override { getProfileLines(list, indent); }
+
+    // --- fields ---------------------------------------------------------------------------------
+    // Profile samples by function name (TFunctionProfile); owned; null before the first sample.
+    THashList* profiles = nullptr;
+    // Time of the last profile sample.
+    double profileTime = 0;
+    // The commands, addressed by position from 0.
+    std::vector<TScriptCom> code;
+    // Source line of each command (int), for position texts; loading never fills it; owned.
+    TList* lineNumbers = nullptr;
+    // The main body: no name, first instruction 0; owned.
+    TScriptFunction* mainFunction = nullptr;
+    // Handled built-in events from the code's header segment, and from "on" function names.
+    uint32_t headerEvents = 0;
+    uint32_t nameEvents = 0;
+    // TEventFunction*, owned.
+    TList eventFunctions;
+    // Positions of the loop-counter commands (opcode 9).
+    std::vector<int32_t> loopCounterPositions;
+    // 1 while the loop counters are zeroed for the coming run.
+    uint8_t countersClean = 1;
+    // No main body: no commands, or the first command jumps over all of them.
+    uint8_t noMainCode = 0;
+    // getAbsoluteTime at construction and at every load.
+    double loadTime = 0;
+
+private:
+    // Walks below this depth of joins; a deeper chain is not followed.
+    static constexpr int maxJoinDepth = 64;
+
+    TScriptFunction* findOwnFunction(const TString& functionName) const;
+    TScriptFunction* findFunctionAt(const TString& functionName, int depth);
+    TScriptFunction* findEventHandlerAt(const TString& handlerName, int depth);
+    void collectEventHandlersAt(TList* list, const TString& handlerName, int depth);
+    bool hasPendingClassesAt(int depth);
+    bool allWithoutMainCodeAt(int depth);
+    void resetLoopCountersAt(int depth);
+    void registerNameCatchersAt(TKelnoVar* owner, int depth);
+    // True when this script joins target, directly or through its joined classes.
+    bool reaches(const TScript* target, int depth) const;
+    // The "joinedclasses" variable's text after a change of the joined classes.
+    void refreshJoinedClassesText();
+    // Fills the object model's command list from code.
+    void publishCommands();
+    void deleteFunctions();
+    // The profile lines of this script's own samples, sorted, appended to lines.
+    void appendOwnProfileLines(TStringList* lines, const TString& indent, double elapsed);
+
+    // The named functions in the order they were added; owned.
+    std::vector<TScriptFunction*> functionOrder;
+    // Functions and event functions in the order they were made; not owned.
+    std::vector<TScriptFunction*> creationOrder;
+    // The first function of each name, for the lookups; not owned.
+    THashList firstFunctions;
+    // Scripts that have joined this one; not owned.
+    TList joinedBy;
+    // The event functions by the case-folding hash of their name, to find an equal one fast.
+    std::unordered_multimap<uint32_t, TEventFunction*> eventFunctionIndex;
+};
+
+// A joined class as a compiled script; null for another kind of TScript.
+TCompiledScript* asCompiledScript(TScript* script);

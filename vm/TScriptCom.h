@@ -1,0 +1,66 @@
+// TScriptCom: one command of compiled script code as the loader keeps it: the opcode, which of
+// the operand fields is set, the text operand and the number operand.
+//
+// The fusion pass of the loader may replace the opcode of a command by a fused one; fusedFrom
+// then remembers the opcode the command was read with, so that the writer gives back exactly
+// the bytes that were read (a byte in the fused range that was read as such stays as it was).
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "base/THashList.h"
+#include "base/TString.h"
+
+struct TScriptCom {
+    // operandKind values.
+    static constexpr uint8_t operandNone = 0;
+    static constexpr uint8_t operandNumber = 1;
+    static constexpr uint8_t operandText = 2;
+
+    TScriptCom() = default;
+    explicit TScriptCom(uint8_t opcode) : opcode(opcode) {}
+
+    // Sets the text operand (kind 2) and its name hash.
+    void setText(const TString& value) {
+        text = value;
+        textHash = getNameHash(value);
+        operandKind = operandText;
+    }
+    void setNumber(double value) {
+        number = value;
+        operandKind = operandNumber;
+    }
+    // A new command of that opcode, in place (the reader reuses the records of earlier code).
+    // The text is left without a buffer.
+    void reset(uint8_t newOpcode) {
+        opcode = newOpcode;
+        operandKind = operandNone;
+        fusedFrom = 0;
+        textHash = 0;
+        if (!text.sharesBufferWith(TString())) text.clear();
+        number = 0;
+    }
+    // setText for a command whose text has no buffer (new or reset), without the general
+    // assignment: the reader gives every second command a text.
+    void setFirstText(const TString& value, uint32_t hash) {
+        if (text.sharesBufferWith(TString())) {
+            ::new (static_cast<void*>(&text)) TString(value);
+        } else {
+            text = value;
+        }
+        textHash = hash;
+        operandKind = operandText;
+    }
+    // The opcode as it stands in compiled bytes.
+    uint8_t storedOpcode() const { return fusedFrom ? fusedFrom : opcode; }
+
+    uint8_t opcode = 0;
+    uint8_t operandKind = operandNone;
+    // The opcode before fusion; 0 for a command the fusion pass did not change.
+    uint8_t fusedFrom = 0;
+    // getNameHash of text while the text operand is set (the name lookups compare it first).
+    uint32_t textHash = 0;
+    TString text;
+    double number = 0;
+};

@@ -1,0 +1,41 @@
+#include "vm/TVarHandle.h"
+
+#include <utility>
+
+#include "script/TKelnoVar.h"
+#include "script/TScriptUniverse.h"
+
+TVarHandle& TVarHandle::operator=(const TVarHandle& other) {
+    if (other.link_ == link_) return *this;
+    reset();
+    link_ = other.link_;
+    if (link_) ++link_->referenceCount;
+    return *this;
+}
+
+TVarHandle& TVarHandle::operator=(TVarHandle&& other) noexcept {
+    if (this != &other) {
+        reset();
+        link_ = std::exchange(other.link_, nullptr);
+    }
+    return *this;
+}
+
+void TVarHandle::set(TKelnoVar* object) {
+    if (link_ && link_->target == object && object) return;
+    reset();
+    if (!object) return;
+    // The object's one link, made on first use, is shared with every reference to it.
+    if (!object->ownLink) object->ownLink = new TKelnoVarLink(object->name, object);
+    link_ = object->ownLink;
+    ++link_->referenceCount;
+}
+
+void TVarHandle::reset() {
+    TKelnoVarLink* link = std::exchange(link_, nullptr);
+    if (!link || --link->referenceCount > 0) return;
+    // The last count frees the link, as the last reference of a script value does.
+    if (link->target && link->target->ownLink == link) link->target->ownLink = nullptr;
+    if (currentUniverse && currentUniverse->orphanedLinks) currentUniverse->orphanedLinks->remove(link);
+    delete link;
+}

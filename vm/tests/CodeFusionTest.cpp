@@ -1,0 +1,136 @@
+// The fusion pass: which sequences fuse, into what, and what stays of the absorbed commands.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "vm/CodeFusion.h"
+#include "vm/Opcodes.h"
+#include "vm/tests/CodeTestSupport.h"
+
+namespace {
+
+using namespace code_test;
+
+// Commands with number operands where the fused opcodes read them: 20 carries 5, 45 and 46
+// carry slot 3, 22 carries the name "x".
+std::vector<TScriptCom> commandsOf(const std::vector<int>& opcodes) {
+    std::vector<TScriptCom> code;
+    for (int opcode : opcodes) {
+        TScriptCom command(static_cast<uint8_t>(opcode));
+        if (opcode == vm::opPushn) command.setNumber(5);
+        if (opcode == vm::opStl || opcode == vm::opLdl) command.setNumber(3);
+        if (opcode == vm::opName) command.setText("x");
+        code.push_back(command);
+    }
+    return code;
+}
+
+std::vector<int> opcodesAfterFusion(const std::vector<int>& opcodes) {
+    std::vector<TScriptCom> code = commandsOf(opcodes);
+    fuseCommands(code);
+    std::vector<int> out;
+    for (const TScriptCom& command : code) out.push_back(command.opcode);
+    return out;
+}
+
+TEST(CodeFusion, Patterns) {
+    struct Row {
+        const char* name;
+        std::vector<int> in;
+        std::vector<int> out;
+    };
+    const std::vector<Row> rows = {
+        {"constant, add, assign", {20, 60, 50}, {216, 60, 50}},
+        {"constant, or, assign", {20, 67, 50}, {223, 67, 50}},
+        {"constant, add at the end", {20, 60}, {200, 60}},
+        {"constant, add, something else", {20, 62, 24}, {202, 62, 24}},
+        {"constant, less than", {20, 72}, {224, 72}},
+        {"constant, greater or equal", {20, 75}, {227, 75}},
+        {"constant, equal does not fuse", {20, 70}, {20, 70}},
+        {"constant, element", {20, 131}, {240, 131}},
+        {"name, member, num", {22, 35, 33}, {236, 35, 33}},
+        {"name, member, str", {22, 35, 34}, {237, 35, 34}},
+        {"name, member, obj", {22, 35, 36}, {238, 35, 36}},
+        {"name, member, ref, add", {22, 35, 47, 60}, {239, 35, 47, 60}},
+        {"name, member, ref at the end", {22, 35, 47}, {239, 35, 47}},
+        {"name, member, ref, store: the store fuses with the ref", {22, 35, 47, 45}, {234, 35, 242, 45}},
+        {"name, member, other", {22, 35, 60}, {234, 35, 60}},
+        {"name, member at the end", {22, 35}, {234, 35}},
+        {"name, obj", {22, 36}, {235, 36}},
+        {"local, dup", {46, 30}, {233, 30}},
+        {"local, num", {46, 33}, {228, 33}},
+        {"local, str", {46, 34}, {229, 34}},
+        {"local, obj", {46, 36}, {230, 36}},
+        {"local, inc, pop", {46, 52, 32}, {231, 52, 32}},
+        {"local, dec, pop", {46, 53, 32}, {232, 53, 32}},
+        {"local, inc at the end does not fuse", {46, 52}, {46, 52}},
+        {"local, inc, other does not fuse", {46, 52, 24}, {46, 52, 24}},
+        {"ref, store", {47, 45}, {242, 45}},
+        {"add, assign", {60, 50}, {208, 50}},
+        {"or, assign", {67, 50}, {215, 50}},
+        {"the walk goes on after a match", {20, 60, 60, 50}, {200, 60, 208, 50}},
+        {"a fused byte as read stays", {216, 60, 50}, {216, 208, 50}},
+        {"one command", {20}, {20}},
+        {"no commands", {}, {}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(opcodesAfterFusion(row.in), row.out) << row.name;
+}
+
+TEST(CodeFusion, AbsorbedCommandsKeepOpcodeAndOperand) {
+    std::vector<TScriptCom> code = commandsOf({20, 60, 50, 22, 35, 33});
+    code[1].setNumber(9);
+    const std::vector<TScriptCom> before = code;
+    fuseCommands(code);
+    EXPECT_EQ(describe(code[0]), "216<20 n=5");
+    EXPECT_EQ(describe(code[3]), "236<22 s=x");
+    for (size_t i : {1u, 2u, 4u, 5u}) EXPECT_EQ(describe(code[i]), describe(before[i])) << i;
+}
+
+TEST(CodeFusion, RefStoreTakesTheSlotOfTheStore) {
+    std::vector<TScriptCom> code = commandsOf({47, 45});
+    code[1].setNumber(3);
+    fuseCommands(code);
+    EXPECT_EQ(describe(code[0]), "242<47 n=3");
+    EXPECT_EQ(describe(code[1]), "45 n=3");
+}
+
+// Every fused opcode of the table stands for a sequence that the pass fuses into it, and the
+// fused command remembers the sequence's first opcode.
+TEST(CodeFusion, AgreesWithTheOpcodeTable) {
+    int fusedCount = 0;
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        const vm::OpcodeFacts& facts = vm::opcodeFacts(static_cast<uint8_t>(opcode));
+        if (!facts.isFused()) continue;
+        ++fusedCount;
+        std::vector<int> sequence(facts.sequence, facts.sequence + facts.fusedLength);
+        std::vector<TScriptCom> code = commandsOf(sequence);
+        fuseCommands(code);
+        EXPECT_EQ(code[0].opcode, opcode) << facts.name;
+        EXPECT_EQ(code[0].fusedFrom, facts.fusedFrom()) << facts.name;
+        for (int i = 0; i < facts.fusedLength; ++i)
+            EXPECT_TRUE(vm::opcodeFacts(facts.sequence[i]).hasOperation()) << facts.name;
+    }
+    EXPECT_EQ(fusedCount, 42);
+
+    // The reader's quick test of where a sequence can begin names exactly those opcodes.
+    std::set<int> first;
+    std::set<int> quick;
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        const vm::OpcodeFacts& facts = vm::opcodeFacts(static_cast<uint8_t>(opcode));
+        if (facts.isFused()) first.insert(facts.fusedFrom());
+        if (mayStartFusion(static_cast<uint8_t>(opcode))) quick.insert(opcode);
+    }
+    EXPECT_EQ(quick, first);
+}
+
+class CodeFusionOnLoad : public CompiledScriptTest {};
+
+TEST_F(CodeFusionOnLoad, LoadingFuses) {
+    auto script = load(seg(4, "14 F3 05 3C 32 18"));
+    EXPECT_EQ(opcodesOf(*script), (std::vector<std::string>{"216<20 n=5", "60", "50", "24"}));
+}
+
+}  // namespace
