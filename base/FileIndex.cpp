@@ -128,21 +128,29 @@ void takeOutOfPlace(TResourceObject* entry) {
     delete list;
 }
 
+// Takes an archive's members out of the index, last first, and hands each to `dispose`; the
+// archive is left without a member list.
+template <typename Dispose>
+void takeOutMembers(TResourceObject* archive, Dispose dispose) {
+    TList* list = archive->members;
+    if (!list) return;
+    archive->members = nullptr;
+    for (int i = list->count() - 1; i >= 0; --i) {
+        auto* member = static_cast<TResourceObject*>(list->get(i));
+        if (!member) continue;
+        member->archive = nullptr;
+        unlinkIndexEntry(member);
+        dispose(member);
+    }
+    delete list;
+}
+
 // A read found the entry's file gone: the entry leaves the index at once and is deleted at the
 // next frame, when no caller still holds it. An archive's members go with it.
 void retireEntry(TResourceObject* entry) {
     IndexTables& t = tables();
-    if (TList* members = entry->members) {
-        entry->members = nullptr;
-        for (int i = members->count() - 1; i >= 0; --i) {
-            auto* member = static_cast<TResourceObject*>(members->get(i));
-            if (!member) continue;
-            member->archive = nullptr;
-            unlinkIndexEntry(member);
-            t.retired.add(member);  // a listed member was never retired before
-        }
-        delete members;
-    }
+    // A listed member was never retired before.
+    takeOutMembers(entry, [&](TResourceObject* member) { t.retired.add(member); });
     unlinkIndexEntry(entry);
     if (t.retired.indexOf(entry) < 0) t.retired.add(entry);
     ZipArchive::forgetOpenArchive(entry->getPath());
@@ -676,17 +684,7 @@ void detachArchiveMembers(TResourceObject* archive) {
 }
 
 void deleteArchiveMembers(TResourceObject* archive) {
-    if (!archive || !archive->members) return;
-    TList* list = archive->members;
-    archive->members = nullptr;
-    for (int i = list->count() - 1; i >= 0; --i) {
-        auto* member = static_cast<TResourceObject*>(list->get(i));
-        if (!member) continue;
-        member->archive = nullptr;
-        unlinkIndexEntry(member);
-        delete member;
-    }
-    delete list;
+    if (archive) takeOutMembers(archive, [](TResourceObject* member) { delete member; });
 }
 
 void unlinkIndexEntry(TResourceObject* entry) {

@@ -51,21 +51,66 @@ uint32_t getNameHash(const char* bytes, int length) {
 THashList::~THashList() {
     detachAll();
     clear(true);
-    std::free(buckets_);
+    if (buckets_ != inlineHeads_) std::free(buckets_);
 }
 
-template <typename Visit>
-void THashList::forEachNode(Visit visit) const {
-    if (!buckets_) return;
-    for (int i = 0; i < bucketCount_; ++i) {
-        for (THashListNode* node = buckets_[i]; node; node = node->next) visit(node);
+int THashList::firstOccupied(int from) const {
+    if (isCompact()) {
+        const uint32_t rest = from < compactBucketCount ? occupied_ >> from : 0;
+        return rest ? from + __builtin_ctz(rest) : bucketCount_;
     }
+    while (from < bucketCount_ && !buckets_[from]) ++from;
+    return from < bucketCount_ ? from : bucketCount_;
+}
+
+bool THashList::widenHeads() {
+    const int wanted = headCapacity_ * 2 < compactBucketCount ? headCapacity_ * 2 : compactBucketCount;
+    auto** wider =
+        static_cast<THashListNode**>(std::malloc(static_cast<size_t>(wanted) * sizeof(THashListNode*)));
+    if (!wider) return false;
+    std::memcpy(wider, buckets_, static_cast<size_t>(headCount()) * sizeof(THashListNode*));
+    if (buckets_ != inlineHeads_) std::free(buckets_);
+    buckets_ = wider;
+    headCapacity_ = static_cast<uint8_t>(wanted);
+    return true;
+}
+
+bool THashList::setCompactHead(uint32_t bucket, THashListNode* node) {
+    // At most 32 heads move, usually none or one: plain loops beat calls to memmove here.
+    const uint32_t bit = 1u << bucket;
+    const int slot = slotOf(bucket);
+    const int used = countBits(occupied_);
+    if (occupied_ & bit) {
+        if (node) {
+            buckets_[slot] = node;
+        } else {
+            // The bucket empties: the heads above close the gap.
+            for (int i = slot; i + 1 < used; ++i) buckets_[i] = buckets_[i + 1];
+            occupied_ &= ~bit;
+        }
+        return true;
+    }
+    if (!node) return true;
+    if (used == headCapacity_ && !widenHeads()) return false;
+    for (int i = used; i > slot; --i) buckets_[i] = buckets_[i - 1];
+    buckets_[slot] = node;
+    occupied_ |= bit;
+    return true;
 }
 
 bool THashList::grow() {
     if (resizing_ || sizeExponent_ >= maxSizeExponent) return false;
+    if (bucketCount_ == 0) {
+        // The first buckets are compact and start inside the table: nothing to allocate.
+        buckets_ = inlineHeads_;
+        headCapacity_ = inlineHeadCount;
+        occupied_ = 0;
+        sizeExponent_ = firstSizeExponent;
+        bucketCount_ = compactBucketCount;
+        return true;
+    }
     resizing_ = true;
-    int newExponent = sizeExponent_ == 0 ? 5 : sizeExponent_ + 3;
+    int newExponent = sizeExponent_ + 3;
     int newCount = 1 << newExponent;
     auto** newBuckets =
         static_cast<THashListNode**>(std::calloc(static_cast<size_t>(newCount), sizeof(THashListNode*)));
@@ -79,7 +124,9 @@ bool THashList::grow() {
     }
     uint32_t mask = static_cast<uint32_t>(newCount - 1);
     int recounted = 0;
-    for (int i = 0; i < bucketCount_; ++i) {
+    // Buckets in ascending order, each chain from head to tail, as a walk sees them.
+    const int heads = headCount();
+    for (int i = 0; i < heads; ++i) {
         THashListNode* node = buckets_[i];
         while (node) {
             THashListNode* following = node->next;
@@ -93,9 +140,11 @@ bool THashList::grow() {
         }
     }
     int oldCount = bucketCount_;
-    std::free(buckets_);
+    if (buckets_ != inlineHeads_) std::free(buckets_);
     buckets_ = newBuckets;
-    sizeExponent_ = newExponent;
+    occupied_ = 0;
+    headCapacity_ = 0;
+    sizeExponent_ = static_cast<int8_t>(newExponent);
     bucketCount_ = newCount;
     count_ = recounted;
     // Nodes keep their identity; an iterator only needs to know which bucket now holds its
@@ -127,27 +176,27 @@ void THashList::addWithName(THashListObject* object, const TString& name) {
 THashListNode* THashList::addHashed(THashListObject* object, uint32_t hash) {
     if (!object) return nullptr;
     // A failed growth still leaves a usable (fuller) table, unless there is none at all.
-    if (count_ >= bucketCount_ && !grow() && !buckets_) return nullptr;
+    if (count_ >= bucketCount_ && !grow() && bucketCount_ == 0) return nullptr;
     auto* node = static_cast<THashListNode*>(std::malloc(sizeof(THashListNode)));
-    if (!node) {
+    const uint32_t bucket = bucketOf(hash);
+    THashListNode* following = head(bucket);
+    if (!node || !setHead(bucket, node)) {
+        std::free(node);
         logMessage("Out of memory: a hash list could not add an entry", 1, 0, 0, "engine");
         return nullptr;
     }
-    THashListNode*& head = buckets_[hash & static_cast<uint32_t>(bucketCount_ - 1)];
     node->object = object;
     node->hash = hash;
     node->prev = nullptr;
-    node->next = head;
-    if (head) head->prev = node;
-    head = node;
+    node->next = following;
+    if (following) following->prev = node;
     ++count_;
     return node;
 }
 
 THashListObject* THashList::findIn(uint32_t hash, const char* bytes, int length, Match match) const {
-    if (!buckets_) return nullptr;
-    for (THashListNode* node = buckets_[hash & static_cast<uint32_t>(bucketCount_ - 1)]; node;
-         node = node->next) {
+    if (bucketCount_ == 0) return nullptr;
+    for (THashListNode* node = head(bucketOf(hash)); node; node = node->next) {
         if (node->hash != hash) continue;
         const TString& name = node->object->name;
         if (name.length() != length) continue;
@@ -175,18 +224,16 @@ THashListObject* THashList::findNoCaseHashed(uint32_t hash, const TString& name)
 }
 
 THashListObject* THashList::findByHash(uint32_t hash) const {
-    if (!buckets_) return nullptr;
-    for (THashListNode* node = buckets_[hash & static_cast<uint32_t>(bucketCount_ - 1)]; node;
-         node = node->next) {
+    if (bucketCount_ == 0) return nullptr;
+    for (THashListNode* node = head(bucketOf(hash)); node; node = node->next) {
         if (node->hash == hash) return node->object;
     }
     return nullptr;
 }
 
 THashListNode* THashList::nodeOf(const THashListObject* object, uint32_t hash) const {
-    if (!object || !buckets_) return nullptr;
-    for (THashListNode* node = buckets_[hash & static_cast<uint32_t>(bucketCount_ - 1)]; node;
-         node = node->next) {
+    if (!object || bucketCount_ == 0) return nullptr;
+    for (THashListNode* node = head(bucketOf(hash)); node; node = node->next) {
         if (node->object == object) return node;
     }
     return nullptr;
@@ -201,19 +248,19 @@ bool THashList::containsHashed(const THashListObject* object, uint32_t hash) con
 }
 
 void THashList::unlink(THashListNode* node) {
-    int bucket = static_cast<int>(node->hash & static_cast<uint32_t>(bucketCount_ - 1));
+    const uint32_t bucket = bucketOf(node->hash);
     for (THashListIterator* it = liveIterators_; it; it = it->nextLive_) {
         if (it->node_ != node) continue;
         if (node->next) {
             it->node_ = node->next;
         } else {
-            it->standFrom(bucket + 1);
+            it->standFrom(static_cast<int>(bucket) + 1);
         }
     }
     if (node->prev) {
         node->prev->next = node->next;
     } else {
-        buckets_[bucket] = node->next;
+        setHead(bucket, node->next);  // never fails: no bucket becomes occupied
     }
     if (node->next) node->next->prev = node->prev;
     std::free(node);
@@ -234,9 +281,9 @@ void THashList::removeHashed(const THashListObject* object, uint32_t hash) {
 }
 
 void THashList::removeNode(THashListNode* node) {
-    if (!node || !buckets_) return;
+    if (!node || bucketCount_ == 0) return;
     // Only a node of this table is unlinked; one of another table is left alone.
-    for (THashListNode* n = buckets_[node->hash & static_cast<uint32_t>(bucketCount_ - 1)]; n; n = n->next) {
+    for (THashListNode* n = head(bucketOf(node->hash)); n; n = n->next) {
         if (n == node) {
             unlink(node);
             return;
@@ -245,10 +292,9 @@ void THashList::removeNode(THashListNode* node) {
 }
 
 bool THashList::deleteByName(const TString& name) {
-    if (!buckets_) return false;
+    if (bucketCount_ == 0) return false;
     uint32_t hash = getNameHash(name);
-    for (THashListNode* node = buckets_[hash & static_cast<uint32_t>(bucketCount_ - 1)]; node;
-         node = node->next) {
+    for (THashListNode* node = head(bucketOf(hash)); node; node = node->next) {
         if (node->object->name == name) {
             THashListObject* object = node->object;
             // Out of the table before its destructor runs, which may look at the table.
@@ -263,11 +309,12 @@ bool THashList::deleteByName(const TString& name) {
 void THashList::clear(bool deleteObjects) {
     // No iterator may stay on a node freed here.
     detachAll();
-    if (!buckets_) return;
-    for (int i = 0; i < bucketCount_; ++i) {
+    if (bucketCount_ == 0) return;
+    // Deleted objects may change the table (even grow it), so every step looks afresh.
+    for (int i = firstOccupied(0); i < bucketCount_; i = firstOccupied(i + 1)) {
         // The chain leaves the table before any object of it is deleted.
-        THashListNode* node = buckets_[i];
-        buckets_[i] = nullptr;
+        THashListNode* node = head(static_cast<uint32_t>(i));
+        setHead(static_cast<uint32_t>(i), nullptr);
         while (node) {
             THashListNode* following = node->next;
             THashListObject* object = node->object;
@@ -348,20 +395,12 @@ void THashListIterator::reset(const THashList* list) {
     if (!list) return;
     list->attach(this);
     bucketIndex_ = 0;
-    if (list->buckets_ && list->bucketCount_ > 0) standFrom(0);
+    if (list->bucketCount_ > 0) standFrom(0);
 }
 
 void THashListIterator::standFrom(int from) {
-    const int buckets = list_->bucketCount_;
-    for (int i = from; i < buckets; ++i) {
-        if (list_->buckets_[i]) {
-            bucketIndex_ = i;
-            node_ = list_->buckets_[i];
-            return;
-        }
-    }
-    bucketIndex_ = buckets;
-    node_ = nullptr;
+    bucketIndex_ = list_->firstOccupied(from);
+    node_ = bucketIndex_ < list_->bucketCount_ ? list_->head(static_cast<uint32_t>(bucketIndex_)) : nullptr;
 }
 
 THashListObject* THashListIterator::next() {

@@ -2,10 +2,16 @@
 // THashListObject pointers keyed by the object's name (or by a 32-bit key the caller supplies).
 //
 // The bucket is always chosen by the case-folding name hash, so exact and case-insensitive
-// lookups search the same chain. The table has no bucket array until the first insertion,
-// then 32 buckets, and grows eightfold whenever an insertion finds as many entries as buckets;
-// it never shrinks. New entries go to the head of their chain, so of several equal names the
-// most recently added one is found first.
+// lookups search the same chain. The table has no buckets until the first insertion, then 32
+// buckets, and grows eightfold whenever an insertion finds as many entries as buckets; it never
+// shrinks. New entries go to the head of their chain, so of several equal names the most
+// recently added one is found first.
+//
+// Most tables (an object's few variables) never leave 32 buckets, and a full array of 32 heads
+// for one or two entries was most of their memory. While a table has 32 buckets it therefore
+// stores only the heads of its occupied buckets, in bucket order, with a bit per bucket telling
+// which are occupied: the first two heads inside the table itself, more in an array that grows
+// as buckets fill. Lookups, order and iterators are the same either way.
 //
 // The table owns its nodes, not its objects, with one exception: whatever it still holds when
 // it is destroyed (or cleared with deleteObjects) is deleted. The same object may be stored
@@ -14,6 +20,7 @@
 // Iterators are live: the table knows every iterator attached to it, and removing an entry
 // moves an iterator standing on it to the following entry, so a walk may remove entries as it
 // goes. Adding entries during a walk is safe but may make the walk miss or repeat entries.
+// forEachObject is the cheaper walk for code that changes nothing while it walks.
 //
 // Nothing here is locked: a table belongs to one thread at a time.
 #pragma once
@@ -90,6 +97,13 @@ public:
     // Grows until there are at least n buckets.
     void reserve(int n);
 
+    // Calls visit(object) for every entry in iteration order, without attaching an iterator.
+    // The visit must not add or remove entries of this table (walk with an iterator for that).
+    template <typename Visit>
+    void forEachObject(Visit visit) const {
+        forEachNode([&visit](THashListNode* node) { visit(node->object); });
+    }
+
     // --- copies --------------------------------------------------------------------------
     // New list of every object in iteration order; the caller deletes the list.
     TList* toList() const;
@@ -102,26 +116,76 @@ public:
 private:
     friend class THashListIterator;
 
+    // The first size, the one whose buckets are stored compactly (see the top of this file).
+    static constexpr int firstSizeExponent = 5;
+    static constexpr int compactBucketCount = 1 << firstSizeExponent;
+    static_assert(compactBucketCount <= 32, "the occupied-bucket bits fit in a uint32_t");
+    static constexpr int inlineHeadCount = 2;
+
+    bool isCompact() const { return bucketCount_ == compactBucketCount; }
+    // Set bits of v. Written out: without a popcount instruction in the target, the builtin
+    // becomes a library call.
+    static int countBits(uint32_t v) {
+        v = v - ((v >> 1) & 0x55555555u);
+        v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+        return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+    }
+    uint32_t bucketOf(uint32_t hash) const { return hash & static_cast<uint32_t>(bucketCount_ - 1); }
+    // Where a compact table keeps the head of an occupied bucket: after the heads of the
+    // occupied buckets below it.
+    int slotOf(uint32_t bucket) const { return countBits(occupied_ & ((1u << bucket) - 1)); }
+    // Heads stored: every bucket's, or a compact table's occupied ones.
+    int headCount() const { return isCompact() ? countBits(occupied_) : bucketCount_; }
+    // The first node of the bucket; null when it is empty. Only for a table with buckets.
+    THashListNode* head(uint32_t bucket) const {
+        if (isCompact()) return (occupied_ >> bucket & 1u) ? buckets_[slotOf(bucket)] : nullptr;
+        return buckets_[bucket];
+    }
+    // Makes node (null: nothing) the first node of the bucket. False only when a compact table
+    // found no memory for one more occupied bucket; the table is then unchanged.
+    bool setHead(uint32_t bucket, THashListNode* node) {
+        if (isCompact()) return setCompactHead(bucket, node);
+        buckets_[bucket] = node;
+        return true;
+    }
+    bool setCompactHead(uint32_t bucket, THashListNode* node);
+    // Gives a compact table room for one more head; false when there is no memory.
+    bool widenHeads();
+    // The first occupied bucket from `from` on; bucketCount_ when there is none.
+    int firstOccupied(int from) const;
+
     enum class Match { exact, noCase };
     THashListObject* findIn(uint32_t hash, const char* bytes, int length, Match match) const;
     THashListNode* nodeOf(const THashListObject* object, uint32_t hash) const;
-    // Grows the bucket array eightfold; false when it could not.
+    // Grows the buckets eightfold (none to 32 allocates nothing); false when it could not.
     bool grow();
     // Unlinks and frees the node, moving iterators that stand on it along.
     void unlink(THashListNode* node);
     void attach(THashListIterator* iterator) const;
     void detach(THashListIterator* iterator) const;
     void detachAll() const;
-    // Walks the table once, calling visit(node) for every node in iteration order.
+    // Walks the table once, calling visit(node) for every node in iteration order; the heads
+    // are stored in bucket order, so no bucket needs looking up.
     template <typename Visit>
-    void forEachNode(Visit visit) const;
+    void forEachNode(Visit visit) const {
+        const int heads = headCount();
+        for (int i = 0; i < heads; ++i) {
+            for (THashListNode* node = buckets_[i]; node; node = node->next) visit(node);
+        }
+    }
 
+    // The heads: bucketCount_ of them, or while compact the occupied buckets' ones in bucket
+    // order (pointing at inlineHeads_ or at an array of headCapacity_ slots).
     THashListNode** buckets_ = nullptr;
-    int sizeExponent_ = 0;
-    int bucketCount_ = 0;
     mutable THashListIterator* liveIterators_ = nullptr;
-    bool resizing_ = false;
+    int bucketCount_ = 0;
     int count_ = 0;
+    // While compact, bit i is set when bucket i holds a node.
+    uint32_t occupied_ = 0;
+    int8_t sizeExponent_ = 0;
+    uint8_t headCapacity_ = 0;
+    bool resizing_ = false;
+    THashListNode* inlineHeads_[inlineHeadCount] = {};
 };
 
 // A live cursor over a THashList: buckets in ascending order, each chain from head to tail.

@@ -42,18 +42,7 @@ TResourceObject::~TResourceObject() {
     }
     // The members leave the index as the archive goes. A member that leads its name hands the
     // lead to its first alternative instead of taking the other files of that name with it.
-    if (members) {
-        TList* list = members;
-        members = nullptr;
-        for (int i = list->count() - 1; i >= 0; --i) {
-            auto* member = static_cast<TResourceObject*>(list->get(i));
-            if (!member) continue;
-            member->archive = nullptr;
-            unlinkIndexEntry(member);
-            delete member;
-        }
-        delete list;
-    }
+    deleteArchiveMembers(this);
 }
 
 void TResourceObject::refreshSize() {

@@ -179,7 +179,7 @@ TString& TString::formatWithParameters(bool append, const char* format, TStringF
         }
         if (*p == 'l') ++p;
         char conversion = *p;
-        if (conversion == 0) break;  // the format ends inside the specification: drop it
+        if (conversion == 0) break;  // the format ends inside a conversion: drop it
         ++p;
 
         switch (conversion) {

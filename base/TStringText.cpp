@@ -615,10 +615,15 @@ TString TString::quoteCSV() const { return quoteField(*this, false); }
 
 // --- unescaping --------------------------------------------------------------------------------
 
-TString TString::unescape() const {
-    const char* p = text();
-    int n = length();
-    if (!std::memchr(p, '\\', static_cast<size_t>(n))) return *this;
+namespace {
+
+// The text with every backslash and the byte after it replaced by what `decode` makes of that
+// byte; a backslash at the very end stays as it is.
+template <typename Decode>
+TString unescapeWith(const TString& s, Decode decode) {
+    const char* p = s.text();
+    int n = s.length();
+    if (!std::memchr(p, '\\', static_cast<size_t>(n))) return s;
     return buildText([&](auto& sink) {
         for (int i = 0; i < n; ++i) {
             char c = p[i];
@@ -626,43 +631,33 @@ TString TString::unescape() const {
                 sink.put(c);
                 continue;
             }
-            char next = p[++i];
-            switch (next) {
-                case 'n':
-                    sink.put('\n');
-                    break;
-                case 'r':
-                    sink.put('\r');
-                    break;
-                case 't':
-                    sink.put('\t');
-                    break;
-                default:
-                    sink.put(next);  // quotes, the backslash and any other byte stand for themselves
-            }
+            sink.put(decode(p[++i]));
+        }
+    });
+}
+
+}  // namespace
+
+TString TString::unescape() const {
+    return unescapeWith(*this, [](char next) {
+        switch (next) {
+            case 'n':
+                return '\n';
+            case 'r':
+                return '\r';
+            case 't':
+                return '\t';
+            default:
+                return next;  // quotes, the backslash and any other byte stand for themselves
         }
     });
 }
 
 TString TString::unescapeBasic() const {
-    const char* p = text();
-    int n = length();
-    if (!std::memchr(p, '\\', static_cast<size_t>(n))) return *this;
-    return buildText([&](auto& sink) {
-        for (int i = 0; i < n; ++i) {
-            char c = p[i];
-            if (c != '\\' || i + 1 == n) {
-                sink.put(c);
-                continue;
-            }
-            char next = p[++i];
-            if (next == 'n')
-                sink.put('\n');
-            else if (next == 't')
-                sink.put('\t');
-            else
-                sink.put(next);
-        }
+    return unescapeWith(*this, [](char next) {
+        if (next == 'n') return '\n';
+        if (next == 't') return '\t';
+        return next;
     });
 }
 

@@ -54,7 +54,7 @@ bool isConversionLetter(char c) {
 
 // The conversion letters of a format text in order, read as the formatter reads them: flags
 // (+ - #), a number (width, or an argument number before '$'), a precision, one l, then the
-// conversion byte. "%%" is text, an unknown conversion reads no argument, and a specification
+// conversion byte. "%%" is text, an unknown conversion reads no argument, and a conversion
 // cut off by the end of the text (or by a zero byte, where the formatter stops) is dropped.
 TString conversionLetters(const TString& format) {
     TString letters;

@@ -15,34 +15,14 @@
 //   t.a.b.c = 5 beside it).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <lua5.4/lua.hpp>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/AllocationCounting.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "script/TStaticVar.h"
-
-// Every allocation of the program is counted, so that a loop can tell how many it made. (GCC
-// takes the free below for a mismatch once it inlines these into code that calls new.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-size_t allocationCount = 0;
-}  // namespace
-
-void* operator new(size_t size) {
-    ++allocationCount;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 

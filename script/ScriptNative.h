@@ -75,28 +75,32 @@ private:
 // The native function of a method or global function.
 using TNativeFunction = TNativeValue (*)(std::span<const TNativeValue> args);
 
-// A property getter of one of the eight native types.
-class TPropertyGetter {
-public:
-    using Bool = bool (*)(TKelnoVar*);
-    using Chars = const char* (*)(TKelnoVar*);
-    using Double = double (*)(TKelnoVar*);
-    using Float = float (*)(TKelnoVar*);
-    using Int = int (*)(TKelnoVar*);
-    using Object = TKelnoVar* (*)(TKelnoVar*);
-    using Text = TString (*)(TKelnoVar*);
-    using UInt = unsigned (*)(TKelnoVar*);
+namespace native_detail {
 
-    constexpr TPropertyGetter() noexcept = default;
-    constexpr TPropertyGetter(std::nullptr_t) noexcept {}  // NOLINT: "no getter"
+// What getters and setters share: a function pointer of one of eight types, given in the order of
+// their letters (b c d f i o s u), and the letter of the type it was made from.
+template <typename B, typename C, typename D, typename F32, typename I, typename O, typename S, typename U>
+class TTypedAccessor {
+public:
+    using Bool = B;
+    using Chars = C;
+    using Double = D;
+    using Float = F32;
+    using Int = I;
+    using Object = O;
+    using Text = S;
+    using UInt = U;
+
+    constexpr TTypedAccessor() noexcept = default;
+    constexpr TTypedAccessor(std::nullptr_t) noexcept {}  // NOLINT: "no accessor"
     // From a function or captureless lambda of one of the eight types; a null pointer gives
-    // "no getter".
+    // "no accessor".
     template <typename F>
     requires(std::is_convertible_v<F, Bool> || std::is_convertible_v<F, Chars> ||
              std::is_convertible_v<F, Double> || std::is_convertible_v<F, Float> ||
              std::is_convertible_v<F, Int> || std::is_convertible_v<F, Object> ||
              std::is_convertible_v<F, Text> || std::is_convertible_v<F, UInt>) &&
-        (!std::is_same_v<std::decay_t<F>, std::nullptr_t>)constexpr TPropertyGetter(
+        (!std::is_same_v<std::decay_t<F>, std::nullptr_t>)constexpr TTypedAccessor(
             F f) noexcept {  // NOLINT: implicit on purpose
         if constexpr (std::is_convertible_v<F, Bool>) {
             fn_.b = static_cast<Bool>(f);
@@ -126,21 +130,11 @@ public:
     }
 
     // The letter of the native type it was made from ('c' for const char*, 's' for TString);
-    // 0 when there is no getter.
+    // 0 when there is no function.
     char kind() const { return kind_; }
     explicit operator bool() const { return kind_ != 0; }
 
-    // Each call is only valid when kind() is its letter.
-    bool callBool(TKelnoVar* obj) const { return fn_.b(obj); }
-    const char* callChars(TKelnoVar* obj) const { return fn_.c(obj); }
-    double callDouble(TKelnoVar* obj) const { return fn_.d(obj); }
-    float callFloat(TKelnoVar* obj) const { return fn_.f(obj); }
-    int callInt(TKelnoVar* obj) const { return fn_.i(obj); }
-    TKelnoVar* callObject(TKelnoVar* obj) const { return fn_.o(obj); }
-    TString callText(TKelnoVar* obj) const { return fn_.s(obj); }
-    unsigned callUInt(TKelnoVar* obj) const { return fn_.u(obj); }
-
-private:
+protected:
     char kind_ = 0;
     union {
         Bool b;
@@ -154,56 +148,36 @@ private:
     } fn_{};
 };
 
-// A property setter of one of the eight native types (text setters take const TString&).
-class TPropertySetter {
+}  // namespace native_detail
+
+// A property getter of one of the eight native types.
+class TPropertyGetter
+    : public native_detail::TTypedAccessor<bool (*)(TKelnoVar*), const char* (*)(TKelnoVar*),
+                                           double (*)(TKelnoVar*), float (*)(TKelnoVar*), int (*)(TKelnoVar*),
+                                           TKelnoVar* (*)(TKelnoVar*), TString (*)(TKelnoVar*),
+                                           unsigned (*)(TKelnoVar*)> {
 public:
-    using Bool = void (*)(TKelnoVar*, bool);
-    using Chars = void (*)(TKelnoVar*, const char*);
-    using Double = void (*)(TKelnoVar*, double);
-    using Float = void (*)(TKelnoVar*, float);
-    using Int = void (*)(TKelnoVar*, int);
-    using Object = void (*)(TKelnoVar*, TKelnoVar*);
-    using Text = void (*)(TKelnoVar*, const TString&);
-    using UInt = void (*)(TKelnoVar*, unsigned);
+    using TTypedAccessor::TTypedAccessor;
 
-    constexpr TPropertySetter() noexcept = default;
-    constexpr TPropertySetter(std::nullptr_t) noexcept {}  // NOLINT: "no setter"
-    template <typename F>
-    requires(std::is_convertible_v<F, Bool> || std::is_convertible_v<F, Chars> ||
-             std::is_convertible_v<F, Double> || std::is_convertible_v<F, Float> ||
-             std::is_convertible_v<F, Int> || std::is_convertible_v<F, Object> ||
-             std::is_convertible_v<F, Text> || std::is_convertible_v<F, UInt>) &&
-        (!std::is_same_v<std::decay_t<F>, std::nullptr_t>)constexpr TPropertySetter(
-            F f) noexcept {  // NOLINT: implicit on purpose
-        if constexpr (std::is_convertible_v<F, Bool>) {
-            fn_.b = static_cast<Bool>(f);
-            kind_ = fn_.b ? 'b' : 0;
-        } else if constexpr (std::is_convertible_v<F, Chars>) {
-            fn_.c = static_cast<Chars>(f);
-            kind_ = fn_.c ? 'c' : 0;
-        } else if constexpr (std::is_convertible_v<F, Double>) {
-            fn_.d = static_cast<Double>(f);
-            kind_ = fn_.d ? 'd' : 0;
-        } else if constexpr (std::is_convertible_v<F, Float>) {
-            fn_.f = static_cast<Float>(f);
-            kind_ = fn_.f ? 'f' : 0;
-        } else if constexpr (std::is_convertible_v<F, Int>) {
-            fn_.i = static_cast<Int>(f);
-            kind_ = fn_.i ? 'i' : 0;
-        } else if constexpr (std::is_convertible_v<F, Object>) {
-            fn_.o = static_cast<Object>(f);
-            kind_ = fn_.o ? 'o' : 0;
-        } else if constexpr (std::is_convertible_v<F, Text>) {
-            fn_.s = static_cast<Text>(f);
-            kind_ = fn_.s ? 's' : 0;
-        } else {
-            fn_.u = static_cast<UInt>(f);
-            kind_ = fn_.u ? 'u' : 0;
-        }
-    }
+    // Each call is only valid when kind() is its letter.
+    bool callBool(TKelnoVar* obj) const { return fn_.b(obj); }
+    const char* callChars(TKelnoVar* obj) const { return fn_.c(obj); }
+    double callDouble(TKelnoVar* obj) const { return fn_.d(obj); }
+    float callFloat(TKelnoVar* obj) const { return fn_.f(obj); }
+    int callInt(TKelnoVar* obj) const { return fn_.i(obj); }
+    TKelnoVar* callObject(TKelnoVar* obj) const { return fn_.o(obj); }
+    TString callText(TKelnoVar* obj) const { return fn_.s(obj); }
+    unsigned callUInt(TKelnoVar* obj) const { return fn_.u(obj); }
+};
 
-    char kind() const { return kind_; }
-    explicit operator bool() const { return kind_ != 0; }
+// A property setter of one of the eight native types (text setters take const TString&).
+class TPropertySetter
+    : public native_detail::TTypedAccessor<
+          void (*)(TKelnoVar*, bool), void (*)(TKelnoVar*, const char*), void (*)(TKelnoVar*, double),
+          void (*)(TKelnoVar*, float), void (*)(TKelnoVar*, int), void (*)(TKelnoVar*, TKelnoVar*),
+          void (*)(TKelnoVar*, const TString&), void (*)(TKelnoVar*, unsigned)> {
+public:
+    using TTypedAccessor::TTypedAccessor;
 
     void callBool(TKelnoVar* obj, bool v) const { fn_.b(obj, v); }
     void callChars(TKelnoVar* obj, const char* v) const { fn_.c(obj, v); }
@@ -213,17 +187,4 @@ public:
     void callObject(TKelnoVar* obj, TKelnoVar* v) const { fn_.o(obj, v); }
     void callText(TKelnoVar* obj, const TString& v) const { fn_.s(obj, v); }
     void callUInt(TKelnoVar* obj, unsigned v) const { fn_.u(obj, v); }
-
-private:
-    char kind_ = 0;
-    union {
-        Bool b;
-        Chars c;
-        Double d;
-        Float f;
-        Int i;
-        Object o;
-        Text s;
-        UInt u;
-    } fn_{};
 };

@@ -59,6 +59,13 @@ std::vector<TKelnoVar*>& queuedDeletions() {
     return *queue;
 }
 
+// The variables that deleteVariablesOf is deleting, one run above the other for nested calls.
+// Kept between calls so that deleting an object's variables allocates nothing once it has grown.
+std::vector<TKelnoVar*>& variablesBeingDeleted() {
+    static auto* list = new std::vector<TKelnoVar*>;
+    return *list;
+}
+
 // A deep copy stops descending past this depth. A source that contains the destination (a
 // variable assigned from the object holding it) would otherwise copy itself without end.
 constexpr int maxCopyDepth = 256;
@@ -112,11 +119,16 @@ void TKelnoVar::deleteVariablesOf(THashList* table) {
     if (!table || table->count() == 0) return;
     // The table is emptied before anything is deleted: a native variable's destroy looks for
     // itself in the universe's table, which can be this one, and a renamed variable no longer
-    // sits in the bucket of its name.
-    TList* objects = table->toList();
+    // sits in the bucket of its name. The deletions below may delete further tables, whose
+    // runs go above this one and are gone again when they return.
+    std::vector<TKelnoVar*>& pending = variablesBeingDeleted();
+    const size_t first = pending.size();
+    table->forEachObject(
+        [&pending](THashListObject* object) { pending.push_back(static_cast<TKelnoVar*>(object)); });
     table->clear(false);
-    for (int i = 0; i < objects->count(); ++i) deleteOwnedObject(elementAt(objects, i));
-    delete objects;
+    const size_t end = pending.size();
+    for (size_t i = first; i < end; ++i) deleteOwnedObject(pending[i]);
+    pending.resize(first);
 }
 
 // --- construction and destruction ---------------------------------------------------------
@@ -156,7 +168,10 @@ void TKelnoVar::destroy() {
     if (scriptState) scriptState->onObjectDestroyed();
     if (ownLink) {
         ownLink->target = nullptr;
-        if (currentUniverse && currentUniverse->orphanedLinks) currentUniverse->orphanedLinks->add(ownLink);
+        if (currentUniverse && currentUniverse->orphanedLinks) {
+            currentUniverse->orphanedLinks->add(ownLink);
+            ownLink->orphanTable = currentUniverse->orphanedLinks;
+        }
         ownLink = nullptr;
     }
     delete sortKey;
@@ -562,14 +577,7 @@ void TKelnoVar::setReference(TKelnoVar* target) {
     ++reference->referenceCount;
 }
 
-void TKelnoVar::clearReference() {
-    TKelnoVarLink* link = std::exchange(reference, nullptr);
-    if (!link) return;
-    if (--link->referenceCount > 0) return;
-    if (link->target && link->target->ownLink == link) link->target->ownLink = nullptr;
-    if (currentUniverse && currentUniverse->orphanedLinks) currentUniverse->orphanedLinks->remove(link);
-    delete link;
-}
+void TKelnoVar::clearReference() { TKelnoVarLink::release(std::exchange(reference, nullptr)); }
 
 // --- arrays -----------------------------------------------------------------------------------
 

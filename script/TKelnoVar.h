@@ -330,6 +330,10 @@ public:
     TKelnoVar* listFunctions();
 
     // --- fields (name is the base's) ------------------------------------------------------
+    // Ordered for the collector, which walks every native object and everything it holds: the
+    // fields it reads (kinds, reference, elements, variables, ownLink, pinCount) share the first
+    // cache line, and the small fields are packed so that an object takes as little memory as
+    // its pointers allow.
     // 1 when the cached text equals the value; 0 when an element changed.
     uint8_t textValid = 0;
     uint8_t paused = 0;
@@ -339,34 +343,43 @@ public:
     // Set by destroy: no events, never put into the active list.
     uint8_t destroyed = 0;
     uint8_t valueKind = valueNone;
+    // 3 while the value is an array, 0 after a number, a plain text or clear.
+    uint8_t arrayMarker = 0;
+    uint8_t inActiveList = 0;
+    // The link of the object this value refers to; null otherwise.
+    TKelnoVarLink* reference = nullptr;
+    // TKelnoVar* elements in order; owned; null until the first element is made.
+    TList* elements = nullptr;
+    // The dynamic variables by name; owned with their contents.
+    THashList* variables = nullptr;
+    // Shared by every reference to this object; made by the first reference.
+    TKelnoVarLink* ownLink = nullptr;
+    // Holders that keep the object alive by pointer (see pin).
+    int32_t pinCount = 0;
+    // The universe tick in which the object last ran its step.
+    int32_t tickStamp = -1;
     // The number; for a text value, the text's numeric reading.
     double number = 0;
     // The text; for a number, the cache of its text form; for an array, the element list's.
     TString text;
-    // The link of the object this value refers to; null otherwise.
-    TKelnoVarLink* reference = nullptr;
-    // 3 while the value is an array, 0 after a number, a plain text or clear.
-    uint8_t arrayMarker = 0;
-    // TKelnoVar* elements in order; owned; null until the first element is made.
-    TList* elements = nullptr;
     // The array holding this object as an element.
     TKelnoVar* parent = nullptr;
     TProperties* classTable = nullptr;
     // TKelnoVar* searched after the class table; not owned; null when empty.
     TList* joinedObjects = nullptr;
-    // The dynamic variables by name; owned with their contents.
-    THashList* variables = nullptr;
-    // Shared by every reference to this object; made by the first reference.
-    TKelnoVarLink* ownLink = nullptr;
     TScriptState* scriptState = nullptr;
-    uint8_t inActiveList = 0;
-    // The universe tick in which the object last ran its step.
-    int32_t tickStamp = -1;
+    TKelnoVarSortKey* sortKey = nullptr;
     // 1 when events may also call a function object stored in a variable named like the event.
     uint8_t eventVariables = 0;
-    TKelnoVarSortKey* sortKey = nullptr;
-    // Holders that keep the object alive by pointer (see pin).
-    int32_t pinCount = 0;
+    // The object's identity for script comparisons: a creation serial counted from 1, so that
+    // results repeat from run to run; never 0, which stands for null.
+    uint32_t creationSerial = nextCreationSerial();
+
+    static uint32_t nextCreationSerial() {
+        if (++lastCreationSerial == 0) ++lastCreationSerial;
+        return lastCreationSerial;
+    }
+    static inline uint32_t lastCreationSerial = 0;
 
 private:
     // Rebuilds the cached text from the elements (not on native objects).

@@ -87,6 +87,19 @@ void appendFolderEntries(TKelnoVar* array, const TString& folder, const TString&
     delete entries;
 }
 
+// A new plain element written by `write`, inserted before index (out of range appends); the object
+// becomes an array. Null when the object is read-only.
+template <typename Write>
+TKelnoVar* insertNewCell(TKelnoVar* array, int index, Write write) {
+    if (array->isReadOnly()) return nullptr;
+    array->valueKind = TKelnoVar::valueObject;
+    array->arrayMarker = TKelnoVar::arrayMarkerArray;
+    auto* element = new TKelnoVar;
+    write(element);
+    array->insertArrayCell(index, element);
+    return element;
+}
+
 }  // namespace
 
 // --- element list -------------------------------------------------------------------------------
@@ -181,33 +194,15 @@ void TKelnoVar::deleteArrayCell(int index) {
 }
 
 TKelnoVar* TKelnoVar::insertArrayCellFloat(int index, double value) {
-    if (isReadOnly()) return nullptr;
-    valueKind = valueObject;
-    arrayMarker = arrayMarkerArray;
-    auto* element = new TKelnoVar;
-    element->writeFloat(value);
-    insertArrayCell(index, element);
-    return element;
+    return insertNewCell(this, index, [&](TKelnoVar* element) { element->writeFloat(value); });
 }
 
 TKelnoVar* TKelnoVar::insertArrayCellString(int index, const TString& value) {
-    if (isReadOnly()) return nullptr;
-    valueKind = valueObject;
-    arrayMarker = arrayMarkerArray;
-    auto* element = new TKelnoVar;
-    element->writeString(value);
-    insertArrayCell(index, element);
-    return element;
+    return insertNewCell(this, index, [&](TKelnoVar* element) { element->writeString(value); });
 }
 
 TKelnoVar* TKelnoVar::insertArrayCellObject(int index, TKelnoVar* value) {
-    if (isReadOnly()) return nullptr;
-    valueKind = valueObject;
-    arrayMarker = arrayMarkerArray;
-    auto* element = new TKelnoVar;
-    element->writeObject(value);
-    insertArrayCell(index, element);
-    return element;
+    return insertNewCell(this, index, [&](TKelnoVar* element) { element->writeObject(value); });
 }
 
 // --- searching --------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "script/ScriptMachineServices.h"
 #include "script/TEventObject.h"
 #include "script/TKelnoVar.h"
+#include "script/TKelnoVarClassEntries.h"
 #include "script/TProperties.h"
 #include "script/TScript.h"
 #include "script/TScriptFunction.h"
@@ -90,6 +91,13 @@ TKelnoVar* callWithFormat(TKelnoVar* object, const TString& functionName, const 
     TKelnoVar* result = object->callFunction(functionName, params);
     delete params;
     return result;
+}
+
+// dispatchEvent with the parameters packed by the format.
+void dispatchWithFormat(TEventObject* catchers, const TString& eventName, const char* format, va_list args) {
+    TKelnoVar* params = format && *format ? TKelnoVar::buildEventParams(format, args) : nullptr;
+    catchers->dispatchEvent(eventName, params);
+    delete params;
 }
 
 }  // namespace
@@ -190,29 +198,19 @@ TScheduledEvent* TKelnoVar::scheduleEvent(double delay, const TString& eventName
 void TKelnoVar::triggerEvent(const char* eventName, const char* format, ...) {
     TEventObject* catchers = catchersOf(this);
     if (!catchers) return;
-    TKelnoVar* params = nullptr;
-    if (format && *format) {
-        va_list args;
-        va_start(args, format);
-        params = buildEventParams(format, args);
-        va_end(args);
-    }
-    catchers->dispatchEvent(TString(eventName), params);
-    delete params;
+    va_list args;
+    va_start(args, format);
+    dispatchWithFormat(catchers, TString(eventName), format, args);
+    va_end(args);
 }
 
 void TKelnoVar::triggerEvent(const TString& eventName, const char* format, ...) {
     TEventObject* catchers = catchersOf(this);
     if (!catchers) return;
-    TKelnoVar* params = nullptr;
-    if (format && *format) {
-        va_list args;
-        va_start(args, format);
-        params = buildEventParams(format, args);
-        va_end(args);
-    }
-    catchers->dispatchEvent(eventName, params);
-    delete params;
+    va_list args;
+    va_start(args, format);
+    dispatchWithFormat(catchers, eventName, format, args);
+    va_end(args);
 }
 
 void TKelnoVar::triggerEventParams(const TString& eventName, TKelnoVar* params) {
@@ -441,20 +439,10 @@ bool TKelnoVar::hasFunction(const TString& functionName) {
 TKelnoVar* TKelnoVar::listFunctions() {
     TKelnoVar* list = newArrayVar(true);
     if (!list) return nullptr;
-    if (classTable) {
-        TList objects;
-        collectJoined(&objects);
-        for (int i = 0; i < objects.count(); ++i) {
-            TKelnoVar* object = itemAt(&objects, i);
-            if (!object || !object->classTable) continue;
-            THashListIterator it(object->classTable);
-            while (THashListObject* item = it.next()) {
-                auto* entry = static_cast<TScriptProperty*>(item);
-                if (!entry->function || entry->getName().startsWith("zerazuzev_")) continue;
-                addFunctionEntry(list, entry->getName(), parameterWords(entry->signature), "public");
-            }
-        }
-    }
+    forEachClassEntry(this, [&](TKelnoVar*, TScriptProperty* entry) {
+        if (!entry->function || entry->getName().startsWith("zerazuzev_")) return;
+        addFunctionEntry(list, entry->getName(), parameterWords(entry->signature), "public");
+    });
     if (scriptState && scriptState->compiledScript) {
         TScript* script = scriptState->compiledScript;
         addScriptFunctions(list, script);

@@ -11,6 +11,7 @@
 #include "base/THashListObject.h"
 #include "base/TString.h"
 
+class THashList;
 class TKelnoVar;
 
 class TKelnoVarLink : public THashListObject {
@@ -27,8 +28,22 @@ public:
     // Values whose reference is this link.
     int32_t referenceCount = 0;
     // References to the target counted by the collector's mark walk among the objects it
-    // examines; 0 at creation.
+    // examines, in the collection named by markStamp; 0 at creation.
     int32_t markCount = 0;
+    // The collection that counted markCount. A count left from an earlier collection reads as
+    // 0 and restarts at the first reference counted, so a collection needs no pass over every
+    // link to clear the counts first.
+    uint32_t markStamp = 0;
+    // The table of destroyed objects' links that holds this link (a universe's orphanedLinks);
+    // null while it is in none. Dropping the last reference removes the link from exactly that
+    // table, and only when it is in one: a search for a link that is not there would walk the
+    // whole chain of its name.
+    THashList* orphanTable = nullptr;
+
+    // Drops one count of link (null: nothing); the last count detaches it from its target and
+    // from the orphaned-link table that holds it, and deletes it. Every holder of a count
+    // (script values, weak handles) releases through here.
+    static void release(TKelnoVarLink* link);
 
     // Links alive in the process (tests check that the last reference frees its link).
     static int liveCount();

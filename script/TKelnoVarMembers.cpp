@@ -7,6 +7,7 @@
 #include "base/TStringList.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
+#include "script/TKelnoVarClassEntries.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
@@ -30,6 +31,31 @@ public:
     JoinStep& operator=(const JoinStep&) = delete;
     bool tooDeep() const { return joinDepth > maxJoinDepth; }
 };
+
+// The entry that `inTable` finds in the class table of `object`, else the first that `inJoined`
+// finds through its joined objects in order (each searched with its own joined objects). `owner`
+// becomes the object that has the entry, null when none has.
+template <typename InTable, typename InJoined>
+TScriptProperty* findEntry(TKelnoVar* object, TKelnoVar*& owner, InTable inTable, InJoined inJoined) {
+    if (object->classTable) {
+        if (TScriptProperty* entry = inTable(object->classTable)) {
+            owner = object;
+            return entry;
+        }
+    }
+    if (object->joinedObjects) {
+        JoinStep step;
+        if (!step.tooDeep()) {
+            for (int i = 0; i < object->joinedObjects->count(); ++i) {
+                TKelnoVar* joined = itemAt(object->joinedObjects, i);
+                if (!joined) continue;
+                if (TScriptProperty* entry = inJoined(joined)) return entry;
+            }
+        }
+    }
+    owner = nullptr;
+    return nullptr;
+}
 
 // What a base-class property reads on an object nobody has touched; made once and kept.
 TKelnoVar* defaultObject() {
@@ -86,47 +112,16 @@ TKelnoVar* TKelnoVar::findVar(const TString& varName) const {
 // --- class table and joined objects ---------------------------------------------------------
 
 TScriptProperty* TKelnoVar::findProperty(const TString& propertyName, TKelnoVar*& owner) {
-    if (classTable) {
-        if (TScriptProperty* entry = classTable->findProperty(propertyName)) {
-            owner = this;
-            return entry;
-        }
-    }
-    if (joinedObjects) {
-        JoinStep step;
-        if (!step.tooDeep()) {
-            for (int i = 0; i < joinedObjects->count(); ++i) {
-                TKelnoVar* joined = itemAt(joinedObjects, i);
-                if (!joined) continue;
-                if (TScriptProperty* entry = joined->findProperty(propertyName, owner)) return entry;
-            }
-        }
-    }
-    owner = nullptr;
-    return nullptr;
+    return findEntry(
+        this, owner, [&](auto* table) { return table->findProperty(propertyName); },
+        [&](TKelnoVar* joined) { return joined->findProperty(propertyName, owner); });
 }
 
 TScriptProperty* TKelnoVar::findPropertyHashed(uint32_t hash, const TString& propertyName,
                                                TKelnoVar*& owner) {
-    if (classTable) {
-        if (TScriptProperty* entry = classTable->findPropertyHashed(hash, propertyName)) {
-            owner = this;
-            return entry;
-        }
-    }
-    if (joinedObjects) {
-        JoinStep step;
-        if (!step.tooDeep()) {
-            for (int i = 0; i < joinedObjects->count(); ++i) {
-                TKelnoVar* joined = itemAt(joinedObjects, i);
-                if (!joined) continue;
-                if (TScriptProperty* entry = joined->findPropertyHashed(hash, propertyName, owner))
-                    return entry;
-            }
-        }
-    }
-    owner = nullptr;
-    return nullptr;
+    return findEntry(
+        this, owner, [&](auto* table) { return table->findPropertyHashed(hash, propertyName); },
+        [&](TKelnoVar* joined) { return joined->findPropertyHashed(hash, propertyName, owner); });
 }
 
 void TKelnoVar::collectJoined(TList* list) {
@@ -275,26 +270,18 @@ TStringList* TKelnoVar::listVarLines() {
     auto* lines = new TStringList;
     if (classTable) {
         TProperties* baseTable = TKelnoVarProperties::get();
-        TList objects;
-        collectJoined(&objects);
-        for (int i = 0; i < objects.count(); ++i) {
-            TKelnoVar* object = itemAt(&objects, i);
-            if (!object || !object->classTable) continue;
-            THashListIterator it(object->classTable);
-            while (THashListObject* item = it.next()) {
-                auto* entry = static_cast<TScriptProperty*>(item);
-                if (!entry->typeLetter || !entry->listed) continue;
-                const TString& entryName = entry->getName();
-                if (entryName == "name" || entryName == "initialized") continue;
-                const TString value = entry->readString(object);
-                // Base-class properties at their defaults are not written.
-                TScriptProperty* baseEntry = baseTable->findProperty(entryName);
-                if (baseEntry && baseEntry->typeLetter && baseEntry->listed &&
-                    baseEntry->readString(defaultObject()) == value)
-                    continue;
-                lines->add(entryName + "=" + value);
-            }
-        }
+        forEachClassEntry(this, [&](TKelnoVar* object, TScriptProperty* entry) {
+            if (!entry->typeLetter || !entry->listed) return;
+            const TString& entryName = entry->getName();
+            if (entryName == "name" || entryName == "initialized") return;
+            const TString value = entry->readString(object);
+            // Base-class properties at their defaults are not written.
+            TScriptProperty* baseEntry = baseTable->findProperty(entryName);
+            if (baseEntry && baseEntry->typeLetter && baseEntry->listed &&
+                baseEntry->readString(defaultObject()) == value)
+                return;
+            lines->add(entryName + "=" + value);
+        });
     }
     saveVarsToList(lines, TString());
     return lines;

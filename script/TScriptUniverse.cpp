@@ -149,6 +149,7 @@ TScriptUniverse::~TScriptUniverse() {
         THashListIterator it(orphanedLinks);
         while (THashListObject* object = it.next()) {
             auto* link = static_cast<TKelnoVarLink*>(object);
+            link->orphanTable = nullptr;
             if (link->referenceCount <= 0) delete link;
         }
         orphanedLinks->clear(false);
@@ -328,6 +329,7 @@ void TKelnoVar::reattachByName() {
         // at freed memory. The dead object's references then stay dead.
         if (link && !ownLink) {
             universe->orphanedLinks->remove(link);
+            link->orphanTable = nullptr;
             link->target = this;
             ownLink = link;
         }
@@ -361,7 +363,7 @@ TScript* TScriptUniverse::findClass(const TString& name) {
 TScript* TScriptUniverse::getClass(const TString& name, bool loadCode) {
     if (TScript* existing = findClass(name)) return existing;
     if (!classes) return nullptr;
-    auto* script = new TScript(name);
+    auto* script = newScript(name);
     script->rightsLevel = rightsForNewClass(name);
     classes->add(script);
     if (loadCode && requestedClasses().indexOf(name) < 0) script->loadClassFile();

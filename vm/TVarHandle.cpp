@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "script/TKelnoVar.h"
-#include "script/TScriptUniverse.h"
 
 TVarHandle& TVarHandle::operator=(const TVarHandle& other) {
     if (other.link_ == link_) return *this;
@@ -31,11 +30,4 @@ void TVarHandle::set(TKelnoVar* object) {
     ++link_->referenceCount;
 }
 
-void TVarHandle::reset() {
-    TKelnoVarLink* link = std::exchange(link_, nullptr);
-    if (!link || --link->referenceCount > 0) return;
-    // The last count frees the link, as the last reference of a script value does.
-    if (link->target && link->target->ownLink == link) link->target->ownLink = nullptr;
-    if (currentUniverse && currentUniverse->orphanedLinks) currentUniverse->orphanedLinks->remove(link);
-    delete link;
-}
+void TVarHandle::reset() { TKelnoVarLink::release(std::exchange(link_, nullptr)); }

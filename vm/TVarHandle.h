@@ -22,6 +22,10 @@ public:
 
     // The object; null when none was set or it has died.
     TKelnoVar* get() const { return link_ ? link_->target : nullptr; }
+    // True when the handle was given an object that has died since (get() reads null then too).
+    bool expired() const { return link_ && !link_->target; }
+    // True when the handle was given an object, alive or not.
+    bool isSet() const { return link_ != nullptr; }
     // Holds object (null: nothing).
     void set(TKelnoVar* object);
     void reset();

@@ -21,18 +21,9 @@
 #include "base/TStringList.h"
 #include "base/ZipArchive.h"
 #include "base/hooks.h"
+#include "base/tests/ZipTestSupport.h"
 #include "testing/ControllableClock.h"
 #include "testing/TempDir.h"
-
-namespace index_test {
-struct ZipMember {
-    std::string name;
-    std::string data;
-    uint32_t dosDateTime = (40u << 25 | 1u << 21 | 2u << 16) | (3u << 11 | 4u << 5 | 3u);
-    bool stored = false;
-};
-bool writeZip(const std::string& path, const std::vector<ZipMember>& members);  // FolderScanTest.cpp
-}  // namespace index_test
 
 namespace {
 
@@ -152,24 +143,24 @@ struct PrecedenceCase {
 
 class FileIndexPrecedence : public FileIndex, public ::testing::WithParamInterface<PrecedenceCase> {
 protected:
-    TResourceObject* make(const EntrySpec& spec) {
+    TResourceObject* make(const EntrySpec& want) {
         TString folder =
-            spec.folder[0] == '/' || spec.folder[0] == 0 ? TString(spec.folder) : userPath(spec.folder);
-        if (std::string(spec.folder) == "data") folder = dataPath("");
+            want.folder[0] == '/' || want.folder[0] == 0 ? TString(want.folder) : userPath(want.folder);
+        if (std::string(want.folder) == "data") folder = dataPath("");
         auto* entry = new TResourceObject("x.png");
         entry->folder = folder;
-        entry->modTime = spec.modTime;
-        entry->encoded = spec.encoded;
+        entry->modTime = want.modTime;
+        entry->encoded = want.encoded;
         entry->locationFlags = getFileLocationFlags(entry->folder, entry->name);
-        if (spec.archive) {
-            auto* archive = new TResourceObject(spec.archive);
+        if (want.archive) {
+            auto* archive = new TResourceObject(want.archive);
             archive->folder = folder;
-            archive->modTime = spec.archiveTime;
+            archive->modTime = want.archiveTime;
             archive->locationFlags = 2;
             archive->members = new TList();
             archive->members->add(entry);
             entry->archive = archive;
-            entry->folder = folder + spec.archive + "/";
+            entry->folder = folder + want.archive + "/";
             archives.push_back(archive);
         }
         return entry;

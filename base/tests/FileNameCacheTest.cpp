@@ -12,19 +12,10 @@
 #include "base/THashList.h"
 #include "base/TResourceObject.h"
 #include "base/hooks.h"
+#include "base/tests/ZipTestSupport.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
-
-namespace index_test {
-struct ZipMember {
-    std::string name;
-    std::string data;
-    uint32_t dosDateTime = (40u << 25 | 1u << 21 | 2u << 16) | (3u << 11 | 4u << 5 | 3u);
-    bool stored = false;
-};
-bool writeZip(const std::string& path, const std::vector<ZipMember>& members);  // FolderScanTest.cpp
-}  // namespace index_test
 
 namespace {
 

@@ -18,19 +18,11 @@
 #include "base/THashList.h"
 #include "base/TResourceObject.h"
 #include "base/hooks.h"
+#include "base/tests/ZipTestSupport.h"
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
 
-// Zip writing for the index tests (FileIndexTest.cpp and FileNameCacheTest.cpp use it too).
 namespace index_test {
-
-struct ZipMember {
-    std::string name;
-    std::string data;
-    uint32_t dosDateTime =
-        (40u << 25 | 1u << 21 | 2u << 16) | (3u << 11 | 4u << 5 | 3u);  // 2020-01-02 03:04:06
-    bool stored = false;
-};
 
 bool writeZip(const std::string& path, const std::vector<ZipMember>& members) {
     std::error_code ignored;

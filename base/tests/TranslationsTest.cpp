@@ -117,7 +117,7 @@ TEST_F(TranslationsPoReading, TranslationsMustKeepTheConversionsOfTheEnglishText
         {"%% is text, not a conversion", "%%d and %s", "%s und %%d", true},
         {"%% hides what follows it", "%%d and %s", "%d und %%s", false},
         {"unknown conversion reads no argument", "100% sure", "100% sicher", true},
-        {"specification cut off at the end", "%d of 5%", "%d von 5%", true},
+        {"conversion cut off at the end", "%d of 5%", "%d von 5%", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

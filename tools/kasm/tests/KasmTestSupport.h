@@ -9,53 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/ByteHelpers.h"
 #include "tools/kasm/Kasm.h"
 
 namespace kasm_test {
 
-// Bytes from a spec such as `14 F6 "0.5" 00`: hex pairs and quoted texts (no escapes).
-inline std::string bytesOf(std::string_view spec) {
-    std::string out;
-    size_t i = 0;
-    while (i < spec.size()) {
-        char c = spec[i];
-        if (c == ' ') {
-            ++i;
-        } else if (c == '"') {
-            size_t end = spec.find('"', i + 1);
-            out.append(spec.substr(i + 1, end - i - 1));
-            i = end + 1;
-        } else {
-            out += static_cast<char>(std::stoi(std::string(spec.substr(i, 2)), nullptr, 16));
-            i += 2;
-        }
-    }
-    return out;
-}
-
-// "14 F3 03": every byte as two upper-case hex digits.
-inline std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : bytes) {
-        auto b = static_cast<uint8_t>(c);
-        if (!out.empty()) out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
-inline std::string word(uint32_t value) {
-    std::string out;
-    for (int i = 3; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return out;
-}
-
-// A segment as written: header and payload.
-inline std::string segment(uint32_t type, std::string_view payload) {
-    return word(type) + word(static_cast<uint32_t>(payload.size())) + std::string(payload);
-}
+using testing_support::bytesOf;
+using testing_support::hex;
+using testing_support::segment;
+using testing_support::word;
 
 struct Segment {
     uint32_t type;

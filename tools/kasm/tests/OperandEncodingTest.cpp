@@ -20,7 +20,7 @@ namespace {
 struct EncodingCase {
     const char* name;
     const char* source;
-    const char* code;  // the code segment, as a bytesOf spec
+    const char* code;  // the code segment, as a bytesOf pattern
 };
 
 TEST(KasmOperands, WriterForms) {
@@ -125,7 +125,7 @@ TEST(KasmOperands, ForcedPrefixes) {
 
 struct ReadCase {
     const char* name;
-    const char* bytes;  // a prefix with its operand, as a bytesOf spec
+    const char* bytes;  // a prefix with its operand, as a bytesOf pattern
     bool isIndex;
     double value;  // number, or string index
     size_t length;

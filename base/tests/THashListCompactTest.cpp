@@ -1,0 +1,176 @@
+// A table with 32 buckets stores only the heads of its occupied buckets. These tests drive such
+// tables through every way a bucket can fill and empty (first, middle and last occupied bucket,
+// more heads than fit inside the table, growth out of the compact form) and check the walk
+// order, the lookups and the iterators against the plain rule: buckets ascending, in a bucket
+// the newest entry first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/THashList.h"
+
+namespace {
+
+struct Entry {
+    std::unique_ptr<THashListObject> object;
+    uint32_t key;
+    int serial;  // order of insertion; larger is newer
+};
+
+// The table under test next to what it should hold.
+class CompactTable {
+public:
+    THashList table;
+
+    THashListObject* add(uint32_t key) {
+        auto object = std::make_unique<THashListObject>(TString("e") + TString(nextSerial_));
+        THashListObject* raw = object.get();
+        table.addHashed(raw, key);
+        entries_.push_back({std::move(object), key, nextSerial_++});
+        return raw;
+    }
+
+    void remove(size_t index) {
+        table.removeHashed(entries_[index].object.get(), entries_[index].key);
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+
+    size_t size() const { return entries_.size(); }
+    THashListObject* objectAt(size_t index) const { return entries_[index].object.get(); }
+
+    // The walk the rule gives for the table's current bucket count.
+    std::vector<THashListObject*> expectedOrder() const {
+        const uint32_t mask = static_cast<uint32_t>(table.bucketCount() - 1);
+        std::vector<const Entry*> sorted;
+        for (const Entry& e : entries_) sorted.push_back(&e);
+        std::sort(sorted.begin(), sorted.end(), [mask](const Entry* a, const Entry* b) {
+            if ((a->key & mask) != (b->key & mask)) return (a->key & mask) < (b->key & mask);
+            return a->serial > b->serial;
+        });
+        std::vector<THashListObject*> order;
+        for (const Entry* e : sorted) order.push_back(e->object.get());
+        return order;
+    }
+
+    // The newest entry stored under the key; null when none.
+    THashListObject* expectedFirstWithKey(uint32_t key) const {
+        const Entry* best = nullptr;
+        for (const Entry& e : entries_) {
+            if (e.key == key && (!best || e.serial > best->serial)) best = &e;
+        }
+        return best ? best->object.get() : nullptr;
+    }
+
+    void check(const std::string& step) const {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(table.count(), static_cast<int>(entries_.size()));
+        std::vector<THashListObject*> walked;
+        for (THashListIterator it(&table); it.isValid();) walked.push_back(it.next());
+        std::vector<THashListObject*> visited;
+        table.forEachObject([&visited](THashListObject* object) { visited.push_back(object); });
+        const std::vector<THashListObject*> expected = expectedOrder();
+        EXPECT_EQ(walked, expected);
+        EXPECT_EQ(visited, expected);
+        for (uint32_t key = 0; key < 70; ++key) {
+            EXPECT_EQ(table.findByHash(key), expectedFirstWithKey(key)) << "key " << key;
+        }
+        for (const Entry& e : entries_) EXPECT_TRUE(table.containsHashed(e.object.get(), e.key));
+    }
+
+    ~CompactTable() { table.clear(false); }
+
+private:
+    std::vector<Entry> entries_;
+    int nextSerial_ = 0;
+};
+
+TEST(THashListCompact, BucketsFillAndEmptyInEveryPosition) {
+    // Keys below 64 put two keys on each of the 32 buckets; the table never holds more than 32
+    // entries, so it keeps its first size throughout.
+    CompactTable t;
+    std::mt19937 random(2024);
+    for (int step = 0; step < 3000; ++step) {
+        const bool adding = t.size() == 0 || (t.size() < 32 && random() % 5 < 3);
+        if (adding) {
+            t.add(static_cast<uint32_t>(random() % 64));
+        } else {
+            t.remove(random() % t.size());
+        }
+        ASSERT_EQ(t.table.bucketCount(), 32);
+        if (step % 7 == 0) {
+            ASSERT_NO_FATAL_FAILURE(t.check("step " + std::to_string(step)));
+        }
+    }
+    t.check("end");
+}
+
+TEST(THashListCompact, FillingEveryBucketThenGrowingKeepsTheRule) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> keys;  // in the order they are added
+    };
+    std::vector<uint32_t> descending;
+    for (uint32_t k = 32; k-- > 0;) descending.push_back(k);
+    std::vector<uint32_t> interleaved;
+    for (uint32_t k = 0; k < 16; ++k) {
+        interleaved.push_back(31 - k);
+        interleaved.push_back(k);
+    }
+    std::vector<uint32_t> sharedBuckets;  // 32 entries on 4 buckets, keys that split when growing
+    for (uint32_t k = 0; k < 32; ++k) sharedBuckets.push_back((k % 4) * 8 + (k / 4) * 32);
+    const std::vector<Case> cases = {
+        {"ascending buckets", {}},
+        {"descending buckets", descending},
+        {"from both ends inwards", interleaved},
+        {"many entries on few buckets", sharedBuckets},
+    };
+    for (const Case& c : cases) {
+        CompactTable t;
+        std::vector<uint32_t> keys = c.keys;
+        if (keys.empty()) {
+            for (uint32_t k = 0; k < 32; ++k) keys.push_back(k);
+        }
+        for (uint32_t key : keys) t.add(key);
+        ASSERT_EQ(t.table.bucketCount(), 32) << c.name;
+        ASSERT_NO_FATAL_FAILURE(t.check(std::string(c.name) + ", full"));
+        t.add(40);  // the 33rd entry grows the table
+        ASSERT_EQ(t.table.bucketCount(), 256) << c.name;
+        ASSERT_NO_FATAL_FAILURE(t.check(std::string(c.name) + ", grown"));
+    }
+}
+
+TEST(THashListCompact, IteratorFollowsRemovalsThatMoveTheStoredHeads) {
+    // Every removal of another entry empties or refills buckets before and after the one the
+    // iterator stands on; the walk must still visit every survivor it has not passed, once.
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        CompactTable t;
+        std::mt19937 random(seed);
+        for (int i = 0; i < 24; ++i) t.add(static_cast<uint32_t>(random() % 64));
+        const std::vector<THashListObject*> order = t.expectedOrder();
+
+        std::multiset<THashListObject*> visited;
+        std::set<THashListObject*> removedBeforeVisit;
+        THashListIterator it(&t.table);
+        while (it.isValid()) {
+            visited.insert(it.next());
+            if (t.size() > 1 && random() % 2) {
+                const size_t victim = random() % t.size();
+                THashListObject* object = t.objectAt(victim);
+                if (!visited.count(object)) removedBeforeVisit.insert(object);
+                t.remove(victim);
+            }
+        }
+        for (THashListObject* object : order) {
+            const size_t expected = removedBeforeVisit.count(object) ? 0 : 1;
+            EXPECT_EQ(visited.count(object), expected);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "vm/EngineSetup.h"
+
+#include "base/Log.h"
+#include "base/TList.h"
+#include "base/TStringList.h"
+#include "script/ScriptMachineServices.h"
+#include "script/TKelnoVar.h"
+#include "script/TProperties.h"
+#include "script/TScriptUniverse.h"
+#include "vm/TScriptMachineImpl.h"
+
+TKelnoVar* trueObject = nullptr;
+
+namespace {
+
+// The machine running in the current universe, which owns the temporaries made meanwhile; null
+// when no script runs.
+TScriptMachineImpl* runningMachine() {
+    return currentUniverse ? TScriptMachineImpl::from(currentUniverse->machine) : nullptr;
+}
+
+// A new variable becomes temporary, and the running machine's, when one was asked for and a
+// machine runs; otherwise it stays plain and the caller's.
+TKelnoVar* adopt(TKelnoVar* var, bool temporary) {
+    if (!temporary) return var;
+    if (TScriptMachineImpl* machine = runningMachine()) {
+        var->objectKind = TKelnoVar::objectTemporary;
+        machine->addTemporary(var);
+    }
+    return var;
+}
+
+TKelnoVar* makeArray(bool temporary) {
+    auto* array = new TKelnoVar;
+    array->valueKind = TKelnoVar::valueObject;
+    array->arrayMarker = TKelnoVar::arrayMarkerArray;
+    array->elements = new TList;
+    return adopt(array, temporary);
+}
+
+TKelnoVar* makeArrayFromText(const TString& text) {
+    return newArrayVarFromString(text, false);
+}
+
+TKelnoVar* makeArrayFromStringList(TStringList* list, bool temporary) {
+    TKelnoVar* array = makeArray(temporary);
+    if (list) {
+        for (int i = 0; i < list->count(); ++i) array->insertArrayCellString(-1, list->at(i));
+    }
+    return array;
+}
+
+void release(TKelnoVar* var) {
+    if (!var) return;
+    // A temporary belongs to the machine (or suspended run) that made it, which deletes it with
+    // its other temporaries; deleting it here would free it twice.
+    if (var->objectKind == TKelnoVar::objectTemporary) {
+        logMessage("releaseVar: a temporary script variable is left to the script run that owns it", 1, 0.5,
+                   0, "scripterrors");
+        return;
+    }
+    // The universe tick deletes a listed object once it sees it destroyed.
+    if (var->inActiveList) {
+        var->destroy();
+    } else {
+        delete var;
+    }
+}
+
+void startScripting() {
+    if (!currentUniverse) new TScriptUniverse;
+    if (!trueObject) {
+        trueObject = new TKelnoVar("true");
+        trueObject->writeFloat(1.0);
+        trueObject->objectKind = TKelnoVar::objectNative;
+    }
+    TProperties::resolveAllParents();
+}
+
+}  // namespace
+
+void installEngineSetup() {
+    ScriptMachineHooks& hooks = scriptMachineHooks();
+    hooks.newArrayVar = makeArray;
+    hooks.newArrayVarFromString = makeArrayFromText;
+    hooks.newArrayVarFromStringList = makeArrayFromStringList;
+    hooks.releaseVar = release;
+    hooks.initScripting = startScripting;
+}
+
+void shutdownScripting() {
+    delete trueObject;
+    trueObject = nullptr;
+    // The universe's destructor makes the current universe null.
+    delete currentUniverse;
+}
+
+TKelnoVar* newArrayVarFromString(const TString& text, bool temporary) {
+    TKelnoVar* array = makeArray(temporary);
+    // A text that is no token list becomes exactly one element.
+    array->writeString(text.isTokenList() ? text : text.quoteToken() + ",");
+    return array;
+}
+
+TKelnoVar* newArrayVarFromList(TList* list, bool temporary) {
+    TKelnoVar* array = makeArray(temporary);
+    if (list) {
+        for (int i = 0; i < list->count(); ++i) {
+            array->insertArrayCellObject(-1, static_cast<TKelnoVar*>(list->get(i)));
+        }
+    }
+    return array;
+}
+
+TStringList* arrayVarToStringList(TKelnoVar* array) {
+    auto* list = new TStringList;
+    if (!array) return list;
+    const int size = array->getArraySize();
+    for (int i = 0; i < size; ++i) list->add(array->getArrayCellString(i));
+    return list;
+}
+
+TKelnoVar* newTempVar() {
+    return adopt(new TKelnoVar, true);
+}
+
+TKelnoVar* newReferenceVar(TKelnoVar* target, bool temporary) {
+    if (!target) return nullptr;
+    auto* var = new TKelnoVar(target->name);
+    var->setReference(target);
+    return adopt(var, temporary);
+}

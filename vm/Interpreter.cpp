@@ -1,0 +1,189 @@
+// The interpreter loop: fetch, advance, dispatch through one table, until the code ends, the
+// outermost function returns, the run suspends or an operation stops it.
+#include "vm/Interpreter.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/TList.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptFunction.h"
+#include "script/TScriptState.h"
+#include "vm/Opcodes.h"
+#include "vm/TCallStackEntry.h"
+#include "vm/TCompiledScript.h"
+#include "vm/TScriptCom.h"
+#include "vm/TScriptMachineImpl.h"
+
+namespace vm {
+
+namespace {
+
+using DispatchTable = std::array<OpcodeOperation, 256>;
+
+int doNothing(TScriptMachineImpl&, TScriptCom&) {
+    return keepRunning;
+}
+
+// A fused command whose combined operation is not there yet runs as the command it was read
+// as; the commands it absorbed follow in place.
+int runAsRead(TScriptMachineImpl& machine, TScriptCom& command);
+
+DispatchTable makeDispatchTable() {
+    DispatchTable table;
+    table.fill(&doNothing);
+    addFlowOperations(table.data());
+    addMathOperations(table.data());
+    // Whatever a group left unset does nothing; a fused opcode without its own operation runs
+    // as the command it was read as.
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        OpcodeOperation& operation = table[static_cast<size_t>(opcode)];
+        if (!operation) operation = &doNothing;
+        if (operation == &doNothing && opcodeFacts(static_cast<uint8_t>(opcode)).isFused()) {
+            operation = &runAsRead;
+        }
+    }
+    return table;
+}
+
+const DispatchTable& dispatchTable() {
+    static const DispatchTable table = makeDispatchTable();
+    return table;
+}
+
+int runAsRead(TScriptMachineImpl& machine, TScriptCom& command) {
+    if (command.fusedFrom == 0 || opcodeFacts(command.fusedFrom).isFused()) return keepRunning;
+    return dispatchTable()[command.fusedFrom](machine, command);
+}
+
+bool isTemporary(TKelnoVar* object) {
+    return object && object->objectKind == TKelnoVar::objectTemporary;
+}
+
+}  // namespace
+
+int failRun(TScriptMachineImpl& machine) {
+    machine.finishRun();
+    return runFailed;
+}
+
+void cutStackTo(TScriptMachineImpl& machine, int index) {
+    machine.topIndex = index;
+    machine.topCell = machine.cellAt(index);
+}
+
+}  // namespace vm
+
+int TScriptMachineImpl::run() {
+    if (!function) return vm::runFailed;
+    TCompiledScript* script = asCompiledScript(function->script);
+    if (!script) return vm::runFailed;
+    TKelnoVar* owner = thiso();
+    loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : 10000;
+
+    const vm::DispatchTable& table = vm::dispatchTable();
+    TScriptFunction* codeFunction = function;
+    std::vector<TScriptCom>* code = &script->code;
+    for (;;) {
+        if (function != codeFunction) {
+            // A call or return switched functions: the code is that function's script's.
+            codeFunction = function;
+            TCompiledScript* current = function ? asCompiledScript(function->script) : nullptr;
+            if (!current) return vm::failRun(*this);
+            code = &current->code;
+        }
+        if (instructionIndex < 0) return vm::failRun(*this);
+        if (instructionIndex >= static_cast<int32_t>(code->size())) {
+            if (continueWithJoinedCode()) continue;
+            finishRun();
+            return vm::runEnded;
+        }
+        TScriptCom& command = (*code)[instructionIndex++];
+        const int status = table[command.opcode](*this, command);
+        if (status != vm::keepRunning) return status;
+    }
+}
+
+void TScriptMachineImpl::finishRun() {
+    releaseFrames();
+    savedLoopCounters.clear();
+    objectChain.clear();
+    freeUnusedTemporaries();
+}
+
+void TScriptMachineImpl::freeUnusedTemporaries() {
+    if (temporaries.empty()) return;
+    std::vector<TKelnoVar*> inUse;
+    for (int i = 0; i <= topIndex && i < cellCount(); ++i) {
+        const TScriptStackCell* cell = cells[i];
+        if (cell->kind < TScriptStackCell::kindObject) continue;
+        if (TKelnoVar* object = cell->object(); vm::isTemporary(object)) inUse.push_back(object);
+    }
+    for (const TVarHandle& entry : objectChain) {
+        if (TKelnoVar* object = entry.get(); vm::isTemporary(object)) inUse.push_back(object);
+    }
+    // A temporary's destructor may release others: walk by index and check it each time.
+    for (size_t i = temporaries.size(); i-- > 0;) {
+        if (i >= temporaries.size()) continue;
+        TKelnoVar* object = temporaries[i];
+        if (std::find(inUse.begin(), inUse.end(), object) != inUse.end()) continue;
+        temporaries.erase(temporaries.begin() + static_cast<std::ptrdiff_t>(i));
+        delete object;
+    }
+}
+
+bool TScriptMachineImpl::continueWithJoinedCode() {
+    TScript* current = function ? function->script : nullptr;
+    if (current) current->finished = 1;
+    TKelnoVar* owner = thiso();
+    TScriptState* state = owner ? owner->scriptState : nullptr;
+    TScript* classScript = state ? state->compiledScript : nullptr;
+    if (!classScript || !classScript->joinedClasses) return false;
+    const TList& joined = *classScript->joinedClasses;
+    int position = 0;
+    if (current != classScript) {
+        position = -1;
+        for (int i = 0; i < joined.count(); ++i) {
+            if (joined.get(i) == current) {
+                position = i + 1;
+                break;
+            }
+        }
+        if (position < 0) return false;
+    }
+    for (int i = position; i < joined.count(); ++i) {
+        TCompiledScript* next = asCompiledScript(static_cast<TScript*>(joined.get(i)));
+        if (!next || next->code.empty() || !next->mainFunction) continue;
+        function = next->mainFunction;
+        instructionIndex = 0;
+        next->countersClean = 0;
+        return true;
+    }
+    return false;
+}
+
+TCallStackEntry* TScriptMachineImpl::popFrame() {
+    if (frames.empty()) return nullptr;
+    TCallStackEntry* frame = frames.back();
+    frames.pop_back();
+    currentFrame = frames.empty() ? nullptr : frames.back();
+    return frame;
+}
+
+void TScriptMachineImpl::restoreLoopCounters(int frameDepth) {
+    while (!savedLoopCounters.empty() && savedLoopCounters.back().frameDepth >= frameDepth) {
+        SavedLoopCounters& saved = savedLoopCounters.back();
+        TCompiledScript* script = asCompiledScript(saved.script);
+        // Code loaded since then has counters of its own.
+        if (script && saved.values.size() == script->loopCounterPositions.size()) {
+            for (size_t i = 0; i < saved.values.size(); ++i) {
+                const int32_t position = script->loopCounterPositions[i];
+                if (position >= 0 && position < static_cast<int32_t>(script->code.size())) {
+                    script->code[position].number = saved.values[i];
+                }
+            }
+            script->countersClean = 0;
+        }
+        savedLoopCounters.pop_back();
+    }
+}

@@ -1,0 +1,421 @@
+// Requests to the machine's header (vm/TScriptMachineImpl.h), not blocking: the operations
+// resolvePath, resolveTopName and getMemberObject belong to the machine too; they are free
+// functions taking the machine here (NameResolution.h) until the class declares them, e.g.
+//     void resolvePath(const TString& path, TKelnoVar*& object, TString& lastName);
+//     void resolveTopName();
+//     bool getMemberObject(TScriptProperty* property, TKelnoVar* object, TKelnoVar*& result);
+// and a hashed form of resolveName for callers that keep the name's hash (compiled commands).
+#include "vm/NameResolution.h"
+
+#include "base/Profiler.h"
+#include "base/THashList.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptMachine.h"
+#include "script/TScriptProperty.h"
+#include "script/TScriptUniverse.h"
+#include "vm/EngineSetup.h"
+#include "vm/TCallStackEntry.h"
+#include "vm/TScriptMachineImpl.h"
+#include "vm/TScriptStackCell.h"
+#include "vm/VmHooks.h"
+
+namespace {
+
+// --- scope keywords ------------------------------------------------------------------------------
+
+enum Keyword {
+    keywordTemp,
+    keywordParams,
+    keywordThis,
+    keywordThiso,
+    keywordPlayer,
+    keywordPlayero,
+    keywordLevel,
+    keywordClient,
+    keywordClientr,
+    keywordServerr,
+    keywordJoin,
+    keywordLeave,
+    keywordCount,
+    keywordNone = -1
+};
+
+// The keywords with their name hashes, computed once when the program starts.
+struct KeywordTable {
+    KeywordTable() {
+        static const char* const texts[keywordCount] = {"temp",    "params",  "this",  "thiso",
+                                                        "player",  "playero", "level", "client",
+                                                        "clientr", "serverr", "join",  "leave"};
+        for (int i = 0; i < keywordCount; ++i) {
+            names[i] = texts[i];
+            hashes[i] = getNameHash(names[i]);
+            hashBits |= 1u << (hashes[i] & 31);
+        }
+    }
+    TString names[keywordCount];
+    uint32_t hashes[keywordCount];
+    // Bit (hash & 31) of every keyword: most ordinary names leave the table after one test.
+    uint32_t hashBits = 0;
+};
+
+const KeywordTable keywords;
+
+// Keywords are 4 to 7 bytes long; any other name skips the table at once.
+constexpr int shortestKeyword = 4;
+constexpr int longestKeyword = 7;
+
+// The keyword the name is (exact, case-sensitive: the hash folds case, the text does not).
+Keyword keywordOf(const TString& name, uint32_t hash) {
+    const int length = name.length();
+    if (length < shortestKeyword || length > longestKeyword) return keywordNone;
+    if (!(keywords.hashBits >> (hash & 31) & 1u)) return keywordNone;
+    for (int i = 0; i < keywordCount; ++i) {
+        if (keywords.hashes[i] == hash && keywords.names[i] == name) return static_cast<Keyword>(i);
+    }
+    return keywordNone;
+}
+
+// --- lookups ---------------------------------------------------------------------------------------
+
+TKelnoVar* asObject(TKelnoVar* var) {
+    return var ? var->readObject() : nullptr;
+}
+
+TKelnoVar* findVariable(TKelnoVar* holder, uint32_t hash, const TString& name) {
+    if (!holder || !holder->variables) return nullptr;
+    return static_cast<TKelnoVar*>(holder->variables->findHashed(hash, name));
+}
+
+// The object's class properties (its table and joined classes), then its dynamic variables.
+bool findMember(TKelnoVar* holder, uint32_t hash, const TString& name, TScriptProperty*& property,
+                TKelnoVar*& object) {
+    if (!holder) return false;
+    TKelnoVar* owner = nullptr;
+    if (TScriptProperty* entry = holder->findPropertyHashed(hash, name, owner)) {
+        property = entry;
+        object = owner;
+        return true;
+    }
+    if (TKelnoVar* var = findVariable(holder, hash, name)) {
+        object = var;
+        return true;
+    }
+    return false;
+}
+
+bool findClassProperty(TKelnoVar* holder, uint32_t hash, const TString& name, TScriptProperty*& property,
+                       TKelnoVar*& object) {
+    if (!holder) return false;
+    TKelnoVar* owner = nullptr;
+    TScriptProperty* entry = holder->findPropertyHashed(hash, name, owner);
+    if (!entry) return false;
+    property = entry;
+    object = owner;
+    return true;
+}
+
+// The last scope of every search: a member of the scope, else a new variable of it with the
+// create flag, else (for the universe) playero's variable of that name.
+void lookupInScope(TKelnoVar* scope, uint32_t hash, const TString& name, bool create,
+                   TScriptProperty*& property, TKelnoVar*& object) {
+    if (!scope) return;
+    if (findMember(scope, hash, name, property, object)) return;
+    if (create) {
+        object = scope->createVar(name);
+        return;
+    }
+    if (scope == currentUniverse && basePlayer) object = findVariable(asObject(basePlayer), hash, name);
+}
+
+// The level the script name "level" stands for: the current player's; else, for a weapon NPC,
+// the local player's; else the current NPC's.
+TKelnoVar* currentLevel() {
+    if (TKelnoVar* level = levelOf(currentPlayer)) return level;
+    if (!currentNPC) return nullptr;
+    if (isServerWeapon(currentNPC)) {
+        if (TKelnoVar* level = levelOf(localPlayerObject())) return level;
+    }
+    return levelOf(currentNPC);
+}
+
+// Objects made by action-script objects carry the same flag.
+bool isActionScriptObject(TKelnoVar* object) {
+    return object && object->eventVariables != 0;
+}
+
+// A dotted path's parts may not be empty; a single '.' at the very end is allowed by makevar
+// only, which cuts it before asking.
+bool hasEmptyPart(const TString& path) {
+    const int length = path.length();
+    if (length == 0 || path.charAt(0) == '.') return true;
+    for (int i = 1; i < length; ++i) {
+        if (path.charAt(i) == '.' && path.charAt(i - 1) == '.') return true;
+    }
+    return false;
+}
+
+// The variable of that name of holder, made when missing; null when holder keeps no variables.
+TKelnoVar* variableOf(TKelnoVar* holder, const TString& name) {
+    if (!holder) return nullptr;
+    if (TKelnoVar* var = holder->findVar(name)) return var;
+    return holder->createVar(name);
+}
+
+}  // namespace
+
+// --- resolution in a machine's scopes ----------------------------------------------------------------
+
+void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
+                       bool create, TScriptProperty*& property, TKelnoVar*& object) {
+    property = nullptr;
+    object = nullptr;
+    if (name.isEmpty()) return;
+    if (scope) {
+        lookupInScope(scope->readObject(), hash, name, create, property, object);
+        return;
+    }
+
+    TKelnoVar* thiso = machine ? machine->thiso() : nullptr;
+    const bool actionScript = isActionScriptObject(thiso);
+
+    // Scope keywords, in their order; the running event's own name sits between "level" and
+    // "client".
+    const Keyword keyword = keywordOf(name, hash);
+    switch (keyword) {
+        case keywordTemp:
+            if (machine && machine->currentFrame) {
+                object = machine->currentFrame;
+            } else {
+                object = currentUniverse;
+            }
+            return;
+        case keywordParams:
+            object = machine ? machine->params : nullptr;
+            return;
+        case keywordThis:
+            object = machine ? asObject(machine->thisObject()) : nullptr;
+            return;
+        case keywordThiso:
+            object = asObject(thiso);
+            return;
+        case keywordPlayer:
+            object = asObject(currentPlayer);
+            return;
+        case keywordPlayero:
+            object = asObject(basePlayer);
+            return;
+        case keywordLevel:
+            if (actionScript) break;
+            object = currentLevel();
+            return;
+        default:
+            break;
+    }
+    if (machine && !machine->eventName.isEmpty() && name == machine->eventName) {
+        object = trueObject;
+        return;
+    }
+    switch (keyword) {
+        case keywordClient:
+        case keywordClientr:
+        case keywordServerr:
+            lookupInScope(asObject(basePlayer), hash, name, create, property, object);
+            return;
+        case keywordJoin:
+        case keywordLeave:
+            lookupInScope(asObject(thiso), hash, name, create, property, object);
+            return;
+        default:
+            break;
+    }
+
+    if (machine) {
+        // The objects that scope blocks entered, newest first.
+        for (int i = machine->chainCount() - 1; i >= 0; --i) {
+            if (findMember(asObject(machine->chainAt(i)), hash, name, property, object)) return;
+        }
+        // One frame: the newest that is not binding its parameters (argument names belong to the
+        // caller's frame).
+        for (int i = machine->frameCount() - 1; i >= 0; --i) {
+            TCallStackEntry* frame = machine->frameAt(i);
+            if (!frame || frame->bindingParameters) continue;
+            if (TKelnoVar* var = findVariable(frame, hash, name)) {
+                object = var;
+                return;
+            }
+            break;
+        }
+    }
+    if (findClassProperty(asObject(thiso), hash, name, property, object)) return;
+    if (findMember(currentLevel(), hash, name, property, object)) return;
+    if (actionScript) {
+        // An action-script object keeps what its scripts make for themselves.
+        if (findClassProperty(currentUniverse, hash, name, property, object)) return;
+        lookupInScope(thiso, hash, name, create, property, object);
+        return;
+    }
+    lookupInScope(currentUniverse, hash, name, create, property, object);
+}
+
+void TScriptMachineImpl::resolveName(TKelnoVar* scope, const TString& name, bool create,
+                                     TScriptProperty*& property, TKelnoVar*& object) {
+    resolveNameHashed(this, scope, name, getNameHash(name), create, property, object);
+}
+
+void TScriptMachineImpl::resolveCell(TScriptStackCell* cell, bool create) {
+    if (!cell) return;
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    switch (cell->kind) {
+        case TScriptStackCell::kindResolvedMember:
+            return;
+        case TScriptStackCell::kindText:
+            resolveName(nullptr, cell->text, create, property, object);
+            break;
+        case TScriptStackCell::kindNamedMember:
+            if (!heldObjectDied(cell->objectHandle))
+                resolveName(cell->object(), cell->text, create, property, object);
+            break;
+        case TScriptStackCell::kindObject:
+            object = cell->object();
+            break;
+        default:
+            break;
+    }
+    cell->kind = TScriptStackCell::kindResolvedMember;
+    cell->property = property;
+    cell->setObject(object);
+}
+
+// --- paths -------------------------------------------------------------------------------------------
+
+void resolvePath(TScriptMachineImpl* machine, const TString& path, TKelnoVar*& object, TString& lastName) {
+    object = nullptr;
+    int dot = path.indexOf('.');
+    if (dot < 0) {
+        lastName = path;
+        return;
+    }
+    lastName = TString();
+    // Checked before anything is made: a path that cannot be reached creates nothing on its way.
+    if (hasEmptyPart(path)) return;
+    TKelnoVar* reached = nullptr;
+    int start = 0;
+    while (dot >= 0) {
+        const TString part = path.subString(start, dot);
+        TScriptProperty* property = nullptr;
+        TKelnoVar* holder = nullptr;
+        resolveNameHashed(machine, reached, part, getNameHash(part), true, property, holder);
+        if (property) {
+            reached = holder ? property->readObject(holder) : nullptr;
+        } else {
+            reached = asObject(holder);
+        }
+        // Nothing to hold the rest: the path names nothing (rather than the last name in the
+        // machine's own scopes).
+        if (!reached) return;
+        start = dot + 1;
+        dot = path.indexOf('.', start);
+    }
+    object = reached;
+    lastName = path.subString(start);
+}
+
+void resolveTopName(TScriptMachineImpl* machine) {
+    if (!machine || machine->topIndex < 0 || !machine->topCell) return;
+    TScriptStackCell* cell = machine->topCell;
+    if (cell->kind != TScriptStackCell::kindText) return;
+    TKelnoVar* object = nullptr;
+    TString lastName;
+    resolvePath(machine, cell->text, object, lastName);
+    if (!lastName.isEmpty()) {
+        cell->kind = TScriptStackCell::kindNamedMember;
+        cell->text = lastName;
+    } else {
+        cell->kind = TScriptStackCell::kindObject;
+    }
+    cell->setObject(object);
+}
+
+bool getMemberObject(TScriptMachineImpl* machine, TScriptProperty* property, TKelnoVar* object,
+                     TKelnoVar*& result) {
+    result = nullptr;
+    if (machine && machine->topIndex >= 0 && machine->topCell &&
+        machine->topCell->kind == TScriptStackCell::kindObject) {
+        result = asObject(machine->topCell->object());
+        return true;
+    }
+    if (property) {
+        if (property->typeLetter != 'o') return false;
+        result = object ? property->readObject(object) : nullptr;
+        return true;
+    }
+    if (!object) return false;
+    result = object->readObject();
+    return true;
+}
+
+// --- from outside a run ----------------------------------------------------------------------------------
+
+TKelnoVar* makevar(const TString& path) {
+    PROFILE_SECTION("Scripts_makevar");
+    int end = path.length();
+    if (end > 0 && path.charAt(end - 1) == '.') --end;
+    const TString body = end == path.length() ? path : path.subString(0, end);
+    if (hasEmptyPart(body)) return nullptr;
+
+    int dot = body.indexOf('.');
+    const TString first = dot < 0 ? body : body.subString(0, dot);
+    TKelnoVar* reached = nullptr;
+    if (first == "this" || first == "thiso") {
+        TScriptMachineImpl* machine =
+            currentUniverse ? TScriptMachineImpl::from(currentUniverse->machine) : nullptr;
+        if (machine) reached = asObject(first == "this" ? machine->thisObject() : machine->thiso());
+    } else if (first == "player") {
+        reached = asObject(currentPlayer);
+    } else if (first == "playero") {
+        reached = asObject(basePlayer);
+    } else if (first == "client" || first == "clientr" || first == "serverr") {
+        reached = variableOf(asObject(basePlayer), first);
+    } else {
+        reached = variableOf(asObject(currentPlayer), first);
+    }
+    while (reached && dot >= 0) {
+        const int start = dot + 1;
+        dot = body.indexOf('.', start);
+        reached = variableOf(reached, body.subString(start, dot < 0 ? body.length() : dot));
+    }
+    return reached;
+}
+
+void setFlagVar(const TString& text, bool on) {
+    const int equals = text.indexOf('=');
+    const TString name = equals < 0 ? text : text.subString(0, equals);
+    TString value = equals < 0 ? TString("1") : text.subString(equals + 1);
+    if (!on) value = "0";
+
+    // The flags belong to the local player; the pointers stay so (callers run outside scripts).
+    currentNPC = nullptr;
+    baseNPC = nullptr;
+    currentPlayer = localPlayerObject();
+    basePlayer = currentPlayer;
+
+    TKelnoVar* target = makevar(name);
+    if (!target || target->objectKind != TKelnoVar::objectPlain) return;
+    // A client-variable holder reports its own writes to the server; a flag came from there.
+    const bool quiet = isClientVar(target);
+    if (value == "1") {
+        if (quiet) {
+            target->TKelnoVar::writeFloat(1);
+        } else {
+            target->writeFloat(1);
+        }
+        return;
+    }
+    const TString stored = value == "0" ? TString() : value;
+    if (quiet) {
+        target->TKelnoVar::writeString(stored);
+    } else {
+        target->writeString(stored);
+    }
+}

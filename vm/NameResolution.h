@@ -1,0 +1,66 @@
+// Name resolution: turns the names that compiled code uses for variables into the class property
+// or the dynamic variable they stand for, within the scopes of a running script machine, and the
+// two entry points that reach a variable by path from outside a run (makevar, setFlagVar).
+//
+// A name resolves to a pair: a class property with the object that owns it, or a dynamic
+// variable with no property, or nothing (both null). Resolution never fails loudly: whoever asks
+// treats nothing as the number 0, the empty text or null.
+//
+// Scopes of a machine, searched in this order for a bare name: the scope keywords ("temp",
+// "params", "this", "thiso", "player", "playero", "level", the running event's own name,
+// "client", "clientr", "serverr", "join", "leave"; exact, case-sensitive), the object chain
+// (newest first), one call frame, thiso's class properties, the current level and the universe.
+// With the create flag a name found nowhere becomes a dynamic variable of the last scope.
+//
+// The lookups compare name hashes before texts: a caller that keeps a name's getNameHash (a
+// compiled command does) passes it and no hash is computed; the keyword hashes are computed
+// once. Resolving a name that exists allocates nothing.
+//
+// The machine's members resolveName and resolveCell (vm/TScriptMachineImpl.h) are defined in
+// NameResolution.cpp on top of the functions below. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/TString.h"
+
+class TKelnoVar;
+class TScriptMachineImpl;
+class TScriptProperty;
+struct TScriptStackCell;
+
+// resolveName with the name's hash given (getNameHash(name)). property and object are set to
+// null first. A null machine resolves an unscoped name in the universe alone.
+void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
+                       bool create, TScriptProperty*& property, TKelnoVar*& object);
+
+// Splits a dotted path: every part but the last is resolved with creation (the first from the
+// machine's scopes, each further one inside the object reached so far), and the object reached
+// is given with the last part's name. A single name gives no object and the name. A leading '.'
+// or two '.' in a row give no object and an empty name; so does a part that reaches no object,
+// so that the last name is never looked up in the machine's scopes instead.
+void resolvePath(TScriptMachineImpl* machine, const TString& path, TKelnoVar*& object, TString& lastName);
+
+// With a non-empty stack: the top cell's text becomes, through resolvePath, a named member of
+// the object reached (when there is a last name) or an object cell of that object.
+void resolveTopName(TScriptMachineImpl* machine);
+
+// The object that the top cell or the resolved pair designates. An object cell on top gives its
+// object (true even when null). Otherwise: with a property, its object value when the property's
+// type letter is 'o' (true), false for any other letter; without one, false for a null object,
+// else the object read as object (true).
+bool getMemberObject(TScriptMachineImpl* machine, TScriptProperty* property, TKelnoVar* object,
+                     TKelnoVar*& result);
+
+// The variable a path names, from outside a run, made on demand: the first part chooses the
+// start ("this" and "thiso" of the universe's running machine, "player", "playero", "client",
+// "clientr" and "serverr" of playero, any other name a variable of player), each further part a
+// variable of the object reached (made when missing). A '.' at the end is ignored; a leading '.'
+// or two '.' in a row give null, as does a start that does not exist.
+TKelnoVar* makevar(const TString& path);
+
+// Stores a flag that the server sent: "name" (the number 1) or "name=value" (the value as text;
+// "0" and the empty value store the empty text; with on false the value is "0"). The player
+// pointers become the local player and the NPC pointers null, and stay so. Only a plain variable
+// takes the value; a client-variable holder is written without reporting back to the server.
+void setFlagVar(const TString& text, bool on);

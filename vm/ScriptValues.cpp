@@ -1,0 +1,461 @@
+#include "vm/ScriptValues.h"
+
+#include <cmath>
+
+#include "base/TList.h"
+#include "script/ScriptConversions.h"
+#include "script/ScriptMachineServices.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptProperty.h"
+#include "vm/EngineSetup.h"
+#include "vm/TScriptMachineImpl.h"
+#include "vm/TScriptStackCell.h"
+
+namespace {
+
+// Numbers closer than this compare equal.
+constexpr double numberTolerance = 0.0001;
+
+void setNumber(TScriptStackCell* cell, double value) {
+    cell->kind = TScriptStackCell::kindNumber;
+    cell->number = value;
+}
+
+void setText(TScriptStackCell* cell, const TString& value) {
+    cell->kind = TScriptStackCell::kindText;
+    cell->text = value;
+}
+
+void setObjectCell(TScriptStackCell* cell, TKelnoVar* object) {
+    cell->kind = TScriptStackCell::kindObject;
+    cell->setObject(object);
+}
+
+// A resolved member read into a plain value: through the property by its letter, else the
+// variable by its value kind; nothing reads as the number 0.
+void readResolved(TScriptStackCell* cell) {
+    TKelnoVar* object = cell->object();
+    if (cell->property) {
+        loadCellFromProperty(cell, cell->property, object);
+    } else if (object) {
+        loadCellFromVar(cell, object);
+    } else {
+        setNumber(cell, 0);
+    }
+}
+
+// Looks a text or named member up as a variable: the cell becomes a resolved member.
+void lookUp(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
+    if (cell->kind == TScriptStackCell::kindNamedMember &&
+        TScriptMachineImpl::heldObjectDied(cell->objectHandle)) {
+        // A member of an object that has died stands for nothing; it is not a name of the
+        // running scopes.
+        cell->kind = TScriptStackCell::kindResolvedMember;
+        cell->objectHandle.reset();
+        cell->property = nullptr;
+        return;
+    }
+    if (machine) {
+        machine->resolveCell(cell, create);
+    } else {
+        cell->kind = TScriptStackCell::kindResolvedMember;
+        cell->objectHandle.reset();
+        cell->property = nullptr;
+    }
+}
+
+// The object's identity as a number: its creation serial; 0 for null.
+double identityOf(TKelnoVar* object) {
+    return object ? static_cast<double>(object->creationSerial) : 0.0;
+}
+
+int compareNumbers(double left, double right) {
+    if (right > left + numberTolerance) return -1;
+    if (left > right + numberTolerance) return 1;
+    return 0;
+}
+
+// A plain value (kind 1, 2 or 3) as a number for the mixed comparisons.
+double comparisonNumber(const TScriptStackCell* cell) {
+    switch (cell->kind) {
+        case TScriptStackCell::kindNumber:
+            return cell->number;
+        case TScriptStackCell::kindText:
+            return cell->text.toDouble();
+        case TScriptStackCell::kindObject:
+            return identityOf(cell->object());
+        default:
+            return 0;
+    }
+}
+
+// Appends a plain value to an array by its kind.
+void appendPlainValue(TKelnoVar* array, const TScriptStackCell* cell) {
+    const int end = array->getArraySize();
+    switch (cell->kind) {
+        case TScriptStackCell::kindNumber:
+            array->insertArrayCellFloat(end, cell->number);
+            break;
+        case TScriptStackCell::kindText:
+            array->insertArrayCellString(end, cell->text);
+            break;
+        case TScriptStackCell::kindObject:
+            array->insertArrayCellObject(end, cell->object());
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+int32_t wholeNumber(double value) {
+    return scriptNumberToInt(value);
+}
+
+TString numberText(double value) {
+    if (std::fabs(value) < numberTolerance) return TString("0");
+    return TString(value);
+}
+
+// --- cell conversions ------------------------------------------------------------------------------
+
+void makeReference(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
+    if (!cell) return;
+    switch (cell->kind) {
+        case TScriptStackCell::kindResolvedMember:
+            return;
+        case TScriptStackCell::kindText:
+        case TScriptStackCell::kindNamedMember:
+            lookUp(cell, machine, create);
+            return;
+        case TScriptStackCell::kindObject:
+            cell->kind = TScriptStackCell::kindResolvedMember;
+            cell->property = nullptr;
+            return;
+        default:
+            cell->kind = TScriptStackCell::kindResolvedMember;
+            cell->objectHandle.reset();
+            cell->property = nullptr;
+            return;
+    }
+}
+
+void resolve(TScriptStackCell* cell, TScriptMachineImpl* machine) {
+    if (!cell) return;
+    switch (cell->kind) {
+        case TScriptStackCell::kindNumber:
+        case TScriptStackCell::kindText:
+            return;
+        case TScriptStackCell::kindObject:
+            cell->property = nullptr;
+            readResolved(cell);
+            return;
+        case TScriptStackCell::kindNamedMember:
+            lookUp(cell, machine, false);
+            readResolved(cell);
+            return;
+        case TScriptStackCell::kindResolvedMember:
+            readResolved(cell);
+            return;
+        default:
+            setNumber(cell, 0);
+            return;
+    }
+}
+
+double toNumber(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
+    if (!cell) return 0;
+    switch (cell->kind) {
+        case TScriptStackCell::kindNumber:
+            return cell->number;
+        case TScriptStackCell::kindText:
+            setNumber(cell, cell->text.toDouble());
+            return cell->number;
+        case TScriptStackCell::kindObject: {
+            TKelnoVar* object = cell->object();
+            setNumber(cell, object ? object->readFloat() : 0);
+            return cell->number;
+        }
+        case TScriptStackCell::kindNamedMember:
+        case TScriptStackCell::kindResolvedMember: {
+            if (cell->kind == TScriptStackCell::kindNamedMember) lookUp(cell, machine, create);
+            TKelnoVar* object = cell->object();
+            double value = 0;
+            if (cell->property) {
+                if (object) value = cell->property->readFloat(object);
+            } else if (object) {
+                value = object->readFloat();
+            }
+            setNumber(cell, value);
+            return value;
+        }
+        default:
+            setNumber(cell, 0);
+            return 0;
+    }
+}
+
+const TString& toString(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
+    static const TString empty;
+    if (!cell) return empty;
+    switch (cell->kind) {
+        case TScriptStackCell::kindText:
+            break;
+        case TScriptStackCell::kindNumber:
+            setText(cell, numberText(cell->number));
+            break;
+        case TScriptStackCell::kindObject: {
+            TKelnoVar* object = cell->object();
+            setText(cell, object ? object->readString() : TString());
+            break;
+        }
+        case TScriptStackCell::kindNamedMember:
+        case TScriptStackCell::kindResolvedMember: {
+            if (cell->kind == TScriptStackCell::kindNamedMember) lookUp(cell, machine, create);
+            TKelnoVar* object = cell->object();
+            TString value;
+            if (cell->property) {
+                if (object) value = cell->property->readString(object);
+            } else if (object) {
+                value = object->readString();
+            }
+            setText(cell, value);
+            break;
+        }
+        default:
+            setText(cell, TString());
+            break;
+    }
+    return cell->text;
+}
+
+TKelnoVar* toObject(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
+    if (!cell) return nullptr;
+    switch (cell->kind) {
+        case TScriptStackCell::kindText:
+        case TScriptStackCell::kindNamedMember:
+            lookUp(cell, machine, create);
+            break;
+        case TScriptStackCell::kindObject:
+            cell->property = nullptr;
+            break;
+        case TScriptStackCell::kindResolvedMember:
+            break;
+        default:
+            setObjectCell(cell, nullptr);
+            return nullptr;
+    }
+    TKelnoVar* object = cell->object();
+    TKelnoVar* result = nullptr;
+    if (TScriptProperty* property = cell->property) {
+        if (object) {
+            result = property->readObject(object);
+            if (!result && property->typeLetter == 's') {
+                // A text property holding a comma list (or a quoted text) serves as an array.
+                TString text = property->readString(object);
+                const int length = text.length();
+                if (text.indexOf(',') >= 0 ||
+                    (length > 0 && text.charAt(0) == '"' && text.charAt(length - 1) == '"')) {
+                    result = newTempVar();
+                    result->writeString(text);
+                }
+            }
+        }
+    } else if (object) {
+        result = object->readObject();
+    }
+    cell->property = nullptr;
+    setObjectCell(cell, result);
+    return result;
+}
+
+namespace {
+
+void addToVariable(TScriptStackCell* cell, TScriptMachineImpl* machine, double delta) {
+    if (!cell) return;
+    if (cell->kind == TScriptStackCell::kindNumber) {
+        cell->number += delta;
+        return;
+    }
+    makeReference(cell, machine, true);
+    TKelnoVar* object = cell->object();
+    if (!object) return;
+    if (TScriptProperty* property = cell->property) {
+        property->writeFloat(object, property->readFloat(object) + delta);
+    } else {
+        object->writeFloat(object->readFloat() + delta);
+    }
+}
+
+}  // namespace
+
+void increment(TScriptStackCell* cell, TScriptMachineImpl* machine) {
+    addToVariable(cell, machine, 1);
+}
+
+void decrement(TScriptStackCell* cell, TScriptMachineImpl* machine) {
+    addToVariable(cell, machine, -1);
+}
+
+// --- the machine's comparisons, assignments and arguments ------------------------------------------
+
+int TScriptMachineImpl::compareTop() {
+    if (topIndex < 1) return 0;
+    TScriptStackCell* right = cells[topIndex];
+    resolve(right, this);
+    pop();
+    TScriptStackCell* left = cells[topIndex];
+    resolve(left, this);
+    const int leftKind = left->kind;
+    const int rightKind = right->kind;
+    constexpr int number = TScriptStackCell::kindNumber;
+    constexpr int text = TScriptStackCell::kindText;
+    constexpr int object = TScriptStackCell::kindObject;
+    if (leftKind == text && rightKind == text) return left->text.compareNoCase(right->text);
+    if (leftKind == text && rightKind == object) {
+        TKelnoVar* target = right->object();
+        return target ? left->text.compareNoCase(target->name) : 0;
+    }
+    if (leftKind == object && rightKind == text) {
+        TKelnoVar* target = left->object();
+        return target ? target->name.compareNoCase(right->text) : 0;
+    }
+    if (leftKind == object && rightKind == object) {
+        const uint32_t a = left->object() ? left->object()->creationSerial : 0;
+        const uint32_t b = right->object() ? right->object()->creationSerial : 0;
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    const bool comparable = (leftKind == number || leftKind == text || leftKind == object) &&
+                            (rightKind == number || rightKind == text || rightKind == object);
+    if (!comparable) return 0;
+    return compareNumbers(comparisonNumber(left), comparisonNumber(right));
+}
+
+int TScriptMachineImpl::compareTopWithNumber(double value) {
+    if (topIndex < 0) return 0;
+    TScriptStackCell* top = cells[topIndex];
+    resolve(top, this);
+    return compareNumbers(comparisonNumber(top), value);
+}
+
+void TScriptMachineImpl::assignTop() {
+    if (topIndex < 0) return;
+    if (topIndex == 0) {
+        // A value without a target: nothing to assign to.
+        pop();
+        return;
+    }
+    TScriptStackCell* value = cells[topIndex];
+    pop();
+    TScriptStackCell* target = cells[topIndex];
+    makeReference(target, this, true);
+    TScriptProperty* property = target->property;
+    TKelnoVar* owner = target->object();
+    // A bare name assigned to an object property that finds no object is written as its text.
+    const bool bareName = value->kind == TScriptStackCell::kindNamedMember && !value->object() &&
+                          !heldObjectDied(value->objectHandle);
+    TString keptName;
+    const bool keepName = bareName && property && property->typeLetter == 'o';
+    if (keepName) keptName = value->text;
+    resolve(value, this);
+    if (keepName && (value->kind != TScriptStackCell::kindObject || !value->object())) {
+        if (owner) property->writeString(owner, keptName);
+    } else if (property) {
+        if (owner) {
+            switch (value->kind) {
+                case TScriptStackCell::kindText:
+                    property->writeString(owner, value->text);
+                    break;
+                case TScriptStackCell::kindObject:
+                    property->writeObject(owner, value->object());
+                    break;
+                case TScriptStackCell::kindNumber:
+                    property->writeFloat(owner, value->number);
+                    break;
+                default:
+                    break;
+            }
+        }
+    } else if (owner) {
+        storeCellToVar(value, owner);
+    }
+    pop();
+}
+
+void TScriptMachineImpl::assignNumberToTop(double value) {
+    if (topIndex < 0) return;
+    TScriptStackCell* target = cells[topIndex];
+    makeReference(target, this, true);
+    if (TKelnoVar* owner = target->object()) {
+        if (target->property) {
+            target->property->writeFloat(owner, value);
+        } else {
+            owner->writeFloat(value);
+        }
+    }
+    pop();
+}
+
+void TScriptMachineImpl::prepareArguments(const TString& signature, int baseIndex) {
+    auto moveTopDown = [this] {
+        --topIndex;
+        topCell = topIndex >= 0 && topIndex < cellCount() ? cells[topIndex] : nullptr;
+    };
+    if (topIndex >= cellCount()) return;
+    char lastLetter = 0;
+    TScriptStackCell* lastCell = nullptr;
+    int letter = 0;
+    for (; letter < signature.length() && topIndex > baseIndex; ++letter) {
+        TScriptStackCell* cell = cells[topIndex];
+        lastLetter = signature.charAt(letter);
+        lastCell = cell;
+        switch (lastLetter) {
+            case 'b':
+            case 'd':
+            case 'f':
+            case 'i':
+            case 'u':
+                toNumber(cell, this, false);
+                break;
+            case 'c':
+            case 's':
+                toString(cell, this, false);
+                break;
+            case 'o':
+                toObject(cell, this, true);
+                break;
+            case 'X': {
+                // Every remaining argument becomes one object in this argument's cell.
+                TKelnoVar* result;
+                if (topIndex - baseIndex == 1) {
+                    result = newTempVar();
+                    resolve(cell, this);
+                    storeCellToVar(cell, result);
+                } else {
+                    result = newArrayVar(true);
+                    for (int i = topIndex; i > baseIndex; --i) {
+                        resolve(cells[i], this);
+                        appendPlainValue(result, cells[i]);
+                    }
+                }
+                cell->property = nullptr;
+                setObjectCell(cell, result);
+                break;
+            }
+            default:
+                break;
+        }
+        moveTopDown();
+    }
+    // Extra arguments after a last text argument join it as a token list.
+    if (letter == signature.length() && lastLetter == 's' && lastCell && topIndex > baseIndex) {
+        TString joined = lastCell->text.quoteToken();
+        while (topIndex > baseIndex) {
+            joined += ',';
+            joined += toString(cells[topIndex], this, false).quoteToken();
+            moveTopDown();
+        }
+        lastCell->text = joined;
+    }
+}

@@ -1,0 +1,41 @@
+// The conversions every opcode applies to value cells: a cell becomes a reference to the variable
+// it stands for, a plain value, a number, a text or an object, in place; and the whole-number
+// reading of script numbers. The comparisons, assignments and argument preparation that work on
+// the machine's stack are TScriptMachineImpl members (compareTop, assignTop, prepareArguments),
+// defined beside these.
+//
+// Names are looked up through the machine's name resolution; "create" asks it to make a
+// variable that does not exist yet.
+#pragma once
+
+#include <cstdint>
+
+#include "base/TString.h"
+
+class TKelnoVar;
+class TScriptMachineImpl;
+struct TScriptStackCell;
+
+// floor(value + 0.0001) as a 32-bit integer, saturated (NaN gives 0): 2.99995 is 3, -0.5 is -1.
+// Indexes, counts, sizes, bit operations and modes all read numbers this way.
+int32_t wholeNumber(double value);
+
+// The text form of a script number: "0" for magnitudes below 0.0001, else the engine's number
+// form.
+TString numberText(double value);
+
+// Makes the cell a resolved member (kind 5): a text or named member is looked up, an object cell
+// refers to its object itself, a marker or number to nothing. A resolved member stays.
+void makeReference(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create);
+// Makes the cell a plain value (number, text or object) without creating variables: an object
+// cell reads its object, a named or resolved member reads the variable, a marker or nothing
+// reads as the number 0.
+void resolve(TScriptStackCell* cell, TScriptMachineImpl* machine);
+// Make the cell a number, a text or an object and give that value.
+double toNumber(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create);
+const TString& toString(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create);
+TKelnoVar* toObject(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create);
+// A number cell changes its own number; any other cell changes the variable it stands for
+// (looked up, created when missing). A cell that stands for nothing changes nothing.
+void increment(TScriptStackCell* cell, TScriptMachineImpl* machine);
+void decrement(TScriptStackCell* cell, TScriptMachineImpl* machine);

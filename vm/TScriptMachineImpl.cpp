@@ -1,0 +1,352 @@
+#include "vm/TScriptMachineImpl.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "base/Clock.h"
+#include "base/TList.h"
+#include "script/ScriptMachineServices.h"
+#include "script/TKelnoVar.h"
+#include "script/TKelnoVarLink.h"
+#include "script/TScript.h"
+#include "script/TScriptFunction.h"
+#include "script/TScriptState.h"
+#include "vm/TCallStackEntry.h"
+#include "vm/TCompiledScript.h"
+#include "vm/VmHooks.h"
+
+namespace {
+
+// True when the handle holds object, or holds an object that has died.
+bool holdsForgotten(const TVarHandle& handle, TKelnoVar* object) {
+    if (TKelnoVar* held = handle.get()) return held == object;
+    return handle.isSet();
+}
+
+}  // namespace
+
+bool TScriptMachineImpl::heldObjectDied(const TVarHandle& handle) { return handle.expired(); }
+
+TScriptMachineImpl::TScriptMachineImpl() {
+    cells.reserve(cellBlock);
+    addCells(cellBlock);
+    bottomCell = cells.front();
+    params = new TKelnoVar("params");
+    params->valueKind = TKelnoVar::valueObject;
+    params->arrayMarker = TKelnoVar::arrayMarkerArray;
+    params->elements = new TList;
+    nextLive = firstLive;
+    if (firstLive) firstLive->previousLive = this;
+    firstLive = this;
+}
+
+TScriptMachineImpl::~TScriptMachineImpl() {
+    reset();
+    thisoHandle.reset();
+    thisHandle.reset();
+    for (TScriptStackCell* cell : cells) delete cell;
+    cells.clear();
+    bottomCell = nullptr;
+    delete params;
+    params = nullptr;
+    if (previousLive) previousLive->nextLive = nextLive;
+    if (nextLive) nextLive->previousLive = previousLive;
+    if (firstLive == this) firstLive = nextLive;
+}
+
+TScriptMachineImpl* TScriptMachineImpl::from(TScriptMachine* machine) {
+    return dynamic_cast<TScriptMachineImpl*>(machine);
+}
+
+// --- the dying object ------------------------------------------------------------------------------
+
+void TScriptMachineImpl::forgetObject(TKelnoVar* object) {
+    if (holdsForgotten(thisoHandle, object)) thisoHandle.reset();
+    if (holdsForgotten(thisHandle, object)) thisHandle.reset();
+    const int top = std::min(topIndex, cellCount() - 1);
+    for (int i = 0; i <= top; ++i) {
+        TScriptStackCell* cell = cells[i];
+        if (cell->kind < TScriptStackCell::kindObject || cell->kind > TScriptStackCell::kindResolvedMember)
+            continue;
+        if (!holdsForgotten(cell->objectHandle, object)) continue;
+        cell->kind = TScriptStackCell::kindNumber;
+        cell->number = 0;
+        cell->objectHandle.reset();
+    }
+    for (TVarHandle& entry : objectChain) {
+        if (holdsForgotten(entry, object)) entry.reset();
+    }
+    // currentObject is the object model's plain pointer; no machine may keep a dead one, the
+    // outer machines of nested runs included.
+    for (TScriptMachineImpl* machine = firstLive; machine; machine = machine->nextLive) {
+        if (machine->currentObject == object) machine->currentObject = nullptr;
+    }
+}
+
+// --- value stack -----------------------------------------------------------------------------------
+
+void TScriptMachineImpl::addCells(int count) {
+    TScriptStackCell* below = cells.empty() ? nullptr : cells.back();
+    for (int i = 0; i < count; ++i) {
+        auto* cell = new TScriptStackCell;
+        cell->down = below;
+        if (below) below->up = cell;
+        cells.push_back(cell);
+        below = cell;
+    }
+}
+
+bool TScriptMachineImpl::reserve(int n) {
+    if (topIndex < -1) return false;
+    // The highest stack position the n cells need.
+    const int64_t needed = static_cast<int64_t>(topIndex) + n;
+    if (needed < cellCount()) return true;
+    if (needed >= maxCells) return false;
+    // Blocks are added until the n cells fit, so a request for more than one block at once
+    // succeeds whenever the limit allows it.
+    while (needed >= cellCount()) addCells(cellBlock);
+    return true;
+}
+
+TScriptStackCell* TScriptMachineImpl::pushCellSlow() {
+    if (!reserve(1)) return nullptr;
+    topCell = cells[++topIndex];
+    usedCells = std::max(usedCells, topIndex + 1);
+    return topCell;
+}
+
+void TScriptMachineImpl::pushMarker() {
+    if (TScriptStackCell* cell = pushCell()) cell->kind = TScriptStackCell::kindMarker;
+}
+
+void TScriptMachineImpl::pushNumber(double value) {
+    if (TScriptStackCell* cell = pushCell()) {
+        cell->kind = TScriptStackCell::kindNumber;
+        cell->number = value;
+    }
+}
+
+void TScriptMachineImpl::pushText(const TString& value) {
+    if (TScriptStackCell* cell = pushCell()) {
+        cell->kind = TScriptStackCell::kindText;
+        cell->text = value;
+    }
+}
+
+void TScriptMachineImpl::pushObject(TKelnoVar* object) {
+    if (TScriptStackCell* cell = pushCell()) {
+        cell->kind = TScriptStackCell::kindObject;
+        cell->setObject(object);
+    }
+}
+
+void TScriptMachineImpl::pushArrayElements(TKelnoVar* array) {
+    if (!array) return;
+    for (int i = array->getArraySize() - 1; i >= 0; --i) {
+        TKelnoVar* element = array->getArrayCellObject(i);
+        TScriptStackCell* cell = pushCell();
+        if (!cell) return;
+        if (!element) {
+            cell->kind = TScriptStackCell::kindNumber;
+            cell->number = 0;
+            continue;
+        }
+        switch (element->valueKind) {
+            case TKelnoVar::valueNumber:
+                cell->kind = TScriptStackCell::kindNumber;
+                cell->number = element->readFloat();
+                break;
+            case TKelnoVar::valueText:
+                cell->kind = TScriptStackCell::kindText;
+                cell->text = element->readString();
+                break;
+            case TKelnoVar::valueNone:
+                cell->kind = TScriptStackCell::kindNumber;
+                cell->number = 0;
+                break;
+            default:
+                cell->kind = TScriptStackCell::kindObject;
+                cell->setObject(element->readObject());
+                break;
+        }
+    }
+}
+
+// --- runs ------------------------------------------------------------------------------------------
+
+void TScriptMachineImpl::setCurrentObjects(TKelnoVar* object, const TString& runEventName,
+                                           TScriptMachine* caller) {
+    setThiso(object);
+    setThis(object);
+    eventName = runEventName;
+    callingMachine = caller;
+}
+
+void TScriptMachineImpl::startFunction(TScriptFunction* startedFunction) {
+    reset();
+    function = startedFunction;
+    if (!startedFunction) return;
+    instructionIndex = startedFunction->instruction;
+    if (TCompiledScript* script = asCompiledScript(startedFunction->script)) {
+        script->resetLoopCounters();
+        script->countersClean = 0;
+    }
+    if (startedFunction->isMain) return;
+    pushMarker();
+    TCallStackEntry* frame = acquireFrame(startedFunction);
+    frame->returnIndex = -1;
+    pushFrame(frame);
+}
+
+void TScriptMachineImpl::reset() {
+    // Popped cells keep their contents, but their objects would stay counted as referenced
+    // (the collector keeps such objects) while the machine waits in its pool: let them go.
+    const int used = std::min(std::max(usedCells, topIndex + 1), cellCount());
+    for (int i = 0; i < used; ++i) cells[i]->objectHandle.reset();
+    usedCells = 0;
+    topIndex = -1;
+    topCell = nullptr;
+    releaseFrames();
+    objectChain.clear();
+    // A temporary's destructor may make or release others; walk by index.
+    for (size_t i = 0; i < temporaries.size(); ++i) delete std::exchange(temporaries[i], nullptr);
+    temporaries.clear();
+    function = nullptr;
+    instructionIndex = 0;
+}
+
+void TScriptMachineImpl::releaseFrames() {
+    for (TCallStackEntry* frame : frames) {
+        if (TScriptFunction* owner = frame->function()) {
+            releaseFrame(owner, frame);
+        } else {
+            delete frame;
+        }
+    }
+    frames.clear();
+    currentFrame = nullptr;
+}
+
+void TScriptMachineImpl::pushFrame(TCallStackEntry* frame) {
+    if (!frame) return;
+    frame->machine = this;
+    frames.push_back(frame);
+    currentFrame = frame;
+}
+
+// --- object chain ----------------------------------------------------------------------------------
+
+void TScriptMachineImpl::appendToChain(TKelnoVar* object) {
+    objectChain.emplace_back(object);
+}
+
+void TScriptMachineImpl::removeNewestFromChain() {
+    if (!objectChain.empty()) objectChain.pop_back();
+}
+
+// --- temporaries -----------------------------------------------------------------------------------
+
+void TScriptMachineImpl::addTemporary(TKelnoVar* object) {
+    if (object) temporaries.push_back(object);
+}
+
+// --- current objects -------------------------------------------------------------------------------
+
+void TScriptMachineImpl::setThiso(TKelnoVar* object) {
+    thisoHandle.set(object);
+    currentObject = object;
+}
+
+TKelnoVar* TScriptMachineImpl::findCurrentPlayer() {
+    currentPlayer = basePlayer;
+    for (auto entry = objectChain.rbegin(); entry != objectChain.rend(); ++entry) {
+        TKelnoVar* object = entry->get();
+        if (object && isServerPlayer(object)) {
+            currentPlayer = object;
+            break;
+        }
+    }
+    return currentPlayer;
+}
+
+TKelnoVar* TScriptMachineImpl::findCurrentNPC() {
+    currentNPC = baseNPC;
+    for (auto entry = objectChain.rbegin(); entry != objectChain.rend(); ++entry) {
+        TKelnoVar* object = entry->get();
+        if (object && isServerNPC(object)) {
+            currentNPC = object;
+            break;
+        }
+    }
+    return currentNPC;
+}
+
+void TScriptMachineImpl::findThis() {
+    setThis(thiso());
+    for (auto entry = objectChain.rbegin(); entry != objectChain.rend(); ++entry) {
+        TKelnoVar* object = entry->get();
+        if (object && !isServerPlayer(object)) {
+            setThis(object);
+            break;
+        }
+    }
+}
+
+// --- messages and profiling ------------------------------------------------------------------------
+
+TString TScriptMachineImpl::getPositionText() {
+    TString text;
+    if (!function) return text;
+    TScript* script = function->script;
+    TKelnoVar* running = thiso();
+    TScript* runningScript = running && running->scriptState ? running->scriptState->compiledScript : nullptr;
+    const bool otherClass = script && script != runningScript && !script->name.isEmpty();
+    TCompiledScript* compiled = asCompiledScript(script);
+    const int lineIndex = instructionIndex - 1;
+    if (compiled && compiled->lineNumbers && lineIndex >= 0 && lineIndex < compiled->lineNumbers->count()) {
+        // The line table keeps each command's source line as an integer item.
+        text += " at line ";
+        text += static_cast<int>(reinterpret_cast<intptr_t>(compiled->lineNumbers->get(lineIndex)));
+        if (otherClass) {
+            text += " of ";
+            text += script->name;
+        }
+        return text;
+    }
+    if (function->name.isEmpty()) return text;
+    text += " in function ";
+    text += function->name;
+    if (otherClass) {
+        text += " of ";
+        text += script->name;
+    }
+    return text;
+}
+
+void TScriptMachineImpl::pauseFrameTimers() {
+    if (!functionProfilingEnabled) return;
+    const double now = getAbsoluteTime();
+    const int timed = std::min(frameCount(), timedFrames);
+    for (int i = 0; i < timed; ++i) frames[i]->accumulatedTime += now - frames[i]->startTime;
+}
+
+void TScriptMachineImpl::restartFrameTimers() {
+    const double now = getAbsoluteTime();
+    const int timed = std::min(frameCount(), timedFrames);
+    for (int i = 0; i < timed; ++i) frames[i]->startTime = now;
+}
+
+void TScriptMachineImpl::profileCall(TScript* target) {
+    if (!functionProfilingEnabled || !target || !currentFrame || frameCount() > timedFrames) return;
+    TCompiledScript* profiled = asCompiledScript(target);
+    if (!profiled) return;
+    currentFrame->accumulatedTime += getAbsoluteTime() - currentFrame->startTime;
+    TString path;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (i > 0) path += "=>";
+        path += frames[i]->name;
+    }
+    profiled->recordProfileSample(path, currentFrame->accumulatedTime, currentFrame->startTime);
+}

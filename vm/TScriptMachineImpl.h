@@ -1,0 +1,275 @@
+// TScriptMachineImpl: the script machine that runs compiled code, the working form of the object
+// model's TScriptMachine. The universe makes it through the newScriptMachine hook that
+// installScriptMachine() sets (vm/ScriptMachineInstall.h) and keeps it in its pool.
+//
+// A machine holds the running function and its instruction index, a value stack of typed cells,
+// the call frames, the chain of objects that scope blocks entered, the temporaries made during a
+// run, the "this" and "thiso" objects and the "params" array.
+//
+// Value stack: a chain of cells linked by up/down, also listed in stack order (cell i is stack
+// position i). Cells are made in blocks of 100 and never freed while the machine lives; a popped
+// cell keeps its contents and a push reuses it. The stack never holds more than 10000 cells.
+//
+// Objects are held weakly: cells, chain entries, this and thiso hold their objects through
+// counted link records, so an object that dies while this machine is not the running one (in a
+// nested run) reads as null here, never as freed memory. forgetObject, which the dying object
+// calls on the running machine, also turns its cells into the number 0.
+//
+// Game thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/TString.h"
+#include "script/TScriptMachine.h"
+#include "vm/TScriptStackCell.h"
+#include "vm/TVarHandle.h"
+
+class TCallStackEntry;
+class TScript;
+class TScriptFunction;
+class TScriptProperty;
+
+class TScriptMachineImpl : public TScriptMachine {
+public:
+    // Cells are added in blocks of this many.
+    static constexpr int cellBlock = 100;
+    // The stack never holds more cells than this.
+    static constexpr int maxCells = 10000;
+    // Calls nest at most this deep (checked by the call operations).
+    static constexpr int maxFrames = 10000;
+    // Only the oldest frames up to this count are timed for the profiler.
+    static constexpr int timedFrames = 10;
+
+    // 100 cells, an empty stack, no frames, an empty chain, no temporaries, a fresh "params".
+    TScriptMachineImpl();
+    // Resets (frames back to their pools, temporaries deleted) and frees cells and params.
+    ~TScriptMachineImpl() override;
+
+    // The machine as a TScriptMachineImpl; null for null or for another kind of machine.
+    static TScriptMachineImpl* from(TScriptMachine* machine);
+    // True when the handle was given an object that has died since (it reads null, like a
+    // handle that never held one, but a named member with a dead scope object stands for
+    // nothing rather than for a name of the running scopes).
+    static bool heldObjectDied(const TVarHandle& handle);
+
+    // --- the dying object -----------------------------------------------------------------------
+    // Called by a dying object on the running machine: thiso and this let it go, every stack cell
+    // (positions 0 to the top) that stands for an object that died becomes the number 0, and
+    // chain entries of dead objects become null but stay in the chain. Every machine also stops
+    // naming the object as its currentObject.
+    void forgetObject(TKelnoVar* object) override;
+
+    // --- value stack ----------------------------------------------------------------------------
+    // Makes room for n more cells above the top: false when the stack is broken (top index below
+    // -1) or more than maxCells cells would be needed.
+    bool reserve(int n);
+    // Moves the top one cell up and gives that cell for the caller to fill; null (nothing
+    // pushed) when reserve(1) fails. The cell keeps what an earlier use left in it.
+    TScriptStackCell* pushCell() {
+        if (topIndex >= -1 && topIndex < static_cast<int>(cells.size()) - 1) {
+            topCell = cells[++topIndex];
+            if (topIndex >= usedCells) usedCells = topIndex + 1;
+            return topCell;
+        }
+        return pushCellSlow();
+    }
+    // Pushes a marker (only the kind is set).
+    void pushMarker();
+    void pushNumber(double value);
+    void pushText(const TString& value);
+    void pushObject(TKelnoVar* object);
+    // The top cell becomes its down neighbour (null below the bottom) and the top index shrinks
+    // by one; the popped cell is not cleared.
+    void pop() {
+        topCell = topCell ? topCell->down : nullptr;
+        --topIndex;
+    }
+    // Pushes the array's elements, last element first, so the first element ends on top: a
+    // number element as a number, a text as a text, an element without value as the number 0,
+    // any other as the object it stands for. Stops at the first push that is refused; nothing
+    // for null.
+    void pushArrayElements(TKelnoVar* array);
+    // The number of cells made so far (100, 200, ... up to maxCells).
+    int cellCount() const { return static_cast<int>(cells.size()); }
+    // The cell at stack position index; null outside the cells made.
+    TScriptStackCell* cellAt(int index) const {
+        return index >= 0 && index < static_cast<int>(cells.size()) ? cells[index] : nullptr;
+    }
+
+    // --- runs -----------------------------------------------------------------------------------
+    // thiso and this become the object (and currentObject with them); the event name and the
+    // calling machine are stored.
+    void setCurrentObjects(TKelnoVar* object, const TString& runEventName, TScriptMachine* caller);
+    // Resets, then runs from the function's first command. Its script's loop counters are reset.
+    // A main body runs without marker and frame; any other function gets a marker and a frame
+    // from its pool with return index -1.
+    void startFunction(TScriptFunction* startedFunction);
+    // Empties the stack, gives the frames back, clears the object chain, deletes the
+    // temporaries; no function, instruction index 0.
+    void reset();
+    // Every frame goes back to its function's pool, or is deleted when its function is gone; no
+    // frames and no current frame afterwards.
+    void releaseFrames();
+    // Appends a frame and makes it the current frame (the call operations use it).
+    void pushFrame(TCallStackEntry* frame);
+    int frameCount() const { return static_cast<int>(frames.size()); }
+    TCallStackEntry* frameAt(int index) const {
+        return index >= 0 && index < static_cast<int>(frames.size()) ? frames[index] : nullptr;
+    }
+
+    // --- object chain ---------------------------------------------------------------------------
+    // Oldest first; an entry whose object died reads as null and stays in the chain.
+    int chainCount() const { return static_cast<int>(objectChain.size()); }
+    TKelnoVar* chainAt(int index) const {
+        return index >= 0 && index < static_cast<int>(objectChain.size()) ? objectChain[index].get()
+                                                                          : nullptr;
+    }
+    void appendToChain(TKelnoVar* object);
+    // Removes the newest entry; nothing when the chain is empty.
+    void removeNewestFromChain();
+
+    // --- temporaries ----------------------------------------------------------------------------
+    // The machine owns the object from now on and deletes it when it is reset; nothing for null.
+    void addTemporary(TKelnoVar* object);
+    int temporaryCount() const { return static_cast<int>(temporaries.size()); }
+    TKelnoVar* temporaryAt(int index) const {
+        return index >= 0 && index < static_cast<int>(temporaries.size()) ? temporaries[index] : nullptr;
+    }
+
+    // --- current objects ------------------------------------------------------------------------
+    // The object whose script runs (script name "thiso") and the current object ("this"); null
+    // when not set or dead.
+    TKelnoVar* thiso() const { return thisoHandle.get(); }
+    TKelnoVar* thisObject() const { return thisHandle.get(); }
+    // thiso also becomes currentObject.
+    void setThiso(TKelnoVar* object);
+    void setThis(TKelnoVar* object) { thisHandle.set(object); }
+    // currentPlayer becomes basePlayer, then the newest player in the chain; returns it.
+    TKelnoVar* findCurrentPlayer();
+    // currentNPC becomes baseNPC, then the newest NPC in the chain; returns it.
+    TKelnoVar* findCurrentNPC();
+    // this becomes thiso, then the newest live chain entry that is not a player.
+    void findThis();
+
+    // --- messages and profiling -----------------------------------------------------------------
+    // " at line N" (with " of Class" when the running object is of another class) for a script
+    // with line numbers, else " in function F" (with " of Class" likewise); empty when idle.
+    TString getPositionText();
+    // While function profiling is on, adds the time since each timed frame's start to its
+    // accumulated time (a run is suspended).
+    void pauseFrameTimers();
+    // Restarts the timer of each timed frame (a run is resumed).
+    void restartFrameTimers();
+    // While function profiling is on, with a target, a current frame and at most timedFrames
+    // frames: adds the current frame's time and records it under the call path (the frames'
+    // names joined by "=>", oldest first) in the target's profile.
+    void profileCall(TScript* target);
+
+    // --- values (vm/ScriptValues.cpp) -----------------------------------------------------------
+    // Compares the two top values (left below, right on top) after popping the right one:
+    // texts ignoring case (the raw comparison result), objects by identity, numbers within
+    // 0.0001, mixed pairs as numbers. 0 with fewer than two values.
+    int compareTop();
+    // Compares the top value (not popped) with a number: -1, 0 or 1; 0 with an empty stack.
+    int compareTopWithNumber(double value);
+    // Assigns the top value to the variable the cell below stands for and pops both.
+    void assignTop();
+    // Writes a number into the variable the top cell stands for and pops it.
+    void assignNumberToTop(double value);
+    // Converts the native-call arguments above baseIndex (the first on top) by the signature's
+    // letters, moving the top index down over each; the cells stay in place.
+    void prepareArguments(const TString& signature, int baseIndex);
+
+    // --- name resolution (defined with the name resolution, not here) ---------------------------
+    // The property and the object that name stands for, in scope or in the machine's scopes;
+    // created when missing and create is set. Both null when nothing is found.
+    void resolveName(TKelnoVar* scope, const TString& name, bool create, TScriptProperty*& property,
+                     TKelnoVar*& object);
+    // Turns a text, named-member or object cell into a resolved member (kind 5); markers and
+    // numbers become a resolved member of nothing.
+    void resolveCell(TScriptStackCell* cell, bool create);
+
+    // --- the interpreter (vm/Interpreter.cpp) ---------------------------------------------------
+    // Runs from the current function and instruction index: 0 the code ended, 1 an error stopped
+    // the run, 2 suspended, 3 the outermost function returned (its value is on top).
+    int run();
+    // Frames released, the object chain emptied, unused temporaries deleted; the stack stays.
+    void finishRun();
+    // Deletes the temporaries that no stack cell up to the top and no chain entry holds.
+    void freeUnusedTemporaries();
+    // At the end of the current code: the main code of the next joined class of thiso's class
+    // script becomes current; false when there is none.
+    bool continueWithJoinedCode();
+    // Takes the newest frame off the frame list (the previous one becomes current); null when
+    // there is none. The caller gives it back to its function.
+    TCallStackEntry* popFrame();
+    // Puts back the loop counters saved when the frame at that depth was entered.
+    void restoreLoopCounters(int frameDepth);
+
+    // --- calls inside the machine (vm/FunctionCalls.cpp) -----------------------------------------
+    // The call whose group is on the stack; true when the machine was suspended. errorText is
+    // set when a message is due.
+    bool callFunction(TString& errorText);
+    // A new frame for a script function of this machine's object; the marker and the arguments
+    // stay for bindParameters.
+    void enterFunction(TScriptFunction* called, int markerIndex);
+    // The arguments become variables of the current frame named by the parameter names.
+    void bindParameters();
+
+    // The loop limit of the running run (thiso's "maxlooplimit" when the run started).
+    int32_t loopLimit = 10000;
+    // Counter values of a script whose code an enclosing frame still runs, saved when a call
+    // into another script reset them; put back when the frame at frameDepth returns.
+    struct SavedLoopCounters {
+        int frameDepth = 0;
+        TScript* script = nullptr;
+        std::vector<double> values;
+    };
+    std::vector<SavedLoopCounters> savedLoopCounters;
+
+    // --- fields ---------------------------------------------------------------------------------
+    // The function whose code runs; null when idle.
+    TScriptFunction* function = nullptr;
+    // Index of the next command of the function's script.
+    int32_t instructionIndex = 0;
+    // The newest frame; null when none.
+    TCallStackEntry* currentFrame = nullptr;
+    // Format argument bounds of the script format function; -1 when none.
+    int32_t formatBaseIndex = -1;
+    int32_t formatFirstIndex = -1;
+    // Stack position 0, and the top cell (null when the stack is empty).
+    TScriptStackCell* bottomCell = nullptr;
+    TScriptStackCell* topCell = nullptr;
+    // Stack position of the top cell; -1 when empty, below -1 when the stack is broken.
+    int32_t topIndex = -1;
+    // The event being run; empty for a direct call.
+    TString eventName;
+    // The array that receives the parameters of every run (script name "params"); owned.
+    TKelnoVar* params = nullptr;
+    // The machine whose call into another object's function started this run; null otherwise.
+    TScriptMachine* callingMachine = nullptr;
+
+private:
+    TScriptStackCell* pushCellSlow();
+    // Appends count new cells (number 0) linked above the last one.
+    void addCells(int count);
+
+    // Every cell in stack order; owned.
+    std::vector<TScriptStackCell*> cells;
+    // Cells pushed since the last reset (one above the highest position reached).
+    int usedCells = 0;
+    // The call frames, oldest first (pooled by their functions, not owned here).
+    std::vector<TCallStackEntry*> frames;
+    // Objects entered by scope blocks, oldest first.
+    std::vector<TVarHandle> objectChain;
+    // Objects made during the run; owned.
+    std::vector<TKelnoVar*> temporaries;
+    TVarHandle thisoHandle;
+    TVarHandle thisHandle;
+    // Every live machine, so that a dying object leaves every machine's currentObject.
+    TScriptMachineImpl* previousLive = nullptr;
+    TScriptMachineImpl* nextLive = nullptr;
+    static inline TScriptMachineImpl* firstLive = nullptr;
+};

@@ -1,0 +1,147 @@
+#include "vm/tests/VmTestSupport.h"
+
+#include <cassert>
+
+#include "script/TScriptMachine.h"
+#include "script/TScriptUniverse.h"
+#include "vm/CompiledScripts.h"
+#include "vm/EngineSetup.h"
+#include "vm/ScriptMachineInstall.h"
+
+namespace testing_support {
+
+void RecordingClientVar::writeFloat(double value) {
+    ++reportedWrites;
+    TKelnoVar::writeFloat(value);
+}
+
+void RecordingClientVar::writeString(const TString& value) {
+    ++reportedWrites;
+    TKelnoVar::writeString(value);
+}
+
+VmTestWorld::VmTestWorld() {
+    assert(!active_ && "one VmTestWorld at a time");
+    active_ = this;
+    previousScriptHooks_ = scriptMachineHooks();
+    previousVmHooks_ = vmHooks();
+
+    installCompiledScripts();
+    installScriptMachine();
+    installEngineSetup();
+    scriptMachineHooks().scriptDebugMessage = recordDebugMessage;
+
+    VmHooks& hooks = vmHooks();
+    hooks.isServerPlayer = hookIsPlayer;
+    hooks.isServerNPC = hookIsNpc;
+    hooks.isServerWeapon = hookIsWeapon;
+    hooks.levelOf = hookLevelOf;
+    hooks.localPlayer = hookLocalPlayer;
+    hooks.isClientVar = hookIsClientVar;
+
+    currentPlayer = basePlayer = currentNPC = baseNPC = nullptr;
+    previousUniverse_ = currentUniverse;
+    currentUniverse = nullptr;
+    universe_ = new TScriptUniverse;
+    initScripting();
+}
+
+VmTestWorld::~VmTestWorld() {
+    currentPlayer = basePlayer = currentNPC = baseNPC = nullptr;
+    // Deleted while current, as objects dying with it expect; its destructor clears the pointer.
+    currentUniverse = universe_;
+    delete universe_;
+    universe_ = nullptr;
+    ownedLevels_.clear();
+    if (previousUniverse_ && TScriptUniverse::universes().indexOf(previousUniverse_) >= 0) {
+        currentUniverse = previousUniverse_;
+    }
+    scriptMachineHooks() = previousScriptHooks_;
+    vmHooks() = previousVmHooks_;
+    active_ = nullptr;
+}
+
+TKelnoVar* VmTestWorld::addObject(const TString& name) {
+    auto* object = new TKelnoVar(name);
+    universe_->addObject(object);
+    return object;
+}
+
+TKelnoVar* VmTestWorld::addPlayer(const TString& name) {
+    TKelnoVar* player = addObject(name);
+    players_.insert(player);
+    return player;
+}
+
+TKelnoVar* VmTestWorld::addNpc(const TString& name) {
+    TKelnoVar* npc = addObject(name);
+    npcs_.insert(npc);
+    return npc;
+}
+
+TKelnoVar* VmTestWorld::addWeapon(const TString& name) {
+    TKelnoVar* weapon = addNpc(name);
+    weapons_.insert(weapon);
+    return weapon;
+}
+
+TKelnoVar* VmTestWorld::addLevel(const TString& name) {
+    ownedLevels_.push_back(std::make_unique<TKelnoVar>(name));
+    return ownedLevels_.back().get();
+}
+
+void VmTestWorld::setLevel(TKelnoVar* actor, TKelnoVar* level) {
+    if (level) {
+        levels_[actor] = level;
+    } else {
+        levels_.erase(actor);
+    }
+}
+
+RecordingClientVar* VmTestWorld::addClientVar(TKelnoVar* holder, const TString& name) {
+    auto* var = new RecordingClientVar(name);
+    holder->variables->add(var);
+    return var;
+}
+
+void VmTestWorld::recordDebugMessage(TScriptState*, const TString& text) {
+    if (active_) active_->debugMessages_.emplace_back(text.text(), text.length());
+}
+
+bool VmTestWorld::hookIsPlayer(TKelnoVar* object) {
+    return active_ && active_->players_.count(object) > 0;
+}
+
+bool VmTestWorld::hookIsNpc(TKelnoVar* object) {
+    return active_ && active_->npcs_.count(object) > 0;
+}
+
+bool VmTestWorld::hookIsWeapon(TKelnoVar* object) {
+    return active_ && active_->weapons_.count(object) > 0;
+}
+
+TKelnoVar* VmTestWorld::hookLevelOf(TKelnoVar* object) {
+    if (!active_) return nullptr;
+    auto found = active_->levels_.find(object);
+    return found == active_->levels_.end() ? nullptr : found->second;
+}
+
+TKelnoVar* VmTestWorld::hookLocalPlayer() {
+    return active_ ? active_->localPlayer_ : nullptr;
+}
+
+bool VmTestWorld::hookIsClientVar(TKelnoVar* object) {
+    return dynamic_cast<RecordingClientVar*>(object) != nullptr;
+}
+
+RunningMachine::RunningMachine(TScriptMachine* machine) {
+    if (!currentUniverse) return;
+    previous_ = currentUniverse->machine;
+    currentUniverse->machine = machine;
+}
+
+RunningMachine::~RunningMachine() {
+    if (currentUniverse) currentUniverse->machine = previous_;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,113 @@
+// Shared support for the script machine's tests: a script world to run machines in.
+//
+// While a VmTestWorld lives:
+// - compiled scripts, the machine and the engine set-up are installed in the object model's hooks,
+//   and a fresh universe is the current universe (initScripting has run: trueObject exists);
+// - the hooks of vm/VmHooks.h answer from the world's fakes: the objects made with addPlayer,
+//   addNpc and addWeapon are players, NPCs and weapon NPCs, setLevel gives them a level, and
+//   setLocalPlayer chooses the local player;
+// - every scriptDebugMessage is recorded (debugMessages);
+// - every engine clock reads the world's ControllableClock.
+// Its destructor deletes the universe (with the objects registered in it) and what the world made
+// itself, clears the four current-object pointers and puts back the hooks, the clock and the
+// current universe that were there before. One world at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/TString.h"
+#include "script/ScriptMachineServices.h"
+#include "script/TKelnoVar.h"
+#include "testing/ControllableClock.h"
+#include "vm/VmHooks.h"
+
+class TScriptMachine;
+class TScriptUniverse;
+
+namespace testing_support {
+
+// A holder of client variables: its own writers count the changes they would report to the
+// server; the plain TKelnoVar writers (qualified calls) do not.
+class RecordingClientVar : public TKelnoVar {
+public:
+    explicit RecordingClientVar(const TString& name) : TKelnoVar(name) {}
+    void writeFloat(double value) override;
+    void writeString(const TString& value) override;
+
+    int reportedWrites = 0;
+};
+
+class VmTestWorld {
+public:
+    VmTestWorld();
+    ~VmTestWorld();
+    VmTestWorld(const VmTestWorld&) = delete;
+    VmTestWorld& operator=(const VmTestWorld&) = delete;
+
+    TScriptUniverse* universe() const { return universe_; }
+    ControllableClock& clock() { return clock_; }
+
+    // A plain object of that name registered among the universe's named objects (the universe
+    // owns it).
+    TKelnoVar* addObject(const TString& name);
+    // Registered objects that the VM hooks take for a player, an NPC, a weapon NPC.
+    TKelnoVar* addPlayer(const TString& name);
+    TKelnoVar* addNpc(const TString& name);
+    TKelnoVar* addWeapon(const TString& name);
+    // A level object (not registered; the world owns it).
+    TKelnoVar* addLevel(const TString& name);
+    // The level a player or NPC is in (null: none).
+    void setLevel(TKelnoVar* actor, TKelnoVar* level);
+    // The object the hooks give as the local player (null: none).
+    void setLocalPlayer(TKelnoVar* player) { localPlayer_ = player; }
+    // A client-variable holder stored as holder's dynamic variable of that name (the holder owns
+    // it).
+    RecordingClientVar* addClientVar(TKelnoVar* holder, const TString& name);
+
+    // The texts given to scriptDebugMessage, in order.
+    const std::vector<std::string>& debugMessages() const { return debugMessages_; }
+    void clearDebugMessages() { debugMessages_.clear(); }
+
+private:
+    static void recordDebugMessage(TScriptState* state, const TString& text);
+    static bool hookIsPlayer(TKelnoVar* object);
+    static bool hookIsNpc(TKelnoVar* object);
+    static bool hookIsWeapon(TKelnoVar* object);
+    static TKelnoVar* hookLevelOf(TKelnoVar* object);
+    static TKelnoVar* hookLocalPlayer();
+    static bool hookIsClientVar(TKelnoVar* object);
+
+    static inline VmTestWorld* active_ = nullptr;
+
+    ControllableClock clock_;
+    ScriptMachineHooks previousScriptHooks_;
+    VmHooks previousVmHooks_;
+    TScriptUniverse* previousUniverse_ = nullptr;
+    TScriptUniverse* universe_ = nullptr;
+    std::unordered_set<TKelnoVar*> players_;
+    std::unordered_set<TKelnoVar*> npcs_;
+    std::unordered_set<TKelnoVar*> weapons_;
+    std::unordered_map<TKelnoVar*, TKelnoVar*> levels_;
+    std::vector<std::unique_ptr<TKelnoVar>> ownedLevels_;
+    TKelnoVar* localPlayer_ = nullptr;
+    std::vector<std::string> debugMessages_;
+};
+
+// While it lives, the machine is the current universe's running machine, as during a run (the
+// machine stays the caller's); the previous one is put back afterwards.
+class RunningMachine {
+public:
+    explicit RunningMachine(TScriptMachine* machine);
+    ~RunningMachine();
+    RunningMachine(const RunningMachine&) = delete;
+    RunningMachine& operator=(const RunningMachine&) = delete;
+
+private:
+    TScriptMachine* previous_ = nullptr;
+};
+
+}  // namespace testing_support
