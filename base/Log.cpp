@@ -42,4 +42,6 @@ void setLogSink(LogSink sink, void* context) {
     g_sink.store(sink, std::memory_order_release);
 }
 
-void setLogToConsole(bool enabled) { g_toConsole.store(enabled, std::memory_order_relaxed); }
+void setLogToConsole(bool enabled) {
+    g_toConsole.store(enabled, std::memory_order_relaxed);
+}

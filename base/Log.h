@@ -18,9 +18,15 @@ void logFormatted(const char* format, const Args&... args) {
 }
 
 // Shorthands for the common colours.
-inline void logError(const TString& text, const char* category) { logMessage(text, 1, 0, 0, category); }
-inline void logFailure(const TString& text, const char* category) { logMessage(text, 0.5, 0, 0, category); }
-inline void logProgress(const TString& text, const char* category) { logMessage(text, 0, 0.5, 0, category); }
+inline void logError(const TString& text, const char* category) {
+    logMessage(text, 1, 0, 0, category);
+}
+inline void logFailure(const TString& text, const char* category) {
+    logMessage(text, 0.5, 0, 0, category);
+}
+inline void logProgress(const TString& text, const char* category) {
+    logMessage(text, 0, 0.5, 0, category);
+}
 
 // Every message also reaches the installed sink (none by default). Tests install one to see
 // what was logged; the script log forwarder installs one later. Passing null removes it.

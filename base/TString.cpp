@@ -47,7 +47,9 @@ char* writeDecimal(char* end, unsigned long long value) {
     return p;
 }
 
-inline char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 }  // namespace
 
@@ -57,19 +59,33 @@ TString::TString(const char* text) : buf_(nullptr) {
     if (text) append(text, static_cast<int>(std::strlen(text)));
 }
 
-TString::TString(const char* bytes, int count) : buf_(nullptr) { append(bytes, count); }
+TString::TString(const char* bytes, int count) : buf_(nullptr) {
+    append(bytes, count);
+}
 
-TString::TString(char c) : buf_(nullptr) { append(&c, 1); }
+TString::TString(char c) : buf_(nullptr) {
+    append(&c, 1);
+}
 
-TString::TString(int value) : buf_(nullptr) { *this += value; }
+TString::TString(int value) : buf_(nullptr) {
+    *this += value;
+}
 
-TString::TString(unsigned int value) : buf_(nullptr) { *this += value; }
+TString::TString(unsigned int value) : buf_(nullptr) {
+    *this += value;
+}
 
-TString::TString(unsigned long long value) : buf_(nullptr) { *this += value; }
+TString::TString(unsigned long long value) : buf_(nullptr) {
+    *this += value;
+}
 
-TString::TString(double value) : buf_(nullptr) { appendNumber(value, 0, -1, false, false); }
+TString::TString(double value) : buf_(nullptr) {
+    appendNumber(value, 0, -1, false, false);
+}
 
-TString TString::fromBool(bool value) { return TString(value ? "true" : "false"); }
+TString TString::fromBool(bool value) {
+    return TString(value ? "true" : "false");
+}
 
 TString TString::fromOneDecimal(double value) {
     TString out;
@@ -102,7 +118,9 @@ void TString::release() {
     buf_ = nullptr;
 }
 
-void TString::clear() { release(); }
+void TString::clear() {
+    release();
+}
 
 bool TString::reserveUnique(int newLength, bool grow) {
     if (newLength > kMaxLength) {
@@ -129,7 +147,8 @@ bool TString::reserveUnique(int newLength, bool grow) {
     }
     if (buf_->capacity < newLength) {
         int32_t cap = grow ? grownCapacity(buf_->capacity, newLength) : newLength;
-        auto* bigger = static_cast<TStringBuffer*>(std::realloc(buf_, kHeaderSize + static_cast<size_t>(cap) + 1));
+        auto* bigger =
+            static_cast<TStringBuffer*>(std::realloc(buf_, kHeaderSize + static_cast<size_t>(cap) + 1));
         if (!bigger) {
             // The bytes to be added are lost; what was there stays readable as empty.
             buf_->length = 0;
@@ -242,8 +261,8 @@ TString& TString::operator+=(const TString& other) {
 TString& TString::operator+=(int value) {
     char digits[16];
     char* end = digits + sizeof digits;
-    unsigned long long magnitude =
-        value < 0 ? static_cast<unsigned long long>(-static_cast<long long>(value)) : static_cast<unsigned long long>(value);
+    unsigned long long magnitude = value < 0 ? static_cast<unsigned long long>(-static_cast<long long>(value))
+                                             : static_cast<unsigned long long>(value);
     char* p = writeDecimal(end, magnitude);
     if (value < 0) *--p = '-';
     return append(p, static_cast<int>(end - p));
@@ -260,7 +279,9 @@ TString& TString::operator+=(unsigned long long value) {
     return append(p, static_cast<int>(end - p));
 }
 
-TString& TString::operator+=(double value) { return appendNumber(value, 0, -1, false, false); }
+TString& TString::operator+=(double value) {
+    return appendNumber(value, 0, -1, false, false);
+}
 
 TString& TString::appendNumber(double value, int width, int precision, bool plus, bool leftAlign) {
     // One field never exceeds width + a few bytes; widths from the formatter are capped at 120.
@@ -375,9 +396,13 @@ bool TString::operator==(const char* text) const {
     return len == 0 || std::memcmp(buf_->data, text, n) == 0;
 }
 
-bool TString::equalsNoCase(const TString& other) const { return ::strcasecmp(text(), other.text()) == 0; }
+bool TString::equalsNoCase(const TString& other) const {
+    return ::strcasecmp(text(), other.text()) == 0;
+}
 
-int TString::compareNoCase(const TString& other) const { return ::strcasecmp(text(), other.text()); }
+int TString::compareNoCase(const TString& other) const {
+    return ::strcasecmp(text(), other.text());
+}
 
 bool TString::isGreaterNoCase(const TString& other) const {
     if (buf_ == other.buf_) return false;
@@ -397,7 +422,9 @@ int compareStringsNoCase(const TString& a, const TString& b) {
     return 0;
 }
 
-int compareTextNoCase(const char* a, const char* b) { return ::strcasecmp(a ? a : "", b ? b : ""); }
+int compareTextNoCase(const char* a, const char* b) {
+    return ::strcasecmp(a ? a : "", b ? b : "");
+}
 
 int compareTextNoCaseN(const char* a, const char* b, int n) {
     if (n <= 0) return 0;

@@ -90,9 +90,7 @@ public:
     // reads. Does not detach a shared buffer: call makeUnique() or setLength() first.
     char& operator[](int position);
     // 0-based; 0 outside 0..length-1.
-    char charAt(int index) const {
-        return (index >= 0 && index < length()) ? buf_->data[index] : 0;
-    }
+    char charAt(int index) const { return (index >= 0 && index < length()) ? buf_->data[index] : 0; }
     // The writable bytes after makeUnique(); null for the empty string. For decoders that
     // size the string with setLength() and then fill it.
     char* mutableBytes();
@@ -193,8 +191,12 @@ private:
     TStringBuffer* buf_;
 };
 
-inline bool operator==(const char* a, const TString& b) { return b == a; }
-inline bool operator!=(const char* a, const TString& b) { return !(b == a); }
+inline bool operator==(const char* a, const TString& b) {
+    return b == a;
+}
+inline bool operator!=(const char* a, const TString& b) {
+    return !(b == a);
+}
 
 TString operator+(const TString& a, const TString& b);
 TString operator+(const TString& a, const char* b);

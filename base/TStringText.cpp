@@ -609,9 +609,13 @@ TString quoteField(const TString& source, bool doubleBackslashes) {
 
 }  // namespace
 
-TString TString::quoteToken() const { return quoteField(*this, true); }
+TString TString::quoteToken() const {
+    return quoteField(*this, true);
+}
 
-TString TString::quoteCSV() const { return quoteField(*this, false); }
+TString TString::quoteCSV() const {
+    return quoteField(*this, false);
+}
 
 // --- unescaping --------------------------------------------------------------------------------
 

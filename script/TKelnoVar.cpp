@@ -577,7 +577,9 @@ void TKelnoVar::setReference(TKelnoVar* target) {
     ++reference->referenceCount;
 }
 
-void TKelnoVar::clearReference() { TKelnoVarLink::release(std::exchange(reference, nullptr)); }
+void TKelnoVar::clearReference() {
+    TKelnoVarLink::release(std::exchange(reference, nullptr));
+}
 
 // --- arrays -----------------------------------------------------------------------------------
 

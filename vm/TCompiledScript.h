@@ -114,7 +114,9 @@ public:
     // Appends "indent name: share %" lines (share of the time since profiling started), sorted,
     // then the lines of each directly joined class under "indent Class name:".
     void getProfileLines(TStringList* lines, const TString& indent);
-    void appendProfileLines(TStringList* list, const TString& indent) override { getProfileLines(list, indent); }
+    void appendProfileLines(TStringList* list, const TString& indent) override {
+        getProfileLines(list, indent);
+    }
 
     // --- fields ---------------------------------------------------------------------------------
     // Profile samples by function name (TFunctionProfile); owned; null before the first sample.

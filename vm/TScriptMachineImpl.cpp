@@ -27,7 +27,9 @@ bool holdsForgotten(const TVarHandle& handle, TKelnoVar* object) {
 
 }  // namespace
 
-bool TScriptMachineImpl::heldObjectDied(const TVarHandle& handle) { return handle.expired(); }
+bool TScriptMachineImpl::heldObjectDied(const TVarHandle& handle) {
+    return handle.expired();
+}
 
 TScriptMachineImpl::TScriptMachineImpl() {
     cells.reserve(cellBlock);

@@ -30,4 +30,6 @@ void TVarHandle::set(TKelnoVar* object) {
     ++link_->referenceCount;
 }
 
-void TVarHandle::reset() { TKelnoVarLink::release(std::exchange(link_, nullptr)); }
+void TVarHandle::reset() {
+    TKelnoVarLink::release(std::exchange(link_, nullptr));
+}

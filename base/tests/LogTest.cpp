@@ -1,5 +1,3 @@
-#include "base/Log.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Log.h"
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
 
