@@ -362,13 +362,7 @@ void TKelnoVar::writeObject(TKelnoVar* source) {
     arrayMarker = source->arrayMarker;
     textValid = source->textValid;
     if (elements) {
-        for (int i = 0; i < elements->count(); ++i) {
-            if (TKelnoVar* element = elementAt(elements, i)) {
-                element->parent = nullptr;
-                deleteOwnedObject(element);
-            }
-        }
-        elements->clear();
+        deleteElementObjects();
         textValid = 0;
         invalidateParents();
     }
@@ -452,13 +446,7 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
     clearReference();
     if (!source) {
         if (elements) {
-            for (int i = 0; i < elements->count(); ++i) {
-                if (TKelnoVar* element = elementAt(elements, i)) {
-                    element->parent = nullptr;
-                    deleteOwnedObject(element);
-                }
-            }
-            elements->clear();
+            deleteElementObjects();
             textValid = 0;
             invalidateParents();
         }
@@ -591,7 +579,7 @@ void TKelnoVar::invalidateParents() {
     if (parent) parent->invalidateString();
 }
 
-void TKelnoVar::deleteElements() {
+void TKelnoVar::deleteElementObjects() {
     if (!elements) return;
     for (int i = 0; i < elements->count(); ++i) {
         if (TKelnoVar* element = elementAt(elements, i)) {
@@ -599,6 +587,11 @@ void TKelnoVar::deleteElements() {
             deleteOwnedObject(element);
         }
     }
+    elements->clear();
+}
+
+void TKelnoVar::deleteElements() {
+    deleteElementObjects();
     delete elements;
     elements = nullptr;
 }

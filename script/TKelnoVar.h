@@ -384,6 +384,8 @@ public:
 private:
     // Rebuilds the cached text from the elements (not on native objects).
     void rebuildText();
+    // Deletes every element; the (empty) list stays.
+    void deleteElementObjects();
     // Deletes every element and the list itself.
     void deleteElements();
     // textValid 0 on the arrays above this object.

@@ -105,15 +105,7 @@ TKelnoVar* insertNewCell(TKelnoVar* array, int index, Write write) {
 // --- element list -------------------------------------------------------------------------------
 
 void TKelnoVar::clearArray() {
-    if (elements) {
-        for (int i = 0; i < elements->count(); ++i) {
-            if (TKelnoVar* element = elementAt(elements, i)) {
-                element->parent = nullptr;
-                deleteOwnedObject(element);
-            }
-        }
-        elements->clear();
-    }
+    deleteElementObjects();
     invalidateString();
 }
 
