@@ -34,6 +34,7 @@ DispatchTable makeDispatchTable() {
     table.fill(&doNothing);
     addFlowOperations(table.data());
     addMathOperations(table.data());
+    addTextOperations(table.data());
     // Whatever a group left unset does nothing; a fused opcode without its own operation runs
     // as the command it was read as.
     for (int opcode = 0; opcode < 256; ++opcode) {

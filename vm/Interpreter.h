@@ -4,7 +4,8 @@
 // and calls the operation of its opcode through one table lookup. An operation returns
 // keepRunning to go on, or the status that ends the run (it has already cleaned up for 1 and 3).
 // The operations are grouped by what they do: stack, variables, control flow and scopes
-// (InstructionsFlow.cpp), arithmetic, logic, comparison and maths (InstructionsMath.cpp).
+// (InstructionsFlow.cpp), arithmetic, logic, comparison and maths (InstructionsMath.cpp), texts
+// and arrays (InstructionsText.cpp).
 #pragma once
 
 #include <cmath>
@@ -29,6 +30,7 @@ using OpcodeOperation = int (*)(TScriptMachineImpl& machine, TScriptCom& command
 // Fill their opcodes' entries of the dispatch table.
 void addFlowOperations(OpcodeOperation* table);
 void addMathOperations(OpcodeOperation* table);
+void addTextOperations(OpcodeOperation* table);
 
 // A command's number operand as a command index, a slot number or a mode: truncated toward zero
 // and saturated to 32 bits; NaN gives 0.
