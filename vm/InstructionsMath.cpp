@@ -1,6 +1,17 @@
 // Arithmetic, logic, comparison and maths opcodes.
+#include <cmath>
+#include <cstdint>
+
+#include "base/MathUtil.h"
+#include "script/ScriptMachineServices.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptProperty.h"
+#include "vm/EngineSetup.h"
 #include "vm/Interpreter.h"
 #include "vm/Opcodes.h"
+#include "vm/PowerX.h"
+#include "vm/ScriptFormatParameters.h"
+#include "vm/ScriptValues.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
 
@@ -10,37 +21,161 @@ namespace {
 
 using M = TScriptMachineImpl;
 using C = TScriptCom;
+using Cell = TScriptStackCell;
 
-// The two top numbers (left below, right on top) become the result in the left cell.
+// The two top numbers (left below, right on top) become the result in the left cell, whose kind
+// stays: compiled code has converted both to numbers already.
 template <typename Operation>
 int numbers(M& m, Operation operation) {
     if (m.topIndex < 1) return failRun(m);
     const double right = m.topCell->number;
     m.pop();
-    TScriptStackCell* left = m.topCell;
-    left->number = operation(left->number, right);
-    left->kind = TScriptStackCell::kindNumber;
+    m.topCell->number = operation(m.topCell->number, right);
     return keepRunning;
 }
 
-// The comparison of the two top values becomes 1 or 0 in the left cell.
+// The top number becomes the result in the same cell.
+template <typename Operation>
+int number(M& m, Operation operation) {
+    if (m.topIndex < 0) return failRun(m);
+    m.topCell->number = operation(m.topCell->number);
+    return keepRunning;
+}
+
+// The comparison of the two top values becomes 1 or 0 in the left cell, a number cell.
 template <typename Test>
 int comparison(M& m, Test test) {
     if (m.topIndex < 1) return failRun(m);
     const int order = m.compareTop();
-    m.topCell->kind = TScriptStackCell::kindNumber;
+    m.topCell->kind = Cell::kindNumber;
     m.topCell->number = test(order) ? 1 : 0;
     return keepRunning;
 }
 
+// --- slow paths ---------------------------------------------------------------------------------
+
+// b - floor(b / a) * a with an exact floor: the quotient is kept as a double, so no integer
+// conversion can overflow whatever the operands' size.
+double modulo(double b, double a) {
+    if (a == 0) return 0;
+    const double quotient = b / a;
+    double whole = std::trunc(quotient);
+    if (quotient < 0 && whole != quotient) whole -= 1;
+    const double result = b - whole * a;
+    return std::isnan(result) ? 0 : result;
+}
+
+double logarithm(double base, double value) {
+    if (base == 10) return std::log10(value);
+    if (!(base > 0)) return 0;
+    return std::log(value) / std::log(base);
+}
+
+double direction(double dx, double dy) {
+    if (std::fabs(dx) > std::fabs(dy)) return dx < 0 ? 1 : 3;
+    return dy < 0 ? 0 : 2;
+}
+
+// The unit vector of a direction: 0 up (0, -1), 1 left (-1, 0), 2 down (0, 1), 3 right (1, 0).
+double directionX(double value) {
+    switch (wholeNumber(value)) {
+        case 1:
+            return -1;
+        case 3:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+double directionY(double value) {
+    switch (wholeNumber(value)) {
+        case 0:
+            return -1;
+        case 2:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// Shifts work on unsigned bits, so that no shift of a negative number is undefined.
+double shiftLeft(double value, double by) {
+    const uint32_t bits = static_cast<uint32_t>(wholeNumber(by)) & 0xFF;
+    if (bits >= 32) return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(wholeNumber(value)) << bits);
+}
+
+double shiftRight(double value, double by) {
+    uint32_t bits = static_cast<uint32_t>(wholeNumber(by)) & 0xFF;
+    if (bits >= 32) bits = 31;
+    return wholeNumber(value) >> bits;
+}
+
+// The object a range-tested cell stands for, or null when it is tested as a number.
+TKelnoVar* rangeObject(M& m, Cell* cell) {
+    if (cell->kind == Cell::kindNamedMember) makeReference(cell, &m, false);
+    if (cell->kind == Cell::kindObject) return cell->object();
+    if (cell->kind != Cell::kindResolvedMember) return nullptr;
+    TKelnoVar* owner = cell->object();
+    if (!owner) return nullptr;
+    if (!cell->property) return owner->readObject();
+    if (cell->property->typeLetter == 'o') return cell->property->readObject(owner);
+    return nullptr;
+}
+
+// An object with elements is in range when every element is; anything else by its number.
+bool inRange(M& m, Cell* cell, double low, double high, int mode) {
+    if (TKelnoVar* object = rangeObject(m, cell)) {
+        const int size = object->getArraySize();
+        if (size > 0) {
+            for (int i = 0; i < size; ++i) {
+                if (!isBetween(object->getArrayCellFloat(i), low, high, mode)) return false;
+            }
+            return true;
+        }
+    }
+    return isBetween(toNumber(cell, &m, false), low, high, mode);
+}
+
+// --- operations ---------------------------------------------------------------------------------
+
 int runAdd(M& m, C&) {
-    return numbers(m, [](double a, double b) { return a + b; });
+    return numbers(m, [](double b, double a) { return b + a; });
 }
 int runSub(M& m, C&) {
-    return numbers(m, [](double a, double b) { return a - b; });
+    return numbers(m, [](double b, double a) { return b - a; });
 }
 int runMul(M& m, C&) {
-    return numbers(m, [](double a, double b) { return a * b; });
+    return numbers(m, [](double b, double a) { return b * a; });
+}
+int runDiv(M& m, C&) {
+    return numbers(m, [](double b, double a) { return a == 0 ? 0 : b / a; });
+}
+int runMod(M& m, C&) {
+    return numbers(m, modulo);
+}
+int runPow(M& m, C&) {
+    return numbers(m, PowerX);
+}
+int runLand(M& m, C&) {
+    return numbers(m, [](double b, double a) { return b != 0 && a != 0 ? 1.0 : 0.0; });
+}
+int runLor(M& m, C&) {
+    return numbers(m, [](double b, double a) { return b != 0 || a != 0 ? 1.0 : 0.0; });
+}
+int runLnot(M& m, C&) {
+    return number(m, [](double a) { return a == 0 ? 1.0 : 0.0; });
+}
+int runNeg(M& m, C&) {
+    return number(m, [](double a) { return -a; });
+}
+
+int runEq(M& m, C&) {
+    return comparison(m, [](int order) { return order == 0; });
+}
+int runNe(M& m, C&) {
+    return comparison(m, [](int order) { return order != 0; });
 }
 int runLt(M& m, C&) {
     return comparison(m, [](int order) { return order < 0; });
@@ -54,6 +189,293 @@ int runLe(M& m, C&) {
 int runGe(M& m, C&) {
     return comparison(m, [](int order) { return order >= 0; });
 }
+int runCmp(M& m, C&) {
+    if (m.topIndex < 1) return failRun(m);
+    const int order = m.compareTop();
+    m.topCell->kind = Cell::kindNumber;
+    m.topCell->number = order;
+    return keepRunning;
+}
+
+// The popped right value (still in the cell above the top) replaces the left one unless keep.
+template <typename Keep>
+int select(M& m, Keep keep) {
+    if (m.topIndex < 1) return failRun(m);
+    const int order = m.compareTop();
+    if (!keep(order)) copyCell(m.topCell, m.topCell->up);
+    return keepRunning;
+}
+int runMin(M& m, C&) {
+    return select(m, [](int order) { return order <= 0; });
+}
+int runMax(M& m, C&) {
+    return select(m, [](int order) { return order >= 0; });
+}
+
+int runBor(M& m, C&) {
+    return numbers(m, [](double b, double a) { return double(wholeNumber(b) | wholeNumber(a)); });
+}
+int runBand(M& m, C&) {
+    return numbers(m, [](double b, double a) { return double(wholeNumber(b) & wholeNumber(a)); });
+}
+int runBxor(M& m, C&) {
+    return numbers(m, [](double b, double a) { return double(wholeNumber(b) ^ wholeNumber(a)); });
+}
+int runBnot(M& m, C&) {
+    return number(m, [](double a) { return double(~wholeNumber(a)); });
+}
+int runShl(M& m, C&) {
+    return numbers(m, shiftLeft);
+}
+int runShr(M& m, C&) {
+    return numbers(m, shiftRight);
+}
+
+int runInrange(M& m, C& c) {
+    if (m.topIndex < 2) return failRun(m);
+    const double high = m.topCell->number;
+    m.pop();
+    const double low = m.topCell->number;
+    m.pop();
+    Cell* x = m.topCell;
+    const bool result = inRange(m, x, low, high, operandIndex(c.number));
+    x->kind = Cell::kindNumber;
+    x->number = result ? 1 : 0;
+    return keepRunning;
+}
+
+int runInt(M& m, C&) {
+    return number(m, [](double a) { return double(wholeNumber(a)); });
+}
+int runAbs(M& m, C&) {
+    return number(m, [](double a) { return std::fabs(a); });
+}
+int runSin(M& m, C&) {
+    return number(m, [](double a) { return std::sin(a); });
+}
+int runCos(M& m, C&) {
+    return number(m, [](double a) { return std::cos(a); });
+}
+int runAtan(M& m, C&) {
+    return number(m, [](double a) { return std::atan(a); });
+}
+int runExp(M& m, C&) {
+    return number(m, [](double a) { return std::exp(a); });
+}
+int runLog(M& m, C&) {
+    return numbers(m, logarithm);
+}
+int runAngle(M& m, C&) {
+    return numbers(m, getAngle);
+}
+int runDir(M& m, C&) {
+    return numbers(m, direction);
+}
+int runDirx(M& m, C&) {
+    return number(m, directionX);
+}
+int runDiry(M& m, C&) {
+    return number(m, directionY);
+}
+
+// The type of an object: -1 none, 3 with elements, else by value kind (0 number, 1 text,
+// 2 object).
+double typeOf(TKelnoVar* object) {
+    if (!object) return -1;
+    if (object->getArraySize() > 0) return 3;
+    switch (object->valueKind) {
+        case TKelnoVar::valueNumber:
+            return 0;
+        case TKelnoVar::valueText:
+            return 1;
+        case TKelnoVar::valueObject:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+int runTypeof(M& m, C&) {
+    if (m.topIndex < 0) return failRun(m);
+    const double type = typeOf(toObject(m.topCell, &m, false));
+    m.topCell->kind = Cell::kindNumber;
+    m.topCell->number = type;
+    return keepRunning;
+}
+
+// The first element equal to the resolved value, by the value's kind; -1 when none.
+int indexIn(M& m, TKelnoVar* array, Cell* value) {
+    resolve(value, &m);
+    if (!array) return -1;
+    switch (value->kind) {
+        case Cell::kindText:
+            return array->indexOfString(value->text);
+        case Cell::kindObject:
+            return array->indexOfObject(value->object());
+        case Cell::kindNumber:
+            return array->indexOfFloat(value->number);
+        default:
+            return -1;
+    }
+}
+
+int runIndexof(M& m, C&) {
+    if (m.topIndex < 1) return failRun(m);
+    Cell* value = m.topCell;
+    m.pop();
+    const int index = indexIn(m, toObject(m.topCell, &m, false), value);
+    m.topCell->kind = Cell::kindNumber;
+    m.topCell->number = index;
+    return keepRunning;
+}
+
+// Makes the machine own a new temporary object, whichever machine the universe names as running.
+TKelnoVar* ownTemporary(M& m, TKelnoVar* object) {
+    if (object && object->objectKind != TKelnoVar::objectTemporary) {
+        object->objectKind = TKelnoVar::objectTemporary;
+        m.addTemporary(object);
+    }
+    return object;
+}
+
+int runNewref(M& m, C&) {
+    if (m.topIndex < 0) return failRun(m);
+    TKelnoVar* target = toObject(m.topCell, &m, false);
+    if (!target) return keepRunning;
+    TKelnoVar* reference = newReferenceVar(target, false);
+    ownTemporary(m, reference);
+    m.topCell->kind = Cell::kindObject;
+    m.topCell->setObject(reference);
+    return keepRunning;
+}
+
+// Whether element i equals the value: texts byte for byte, the same object, or numbers closer
+// than 0.0001; an element of another kind never does.
+bool elementEquals(TKelnoVar* array, int i, const Cell* value) {
+    TKelnoVar* element = array->getArrayCellObject(i);
+    if (!element) return false;
+    switch (value->kind) {
+        case Cell::kindText:
+            return element->valueKind == TKelnoVar::valueText && array->getArrayCellString(i) == value->text;
+        case Cell::kindObject:
+            return element == value->object();
+        case Cell::kindNumber:
+            return element->valueKind == TKelnoVar::valueNumber &&
+                   std::fabs(array->getArrayCellFloat(i) - value->number) < 0.0001;
+        default:
+            return false;
+    }
+}
+
+int runFindall(M& m, C&) {
+    if (m.topIndex < 1) return failRun(m);
+    Cell* value = m.topCell;
+    resolve(value, &m);
+    m.pop();
+    TKelnoVar* array = toObject(m.topCell, &m, false);
+    TKelnoVar* positions = ownTemporary(m, newArrayVar(false));
+    const int size = array ? array->getArraySize() : 0;
+    for (int i = 0; i < size; ++i) {
+        if (elementEquals(array, i, value)) positions->insertArrayCellFloat(-1, i);
+    }
+    m.topCell->kind = Cell::kindObject;
+    m.topCell->setObject(positions);
+    return keepRunning;
+}
+
+// Whether every element of the value array with a value is found in the array.
+bool allElementsIn(TKelnoVar* array, TKelnoVar* values) {
+    const int size = values->getArraySize();
+    for (int i = 0; i < size; ++i) {
+        TKelnoVar* element = values->getArrayCellObject(i);
+        if (!element) continue;
+        int found = 0;
+        switch (element->valueKind) {
+            case TKelnoVar::valueText:
+                found = array->indexOfString(values->getArrayCellString(i));
+                break;
+            case TKelnoVar::valueNumber:
+                found = array->indexOfFloat(values->getArrayCellFloat(i));
+                break;
+            case TKelnoVar::valueObject:
+                found = array->indexOfObject(element);
+                break;
+            default:
+                continue;
+        }
+        if (found < 0) return false;
+    }
+    return true;
+}
+
+bool isIn(M& m, Cell* value, TKelnoVar* array) {
+    resolve(value, &m);
+    if (!array) return false;
+    switch (value->kind) {
+        case Cell::kindText:
+            return array->indexOfString(value->text) >= 0;
+        case Cell::kindNumber:
+            return array->indexOfFloat(value->number) >= 0;
+        case Cell::kindObject: {
+            TKelnoVar* object = value->object();
+            if (object && object->getArraySize() > 0) return allElementsIn(array, object);
+            return array->indexOfObject(object) >= 0;
+        }
+        default:
+            return false;
+    }
+}
+
+int runIn(M& m, C&) {
+    if (m.topIndex < 1) return failRun(m);
+    TKelnoVar* array = toObject(m.topCell, &m, false);
+    m.pop();
+    const bool found = isIn(m, m.topCell, array);
+    m.topCell->kind = Cell::kindNumber;
+    m.topCell->number = found ? 1 : 0;
+    return keepRunning;
+}
+
+// The nearest marker at or below the top; -1 when there is none.
+int nearestMarker(const M& m) {
+    for (int i = m.topIndex; i >= 0; --i) {
+        if (m.cellAt(i)->kind == Cell::kindMarker) return i;
+    }
+    return -1;
+}
+
+// The format text on top takes its arguments from the cells between it and the marker; the
+// marker cell receives the result and becomes the top.
+int runFormat(M& m, C&) {
+    if (m.topIndex < 0) return failRun(m);
+    const int marker = nearestMarker(m);
+    if (marker < 0) {
+        cutStackTo(m, -1);
+        return keepRunning;
+    }
+    TString result;
+    if (marker < m.topIndex) {
+        const TString format = toString(m.topCell, &m, false);
+        m.pop();
+        m.formatBaseIndex = marker;
+        m.formatFirstIndex = m.topIndex;
+        TScriptMachine_FormatParameters arguments(&m);
+        if (!format.isEmpty()) result.formatWithParameters(false, format.text(), &arguments);
+        cutStackTo(m, marker);
+    }
+    m.topCell->kind = Cell::kindText;
+    m.topCell->text = result;
+    return keepRunning;
+}
+
+// A text of the one character whose code is the number truncated toward zero (its low byte).
+int runChr(M& m, C&) {
+    if (m.topIndex < 0) return failRun(m);
+    const char code = static_cast<char>(static_cast<uint8_t>(operandIndex(m.topCell->number) & 0xFF));
+    m.topCell->text = TString(code);
+    m.topCell->kind = Cell::kindText;
+    return keepRunning;
+}
 
 }  // namespace
 
@@ -61,10 +483,47 @@ void addMathOperations(OpcodeOperation* table) {
     table[opAdd] = &runAdd;
     table[opSub] = &runSub;
     table[opMul] = &runMul;
+    table[opDiv] = &runDiv;
+    table[opMod] = &runMod;
+    table[opPow] = &runPow;
+    table[opLand] = &runLand;
+    table[opLor] = &runLor;
+    table[opLnot] = &runLnot;
+    table[opNeg] = &runNeg;
+    table[opEq] = &runEq;
+    table[opNe] = &runNe;
     table[opLt] = &runLt;
     table[opGt] = &runGt;
     table[opLe] = &runLe;
     table[opGe] = &runGe;
+    table[opBor] = &runBor;
+    table[opBand] = &runBand;
+    table[opBxor] = &runBxor;
+    table[opBnot] = &runBnot;
+    table[opInrange] = &runInrange;
+    table[opInt] = &runInt;
+    table[opAbs] = &runAbs;
+    table[opSin] = &runSin;
+    table[opCos] = &runCos;
+    table[opAtan] = &runAtan;
+    table[opExp] = &runExp;
+    table[opLog] = &runLog;
+    table[opMin] = &runMin;
+    table[opMax] = &runMax;
+    table[opAngle] = &runAngle;
+    table[opDir] = &runDir;
+    table[opDirx] = &runDirx;
+    table[opDiry] = &runDiry;
+    table[opShl] = &runShl;
+    table[opShr] = &runShr;
+    table[opCmp] = &runCmp;
+    table[opTypeof] = &runTypeof;
+    table[opIndexof] = &runIndexof;
+    table[opChr] = &runChr;
+    table[opNewref] = &runNewref;
+    table[opFindall] = &runFindall;
+    table[opIn] = &runIn;
+    table[opFormat] = &runFormat;
 }
 
 }  // namespace vm
