@@ -7,6 +7,7 @@
 #include "script/TScriptUniverse.h"
 #include "scriptlib/LibraryRand.h"
 #include "scriptlib/MRandomLCG.h"
+#include "vm/VmHooks.h"
 
 uint32_t nextDefaultSeed = 1376312589u;
 
@@ -87,4 +88,5 @@ int libraryRandomInt(int a, int b) {
 
 void installRandomHooks() {
     libraryHooks().randomInt = libraryRandomInt;
+    vmHooks().randomDouble = randomDouble;
 }

@@ -14,6 +14,7 @@
 #include "vm/ScriptValues.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
+#include "vm/VmHooks.h"
 
 namespace vm {
 
@@ -157,6 +158,9 @@ int runMod(M& m, C&) {
 }
 int runPow(M& m, C&) {
     return numbers(m, PowerX);
+}
+int runRand(M& m, C&) {
+    return numbers(m, [](double b, double a) { return vmRandomDouble(b, a); });
 }
 int runLand(M& m, C&) {
     return numbers(m, [](double b, double a) { return b != 0 && a != 0 ? 1.0 : 0.0; });
@@ -486,6 +490,7 @@ void addMathOperations(OpcodeOperation* table) {
     table[opDiv] = &runDiv;
     table[opMod] = &runMod;
     table[opPow] = &runPow;
+    table[opRand] = &runRand;
     table[opLand] = &runLand;
     table[opLor] = &runLor;
     table[opLnot] = &runLnot;

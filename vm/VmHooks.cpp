@@ -38,3 +38,8 @@ TKelnoVar* localPlayerObject() {
 bool isClientVar(TKelnoVar* object) {
     return object && hooks.isClientVar && hooks.isClientVar(object);
 }
+
+double vmRandomDouble(double a, double b) {
+    if (hooks.randomDouble) return hooks.randomDouble(a, b);
+    return a < b ? a : b;
+}

@@ -26,6 +26,9 @@ struct VmHooks {
     // Whether the object holds a player's client variables (its own writers report changes to
     // the server). Default: false.
     bool (*isClientVar)(TKelnoVar* object) = nullptr;
+    // A random number between two bounds (the built-in library's generator, installed with its
+    // random hooks). Default: the lower bound.
+    double (*randomDouble)(double a, double b) = nullptr;
 };
 
 // The process-wide table; the later subsystems set its fields directly.
@@ -42,3 +45,4 @@ TKelnoVar* levelOf(TKelnoVar* playerOrNpc);
 // Named apart from the local-player subsystem's own `localPlayer` pointer.
 TKelnoVar* localPlayerObject();
 bool isClientVar(TKelnoVar* object);
+double vmRandomDouble(double a, double b);

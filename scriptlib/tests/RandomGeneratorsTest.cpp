@@ -30,6 +30,7 @@
 #include "scriptlib/RandomGenerators.h"
 #include "testing/TempDir.h"
 #include "vm/TVarHandle.h"
+#include "vm/VmHooks.h"
 
 extern char** environ;
 
@@ -337,6 +338,24 @@ TEST(RandomGlobal, InstalledHookServesTheFoundationsRandomInt) {
     EXPECT_EQ(randomInt(0, 99), 16807 % 100);
     EXPECT_EQ(randomInt(INT_MIN, INT_MAX), INT_MIN + 282475249);
     resetLibraryHooks();
+    resetVmHooks();
+}
+
+TEST(RandomGlobal, InstalledHookServesTheMachinesRandomNumbers) {
+    resetVmHooks();
+    EXPECT_EQ(vmRandomDouble(10, 0), 0) << "without the library the lower bound";
+    installRandomHooks();
+    std::set<int> tenths;
+    for (int i = 0; i < 2000; ++i) {
+        double r = vmRandomDouble(10, 0);
+        ASSERT_GE(r, 0);
+        ASSERT_LT(r, 9.9999);
+        tenths.insert(static_cast<int>(r));
+    }
+    EXPECT_EQ(tenths.size(), 10u) << "draws spread over the whole range";
+    EXPECT_EQ(vmRandomDouble(5, 5), 5);
+    resetLibraryHooks();
+    resetVmHooks();
 }
 
 TEST(RandomGlobal, RandomFloatScalesTheGlobalDraw) {
