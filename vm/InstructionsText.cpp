@@ -1,8 +1,538 @@
-// Text and array instructions.
+// Opcodes that build arrays, read, change and search their elements, and compute with texts.
+//
+// Array cells are read through their object field; a null object is tolerated everywhere (reads
+// give 0, -1 or null, writes do nothing). Text opcodes use the cells' text fields directly: the
+// compiled code converts first where needed.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "base/TList.h"
+#include "base/TStringList.h"
+#include "base/Translations.h"
+#include "script/TDoubleArrayVar.h"
+#include "script/TKelnoVar.h"
+#include "script/TNumberArrayVar.h"
 #include "vm/Interpreter.h"
+#include "vm/Opcodes.h"
+#include "vm/ScriptValues.h"
+#include "vm/TScriptCom.h"
+#include "vm/TScriptMachineImpl.h"
 
 namespace vm {
 
-void addTextOperations(OpcodeOperation* table) {}
+namespace {
+
+using M = TScriptMachineImpl;
+using C = TScriptCom;
+using Cell = TScriptStackCell;
+
+constexpr int32_t maxNewArraySize = 10000;
+// Nested arrays deeper than this are left as they are when a dimension is added.
+constexpr int maxDimensionDepth = 32;
+
+bool has(const M& m, int count) {
+    return m.topIndex >= count - 1;
+}
+
+// The cell n places below the top (0: the top); only called after has().
+Cell* below(M& m, int n) {
+    return m.cellAt(m.topIndex - n);
+}
+
+int32_t sizeOperand(const Cell* cell) {
+    return std::clamp(wholeNumber(cell->number), 0, maxNewArraySize);
+}
+
+void setNumber(Cell* cell, double value) {
+    cell->kind = Cell::kindNumber;
+    cell->number = value;
+}
+
+void setText(Cell* cell, const TString& value) {
+    cell->kind = Cell::kindText;
+    cell->text = value;
+}
+
+void setObject(Cell* cell, TKelnoVar* value) {
+    cell->kind = Cell::kindObject;
+    cell->setObject(value);
+}
+
+// A new general array that belongs to this machine and is freed when no cell uses it any more.
+TKelnoVar* newTemporaryArray(M& m) {
+    auto* array = new TKelnoVar;
+    array->valueKind = TKelnoVar::valueObject;
+    array->arrayMarker = TKelnoVar::arrayMarkerArray;
+    array->elements = new TList;
+    array->objectKind = TKelnoVar::objectTemporary;
+    m.addTemporary(array);
+    return array;
+}
+
+bool isNumberArray(TKelnoVar* object) {
+    return dynamic_cast<TNumberArrayVar<short>*>(object) || dynamic_cast<TNumberArrayVar<double>*>(object);
+}
+
+// Stores a resolved value by its kind: insert at index (-1 appends). Other kinds store nothing.
+void insertValue(TKelnoVar* array, int index, Cell* value) {
+    switch (value->kind) {
+        case Cell::kindText:
+            array->insertArrayCellString(index, value->text);
+            break;
+        case Cell::kindObject:
+            array->insertArrayCellObject(index, value->object());
+            break;
+        case Cell::kindNumber:
+            array->insertArrayCellFloat(index, value->number);
+            break;
+        default:
+            break;
+    }
+}
+
+void setValue(TKelnoVar* array, int index, Cell* value) {
+    switch (value->kind) {
+        case Cell::kindText:
+            array->setArrayCellString(index, value->text);
+            break;
+        case Cell::kindObject:
+            array->setArrayCellObject(index, value->object());
+            break;
+        case Cell::kindNumber:
+            array->setArrayCellFloat(index, value->number);
+            break;
+        default:
+            break;
+    }
+}
+
+int indexOfValue(TKelnoVar* array, Cell* value) {
+    switch (value->kind) {
+        case Cell::kindText:
+            return array->indexOfString(value->text);
+        case Cell::kindObject:
+            return array->indexOfObject(value->object());
+        case Cell::kindNumber:
+            return array->indexOfFloat(value->number);
+        default:
+            return -1;
+    }
+}
+
+// The part [start, start + count) of a length, clamped to 0..length; a negative count reaches
+// the end. Computed in 64 bits so that no bound overflows.
+void clampRange(int32_t length, int32_t start, int32_t count, int32_t& from, int32_t& to) {
+    const int64_t first = std::clamp<int64_t>(start, 0, length);
+    const int64_t end = count < 0 ? length : std::min<int64_t>(first + count, length);
+    from = static_cast<int32_t>(first);
+    to = static_cast<int32_t>(std::max(end, first));
+}
+
+// --- building arrays ----------------------------------------------------------------------------
+
+int runArrlit(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    TKelnoVar* array = newTemporaryArray(m);
+    while (m.topIndex >= 0 && m.topCell->kind != Cell::kindMarker) {
+        resolve(m.topCell, &m);
+        insertValue(array, -1, m.topCell);
+        m.pop();
+    }
+    if (m.topIndex < 0 && !m.pushCell()) return failRun(m);
+    setObject(m.topCell, array);
+    return keepRunning;
+}
+
+int runNewarr(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    const int32_t n = sizeOperand(m.topCell);
+    TKelnoVar* array = newTemporaryArray(m);
+    for (int32_t i = 0; i < n; ++i) array->insertArrayCellFloat(-1, 0);
+    setObject(m.topCell, array);
+    return keepRunning;
+}
+
+// Gives every owned element of the array n zeros one level down. Elements that are native, or
+// that only refer to another object, are not the array's to change.
+void addDimension(TKelnoVar* array, int32_t n, int depth) {
+    if (!array || !array->elements || depth > maxDimensionDepth) return;
+    for (int i = 0; i < array->elements->count(); ++i) {
+        auto* element = static_cast<TKelnoVar*>(array->elements->get(i));
+        if (!element || element->objectKind == TKelnoVar::objectNative || element->reference) continue;
+        if (element->valueKind == TKelnoVar::valueObject &&
+            element->arrayMarker == TKelnoVar::arrayMarkerArray) {
+            addDimension(element, n, depth + 1);
+            continue;
+        }
+        element->valueKind = TKelnoVar::valueObject;
+        element->arrayMarker = TKelnoVar::arrayMarkerArray;
+        for (int32_t k = 0; k < n; ++k) element->insertArrayCellFloat(-1, 0);
+    }
+}
+
+int runAdddim(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    const int32_t n = sizeOperand(m.topCell);
+    m.pop();
+    addDimension(m.topCell->object(), n, 0);
+    return keepRunning;
+}
+
+int runSetsize(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    const int32_t n = sizeOperand(m.topCell);
+    TKelnoVar* array = below(m, 1)->object();
+    if (array && array->objectKind == TKelnoVar::objectPlain) {
+        // Each step must change the size; an object that ignores the change ends the loop.
+        for (int size = array->getArraySize(); size != n;) {
+            if (size < n) {
+                array->insertArrayCellFloat(-1, 0);
+            } else {
+                array->deleteArrayCell(size - 1);
+            }
+            const int now = array->getArraySize();
+            if (now == size) break;
+            size = now;
+        }
+    }
+    cutStackTo(m, m.topIndex - 2);
+    return keepRunning;
+}
+
+// --- reading elements ---------------------------------------------------------------------------
+
+int runSize(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    TKelnoVar* array = m.topCell->object();
+    setNumber(m.topCell, array ? array->getArraySize() : 0);
+    return keepRunning;
+}
+
+// Element 0 of an object without elements is the object's own value.
+void readElement(Cell* cell, TKelnoVar* array, int32_t index) {
+    if (isNumberArray(array)) {
+        setNumber(cell, array->getArrayCellFloat(index));
+    } else if (index == 0 && array->getArraySize() == 0) {
+        cell->kind = Cell::kindResolvedMember;
+        cell->property = nullptr;
+        cell->setObject(array);
+    } else {
+        setObject(cell, array->getArrayCellObject(index));
+    }
+}
+
+int runElem(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    const int32_t index = wholeNumber(m.topCell->number);
+    m.pop();
+    TKelnoVar* array = m.topCell->object();
+    if (array) {
+        readElement(m.topCell, array, index);
+    } else {
+        setNumber(m.topCell, 0);
+    }
+    return keepRunning;
+}
+
+int runElem2(M& m, C&) {
+    if (!has(m, 3)) return failRun(m);
+    const int32_t j = wholeNumber(m.topCell->number);
+    const int32_t i = wholeNumber(below(m, 1)->number);
+    cutStackTo(m, m.topIndex - 2);
+    auto* grid = dynamic_cast<TDoubleArrayVar*>(m.topCell->object());
+    if (grid) {
+        setObject(m.topCell, grid->getArrayCellObject2(i, j));
+    } else {
+        setNumber(m.topCell, 0);
+    }
+    return keepRunning;
+}
+
+int runSlice(M& m, C&) {
+    if (!has(m, 3)) return failRun(m);
+    const int32_t count = wholeNumber(m.topCell->number);
+    const int32_t start = wholeNumber(below(m, 1)->number);
+    cutStackTo(m, m.topIndex - 2);
+    TKelnoVar* array = m.topCell->object();
+    if (!array) {
+        setObject(m.topCell, nullptr);
+        return keepRunning;
+    }
+    int32_t from = 0;
+    int32_t to = 0;
+    clampRange(array->getArraySize(), start, count, from, to);
+    TKelnoVar* part = newTemporaryArray(m);
+    for (int32_t k = from; k < to; ++k) part->insertArrayCellObject(-1, array->getArrayCellObject(k));
+    setObject(m.topCell, part);
+    return keepRunning;
+}
+
+// --- changing elements --------------------------------------------------------------------------
+
+int runSetelem(M& m, C&) {
+    if (!has(m, 3)) return failRun(m);
+    Cell* value = m.topCell;
+    resolve(value, &m);
+    const int32_t index = wholeNumber(below(m, 1)->number);
+    if (TKelnoVar* array = below(m, 2)->object()) setValue(array, index, value);
+    cutStackTo(m, m.topIndex - 3);
+    return keepRunning;
+}
+
+// A bare name that names no object goes into a general grid as its own text.
+void storeIntoGrid(M& m, TDoubleArrayVar* grid, int32_t i, int32_t j, Cell* value) {
+    const bool bareName = value->kind == Cell::kindNamedMember && !value->object();
+    const TString name = bareName ? value->text : TString();
+    resolve(value, &m);
+    const bool general = !isNumberArray(grid);
+    if (bareName && general && !(value->kind == Cell::kindObject && value->object())) {
+        grid->setArrayCellString2(i, j, name);
+        return;
+    }
+    switch (value->kind) {
+        case Cell::kindText:
+            grid->setArrayCellString2(i, j, value->text);
+            break;
+        case Cell::kindObject:
+            grid->setArrayCellObject2(i, j, value->object());
+            break;
+        case Cell::kindNumber:
+            grid->setArrayCellFloat2(i, j, value->number);
+            break;
+        default:
+            break;
+    }
+}
+
+int runSetelem2(M& m, C&) {
+    if (!has(m, 4)) return failRun(m);
+    const int32_t j = wholeNumber(below(m, 1)->number);
+    const int32_t i = wholeNumber(below(m, 2)->number);
+    if (auto* grid = dynamic_cast<TDoubleArrayVar*>(below(m, 3)->object())) {
+        storeIntoGrid(m, grid, i, j, m.topCell);
+    }
+    cutStackTo(m, m.topIndex - 4);
+    return keepRunning;
+}
+
+int runAppend(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    resolve(m.topCell, &m);
+    if (TKelnoVar* array = below(m, 1)->object()) insertValue(array, -1, m.topCell);
+    cutStackTo(m, m.topIndex - 2);
+    return keepRunning;
+}
+
+int runDelat(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    const int32_t index = wholeNumber(m.topCell->number);
+    if (TKelnoVar* array = below(m, 1)->object()) array->deleteArrayCell(index);
+    cutStackTo(m, m.topIndex - 2);
+    return keepRunning;
+}
+
+int runRemove(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    resolve(m.topCell, &m);
+    if (TKelnoVar* array = below(m, 1)->object()) {
+        const int index = indexOfValue(array, m.topCell);
+        if (index >= 0) array->deleteArrayCell(index);
+    }
+    cutStackTo(m, m.topIndex - 2);
+    return keepRunning;
+}
+
+int runSetorappend(M& m, C&) {
+    if (!has(m, 3)) return failRun(m);
+    const int32_t index = wholeNumber(m.topCell->number);
+    Cell* value = below(m, 1);
+    resolve(value, &m);
+    if (TKelnoVar* array = below(m, 2)->object()) {
+        if (index >= 0 && index < array->getArraySize()) {
+            setValue(array, index, value);
+        } else {
+            insertValue(array, -1, value);
+        }
+    }
+    cutStackTo(m, m.topIndex - 3);
+    return keepRunning;
+}
+
+int runInsert(M& m, C&) {
+    if (!has(m, 3)) return failRun(m);
+    const int32_t index = wholeNumber(m.topCell->number);
+    Cell* value = below(m, 1);
+    resolve(value, &m);
+    if (TKelnoVar* array = below(m, 2)->object()) insertValue(array, index, value);
+    cutStackTo(m, m.topIndex - 3);
+    return keepRunning;
+}
+
+int runCleararr(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    TKelnoVar* array = m.topCell->object();
+    if (array && array->objectKind == TKelnoVar::objectPlain) array->clearArray();
+    m.pop();
+    return keepRunning;
+}
+
+// --- texts ----------------------------------------------------------------------------------------
+
+int runTrim(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    setText(m.topCell, m.topCell->text.trim());
+    return keepRunning;
+}
+
+int runLen(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    setNumber(m.topCell, m.topCell->text.length());
+    return keepRunning;
+}
+
+int runPos(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    const TString& sub = m.topCell->text;
+    const int position = sub.isEmpty() ? -1 : below(m, 1)->text.indexOf(sub);
+    m.pop();
+    setNumber(m.topCell, position);
+    return keepRunning;
+}
+
+int runCat(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    Cell* tail = m.topCell;
+    m.pop();
+    m.topCell->text += tail->text;
+    m.topCell->kind = Cell::kindText;
+    return keepRunning;
+}
+
+int runCharat(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    const int32_t index = wholeNumber(m.topCell->number);
+    m.pop();
+    const TString& s = m.topCell->text;
+    setText(m.topCell, index >= 0 && index < s.length() ? TString(s.text() + index, 1) : TString());
+    return keepRunning;
+}
+
+int runSubstr(M& m, C&) {
+    if (!has(m, 3)) return failRun(m);
+    const int32_t count = wholeNumber(m.topCell->number);
+    const int32_t start = wholeNumber(below(m, 1)->number);
+    cutStackTo(m, m.topIndex - 2);
+    int32_t from = 0;
+    int32_t to = 0;
+    clampRange(m.topCell->text.length(), start, count, from, to);
+    setText(m.topCell, m.topCell->text.subString(from, to));
+    return keepRunning;
+}
+
+int runStarts(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    const bool match = below(m, 1)->text.startsWithNoCase(m.topCell->text);
+    m.pop();
+    setNumber(m.topCell, match ? 1 : 0);
+    return keepRunning;
+}
+
+int runEnds(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    const bool match = below(m, 1)->text.endsWithNoCase(m.topCell->text);
+    m.pop();
+    setNumber(m.topCell, match ? 1 : 0);
+    return keepRunning;
+}
+
+int runTokenize(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    TStringList tokens;
+    tokens.tokenize(below(m, 1)->text, m.topCell->text);
+    m.pop();
+    if (tokens.count() == 0) {
+        setObject(m.topCell, nullptr);
+        return keepRunning;
+    }
+    TKelnoVar* array = newTemporaryArray(m);
+    for (int i = 0; i < tokens.count(); ++i) array->insertArrayCellString(-1, tokens.at(i));
+    setObject(m.topCell, array);
+    return keepRunning;
+}
+
+int runTr(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    setText(m.topCell, translateText(m.topCell->text));
+    return keepRunning;
+}
+
+int runFindallstr(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    const TString sub = m.topCell->text;
+    m.pop();
+    const TString& s = m.topCell->text;
+    TKelnoVar* positions = newTemporaryArray(m);
+    const int n = sub.length();
+    if (n > 0) {
+        for (int i = 0; i + n <= s.length(); ++i) {
+            if (std::memcmp(s.text() + i, sub.text(), static_cast<size_t>(n)) == 0) {
+                positions->insertArrayCellFloat(-1, i);
+            }
+        }
+    }
+    setObject(m.topCell, positions);
+    return keepRunning;
+}
+
+int runAddany(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    Cell* a = m.topCell;
+    Cell* b = below(m, 1);
+    if (a->kind == Cell::kindText || b->kind == Cell::kindText) {
+        TString joined = toString(b, &m, false);
+        joined += toString(a, &m, false);
+        m.pop();
+        setText(m.topCell, joined);
+    } else {
+        const double sum = toNumber(b, &m, false) + toNumber(a, &m, false);
+        m.pop();
+        setNumber(m.topCell, sum);
+    }
+    return keepRunning;
+}
+
+}  // namespace
+
+void addTextOperations(OpcodeOperation* table) {
+    table[opArrlit] = &runArrlit;
+    table[opNewarr] = &runNewarr;
+    table[opSetsize] = &runSetsize;
+    table[opTrim] = &runTrim;
+    table[opLen] = &runLen;
+    table[opPos] = &runPos;
+    table[opCat] = &runCat;
+    table[opCharat] = &runCharat;
+    table[opSubstr] = &runSubstr;
+    table[opStarts] = &runStarts;
+    table[opEnds] = &runEnds;
+    table[opTokenize] = &runTokenize;
+    table[opTr] = &runTr;
+    table[opFindallstr] = &runFindallstr;
+    table[opAddany] = &runAddany;
+    table[opSize] = &runSize;
+    table[opElem] = &runElem;
+    table[opSetelem] = &runSetelem;
+    table[opElem2] = &runElem2;
+    table[opSetelem2] = &runSetelem2;
+    table[opSlice] = &runSlice;
+    table[opAppend] = &runAppend;
+    table[opDelat] = &runDelat;
+    table[opRemove] = &runRemove;
+    table[opSetorappend] = &runSetorappend;
+    table[opInsert] = &runInsert;
+    table[opCleararr] = &runCleararr;
+    table[opAdddim] = &runAdddim;
+}
 
 }  // namespace vm
