@@ -1,0 +1,280 @@
+// The interpreter against Lua 5.4 on five small programs, each written once as assembler text and
+// once as Lua source: a counting loop, recursive fib(25), building a text by concatenation, filling
+// and summing an array of 10000 numbers, and reading and writing a member a.b in a loop.
+//
+// Benchmarks come in pairs (BM_<Program>_Vm / BM_<Program>_Lua); the ratio of their times is the
+// figure of interest. Before timing, each VM program is run once and its result compared with the
+// expected one; a wrong result skips the VM benchmark with an error naming the program. The
+// VM benchmarks also report the allocations made per run ("allocs/run"): the dispatch path is
+// meant to make none, so the counting loop shows 0. Only operator new is counted: text buffers,
+// which come from malloc, are not.
+#include <benchmark/benchmark.h>
+
+#include <lua5.4/lua.hpp>
+#include <string>
+
+#include "base/TString.h"
+#include "bench/AllocationCounting.h"
+#include "script/ScriptMachineServices.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptMachine.h"
+#include "script/TScriptState.h"
+#include "script/TScriptUniverse.h"
+#include "tools/kasm/Kasm.h"
+#include "vm/CompiledScripts.h"
+#include "vm/EngineSetup.h"
+#include "vm/ScriptMachineInstall.h"
+#include "vm/TCompiledScript.h"
+#include "vm/TScriptMachineImpl.h"
+
+namespace {
+
+constexpr int countingIterations = 100000;
+constexpr int fibArgument = 25;
+constexpr int concatIterations = 1000;
+constexpr int arraySize = 10000;
+constexpr int memberIterations = 100000;
+
+struct Program {
+    const char* name;
+    std::string kasm;
+    std::string lua;  // a chunk returning the result
+    double expected;
+};
+
+std::string n(int value) {
+    return std::to_string(value);
+}
+
+Program countingLoop() {
+    return {"counting loop",
+            "pushn 0\ntop: dup\npushn " + n(countingIterations) +
+                "\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: ret",
+            "local i = 0\nwhile i < " + n(countingIterations) + " do i = i + 1 end\nreturn i",
+            countingIterations};
+}
+
+Program fibonacci() {
+    return {"fib(25)",
+            ".func \"fib\" fib\nmark\npushn " + n(fibArgument) +
+                "\ncallf \"fib\"\nret\n"
+                "fib: .proc n\nname \"n\"\npushn 2\nlt\njf deeper\nname \"n\"\nnum\nret\n"
+                "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"fib\"\n"
+                "mark\nname \"n\"\nnum\npushn 2\nsub\ncallf \"fib\"\nadd\nret",
+            "local function fib(n)\n if n < 2 then return n end\n return fib(n - 1) + fib(n - 2)\nend\n"
+            "return fib(" +
+                n(fibArgument) + ")",
+            75025};
+}
+
+// The loop counter stays on the stack; the text lives in the variable s.
+Program concatenation() {
+    return {"string concatenation",
+            "name \"s\"\npushs \"\"\nassign\npushn 0\n"
+            "top: dup\npushn " +
+                n(concatIterations) +
+                "\nlt\njf done\nloop 0\n"
+                "name \"s\"\nname \"s\"\nstr\npushs \"ab\"\ncat\nassign\npushn 1\nadd\njmp top\n"
+                "done: pop\nname \"s\"\nstr\nlen\nret",
+            "local s = \"\"\nfor i = 1, " + n(concatIterations) + " do s = s .. \"ab\" end\nreturn #s",
+            2.0 * concatIterations};
+}
+
+Program arrayFillAndSum() {
+    const std::string size = n(arraySize);
+    const std::string increment = "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n";
+    return {"array fill and sum",
+            "name \"a\"\npushn " + size +
+                "\nnewarr\nassign\nname \"i\"\npushn 0\nassign\n"
+                "fill: name \"i\"\nnum\npushn " +
+                size +
+                "\nlt\njf summing\nloop 0\n"
+                "name \"a\"\nobj\nname \"i\"\nnum\nname \"i\"\nnum\nsetelem\n" +
+                increment +
+                "jmp fill\n"
+                "summing: name \"t\"\npushn 0\nassign\nname \"i\"\npushn 0\nassign\n"
+                "sum: name \"i\"\nnum\npushn " +
+                size +
+                "\nlt\njf done\nloop 0\n"
+                "name \"t\"\nname \"t\"\nnum\nname \"a\"\nobj\nname \"i\"\nnum\nelem\nnum\nadd\nassign\n" +
+                increment +
+                "jmp sum\n"
+                "done: name \"t\"\nnum\nret",
+            "local a = {}\nfor i = 0, " + n(arraySize - 1) +
+                " do a[i + 1] = i end\n"
+                "local t = 0\nfor i = 1, " +
+                size + " do t = t + a[i] end\nreturn t",
+            static_cast<double>(arraySize) * (arraySize - 1) / 2};
+}
+
+Program memberAccess() {
+    const std::string ab = "name \"a\"\nobj\nname \"b\"\nmember\n";
+    return {"member a.b",
+            ab +
+                "pushn 0\nassign\nname \"i\"\npushn 0\nassign\n"
+                "top: name \"i\"\nnum\npushn " +
+                n(memberIterations) + "\nlt\njf done\nloop 0\n" + ab + ab +
+                "num\npushn 1\nadd\nassign\n"
+                "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\n"
+                "done: " +
+                ab + "num\nret",
+            "local a = {b = 0}\nfor i = 1, " + n(memberIterations) + " do a.b = a.b + 1 end\nreturn a.b",
+            memberIterations};
+}
+
+// A script world for one program: the machine, the engine set-up and a fresh universe holding the
+// object that runs the program.
+class VmRunner {
+public:
+    explicit VmRunner(const Program& program) {
+        installCompiledScripts();
+        installScriptMachine();
+        installEngineSetup();
+        currentPlayer = nullptr;
+        currentUniverse = nullptr;
+        universe_ = new TScriptUniverse;
+        initScripting();
+        runner_ = new TKelnoVar(TString("runner"));
+        universe_->addObject(runner_);
+        const kasm::AssembleResult assembled = kasm::assemble(program.kasm);
+        if (!assembled.ok) {
+            error_ = assembled.error;
+            return;
+        }
+        runner_->createScriptState();
+        // The limit lives in the script state.
+        runner_->setMaxLoopLimit(1000000);
+        script_ = new TCompiledScript(TString(""));
+        script_->loadCode(assembled.code());
+        runner_->scriptState->compiledScript = script_;
+    }
+    ~VmRunner() {
+        machine_.reset();
+        if (runner_->scriptState) runner_->scriptState->compiledScript = nullptr;
+        delete script_;
+        currentPlayer = nullptr;
+        currentUniverse = universe_;
+        delete universe_;
+    }
+    VmRunner(const VmRunner&) = delete;
+    VmRunner& operator=(const VmRunner&) = delete;
+
+    // Runs the main code once; the status of the run.
+    int run() {
+        machine_.reset();
+        machine_.setCurrentObjects(runner_, "", nullptr);
+        machine_.startFunction(script_->mainFunction);
+        TScriptMachine* previous = universe_->machine;
+        universe_->machine = &machine_;
+        const int status = machine_.run();
+        universe_->machine = previous;
+        return status;
+    }
+    double topNumber() const { return machine_.topCell ? machine_.topCell->number : -12345; }
+
+    // Empty when the program runs and gives the expected result.
+    std::string check(const Program& program) {
+        if (!error_.empty()) return error_;
+        const int status = run();
+        if (status != 3) return std::string(program.name) + ": run status " + n(status);
+        if (topNumber() != program.expected) {
+            return std::string(program.name) + ": result " + std::to_string(topNumber()) + ", expected " +
+                   std::to_string(program.expected);
+        }
+        return {};
+    }
+
+private:
+    TScriptUniverse* universe_ = nullptr;
+    TKelnoVar* runner_ = nullptr;
+    TCompiledScript* script_ = nullptr;
+    TScriptMachineImpl machine_;
+    std::string error_;
+};
+
+void runVm(benchmark::State& state, const Program& program) {
+    VmRunner runner(program);
+    const std::string error = runner.check(program);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    size_t allocations = 0;
+    for (auto _ : state) {
+        const size_t before = allocationCount;
+        benchmark::DoNotOptimize(runner.run());
+        allocations += allocationCount - before;
+    }
+    state.counters["allocs/run"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+
+void runLua(benchmark::State& state, const Program& program) {
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    if (luaL_loadstring(lua, program.lua.c_str()) != LUA_OK) {
+        state.SkipWithError(lua_tostring(lua, -1));
+        lua_close(lua);
+        return;
+    }
+    const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
+    lua_call(lua, 0, 1);
+    if (lua_tonumber(lua, -1) != program.expected) {
+        state.SkipWithError((std::string(program.name) + ": Lua result differs").c_str());
+        lua_close(lua);
+        return;
+    }
+    lua_pop(lua, 1);
+    for (auto _ : state) {
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
+        lua_call(lua, 0, 1);
+        benchmark::DoNotOptimize(lua_tonumber(lua, -1));
+        lua_pop(lua, 1);
+    }
+    lua_close(lua);
+}
+
+void BM_CountingLoop_Vm(benchmark::State& state) {
+    runVm(state, countingLoop());
+}
+void BM_CountingLoop_Lua(benchmark::State& state) {
+    runLua(state, countingLoop());
+}
+void BM_Fib25_Vm(benchmark::State& state) {
+    runVm(state, fibonacci());
+}
+void BM_Fib25_Lua(benchmark::State& state) {
+    runLua(state, fibonacci());
+}
+void BM_Concat_Vm(benchmark::State& state) {
+    runVm(state, concatenation());
+}
+void BM_Concat_Lua(benchmark::State& state) {
+    runLua(state, concatenation());
+}
+void BM_ArrayFillSum_Vm(benchmark::State& state) {
+    runVm(state, arrayFillAndSum());
+}
+void BM_ArrayFillSum_Lua(benchmark::State& state) {
+    runLua(state, arrayFillAndSum());
+}
+void BM_MemberAccess_Vm(benchmark::State& state) {
+    runVm(state, memberAccess());
+}
+void BM_MemberAccess_Lua(benchmark::State& state) {
+    runLua(state, memberAccess());
+}
+
+}  // namespace
+
+BENCHMARK(BM_CountingLoop_Vm);
+BENCHMARK(BM_CountingLoop_Lua);
+BENCHMARK(BM_Fib25_Vm);
+BENCHMARK(BM_Fib25_Lua);
+BENCHMARK(BM_Concat_Vm);
+BENCHMARK(BM_Concat_Lua);
+BENCHMARK(BM_ArrayFillSum_Vm);
+BENCHMARK(BM_ArrayFillSum_Lua);
+BENCHMARK(BM_MemberAccess_Vm);
+BENCHMARK(BM_MemberAccess_Lua);
