@@ -348,7 +348,13 @@ void nameMemberOf(TScriptStackCell* cell, TKelnoVar* object, const TString& name
 
 int runMember(M& m, C&) {
     if (!has(m, 2)) return failRun(m);
-    const TString name = toString(m.topCell, &m, false);
+    // The name is the top cell's own text: a name pushed by opcode 22 is a named member whose text
+    // is the name itself and must not be looked up as a variable.
+    const int nameKind = m.topCell->kind;
+    const TString name =
+        nameKind == TScriptStackCell::kindNamedMember || nameKind == TScriptStackCell::kindText
+            ? m.topCell->text
+            : toString(m.topCell, &m, false);
     m.pop();
     TScriptStackCell* holder = m.topCell;
     TKelnoVar* object = holder->kind >= TScriptStackCell::kindObject ? holder->object() : nullptr;

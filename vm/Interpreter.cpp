@@ -35,6 +35,7 @@ DispatchTable makeDispatchTable() {
     addFlowOperations(table.data());
     addMathOperations(table.data());
     addTextOperations(table.data());
+    addFusedOperations(table.data());
     // Whatever a group left unset does nothing; a fused opcode without its own operation runs
     // as the command it was read as.
     for (int opcode = 0; opcode < 256; ++opcode) {

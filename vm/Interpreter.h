@@ -5,7 +5,8 @@
 // keepRunning to go on, or the status that ends the run (it has already cleaned up for 1 and 3).
 // The operations are grouped by what they do: stack, variables, control flow and scopes
 // (InstructionsFlow.cpp), arithmetic, logic, comparison and maths (InstructionsMath.cpp), texts
-// and arrays (InstructionsText.cpp).
+// and arrays (InstructionsText.cpp), and the combined opcodes of the fusion pass
+// (InstructionsFused.cpp).
 #pragma once
 
 #include <cmath>
@@ -31,6 +32,7 @@ using OpcodeOperation = int (*)(TScriptMachineImpl& machine, TScriptCom& command
 void addFlowOperations(OpcodeOperation* table);
 void addMathOperations(OpcodeOperation* table);
 void addTextOperations(OpcodeOperation* table);
+void addFusedOperations(OpcodeOperation* table);
 
 // A command's number operand as a command index, a slot number or a mode: truncated toward zero
 // and saturated to 32 bits; NaN gives 0.

@@ -1,0 +1,277 @@
+// Fused opcodes: one step that does the work of a frequent sequence of two or three commands.
+//
+// The loader puts the fused opcode on the first command of the sequence and leaves the others in
+// place, so each operation here adds the absorbed commands to the instruction index after doing
+// their work; a jump onto an absorbed command still runs that command alone. The element read at
+// a constant index (240) has no operation of its own here: it runs as the push it was read as,
+// and the element read follows in place.
+#include <cmath>
+
+#include "vm/Interpreter.h"
+#include "vm/Opcodes.h"
+#include "vm/PowerX.h"
+#include "vm/ScriptValues.h"
+#include "vm/TCallStackEntry.h"
+#include "vm/TScriptCom.h"
+#include "vm/TScriptMachineImpl.h"
+
+namespace vm {
+
+namespace {
+
+using M = TScriptMachineImpl;
+using C = TScriptCom;
+using Cell = TScriptStackCell;
+
+// Moves past the commands the fused one absorbed and goes on.
+int skipping(M& m, int skip) {
+    m.instructionIndex += skip;
+    return keepRunning;
+}
+
+// --- arithmetic ---------------------------------------------------------------------------------
+
+// b - floor(b / a) * a, with the floor kept in a double so that nothing overflows; 0 for a = 0.
+double modulo(double b, double a) {
+    if (a == 0) return 0;
+    const double quotient = b / a;
+    double whole = std::trunc(quotient);
+    if (quotient < 0 && whole != quotient) whole -= 1;
+    const double result = b - whole * a;
+    return std::isnan(result) ? 0 : result;
+}
+
+// The arithmetic and logic of opcodes 60 to 67, by the offset from 60.
+template <int offset>
+double arithmetic(double b, double a) {
+    if constexpr (offset == 0) return b + a;
+    if constexpr (offset == 1) return b - a;
+    if constexpr (offset == 2) return b * a;
+    if constexpr (offset == 3) return a == 0 ? 0 : b / a;
+    if constexpr (offset == 4) return modulo(b, a);
+    if constexpr (offset == 5) return PowerX(b, a);
+    if constexpr (offset == 6) return b != 0 && a != 0 ? 1.0 : 0.0;
+    if constexpr (offset == 7) return b != 0 || a != 0 ? 1.0 : 0.0;
+}
+
+// 200-207: the top number becomes top op c (the cell's kind stays, as with the plain opcodes).
+template <int offset>
+int runWithConstant(M& m, C& c) {
+    if (m.topIndex < 0) return failRun(m);
+    m.topCell->number = arithmetic<offset>(m.topCell->number, c.number);
+    return skipping(m, 1);
+}
+
+// 208-215: target, b, a -> nothing; b op a is written into the target.
+template <int offset>
+int runAndAssign(M& m, C&) {
+    if (m.topIndex < 2) return failRun(m);
+    const double a = m.topCell->number;
+    m.pop();
+    const double result = arithmetic<offset>(m.topCell->number, a);
+    m.pop();
+    m.assignNumberToTop(result);
+    return skipping(m, 1);
+}
+
+// 216-223: target, b -> nothing; b op c is written into the target.
+template <int offset>
+int runWithConstantAndAssign(M& m, C& c) {
+    if (m.topIndex < 1) return failRun(m);
+    const double result = arithmetic<offset>(m.topCell->number, c.number);
+    m.pop();
+    m.assignNumberToTop(result);
+    return skipping(m, 2);
+}
+
+// 224-227: the top value compared with c becomes 1 or 0.
+template <typename Test>
+int compareWithConstant(M& m, const C& c, Test test) {
+    if (m.topIndex < 0) return failRun(m);
+    const int order = m.compareTopWithNumber(c.number);
+    m.topCell->kind = Cell::kindNumber;
+    m.topCell->number = test(order) ? 1 : 0;
+    return skipping(m, 1);
+}
+
+int runLtConst(M& m, C& c) {
+    return compareWithConstant(m, c, [](int order) { return order < 0; });
+}
+int runGtConst(M& m, C& c) {
+    return compareWithConstant(m, c, [](int order) { return order > 0; });
+}
+int runLeConst(M& m, C& c) {
+    return compareWithConstant(m, c, [](int order) { return order <= 0; });
+}
+int runGeConst(M& m, C& c) {
+    return compareWithConstant(m, c, [](int order) { return order >= 0; });
+}
+
+// --- local slots --------------------------------------------------------------------------------
+
+// Local slot n of the current frame made a resolved member (created when missing); null (the run
+// must stop) without a frame or for a slot number outside the frame's range.
+Cell* resolvedSlot(M& m, const C& c) {
+    if (!m.currentFrame) return nullptr;
+    const int32_t n = operandIndex(c.number);
+    if (n < 0 || n >= TCallStackEntry::maxLocalSlots) return nullptr;
+    Cell* slot = m.currentFrame->localSlot(n);
+    if (slot) makeReference(slot, &m, true);
+    return slot;
+}
+
+// Pushes a copy of the resolved slot; null when the run must stop.
+Cell* pushSlot(M& m, const C& c) {
+    Cell* slot = resolvedSlot(m, c);
+    if (!slot) return nullptr;
+    Cell* copy = m.pushCell();
+    if (copy) copyCell(copy, slot);
+    return copy;
+}
+
+int runLdlNum(M& m, C& c) {
+    Cell* cell = pushSlot(m, c);
+    if (!cell) return failRun(m);
+    toNumber(cell, &m, false);
+    return skipping(m, 1);
+}
+
+int runLdlStr(M& m, C& c) {
+    Cell* cell = pushSlot(m, c);
+    if (!cell) return failRun(m);
+    toString(cell, &m, false);
+    return skipping(m, 1);
+}
+
+int runLdlObj(M& m, C& c) {
+    Cell* cell = pushSlot(m, c);
+    if (!cell) return failRun(m);
+    toObject(cell, &m, true);
+    return skipping(m, 1);
+}
+
+// The slot is a resolved member already, so changing it changes the same variable a pushed copy
+// would, and nothing needs a stack cell.
+int runLdlInc(M& m, C& c) {
+    Cell* slot = resolvedSlot(m, c);
+    if (!slot) return failRun(m);
+    increment(slot, &m);
+    return skipping(m, 2);
+}
+
+int runLdlDec(M& m, C& c) {
+    Cell* slot = resolvedSlot(m, c);
+    if (!slot) return failRun(m);
+    decrement(slot, &m);
+    return skipping(m, 2);
+}
+
+int runLdlDup(M& m, C& c) {
+    Cell* first = pushSlot(m, c);
+    if (!first) return failRun(m);
+    Cell* second = m.pushCell();
+    if (!second) return failRun(m);
+    copyCell(second, first);
+    return skipping(m, 1);
+}
+
+// The top cell goes into the slot as it is: a name is looked up (and its variable created) only
+// when the slot is pushed, so storing a name that is then popped creates nothing.
+int runRefStl(M& m, C& c) {
+    if (m.topIndex < 0 || !m.currentFrame) return failRun(m);
+    const int32_t n = operandIndex(c.number);
+    if (n < 0 || n >= TCallStackEntry::maxLocalSlots) return failRun(m);
+    Cell* slot = m.currentFrame->localSlot(n);
+    if (!slot) return failRun(m);
+    copyCell(slot, m.topCell);
+    return skipping(m, 1);
+}
+
+// --- names --------------------------------------------------------------------------------------
+
+// The top cell becomes the named member name of its object; of nothing, with an empty name,
+// without one.
+void nameTopMember(M& m, const C& c) {
+    Cell* holder = m.topCell;
+    TKelnoVar* object = holder->kind >= Cell::kindObject ? holder->object() : nullptr;
+    holder->kind = Cell::kindNamedMember;
+    holder->setObject(object);
+    holder->text = object ? c.text : TString();
+}
+
+int runNameMember(M& m, C& c) {
+    if (m.topIndex < 0) return failRun(m);
+    nameTopMember(m, c);
+    return skipping(m, 1);
+}
+
+int runNameObj(M& m, C& c) {
+    Cell* cell = m.pushCell();
+    if (!cell) return failRun(m);
+    cell->kind = Cell::kindNamedMember;
+    cell->text = c.text;
+    cell->setObject(nullptr);
+    toObject(cell, &m, true);
+    return skipping(m, 1);
+}
+
+int runNameMemberNum(M& m, C& c) {
+    if (m.topIndex < 0) return failRun(m);
+    nameTopMember(m, c);
+    toNumber(m.topCell, &m, false);
+    return skipping(m, 2);
+}
+
+int runNameMemberStr(M& m, C& c) {
+    if (m.topIndex < 0) return failRun(m);
+    nameTopMember(m, c);
+    toString(m.topCell, &m, false);
+    return skipping(m, 2);
+}
+
+int runNameMemberObj(M& m, C& c) {
+    if (m.topIndex < 0) return failRun(m);
+    nameTopMember(m, c);
+    toObject(m.topCell, &m, true);
+    return skipping(m, 2);
+}
+
+int runNameMemberRef(M& m, C& c) {
+    if (m.topIndex < 0) return failRun(m);
+    nameTopMember(m, c);
+    makeReference(m.topCell, &m, true);
+    return skipping(m, 2);
+}
+
+template <int offset>
+void addArithmetic(OpcodeOperation* table) {
+    table[opAddConst + offset] = &runWithConstant<offset>;
+    table[opAddAssign + offset] = &runAndAssign<offset>;
+    table[opAddConstAssign + offset] = &runWithConstantAndAssign<offset>;
+    if constexpr (offset < 7) addArithmetic<offset + 1>(table);
+}
+
+}  // namespace
+
+void addFusedOperations(OpcodeOperation* table) {
+    addArithmetic<0>(table);
+    table[opLtConst] = &runLtConst;
+    table[opGtConst] = &runGtConst;
+    table[opLeConst] = &runLeConst;
+    table[opGeConst] = &runGeConst;
+    table[opLdlNum] = &runLdlNum;
+    table[opLdlStr] = &runLdlStr;
+    table[opLdlObj] = &runLdlObj;
+    table[opLdlInc] = &runLdlInc;
+    table[opLdlDec] = &runLdlDec;
+    table[opLdlDup] = &runLdlDup;
+    table[opRefStl] = &runRefStl;
+    table[opNameMember] = &runNameMember;
+    table[opNameObj] = &runNameObj;
+    table[opNameMemberNum] = &runNameMemberNum;
+    table[opNameMemberStr] = &runNameMemberStr;
+    table[opNameMemberObj] = &runNameMemberObj;
+    table[opNameMemberRef] = &runNameMemberRef;
+}
+
+}  // namespace vm

@@ -1,0 +1,329 @@
+// Fused opcodes: each gives what its commands give when they run one by one, skips the commands
+// it absorbed, and a jump onto an absorbed command runs that command alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/TKelnoVar.h"
+#include "script/TScriptState.h"
+#include "tools/kasm/Kasm.h"
+#include "vm/Opcodes.h"
+#include "vm/TCallStackEntry.h"
+#include "vm/TCompiledScript.h"
+#include "vm/TScriptMachineImpl.h"
+#include "vm/tests/VmTestSupport.h"
+
+namespace {
+
+using testing_support::RunningMachine;
+using testing_support::VmTestWorld;
+using Cell = TScriptStackCell;
+
+// The main code calls f once; f's body is what a case tests, and its result comes back on top.
+std::string inFunction(const std::string& body) {
+    return ".func \"f\" f\nmark\ncallf \"f\"\njmp done\nf: " + body + "\ndone: op 0";
+}
+
+struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> stack;  // expected stack after the run (status 0 unless given)
+    int status = 0;
+};
+
+class InterpFused : public ::testing::Test {
+protected:
+    void SetUp() override { runner->createScriptState(); }
+    void TearDown() override { unload(); }
+
+    void unload() {
+        machine.reset();
+        runner->scriptState->compiledScript = nullptr;
+        delete script;
+        script = nullptr;
+    }
+
+    // Loads the program (fused as the loader fuses it); with asParts every fused command goes
+    // back to the command it was read as, so the absorbed commands run one by one.
+    void load(const std::string& text, bool asParts) {
+        unload();
+        const kasm::AssembleResult result = kasm::assemble(text);
+        ASSERT_TRUE(result.ok) << result.error;
+        script = new TCompiledScript(TString(""));
+        script->loadCode(result.code());
+        runner->scriptState->compiledScript = script;
+        if (!asParts) return;
+        for (TScriptCom& command : script->code) {
+            if (command.fusedFrom) command.opcode = command.fusedFrom;
+        }
+    }
+    int runMain() {
+        machine.setCurrentObjects(runner, "", nullptr);
+        machine.startFunction(script->mainFunction);
+        RunningMachine running(&machine);
+        return machine.run();
+    }
+    bool anyFused() const {
+        for (const TScriptCom& command : script->code) {
+            if (command.fusedFrom) return true;
+        }
+        return false;
+    }
+
+    // Each program holds at least one fused sequence; the fused run and the run of its parts
+    // must end alike, and as expected. A program with a ret runs as a function (it has slots).
+    void expectSameAsParts(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string text(c.program);
+            const std::string program = text.find("ret") != std::string::npos ? inFunction(text) : text;
+            load(program, false);
+            ASSERT_TRUE(anyFused());
+            const int fusedStatus = runMain();
+            EXPECT_EQ(fusedStatus, c.status);
+            const std::vector<std::string> fused = stack();
+            if (c.status == 0) {
+                EXPECT_EQ(fused, c.stack);
+            }
+            load(program, true);
+            EXPECT_EQ(runMain(), fusedStatus);
+            if (c.status == 0) {
+                EXPECT_EQ(stack(), fused);
+            }
+        }
+    }
+
+    // The stack from the bottom, one text per cell.
+    std::vector<std::string> stack() const {
+        std::vector<std::string> cells;
+        for (int i = 0; i <= machine.topIndex; ++i) cells.push_back(describe(machine.cellAt(i)));
+        return cells;
+    }
+    static std::string describe(const Cell* cell) {
+        switch (cell->kind) {
+            case Cell::kindNumber:
+                return "n:" + std::to_string(cell->number);
+            case Cell::kindText:
+                return "s:" + std::string(cell->text.text());
+            case Cell::kindObject:
+                return "o:" + (cell->object() ? std::string(cell->object()->name.text()) : "null");
+            case Cell::kindNamedMember:
+                return "name:" + std::string(cell->text.text());
+            case Cell::kindResolvedMember:
+                return std::string("member:") + (cell->object() ? "set" : "none");
+            default:
+                return "kind" + std::to_string(cell->kind);
+        }
+    }
+
+    VmTestWorld world;
+    TKelnoVar* runner = world.addObject("runner");
+    TCompiledScript* script = nullptr;
+    TScriptMachineImpl machine;
+};
+
+TEST_F(InterpFused, ArithmeticWithConstantsMatchesItsParts) {
+    const std::vector<Case> cases = {
+        {"add", "pushn 7\npushn 5\nadd", {"n:12.000000"}},
+        {"sub", "pushn 7\npushn 5\nsub", {"n:2.000000"}},
+        {"mul", "pushn 7\npushn -2\nmul", {"n:-14.000000"}},
+        {"div", "pushn 7\npushn 2\ndiv", {"n:3.500000"}},
+        {"div by 0", "pushn 7\npushn 0\ndiv", {"n:0.000000"}},
+        {"mod of a negative", "pushn -7\npushn 3\nmod", {"n:2.000000"}},
+        {"mod by a negative", "pushn 7\npushn -3\nmod", {"n:-2.000000"}},
+        {"mod by 0", "pushn 7\npushn 0\nmod", {"n:0.000000"}},
+        {"pow", "pushn -2\npushn 3\npow", {"n:-8.000000"}},
+        {"pow of a negative to a fraction", "pushn -2\npushn 0.5\npow", {"n:0.000000"}},
+        {"land", "pushn 2\npushn 0\nland", {"n:0.000000"}},
+        {"lor", "pushn 0\npushn 3\nlor", {"n:1.000000"}},
+        {"empty stack stops", "pushn 5\nadd", {}, 1},
+        {"lt", "pushn 2\npushn 3\nlt", {"n:1.000000"}},
+        {"gt", "pushn 2\npushn 3\ngt", {"n:0.000000"}},
+        {"le within the tolerance", "pushn 3.00005\npushn 3\nle", {"n:1.000000"}},
+        {"ge of a text", "pushs \"10\"\npushn 9\nge", {"n:1.000000"}},
+        {"compare empty stack stops", "pushn 5\nlt", {}, 1},
+    };
+    expectSameAsParts(cases);
+}
+
+TEST_F(InterpFused, OperateAndAssignMatchesItsParts) {
+    const std::string readX = "\nname \"x\"\nnum";
+    const std::vector<std::string> programs = {
+        "name \"x\"\npushn 7\npushn 2\nsub\nassign",  "name \"x\"\npushn 7\npushn 0\ndiv\nassign",
+        "name \"x\"\npushn -7\npushn 3\nmod\nassign", "name \"x\"\npushn 2\npushn 10\npow\nassign",
+        "name \"x\"\npushn 7\npushn 2\nland\nassign", "name \"x\"\npushn 7\npushn 3\nmul\nassign",
+    };
+    const std::vector<std::string> withConstant = {"0", "1", "-7", "0.5"};
+    const char* operations[] = {"add", "sub", "mul", "div", "mod", "pow", "land", "lor"};
+    std::vector<std::string> texts;
+    for (const std::string& p : programs) texts.push_back(p + readX);
+    // Both forms: b and a from the stack (208-215), and a constant for a (216-223).
+    for (const char* operation : operations) {
+        for (const std::string& c : withConstant) {
+            texts.push_back("name \"x\"\npushn 7\npushn 9\nadd\npushn " + c + "\n" + operation + "\nassign" +
+                            readX);
+            texts.push_back("name \"x\"\npushn 6\npushn 4\nadd\npushn " + c + "\n" + operation + "\nassign" +
+                            readX);
+        }
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        load(text, false);
+        ASSERT_TRUE(anyFused());
+        const int fusedStatus = runMain();
+        const std::vector<std::string> fused = stack();
+        load(text, true);
+        EXPECT_EQ(runMain(), fusedStatus);
+        EXPECT_EQ(stack(), fused);
+        EXPECT_EQ(fusedStatus, 0);
+        EXPECT_EQ(fused.size(), 1u);
+    }
+}
+
+TEST_F(InterpFused, DivisionByAConstantZeroAssignsZero) {
+    for (bool asParts : {false, true}) {
+        SCOPED_TRACE(asParts ? "parts" : "fused");
+        load(
+            "name \"x\"\npushn 3\nassign\nname \"x\"\nname \"x\"\nnum\npushn 0\ndiv\nassign\nname \"x\"\nnum",
+            asParts);
+        if (!asParts) {
+            EXPECT_EQ(script->code[6].opcode, vm::opDivConstAssign);
+        }
+        EXPECT_EQ(runMain(), 0);
+        EXPECT_EQ(stack(), std::vector<std::string>({"n:0.000000"}));
+    }
+}
+
+TEST_F(InterpFused, AddsItsConstantOnceAndAJumpOntoTheAddRunsItAlone) {
+    // Straight through: 20 5, 60 adds 5 once; jumping to the add adds the 2 below it.
+    load("pushn 1\npushn 5\nadd", false);
+    ASSERT_EQ(script->code[1].opcode, vm::opAddConst);
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_EQ(stack(), std::vector<std::string>({"n:6.000000"}));
+
+    load("pushn 1\npushn 2\njmp 4\npushn 5\nadd", false);
+    ASSERT_EQ(script->code[3].opcode, vm::opAddConst);
+    EXPECT_EQ(runMain(), 0);
+    EXPECT_EQ(stack(), std::vector<std::string>({"n:3.000000"}));
+}
+
+TEST_F(InterpFused, LocalSlotsMatchTheirParts) {
+    const std::vector<Case> cases = {
+        {"ldl num of a name",
+         "name \"w\"\npushn 4\nassign\nname \"w\"\nstl 0\npop\nldl 0\nnum\nret",
+         {"n:4.000000"}},
+        {"ldl str", "name \"w\"\npushs \"t\"\nassign\nname \"w\"\nstl 0\npop\nldl 0\nstr\nret", {"s:t"}},
+        {"ldl num of a missing variable", "ldl 3\nnum\nret", {"n:0.000000"}},
+        {"ldl obj", "ldl 0\nobj\npop\npushn 1\nret", {"n:1.000000"}},
+        {"ldl dup",
+         "name \"w\"\npushn 4\nassign\nname \"w\"\nstl 0\npop\nldl 0\ndup\nnum\nswap\nnum\nadd\nret",
+         {"n:8.000000"}},
+        {"ldl dec pop",
+         "name \"w\"\npushn 4\nassign\nname \"w\"\nstl 0\npop\nldl 0\ndec\npop\nname \"w\"\nnum\nret",
+         {"n:3.000000"}},
+        {"slot out of range", "ldl 1024\nnum\nret", {}, 1},
+        {"negative slot", "ldl -1\ninc\npop\npushn 1\nret", {}, 1},
+    };
+    expectSameAsParts(cases);
+
+    // Without a frame the slot opcodes stop the run.
+    for (const char* program : {"ldl 0\nnum", "ldl 0\ninc\npop", "ldl 0\ndup", "pushn 1\nref\nstl 0"}) {
+        SCOPED_TRACE(program);
+        load(program, false);
+        ASSERT_TRUE(anyFused());
+        EXPECT_EQ(runMain(), 1);
+    }
+}
+
+TEST_F(InterpFused, IncrementOfASlotChangesItsVariableAndLeavesTheStack) {
+    for (bool asParts : {false, true}) {
+        SCOPED_TRACE(asParts ? "parts" : "fused");
+        // 7 stays below as a witness of the stack.
+        load(inFunction("name \"w\"\npushn 4\nassign\nname \"w\"\nstl 0\npop\npushn 7\nldl 0\ninc\npop\n"
+                        "name \"w\"\nnum\nadd\nret"),
+             asParts);
+        EXPECT_EQ(runMain(), 0);
+        // 7 + 5: the variable holds 5 and the 7 was still on top when it was read.
+        EXPECT_EQ(stack(), std::vector<std::string>({"n:12.000000"}));
+    }
+}
+
+TEST_F(InterpFused, StoredNameStaysUnresolvedUntilTheSlotIsPushed) {
+    // The function suspends at its end, so its frame and slots can be looked at.
+    struct Step {
+        const char* name;
+        const char* body;
+        int slotKind;
+    };
+    const std::vector<Step> steps = {
+        {"stored and popped", "name \"v\"\nref\nstl 0\npop\npushn 1\nsleep", Cell::kindNamedMember},
+        {"then pushed", "name \"v\"\nref\nstl 0\npop\nldl 0\npop\npushn 1\nsleep", Cell::kindResolvedMember},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        load(inFunction(step.body), false);
+        ASSERT_TRUE(anyFused());
+        EXPECT_EQ(runMain(), 2);
+        ASSERT_NE(machine.currentFrame, nullptr);
+        Cell* slot = machine.currentFrame->localSlot(0);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(slot->kind, step.slotKind);
+        if (step.slotKind == Cell::kindNamedMember) {
+            EXPECT_EQ(std::string(slot->text.text()), "v");
+            EXPECT_EQ(machine.currentFrame->findVar(TString("v")), nullptr);
+            EXPECT_EQ(runner->findVar(TString("v")), nullptr);
+        } else {
+            // The variable was made when the slot was pushed.
+            EXPECT_NE(slot->object(), nullptr);
+        }
+    }
+    // Run as parts, the reference resolves the name at once.
+    load(inFunction("name \"v\"\nref\nstl 0\npop\npushn 1\nsleep"), true);
+    EXPECT_EQ(runMain(), 2);
+    ASSERT_NE(machine.currentFrame, nullptr);
+    EXPECT_EQ(machine.currentFrame->localSlot(0)->kind, Cell::kindResolvedMember);
+}
+
+TEST_F(InterpFused, NamedMembersOfAnObject) {
+    TKelnoVar* holder = world.addObject("holder");
+    const std::vector<Case> cases = {
+        {"member then num",
+         "name \"holder\"\nobj\nname \"m\"\nmember\npushn 6\nassign\n"
+         "name \"holder\"\nobj\nname \"m\"\nmember\nnum",
+         {"n:6.000000"}},
+        {"member then str",
+         "name \"holder\"\nobj\nname \"t\"\nmember\npushs \"x\"\nassign\n"
+         "name \"holder\"\nobj\nname \"t\"\nmember\nstr",
+         {"s:x"}},
+        {"member then ref", "name \"holder\"\nobj\nname \"m\"\nmember\nref", {"member:set"}},
+        {"member of a number empties the name",
+         "pushn 3\nname \"m\"\nmember\npushn 1",
+         {"name:", "n:1.000000"}},
+        {"member then obj", "name \"holder\"\nobj\nname \"m\"\nmember\nobj", {"o:m"}},
+        {"name then obj", "name \"holder\"\nobj", {"o:holder"}},
+        {"member on an empty stack stops", "name \"m\"\nmember\nnum", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.program, false);
+        ASSERT_TRUE(anyFused());
+        EXPECT_EQ(runMain(), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(stack(), c.stack);
+        }
+        // Run as parts, `member` takes the pushed name as it is and gives the same result.
+        machine.reset();
+        load(c.program, true);
+        EXPECT_EQ(runMain(), c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(stack(), c.stack);
+        }
+        machine.reset();
+    }
+    TKelnoVar* member = holder->findVar(TString("m"));
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->readFloat(), 6);
+}
+
+}  // namespace
