@@ -79,14 +79,18 @@ public:
     // terminator, which is (re)written here because one-byte appends leave it out.
     // (GCC's object-size tracking takes the flexible array for zero bytes when it inlines this
     // next to a fresh buffer and warns; the allocation always holds capacity + 1 bytes.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     const char* text() const {
         if (!buf_ || !buf_->length) return emptyText;
         buf_->data[buf_->length] = 0;
         return buf_->data;
     }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
     // 1-based; 0 outside 1..length.
     char operator[](int position) const {
         return (position >= 1 && position <= length()) ? buf_->data[position - 1] : 0;
