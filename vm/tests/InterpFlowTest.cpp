@@ -5,18 +5,9 @@
 #include <vector>
 
 #include "script/ScriptMachineServices.h"
-#include "script/TKelnoVar.h"
-#include "script/TScriptState.h"
-#include "tools/kasm/Kasm.h"
-#include "vm/TCompiledScript.h"
-#include "vm/TScriptMachineImpl.h"
-#include "vm/tests/VmTestSupport.h"
+#include "vm/tests/InterpTestSupport.h"
 
 namespace {
-
-using testing_support::RunningMachine;
-using testing_support::VmTestWorld;
-using Cell = TScriptStackCell;
 
 struct Case {
     const char* name;
@@ -25,29 +16,8 @@ struct Case {
     int status = 0;
 };
 
-class InterpFlow : public ::testing::Test {
+class InterpFlow : public vm_test::InterpFixture {
 protected:
-    void SetUp() override { runner->createScriptState(); }
-    void TearDown() override { unload(); }
-
-    void unload() {
-        machine.reset();
-        runner->scriptState->compiledScript = nullptr;
-        delete script;
-        script = nullptr;
-    }
-    int run(const std::string& text) {
-        unload();
-        const kasm::AssembleResult result = kasm::assemble(text);
-        EXPECT_TRUE(result.ok) << result.error;
-        script = new TCompiledScript(TString(""));
-        script->loadCode(result.code());
-        runner->scriptState->compiledScript = script;
-        machine.setCurrentObjects(runner, "", nullptr);
-        machine.startFunction(script->mainFunction);
-        RunningMachine running(&machine);
-        return machine.run();
-    }
     void runTable(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -57,30 +27,17 @@ protected:
             }
         }
     }
-    std::vector<std::string> stack() const {
-        std::vector<std::string> cells;
-        for (int i = 0; i <= machine.topIndex; ++i) {
-            const Cell* cell = machine.cellAt(i);
-            switch (cell->kind) {
-                case Cell::kindNumber:
-                    cells.push_back("n:" + std::to_string(cell->number));
-                    break;
-                case Cell::kindObject:
-                    cells.push_back("o:" +
-                                    (cell->object() ? std::string(cell->object()->name.text()) : "null"));
-                    break;
-                default:
-                    cells.push_back("kind" + std::to_string(cell->kind));
-                    break;
-            }
+    // Numbers and objects only; any other cell shows as its kind.
+    std::string describe(const Cell* cell) const override {
+        switch (cell->kind) {
+            case Cell::kindNumber:
+                return "n:" + std::to_string(cell->number);
+            case Cell::kindObject:
+                return "o:" + (cell->object() ? std::string(cell->object()->name.text()) : "null");
+            default:
+                return "kind" + std::to_string(cell->kind);
         }
-        return cells;
     }
-
-    VmTestWorld world;
-    TKelnoVar* runner = world.addObject("runner");
-    TCompiledScript* script = nullptr;
-    TScriptMachineImpl machine;
 };
 
 TEST_F(InterpFlow, ConditionalJumpsAndBool) {

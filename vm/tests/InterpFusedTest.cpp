@@ -5,19 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "script/TKelnoVar.h"
-#include "script/TScriptState.h"
-#include "tools/kasm/Kasm.h"
 #include "vm/Opcodes.h"
 #include "vm/TCallStackEntry.h"
-#include "vm/TCompiledScript.h"
-#include "vm/TScriptMachineImpl.h"
-#include "vm/tests/VmTestSupport.h"
+#include "vm/tests/InterpTestSupport.h"
 
 namespace {
 
-using testing_support::RunningMachine;
-using testing_support::VmTestWorld;
 using Cell = TScriptStackCell;
 
 // The main code calls f once; f's body is what a case tests, and its result comes back on top.
@@ -32,37 +25,16 @@ struct Case {
     int status = 0;
 };
 
-class InterpFused : public ::testing::Test {
+class InterpFused : public vm_test::InterpFixture {
 protected:
-    void SetUp() override { runner->createScriptState(); }
-    void TearDown() override { unload(); }
-
-    void unload() {
-        machine.reset();
-        runner->scriptState->compiledScript = nullptr;
-        delete script;
-        script = nullptr;
-    }
-
     // Loads the program (fused as the loader fuses it); with asParts every fused command goes
     // back to the command it was read as, so the absorbed commands run one by one.
     void load(const std::string& text, bool asParts) {
-        unload();
-        const kasm::AssembleResult result = kasm::assemble(text);
-        ASSERT_TRUE(result.ok) << result.error;
-        script = new TCompiledScript(TString(""));
-        script->loadCode(result.code());
-        runner->scriptState->compiledScript = script;
+        InterpFixture::load(text);
         if (!asParts) return;
         for (TScriptCom& command : script->code) {
             if (command.fusedFrom) command.opcode = command.fusedFrom;
         }
-    }
-    int runMain() {
-        machine.setCurrentObjects(runner, "", nullptr);
-        machine.startFunction(script->mainFunction);
-        RunningMachine running(&machine);
-        return machine.run();
     }
     bool anyFused() const {
         for (const TScriptCom& command : script->code) {
@@ -93,34 +65,6 @@ protected:
             }
         }
     }
-
-    // The stack from the bottom, one text per cell.
-    std::vector<std::string> stack() const {
-        std::vector<std::string> cells;
-        for (int i = 0; i <= machine.topIndex; ++i) cells.push_back(describe(machine.cellAt(i)));
-        return cells;
-    }
-    static std::string describe(const Cell* cell) {
-        switch (cell->kind) {
-            case Cell::kindNumber:
-                return "n:" + std::to_string(cell->number);
-            case Cell::kindText:
-                return "s:" + std::string(cell->text.text());
-            case Cell::kindObject:
-                return "o:" + (cell->object() ? std::string(cell->object()->name.text()) : "null");
-            case Cell::kindNamedMember:
-                return "name:" + std::string(cell->text.text());
-            case Cell::kindResolvedMember:
-                return std::string("member:") + (cell->object() ? "set" : "none");
-            default:
-                return "kind" + std::to_string(cell->kind);
-        }
-    }
-
-    VmTestWorld world;
-    TKelnoVar* runner = world.addObject("runner");
-    TCompiledScript* script = nullptr;
-    TScriptMachineImpl machine;
 };
 
 TEST_F(InterpFused, ArithmeticWithConstantsMatchesItsParts) {

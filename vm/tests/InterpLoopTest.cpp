@@ -4,47 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "script/TKelnoVar.h"
-#include "script/TScriptState.h"
-#include "tools/kasm/Kasm.h"
-#include "vm/TCompiledScript.h"
-#include "vm/TScriptMachineImpl.h"
-#include "vm/tests/VmTestSupport.h"
+#include "vm/tests/InterpTestSupport.h"
 
 namespace {
 
-using testing_support::RunningMachine;
-using testing_support::VmTestWorld;
+using vm_test::assembled;
 
-TCompiledScript* assembled(const std::string& name, const std::string& text) {
-    const kasm::AssembleResult result = kasm::assemble(text);
-    EXPECT_TRUE(result.ok) << result.error;
-    auto* script = new TCompiledScript(TString(name.c_str()));
-    script->loadCode(result.code());
-    return script;
-}
-
-class InterpLoop : public ::testing::Test {
+class InterpLoop : public vm_test::InterpFixture {
 protected:
-    // The runner's script state owns the class script.
-    TCompiledScript* load(const std::string& text) {
-        runner->createScriptState();
-        script = assembled("", text);
-        runner->scriptState->compiledScript = script;
-        return script;
-    }
-    int runMain() {
-        machine.setCurrentObjects(runner, "", nullptr);
-        machine.startFunction(script->mainFunction);
-        RunningMachine running(&machine);
-        return machine.run();
-    }
     double topNumber() const { return machine.topCell ? machine.topCell->number : -12345; }
-
-    VmTestWorld world;
-    TKelnoVar* runner = world.addObject("runner");
-    TCompiledScript* script = nullptr;
-    TScriptMachineImpl machine;
 };
 
 TEST_F(InterpLoop, StatusesOfSmallPrograms) {

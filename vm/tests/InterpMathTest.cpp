@@ -6,17 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "script/TKelnoVar.h"
-#include "script/TScriptState.h"
-#include "tools/kasm/Kasm.h"
-#include "vm/TCompiledScript.h"
-#include "vm/TScriptMachineImpl.h"
-#include "vm/tests/VmTestSupport.h"
+#include "vm/tests/InterpTestSupport.h"
 
 namespace {
-
-using testing_support::RunningMachine;
-using testing_support::VmTestWorld;
 
 struct Case {
     const char* name;
@@ -25,23 +17,8 @@ struct Case {
     int status = 3;
 };
 
-class InterpMath : public ::testing::Test {
+class InterpMath : public vm_test::InterpFixture {
 protected:
-    // Runs the program as the runner's main code; the script lives until the next call.
-    int run(const std::string& text) {
-        machine.reset();
-        runner->scriptState->compiledScript = nullptr;
-        delete script;
-        const kasm::AssembleResult result = kasm::assemble(text);
-        EXPECT_TRUE(result.ok) << result.error;
-        script = new TCompiledScript(TString(""));
-        script->loadCode(result.code());
-        runner->scriptState->compiledScript = script;
-        machine.setCurrentObjects(runner, "", nullptr);
-        machine.startFunction(script->mainFunction);
-        RunningMachine running(&machine);
-        return machine.run();
-    }
     void runTable(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -51,17 +28,6 @@ protected:
             EXPECT_NEAR(machine.topCell->number, c.top, 1e-12);
         }
     }
-    void SetUp() override { runner->createScriptState(); }
-    void TearDown() override {
-        machine.reset();
-        runner->scriptState->compiledScript = nullptr;
-        delete script;
-    }
-
-    VmTestWorld world;
-    TKelnoVar* runner = world.addObject("runner");
-    TCompiledScript* script = nullptr;
-    TScriptMachineImpl machine;
 };
 
 TEST_F(InterpMath, Arithmetic) {

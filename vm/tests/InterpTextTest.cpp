@@ -7,18 +7,11 @@
 
 #include "script/TDoubleArrayVar.h"
 #include "script/TKelnoVar.h"
-#include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
-#include "tools/kasm/Kasm.h"
 #include "vm/ScriptValues.h"
-#include "vm/TCompiledScript.h"
-#include "vm/TScriptMachineImpl.h"
-#include "vm/tests/VmTestSupport.h"
+#include "vm/tests/InterpTestSupport.h"
 
 namespace {
-
-using testing_support::RunningMachine;
-using testing_support::VmTestWorld;
 
 // Numbers plain, texts quoted, arrays in brackets, a missing object as null.
 std::string describeVar(TKelnoVar* var, int depth = 0);
@@ -65,26 +58,8 @@ std::string describeCell(TScriptStackCell* cell) {
     }
 }
 
-class InterpText : public ::testing::Test {
+class InterpText : public vm_test::InterpFixture {
 protected:
-    int run(const std::string& text) {
-        const kasm::AssembleResult result = kasm::assemble(text);
-        EXPECT_TRUE(result.ok) << result.error;
-        runner->createScriptState();
-        script = new TCompiledScript(TString(""));
-        script->loadCode(result.code());
-        runner->scriptState->compiledScript = script;
-        machine.setCurrentObjects(runner, "", nullptr);
-        machine.startFunction(script->mainFunction);
-        RunningMachine running(&machine);
-        return machine.run();
-    }
-    void finish() {
-        machine.reset();
-        runner->scriptState->compiledScript = nullptr;
-        delete script;
-        script = nullptr;
-    }
     // A plain global variable (reached by name from the program) holding the numbers as elements.
     TKelnoVar* arrayVariable(const char* name, const std::vector<double>& values) {
         TKelnoVar* var = world.universe()->findVar(name);
@@ -111,14 +86,9 @@ protected:
                 }
                 EXPECT_EQ(describeCell(machine.topCell), c.expected);
             }
-            finish();
+            unload();
         }
     }
-
-    VmTestWorld world;
-    TKelnoVar* runner = world.addObject("runner");
-    TCompiledScript* script = nullptr;
-    TScriptMachineImpl machine;
 };
 
 TEST_F(InterpText, TextOperations) {
@@ -217,7 +187,7 @@ TEST_F(InterpText, ChangingAnArrayVariable) {
         EXPECT_EQ(run(c.program), 0);
         EXPECT_EQ(machine.topIndex, -1);
         EXPECT_EQ(describeVar(a), c.expected);
-        finish();
+        unload();
     }
 }
 
@@ -232,7 +202,7 @@ TEST_F(InterpText, AdddimLeavesReferencedArraysAlone) {
     EXPECT_EQ(describeVar(shared), "[5]");
     EXPECT_EQ(element->reference != nullptr, true);
     EXPECT_EQ(describeVar(a), "[[5]]");
-    finish();
+    unload();
 }
 
 TEST_F(InterpText, AdddimStopsAtTheDepthCap) {
@@ -249,7 +219,7 @@ TEST_F(InterpText, AdddimStopsAtTheDepthCap) {
     EXPECT_EQ(run("name \"a\"\nobj\npushn 2\nadddim\npop"), 0);
     // The innermost element stays a plain number.
     EXPECT_EQ(level->getArraySize(), 0);
-    finish();
+    unload();
 }
 
 // A grid that records the last two-index store.
@@ -288,14 +258,14 @@ TEST_F(InterpText, TwoIndexStoresByKind) {
         grid->last.clear();
         run(store.program);
         EXPECT_EQ(grid->last, store.expected);
-        finish();
+        unload();
     }
     EXPECT_EQ(run("name \"g\"\nobj\npushn 1\npushn 2\nelem2\nret"), 3);
     EXPECT_EQ(machine.topCell->object(), grid);
-    finish();
+    unload();
     EXPECT_EQ(run("null\npushn 1\npushn 2\nelem2\nret"), 3);
     EXPECT_EQ(describeCell(machine.topCell), "0");
-    finish();
+    unload();
     holder->clear();
     delete grid;
 }

@@ -1,0 +1,93 @@
+// Shared fixture for the interpreter tests: a script world with one object, "runner", whose class
+// script is a small kasm program run as its main code by one machine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/TKelnoVar.h"
+#include "script/TScriptState.h"
+#include "tools/kasm/Kasm.h"
+#include "vm/TCompiledScript.h"
+#include "vm/TScriptMachineImpl.h"
+#include "vm/tests/VmTestSupport.h"
+
+namespace vm_test {
+
+// The text assembled and loaded as a compiled script of that name; the caller owns it.
+inline TCompiledScript* assembled(const std::string& name, const std::string& text) {
+    const kasm::AssembleResult result = kasm::assemble(text);
+    EXPECT_TRUE(result.ok) << result.error;
+    auto* script = new TCompiledScript(TString(name.c_str()));
+    script->loadCode(result.code());
+    return script;
+}
+
+class InterpFixture : public ::testing::Test {
+protected:
+    using Cell = TScriptStackCell;
+
+    void SetUp() override { runner->createScriptState(); }
+    void TearDown() override { unload(); }
+
+    // The machine lets go first; the runner's script state owns the class script and frees it.
+    void unload() {
+        machine.reset();
+        if (TScriptState* state = runner->scriptState) {
+            delete state->compiledScript;
+            state->compiledScript = nullptr;
+        }
+        script = nullptr;
+    }
+    // Makes the program the runner's class script (the previous one is freed).
+    TCompiledScript* load(const std::string& text) {
+        unload();
+        runner->createScriptState();
+        script = assembled("", text);
+        runner->scriptState->compiledScript = script;
+        return script;
+    }
+    int runMain() {
+        machine.setCurrentObjects(runner, "", nullptr);
+        machine.startFunction(script->mainFunction);
+        testing_support::RunningMachine running(&machine);
+        return machine.run();
+    }
+    // Runs the program as the runner's main code; the script lives until the next call.
+    int run(const std::string& text) {
+        load(text);
+        return runMain();
+    }
+
+    // The stack from the bottom, one text per cell.
+    std::vector<std::string> stack() const {
+        std::vector<std::string> cells;
+        for (int i = 0; i <= machine.topIndex; ++i) cells.push_back(describe(machine.cellAt(i)));
+        return cells;
+    }
+    virtual std::string describe(const Cell* cell) const {
+        switch (cell->kind) {
+            case Cell::kindNumber:
+                return "n:" + std::to_string(cell->number);
+            case Cell::kindText:
+                return "s:" + std::string(cell->text.text());
+            case Cell::kindObject:
+                return "o:" + (cell->object() ? std::string(cell->object()->name.text()) : "null");
+            case Cell::kindNamedMember:
+                return "name:" + std::string(cell->text.text());
+            case Cell::kindResolvedMember:
+                return std::string("member:") + (cell->object() ? "set" : "none");
+            default:
+                return "kind" + std::to_string(cell->kind);
+        }
+    }
+
+    testing_support::VmTestWorld world;
+    TKelnoVar* runner = world.addObject("runner");
+    TCompiledScript* script = nullptr;
+    TScriptMachineImpl machine;
+};
+
+}  // namespace vm_test
