@@ -24,10 +24,6 @@ namespace {
 using M = TScriptMachineImpl;
 using C = TScriptCom;
 
-bool has(const M& m, int count) {
-    return m.topIndex >= count - 1;
-}
-
 // The message goes to thiso's diagnostics when thiso has a script state.
 void tellScript(M& m, const TString& text) {
     TKelnoVar* owner = m.thiso();

@@ -31,16 +31,6 @@ int skipping(M& m, int skip) {
 
 // --- arithmetic ---------------------------------------------------------------------------------
 
-// b - floor(b / a) * a, with the floor kept in a double so that nothing overflows; 0 for a = 0.
-double modulo(double b, double a) {
-    if (a == 0) return 0;
-    const double quotient = b / a;
-    double whole = std::trunc(quotient);
-    if (quotient < 0 && whole != quotient) whole -= 1;
-    const double result = b - whole * a;
-    return std::isnan(result) ? 0 : result;
-}
-
 // The arithmetic and logic of opcodes 60 to 67, by the offset from 60.
 template <int offset>
 double arithmetic(double b, double a) {

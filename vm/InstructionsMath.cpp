@@ -55,17 +55,6 @@ int comparison(M& m, Test test) {
 
 // --- slow paths ---------------------------------------------------------------------------------
 
-// b - floor(b / a) * a with an exact floor: the quotient is kept as a double, so no integer
-// conversion can overflow whatever the operands' size.
-double modulo(double b, double a) {
-    if (a == 0) return 0;
-    const double quotient = b / a;
-    double whole = std::trunc(quotient);
-    if (quotient < 0 && whole != quotient) whole -= 1;
-    const double result = b - whole * a;
-    return std::isnan(result) ? 0 : result;
-}
-
 double logarithm(double base, double value) {
     if (base == 10) return std::log10(value);
     if (!(base > 0)) return 0;

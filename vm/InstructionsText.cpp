@@ -31,10 +31,6 @@ constexpr int32_t maxNewArraySize = 10000;
 // Nested arrays deeper than this are left as they are when a dimension is added.
 constexpr int maxDimensionDepth = 32;
 
-bool has(const M& m, int count) {
-    return m.topIndex >= count - 1;
-}
-
 // The cell n places below the top (0: the top); only called after has().
 Cell* below(M& m, int n) {
     return m.cellAt(m.topIndex - n);

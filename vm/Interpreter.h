@@ -13,8 +13,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "vm/TScriptMachineImpl.h"
+
 struct TScriptCom;
-class TScriptMachineImpl;
 
 namespace vm {
 
@@ -41,6 +42,23 @@ inline int32_t operandIndex(double value) {
     if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
     if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
+}
+
+// b - floor(b / a) * a with the floor kept in a double, so no integer conversion can overflow
+// whatever the operands' size; 0 for a = 0 and for a NaN result. Shared by opcode 64 and the
+// combined opcodes that contain it, which must give the same result.
+inline double modulo(double b, double a) {
+    if (a == 0) return 0;
+    const double quotient = b / a;
+    double whole = std::trunc(quotient);
+    if (quotient < 0 && whole != quotient) whole -= 1;
+    const double result = b - whole * a;
+    return std::isnan(result) ? 0 : result;
+}
+
+// Whether the stack holds at least count cells.
+inline bool has(const TScriptMachineImpl& machine, int count) {
+    return machine.topIndex >= count - 1;
 }
 
 // Cleans the machine up and gives status 1 (an operation that cannot go on).
