@@ -2,9 +2,7 @@
 //
 // The loader puts the fused opcode on the first command of the sequence and leaves the others in
 // place, so each operation here adds the absorbed commands to the instruction index after doing
-// their work; a jump onto an absorbed command still runs that command alone. The element read at
-// a constant index (240) has no operation of its own here: it runs as the push it was read as,
-// and the element read follows in place.
+// their work; a jump onto an absorbed command still runs that command alone.
 #include <cmath>
 
 #include "vm/Interpreter.h"
@@ -117,6 +115,20 @@ Cell* pushSlot(M& m, const C& c) {
     Cell* copy = m.pushCell();
     if (copy) copyCell(copy, slot);
     return copy;
+}
+
+// Element at a constant index: the push of the index and the element read, without the push.
+int runElemConst(M& m, C& c) {
+    if (!has(m, 1)) return failRun(m);
+    if (!m.reserve(1)) return failRun(m);
+    TKelnoVar* array = m.topCell->object();
+    if (array) {
+        readElement(m.topCell, array, wholeNumber(c.number));
+    } else {
+        m.topCell->kind = Cell::kindNumber;
+        m.topCell->number = 0;
+    }
+    return skipping(m, 1);
 }
 
 int runLdlNum(M& m, C& c) {
@@ -249,6 +261,7 @@ void addFusedOperations(OpcodeOperation* table) {
     table[opGtConst] = &runGtConst;
     table[opLeConst] = &runLeConst;
     table[opGeConst] = &runGeConst;
+    table[opElemConst] = &runElemConst;
     table[opLdlNum] = &runLdlNum;
     table[opLdlStr] = &runLdlStr;
     table[opLdlObj] = &runLdlObj;

@@ -205,19 +205,6 @@ int runSize(M& m, C&) {
     return keepRunning;
 }
 
-// Element 0 of an object without elements is the object's own value.
-void readElement(Cell* cell, TKelnoVar* array, int32_t index) {
-    if (isNumberArray(array)) {
-        setNumber(cell, array->getArrayCellFloat(index));
-    } else if (index == 0 && array->getArraySize() == 0) {
-        cell->kind = Cell::kindResolvedMember;
-        cell->property = nullptr;
-        cell->setObject(array);
-    } else {
-        setObject(cell, array->getArrayCellObject(index));
-    }
-}
-
 int runElem(M& m, C&) {
     if (!has(m, 2)) return failRun(m);
     const int32_t index = wholeNumber(m.topCell->number);
@@ -499,6 +486,18 @@ int runAddany(M& m, C&) {
 }
 
 }  // namespace
+
+void readElement(TScriptStackCell* cell, TKelnoVar* array, int32_t index) {
+    if (isNumberArray(array)) {
+        setNumber(cell, array->getArrayCellFloat(index));
+    } else if (index == 0 && array->getArraySize() == 0) {
+        cell->kind = TScriptStackCell::kindResolvedMember;
+        cell->property = nullptr;
+        cell->setObject(array);
+    } else {
+        setObject(cell, array->getArrayCellObject(index));
+    }
+}
 
 void addTextOperations(OpcodeOperation* table) {
     table[opArrlit] = &runArrlit;

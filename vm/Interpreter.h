@@ -67,4 +67,9 @@ int failRun(TScriptMachineImpl& machine);
 // Cuts the stack back so that index is the top index (-1: empty).
 void cutStackTo(TScriptMachineImpl& machine, int index);
 
+// Makes the cell element `index` of the array (not null), as the element read does: a number of
+// a number array, the array's own value for element 0 of an object without elements, else the
+// element object or null.
+void readElement(TScriptStackCell* cell, TKelnoVar* array, int32_t index);
+
 }  // namespace vm
