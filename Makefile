@@ -16,8 +16,8 @@ $(TEST_DIR)/build.ninja: | deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELNO_SANITIZE=ON -DKELNO_BENCH=ON
 
 run: deps $(RELEASE_DIR)/build.ninja
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kelno
-	$(RELEASE_DIR)/tools/kelno/kelno
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target krun
+	$(RELEASE_DIR)/tools/krun/krun $(RELEASE_DIR)/tools/krun/demo/hello.code --ticks 25
 
 test: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)

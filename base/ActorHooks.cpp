@@ -47,3 +47,37 @@ TList* npcList() {
     }
     return &emptyNpcList();
 }
+
+TString playerAccount(TKelnoVar* player) {
+    if (!player || !hooks.playerAccount) return TString();
+    return hooks.playerAccount(player);
+}
+
+TString playerCommunityName(TKelnoVar* player) {
+    if (!player || !hooks.playerCommunityName) return TString();
+    return hooks.playerCommunityName(player);
+}
+
+TString playerLevelName(TKelnoVar* player) {
+    if (!player || !hooks.playerLevelName) return TString();
+    return hooks.playerLevelName(player);
+}
+
+double playerX(TKelnoVar* player) {
+    if (!player || !hooks.playerX) return 0;
+    return hooks.playerX(player);
+}
+
+double playerY(TKelnoVar* player) {
+    if (!player || !hooks.playerY) return 0;
+    return hooks.playerY(player);
+}
+
+void setNpcEventPlayerId(TKelnoVar* npc, int32_t id) {
+    if (npc && hooks.setNpcEventPlayerId) hooks.setNpcEventPlayerId(npc, id);
+}
+
+TString npcParameterText(TKelnoVar* npc) {
+    if (!npc || !hooks.npcParameterText) return TString();
+    return hooks.npcParameterText(npc);
+}

@@ -31,6 +31,22 @@ struct ActorHooks {
     // The global NPC list (TKelnoVar* items, not owned by the caller). Installed by the NPC
     // class; default: an empty list.
     TList* (*npcList)() = nullptr;
+    // A player object's account, community name and level name. Installed by the player class;
+    // default: empty.
+    TString (*playerAccount)(TKelnoVar* player) = nullptr;
+    TString (*playerCommunityName)(TKelnoVar* player) = nullptr;
+    TString (*playerLevelName)(TKelnoVar* player) = nullptr;
+    // A player's position as its x and y properties give it: tiles in its level plus 64 times
+    // the level's column (x) or row (y) on the world map. Installed by the player class;
+    // default: 0.
+    double (*playerX)(TKelnoVar* player) = nullptr;
+    double (*playerY)(TKelnoVar* player) = nullptr;
+    // Sets an NPC's event-player id: the id of the player that the event being run concerns, -1
+    // when none. Installed by the NPC class; default: nothing.
+    void (*setNpcEventPlayerId)(TKelnoVar* npc, int32_t id) = nullptr;
+    // An NPC's parameter text when the NPC carries one (its companion field is not 0 and the
+    // text is not empty), else empty. Installed by the NPC class; default: empty.
+    TString (*npcParameterText)(TKelnoVar* npc) = nullptr;
 };
 
 // The process-wide table; the actor classes set its fields directly.
@@ -49,3 +65,14 @@ int32_t playerId(TKelnoVar* player);
 TString npcImage(TKelnoVar* npc);
 // Never null: without a hook (or when the hook gives null) an empty list.
 TList* npcList();
+// Empty for a null player or without a hook.
+TString playerAccount(TKelnoVar* player);
+TString playerCommunityName(TKelnoVar* player);
+TString playerLevelName(TKelnoVar* player);
+// 0 for a null player or without a hook.
+double playerX(TKelnoVar* player);
+double playerY(TKelnoVar* player);
+// Nothing for a null NPC or without a hook.
+void setNpcEventPlayerId(TKelnoVar* npc, int32_t id);
+// Empty for a null NPC or without a hook.
+TString npcParameterText(TKelnoVar* npc);

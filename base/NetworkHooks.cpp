@@ -45,3 +45,31 @@ int isOfflineOrLoginServer() {
     }
     return 1;
 }
+
+TKelnoVar* findPlayerByAccount(const TString& account, bool onLevel) {
+    return hooks.findPlayerByAccount ? hooks.findPlayerByAccount(account, onLevel) : nullptr;
+}
+
+bool clientServerTime(int32_t& serverTime) {
+    return hooks.clientServerTime ? hooks.clientServerTime(serverTime) : false;
+}
+
+TKelnoVar* findAnyPlayerByAccount(const TString& account, bool requireLevel) {
+    return hooks.findAnyPlayerByAccount ? hooks.findAnyPlayerByAccount(account, requireLevel) : nullptr;
+}
+
+TKelnoVar* findAnyPlayerById(int32_t id) {
+    return hooks.findAnyPlayerById ? hooks.findAnyPlayerById(id) : nullptr;
+}
+
+bool hasClientConnection() {
+    return hooks.hasClient && hooks.hasClient();
+}
+
+uint32_t clientOptionWord() {
+    return hasClientConnection() && hooks.clientOptions ? hooks.clientOptions() : 0;
+}
+
+void requestClass(const TString& name, uint32_t crc) {
+    if (hasClientConnection() && hooks.requestClass) hooks.requestClass(name, crc);
+}

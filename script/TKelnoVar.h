@@ -145,6 +145,10 @@ public:
     void copyFrom(TKelnoVar* source);
     // A new plain object with this name and a deep copy of the value; the caller owns it.
     TKelnoVar* clone();
+    // Used when a native object takes the place of a plain one of the same name: the plain
+    // dynamic variables are replaced by deep copies of source's plain ones; native variables
+    // stay, and class properties, value and elements are not touched. Nothing without a table.
+    void copyVarsFrom(TKelnoVar* source);
     // A native object whose class table does not allow writes ignores value writes.
     bool isReadOnly() const;
     // The name of the class table; empty without one.
@@ -158,6 +162,13 @@ public:
     void invalidateString();
     // Deletes every element; the (empty) element list stays.
     void clearArray();
+    // Deletes every element and the element list itself; the value then reads as its text.
+    void dropArray();
+    // Appends an element named name holding one element "text" with the text: the shape the XML
+    // reader gives an element with text content.
+    void addTextEntry(const TString& entryName, const TString& entryText);
+    // The text of the first element named name (ignoring case) in that shape; "" when missing.
+    TString getTextEntry(const TString& entryName);
     // Inserts an existing element before index (out of range appends); nothing for null.
     void insertArrayCell(int index, TKelnoVar* element);
     // The elements become the list's texts, reusing existing element objects.
@@ -285,6 +296,11 @@ public:
     void ignoreEvent(const TString& objectName, const TString& eventName);
     void ignoreEvents(const TString& objectName);
     bool isInClass(const TString& className);
+    // Joins a class script through the script state (made when missing), without the rights
+    // check that the script method applies.
+    void joinClass(const TString& className);
+    // Records a class to leave in the script state (made when missing).
+    void leaveClass(const TString& className);
 
     // --- events and the active list ---------------------------------------------------------
     // Raises a named event on the object this value stands for. Nothing happens, and nothing

@@ -27,6 +27,13 @@ public:
     virtual void loadCode(const TString& code);
     // Loads the class's cached code, or requests the class when there is none.
     virtual void loadClassFile();
+    // Loads the class from its cache file when the copy is valid for the encoding mode, the
+    // 8-byte key (or null) and the CRC-32 of its body; else requests the class once. Nothing
+    // here; compiled scripts override it.
+    virtual void loadClassFile(int mode, const uint8_t* key, uint32_t crc) {}
+    // The server announced the class with that mode, key and CRC (0: the class has no code).
+    // Nothing here; compiled scripts override it.
+    virtual void receiveClass(int mode, const uint8_t* key, uint32_t crc) {}
     // The per-function time shares of script (and its joined classes) while function profiling
     // is on, each line starting with indent; nothing while it is off.
     static void getProfileLines(TScript* script, TStringList* list, const TString& indent);

@@ -4,16 +4,21 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/Profiler.h"
 #include "base/TList.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
+#include "script/TScriptUniverseProperties.h"
 #include "vm/Interpreter.h"
+#include "vm/NativeCalls.h"
 #include "vm/ScriptValues.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
+#include "vm/TScriptStateImpl.h"
 
 namespace vm {
 
@@ -68,6 +73,8 @@ void readCallTarget(TScriptMachineImpl& machine, TScriptStackCell* cell, TKelnoV
     target = machine.thiso();
     switch (cell->kind) {
         case TScriptStackCell::kindNamedMember:
+            // A member of an object that has died names no function of the running object.
+            if (TScriptMachineImpl::heldObjectDied(cell->objectHandle)) target = nullptr;
             if (TKelnoVar* scope = cell->object()) target = scope->readObject();
             name = cell->text;
             break;
@@ -81,6 +88,125 @@ void readCallTarget(TScriptMachineImpl& machine, TScriptStackCell* cell, TKelnoV
             break;
     }
 }
+
+// The member the function cell stands for, as resolveCell without creation would make it, but
+// leaving the cell as it is: the cell is popped next, and holding the owner (often the universe,
+// which nothing else holds) would cost a link record per call.
+void resolveCallee(TScriptMachineImpl& machine, const TScriptStackCell* cell, TScriptProperty*& property,
+                   TKelnoVar*& object) {
+    property = nullptr;
+    object = nullptr;
+    switch (cell->kind) {
+        case TScriptStackCell::kindResolvedMember:
+            property = cell->property;
+            object = cell->object();
+            break;
+        case TScriptStackCell::kindText:
+            machine.resolveName(nullptr, cell->text, false, property, object);
+            break;
+        case TScriptStackCell::kindNamedMember:
+            if (!TScriptMachineImpl::heldObjectDied(cell->objectHandle)) {
+                machine.resolveName(cell->object(), cell->text, false, property, object);
+            }
+            break;
+        case TScriptStackCell::kindObject:
+            object = cell->object();
+            break;
+        default:
+            break;
+    }
+}
+
+void reportOverrun(TScriptMachineImpl& machine) {
+    TKelnoVar* owner = machine.thiso();
+    if (owner && owner->scriptState) {
+        scriptDebugMessage(owner->scriptState, TString("Callstack overrun") + machine.getPositionText());
+    }
+}
+
+// A value read from an argument cell, appended to the parameter array as a new plain element.
+void appendArgument(TScriptMachineImpl& machine, TKelnoVar* array, const TScriptStackCell* argument,
+                    TScriptStackCell& value) {
+    copyCell(&value, argument);
+    resolve(&value, &machine);
+    const int end = array->getArraySize();
+    switch (value.kind) {
+        case TScriptStackCell::kindText:
+            array->insertArrayCellString(end, value.text);
+            break;
+        case TScriptStackCell::kindObject:
+            array->insertArrayCellObject(end, value.object());
+            break;
+        default:
+            array->insertArrayCellFloat(end, value.kind == TScriptStackCell::kindNumber ? value.number : 0);
+            break;
+    }
+}
+
+// The loop counters of a script and its joined classes, taken before a nested run that may
+// start the same code from 0, and put back after it, so that a loop of an enclosing run that
+// calls into another object of its own class keeps counting towards the loop limit.
+class LoopCounterSnapshot {
+public:
+    explicit LoopCounterSnapshot(TScript* script) {
+        std::vector<TCompiledScript*> tree;
+        collectJoinTree(asCompiledScript(script), 0, tree);
+        for (TCompiledScript* member : tree) {
+            if (member->loopCounterPositions.empty()) continue;
+            Saved saved{TVarHandle(member), {}};
+            saved.values.reserve(member->loopCounterPositions.size());
+            for (int32_t position : member->loopCounterPositions) {
+                const bool inside = position >= 0 && position < static_cast<int32_t>(member->code.size());
+                saved.values.push_back(inside ? member->code[position].number : 0);
+            }
+            saved_.push_back(std::move(saved));
+        }
+    }
+    void restore() {
+        for (Saved& saved : saved_) {
+            TCompiledScript* script = asCompiledScript(dynamic_cast<TScript*>(saved.script.get()));
+            // Gone, or reloaded with counters of its own.
+            if (!script || saved.values.size() != script->loopCounterPositions.size()) continue;
+            for (size_t i = 0; i < saved.values.size(); ++i) {
+                const int32_t position = script->loopCounterPositions[i];
+                if (position >= 0 && position < static_cast<int32_t>(script->code.size())) {
+                    script->code[position].number = saved.values[i];
+                }
+            }
+            script->countersClean = 0;
+        }
+    }
+
+private:
+    struct Saved {
+        TVarHandle script;
+        std::vector<double> values;
+    };
+    std::vector<Saved> saved_;
+};
+
+// The profiler section of a call, left early when the call starts a nested run (whose time is
+// not the call's own).
+class CallSection {
+public:
+    CallSection() {
+        static ProfilerRootData section("Scripts_CallFunction");
+        if (globalProfiler) {
+            globalProfiler->enterSection(&section);
+            entered_ = true;
+        }
+    }
+    ~CallSection() { leave(); }
+    CallSection(const CallSection&) = delete;
+    CallSection& operator=(const CallSection&) = delete;
+    void leave() {
+        if (entered_ && globalProfiler) globalProfiler->leaveSection();
+        entered_ = false;
+    }
+
+private:
+    bool entered_ = false;
+};
 
 }  // namespace
 
@@ -106,6 +232,7 @@ void resetLoopCountersKeepingRunning(TScriptMachineImpl& machine, TCompiledScrip
 
 bool TScriptMachineImpl::callFunction(TString& errorText) {
     if (topIndex < 0) return false;
+    vm::CallSection section;
     const int markerIndex = vm::findMarkerBelow(*this, topIndex);
     if (markerIndex < 0) {
         vm::cutStackTo(*this, -1);
@@ -127,10 +254,23 @@ bool TScriptMachineImpl::callFunction(TString& errorText) {
             enterFunction(found, markerIndex);
             return false;
         }
-        // Calls into other objects' functions run on the other object's state; until that
-        // exists they give 0 like a call that found nothing, without a message.
-        vm::endCallWithZero(*this, markerIndex);
-        return false;
+        section.leave();
+        return callObjectFunction(target, found, markerIndex);
+    }
+    // A target whose classes are still downloading would suspend the caller here; without
+    // suspended calls the call goes on to the natives and fails like any other.
+    TScriptProperty* entry = nullptr;
+    TKelnoVar* entryObject = nullptr;
+    vm::resolveCallee(*this, topCell, entry, entryObject);
+    // A method needs its object: one that is gone (it died, or was never there) calls nothing;
+    // only global functions go without.
+    const bool callable =
+        entry && entry->function && (entryObject || entry->owner == TScriptUniverseProperties::existing());
+    if (callable) {
+        pop();
+        const vm::NativeCallOutcome outcome =
+            vm::callNativeEntry(*this, entry, entryObject, markerIndex, errorText);
+        if (outcome == vm::NativeCallOutcome::called) return false;
     }
     if (errorText.isEmpty() && !name.isEmpty() && owner && owner->getLogMissingFunctions()) {
         errorText = "Function ";
@@ -142,13 +282,55 @@ bool TScriptMachineImpl::callFunction(TString& errorText) {
     return false;
 }
 
+bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* called, int markerIndex) {
+    if (frameCount() >= maxFrames || TScriptStateImpl::nestedRuns() >= TScriptStateImpl::maxNestedRuns) {
+        vm::reportOverrun(*this);
+        vm::endCallWithZero(*this, markerIndex);
+        return false;
+    }
+    pop();
+    TKelnoVar* arguments = ::newArrayVar(false);
+    TScriptStackCell value;
+    for (int i = topIndex; i > markerIndex; --i) vm::appendArgument(*this, arguments, cellAt(i), value);
+    vm::cutStackTo(*this, markerIndex);
+    clearCell(&value);
+
+    // The running function may die during the nested run (its code reloaded): held weakly.
+    TVarHandle running(function);
+    TScriptState* state = target->createScriptState();
+    TKelnoVar* result = nullptr;
+    if (state) {
+        vm::LoopCounterSnapshot counters(called->script);
+        result = state->callFunction(called, arguments, true, this);
+        counters.restore();
+    }
+    delete arguments;
+
+    function = dynamic_cast<TScriptFunction*>(running.get());
+    vm::cutStackTo(*this, markerIndex);
+    TScriptStackCell* marker = topCell;
+    if (result) {
+        result->objectKind = TKelnoVar::objectTemporary;
+        addTemporary(result);
+        if (marker) {
+            marker->property = nullptr;
+            loadCellFromVar(marker, result);
+        }
+        return false;
+    }
+    // A nested run that was suspended would suspend this one too; without suspended calls
+    // the call gives 0.
+    if (marker) {
+        marker->kind = TScriptStackCell::kindNumber;
+        marker->number = 0;
+    }
+    return false;
+}
+
 void TScriptMachineImpl::enterFunction(TScriptFunction* called, int markerIndex) {
     if (!called) return;
     if (frameCount() >= maxFrames) {
-        TKelnoVar* owner = thiso();
-        if (owner && owner->scriptState) {
-            scriptDebugMessage(owner->scriptState, TString("Callstack overrun") + getPositionText());
-        }
+        vm::reportOverrun(*this);
         vm::endCallWithZero(*this, markerIndex);
         return;
     }

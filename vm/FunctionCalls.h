@@ -1,11 +1,21 @@
-// Calls inside one machine: the call instruction's target and name, entering a script function
-// of the machine's own object and binding its parameters (TScriptMachineImpl::callFunction,
-// enterFunction, bindParameters are defined in FunctionCalls.cpp).
+// Script function calls: the call instruction's target and name, entering a script function of
+// the machine's own object, binding its parameters, and calling a public function of another
+// object (TScriptMachineImpl::callFunction, enterFunction, bindParameters and callObjectFunction
+// are defined in FunctionCalls.cpp; natives are called through vm/NativeCalls.h).
 //
 // Loop counters live in the code and are zeroed when a call enters another script. When that
 // script (or one of its joined classes) is still being run by an enclosing frame, its counter
 // values are saved first and put back when the entered frame returns, so a loop that calls out
-// and back in keeps counting and still meets the loop limit.
+// and back in keeps counting and still meets the loop limit. A call into another object's
+// function starts the called script from 0 on another machine; the counters of that script and
+// its joined classes are kept before it and put back after it, since a loop of this run (the
+// other object may share its class) is counting in them.
+//
+// A call into another object's public function runs that object's code in a nested run on
+// another machine, inside the C++ call of the caller's run; two objects calling each other would
+// nest without end, since every machine counts only its own frames. The per-object states cap
+// the runs nested at once for the whole process (TScriptStateImpl::maxNestedRuns); a call that
+// would go beyond gets "Callstack overrun" and 0.
 #pragma once
 
 class TCompiledScript;

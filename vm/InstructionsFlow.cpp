@@ -366,10 +366,7 @@ int runPath(M& m, C&) {
 
 int runNew(M& m, C&) {
     if (!has(m, 2)) return failRun(m);
-    // Making objects by type comes with the object creation; until then nothing is made.
-    m.pop();
-    m.topCell->kind = TScriptStackCell::kindObject;
-    m.topCell->setObject(nullptr);
+    m.newObject();
     return keepRunning;
 }
 

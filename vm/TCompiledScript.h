@@ -54,6 +54,15 @@ public:
     // the main body, the joined classes, the event words and the flags stay.
     void clearCode();
 
+    // --- class cache (defined with the cache, vm/ClassCache.cpp) ---------------------------------
+    // The universe's load of a class it makes: the cache never validates without mode and key,
+    // so the class is requested (once, and only while connected).
+    void loadClassFile() override;
+    // Loads the cached copy when valid, else requests the class once (see vm/ClassCache.h).
+    void loadClassFile(int mode, const uint8_t* key, uint32_t crc) override;
+    // A server announcement of the class (see vm/ClassCache.h).
+    void receiveClass(int mode, const uint8_t* key, uint32_t crc) override;
+
     // --- functions ------------------------------------------------------------------------------
     // A function-table entry: "object.event" becomes an event function; any other name a
     // function, which may set a bit of nameEvents and catch a universe event.

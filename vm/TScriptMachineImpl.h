@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/TString.h"
+#include "script/ScriptNative.h"
 #include "script/TScriptMachine.h"
 #include "vm/TScriptStackCell.h"
 #include "vm/TVarHandle.h"
@@ -217,6 +218,22 @@ public:
     void enterFunction(TScriptFunction* called, int markerIndex);
     // The arguments become variables of the current frame named by the parameter names.
     void bindParameters();
+    // A public function of another object, run at once on that object's state with the
+    // arguments above the marker as its parameters; the marker receives the result. True when
+    // the machine was suspended.
+    bool callObjectFunction(TKelnoVar* target, TScriptFunction* called, int markerIndex);
+
+    // --- native calls (vm/NativeCalls.cpp) ------------------------------------------------------
+    // Calls the native with slots filled by the signature's letters from the prepared argument
+    // cells (the first at position top) and writes its result, by the result letter, into the
+    // top cell (the call's marker). A method gets its object first; the universe is no object.
+    void callNative(TKelnoVar* object, TNativeFunction native, char resultLetter, const TString& signature,
+                    int top);
+
+    // --- object creation (vm/NewObject.cpp) ----------------------------------------------------
+    // The type name on top, the object name below: the name cell becomes the made (or existing)
+    // object, null when nothing was made.
+    void newObject();
 
     // The loop limit of the running run (thiso's "maxlooplimit" when the run started).
     int32_t loopLimit = 10000;

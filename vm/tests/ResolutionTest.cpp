@@ -205,12 +205,13 @@ TEST(CoreResolutionScopes, Names) {
          "serverr", true, [&](Scene&) { return object(basePlayer->findVar("serverr")); }},
         {"clientr without a base player is nothing", [](Scene& t) { t.globalVar("clientr"); }, "clientr",
          true, [&](Scene&) { return Resolved{}; }},
+        // Every object's class table has the method "join", so thiso's member is that entry.
         {"join is thiso's member",
-         [](Scene& t) {
-             t.thiso->createVar("join");
-             t.globalVar("join");
-         },
-         "join", false, [&](Scene& t) { return object(t.thiso->findVar("join")); }},
+         [](Scene& t) { t.globalVar("join"); },
+         "join", false,
+         [&](Scene& t) {
+             return Resolved{t.thiso->classTable->findProperty(TString("join")), t.thiso};
+         }},
         {"a missing global reads the base player's variable",
          [](Scene& t) {
              basePlayer = t.world.addPlayer("base");

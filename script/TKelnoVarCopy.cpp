@@ -1,0 +1,337 @@
+// TKelnoVar: how whole values move between objects. Assignment goes by the object kind of the
+// value assigned: plain values are deep-copied, native objects are referred to, temporaries give
+// up their elements and variables. Also the deep copy itself, the variable copy used when a
+// native object replaces a plain one, and the small helpers around joined classes and entries.
+#include <utility>
+
+#include "base/Log.h"
+#include "script/TKelnoVar.h"
+#include "script/TKelnoVarLink.h"
+#include "script/TKelnoVarProperties.h"
+#include "script/TProperties.h"
+#include "script/TScriptProperty.h"
+#include "script/TScriptState.h"
+
+namespace {
+
+inline TKelnoVar* elementAt(const TList* list, int index) {
+    return list ? static_cast<TKelnoVar*>(list->get(index)) : nullptr;
+}
+
+// A deep copy stops descending past this depth. Scripts can nest values far deeper than the
+// native stack allows one copy frame per level, and a source that contains the destination (a
+// variable assigned from the object holding it) would otherwise copy itself without end.
+constexpr int maxCopyDepth = 256;
+int copyDepth = 0;
+bool copyCutLogged = false;
+
+class CopyDepthStep {
+public:
+    CopyDepthStep() { ++copyDepth; }
+    ~CopyDepthStep() { --copyDepth; }
+    CopyDepthStep(const CopyDepthStep&) = delete;
+    CopyDepthStep& operator=(const CopyDepthStep&) = delete;
+};
+
+// An object property whose getter makes a fresh array (the error list, for one) hands it to
+// the reader: while no script runs there is no call frame to free it. Such an array was made
+// during the read, is plain, and nothing holds it yet; anything else belongs to someone.
+bool madeByRead(TKelnoVar* value, uint32_t serialBefore) {
+    if (!value || value->objectKind != TKelnoVar::objectPlain) return false;
+    const uint32_t madeSince = TKelnoVar::lastCreationSerial - serialBefore;
+    if (value->creationSerial - serialBefore - 1 >= madeSince) return false;
+    return !value->parent && !value->ownLink && value->pinCount == 0 && !value->inActiveList &&
+           value->name.isEmpty();
+}
+
+// An object value read from a source entry, deleted afterwards when the read made it.
+class ReadObject {
+public:
+    ReadObject(TScriptProperty* entry, TKelnoVar* source) : before_(TKelnoVar::lastCreationSerial) {
+        value_ = entry->readObject(source);
+    }
+    ~ReadObject() {
+        if (madeByRead(value_, before_)) delete value_;
+    }
+    ReadObject(const ReadObject&) = delete;
+    ReadObject& operator=(const ReadObject&) = delete;
+    TKelnoVar* get() const { return value_; }
+
+private:
+    uint32_t before_;
+    TKelnoVar* value_ = nullptr;
+};
+
+// One class-table value from a source entry to a destination entry, by the source entry's type
+// letter.
+void copyPropertyValue(TScriptProperty* from, TKelnoVar* source, TScriptProperty* to, TKelnoVar* owner) {
+    switch (from->typeLetter) {
+        case 'b':
+        case 'd':
+        case 'f':
+        case 'i':
+        case 'u':
+            to->writeFloat(owner, from->readFloat(source));
+            break;
+        case 'c':
+        case 's':
+            to->writeString(owner, from->readString(source));
+            break;
+        case 'o': {
+            ReadObject value(from, source);
+            to->writeObject(owner, value.get());
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// The same into a dynamic variable, for a destination whose class has no such entry.
+void copyPropertyIntoVar(TScriptProperty* from, TKelnoVar* source, TKelnoVar* var) {
+    switch (from->typeLetter) {
+        case 'b':
+        case 'd':
+        case 'f':
+        case 'i':
+        case 'u':
+            var->writeFloat(from->readFloat(source));
+            break;
+        case 'c':
+        case 's':
+            var->writeString(from->readString(source));
+            break;
+        case 'o': {
+            ReadObject value(from, source);
+            var->writeObject(value.get());
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// A base object without elements, reference, variables or script state: what copyFrom does
+// for it into a fresh object comes down to its value fields.
+bool isPlainLeaf(const TKelnoVar* object) {
+    return !object->elements && !object->reference && !object->scriptState &&
+           (!object->variables || object->variables->count() == 0) &&
+           object->classTable == TKelnoVarProperties::get();
+}
+
+}  // namespace
+
+// --- assignment ---------------------------------------------------------------------------------
+
+void TKelnoVar::writeObject(TKelnoVar* source) {
+    if (isReadOnly() || source == this) return;
+    if (parent) parent->invalidateString();
+    if (!source || source->objectKind == objectPlain) {
+        copyFrom(source);
+        return;
+    }
+    TKelnoVarLink* sourceLink = source->reference;
+    if (source->valueKind == valueObject && sourceLink && sourceLink->target != this) {
+        // Counted first: the link may be the one this value holds already.
+        ++sourceLink->referenceCount;
+        clearReference();
+        reference = sourceLink;
+        valueKind = valueObject;
+        return;
+    }
+    valueKind = source->valueKind;
+    number = source->number;
+    text = source->text;
+    clearReference();
+    arrayMarker = source->arrayMarker;
+    textValid = source->textValid;
+    if (elements) {
+        deleteElementObjects();
+        textValid = 0;
+        invalidateParents();
+    }
+    clearScriptVars();
+    if (source->objectKind == objectNative) {
+        setReference(source);
+    } else if (source->objectKind == objectTemporary) {
+        // The temporary gives up its elements and script variables instead of being copied, so
+        // returning a large array from a call costs no copy.
+        delete elements;
+        elements = std::exchange(source->elements, nullptr);
+        if (elements) {
+            for (int i = 0; i < elements->count(); ++i) {
+                if (TKelnoVar* element = elementAt(elements, i)) element->parent = this;
+            }
+        }
+        std::swap(variables, source->variables);
+    }
+}
+
+// --- deep copies --------------------------------------------------------------------------------
+
+void TKelnoVar::copyFrom(TKelnoVar* source) {
+    if (source == this || isReadOnly()) return;
+    if (copyDepth >= maxCopyDepth) {
+        if (!copyCutLogged) {
+            copyCutLogged = true;
+            logFailure("Copy stopped at 256 nested levels; deeper values were left out", "scripts");
+        }
+        return;
+    }
+    CopyDepthStep step;
+    if (copyDepth == 1) copyCutLogged = false;
+    clearReference();
+    if (!source) {
+        if (elements) {
+            deleteElementObjects();
+            textValid = 0;
+            invalidateParents();
+        }
+        clearScriptVars();
+        return;
+    }
+
+    // The old elements and script variables stay aside until the end: the source may live
+    // among them. An empty table (every fresh copy has one) holds nothing to keep or set aside.
+    TList* oldElements = std::exchange(elements, nullptr);
+    THashList* oldVariables = nullptr;
+    if (!variables || variables->count() > 0) {
+        auto* kept = new THashList;
+        moveObjectVarsTo(kept);
+        oldVariables = std::exchange(variables, kept);
+    }
+
+    valueKind = source->valueKind;
+    number = source->number;
+    text = source->text;
+    // A reference to this very object is not kept: the value then reads as the object itself.
+    if (source->reference && source->reference->target != this) {
+        reference = source->reference;
+        ++reference->referenceCount;
+    }
+    arrayMarker = source->arrayMarker;
+    textValid = source->textValid;
+
+    if (source->elements) {
+        elements = new TList;
+        elements->setCapacity(source->elements->count());
+        for (int i = 0; i < source->elements->count(); ++i) {
+            TKelnoVar* from = elementAt(source->elements, i);
+            if (!from) continue;
+            auto* element = new TKelnoVar(from->name);
+            if (isPlainLeaf(from)) {
+                // Most elements hold just a number or a text: the value fields are the whole copy.
+                element->valueKind = from->valueKind;
+                element->number = from->number;
+                element->text = from->text;
+                element->arrayMarker = from->arrayMarker;
+                element->textValid = from->textValid;
+            } else {
+                element->copyFrom(from);
+            }
+            element->parent = this;
+            elements->add(element);
+        }
+    }
+    if (!textValid) invalidateParents();
+
+    // Listed class properties travel too, except between two plain base objects without
+    // script state, which have nothing to copy.
+    TProperties* baseTable = TKelnoVarProperties::get();
+    if (source->classTable && !(source->classTable == baseTable && classTable == baseTable &&
+                                !source->scriptState && !scriptState)) {
+        const bool wasCopying = std::exchange(copyInProgress, true);
+        THashListIterator it(source->classTable);
+        while (THashListObject* object = it.next()) {
+            auto* entry = static_cast<TScriptProperty*>(object);
+            if (!entry->typeLetter || !entry->listed) continue;
+            TKelnoVar* owner = nullptr;
+            TScriptProperty* found = classTable ? findProperty(entry->getName(), owner) : nullptr;
+            if (found) {
+                if (found->typeLetter) copyPropertyValue(entry, source, found, owner);
+            } else if (TKelnoVar* var = createVar(entry->getName())) {
+                copyPropertyIntoVar(entry, source, var);
+            }
+        }
+        copyInProgress = wasCopying;
+    }
+
+    // A name already present (a native variable kept above, or one made for a property) keeps
+    // what it has.
+    if (source->variables && source->variables->count() > 0 && variables) {
+        THashListIterator it(source->variables);
+        while (THashListObject* object = it.next()) {
+            auto* from = static_cast<TKelnoVar*>(object);
+            if (variables->find(from->name)) continue;
+            if (TKelnoVar* var = createVar(from->name)) var->copyFrom(from);
+        }
+    }
+
+    if (oldElements) {
+        for (int i = 0; i < oldElements->count(); ++i) {
+            if (TKelnoVar* element = elementAt(oldElements, i)) {
+                element->parent = nullptr;
+                deleteOwnedObject(element);
+            }
+        }
+        delete oldElements;
+    }
+    deleteVariablesOf(oldVariables);
+    delete oldVariables;
+}
+
+TKelnoVar* TKelnoVar::clone() {
+    auto* copy = new TKelnoVar(name);
+    copy->copyFrom(this);
+    return copy;
+}
+
+void TKelnoVar::copyVarsFrom(TKelnoVar* source) {
+    if (!variables) return;
+    THashList natives;
+    moveObjectVarsTo(&natives);
+    deleteVariablesOf(variables);
+    natives.forEachObject([this](THashListObject* object) { variables->add(object); });
+    natives.clear(false);
+    if (!source || !source->variables || source == this) return;
+    THashListIterator it(source->variables);
+    while (THashListObject* object = it.next()) {
+        auto* from = static_cast<TKelnoVar*>(object);
+        if (from->objectKind == objectNative || variables->find(from->name)) continue;
+        if (TKelnoVar* var = createVar(from->name)) var->copyFrom(from);
+    }
+}
+
+// --- arrays and entries -------------------------------------------------------------------------
+
+void TKelnoVar::dropArray() {
+    deleteElements();
+    arrayMarker = 0;
+    textValid = 1;
+}
+
+void TKelnoVar::addTextEntry(const TString& entryName, const TString& entryText) {
+    // A read-only native object takes no elements, as with the other element insertions.
+    if (isReadOnly()) return;
+    auto* entry = new TKelnoVar(entryName);
+    auto* textElement = new TKelnoVar("text");
+    textElement->writeString(entryText);
+    entry->insertArrayCell(-1, textElement);
+    insertArrayCell(-1, entry);
+}
+
+TString TKelnoVar::getTextEntry(const TString& entryName) {
+    TKelnoVar* entry = findElementByName(entryName);
+    TKelnoVar* textElement = entry ? entry->findElementByName("text") : nullptr;
+    return textElement ? textElement->readString() : TString();
+}
+
+// --- joined classes -----------------------------------------------------------------------------
+
+void TKelnoVar::joinClass(const TString& className) {
+    if (TScriptState* state = createScriptState()) state->joinClass(className, false);
+}
+
+void TKelnoVar::leaveClass(const TString& className) {
+    if (TScriptState* state = createScriptState()) state->addClassToLeave(className);
+}

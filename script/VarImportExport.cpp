@@ -1,0 +1,160 @@
+// Loading an object from lines, folder listings, INI files and member-line files, and saving its
+// lines, text and member lines. The XML forms are in VarXml.cpp.
+#include "script/VarImportExport.h"
+
+#include <memory>
+
+#include "base/FileIndex.h"
+#include "base/FileSystem.h"
+#include "base/FileUpdates.h"
+#include "base/TByteBuffer.h"
+#include "base/TList.h"
+#include "base/TStringList.h"
+#include "script/ScriptFileAccess.h"
+#include "script/TKelnoVar.h"
+
+namespace {
+
+const TString& scriptFilesFolder() {
+    static const TString* const folder = new TString("scriptfiles/");
+    return *folder;
+}
+
+// The lines of a whole file; empty for a missing file.
+std::unique_ptr<TStringList> readFileLines(const TString& path) {
+    TByteBuffer buffer;
+    buffer.loadFromFile(path);
+    return std::unique_ptr<TStringList>(buffer.readAllLines());
+}
+
+// Writes the lines with the mode (folders made first) and announces the file.
+void saveLines(const TStringList& lines, const TString& path, int mode) {
+    createFoldersForFile(path);
+    lines.saveToFile(path, mode);
+    notifyFileUpdated(path, false);
+}
+
+// An INI section or key variable: the existing one of that exact name, else a new one.
+TKelnoVar* findOrCreateVar(TKelnoVar* holder, const TString& name) {
+    TKelnoVar* var = holder->findVar(name);
+    return var ? var : holder->createVar(name);
+}
+
+}  // namespace
+
+void loadLinesFromFile(TKelnoVar* object, const TString& fileName) {
+    if (!object || object->isReadOnly()) return;
+    const TString path = getScriptAccessFile(fileName, false);
+    if (path.isEmpty()) {
+        if (object->elements) object->clearArray();
+        return;
+    }
+    object->setArrayFromStringList(*readFileLines(path));
+}
+
+void loadStringFromFile(TKelnoVar* object, const TString& fileName) {
+    if (!object || object->isReadOnly()) return;
+    const TString path = getScriptAccessFile(fileName, false);
+    if (path.isEmpty()) return;
+    TByteBuffer buffer;
+    buffer.loadFromFile(path);
+    object->writeString(buffer.data);
+}
+
+void loadVarsFromFile(TKelnoVar* object, const TString& fileName) {
+    if (!object || object->isReadOnly()) return;
+    object->clearScriptVars();
+    const TString path = getScriptAccessFile(fileName, false);
+    if (path.isEmpty()) return;
+    std::unique_ptr<TStringList> lines = readFileLines(path);
+    for (int i = 0; i < lines->count(); ++i) object->setMemberFromLine(lines->at(i));
+}
+
+void loadFolder(TKelnoVar* object, const TString& pattern, bool recursive) {
+    if (!object || object->isReadOnly()) return;
+    // The listing replaces the value, also a reference the object held.
+    object->clearReference();
+    if (object->elements) {
+        object->clearArray();
+    } else {
+        object->elements = new TList;
+        object->invalidateString();
+    }
+    object->valueKind = TKelnoVar::valueObject;
+    object->arrayMarker = TKelnoVar::arrayMarkerArray;
+    if (pattern.isEmpty()) return;
+
+    const TString folder = getFileFolder(pattern);
+    const TString name = getFileName(pattern);
+    if (folder.startsWith("/") || name.isEmpty() || name.indexOf(TString("..")) >= 0) return;
+    TString base = getDocumentsFolder();
+    base += isValidScriptFolder(folder, false) ? folder : scriptFilesFolder();
+    object->addFolderEntries(base, name, TString(), recursive);
+    object->invalidateString();
+}
+
+void loadIni(TKelnoVar* object, const TString& fileName, bool fromScript) {
+    if (!object || (fromScript && object->isReadOnly())) return;
+    object->clearScriptVars();
+    static const TString* const includeKey = new TString("File");
+    TStringList files;
+    files.add(fileName);
+    // The list grows while it is read; a name already in it is not added again, so includes that
+    // name each other end.
+    for (int f = 0; f < files.count(); ++f) {
+        const TString name = files.at(f);
+        if (getFileExtension(name) == ".xps") continue;
+        const TString path = fromScript ? getScriptAccessFile(name, false) : name;
+        if (path.isEmpty()) continue;
+        std::unique_ptr<TStringList> lines(loadFileLines(path, true));
+        TKelnoVar* section = nullptr;
+        for (int i = 0; i < lines->count(); ++i) {
+            const TString line = lines->at(i).trim();
+            if (line.isEmpty() || line.startsWith(";")) continue;
+            if (line.startsWith("[") && line.endsWith("]") && line.length() >= 2) {
+                section = findOrCreateVar(object, line.subString(1, line.length() - 1));
+                continue;
+            }
+            const int equals = line.indexOf('=');
+            if (!section || equals < 0) continue;
+            const TString key = line.subString(0, equals);
+            const TString value = line.subString(equals + 1);
+            if (key == *includeKey) {
+                if (!fromScript && files.indexOf(value) < 0) files.add(value);
+                continue;
+            }
+            if (TKelnoVar* var = findOrCreateVar(section, key)) var->writeString(value);
+        }
+    }
+}
+
+void saveLinesToFile(TKelnoVar* object, const TString& fileName, int mode) {
+    if (!object) return;
+    const TString path = getScriptAccessFile(fileName, true);
+    if (path.isEmpty()) return;
+    TStringList lines;
+    const int n = object->getArraySize();
+    for (int i = 0; i < n; ++i) lines.add(object->getArrayCellString(i));
+    saveLines(lines, path, mode);
+}
+
+void saveStringToFile(TKelnoVar* object, const TString& fileName, int mode) {
+    if (!object) return;
+    const TString path = getScriptAccessFile(fileName, true);
+    if (path.isEmpty()) return;
+    TByteBuffer buffer;
+    buffer.data = object->readString();
+    buffer.size = buffer.data.length();
+    createFoldersForFile(path);
+    buffer.saveToFile(path, mode);
+    notifyFileUpdated(path, false);
+}
+
+void saveVarsToFile(TKelnoVar* object, const TString& fileName, int mode) {
+    if (!object) return;
+    const TString path = getScriptAccessFile(fileName, true);
+    if (path.isEmpty()) return;
+    std::unique_ptr<TStringList> lines(object->listVarLines());
+    lines->sort();
+    saveLines(*lines, path, mode);
+}

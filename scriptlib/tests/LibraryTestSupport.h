@@ -1,0 +1,90 @@
+// Shared helpers of the built-in library's function tests: calling a global function the way
+// the script machine does (by its entry in the global table, with one slot per argument) and
+// building and reading small script arrays.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/ActorHooks.h"
+#include "base/NetworkHooks.h"
+#include "base/WorldHooks.h"
+#include "script/ScriptNative.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptProperty.h"
+#include "script/TScriptUniverseProperties.h"
+
+namespace library_test {
+
+inline std::string str(const TString& text) {
+    return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+// Puts the world, network and actor hooks back to their defaults when it goes, also when a
+// test stops early.
+struct HookDefaultsOnExit {
+    HookDefaultsOnExit() = default;
+    HookDefaultsOnExit(const HookDefaultsOnExit&) = delete;
+    HookDefaultsOnExit& operator=(const HookDefaultsOnExit&) = delete;
+    ~HookDefaultsOnExit() {
+        resetWorldHooks();
+        resetNetworkHooks();
+        resetActorHooks();
+    }
+};
+
+inline TScriptProperty* globalEntry(const char* name) {
+    return TScriptUniverseProperties::get()->findProperty(name);
+}
+
+inline TNativeValue callGlobal(const char* name, const std::vector<TNativeValue>& args) {
+    TScriptProperty* entry = globalEntry(name);
+    if (!entry || !entry->function) {
+        ADD_FAILURE() << "no global function " << name;
+        return {};
+    }
+    return entry->function(args);
+}
+
+inline TNativeValue text(const char* value) {
+    return TNativeValue::ofText(TString(value));
+}
+inline TNativeValue num(double value) {
+    return TNativeValue::ofNumber(value);
+}
+inline TNativeValue obj(TKelnoVar* value) {
+    return TNativeValue::ofObject(value);
+}
+inline TNativeValue whole(int32_t value) {
+    return TNativeValue::ofInt(value);
+}
+
+inline std::string callText(const char* name, const std::vector<TNativeValue>& args) {
+    return str(callGlobal(name, args).asText());
+}
+
+// A plain array owned by the caller, with one number element per value.
+inline std::unique_ptr<TKelnoVar> numberArray(const std::vector<double>& values) {
+    auto array = std::make_unique<TKelnoVar>();
+    for (double v : values) array->insertArrayCellFloat(-1, v);
+    return array;
+}
+
+inline std::unique_ptr<TKelnoVar> textArray(const std::vector<std::string>& values) {
+    auto array = std::make_unique<TKelnoVar>();
+    for (const std::string& v : values) array->insertArrayCellString(-1, TString(v.c_str()));
+    return array;
+}
+
+// The texts of an array's elements, in order.
+inline std::vector<std::string> elementTexts(TKelnoVar* array) {
+    std::vector<std::string> texts;
+    if (!array) return texts;
+    for (int i = 0; i < array->getArraySize(); ++i) texts.push_back(str(array->getArrayCellString(i)));
+    return texts;
+}
+
+}  // namespace library_test

@@ -1,0 +1,261 @@
+// Running one queued event of an object (main code, "on" handlers, handler functions stored in
+// variables, catcher functions, object-event functions) and calling one of its functions at once.
+#include <unordered_set>
+
+#include "base/ActorHooks.h"
+#include "base/NetworkHooks.h"
+#include "script/ScriptMachineServices.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptFunction.h"
+#include "script/TScriptUniverse.h"
+#include "vm/Interpreter.h"
+#include "vm/ScriptValues.h"
+#include "vm/TCompiledScript.h"
+#include "vm/TEventFunction.h"
+#include "vm/TQueuedEvent.h"
+#include "vm/TScriptMachineImpl.h"
+#include "vm/TScriptStateImpl.h"
+#include "vm/VmHooks.h"
+
+namespace {
+
+// Handlers of these events run in every joined class, not only the first found.
+bool runsInEveryClass(const TString& name) {
+    return name == "created" || name == "initialized" || name == "initframe";
+}
+
+// The machine's params array takes a copy of the given parameters; none leaves it an empty
+// array.
+void giveParameters(TScriptMachineImpl* machine, TKelnoVar* params) {
+    TKelnoVar* target = machine->params;
+    if (!target) return;
+    target->clear();
+    if (params) {
+        target->copyFrom(params);
+    } else {
+        target->valueKind = TKelnoVar::valueObject;
+    }
+}
+
+TKelnoVar* functionIn(TKelnoVar* var) {
+    TKelnoVar* object = var ? var->readObject() : nullptr;
+    return dynamic_cast<TScriptFunction*>(object);
+}
+
+}  // namespace
+
+// --- machines --------------------------------------------------------------------------------------
+
+TScriptMachineImpl* TScriptStateImpl::beginRun(TScriptMachine*& saved) {
+    TScriptUniverse* universe = currentUniverse;
+    if (!universe) return nullptr;
+    if (runDepth >= maxNestedRuns) {
+        scriptDebugMessage(this, "Callstack overrun");
+        return nullptr;
+    }
+    TScriptMachine* pooled = universe->allocMachine();
+    TScriptMachineImpl* machine = TScriptMachineImpl::from(pooled);
+    if (!machine) {
+        universe->releaseMachine(pooled);
+        return nullptr;
+    }
+    saved = universe->machine;
+    universe->machine = machine;
+    ++runDepth;
+    return machine;
+}
+
+void TScriptStateImpl::endRun(TScriptMachineImpl* machine, TScriptMachine* saved) {
+    --runDepth;
+    // Back to the pool empty: frames returned, temporaries freed.
+    machine->reset();
+    if (TScriptUniverse* universe = currentUniverse) {
+        universe->releaseMachine(machine);
+        universe->machine = saved;
+    }
+}
+
+// --- one event -------------------------------------------------------------------------------------
+
+void TScriptStateImpl::runEvent(TQueuedEvent* event) {
+    if (!event || (event->params && event->params->destroyed) || (owner && owner->destroyed)) return;
+    reattachReloadedClasses();
+
+    const bool caught = !event->objectName.isEmpty() || event->eventName.startsWith("on");
+    TKelnoVar* source = nullptr;
+    if (caught) {
+        if (owner && (event->objectName.isEmpty() || event->objectName.equalsNoCase(owner->name))) {
+            source = owner;
+        } else if (currentUniverse) {
+            source = currentUniverse->findVar(event->objectName);
+        }
+    }
+
+    if (baseNPC && isServerNPC(baseNPC)) {
+        int32_t playerIdOfEvent = -1;
+        if (!event->playerAccount.isEmpty()) {
+            if (TKelnoVar* player = findPlayerByAccount(event->playerAccount, true)) {
+                playerIdOfEvent = playerId(player);
+            }
+        }
+        setNpcEventPlayerId(baseNPC, playerIdOfEvent);
+    }
+
+    if (!caught) {
+        bool runMain = false;
+        TString handler;
+        if (event->id < 0) {
+            handler = event->eventName == "istimeout" ? TString("timeout") : event->eventName;
+            runMain = true;
+        } else if (event->id < 32) {
+            const uint32_t bit = 1u << event->id;
+            runMain = (eventMaskLow & bit) != 0;
+            if (eventMaskHigh & bit) handler = event->eventName;
+        }
+        TCompiledScript* script = compiled();
+        if (runMain && compiledScript && !(script && script->allWithoutMainCode())) {
+            runCompiledEvent(TString(), event->eventName, event->params);
+        }
+        if (!handler.isEmpty()) runNamedHandler(handler, event);
+    } else {
+        if (source == owner && event->eventName.startsWith("on")) {
+            runNamedHandler(event->eventName.subString(2), event);
+        }
+        if (!event->objectName.isEmpty()) {
+            runCaughtEvent(source, event);
+            runAutoCatchers(event);
+        }
+    }
+    processLeaveList();
+}
+
+void TScriptStateImpl::runCompiledEvent(const TString& objectName, const TString& eventName,
+                                        TKelnoVar* params) {
+    TCompiledScript* script = compiled();
+    if (!script || !script->mainFunction || !owner || owner->destroyed || !currentUniverse) return;
+    TScriptMachine* saved = nullptr;
+    TScriptMachineImpl* machine = beginRun(saved);
+    if (!machine) return;
+    machine->setCurrentObjects(owner, eventName, nullptr);
+    machine->startFunction(script->mainFunction);
+    if (params) {
+        giveParameters(machine, params);
+    } else {
+        // An NPC's parameter text stands for the parameters of events that come without any.
+        const TString npcText = isServerNPC(owner) ? npcParameterText(owner) : TString();
+        TKelnoVar* fromText = npcText.isEmpty() ? nullptr : newArrayVarFromString(npcText);
+        giveParameters(machine, fromText);
+        delete fromText;
+    }
+    machine->run();
+    endRun(machine, saved);
+}
+
+void TScriptStateImpl::callVariableHandler(const TString& name, TQueuedEvent* event) {
+    if (!owner || !owner->variables) return;
+    TKelnoVar* var = static_cast<TKelnoVar*>(owner->variables->findNoCase("on" + name));
+    if (!var && owner->eventVariables) var = static_cast<TKelnoVar*>(owner->variables->findNoCase(name));
+    auto* function = static_cast<TScriptFunction*>(functionIn(var));
+    if (function) delete callFunction(function, event->params, false, nullptr);
+}
+
+void TScriptStateImpl::runNamedHandler(const TString& name, TQueuedEvent* event) {
+    const TString handlerName = name.startsWith("on") ? name.subString(2) : name;
+    TCompiledScript* script = compiled();
+    if (!compiledScript) {
+        callVariableHandler(handlerName, event);
+        return;
+    }
+    if (!script) return;
+    if (runsInEveryClass(handlerName)) {
+        // Handlers may join classes; those classes' handlers run in the same event.
+        std::unordered_set<TScriptFunction*> called;
+        bool calledNew = true;
+        while (calledNew && compiledScript == script) {
+            calledNew = false;
+            TList handlers;
+            script->collectEventHandlers(&handlers, handlerName);
+            for (int i = 0; i < handlers.count() && compiledScript == script; ++i) {
+                auto* function = static_cast<TScriptFunction*>(handlers.get(i));
+                if (!function || !called.insert(function).second) continue;
+                calledNew = true;
+                delete callFunction(function, event->params, false, nullptr);
+            }
+        }
+        if (called.empty()) callVariableHandler(handlerName, event);
+        return;
+    }
+    if (TScriptFunction* function = script->findEventHandler(handlerName)) {
+        delete callFunction(function, event->params, false, nullptr);
+    } else {
+        callVariableHandler(handlerName, event);
+    }
+}
+
+TString TScriptStateImpl::getCatcherFunctionName(const TString& objectName, const TString& eventName) {
+    // The catcher tables keep no function names yet, so no catcher function is known.
+    return TString();
+}
+
+void TScriptStateImpl::runCaughtEvent(TKelnoVar* source, TQueuedEvent* event) {
+    if (!source || source == owner || !compiledScript) return;
+    const TString functionName = getCatcherFunctionName(event->objectName, event->eventName);
+    if (functionName.isEmpty()) return;
+    TScriptFunction* function = compiledScript->findFunction(functionName);
+    if (!function) return;
+    if (!event->params) event->params = newArrayVar(false);
+    if (!event->params) return;
+    TKelnoVar* first = TKelnoVar::create(TString());
+    first->setReference(source);
+    event->params->insertArrayCell(0, first);
+    delete callFunction(function, event->params, false, nullptr);
+}
+
+void TScriptStateImpl::runAutoCatchers(TQueuedEvent* event) {
+    TCompiledScript* script = compiled();
+    if (!script) return;
+    // Collected first: a handler may reload or leave the classes visited.
+    TList functions;
+    auto collect = [&](TCompiledScript* from) {
+        if (!from) return;
+        for (int i = 0; i < from->eventFunctionCount(); ++i) {
+            TEventFunction* function = from->eventFunctionAt(i);
+            if (function && function->objectName == event->objectName &&
+                function->eventName.equalsNoCase(event->eventName)) {
+                functions.add(function);
+            }
+        }
+    };
+    collect(script);
+    if (script->joinedClasses) {
+        for (int i = 0; i < script->joinedClasses->count(); ++i) {
+            collect(asCompiledScript(static_cast<TScript*>(script->joinedClasses->get(i))));
+        }
+    }
+    for (int i = 0; i < functions.count(); ++i) {
+        delete callFunction(static_cast<TScriptFunction*>(functions.get(i)), event->params, false, nullptr);
+    }
+}
+
+// --- direct calls ----------------------------------------------------------------------------------
+
+TKelnoVar* TScriptStateImpl::callFunction(TScriptFunction* function, TKelnoVar* params, bool wantResult,
+                                          TScriptMachine* callingMachine) {
+    if (!function || !owner || owner->destroyed || !currentUniverse) return nullptr;
+    TScriptMachine* saved = nullptr;
+    TScriptMachineImpl* machine = beginRun(saved);
+    if (!machine) return nullptr;
+    machine->setCurrentObjects(owner, TString(), callingMachine);
+    machine->startFunction(function);
+    giveParameters(machine, params);
+    machine->pushArrayElements(params);
+    const int status = machine->run();
+    TKelnoVar* result = nullptr;
+    if (wantResult && status == vm::runReturned && machine->topIndex >= 0 && machine->topCell) {
+        result = TKelnoVar::create(TString());
+        resolve(machine->topCell, machine);
+        storeCellToVar(machine->topCell, result);
+    }
+    endRun(machine, saved);
+    return result;
+}

@@ -1,0 +1,49 @@
+#include "vm/TScheduledEvent.h"
+
+#include "script/ScriptMachineServices.h"
+#include "script/TKelnoVar.h"
+#include "script/TKelnoVarLink.h"
+
+namespace {
+
+// An array is copied as it is; a single value becomes the only element of a new array, so that
+// the handler always gets an array.
+TKelnoVar* parameterArray(TKelnoVar* params) {
+    if (!params) return nullptr;
+    const bool hasElements = params->elements && params->elements->count() > 0;
+    if (params->valueKind == TKelnoVar::valueNone || hasElements) return params->clone();
+    TKelnoVar* array = newArrayVar(false);
+    if (!array) return params->clone();
+    array->insertArrayCell(-1, params->clone());
+    return array;
+}
+
+void dropDeadReference(TKelnoVar* value) {
+    if (!value || value->valueKind != TKelnoVar::valueObject || !value->reference) return;
+    if (value->reference->target) return;
+    // The text left is the dead object's name, which its link still carries.
+    const TString deadName = value->reference->name;
+    value->clearReference();
+    value->valueKind = TKelnoVar::valueText;
+    value->text = deadName;
+    value->textValid = 1;
+    if (value->parent) value->parent->invalidateString();
+}
+
+}  // namespace
+
+TScheduledEvent::TScheduledEvent(const TString& name, double dueTime, TKelnoVar* params)
+    : name(name.toLower()), dueTime(dueTime), params(parameterArray(params)) {}
+
+TScheduledEvent::~TScheduledEvent() {
+    delete params;
+}
+
+void TScheduledEvent::dropDeadReferences() {
+    if (!params) return;
+    dropDeadReference(params);
+    if (!params->elements) return;
+    for (int i = 0; i < params->elements->count(); ++i) {
+        dropDeadReference(static_cast<TKelnoVar*>(params->elements->get(i)));
+    }
+}
