@@ -2,7 +2,9 @@
 // value assigned: plain values are deep-copied, native objects are referred to, temporaries give
 // up their elements and variables. Also the deep copy itself, the variable copy used when a
 // native object replaces a plain one, and the small helpers around joined classes and entries.
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/Log.h"
 #include "script/TKelnoVar.h"
@@ -119,12 +121,45 @@ bool isPlainLeaf(const TKelnoVar* object) {
            object->classTable == TKelnoVarProperties::get();
 }
 
+// True when object lies anywhere below root, among its elements or variables at any depth.
+bool liesWithin(TKelnoVar* root, const TKelnoVar* object) {
+    std::vector<TKelnoVar*> pending{root};
+    while (!pending.empty()) {
+        TKelnoVar* current = pending.back();
+        pending.pop_back();
+        if (current->variables) {
+            THashListIterator it(current->variables);
+            while (THashListObject* item = it.next()) {
+                auto* var = static_cast<TKelnoVar*>(item);
+                if (var == object) return true;
+                pending.push_back(var);
+            }
+        }
+        const int n = current->elements ? current->elements->count() : 0;
+        for (int i = 0; i < n; ++i) {
+            TKelnoVar* element = elementAt(current->elements, i);
+            if (element == object) return true;
+            if (element) pending.push_back(element);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // --- assignment ---------------------------------------------------------------------------------
 
 void TKelnoVar::writeObject(TKelnoVar* source) {
     if (isReadOnly() || source == this) return;
+    if (source && source->objectKind != objectNative && liesWithin(source, this)) {
+        // An object assigned into one of its own elements or variables: moving or copying it
+        // in place would make this object hold itself (an ownership cycle nothing frees), so
+        // the value is taken from a snapshot of the source as it was before the assignment.
+        std::unique_ptr<TKelnoVar> snapshot(source->clone());
+        snapshot->objectKind = source->objectKind;
+        writeObject(snapshot.get());
+        return;
+    }
     if (parent) parent->invalidateString();
     if (!source || source->objectKind == objectPlain) {
         copyFrom(source);

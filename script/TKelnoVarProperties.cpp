@@ -222,7 +222,9 @@ TNativeValue loadVarsMethod(Args args) {
 }
 
 TNativeValue loadFolderMethod(Args args) {
-    if (TKelnoVar* obj = self(args)) loadFolder(obj, arg(args, 1).asText(), arg(args, 2).asInt() != 0);
+    // The flag is the low byte of the integer: 256 means "not recursive".
+    if (TKelnoVar* obj = self(args))
+        loadFolder(obj, arg(args, 1).asText(), (arg(args, 2).asInt() & 0xFF) != 0);
     return none();
 }
 

@@ -485,17 +485,9 @@ bool saveXmlToFile(TKelnoVar* object, const TString& fileName, int mode, bool fr
 }
 
 void addTextEntry(TKelnoVar* object, const TString& name, const TString& text) {
-    if (!object || object->isReadOnly()) return;
-    auto* entry = new TKelnoVar(name);
-    auto* content = new TKelnoVar(textName());
-    content->writeString(text);
-    entry->insertArrayCell(-1, content);
-    object->insertArrayCell(-1, entry);
+    if (object) object->addTextEntry(name, text);
 }
 
 TString getTextEntry(TKelnoVar* object, const TString& name) {
-    if (!object) return TString();
-    TKelnoVar* entry = object->findElementByName(name);
-    TKelnoVar* content = entry ? entry->findElementByName(textName()) : nullptr;
-    return content ? content->readString() : TString();
+    return object ? object->getTextEntry(name) : TString();
 }

@@ -15,6 +15,7 @@
 #include "vm/TQueuedEvent.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStateImpl.h"
+#include "vm/TSuspendedCall.h"
 #include "vm/VmHooks.h"
 
 namespace {
@@ -101,6 +102,13 @@ void TScriptStateImpl::runEvent(TQueuedEvent* event) {
         setNpcEventPlayerId(baseNPC, playerIdOfEvent);
     }
 
+    // A run that waits for this event is all the event does.
+    if (findSuspendedCall(event->objectName, event->eventName, false)) {
+        runCompiledEvent(event->objectName, event->eventName, event->params);
+        processLeaveList();
+        return;
+    }
+
     if (!caught) {
         bool runMain = false;
         TString handler;
@@ -147,7 +155,28 @@ void TScriptStateImpl::runCompiledEvent(const TString& objectName, const TString
         giveParameters(machine, fromText);
         delete fromText;
     }
-    machine->run();
+    // A run waiting for this event continues instead of the main code, unless its code was
+    // replaced meanwhile; a caller waiting for it hears how the run ended either way.
+    TVarHandle callerLink;
+    TString callerEvent;
+    uint64_t runStamp = 0;
+    if (TSuspendedCall* record = findSuspendedCall(objectName, eventName, true)) {
+        if (record->callerLink.isSet()) {
+            callerLink = std::move(record->callerLink);
+            callerEvent = record->callerEventName;
+            runStamp = TSuspendedCall::lastStamp();
+        }
+        if (record->codeReplaced()) {
+            TString cancelled("Waking up script: has been updated since calling the other script, canceling: ");
+            if (TScriptFunction* function = record->function()) cancelled += function->name;
+            (void)cancelled;
+            delete record;
+        } else {
+            machine->resume(record);
+        }
+    }
+    const int status = machine->run();
+    if (callerLink.isSet()) notifyCaller(std::move(callerLink), callerEvent, runStamp, status, machine);
     endRun(machine, saved);
 }
 

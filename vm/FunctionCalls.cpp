@@ -11,6 +11,7 @@
 #include "script/TScriptFunction.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
+#include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
 #include "vm/Interpreter.h"
 #include "vm/NativeCalls.h"
@@ -19,6 +20,7 @@
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStateImpl.h"
+#include "vm/TSuspendedCall.h"
 
 namespace vm {
 
@@ -228,6 +230,26 @@ void resetLoopCountersKeepingRunning(TScriptMachineImpl& machine, TCompiledScrip
     script->resetLoopCounters();
 }
 
+// A call into an object whose class code is still downloading: the caller catches the target's
+// "onClassesDownloaded" and waits for it (60 s at most), then makes the call again. False when
+// the target is complete or the catch could not be made.
+bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar* owner) {
+    auto* targetState = dynamic_cast<TScriptStateImpl*>(target->scriptState);
+    if (!targetState || targetState->filterActive || !targetState->compiledScript) return false;
+    TCompiledScript* script = asCompiledScript(targetState->compiledScript);
+    if (!script || !script->hasPendingClasses()) return false;
+    auto* ownState = dynamic_cast<TScriptStateImpl*>(owner->createScriptState());
+    if (!ownState || !ownState->catchEvent(target->name, "onClassesDownloaded", TString())) return false;
+    targetState->waitingForClasses = true;
+    TSuspendedCall* record = machine.suspend();
+    --record->instructionIndex;
+    record->objectName = target->name;
+    record->eventName = "classesdownloaded";
+    if (currentUniverse) record->deadline = currentUniverse->scriptTime + classWaitSeconds;
+    ownState->addSuspendedCall(record);
+    return true;
+}
+
 }  // namespace vm
 
 bool TScriptMachineImpl::callFunction(TString& errorText) {
@@ -257,8 +279,7 @@ bool TScriptMachineImpl::callFunction(TString& errorText) {
         section.leave();
         return callObjectFunction(target, found, markerIndex);
     }
-    // A target whose classes are still downloading would suspend the caller here; without
-    // suspended calls the call goes on to the natives and fails like any other.
+    if (owner && vm::waitForClassesOf(*this, target, owner)) return true;
     TScriptProperty* entry = nullptr;
     TKelnoVar* entryObject = nullptr;
     vm::resolveCallee(*this, topCell, entry, entryObject);
@@ -299,6 +320,7 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
     TVarHandle running(function);
     TScriptState* state = target->createScriptState();
     TKelnoVar* result = nullptr;
+    const uint64_t callStamp = TSuspendedCall::lastStamp();
     if (state) {
         vm::LoopCounterSnapshot counters(called->script);
         result = state->callFunction(called, arguments, true, this);
@@ -318,8 +340,21 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
         }
         return false;
     }
-    // A nested run that was suspended would suspend this one too; without suspended calls
-    // the call gives 0.
+    // The called run stopped: this one waits for it, with its result taking the marker's place.
+    auto* targetState = dynamic_cast<TScriptStateImpl*>(state);
+    TKelnoVar* owner = thiso();
+    TSuspendedCall* calleeRecord = targetState && owner ? targetState->lastSuspendedCallSince(callStamp) : nullptr;
+    auto* ownState = calleeRecord ? dynamic_cast<TScriptStateImpl*>(owner->createScriptState()) : nullptr;
+    if (ownState) {
+        vm::cutStackTo(*this, markerIndex - 1);
+        const TString waitName = TSuspendedCall::nextCascadeName();
+        calleeRecord->callerLink.set(owner);
+        calleeRecord->callerEventName = waitName;
+        TSuspendedCall* record = suspend();
+        record->eventName = waitName;
+        ownState->addSuspendedCall(record);
+        return true;
+    }
     if (marker) {
         marker->kind = TScriptStackCell::kindNumber;
         marker->number = 0;

@@ -19,6 +19,7 @@
 #pragma once
 
 class TCompiledScript;
+class TKelnoVar;
 class TScriptMachineImpl;
 
 namespace vm {
@@ -27,5 +28,13 @@ namespace vm {
 // (or its running function) still runs, under the machine's current frame depth, then zeroes
 // them all.
 void resetLoopCountersKeepingRunning(TScriptMachineImpl& machine, TCompiledScript* script);
+
+// How long a call waits for the classes of its target object, in script seconds.
+constexpr double classWaitSeconds = 60;
+
+// When target's class code is still downloading (its state has not yet run "created"), owner's
+// state catches target's "onClassesDownloaded", the machine is suspended so that the call
+// instruction runs again on resumption, and the result is true. False otherwise (nothing done).
+bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar* owner);
 
 }  // namespace vm

@@ -15,6 +15,8 @@
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
+#include "vm/TScriptStateImpl.h"
+#include "vm/TSuspendedCall.h"
 #include "vm/VmHooks.h"
 
 namespace vm {
@@ -132,9 +134,13 @@ int runSleep(M& m, C&) {
     m.pop();
     TKelnoVar* owner = m.thiso();
     if (seconds > 0) {
-        // Suspending the run comes with the suspended calls; until then the run ends here and
-        // the caller resets the machine.
+        // Without a state to keep it the run ends here and its caller resets the machine.
         if (owner) owner->setTimeout(seconds);
+        if (auto* state = owner ? dynamic_cast<TScriptStateImpl*>(owner->scriptState) : nullptr) {
+            TSuspendedCall* record = m.suspend();
+            record->eventName = "timeout";
+            state->addSuspendedCall(record);
+        }
         return runSuspended;
     }
     if (owner) owner->setTimeoutFlag(0);
@@ -156,16 +162,32 @@ int runBase(M& m, C&) {
 int runWait(M& m, C&) {
     if (!has(m, 3)) return failRun(m);
     TScriptStackCell* timeout = m.topCell;
-    const bool timed = timeout->kind == TScriptStackCell::kindNumber && timeout->number > 0;
-    const bool named = !toString(timeout->down, &m, false).isEmpty();
+    const double seconds = timeout->number;
+    const bool timed = timeout->kind == TScriptStackCell::kindNumber && seconds > 0;
+    const TString eventName = toString(timeout->down, &m, false);
+    const TString objectName = toString(timeout->down->down, &m, false);
     m.pop();
     m.pop();
     m.pop();
     TKelnoVar* owner = m.thiso();
-    // Waiting needs the suspended calls; until they exist the run ends as a suspension would.
-    if (timed && named && owner && owner->scriptState) return runSuspended;
-    m.pushNumber(0);
-    return keepRunning;
+    auto* state = owner ? dynamic_cast<TScriptStateImpl*>(owner->scriptState) : nullptr;
+    if (!timed || eventName.isEmpty() || !state) {
+        m.pushNumber(0);
+        return keepRunning;
+    }
+    state->catchEvent(objectName, eventName, TString());
+    TString key = eventName.toLower();
+    if (key.startsWith("on")) key = key.subString(2);
+    TSuspendedCall* record = m.suspend();
+    record->objectName = objectName;
+    record->eventName = key;
+    if (currentUniverse) record->deadline = currentUniverse->scriptTime + seconds;
+    record->resumeValueReady = true;
+    TScriptStackCell* value = record->resumeCell();
+    value->kind = TScriptStackCell::kindNumber;
+    value->number = 1;
+    state->addSuspendedCall(record);
+    return runSuspended;
 }
 
 // --- pushing values -----------------------------------------------------------------------------

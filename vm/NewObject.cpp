@@ -1,5 +1,13 @@
-// Object creation by type: creator or template, replacing a plain named variable, registration.
-#include "vm/NewObject.h"
+// Making named objects by type for scripts: TScriptMachineImpl::newObject.
+//
+// The type text names a registered creator (TObjectCreator, exact letter case) or, failing that,
+// a template object whose class gives the creator and whose contents the new object copies. A
+// named object that already exists is returned unchanged, unless it is a plain script variable:
+// then the new object replaces it, takes over its plain variables, its compiled script (when it
+// has none of its own) and the frames' local cells that held it, and the old one is released.
+// Made objects are native, registered in the universe under their name, and inherit the running
+// object's rights level and action-script flag (eventVariables). Scripts without rights cannot
+// make GUI controls.
 
 #include <memory>
 
@@ -50,7 +58,7 @@ void redirectLocalCells(TScriptMachineImpl& machine, TKelnoVar* replaced, TKelno
 
 // The successor takes the replaced object's variables and, when it has none, its compiled script.
 void takeOver(TScriptMachineImpl& machine, TKelnoVar* replaced, TKelnoVar* successor) {
-    copyMissingVariables(successor, replaced);
+    successor->copyVarsFrom(replaced);
     TScriptState* oldState = replaced->scriptState;
     if (oldState && oldState->compiledScript &&
         !(successor->scriptState && successor->scriptState->compiledScript)) {
@@ -75,18 +83,6 @@ void retire(TKelnoVar* replaced) {
 }
 
 }  // namespace
-
-void copyMissingVariables(TKelnoVar* target, TKelnoVar* source) {
-    if (!target || !source || !source->variables || target == source) return;
-    std::unique_ptr<TList> names(source->variables->toList());
-    for (int i = 0; i < names->count(); ++i) {
-        auto* variable = static_cast<TKelnoVar*>(names->get(i));
-        if (!variable || variable->objectKind != TKelnoVar::objectPlain) continue;
-        if (target->findVar(variable->name)) continue;
-        if (TKelnoVar* copy = target->createVar(variable->name)) copy->copyFrom(variable);
-    }
-}
-
 }  // namespace vm
 
 void TScriptMachineImpl::newObject() {

@@ -15,6 +15,7 @@
 #include "script/TScriptState.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
+#include "vm/TSuspendedCall.h"
 #include "vm/VmHooks.h"
 
 namespace {
@@ -351,4 +352,71 @@ void TScriptMachineImpl::profileCall(TScript* target) {
         path += frames[i]->name;
     }
     profiled->recordProfileSample(path, currentFrame->accumulatedTime, currentFrame->startTime);
+}
+
+// --- suspending and resuming -----------------------------------------------------------------------
+
+TSuspendedCall* TScriptMachineImpl::suspend() {
+    pauseFrameTimers();
+    freeUnusedTemporaries();
+    auto* record = new TSuspendedCall;
+    record->setFunction(function);
+    record->instructionIndex = instructionIndex;
+    function = nullptr;
+    instructionIndex = 0;
+    // The copies keep their objects through weak handles, natives included: whatever dies
+    // meanwhile reads as null on resumption.
+    const int top = std::min(topIndex, cellCount() - 1);
+    record->savedCells.resize(static_cast<size_t>(std::max(top + 1, 0)));
+    for (int i = 0; i <= top; ++i) copyCell(&record->savedCells[static_cast<size_t>(i)], cells[i]);
+    topIndex = -1;
+    topCell = nullptr;
+    for (TCallStackEntry* frame : frames) frame->machine = nullptr;
+    record->savedFrames = std::move(frames);
+    frames.clear();
+    currentFrame = nullptr;
+    record->savedTemporaries = std::move(temporaries);
+    temporaries.clear();
+    record->savedChain = std::move(objectChain);
+    objectChain.clear();
+    // Counter values kept for enclosing frames name scripts that may be gone when the run
+    // continues; the run continues with the counters as they are then.
+    savedLoopCounters.clear();
+    return record;
+}
+
+void TScriptMachineImpl::resume(TSuspendedCall* record) {
+    if (!record) return;
+    reset();
+    function = record->function();
+    instructionIndex = record->instructionIndex;
+    for (const TScriptStackCell& saved : record->savedCells) {
+        TScriptStackCell* cell = pushCell();
+        // A stack that cannot take every cell keeps those that fit.
+        if (!cell) break;
+        copyCell(cell, &saved);
+    }
+    frames = std::move(record->savedFrames);
+    record->savedFrames.clear();
+    for (TCallStackEntry* frame : frames) frame->machine = this;
+    currentFrame = frames.empty() ? nullptr : frames.back();
+    objectChain = std::move(record->savedChain);
+    record->savedChain.clear();
+    findCurrentPlayer();
+    findCurrentNPC();
+    findThis();
+    temporaries = std::move(record->savedTemporaries);
+    record->savedTemporaries.clear();
+    if (functionProfilingEnabled) restartFrameTimers();
+    if (record->resumeValueReady) {
+        if (TScriptStackCell* cell = pushCell()) {
+            if (record->resumeValue) {
+                copyCell(cell, record->resumeValue);
+            } else {
+                cell->kind = TScriptStackCell::kindNumber;
+                cell->number = 0;
+            }
+        }
+    }
+    delete record;
 }

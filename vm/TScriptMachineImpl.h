@@ -31,6 +31,7 @@ class TCallStackEntry;
 class TScript;
 class TScriptFunction;
 class TScriptProperty;
+class TSuspendedCall;
 
 class TScriptMachineImpl : public TScriptMachine {
 public:
@@ -222,6 +223,15 @@ public:
     // arguments above the marker as its parameters; the marker receives the result. True when
     // the machine was suspended.
     bool callObjectFunction(TKelnoVar* target, TScriptFunction* called, int markerIndex);
+
+    // --- suspending and resuming ----------------------------------------------------------------
+    // Moves the run (function, instruction index, stack, frames, object chain, temporaries) into
+    // a new record; the machine is left empty. Temporaries that nothing uses are deleted first.
+    TSuspendedCall* suspend();
+    // Puts the record's run back (the machine is emptied first) and deletes the record; the
+    // resume value is pushed when it is ready. Saved cells beyond the stack's limit are dropped.
+    // Nothing for null.
+    void resume(TSuspendedCall* record);
 
     // --- native calls (vm/NativeCalls.cpp) ------------------------------------------------------
     // Calls the native with slots filled by the signature's letters from the prepared argument

@@ -5,6 +5,7 @@
 #include "script/TScriptUniverse.h"
 #include "vm/TQueuedEvent.h"
 #include "vm/TScheduledEvent.h"
+#include "vm/TSuspendedCall.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ TScriptStateImpl::~TScriptStateImpl() {
     for (int i = 0; i < retiredEvents.count(); ++i) delete static_cast<TQueuedEvent*>(retiredEvents.get(i));
     retiredEvents.clear();
     deleteScheduledEvents();
+    deleteSuspendedCalls();
     deleteLeaveList();
     onObjectDestroyed();
 }
@@ -128,6 +130,7 @@ void TScriptStateImpl::setTimeout(double seconds) {
     // NaN and negative values count as no timeout.
     timeout = seconds > timeTolerance ? seconds : 0;
     if (timeout == 0) timeoutFlag = 0;
+    dropPendingSleep();
     if (currentUniverse) timerReference = currentUniverse->scriptTime;
     if (timeout > 0 && owner) owner->addToActiveList();
 }
@@ -152,7 +155,7 @@ void TScriptStateImpl::cancelEvents(const TString& eventName) {
 }
 
 bool TScriptStateImpl::hasScheduledWork() {
-    return scheduledEvents.count() > 0;
+    return scheduledEvents.count() > 0 || !suspendedCalls.empty();
 }
 
 void TScriptStateImpl::updateTimers() {
@@ -178,6 +181,7 @@ void TScriptStateImpl::updateTimers() {
         addNamedEvent(TString(), record->name, record->params);
         delete record;
     }
+    expireSuspendedCalls();
 }
 
 void TScriptStateImpl::deleteScheduledEvents() {

@@ -24,14 +24,17 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/TList.h"
 #include "base/TString.h"
 #include "script/TScriptState.h"
+#include "vm/TVarHandle.h"
 
 class TCompiledScript;
 class TQueuedEvent;
 class TScriptMachineImpl;
+class TSuspendedCall;
 
 class TScriptStateImpl : public TScriptState {
 public:
@@ -133,6 +136,39 @@ public:
     bool waitingForClasses = false;
     // Set once the owner was destroyed: no more scheduled events, no more passes.
     bool ownerGone = false;
+
+    // --- suspended calls (SuspendedCalls.cpp) ---------------------------------------------------
+    // The record waiting for that object's event ("istimeout" stands for "timeout"; the event is
+    // compared in lower case without a leading "on"); an empty object name also matches records
+    // waiting for the owner's own name. With remove it leaves the list (not deleted). Null when
+    // none.
+    TSuspendedCall* findSuspendedCall(const TString& objectName, const TString& eventName, bool remove);
+    // Takes the record (nothing for null), deleting one that waits for the same object and event.
+    // A record with a deadline puts the owner into the active list.
+    void addSuspendedCall(TSuspendedCall* record);
+    // The newest record when it was suspended after the given stamp (TSuspendedCall::nextStamp);
+    // else null.
+    TSuspendedCall* lastSuspendedCallSince(uint64_t stamp);
+    void deleteSuspendedCalls();
+    int suspendedCount() const { return static_cast<int>(suspendedCalls.size()); }
+    TSuspendedCall* suspendedAt(int index) const {
+        return index >= 0 && index < suspendedCount() ? suspendedCalls[static_cast<size_t>(index)] : nullptr;
+    }
+    // A finished run tells the caller that waits for it: when this state suspended again after
+    // stamp, the new record takes the caller over; otherwise the caller's record waiting for
+    // callerEvent gets the run's result (the top of machine's stack when status says that the run
+    // returned a value, else 0) and callerEvent is sent to the caller. Nothing when the caller
+    // died.
+    void notifyCaller(TVarHandle callerLink, const TString& callerEvent, uint64_t stamp, int status,
+                      TScriptMachineImpl* machine);
+
+private:
+    // Deletes the record waiting for the owner's own "timeout" (a sleep).
+    void dropPendingSleep();
+    // Records whose deadline passed get the resume value 0 and queue their awaited event.
+    void expireSuspendedCalls();
+    // Owned, in the order of suspension.
+    std::vector<TSuspendedCall*> suspendedCalls;
 
 private:
     // The compiled script as a TCompiledScript; null when there is none.

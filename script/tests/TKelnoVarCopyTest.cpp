@@ -331,6 +331,30 @@ TEST(TKelnoVarCopyWithoutMachineTest, ErrorListReadForTheCopyIsFreed) {
     EXPECT_EQ(str(target.findVar("scripterrors")->getArrayCellString(0)), "line 1: oops");
 }
 
+// An array assigned into one of its own elements (or a variable of one): the element takes the
+// array as it was, and nothing ends up owning itself (the leak checker sees any cycle).
+TEST_F(TKelnoVarCopyTest, AssigningAnObjectIntoItsOwnContentsTakesASnapshot) {
+    for (uint8_t kind : {TKelnoVar::objectPlain, TKelnoVar::objectTemporary}) {
+        SCOPED_TRACE(kind == TKelnoVar::objectPlain ? "plain" : "temporary");
+        auto* array = new TKelnoVar("a");
+        array->objectKind = kind;
+        array->insertArrayCellFloat(-1, 1);
+        array->insertArrayCellFloat(-1, 2);
+        TKelnoVar* first = array->getArrayCellObject(0);
+        first->writeObject(array);
+        ASSERT_EQ(array->getArraySize(), 2);
+        EXPECT_EQ(array->getArrayCellObject(0), first);
+        ASSERT_EQ(first->getArraySize(), 2);
+        EXPECT_EQ(first->getArrayCellFloat(0), 1);
+        EXPECT_EQ(first->getArrayCellFloat(1), 2);
+
+        TKelnoVar* deep = array->getArrayCellObject(1)->createVar("x");
+        deep->writeObject(array);
+        EXPECT_EQ(deep->getArraySize(), 2);
+        delete array;
+    }
+}
+
 TEST_F(TKelnoVarCopyTest, DeepNestingIsCutWithoutExhaustingTheStack) {
     // Far deeper than the native stack could follow one frame per level.
     constexpr int depth = 200000;

@@ -639,14 +639,19 @@ TEST_F(MembersTest, DeeplyNestedVariablesAreWalkedWithoutRecursion) {
     delete root;
 }
 
-TEST_F(MembersTest, VariableAssignedFromItsHolderStopsCopying) {
+// The variable takes the holder as it was before the assignment: one level, not a copy that
+// keeps meeting itself.
+TEST_F(MembersTest, VariableAssignedFromItsHolderTakesItOnce) {
     TKelnoVar holder("holder");
     holder.setVarPath("x=1");
     TKelnoVar* inner = holder.createVar("inner");
     testing_support::LogCapture log;
     inner->writeObject(&holder);
     EXPECT_EQ(varAt(holder, "inner.x")->readFloat(), 1);
-    EXPECT_FALSE(log.texts().empty()) << "the copy met itself and must stop with a message";
+    TKelnoVar* copied = inner->findVar(TString("inner"));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->findVar(TString("inner")), nullptr);
+    EXPECT_TRUE(log.texts().empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/FileSystem.h"
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarProperties.h"
+#include "script/TScriptProperty.h"
 #include "script/VarImportExport.h"
 #include "script/tests/ScriptFolderFixture.h"
 #include "testing/StringHelpers.h"
@@ -128,6 +129,26 @@ TEST_F(VarImportExport, LoadFolderReplacesAReference) {
     EXPECT_EQ(holder.readObject(), &holder);
     EXPECT_EQ(holder.getArraySize(), 1);
     EXPECT_EQ(elementTexts(&target), Texts{"kept"});
+}
+
+// The script method takes the recursion flag from the low byte of its integer: 256 is "no".
+TEST_F(VarImportExport, LoadFolderMethodReadsTheFlagFromTheLowByte) {
+    user.write("top.txt", "");
+    user.write("notes/n.txt", "");
+    struct Case {
+        int flag;
+        int entries;
+    };
+    for (const Case& c : std::vector<Case>{{0, 2}, {256, 2}, {1, 3}, {257, 3}}) {
+        TKelnoVar array;
+        array.classTable = TKelnoVarProperties::get();
+        TScriptProperty* method = TKelnoVarProperties::get()->findProperty(TString("loadfolder"));
+        ASSERT_TRUE(method && method->function);
+        std::vector<TNativeValue> slots{TNativeValue::ofObject(&array), TNativeValue::ofText(TString("*")),
+                                        TNativeValue::ofInt(c.flag)};
+        method->function(slots);
+        EXPECT_EQ(array.getArraySize(), c.entries) << "flag " << c.flag;
+    }
 }
 
 // --- INI files ------------------------------------------------------------------------------------

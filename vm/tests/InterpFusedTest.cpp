@@ -275,10 +275,12 @@ TEST_F(InterpFused, ElementAtAConstantIndexMatchesItsParts) {
     holder->writeFloat(7);
     const std::vector<Case> cases = {
         {"element of a number array", "pushn 3\nnewarr\npushn 1\nelem", {"n:0.000000"}},
-        {"element of a general array", "pushn 2\nnewarr\npushn 3\nadddim\npushn 1\nelem\nsize",
+        {"element of a general array",
+         "pushn 2\nnewarr\npushn 3\nadddim\npushn 1\nelem\nsize",
          {"n:3.000000"}},
         {"past the end gives null", "pushn 2\nnewarr\npushn 3\nadddim\npushn 5\nelem", {"o:null"}},
-        {"element 0 of a plain variable is the variable", "name \"holder\"\nobj\npushn 0\nelem\nnum",
+        {"element 0 of a plain variable is the variable",
+         "name \"holder\"\nobj\npushn 0\nelem\nnum",
          {"n:7.000000"}},
         {"a text has no elements", "pushs \"x\"\npushn 0\nelem", {"n:0.000000"}},
         {"nothing to read from stops", "pushn 1\nelem", {}, 1},

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "vm/TCallStackEntry.h"
-
 #include "vm/tests/InterpTestSupport.h"
 
 namespace {

@@ -25,7 +25,8 @@ inline void keepForCorpus(const TString& code) {
     const char* folder = std::getenv("KELNO_CODE_CORPUS");
     if (!folder || !*folder) return;
     const std::string bytes(code.text(), static_cast<size_t>(code.length()));
-    const std::string path = std::string(folder) + "/" + std::to_string(std::hash<std::string>{}(bytes)) + ".code";
+    const std::string path =
+        std::string(folder) + "/" + std::to_string(std::hash<std::string>{}(bytes)) + ".code";
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);

@@ -206,9 +206,7 @@ TEST(CoreResolutionScopes, Names) {
         {"clientr without a base player is nothing", [](Scene& t) { t.globalVar("clientr"); }, "clientr",
          true, [&](Scene&) { return Resolved{}; }},
         // Every object's class table has the method "join", so thiso's member is that entry.
-        {"join is thiso's member",
-         [](Scene& t) { t.globalVar("join"); },
-         "join", false,
+        {"join is thiso's member", [](Scene& t) { t.globalVar("join"); }, "join", false,
          [&](Scene& t) {
              return Resolved{t.thiso->classTable->findProperty(TString("join")), t.thiso};
          }},

@@ -1,0 +1,61 @@
+#include "vm/TSuspendedCall.h"
+
+#include <utility>
+
+#include "base/Clock.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptFunction.h"
+#include "vm/TCallStackEntry.h"
+#include "vm/TCompiledScript.h"
+
+TSuspendedCall::TSuspendedCall() : suspensionTime(getAbsoluteTime()), suspensionStamp(nextStamp()) {}
+
+TSuspendedCall::~TSuspendedCall() {
+    for (TCallStackEntry* frame : savedFrames) {
+        if (TScriptFunction* owner = frame->function()) {
+            releaseFrame(owner, frame);
+        } else {
+            delete frame;
+        }
+    }
+    savedFrames.clear();
+    // A temporary's destructor may release others; walk by index.
+    for (size_t i = 0; i < savedTemporaries.size(); ++i) delete std::exchange(savedTemporaries[i], nullptr);
+    savedTemporaries.clear();
+    delete resumeValue;
+}
+
+TScriptFunction* TSuspendedCall::function() const {
+    return dynamic_cast<TScriptFunction*>(functionHandle.get());
+}
+
+void TSuspendedCall::setFunction(TScriptFunction* running) {
+    functionHandle.set(running);
+    TCompiledScript* script = running ? asCompiledScript(running->script) : nullptr;
+    scriptHandle.set(script);
+    scriptLoadTime = script ? script->loadTime : 0;
+}
+
+bool TSuspendedCall::codeReplaced() const {
+    if (!functionHandle.isSet()) return false;
+    if (!function() || scriptHandle.expired()) return true;
+    // Any other load time than the one seen at the suspension means another load: a clock that
+    // stepped back cannot hide it.
+    TCompiledScript* script = dynamic_cast<TCompiledScript*>(scriptHandle.get());
+    return script && script->loadTime != scriptLoadTime;
+}
+
+TScriptStackCell* TSuspendedCall::resumeCell() {
+    if (!resumeValue) resumeValue = new TScriptStackCell;
+    return resumeValue;
+}
+
+uint64_t TSuspendedCall::nextStamp() {
+    return ++stampCounter;
+}
+
+TString TSuspendedCall::nextCascadeName() {
+    TString name("cascadedsuspend_");
+    name += static_cast<unsigned long long>(cascadedSuspendCounter++);
+    return name;
+}
