@@ -17,9 +17,12 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
+#include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptFolderFixture.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/StringHelpers.h"
+
+using script_testing::elementTexts;
 
 namespace {
 
@@ -40,13 +43,6 @@ TNativeValue callGlobal(const char* name, const std::vector<TNativeValue>& args)
 
 TNativeValue text(const std::string& value) {
     return TNativeValue::ofText(str(value));
-}
-
-std::vector<std::string> elementTexts(TKelnoVar* array) {
-    std::vector<std::string> out;
-    for (int i = 0; array && i < array->getArraySize(); ++i)
-        out.push_back(bytes(array->getArrayCellString(i)));
-    return out;
 }
 
 class ScriptFileFunctions : public script_testing::ScriptFolderFixture {

@@ -11,6 +11,7 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/LogCapture.h"
 
@@ -18,16 +19,12 @@ using script_testing::DoubleEventObject;
 using script_testing::RecordingScriptState;
 using script_testing::ScriptMachineDouble;
 
+using script_testing::elementTexts;
+
 namespace {
 
 std::string str(const TString& text) {
     return std::string(text.text(), text.length());
-}
-
-std::vector<std::string> elementTexts(TKelnoVar& array) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < array.getArraySize(); ++i) texts.push_back(str(array.getArrayCellString(i)));
-    return texts;
 }
 
 // The services as they are before an interpreter installs anything.

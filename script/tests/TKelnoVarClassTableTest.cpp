@@ -15,6 +15,7 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
 
 using script_testing::DoubleQueuedEvent;
@@ -22,17 +23,12 @@ using script_testing::RecordingScriptMachine;
 using script_testing::RecordingScriptState;
 using script_testing::ScriptMachineDouble;
 
+using script_testing::elementTexts;
+
 namespace {
 
 std::string str(const TString& text) {
     return std::string(text.text(), text.length());
-}
-
-std::vector<std::string> elementTexts(TKelnoVar* array) {
-    std::vector<std::string> texts;
-    for (int i = 0; array && i < array->getArraySize(); ++i)
-        texts.push_back(str(array->getArrayCellString(i)));
-    return texts;
 }
 
 TScriptProperty* entryOf(TKelnoVar& obj, const char* name) {

@@ -14,22 +14,19 @@
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/TVarWrapper.h"
+#include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/LogCapture.h"
 
 using script_testing::RecordingScriptMachine;
 using script_testing::ScriptMachineDouble;
 
+using script_testing::elementTexts;
+
 namespace {
 
 std::string str(const TString& text) {
     return std::string(text.text(), text.length());
-}
-
-std::vector<std::string> elementTexts(TKelnoVar& array) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < array.getArraySize(); ++i) texts.push_back(str(array.getArrayCellString(i)));
-    return texts;
 }
 
 TKelnoVar* makeNative(const TString& name) {

@@ -11,21 +11,18 @@
 #include "script/TProperties.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
+#include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
 
 using script_testing::RecordingScriptMachine;
 using script_testing::ScriptMachineDouble;
 
+using script_testing::elementTexts;
+
 namespace {
 
 std::string str(const TString& text) {
     return std::string(text.text(), text.length());
-}
-
-std::vector<std::string> elementTexts(TKelnoVar& array) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < array.getArraySize(); ++i) texts.push_back(str(array.getArrayCellString(i)));
-    return texts;
 }
 
 // A class table whose native objects accept value writes.

@@ -11,21 +11,17 @@
 #include "script/TKelnoVarProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/VarImportExport.h"
+#include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptFolderFixture.h"
 #include "testing/StringHelpers.h"
+
+using script_testing::elementTexts;
 
 namespace {
 
 using testing_support::bytes;
 using testing_support::str;
 using Texts = std::vector<std::string>;
-
-Texts elementTexts(TKelnoVar* array) {
-    Texts out;
-    for (int i = 0; array && i < array->getArraySize(); ++i)
-        out.push_back(bytes(array->getArrayCellString(i)));
-    return out;
-}
 
 Texts varNames(TKelnoVar* object) {
     Texts out;

@@ -16,6 +16,7 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
+#include "script/tests/ElementTexts.h"
 
 namespace library_test {
 
@@ -79,12 +80,6 @@ inline std::unique_ptr<TKelnoVar> textArray(const std::vector<std::string>& valu
     return array;
 }
 
-// The texts of an array's elements, in order.
-inline std::vector<std::string> elementTexts(TKelnoVar* array) {
-    std::vector<std::string> texts;
-    if (!array) return texts;
-    for (int i = 0; i < array->getArraySize(); ++i) texts.push_back(str(array->getArrayCellString(i)));
-    return texts;
-}
+using script_testing::elementTexts;
 
 }  // namespace library_test

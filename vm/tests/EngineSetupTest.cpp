@@ -15,6 +15,7 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/TStaticVar.h"
+#include "script/tests/ElementTexts.h"
 #include "testing/LogCapture.h"
 #include "vm/EngineSetup.h"
 #include "vm/TCallStackEntry.h"
@@ -24,13 +25,9 @@
 using testing_support::RunningMachine;
 using testing_support::VmTestWorld;
 
-namespace {
+using script_testing::elementTexts;
 
-std::vector<std::string> elementTexts(TKelnoVar* array) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < array->getArraySize(); ++i) texts.emplace_back(array->getArrayCellString(i).text());
-    return texts;
-}
+namespace {
 
 TEST(CoreConstructors, ArrayFromText) {
     VmTestWorld world;
