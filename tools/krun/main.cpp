@@ -16,11 +16,8 @@
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
-#include "vm/CompiledScripts.h"
-#include "vm/EngineSetup.h"
+#include "scriptlib/ScriptEngineInstall.h"
 #include "vm/ScriptEvents.h"
-#include "vm/ScriptMachineInstall.h"
-#include "vm/ScriptStateInstall.h"
 
 namespace {
 
@@ -74,10 +71,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    installCompiledScripts();
-    installScriptMachine();
-    installEngineSetup();
-    installScriptStates();
+    installScriptEngine();
     initScripting();
     TScriptUniverse* universe = currentUniverse;
     if (!universe) return 1;

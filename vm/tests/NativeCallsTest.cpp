@@ -252,8 +252,12 @@ TEST_F(NativeCalls, ResultsAreReadByTheEntrysResultLetter) {
         const TScriptStackCell* result = call(c.function, {});
         ASSERT_NE(result, nullptr);
         EXPECT_EQ(result->kind, c.kind);
-        if (c.kind == TScriptStackCell::kindNumber) EXPECT_EQ(result->number, c.number);
-        if (c.kind == TScriptStackCell::kindText) EXPECT_EQ(std::string(result->text.text()), c.text);
+        if (c.kind == TScriptStackCell::kindNumber) {
+            EXPECT_EQ(result->number, c.number);
+        }
+        if (c.kind == TScriptStackCell::kindText) {
+            EXPECT_EQ(std::string(result->text.text()), c.text);
+        }
     }
     const TScriptStackCell* object = call("nc_o", {});
     ASSERT_EQ(object->kind, TScriptStackCell::kindObject);

@@ -298,7 +298,9 @@ TEST_F(ObjectCalls, LoopCountersOfASharedClassSurviveCallsIntoAnotherObject) {
 
         TKelnoVar* result = caller->callFunction("outer", nullptr);
         EXPECT_EQ(result != nullptr, c.passes);
-        if (result) EXPECT_EQ(result->readFloat(), 100);
+        if (result) {
+            EXPECT_EQ(result->readFloat(), 100);
+        }
         delete result;
         EXPECT_EQ(anyMessageStartsWith("Loop limit exceeded"), !c.passes);
         EXPECT_EQ(global("innerloops"), c.innerLoops);
