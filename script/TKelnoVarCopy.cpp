@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "script/PropertyObjectRead.h"
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarLink.h"
 #include "script/TKelnoVarProperties.h"
@@ -35,35 +36,6 @@ public:
     CopyDepthStep& operator=(const CopyDepthStep&) = delete;
 };
 
-// An object property whose getter makes a fresh array (the error list, for one) hands it to
-// the reader: while no script runs there is no call frame to free it. Such an array was made
-// during the read, is plain, and nothing holds it yet; anything else belongs to someone.
-bool madeByRead(TKelnoVar* value, uint32_t serialBefore) {
-    if (!value || value->objectKind != TKelnoVar::objectPlain) return false;
-    const uint32_t madeSince = TKelnoVar::lastCreationSerial - serialBefore;
-    if (value->creationSerial - serialBefore - 1 >= madeSince) return false;
-    return !value->parent && !value->ownLink && value->pinCount == 0 && !value->inActiveList &&
-           value->name.isEmpty();
-}
-
-// An object value read from a source entry, deleted afterwards when the read made it.
-class ReadObject {
-public:
-    ReadObject(TScriptProperty* entry, TKelnoVar* source) : before_(TKelnoVar::lastCreationSerial) {
-        value_ = entry->readObject(source);
-    }
-    ~ReadObject() {
-        if (madeByRead(value_, before_)) delete value_;
-    }
-    ReadObject(const ReadObject&) = delete;
-    ReadObject& operator=(const ReadObject&) = delete;
-    TKelnoVar* get() const { return value_; }
-
-private:
-    uint32_t before_;
-    TKelnoVar* value_ = nullptr;
-};
-
 // One class-table value from a source entry to a destination entry, by the source entry's type
 // letter.
 void copyPropertyValue(TScriptProperty* from, TKelnoVar* source, TScriptProperty* to, TKelnoVar* owner) {
@@ -80,7 +52,7 @@ void copyPropertyValue(TScriptProperty* from, TKelnoVar* source, TScriptProperty
             to->writeString(owner, from->readString(source));
             break;
         case 'o': {
-            ReadObject value(from, source);
+            PropertyObjectRead value(from, source);
             to->writeObject(owner, value.get());
             break;
         }
@@ -104,7 +76,7 @@ void copyPropertyIntoVar(TScriptProperty* from, TKelnoVar* source, TKelnoVar* va
             var->writeString(from->readString(source));
             break;
         case 'o': {
-            ReadObject value(from, source);
+            PropertyObjectRead value(from, source);
             var->writeObject(value.get());
             break;
         }
@@ -121,6 +93,12 @@ bool isPlainLeaf(const TKelnoVar* object) {
            object->classTable == TKelnoVarProperties::get();
 }
 
+// Whether an object has elements or variables to look into.
+bool holdsAnything(const TKelnoVar* object) {
+    return (object->elements && object->elements->count() > 0) ||
+           (object->variables && object->variables->count() > 0);
+}
+
 // True when object lies anywhere below root, among its elements or variables at any depth.
 bool liesWithin(TKelnoVar* root, const TKelnoVar* object) {
     std::vector<TKelnoVar*> pending{root};
@@ -132,14 +110,14 @@ bool liesWithin(TKelnoVar* root, const TKelnoVar* object) {
             while (THashListObject* item = it.next()) {
                 auto* var = static_cast<TKelnoVar*>(item);
                 if (var == object) return true;
-                pending.push_back(var);
+                if (holdsAnything(var)) pending.push_back(var);
             }
         }
         const int n = current->elements ? current->elements->count() : 0;
         for (int i = 0; i < n; ++i) {
             TKelnoVar* element = elementAt(current->elements, i);
             if (element == object) return true;
-            if (element) pending.push_back(element);
+            if (element && holdsAnything(element)) pending.push_back(element);
         }
     }
     return false;

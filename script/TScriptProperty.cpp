@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Log.h"
+#include "script/PropertyObjectRead.h"
 #include "script/ScriptConversions.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
@@ -256,7 +257,8 @@ void TScriptProperty::writeString(TKelnoVar* obj, const TString& value) {
 void TScriptProperty::writeObject(TKelnoVar* obj, TKelnoVar* value) {
     if (!setter) {
         if (!value) return;
-        if (TKelnoVar* target = readObject(obj)) {
+        PropertyObjectRead read(this, obj);
+        if (TKelnoVar* target = read.get()) {
             // Assigning to a read-only object property assigns into the object it gives.
             switch (value->valueKind) {
                 case TKelnoVar::valueNumber:

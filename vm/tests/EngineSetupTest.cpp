@@ -10,9 +10,11 @@
 #include "base/TStringList.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
+#include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptProperty.h"
+#include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/TStaticVar.h"
 #include "script/tests/ElementTexts.h"
@@ -126,6 +128,25 @@ TEST(CoreConstructors, TemporariesBelongToTheRunningMachine) {
     std::unique_ptr<TKelnoVar> plain(newArrayVar(false));
     EXPECT_EQ(plain->objectKind, TKelnoVar::objectPlain);
     EXPECT_EQ(machine.temporaryCount(), 0);
+}
+
+// Writing to the read-only error list writes into the fresh array its getter makes; with no
+// machine running that array is the writer's to free (the leak checker sees it otherwise).
+TEST(CoreConstructors, WritingTheErrorListLeavesNoArrayBehind) {
+    VmTestWorld world;
+    TKelnoVar obj("obj");
+    obj.classTable = TKelnoVarProperties::get();
+    TScriptState* state = obj.createScriptState();
+    ASSERT_NE(state, nullptr);
+    if (!state->scriptErrors) state->scriptErrors = new TStringList;
+    state->scriptErrors->add(TString("an error"));
+    TKelnoVar value;
+    value.insertArrayCellString(-1, TString("x"));
+    TKelnoVar* owner = nullptr;
+    TScriptProperty* entry = obj.findProperty(TString("scripterrors"), owner);
+    ASSERT_NE(entry, nullptr);
+    entry->writeObject(&obj, &value);
+    EXPECT_EQ(state->scriptErrors->count(), 1);
 }
 
 TEST(CoreConstructors, ReferenceVariable) {
