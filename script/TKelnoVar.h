@@ -387,6 +387,10 @@ public:
     TKelnoVarSortKey* sortKey = nullptr;
     // 1 when events may also call a function object stored in a variable named like the event.
     uint8_t eventVariables = 0;
+    // 1 for short-lived request objects (web requests, sockets), set when they are made: the
+    // catchers of such an object are forgotten when it dies instead of waiting for a later
+    // object of its name.
+    uint8_t transient = 0;
     // The object's identity for script comparisons: a creation serial counted from 1, so that
     // results repeat from run to run; never 0, which stands for null.
     uint32_t creationSerial = nextCreationSerial();

@@ -230,7 +230,8 @@ void TKelnoVar::triggerEventTexts(int count, const TString* texts) {
 }
 
 bool TKelnoVar::hasEventCatchers(const TString& eventName) {
-    return catchersOf(this) != nullptr;
+    TEventObject* catchers = catchersOf(this);
+    return catchers && catchers->hasCatchersFor(eventName);
 }
 
 TKelnoVar* TKelnoVar::buildEventParams(const char* format, va_list args) {

@@ -224,7 +224,12 @@ bool TScriptUniverse::removeStepped(TKelnoVar* obj, int index) {
     }
     obj->inActiveList = 0;
     // A pinned object belongs to its holder; once let go, the collector frees it.
-    if (obj->destroyed && obj->pinCount == 0) delete obj;
+    if (obj->destroyed && obj->pinCount == 0) {
+        // A named object that is not native stays in the named objects when it is destroyed;
+        // deleted here, it must not stay behind there.
+        if (variables) variables->remove(obj);
+        delete obj;
+    }
     return true;
 }
 
@@ -336,14 +341,18 @@ void TKelnoVar::reattachByName() {
     }
     if (universe->keptEventObjects) {
         auto* kept = static_cast<TEventObject*>(universe->keptEventObjects->find(name));
-        if (kept) {
-            TScriptState* state = createScriptState();
-            // The state owns its catcher table, so the kept one leaves the universe's table
-            // (one owner only); a state that already has a table keeps it.
-            if (state && !state->eventObject) {
-                universe->keptEventObjects->remove(kept);
-                state->eventObject = kept;
+        TScriptState* state = kept ? createScriptState() : nullptr;
+        if (state && state->eventObject != kept) {
+            // The state owns its catcher table, so the kept one leaves the universe's table (one
+            // owner only) and goes back there when this object dies. Catchers the object already
+            // had move into it.
+            universe->keptEventObjects->remove(kept);
+            if (TEventObject* own = state->eventObject) {
+                kept->takeCatchersOf(*own);
+                delete own;
             }
+            kept->fromKeptTables = true;
+            state->eventObject = kept;
         }
     }
 }

@@ -47,9 +47,12 @@ public:
     // The first call only stamps lastCollection; later calls collect once 10 s have passed.
     void collectIfDue();
 
+    // At most this many catcher tables are kept.
+    static constexpr int maxKeptEventObjects = 100000;
+
     // Adds a named object: an object of the same name (other than "unknown_object") leaves the
-    // table without being deleted, and the new one takes over the link and catcher table left
-    // by a destroyed object of its name. Nothing for null.
+    // table without being deleted, and the new one takes over the link and kept catcher table of
+    // its name (catchers it already had move into that table). Nothing for null.
     void addObject(TKelnoVar* obj);
     // Takes obj out of the named objects without deleting it.
     virtual void removeObject(TKelnoVar* obj);
@@ -102,7 +105,9 @@ public:
     TScriptMachine* machine = nullptr;
     // Idle machines for reuse; owned.
     TList* machinePool = nullptr;
-    // TEventObject catcher tables of destroyed objects by object name; owned.
+    // TEventObject catcher tables by object name, kept for the next object registered under that
+    // name: those of destroyed objects and those made for names no object had; owned. A table
+    // taken over by a new object leaves it until that object dies.
     THashList* keptEventObjects = nullptr;
     // TScriptExecutionStats of the current period, one per object; owned.
     THashList* executionStats = nullptr;

@@ -1,6 +1,7 @@
 // The per-object state's code: loading, relinking the function variables, leaving classes, and the
 // frame pass that counts the timers down and runs the queued events.
 #include "base/Clock.h"
+#include "base/TStringList.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptExecutionStats.h"
@@ -10,6 +11,7 @@
 #include "vm/TCompiledScript.h"
 #include "vm/TQueuedEvent.h"
 #include "vm/TScriptStateImpl.h"
+#include "vm/TSuspendedCall.h"
 #include "vm/TVarHandle.h"
 #include "vm/VmHooks.h"
 
@@ -95,6 +97,7 @@ void TScriptStateImpl::loadCode(const TString& code) {
 
 void TScriptStateImpl::setCompiledScript(TScript* script) {
     if (!script) return;
+    deleteSuspendedCalls();
     if (script != compiledScript) {
         delete compiledScript;
         compiledScript = script;
@@ -114,6 +117,8 @@ void TScriptStateImpl::setCompiledScript(TScript* script) {
 }
 
 void TScriptStateImpl::clearScript() {
+    // The suspended runs first: they hold frames of the script's functions.
+    deleteSuspendedCalls();
     delete compiledScript;
     compiledScript = nullptr;
     deleteLeaveList();
@@ -136,6 +141,7 @@ void TScriptStateImpl::publishFunctions() {
 
 void TScriptStateImpl::relink() {
     loadTime = getAbsoluteTime();
+    loadStamp = TSuspendedCall::nextStamp();
     rebuildEventMask();
     publishFunctions();
 }
@@ -144,14 +150,57 @@ void TScriptStateImpl::reattachReloadedClasses() {
     bool reattached = false;
     for (int i = 0; i < joinedCount(compiledScript); ++i) {
         TCompiledScript* cls = asCompiledScript(joinedAt(compiledScript, i));
-        if (!cls || !(cls->loadTime > loadTime)) continue;
+        // Stamps, not clock readings: a class loaded within the same clock reading as the relink,
+        // or after the clock stepped back, was still loaded later.
+        if (!cls || cls->loadStamp <= loadStamp) continue;
         if (owner) cls->registerCatchers(owner);
         reattached = true;
     }
     if (reattached) relink();
 }
 
-// --- leaving classes -------------------------------------------------------------------------------
+// --- joining and leaving classes -------------------------------------------------------------------
+
+void TScriptStateImpl::joinClass(const TString& className, bool deferred) {
+    TScriptUniverse* universe = currentUniverse;
+    // A class without a name would be asked for from the server like any other.
+    if (!owner || !universe || className.isEmpty()) return;
+    if (!deferred) {
+        if (!compiledScript) loadCode(TString());
+        removeFromLeaveList(className);
+    }
+    TCompiledScript* script = compiled();
+    if (!script) return;
+    TScript* cls = universe->getClass(className, true);
+    TCompiledScript* joining = asCompiledScript(cls);
+    if (!joining || !script->joinedClasses || script->joinedClasses->indexOf(cls) >= 0) return;
+    // Refused quietly: scripts learn it from isinclass.
+    if (!joining->canBeJoinedBy(owner)) return;
+    if (!script->addJoinedClass(cls)) return;
+    if (!deferred) {
+        joining->registerCatchers(owner);
+        relink();
+    }
+}
+
+void TScriptStateImpl::setJoinedClasses(const TString& list) {
+    for (int i = joinedCount(compiledScript) - 1; i >= 0; --i) leaveClass(joinedAt(compiledScript, i));
+    if (!compiledScript) loadCode(TString());
+    const TStringList names(list);
+    for (int i = 0; i < names.count(); ++i) joinClass(names.get(i), true);
+    if (TCompiledScript* script = compiled(); script && owner) script->registerCatchers(owner);
+    relink();
+}
+
+void TScriptStateImpl::removeFromLeaveList(const TString& className) {
+    if (!leaveList) return;
+    for (int i = leaveList->count() - 1; i >= 0; --i) {
+        auto* name = static_cast<TString*>(leaveList->get(i));
+        if (!(*name == className)) continue;
+        leaveList->removeAt(i);
+        delete name;
+    }
+}
 
 void TScriptStateImpl::addClassToLeave(const TString& className) {
     if (!leaveList) leaveList = new TList;
@@ -290,4 +339,15 @@ void TScriptStateImpl::runQueue() {
 void TScriptStateImpl::onObjectDestroyed() {
     ownerGone = true;
     deleteScheduledEvents();
+    releaseCatchers();
+}
+
+// --- named objects ---------------------------------------------------------------------------------
+
+TKelnoVar* findScriptObject(const TString& name) {
+    return currentUniverse ? currentUniverse->findVar(name) : nullptr;
+}
+
+void setScriptObjectMember(const TString& objectName, const TString& memberName, const TString& value) {
+    if (TKelnoVar* object = findScriptObject(objectName)) object->setMemberString(memberName, value);
 }

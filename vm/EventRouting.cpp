@@ -167,7 +167,8 @@ void TScriptStateImpl::runCompiledEvent(const TString& objectName, const TString
             runStamp = TSuspendedCall::lastStamp();
         }
         if (record->codeReplaced()) {
-            TString cancelled("Waking up script: has been updated since calling the other script, canceling: ");
+            TString cancelled(
+                "Waking up script: has been updated since calling the other script, canceling: ");
             if (TScriptFunction* function = record->function()) cancelled += function->name;
             (void)cancelled;
             delete record;
@@ -219,11 +220,6 @@ void TScriptStateImpl::runNamedHandler(const TString& name, TQueuedEvent* event)
     } else {
         callVariableHandler(handlerName, event);
     }
-}
-
-TString TScriptStateImpl::getCatcherFunctionName(const TString& objectName, const TString& eventName) {
-    // The catcher tables keep no function names yet, so no catcher function is known.
-    return TString();
 }
 
 void TScriptStateImpl::runCaughtEvent(TKelnoVar* source, TQueuedEvent* event) {

@@ -239,7 +239,7 @@ bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar*
     TCompiledScript* script = asCompiledScript(targetState->compiledScript);
     if (!script || !script->hasPendingClasses()) return false;
     auto* ownState = dynamic_cast<TScriptStateImpl*>(owner->createScriptState());
-    if (!ownState || !ownState->catchEvent(target->name, "onClassesDownloaded", TString())) return false;
+    if (!ownState || !ownState->catchEventOf(target, "onClassesDownloaded", TString())) return false;
     targetState->waitingForClasses = true;
     TSuspendedCall* record = machine.suspend();
     --record->instructionIndex;
@@ -343,7 +343,8 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
     // The called run stopped: this one waits for it, with its result taking the marker's place.
     auto* targetState = dynamic_cast<TScriptStateImpl*>(state);
     TKelnoVar* owner = thiso();
-    TSuspendedCall* calleeRecord = targetState && owner ? targetState->lastSuspendedCallSince(callStamp) : nullptr;
+    TSuspendedCall* calleeRecord =
+        targetState && owner ? targetState->lastSuspendedCallSince(callStamp) : nullptr;
     auto* ownState = calleeRecord ? dynamic_cast<TScriptStateImpl*>(owner->createScriptState()) : nullptr;
     if (ownState) {
         vm::cutStackTo(*this, markerIndex - 1);

@@ -137,8 +137,10 @@ int runSleep(M& m, C&) {
         // Without a state to keep it the run ends here and its caller resets the machine.
         if (owner) owner->setTimeout(seconds);
         if (auto* state = owner ? dynamic_cast<TScriptStateImpl*>(owner->scriptState) : nullptr) {
+            // One shared text: no allocation per sleep.
+            static const TString timeoutEvent("timeout");
             TSuspendedCall* record = m.suspend();
-            record->eventName = "timeout";
+            record->eventName = timeoutEvent;
             state->addSuspendedCall(record);
         }
         return runSuspended;

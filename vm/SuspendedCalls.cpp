@@ -16,7 +16,10 @@ namespace {
 // The name a record keeps for an awaited event: "istimeout" is the sleep's "timeout"; lower
 // case without a leading "on".
 TString waitKey(const TString& eventName) {
-    TString key = eventName == "istimeout" ? TString("timeout") : eventName.toLower();
+    // Shared: every sleep wakes through this name.
+    static const TString timeoutKey("timeout");
+    if (eventName == "istimeout") return timeoutKey;
+    TString key = eventName.toLower();
     if (key.startsWith("on")) key = key.subString(2);
     return key;
 }

@@ -16,6 +16,7 @@
 #include "vm/ScriptEvents.h"
 #include "vm/TEventFunction.h"
 #include "vm/TFunctionProfile.h"
+#include "vm/TSuspendedCall.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TCompiledScript::TCompiledScript(const TString& name) : TScript(name) {
     text = name;
     textValid = 1;
     loadTime = getAbsoluteTime();
+    loadStamp = TSuspendedCall::nextStamp();
     functions = new THashList;
     commands = new TList;
     mainFunction = new TScriptFunction(TString(), this, TScriptFunction::accessProtected, 0);
@@ -134,6 +136,7 @@ void TCompiledScript::loadCode(const TString& bytes) {
     headerEvents = 0;
     nameEvents = 0;
     loadTime = getAbsoluteTime();
+    loadStamp = TSuspendedCall::nextStamp();
     finished = 0;
     noMainCode = 0;
 

@@ -151,6 +151,10 @@ public:
     uint8_t noMainCode = 0;
     // getAbsoluteTime at construction and at every load.
     double loadTime = 0;
+    // The process-wide stamp (TSuspendedCall::nextStamp) of the construction or the latest
+    // load: what decides whether code was replaced, since two loads can share a clock reading
+    // and the clock can step back.
+    uint64_t loadStamp = 0;
 
 private:
     // Walks below this depth of joins; a deeper chain is not followed.

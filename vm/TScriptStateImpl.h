@@ -120,6 +120,49 @@ public:
     // How many runs are nested right now (all states together).
     static int nestedRuns() { return runDepth; }
 
+    // --- catchers (CatcherTables.cpp) -----------------------------------------------------------
+    // A name resolves to a catcher table like this: empty, the owner's own table; "universe",
+    // the current universe's; the name of a live named object of the current universe, that
+    // object's; any other name, the universe's kept table of that name.
+    //
+    // Registers the owner as catcher of the event on the table of that name, with the function
+    // to call for it (may be empty). State and table are made on demand; a kept table too,
+    // unless the universe keeps maxKeptEventObjects already. False when no table could be had
+    // (also for the own table without an owner). An empty event name registers nothing but
+    // still gives true.
+    bool catchEvent(const TString& objectName, const TString& eventName,
+                    const TString& functionName) override;
+    // The same on the table of a given object (a live one; its table is named after it, the
+    // universe's "universe").
+    bool catchEventOf(TKelnoVar* object, const TString& eventName, const TString& functionName);
+    // Remove the owner from one event's catchers / from all catchers of the table of that name;
+    // nothing is made.
+    void ignoreEvent(const TString& objectName, const TString& eventName) override;
+    void ignoreEvents(const TString& objectName) override;
+    // Takes the owner out of every table it registered in (the caught-objects list), then
+    // forgets the list.
+    void removeOwnCatches();
+    // The table of that name, without making anything; null when none.
+    TEventObject* findEventObject(const TString& objectName);
+    // The owner's death for the catchers: its registrations go, and its own table is kept by
+    // the universe under its name (or deleted).
+    void releaseCatchers();
+    // Names of the other tables the owner registered in, each once.
+    std::vector<TString> caughtObjects;
+
+    // --- joining classes (CodeLoading.cpp) ------------------------------------------------------
+    // Joins the class of that name (made by the universe when needed, its code then asked for)
+    // unless it is joined already or its rights level is above both the owner's and the
+    // server's. Not deferred: the compiled script is made when missing, the name leaves the
+    // leave list, and the class is attached and the state relinked at once; deferred, nothing
+    // happens without a compiled script and the caller attaches and relinks.
+    void joinClass(const TString& className, bool deferred) override;
+    // Leaves every joined class (last first), then joins the listed ones in order (a
+    // comma-separated token list) and relinks once.
+    void setJoinedClasses(const TString& list) override;
+    // Takes every occurrence of the name out of the leave list.
+    void removeFromLeaveList(const TString& className);
+
     // --- fields ---------------------------------------------------------------------------------
     uint32_t eventMaskLow = 0;
     uint32_t eventMaskHigh = 0;
@@ -128,8 +171,11 @@ public:
     double timerReference = 0;
     // TScheduledEvent*, owned.
     TList scheduledEvents;
-    // Wall-clock time of the last change of the script or its joined classes.
+    // Wall-clock time of the last change of the script or its joined classes (profiling).
     double loadTime = 0;
+    // The process-wide stamp (TSuspendedCall::nextStamp) of that change; a joined class whose
+    // load stamp is later was reloaded since.
+    uint64_t loadStamp = 0;
     bool filterActive = false;
     // Class names (TString*) to leave after the current event; owned; null until first used.
     TList* leaveList = nullptr;
@@ -194,3 +240,9 @@ private:
     // Runs in progress, all states together.
     static inline int runDepth = 0;
 };
+
+// The current universe's named object of exactly that name; null when none (or no universe).
+TKelnoVar* findScriptObject(const TString& name);
+// Writes a member of a named object from text: its class property of that name when there is
+// one, else the dynamic variable (member=value). Nothing when the object does not exist.
+void setScriptObjectMember(const TString& objectName, const TString& memberName, const TString& value);

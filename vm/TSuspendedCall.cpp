@@ -26,23 +26,24 @@ TSuspendedCall::~TSuspendedCall() {
 }
 
 TScriptFunction* TSuspendedCall::function() const {
-    return dynamic_cast<TScriptFunction*>(functionHandle.get());
+    // Only setFunction fills the handle, always with a function.
+    return static_cast<TScriptFunction*>(functionHandle.get());
 }
 
 void TSuspendedCall::setFunction(TScriptFunction* running) {
     functionHandle.set(running);
     TCompiledScript* script = running ? asCompiledScript(running->script) : nullptr;
-    scriptHandle.set(script);
-    scriptLoadTime = script ? script->loadTime : 0;
+    scriptLoadStamp = script ? script->loadStamp : 0;
 }
 
 bool TSuspendedCall::codeReplaced() const {
     if (!functionHandle.isSet()) return false;
-    if (!function() || scriptHandle.expired()) return true;
-    // Any other load time than the one seen at the suspension means another load: a clock that
-    // stepped back cannot hide it.
-    TCompiledScript* script = dynamic_cast<TCompiledScript*>(scriptHandle.get());
-    return script && script->loadTime != scriptLoadTime;
+    // A script deletes its functions when it dies, and its named functions when it loads code.
+    TScriptFunction* running = function();
+    if (!running) return true;
+    // Another load stamp than the one seen at the suspension means another load.
+    TCompiledScript* script = asCompiledScript(running->script);
+    return script && script->loadStamp != scriptLoadStamp;
 }
 
 TScriptStackCell* TSuspendedCall::resumeCell() {

@@ -5,10 +5,15 @@
 // event arrives or its deadline passes, and TScriptMachineImpl::resume moves it back into a
 // machine.
 //
-// Everything the run referred to is held weakly: the running function, the script whose code it
-// ran, the objects of the saved cells (cells hold their objects through TVarHandle) and the
-// object chain. An object that dies while the run waits, plain or native, reads as null when the
-// run continues. The saved call frames and temporaries are owned by the record.
+// Everything the run referred to is held weakly: the running function, the objects of the saved
+// cells (cells hold their objects through TVarHandle) and the object chain. An object that dies
+// while the run waits, plain or native, reads as null when the run continues. The saved call
+// frames and temporaries are owned by the record.
+//
+// A record whose code was replaced while it waited is not resumed: its function died (a script
+// deletes its named functions when it loads code, and all of them when it dies), or the script's
+// load time differs from the one noted at the suspension (any difference, so a clock that stepped
+// back cannot hide a load).
 //
 // Which came first is decided by one process-wide sequence of stamps that only grows
 // (nextStamp), never by the wall clock, so equal clock readings and clock steps cannot make a
@@ -42,7 +47,7 @@ public:
 
     // The function that was running; null once it died.
     TScriptFunction* function() const;
-    // Holds function, and the script whose code it runs together with that script's load time.
+    // Holds the function, and notes the load time of the script whose code it runs.
     void setFunction(TScriptFunction* running);
     // True when the code of the function was replaced since the suspension: the function or its
     // script died, or the script was loaded again.
@@ -89,8 +94,8 @@ public:
 
 private:
     TVarHandle functionHandle;
-    TVarHandle scriptHandle;
-    double scriptLoadTime = 0;
+    // The load stamp of the running function's script at the suspension.
+    uint64_t scriptLoadStamp = 0;
 
     static inline uint64_t stampCounter = 0;
     static inline uint64_t cascadedSuspendCounter = 1;
