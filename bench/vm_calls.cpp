@@ -15,6 +15,7 @@
 
 #include "base/TString.h"
 #include "bench/AllocationCounting.h"
+#include "bench/ScriptBenchWorld.h"
 #include "script/ScriptMachineServices.h"
 #include "script/ScriptNative.h"
 #include "script/TKelnoVar.h"
@@ -23,17 +24,16 @@
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
-#include "vm/CodeWriter.h"
-#include "vm/CompiledScripts.h"
-#include "vm/EngineSetup.h"
 #include "vm/Opcodes.h"
-#include "vm/ScriptMachineInstall.h"
-#include "vm/ScriptStateInstall.h"
 #include "vm/TCompiledScript.h"
-#include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
 
 namespace {
+
+using bench_support::compiledBytes;
+using bench_support::op;
+using bench_support::withNumber;
+using bench_support::withText;
 
 constexpr int nativeCalls = 100000;
 constexpr int eventObjects = 1000;
@@ -59,35 +59,6 @@ int luaAddThree(lua_State* lua) {
     return 1;
 }
 
-// Compiled code is made from commands here (the assembler is not linked into benchmarks): the
-// commands are written as ".code" bytes and loaded the way every script is.
-struct Command {
-    uint8_t opcode;
-    double number = 0;
-    const char* text = nullptr;
-    bool hasNumber = false;
-};
-Command op(uint8_t opcode) {
-    return {opcode};
-}
-Command withNumber(uint8_t opcode, double number) {
-    return {opcode, number, nullptr, true};
-}
-Command withText(uint8_t opcode, const char* text) {
-    return {opcode, 0, text, false};
-}
-
-TString compiledBytes(const std::vector<Command>& commands) {
-    TCompiledScript script{TString("")};
-    for (const Command& command : commands) {
-        TScriptCom com(command.opcode);
-        if (command.text) com.setText(command.text);
-        if (command.hasNumber) com.setNumber(command.number);
-        script.code.push_back(com);
-    }
-    return CodeWriter::write(script);
-}
-
 // A counting loop whose body calls benchaddthree(1, 2, 3); the count is returned.
 TString nativeLoopCode() {
     using namespace vm;
@@ -105,34 +76,14 @@ const std::string nativeLoopLua =
     "local i = 0\nwhile i < " + n(nativeCalls) + " do addthree(1, 2, 3) i = i + 1 end\nreturn i";
 
 // A script world: the machine, the script states, the engine set-up and a fresh universe.
-class World {
+// The script world with the native the loop calls.
+class World : public bench_support::ScriptBenchWorld {
 public:
     World() {
-        installCompiledScripts();
-        installScriptMachine();
-        installEngineSetup();
-        installScriptStates();
-        currentPlayer = nullptr;
-        currentUniverse = nullptr;
-        universe_ = new TScriptUniverse;
-        initScripting();
         if (!TScriptUniverseProperties::get()->findProperty("benchaddthree")) {
             new TScriptProperty("benchaddthree", 'd', "ddd", addThree);
         }
     }
-    ~World() {
-        currentPlayer = nullptr;
-        currentUniverse = universe_;
-        delete universe_;
-        resetScriptMachineHooks();
-    }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    TScriptUniverse* universe() const { return universe_; }
-
-private:
-    TScriptUniverse* universe_ = nullptr;
 };
 
 void BM_NativeCall_Vm(benchmark::State& state) {

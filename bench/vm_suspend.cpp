@@ -15,49 +15,22 @@
 
 #include "base/TString.h"
 #include "bench/AllocationCounting.h"
+#include "bench/ScriptBenchWorld.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
-#include "vm/CodeWriter.h"
-#include "vm/CompiledScripts.h"
-#include "vm/EngineSetup.h"
 #include "vm/Opcodes.h"
-#include "vm/ScriptMachineInstall.h"
-#include "vm/ScriptStateInstall.h"
 #include "vm/TCompiledScript.h"
-#include "vm/TScriptCom.h"
 
 namespace {
 
+using bench_support::compiledBytes;
+using bench_support::op;
+using bench_support::withNumber;
+using bench_support::withText;
+
 constexpr int sleepers = 1000;
-
-struct Command {
-    uint8_t opcode;
-    double number = 0;
-    const char* text = nullptr;
-    bool hasNumber = false;
-};
-Command op(uint8_t opcode) {
-    return {opcode};
-}
-Command withNumber(uint8_t opcode, double number) {
-    return {opcode, number, nullptr, true};
-}
-Command withText(uint8_t opcode, const char* text) {
-    return {opcode, 0, text, false};
-}
-
-TString compiledBytes(const std::vector<Command>& commands) {
-    TCompiledScript script{TString("")};
-    for (const Command& command : commands) {
-        TScriptCom com(command.opcode);
-        if (command.text) com.setText(command.text);
-        if (command.hasNumber) com.setNumber(command.number);
-        script.code.push_back(com);
-    }
-    return CodeWriter::write(script);
-}
 
 // woke++, sleep 0.05, again.
 TString sleeperCode() {
@@ -77,31 +50,7 @@ double woke(TScriptUniverse* universe) {
     return var ? var->readFloat() : 0;
 }
 
-class World {
-public:
-    World() {
-        installCompiledScripts();
-        installScriptMachine();
-        installEngineSetup();
-        installScriptStates();
-        currentPlayer = nullptr;
-        currentUniverse = nullptr;
-        universe_ = new TScriptUniverse;
-        initScripting();
-    }
-    ~World() {
-        currentPlayer = nullptr;
-        currentUniverse = universe_;
-        delete universe_;
-        resetScriptMachineHooks();
-    }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-    TScriptUniverse* universe() const { return universe_; }
-
-private:
-    TScriptUniverse* universe_ = nullptr;
-};
+using World = bench_support::ScriptBenchWorld;
 
 void BM_SleepingObjects_Vm(benchmark::State& state) {
     World world;
