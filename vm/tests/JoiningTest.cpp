@@ -14,6 +14,8 @@
 
 namespace {
 
+using vm_test::appendingHandler;
+
 // A program whose functions of those names each return 0.
 std::string functionsProgram(const std::vector<std::string>& names) {
     std::string program = "pushn 0\nret\n";
@@ -21,23 +23,6 @@ std::string functionsProgram(const std::vector<std::string>& names) {
     for (size_t i = 0; i < names.size(); ++i)
         program += ".func \"" + names[i] + "\" f" + std::to_string(i) + "\n";
     return program;
-}
-
-// A handler "on" + event that appends the digit to the global "order".
-std::string appendingHandler(const std::string& event, int digit, const std::string& label) {
-    return label + R"(: name "order"
-            name "order"
-            num
-            pushn 10
-            mul
-            pushn )" +
-           std::to_string(digit) + R"(
-            add
-            assign
-            pushn 0
-            ret
-      .func "on)" +
-           event + "\" " + label + "\n";
 }
 
 class Joining : public vm_test::StateFixture {

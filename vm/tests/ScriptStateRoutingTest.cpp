@@ -164,21 +164,7 @@ TEST_F(ScriptStateRouting, HandlerFunctionsStoredInVariables) {
 // Each onCreated appends its digit to "order".
 TEST_F(ScriptStateRouting, CreatedRunsOwnThenJoinedHandlersInJoinOrder) {
     auto handler = [](int digit) {
-        return R"(
-                pushn 0
-                ret
-          h:    name "order"
-                name "order"
-                num
-                pushn 10
-                mul
-                pushn )" +
-               std::to_string(digit) + R"(
-                add
-                assign
-                pushn 0
-                ret
-          .func "onCreated" h)";
+        return "pushn 0\nret\n" + vm_test::appendingHandler("Created", digit, "h");
     };
     TCompiledScript* first = classWithCode("first", handler(2));
     TCompiledScript* second = classWithCode("second", handler(3));

@@ -59,4 +59,21 @@ protected:
     testing_support::VmTestWorld world;
 };
 
+// A handler "on" + event that appends the digit to the global "order".
+inline std::string appendingHandler(const std::string& event, int digit, const std::string& label) {
+    return label + R"(: name "order"
+            name "order"
+            num
+            pushn 10
+            mul
+            pushn )" +
+           std::to_string(digit) + R"(
+            add
+            assign
+            pushn 0
+            ret
+      .func "on)" +
+           event + "\" " + label + "\n";
+}
+
 }  // namespace vm_test
