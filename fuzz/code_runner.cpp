@@ -1,19 +1,19 @@
-// Compiled script bytes of any contents, run: the main code and then every function of the
-// class, each from its start, by an object whose loop limit is 100. No input may crash the
-// interpreter or make the sanitizers report; what the runs compute is not checked.
+// Compiled script bytes of any contents, run with the whole engine installed (natives, calls
+// into objects, object creation, events): the main code and then every function of the class,
+// each from its start, by an object whose loop limit is 100, then a few ticks of the universe. No input may
+// crash the interpreter or make the sanitizers report; what the runs compute is not checked.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/Log.h"
 #include "fuzz/FuzzSupport.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
-#include "vm/CompiledScripts.h"
-#include "vm/EngineSetup.h"
-#include "vm/ScriptMachineInstall.h"
+#include "scriptlib/ScriptEngineInstall.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
 
@@ -21,9 +21,9 @@ namespace {
 
 void installOnce() {
     static const bool installed = [] {
-        installCompiledScripts();
-        installScriptMachine();
-        installEngineSetup();
+        installScriptEngine();
+        // Scripts may log on every command; the fuzzer's own output stays readable.
+        setLogToConsole(false);
         return true;
     }();
     (void)installed;
@@ -58,12 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runner->setMaxLoopLimit(100);
     auto* script = new TCompiledScript(TString(""));
     script->loadCode(fuzz_support::toText(data, size));
-    state->compiledScript = script;
+    state->setCompiledScript(script);
 
     runFrom(runner, script->mainFunction);
     for (TScriptFunction* function : script->tableOrder()) {
         if (runner->scriptState && runner->scriptState->compiledScript == script) runFrom(runner, function);
     }
+
+    // Whatever the runs queued, scheduled or suspended gets its turn.
+    for (int i = 0; i < 3; ++i) universe->tick();
 
     // The universe deletes the objects registered in it, and the runner's state its script.
     currentUniverse = universe;
