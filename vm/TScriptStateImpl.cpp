@@ -23,6 +23,23 @@ bool ownerRefuses(TKelnoVar* owner) {
     return owner && owner->isPaused();
 }
 
+// Whether an equal event waits already: a record that `same` accepts and that, like the new
+// event, has no parameters, or (in a long queue) whose parameters read as the same text.
+template <typename Same>
+bool alreadyQueued(const TList& queue, TKelnoVar* params, bool many, Same same) {
+    const TString newText = many && params ? params->readString() : TString();
+    for (int i = 0; i < queue.count(); ++i) {
+        auto* queued = static_cast<TQueuedEvent*>(queue.get(i));
+        if (!same(queued)) continue;
+        if (!params && !queued->params) return true;
+        if (many) {
+            const TString queuedText = queued->params ? queued->params->readString() : TString();
+            if (queuedText == newText) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TScriptStateImpl::TScriptStateImpl(TKelnoVar* owner) : TScriptState(owner) {
@@ -44,19 +61,12 @@ TScriptStateImpl::~TScriptStateImpl() {
 
 TQueuedEvent* TScriptStateImpl::addBuiltinEvent(const TString& firstName, int32_t id, TKelnoVar* params) {
     if (ownerRefuses(owner) || eventQueue.count() >= maxQueuedEvents) return nullptr;
+    // Parameter texts are compared only in a long queue.
     const bool many = eventQueue.count() >= manyQueuedEvents;
-    if (!params || many) {
-        // Parameter texts are compared only in a long queue.
-        const TString newText = many && params ? params->readString() : TString();
-        for (int i = 0; i < eventQueue.count(); ++i) {
-            TQueuedEvent* queued = queuedAt(i);
-            if (queued->id != id || !(queued->objectName == firstName)) continue;
-            if (!params && !queued->params) return nullptr;
-            if (many) {
-                const TString queuedText = queued->params ? queued->params->readString() : TString();
-                if (queuedText == newText) return nullptr;
-            }
-        }
+    if ((!params || many) && alreadyQueued(eventQueue, params, many, [&](const TQueuedEvent* queued) {
+            return queued->id == id && queued->objectName == firstName;
+        })) {
+        return nullptr;
     }
     auto* record = new TQueuedEvent(firstName, id, params);
     eventQueue.add(record);
@@ -68,17 +78,11 @@ TQueuedEvent* TScriptStateImpl::addNamedEvent(const TString& objectName, const T
                                               TKelnoVar* params) {
     if (ownerRefuses(owner) || eventQueue.count() >= maxQueuedEvents) return nullptr;
     const bool many = eventQueue.count() >= manyQueuedEvents;
-    if (!eventName.startsWith("action") && (many || (!params && !repeatsWithoutParameters(eventName)))) {
-        const TString newText = many && params ? params->readString() : TString();
-        for (int i = 0; i < eventQueue.count(); ++i) {
-            TQueuedEvent* queued = queuedAt(i);
-            if (!(queued->objectName == objectName) || !(queued->eventName == eventName)) continue;
-            if (!params && !queued->params) return nullptr;
-            if (many) {
-                const TString queuedText = queued->params ? queued->params->readString() : TString();
-                if (queuedText == newText) return nullptr;
-            }
-        }
+    if (!eventName.startsWith("action") && (many || (!params && !repeatsWithoutParameters(eventName))) &&
+        alreadyQueued(eventQueue, params, many, [&](const TQueuedEvent* queued) {
+            return queued->objectName == objectName && queued->eventName == eventName;
+        })) {
+        return nullptr;
     }
     auto* record = new TQueuedEvent(objectName, eventName, params);
     if (goesToFront(eventName)) {
