@@ -196,17 +196,19 @@ TScheduledEvent* TKelnoVar::scheduleEvent(double delay, const TString& eventName
 // --- raising events ---------------------------------------------------------------------------
 
 void TKelnoVar::triggerEvent(const char* eventName, const char* format, ...) {
+    const TString name(eventName);
     TEventObject* catchers = catchersOf(this);
-    if (!catchers) return;
+    // The arguments are packed only when someone catches the event.
+    if (!catchers || !catchers->hasCatchersFor(name)) return;
     va_list args;
     va_start(args, format);
-    dispatchWithFormat(catchers, TString(eventName), format, args);
+    dispatchWithFormat(catchers, name, format, args);
     va_end(args);
 }
 
 void TKelnoVar::triggerEvent(const TString& eventName, const char* format, ...) {
     TEventObject* catchers = catchersOf(this);
-    if (!catchers) return;
+    if (!catchers || !catchers->hasCatchersFor(eventName)) return;
     va_list args;
     va_start(args, format);
     dispatchWithFormat(catchers, eventName, format, args);
@@ -220,7 +222,7 @@ void TKelnoVar::triggerEventParams(const TString& eventName, TKelnoVar* params) 
 void TKelnoVar::triggerEventTexts(int count, const TString* texts) {
     if (count < 1 || !texts) return;
     TEventObject* catchers = catchersOf(this);
-    if (!catchers) return;
+    if (!catchers || !catchers->hasCatchersFor(texts[0])) return;
     TKelnoVar* params = newArrayVar(false);
     if (params) {
         for (int i = 1; i < count; ++i) params->insertArrayCellString(-1, texts[i]);
