@@ -1,14 +1,16 @@
 // kasm: assembles a script source into compiled script bytes.
 //   kasm in.kasm -o out.code
-// Errors are printed as file:line: message, and the exit status is then non-zero.
+// Errors are printed as file:line: message (or file: reason when the input cannot be read), and
+// the exit status is then non-zero; the output file is then not written.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
+#include "tools/kasm/InputFiles.h"
 #include "tools/kasm/Kasm.h"
 
 namespace {
@@ -18,29 +20,25 @@ int usage() {
     return 2;
 }
 
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return !in.bad();
-}
-
 // Written beside the target and renamed over it, so a failed write never leaves a cut file.
-bool writeFile(const std::string& path, const std::string& bytes) {
+bool writeFile(const std::string& path, const std::string& bytes, std::string& reason) {
     std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        if (!out) {
+            reason = std::strerror(errno);
+            return false;
+        }
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
+            reason = std::strerror(errno);
             std::remove(temporary.c_str());
             return false;
         }
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = std::strerror(errno);
         std::remove(temporary.c_str());
         return false;
     }
@@ -63,8 +61,9 @@ int main(int argc, char** argv) {
     if (input.empty() || output.empty()) return usage();
 
     std::string text;
-    if (!readFile(input, text)) {
-        std::cerr << input << ": cannot read the file\n";
+    std::string reason;
+    if (!kasm::readInputFile(input, text, reason)) {
+        std::cerr << "kasm: " << input << ": " << reason << "\n";
         return 1;
     }
     kasm::AssembleResult result = kasm::assemble(text, input);
@@ -72,8 +71,8 @@ int main(int argc, char** argv) {
         std::cerr << result.error << "\n";
         return 1;
     }
-    if (!writeFile(output, result.bytes)) {
-        std::cerr << output << ": cannot write the file\n";
+    if (!writeFile(output, result.bytes, reason)) {
+        std::cerr << "kasm: " << output << ": cannot write the file: " << reason << "\n";
         return 1;
     }
     return 0;

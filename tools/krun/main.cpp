@@ -3,21 +3,31 @@
 // Runs a compiled script without a client: a headless script world with no local player, a fresh
 // script object named "krun" holding the file's code, the built-in event NAME (default
 // "playerenters") raised on it, then N ticks (default 1) of 0.05 s of script time. What the
-// script logs (echo and trace, script errors) goes to standard output, one line each. The exit
-// status is 0 unless the file could not be read (or the command line was not understood).
+// script logs (echo and trace) goes to standard output, one line each; the script diagnostics
+// ("Loop limit exceeded", "Function f not found") go to standard error, one line each.
+//
+// Scripts get the source tree's data/ as their data folder and ${XDG_DATA_HOME:-~/.local/share}/
+// kelno/ as their user folder, so the files they write land there and never in the folder krun
+// is started from. The exit status is 0 unless the file could not be read or holds no compiled
+// script (it is then named on standard error with the reason), there is no user folder, or the
+// command line was not understood.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "base/Clock.h"
 #include "base/TString.h"
+#include "base/hooks.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "scriptlib/ScriptEngineInstall.h"
+#include "tools/kasm/InputFiles.h"
 #include "vm/ScriptEvents.h"
+
+#ifndef KELNO_DATA_DIR
+#define KELNO_DATA_DIR "data"
+#endif
 
 namespace {
 
@@ -25,11 +35,20 @@ void printUsage() {
     std::fputs("usage: krun FILE.code [--event NAME] [--ticks N]\n", stderr);
 }
 
-bool readFile(const std::string& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+// The user folder of the engine: $XDG_DATA_HOME/kelno/, or ~/.local/share/kelno/ when that is
+// not set to an absolute path; empty when neither gives one.
+std::string userFolder() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/kelno/";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.local/share/kelno/";
+    return {};
+}
+
+// Without this sink the engine drops the diagnostics; a script author running krun wants them.
+void printDiagnostic(TScriptState*, const TString& text) {
+    std::fwrite(text.text(), 1, static_cast<size_t>(text.length()), stderr);
+    std::fputc('\n', stderr);
 }
 
 // A whole number of ticks, 0 to 1000000; false for anything else.
@@ -66,12 +85,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string bytes;
-    if (!readFile(path, bytes)) {
-        std::fprintf(stderr, "krun: can't read %s\n", path.c_str());
+    std::string reason;
+    if (kasm::readInputFile(path, bytes, reason)) reason = kasm::compiledScriptProblem(bytes);
+    if (!reason.empty()) {
+        std::fprintf(stderr, "krun: %s: %s\n", path.c_str(), reason.c_str());
         return 1;
     }
+    const std::string user = userFolder();
+    if (user.empty()) {
+        std::fputs("krun: no user folder: set HOME or XDG_DATA_HOME to an absolute path\n", stderr);
+        return 1;
+    }
+    setDataFolders(TString(KELNO_DATA_DIR), TString(user.c_str()));
 
     installScriptEngine();
+    scriptMachineHooks().scriptDebugMessage = printDiagnostic;
     initScripting();
     TScriptUniverse* universe = currentUniverse;
     if (!universe) return 1;
