@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running the client need.
-# Idempotent: packages already present are skipped, and the package lists are refreshed
-# at most once, only when something has to be installed.
+# Idempotent: packages already present are skipped, the package lists are refreshed at most
+# once, only when something has to be installed, and the locale is generated only when missing.
 set -euo pipefail
 
 packages=(
@@ -13,7 +13,14 @@ packages=(
   liblua5.4-dev libssl-dev libpixman-1-dev
   # libraries the engine calls
   zlib1g-dev libbz2-dev libminizip-dev libtomcrypt-dev libtinyxml-dev
+  # the locale with a decimal comma, generated below
+  locales
 )
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,16 +29,19 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
+# The number tests switch to a locale with a decimal comma, to show that reading numbers ignores
+# the process locale. `locale -a` lists de_DE.UTF-8 as "de_DE.utf8".
+if ! locale -a 2>/dev/null | grep -qx "de_DE.utf8"; then
+  echo "Generating the locale de_DE.UTF-8"
+  if ! grep -qx "de_DE.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
+    echo "de_DE.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  fi
+  $sudo locale-gen
 fi
-
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
