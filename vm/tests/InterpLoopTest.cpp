@@ -233,7 +233,6 @@ TEST_F(InterpLoop, LoopCallingIntoAJoinedClassAndBackStillMeetsTheLimit) {
     delete joined;
 }
 
-// Not yet passing: the run stops with status 1 (to investigate).
 // A local variable holding an array returns as a temporary clone: the frame's variables end
 // with the frame, and the caller must not see a dead object.
 TEST_F(InterpLoop, ReturnedLocalObjectIsATemporaryClone) {
