@@ -12,12 +12,12 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "testing/vm/VmTestWorld.h"
 #include "vm/EngineSetup.h"
 #include "vm/NameResolution.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
-#include "vm/tests/VmTestSupport.h"
 
 using testing_support::RunningMachine;
 using testing_support::VmTestWorld;
