@@ -8,6 +8,7 @@
 #include "script/TScriptFunction.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
+#include "vm/Stamps.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TQueuedEvent.h"
 #include "vm/TScriptStateImpl.h"
@@ -141,7 +142,7 @@ void TScriptStateImpl::publishFunctions() {
 
 void TScriptStateImpl::relink() {
     loadTime = getAbsoluteTime();
-    loadStamp = TSuspendedCall::nextStamp();
+    loadStamp = vm::nextStamp();
     rebuildEventMask();
     publishFunctions();
 }

@@ -10,6 +10,7 @@
 #include "script/TScriptUniverse.h"
 #include "vm/Interpreter.h"
 #include "vm/ScriptValues.h"
+#include "vm/Stamps.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TEventFunction.h"
 #include "vm/TQueuedEvent.h"
@@ -164,7 +165,7 @@ void TScriptStateImpl::runCompiledEvent(const TString& objectName, const TString
         if (record->callerLink.isSet()) {
             callerLink = std::move(record->callerLink);
             callerEvent = record->callerEventName;
-            runStamp = TSuspendedCall::lastStamp();
+            runStamp = vm::lastStamp();
         }
         if (record->codeReplaced()) {
             TString cancelled(

@@ -16,6 +16,7 @@
 #include "vm/Interpreter.h"
 #include "vm/NativeCalls.h"
 #include "vm/ScriptValues.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
@@ -320,7 +321,7 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
     TVarHandle running(function);
     TScriptState* state = target->createScriptState();
     TKelnoVar* result = nullptr;
-    const uint64_t callStamp = TSuspendedCall::lastStamp();
+    const uint64_t callStamp = vm::lastStamp();
     if (state) {
         vm::LoopCounterSnapshot counters(called->script);
         result = state->callFunction(called, arguments, true, this);

@@ -33,6 +33,7 @@ DispatchTable makeDispatchTable() {
     DispatchTable table;
     table.fill(&doNothing);
     addFlowOperations(table.data());
+    addStackOperations(table.data());
     addMathOperations(table.data());
     addTextOperations(table.data());
     addFusedOperations(table.data());
@@ -81,7 +82,7 @@ int TScriptMachineImpl::run() {
     TCompiledScript* script = asCompiledScript(function->script);
     if (!script) return vm::runFailed;
     TKelnoVar* owner = thiso();
-    loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : 10000;
+    loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : TScriptState::defaultLoopLimit;
 
     const vm::DispatchTable& table = vm::dispatchTable();
     TScriptFunction* codeFunction = function;

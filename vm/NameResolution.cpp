@@ -1,10 +1,7 @@
-// Requests to the machine's header (vm/TScriptMachineImpl.h), not blocking: the operations
-// resolvePath, resolveTopName and getMemberObject belong to the machine too; they are free
-// functions taking the machine here (NameResolution.h) until the class declares them, e.g.
-//     void resolvePath(const TString& path, TKelnoVar*& object, TString& lastName);
-//     void resolveTopName();
-//     bool getMemberObject(TScriptProperty* property, TKelnoVar* object, TKelnoVar*& result);
-// and a hashed form of resolveName for callers that keep the name's hash (compiled commands).
+// Name lookups over a machine's scopes: the machine's own resolveName and resolveCell, and the
+// functions of NameResolution.h that take the machine as their first argument (resolvePath,
+// resolveTopName, getMemberObject, and resolveNameHashed for callers that keep a name's hash, as
+// compiled commands do).
 #include "vm/NameResolution.h"
 
 #include "base/Profiler.h"

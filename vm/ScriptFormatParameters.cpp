@@ -1,5 +1,6 @@
 #include "vm/ScriptFormatParameters.h"
 
+#include "script/ScriptConversions.h"
 #include "vm/ScriptValues.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
@@ -34,7 +35,7 @@ double TScriptMachine_FormatParameters::getNextF64() {
 }
 
 int32_t TScriptMachine_FormatParameters::getNextS32() {
-    return wholeNumber(getNextF64());
+    return scriptNumberToInt(getNextF64());
 }
 
 uint32_t TScriptMachine_FormatParameters::getNextU32() {

@@ -109,10 +109,6 @@ void appendPlainValue(TKelnoVar* array, const TScriptStackCell* cell) {
 
 }  // namespace
 
-int32_t wholeNumber(double value) {
-    return scriptNumberToInt(value);
-}
-
 TString numberText(double value) {
     if (std::fabs(value) < numberTolerance) return TString("0");
     return TString(value);

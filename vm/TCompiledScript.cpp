@@ -14,6 +14,7 @@
 #include "vm/CodeWriter.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptEvents.h"
+#include "vm/Stamps.h"
 #include "vm/TEventFunction.h"
 #include "vm/TFunctionProfile.h"
 #include "vm/TSuspendedCall.h"
@@ -52,7 +53,7 @@ TCompiledScript::TCompiledScript(const TString& name) : TScript(name) {
     text = name;
     textValid = 1;
     loadTime = getAbsoluteTime();
-    loadStamp = TSuspendedCall::nextStamp();
+    loadStamp = vm::nextStamp();
     functions = new THashList;
     commands = new TList;
     mainFunction = new TScriptFunction(TString(), this, TScriptFunction::accessProtected, 0);
@@ -136,7 +137,7 @@ void TCompiledScript::loadCode(const TString& bytes) {
     headerEvents = 0;
     nameEvents = 0;
     loadTime = getAbsoluteTime();
-    loadStamp = TSuspendedCall::nextStamp();
+    loadStamp = vm::nextStamp();
     finished = 0;
     noMainCode = 0;
 

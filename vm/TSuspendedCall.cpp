@@ -5,10 +5,11 @@
 #include "base/Clock.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 
-TSuspendedCall::TSuspendedCall() : suspensionTime(getAbsoluteTime()), suspensionStamp(nextStamp()) {}
+TSuspendedCall::TSuspendedCall() : suspensionTime(getAbsoluteTime()), suspensionStamp(vm::nextStamp()) {}
 
 TSuspendedCall::~TSuspendedCall() {
     for (TCallStackEntry* frame : savedFrames) {
@@ -49,10 +50,6 @@ bool TSuspendedCall::codeReplaced() const {
 TScriptStackCell* TSuspendedCall::resumeCell() {
     if (!resumeValue) resumeValue = new TScriptStackCell;
     return resumeValue;
-}
-
-uint64_t TSuspendedCall::nextStamp() {
-    return ++stampCounter;
 }
 
 TString TSuspendedCall::nextCascadeName() {

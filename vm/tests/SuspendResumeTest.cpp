@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/TKelnoVar.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
@@ -269,7 +270,7 @@ TEST_F(SuspendResume, StampsOnlyGrow) {
     TSuspendedCall first;
     TSuspendedCall second;
     EXPECT_LT(first.suspensionStamp, second.suspensionStamp);
-    EXPECT_EQ(TSuspendedCall::lastStamp(), second.suspensionStamp);
+    EXPECT_EQ(vm::lastStamp(), second.suspensionStamp);
     // The wall clock of the test world stands still: equal times, distinct stamps.
     EXPECT_EQ(first.suspensionTime, second.suspensionTime);
 }

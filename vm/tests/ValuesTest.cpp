@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "script/ScriptConversions.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
@@ -105,7 +106,7 @@ TEST(CoreWholeNumbers, AreTheFloorOfTheNumberPlusATenThousandthSaturated) {
         {"just past the range", 2147483648.0, INT32_MAX},
         {"bottom of the range", -2147483648.0, INT32_MIN},
     };
-    for (const Case& c : cases) EXPECT_EQ(wholeNumber(c.value), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(scriptNumberToInt(c.value), c.expected) << c.name;
 }
 
 TEST_F(CoreValues, CellsBecomeTexts) {
