@@ -255,7 +255,7 @@ void TScriptStateImpl::runAutoCatchers(TQueuedEvent* event) {
     collect(script);
     if (script->joinedClasses) {
         for (int i = 0; i < script->joinedClasses->count(); ++i) {
-            collect(asCompiledScript(static_cast<TScript*>(script->joinedClasses->get(i))));
+            collect(vm::asCompiledScript(static_cast<TScript*>(script->joinedClasses->get(i))));
         }
     }
     for (int i = 0; i < functions.count(); ++i) {
@@ -279,8 +279,8 @@ TKelnoVar* TScriptStateImpl::callFunction(TScriptFunction* function, TKelnoVar* 
     TKelnoVar* result = nullptr;
     if (wantResult && status == vm::runReturned && machine->topIndex >= 0 && machine->topCell) {
         result = TKelnoVar::create(TString());
-        resolve(machine->topCell, machine);
-        storeCellToVar(machine->topCell, result);
+        vm::resolve(machine->topCell, machine);
+        vm::storeCellToVar(machine->topCell, result);
     }
     endRun(machine, saved);
     return result;

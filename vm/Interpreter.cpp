@@ -79,7 +79,7 @@ void cutStackTo(TScriptMachineImpl& machine, int index) {
 
 int TScriptMachineImpl::run() {
     if (!function) return vm::runFailed;
-    TCompiledScript* script = asCompiledScript(function->script);
+    TCompiledScript* script = vm::asCompiledScript(function->script);
     if (!script) return vm::runFailed;
     TKelnoVar* owner = thiso();
     loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : TScriptState::defaultLoopLimit;
@@ -91,7 +91,7 @@ int TScriptMachineImpl::run() {
         if (function != codeFunction) {
             // A call or return switched functions: the code is that function's script's.
             codeFunction = function;
-            TCompiledScript* current = function ? asCompiledScript(function->script) : nullptr;
+            TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
             if (!current) return vm::failRun(*this);
             code = &current->code;
         }
@@ -155,7 +155,7 @@ bool TScriptMachineImpl::continueWithJoinedCode() {
         if (position < 0) return false;
     }
     for (int i = position; i < joined.count(); ++i) {
-        TCompiledScript* next = asCompiledScript(static_cast<TScript*>(joined.get(i)));
+        TCompiledScript* next = vm::asCompiledScript(static_cast<TScript*>(joined.get(i)));
         if (!next || next->code.empty() || !next->mainFunction) continue;
         function = next->mainFunction;
         instructionIndex = 0;
@@ -176,7 +176,7 @@ TCallStackEntry* TScriptMachineImpl::popFrame() {
 void TScriptMachineImpl::restoreLoopCounters(int frameDepth) {
     while (!savedLoopCounters.empty() && savedLoopCounters.back().frameDepth >= frameDepth) {
         SavedLoopCounters& saved = savedLoopCounters.back();
-        TCompiledScript* script = asCompiledScript(saved.script);
+        TCompiledScript* script = vm::asCompiledScript(saved.script);
         // Code loaded since then has counters of its own.
         if (script && saved.values.size() == script->loopCounterPositions.size()) {
             for (size_t i = 0; i < saved.values.size(); ++i) {

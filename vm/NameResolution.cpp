@@ -162,8 +162,8 @@ TKelnoVar* variableOf(TKelnoVar* holder, const TString& name) {
 
 // --- resolution in a machine's scopes ----------------------------------------------------------------
 
-void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
-                       bool create, TScriptProperty*& property, TKelnoVar*& object) {
+void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
+                           bool create, TScriptProperty*& property, TKelnoVar*& object) {
     property = nullptr;
     object = nullptr;
     if (name.isEmpty()) return;
@@ -256,7 +256,7 @@ void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TStr
 
 void TScriptMachineImpl::resolveName(TKelnoVar* scope, const TString& name, bool create,
                                      TScriptProperty*& property, TKelnoVar*& object) {
-    resolveNameHashed(this, scope, name, getNameHash(name), create, property, object);
+    vm::resolveNameHashed(this, scope, name, getNameHash(name), create, property, object);
 }
 
 void TScriptMachineImpl::resolveCell(TScriptStackCell* cell, bool create) {
@@ -286,7 +286,8 @@ void TScriptMachineImpl::resolveCell(TScriptStackCell* cell, bool create) {
 
 // --- paths -------------------------------------------------------------------------------------------
 
-void resolvePath(TScriptMachineImpl* machine, const TString& path, TKelnoVar*& object, TString& lastName) {
+void vm::resolvePath(TScriptMachineImpl* machine, const TString& path, TKelnoVar*& object,
+                     TString& lastName) {
     object = nullptr;
     int dot = path.indexOf('.');
     if (dot < 0) {
@@ -318,7 +319,7 @@ void resolvePath(TScriptMachineImpl* machine, const TString& path, TKelnoVar*& o
     lastName = path.subString(start);
 }
 
-void resolveTopName(TScriptMachineImpl* machine) {
+void vm::resolveTopName(TScriptMachineImpl* machine) {
     if (!machine || machine->topIndex < 0 || !machine->topCell) return;
     TScriptStackCell* cell = machine->topCell;
     if (cell->kind != TScriptStackCell::kindText) return;
@@ -334,8 +335,8 @@ void resolveTopName(TScriptMachineImpl* machine) {
     cell->setObject(object);
 }
 
-bool getMemberObject(TScriptMachineImpl* machine, TScriptProperty* property, TKelnoVar* object,
-                     TKelnoVar*& result) {
+bool vm::getMemberObject(TScriptMachineImpl* machine, TScriptProperty* property, TKelnoVar* object,
+                         TKelnoVar*& result) {
     result = nullptr;
     if (machine && machine->topIndex >= 0 && machine->topCell &&
         machine->topCell->kind == TScriptStackCell::kindObject) {

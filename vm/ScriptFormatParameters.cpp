@@ -29,7 +29,7 @@ bool TScriptMachine_FormatParameters::moveToArgument(int index) {
 double TScriptMachine_FormatParameters::getNextF64() {
     TScriptStackCell* cell = argumentOnTop();
     if (!cell) return 0;
-    const double value = toNumber(cell, machine, false);
+    const double value = vm::toNumber(cell, machine, false);
     machine->pop();
     return value;
 }
@@ -45,7 +45,7 @@ uint32_t TScriptMachine_FormatParameters::getNextU32() {
 const char* TScriptMachine_FormatParameters::getNextString() {
     TScriptStackCell* cell = argumentOnTop();
     if (!cell) return nullptr;
-    const char* chars = toString(cell, machine, false).text();
+    const char* chars = vm::toString(cell, machine, false).text();
     machine->pop();
     return chars;
 }

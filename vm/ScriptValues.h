@@ -17,6 +17,8 @@ class TKelnoVar;
 class TScriptMachineImpl;
 struct TScriptStackCell;
 
+namespace vm {
+
 // The text form of a script number: "0" for magnitudes below 0.0001, else the engine's number
 // form.
 TString numberText(double value);
@@ -36,3 +38,5 @@ TKelnoVar* toObject(TScriptStackCell* cell, TScriptMachineImpl* machine, bool cr
 // (looked up, created when missing). A cell that stands for nothing changes nothing.
 void increment(TScriptStackCell* cell, TScriptMachineImpl* machine);
 void decrement(TScriptStackCell* cell, TScriptMachineImpl* machine);
+
+}  // namespace vm

@@ -190,5 +190,9 @@ private:
     std::unordered_multimap<uint32_t, TEventFunction*> eventFunctionIndex;
 };
 
+namespace vm {
+
 // A joined class as a compiled script; null for another kind of TScript.
 TCompiledScript* asCompiledScript(TScript* script);
+
+}  // namespace vm

@@ -14,7 +14,7 @@ TSuspendedCall::TSuspendedCall() : suspensionTime(getAbsoluteTime()), suspension
 TSuspendedCall::~TSuspendedCall() {
     for (TCallStackEntry* frame : savedFrames) {
         if (TScriptFunction* owner = frame->function()) {
-            releaseFrame(owner, frame);
+            vm::releaseFrame(owner, frame);
         } else {
             delete frame;
         }
@@ -33,7 +33,7 @@ TScriptFunction* TSuspendedCall::function() const {
 
 void TSuspendedCall::setFunction(TScriptFunction* running) {
     functionHandle.set(running);
-    TCompiledScript* script = running ? asCompiledScript(running->script) : nullptr;
+    TCompiledScript* script = running ? vm::asCompiledScript(running->script) : nullptr;
     scriptLoadStamp = script ? script->loadStamp : 0;
 }
 
@@ -43,7 +43,7 @@ bool TSuspendedCall::codeReplaced() const {
     TScriptFunction* running = function();
     if (!running) return true;
     // Another load stamp than the one seen at the suspension means another load.
-    TCompiledScript* script = asCompiledScript(running->script);
+    TCompiledScript* script = vm::asCompiledScript(running->script);
     return script && script->loadStamp != scriptLoadStamp;
 }
 

@@ -258,7 +258,7 @@ TEST_F(SuspendResume, MainCodeLoadedAgainStartsOver) {
         TKelnoVar* o = objectWithCode(("main" + std::to_string(n++)).c_str(), program);
         tick();
         world.clock().advance(c.clockStep);
-        asCompiledScript(o->scriptState->compiledScript)->loadCode(vm_test::assembledBytes(program));
+        vm::asCompiledScript(o->scriptState->compiledScript)->loadCode(vm_test::assembledBytes(program));
         tick(20);
         EXPECT_EQ(log(), (std::vector<std::string>{"start", "start"}));
         // Started over, it sleeps again: silenced for the next case.
