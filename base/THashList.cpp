@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/HashChains.h"
 #include "base/Log.h"
 
 namespace {
@@ -123,22 +124,7 @@ bool THashList::grow() {
         return false;
     }
     uint32_t mask = static_cast<uint32_t>(newCount - 1);
-    int recounted = 0;
-    // Buckets in ascending order, each chain from head to tail, as a walk sees them.
-    const int heads = headCount();
-    for (int i = 0; i < heads; ++i) {
-        THashListNode* node = buckets_[i];
-        while (node) {
-            THashListNode* following = node->next;
-            THashListNode*& head = newBuckets[node->hash & mask];
-            node->prev = nullptr;
-            node->next = head;
-            if (head) head->prev = node;
-            head = node;
-            ++recounted;
-            node = following;
-        }
-    }
+    const int recounted = rehashChains(buckets_, headCount(), newBuckets, mask);
     int oldCount = bucketCount_;
     if (buckets_ != inlineHeads_) std::free(buckets_);
     buckets_ = newBuckets;

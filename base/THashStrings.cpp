@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/HashChains.h"
 #include "base/Log.h"
 #include "base/THashList.h"
 #include "base/TStringList.h"
@@ -36,21 +37,7 @@ bool THashStrings::grow() {
         logMessage(line, 1, 0, 0, "engine");
         return false;
     }
-    // Entries move in bucket order, each chain from head to tail, to the head of their new
-    // chain.
-    uint32_t mask = static_cast<uint32_t>(newCount - 1);
-    for (int i = 0; i < bucketCount_; ++i) {
-        THashStringsEntry* entry = buckets_[i];
-        while (entry) {
-            THashStringsEntry* following = entry->next;
-            THashStringsEntry*& head = newBuckets[entry->hash & mask];
-            entry->prev = nullptr;
-            entry->next = head;
-            if (head) head->prev = entry;
-            head = entry;
-            entry = following;
-        }
-    }
+    rehashChains(buckets_, bucketCount_, newBuckets, static_cast<uint32_t>(newCount - 1));
     std::free(buckets_);
     buckets_ = newBuckets;
     sizeExponent_ = newExponent;

@@ -110,7 +110,8 @@ void runLookups(benchmark::State& state, Scene& scene, const Names& names, bool 
     for (auto _ : state) {
         TScriptProperty* property;
         TKelnoVar* object;
-        resolveNameHashed(&scene.machine, nullptr, names.texts[k], names.hashes[k], false, property, object);
+        vm::resolveNameHashed(&scene.machine, nullptr, names.texts[k], names.hashes[k], false, property,
+                              object);
         found += (wantProperty ? property != nullptr : object != nullptr);
         benchmark::DoNotOptimize(object);
         if (++k == rotation) k = 0;

@@ -284,7 +284,7 @@ public:
     bool isScriptInitialized();
     // The compiled script's "joinedclasses" variable with its text up to date; null without one.
     TKelnoVar* getJoinedClassesVar();
-    // 10000 without script state.
+    // TScriptState::defaultLoopLimit without script state.
     int getMaxLoopLimit();
     // Only with a script state: clamped to 100..1000000.
     void setMaxLoopLimit(int limit);

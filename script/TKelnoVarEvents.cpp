@@ -330,7 +330,7 @@ TKelnoVar* TKelnoVar::getJoinedClassesVar() {
 }
 
 int TKelnoVar::getMaxLoopLimit() {
-    return scriptState ? scriptState->loopLimit : 10000;
+    return scriptState ? scriptState->loopLimit : TScriptState::defaultLoopLimit;
 }
 
 void TKelnoVar::setMaxLoopLimit(int limit) {

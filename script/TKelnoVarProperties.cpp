@@ -63,7 +63,7 @@ TKelnoVar* getJoinedClasses(TKelnoVar* obj) {
 }
 
 int getLoopLimit(TKelnoVar* obj) {
-    return obj ? obj->getMaxLoopLimit() : 10000;
+    return obj ? obj->getMaxLoopLimit() : TScriptState::defaultLoopLimit;
 }
 
 void setLoopLimit(TKelnoVar* obj, int value) {

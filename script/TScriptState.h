@@ -24,7 +24,11 @@ class TScheduledEvent;
 
 class TScriptState {
 public:
-    // No compiled script, empty queue, no timeout, loop limit 10000, missing functions logged.
+    // The loop limit of an object until its script sets "maxlooplimit", and the limit of a run
+    // whose object has no script state.
+    static constexpr int defaultLoopLimit = 10000;
+
+    // No compiled script, empty queue, no timeout, default loop limit, missing functions logged.
     explicit TScriptState(TKelnoVar* owner);
     TScriptState(const TScriptState&) = delete;
     TScriptState& operator=(const TScriptState&) = delete;
@@ -82,7 +86,7 @@ public:
     uint8_t timeoutFlag = 0;
     // Who catches the owner's events; null until someone does; owned.
     TEventObject* eventObject = nullptr;
-    int loopLimit = 10000;
+    int loopLimit = defaultLoopLimit;
     uint8_t logMissingFunctions = 1;
     // Script error texts; may be null; owned.
     TStringList* scriptErrors = nullptr;

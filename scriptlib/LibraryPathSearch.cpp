@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Profiler.h"
+#include "script/ScriptConversions.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
@@ -33,7 +34,7 @@ struct TileSet {
         const int n = array->getArraySize();
         if (n <= 0) return;
         present = true;
-        for (int i = 0; i < n; ++i) tiles.push_back(wholeNumber(array->getArrayCellFloat(i)));
+        for (int i = 0; i < n; ++i) tiles.push_back(scriptNumberToInt(array->getArrayCellFloat(i)));
     }
     bool holds(int32_t tile) const {
         for (int32_t t : tiles) {
@@ -106,7 +107,7 @@ TKelnoVar* findPathInArray(TKelnoVar* tiles, TKelnoVar* walk, TKelnoVar* noWalk,
         TKelnoVar* column = tiles->getArrayCellObject(x);
         for (int y = 0; y < height; ++y) {
             const size_t cell = static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width);
-            grid[cell] = column ? wholeNumber(column->getArrayCellFloat(y)) : -1;
+            grid[cell] = column ? scriptNumberToInt(column->getArrayCellFloat(y)) : -1;
         }
     }
     const TileSet walkSet(walk);

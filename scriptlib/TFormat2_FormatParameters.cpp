@@ -1,5 +1,6 @@
 #include "scriptlib/TFormat2_FormatParameters.h"
 
+#include "script/ScriptConversions.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
 #include "scriptlib/GlobalFunctionArgs.h"
@@ -10,7 +11,7 @@ double TFormat2_FormatParameters::getIndexedF64(int index) {
 }
 
 int32_t TFormat2_FormatParameters::getIndexedS32(int index) {
-    return array_ ? wholeNumber(array_->getArrayCellFloat(index)) : 0;
+    return array_ ? scriptNumberToInt(array_->getArrayCellFloat(index)) : 0;
 }
 
 uint32_t TFormat2_FormatParameters::getIndexedU32(int index) {

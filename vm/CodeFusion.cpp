@@ -12,14 +12,14 @@ bool isArithmetic(int opcode) {
 
 }  // namespace
 
-void fuseCommands(std::span<TScriptCom> code) {
+void vm::fuseCommands(std::span<TScriptCom> code) {
     size_t i = 0;
     while (i + 1 < code.size()) i = fuseStep(code, i);
 }
 
 // The patterns are tried in a fixed order; the first that matches wins, and the walk goes on
 // after the commands it took.
-size_t fuseStep(std::span<TScriptCom> code, size_t i) {
+size_t vm::fuseStep(std::span<TScriptCom> code, size_t i) {
     const size_t n = code.size();
     if (i + 1 >= n) return i + 1;
     const int first = code[i].opcode;

@@ -13,6 +13,8 @@
 
 #include "vm/TScriptCom.h"
 
+namespace vm {
+
 void fuseCommands(std::span<TScriptCom> code);
 
 // True for the opcodes that begin a fused sequence; a step at any other command only moves on.
@@ -25,3 +27,5 @@ inline bool mayStartFusion(uint8_t opcode) {
 // runs the walk right behind its cursor: a step whose four commands are read (or that meets the
 // end of the code) decides as a walk over the finished code would.
 size_t fuseStep(std::span<TScriptCom> code, size_t i);
+
+}  // namespace vm

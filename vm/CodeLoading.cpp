@@ -8,6 +8,7 @@
 #include "script/TScriptFunction.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
+#include "vm/Stamps.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TQueuedEvent.h"
 #include "vm/TScriptStateImpl.h"
@@ -34,7 +35,7 @@ int joinedCount(TScript* script) {
 
 void orEventWords(TScript* script, uint32_t& low, uint32_t& high, int depth) {
     if (!script || depth >= maxJoinDepth) return;
-    if (TCompiledScript* compiled = asCompiledScript(script)) {
+    if (TCompiledScript* compiled = vm::asCompiledScript(script)) {
         low |= compiled->headerEvents;
         high |= compiled->nameEvents;
     }
@@ -42,7 +43,7 @@ void orEventWords(TScript* script, uint32_t& low, uint32_t& high, int depth) {
 }
 
 void publishFunctionsOf(TScript* script, TKelnoVar* owner) {
-    TCompiledScript* compiled = asCompiledScript(script);
+    TCompiledScript* compiled = vm::asCompiledScript(script);
     if (!compiled) return;
     for (int i = 0; i < compiled->functionCount(); ++i) {
         TScriptFunction* function = compiled->functionAt(i);
@@ -75,7 +76,7 @@ TScriptExecutionStats* statsEntryOf(TScriptUniverse* universe, TKelnoVar* owner)
 }  // namespace
 
 TCompiledScript* TScriptStateImpl::compiled() const {
-    return asCompiledScript(compiledScript);
+    return vm::asCompiledScript(compiledScript);
 }
 
 // --- code ------------------------------------------------------------------------------------------
@@ -141,7 +142,7 @@ void TScriptStateImpl::publishFunctions() {
 
 void TScriptStateImpl::relink() {
     loadTime = getAbsoluteTime();
-    loadStamp = TSuspendedCall::nextStamp();
+    loadStamp = vm::nextStamp();
     rebuildEventMask();
     publishFunctions();
 }
@@ -149,7 +150,7 @@ void TScriptStateImpl::relink() {
 void TScriptStateImpl::reattachReloadedClasses() {
     bool reattached = false;
     for (int i = 0; i < joinedCount(compiledScript); ++i) {
-        TCompiledScript* cls = asCompiledScript(joinedAt(compiledScript, i));
+        TCompiledScript* cls = vm::asCompiledScript(joinedAt(compiledScript, i));
         // Stamps, not clock readings: a class loaded within the same clock reading as the relink,
         // or after the clock stepped back, was still loaded later.
         if (!cls || cls->loadStamp <= loadStamp) continue;
@@ -172,7 +173,7 @@ void TScriptStateImpl::joinClass(const TString& className, bool deferred) {
     TCompiledScript* script = compiled();
     if (!script) return;
     TScript* cls = universe->getClass(className, true);
-    TCompiledScript* joining = asCompiledScript(cls);
+    TCompiledScript* joining = vm::asCompiledScript(cls);
     if (!joining || !script->joinedClasses || script->joinedClasses->indexOf(cls) >= 0) return;
     // Refused quietly: scripts learn it from isinclass.
     if (!joining->canBeJoinedBy(owner)) return;
@@ -219,7 +220,7 @@ bool TScriptStateImpl::isInClass(const TString& className) {
 void TScriptStateImpl::leaveClass(TScript* cls) {
     if (!cls || !compiledScript || !compiledScript->joinedClasses) return;
     if (compiledScript->joinedClasses->indexOf(cls) < 0) return;
-    TCompiledScript* leaving = asCompiledScript(cls);
+    TCompiledScript* leaving = vm::asCompiledScript(cls);
     if (owner && leaving) {
         for (int i = 0; i < leaving->functionCount(); ++i) {
             TScriptFunction* function = leaving->functionAt(i);

@@ -68,7 +68,7 @@ void CodeReader::read(const TString& bytes, TCompiledScript& script) {
     // Records left from earlier code go; the fusion pass finishes at the end of the code.
     std::vector<TScriptCom>& code = script.code;
     code.resize(reader.used_);
-    while (reader.fuseAt_ + 1 < code.size()) reader.fuseAt_ = fuseStep(code, reader.fuseAt_);
+    while (reader.fuseAt_ + 1 < code.size()) reader.fuseAt_ = vm::fuseStep(code, reader.fuseAt_);
 }
 
 inline TScriptCom* CodeReader::startCommand(uint8_t opcode) {
@@ -76,8 +76,8 @@ inline TScriptCom* CodeReader::startCommand(uint8_t opcode) {
     // The commands before this one are complete: the fusion pass decides on every position
     // whose four commands are among them, while they are still in the cache.
     while (fuseAt_ + 3 < used_) {
-        if (mayStartFusion(code[fuseAt_].opcode)) {
-            fuseAt_ = fuseStep(std::span<TScriptCom>(code.data(), used_), fuseAt_);
+        if (vm::mayStartFusion(code[fuseAt_].opcode)) {
+            fuseAt_ = vm::fuseStep(std::span<TScriptCom>(code.data(), used_), fuseAt_);
         } else {
             ++fuseAt_;
         }

@@ -10,6 +10,7 @@
 #include "script/TScriptUniverse.h"
 #include "vm/Interpreter.h"
 #include "vm/ScriptValues.h"
+#include "vm/Stamps.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TEventFunction.h"
 #include "vm/TQueuedEvent.h"
@@ -164,7 +165,7 @@ void TScriptStateImpl::runCompiledEvent(const TString& objectName, const TString
         if (record->callerLink.isSet()) {
             callerLink = std::move(record->callerLink);
             callerEvent = record->callerEventName;
-            runStamp = TSuspendedCall::lastStamp();
+            runStamp = vm::lastStamp();
         }
         if (record->codeReplaced()) {
             TString cancelled(
@@ -254,7 +255,7 @@ void TScriptStateImpl::runAutoCatchers(TQueuedEvent* event) {
     collect(script);
     if (script->joinedClasses) {
         for (int i = 0; i < script->joinedClasses->count(); ++i) {
-            collect(asCompiledScript(static_cast<TScript*>(script->joinedClasses->get(i))));
+            collect(vm::asCompiledScript(static_cast<TScript*>(script->joinedClasses->get(i))));
         }
     }
     for (int i = 0; i < functions.count(); ++i) {
@@ -278,8 +279,8 @@ TKelnoVar* TScriptStateImpl::callFunction(TScriptFunction* function, TKelnoVar* 
     TKelnoVar* result = nullptr;
     if (wantResult && status == vm::runReturned && machine->topIndex >= 0 && machine->topCell) {
         result = TKelnoVar::create(TString());
-        resolve(machine->topCell, machine);
-        storeCellToVar(machine->topCell, result);
+        vm::resolve(machine->topCell, machine);
+        vm::storeCellToVar(machine->topCell, result);
     }
     endRun(machine, saved);
     return result;

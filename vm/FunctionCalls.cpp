@@ -16,6 +16,7 @@
 #include "vm/Interpreter.h"
 #include "vm/NativeCalls.h"
 #include "vm/ScriptValues.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
@@ -314,13 +315,13 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
     TScriptStackCell value;
     for (int i = topIndex; i > markerIndex; --i) vm::appendArgument(*this, arguments, cellAt(i), value);
     vm::cutStackTo(*this, markerIndex);
-    clearCell(&value);
+    vm::clearCell(&value);
 
     // The running function may die during the nested run (its code reloaded): held weakly.
     TVarHandle running(function);
     TScriptState* state = target->createScriptState();
     TKelnoVar* result = nullptr;
-    const uint64_t callStamp = TSuspendedCall::lastStamp();
+    const uint64_t callStamp = vm::lastStamp();
     if (state) {
         vm::LoopCounterSnapshot counters(called->script);
         result = state->callFunction(called, arguments, true, this);
@@ -336,7 +337,7 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
         addTemporary(result);
         if (marker) {
             marker->property = nullptr;
-            loadCellFromVar(marker, result);
+            vm::loadCellFromVar(marker, result);
         }
         return false;
     }
@@ -370,14 +371,14 @@ void TScriptMachineImpl::enterFunction(TScriptFunction* called, int markerIndex)
         vm::endCallWithZero(*this, markerIndex);
         return;
     }
-    TCallStackEntry* frame = acquireFrame(called);
+    TCallStackEntry* frame = vm::acquireFrame(called);
     if (!frame) return;
     frame->callerReference.setReference(function);
     frame->returnIndex = instructionIndex;
     // A reused frame keeps the base of its last call; this call's base lies below its marker.
     frame->savedStackHeight = markerIndex - 1;
     pushFrame(frame);
-    TCompiledScript* calledScript = asCompiledScript(called->script);
+    TCompiledScript* calledScript = vm::asCompiledScript(called->script);
     if (calledScript) {
         if (!function || function->script != called->script) {
             vm::resetLoopCountersKeepingRunning(*this, calledScript);
@@ -412,10 +413,10 @@ void TScriptMachineImpl::bindParameters() {
         }
         if (variable) {
             if (argument > lower) {
-                copyCell(&value, cellAt(argument--));
-                resolve(&value, this);
+                vm::copyCell(&value, cellAt(argument--));
+                vm::resolve(&value, this);
             } else {
-                clearCell(&value);
+                vm::clearCell(&value);
             }
             switch (value.kind) {
                 case TScriptStackCell::kindText:

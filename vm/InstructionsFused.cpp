@@ -5,6 +5,7 @@
 // their work; a jump onto an absorbed command still runs that command alone.
 #include <cmath>
 
+#include "script/ScriptConversions.h"
 #include "vm/Interpreter.h"
 #include "vm/Opcodes.h"
 #include "vm/PowerX.h"
@@ -123,7 +124,7 @@ int runElemConst(M& m, C& c) {
     if (!m.reserve(1)) return failRun(m);
     TKelnoVar* array = m.topCell->object();
     if (array) {
-        readElement(m.topCell, array, wholeNumber(c.number));
+        readElement(m.topCell, array, scriptNumberToInt(c.number));
     } else {
         m.topCell->kind = Cell::kindNumber;
         m.topCell->number = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/MathUtil.h"
+#include "script/ScriptConversions.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
@@ -68,7 +69,7 @@ double direction(double dx, double dy) {
 
 // The unit vector of a direction: 0 up (0, -1), 1 left (-1, 0), 2 down (0, 1), 3 right (1, 0).
 double directionX(double value) {
-    switch (wholeNumber(value)) {
+    switch (scriptNumberToInt(value)) {
         case 1:
             return -1;
         case 3:
@@ -79,7 +80,7 @@ double directionX(double value) {
 }
 
 double directionY(double value) {
-    switch (wholeNumber(value)) {
+    switch (scriptNumberToInt(value)) {
         case 0:
             return -1;
         case 2:
@@ -91,15 +92,15 @@ double directionY(double value) {
 
 // Shifts work on unsigned bits, so that no shift of a negative number is undefined.
 double shiftLeft(double value, double by) {
-    const uint32_t bits = static_cast<uint32_t>(wholeNumber(by)) & 0xFF;
+    const uint32_t bits = static_cast<uint32_t>(scriptNumberToInt(by)) & 0xFF;
     if (bits >= 32) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(wholeNumber(value)) << bits);
+    return static_cast<int32_t>(static_cast<uint32_t>(scriptNumberToInt(value)) << bits);
 }
 
 double shiftRight(double value, double by) {
-    uint32_t bits = static_cast<uint32_t>(wholeNumber(by)) & 0xFF;
+    uint32_t bits = static_cast<uint32_t>(scriptNumberToInt(by)) & 0xFF;
     if (bits >= 32) bits = 31;
-    return wholeNumber(value) >> bits;
+    return scriptNumberToInt(value) >> bits;
 }
 
 // The object a range-tested cell stands for, or null when it is tested as a number.
@@ -206,16 +207,16 @@ int runMax(M& m, C&) {
 }
 
 int runBor(M& m, C&) {
-    return numbers(m, [](double b, double a) { return double(wholeNumber(b) | wholeNumber(a)); });
+    return numbers(m, [](double b, double a) { return double(scriptNumberToInt(b) | scriptNumberToInt(a)); });
 }
 int runBand(M& m, C&) {
-    return numbers(m, [](double b, double a) { return double(wholeNumber(b) & wholeNumber(a)); });
+    return numbers(m, [](double b, double a) { return double(scriptNumberToInt(b) & scriptNumberToInt(a)); });
 }
 int runBxor(M& m, C&) {
-    return numbers(m, [](double b, double a) { return double(wholeNumber(b) ^ wholeNumber(a)); });
+    return numbers(m, [](double b, double a) { return double(scriptNumberToInt(b) ^ scriptNumberToInt(a)); });
 }
 int runBnot(M& m, C&) {
-    return number(m, [](double a) { return double(~wholeNumber(a)); });
+    return number(m, [](double a) { return double(~scriptNumberToInt(a)); });
 }
 int runShl(M& m, C&) {
     return numbers(m, shiftLeft);
@@ -238,7 +239,7 @@ int runInrange(M& m, C& c) {
 }
 
 int runInt(M& m, C&) {
-    return number(m, [](double a) { return double(wholeNumber(a)); });
+    return number(m, [](double a) { return double(scriptNumberToInt(a)); });
 }
 int runAbs(M& m, C&) {
     return number(m, [](double a) { return std::fabs(a); });
@@ -296,27 +297,13 @@ int runTypeof(M& m, C&) {
     return keepRunning;
 }
 
-// The first element equal to the resolved value, by the value's kind; -1 when none.
-int indexIn(M& m, TKelnoVar* array, Cell* value) {
-    resolve(value, &m);
-    if (!array) return -1;
-    switch (value->kind) {
-        case Cell::kindText:
-            return array->indexOfString(value->text);
-        case Cell::kindObject:
-            return array->indexOfObject(value->object());
-        case Cell::kindNumber:
-            return array->indexOfFloat(value->number);
-        default:
-            return -1;
-    }
-}
-
 int runIndexof(M& m, C&) {
     if (m.topIndex < 1) return failRun(m);
     Cell* value = m.topCell;
     m.pop();
-    const int index = indexIn(m, toObject(m.topCell, &m, false), value);
+    TKelnoVar* array = toObject(m.topCell, &m, false);
+    resolve(value, &m);
+    const int index = indexOfValue(array, value);
     m.topCell->kind = Cell::kindNumber;
     m.topCell->number = index;
     return keepRunning;

@@ -10,6 +10,7 @@
 #include "base/TList.h"
 #include "base/TStringList.h"
 #include "base/Translations.h"
+#include "script/ScriptConversions.h"
 #include "script/TDoubleArrayVar.h"
 #include "script/TKelnoVar.h"
 #include "script/TNumberArrayVar.h"
@@ -37,7 +38,7 @@ Cell* below(M& m, int n) {
 }
 
 int32_t sizeOperand(const Cell* cell) {
-    return std::clamp(wholeNumber(cell->number), 0, maxNewArraySize);
+    return std::clamp(scriptNumberToInt(cell->number), 0, maxNewArraySize);
 }
 
 void setNumber(Cell* cell, double value) {
@@ -100,19 +101,6 @@ void setValue(TKelnoVar* array, int index, Cell* value) {
             break;
         default:
             break;
-    }
-}
-
-int indexOfValue(TKelnoVar* array, Cell* value) {
-    switch (value->kind) {
-        case Cell::kindText:
-            return array->indexOfString(value->text);
-        case Cell::kindObject:
-            return array->indexOfObject(value->object());
-        case Cell::kindNumber:
-            return array->indexOfFloat(value->number);
-        default:
-            return -1;
     }
 }
 
@@ -207,7 +195,7 @@ int runSize(M& m, C&) {
 
 int runElem(M& m, C&) {
     if (!has(m, 2)) return failRun(m);
-    const int32_t index = wholeNumber(m.topCell->number);
+    const int32_t index = scriptNumberToInt(m.topCell->number);
     m.pop();
     TKelnoVar* array = m.topCell->object();
     if (array) {
@@ -220,8 +208,8 @@ int runElem(M& m, C&) {
 
 int runElem2(M& m, C&) {
     if (!has(m, 3)) return failRun(m);
-    const int32_t j = wholeNumber(m.topCell->number);
-    const int32_t i = wholeNumber(below(m, 1)->number);
+    const int32_t j = scriptNumberToInt(m.topCell->number);
+    const int32_t i = scriptNumberToInt(below(m, 1)->number);
     cutStackTo(m, m.topIndex - 2);
     auto* grid = dynamic_cast<TDoubleArrayVar*>(m.topCell->object());
     if (grid) {
@@ -234,8 +222,8 @@ int runElem2(M& m, C&) {
 
 int runSlice(M& m, C&) {
     if (!has(m, 3)) return failRun(m);
-    const int32_t count = wholeNumber(m.topCell->number);
-    const int32_t start = wholeNumber(below(m, 1)->number);
+    const int32_t count = scriptNumberToInt(m.topCell->number);
+    const int32_t start = scriptNumberToInt(below(m, 1)->number);
     cutStackTo(m, m.topIndex - 2);
     TKelnoVar* array = m.topCell->object();
     if (!array) {
@@ -257,7 +245,7 @@ int runSetelem(M& m, C&) {
     if (!has(m, 3)) return failRun(m);
     Cell* value = m.topCell;
     resolve(value, &m);
-    const int32_t index = wholeNumber(below(m, 1)->number);
+    const int32_t index = scriptNumberToInt(below(m, 1)->number);
     if (TKelnoVar* array = below(m, 2)->object()) setValue(array, index, value);
     cutStackTo(m, m.topIndex - 3);
     return keepRunning;
@@ -290,8 +278,8 @@ void storeIntoGrid(M& m, TDoubleArrayVar* grid, int32_t i, int32_t j, Cell* valu
 
 int runSetelem2(M& m, C&) {
     if (!has(m, 4)) return failRun(m);
-    const int32_t j = wholeNumber(below(m, 1)->number);
-    const int32_t i = wholeNumber(below(m, 2)->number);
+    const int32_t j = scriptNumberToInt(below(m, 1)->number);
+    const int32_t i = scriptNumberToInt(below(m, 2)->number);
     if (auto* grid = dynamic_cast<TDoubleArrayVar*>(below(m, 3)->object())) {
         storeIntoGrid(m, grid, i, j, m.topCell);
     }
@@ -309,7 +297,7 @@ int runAppend(M& m, C&) {
 
 int runDelat(M& m, C&) {
     if (!has(m, 2)) return failRun(m);
-    const int32_t index = wholeNumber(m.topCell->number);
+    const int32_t index = scriptNumberToInt(m.topCell->number);
     if (TKelnoVar* array = below(m, 1)->object()) array->deleteArrayCell(index);
     cutStackTo(m, m.topIndex - 2);
     return keepRunning;
@@ -328,7 +316,7 @@ int runRemove(M& m, C&) {
 
 int runSetorappend(M& m, C&) {
     if (!has(m, 3)) return failRun(m);
-    const int32_t index = wholeNumber(m.topCell->number);
+    const int32_t index = scriptNumberToInt(m.topCell->number);
     Cell* value = below(m, 1);
     resolve(value, &m);
     if (TKelnoVar* array = below(m, 2)->object()) {
@@ -344,7 +332,7 @@ int runSetorappend(M& m, C&) {
 
 int runInsert(M& m, C&) {
     if (!has(m, 3)) return failRun(m);
-    const int32_t index = wholeNumber(m.topCell->number);
+    const int32_t index = scriptNumberToInt(m.topCell->number);
     Cell* value = below(m, 1);
     resolve(value, &m);
     if (TKelnoVar* array = below(m, 2)->object()) insertValue(array, index, value);
@@ -394,7 +382,7 @@ int runCat(M& m, C&) {
 
 int runCharat(M& m, C&) {
     if (!has(m, 2)) return failRun(m);
-    const int32_t index = wholeNumber(m.topCell->number);
+    const int32_t index = scriptNumberToInt(m.topCell->number);
     m.pop();
     const TString& s = m.topCell->text;
     setText(m.topCell, index >= 0 && index < s.length() ? TString(s.text() + index, 1) : TString());
@@ -403,8 +391,8 @@ int runCharat(M& m, C&) {
 
 int runSubstr(M& m, C&) {
     if (!has(m, 3)) return failRun(m);
-    const int32_t count = wholeNumber(m.topCell->number);
-    const int32_t start = wholeNumber(below(m, 1)->number);
+    const int32_t count = scriptNumberToInt(m.topCell->number);
+    const int32_t start = scriptNumberToInt(below(m, 1)->number);
     cutStackTo(m, m.topIndex - 2);
     int32_t from = 0;
     int32_t to = 0;
@@ -486,6 +474,20 @@ int runAddany(M& m, C&) {
 }
 
 }  // namespace
+
+int indexOfValue(TKelnoVar* array, const TScriptStackCell* value) {
+    if (!array) return -1;
+    switch (value->kind) {
+        case TScriptStackCell::kindText:
+            return array->indexOfString(value->text);
+        case TScriptStackCell::kindObject:
+            return array->indexOfObject(value->object());
+        case TScriptStackCell::kindNumber:
+            return array->indexOfFloat(value->number);
+        default:
+            return -1;
+    }
+}
 
 void readElement(TScriptStackCell* cell, TKelnoVar* array, int32_t index) {
     if (isNumberArray(array)) {

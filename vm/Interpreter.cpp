@@ -33,6 +33,7 @@ DispatchTable makeDispatchTable() {
     DispatchTable table;
     table.fill(&doNothing);
     addFlowOperations(table.data());
+    addStackOperations(table.data());
     addMathOperations(table.data());
     addTextOperations(table.data());
     addFusedOperations(table.data());
@@ -78,10 +79,10 @@ void cutStackTo(TScriptMachineImpl& machine, int index) {
 
 int TScriptMachineImpl::run() {
     if (!function) return vm::runFailed;
-    TCompiledScript* script = asCompiledScript(function->script);
+    TCompiledScript* script = vm::asCompiledScript(function->script);
     if (!script) return vm::runFailed;
     TKelnoVar* owner = thiso();
-    loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : 10000;
+    loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : TScriptState::defaultLoopLimit;
 
     const vm::DispatchTable& table = vm::dispatchTable();
     TScriptFunction* codeFunction = function;
@@ -90,7 +91,7 @@ int TScriptMachineImpl::run() {
         if (function != codeFunction) {
             // A call or return switched functions: the code is that function's script's.
             codeFunction = function;
-            TCompiledScript* current = function ? asCompiledScript(function->script) : nullptr;
+            TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
             if (!current) return vm::failRun(*this);
             code = &current->code;
         }
@@ -154,7 +155,7 @@ bool TScriptMachineImpl::continueWithJoinedCode() {
         if (position < 0) return false;
     }
     for (int i = position; i < joined.count(); ++i) {
-        TCompiledScript* next = asCompiledScript(static_cast<TScript*>(joined.get(i)));
+        TCompiledScript* next = vm::asCompiledScript(static_cast<TScript*>(joined.get(i)));
         if (!next || next->code.empty() || !next->mainFunction) continue;
         function = next->mainFunction;
         instructionIndex = 0;
@@ -175,7 +176,7 @@ TCallStackEntry* TScriptMachineImpl::popFrame() {
 void TScriptMachineImpl::restoreLoopCounters(int frameDepth) {
     while (!savedLoopCounters.empty() && savedLoopCounters.back().frameDepth >= frameDepth) {
         SavedLoopCounters& saved = savedLoopCounters.back();
-        TCompiledScript* script = asCompiledScript(saved.script);
+        TCompiledScript* script = vm::asCompiledScript(saved.script);
         // Code loaded since then has counters of its own.
         if (script && saved.values.size() == script->loopCounterPositions.size()) {
             for (size_t i = 0; i < saved.values.size(); ++i) {

@@ -3,10 +3,11 @@
 // TScriptMachineImpl::run (Interpreter.cpp) fetches a command, advances the instruction index
 // and calls the operation of its opcode through one table lookup. An operation returns
 // keepRunning to go on, or the status that ends the run (it has already cleaned up for 1 and 3).
-// The operations are grouped by what they do: stack, variables, control flow and scopes
-// (InstructionsFlow.cpp), arithmetic, logic, comparison and maths (InstructionsMath.cpp), texts
+// The operations are grouped by what they do: jumps, calls, sleep, wait, scopes and loops
+// (InstructionsFlow.cpp), pushes, the stack, conversions, variables and assignment
+// (InstructionsStack.cpp), arithmetic, logic, comparison and maths (InstructionsMath.cpp), texts
 // and arrays (InstructionsText.cpp), and the combined opcodes of the fusion pass
-// (InstructionsFused.cpp).
+// (InstructionsFused.cpp). Each group of vm/Opcodes.h names the file that runs it.
 #pragma once
 
 #include <cmath>
@@ -31,6 +32,7 @@ using OpcodeOperation = int (*)(TScriptMachineImpl& machine, TScriptCom& command
 
 // Fill their opcodes' entries of the dispatch table.
 void addFlowOperations(OpcodeOperation* table);
+void addStackOperations(OpcodeOperation* table);
 void addMathOperations(OpcodeOperation* table);
 void addTextOperations(OpcodeOperation* table);
 void addFusedOperations(OpcodeOperation* table);
@@ -66,6 +68,11 @@ int failRun(TScriptMachineImpl& machine);
 
 // Cuts the stack back so that index is the top index (-1: empty).
 void cutStackTo(TScriptMachineImpl& machine, int index);
+
+// The index of the first element of the array equal to the cell's plain value (a text, an
+// object or a number, compared by that kind); -1 for a null array, a cell of another kind or no
+// such element. Shared by opcodes 82 (indexof) and 138 (remove).
+int indexOfValue(TKelnoVar* array, const TScriptStackCell* value);
 
 // Makes the cell element `index` of the array (not null), as the element read does: a number of
 // a number array, the array's own value for element 0 of an object without elements, else the

@@ -1,10 +1,7 @@
-// Requests to the machine's header (vm/TScriptMachineImpl.h), not blocking: the operations
-// resolvePath, resolveTopName and getMemberObject belong to the machine too; they are free
-// functions taking the machine here (NameResolution.h) until the class declares them, e.g.
-//     void resolvePath(const TString& path, TKelnoVar*& object, TString& lastName);
-//     void resolveTopName();
-//     bool getMemberObject(TScriptProperty* property, TKelnoVar* object, TKelnoVar*& result);
-// and a hashed form of resolveName for callers that keep the name's hash (compiled commands).
+// Name lookups over a machine's scopes: the machine's own resolveName and resolveCell, and the
+// functions of NameResolution.h that take the machine as their first argument (resolvePath,
+// resolveTopName, getMemberObject, and resolveNameHashed for callers that keep a name's hash, as
+// compiled commands do).
 #include "vm/NameResolution.h"
 
 #include "base/Profiler.h"
@@ -165,8 +162,8 @@ TKelnoVar* variableOf(TKelnoVar* holder, const TString& name) {
 
 // --- resolution in a machine's scopes ----------------------------------------------------------------
 
-void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
-                       bool create, TScriptProperty*& property, TKelnoVar*& object) {
+void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
+                           bool create, TScriptProperty*& property, TKelnoVar*& object) {
     property = nullptr;
     object = nullptr;
     if (name.isEmpty()) return;
@@ -259,7 +256,7 @@ void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TStr
 
 void TScriptMachineImpl::resolveName(TKelnoVar* scope, const TString& name, bool create,
                                      TScriptProperty*& property, TKelnoVar*& object) {
-    resolveNameHashed(this, scope, name, getNameHash(name), create, property, object);
+    vm::resolveNameHashed(this, scope, name, getNameHash(name), create, property, object);
 }
 
 void TScriptMachineImpl::resolveCell(TScriptStackCell* cell, bool create) {
@@ -289,7 +286,8 @@ void TScriptMachineImpl::resolveCell(TScriptStackCell* cell, bool create) {
 
 // --- paths -------------------------------------------------------------------------------------------
 
-void resolvePath(TScriptMachineImpl* machine, const TString& path, TKelnoVar*& object, TString& lastName) {
+void vm::resolvePath(TScriptMachineImpl* machine, const TString& path, TKelnoVar*& object,
+                     TString& lastName) {
     object = nullptr;
     int dot = path.indexOf('.');
     if (dot < 0) {
@@ -321,7 +319,7 @@ void resolvePath(TScriptMachineImpl* machine, const TString& path, TKelnoVar*& o
     lastName = path.subString(start);
 }
 
-void resolveTopName(TScriptMachineImpl* machine) {
+void vm::resolveTopName(TScriptMachineImpl* machine) {
     if (!machine || machine->topIndex < 0 || !machine->topCell) return;
     TScriptStackCell* cell = machine->topCell;
     if (cell->kind != TScriptStackCell::kindText) return;
@@ -337,8 +335,8 @@ void resolveTopName(TScriptMachineImpl* machine) {
     cell->setObject(object);
 }
 
-bool getMemberObject(TScriptMachineImpl* machine, TScriptProperty* property, TKelnoVar* object,
-                     TKelnoVar*& result) {
+bool vm::getMemberObject(TScriptMachineImpl* machine, TScriptProperty* property, TKelnoVar* object,
+                         TKelnoVar*& result) {
     result = nullptr;
     if (machine && machine->topIndex >= 0 && machine->topCell &&
         machine->topCell->kind == TScriptStackCell::kindObject) {

@@ -29,6 +29,8 @@ class TScriptMachineImpl;
 class TScriptProperty;
 struct TScriptStackCell;
 
+namespace vm {
+
 // resolveName with the name's hash given (getNameHash(name)). property and object are set to
 // null first. A null machine resolves an unscoped name in the universe alone.
 void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
@@ -51,6 +53,8 @@ void resolveTopName(TScriptMachineImpl* machine);
 // else the object read as object (true).
 bool getMemberObject(TScriptMachineImpl* machine, TScriptProperty* property, TKelnoVar* object,
                      TKelnoVar*& result);
+
+}  // namespace vm
 
 // The variable a path names, from outside a run, made on demand: the first part chooses the
 // start ("this" and "thiso" of the universe's running machine, "player", "playero", "client",

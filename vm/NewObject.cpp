@@ -91,15 +91,15 @@ void TScriptMachineImpl::newObject() {
     // A type pushed as a name is that name itself, not a variable to read.
     const bool literal =
         topCell->kind == TScriptStackCell::kindText || topCell->kind == TScriptStackCell::kindNamedMember;
-    const TString typeName = literal ? topCell->text : toString(topCell, this, false);
+    const TString typeName = literal ? topCell->text : vm::toString(topCell, this, false);
     TObjectCreator* creator = TObjectCreator::find(typeName);
     TVarHandle templateObject;
     if (!creator) {
         // The type text may name an object to copy, whose class is the type.
         topCell->kind = TScriptStackCell::kindText;
         topCell->text = typeName;
-        ::resolveTopName(this);
-        TKelnoVar* found = toObject(topCell, this, true);
+        vm::resolveTopName(this);
+        TKelnoVar* found = vm::toObject(topCell, this, true);
         if (found && found->classTable) {
             creator = TObjectCreator::find(found->getObjectType());
             templateObject.set(found);
@@ -110,7 +110,7 @@ void TScriptMachineImpl::newObject() {
 
     pop();
     const int nameIndex = topIndex;
-    const TString objectName = toString(topCell, this, false);
+    const TString objectName = vm::toString(topCell, this, false);
     TScriptUniverse* universe = currentUniverse;
     TKelnoVar* existing = nullptr;
     if (universe && !objectName.isEmpty() && objectName != vm::unknownObject)

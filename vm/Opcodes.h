@@ -13,7 +13,7 @@
 namespace vm {
 
 enum Opcode : uint8_t {
-    // control flow and runs
+    // control flow and runs: InstructionsFlow.cpp
     opJmp = 1,
     opJt = 2,
     opJtk = 3,
@@ -25,7 +25,7 @@ enum Opcode : uint8_t {
     opLoop = 9,
     opBase = 10,
     opWait = 11,
-    // pushing values
+    // pushing values: InstructionsStack.cpp
     opPushn = 20,
     opPushs = 21,
     opName = 22,
@@ -34,7 +34,7 @@ enum Opcode : uint8_t {
     opZero = 25,
     opNull = 26,
     opPi = 27,
-    // stack, conversions, variables
+    // stack, conversions, members: InstructionsStack.cpp
     opDup = 30,
     opSwap = 31,
     opPop = 32,
@@ -42,9 +42,11 @@ enum Opcode : uint8_t {
     opStr = 34,
     opMember = 35,
     opObj = 36,
+    // making arrays: InstructionsText.cpp
     opArrlit = 37,
     opNewarr = 38,
     opSetsize = 39,
+    // names, objects, variables, local slots: InstructionsStack.cpp
     opNameify = 40,
     opPath = 41,
     opNew = 42,
@@ -53,13 +55,13 @@ enum Opcode : uint8_t {
     opStl = 45,
     opLdl = 46,
     opRef = 47,
-    // assignment
+    // assignment: InstructionsStack.cpp
     opAssign = 50,
     opBind = 51,
     opInc = 52,
     opDec = 53,
     opSetmember = 54,
-    // arithmetic and logic
+    // arithmetic and logic: InstructionsMath.cpp
     opAdd = 60,
     opSub = 61,
     opMul = 62,
@@ -70,7 +72,7 @@ enum Opcode : uint8_t {
     opLor = 67,
     opLnot = 68,
     opNeg = 69,
-    // comparison, bits, searching, text
+    // comparison, bits, searching, formatting: InstructionsMath.cpp
     opEq = 70,
     opNe = 71,
     opLt = 72,
@@ -86,7 +88,7 @@ enum Opcode : uint8_t {
     opIndexof = 82,
     opTypeof = 83,
     opFormat = 84,
-    // maths and conversions
+    // maths and conversions: InstructionsMath.cpp
     opInt = 85,
     opAbs = 86,
     opRand = 87,
@@ -107,7 +109,7 @@ enum Opcode : uint8_t {
     opShr = 102,
     opChr = 103,
     opCmp = 104,
-    // text
+    // text: InstructionsText.cpp
     opTrim = 110,
     opLen = 111,
     opPos = 112,
@@ -120,7 +122,7 @@ enum Opcode : uint8_t {
     opTr = 119,
     opFindallstr = 120,
     opAddany = 121,
-    // arrays
+    // arrays: InstructionsText.cpp
     opSize = 130,
     opElem = 131,
     opSetelem = 132,
@@ -134,11 +136,11 @@ enum Opcode : uint8_t {
     opInsert = 140,
     opCleararr = 141,
     opAdddim = 142,
-    // scopes and loops
+    // scopes and loops: InstructionsFlow.cpp
     opWith = 150,
     opEndwith = 151,
     opForeach = 163,
-    // current objects
+    // current objects: InstructionsStack.cpp
     opThis = 180,
     opThiso = 181,
     opPlayer = 182,
@@ -147,6 +149,7 @@ enum Opcode : uint8_t {
     opTemp = 189,
     opParams = 190,
 
+    // Every fused opcode runs in InstructionsFused.cpp.
     // fused: push a constant, then operate (20 c, 60..67)
     opAddConst = 200,
     opSubConst = 201,

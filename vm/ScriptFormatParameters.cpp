@@ -1,5 +1,6 @@
 #include "vm/ScriptFormatParameters.h"
 
+#include "script/ScriptConversions.h"
 #include "vm/ScriptValues.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
@@ -28,13 +29,13 @@ bool TScriptMachine_FormatParameters::moveToArgument(int index) {
 double TScriptMachine_FormatParameters::getNextF64() {
     TScriptStackCell* cell = argumentOnTop();
     if (!cell) return 0;
-    const double value = toNumber(cell, machine, false);
+    const double value = vm::toNumber(cell, machine, false);
     machine->pop();
     return value;
 }
 
 int32_t TScriptMachine_FormatParameters::getNextS32() {
-    return wholeNumber(getNextF64());
+    return scriptNumberToInt(getNextF64());
 }
 
 uint32_t TScriptMachine_FormatParameters::getNextU32() {
@@ -44,7 +45,7 @@ uint32_t TScriptMachine_FormatParameters::getNextU32() {
 const char* TScriptMachine_FormatParameters::getNextString() {
     TScriptStackCell* cell = argumentOnTop();
     if (!cell) return nullptr;
-    const char* chars = toString(cell, machine, false).text();
+    const char* chars = vm::toString(cell, machine, false).text();
     machine->pop();
     return chars;
 }

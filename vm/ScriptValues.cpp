@@ -36,9 +36,9 @@ void setObjectCell(TScriptStackCell* cell, TKelnoVar* object) {
 void readResolved(TScriptStackCell* cell) {
     TKelnoVar* object = cell->object();
     if (cell->property) {
-        loadCellFromProperty(cell, cell->property, object);
+        vm::loadCellFromProperty(cell, cell->property, object);
     } else if (object) {
-        loadCellFromVar(cell, object);
+        vm::loadCellFromVar(cell, object);
     } else {
         setNumber(cell, 0);
     }
@@ -109,18 +109,14 @@ void appendPlainValue(TKelnoVar* array, const TScriptStackCell* cell) {
 
 }  // namespace
 
-int32_t wholeNumber(double value) {
-    return scriptNumberToInt(value);
-}
-
-TString numberText(double value) {
+TString vm::numberText(double value) {
     if (std::fabs(value) < numberTolerance) return TString("0");
     return TString(value);
 }
 
 // --- cell conversions ------------------------------------------------------------------------------
 
-void makeReference(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
+void vm::makeReference(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
     if (!cell) return;
     switch (cell->kind) {
         case TScriptStackCell::kindResolvedMember:
@@ -141,7 +137,7 @@ void makeReference(TScriptStackCell* cell, TScriptMachineImpl* machine, bool cre
     }
 }
 
-void resolve(TScriptStackCell* cell, TScriptMachineImpl* machine) {
+void vm::resolve(TScriptStackCell* cell, TScriptMachineImpl* machine) {
     if (!cell) return;
     switch (cell->kind) {
         case TScriptStackCell::kindNumber:
@@ -164,7 +160,7 @@ void resolve(TScriptStackCell* cell, TScriptMachineImpl* machine) {
     }
 }
 
-double toNumber(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
+double vm::toNumber(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
     if (!cell) return 0;
     switch (cell->kind) {
         case TScriptStackCell::kindNumber:
@@ -196,7 +192,7 @@ double toNumber(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create
     }
 }
 
-const TString& toString(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
+const TString& vm::toString(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
     static const TString empty;
     if (!cell) return empty;
     switch (cell->kind) {
@@ -230,7 +226,7 @@ const TString& toString(TScriptStackCell* cell, TScriptMachineImpl* machine, boo
     return cell->text;
 }
 
-TKelnoVar* toObject(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
+TKelnoVar* vm::toObject(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
     if (!cell) return nullptr;
     switch (cell->kind) {
         case TScriptStackCell::kindText:
@@ -278,7 +274,7 @@ void addToVariable(TScriptStackCell* cell, TScriptMachineImpl* machine, double d
         cell->number += delta;
         return;
     }
-    makeReference(cell, machine, true);
+    vm::makeReference(cell, machine, true);
     TKelnoVar* object = cell->object();
     if (!object) return;
     if (TScriptProperty* property = cell->property) {
@@ -290,11 +286,11 @@ void addToVariable(TScriptStackCell* cell, TScriptMachineImpl* machine, double d
 
 }  // namespace
 
-void increment(TScriptStackCell* cell, TScriptMachineImpl* machine) {
+void vm::increment(TScriptStackCell* cell, TScriptMachineImpl* machine) {
     addToVariable(cell, machine, 1);
 }
 
-void decrement(TScriptStackCell* cell, TScriptMachineImpl* machine) {
+void vm::decrement(TScriptStackCell* cell, TScriptMachineImpl* machine) {
     addToVariable(cell, machine, -1);
 }
 
@@ -303,10 +299,10 @@ void decrement(TScriptStackCell* cell, TScriptMachineImpl* machine) {
 int TScriptMachineImpl::compareTop() {
     if (topIndex < 1) return 0;
     TScriptStackCell* right = cells[topIndex];
-    resolve(right, this);
+    vm::resolve(right, this);
     pop();
     TScriptStackCell* left = cells[topIndex];
-    resolve(left, this);
+    vm::resolve(left, this);
     const int leftKind = left->kind;
     const int rightKind = right->kind;
     constexpr int number = TScriptStackCell::kindNumber;
@@ -335,7 +331,7 @@ int TScriptMachineImpl::compareTop() {
 int TScriptMachineImpl::compareTopWithNumber(double value) {
     if (topIndex < 0) return 0;
     TScriptStackCell* top = cells[topIndex];
-    resolve(top, this);
+    vm::resolve(top, this);
     return compareNumbers(comparisonNumber(top), value);
 }
 
@@ -349,7 +345,7 @@ void TScriptMachineImpl::assignTop() {
     TScriptStackCell* value = cells[topIndex];
     pop();
     TScriptStackCell* target = cells[topIndex];
-    makeReference(target, this, true);
+    vm::makeReference(target, this, true);
     TScriptProperty* property = target->property;
     TKelnoVar* owner = target->object();
     // A bare name assigned to an object property that finds no object is written as its text.
@@ -358,7 +354,7 @@ void TScriptMachineImpl::assignTop() {
     TString keptName;
     const bool keepName = bareName && property && property->typeLetter == 'o';
     if (keepName) keptName = value->text;
-    resolve(value, this);
+    vm::resolve(value, this);
     if (keepName && (value->kind != TScriptStackCell::kindObject || !value->object())) {
         if (owner) property->writeString(owner, keptName);
     } else if (property) {
@@ -378,7 +374,7 @@ void TScriptMachineImpl::assignTop() {
             }
         }
     } else if (owner) {
-        storeCellToVar(value, owner);
+        vm::storeCellToVar(value, owner);
     }
     pop();
 }
@@ -386,7 +382,7 @@ void TScriptMachineImpl::assignTop() {
 void TScriptMachineImpl::assignNumberToTop(double value) {
     if (topIndex < 0) return;
     TScriptStackCell* target = cells[topIndex];
-    makeReference(target, this, true);
+    vm::makeReference(target, this, true);
     if (TKelnoVar* owner = target->object()) {
         if (target->property) {
             target->property->writeFloat(owner, value);
@@ -416,26 +412,26 @@ void TScriptMachineImpl::prepareArguments(const TString& signature, int baseInde
             case 'f':
             case 'i':
             case 'u':
-                toNumber(cell, this, false);
+                vm::toNumber(cell, this, false);
                 break;
             case 'c':
             case 's':
-                toString(cell, this, false);
+                vm::toString(cell, this, false);
                 break;
             case 'o':
-                toObject(cell, this, true);
+                vm::toObject(cell, this, true);
                 break;
             case 'X': {
                 // Every remaining argument becomes one object in this argument's cell.
                 TKelnoVar* result;
                 if (topIndex - baseIndex == 1) {
                     result = newTempVar();
-                    resolve(cell, this);
-                    storeCellToVar(cell, result);
+                    vm::resolve(cell, this);
+                    vm::storeCellToVar(cell, result);
                 } else {
                     result = newArrayVar(true);
                     for (int i = topIndex; i > baseIndex; --i) {
-                        resolve(cells[i], this);
+                        vm::resolve(cells[i], this);
                         appendPlainValue(result, cells[i]);
                     }
                 }
@@ -453,7 +449,7 @@ void TScriptMachineImpl::prepareArguments(const TString& signature, int baseInde
         TString joined = lastCell->text.quoteToken();
         while (topIndex > baseIndex) {
             joined += ',';
-            joined += toString(cells[topIndex], this, false).quoteToken();
+            joined += vm::toString(cells[topIndex], this, false).quoteToken();
             moveTopDown();
         }
         lastCell->text = joined;

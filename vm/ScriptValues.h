@@ -1,8 +1,9 @@
 // The conversions every opcode applies to value cells: a cell becomes a reference to the variable
-// it stands for, a plain value, a number, a text or an object, in place; and the whole-number
-// reading of script numbers. The comparisons, assignments and argument preparation that work on
-// the machine's stack are TScriptMachineImpl members (compareTop, assignTop, prepareArguments),
-// defined beside these.
+// it stands for, a plain value, a number, a text or an object, in place; and the text form of
+// script numbers. Indexes, counts, sizes, bit operations and modes read numbers through
+// scriptNumberToInt (script/ScriptConversions.h). The comparisons, assignments and argument
+// preparation that work on the machine's stack are TScriptMachineImpl members (compareTop,
+// assignTop, prepareArguments), defined beside these.
 //
 // Names are looked up through the machine's name resolution; "create" asks it to make a
 // variable that does not exist yet.
@@ -16,9 +17,7 @@ class TKelnoVar;
 class TScriptMachineImpl;
 struct TScriptStackCell;
 
-// floor(value + 0.0001) as a 32-bit integer, saturated (NaN gives 0): 2.99995 is 3, -0.5 is -1.
-// Indexes, counts, sizes, bit operations and modes all read numbers this way.
-int32_t wholeNumber(double value);
+namespace vm {
 
 // The text form of a script number: "0" for magnitudes below 0.0001, else the engine's number
 // form.
@@ -39,3 +38,5 @@ TKelnoVar* toObject(TScriptStackCell* cell, TScriptMachineImpl* machine, bool cr
 // (looked up, created when missing). A cell that stands for nothing changes nothing.
 void increment(TScriptStackCell* cell, TScriptMachineImpl* machine);
 void decrement(TScriptStackCell* cell, TScriptMachineImpl* machine);
+
+}  // namespace vm

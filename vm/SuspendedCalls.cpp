@@ -83,7 +83,7 @@ void TScriptStateImpl::expireSuspendedCalls() {
         if (!(record->deadline > 0 && record->deadline < limit)) continue;
         record->deadline = 0;
         if (record->resumeValue) {
-            clearCell(record->resumeValue);
+            vm::clearCell(record->resumeValue);
         }
         addNamedEvent(record->objectName, record->eventName, nullptr);
     }
@@ -109,13 +109,13 @@ void TScriptStateImpl::notifyCaller(TVarHandle callerLink, const TString& caller
         // The result travels as a plain object the waiting run owns, as a direct call's result
         // does; the callee's machine goes back to its pool right after this.
         TKelnoVar* result = TKelnoVar::create(TString());
-        resolve(machine->topCell, machine);
-        storeCellToVar(machine->topCell, result);
+        vm::resolve(machine->topCell, machine);
+        vm::storeCellToVar(machine->topCell, result);
         result->objectKind = TKelnoVar::objectTemporary;
         waiting->savedTemporaries.push_back(result);
-        loadCellFromVar(value, result);
+        vm::loadCellFromVar(value, result);
     } else {
-        clearCell(value);
+        vm::clearCell(value);
     }
     caller->receiveEvent(TString(), callerEvent, nullptr);
 }

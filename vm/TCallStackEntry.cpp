@@ -31,7 +31,7 @@ TScriptStackCell* TCallStackEntry::localSlot(int n) {
 void TCallStackEntry::resetForReuse() {
     for (int i = 0; i < localCells.count(); ++i) {
         auto* cell = static_cast<TScriptStackCell*>(localCells.get(i));
-        if (cell->kind != TScriptStackCell::kindNumber || cell->number != 0) clearCell(cell);
+        if (cell->kind != TScriptStackCell::kindNumber || cell->number != 0) vm::clearCell(cell);
     }
     if (variables) {
         THashListIterator it(variables);
@@ -49,7 +49,7 @@ void TCallStackEntry::resetForReuse() {
     accumulatedTime = 0;
 }
 
-TCallStackEntry* acquireFrame(TScriptFunction* function) {
+TCallStackEntry* vm::acquireFrame(TScriptFunction* function) {
     if (!function) return nullptr;
     TList& pool = function->framePool;
     if (pool.count() == 0) {
@@ -64,7 +64,7 @@ TCallStackEntry* acquireFrame(TScriptFunction* function) {
     return frame;
 }
 
-void releaseFrame(TScriptFunction* function, TCallStackEntry* frame) {
+void vm::releaseFrame(TScriptFunction* function, TCallStackEntry* frame) {
     if (!function || !frame) return;
     frame->machine = nullptr;
     TKelnoVar* asVar = frame;

@@ -59,9 +59,13 @@ public:
     double accumulatedTime = 0;
 };
 
+namespace vm {
+
 // The newest idle frame of the function, reset for reuse, or a new frame referring to the
 // function; null for a null function.
 TCallStackEntry* acquireFrame(TScriptFunction* function);
 // Back into the function's pool (once: a frame already pooled is not added again); the frame
 // no longer has a machine. Nothing for a null function or frame.
 void releaseFrame(TScriptFunction* function, TCallStackEntry* frame);
+
+}  // namespace vm

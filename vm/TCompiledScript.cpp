@@ -14,6 +14,7 @@
 #include "vm/CodeWriter.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptEvents.h"
+#include "vm/Stamps.h"
 #include "vm/TEventFunction.h"
 #include "vm/TFunctionProfile.h"
 #include "vm/TSuspendedCall.h"
@@ -42,7 +43,7 @@ TScript* joinedAt(const TList* list, int index) {
 
 }  // namespace
 
-TCompiledScript* asCompiledScript(TScript* script) {
+TCompiledScript* vm::asCompiledScript(TScript* script) {
     return dynamic_cast<TCompiledScript*>(script);
 }
 
@@ -52,7 +53,7 @@ TCompiledScript::TCompiledScript(const TString& name) : TScript(name) {
     text = name;
     textValid = 1;
     loadTime = getAbsoluteTime();
-    loadStamp = TSuspendedCall::nextStamp();
+    loadStamp = vm::nextStamp();
     functions = new THashList;
     commands = new TList;
     mainFunction = new TScriptFunction(TString(), this, TScriptFunction::accessProtected, 0);
@@ -85,7 +86,7 @@ TCompiledScript::~TCompiledScript() {
     for (int i = 0; i < joinedClasses->count(); ++i) {
         TScript* cls = joinedAt(joinedClasses, i);
         --cls->userCount;
-        if (TCompiledScript* compiled = asCompiledScript(cls)) compiled->joinedBy.remove(this);
+        if (TCompiledScript* compiled = vm::asCompiledScript(cls)) compiled->joinedBy.remove(this);
     }
     joinedClasses->clear();
     // Scripts that joined this one must not keep it.
@@ -136,7 +137,7 @@ void TCompiledScript::loadCode(const TString& bytes) {
     headerEvents = 0;
     nameEvents = 0;
     loadTime = getAbsoluteTime();
-    loadStamp = TSuspendedCall::nextStamp();
+    loadStamp = vm::nextStamp();
     finished = 0;
     noMainCode = 0;
 
@@ -233,7 +234,7 @@ TScriptFunction* TCompiledScript::findFunctionAt(const TString& functionName, in
         for (int i = 0; i < joinedClasses->count(); ++i) {
             TScript* cls = joinedAt(joinedClasses, i);
             if (cls->name != className) continue;
-            TCompiledScript* compiled = asCompiledScript(cls);
+            TCompiledScript* compiled = vm::asCompiledScript(cls);
             if (!compiled) return cls->findFunction(function);
             return depth < maxJoinDepth ? compiled->findFunctionAt(function, depth + 1) : nullptr;
         }
@@ -243,7 +244,7 @@ TScriptFunction* TCompiledScript::findFunctionAt(const TString& functionName, in
     if (depth >= maxJoinDepth) return nullptr;
     for (int i = 0; i < joinedClasses->count(); ++i) {
         TScript* cls = joinedAt(joinedClasses, i);
-        TCompiledScript* compiled = asCompiledScript(cls);
+        TCompiledScript* compiled = vm::asCompiledScript(cls);
         TScriptFunction* found =
             compiled ? compiled->findFunctionAt(functionName, depth + 1) : cls->findFunction(functionName);
         if (found) return found;
@@ -261,7 +262,7 @@ TScriptFunction* TCompiledScript::findEventHandlerAt(const TString& handlerName,
     }
     if (depth >= maxJoinDepth) return nullptr;
     for (int i = 0; i < joinedClasses->count(); ++i) {
-        TCompiledScript* compiled = asCompiledScript(joinedAt(joinedClasses, i));
+        TCompiledScript* compiled = vm::asCompiledScript(joinedAt(joinedClasses, i));
         if (!compiled) continue;
         if (TScriptFunction* found = compiled->findEventHandlerAt(handlerName, depth + 1)) return found;
     }
@@ -278,7 +279,7 @@ void TCompiledScript::collectEventHandlersAt(TList* list, const TString& handler
     }
     if (depth >= maxJoinDepth) return;
     for (int i = 0; i < joinedClasses->count(); ++i) {
-        if (TCompiledScript* compiled = asCompiledScript(joinedAt(joinedClasses, i)))
+        if (TCompiledScript* compiled = vm::asCompiledScript(joinedAt(joinedClasses, i)))
             compiled->collectEventHandlersAt(list, handlerName, depth + 1);
     }
 }
@@ -289,7 +290,7 @@ bool TCompiledScript::reaches(const TScript* target, int depth) const {
     for (int i = 0; i < joinedClasses->count(); ++i) {
         TScript* cls = joinedAt(joinedClasses, i);
         if (cls == target) return true;
-        TCompiledScript* compiled = asCompiledScript(cls);
+        TCompiledScript* compiled = vm::asCompiledScript(cls);
         if (compiled && depth < maxJoinDepth && compiled->reaches(target, depth + 1)) return true;
     }
     return false;
@@ -314,7 +315,7 @@ void TCompiledScript::refreshJoinedClassesText() {
 bool TCompiledScript::addJoinedClass(TScript* cls) {
     if (!cls) return false;
     if (joinedClasses->indexOf(cls) >= 0) return true;
-    TCompiledScript* compiled = asCompiledScript(cls);
+    TCompiledScript* compiled = vm::asCompiledScript(cls);
     // A cycle of joins would send every walk over the joined classes round forever.
     if (cls == this || (compiled && compiled->reaches(this, 0))) {
         logFailure(getLogName() + " can't join " + cls->getLogName() + ": that class joins it", "scripts");
@@ -335,7 +336,7 @@ void TCompiledScript::removeJoinedClass(TScript* cls) {
     joinedClasses->remove(cls);
     refreshJoinedClassesText();
     --cls->userCount;
-    if (TCompiledScript* compiled = asCompiledScript(cls)) compiled->joinedBy.remove(this);
+    if (TCompiledScript* compiled = vm::asCompiledScript(cls)) compiled->joinedBy.remove(this);
 }
 
 bool TCompiledScript::canBeJoinedBy(TKelnoVar* object) const {
@@ -357,7 +358,7 @@ bool TCompiledScript::hasPendingClassesAt(int depth) {
     if (depth >= maxJoinDepth) return false;
     for (int i = 0; i < joinedClasses->count(); ++i) {
         TScript* cls = joinedAt(joinedClasses, i);
-        TCompiledScript* compiled = asCompiledScript(cls);
+        TCompiledScript* compiled = vm::asCompiledScript(cls);
         if (compiled ? compiled->hasPendingClassesAt(depth + 1) : cls->pending != 0) return true;
     }
     return false;
@@ -372,7 +373,7 @@ bool TCompiledScript::allWithoutMainCodeAt(int depth) {
     if (depth >= maxJoinDepth) return true;
     for (int i = 0; i < joinedClasses->count(); ++i) {
         TScript* cls = joinedAt(joinedClasses, i);
-        TCompiledScript* compiled = asCompiledScript(cls);
+        TCompiledScript* compiled = vm::asCompiledScript(cls);
         if (compiled ? !compiled->allWithoutMainCodeAt(depth + 1) : cls->hasCode()) return false;
     }
     return true;
@@ -394,7 +395,7 @@ void TCompiledScript::resetLoopCountersAt(int depth) {
     }
     if (depth >= maxJoinDepth) return;
     for (int i = 0; i < joinedClasses->count(); ++i) {
-        if (TCompiledScript* compiled = asCompiledScript(joinedAt(joinedClasses, i)))
+        if (TCompiledScript* compiled = vm::asCompiledScript(joinedAt(joinedClasses, i)))
             compiled->resetLoopCountersAt(depth + 1);
     }
 }
@@ -413,7 +414,7 @@ void TCompiledScript::registerCatchers(TKelnoVar* owner) {
     };
     catchAll(this);
     for (int i = 0; i < joinedClasses->count(); ++i) {
-        if (TCompiledScript* compiled = asCompiledScript(joinedAt(joinedClasses, i))) catchAll(compiled);
+        if (TCompiledScript* compiled = vm::asCompiledScript(joinedAt(joinedClasses, i))) catchAll(compiled);
     }
     registerNameCatchers(owner);
 }
@@ -431,7 +432,7 @@ void TCompiledScript::registerNameCatchersAt(TKelnoVar* owner, int depth) {
     }
     if (depth >= maxJoinDepth) return;
     for (int i = 0; i < joinedClasses->count(); ++i) {
-        if (TCompiledScript* compiled = asCompiledScript(joinedAt(joinedClasses, i)))
+        if (TCompiledScript* compiled = vm::asCompiledScript(joinedAt(joinedClasses, i)))
             compiled->registerNameCatchersAt(owner, depth + 1);
     }
 }
@@ -476,7 +477,7 @@ void TCompiledScript::getProfileLines(TStringList* lines, const TString& indent)
         appendOwnProfileLines(lines, indent, elapsed);
     }
     for (int i = 0; i < joinedClasses->count(); ++i) {
-        TCompiledScript* cls = asCompiledScript(joinedAt(joinedClasses, i));
+        TCompiledScript* cls = vm::asCompiledScript(joinedAt(joinedClasses, i));
         if (!cls || !cls->profiles) continue;
         if (cls->profileTime < functionProfilingStart) {
             cls->profiles->clear(true);

@@ -151,7 +151,7 @@ public:
     uint8_t noMainCode = 0;
     // getAbsoluteTime at construction and at every load.
     double loadTime = 0;
-    // The process-wide stamp (TSuspendedCall::nextStamp) of the construction or the latest
+    // The process-wide stamp (vm::nextStamp) of the construction or the latest
     // load: what decides whether code was replaced, since two loads can share a clock reading
     // and the clock can step back.
     uint64_t loadStamp = 0;
@@ -190,5 +190,9 @@ private:
     std::unordered_multimap<uint32_t, TEventFunction*> eventFunctionIndex;
 };
 
+namespace vm {
+
 // A joined class as a compiled script; null for another kind of TScript.
 TCompiledScript* asCompiledScript(TScript* script);
+
+}  // namespace vm

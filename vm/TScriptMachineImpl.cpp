@@ -192,13 +192,13 @@ void TScriptMachineImpl::startFunction(TScriptFunction* startedFunction) {
     function = startedFunction;
     if (!startedFunction) return;
     instructionIndex = startedFunction->instruction;
-    if (TCompiledScript* script = asCompiledScript(startedFunction->script)) {
+    if (TCompiledScript* script = vm::asCompiledScript(startedFunction->script)) {
         script->resetLoopCounters();
         script->countersClean = 0;
     }
     if (startedFunction->isMain) return;
     pushMarker();
-    TCallStackEntry* frame = acquireFrame(startedFunction);
+    TCallStackEntry* frame = vm::acquireFrame(startedFunction);
     frame->returnIndex = -1;
     pushFrame(frame);
 }
@@ -223,7 +223,7 @@ void TScriptMachineImpl::reset() {
 void TScriptMachineImpl::releaseFrames() {
     for (TCallStackEntry* frame : frames) {
         if (TScriptFunction* owner = frame->function()) {
-            releaseFrame(owner, frame);
+            vm::releaseFrame(owner, frame);
         } else {
             delete frame;
         }
@@ -306,7 +306,7 @@ TString TScriptMachineImpl::getPositionText() {
     TKelnoVar* running = thiso();
     TScript* runningScript = running && running->scriptState ? running->scriptState->compiledScript : nullptr;
     const bool otherClass = script && script != runningScript && !script->name.isEmpty();
-    TCompiledScript* compiled = asCompiledScript(script);
+    TCompiledScript* compiled = vm::asCompiledScript(script);
     const int lineIndex = instructionIndex - 1;
     if (compiled && compiled->lineNumbers && lineIndex >= 0 && lineIndex < compiled->lineNumbers->count()) {
         // The line table keeps each command's source line as an integer item.
@@ -343,7 +343,7 @@ void TScriptMachineImpl::restartFrameTimers() {
 
 void TScriptMachineImpl::profileCall(TScript* target) {
     if (!functionProfilingEnabled || !target || !currentFrame || frameCount() > timedFrames) return;
-    TCompiledScript* profiled = asCompiledScript(target);
+    TCompiledScript* profiled = vm::asCompiledScript(target);
     if (!profiled) return;
     currentFrame->accumulatedTime += getAbsoluteTime() - currentFrame->startTime;
     TString path;
@@ -368,7 +368,7 @@ TSuspendedCall* TScriptMachineImpl::suspend() {
     // meanwhile reads as null on resumption.
     const int top = std::min(topIndex, cellCount() - 1);
     record->savedCells.resize(static_cast<size_t>(std::max(top + 1, 0)));
-    for (int i = 0; i <= top; ++i) copyCell(&record->savedCells[static_cast<size_t>(i)], cells[i]);
+    for (int i = 0; i <= top; ++i) vm::copyCell(&record->savedCells[static_cast<size_t>(i)], cells[i]);
     topIndex = -1;
     topCell = nullptr;
     for (TCallStackEntry* frame : frames) frame->machine = nullptr;
@@ -394,7 +394,7 @@ void TScriptMachineImpl::resume(TSuspendedCall* record) {
         TScriptStackCell* cell = pushCell();
         // A stack that cannot take every cell keeps those that fit.
         if (!cell) break;
-        copyCell(cell, &saved);
+        vm::copyCell(cell, &saved);
     }
     frames = std::move(record->savedFrames);
     record->savedFrames.clear();
@@ -411,7 +411,7 @@ void TScriptMachineImpl::resume(TSuspendedCall* record) {
     if (record->resumeValueReady) {
         if (TScriptStackCell* cell = pushCell()) {
             if (record->resumeValue) {
-                copyCell(cell, record->resumeValue);
+                vm::copyCell(cell, record->resumeValue);
             } else {
                 cell->kind = TScriptStackCell::kindNumber;
                 cell->number = 0;

@@ -24,6 +24,7 @@
 #include "base/TString.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptMachine.h"
+#include "script/TScriptState.h"
 #include "vm/TScriptStackCell.h"
 #include "vm/TVarHandle.h"
 
@@ -246,7 +247,7 @@ public:
     void newObject();
 
     // The loop limit of the running run (thiso's "maxlooplimit" when the run started).
-    int32_t loopLimit = 10000;
+    int32_t loopLimit = TScriptState::defaultLoopLimit;
     // Counter values of a script whose code an enclosing frame still runs, saved when a call
     // into another script reset them; put back when the frame at frameDepth returns.
     struct SavedLoopCounters {

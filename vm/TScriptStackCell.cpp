@@ -12,7 +12,7 @@ void setNumber(TScriptStackCell* cell, double value) {
 
 }  // namespace
 
-void clearCell(TScriptStackCell* cell) {
+void vm::clearCell(TScriptStackCell* cell) {
     if (!cell) return;
     cell->kind = TScriptStackCell::kindNumber;
     cell->number = 0;
@@ -21,7 +21,7 @@ void clearCell(TScriptStackCell* cell) {
     cell->text.clear();
 }
 
-void copyCell(TScriptStackCell* target, const TScriptStackCell* source) {
+void vm::copyCell(TScriptStackCell* target, const TScriptStackCell* source) {
     if (!target) return;
     if (!source) {
         setNumber(target, 0);
@@ -52,7 +52,7 @@ void copyCell(TScriptStackCell* target, const TScriptStackCell* source) {
     }
 }
 
-void loadCellFromVar(TScriptStackCell* cell, TKelnoVar* var) {
+void vm::loadCellFromVar(TScriptStackCell* cell, TKelnoVar* var) {
     if (!cell) return;
     if (!var) {
         setNumber(cell, 0);
@@ -76,7 +76,7 @@ void loadCellFromVar(TScriptStackCell* cell, TKelnoVar* var) {
     }
 }
 
-void storeCellToVar(const TScriptStackCell* cell, TKelnoVar* var) {
+void vm::storeCellToVar(const TScriptStackCell* cell, TKelnoVar* var) {
     if (!cell || !var) return;
     switch (cell->kind) {
         case TScriptStackCell::kindNumber:
@@ -93,7 +93,7 @@ void storeCellToVar(const TScriptStackCell* cell, TKelnoVar* var) {
     }
 }
 
-void loadCellFromProperty(TScriptStackCell* cell, TScriptProperty* property, TKelnoVar* object) {
+void vm::loadCellFromProperty(TScriptStackCell* cell, TScriptProperty* property, TKelnoVar* object) {
     if (!cell) return;
     if (!property || !object) {
         setNumber(cell, 0);

@@ -41,6 +41,8 @@ struct TScriptStackCell {
     TScriptStackCell* down = nullptr;
 };
 
+namespace vm {
+
 // Number 0; the object, property and text let go; up and down stay.
 void clearCell(TScriptStackCell* cell);
 // The target takes the source's kind and that kind's fields (texts are shared); a null source
@@ -55,3 +57,5 @@ void storeCellToVar(const TScriptStackCell* cell, TKelnoVar* var);
 // Reads a member through its class-table entry by the entry's type letter (b d f i u number,
 // c s text, o object); any other letter, or a missing entry or object, gives the number 0.
 void loadCellFromProperty(TScriptStackCell* cell, TScriptProperty* property, TKelnoVar* object);
+
+}  // namespace vm

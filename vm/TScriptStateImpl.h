@@ -173,7 +173,7 @@ public:
     TList scheduledEvents;
     // Wall-clock time of the last change of the script or its joined classes (profiling).
     double loadTime = 0;
-    // The process-wide stamp (TSuspendedCall::nextStamp) of that change; a joined class whose
+    // The process-wide stamp (vm::nextStamp) of that change; a joined class whose
     // load stamp is later was reloaded since.
     uint64_t loadStamp = 0;
     bool filterActive = false;
@@ -192,7 +192,7 @@ public:
     // Takes the record (nothing for null), deleting one that waits for the same object and event.
     // A record with a deadline puts the owner into the active list.
     void addSuspendedCall(TSuspendedCall* record);
-    // The newest record when it was suspended after the given stamp (TSuspendedCall::nextStamp);
+    // The newest record when it was suspended after the given stamp (vm::nextStamp);
     // else null.
     TSuspendedCall* lastSuspendedCallSince(uint64_t stamp);
     void deleteSuspendedCalls();

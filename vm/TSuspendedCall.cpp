@@ -5,15 +5,16 @@
 #include "base/Clock.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 
-TSuspendedCall::TSuspendedCall() : suspensionTime(getAbsoluteTime()), suspensionStamp(nextStamp()) {}
+TSuspendedCall::TSuspendedCall() : suspensionTime(getAbsoluteTime()), suspensionStamp(vm::nextStamp()) {}
 
 TSuspendedCall::~TSuspendedCall() {
     for (TCallStackEntry* frame : savedFrames) {
         if (TScriptFunction* owner = frame->function()) {
-            releaseFrame(owner, frame);
+            vm::releaseFrame(owner, frame);
         } else {
             delete frame;
         }
@@ -32,7 +33,7 @@ TScriptFunction* TSuspendedCall::function() const {
 
 void TSuspendedCall::setFunction(TScriptFunction* running) {
     functionHandle.set(running);
-    TCompiledScript* script = running ? asCompiledScript(running->script) : nullptr;
+    TCompiledScript* script = running ? vm::asCompiledScript(running->script) : nullptr;
     scriptLoadStamp = script ? script->loadStamp : 0;
 }
 
@@ -42,17 +43,13 @@ bool TSuspendedCall::codeReplaced() const {
     TScriptFunction* running = function();
     if (!running) return true;
     // Another load stamp than the one seen at the suspension means another load.
-    TCompiledScript* script = asCompiledScript(running->script);
+    TCompiledScript* script = vm::asCompiledScript(running->script);
     return script && script->loadStamp != scriptLoadStamp;
 }
 
 TScriptStackCell* TSuspendedCall::resumeCell() {
     if (!resumeValue) resumeValue = new TScriptStackCell;
     return resumeValue;
-}
-
-uint64_t TSuspendedCall::nextStamp() {
-    return ++stampCounter;
 }
 
 TString TSuspendedCall::nextCascadeName() {

@@ -15,8 +15,8 @@
 // load time differs from the one noted at the suspension (any difference, so a clock that stepped
 // back cannot hide a load).
 //
-// Which came first is decided by one process-wide sequence of stamps that only grows
-// (nextStamp), never by the wall clock, so equal clock readings and clock steps cannot make a
+// Which came first is decided by the process-wide sequence of stamps that only grows
+// (vm/Stamps.h), never by the wall clock, so equal clock readings and clock steps cannot make a
 // record look older or newer than it is. The wall-clock time is kept for profiling.
 //
 // Game thread only.
@@ -67,7 +67,7 @@ public:
     std::vector<TKelnoVar*> savedTemporaries;
     // Wall-clock time of the suspension (profiling only).
     double suspensionTime = 0;
-    // The stamp of the suspension (nextStamp).
+    // The stamp of the suspension (vm::nextStamp).
     uint64_t suspensionStamp = 0;
     // Whose event is awaited: empty for the object itself.
     TString objectName;
@@ -83,10 +83,6 @@ public:
     TVarHandle callerLink;
     TString callerEventName;
 
-    // The next stamp of the process-wide sequence (1, 2, ...).
-    static uint64_t nextStamp();
-    // The last stamp given; 0 before the first.
-    static uint64_t lastStamp() { return stampCounter; }
     // "cascadedsuspend_" + the counter, which then grows by one (it starts at 1).
     static TString nextCascadeName();
     // The number the next cascade name will carry.
@@ -97,6 +93,5 @@ private:
     // The load stamp of the running function's script at the suspension.
     uint64_t scriptLoadStamp = 0;
 
-    static inline uint64_t stampCounter = 0;
     static inline uint64_t cascadedSuspendCounter = 1;
 };

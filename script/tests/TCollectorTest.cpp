@@ -10,6 +10,7 @@
 #include "script/TStaticVar.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/ControllableClock.h"
+#include "testing/script/TestUniverse.h"
 
 using script_testing::ScriptMachineDouble;
 using testing_support::ControllableClock;
@@ -32,12 +33,9 @@ private:
 
 class CollectorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(currentUniverse, nullptr);
-        universe = new TScriptUniverse;
-    }
+    void SetUp() override { universe = testUniverse.open(); }
     void TearDown() override {
-        delete universe;
+        testUniverse.close();
         EXPECT_EQ(currentUniverse, nullptr);
     }
 
@@ -50,6 +48,7 @@ protected:
 
     ScriptMachineDouble machine;
     ControllableClock clock{5000};
+    testing_support::TestUniverse testUniverse;
     TScriptUniverse* universe = nullptr;
     std::set<std::string> freed;
 };

@@ -17,6 +17,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
+#include "testing/script/TestUniverse.h"
 
 using script_testing::DoubleQueuedEvent;
 using script_testing::RecordingScriptMachine;
@@ -61,12 +62,8 @@ protected:
 // A current universe whose machine runs no script until a test says so.
 class TKelnoVarClassTableUniverseTest : public TKelnoVarClassTableTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(currentUniverse, nullptr);
-        universe = new TScriptUniverse;
-        universe->machine = new RecordingScriptMachine;
-    }
-    void TearDown() override { delete universe; }
+    void SetUp() override { universe = testUniverse.open(new RecordingScriptMachine); }
+    void TearDown() override { testUniverse.close(); }
     void runScriptOf(TKelnoVar* object) { universe->machine->currentObject = object; }
     // An object registered under its name; the universe deletes it.
     TKelnoVar* named(const char* name) {
@@ -74,6 +71,7 @@ protected:
         universe->addObject(object);
         return object;
     }
+    testing_support::TestUniverse testUniverse;
     TScriptUniverse* universe = nullptr;
 };
 

@@ -20,6 +20,7 @@
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/tests/ScriptMachineDouble.h"
+#include "testing/script/TestUniverse.h"
 
 using script_testing::DoubleEventObject;
 using script_testing::DoubleQueuedEvent;
@@ -90,15 +91,12 @@ protected:
 // A current universe with a recording machine.
 class EventsUniverseTest : public EventsTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(currentUniverse, nullptr);
-        universe = new TScriptUniverse;
-        universe->machine = new RecordingScriptMachine;
-    }
+    void SetUp() override { universe = testUniverse.open(new RecordingScriptMachine); }
     void TearDown() override {
-        delete universe;
+        testUniverse.close();
         resetActorHooks();
     }
+    testing_support::TestUniverse testUniverse;
     TScriptUniverse* universe = nullptr;
 };
 

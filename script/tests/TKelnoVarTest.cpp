@@ -13,6 +13,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
+#include "testing/script/TestUniverse.h"
 
 using script_testing::RecordingScriptMachine;
 using script_testing::ScriptMachineDouble;
@@ -43,15 +44,12 @@ protected:
 // A current universe with a recording machine, torn down after each test.
 class KelnoVarUniverseTest : public KelnoVarTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(currentUniverse, nullptr);
-        universe = new TScriptUniverse;
-        universe->machine = new RecordingScriptMachine;
-    }
+    void SetUp() override { universe = testUniverse.open(new RecordingScriptMachine); }
     void TearDown() override {
-        delete universe;
+        testUniverse.close();
         EXPECT_EQ(currentUniverse, nullptr);
     }
+    testing_support::TestUniverse testUniverse;
     TScriptUniverse* universe = nullptr;
 };
 
@@ -417,7 +415,7 @@ TEST_F(KelnoVarUniverseTest, UniverseTeardownKeepsLinksThatValuesOutsideStillHol
     delete holder;
     EXPECT_EQ(universe->orphanedLinks->count(), 0);
 
-    delete universe;
+    delete testUniverse.release();
     universe = nullptr;
     EXPECT_EQ(currentUniverse, nullptr);
     EXPECT_EQ(outside->readObject(), nullptr);

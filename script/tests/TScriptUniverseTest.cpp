@@ -19,6 +19,7 @@
 #include "script/TStaticVar.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/ControllableClock.h"
+#include "testing/script/TestUniverse.h"
 
 using script_testing::DoubleEventObject;
 using script_testing::ScriptMachineDouble;
@@ -53,12 +54,9 @@ private:
 
 class UniverseTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(currentUniverse, nullptr);
-        universe = new TScriptUniverse;
-    }
+    void SetUp() override { universe = testUniverse.open(); }
     void TearDown() override {
-        delete universe;
+        testUniverse.close();
         EXPECT_EQ(currentUniverse, nullptr);
         resetHostHooks();
         resetNetworkHooks();
@@ -89,6 +87,7 @@ protected:
 
     ScriptMachineDouble machine;
     ControllableClock clock{1000.25};
+    testing_support::TestUniverse testUniverse;
     TScriptUniverse* universe = nullptr;
     std::vector<std::string> steps;
     std::set<std::string> deleted;
@@ -493,7 +492,7 @@ TEST_F(UniverseTest, DeletingTheUniverseFreesNativesAndLetsPinnedOnesGo) {
     auto* held = new TStaticVar("held");
     held->pin();
 
-    delete universe;
+    delete testUniverse.release();
     universe = nullptr;
     EXPECT_EQ(held->universe, nullptr);
     EXPECT_EQ(TScriptUniverse::universes().count(), 0);

@@ -14,6 +14,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/TStaticVar.h"
 #include "script/tests/ScriptMachineDouble.h"
+#include "testing/script/TestUniverse.h"
 
 using script_testing::ScriptMachineDouble;
 
@@ -25,11 +26,8 @@ std::string str(const TString& text) {
 
 class NativeObjectTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(currentUniverse, nullptr);
-        universe = new TScriptUniverse;
-    }
-    void TearDown() override { delete universe; }
+    void SetUp() override { universe = testUniverse.open(); }
+    void TearDown() override { testUniverse.close(); }
 
     // An object made the way scripts make it: by type name.
     static TKelnoVar* createByType(const char* typeName, const char* name) {
@@ -44,6 +42,7 @@ protected:
     }
 
     ScriptMachineDouble machine;
+    testing_support::TestUniverse testUniverse;
     TScriptUniverse* universe = nullptr;
 };
 

@@ -13,9 +13,9 @@
 #include "scriptlib/tests/LibraryTestSupport.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
+#include "testing/vm/VmTestWorld.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptMachineImpl.h"
-#include "vm/tests/VmTestSupport.h"
 
 namespace {
 

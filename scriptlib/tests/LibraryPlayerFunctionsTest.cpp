@@ -13,8 +13,8 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
 #include "scriptlib/tests/LibraryTestSupport.h"
+#include "testing/vm/VmTestWorld.h"
 #include "vm/EngineSetup.h"
-#include "vm/tests/VmTestSupport.h"
 
 namespace {
 

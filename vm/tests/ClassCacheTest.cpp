@@ -66,7 +66,7 @@ TEST_F(ClassCache, ValidCopyLoadsClearsPendingAndIsAnnounced) {
     script->receiveClass(kEncodedFileModeDes, serverKey, crc);
 
     EXPECT_TRUE(script->hasCode());
-    EXPECT_EQ(asCompiledScript(script)->saveCode(), code);
+    EXPECT_EQ(vm::asCompiledScript(script)->saveCode(), code);
     EXPECT_EQ(script->pending, 0);
     EXPECT_EQ(universeEvents->events, announced);
     EXPECT_TRUE(client.classRequests.empty());
@@ -203,7 +203,7 @@ TEST_F(ClassCache, RightsDecideWhetherTheCodeIsLoaded) {
             // The class already holds other code, which an announcement without code empties.
             TScript* script = world.universe()->getClass(c.server, false);
             script->loadCode(vm_test::assembledBytes("pushn 2\npushn 0\nret"));
-            const TString before = asCompiledScript(script)->saveCode();
+            const TString before = vm::asCompiledScript(script)->saveCode();
             script->rightsLevel = c.rights;
             script->pending = 1;
             uint32_t crc = 0;
@@ -214,7 +214,7 @@ TEST_F(ClassCache, RightsDecideWhetherTheCodeIsLoaded) {
             script->receiveClass(kEncodedFileModeDes, serverKey, crc);
 
             const TString expected = !c.loaded ? before : withCode ? code : TString();
-            EXPECT_EQ(asCompiledScript(script)->saveCode(), expected);
+            EXPECT_EQ(vm::asCompiledScript(script)->saveCode(), expected);
             EXPECT_EQ(script->pending, 0);
             EXPECT_EQ(universeEvents->events, (Events{{"onClassLoaded", c.server}}));
         }

@@ -54,27 +54,27 @@ TEST_F(CodeCells, FunctionObjects) {
 TEST_F(CodeCells, FramePool) {
     auto script = load(functionTable({entry(0, "f")}));
     TScriptFunction* f = script->findFunction("f");
-    TCallStackEntry* first = acquireFrame(f);
-    TCallStackEntry* second = acquireFrame(f);
+    TCallStackEntry* first = vm::acquireFrame(f);
+    TCallStackEntry* second = vm::acquireFrame(f);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first, second);
     EXPECT_EQ(first->function(), f);
     EXPECT_EQ(bytes(first->readString()), "f");
     EXPECT_EQ(first->getObjectType(), "TCallStackEntry");
 
-    releaseFrame(f, first);
-    releaseFrame(f, first);
+    vm::releaseFrame(f, first);
+    vm::releaseFrame(f, first);
     EXPECT_EQ(f->framePool.count(), 1);
-    releaseFrame(f, second);
-    releaseFrame(f, nullptr);
-    releaseFrame(nullptr, second);
+    vm::releaseFrame(f, second);
+    vm::releaseFrame(f, nullptr);
+    vm::releaseFrame(nullptr, second);
     EXPECT_EQ(f->framePool.count(), 2);
     // Last in, first out.
-    EXPECT_EQ(acquireFrame(f), second);
-    EXPECT_EQ(acquireFrame(f), first);
-    EXPECT_EQ(acquireFrame(nullptr), nullptr);
-    releaseFrame(f, first);
-    releaseFrame(f, second);
+    EXPECT_EQ(vm::acquireFrame(f), second);
+    EXPECT_EQ(vm::acquireFrame(f), first);
+    EXPECT_EQ(vm::acquireFrame(nullptr), nullptr);
+    vm::releaseFrame(f, first);
+    vm::releaseFrame(f, second);
     // The pooled frames die with the function (the code is replaced).
     script->loadCode(TString());
 }
@@ -82,7 +82,7 @@ TEST_F(CodeCells, FramePool) {
 TEST_F(CodeCells, AReusedFrameStartsClean) {
     auto script = load(functionTable({entry(0, "f")}));
     TScriptFunction* f = script->findFunction("f");
-    TCallStackEntry* frame = acquireFrame(f);
+    TCallStackEntry* frame = vm::acquireFrame(f);
     TKelnoVar target("target");
     frame->localSlot(0)->kind = TScriptStackCell::kindText;
     frame->localSlot(0)->text = "old";
@@ -99,8 +99,8 @@ TEST_F(CodeCells, AReusedFrameStartsClean) {
     holder->createVar("inner")->writeString("x");
     frame->accumulatedTime = 3;
 
-    releaseFrame(f, frame);
-    ASSERT_EQ(acquireFrame(f), frame);
+    vm::releaseFrame(f, frame);
+    ASSERT_EQ(vm::acquireFrame(f), frame);
     for (int i = 0; i < frame->localSlotCount(); ++i) {
         EXPECT_EQ(frame->localSlot(i)->kind, TScriptStackCell::kindNumber) << i;
         EXPECT_EQ(frame->localSlot(i)->number, 0) << i;
@@ -116,7 +116,7 @@ TEST_F(CodeCells, AReusedFrameStartsClean) {
 
 TEST_F(CodeCells, AFrameOutlivingItsFunction) {
     auto script = load(functionTable({entry(0, "f")}));
-    TCallStackEntry* frame = acquireFrame(script->findFunction("f"));
+    TCallStackEntry* frame = vm::acquireFrame(script->findFunction("f"));
     script->loadCode(TString());
     EXPECT_EQ(frame->function(), nullptr);
     delete frame;
@@ -144,12 +144,12 @@ TEST_F(CodeCells, CopiedTextsAreIndependent) {
     source.kind = TScriptStackCell::kindText;
     source.text = "before";
     TScriptStackCell copy;
-    copyCell(&copy, &source);
+    vm::copyCell(&copy, &source);
     source.text += " and after";
     EXPECT_EQ(copy.kind, TScriptStackCell::kindText);
     EXPECT_EQ(bytes(copy.text), "before");
 
-    copyCell(&copy, nullptr);
+    vm::copyCell(&copy, nullptr);
     EXPECT_EQ(copy.kind, TScriptStackCell::kindNumber);
     EXPECT_EQ(copy.number, 0);
 }
@@ -163,18 +163,18 @@ TEST_F(CodeCells, CopyTakesTheFieldsOfTheKind) {
     source.property = &property;
     source.text = "stale";
     TScriptStackCell target;
-    copyCell(&target, &source);
+    vm::copyCell(&target, &source);
     EXPECT_EQ(target.kind, TScriptStackCell::kindResolvedMember);
     EXPECT_EQ(target.object(), &object);
     EXPECT_EQ(target.property, &property);
     EXPECT_TRUE(target.text.isEmpty());
 
     source.kind = TScriptStackCell::kindNamedMember;
-    copyCell(&target, &source);
+    vm::copyCell(&target, &source);
     EXPECT_EQ(bytes(target.text), "stale");
     EXPECT_EQ(target.object(), &object);
 
-    clearCell(&target);
+    vm::clearCell(&target);
     EXPECT_EQ(target.kind, TScriptStackCell::kindNumber);
     EXPECT_EQ(target.object(), nullptr);
     EXPECT_EQ(target.property, nullptr);
@@ -194,22 +194,22 @@ TEST_F(CodeCells, LoadFromVariables) {
     array.insertArrayCellFloat(-1, 1);
 
     TScriptStackCell cell;
-    loadCellFromVar(&cell, &ref);
+    vm::loadCellFromVar(&cell, &ref);
     EXPECT_EQ(cell.kind, TScriptStackCell::kindObject);
     EXPECT_EQ(cell.object(), &target);
-    loadCellFromVar(&cell, &number);
+    vm::loadCellFromVar(&cell, &number);
     EXPECT_EQ(cell.kind, TScriptStackCell::kindNumber);
     EXPECT_EQ(cell.number, 2.5);
-    loadCellFromVar(&cell, &text);
+    vm::loadCellFromVar(&cell, &text);
     EXPECT_EQ(cell.kind, TScriptStackCell::kindText);
     EXPECT_EQ(bytes(cell.text), "hi");
-    loadCellFromVar(&cell, &none);
+    vm::loadCellFromVar(&cell, &none);
     EXPECT_EQ(cell.kind, TScriptStackCell::kindNumber);
     EXPECT_EQ(cell.number, 0);
-    loadCellFromVar(&cell, &array);
+    vm::loadCellFromVar(&cell, &array);
     EXPECT_EQ(cell.kind, TScriptStackCell::kindObject);
     EXPECT_EQ(cell.object(), &array);
-    loadCellFromVar(&cell, nullptr);
+    vm::loadCellFromVar(&cell, nullptr);
     EXPECT_EQ(cell.kind, TScriptStackCell::kindNumber);
 }
 
@@ -236,11 +236,11 @@ TEST_F(CodeCells, StoreIntoVariables) {
         cell.number = 7;
         cell.text = "seven";
         cell.setObject(&object);
-        storeCellToVar(&cell, &var);
+        vm::storeCellToVar(&cell, &var);
         EXPECT_EQ(bytes(var.readString()) != "unchanged", row.changes) << row.name;
     }
     TScriptStackCell cell;
-    storeCellToVar(&cell, nullptr);
+    vm::storeCellToVar(&cell, nullptr);
 }
 
 TEST_F(CodeCells, LoadFromProperties) {
@@ -256,21 +256,21 @@ TEST_F(CodeCells, LoadFromProperties) {
     nothing.typeLetter = 'v';
 
     TScriptStackCell cell;
-    loadCellFromProperty(&cell, table.findProperty("count"), &object);
+    vm::loadCellFromProperty(&cell, table.findProperty("count"), &object);
     EXPECT_EQ(cell.kind, TScriptStackCell::kindNumber);
     EXPECT_EQ(cell.number, 4);
-    loadCellFromProperty(&cell, table.findProperty("title"), &object);
+    vm::loadCellFromProperty(&cell, table.findProperty("title"), &object);
     EXPECT_EQ(cell.kind, TScriptStackCell::kindText);
     EXPECT_EQ(bytes(cell.text), "x");
-    loadCellFromProperty(&cell, table.findProperty("self"), &object);
+    vm::loadCellFromProperty(&cell, table.findProperty("self"), &object);
     EXPECT_EQ(cell.kind, TScriptStackCell::kindObject);
     EXPECT_EQ(cell.object(), &object);
-    loadCellFromProperty(&cell, &nothing, &object);
+    vm::loadCellFromProperty(&cell, &nothing, &object);
     EXPECT_EQ(cell.kind, TScriptStackCell::kindNumber);
     EXPECT_EQ(cell.number, 0);
-    loadCellFromProperty(&cell, table.findProperty("count"), nullptr);
+    vm::loadCellFromProperty(&cell, table.findProperty("count"), nullptr);
     EXPECT_EQ(cell.number, 0);
-    loadCellFromProperty(&cell, nullptr, &object);
+    vm::loadCellFromProperty(&cell, nullptr, &object);
     EXPECT_EQ(cell.number, 0);
 }
 
@@ -281,12 +281,12 @@ TEST_F(CodeCells, ACellWhoseObjectDiedReadsNull) {
     cell.kind = TScriptStackCell::kindObject;
     cell.setObject(object);
     TScriptStackCell copy;
-    copyCell(&copy, &cell);
+    vm::copyCell(&copy, &cell);
     delete object;
     EXPECT_EQ(cell.object(), nullptr);
     EXPECT_EQ(copy.object(), nullptr);
-    clearCell(&cell);
-    clearCell(&copy);
+    vm::clearCell(&cell);
+    vm::clearCell(&copy);
     // The last holder freed the link.
     EXPECT_EQ(TKelnoVarLink::liveCount(), linksBefore);
 }

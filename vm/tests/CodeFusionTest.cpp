@@ -30,7 +30,7 @@ std::vector<TScriptCom> commandsOf(const std::vector<int>& opcodes) {
 
 std::vector<int> opcodesAfterFusion(const std::vector<int>& opcodes) {
     std::vector<TScriptCom> code = commandsOf(opcodes);
-    fuseCommands(code);
+    vm::fuseCommands(code);
     std::vector<int> out;
     for (const TScriptCom& command : code) out.push_back(command.opcode);
     return out;
@@ -83,7 +83,7 @@ TEST(CodeFusion, AbsorbedCommandsKeepOpcodeAndOperand) {
     std::vector<TScriptCom> code = commandsOf({20, 60, 50, 22, 35, 33});
     code[1].setNumber(9);
     const std::vector<TScriptCom> before = code;
-    fuseCommands(code);
+    vm::fuseCommands(code);
     EXPECT_EQ(describe(code[0]), "216<20 n=5");
     EXPECT_EQ(describe(code[3]), "236<22 s=x");
     for (size_t i : {1u, 2u, 4u, 5u}) EXPECT_EQ(describe(code[i]), describe(before[i])) << i;
@@ -92,7 +92,7 @@ TEST(CodeFusion, AbsorbedCommandsKeepOpcodeAndOperand) {
 TEST(CodeFusion, RefStoreTakesTheSlotOfTheStore) {
     std::vector<TScriptCom> code = commandsOf({47, 45});
     code[1].setNumber(3);
-    fuseCommands(code);
+    vm::fuseCommands(code);
     EXPECT_EQ(describe(code[0]), "242<47 n=3");
     EXPECT_EQ(describe(code[1]), "45 n=3");
 }
@@ -107,7 +107,7 @@ TEST(CodeFusion, AgreesWithTheOpcodeTable) {
         ++fusedCount;
         std::vector<int> sequence(facts.sequence, facts.sequence + facts.fusedLength);
         std::vector<TScriptCom> code = commandsOf(sequence);
-        fuseCommands(code);
+        vm::fuseCommands(code);
         EXPECT_EQ(code[0].opcode, opcode) << facts.name;
         EXPECT_EQ(code[0].fusedFrom, facts.fusedFrom()) << facts.name;
         for (int i = 0; i < facts.fusedLength; ++i)
@@ -121,7 +121,7 @@ TEST(CodeFusion, AgreesWithTheOpcodeTable) {
     for (int opcode = 0; opcode < 256; ++opcode) {
         const vm::OpcodeFacts& facts = vm::opcodeFacts(static_cast<uint8_t>(opcode));
         if (facts.isFused()) first.insert(facts.fusedFrom());
-        if (mayStartFusion(static_cast<uint8_t>(opcode))) quick.insert(opcode);
+        if (vm::mayStartFusion(static_cast<uint8_t>(opcode))) quick.insert(opcode);
     }
     EXPECT_EQ(quick, first);
 }

@@ -19,10 +19,10 @@
 #include "script/TStaticVar.h"
 #include "script/tests/ElementTexts.h"
 #include "testing/LogCapture.h"
+#include "testing/vm/VmTestWorld.h"
 #include "vm/EngineSetup.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptMachineImpl.h"
-#include "vm/tests/VmTestSupport.h"
 
 using testing_support::RunningMachine;
 using testing_support::VmTestWorld;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "script/TScriptState.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/tests/InterpTestSupport.h"
 
@@ -125,7 +126,7 @@ TEST_F(InterpLoop, LoopLimitStopsTheRunAtTheFirstCountBeyondIt) {
         }
         machine.reset();
         runner->scriptState->compiledScript = nullptr;
-        runner->setMaxLoopLimit(10000);
+        runner->setMaxLoopLimit(TScriptState::defaultLoopLimit);
         delete script;
     }
 }

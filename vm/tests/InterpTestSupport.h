@@ -12,10 +12,10 @@
 
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
+#include "testing/vm/VmTestWorld.h"
 #include "tools/kasm/Kasm.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
-#include "vm/tests/VmTestSupport.h"
 
 namespace vm_test {
 

@@ -34,7 +34,7 @@ std::string describeVar(TKelnoVar* var, int depth) {
     }
     switch (var->valueKind) {
         case TKelnoVar::valueNumber:
-            return numberText(var->readFloat()).text();
+            return vm::numberText(var->readFloat()).text();
         case TKelnoVar::valueText:
             return "\"" + std::string(var->readString().text()) + "\"";
         case TKelnoVar::valueObject:
@@ -48,7 +48,7 @@ std::string describeCell(TScriptStackCell* cell) {
     if (!cell) return "no cell";
     switch (cell->kind) {
         case TScriptStackCell::kindNumber:
-            return numberText(cell->number).text();
+            return vm::numberText(cell->number).text();
         case TScriptStackCell::kindText:
             return "\"" + std::string(cell->text.text()) + "\"";
         case TScriptStackCell::kindObject:
@@ -82,7 +82,7 @@ protected:
             if (c.status == 3) {
                 // A returned element or variable is read as its value.
                 if (machine.topCell && machine.topCell->kind == TScriptStackCell::kindResolvedMember) {
-                    resolve(machine.topCell, &machine);
+                    vm::resolve(machine.topCell, &machine);
                 }
                 EXPECT_EQ(describeCell(machine.topCell), c.expected);
             }
@@ -226,7 +226,7 @@ TEST_F(InterpText, AdddimStopsAtTheDepthCap) {
 class RecordingGrid : public TDoubleArrayVar {
 public:
     void setArrayCellFloat2(int x, int y, double value) override {
-        last = at(x, y) + numberText(value).text();
+        last = at(x, y) + vm::numberText(value).text();
     }
     void setArrayCellString2(int x, int y, const TString& value) override {
         last = at(x, y) + "\"" + value.text() + "\"";

@@ -31,12 +31,12 @@ protected:
     ~Joining() override { currentServerName() = savedServer; }
 
     TCompiledScript* classWithCode(const char* name, const std::string& program) {
-        auto* cls = asCompiledScript(world.universe()->getClass(name, false));
+        auto* cls = vm::asCompiledScript(world.universe()->getClass(name, false));
         if (cls) cls->loadCode(vm_test::assembledBytes(program));
         return cls;
     }
     static TCompiledScript* scriptOf(TKelnoVar* object) {
-        return object && object->scriptState ? asCompiledScript(object->scriptState->compiledScript)
+        return object && object->scriptState ? vm::asCompiledScript(object->scriptState->compiledScript)
                                              : nullptr;
     }
     // The function that the object's variable of that name refers to; null when none.
@@ -245,12 +245,12 @@ TEST_F(Joining, EventsWaitWhileClassCodeIsPending) {
     // The code arrives: the held events run on the next pass. The announcement reaches the
     // object's own catcher, which queues it at the end of that same pass.
     world.clock().advance(1);
-    asCompiledScript(pending)->loadCode(vm_test::assembledBytes(functionsProgram({"pf"})));
+    vm::asCompiledScript(pending)->loadCode(vm_test::assembledBytes(functionsProgram({"pf"})));
     pending->pending = 0;
     tick();
     EXPECT_EQ(global("order"), 12);
     EXPECT_FALSE(stateOf(o)->waitingForClasses);
-    EXPECT_EQ(functionVariable(o, "pf"), asCompiledScript(pending)->findFunction("pf"));
+    EXPECT_EQ(functionVariable(o, "pf"), vm::asCompiledScript(pending)->findFunction("pf"));
     tick(2);
     EXPECT_EQ(global("order"), 12) << "announced once";
 }

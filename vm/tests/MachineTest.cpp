@@ -198,9 +198,9 @@ TEST_F(CoreMachine, StartingAFunctionPushesAMarkerAndTakesAPooledFrame) {
     ScriptWithFunction s;
     ASSERT_NE(s.function, nullptr);
     // A frame left from an earlier call waits in the pool, holding an old temporary.
-    TCallStackEntry* pooled = acquireFrame(s.function);
+    TCallStackEntry* pooled = vm::acquireFrame(s.function);
     pooled->createVar("old")->writeFloat(3);
-    releaseFrame(s.function, pooled);
+    vm::releaseFrame(s.function, pooled);
     s.script->code[1].number = 9;
     s.script->countersClean = 0;
 
@@ -452,7 +452,7 @@ TEST_F(CoreMachine, ProfilingRecordsTheCallPathOfAtMostTenFrames) {
     functionProfilingStart = 999;
 
     machine->startFunction(&a);
-    machine->pushFrame(acquireFrame(&b));
+    machine->pushFrame(vm::acquireFrame(&b));
     clock.advance(0.25);
     machine->profileCall(&script);
     ASSERT_NE(script.profiles, nullptr);
@@ -467,7 +467,7 @@ TEST_F(CoreMachine, ProfilingRecordsTheCallPathOfAtMostTenFrames) {
     functionProfilingEnabled = false;
     machine->profileCall(&script);
     functionProfilingEnabled = true;
-    for (int i = 0; i < 9; ++i) machine->pushFrame(acquireFrame(&b));
+    for (int i = 0; i < 9; ++i) machine->pushFrame(vm::acquireFrame(&b));
     ASSERT_EQ(machine->frameCount(), 11);
     machine->profileCall(&script);
     EXPECT_EQ(script.profiles->count(), 1);
@@ -480,7 +480,7 @@ TEST_F(CoreMachine, FrameTimersPauseOnlyWhileProfilingAndOnlyTheOldestTen) {
     TCompiledScript script("C");
     TScriptFunction f("f", &script, TScriptFunction::accessPublic, 0);
     machine->startFunction(&f);
-    for (int i = 0; i < 10; ++i) machine->pushFrame(acquireFrame(&f));
+    for (int i = 0; i < 10; ++i) machine->pushFrame(vm::acquireFrame(&f));
     ASSERT_EQ(machine->frameCount(), 11);
 
     clock.advance(2);

@@ -60,14 +60,14 @@ protected:
     }
     // A class script of that name holding the program (the universe owns it).
     TCompiledScript* classWithCode(const char* name, const std::string& program) {
-        auto* cls = asCompiledScript(world.universe()->getClass(name, false));
+        auto* cls = vm::asCompiledScript(world.universe()->getClass(name, false));
         if (cls) cls->loadCode(vm_test::assembledBytes(program));
         return cls;
     }
     // A named object whose code is only the class joined to it.
     TKelnoVar* memberOf(const char* name, TCompiledScript* cls) {
         TKelnoVar* created = objectWithCode(name, "pushn 0\nret");
-        auto* own = asCompiledScript(created->scriptState->compiledScript);
+        auto* own = vm::asCompiledScript(created->scriptState->compiledScript);
         EXPECT_TRUE(own && own->addJoinedClass(cls));
         return created;
     }

@@ -12,12 +12,12 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "testing/vm/VmTestWorld.h"
 #include "vm/EngineSetup.h"
 #include "vm/NameResolution.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
-#include "vm/tests/VmTestSupport.h"
 
 using testing_support::RunningMachine;
 using testing_support::VmTestWorld;
@@ -307,7 +307,8 @@ TEST_F(CoreResolution, ScopeObjectAloneIsSearched) {
 TEST_F(CoreResolution, HashedLookupMatchesPlainLookup) {
     TKelnoVar* var = globalVar("speed");
     Resolved r;
-    resolveNameHashed(&machine, nullptr, "speed", getNameHash(TString("speed")), false, r.property, r.object);
+    vm::resolveNameHashed(&machine, nullptr, "speed", getNameHash(TString("speed")), false, r.property,
+                          r.object);
     EXPECT_EQ(r.object, var);
 }
 
@@ -332,17 +333,17 @@ TEST_F(CoreResolution, Paths) {
         SCOPED_TRACE(row.name);
         TKelnoVar* holder = nullptr;
         TString lastName;
-        resolvePath(&machine, row.path, holder, lastName);
+        vm::resolvePath(&machine, row.path, holder, lastName);
         EXPECT_EQ(holder, row.holderName ? world.universe()->findVar(row.holderName) : nullptr);
         EXPECT_STREQ(lastName.text(), row.lastName);
     }
     // A path that cannot be reached makes nothing on its way.
     TKelnoVar* holder = nullptr;
     TString lastName;
-    resolvePath(&machine, "fresh..x", holder, lastName);
+    vm::resolvePath(&machine, "fresh..x", holder, lastName);
     EXPECT_EQ(world.universe()->findVar("fresh"), nullptr);
     // A reachable one makes the parts it needs.
-    resolvePath(&machine, "fresh.inner.x", holder, lastName);
+    vm::resolvePath(&machine, "fresh.inner.x", holder, lastName);
     TKelnoVar* fresh = world.universe()->findVar("fresh");
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(holder, fresh->findVar("inner"));
@@ -352,20 +353,20 @@ TEST_F(CoreResolution, Paths) {
 TEST_F(CoreResolution, TopNameBecomesMemberOrObject) {
     TKelnoVar* a = world.addObject("a");
     machine.pushText("a.b");
-    resolveTopName(&machine);
+    vm::resolveTopName(&machine);
     EXPECT_EQ(machine.topCell->kind, TScriptStackCell::kindNamedMember);
     EXPECT_EQ(machine.topCell->object(), a);
     EXPECT_STREQ(machine.topCell->text.text(), "b");
 
     machine.pushText("a.");
-    resolveTopName(&machine);
+    vm::resolveTopName(&machine);
     EXPECT_EQ(machine.topCell->kind, TScriptStackCell::kindObject);
     EXPECT_EQ(machine.topCell->object(), a);
 
     // With no holder the member must not fall back to the machine's scopes.
     globalVar("x")->writeFloat(5);
     machine.pushText("player.x");
-    resolveTopName(&machine);
+    vm::resolveTopName(&machine);
     EXPECT_EQ(machine.topCell->kind, TScriptStackCell::kindObject);
     EXPECT_EQ(machine.topCell->object(), nullptr);
 }
@@ -436,13 +437,13 @@ TEST_F(CoreResolution, MemberObject) {
     TScriptProperty* numberProperty = thingTable()->findProperty("x");
     TKelnoVar* result = nullptr;
 
-    EXPECT_TRUE(getMemberObject(&machine, nullptr, &holder, result));
+    EXPECT_TRUE(vm::getMemberObject(&machine, nullptr, &holder, result));
     EXPECT_EQ(result, target);
-    EXPECT_FALSE(getMemberObject(&machine, nullptr, nullptr, result));
-    EXPECT_FALSE(getMemberObject(&machine, numberProperty, thiso, result));
+    EXPECT_FALSE(vm::getMemberObject(&machine, nullptr, nullptr, result));
+    EXPECT_FALSE(vm::getMemberObject(&machine, numberProperty, thiso, result));
     // An object cell on top wins, even a null one.
     machine.pushObject(nullptr);
-    EXPECT_TRUE(getMemberObject(&machine, numberProperty, thiso, result));
+    EXPECT_TRUE(vm::getMemberObject(&machine, numberProperty, thiso, result));
     EXPECT_EQ(result, nullptr);
 }
 

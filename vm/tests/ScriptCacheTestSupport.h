@@ -24,8 +24,8 @@
 #include "script/TScriptUniverse.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
+#include "testing/vm/VmTestWorld.h"
 #include "vm/OfflineScripts.h"
-#include "vm/tests/VmTestSupport.h"
 
 namespace cache_test {
 

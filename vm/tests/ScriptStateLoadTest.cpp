@@ -86,13 +86,13 @@ TEST_F(ScriptStateLoad, FunctionVariablesPreferTheOwnScriptThenEarlierClasses) {
         std::string text = functions;
         return text.replace(text.find("%s"), 2, entries);
     };
-    auto* first = asCompiledScript(world.universe()->getClass("first", false));
-    auto* second = asCompiledScript(world.universe()->getClass("second", false));
+    auto* first = vm::asCompiledScript(world.universe()->getClass("first", false));
+    auto* second = vm::asCompiledScript(world.universe()->getClass("second", false));
     first->loadCode(vm_test::assembledBytes(program(".func \"a\" f\n.func \"b\" f")));
     second->loadCode(vm_test::assembledBytes(program(".func \"a\" f\n.func \"c\" f")));
     TKelnoVar* o = objectWithCode("o", program(".func \"b\" f"));
     TScriptStateImpl* state = stateOf(o);
-    auto* own = asCompiledScript(state->compiledScript);
+    auto* own = vm::asCompiledScript(state->compiledScript);
     own->addJoinedClass(first);
     own->addJoinedClass(second);
     state->relink();

@@ -25,7 +25,7 @@ protected:
     }
     // A class script of that name holding the program.
     TCompiledScript* classWithCode(const char* name, const std::string& program) {
-        auto* cls = asCompiledScript(world.universe()->getClass(name, false));
+        auto* cls = vm::asCompiledScript(world.universe()->getClass(name, false));
         if (cls) cls->loadCode(vm_test::assembledBytes(program));
         return cls;
     }
@@ -169,7 +169,7 @@ TEST_F(ScriptStateRouting, CreatedRunsOwnThenJoinedHandlersInJoinOrder) {
     TCompiledScript* first = classWithCode("first", handler(2));
     TCompiledScript* second = classWithCode("second", handler(3));
     TKelnoVar* o = objectWithCode("o", handler(1));
-    auto* own = asCompiledScript(o->scriptState->compiledScript);
+    auto* own = vm::asCompiledScript(o->scriptState->compiledScript);
     ASSERT_TRUE(own && first && second);
     own->addJoinedClass(first);
     own->addJoinedClass(second);

@@ -8,10 +8,10 @@
 
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
+#include "testing/vm/VmTestWorld.h"
 #include "tools/kasm/Kasm.h"
 #include "vm/ScriptStateInstall.h"
 #include "vm/TScriptStateImpl.h"
-#include "vm/tests/VmTestSupport.h"
 
 namespace vm_test {
 

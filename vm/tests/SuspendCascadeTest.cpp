@@ -171,11 +171,11 @@ class SuspendClasses : public vm_test::SuspendFixture {
 protected:
     // b's own code is empty; it joins the class "late", whose code has not arrived.
     TKelnoVar* objectWithPendingClass() {
-        late = asCompiledScript(world.universe()->getClass("late", false));
+        late = vm::asCompiledScript(world.universe()->getClass("late", false));
         EXPECT_NE(late, nullptr);
         late->pending = 1;
         TKelnoVar* b = objectWithCode("b", "pushn 0\nret");
-        auto* own = asCompiledScript(b->scriptState->compiledScript);
+        auto* own = vm::asCompiledScript(b->scriptState->compiledScript);
         EXPECT_TRUE(own && own->addJoinedClass(late));
         return b;
     }

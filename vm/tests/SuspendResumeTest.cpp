@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/TKelnoVar.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
@@ -257,7 +258,7 @@ TEST_F(SuspendResume, MainCodeLoadedAgainStartsOver) {
         TKelnoVar* o = objectWithCode(("main" + std::to_string(n++)).c_str(), program);
         tick();
         world.clock().advance(c.clockStep);
-        asCompiledScript(o->scriptState->compiledScript)->loadCode(vm_test::assembledBytes(program));
+        vm::asCompiledScript(o->scriptState->compiledScript)->loadCode(vm_test::assembledBytes(program));
         tick(20);
         EXPECT_EQ(log(), (std::vector<std::string>{"start", "start"}));
         // Started over, it sleeps again: silenced for the next case.
@@ -269,7 +270,7 @@ TEST_F(SuspendResume, StampsOnlyGrow) {
     TSuspendedCall first;
     TSuspendedCall second;
     EXPECT_LT(first.suspensionStamp, second.suspensionStamp);
-    EXPECT_EQ(TSuspendedCall::lastStamp(), second.suspensionStamp);
+    EXPECT_EQ(vm::lastStamp(), second.suspensionStamp);
     // The wall clock of the test world stands still: equal times, distinct stamps.
     EXPECT_EQ(first.suspensionTime, second.suspensionTime);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "script/ScriptConversions.h"
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
@@ -105,7 +106,7 @@ TEST(CoreWholeNumbers, AreTheFloorOfTheNumberPlusATenThousandthSaturated) {
         {"just past the range", 2147483648.0, INT32_MAX},
         {"bottom of the range", -2147483648.0, INT32_MIN},
     };
-    for (const Case& c : cases) EXPECT_EQ(wholeNumber(c.value), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(scriptNumberToInt(c.value), c.expected) << c.name;
 }
 
 TEST_F(CoreValues, CellsBecomeTexts) {
@@ -131,14 +132,14 @@ TEST_F(CoreValues, CellsBecomeTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.push();
-        EXPECT_EQ(bytes(toString(machine->topCell, machine, false)), c.expected);
+        EXPECT_EQ(bytes(vm::toString(machine->topCell, machine, false)), c.expected);
         EXPECT_EQ(machine->topCell->kind, TScriptStackCell::kindText);
         machine->pop();
     }
     // Without the create flag a missing member stays missing; with it, it is made.
     EXPECT_EQ(scope.findVar("absent"), nullptr);
     pushNamed("absent", &scope);
-    toString(machine->topCell, machine, true);
+    vm::toString(machine->topCell, machine, true);
     EXPECT_NE(scope.findVar("absent"), nullptr);
 }
 
@@ -167,7 +168,7 @@ TEST_F(CoreValues, CellsBecomeNumbers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.push();
-        EXPECT_EQ(toNumber(machine->topCell, machine, false), c.expected);
+        EXPECT_EQ(vm::toNumber(machine->topCell, machine, false), c.expected);
         EXPECT_EQ(machine->topCell->kind, TScriptStackCell::kindNumber);
         EXPECT_EQ(machine->topCell->number, c.expected);
         machine->pop();
@@ -184,12 +185,12 @@ TEST_F(CoreValues, AMemberOfADeadScopeObjectStandsForNothing) {
     cell.text = "x";
     cell.setObject(dying);
     delete dying;
-    EXPECT_EQ(toNumber(&cell, machine, true), 0);
+    EXPECT_EQ(vm::toNumber(&cell, machine, true), 0);
 
     cell.kind = TScriptStackCell::kindNamedMember;
     cell.text = "x";
     cell.setObject(nullptr);  // a bare name does reach the global
-    EXPECT_EQ(toNumber(&cell, machine, false), 9);
+    EXPECT_EQ(vm::toNumber(&cell, machine, false), 9);
 }
 
 TEST_F(CoreValues, TextPropertiesHoldingListsServeAsObjects) {
@@ -215,7 +216,7 @@ TEST_F(CoreValues, TextPropertiesHoldingListsServeAsObjects) {
         c.property->text = c.text;
         const int temporariesBefore = machine->temporaryCount();
         pushMember(c.property, &scope);
-        TKelnoVar* result = toObject(machine->topCell, machine, false);
+        TKelnoVar* result = vm::toObject(machine->topCell, machine, false);
         EXPECT_EQ(machine->topCell->kind, TScriptStackCell::kindObject);
         EXPECT_EQ(machine->topCell->object(), result);
         if (c.temporaryArray) {
@@ -228,9 +229,9 @@ TEST_F(CoreValues, TextPropertiesHoldingListsServeAsObjects) {
         machine->pop();
     }
     pushMember(&objectProperty, &scope);
-    EXPECT_EQ(toObject(machine->topCell, machine, false), &target);
+    EXPECT_EQ(vm::toObject(machine->topCell, machine, false), &target);
     machine->pushNumber(1);
-    EXPECT_EQ(toObject(machine->topCell, machine, false), nullptr);
+    EXPECT_EQ(vm::toObject(machine->topCell, machine, false), nullptr);
     EXPECT_EQ(machine->topCell->kind, TScriptStackCell::kindObject);
 }
 
@@ -406,22 +407,22 @@ TEST_F(CoreValues, IncrementChangesTheCellOrItsVariable) {
     property.number = 10;
 
     pushNamed("count", &scope);
-    increment(machine->topCell, machine);
+    vm::increment(machine->topCell, machine);
     EXPECT_EQ(scope.findVar("count")->readFloat(), 5);
     EXPECT_EQ(machine->topCell->kind, TScriptStackCell::kindResolvedMember);
 
     pushMember(&property, &scope);
-    decrement(machine->topCell, machine);
+    vm::decrement(machine->topCell, machine);
     EXPECT_EQ(property.number, 9);
 
     machine->pushNumber(2);
-    increment(machine->topCell, machine);
+    vm::increment(machine->topCell, machine);
     EXPECT_EQ(machine->topCell->kind, TScriptStackCell::kindNumber);
     EXPECT_EQ(machine->topCell->number, 3);
 
     // A marker stands for nothing.
     machine->pushMarker();
-    increment(machine->topCell, machine);
+    vm::increment(machine->topCell, machine);
     EXPECT_EQ(machine->topCell->kind, TScriptStackCell::kindResolvedMember);
     EXPECT_EQ(machine->topCell->object(), nullptr);
 }

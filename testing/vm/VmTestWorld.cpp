@@ -1,4 +1,4 @@
-#include "vm/tests/VmTestSupport.h"
+#include "testing/vm/VmTestWorld.h"
 
 #include <cassert>
 
@@ -40,22 +40,14 @@ VmTestWorld::VmTestWorld() {
     hooks.isClientVar = hookIsClientVar;
 
     currentPlayer = basePlayer = currentNPC = baseNPC = nullptr;
-    previousUniverse_ = currentUniverse;
-    currentUniverse = nullptr;
-    universe_ = new TScriptUniverse;
+    universe_.open();
     initScripting();
 }
 
 VmTestWorld::~VmTestWorld() {
     currentPlayer = basePlayer = currentNPC = baseNPC = nullptr;
-    // Deleted while current, as objects dying with it expect; its destructor clears the pointer.
-    currentUniverse = universe_;
-    delete universe_;
-    universe_ = nullptr;
+    universe_.close();
     ownedLevels_.clear();
-    if (previousUniverse_ && TScriptUniverse::universes().indexOf(previousUniverse_) >= 0) {
-        currentUniverse = previousUniverse_;
-    }
     scriptMachineHooks() = previousScriptHooks_;
     vmHooks() = previousVmHooks_;
     active_ = nullptr;
@@ -63,7 +55,7 @@ VmTestWorld::~VmTestWorld() {
 
 TKelnoVar* VmTestWorld::addObject(const TString& name) {
     auto* object = new TKelnoVar(name);
-    universe_->addObject(object);
+    universe_.get()->addObject(object);
     return object;
 }
 

@@ -1,8 +1,9 @@
-// Shared support for the script machine's tests: a script world to run machines in.
+// The script world that the tests of the machine and of the library run machines in.
 //
 // While a VmTestWorld lives:
 // - compiled scripts, the machine and the engine set-up are installed in the object model's hooks,
-//   and a fresh universe is the current universe (initScripting has run: trueObject exists);
+//   and a fresh universe (a TestUniverse) is the current universe (initScripting has run:
+//   trueObject exists);
 // - the hooks of vm/VmHooks.h answer from the world's fakes: the objects made with addPlayer,
 //   addNpc and addWeapon are players, NPCs and weapon NPCs, setLevel gives them a level, and
 //   setLocalPlayer chooses the local player;
@@ -23,6 +24,7 @@
 #include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "testing/ControllableClock.h"
+#include "testing/script/TestUniverse.h"
 #include "vm/VmHooks.h"
 
 class TScriptMachine;
@@ -48,7 +50,7 @@ public:
     VmTestWorld(const VmTestWorld&) = delete;
     VmTestWorld& operator=(const VmTestWorld&) = delete;
 
-    TScriptUniverse* universe() const { return universe_; }
+    TScriptUniverse* universe() const { return universe_.get(); }
     ControllableClock& clock() { return clock_; }
 
     // A plain object of that name registered among the universe's named objects (the universe
@@ -86,8 +88,7 @@ private:
     ControllableClock clock_;
     ScriptMachineHooks previousScriptHooks_;
     VmHooks previousVmHooks_;
-    TScriptUniverse* previousUniverse_ = nullptr;
-    TScriptUniverse* universe_ = nullptr;
+    TestUniverse universe_;
     std::unordered_set<TKelnoVar*> players_;
     std::unordered_set<TKelnoVar*> npcs_;
     std::unordered_set<TKelnoVar*> weapons_;

@@ -1,0 +1,28 @@
+// The rehash step shared by the chained tables (THashList, THashStrings): their nodes carry the
+// name hash and are linked both ways, so growing a table relinks the nodes it has without
+// touching their contents.
+#pragma once
+
+#include <cstdint>
+
+// Moves every node of the chains that start at heads[0..headCount) to the head of its chain in
+// newBuckets (chosen by hash & mask), taking the chains in order and each from head to tail, as a
+// walk sees them; returns how many nodes moved.
+template <typename Node>
+int rehashChains(Node* const* heads, int headCount, Node** newBuckets, uint32_t mask) {
+    int moved = 0;
+    for (int i = 0; i < headCount; ++i) {
+        Node* node = heads[i];
+        while (node) {
+            Node* following = node->next;
+            Node*& head = newBuckets[node->hash & mask];
+            node->prev = nullptr;
+            node->next = head;
+            if (head) head->prev = node;
+            head = node;
+            ++moved;
+            node = following;
+        }
+    }
+    return moved;
+}

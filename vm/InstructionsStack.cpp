@@ -1,0 +1,337 @@
+// Opcodes that push values, handle the stack, convert the top cell, name variables and assign.
+#include <numbers>
+
+#include "script/TKelnoVar.h"
+#include "script/TScriptMachine.h"
+#include "script/TScriptUniverse.h"
+#include "vm/Interpreter.h"
+#include "vm/NameResolution.h"
+#include "vm/Opcodes.h"
+#include "vm/ScriptValues.h"
+#include "vm/TCallStackEntry.h"
+#include "vm/TScriptCom.h"
+#include "vm/TScriptMachineImpl.h"
+#include "vm/VmHooks.h"
+
+namespace vm {
+
+namespace {
+
+using M = TScriptMachineImpl;
+using C = TScriptCom;
+
+// --- pushing values -----------------------------------------------------------------------------
+
+TScriptStackCell* pushKind(M& m, int kind) {
+    TScriptStackCell* cell = m.pushCell();
+    if (cell) cell->kind = kind;
+    return cell;
+}
+
+int pushNumber(M& m, double value) {
+    TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindNumber);
+    if (!cell) return failRun(m);
+    cell->number = value;
+    return keepRunning;
+}
+
+int pushObject(M& m, TKelnoVar* object) {
+    TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindObject);
+    if (!cell) return failRun(m);
+    cell->setObject(object);
+    return keepRunning;
+}
+
+TKelnoVar* readAsObject(TKelnoVar* object) {
+    return object ? object->readObject() : nullptr;
+}
+
+int runPushn(M& m, C& c) {
+    return pushNumber(m, c.number);
+}
+int runOne(M& m, C&) {
+    return pushNumber(m, 1);
+}
+int runZero(M& m, C&) {
+    return pushNumber(m, 0);
+}
+int runPi(M& m, C&) {
+    return pushNumber(m, std::numbers::pi);
+}
+int runNull(M& m, C&) {
+    return pushObject(m, nullptr);
+}
+
+int runPushs(M& m, C& c) {
+    TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindText);
+    if (!cell) return failRun(m);
+    cell->text = c.text;
+    return keepRunning;
+}
+
+int runName(M& m, C& c) {
+    TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindNamedMember);
+    if (!cell) return failRun(m);
+    cell->text = c.text;
+    cell->setObject(nullptr);
+    return keepRunning;
+}
+
+int runMark(M& m, C&) {
+    return pushKind(m, TScriptStackCell::kindMarker) ? keepRunning : failRun(m);
+}
+int runThis(M& m, C&) {
+    return pushObject(m, readAsObject(m.thisObject()));
+}
+int runThiso(M& m, C&) {
+    return pushObject(m, readAsObject(m.thiso()));
+}
+int runPlayer(M& m, C&) {
+    return pushObject(m, readAsObject(currentPlayer));
+}
+int runPlayero(M& m, C&) {
+    return pushObject(m, readAsObject(basePlayer));
+}
+
+TKelnoVar* currentLevel() {
+    if (TKelnoVar* level = levelOf(currentPlayer); currentPlayer && level) return level;
+    if (!currentNPC) return nullptr;
+    if (isServerWeapon(currentNPC)) {
+        if (TKelnoVar* level = levelOf(localPlayerObject())) return level;
+    }
+    return levelOf(currentNPC);
+}
+
+int runLevel(M& m, C&) {
+    return pushObject(m, currentLevel());
+}
+
+int runTemp(M& m, C&) {
+    if (m.currentFrame) return pushObject(m, m.currentFrame);
+    return pushObject(m, currentUniverse);
+}
+
+int runParams(M& m, C&) {
+    return pushObject(m, m.params);
+}
+
+// --- stack handling and conversions -------------------------------------------------------------
+
+int runDup(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    TScriptStackCell* source = m.topCell;
+    TScriptStackCell* copy = m.pushCell();
+    if (!copy) return failRun(m);
+    copyCell(copy, source);
+    return keepRunning;
+}
+
+int runSwap(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    TScriptStackCell* top = m.topCell;
+    TScriptStackCell* below = top->down;
+    std::swap(top->kind, below->kind);
+    std::swap(top->number, below->number);
+    std::swap(top->text, below->text);
+    std::swap(top->property, below->property);
+    TKelnoVar* topObject = top->object();
+    top->setObject(below->object());
+    below->setObject(topObject);
+    return keepRunning;
+}
+
+int runPop(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    m.pop();
+    return keepRunning;
+}
+
+int runNum(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    toNumber(m.topCell, &m, false);
+    return keepRunning;
+}
+
+int runStr(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    toString(m.topCell, &m, false);
+    return keepRunning;
+}
+
+int runObj(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    toObject(m.topCell, &m, true);
+    return keepRunning;
+}
+
+int runNameify(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    if (m.topCell->kind == TScriptStackCell::kindText) {
+        m.topCell->kind = TScriptStackCell::kindNamedMember;
+        m.topCell->setObject(nullptr);
+    }
+    return keepRunning;
+}
+
+int runBool(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    if (m.topCell->number != 0) m.topCell->number = 1;
+    return keepRunning;
+}
+
+int runRef(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    makeReference(m.topCell, &m, true);
+    return keepRunning;
+}
+
+// --- variables ----------------------------------------------------------------------------------
+
+// The cell becomes a named member of object (of nothing, with an empty name, without one).
+void nameMemberOf(TScriptStackCell* cell, TKelnoVar* object, const TString& name) {
+    cell->kind = TScriptStackCell::kindNamedMember;
+    cell->setObject(object);
+    cell->text = object ? name : TString();
+}
+
+int runMember(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    // The name is the top cell's own text: a name pushed by opcode 22 is a named member whose text
+    // is the name itself and must not be looked up as a variable.
+    const int nameKind = m.topCell->kind;
+    const TString name =
+        nameKind == TScriptStackCell::kindNamedMember || nameKind == TScriptStackCell::kindText
+            ? m.topCell->text
+            : toString(m.topCell, &m, false);
+    m.pop();
+    TScriptStackCell* holder = m.topCell;
+    TKelnoVar* object = holder->kind >= TScriptStackCell::kindObject ? holder->object() : nullptr;
+    nameMemberOf(holder, object, name);
+    return keepRunning;
+}
+
+int runPath(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    resolveTopName(&m);
+    return keepRunning;
+}
+
+int runNew(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    m.newObject();
+    return keepRunning;
+}
+
+int runMakevar(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    TKelnoVar* variable = makevar(toString(m.topCell, &m, false));
+    m.topCell->kind = TScriptStackCell::kindObject;
+    m.topCell->setObject(variable);
+    return keepRunning;
+}
+
+// Local slot n of the current frame; null (the run must stop) without a frame or for a slot
+// number outside the frame's range.
+TScriptStackCell* localSlot(M& m, const C& c) {
+    if (!m.currentFrame) return nullptr;
+    const int32_t slot = operandIndex(c.number);
+    if (slot < 0 || slot >= TCallStackEntry::maxLocalSlots) return nullptr;
+    return m.currentFrame->localSlot(slot);
+}
+
+int runStl(M& m, C& c) {
+    if (!has(m, 1)) return failRun(m);
+    TScriptStackCell* slot = localSlot(m, c);
+    if (!slot) return failRun(m);
+    copyCell(slot, m.topCell);
+    return keepRunning;
+}
+
+int runLdl(M& m, C& c) {
+    TScriptStackCell* slot = localSlot(m, c);
+    if (!slot) return failRun(m);
+    makeReference(slot, &m, true);
+    TScriptStackCell* copy = m.pushCell();
+    if (!copy) return failRun(m);
+    copyCell(copy, slot);
+    return keepRunning;
+}
+
+int runAssign(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    m.assignTop();
+    return keepRunning;
+}
+
+int runBind(M& m, C&) {
+    if (!has(m, 2)) return failRun(m);
+    m.bindParameters();
+    return keepRunning;
+}
+
+int runInc(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    increment(m.topCell, &m);
+    return keepRunning;
+}
+
+int runDec(M& m, C&) {
+    if (!has(m, 1)) return failRun(m);
+    decrement(m.topCell, &m);
+    return keepRunning;
+}
+
+int runSetmember(M& m, C&) {
+    if (!has(m, 3)) return failRun(m);
+    TScriptStackCell* value = m.topCell;
+    TScriptStackCell* nameCell = value->down;
+    TScriptStackCell* holder = nameCell->down;
+    TKelnoVar* object = toObject(holder, &m, true);
+    nameMemberOf(holder, object, toString(nameCell, &m, false));
+    copyCell(nameCell, value);
+    m.pop();
+    m.assignTop();
+    return keepRunning;
+}
+
+}  // namespace
+
+void addStackOperations(OpcodeOperation* table) {
+    table[opPushn] = &runPushn;
+    table[opPushs] = &runPushs;
+    table[opName] = &runName;
+    table[opMark] = &runMark;
+    table[opOne] = &runOne;
+    table[opZero] = &runZero;
+    table[opNull] = &runNull;
+    table[opPi] = &runPi;
+    table[opDup] = &runDup;
+    table[opSwap] = &runSwap;
+    table[opPop] = &runPop;
+    table[opNum] = &runNum;
+    table[opStr] = &runStr;
+    table[opMember] = &runMember;
+    table[opObj] = &runObj;
+    table[opNameify] = &runNameify;
+    table[opPath] = &runPath;
+    table[opNew] = &runNew;
+    table[opMakevar] = &runMakevar;
+    table[opBool] = &runBool;
+    table[opStl] = &runStl;
+    table[opLdl] = &runLdl;
+    table[opRef] = &runRef;
+    table[opAssign] = &runAssign;
+    table[opBind] = &runBind;
+    table[opInc] = &runInc;
+    table[opDec] = &runDec;
+    table[opSetmember] = &runSetmember;
+    table[opThis] = &runThis;
+    table[opThiso] = &runThiso;
+    table[opPlayer] = &runPlayer;
+    table[opPlayero] = &runPlayero;
+    table[opLevel] = &runLevel;
+    table[opTemp] = &runTemp;
+    table[opParams] = &runParams;
+}
+
+}  // namespace vm
