@@ -13,7 +13,7 @@ using namespace kasm_test;
 
 namespace {
 
-const char* const issueExample = R"(
+const char* const formExample = R"(
 ; [label:] mnemonic [operand]        ';' starts a comment
 .events playerenters mousedown       ; header word: event names or a number (.events 0x401)
 .func  "public.greet"  greet         ; function-table entry: raw stored name, label of its first command
@@ -43,7 +43,7 @@ struct RoundTripCase {
 
 TEST(KasmDisassembler, AssemblerOutputsRoundTrip) {
     const std::vector<RoundTripCase> cases = {
-        {"the issue's example", issueExample, false},
+        {"the text form's example", formExample, false},
         {"plain script",
          ".events playerenters 0x80000000\n.func \"public.f\" f\n.func \"weapon.onfire\" 99\n"
          "pushn 0.5\npushn -128\npushn 4294967296\npushn nan\npushn -inf\ncall 0\ncall 2\n"
@@ -85,7 +85,7 @@ TEST(KasmDisassembler, AssemblerOutputsRoundTrip) {
 }
 
 TEST(KasmDisassembler, ReadableForm) {
-    std::string text = kasm::disassembleRaw(assembleOk(issueExample));
+    std::string text = kasm::disassembleRaw(assembleOk(formExample));
     for (const char* line :
          {".events playerenters mousedown", ".func \"public.greet\" L9", "jf L8", "jmp L16", "pushn 3 !245",
           "op 250", ".bytes F4 FF", ".segment 3 len=4294967295"})
