@@ -2,12 +2,12 @@
 // enter and leave object scopes.
 #include <numbers>
 
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "vm/Interpreter.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
@@ -17,7 +17,7 @@
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStateImpl.h"
 #include "vm/TSuspendedCall.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 namespace vm {
 

@@ -18,6 +18,8 @@
 #include "script/TEventObject.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
+#include "script/hooks.h"
+#include "testing/ScopedHooks.h"
 
 class TKelnoVar;
 class TScriptUniverse;
@@ -154,6 +156,8 @@ private:
     static void startScripting();
     static void debugMessage(TScriptState* state, const TString& text);
 
+    // Saved before the constructor installs the double, written back after the destructor.
+    ScopedHooks<VmHooks> vm_{vmHooks()};
     std::vector<DoubleCall> calls_;
     std::vector<std::string> diagnostics_;
     std::vector<TKelnoVar*> temporaries_;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/ActorHooks.h"
 #include "base/TStringList.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
@@ -19,7 +18,9 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "script/tests/ScriptMachineDouble.h"
+#include "testing/ScopedHooks.h"
 
 using script_testing::DoubleEventObject;
 using script_testing::DoubleQueuedEvent;
@@ -90,15 +91,14 @@ protected:
 // A current universe with a recording machine.
 class EventsUniverseTest : public EventsTest {
 protected:
+    ScopedHooks<ActorHooks> actors_{actorHooks()};
+
     void SetUp() override {
         ASSERT_EQ(currentUniverse, nullptr);
         universe = new TScriptUniverse;
         universe->machine = new RecordingScriptMachine;
     }
-    void TearDown() override {
-        delete universe;
-        resetActorHooks();
-    }
+    void TearDown() override { delete universe; }
     TScriptUniverse* universe = nullptr;
 };
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "base/NetworkHooks.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "script/TKelnoVarLink.h"
@@ -19,6 +18,7 @@
 #include "script/TStaticVar.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/ControllableClock.h"
+#include "testing/ScopedHooks.h"
 
 using script_testing::DoubleEventObject;
 using script_testing::ScriptMachineDouble;
@@ -53,6 +53,9 @@ private:
 
 class UniverseTest : public ::testing::Test {
 protected:
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<NetworkHooks> network_{networkHooks()};
+
     void SetUp() override {
         ASSERT_EQ(currentUniverse, nullptr);
         universe = new TScriptUniverse;
@@ -60,8 +63,6 @@ protected:
     void TearDown() override {
         delete universe;
         EXPECT_EQ(currentUniverse, nullptr);
-        resetHostHooks();
-        resetNetworkHooks();
     }
 
     // A step object in the active list; the test deletes it unless the tick does.
@@ -109,7 +110,7 @@ TEST_F(UniverseTest, ScriptClockStartsAtTheAbsoluteTimeThenAddsExactlyOneTwentie
 }
 
 TEST_F(UniverseTest, HostedModeTakesTheAbsoluteTimeOnEveryTick) {
-    hostHooks().hostedMode = true;
+    platformHooks().hostedMode = true;
     universe->tick();
     clock.advance(3.7);
     universe->tick();
@@ -230,10 +231,10 @@ TEST_F(UniverseTest, TickResetsInputDeltasThenCallsTheHostHook) {
     static std::vector<std::string>* order = nullptr;
     std::vector<std::string> calls;
     order = &calls;
-    hostHooks().resetInputDeltas = [] {
+    platformHooks().resetInputDeltas = [] {
         order->push_back(currentUniverse->running ? "reset-running" : "reset");
     };
-    hostHooks().afterScriptTick = [] { order->push_back("after"); };
+    platformHooks().afterScriptTick = [] { order->push_back("after"); };
     StepObject* obj = enlist("obj");
     obj->onStep = [&calls](StepObject*) { calls.push_back("step"); };
     keep(obj);

@@ -13,10 +13,10 @@
 
 #include "base/Clock.h"
 #include "base/TString.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
-#include "scriptlib/ScriptEngineInstall.h"
+#include "script/hooks.h"
+#include "startup/Startup.h"
 #include "vm/ScriptEvents.h"
 
 namespace {
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    installScriptEngine();
+    installEngine();
     initScripting();
     TScriptUniverse* universe = currentUniverse;
     if (!universe) return 1;

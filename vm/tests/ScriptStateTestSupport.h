@@ -9,7 +9,6 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "tools/kasm/Kasm.h"
-#include "vm/ScriptStateInstall.h"
 #include "vm/TScriptStateImpl.h"
 #include "vm/tests/VmTestSupport.h"
 
@@ -25,7 +24,6 @@ inline TString assembledBytes(const std::string& text) {
 class StateFixture : public ::testing::Test {
 protected:
     StateFixture() {
-        installScriptStates();
         // A running clock: the universe's tick adds 0.05 s to a script time that is not 0.
         world.universe()->scriptTime = 1000;
     }

@@ -1,9 +1,9 @@
 // Shared support for the script machine's tests: a script world to run machines in.
 //
 // While a VmTestWorld lives:
-// - compiled scripts, the machine and the engine set-up are installed in the object model's hooks,
-//   and a fresh universe is the current universe (initScripting has run: trueObject exists);
-// - the hooks of vm/VmHooks.h answer from the world's fakes: the objects made with addPlayer,
+// - the machine is installed (installVm), and a fresh universe is the current universe
+//   (initScripting has run: trueObject exists);
+// - the actor and level tables answer from the world's fakes: the objects made with addPlayer,
 //   addNpc and addWeapon are players, NPCs and weapon NPCs, setLevel gives them a level, and
 //   setLocalPlayer chooses the local player;
 // - every scriptDebugMessage is recorded (debugMessages);
@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "base/TString.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
+#include "script/hooks.h"
 #include "testing/ControllableClock.h"
-#include "vm/VmHooks.h"
+#include "testing/ScopedHooks.h"
+#include "vm/hooks.h"
 
 class TScriptMachine;
 class TScriptUniverse;
@@ -84,8 +85,9 @@ private:
     static inline VmTestWorld* active_ = nullptr;
 
     ControllableClock clock_;
-    ScriptMachineHooks previousScriptHooks_;
-    VmHooks previousVmHooks_;
+    ScopedHooks<VmHooks> vmTable_{vmHooks()};
+    ScopedHooks<ActorHooks> actorTable_{actorHooks()};
+    ScopedHooks<LevelHooks> levelTable_{levelHooks()};
     TScriptUniverse* previousUniverse_ = nullptr;
     TScriptUniverse* universe_ = nullptr;
     std::unordered_set<TKelnoVar*> players_;
