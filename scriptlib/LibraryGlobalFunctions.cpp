@@ -1,6 +1,6 @@
 // The general global script functions: text handling, two inverse trigonometric functions, an
 // array search, logging, object inspection and image sizes, and the read-only clocks "timevar"
-// and "timevar2". Registered in the global table before the program starts.
+// and "timevar2". Registered in the global table by installScriptLib().
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The player lookup script functions: players by account, id or community name, the players
 // nearest to a point, the count of all players, an event handed to an NPC by index, and the
 // place of a level on the world map. They only read the lists other parts keep. Registered in
-// the global table before the program starts.
+// the global table by installScriptLib().
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The 3D script functions: vectors, boxes, rotations and matrices kept by scripts as texts of
 // numbers joined by commas. Arithmetic is single precision; the texts are read and written by
-// the geometry records' text forms. Registered in the global table before the program starts.
+// the geometry records' text forms. Registered in the global table by installScriptLib().
 
 #include <algorithm>
 #include <cmath>

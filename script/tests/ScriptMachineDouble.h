@@ -1,6 +1,6 @@
 // A recording stand-in for the script machine, for tests of the script object model.
 //
-// While a ScriptMachineDouble lives it is installed in the script machine hooks: every script
+// While a ScriptMachineDouble lives it is installed in the machine table (VmHooks): every script
 // state an object makes is a RecordingScriptState, every machine a RecordingScriptMachine, and
 // every service call (arrays, releaseVar, initScripting, diagnostics) is recorded in order. The
 // states keep a real event queue, a schedule, a timeout and catcher tables (DoubleEventObject)
