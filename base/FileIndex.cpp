@@ -9,7 +9,6 @@
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
 #include "base/MemStream.h"
-#include "base/NetworkHooks.h"
 #include "base/TBitBuffer.h"
 #include "base/TByteBuffer.h"
 #include "base/THashList.h"

@@ -5,7 +5,7 @@
 // alternatives, ordered by precedence: located entries first, entries below the user folder's
 // "scriptfiles/" (written by server scripts) below every other, then plain before encoded,
 // then the newer first. A lookup that misses can ask the game server for the file; reading a
-// plain file asks whether a newer version exists (base/NetworkHooks.h, nothing while offline).
+// plain file asks whether a newer version exists (the network table of base/hooks.h, nothing while offline).
 //
 // Ordinary files found by the folder scan or the name cache stay light pending entries until
 // their name is first used. Entries are owned by the index; a pointer to an entry stays valid

@@ -10,7 +10,6 @@ namespace {
 struct LogForwardingState {
     TList queue;
     TString consoleLogName{"game_console.log"};
-    LogForwardingHooks hooks;
     bool forwarding = false;
 };
 
@@ -54,7 +53,7 @@ void queueLogRecord(const TString& text, double red, double green, double blue, 
 void forwardLogMessages() {
     LogForwardingState& s = state();
     if (s.forwarding || s.queue.isEmpty()) return;
-    if (!s.hooks.hasCatcher || !s.hooks.deliver || !s.hooks.hasCatcher()) return;
+    if (!scriptCatchesLogMessages()) return;
 
     s.forwarding = true;
     // The records leave the queue before the first delivery, so that a catcher that queues a
@@ -64,19 +63,11 @@ void forwardLogMessages() {
     s.queue.clear();
     for (int i = 0; i < batch.count(); ++i) {
         auto* record = static_cast<TLogRecord*>(batch.get(i));
-        // Hooks are read afresh: a catcher may have changed them.
-        if (s.hooks.deliver) s.hooks.deliver(*record);
+        // The hook is read afresh: a catcher may have changed it.
+        deliverLogRecord(*record);
         delete record;
     }
     s.forwarding = false;
-}
-
-LogForwardingHooks& logForwardingHooks() {
-    return state().hooks;
-}
-
-void resetLogForwardingHooks() {
-    state().hooks = LogForwardingHooks();
 }
 
 void clearLogRecordQueue() {

@@ -6,9 +6,8 @@
 // universe. The console log itself (base/Log.h) queues nothing: its lines carry local paths that
 // a server's scripts should not receive, so only callers that choose to queue a record do.
 //
-// The script universe is built above the foundation, so delivery goes through the hooks below,
-// which the script object model installs (script/LogForwardingInstaller.h). Until then records
-// stay queued. Game thread only.
+// The script universe is built above the foundation, so delivery goes through the script table
+// of base/hooks.h, which installScript() fills. Until then records stay queued. Game thread only.
 #pragma once
 
 #include "base/TString.h"
@@ -43,16 +42,5 @@ void queueLogRecord(const TString& text, double red, double green, double blue, 
 // during a delivery wait for the next call.
 void forwardLogMessages();
 
-struct LogForwardingHooks {
-    // True when the current universe exists and catches "onLogMessage".
-    bool (*hasCatcher)() = nullptr;
-    // Raises "onLogMessage" with the record on the current universe.
-    void (*deliver)(const TLogRecord& record) = nullptr;
-};
-
-// The process-wide table; the script object model sets its fields.
-LogForwardingHooks& logForwardingHooks();
-// Back to every default (tests).
-void resetLogForwardingHooks();
 // Deletes every queued record (tests).
 void clearLogRecordQueue();

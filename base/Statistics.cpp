@@ -8,16 +8,14 @@
 #include <cstring>
 
 #include "base/Clock.h"
-#include "base/LibraryHooks.h"
 #include "base/Log.h"
+#include "base/hooks.h"
 
 double textureBytes = 0;
 double panelBufferBytes = 0;
 double bitmapBytes = 0;
 
 namespace {
-
-StatisticsHooks hooks;
 
 struct MemoryAction {
     const char* name;
@@ -56,18 +54,6 @@ uint64_t getUsedMemoryBytes() {
 int getUsedMemory() {
     const uint64_t bytes = getUsedMemoryBytes();
     return bytes > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes);
-}
-
-StatisticsHooks& statisticsHooks() {
-    return hooks;
-}
-
-void resetStatisticsHooks() {
-    hooks = StatisticsHooks();
-}
-
-const TStringList* graphicsInformationLines() {
-    return hooks.graphicsInformationLines ? hooks.graphicsInformationLines() : nullptr;
 }
 
 // --- developer benchmarks ------------------------------------------------------------------

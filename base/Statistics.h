@@ -30,20 +30,6 @@ uint64_t getUsedMemoryBytes();
 // The same figure, capped at 2147483647.
 int getUsedMemory();
 
-// What the statistics report needs of the graphics subsystem.
-struct StatisticsHooks {
-    // The main window's lines of graphics information (renderer, driver); null when there are
-    // none. Installed by the graphics subsystem once the window exists; default: null.
-    const TStringList* (*graphicsInformationLines)() = nullptr;
-};
-
-// The process-wide table; the graphics subsystem sets its fields directly.
-StatisticsHooks& statisticsHooks();
-// Back to every default (tests).
-void resetStatisticsHooks();
-// The graphics lines through the hook; null when there are none.
-const TStringList* graphicsInformationLines();
-
 // Developer micro-benchmarks: thirteen kernels, each logged as "label: seconds" (category
 // "engine"); kernels that compute a value also log "  func result: value". Nothing in the
 // engine calls it.

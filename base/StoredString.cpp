@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/DesCipher.h"
-#include "base/LibraryHooks.h"
+#include "base/hooks.h"
 
 namespace {
 

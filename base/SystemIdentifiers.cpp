@@ -5,8 +5,8 @@
 #include "base/Clock.h"
 #include "base/FileSystem.h"
 #include "base/Md5.h"
-#include "base/PlatformHooks.h"
 #include "base/TByteBuffer.h"
+#include "base/hooks.h"
 
 const TString platformName("iphone");
 

@@ -20,7 +20,6 @@ struct TranslationState {
     // The key of translate and translatePlural, reused so that a lookup allocates nothing once
     // the buffer is large enough.
     TString key;
-    TranslationUpdatedHook updated = nullptr;
 };
 
 TranslationState& state() {
@@ -363,15 +362,7 @@ void reloadCurrentLanguageFile(const TString& lowerFileName) {
     TString name = getLowerFileName(lowerFileName);
     TString domain =
         name.length() >= suffix.length() ? name.subString(0, name.length() - suffix.length()) : TString();
-    if (s.updated) s.updated(domain);
-}
-
-void installTranslationReload() {
-    hostHooks().reloadTranslationFile = reloadCurrentLanguageFile;
-}
-
-void setTranslationUpdatedHook(TranslationUpdatedHook hook) {
-    state().updated = hook;
+    raiseTranslationUpdated(domain);
 }
 
 // --- tests ---------------------------------------------------------------------------------------

@@ -118,17 +118,12 @@ const char* translatePlural(const char* singular, const char* plural, int n);
 // --- updated files ---------------------------------------------------------------------------
 // An updated catalogue (lower-case file name): when the name ends with "_" + the current
 // language name + ".po" and the index knows the file, it is loaded for the current language
-// (under its full path) and the translation-updated hook gets the name without that ending.
+// (under its full path) and the scripts hear "onTranslationUpdated" with the name without that
+// ending (raiseTranslationUpdated, base/hooks.h). installBase() makes it the refresher of the
+// translations step for ".po" files.
 void reloadCurrentLanguageFile(const TString& lowerFileName);
-// Makes reloadCurrentLanguageFile the host's reloadTranslationFile hook (base/hooks.h).
-void installTranslationReload();
-// Called with the domain (file name without "_" + language + ".po") after an updated catalogue
-// was loaded; the script object model raises "onTranslationUpdated" with it
-// (script/TranslationEventInstaller.h). Null removes it.
-using TranslationUpdatedHook = void (*)(const TString& domain);
-void setTranslationUpdatedHook(TranslationUpdatedHook hook);
 
 // --- tests -------------------------------------------------------------------------------------
 // Deletes every language and catalogue; the current name is "en" again and no language is
-// current. The updated hook is kept.
+// current.
 void resetTranslations();

@@ -1,62 +1,182 @@
-// What the foundation needs from the client application, reached through one table of hooks.
+// What the foundation, and the folders built on it, need of subsystems built later: one table
+// per providing subsystem.
 //
-// The foundation is built before the client, the platform shell, the script universe, the
-// translations and the caches exist, so each service here has a safe default (nothing happens,
-// or the answer that suits a plain client run) and the subsystem that owns the service installs
-// its hook when it starts. Tests replace hooks with recording fakes and call resetHostHooks()
-// afterwards. Everything here is used from the game thread only.
+// Every entry starts empty and every call goes through the forwarding function below it, which
+// gives the safe answer (nothing happens, an empty result, the answer that suits a plain client
+// run) while the provider has not landed. Only the provider's install<Folder>() writes its table;
+// tests swap tables with testing/ScopedHooks.h. Game thread only.
+//
+// Nothing here names a type of a later folder: an entry that must pass a script object lives in
+// the table of script/hooks.h or higher.
 #pragma once
+
+#include <cstdint>
 
 #include "base/TString.h"
 
-struct HostHooks {
-    // Busy indicator: 1 while a long folder scan runs, 0 when it ends.
-    // Installed by the platform shell; default: nothing.
+class TStringList;
+struct TLogRecord;
+
+// --- the platform layer (the program around the engine) -------------------------------------
+
+struct PlatformHooks {
+    // The application's own folder (read-only data) and the writable user ("Documents") folder,
+    // each stored with every '\' written as '/' and a final '/' (an empty folder stays empty).
+    // Written through setDataFolders at start-up, before the folder scan; default: empty.
+    TString baseFolder;
+    TString userFolder;
+    // Busy indicator: 1 while a long folder scan runs, 0 when it ends. Default: nothing.
     void (*setBusy)(int flag) = nullptr;
-    // A file was written, received or deleted (name of the file).
-    // Installed by the platform shell; default: nothing.
+    // A file was written, received or deleted (name of the file). Default: nothing.
     void (*fileUpdated)(const TString& name) = nullptr;
-    // Called by the script universe after every tick.
-    // Installed by a host program that embeds the client; default: nothing.
+    // Called by the script universe after every tick, for a host program that embeds the client.
+    // Default: nothing.
     void (*afterScriptTick)() = nullptr;
     // Zeroes the per-frame input deltas behind the script variables mousewheeldelta, mouseyaw
-    // and mousepitch; the script universe calls it after the active list has run.
-    // Installed by the client's input handling; default: nothing.
+    // and mousepitch; the script universe calls it after the active list has run. Provided by
+    // the input handling. Default: nothing.
     void (*resetInputDeltas)() = nullptr;
-    // Reloads an updated translation catalogue (lower-case file name).
-    // Installed by the client together with the translations; default: nothing.
-    void (*reloadTranslationFile)(const TString& lowerFileName) = nullptr;
-    // Empties the global image, font and sound-effect caches.
-    // Installed by the client once graphics and sound exist; default: nothing.
-    void (*freeAllResources)() = nullptr;
+    // A stable text that identifies this device. Default: defaultDeviceIdentifier() over
+    // "/etc/machine-id" and the user folder (base/DeviceIdentifier.h).
+    TString (*getDeviceUniqueIdentifier)() = nullptr;
     // True only while the program runs as the installer (the file-name cache is then not
-    // written). Set by the client at start-up; default: false.
+    // written). Default: false.
     bool setupProgram = false;
     // True while the client runs hosted inside another program (the script clock then follows
-    // the absolute time at every tick). Set by the host program; default: false.
+    // the absolute time at every tick). Default: false.
     bool hostedMode = false;
 };
 
-// The process-wide table; subsystems set their fields directly.
-HostHooks& hostHooks();
-// Back to every default (tests).
-void resetHostHooks();
+PlatformHooks& platformHooks();
 
-// The calls the foundation makes; each does nothing when its hook is not set.
 void host_setBusy(int flag);
 void host_fileUpdated(const TString& name);
 void host_afterScriptTick();
 void host_resetInputDeltas();
-void reloadTranslationFile(const TString& lowerFileName);
-void freeAllResources();
+TString getDeviceUniqueIdentifier();
 bool isNotSetupProgram();
 bool hostedMode();
 
-// The two data folders. The platform layer sets them at start-up, before the folder scan;
-// tests point them at temporary folders. Both are stored with every '\' written as '/' and a
-// final '/' added when missing (an empty folder stays empty). The folder helpers only read them.
+// Writes both data folders into the platform table, normalised as described there. The folder
+// helpers only read them.
 void setDataFolders(const TString& baseFolder, const TString& userFolder);
-// The application's own folder (read-only data), ending with '/'.
 const TString& getBaseFolder();
-// The writable user ("Documents") folder, ending with '/'.
 const TString& getUserFolder();
+
+// --- the network client ---------------------------------------------------------------------
+// Until it lands the engine runs offline: nothing is requested and there is no connection.
+
+struct NetworkHooks {
+    // The name of the game server the client is connected to; the network client keeps it here.
+    // Default: empty.
+    TString serverName;
+    // Asks the current game server for a missing file (by file name). Default: nothing.
+    void (*requestFile)(const TString& name) = nullptr;
+    // Asks the current game server whether a newer version of an indexed file exists.
+    // Default: nothing.
+    void (*requestFileUpdate)(const TString& name) = nullptr;
+    // The current client forgets that the server reported the file as missing. Default: nothing.
+    void (*clearFileNotFound)(const TString& name) = nullptr;
+    // While a game-server connection object exists: true, with the last server time the server
+    // sent (5-second units counted from 2001-02-01 17:33:34 UTC; 0 before any was sent).
+    // Default: false (no connection).
+    bool (*clientServerTime)(int32_t& serverTime) = nullptr;
+    // Whether a game-server connection object exists now. Default: false.
+    bool (*hasClient)() = nullptr;
+    // The option word the current server sent (bit 0: the offline script cache may be written).
+    // Default: 0 (and 0 whenever hasClient says no client).
+    uint32_t (*clientOptions)() = nullptr;
+    // Asks the current server for a class's code, giving the CRC-32 of the cached copy's body (0
+    // for none). Default: nothing.
+    void (*requestClass)(const TString& name, uint32_t crc) = nullptr;
+};
+
+NetworkHooks& networkHooks();
+
+void requestFile(const TString& name);
+void requestFileUpdate(const TString& name);
+void clearFileNotFound(const TString& name);
+// The current server name (the table's serverName).
+TString& currentServerName();
+// 2 when the current server name is "Offline", 1 when its lower-cased form begins with "login",
+// 0 otherwise.
+int isOfflineOrLoginServer();
+// The server time of the connection: false (serverTime untouched) without a connection or hook.
+bool clientServerTime(int32_t& serverTime);
+// Whether a game-server connection exists.
+bool hasClientConnection();
+// The current server's option word; 0 without a connection.
+uint32_t clientOptionWord();
+// Nothing without a connection.
+void requestClass(const TString& name, uint32_t crc);
+
+// --- graphics -------------------------------------------------------------------------------
+
+// Width and height of an image in pixels.
+struct ImageSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct GraphicsHooks {
+    // The main window's lines of graphics information (renderer, driver); null when there are
+    // none. Default: null.
+    const TStringList* (*graphicsInformationLines)() = nullptr;
+    // Empties the global image, font and sound-effect caches. Default: nothing.
+    void (*freeAllResources)() = nullptr;
+    // The size of the named image, loaded through the image cache when needed; 0 × 0 when there
+    // is no such image. Default: 0 × 0.
+    ImageSize (*imageSize)(const TString& name) = nullptr;
+};
+
+GraphicsHooks& graphicsHooks();
+
+const TStringList* graphicsInformationLines();
+void freeAllResources();
+ImageSize imageSizeOf(const TString& name);
+
+// --- the script built-in library ------------------------------------------------------------
+
+struct LibraryHooks {
+    // A pseudo-random integer from the smaller to the larger of a and b, both included.
+    // Default: the process-wide generator's next value (base/MathUtil.h) modulo the range size.
+    int (*randomInt)(int a, int b) = nullptr;
+    // A random number between two bounds. Default: the lower bound.
+    double (*randomDouble)(double a, double b) = nullptr;
+    // A region of non-overlapping rectangles, for the developer benchmark: created, given
+    // rectangles, then deleted. Default: no region (null) and nothing happens.
+    void* (*newRegion)() = nullptr;
+    void (*regionAddRect)(void* region, double left, double top, double width, double height) = nullptr;
+    void (*deleteRegion)(void* region) = nullptr;
+};
+
+LibraryHooks& libraryHooks();
+
+int randomInt(int a, int b);
+double vmRandomDouble(double a, double b);
+void* newRegion();
+void regionAddRect(void* region, double left, double top, double width, double height);
+void deleteRegion(void* region);
+
+// --- the script object model ----------------------------------------------------------------
+// Engine events raised on the current script universe; nothing happens without one.
+
+struct ScriptHooks {
+    // "onLevelFileUpdated" with the file's name ("s"). Default: nothing.
+    void (*levelFileUpdated)(const TString& name) = nullptr;
+    // True when the current universe exists and catches "onLogMessage". Default: false (the
+    // records stay queued).
+    bool (*catchesLogMessages)() = nullptr;
+    // Raises "onLogMessage" with the record on the current universe. Default: nothing.
+    void (*deliverLogRecord)(const TLogRecord& record) = nullptr;
+    // "onTranslationUpdated" with the domain of an updated catalogue. Default: nothing.
+    void (*translationUpdated)(const TString& domain) = nullptr;
+};
+
+ScriptHooks& scriptHooks();
+
+void raiseLevelFileUpdated(const TString& name);
+// False unless both log entries are set and the universe catches the event.
+bool scriptCatchesLogMessages();
+void deliverLogRecord(const TLogRecord& record);
+void raiseTranslationUpdated(const TString& domain);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/TString.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
-#include "scriptlib/ScriptEngineInstall.h"
+#include "script/hooks.h"
+#include "startup/Startup.h"
 #include "vm/CodeWriter.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptCom.h"
@@ -47,7 +47,7 @@ inline TString compiledBytes(const std::vector<Command>& commands) {
 class ScriptBenchWorld {
 public:
     ScriptBenchWorld() {
-        installScriptEngine();
+        installEngine();
         currentPlayer = nullptr;
         currentUniverse = nullptr;
         universe_ = new TScriptUniverse;
@@ -57,7 +57,6 @@ public:
         currentPlayer = nullptr;
         currentUniverse = universe_;
         delete universe_;
-        resetScriptMachineHooks();
     }
     ScriptBenchWorld(const ScriptBenchWorld&) = delete;
     ScriptBenchWorld& operator=(const ScriptBenchWorld&) = delete;

@@ -16,10 +16,10 @@
 #include "base/TString.h"
 #include "bench/AllocationCounting.h"
 #include "bench/ScriptBenchWorld.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "vm/Opcodes.h"
 #include "vm/TCompiledScript.h"
 

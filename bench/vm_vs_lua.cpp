@@ -15,15 +15,13 @@
 
 #include "base/TString.h"
 #include "bench/AllocationCounting.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+#include "startup/Startup.h"
 #include "tools/kasm/Kasm.h"
-#include "vm/CompiledScripts.h"
-#include "vm/EngineSetup.h"
-#include "vm/ScriptMachineInstall.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
 
@@ -122,14 +120,12 @@ Program memberAccess() {
             memberIterations};
 }
 
-// A script world for one program: the machine, the engine set-up and a fresh universe holding the
-// object that runs the program.
+// A script world for one program: the engine switched on and a fresh universe holding the object
+// that runs the program.
 class VmRunner {
 public:
     explicit VmRunner(const Program& program) {
-        installCompiledScripts();
-        installScriptMachine();
-        installEngineSetup();
+        installEngine();
         currentPlayer = nullptr;
         currentUniverse = nullptr;
         universe_ = new TScriptUniverse;

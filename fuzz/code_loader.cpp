@@ -11,7 +11,7 @@
 #include "base/TString.h"
 #include "fuzz/FuzzSupport.h"
 #include "script/TScriptFunction.h"
-#include "vm/CompiledScripts.h"
+#include "startup/Startup.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TEventFunction.h"
 
@@ -75,7 +75,7 @@ std::unique_ptr<TCompiledScript> load(const TString& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    installCompiledScripts();
+    installEngine();
     return 0;
 }
 

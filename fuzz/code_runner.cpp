@@ -8,12 +8,12 @@
 
 #include "base/Log.h"
 #include "fuzz/FuzzSupport.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
-#include "scriptlib/ScriptEngineInstall.h"
+#include "script/hooks.h"
+#include "startup/Startup.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 void installOnce() {
     static const bool installed = [] {
-        installScriptEngine();
+        installEngine();
         // Scripts may log on every command; the fuzzer's own output stays readable.
         setLogToConsole(false);
         return true;

@@ -5,30 +5,17 @@
 #include "base/EncodedFile.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
-#include "base/NetworkHooks.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "script/TScript.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 
 namespace {
 
 constexpr int keyLength = 8;
 
 }  // namespace
-
-ClassCodeHooks& classCodeHooks() {
-    static ClassCodeHooks hooks;
-    return hooks;
-}
-
-void resetClassCodeHooks() {
-    classCodeHooks() = ClassCodeHooks();
-}
-
-void storeOfflineScript(const TString& kind, const TString& name, const TString& code) {
-    if (auto store = classCodeHooks().storeOfflineScript) store(kind, name, code);
-}
 
 TString getClassCodeFilename(const TString& name) {
     return getUserFolder() + "weblevels/classes/" + percentEscapeFileName(currentServerName()) + "/" +

@@ -23,17 +23,3 @@ void receiveClassFile(TScriptUniverse* universe, const TString& name, const TStr
 // the class stops waiting, the current universe hears "onClassLoaded" with the class name, and the
 // code is offered to the offline cache as a "class" script.
 void onClassReceived(TScriptUniverse* universe, const TString& name, const TString& code);
-
-// The offline cache of scripts, kept by the client.
-struct ClassCodeHooks {
-    // Stores code of a kind ("class") under a name while the offline-cache option is on.
-    // Installed by the client's offline cache; default: nothing.
-    void (*storeOfflineScript)(const TString& kind, const TString& name, const TString& code) = nullptr;
-};
-
-// The process-wide table; the client sets its fields directly.
-ClassCodeHooks& classCodeHooks();
-// Back to every default (tests).
-void resetClassCodeHooks();
-// Does nothing when no hook is set.
-void storeOfflineScript(const TString& kind, const TString& name, const TString& code);

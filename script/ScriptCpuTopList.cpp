@@ -3,12 +3,13 @@
 #include "base/Clock.h"
 #include "base/THashList.h"
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TScript.h"
 #include "script/TScriptExecutionStats.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 
 TList scriptCpuTopList;
 double scriptCpuTopListRebuildTime = 0;

@@ -1,9 +1,10 @@
 // The script functions base64encode, base64decode, md5 and checksum, each over one text
-// argument, registered in the global table before the program starts.
+// argument, registered in the global table by installScript().
 
 #include "base/Base64.h"
 #include "base/Crc32.h"
 #include "base/Md5.h"
+#include "script/ScriptFunctions.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
 
@@ -31,14 +32,11 @@ TNativeValue checksumFunction(std::span<const TNativeValue> args) {
     return TNativeValue::ofNumber(static_cast<double>(crc32Checksum(firstText(args))));
 }
 
-bool registerScriptDigestFunctions() {
+}  // namespace
+
+void registerScriptDigestFunctions() {
     new TScriptProperty("base64encode", 's', "s", base64encodeFunction);
     new TScriptProperty("base64decode", 's', "s", base64decodeFunction);
     new TScriptProperty("md5", 's', "s", md5Function);
     new TScriptProperty("checksum", 'd', "s", checksumFunction);
-    return true;
 }
-
-[[maybe_unused]] const bool registeredAtStart = registerScriptDigestFunctions();
-
-}  // namespace

@@ -1,7 +1,6 @@
 #include "script/ScriptFileAccess.h"
 
 #include "base/FileSystem.h"
-#include "base/NetworkHooks.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "script/TKelnoVar.h"

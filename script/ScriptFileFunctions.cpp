@@ -1,5 +1,5 @@
-// The script functions for file names and files, registered in the global table before the
-// program starts. Names that are full paths go through the script access rule; other names are
+// The script functions for file names and files, registered in the global table by
+// installScript(). Names that are full paths go through the script access rule; other names are
 // looked up in the file-name index. A refused name gives the neutral result (false, -1, 0, "",
 // an empty array) without a message.
 
@@ -10,13 +10,13 @@
 #include "base/FileSystem.h"
 #include "base/FileUpdates.h"
 #include "base/Log.h"
-#include "base/NetworkHooks.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "script/ScriptFileAccess.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptFunctions.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
+#include "script/hooks.h"
 
 namespace {
 
@@ -174,7 +174,9 @@ TNativeValue deletefileFunction(std::span<const TNativeValue> args) {
     return TNativeValue::ofBool(true);
 }
 
-bool registerScriptFileFunctions() {
+}  // namespace
+
+void registerScriptFileFunctions() {
     new TScriptProperty("getScriptAccessFile", 's', "sb", getScriptAccessFileFunction);
     new TScriptProperty("fileexists", 'b', "s", fileexistsFunction);
     new TScriptProperty("escapeFilename", 's', "s", escapeFilenameFunction);
@@ -195,9 +197,4 @@ bool registerScriptFileFunctions() {
     new TScriptProperty("extractFileName", 's', "s", extractFileNameFunction);
     new TScriptProperty("extractFilePath", 's', "s", extractFilePathFunction);
     new TScriptProperty("deletefile", 'b', "s", deletefileFunction);
-    return true;
 }
-
-[[maybe_unused]] const bool registeredAtStart = registerScriptFileFunctions();
-
-}  // namespace

@@ -1,7 +1,8 @@
 // The script functions Zerazuzev_getSystemID (one integer: the kind) and Zerazuzev_getOSID (no
-// arguments), both giving a text, registered in the global table before the program starts.
+// arguments), both giving a text, registered in the global table by installScript().
 
 #include "base/SystemIdentifiers.h"
+#include "script/ScriptFunctions.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
 
@@ -15,12 +16,9 @@ TNativeValue getOsIdFunction(std::span<const TNativeValue> /*args*/) {
     return TNativeValue::ofText(getOSID());
 }
 
-bool registerScriptSystemIdFunctions() {
+}  // namespace
+
+void registerScriptSystemIdFunctions() {
     new TScriptProperty("Zerazuzev_getSystemID", 's', "i", getSystemIdFunction);
     new TScriptProperty("Zerazuzev_getOSID", 's', "", getOsIdFunction);
-    return true;
 }
-
-[[maybe_unused]] const bool registeredAtStart = registerScriptSystemIdFunctions();
-
-}  // namespace

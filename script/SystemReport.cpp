@@ -7,6 +7,7 @@
 #include "base/Statistics.h"
 #include "base/SystemIdentifiers.h"
 #include "base/TStringList.h"
+#include "base/hooks.h"
 #include "script/ScriptCpuTopList.h"
 
 namespace {

@@ -6,7 +6,6 @@
 
 #include "base/Log.h"
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVarLink.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
@@ -14,6 +13,7 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 
 bool copyInProgress = false;
 

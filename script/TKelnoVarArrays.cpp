@@ -9,9 +9,9 @@
 #include "base/Log.h"
 #include "base/THashList.h"
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
+#include "script/hooks.h"
 
 namespace {
 

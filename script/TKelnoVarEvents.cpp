@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 
-#include "base/ActorHooks.h"
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TEventObject.h"
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarClassEntries.h"
@@ -16,6 +14,7 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 
 namespace {
 

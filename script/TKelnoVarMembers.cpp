@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarClassEntries.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
+#include "script/hooks.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "script/TKelnoVarProperties.h"
 
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TEventObject.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/VarImportExport.h"
+#include "script/hooks.h"
 
 namespace {
 
@@ -479,9 +479,3 @@ TKelnoVarProperties* TKelnoVarProperties::get() {
     static TKelnoVarProperties* const table = new TKelnoVarProperties();
     return table;
 }
-
-namespace {
-// Registered before the program starts, so that every table naming "TKelnoVar" as its parent
-// finds it when the tables are merged, even before the first object exists.
-[[maybe_unused]] TKelnoVarProperties* const registeredAtStart = TKelnoVarProperties::get();
-}  // namespace

@@ -5,12 +5,13 @@
 #include "base/Log.h"
 #include "script/PropertyObjectRead.h"
 #include "script/ScriptConversions.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
+#include "script/hooks.h"
 
 namespace {
 

@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "base/Clock.h"
-#include "base/NetworkHooks.h"
 #include "base/Profiler.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TEventObject.h"
 #include "script/TKelnoListArrayVar.h"
 #include "script/TKelnoPlayersArrayVar.h"
@@ -18,6 +16,7 @@
 #include "script/TScriptState.h"
 #include "script/TScriptUniverseProperties.h"
 #include "script/TStaticVar.h"
+#include "script/hooks.h"
 
 TScriptUniverse* currentUniverse = nullptr;
 

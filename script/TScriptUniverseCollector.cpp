@@ -1,5 +1,5 @@
-// The universe's mark-and-sweep collector over its native objects, the two walks it runs on
-// script objects, and the script function rungarbagecollector.
+// The universe's mark-and-sweep collector over its native objects and the two walks it runs on
+// script objects (the script function rungarbagecollector is in CollectorFunctions.cpp).
 //
 // Roots are found by counting instead of tracing from every variable: each native object's link
 // knows how many values refer to it (referenceCount); the mark walk counts how many of those
@@ -23,11 +23,10 @@
 
 #include "base/Clock.h"
 #include "base/Profiler.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVarLink.h"
-#include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/TStaticVar.h"
+#include "script/hooks.h"
 
 namespace {
 
@@ -192,15 +191,6 @@ void keepPending(Collector& state) {
     }
     state.keeping = false;
 }
-
-TNativeValue runGarbageCollectorFunction(std::span<const TNativeValue>) {
-    if (currentUniverse) currentUniverse->collectGarbage();
-    return {};
-}
-
-// The global function, registered before the program starts; owned by the global table.
-[[maybe_unused]] TScriptProperty* const runGarbageCollectorEntry =
-    new TScriptProperty("rungarbagecollector", 'v', "", runGarbageCollectorFunction);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "script/TStaticVar.h"
 
+#include "script/ScriptFunctions.h"
 #include "script/TActionScriptVar.h"
 #include "script/TActionScriptVarProperties.h"
 #include "script/TObjectCreator.h"
@@ -46,16 +47,13 @@ TKelnoVar* createActionScriptVar(const TString& name) {
     return new TActionScriptVar(name);
 }
 
+}  // namespace
+
 // The class tables and the factories of the native objects, in this order; they live until the
 // process ends.
-bool registerNativeScriptObjects() {
+void registerNativeScriptObjects() {
     TStaticVarProperties::get();
     new TObjectCreator("TStaticVar", createStaticVar);
     TActionScriptVarProperties::get();
     new TObjectCreator("TActionScriptVar", createActionScriptVar);
-    return true;
 }
-
-[[maybe_unused]] const bool registeredAtStart = registerNativeScriptObjects();
-
-}  // namespace

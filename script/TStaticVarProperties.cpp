@@ -1,7 +1,7 @@
 #include "script/TStaticVarProperties.h"
 
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
+#include "script/hooks.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "base/TStringList.h"
-#include "scriptlib/ColorNameHook.h"
 #include "scriptlib/MathFunctions.h"
+#include "scriptlib/hooks.h"
 
 namespace {
 

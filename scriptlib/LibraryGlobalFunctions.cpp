@@ -1,6 +1,6 @@
 // The general global script functions: text handling, two inverse trigonometric functions, an
 // array search, logging, object inspection and image sizes, and the read-only clocks "timevar"
-// and "timevar2". Registered in the global table before the program starts.
+// and "timevar2". Registered in the global table by installScriptLib().
 
 #include <cmath>
 #include <cstdint>
@@ -8,22 +8,22 @@
 
 #include "base/Clock.h"
 #include "base/Log.h"
-#include "base/NetworkHooks.h"
 #include "base/THashList.h"
 #include "base/TStringList.h"
-#include "base/WorldHooks.h"
-#include "script/ScriptMachineServices.h"
+#include "base/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "scriptlib/GlobalFunctionArgs.h"
+#include "scriptlib/LibraryFunctions.h"
 #include "scriptlib/LibraryRand.h"
 #include "vm/EngineSetup.h"
 #include "vm/NameResolution.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptMachineImpl.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 namespace {
 
@@ -246,7 +246,9 @@ double timevar2Getter(TKelnoVar*) {
     return getAbsoluteTime();
 }
 
-bool registerGlobalFunctions() {
+}  // namespace
+
+void registerGlobalFunctions() {
     new TScriptProperty("aindexof", 'i', "do", aindexofFunction);
     new TScriptProperty("arccos", 'd', "d", arccosFunction);
     new TScriptProperty("arcsin", 'd', "d", arcsinFunction);
@@ -270,9 +272,4 @@ bool registerGlobalFunctions() {
     new TScriptProperty("getimgheight", 'i', "s", getimgheightFunction);
     new TScriptProperty("timevar", 'i', timevarGetter, nullptr);
     new TScriptProperty("timevar2", 'd', timevar2Getter, nullptr);
-    return true;
 }
-
-[[maybe_unused]] const bool registeredAtStart = registerGlobalFunctions();
-
-}  // namespace

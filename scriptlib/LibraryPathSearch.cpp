@@ -7,10 +7,11 @@
 
 #include "base/Profiler.h"
 #include "script/ScriptConversions.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
+#include "script/hooks.h"
 #include "scriptlib/GlobalFunctionArgs.h"
+#include "scriptlib/LibraryFunctions.h"
 #include "vm/ScriptValues.h"
 
 namespace {
@@ -68,19 +69,16 @@ TNativeValue findPathInArrayFunction(std::span<const TNativeValue> args) {
                                                   integer(args, 6), integer(args, 7)));
 }
 
-bool registerPathSearch() {
+}  // namespace
+
+void registerPathSearch() {
     new TScriptProperty(
         "findPathInArray", 'o', "oooooiii", findPathInArrayFunction,
         "simple pathfinding: parameters are a two-dimensional array ('tiles'), tiles were we are "
         "allowed to walk, tiles where we are not allowed to walk, tiles where we may stop, tiles "
         "where we should not stop, start x and y, maximum path length; the arrays for "
         "allowed/non-allowed tiles are only checked if they are not null");
-    return true;
 }
-
-[[maybe_unused]] const bool registeredAtStart = registerPathSearch();
-
-}  // namespace
 
 TKelnoVar* findPathInArray(TKelnoVar* tiles, TKelnoVar* walk, TKelnoVar* noWalk, TKelnoVar* stop,
                            TKelnoVar* noStop, int startX, int startY, int limit) {

@@ -1,22 +1,21 @@
 // The player lookup script functions: players by account, id or community name, the players
 // nearest to a point, the count of all players, an event handed to an NPC by index, and the
 // place of a level on the world map. They only read the lists other parts keep. Registered in
-// the global table before the program starts.
+// the global table by installScriptLib().
 
 #include <cstdint>
 
-#include "base/ActorHooks.h"
-#include "base/NetworkHooks.h"
 #include "base/TList.h"
-#include "base/WorldHooks.h"
-#include "script/ScriptMachineServices.h"
+#include "base/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "scriptlib/GlobalFunctionArgs.h"
+#include "scriptlib/LibraryFunctions.h"
 #include "vm/EngineSetup.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 namespace {
 
@@ -219,7 +218,9 @@ TNativeValue getmapyFunction(Args args) {
     return TNativeValue::ofInt(index / width);
 }
 
-bool registerPlayerFunctions() {
+}  // namespace
+
+void registerPlayerFunctions() {
     new TScriptProperty("findplayer", 'o', "s", findplayerFunction);
     new TScriptProperty("findplayerbyid", 'o', "i", findplayerbyidFunction);
     new TScriptProperty("findplayerbycommunityname", 'o', "s", findplayerbycommunitynameFunction);
@@ -231,9 +232,4 @@ bool registerPlayerFunctions() {
     new TScriptProperty("callnpc", 'v', "iX", callnpcFunction);
     new TScriptProperty("getmapx", 'i', "s", getmapxFunction);
     new TScriptProperty("getmapy", 'i', "s", getmapyFunction);
-    return true;
 }
-
-[[maybe_unused]] const bool registeredAtStart = registerPlayerFunctions();
-
-}  // namespace

@@ -1,6 +1,6 @@
 // The 3D script functions: vectors, boxes, rotations and matrices kept by scripts as texts of
 // numbers joined by commas. Arithmetic is single precision; the texts are read and written by
-// the geometry records' text forms. Registered in the global table before the program starts.
+// the geometry records' text forms. Registered in the global table by installScriptLib().
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "script/TScriptProperty.h"
 #include "scriptlib/Geometry.h"
 #include "scriptlib/GlobalFunctionArgs.h"
+#include "scriptlib/LibraryFunctions.h"
 #include "scriptlib/MathFunctions.h"
 
 namespace {
@@ -250,7 +251,9 @@ TNativeValue boxintersectFunction(Args args) {
     return TNativeValue::ofText(formatBox3F(both));
 }
 
-bool registerVectorFunctions() {
+}  // namespace
+
+void registerVectorFunctions() {
     new TScriptProperty("vectoradd", 's', "ss", vectoraddFunction);
     new TScriptProperty("vectorsub", 's', "ss", vectorsubFunction);
     new TScriptProperty("vectorscale", 's', "sd", vectorscaleFunction);
@@ -278,9 +281,4 @@ bool registerVectorFunctions() {
     new TScriptProperty("boxcontains", 'b', "ss", boxcontainsFunction);
     new TScriptProperty("boxoverlaps", 'b', "ss", boxoverlapsFunction);
     new TScriptProperty("boxintersect", 's', "ss", boxintersectFunction);
-    return true;
 }
-
-[[maybe_unused]] const bool registeredAtStart = registerVectorFunctions();
-
-}  // namespace

@@ -1,6 +1,6 @@
 #include "scriptlib/MRandomGeneratorProperties.h"
 
-#include "script/ScriptMachineServices.h"
+#include "script/hooks.h"
 #include "scriptlib/MRandomGenerator.h"
 
 namespace {
@@ -45,13 +45,6 @@ TNativeValue randIntMethod(std::span<const TNativeValue> args) {
     MRandomGenerator* generator = args.empty() ? nullptr : generatorOf(args[0].asObject());
     return TNativeValue::ofUInt(generator ? generator->randI() : 0);
 }
-
-[[maybe_unused]] const bool madeAtStart = [] {
-    MRandomGeneratorProperties::get();
-    MRandomGeneratorProperties::lcgTable();
-    MRandomGeneratorProperties::r250Table();
-    return true;
-}();
 
 }  // namespace
 

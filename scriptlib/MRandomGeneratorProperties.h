@@ -7,7 +7,7 @@
 
 class MRandomGeneratorProperties : public TProperties {
 public:
-    // The tables, made at start-up (so that the script start-up merges them) and kept for the
+    // The tables, made by installScriptLib() (so that the script start-up merges them) and kept for the
     // life of the process.
     static MRandomGeneratorProperties* get();
     static TProperties* lcgTable();

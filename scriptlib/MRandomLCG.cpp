@@ -42,8 +42,3 @@ uint32_t MRandomLCG::randI() {
 TKelnoVar* createMRandomLCG(const TString& name) {
     return new MRandomLCG(name);
 }
-
-namespace {
-// Lives until the process ends, like every creator.
-[[maybe_unused]] TObjectCreator* const creatorAtStart = new TObjectCreator("MRandomLCG", createMRandomLCG);
-}  // namespace

@@ -53,8 +53,3 @@ uint32_t MRandomR250::randI() {
 TKelnoVar* createMRandomR250(const TString& name) {
     return new MRandomR250(name);
 }
-
-namespace {
-// Lives until the process ends, like every creator.
-[[maybe_unused]] TObjectCreator* const creatorAtStart = new TObjectCreator("MRandomR250", createMRandomR250);
-}  // namespace

@@ -2,12 +2,13 @@
 
 #include <cmath>
 
-#include "base/LibraryHooks.h"
 #include "base/TList.h"
+#include "base/hooks.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "scriptlib/LibraryRand.h"
 #include "scriptlib/MRandomLCG.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 uint32_t nextDefaultSeed = 1376312589u;
 
@@ -39,8 +40,6 @@ MRandomLCG* makeGlobalGenerator() {
 double readBound(double value) {
     return std::isnan(value) ? 0.0 : value;
 }
-
-[[maybe_unused]] MRandomLCG* const globalAtStart = &globalRandomGenerator();
 
 }  // namespace
 
@@ -86,7 +85,7 @@ int libraryRandomInt(int a, int b) {
     return static_cast<int>(static_cast<uint32_t>(low) + offset);
 }
 
-void installRandomHooks() {
-    libraryHooks().randomInt = libraryRandomInt;
-    vmHooks().randomDouble = randomDouble;
+void addRandomHooks(LibraryHooks& hooks) {
+    hooks.randomInt = libraryRandomInt;
+    hooks.randomDouble = randomDouble;
 }

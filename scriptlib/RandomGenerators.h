@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class MRandomLCG;
+struct LibraryHooks;
 
 // The state of the default-seed series; starts at 1376312589.
 extern uint32_t nextDefaultSeed;
@@ -16,8 +17,8 @@ extern uint32_t nextDefaultSeed;
 // low 15 bits. The global generator is made first, so that it always takes the first value.
 uint32_t takeDefaultSeed();
 
-// The unnamed generator behind randomInt and randomFloat, seeded 29377. Made on first use (and at
-// start-up) whatever the order in which units start; never deleted, and registered with no
+// The unnamed generator behind randomInt and randomFloat, seeded 29377. Made on first use (and by
+// installScriptLib()) whatever the order of the calls; never deleted, and registered with no
 // universe, so neither a collection nor a universe's end can take it away.
 MRandomLCG& globalRandomGenerator();
 
@@ -30,9 +31,10 @@ double randomDouble(double a, double b);
 float randomFloat(float a, float b);
 // An integer from min to max, both included, a and b in either order: min plus the global
 // generator's draw modulo the range size; over the full 32-bit range, min plus the raw draw.
-// The foundation's randomInt (base/LibraryHooks.h) reaches it once installRandomHooks has run.
+// The foundation's randomInt (base/hooks.h) reaches it once installScriptLib() has run.
 int libraryRandomInt(int a, int b);
 
-// Makes the foundation's randomInt draw from the global generator. The client calls it at
-// start-up.
-void installRandomHooks();
+// Sets the random entries of the library table (base/hooks.h): the foundation's randomInt draws
+// from the global generator and the machine's random numbers come from randomDouble.
+// installScriptLib() calls it.
+void addRandomHooks(LibraryHooks& hooks);

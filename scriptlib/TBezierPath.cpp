@@ -6,8 +6,8 @@
 
 #include "base/FileIndex.h"
 #include "base/Log.h"
-#include "base/NetworkHooks.h"
 #include "base/TStringList.h"
+#include "base/hooks.h"
 
 namespace {
 
@@ -177,8 +177,7 @@ bool TBezierPath::loadFromLines(const TStringList& lines, const TString& name) {
         values.clear();
         values.tokenize(lines.at(i + 2), " ");
         if (values.count() < 2) continue;
-        points_[i] = {narrowToFloat(values.at(0).toDouble()),
-                      -narrowToFloat(values.at(1).toDouble())};
+        points_[i] = {narrowToFloat(values.at(0).toDouble()), -narrowToFloat(values.at(1).toDouble())};
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
 #include "scriptlib/GlobalFunctionArgs.h"
+#include "scriptlib/LibraryFunctions.h"
 #include "vm/ScriptValues.h"
 
 double TFormat2_FormatParameters::getIndexedF64(int index) {
@@ -37,13 +38,10 @@ TNativeValue format2Function(std::span<const TNativeValue> args) {
     return TNativeValue::ofText(format2(global_args::text(args, 0), global_args::object(args, 1)));
 }
 
-bool registerFormat2() {
+}  // namespace
+
+void registerFormat2() {
     new TScriptProperty("format2", 's', "so", format2Function,
                         "like format(), except that this expects the format string and an array of variables "
                         "instead of passing the variables as separate parameters");
-    return true;
 }
-
-[[maybe_unused]] const bool registeredAtStart = registerFormat2();
-
-}  // namespace

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "base/LibraryHooks.h"
+#include "base/hooks.h"
 
 namespace {
 
@@ -74,8 +74,7 @@ RectD TRegion::getBounds() const {
     return {x, y, right - x, bottom - y};
 }
 
-void installRegionHooks() {
-    LibraryHooks& hooks = libraryHooks();
+void addRegionHooks(LibraryHooks& hooks) {
     hooks.newRegion = []() -> void* { return new (std::nothrow) TRegion(); };
     hooks.regionAddRect = [](void* region, double left, double top, double width, double height) {
         static_cast<TRegion*>(region)->addRect({left, top, width, height});

@@ -10,6 +10,8 @@
 
 #include "scriptlib/Geometry.h"
 
+struct LibraryHooks;
+
 class TRegion {
 public:
     static constexpr int kMaxRects = 10;
@@ -33,6 +35,6 @@ private:
     int count_ = 0;
 };
 
-// Makes the foundation's region hooks (base/LibraryHooks.h) create and fill TRegions. The client
-// calls it at start-up.
-void installRegionHooks();
+// Sets the region entries of the library table (base/hooks.h) to create and fill TRegions;
+// installScriptLib() calls it.
+void addRegionHooks(LibraryHooks& hooks);

@@ -2,8 +2,8 @@
 
 #include "base/EncodedFile.h"
 #include "base/FileSystem.h"
-#include "base/NetworkHooks.h"
 #include "base/TStringList.h"
+#include "base/hooks.h"
 #include "script/ClassCodeReceipt.h"
 #include "script/TScript.h"
 #include "script/TScriptUniverse.h"

@@ -2,19 +2,20 @@
 // frame pass that counts the timers down and runs the queued events.
 #include "base/Clock.h"
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptExecutionStats.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
 #include "vm/Stamps.h"
+#include "script/hooks.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TQueuedEvent.h"
 #include "vm/TScriptStateImpl.h"
 #include "vm/TSuspendedCall.h"
 #include "vm/TVarHandle.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "base/Log.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "vm/TScriptMachineImpl.h"
 
 TKelnoVar* trueObject = nullptr;
@@ -79,8 +79,7 @@ void startScripting() {
 
 }  // namespace
 
-void installEngineSetup() {
-    ScriptMachineHooks& hooks = scriptMachineHooks();
+void addEngineSetupHooks(VmHooks& hooks) {
     hooks.newArrayVar = makeArray;
     hooks.newArrayVarFromString = makeArrayFromText;
     hooks.newArrayVarFromStringList = makeArrayFromStringList;

@@ -7,9 +7,9 @@
 // Otherwise it is plain (object kind 0) and belongs to the caller, who releases it with
 // releaseVar. Arrays are general arrays (array marker 3) with their own element list.
 //
-// installEngineSetup() puts these constructors, releaseVar and initScripting behind the hooks of
-// script/ScriptMachineServices.h, so that the object model's calls (newArrayVar,
-// newArrayVarFromString, newArrayVarFromStringList, releaseVar, initScripting) reach them.
+// installVm() puts these constructors, releaseVar and initScripting into the machine table of
+// script/hooks.h, so that the object model's calls (newArrayVar, newArrayVarFromString,
+// newArrayVarFromStringList, releaseVar, initScripting) reach them.
 // Game thread only.
 #pragma once
 
@@ -18,16 +18,16 @@
 class TKelnoVar;
 class TList;
 class TStringList;
+struct VmHooks;
 
 // The shared constant "true": a native variable holding the number 1, made by initScripting;
 // null before.
 extern TKelnoVar* trueObject;
 
-// Installs the functions of this file into the script machine hooks; calling it again changes
-// nothing.
-void installEngineSetup();
+// Sets the entries of the machine table that this file provides; installVm() calls it.
+void addEngineSetupHooks(VmHooks& hooks);
 
-// initScripting (script/ScriptMachineServices.h), once installed: makes the first universe when
+// initScripting (script/hooks.h), once installed: makes the first universe when
 // there is none, makes trueObject unless it exists, and merges every registered class table with
 // its parents. The client's start-up and the creation of the local player both call it; the
 // second call creates nothing new.

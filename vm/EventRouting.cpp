@@ -2,12 +2,11 @@
 // variables, catcher functions, object-event functions) and calling one of its functions at once.
 #include <unordered_set>
 
-#include "base/ActorHooks.h"
-#include "base/NetworkHooks.h"
-#include "script/ScriptMachineServices.h"
+#include "base/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "vm/Interpreter.h"
 #include "vm/ScriptValues.h"
 #include "vm/Stamps.h"
@@ -17,7 +16,7 @@
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStateImpl.h"
 #include "vm/TSuspendedCall.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 namespace {
 

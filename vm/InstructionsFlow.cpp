@@ -1,12 +1,12 @@
 // Opcodes that jump, call and return, sleep and wait, count loops, and enter and leave object
 // scopes.
 #include "script/ScriptConversions.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "vm/Interpreter.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptValues.h"
@@ -15,7 +15,7 @@
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStateImpl.h"
 #include "vm/TSuspendedCall.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 namespace vm {
 

@@ -4,9 +4,10 @@
 
 #include "base/MathUtil.h"
 #include "script/ScriptConversions.h"
-#include "script/ScriptMachineServices.h"
+#include "base/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
+#include "script/hooks.h"
 #include "vm/EngineSetup.h"
 #include "vm/Interpreter.h"
 #include "vm/Opcodes.h"
@@ -15,7 +16,7 @@
 #include "vm/ScriptValues.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 namespace vm {
 

@@ -11,7 +11,8 @@
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
-#include "vm/VmHooks.h"
+#include "script/hooks.h"
+#include "vm/hooks.h"
 
 namespace vm {
 

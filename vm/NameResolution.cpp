@@ -10,11 +10,12 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "vm/EngineSetup.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include "base/THashList.h"
 #include "base/TList.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TObjectCreator.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "vm/Interpreter.h"
 #include "vm/NameResolution.h"
 #include "vm/ScriptValues.h"

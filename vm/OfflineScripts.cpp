@@ -7,17 +7,16 @@
 #include "base/FileIndex.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
-#include "base/NetworkHooks.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
-#include "base/WorldHooks.h"
 #include "base/hooks.h"
 #include "script/ClassCodeReceipt.h"
 #include "script/ScriptEvent.h"
 #include "script/TKelnoVar.h"
 #include "script/TScript.h"
 #include "script/TScriptUniverse.h"
-#include "vm/VmHooks.h"
+#include "script/hooks.h"
+#include "vm/hooks.h"
 
 namespace {
 
@@ -128,10 +127,6 @@ const uint8_t* defaultOfflineCacheKey() {
 
 void setOfflineCacheKey(const uint8_t* key) {
     std::memcpy(keySetting().bytes, key ? key : builtInKey, offlineCacheKeyLength);
-}
-
-void installOfflineScripts() {
-    classCodeHooks().storeOfflineScript = writeOfflineScript;
 }
 
 bool isOfflineCacheEnabled() {

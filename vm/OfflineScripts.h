@@ -17,8 +17,8 @@
 // from some server, whatever its rights. Only classes from the program's own archives keep the
 // rights a class made offline gets.
 //
-// Storing a script in this cache goes through storeOfflineScript (script/ClassCodeReceipt.h),
-// which reaches it once installOfflineScripts() has run. Game thread only.
+// Storing a script in this cache goes through storeOfflineScript (script/hooks.h), which reaches
+// writeOfflineScript once installVm() has run. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -34,10 +34,6 @@ const uint8_t* offlineCacheKey();
 const uint8_t* defaultOfflineCacheKey();
 // Replaces the key with offlineCacheKeyLength bytes; null puts back the default.
 void setOfflineCacheKey(const uint8_t* key);
-
-// Makes storeOfflineScript (script/ClassCodeReceipt.h) write into this cache. Called by the
-// engine's script start-up and by tests; calling it again changes nothing.
-void installOfflineScripts();
 
 // True while a server connection exists and bit 0 of its option word is set.
 bool isOfflineCacheEnabled();

@@ -57,9 +57,6 @@ const std::array<TString, scriptEventCount>& eventNames() {
     return *names;
 }
 
-// Both tables exist before the program's entry point.
-[[maybe_unused]] const bool tablesMade = (eventNames(), universeEventNames(), true);
-
 }  // namespace
 
 const TString& scriptEventName(int id) {

@@ -2,8 +2,8 @@
 //
 // A compiled script declares that it handles built-in event id i by bit i of its header word or
 // by a function named "on" + the event's name; a function "on" + a universe event's name also
-// catches that event of the universe object. Both tables are made once, before the program
-// starts, and never change.
+// catches that event of the universe object. Both tables are made once (by installVm(), or
+// on first use) and never change.
 #pragma once
 
 #include "base/TString.h"

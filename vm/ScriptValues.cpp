@@ -4,9 +4,9 @@
 
 #include "base/TList.h"
 #include "script/ScriptConversions.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
+#include "script/hooks.h"
 #include "vm/EngineSetup.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"

@@ -5,8 +5,6 @@
 
 namespace {
 
-[[maybe_unused]] TCallStackEntryProperties* const madeAtStart = TCallStackEntryProperties::get();
-
 TKelnoVar* scriptCallObject(TKelnoVar* obj) {
     auto* frame = dynamic_cast<TCallStackEntry*>(obj);
     return frame && frame->machine ? frame->machine->currentObject : nullptr;

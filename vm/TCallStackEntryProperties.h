@@ -7,7 +7,7 @@
 
 class TCallStackEntryProperties : public TProperties {
 public:
-    // The one table, made before the program starts and kept for the life of the process.
+    // The one table, made by installVm() (or on first use) and kept for the life of the process.
     static TCallStackEntryProperties* get();
 
 private:

@@ -5,7 +5,7 @@
 // samples of its functions.
 //
 // It is the object model's TScript; the universe and the script states make them through the
-// newScript hook that installCompiledScripts() sets. Reading the bytes is CodeReader's work,
+// newScript hook that installVm() sets. Reading the bytes is CodeReader's work,
 // writing them CodeWriter's, the fusion pass fuseCommands'.
 //
 // The function table keeps its functions in the order they were added (the writer lists them

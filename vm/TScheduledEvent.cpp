@@ -1,8 +1,8 @@
 #include "vm/TScheduledEvent.h"
 
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarLink.h"
+#include "script/hooks.h"
 
 namespace {
 

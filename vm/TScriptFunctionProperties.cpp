@@ -1,10 +1,5 @@
 #include "vm/TScriptFunctionProperties.h"
 
-namespace {
-// Function objects find the table by name when they are made, so it must exist before any is.
-[[maybe_unused]] TScriptFunctionProperties* const madeAtStart = TScriptFunctionProperties::get();
-}  // namespace
-
 TScriptFunctionProperties::TScriptFunctionProperties() : TProperties("TScriptFunction", "TKelnoVar") {
     writesAllowed = 0;
 }

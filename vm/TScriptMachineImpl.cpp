@@ -7,16 +7,17 @@
 
 #include "base/Clock.h"
 #include "base/TList.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarLink.h"
 #include "script/TScript.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptState.h"
+#include "script/hooks.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TSuspendedCall.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // TScriptMachineImpl: the script machine that runs compiled code, the working form of the object
 // model's TScriptMachine. The universe makes it through the newScriptMachine hook that
-// installScriptMachine() sets (vm/ScriptMachineInstall.h) and keeps it in its pool.
+// installVm() sets (vm/Install.h) and keeps it in its pool.
 //
 // A machine holds the running function and its instruction index, a value stack of typed cells,
 // the call frames, the chain of objects that scope blocks entered, the temporaries made during a

@@ -1,8 +1,8 @@
 #include "vm/TScriptStateImpl.h"
 
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "vm/TQueuedEvent.h"
 #include "vm/TScheduledEvent.h"
 #include "vm/TSuspendedCall.h"

@@ -1,6 +1,6 @@
 // TScriptStateImpl: the working per-object script state. Every object that gets code, an event,
 // a timeout or a scheduled event makes one (through the newScriptState hook that
-// installScriptStates() sets) and owns it.
+// installVm() sets) and owns it.
 //
 // It keeps the object's compiled script, the queue of events for the next frame pass (at most
 // 1000, with a duplicate rule), the timeout, the scheduled events, and the mask of built-in

@@ -8,10 +8,11 @@
 #include "base/Base64.h"
 #include "base/Crc32.h"
 #include "base/DesCipher.h"
-#include "base/LibraryHooks.h"
 #include "base/MathUtil.h"
 #include "base/Md5.h"
 #include "base/StoredString.h"
+#include "base/hooks.h"
+#include "testing/ScopedHooks.h"
 
 namespace {
 
@@ -43,13 +44,11 @@ std::vector<uint8_t> bytesOfHex(const std::string& hex) {
 class RandomStateGuard {
 public:
     RandomStateGuard() : seed_(randomSeed) {}
-    ~RandomStateGuard() {
-        randomSeed = seed_;
-        resetLibraryHooks();
-    }
+    ~RandomStateGuard() { randomSeed = seed_; }
 
 private:
     uint32_t seed_;
+    ScopedHooks<LibraryHooks> library_{libraryHooks()};
 };
 
 // ------------------------------------------------------------------------------------------

@@ -10,15 +10,13 @@
 
 #include "base/DesCipher.h"
 #include "base/EncodedFileKeys.h"
-#include "base/FileEventHooks.h"
 #include "base/FileIndex.h"
 #include "base/FileSystem.h"
-#include "base/FileUpdateHooks.h"
 #include "base/FolderScan.h"
-#include "base/NetworkHooks.h"
 #include "base/TByteBuffer.h"
 #include "base/THashList.h"
 #include "base/hooks.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -62,28 +60,23 @@ TEncodedFileKey* record(const std::string& name) {
 // Key records live for the whole process, so every test run uses names of its own.
 class EncodedFileKeysTest : public ::testing::Test {
 protected:
+    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<ScriptHooks> script_{scriptHooks()};
+
     void SetUp() override {
         static int runs = 0;
         run = "r" + std::to_string(++runs) + "_";
         setDataFolders(str(dir.file("data")), str(dir.file("user")));
         clearFileIndex();
-        resetNetworkHooks();
-        resetHostHooks();
-        resetFileEventHooks();
         requests.clear();
         announced.clear();
         events.clear();
         networkHooks().requestFileUpdate = [](const TString& name) { requests.push_back(bytes(name)); };
-        hostHooks().fileUpdated = [](const TString& name) { announced.push_back(bytes(name)); };
-        fileEventHooks().levelFileUpdated = [](const TString& name) { events.push_back(bytes(name)); };
+        platformHooks().fileUpdated = [](const TString& name) { announced.push_back(bytes(name)); };
+        scriptHooks().levelFileUpdated = [](const TString& name) { events.push_back(bytes(name)); };
     }
-    void TearDown() override {
-        clearFileIndex();
-        resetNetworkHooks();
-        resetHostHooks();
-        resetFileEventHooks();
-        setDataFolders("", "");
-    }
+    void TearDown() override { clearFileIndex(); }
 
     std::string indexedFile(const std::string& name, const std::string& content) {
         std::string path = dir.write("user/" + name, content);

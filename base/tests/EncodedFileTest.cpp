@@ -14,10 +14,10 @@
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
 #include "base/MathUtil.h"
-#include "base/NetworkHooks.h"
 #include "base/ScrambledFile.h"
 #include "base/TByteBuffer.h"
 #include "base/hooks.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -50,11 +50,12 @@ std::string word(uint32_t w) {
 // Both data folders live in a fresh temporary folder; the index starts empty and offline.
 class EncodedFileTest : public ::testing::Test {
 protected:
+    ScopedHooks<NetworkHooks> network_{networkHooks()};
+
     void SetUp() override {
         setDataFolders(str(dir.file("data")), str(dir.file("user")));
         createFoldersForFile(str(dir.file("user/x")));
         clearFileIndex();
-        resetNetworkHooks();
     }
     void TearDown() override {
         clearFileIndex();

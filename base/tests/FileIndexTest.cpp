@@ -12,7 +12,6 @@
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
 #include "base/MemStream.h"
-#include "base/NetworkHooks.h"
 #include "base/TBitBuffer.h"
 #include "base/TByteBuffer.h"
 #include "base/THashList.h"
@@ -23,6 +22,7 @@
 #include "base/hooks.h"
 #include "base/tests/ZipTestSupport.h"
 #include "testing/ControllableClock.h"
+#include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -83,6 +83,9 @@ std::string str(const TString& text) {
 
 class FileIndex : public ::testing::Test {
 protected:
+    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+
     void SetUp() override {
         setDataFolders(TString(data.path().c_str()), TString(user.path().c_str()));
         cacheFileNames() = false;
@@ -95,10 +98,7 @@ protected:
     }
     void TearDown() override {
         clearFileIndex();
-        resetNetworkHooks();
         resetEncodedEntryReader();
-        resetHostHooks();
-        setDataFolders("", "");
     }
 
     // A file on disk with a modification time, registered as a full entry.
@@ -782,7 +782,8 @@ TEST_F(FileIndex, DeletingAnArchiveKeepsOtherFilesOfItsMembersNames) {
 namespace {
 
 TEST(FileIndexNetworkHooks, OfflineDefaultsAndTheServerNameRightsLevel) {
-    resetNetworkHooks();
+    auto network = std::make_unique<ScopedHooks<NetworkHooks>>(networkHooks());
+    network->clear();
     // Offline: nothing is requested and nothing breaks.
     requestFile("a.png");
     requestFileUpdate("a.png");
@@ -801,7 +802,8 @@ TEST(FileIndexNetworkHooks, OfflineDefaultsAndTheServerNameRightsLevel) {
         currentServerName() = c.server;
         EXPECT_EQ(isOfflineOrLoginServer(), c.level) << c.server;
     }
-    resetNetworkHooks();
+    // The server name is part of the table: the guard puts it back with the rest.
+    network.reset();
     EXPECT_EQ(currentServerName(), "");
 }
 

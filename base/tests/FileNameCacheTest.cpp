@@ -15,6 +15,7 @@
 #include "base/tests/ZipTestSupport.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -50,6 +51,8 @@ std::vector<std::string> sortedLines(const std::string& text) {
 
 class FileNameCache : public ::testing::Test {
 protected:
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+
     void SetUp() override {
         setDataFolders(TString(data.path().c_str()), TString(user.path().c_str()));
         clearFileIndex();
@@ -60,8 +63,6 @@ protected:
     void TearDown() override {
         cacheFileNames() = false;
         clearFileIndex();
-        resetHostHooks();
-        setDataFolders("", "");
     }
     TString userPath(const std::string& relative) const { return TString(user.file(relative).c_str()); }
     std::string cacheText() const { return user.read("FILENAMECACHE.txt"); }
@@ -190,7 +191,7 @@ TEST_F(FileNameCache, NothingIsWrittenWhenOffOrForTheInstaller) {
     };
     for (const Case& c : {Case{"off", false, false}, Case{"installer", true, true}}) {
         cacheFileNames() = c.enabled;
-        hostHooks().setupProgram = c.setup;
+        platformHooks().setupProgram = c.setup;
         scheduleFileNameCacheSave();
         FileNameCache_Save(true, true);
         EXPECT_FALSE(user.exists("FILENAMECACHE.txt")) << c.name;

@@ -14,12 +14,12 @@
 #include "base/FileNameCache.h"
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
-#include "base/NetworkHooks.h"
 #include "base/THashList.h"
 #include "base/TResourceObject.h"
 #include "base/hooks.h"
 #include "base/tests/ZipTestSupport.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 
 namespace index_test {
@@ -67,6 +67,9 @@ int entriesNamed(const TString& name) {
 
 class FolderScan : public ::testing::Test {
 protected:
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<NetworkHooks> network_{networkHooks()};
+
     void SetUp() override {
         setDataFolders(TString(data.path().c_str()), TString(user.path().c_str()));
         cacheFileNames() = false;
@@ -75,9 +78,6 @@ protected:
     void TearDown() override {
         clearFileIndex();
         cacheFileNames() = false;
-        resetHostHooks();
-        resetNetworkHooks();
-        setDataFolders("", "");
     }
 
     TempDir data;
@@ -185,7 +185,7 @@ void recordBusy(int flag) {
 
 TEST_F(FolderScan, BusyHookSwitchesOnAtAThousandthEntryTwoSecondsIntoTheScanAndOffAtItsEnd) {
     for (int i = 0; i < 2500; ++i) data.write("many/f" + std::to_string(i) + ".txt", "");
-    hostHooks().setBusy = recordBusy;
+    platformHooks().setBusy = recordBusy;
     struct Case {
         const char* name;
         double clockStep;

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "base/FileSystem.h"
+#include "base/LogForwarding.h"
 #include "base/hooks.h"
+#include "testing/ScopedHooks.h"
 
 namespace {
 
@@ -22,20 +24,28 @@ void recordTick() {
 void recordReset() {
     calls.push_back("reset");
 }
-void recordTranslation(const TString& name) {
-    calls.push_back(std::string("translation ") + name.text());
-}
 void recordFree() {
     calls.push_back("free");
+}
+void recordLevelFile(const TString& name) {
+    calls.push_back(std::string("level file ") + name.text());
+}
+void recordTranslationUpdated(const TString& domain) {
+    calls.push_back(std::string("translation ") + domain.text());
 }
 
 class HooksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         calls.clear();
-        resetHostHooks();
+        platform_.clear();
+        graphics_.clear();
+        script_.clear();
     }
-    void TearDown() override { resetHostHooks(); }
+
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
+    ScopedHooks<ScriptHooks> script_{scriptHooks()};
 };
 
 void callEveryService() {
@@ -43,8 +53,9 @@ void callEveryService() {
     host_fileUpdated("a.png");
     host_afterScriptTick();
     host_resetInputDeltas();
-    reloadTranslationFile("menu_de.po");
     freeAllResources();
+    raiseLevelFileUpdated("l.nw");
+    raiseTranslationUpdated("menu");
 }
 
 TEST_F(HooksTest, DefaultsDoNothingAndSuitAPlainClient) {
@@ -52,26 +63,34 @@ TEST_F(HooksTest, DefaultsDoNothingAndSuitAPlainClient) {
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(isNotSetupProgram());
     EXPECT_FALSE(hostedMode());
+    EXPECT_EQ(graphicsInformationLines(), nullptr);
+    const ImageSize size = imageSizeOf("a.png");
+    EXPECT_EQ(size.width, 0);
+    EXPECT_EQ(size.height, 0);
+    EXPECT_FALSE(scriptCatchesLogMessages());
 }
 
-TEST_F(HooksTest, InstalledHooksReceiveTheCallsUntilReset) {
-    HostHooks& hooks = hostHooks();
-    hooks.setBusy = recordBusy;
-    hooks.fileUpdated = recordFileUpdated;
-    hooks.afterScriptTick = recordTick;
-    hooks.resetInputDeltas = recordReset;
-    hooks.reloadTranslationFile = recordTranslation;
-    hooks.freeAllResources = recordFree;
-    hooks.setupProgram = true;
-    hooks.hostedMode = true;
+TEST_F(HooksTest, InstalledHooksReceiveTheCallsUntilTheGuardEnds) {
+    {
+        ScopedHooks platform(platformHooks());
+        ScopedHooks graphics(graphicsHooks());
+        ScopedHooks script(scriptHooks());
+        platform->setBusy = recordBusy;
+        platform->fileUpdated = recordFileUpdated;
+        platform->afterScriptTick = recordTick;
+        platform->resetInputDeltas = recordReset;
+        platform->setupProgram = true;
+        platform->hostedMode = true;
+        graphics->freeAllResources = recordFree;
+        script->levelFileUpdated = recordLevelFile;
+        script->translationUpdated = recordTranslationUpdated;
 
-    callEveryService();
-    EXPECT_EQ(calls, (std::vector<std::string>{"busy 1", "updated a.png", "tick", "reset",
-                                               "translation menu_de.po", "free"}));
-    EXPECT_FALSE(isNotSetupProgram());
-    EXPECT_TRUE(hostedMode());
-
-    resetHostHooks();
+        callEveryService();
+        EXPECT_EQ(calls, (std::vector<std::string>{"busy 1", "updated a.png", "tick", "reset", "free",
+                                                   "level file l.nw", "translation menu"}));
+        EXPECT_FALSE(isNotSetupProgram());
+        EXPECT_TRUE(hostedMode());
+    }
     calls.clear();
     callEveryService();
     EXPECT_TRUE(calls.empty());
@@ -79,9 +98,17 @@ TEST_F(HooksTest, InstalledHooksReceiveTheCallsUntilReset) {
     EXPECT_FALSE(hostedMode());
 }
 
+TEST_F(HooksTest, LogRecordsNeedBothEntriesAndACatcher) {
+    script_->catchesLogMessages = [] { return true; };
+    EXPECT_FALSE(scriptCatchesLogMessages());
+    script_->deliverLogRecord = [](const TLogRecord&) {};
+    EXPECT_TRUE(scriptCatchesLogMessages());
+    script_->catchesLogMessages = [] { return false; };
+    EXPECT_FALSE(scriptCatchesLogMessages());
+}
+
 TEST(HooksDataFolders, StoredWithForwardSlashesAndAFinalSlash) {
-    TString oldBase = getBaseFolder();
-    TString oldUser = getUserFolder();
+    ScopedHooks platform(platformHooks());
 
     struct Case {
         const char* name;
@@ -103,8 +130,6 @@ TEST(HooksDataFolders, StoredWithForwardSlashesAndAFinalSlash) {
 
     setDataFolders("/base/", "/user/");
     EXPECT_STREQ(getDocumentsFolder().text(), "/user/");
-
-    setDataFolders(oldBase, oldUser);
 }
 
 }  // namespace

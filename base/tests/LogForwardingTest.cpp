@@ -7,6 +7,7 @@
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -37,20 +38,18 @@ void deliver(const TLogRecord& record) {
 
 class LogForwardingTest : public ::testing::Test {
 protected:
+    ScopedHooks<ScriptHooks> script_{scriptHooks()};
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+
     void SetUp() override {
         clearLogRecordQueue();
-        resetLogForwardingHooks();
         catcherExists = false;
         delivered.clear();
         duringDelivery = nullptr;
-        logForwardingHooks().hasCatcher = hasCatcher;
-        logForwardingHooks().deliver = deliver;
+        script_->catchesLogMessages = hasCatcher;
+        script_->deliverLogRecord = deliver;
     }
-    void TearDown() override {
-        clearLogRecordQueue();
-        resetLogForwardingHooks();
-        setDataFolders("", "");
-    }
+    void TearDown() override { clearLogRecordQueue(); }
 };
 
 TEST_F(LogForwardingTest, RecordsWaitForACatcherThenArriveInOrderInOneCall) {
@@ -73,7 +72,7 @@ TEST_F(LogForwardingTest, RecordsWaitForACatcherThenArriveInOrderInOneCall) {
 }
 
 TEST_F(LogForwardingTest, WithoutDeliveryHooksRecordsStayQueued) {
-    resetLogForwardingHooks();
+    script_.clear();
     queueLogRecord("kept", 0, 0, 0, "");
     forwardLogMessages();
     EXPECT_EQ(logRecordQueue().count(), 1);

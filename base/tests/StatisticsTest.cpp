@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "base/LibraryHooks.h"
 #include "base/Statistics.h"
 #include "base/TStringList.h"
+#include "base/hooks.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
 
 namespace {
 
@@ -15,11 +16,13 @@ using testing_support::LogCapture;
 // Keeps the process-wide totals as they were before the test.
 class Statistics : public ::testing::Test {
 protected:
+    ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
+    ScopedHooks<LibraryHooks> library_{libraryHooks()};
+
     void TearDown() override {
         textureBytes = savedTextures;
         panelBufferBytes = savedPanels;
         bitmapBytes = savedBitmaps;
-        resetStatisticsHooks();
     }
 
     double savedTextures = textureBytes;
@@ -100,9 +103,11 @@ TEST_F(Statistics, GraphicsLinesComeThroughTheHook) {
     static TStringList lines;
     lines.clear();
     lines.add("Renderer: test");
-    statisticsHooks().graphicsInformationLines = []() -> const TStringList* { return &lines; };
-    EXPECT_EQ(graphicsInformationLines(), &lines);
-    resetStatisticsHooks();
+    {
+        ScopedHooks graphics(graphicsHooks());
+        graphics->graphicsInformationLines = []() -> const TStringList* { return &lines; };
+        EXPECT_EQ(graphicsInformationLines(), &lines);
+    }
     EXPECT_EQ(graphicsInformationLines(), nullptr);
 }
 
@@ -126,7 +131,6 @@ TEST_F(Statistics, BenchmarksPrintTheirThirteenLabelsInOrder) {
     };
 
     runBenchmarks();
-    resetLibraryHooks();
 
     const std::vector<std::string> labels = {
         "int add", "int mul", "single add", "single mul", "double add", "double mul", "malloc",

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "base/DeviceIdentifier.h"
 #include "base/FileSystem.h"
 #include "base/Md5.h"
-#include "base/PlatformHooks.h"
 #include "base/SystemIdentifiers.h"
 #include "base/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -44,13 +45,11 @@ int fileMode(const std::string& path) {
 
 class SystemIdentifiers : public ::testing::Test {
 protected:
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+
     void SetUp() override {
         setDataFolders(TString(base.path().c_str()), TString(user.path().c_str()));
         platformHooks().getDeviceUniqueIdentifier = fakeDeviceIdentifier;
-    }
-    void TearDown() override {
-        resetPlatformHooks();
-        setDataFolders("", "");
     }
     std::string seed() const { return user.read("creationtime.dat"); }
 
@@ -222,7 +221,8 @@ TEST_F(SystemIdentifiersDefaultDevice, AMissingUserFolderIsMadeAndWithoutOneTheI
 }
 
 TEST_F(SystemIdentifiersDefaultDevice, TheHookTakesPrecedenceOverTheDefault) {
-    resetPlatformHooks();
+    ScopedHooks platform(platformHooks());
+    platform.clear();
     setDataFolders("", userFolder());
     const std::string byDefault = bytes(getDeviceUniqueIdentifier());
     EXPECT_TRUE(isHexDigest(byDefault)) << byDefault;
@@ -230,9 +230,8 @@ TEST_F(SystemIdentifiersDefaultDevice, TheHookTakesPrecedenceOverTheDefault) {
 
     platformHooks().getDeviceUniqueIdentifier = fakeDeviceIdentifier;
     EXPECT_EQ(bytes(getDeviceUniqueIdentifier()), fakeDevice);
-    resetPlatformHooks();
+    platformHooks().getDeviceUniqueIdentifier = nullptr;
     EXPECT_EQ(bytes(getDeviceUniqueIdentifier()), byDefault);
-    setDataFolders("", "");
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "base/FileIndex.h"
+#include "base/FileUpdates.h"
 #include "base/FolderScan.h"
 #include "base/Translations.h"
 #include "base/hooks.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -26,6 +28,9 @@ void recordUpdated(const TString& domain) {
 // file-name index as they are written.
 class TranslationsTest : public ::testing::Test {
 protected:
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<ScriptHooks> script_{scriptHooks()};
+
     void SetUp() override {
         setDataFolders(str(dir.file("data")), str(dir.file("user")));
         clearFileIndex();
@@ -34,10 +39,7 @@ protected:
     }
     void TearDown() override {
         resetTranslations();
-        setTranslationUpdatedHook(nullptr);
-        resetHostHooks();
         clearFileIndex();
-        setDataFolders("", "");
     }
 
     // Writes the file and gives its full path.
@@ -294,27 +296,27 @@ TEST_F(TranslationsTest, PluralsFollowTheCatalogueOrTheEnglishRule) {
 }
 
 TEST_F(TranslationsTest, AnUpdatedCatalogueOfTheCurrentLanguageIsReadAgainAndAnnounced) {
-    installTranslationReload();
-    setTranslationUpdatedHook(recordUpdated);
+    // The refresher installBase() added reaches the catalogue; the event goes to the scripts.
+    scriptHooks().translationUpdated = recordUpdated;
     setCurrentLanguage("de");
     write("menu_de.po", "msgid \"Hello\"\nmsgstr \"Hallo\"\n");
     write("menu_fr.po", "msgid \"Hello\"\nmsgstr \"Bonjour\"\n");
 
-    reloadTranslationFile("menu_fr.po");
+    reloadFileDependants("menu_fr.po");
     EXPECT_TRUE(updatedDomains.empty());
     const char* hello = "Hello";
     EXPECT_EQ(translate(hello), hello);
 
-    reloadTranslationFile("menu_de.po");
+    reloadFileDependants("menu_de.po");
     EXPECT_EQ(updatedDomains, std::vector<std::string>{"menu"});
     EXPECT_STREQ(translate(hello), "Hallo");
 
     // Not in the index: nothing is loaded or announced.
-    reloadTranslationFile("missing_de.po");
+    reloadFileDependants("missing_de.po");
     EXPECT_EQ(updatedDomains.size(), 1u);
 
     write("menu_de.po", "msgid \"Hello\"\nmsgstr \"Hallo, neu\"\n");
-    reloadTranslationFile("menu_de.po");
+    reloadFileDependants("menu_de.po");
     EXPECT_STREQ(translate(hello), "Hallo, neu");
     EXPECT_EQ(findLanguage("de")->catalogues.count(), 1);
 }

@@ -6,15 +6,16 @@
 
 #include "base/EncodedFile.h"
 #include "base/FileSystem.h"
-#include "base/NetworkHooks.h"
 #include "base/TStringList.h"
+#include "base/hooks.h"
 #include "script/ClassCodeReceipt.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TScript.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "script/tests/ScriptFolderFixture.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 
 namespace {
@@ -48,17 +49,18 @@ const char key[] = "8bytekey";
 
 class ClassCodeReceipt : public script_testing::ScriptFolderFixture {
 protected:
+    ScopedHooks<VmHooks> vm_{vmHooks()};
+
     void SetUp() override {
         ScriptFolderFixture::SetUp();
         ASSERT_EQ(currentUniverse, nullptr);
-        scriptMachineHooks().newScript = makeScript;
+        vmHooks().newScript = makeScript;
         universe = new TScriptUniverse;
         listener = std::make_unique<TKelnoVar>("listener");
         listener->createScriptState()->catchEvent("universe", "onClassLoaded", "onClassLoaded");
         requestedClasses().clear();
         stored.clear();
-        classCodeHooks().storeOfflineScript = [](const TString& kind, const TString& name,
-                                                 const TString& code) {
+        vmHooks().storeOfflineScript = [](const TString& kind, const TString& name, const TString& code) {
             stored.push_back({bytes(kind), bytes(name), bytes(code)});
         };
     }
@@ -66,7 +68,6 @@ protected:
         listener.reset();
         delete universe;
         requestedClasses().clear();
-        resetClassCodeHooks();
         ScriptFolderFixture::TearDown();
     }
 

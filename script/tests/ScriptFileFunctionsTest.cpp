@@ -11,7 +11,6 @@
 #include "base/FileIndex.h"
 #include "base/FileNameCache.h"
 #include "base/FileSystem.h"
-#include "base/NetworkHooks.h"
 #include "base/hooks.h"
 #include "script/ScriptNative.h"
 #include "script/TKelnoVar.h"
@@ -54,7 +53,7 @@ protected:
         networkHooks().requestFileUpdate = [](const TString& n) { calls.push_back("update " + bytes(n)); };
         networkHooks().clearFileNotFound = [](const TString& n) { calls.push_back("forget " + bytes(n)); };
         currentServerName() = "a.b";
-        hostHooks().freeAllResources = [] { calls.push_back("freeAllResources"); };
+        graphicsHooks().freeAllResources = [] { calls.push_back("freeAllResources"); };
     }
 };
 

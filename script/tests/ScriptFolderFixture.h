@@ -11,11 +11,11 @@
 #include "base/FileSystem.h"
 #include "base/FileUpdates.h"
 #include "base/FolderScan.h"
-#include "base/NetworkHooks.h"
 #include "base/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -23,18 +23,17 @@ namespace script_testing {
 
 class ScriptFolderFixture : public ::testing::Test {
 protected:
+    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
+
     void SetUp() override {
         setDataFolders(testing_support::str(data.path()), testing_support::str(user.path()));
         cacheFileNames() = false;
         clearFileIndex();
         currentServerName() = "a.b";
     }
-    void TearDown() override {
-        clearFileIndex();
-        resetNetworkHooks();
-        resetHostHooks();
-        setDataFolders("", "");
-    }
+    void TearDown() override { clearFileIndex(); }
 
     // Paths in the data folder, the user folder and the server's private folder.
     std::string dataPath(const std::string& relative) const { return data.file(relative); }

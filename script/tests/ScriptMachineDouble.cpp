@@ -4,10 +4,11 @@
 #include <map>
 
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 
 namespace script_testing {
 
@@ -263,7 +264,7 @@ TKelnoVar* RecordingScriptMachine::createObjectByType(const TString& typeName, c
 ScriptMachineDouble::ScriptMachineDouble()
     : savedWriteToReadOnly_(scriptlogwritetoreadonly), savedProfiling_(functionProfilingEnabled) {
     installed = this;
-    ScriptMachineHooks& hooks = scriptMachineHooks();
+    VmHooks& hooks = vmHooks();
     hooks.newScriptState = makeState;
     hooks.newScriptMachine = makeMachine;
     hooks.newArrayVar = makeArray;
@@ -277,7 +278,6 @@ ScriptMachineDouble::ScriptMachineDouble()
 ScriptMachineDouble::~ScriptMachineDouble() {
     freeTemporaries();
     delete madeUniverse_;
-    resetScriptMachineHooks();
     scriptlogwritetoreadonly = savedWriteToReadOnly_;
     functionProfilingEnabled = savedProfiling_;
     installed = nullptr;

@@ -1,6 +1,6 @@
 // A recording stand-in for the script machine, for tests of the script object model.
 //
-// While a ScriptMachineDouble lives it is installed in the script machine hooks: every script
+// While a ScriptMachineDouble lives it is installed in the machine table (VmHooks): every script
 // state an object makes is a RecordingScriptState, every machine a RecordingScriptMachine, and
 // every service call (arrays, releaseVar, initScripting, diagnostics) is recorded in order. The
 // states keep a real event queue, a schedule, a timeout and catcher tables (DoubleEventObject)
@@ -18,6 +18,8 @@
 #include "script/TEventObject.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
+#include "script/hooks.h"
+#include "testing/ScopedHooks.h"
 
 class TKelnoVar;
 class TScriptUniverse;
@@ -154,6 +156,8 @@ private:
     static void startScripting();
     static void debugMessage(TScriptState* state, const TString& text);
 
+    // Saved before the constructor installs the double, written back after the destructor.
+    ScopedHooks<VmHooks> vm_{vmHooks()};
     std::vector<DoubleCall> calls_;
     std::vector<std::string> diagnostics_;
     std::vector<TKelnoVar*> temporaries_;

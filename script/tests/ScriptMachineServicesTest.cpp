@@ -4,16 +4,18 @@
 #include <vector>
 
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TEventObject.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
 
 using script_testing::DoubleEventObject;
 using script_testing::RecordingScriptState;
@@ -30,7 +32,9 @@ std::string str(const TString& text) {
 // The services as they are before an interpreter installs anything.
 class DefaultScriptServicesTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetScriptMachineHooks(); }
+    void SetUp() override { vm_.clear(); }
+
+    ScopedHooks<VmHooks> vm_{vmHooks()};
 };
 
 TEST_F(DefaultScriptServicesTest, InertStateAndMachine) {
@@ -169,7 +173,7 @@ TEST(ScriptMachineDoubleTest, RecordsServiceCallsAndRestoresTheDefaults) {
         EXPECT_EQ(machine.count("newArrayVar"), 2) << "one direct, one for the text";
     }
     EXPECT_EQ(ScriptMachineDouble::current(), nullptr);
-    EXPECT_EQ(scriptMachineHooks().newScriptState, nullptr);
+    EXPECT_EQ(vmHooks().newScriptState, nullptr);
 }
 
 TEST(ScriptMachineDoubleTest, StatesKeepQueueTimeoutAndSchedule) {

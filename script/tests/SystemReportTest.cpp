@@ -5,20 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "base/PlatformHooks.h"
 #include "base/Profiler.h"
 #include "base/Statistics.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "script/ScriptCpuTopList.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/SystemReport.h"
 #include "script/TScriptExecutionStats.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
+#include "script/hooks.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/ControllableClock.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -55,6 +56,8 @@ Lines sectionsOf(const Lines& lines) {
 
 class SystemReport : public ::testing::Test {
 protected:
+    ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
+
     void SetUp() override {
         savedProfiler = globalProfiler;
         globalProfiler = &profiler;
@@ -72,7 +75,6 @@ protected:
         textureBytes = saved[0];
         panelBufferBytes = saved[1];
         bitmapBytes = saved[2];
-        resetStatisticsHooks();
     }
     Lines report(const char* request) {
         TStringList list;
@@ -157,7 +159,7 @@ TEST_F(SystemReport, SystemSectionNamesTimeVersionOsAndProcessor) {
 }
 
 TEST_F(SystemReport, GraphicsLinesAppearWhenTheWindowHasThem) {
-    statisticsHooks().graphicsInformationLines = testGraphicsLines;
+    graphicsHooks().graphicsInformationLines = testGraphicsLines;
     graphicsLines.clear();
     EXPECT_TRUE(report("graphics").empty()) << "an empty list adds nothing, not even its empty line";
 
@@ -258,6 +260,7 @@ TEST(SystemReportScriptFunctions, SystemIdAndOsIdAreGlobalTextFunctions) {
 TEST(SystemReportScriptFunctions, SystemIdGivesTheKindsText) {
     TempDir user;
     user.write("creationtime.dat", "12345");
+    ScopedHooks platform(platformHooks());
     setDataFolders("", TString(user.path().c_str()));
     platformHooks().getDeviceUniqueIdentifier = []() { return TString("abc"); };
 
@@ -277,8 +280,6 @@ TEST(SystemReportScriptFunctions, SystemIdGivesTheKindsText) {
         EXPECT_EQ(result.letter, 's') << row.kind;
         EXPECT_EQ(bytes(result.text), row.expected) << row.kind;
     }
-    resetPlatformHooks();
-    setDataFolders("", "");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
@@ -15,6 +14,7 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/script/TestUniverse.h"

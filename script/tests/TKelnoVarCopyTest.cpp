@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarLink.h"
 #include "script/TKelnoVarProperties.h"
@@ -14,9 +14,11 @@
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/TVarWrapper.h"
+#include "script/hooks.h"
 #include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
 
 using script_testing::RecordingScriptMachine;
 using script_testing::ScriptMachineDouble;
@@ -312,7 +314,8 @@ TEST_F(TKelnoVarCopyStatefulTest, NameTravelsOnlyWhereTheNamePropertyAcceptsIt) 
 // While no script runs, the error list property hands out an array nobody else frees: the copy
 // owns it. The leak checker of the sanitizer build catches an array left behind.
 TEST(TKelnoVarCopyWithoutMachineTest, ErrorListReadForTheCopyIsFreed) {
-    resetScriptMachineHooks();
+    ScopedHooks vm(vmHooks());
+    vm.clear();
     TKelnoVar source("source");
     source.createScriptState();
     source.scriptState->scriptErrors = new TStringList;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/ActorHooks.h"
 #include "base/TStringList.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
@@ -19,8 +18,10 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/script/TestUniverse.h"
+#include "testing/ScopedHooks.h"
 
 using script_testing::DoubleEventObject;
 using script_testing::DoubleQueuedEvent;
@@ -91,11 +92,10 @@ protected:
 // A current universe with a recording machine.
 class EventsUniverseTest : public EventsTest {
 protected:
+    ScopedHooks<ActorHooks> actors_{actorHooks()};
+
     void SetUp() override { universe = testUniverse.open(new RecordingScriptMachine); }
-    void TearDown() override {
-        testUniverse.close();
-        resetActorHooks();
-    }
+    void TearDown() override { testUniverse.close(); }
     testing_support::TestUniverse testUniverse;
     TScriptUniverse* universe = nullptr;
 };

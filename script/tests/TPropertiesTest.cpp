@@ -9,13 +9,14 @@
 
 #include "base/THashList.h"
 #include "base/TList.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
+#include "script/hooks.h"
 #include "script/tests/ScriptMachineDouble.h"
 
 namespace {

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "script/ScriptConversions.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/LogCapture.h"
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "base/NetworkHooks.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "script/TKelnoVarLink.h"
@@ -20,6 +19,7 @@
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/ControllableClock.h"
 #include "testing/script/TestUniverse.h"
+#include "testing/ScopedHooks.h"
 
 using script_testing::DoubleEventObject;
 using script_testing::ScriptMachineDouble;
@@ -54,12 +54,13 @@ private:
 
 class UniverseTest : public ::testing::Test {
 protected:
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<NetworkHooks> network_{networkHooks()};
+
     void SetUp() override { universe = testUniverse.open(); }
     void TearDown() override {
         testUniverse.close();
         EXPECT_EQ(currentUniverse, nullptr);
-        resetHostHooks();
-        resetNetworkHooks();
     }
 
     // A step object in the active list; the test deletes it unless the tick does.
@@ -108,7 +109,7 @@ TEST_F(UniverseTest, ScriptClockStartsAtTheAbsoluteTimeThenAddsExactlyOneTwentie
 }
 
 TEST_F(UniverseTest, HostedModeTakesTheAbsoluteTimeOnEveryTick) {
-    hostHooks().hostedMode = true;
+    platformHooks().hostedMode = true;
     universe->tick();
     clock.advance(3.7);
     universe->tick();
@@ -229,10 +230,10 @@ TEST_F(UniverseTest, TickResetsInputDeltasThenCallsTheHostHook) {
     static std::vector<std::string>* order = nullptr;
     std::vector<std::string> calls;
     order = &calls;
-    hostHooks().resetInputDeltas = [] {
+    platformHooks().resetInputDeltas = [] {
         order->push_back(currentUniverse->running ? "reset-running" : "reset");
     };
-    hostHooks().afterScriptTick = [] { order->push_back("after"); };
+    platformHooks().afterScriptTick = [] { order->push_back("after"); };
     StepObject* obj = enlist("obj");
     obj->onStep = [&calls](StepObject*) { calls.push_back("step"); };
     keep(obj);

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "base/TStringList.h"
-#include "scriptlib/ColorNameHook.h"
 #include "scriptlib/Geometry.h"
+#include "scriptlib/hooks.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 
 using testing_support::bytes;
@@ -32,8 +33,9 @@ bool fakeColorTable(const TString& name, ColorI& colour) {
 
 class GeometryTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { setColorNameLookup(fakeColorTable); }
-    void TearDown() override { resetColorNameLookup(); }
+    void SetUp() override { richText_->lookupColorName = fakeColorTable; }
+
+    ScopedHooks<RichTextHooks> richText_{richTextHooks()};
 };
 
 Point3F point3(const std::string& text) {
@@ -184,7 +186,7 @@ TEST_F(GeometryTextTest, ColourReadersTryTheNameFirstThenTakeBytesModulo256) {
 }
 
 TEST_F(GeometryTextTest, WithoutAColourTableNamesReadAsNumbers) {
-    resetColorNameLookup();
+    richText_.clear();
     ColorI colour;
     parseColorI("red", colour);
     EXPECT_EQ(bytes(formatColorI(colour)), "0,0,0");

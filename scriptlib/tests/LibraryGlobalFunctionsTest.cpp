@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "base/NetworkHooks.h"
-#include "base/WorldHooks.h"
-#include "script/ScriptMachineServices.h"
+#include "base/hooks.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "scriptlib/tests/LibraryTestSupport.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptMachineImpl.h"
+#include "vm/hooks.h"
 
 namespace {
 
@@ -201,8 +201,8 @@ uint32_t fakeFeatures = 0;
 
 TEST(LibraryEcho, LogsOfflineOrWithTheFeatureBit) {
     testing_support::VmTestWorld world;
-    HookDefaultsOnExit hookDefaults;
-    worldHooks().enabledFeatures = [](TKelnoVar*) { return fakeFeatures; };
+    TablesRestoredOnExit tables;
+    actorHooks().enabledFeatures = [](TKelnoVar*) { return fakeFeatures; };
     TKelnoVar* player = world.addPlayer("me");
     struct Row {
         const char* name;
@@ -243,7 +243,7 @@ int32_t fakeServerTime = 0;
 
 TEST(LibraryClocks, TimevarCountsFiveSecondUnitsOffline) {
     testing_support::ControllableClock clock;
-    HookDefaultsOnExit hookDefaults;
+    TablesRestoredOnExit tables;
     TScriptProperty* timevar = globalEntry("timevar");
     ASSERT_NE(timevar, nullptr);
 
@@ -270,11 +270,11 @@ TEST(LibraryClocks, TimevarCountsFiveSecondUnitsOffline) {
 // --- images --------------------------------------------------------------------------------------
 
 TEST(LibraryImages, SizesComeFromTheImageCache) {
-    HookDefaultsOnExit hookDefaults;
+    TablesRestoredOnExit tables;
     EXPECT_EQ(callGlobal("getimgwidth", {text("a.png")}).asInt(), 0);
     EXPECT_EQ(callGlobal("getimgheight", {text("a.png")}).asInt(), 0);
-    worldHooks().imageSize = [](const TString& name) {
-        return name == "a.png" ? WorldImageSize{32, 16} : WorldImageSize{};
+    graphicsHooks().imageSize = [](const TString& name) {
+        return name == "a.png" ? ImageSize{32, 16} : ImageSize{};
     };
     EXPECT_EQ(callGlobal("getimgwidth", {text("a.png")}).asInt(), 32);
     EXPECT_EQ(callGlobal("getimgheight", {text("a.png")}).asInt(), 16);

@@ -5,16 +5,16 @@
 #include <utility>
 #include <vector>
 
-#include "base/ActorHooks.h"
-#include "base/NetworkHooks.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
-#include "base/WorldHooks.h"
+#include "base/hooks.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "scriptlib/tests/LibraryTestSupport.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/EngineSetup.h"
+#include "vm/hooks.h"
 
 namespace {
 
@@ -57,6 +57,8 @@ public:
 
 class LibraryPlayers : public ::testing::Test {
 protected:
+    TablesRestoredOnExit tables_;
+
     LibraryPlayers() {
         active = this;
         ActorHooks& actors = actorHooks();
@@ -68,16 +70,16 @@ protected:
         actors.playerLevelName = [](TKelnoVar* p) { return TString(active->fake(p).levelName.c_str()); };
         actors.playerX = [](TKelnoVar* p) { return active->fake(p).x; };
         actors.playerY = [](TKelnoVar* p) { return active->fake(p).y; };
-        worldHooks().localPlayerList = []() { return &active->localPlayers; };
-        worldHooks().worldMapLevelNames = [](TKelnoVar*) -> const TStringList* {
+        actorHooks().localPlayerList = []() { return &active->localPlayers; };
+        levelHooks().worldMapLevelNames = [](TKelnoVar*) -> const TStringList* {
             return active->hasMap ? &active->mapLevels : nullptr;
         };
-        worldHooks().worldMapWidth = [](TKelnoVar*) { return active->mapWidth; };
-        networkHooks().findAnyPlayerByAccount = [](const TString& account, bool) -> TKelnoVar* {
+        levelHooks().worldMapWidth = [](TKelnoVar*) { return active->mapWidth; };
+        actorHooks().findAnyPlayerByAccount = [](const TString& account, bool) -> TKelnoVar* {
             auto it = active->networkAccounts.find(str(account));
             return it == active->networkAccounts.end() ? nullptr : it->second;
         };
-        networkHooks().findAnyPlayerById = [](int32_t id) -> TKelnoVar* {
+        actorHooks().findAnyPlayerById = [](int32_t id) -> TKelnoVar* {
             auto it = active->networkIds.find(id);
             return it == active->networkIds.end() ? nullptr : it->second;
         };
@@ -91,9 +93,6 @@ protected:
         std::swap(universe()->allPlayers, ownAllPlayers);
         std::swap(universe()->npcs, ownNpcs);
         currentNPC = nullptr;
-        resetActorHooks();
-        resetWorldHooks();
-        resetNetworkHooks();
         active = nullptr;
     }
 

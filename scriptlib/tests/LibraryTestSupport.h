@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "base/ActorHooks.h"
-#include "base/NetworkHooks.h"
-#include "base/WorldHooks.h"
+#include "base/hooks.h"
 #include "script/ScriptNative.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
+#include "script/hooks.h"
 #include "script/tests/ElementTexts.h"
+#include "testing/ScopedHooks.h"
+#include "vm/hooks.h"
 
 namespace library_test {
 
@@ -24,17 +25,13 @@ inline std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
-// Puts the world, network and actor hooks back to their defaults when it goes, also when a
+// Puts the actor, level, network and graphics tables back as they were when it goes, also when a
 // test stops early.
-struct HookDefaultsOnExit {
-    HookDefaultsOnExit() = default;
-    HookDefaultsOnExit(const HookDefaultsOnExit&) = delete;
-    HookDefaultsOnExit& operator=(const HookDefaultsOnExit&) = delete;
-    ~HookDefaultsOnExit() {
-        resetWorldHooks();
-        resetNetworkHooks();
-        resetActorHooks();
-    }
+struct TablesRestoredOnExit {
+    ScopedHooks<ActorHooks> actors{actorHooks()};
+    ScopedHooks<LevelHooks> levels{levelHooks()};
+    ScopedHooks<NetworkHooks> network{networkHooks()};
+    ScopedHooks<GraphicsHooks> graphics{graphicsHooks()};
 };
 
 inline TScriptProperty* globalEntry(const char* name) {

@@ -18,19 +18,22 @@
 #include <string>
 #include <vector>
 
-#include "base/LibraryHooks.h"
+#include "base/hooks.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+#include "scriptlib/Install.h"
 #include "scriptlib/LibraryRand.h"
 #include "scriptlib/MRandomGeneratorProperties.h"
 #include "scriptlib/MRandomLCG.h"
 #include "scriptlib/MRandomR250.h"
 #include "scriptlib/RandomGenerators.h"
+#include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 #include "vm/TVarHandle.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 extern char** environ;
 
@@ -332,19 +335,20 @@ TEST(RandomGlobal, RandomIntReachesEveryValueOfASmallRange) {
 }
 
 TEST(RandomGlobal, InstalledHookServesTheFoundationsRandomInt) {
-    installRandomHooks();
+    ScopedHooks library(libraryHooks());
+    library.clear();
+    installScriptLib();
     MRandomLCG& global = globalRandomGenerator();
     global.setSeed(1);
     EXPECT_EQ(randomInt(0, 99), 16807 % 100);
     EXPECT_EQ(randomInt(INT_MIN, INT_MAX), INT_MIN + 282475249);
-    resetLibraryHooks();
-    resetVmHooks();
 }
 
 TEST(RandomGlobal, InstalledHookServesTheMachinesRandomNumbers) {
-    resetVmHooks();
+    ScopedHooks library(libraryHooks());
+    library.clear();
     EXPECT_EQ(vmRandomDouble(10, 0), 0) << "without the library the lower bound";
-    installRandomHooks();
+    installScriptLib();
     std::set<int> tenths;
     for (int i = 0; i < 2000; ++i) {
         double r = vmRandomDouble(10, 0);
@@ -354,8 +358,6 @@ TEST(RandomGlobal, InstalledHookServesTheMachinesRandomNumbers) {
     }
     EXPECT_EQ(tenths.size(), 10u) << "draws spread over the whole range";
     EXPECT_EQ(vmRandomDouble(5, 5), 5);
-    resetLibraryHooks();
-    resetVmHooks();
 }
 
 TEST(RandomGlobal, RandomFloatScalesTheGlobalDraw) {

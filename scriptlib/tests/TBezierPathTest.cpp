@@ -7,11 +7,11 @@
 #include "base/FileIndex.h"
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
-#include "base/NetworkHooks.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "scriptlib/TBezierPath.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
@@ -150,21 +150,19 @@ TEST(TBezierPath, RemovingWholeSegments) {
 
 class TBezierPathFileTest : public ::testing::Test {
 protected:
+    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+
     void SetUp() override {
         setDataFolders(str(dir.file("data")), str(dir.file("user")));
         createFoldersForFile(str(dir.file("user/x")));
         clearFileIndex();
-        resetNetworkHooks();
         requested.clear();
         networkHooks().requestFile = [](const TString& name) {
             requested.push_back(testing_support::bytes(name));
         };
     }
-    void TearDown() override {
-        clearFileIndex();
-        resetNetworkHooks();
-        setDataFolders("", "");
-    }
+    void TearDown() override { clearFileIndex(); }
 
     void indexedFile(const std::string& name, const std::string& content) {
         registerFileByPath(str(dir.write("user/paths/" + name, content)));

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "base/LibraryHooks.h"
+#include "base/hooks.h"
+#include "scriptlib/Install.h"
 #include "scriptlib/TRegion.h"
+#include "testing/ScopedHooks.h"
 
 namespace {
 
@@ -83,13 +85,13 @@ TEST(TRegion, BoundsAndClear) {
 }
 
 TEST(TRegion, TheFoundationsRegionHooksMakeRegions) {
-    const LibraryHooks saved = libraryHooks();
-    installRegionHooks();
+    ScopedHooks library(libraryHooks());
+    library.clear();
+    installScriptLib();
     void* handle = newRegion();
     ASSERT_NE(handle, nullptr);
     regionAddRect(handle, 0, 0, 10, 10);
     regionAddRect(handle, 5, 5, 10, 10);
     EXPECT_EQ(rectsOf(*static_cast<TRegion*>(handle)), "(0,0,15,15)");
     deleteRegion(handle);
-    libraryHooks() = saved;
 }

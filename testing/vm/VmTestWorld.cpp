@@ -4,9 +4,7 @@
 
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
-#include "vm/CompiledScripts.h"
-#include "vm/EngineSetup.h"
-#include "vm/ScriptMachineInstall.h"
+#include "vm/Install.h"
 
 namespace testing_support {
 
@@ -23,21 +21,16 @@ void RecordingClientVar::writeString(const TString& value) {
 VmTestWorld::VmTestWorld() {
     assert(!active_ && "one VmTestWorld at a time");
     active_ = this;
-    previousScriptHooks_ = scriptMachineHooks();
-    previousVmHooks_ = vmHooks();
+    installVm();
+    vmHooks().scriptDebugMessage = recordDebugMessage;
 
-    installCompiledScripts();
-    installScriptMachine();
-    installEngineSetup();
-    scriptMachineHooks().scriptDebugMessage = recordDebugMessage;
-
-    VmHooks& hooks = vmHooks();
-    hooks.isServerPlayer = hookIsPlayer;
-    hooks.isServerNPC = hookIsNpc;
-    hooks.isServerWeapon = hookIsWeapon;
-    hooks.levelOf = hookLevelOf;
-    hooks.localPlayer = hookLocalPlayer;
-    hooks.isClientVar = hookIsClientVar;
+    ActorHooks& actors = actorHooks();
+    actors.isServerPlayer = hookIsPlayer;
+    actors.isServerNPC = hookIsNpc;
+    actors.isServerWeapon = hookIsWeapon;
+    actors.localPlayer = hookLocalPlayer;
+    actors.isClientVar = hookIsClientVar;
+    levelHooks().levelOf = hookLevelOf;
 
     currentPlayer = basePlayer = currentNPC = baseNPC = nullptr;
     universe_.open();
@@ -48,8 +41,6 @@ VmTestWorld::~VmTestWorld() {
     currentPlayer = basePlayer = currentNPC = baseNPC = nullptr;
     universe_.close();
     ownedLevels_.clear();
-    scriptMachineHooks() = previousScriptHooks_;
-    vmHooks() = previousVmHooks_;
     active_ = nullptr;
 }
 

@@ -1,10 +1,9 @@
 // The script world that the tests of the machine and of the library run machines in.
 //
 // While a VmTestWorld lives:
-// - compiled scripts, the machine and the engine set-up are installed in the object model's hooks,
-//   and a fresh universe (a TestUniverse) is the current universe (initScripting has run:
-//   trueObject exists);
-// - the hooks of vm/VmHooks.h answer from the world's fakes: the objects made with addPlayer,
+// - the machine is installed (installVm), and a fresh universe (a TestUniverse) is the current universe
+//   (initScripting has run: trueObject exists);
+// - the actor and level tables answer from the world's fakes: the objects made with addPlayer,
 //   addNpc and addWeapon are players, NPCs and weapon NPCs, setLevel gives them a level, and
 //   setLocalPlayer chooses the local player;
 // - every scriptDebugMessage is recorded (debugMessages);
@@ -21,11 +20,12 @@
 #include <vector>
 
 #include "base/TString.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
+#include "script/hooks.h"
 #include "testing/ControllableClock.h"
+#include "testing/ScopedHooks.h"
 #include "testing/script/TestUniverse.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 
 class TScriptMachine;
 class TScriptUniverse;
@@ -86,8 +86,9 @@ private:
     static inline VmTestWorld* active_ = nullptr;
 
     ControllableClock clock_;
-    ScriptMachineHooks previousScriptHooks_;
-    VmHooks previousVmHooks_;
+    ScopedHooks<VmHooks> vmTable_{vmHooks()};
+    ScopedHooks<ActorHooks> actorTable_{actorHooks()};
+    ScopedHooks<LevelHooks> levelTable_{levelHooks()};
     TestUniverse universe_;
     std::unordered_set<TKelnoVar*> players_;
     std::unordered_set<TKelnoVar*> npcs_;

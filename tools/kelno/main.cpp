@@ -4,12 +4,14 @@
 #include "base/Log.h"
 #include "base/TString.h"
 #include "base/TStringList.h"
+#include "startup/Startup.h"
 
 #ifndef KELNO_DATA_DIR
 #define KELNO_DATA_DIR "data"
 #endif
 
 int main() {
+    installEngine();
     TString path = TString(KELNO_DATA_DIR) + "/welcome.txt";
     TStringList lines;
     lines.loadFromFile(path);

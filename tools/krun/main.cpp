@@ -18,10 +18,10 @@
 #include "base/Clock.h"
 #include "base/TString.h"
 #include "base/hooks.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
-#include "scriptlib/ScriptEngineInstall.h"
+#include "script/hooks.h"
+#include "startup/Startup.h"
 #include "tools/kasm/InputFiles.h"
 #include "vm/ScriptEvents.h"
 
@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
     }
     setDataFolders(TString(KELNO_DATA_DIR), TString(user.c_str()));
 
-    installScriptEngine();
-    scriptMachineHooks().scriptDebugMessage = printDiagnostic;
+    installEngine();
+    // krun is the host here: script diagnostics go to its stderr instead of being discarded.
+    vmHooks().scriptDebugMessage = printDiagnostic;
     initScripting();
     TScriptUniverse* universe = currentUniverse;
     if (!universe) return 1;

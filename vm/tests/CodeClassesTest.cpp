@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "base/NetworkHooks.h"
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
+#include "base/hooks.h"
+#include "script/ScriptSwitches.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
 #include "vm/tests/CodeTestSupport.h"

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
+#include "script/hooks.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "vm/ScriptEvents.h"
 #include "vm/TCallStackEntry.h"
@@ -125,7 +127,8 @@ TEST(CodeGlobals, WritesToReadOnlyMembersAreReportedWhileTheSwitchIsOn) {
     const bool saved = scriptlogwritetoreadonly;
     std::vector<std::string> messages;
     debugMessages = &messages;
-    scriptMachineHooks().scriptDebugMessage = [](TScriptState*, const TString& text) {
+    ScopedHooks vm(vmHooks());
+    vmHooks().scriptDebugMessage = [](TScriptState*, const TString& text) {
         debugMessages->push_back(bytes(text));
     };
     auto* universe = new TScriptUniverse;
@@ -151,7 +154,6 @@ TEST(CodeGlobals, WritesToReadOnlyMembersAreReportedWhileTheSwitchIsOn) {
 
     universe->machine->currentObject = nullptr;
     delete universe;
-    resetScriptMachineHooks();
     debugMessages = nullptr;
     scriptlogwritetoreadonly = saved;
 }

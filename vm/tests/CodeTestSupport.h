@@ -16,7 +16,6 @@
 #include "script/TScriptFunction.h"
 #include "testing/ByteHelpers.h"
 #include "testing/StringHelpers.h"
-#include "vm/CompiledScripts.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TEventFunction.h"
 
@@ -103,8 +102,6 @@ inline std::string describe(const TCompiledScript& script) {
 // Compiled scripts made through the hook, as the universe and the script states make them.
 class CompiledScriptTest : public ::testing::Test {
 protected:
-    void SetUp() override { installCompiledScripts(); }
-
     // A script loaded from bytes.
     static std::unique_ptr<TCompiledScript> load(const std::string& bytes, const TString& name = TString()) {
         auto script = std::make_unique<TCompiledScript>(name);

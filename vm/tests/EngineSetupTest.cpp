@@ -8,7 +8,6 @@
 
 #include "base/TList.h"
 #include "base/TStringList.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
@@ -17,10 +16,13 @@
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/TStaticVar.h"
+#include "script/hooks.h"
 #include "script/tests/ElementTexts.h"
 #include "testing/LogCapture.h"
 #include "testing/vm/VmTestWorld.h"
+#include "testing/ScopedHooks.h"
 #include "vm/EngineSetup.h"
+#include "vm/Install.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptMachineImpl.h"
 
@@ -222,11 +224,11 @@ TEST(CoreEngineStart, RepeatedStartCreatesNothing) {
 
 // The first start makes the universe and the constant "true"; the reverse deletes both.
 TEST(CoreEngineStart, StartAndShutdown) {
-    const ScriptMachineHooks saved = scriptMachineHooks();
+    ScopedHooks vm(vmHooks());
     TScriptUniverse* const previous = currentUniverse;
     currentUniverse = nullptr;
     shutdownScripting();  // trueObject of earlier tests; no current universe to delete
-    installEngineSetup();
+    installVm();
 
     // A table registered after the last merge is merged by the start.
     auto* table = new TProperties("CoreEngineStartChild", "TKelnoVar");
@@ -247,7 +249,6 @@ TEST(CoreEngineStart, StartAndShutdown) {
     EXPECT_EQ(TScriptUniverse::universes().indexOf(made), -1);
 
     delete table;
-    scriptMachineHooks() = saved;
     currentUniverse = previous;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "script/ScriptMachineServices.h"
+#include "script/hooks.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
 #include "testing/vm/VmTestWorld.h"
+#include "script/hooks.h"
+#include "testing/ScopedHooks.h"
 #include "tools/kasm/Kasm.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
@@ -47,7 +49,12 @@ class InterpFixture : public ::testing::Test {
 protected:
     using Cell = TScriptStackCell;
 
-    void SetUp() override { runner->createScriptState(); }
+    // The runner keeps the object model's plain script state, so that a run that sleeps stays in
+    // the machine, where the tests look at its frame.
+    void SetUp() override {
+        vmTable_->newScriptState = nullptr;
+        runner->createScriptState();
+    }
     void TearDown() override { unload(); }
 
     // The machine lets go first; the runner's script state owns the class script and frees it.
@@ -106,6 +113,7 @@ protected:
     TKelnoVar* runner = world.addObject("runner");
     TCompiledScript* script = nullptr;
     TScriptMachineImpl machine;
+    ScopedHooks<VmHooks> vmTable_{vmHooks()};
 };
 
 }  // namespace vm_test

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "base/NetworkHooks.h"
-#include "script/ScriptMachineServices.h"
+#include "base/hooks.h"
 #include "script/TScriptFunction.h"
+#include "script/hooks.h"
 #include "vm/TCompiledScript.h"
 #include "vm/tests/ScriptStateTestSupport.h"
 

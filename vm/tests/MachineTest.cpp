@@ -8,21 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "testing/ControllableClock.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
-#include "vm/CompiledScripts.h"
-#include "vm/ScriptMachineInstall.h"
+#include "vm/Install.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TFunctionProfile.h"
 #include "vm/TScriptMachineImpl.h"
-#include "vm/VmHooks.h"
+#include "vm/hooks.h"
 #include "vm/tests/OwnMachineTest.h"
 
 namespace {
@@ -32,9 +33,10 @@ using testing_support::bytes;
 // A universe of its own with a machine running in it.
 class CoreMachine : public vm_test::OwnMachineTest {
 protected:
+    ScopedHooks<ActorHooks> actors_{actorHooks()};
+
     void TearDown() override {
         OwnMachineTest::TearDown();
-        resetVmHooks();
         functionProfilingEnabled = false;
     }
 
@@ -341,18 +343,16 @@ TEST_F(CoreMachine, AnObjectDestroyedInANestedRunReadsNullInTheOuterMachine) {
 }
 
 TEST_F(CoreMachine, TheMachinePoolMakesWorkingMachinesOnceInstalled) {
-    resetScriptMachineHooks();
+    ScopedHooks vm(vmHooks());
+    vm.clear();
     TScriptMachine* inert = newScriptMachine();
     EXPECT_EQ(TScriptMachineImpl::from(inert), nullptr);
     delete inert;
-    installScriptMachine();
-    installScriptMachine();
+    installVm();
+    installVm();
     TScriptMachine* working = newScriptMachine();
     EXPECT_NE(TScriptMachineImpl::from(working), nullptr);
     delete working;
-    resetScriptMachineHooks();
-    installCompiledScripts();
-    installScriptMachine();
 }
 
 // Fake players and NPCs for the chain walks.
@@ -366,8 +366,8 @@ TEST_F(CoreMachine, CurrentObjectsComeFromTheNewestMatchingChainEntry) {
     std::set<TKelnoVar*> npcs = {&npc, &baseNpc};
     fakePlayers = &players;
     fakeNpcs = &npcs;
-    vmHooks().isServerPlayer = [](TKelnoVar* object) { return fakePlayers->count(object) > 0; };
-    vmHooks().isServerNPC = [](TKelnoVar* object) { return fakeNpcs->count(object) > 0; };
+    actorHooks().isServerPlayer = [](TKelnoVar* object) { return fakePlayers->count(object) > 0; };
+    actorHooks().isServerNPC = [](TKelnoVar* object) { return fakeNpcs->count(object) > 0; };
     TKelnoVar* savedPlayers[4] = {currentPlayer, basePlayer, currentNPC, baseNPC};
     basePlayer = &base;
     baseNPC = &baseNpc;

@@ -13,13 +13,13 @@
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
 #include "base/TList.h"
-#include "base/WorldHooks.h"
 #include "script/ClassCodeReceipt.h"
 #include "script/TScript.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "vm/OfflineScripts.h"
-#include "vm/ScriptStateInstall.h"
+#include "vm/hooks.h"
 #include "vm/tests/ScriptCacheTestSupport.h"
 #include "vm/tests/ScriptStateTestSupport.h"
 
@@ -63,23 +63,19 @@ const char* const weaponProgram = R"(
 class OfflineScripts : public cache_test::CacheFixture {
 protected:
     OfflineScripts() {
-        installScriptStates();
-        installOfflineScripts();
         active_ = this;
         player = world.addPlayer("me");
         world.setLocalPlayer(player);
-        worldHooks().playerWeapons = [](TKelnoVar* owner) {
+        actorHooks().playerWeapons = [](TKelnoVar* owner) {
             return owner == active_->player ? &active_->weapons : nullptr;
         };
-        worldHooks().addWeapon = [](TKelnoVar* owner, const TString& name, const TString& attributes) {
+        actorHooks().addWeapon = [](TKelnoVar* owner, const TString& name, const TString& attributes) {
             return active_->giveWeapon(owner, name, attributes);
         };
         world.universe()->scriptTime = 1000;
     }
-    ~OfflineScripts() override {
-        resetWorldHooks();
-        active_ = nullptr;
-    }
+    // The world puts the actor table back.
+    ~OfflineScripts() override { active_ = nullptr; }
 
     // The local player's weapon of that name: an existing one, else a new weapon appended.
     TKelnoVar* giveWeapon(TKelnoVar* owner, const TString& name, const TString& attributes) {

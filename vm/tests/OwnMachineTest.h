@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "script/TScriptUniverse.h"
-#include "vm/CompiledScripts.h"
-#include "vm/ScriptMachineInstall.h"
 #include "vm/TScriptMachineImpl.h"
 
 namespace vm_test {
@@ -14,8 +12,6 @@ namespace vm_test {
 class OwnMachineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        installCompiledScripts();
-        installScriptMachine();
         savedUniverse = currentUniverse;
         currentUniverse = nullptr;
         universe = new TScriptUniverse;

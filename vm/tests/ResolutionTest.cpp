@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/THashList.h"
+#include "script/ScriptSwitches.h"
 #include "script/TActionScriptVar.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"

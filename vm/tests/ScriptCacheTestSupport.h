@@ -13,7 +13,6 @@
 #include "base/EncodedFile.h"
 #include "base/FileIndex.h"
 #include "base/FolderScan.h"
-#include "base/NetworkHooks.h"
 #include "base/TStringList.h"
 #include "base/ZipArchive.h"
 #include "base/hooks.h"
@@ -22,6 +21,7 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 #include "testing/vm/VmTestWorld.h"
@@ -47,10 +47,7 @@ public:
             if (active_) active_->fileRequests.push_back(testing_support::bytes(name));
         };
     }
-    ~FakeNetworkClient() {
-        resetNetworkHooks();
-        active_ = nullptr;
-    }
+    ~FakeNetworkClient() { active_ = nullptr; }
     FakeNetworkClient(const FakeNetworkClient&) = delete;
     FakeNetworkClient& operator=(const FakeNetworkClient&) = delete;
 
@@ -61,6 +58,8 @@ public:
 
 private:
     static inline FakeNetworkClient* active_ = nullptr;
+    // Saved before the constructor installs the fake; the server name comes back with it.
+    ScopedHooks<NetworkHooks> network_{networkHooks()};
 };
 
 // A catcher table that delivers nothing and records every event triggered on its owner: the
@@ -97,7 +96,6 @@ protected:
     ~CacheFixture() override {
         requestedClasses().clear();
         setOfflineCacheKey(nullptr);
-        resetClassCodeHooks();
         ZipArchive::forgetOpenArchive();
         clearFileIndex();
         setDataFolders(previousBase_, previousUser_);

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "script/ScriptMachineServices.h"
+#include "script/ScriptSwitches.h"
 #include "script/TScriptExecutionStats.h"
 #include "script/TScriptFunction.h"
+#include "script/hooks.h"
 #include "vm/ScriptEvents.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TQueuedEvent.h"

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "base/ActorHooks.h"
-#include "base/NetworkHooks.h"
+#include "base/hooks.h"
 #include "script/TScriptFunction.h"
+#include "script/hooks.h"
+#include "testing/ScopedHooks.h"
 #include "vm/ScriptEvents.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TQueuedEvent.h"
@@ -220,28 +221,22 @@ TEST_F(ScriptStateRouting, EventsOfOtherObjectsAndOwnOnEvents) {
 
 class ScriptStateNpc : public ScriptStateRouting {
 protected:
+    ScopedHooks<ActorHooks> actors_{actorHooks()};
+
     void SetUp() override {
-        savedActors = actorHooks();
-        savedNetwork = networkHooks();
         active = this;
         actorHooks().setNpcEventPlayerId = [](TKelnoVar* npc, int32_t id) {
             active->playerIds.push_back(id);
         };
         actorHooks().npcParameterText = [](TKelnoVar*) { return TString(active->parameterText.c_str()); };
         actorHooks().playerId = [](TKelnoVar* player) { return player == active->alice ? 7 : 0; };
-        networkHooks().findPlayerByAccount = [](const TString& account, bool onLevel) {
+        actorHooks().findPlayerByAccount = [](const TString& account, bool onLevel) {
             return account == "alice" && onLevel ? active->alice : nullptr;
         };
     }
-    void TearDown() override {
-        actorHooks() = savedActors;
-        networkHooks() = savedNetwork;
-        active = nullptr;
-    }
+    void TearDown() override { active = nullptr; }
 
     static inline ScriptStateNpc* active = nullptr;
-    ActorHooks savedActors;
-    NetworkHooks savedNetwork;
     TKelnoVar* alice = world.addPlayer("alice");
     std::vector<int32_t> playerIds;
     std::string parameterText;

@@ -10,7 +10,6 @@
 #include "script/TScriptUniverse.h"
 #include "testing/vm/VmTestWorld.h"
 #include "tools/kasm/Kasm.h"
-#include "vm/ScriptStateInstall.h"
 #include "vm/TScriptStateImpl.h"
 
 namespace vm_test {
@@ -25,7 +24,6 @@ inline TString assembledBytes(const std::string& text) {
 class StateFixture : public ::testing::Test {
 protected:
     StateFixture() {
-        installScriptStates();
         // A running clock: the universe's tick adds 0.05 s to a script time that is not 0.
         world.universe()->scriptTime = 1000;
     }

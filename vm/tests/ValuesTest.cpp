@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "script/ScriptConversions.h"
-#include "script/ScriptMachineServices.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 #include "testing/StringHelpers.h"
-#include "vm/CompiledScripts.h"
 #include "vm/EngineSetup.h"
-#include "vm/ScriptMachineInstall.h"
 #include "vm/ScriptValues.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
@@ -59,11 +57,6 @@ public:
 // named members of the tests address.
 class CoreValues : public vm_test::OwnMachineTest {
 protected:
-    void SetUp() override {
-        installEngineSetup();
-        OwnMachineTest::SetUp();
-    }
-
     // A native object whose value is itself, as script objects are.
     static void makeObjectValue(TKelnoVar& object) {
         object.objectKind = TKelnoVar::objectNative;

@@ -12,7 +12,6 @@
 #include "tools/kasm/tests/KasmTestSupport.h"
 
 #if __has_include("vm/TCompiledScript.h")
-#include "vm/CompiledScripts.h"
 #include "vm/TCompiledScript.h"
 #define KASM_HAVE_LOADER 1
 #endif
@@ -24,7 +23,6 @@ namespace {
 #ifdef KASM_HAVE_LOADER
 
 std::string saveOfLoad(const std::string& bytes) {
-    installCompiledScripts();
     auto script = std::make_unique<TCompiledScript>(TString());
     script->loadCode(TString(bytes.data(), static_cast<int>(bytes.size())));
     TString saved = script->saveCode();

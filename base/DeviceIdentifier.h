@@ -1,0 +1,19 @@
+// The device identifier that the platform table's getDeviceUniqueIdentifier falls back to
+// (base/hooks.h). Game thread only.
+#pragma once
+
+#include "base/TString.h"
+
+// The default device identifier: 32 lower-case hexadecimal digits that stay the same across
+// runs on one installation, but never the machine id itself. Servers receive a digest of it,
+// and a plain digest of the machine id could be matched by any other program that reads the
+// same file; so it is
+//   - a digest of this application's own key followed by the machine id read from
+//     machineIdPath (32 hexadecimal digits, surrounding blanks and line ends ignored), or
+//   - when there is no usable machine id, a random identifier kept in userFolder +
+//     deviceIdFileName (made on first use with mode 0600, never replaced while it holds a
+//     valid identifier).
+// Without a user folder the random identifier cannot be kept; it is then new on every call.
+TString defaultDeviceIdentifier(const TString& machineIdPath, const TString& userFolder);
+// The file of the kept random identifier in the user folder.
+extern const char* const deviceIdFileName;

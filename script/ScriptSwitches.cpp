@@ -1,0 +1,14 @@
+#include "script/ScriptSwitches.h"
+
+#include "script/TScriptProperty.h"
+
+bool scriptlogwritetoreadonly = false;
+bool functionProfilingEnabled = false;
+double functionProfilingStart = 0;
+
+void registerScriptSwitches() {
+    // Owned by the global table; never freed.
+    new TScriptProperty(
+        "scriptlogwritetoreadonly", 'b', [](TKelnoVar*) -> bool { return scriptlogwritetoreadonly; },
+        [](TKelnoVar*, bool value) { scriptlogwritetoreadonly = value; });
+}

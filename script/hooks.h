@@ -1,0 +1,155 @@
+// What the script object model, and the folders built on it, need of subsystems built later:
+// one table per providing subsystem (the tables whose entries no lower folder calls).
+//
+// Every call goes through the forwarding function below its table, which gives the safe answer
+// while the provider has not landed. Only the provider's install<Folder>() writes its table;
+// tests swap tables with testing/ScopedHooks.h. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/TString.h"
+
+class TKelnoVar;
+class TList;
+class TProperties;
+class TScript;
+class TScriptMachine;
+class TScriptState;
+class TStringList;
+
+// --- the script machine (vm/) ---------------------------------------------------------------
+// Until it is installed, script states and machines are the inert bases, arrays are plain arrays
+// that the caller owns and diagnostics are discarded.
+
+struct VmHooks {
+    // Makes the script state of an object. Default: the inert TScriptState.
+    TScriptState* (*newScriptState)(TKelnoVar* owner) = nullptr;
+    // Makes a script machine. Default: the inert TScriptMachine.
+    TScriptMachine* (*newScriptMachine)() = nullptr;
+    // Makes a compiled script: a class's under its name, an object's own with an empty name.
+    // Default: the inert TScript.
+    TScript* (*newScript)(const TString& name) = nullptr;
+    TKelnoVar* (*newArrayVar)(bool temporary) = nullptr;
+    TKelnoVar* (*newArrayVarFromString)(const TString& text) = nullptr;
+    TKelnoVar* (*newArrayVarFromStringList)(TStringList* list, bool temporary) = nullptr;
+    void (*releaseVar)(TKelnoVar* obj) = nullptr;
+    void (*initScripting)() = nullptr;
+    void (*scriptDebugMessage)(TScriptState* state, const TString& text) = nullptr;
+    // Stores code of a kind ("class") under a name in the offline script cache while the
+    // offline-cache option is on. Default: nothing.
+    void (*storeOfflineScript)(const TString& kind, const TString& name, const TString& code) = nullptr;
+};
+
+VmHooks& vmHooks();
+
+TScriptState* newScriptState(TKelnoVar* owner);
+TScriptMachine* newScriptMachine();
+TScript* newScript(const TString& name);
+// A new unnamed empty array. A temporary one belongs to the running call frame; without a
+// running interpreter (the default) every array belongs to the caller.
+TKelnoVar* newArrayVar(bool temporary);
+// A new array whose elements are the comma-separated parts of text; a text that is no token
+// list becomes one element.
+TKelnoVar* newArrayVarFromString(const TString& text);
+// A new array with one text element per list entry, in order; a null list gives an empty array.
+TKelnoVar* newArrayVarFromStringList(TStringList* list, bool temporary);
+// Nothing for null; an object in the active list is only destroyed (the universe tick deletes
+// it later); any other object is deleted.
+void releaseVar(TKelnoVar* obj);
+// Script start-up, once before any script: creates the universe when there is none and merges
+// every registered class table with its parents. Repeating it creates and merges nothing new.
+void initScripting();
+// The sink of script diagnostics; the default discards the text.
+void scriptDebugMessage(TScriptState* state, const TString& text);
+void storeOfflineScript(const TString& kind, const TString& name, const TString& code);
+
+// --- players, NPCs and weapons, the local player(s) -----------------------------------------
+// Until they land nothing is a player, an NPC or a weapon, there is no local player, no weapon
+// class table and no player to be found.
+
+struct ActorHooks {
+    // Identity. Whether the object is a player script object: an NPC, though built on the player
+    // class, answers false here and true to isServerNPC, since the machine treats the two apart
+    // (a player becomes the current player, an NPC the current object and NPC).
+    bool (*isServerPlayer)(TKelnoVar* object) = nullptr;
+    bool (*isServerNPC)(TKelnoVar* object) = nullptr;
+    // A weapon NPC (an NPC whose weapon flag is set).
+    bool (*isServerWeapon)(TKelnoVar* object) = nullptr;
+    // Whether the object holds a player's client variables (its own writers report changes to
+    // the server).
+    bool (*isClientVar)(TKelnoVar* object) = nullptr;
+    // The class table that weapon script objects carry; objects are compared with it by
+    // identity. Default: null (no object is a weapon).
+    TProperties* weaponClassTable = nullptr;
+
+    // Player and NPC fields. Defaults: 0, empty, nothing.
+    int32_t (*playerId)(TKelnoVar* player) = nullptr;
+    TString (*playerAccount)(TKelnoVar* player) = nullptr;
+    TString (*playerCommunityName)(TKelnoVar* player) = nullptr;
+    TString (*playerLevelName)(TKelnoVar* player) = nullptr;
+    // A player's position as its x and y properties give it: tiles in its level plus 64 times
+    // the level's column (x) or row (y) on the world map.
+    double (*playerX)(TKelnoVar* player) = nullptr;
+    double (*playerY)(TKelnoVar* player) = nullptr;
+    // Sets an NPC's event-player id: the id of the player that the event being run concerns, -1
+    // when none.
+    void (*setNpcEventPlayerId)(TKelnoVar* npc, int32_t id) = nullptr;
+    // An NPC's parameter text when the NPC carries one (its companion field is not 0 and the
+    // text is not empty), else empty.
+    TString (*npcParameterText)(TKelnoVar* npc) = nullptr;
+
+    // The local player(s). The user's own player, or null.
+    TKelnoVar* (*localPlayer)() = nullptr;
+    // Every local player (TKelnoVar* items, not owned by the caller), in creation order.
+    TList* (*localPlayerList)() = nullptr;
+    // A local player's enabled-features word.
+    uint32_t (*enabledFeatures)(TKelnoVar* player) = nullptr;
+    // A local player's weapon list (TKelnoVar* weapon objects, in order; not owned by the
+    // caller).
+    TList* (*playerWeapons)(TKelnoVar* player) = nullptr;
+    // Gives a local player the weapon of that name: an existing one is reset and given the
+    // attributes, else a new weapon object is registered in the script universe, appended to the
+    // player's weapon list and selected.
+    TKelnoVar* (*addWeapon)(TKelnoVar* player, const TString& name, const TString& attributes) = nullptr;
+
+    // Finding players. The player object with that account from the script world's players
+    // list (with onLevel, only a player that is on a level).
+    TKelnoVar* (*findPlayerByAccount)(const TString& account, bool onLevel) = nullptr;
+    // A player with that account. Without requireLevel: from the universe's allplayers, the
+    // first one that is in a level or has a level name, else the last one with that account;
+    // else the first one among the client's known players. With requireLevel only a player in a
+    // level counts.
+    TKelnoVar* (*findAnyPlayerByAccount)(const TString& account, bool requireLevel) = nullptr;
+    // The first player with that id in allplayers, then among the client's known players.
+    TKelnoVar* (*findAnyPlayerById)(int32_t id) = nullptr;
+};
+
+ActorHooks& actorHooks();
+
+// Each gives the default answer for a null object or when its hook is not set.
+bool isServerPlayer(TKelnoVar* object);
+bool isServerNPC(TKelnoVar* object);
+bool isServerWeapon(TKelnoVar* object);
+bool isClientVar(TKelnoVar* object);
+TProperties* weaponClassTable();
+int32_t playerId(TKelnoVar* player);
+TString playerAccount(TKelnoVar* player);
+TString playerCommunityName(TKelnoVar* player);
+TString playerLevelName(TKelnoVar* player);
+double playerX(TKelnoVar* player);
+double playerY(TKelnoVar* player);
+void setNpcEventPlayerId(TKelnoVar* npc, int32_t id);
+TString npcParameterText(TKelnoVar* npc);
+// Named apart from the local-player subsystem's own `localPlayer` pointer.
+TKelnoVar* localPlayerObject();
+// Never null: without a hook (or when the hook gives null) an empty list.
+TList* localPlayerList();
+uint32_t getEnabledFeatures(TKelnoVar* player);
+// Never null: without a hook (or when the hook gives null) an empty list.
+TList* playerWeapons(TKelnoVar* player);
+// The weapon given to the player; null for a null player or without a hook.
+TKelnoVar* addPlayerWeapon(TKelnoVar* player, const TString& name, const TString& attributes);
+TKelnoVar* findPlayerByAccount(const TString& account, bool onLevel);
+TKelnoVar* findAnyPlayerByAccount(const TString& account, bool requireLevel);
+TKelnoVar* findAnyPlayerById(int32_t id);

@@ -1,0 +1,25 @@
+// What the script built-in library needs of subsystems built later: one table per providing
+// subsystem (the tables whose entries no lower folder calls).
+//
+// Every call goes through the forwarding function below its table, which gives the safe answer
+// while the provider has not landed. Only the provider's install<Folder>() writes its table;
+// tests swap tables with testing/ScopedHooks.h. Game thread only.
+#pragma once
+
+#include "base/TString.h"
+
+struct ColorI;
+
+// --- rich text ------------------------------------------------------------------------------
+
+struct RichTextHooks {
+    // The named-colour lookup that the colour readers try before reading numbers: writes the
+    // named colour's red, green and blue bytes and alpha 255 and returns true when the table of
+    // colour names holds the name (ignoring letter case); returns false and leaves the colour
+    // otherwise. Default: no such name, so colour texts are read as numbers.
+    bool (*lookupColorName)(const TString& name, ColorI& colour) = nullptr;
+};
+
+RichTextHooks& richTextHooks();
+
+bool lookupColorName(const TString& name, ColorI& colour);

@@ -1,0 +1,20 @@
+// Switches on, once before the first test of a binary, the folders that binary links:
+//
+//   // <folder>/tests/Install.cpp
+//   const auto* const installed = installForTests<installBase, installScript>();
+//
+// Each test binary installs only its own folder and those below it, in the start-up list's order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+template <void (*... Installs)()>
+class InstallEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { (Installs(), ...); }
+};
+
+template <void (*... Installs)()>
+::testing::Environment* installForTests() {
+    return ::testing::AddGlobalTestEnvironment(new InstallEnvironment<Installs...>);
+}

@@ -1,0 +1,11 @@
+#include "base/Install.h"
+
+#include "script/Install.h"
+#include "testing/InstallEnvironment.h"
+#include "vm/Install.h"
+
+namespace {
+
+[[maybe_unused]] const auto* const installed = installForTests<installBase, installScript, installVm>();
+
+}  // namespace
