@@ -29,6 +29,9 @@ public:
     virtual bool parsePicture() { return false; }
     // True when at least one frame still holds data to decode.
     virtual bool hasFrameData() const { return false; }
+    // True when the only frame's decode writes every byte of the canvas, so that zeroing the
+    // canvas first would be wasted (the common single-image PNG).
+    virtual bool firstFrameCoversCanvas() const { return false; }
 
     TList frameList;  // the decoder's own frame records
     int32_t currentFrameIndex = 0;

@@ -42,6 +42,16 @@ bool TMNGAnimation::hasFrameData() const {
     return false;
 }
 
+bool TMNGAnimation::firstFrameCoversCanvas() const {
+    if (frameList.count() != 1) return false;
+    const TMNGFrame* frame = getFrame(0);
+    // With all its data, at the origin, of the canvas's size and pixel size, decodeFrame writes
+    // every canvas pixel.
+    return frame->data && frame->dataSize >= frame->expectedDataSize() && frame->x == 0 && frame->y == 0 &&
+           frame->width == canvasWidth && frame->height == canvasHeight &&
+           (outputBitsPerPixel(frame->colorType, frame->bitDepth) + 7) / 8 * 8 == canvasBitsPerPixel;
+}
+
 int TMNGAnimation::makeNextBitmap() {
     if (currentFrameIndex >= frameCount) return 1000;
     TMNGFrame* frame = getFrame(currentFrameIndex);

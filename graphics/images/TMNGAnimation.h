@@ -46,6 +46,7 @@ public:
     int makeNextBitmap() override;
     bool parsePicture() override;
     bool hasFrameData() const override;
+    bool firstFrameCoversCanvas() const override;
     // Writes one frame's pixels into the canvas, clipped to it. Nothing for a null frame or
     // canvas, a frame without a positive size or without all its data, and a frame whose bytes
     // per pixel differ from the canvas's.
