@@ -13,6 +13,8 @@ packages=(
   liblua5.4-dev libssl-dev libpixman-1-dev libpng-dev libstb-dev
   # libraries the engine calls
   zlib1g-dev libbz2-dev libminizip-dev libtomcrypt-dev libtinyxml-dev
+  # image codecs (libjpeg, giflib), and the codec benchmark's references
+  libjpeg62-turbo-dev libgif-dev libturbojpeg0-dev libsquish-dev
 )
 
 missing=()

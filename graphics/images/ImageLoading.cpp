@@ -21,12 +21,11 @@ struct ReaderEntry {
     ImageReader reader;  // null: the type is known but this build has no reader for it yet
 };
 
-// JPEG, GIF, DDS, BMP and TGA are dispatched here as soon as their readers exist; ".jp2" and
-// anything else never have one.
+// One reader per image extension; ".jp2" and anything else have none.
 constexpr ReaderEntry kReaders[] = {
-    {".jpg", nullptr}, {".jpeg", nullptr}, {".png", readPNGorMNG}, {".mng", readPNGorMNG},
-    {".gif", nullptr}, {".dds", nullptr},  {".bmp", nullptr},      {".dib", nullptr},
-    {".tga", nullptr},
+    {".jpg", readJPEG}, {".jpeg", readJPEG}, {".png", readPNGorMNG}, {".mng", readPNGorMNG},
+    {".gif", readGIF},  {".dds", readDDS},   {".bmp", readBMP},      {".dib", readBMP},
+    {".tga", readTGA},
 };
 
 ImageReader readerFor(const TString& type) {

@@ -81,6 +81,12 @@ public:
     int frameCount() const;
     TBitmapFrame* getFrame(int index) const;
 
+    // Writes the picture to a file typed by the path's extension: ".jpg"/".jpeg" JPEG, ".bmp"
+    // BMP, anything else PNG (ImageSaving.cpp). Missing folders are made; an existing file is
+    // replaced only by a complete new one, and a refused bitmap leaves it as it was. Announces a
+    // written file to the file index. False when nothing was written.
+    bool save(const TString& path);
+
     // Byte count of the level-0 image.
     uint32_t levelZeroBytes() const;
 
