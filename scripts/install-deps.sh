@@ -10,11 +10,13 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # references the benchmarks compare against
-  liblua5.4-dev libssl-dev libpixman-1-dev
+  liblua5.4-dev libssl-dev libpixman-1-dev libpng-dev libstb-dev
   # libraries the engine calls
   zlib1g-dev libbz2-dev libminizip-dev libtomcrypt-dev libtinyxml-dev
   # the locale with a decimal comma, generated below
   locales
+  # image codecs (libjpeg, giflib), and the codec benchmark's references
+  libjpeg62-turbo-dev libgif-dev libturbojpeg0-dev libsquish-dev
 )
 
 sudo=""

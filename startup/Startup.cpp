@@ -1,6 +1,8 @@
 #include "startup/Startup.h"
 
 #include "base/Install.h"
+#include "graphics/images/Install.h"
+#include "graphics/raster/Install.h"
 #include "script/Install.h"
 #include "scriptlib/Install.h"
 #include "vm/Install.h"
@@ -10,4 +12,6 @@ void installEngine() {
     installScript();
     installVm();
     installScriptLib();
+    installGraphicsRaster();
+    installGraphicsImages();
 }

@@ -1,0 +1,18 @@
+// The largest image the engine decodes. Every reader checks the sizes a file declares (image
+// headers, animation canvases) against it before it allocates anything for them, so a few
+// hostile bytes cannot ask for gigabytes. Sizes are taken as 64-bit values: the products that
+// follow (width x height x bytes per pixel) cannot overflow.
+#pragma once
+
+#include <cstdint>
+
+// Neither side may exceed this many pixels ...
+constexpr int64_t kMaxImageSide = 16384;
+// ... nor the whole image this many (64 Mpixels: 256 MB at four bytes per pixel).
+constexpr int64_t kMaxImagePixels = int64_t{64} * 1024 * 1024;
+
+// True for sides of 1 to kMaxImageSide whose product is at most kMaxImagePixels.
+inline bool isImageSizeAllowed(int64_t width, int64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}

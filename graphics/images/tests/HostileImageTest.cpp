@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/images/ImageLoading.h"
+#include "graphics/images/TMNGAnimation.h"
+#include "graphics/images/tests/PngTestSupport.h"
+#include "testing/LogCapture.h"
+
+namespace {
+
+using namespace image_test;
+using testing_support::bytesOf;
+
+std::string greyRows(uint32_t width, uint32_t height) {
+    std::string raw;
+    for (uint32_t y = 0; y < height; ++y) raw += std::string(1, '\0') + std::string(width, '\x11');
+    return raw;
+}
+
+std::string mhdr(uint32_t width, uint32_t height, uint32_t ticks) {
+    return chunk("MHDR", word(width) + word(height) + word(ticks) + std::string(16, '\0'));
+}
+
+struct HostileCase {
+    const char* name;
+    std::string bytes;
+    bool decodes;     // false: null; true: a picture of the given size
+    int width, height;
+};
+
+std::vector<HostileCase> hostileCases() {
+    const std::string png = pngSignatureBytes();
+    const std::string mng = mngSignatureBytes();
+    const std::string goodData = chunk("IDAT", zlibBytes(greyRows(4, 4)));
+    std::string shortData = zlibBytes(greyRows(4, 4));
+    shortData.pop_back();
+    std::string farName = bytesOf("02") + std::string(1100, 'n') + bytesOf("00 02 00 00 00") + word(5);
+    return {
+        {"Empty", "", false, 0, 0},
+        {"TwelveBytes", png + "\0\0\0\0", false, 0, 0},
+        {"SideAboveLimit", png + ihdr(16385, 4, 8, 0) + goodData + iend(), false, 0, 0},
+        {"TooManyPixels", png + ihdr(9000, 9000, 8, 6) + goodData + iend(), false, 0, 0},
+        {"HugeChunkLength", png + ihdr(4, 4, 8, 0) + word(0x7FFFFFFF) + "IDAT" + std::string(64, '\x55'), false, 0, 0},
+        {"DataOneByteShort", png + ihdr(4, 4, 8, 0) + chunk("IDAT", shortData) + iend(), false, 0, 0},
+        {"FramNamePastTheBuffer", mng + mhdr(4, 4, 100) + chunk("FRAM", farName) + ihdr(4, 4, 8, 0) + goodData + iend() +
+                                      chunk("MEND", ""),
+         true, 4, 4},
+        {"FrameWiderThanCanvas", mng + mhdr(2, 3, 100) + ihdr(4, 4, 8, 0) + goodData + iend() + chunk("MEND", ""), true, 2, 3},
+        {"ZeroTicks", mng + mhdr(4, 4, 0) + ihdr(4, 4, 8, 0) + goodData + iend() + chunk("MEND", ""), true, 4, 4},
+        {"CanvasAboveLimit", mng + mhdr(20000, 2, 100) + ihdr(4, 4, 8, 0) + goodData + iend() + chunk("MEND", ""), false, 0, 0},
+        {"NoImageData", png + ihdr(4, 4, 8, 0) + iend(), false, 0, 0},
+        {"DataBeforeHeader", png + goodData + ihdr(4, 4, 8, 0) + iend(), false, 0, 0},
+        {"ZeroWidth", png + ihdr(0, 4, 8, 0) + goodData + iend(), false, 0, 0},
+    };
+}
+
+TEST(HostileImages, NullOrAClippedPictureAndOneLineEach) {
+    for (const HostileCase& c : hostileCases()) {
+        SCOPED_TRACE(c.name);
+        noteFixture(c.bytes);
+        testing_support::LogCapture log;
+        auto stream = streamOf(c.bytes);
+        std::unique_ptr<TBitmap> bitmap(decodeImage(TString(c.bytes.size() > 1 && c.bytes[1] == 'M' ? "x.mng" : "x.png"),
+                                                    stream.get()));
+        EXPECT_EQ(bitmap != nullptr, c.decodes);
+        EXPECT_EQ(log.texts().size(), c.decodes ? 0u : 1u);
+        if (bitmap) {
+            EXPECT_EQ(bitmap->width, c.width);
+            EXPECT_EQ(bitmap->height, c.height);
+            EXPECT_EQ(bitmap->data[0], 0x11);
+        }
+    }
+}
+
+TEST(HostileImages, OversizedHeadersAreRefusedBeforeAnyAllocation) {
+    for (const HostileCase& c : hostileCases()) {
+        if (std::string(c.name) != "SideAboveLimit" && std::string(c.name) != "TooManyPixels") continue;
+        SCOPED_TRACE(c.name);
+        TMNGAnimation decoder;
+        auto stream = streamOf(c.bytes);
+        EXPECT_FALSE(decoder.init(stream.get()));
+        EXPECT_EQ(decoder.canvas, nullptr);
+        ASSERT_EQ(decoder.frameList.count(), 1);
+        EXPECT_EQ(decoder.getFrame(0)->data, nullptr);
+        EXPECT_EQ(decoder.getFrame(0)->width, 0);
+    }
+}
+
+}  // namespace

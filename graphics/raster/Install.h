@@ -1,0 +1,5 @@
+// Sets up the raster folder at start-up. It registers no script names and fills no hook table
+// yet; the start-up list calls it like every folder's install. Idempotent.
+#pragma once
+
+void installGraphicsRaster();

@@ -1,0 +1,215 @@
+// The scaled image blit. Every pair of source and destination type gets its own row loop
+// (templates below), so the per-pixel work is the conversion and the blend and nothing else.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "graphics/raster/RasterKernels.h"
+#include "graphics/raster/RasterPixel.h"
+#include "graphics/raster/TPalette.h"
+
+using namespace raster;
+
+namespace {
+
+// trunc(value), saturated to the 64-bit range; NaN reads as 0.
+int64_t truncSaturated(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (value <= -9.2e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+// Source pixel as red, green, blue, alpha.
+template <int S>
+inline void readSource(const uint8_t* row, int column, const TPalette* palette, int& r, int& g, int& b, int& a) {
+    if constexpr (S == kPixelIndexed) {
+        const uint8_t* entry = palette->colors[row[column]];
+        r = entry[0], g = entry[1], b = entry[2], a = entry[3];
+    } else if constexpr (S == kPixelRGB) {
+        const uint8_t* p = row + column * 3;
+        r = p[0], g = p[1], b = p[2], a = 255;
+    } else if constexpr (S == kPixelRGBA) {
+        const uint8_t* p = row + column * 4;
+        r = p[0], g = p[1], b = p[2], a = p[3];
+    } else {
+        const uint8_t* p = row + column * 4;
+        r = p[2], g = p[1], b = p[0], a = p[3];
+    }
+}
+
+template <int D>
+inline void storePixel(uint8_t* p, int r, int g, int b, int a) {
+    if constexpr (D == kPixel15Bit || D == kPixel16Bit) {
+        storeWord(p, packWord(D, r, g, b));
+    } else {
+        p[redOffset(D)] = static_cast<uint8_t>(r);
+        p[1] = static_cast<uint8_t>(g);
+        p[blueOffset(D)] = static_cast<uint8_t>(b);
+        if constexpr (hasAlpha(D)) p[3] = static_cast<uint8_t>(a);
+    }
+}
+
+template <int D>
+inline void blendPixel(uint8_t* p, int r, int g, int b, int a) {
+    if (a == 255) {
+        storePixel<D>(p, r, g, b, 255);
+        return;
+    }
+    if (a == 0) return;
+    const int k = 255 - a;
+    if constexpr (D == kPixel15Bit || D == kPixel16Bit) {
+        int oldRed, oldGreen, oldBlue;
+        widenWord(D, loadWord(p), oldRed, oldGreen, oldBlue);
+        storeWord(p, packWord(D, ((a * r) >> 8) + ((k * oldRed) >> 8), ((a * g) >> 8) + ((k * oldGreen) >> 8),
+                              ((a * b) >> 8) + ((k * oldBlue) >> 8)));
+    } else {
+        constexpr int ro = redOffset(D), bo = blueOffset(D);
+        p[ro] = static_cast<uint8_t>(((a * r) >> 8) + ((k * p[ro]) >> 8));
+        p[1] = static_cast<uint8_t>(((a * g) >> 8) + ((k * p[1]) >> 8));
+        p[bo] = static_cast<uint8_t>(((a * b) >> 8) + ((k * p[bo]) >> 8));
+        if constexpr (hasAlpha(D)) p[3] = static_cast<uint8_t>(a + ((k * p[3]) >> 8));
+    }
+}
+
+struct RowJob {
+    uint8_t* out;
+    const uint8_t* sourceRow;  // the row's first pixel at the source start column
+    int count;
+    int64_t counter;  // 16.16 column counter of a scaled row
+    int64_t step;
+    const TPalette* palette;
+    bool opaque;  // a stored pixel gets alpha 255 (type 4 into type 2, unscaled)
+};
+
+// Contiguous rows take source column i for destination pixel i; scaled rows follow the counter.
+template <int S, int D, bool Blend, bool Contiguous>
+void blitRow(const RowJob& job) {
+    constexpr int size = D == kPixelRGB || D == kPixelBGR ? 3 : (D == kPixelRGBA || D == kPixelBGRA ? 4 : 2);
+    uint8_t* out = job.out;
+    int64_t counter = job.counter;
+    for (int i = 0; i < job.count; ++i, out += size) {
+        int column;
+        if constexpr (Contiguous) {
+            column = i;
+        } else {
+            column = static_cast<int>(counter >> 16);
+            counter += job.step;
+        }
+        int r, g, b, a;
+        readSource<S>(job.sourceRow, column, job.palette, r, g, b, a);
+        if constexpr (Blend) {
+            blendPixel<D>(out, r, g, b, a);
+        } else {
+            storePixel<D>(out, r, g, b, job.opaque ? 255 : a);
+        }
+    }
+}
+
+using RowFunction = void (*)(const RowJob&);
+
+template <int S, bool Blend, bool Contiguous>
+RowFunction rowFunctionFor(int destinationType) {
+    switch (destinationType) {
+        case kPixelRGB: return &blitRow<S, kPixelRGB, Blend, Contiguous>;
+        case kPixelRGBA: return &blitRow<S, kPixelRGBA, Blend, Contiguous>;
+        case kPixelBGR: return &blitRow<S, kPixelBGR, Blend, Contiguous>;
+        case kPixelBGRA: return &blitRow<S, kPixelBGRA, Blend, Contiguous>;
+        case kPixel15Bit: return &blitRow<S, kPixel15Bit, Blend, Contiguous>;
+        case kPixel16Bit: return &blitRow<S, kPixel16Bit, Blend, Contiguous>;
+        default: return nullptr;  // types 0 and 7 are only moved by the raw copy
+    }
+}
+
+template <bool Blend, bool Contiguous>
+RowFunction rowFunctionFor(int sourceType, int destinationType) {
+    switch (sourceType) {
+        case kPixelIndexed: return rowFunctionFor<kPixelIndexed, Blend, Contiguous>(destinationType);
+        case kPixelRGB: return rowFunctionFor<kPixelRGB, Blend, Contiguous>(destinationType);
+        case kPixelRGBA: return rowFunctionFor<kPixelRGBA, Blend, Contiguous>(destinationType);
+        case kPixelBGRA: return rowFunctionFor<kPixelBGRA, Blend, Contiguous>(destinationType);
+        default: return nullptr;  // types 3, 5, 6 and 7 are only moved by the raw copy
+    }
+}
+
+RowFunction rowFunctionFor(int sourceType, int destinationType, bool blend, bool contiguous) {
+    if (blend) {
+        return contiguous ? rowFunctionFor<true, true>(sourceType, destinationType)
+                          : rowFunctionFor<true, false>(sourceType, destinationType);
+    }
+    return contiguous ? rowFunctionFor<false, true>(sourceType, destinationType)
+                      : rowFunctionFor<false, false>(sourceType, destinationType);
+}
+
+// Whether the source's pixels are blended: sources with alpha when `blendAlpha`, indexed
+// sources when their palette has a transparent colour (and `blendAlpha`), never RGB.
+bool blendsSource(int sourceType, const TPalette* palette, bool blendAlpha) {
+    switch (sourceType) {
+        case kPixelRGBA:
+        case kPixelBGRA: return blendAlpha;
+        case kPixelIndexed: return blendAlpha && palette && palette->hasTransparency == 1;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void blitScaled(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+                int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
+                int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
+                double sourceHeight, const TPalette* palette, bool blend, bool flip) {
+    if (!destination || !source || destinationHeight < 1 || destinationWidth <= 0) return;
+    const int destinationSize = getPixelTypeSize(destinationType);
+    const int sourceSize = getPixelTypeSize(sourceType);
+    if (destinationSize == 0 || sourceSize == 0) return;
+    uint8_t* origin = destination + static_cast<ptrdiff_t>(destinationY) * destinationPitch +
+                      static_cast<ptrdiff_t>(destinationX) * destinationSize;
+
+    const int64_t startColumn = truncSaturated(sourceX);
+    const int64_t topRow = truncSaturated(sourceY);
+    const double fx = sourceX - std::trunc(sourceX);
+    const double fy = sourceY - std::trunc(sourceY);
+    // With flip the rows go up from the rectangle's last row.
+    const int64_t firstRow = flip ? topRow + truncSaturated(sourceHeight) - 1 : topRow;
+    const int64_t rowDirection = flip ? -1 : 1;
+    auto sourceRow = [&](int64_t offset) {
+        return source + static_cast<ptrdiff_t>(firstRow + rowDirection * offset) * sourcePitch +
+               static_cast<ptrdiff_t>(startColumn) * sourceSize;
+    };
+
+    const bool unscaled = destinationWidth == sourceWidth && destinationHeight == sourceHeight;
+    if (unscaled && !blend && sourceType == destinationType) {
+        const int64_t rows = truncSaturated(sourceHeight);
+        const size_t bytes = static_cast<size_t>(truncSaturated(sourceWidth)) * sourceSize;
+        for (int64_t r = 0; r < rows; ++r) {
+            std::memmove(origin + static_cast<ptrdiff_t>(r) * destinationPitch, sourceRow(r), bytes);
+        }
+        return;
+    }
+    if (sourceType == kPixelIndexed && !palette) return;
+
+    // Unscaled, the blend flag decides; scaled, sources with alpha always blend.
+    const bool blendPixels = blendsSource(sourceType, palette, unscaled ? blend : true);
+    const RowFunction row = rowFunctionFor(sourceType, destinationType, blendPixels, unscaled);
+    if (!row) return;
+    RowJob job{nullptr, nullptr, destinationWidth, 0, 0, palette,
+               unscaled && sourceType == kPixelBGRA && destinationType == kPixelRGBA};
+    if (unscaled) {
+        for (int j = 0; j < destinationHeight; ++j) {
+            job.out = origin + static_cast<ptrdiff_t>(j) * destinationPitch;
+            job.sourceRow = sourceRow(j);
+            row(job);
+        }
+        return;
+    }
+    job.step = truncSaturated(sourceWidth * 65536.0) / destinationWidth;
+    const int64_t rowStep = truncSaturated(sourceHeight * 65536.0) / destinationHeight;
+    const int64_t columnStart = truncSaturated(fx * 65536.0);
+    int64_t rowCounter = truncSaturated(fy * 65536.0);
+    for (int j = 0; j < destinationHeight; ++j, rowCounter += rowStep) {
+        job.out = origin + static_cast<ptrdiff_t>(j) * destinationPitch;
+        job.sourceRow = sourceRow(rowCounter >> 16);
+        job.counter = columnStart;
+        row(job);
+    }
+}

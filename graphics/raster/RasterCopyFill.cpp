@@ -1,0 +1,189 @@
+// Copies, rotation, rectangle fills and the glyph coverage blit.
+#include <cstring>
+
+#include "graphics/raster/RasterKernels.h"
+#include "graphics/raster/RasterPixel.h"
+
+using namespace raster;
+
+void smoothCopyRect(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+                    int destinationY, int width, int height, const uint8_t* source, int sourceType,
+                    int sourcePitch, int sourceX, int sourceY) {
+    if (!destination || !source || destinationX < 0 || destinationY < 0 || sourceX < 0 || sourceY < 0 ||
+        width <= 0 || height <= 0 || sourceType != kPixelRGBA ||
+        (destinationType != kPixelRGBA && destinationType != kPixelBGRA)) {
+        return;
+    }
+    const bool swap = destinationType == kPixelBGRA;
+    for (int r = 0; r < height; ++r) {
+        const uint8_t* in = source + static_cast<ptrdiff_t>(sourceY + r) * sourcePitch + sourceX * 4;
+        uint8_t* out = destination + static_cast<ptrdiff_t>(destinationY + r) * destinationPitch + destinationX * 4;
+        // The source may be the destination: the right neighbour is read before the pixel under
+        // it is written, and carried into the next step.
+        uint8_t current[4];
+        std::memcpy(current, in, 4);
+        for (int c = 0; c < width; ++c) {
+            uint8_t result[4];
+            if (c + 1 < width) {
+                uint8_t next[4];
+                std::memcpy(next, in + (c + 1) * 4, 4);
+                for (int i = 0; i < 4; ++i) result[i] = static_cast<uint8_t>((current[i] + next[i]) >> 1);
+                std::memcpy(current, next, 4);
+            } else {
+                std::memcpy(result, current, 4);
+            }
+            if (swap) std::swap(result[0], result[2]);
+            std::memcpy(out + c * 4, result, 4);
+        }
+    }
+}
+
+void rotateCopyRect(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+                    int destinationY, const uint8_t* source, int sourceType, int sourcePitch, int sourceX,
+                    int sourceY, int sourceWidth, int sourceHeight) {
+    const int size = getPixelTypeSize(sourceType);
+    if (!destination || !source || sourceWidth <= 0 || sourceHeight <= 0 ||
+        size != getPixelTypeSize(destinationType) || (size != 4 && size != 2)) {
+        return;
+    }
+    // Destination row i is source column sourceX + i, read from the bottom row up.
+    for (int i = 0; i < sourceWidth; ++i) {
+        uint8_t* out = destination + static_cast<ptrdiff_t>(destinationY + i) * destinationPitch +
+                       destinationX * size;
+        const uint8_t* in = source + static_cast<ptrdiff_t>(sourceY + sourceHeight - 1) * sourcePitch +
+                            (sourceX + i) * size;
+        for (int j = 0; j < sourceHeight; ++j) {
+            std::memcpy(out + j * size, in, size);
+            in -= sourcePitch;
+        }
+    }
+}
+
+namespace {
+
+// One 8-bit channel of a fill: colour byte plus the kept share of the old value.
+inline uint8_t fillChannel(int colour, int keep, int old) {
+    return static_cast<uint8_t>(colour + ((keep * old) >> 8));
+}
+
+void fillWords(uint8_t* row0, int type, int pitch, int width, int height, const uint8_t colour[3], int keep) {
+    const int red = cutRed(colour[0]), green = cutGreen(type, colour[1]), blue = cutRed(colour[2]);
+    const uint16_t solid = packWord(type, red, green, blue);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = row0 + static_cast<ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < width; ++x, p += 2) {
+            if (keep == 0) {
+                storeWord(p, solid);
+                continue;
+            }
+            int oldRed, oldGreen, oldBlue;
+            widenWord(type, loadWord(p), oldRed, oldGreen, oldBlue);
+            storeWord(p, packWord(type, fillChannel(red, keep, oldRed), fillChannel(green, keep, oldGreen),
+                                  fillChannel(blue, keep, oldBlue)));
+        }
+    }
+}
+
+}  // namespace
+
+void fillRect(uint8_t* destination, int type, int pitch, int x, int y, int width, int height, double red,
+              double green, double blue, double alpha, bool replace) {
+    if (!destination || width <= 0 || height <= 0 || !(isByteColour(type) || isWordColour(type))) return;
+    uint8_t colour[3];  // red, green, blue
+    uint8_t alphaByte;
+    int keep = 0;
+    if (replace) {
+        colour[0] = colourByte(red);
+        colour[1] = colourByte(green);
+        colour[2] = colourByte(blue);
+        alphaByte = colourByte(alpha);
+    } else {
+        colour[0] = colourByte(red * alpha);
+        colour[1] = colourByte(green * alpha);
+        colour[2] = colourByte(blue * alpha);
+        alphaByte = colourByte(alpha);
+        keep = colourByte(1.0 - alpha);
+    }
+    const int size = getPixelTypeSize(type);
+    uint8_t* row0 = destination + static_cast<ptrdiff_t>(y) * pitch + x * size;
+    if (isWordColour(type)) {
+        fillWords(row0, type, pitch, width, height, colour, keep);
+        return;
+    }
+    // The pixel in memory order; 3-byte types use the first three bytes.
+    uint8_t pixel[4];
+    pixel[redOffset(type)] = colour[0];
+    pixel[1] = colour[1];
+    pixel[blueOffset(type)] = colour[2];
+    pixel[3] = alphaByte;
+    for (int r = 0; r < height; ++r) {
+        uint8_t* p = row0 + static_cast<ptrdiff_t>(r) * pitch;
+        if (size == 4) {
+            if (keep == 0) {
+                uint32_t word;
+                std::memcpy(&word, pixel, 4);
+                for (int i = 0; i < width; ++i) std::memcpy(p + i * 4, &word, 4);
+            } else {
+                // Every byte, alpha included, follows the same rule: one loop over the row's bytes.
+                for (int i = 0; i < width * 4; ++i) p[i] = fillChannel(pixel[i & 3], keep, p[i]);
+            }
+        } else {
+            for (int i = 0; i < width; ++i, p += 3) {
+                for (int c = 0; c < 3; ++c) p[c] = keep == 0 ? pixel[c] : fillChannel(pixel[c], keep, p[c]);
+            }
+        }
+    }
+}
+
+void blitCoverage(uint8_t* destination, int type, int pitch, int destinationX, int destinationY,
+                  int destinationWidth, int destinationHeight, const uint8_t* coverage, int coveragePitch,
+                  int coverageX, int coverageY, int width, int height, double red, double green, double blue,
+                  double alpha) {
+    if (!destination || !coverage || destinationWidth != width || destinationHeight != height ||
+        !(isByteColour(type) || isWordColour(type))) {
+        return;
+    }
+    const int a = colourByte(alpha);
+    const int size = getPixelTypeSize(type);
+    const bool word = isWordColour(type);
+    int colour[3] = {colourByte(red), colourByte(green), colourByte(blue)};
+    if (word) {
+        colour[0] = cutRed(colour[0]);
+        colour[1] = cutGreen(type, colour[1]);
+        colour[2] = cutRed(colour[2]);
+    }
+    const int ro = redOffset(type), bo = blueOffset(type);
+    const bool alphaChannel = hasAlpha(type);
+    for (int r = 0; r < height; ++r) {
+        const uint8_t* cov = coverage + static_cast<ptrdiff_t>(coverageY + r) * coveragePitch + coverageX;
+        uint8_t* p = destination + static_cast<ptrdiff_t>(destinationY + r) * pitch + destinationX * size;
+        for (int i = 0; i < width; ++i, p += size) {
+            const int w = ((a * cov[i]) >> 8) & 255;
+            if (w == 0) continue;
+            const int keep = 255 - w;
+            if (word) {
+                int oldRed, oldGreen, oldBlue;
+                widenWord(type, loadWord(p), oldRed, oldGreen, oldBlue);
+                if (w == 255) {
+                    storeWord(p, packWord(type, colour[0], colour[1], colour[2]));
+                } else {
+                    storeWord(p, packWord(type, ((w * colour[0]) >> 8) + ((keep * oldRed) >> 8),
+                                          ((w * colour[1]) >> 8) + ((keep * oldGreen) >> 8),
+                                          ((w * colour[2]) >> 8) + ((keep * oldBlue) >> 8)));
+                }
+                continue;
+            }
+            if (w == 255) {
+                p[ro] = static_cast<uint8_t>(colour[0]);
+                p[1] = static_cast<uint8_t>(colour[1]);
+                p[bo] = static_cast<uint8_t>(colour[2]);
+                if (alphaChannel) p[3] = 255;
+                continue;
+            }
+            p[ro] = static_cast<uint8_t>(((w * colour[0]) >> 8) + ((keep * p[ro]) >> 8));
+            p[1] = static_cast<uint8_t>(((w * colour[1]) >> 8) + ((keep * p[1]) >> 8));
+            p[bo] = static_cast<uint8_t>(((w * colour[2]) >> 8) + ((keep * p[bo]) >> 8));
+            if (alphaChannel) p[3] = static_cast<uint8_t>(w + ((keep * p[3]) >> 8));
+        }
+    }
+}

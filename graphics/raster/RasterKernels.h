@@ -1,0 +1,77 @@
+// The software raster kernels: free functions that paint into raw pixel memory given as a
+// pointer, a pixel type (PixelTypes.h) and a pitch (bytes from one row to the next). The
+// software drawing panels, the windows and the tile renderer call them.
+//
+// Shared rules:
+// - No clipping: the caller passes rectangles and shapes that lie inside every image involved.
+//   Pixel (x, y) is at base + y * pitch + x * getPixelTypeSize(type).
+// - Colours arrive as doubles 0 to 1 and become bytes as trunc(value * 255), saturated to 0..255
+//   (NaN reads as 0).
+// - Blends shift every product right by 8 on its own before the parts are added; 15- and 16-bit
+//   fields are widened by a plain left shift (no low bits filled in). The truncations are part of
+//   the results that other code and the tests rely on, so the arithmetic is spelled out exactly.
+// - Positions and steps are 16.16 fixed point.
+// - Nothing allocates, logs or returns a status: a call with arguments outside what a kernel
+//   draws simply draws nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "scriptlib/Geometry.h"
+
+class TPalette;
+class TTransform2D;
+
+// Copies width x height pixels of a type-2 source into a type-2 or type-4 destination, each pixel
+// averaged (floor, all four channels) with its right neighbour; the last column is copied as it
+// is. Type 4 swaps red and blue. The source may be the destination itself at the same place.
+void smoothCopyRect(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+                    int destinationY, int width, int height, const uint8_t* source, int sourceType,
+                    int sourcePitch, int sourceX, int sourceY);
+
+// Copies a source block turned 90 degrees clockwise: the destination block is sourceHeight wide
+// and sourceWidth tall, its first row the source's first column read bottom to top. Both types
+// must have the same size, 2 or 4 bytes.
+void rotateCopyRect(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+                    int destinationY, const uint8_t* source, int sourceType, int sourcePitch, int sourceX,
+                    int sourceY, int sourceWidth, int sourceHeight);
+
+// Fills a rectangle: with `replace` the colour and alpha are stored; otherwise the premultiplied
+// colour is added to the old pixel scaled by trunc((1 - alpha) * 255). Types 0 and 7 are not drawn.
+void fillRect(uint8_t* destination, int type, int pitch, int x, int y, int width, int height, double red,
+              double green, double blue, double alpha, bool replace);
+
+// Blends a colour through an 8-bit coverage image (a rendered glyph) of the same size as the
+// destination rectangle; unequal sizes draw nothing. Types 0 and 7 are not drawn.
+void blitCoverage(uint8_t* destination, int type, int pitch, int destinationX, int destinationY,
+                  int destinationWidth, int destinationHeight, const uint8_t* coverage, int coveragePitch,
+                  int coverageX, int coverageY, int width, int height, double red, double green, double blue,
+                  double alpha);
+
+// Copies a source rectangle into a destination rectangle, converting pixel types, sampling the
+// nearest pixel when the sizes differ and blending sources that carry alpha. `palette` is read
+// for indexed (type 0) sources; `flip` reads the source rectangle's rows bottom to top.
+// Unscaled without `blend` between equal types the rows are copied byte for byte. The source
+// rectangle (fraction plus size) must lie inside the source image.
+void blitScaled(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+                int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
+                int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
+                double sourceHeight, const TPalette* palette, bool blend, bool flip);
+
+// A one-pixel line, both ends included; solid when horizontal, vertical or a single point,
+// otherwise anti-aliased over two pixels per step. Types 0 and 7 are not drawn.
+void strokeLine(uint8_t* pixels, int type, int pitch, double x1, double y1, double x2, double y2, double red,
+                double green, double blue, double alpha);
+
+// A filled triangle on types 1 to 6; `points` is sorted by y in place. Collinear points or
+// alpha <= 0 draw nothing.
+void fillTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3], double red, double green,
+                  double blue, double alpha);
+
+// A triangle filled with source pixels: `transform` maps a destination point to a source point,
+// sampled without filtering; vertex coordinates outside the source are pulled to its edge.
+// Destination types 1, 2, 4 and 6; source types 0 (through `palette`), 1, 2 and 4. `points` is
+// sorted by y in place.
+void fillTexturedTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3], const uint8_t* source,
+                          int sourceType, int sourcePitch, const TPalette* palette, int sourceWidth,
+                          int sourceHeight, const TTransform2D& transform);
