@@ -1,0 +1,143 @@
+// The connection against the loopback peer over real TCP: frames of every compression byte,
+// raw blocks and a 70 000-byte frame, delivered in order through the network thread's queue.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "net/tests/NetTestSupport.h"
+#include "testing/LogCapture.h"
+
+using namespace net_test;
+
+namespace {
+
+// Runs the game thread's side until `count` packets were popped or time runs out.
+std::vector<Packet> popPackets(size_t count, RecordingConnection& connection) {
+    std::vector<Packet> out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (out.size() < count && std::chrono::steady_clock::now() < deadline) {
+        moveQueuedOutgoingPackets();
+        flushUnderLock();
+        int id;
+        TString data;
+        while (popReceivedPacket(id, data)) out.emplace_back(id, bytes(data));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return out;
+}
+
+std::string noise(size_t size) {
+    std::string data;
+    uint32_t seed = 99;
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        data += static_cast<char>(33 + (seed >> 16) % 90);
+    }
+    return data;
+}
+
+}  // namespace
+
+TEST(WireExchange, EveryCompressionByteRawBlocksAndALargeFrameThroughTheThread) {
+    testing_support::LogCapture log;
+    testing_support::ProtocolPeer peer(peerOptions());
+    ASSERT_TRUE(peer.listen());
+    const std::string large = noise(70000);
+
+    std::vector<Packet> expected;
+    peer.expect(1, "login");
+    for (int byte = 1; byte <= 6; ++byte) {
+        const std::string data = "frame with byte " + std::to_string(byte) + std::string(byte * 20, 'z');
+        peer.send(10 + byte, data).sendFrame(byte);
+        expected.emplace_back(10 + byte, data);
+    }
+    peer.send(30, "line\nfeeds\ninside").send(31, "after the block").sendFrame(0);
+    expected.emplace_back(30, "line\nfeeds\ninside");
+    expected.emplace_back(31, "after the block");
+    peer.send(32, large).sendFrame(2);
+    expected.emplace_back(32, large);
+    peer.expect(2, "thanks").expect(3, large);
+
+    RecordingConnection connection(false);
+    connection.connect("127.0.0.1", TString(std::to_string(peer.port()).c_str()));
+    setCurrentConnection(&connection);
+    startNetworkThread();
+    ASSERT_TRUE(isNetworkThreadRunning());
+    connection.sendPacket(1, "login");
+    std::vector<Packet> got = popPackets(expected.size() + 1, connection);
+    std::vector<Packet> payload;
+    for (const Packet& p : got) {
+        if (p.first != 100) payload.push_back(p);
+    }
+    EXPECT_EQ(payload, expected);
+    connection.sendPacket(2, "thanks");
+    connection.sendPacket(3, TString(large.c_str()));
+    popPackets(0, connection);
+    EXPECT_TRUE(peer.waitDone(20));
+    stopNetworkThread();
+    setCurrentConnection(nullptr);
+    EXPECT_EQ(peer.failures(), std::vector<std::string>{});
+    EXPECT_EQ(peer.clientKey(), connection.getKey());
+    EXPECT_FALSE(connection.hasFailedFlag());
+}
+
+TEST(WireExchange, PeerSendsNothingBeforeTheClientsFirstFrame) {
+    testing_support::ProtocolPeer peer(peerOptions());
+    ASSERT_TRUE(peer.listen());
+    peer.send(5, "early");
+    RecordingConnection connection(false);
+    connection.connect("127.0.0.1", TString(std::to_string(peer.port()).c_str()));
+    for (int i = 0; i < 50; ++i) {
+        connection.receive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(connection.packets.empty());
+    connection.sendPacket(0, "hi");
+    connection.flush();
+    for (int i = 0; i < 2000 && connection.packets.empty(); ++i) {
+        connection.flush();
+        connection.receive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(connection.packets, (std::vector<Packet>{{5, "early"}}));
+}
+
+// The two threads under load; run once under ThreadSanitizer (KELNO_SANITIZE=thread).
+TEST(WireExchange, TwoThreadsHundredThousandPacketsEachWay) {
+    constexpr int count = 100000;
+    testing_support::ProtocolPeer peer(peerOptions());
+    ASSERT_TRUE(peer.listen());
+    for (int i = 0; i < count; ++i) peer.send(20, std::to_string(i));
+    peer.expectPackets(count);
+
+    RecordingConnection connection(false);
+    connection.connect("127.0.0.1", TString(std::to_string(peer.port()).c_str()));
+    setCurrentConnection(&connection);
+    startNetworkThread();
+    int received = 0;
+    bool inOrder = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int sent = 0;
+    while ((received < count || !peer.waitDone(0)) && std::chrono::steady_clock::now() < deadline) {
+        for (int i = 0; i < 1000 && sent < count; ++i, ++sent) connection.sendPacket(21, TString(sent));
+        moveQueuedOutgoingPackets();
+        flushUnderLock();
+        int id;
+        TString data;
+        while (popReceivedPacket(id, data)) {
+            if (id != 20 || data != TString(received)) inOrder = false;
+            ++received;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    stopNetworkThread();
+    setCurrentConnection(nullptr);
+    EXPECT_EQ(received, count);
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(peer.waitDone(1));
+    EXPECT_EQ(peer.failures(), std::vector<std::string>{});
+    const auto packets = peer.received();
+    ASSERT_EQ(packets.size(), static_cast<size_t>(count));
+    EXPECT_EQ(packets.back().data, std::to_string(count - 1));
+}
