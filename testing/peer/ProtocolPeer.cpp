@@ -60,8 +60,6 @@ bool inflateBzip2(const std::string& in, std::string& out) {
     return true;
 }
 
-std::atomic<int> g_seedCounter{0};
-
 }  // namespace
 
 ProtocolPeer::ProtocolPeer(PeerOptions options) : options_(std::move(options)) {
@@ -241,6 +239,7 @@ void ProtocolPeer::playStep(const Step& step) {
             return;
         case Step::raw:
             if (!waitForFirstFrame()) return fail("no frame from the client before raw bytes");
+            writeSeed(1, step.data);
             writeAll(step.data);
             return;
         case Step::closeNow:
@@ -423,12 +422,15 @@ bool ProtocolPeer::parseFrames() {
 
 void ProtocolPeer::writeSeed(int mode, const std::string& frame) {
     if (options_.corpusFolder.empty()) return;
-    const std::string path = options_.corpusFolder + "/peer-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(g_seedCounter.fetch_add(1));
-    if (FILE* file = std::fopen(path.c_str(), "wb")) {
-        const char prefix[2] = {char(mode), char(key_ < 0 ? 0 : key_)};
-        std::fwrite(prefix, 1, 2, file);
-        std::fwrite(frame.data(), 1, frame.size(), file);
+    std::string seed = {char(mode), char(key_ < 0 ? 0 : key_)};
+    seed += frame;
+    // Named by content, so running the tests again adds no copies.
+    uint64_t hash = 1469598103934665603ull;
+    for (char c : seed) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%016llx", static_cast<unsigned long long>(hash));
+    if (FILE* file = std::fopen((options_.corpusFolder + "/" + name).c_str(), "wb")) {
+        std::fwrite(seed.data(), 1, seed.size(), file);
         std::fclose(file);
     }
 }
