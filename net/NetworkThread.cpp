@@ -28,6 +28,10 @@ TThreadSafeList& incomingQueue() {
     static TThreadSafeList* queue = new TThreadSafeList;
     return *queue;
 }
+// Records before this index of the incoming queue were popped already (under its mutex): taking
+// the first record by removing slot 0 would move every record behind it, and a game thread
+// that fell far behind would pay that once per packet.
+int g_incomingHead = 0;
 TThreadSafeList& outgoingQueue() {
     static TThreadSafeList* queue = new TThreadSafeList;
     return *queue;
@@ -41,12 +45,13 @@ void appendRecord(TThreadSafeList& queue, int id, const TString& data) {
     queue.add(record);
 }
 
-void emptyQueue(TThreadSafeList& queue) {
+void emptyQueue(TThreadSafeList& queue, int* head) {
     TList taken;
     {
         std::lock_guard<TThreadSafeList> lock(queue);
-        taken.assign(&queue);
+        taken.addRange(&queue, head ? *head : 0, queue.count());
         queue.clear();
+        if (head) *head = 0;
     }
     for (int i = 0; i < taken.count(); ++i) delete static_cast<TReceivedPacket*>(taken.get(i));
 }
@@ -144,8 +149,8 @@ void stopNetworkThread() {
     } else {
         joinLeftoverThread();
     }
-    emptyQueue(incomingQueue());
-    emptyQueue(outgoingQueue());
+    emptyQueue(incomingQueue(), &g_incomingHead);
+    emptyQueue(outgoingQueue(), nullptr);
 }
 
 void queueOutgoingPacket(int id, const TString& data) {
@@ -161,9 +166,17 @@ bool popReceivedPacket(int& id, TString& data) {
     {
         TThreadSafeList& queue = incomingQueue();
         std::lock_guard<TThreadSafeList> lock(queue);
-        if (queue.isEmpty()) return false;
-        record = static_cast<TReceivedPacket*>(queue.get(0));
-        queue.removeAt(0);
+        if (g_incomingHead >= queue.count()) return false;
+        record = static_cast<TReceivedPacket*>(queue.get(g_incomingHead++));
+        if (g_incomingHead == queue.count()) {
+            queue.clear();
+            g_incomingHead = 0;
+        } else if (g_incomingHead >= 1024 && 2 * g_incomingHead >= queue.count()) {
+            TList rest;
+            rest.addRange(&queue, g_incomingHead, queue.count());
+            queue.assign(&rest);
+            g_incomingHead = 0;
+        }
     }
     id = record->id;
     data = record->data;
@@ -174,7 +187,7 @@ bool popReceivedPacket(int& id, TString& data) {
 int getReceivedPacketCount() {
     TThreadSafeList& queue = incomingQueue();
     std::lock_guard<TThreadSafeList> lock(queue);
-    return queue.count();
+    return queue.count() - g_incomingHead;
 }
 
 int getOutgoingPacketCount() {

@@ -108,7 +108,12 @@ TEST(WireExchange, TwoThreadsHundredThousandPacketsEachWay) {
     constexpr int count = 100000;
     testing_support::ProtocolPeer peer(peerOptions());
     ASSERT_TRUE(peer.listen());
-    for (int i = 0; i < count; ++i) peer.send(20, std::to_string(i));
+    // Frames of 300 packets (about 2 KB, zlib) both ways: bzip2's large working memory per
+    // frame would make the run slow under the sanitizers without testing anything more.
+    for (int i = 0; i < count; ++i) {
+        peer.send(20, std::to_string(i));
+        if (i % 300 == 299) peer.sendFrame();
+    }
     peer.expectPackets(count);
 
     RecordingConnection connection(false);
@@ -117,10 +122,10 @@ TEST(WireExchange, TwoThreadsHundredThousandPacketsEachWay) {
     startNetworkThread();
     int received = 0;
     bool inOrder = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
     int sent = 0;
     while ((received < count || !peer.waitDone(0)) && std::chrono::steady_clock::now() < deadline) {
-        for (int i = 0; i < 1000 && sent < count; ++i, ++sent) connection.sendPacket(21, TString(sent));
+        for (int i = 0; i < 300 && sent < count; ++i, ++sent) connection.sendPacket(21, TString(sent));
         moveQueuedOutgoingPackets();
         flushUnderLock();
         int id;

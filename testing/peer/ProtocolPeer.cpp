@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <bzlib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,26 +39,35 @@ size_t readThreeCharacterNumber(const std::string& data) {
     return (size_t(uint8_t(data[0]) - 32) << 14) + (size_t(uint8_t(data[1]) - 32) << 7) + (uint8_t(data[2]) - 32);
 }
 
+// Inflates with room doubling from 64 KB up to the 4 MiB cap.
 bool inflateZlib(const std::string& in, std::string& out) {
-    out.assign(inflateCap, '\0');
-    uLongf produced = inflateCap;
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &produced, reinterpret_cast<const Bytef*>(in.data()),
-                   in.size()) != Z_OK) {
-        return false;
+    for (size_t room = 65536; room <= inflateCap; room *= 2) {
+        out.resize(room);
+        uLongf produced = room;
+        const int result = uncompress(reinterpret_cast<Bytef*>(out.data()), &produced,
+                                      reinterpret_cast<const Bytef*>(in.data()), in.size());
+        if (result == Z_OK) {
+            out.resize(produced);
+            return true;
+        }
+        if (result != Z_BUF_ERROR) return false;
     }
-    out.resize(produced);
-    return true;
+    return false;
 }
 
 bool inflateBzip2(const std::string& in, std::string& out) {
-    out.assign(inflateCap, '\0');
-    unsigned produced = inflateCap;
-    if (BZ2_bzBuffToBuffDecompress(out.data(), &produced, const_cast<char*>(in.data()), unsigned(in.size()), 0,
-                                   0) != BZ_OK) {
-        return false;
+    for (size_t room = 65536; room <= inflateCap; room *= 2) {
+        out.resize(room);
+        unsigned produced = unsigned(room);
+        const int result =
+            BZ2_bzBuffToBuffDecompress(out.data(), &produced, const_cast<char*>(in.data()), unsigned(in.size()), 0, 0);
+        if (result == BZ_OK) {
+            out.resize(produced);
+            return true;
+        }
+        if (result != BZ_OUTBUFF_FULL) return false;
     }
-    out.resize(produced);
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -192,7 +202,11 @@ bool ProtocolPeer::acceptClient() {
         pollfd wait{listenFd_, POLLIN, 0};
         if (::poll(&wait, 1, 10) > 0) {
             clientFd_ = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (clientFd_ >= 0) return true;
+            if (clientFd_ >= 0) {
+                const int noDelay = 1;
+                ::setsockopt(clientFd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+                return true;
+            }
         }
     }
     fail("no client connected");
