@@ -91,8 +91,10 @@ void* networkThreadMain(void*) {
     return nullptr;
 }
 
+// Ends and joins the thread made last, if nobody joined it yet.
 void joinLeftoverThread() {
     if (!g_threadJoinable) return;
+    g_stopRequested = true;
     pthread_join(g_thread, nullptr);
     g_threadJoinable = false;
 }

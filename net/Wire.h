@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/TString.h"
+#include "net/PacketIds.h"
 
 namespace wire {
 
@@ -19,8 +20,8 @@ inline constexpr uint32_t keystreamMultiplier = 134775813u;
 // A packet is its id + 32, its data and a line feed; ids therefore run from 0 to 223.
 inline constexpr int idOffset = 32;
 inline constexpr int maxPacketId = 223;
-// Packet 93 (to the server) carries raw-block data, which may hold line feeds.
-inline constexpr int rawBlockOutgoingId = 93;
+// The one outgoing id whose data may hold line feeds.
+inline constexpr int rawBlockOutgoingId = static_cast<int>(ClientPacket::rawBlockData);
 // Frames are cut into pieces of this size for the socket; the outgoing buffer is framed at once
 // when it passes frameThreshold bytes.
 inline constexpr int pieceSize = 1000;
