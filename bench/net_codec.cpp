@@ -6,10 +6,13 @@
 //   one 4 KB packet (zlib), one 64 KB packet (bzip2). Goal: at most 1.1 times the reference, no
 //   allocation per frame after warm-up.
 // - Decode: the same frames read back (compression bytes 3 and 5, which carry no keystream, so a
-//   recorded frame can be fed again and again) against uncompress() / BZ2_bzBuffToBuffDecompress()
-//   into a buffer allocated once. Goal: at most 1.1 times, no allocation per frame.
-// - Split: a 1 MB plain payload of packets cut into packets and handed to the handler, against a
-//   bare memchr loop over the same bytes. Goal: at most 1.5 times.
+//   recorded frame can be fed again and again) and their packets handed to handlePacketBytes,
+//   against uncompress() / BZ2_bzBuffToBuffDecompress() into a buffer allocated once. Goal: at
+//   most 1.1 times, no allocation per frame.
+// - Split: a 1 MB plain payload of packets cut into packets and handed to handlePacketBytes (the
+//   hand-off of a client that queues what it receives), against a bare memchr loop over the same
+//   bytes. Goal: at most 1.5 times. A second row shows the default hand-off, which copies each
+//   packet into the reused string for handlePacket (no goal; it is a memcpy of the payload).
 //
 // The "allocs" counter is malloc/calloc/realloc calls per iteration, the codec libraries' own
 // included, so ours are the difference to the reference row.
@@ -116,7 +119,13 @@ public:
         packets += 1;
         bytes += data.length();
     }
+    void handlePacketBytes(int id, const char* data, int length) override {
+        if (!byBytes) return TKelnoConnection::handlePacketBytes(id, data, length);
+        packets += 1;
+        bytes += length;
+    }
     BenchTransport* transport;
+    bool byBytes = false;
     long packets = 0;
     long bytes = 0;
 
@@ -214,6 +223,7 @@ void decodeOurs(benchmark::State& state) {
     std::string payload;
     const std::string frame = frameOf(mix, payload);
     BenchConnection connection;
+    connection.byBytes = true;
     connection.transport->input = &frame;
     for (int i = 0; i < 3; ++i) connection.receive();
     connection.packets = 0;
@@ -272,6 +282,8 @@ void splitOurs(benchmark::State& state) {
     const int size = wire::writeFrameHeader(header, static_cast<int64_t>(payload.size()), 1);
     const std::string frame = std::string(header, static_cast<size_t>(size)) + payload;
     BenchConnection connection;
+    connection.byBytes = state.range(0) == 0;
+    state.SetLabel(connection.byBytes ? "handlePacketBytes" : "handlePacket (copies)");
     connection.transport->input = &frame;
     connection.receive();
     const long perFrame = connection.packets;
@@ -308,5 +320,5 @@ BENCHMARK(encodeOurs)->DenseRange(0, 2);
 BENCHMARK(encodeReference)->DenseRange(0, 2);
 BENCHMARK(decodeOurs)->DenseRange(0, 2);
 BENCHMARK(decodeReference)->DenseRange(0, 2);
-BENCHMARK(splitOurs);
+BENCHMARK(splitOurs)->DenseRange(0, 1);
 BENCHMARK(splitReference);

@@ -37,10 +37,10 @@ TThreadSafeList& outgoingQueue() {
     return *queue;
 }
 
-void appendRecord(TThreadSafeList& queue, int id, const TString& data) {
+void appendRecord(TThreadSafeList& queue, int id, const char* data, int length) {
     auto* record = new TReceivedPacket;
     record->id = id;
-    record->data = TString(data.text(), data.length());
+    if (length > 0) record->data = TString(data, length);
     std::lock_guard<TThreadSafeList> lock(queue);
     queue.add(record);
 }
@@ -156,11 +156,15 @@ void stopNetworkThread() {
 }
 
 void queueOutgoingPacket(int id, const TString& data) {
-    appendRecord(outgoingQueue(), id, data);
+    appendRecord(outgoingQueue(), id, data.text(), data.length());
 }
 
 void queueReceivedPacket(int id, const TString& data) {
-    appendRecord(incomingQueue(), id, data);
+    appendRecord(incomingQueue(), id, data.text(), data.length());
+}
+
+void queueReceivedPacket(int id, const char* data, int length) {
+    appendRecord(incomingQueue(), id, data, length);
 }
 
 bool popReceivedPacket(int& id, TString& data) {

@@ -43,6 +43,7 @@ void setNetworkThreadEnabled(bool enabled);
 
 void queueOutgoingPacket(int id, const TString& data);
 void queueReceivedPacket(int id, const TString& data);
+void queueReceivedPacket(int id, const char* data, int length);
 // Takes the first incoming record: false when there is none.
 bool popReceivedPacket(int& id, TString& data);
 int getReceivedPacketCount();

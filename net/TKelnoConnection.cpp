@@ -1,5 +1,6 @@
 #include "net/TKelnoConnection.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "base/Clock.h"
@@ -57,11 +58,12 @@ void TKelnoConnection::close() {
 }
 
 int TKelnoConnection::getOutgoingLoad() const {
-    return static_cast<int>(outgoing_.size()) + wire::pieceSize * static_cast<int>(pieces_.size());
+    return static_cast<int>(outgoing_.size()) + wire::pieceSize * getQueuedPieceCount();
 }
 
 void TKelnoConnection::clearSendQueue() {
     pieces_.clear();
+    pieceHead_ = 0;
     pieceOffset_ = 0;
 }
 
@@ -155,8 +157,8 @@ void TKelnoConnection::queueFrame(const char* header, int headerLength, const ch
 void TKelnoConnection::flush() {
     if (!socket_ || socket_->hasFailed()) return;
     if (!outgoing_.empty()) encodeFrame();
-    while (!pieces_.empty()) {
-        std::string& piece = pieces_.front();
+    while (pieceHead_ < pieces_.size()) {
+        std::string& piece = pieces_[pieceHead_];
         const int rest = static_cast<int>(piece.size() - pieceOffset_);
         const int written = socket_->write(piece.data() + pieceOffset_, rest);
         if (socket_->hasFailed()) {
@@ -169,8 +171,15 @@ void TKelnoConnection::flush() {
             continue;
         }
         if (spare_.size() <= static_cast<size_t>(wire::maxQueuedPieces)) spare_.push_back(std::move(piece));
-        pieces_.pop_front();
         pieceOffset_ = 0;
+        if (++pieceHead_ == pieces_.size()) {
+            pieces_.clear();
+            pieceHead_ = 0;
+        } else if (pieceHead_ >= 64 && 2 * pieceHead_ >= pieces_.size()) {
+            // A socket that never drains the queue must not leave written slots piling up.
+            pieces_.erase(pieces_.begin(), pieces_.begin() + static_cast<std::ptrdiff_t>(pieceHead_));
+            pieceHead_ = 0;
+        }
     }
 }
 
@@ -291,18 +300,18 @@ void TKelnoConnection::splitPackets(const char* data, int64_t length) {
         }
         // A byte below 32 would give a negative id, which no handler expects.
         if (static_cast<unsigned char>(*start) < wire::idOffset) return dropRestOfFrame("packet id below 0");
-        deliver(static_cast<unsigned char>(*start) - wire::idOffset, start + 1, dataLength);
+        handlePacketBytes(static_cast<unsigned char>(*start) - wire::idOffset, start + 1, static_cast<int>(dataLength));
         at += step;
         if (failed_ || generation != generation_) return;
     }
 }
 
-void TKelnoConnection::deliver(int id, const char* data, int64_t length) {
+void TKelnoConnection::handlePacketBytes(int id, const char* data, int length) {
     if (length <= 0) {
         packetData_.clear();
     } else {
         // The string keeps its buffer from packet to packet unless a handler held on to it.
-        packetData_.setLength(static_cast<int>(length));
+        packetData_.setLength(length);
         char* bytes = packetData_.mutableBytes();
         if (!bytes) return;
         std::memcpy(bytes, data, static_cast<size_t>(length));

@@ -19,7 +19,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -36,6 +35,10 @@ public:
 
     // One packet, the id already reduced by 32, the data without id byte and line feed.
     virtual void handlePacket(int id, const TString& data) = 0;
+    // Where receive hands each packet: the bytes lie in the connection's buffers and stay valid
+    // for the call only. By default they are copied into one reused string for handlePacket; a
+    // subclass that copies them anyway (into a queue record) takes them here and saves a copy.
+    virtual void handlePacketBytes(int id, const char* data, int length);
     virtual void sendPacket(int id, const TString& data);
     virtual void flush();
 
@@ -47,7 +50,7 @@ public:
     // Drops the transport, the failed flag, both buffers, the send queue and the raw-block state;
     // the connection can connect again.
     void close();
-    bool isSendQueueFull() const { return pieces_.size() > static_cast<size_t>(wire::maxQueuedPieces); }
+    bool isSendQueueFull() const { return getQueuedPieceCount() > wire::maxQueuedPieces; }
     // The outgoing buffer's length plus 1000 for each queued piece.
     int getOutgoingLoad() const;
     void clearSendQueue();
@@ -63,7 +66,7 @@ public:
     int getKey() const { return static_cast<int>(outgoingIncrement_); }
     uint32_t getIncomingState() const { return incomingState_; }
     uint32_t getOutgoingState() const { return outgoingState_; }
-    int getQueuedPieceCount() const { return static_cast<int>(pieces_.size()); }
+    int getQueuedPieceCount() const { return static_cast<int>(pieces_.size() - pieceHead_); }
 
     // The peer's name in error lines (the game-server client says "game server").
     TString name;
@@ -87,7 +90,6 @@ private:
     bool decodePayload(int treatment, char* payload, int64_t length, const char*& out, int64_t& outLength);
     void splitPackets(const char* data, int64_t length);
     void dropRestOfFrame(const char* reason);
-    void deliver(int id, const char* data, int64_t length);
 
     uint32_t incomingState_ = wire::initialKeystreamState;
     uint32_t outgoingState_ = wire::initialKeystreamState;
@@ -101,9 +103,10 @@ private:
     std::string incoming_;
     size_t incomingOffset_ = 0;
     std::string outgoing_;
-    // Frame pieces, first in first out; the head's first pieceOffset_ bytes are written already.
-    // Written pieces keep their memory in spare_ for the next frames.
-    std::deque<std::string> pieces_;
+    // Frame pieces, first in first out from pieceHead_; the head's first pieceOffset_ bytes are
+    // written already. Written pieces keep their memory in spare_ for the next frames.
+    std::vector<std::string> pieces_;
+    size_t pieceHead_ = 0;
     size_t pieceOffset_ = 0;
     std::vector<std::string> spare_;
     bool rawBlockPending_ = false;
