@@ -7,6 +7,7 @@
 
 #include "net/tests/NetTestSupport.h"
 #include "testing/LogCapture.h"
+#include "testing/peer/PeerScenario.h"
 
 using namespace net_test;
 
@@ -145,4 +146,39 @@ TEST(WireExchange, TwoThreadsHundredThousandPacketsEachWay) {
     const auto packets = peer.received();
     ASSERT_EQ(packets.size(), static_cast<size_t>(count));
     EXPECT_EQ(packets.back().data, std::to_string(count - 1));
+}
+
+// The scenario form kpeer plays, against the client.
+TEST(WireExchange, KpeerScenario) {
+    testing_support::PeerScenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.load("# login\n"
+                              "listen login\n"
+                              "expect login 1 guest\n"
+                              "send login 25 1\n"
+                              "send login 30 two\\nlines\\x21\n"
+                              "raw login 00 00\n",
+                              error))
+        << error;
+    EXPECT_FALSE(testing_support::PeerScenario().load("listen a\nsend b 1 x\n", error));
+    EXPECT_EQ(error, "line 2: no listen line for b");
+    ASSERT_TRUE(scenario.start());
+    ASSERT_EQ(scenario.ports().size(), 1u);
+
+    testing_support::LogCapture log;
+    RecordingConnection connection(false);
+    connection.connect("127.0.0.1", TString(std::to_string(scenario.ports()[0].second).c_str()));
+    connection.sendPacket(1, "guest");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline && !connection.hasFailedFlag()) {
+        connection.flush();
+        connection.receive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::vector<std::string> problems;
+    EXPECT_EQ(scenario.run(5, problems), 0);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    EXPECT_EQ(connection.payloadPackets(), (std::vector<Packet>{{25, "1"}, {30, "two\nlines!"}}));
+    // The raw bytes declare a frame of length 0.
+    EXPECT_TRUE(connection.hasFailedFlag());
 }
