@@ -98,6 +98,42 @@ TString compressToStringWith(CodecCall codec, const void* data, int length, void
     return TString(buffer ? static_cast<const char*>(buffer) : getScratchBuffer(), produced);
 }
 
+// Inflates into the calling thread's scratch buffer, doubling it up to the cap; the length
+// produced, or 0.
+template <typename Record>
+int uncompressIntoScratch(CodecCall codec, const char* in, int length, Record&& record) {
+    ScratchBuffer& scratch = threadScratch();
+    int room = scratch.size > firstUncompressCapacity ? scratch.size : firstUncompressCapacity;
+    char* out = reserveScratchBuffer(room);
+    if (!out) return 0;
+    for (;;) {
+        record(room);
+        unsigned produced = static_cast<unsigned>(room);
+        CodecResult result = codec(out, produced, in, static_cast<unsigned>(length));
+        if (result == CodecResult::OutputFull) {
+            // Doubling stops at 4 MB; a scratch buffer already past that gets its one attempt.
+            if (room > largestUncompressCapacity / 2) return 0;
+            room *= 2;
+            out = reserveScratchBuffer(room);
+            if (!out) return 0;
+            continue;
+        }
+        if (result != CodecResult::Ok) return 0;
+        if (produced == 0 || produced > static_cast<unsigned>(room)) return 0;
+        return static_cast<int>(produced);
+    }
+}
+
+int uncompressToScratchWith(CodecCall codec, const void* data, int length) {
+    UncompressAttempts& attempts = threadScratch().attempts;
+    attempts.count = 0;
+    if (!data || length <= 0) return 0;
+    return uncompressIntoScratch(codec, static_cast<const char*>(data), length, [&attempts](int tried) {
+        if (attempts.count < UncompressAttempts::maxRecorded) attempts.capacities[attempts.count] = tried;
+        ++attempts.count;
+    });
+}
+
 TString uncompressWith(CodecCall codec, const void* data, int length, void* buffer, int capacity) {
     ScratchBuffer& scratch = threadScratch();
     UncompressAttempts& attempts = scratch.attempts;
@@ -122,25 +158,8 @@ TString uncompressWith(CodecCall codec, const void* data, int length, void* buff
         return TString(static_cast<const char*>(buffer), static_cast<int>(produced));
     }
 
-    int room = scratch.size > firstUncompressCapacity ? scratch.size : firstUncompressCapacity;
-    char* out = reserveScratchBuffer(room);
-    if (!out) return TString();
-    for (;;) {
-        record(room);
-        unsigned produced = static_cast<unsigned>(room);
-        CodecResult result = codec(out, produced, in, static_cast<unsigned>(length));
-        if (result == CodecResult::OutputFull) {
-            // Doubling stops at 4 MB; a scratch buffer already past that gets its one attempt.
-            if (room > largestUncompressCapacity / 2) return TString();
-            room *= 2;
-            out = reserveScratchBuffer(room);
-            if (!out) return TString();
-            continue;
-        }
-        if (result != CodecResult::Ok) return TString();
-        if (produced == 0 || produced > static_cast<unsigned>(room)) return TString();
-        return TString(out, static_cast<int>(produced));
-    }
+    const int produced = uncompressIntoScratch(codec, in, length, record);
+    return produced > 0 ? TString(scratch.data, produced) : TString();
 }
 
 bool compressFileWith(CodecCall codec, const TString& sourcePath, const TString& targetPath) {
@@ -223,6 +242,14 @@ TString bzip2Uncompress(const void* data, int length, void* buffer, int capacity
 
 TString bzip2Uncompress(const TString& text, void* buffer, int capacity) {
     return uncompressWith(bzip2Inflate, text.text(), text.length(), buffer, capacity);
+}
+
+int zlibUncompressToScratch(const void* data, int length) {
+    return uncompressToScratchWith(zlibInflate, data, length);
+}
+
+int bzip2UncompressToScratch(const void* data, int length) {
+    return uncompressToScratchWith(bzip2Inflate, data, length);
 }
 
 bool zlibCompressFile(const TString& sourcePath, const TString& targetPath) {

@@ -39,6 +39,12 @@ TString bzip2CompressToString(const void* data, int length, void* buffer, int ca
 TString bzip2Uncompress(const void* data, int length, void* buffer, int capacity);
 TString bzip2Uncompress(const TString& text, void* buffer, int capacity);
 
+// As the uncompress calls without a buffer, leaving the bytes in the calling thread's scratch
+// buffer instead of a new string (a receiver that copies them on allocates nothing per call once
+// the buffer has grown). The length produced, or 0.
+int zlibUncompressToScratch(const void* data, int length);
+int bzip2UncompressToScratch(const void* data, int length);
+
 // Compresses the whole source file into target (replacing it whole or not at all). True only
 // when the source had bytes, they compressed, and target was written.
 bool zlibCompressFile(const TString& sourcePath, const TString& targetPath);

@@ -3,6 +3,7 @@
 #include "base/Install.h"
 #include "graphics/images/Install.h"
 #include "graphics/raster/Install.h"
+#include "net/Install.h"
 #include "script/Install.h"
 #include "scriptlib/Install.h"
 #include "vm/Install.h"
@@ -14,4 +15,5 @@ void installEngine() {
     installScriptLib();
     installGraphicsRaster();
     installGraphicsImages();
+    installNet();
 }

@@ -1,0 +1,68 @@
+// The network thread and the two packet queues between it and the game thread.
+//
+// Each pass of the thread: the ping step, a receive, the queued outgoing packets moved into the
+// connection, a flush; then it waits up to 1 ms for incoming bytes (poll on the socket, or a
+// plain 1 ms sleep without one). When the game thread has fallen 1000 packets behind, the thread
+// sleeps a second instead and reads nothing (the bytes wait in the socket).
+//
+// Packets cross between the threads only as TReceivedPacket records in the two TThreadSafeLists;
+// a record's data has a buffer of its own, since string counts are not atomic. The connection
+// itself is guarded by the connection mutex while the thread runs. Lock order: the connection
+// mutex first, then a queue's own mutex. The thread's flags and the current-connection pointer
+// are atomics.
+#pragma once
+
+#include <mutex>
+
+#include "base/TString.h"
+#include "base/TThreadSafeList.h"
+
+class TKelnoConnection;
+
+struct TReceivedPacket {
+    int id = 0;
+    TString data;
+};
+
+// The connection the thread serves (the current client; null while offline).
+void setCurrentConnection(TKelnoConnection* connection);
+TKelnoConnection* getCurrentConnection();
+
+// Starts the thread (when the switch is on). A thread that was stopped before it had begun, or
+// one still running, is ended and joined first, so two threads never serve connections at once. When no thread can be made:
+// "Error creating network thread", and the thread counts as not running, so the caller handles
+// packets directly on the game thread.
+void startNetworkThread();
+// Stops and joins the thread and empties both queues, deleting every record. A thread that has
+// not begun yet: "Error: problems running network thread", the queues are emptied, and that
+// thread ends on its own (it is joined by the next start).
+void stopNetworkThread();
+bool isNetworkThreadRunning();
+// The switch: off, no thread is ever started.
+void setNetworkThreadEnabled(bool enabled);
+
+void queueOutgoingPacket(int id, const TString& data);
+void queueReceivedPacket(int id, const TString& data);
+void queueReceivedPacket(int id, const char* data, int length);
+// Takes the first incoming record: false when there is none.
+bool popReceivedPacket(int& id, TString& data);
+int getReceivedPacketCount();
+int getOutgoingPacketCount();
+
+// The current connection's receive, its queued outgoing packets handed to the base
+// TKelnoConnection::sendPacket, and its base flush, each under the connection mutex. The game
+// thread calls them once per frame; the network thread on every pass.
+void receiveUnderLock();
+void moveQueuedOutgoingPackets();
+void flushUnderLock();
+std::mutex& connectionMutex();
+
+// Tests: what the thread does instead of sleeping (the argument in milliseconds, 1 for the pace,
+// 1000 for the back-off), a thread creation that fails, and a call at the very start of the
+// thread's body (before it counts as started).
+struct NetworkThreadTesting {
+    void (*sleep)(int milliseconds) = nullptr;
+    bool failCreation = false;
+    void (*atThreadStart)() = nullptr;
+};
+NetworkThreadTesting& networkThreadTesting();

@@ -1,0 +1,171 @@
+// The network thread with an injected sleep that records, over a memory transport.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "net/tests/NetTestSupport.h"
+#include "testing/LogCapture.h"
+
+using namespace net_test;
+
+namespace {
+
+std::mutex g_sleepMutex;
+std::vector<int> g_sleeps;
+std::atomic<bool> g_gateOpen{true};
+std::atomic<int> g_threadStarts{0};
+std::atomic<int> g_threadsInside{0};
+std::atomic<int> g_mostInside{0};
+
+void recordingSleep(int milliseconds) {
+    {
+        std::lock_guard<std::mutex> lock(g_sleepMutex);
+        g_sleeps.push_back(milliseconds);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void gatedStart() {
+    const int inside = ++g_threadsInside;
+    if (inside > g_mostInside) g_mostInside = inside;
+    ++g_threadStarts;
+    while (!g_gateOpen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool sawSleep(int milliseconds) {
+    std::lock_guard<std::mutex> lock(g_sleepMutex);
+    for (int s : g_sleeps) {
+        if (s == milliseconds) return true;
+    }
+    return false;
+}
+
+template <typename Condition>
+bool waitFor(Condition condition) {
+    for (int i = 0; i < 5000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+class NetworkThread : public ::testing::Test {
+protected:
+    void SetUp() override {
+        {
+            std::lock_guard<std::mutex> lock(g_sleepMutex);
+            g_sleeps.clear();
+        }
+        networkThreadTesting() = {};
+        networkThreadTesting().sleep = recordingSleep;
+        connection.connect("127.0.0.1", "14900");
+        connection.sendPacket(0, "first");
+        connection.flush();
+        connection.memory()->takeWritten();
+        setCurrentConnection(&connection);
+    }
+    void TearDown() override {
+        stopNetworkThread();
+        setCurrentConnection(nullptr);
+        networkThreadTesting() = {};
+    }
+    void fillIncoming(int count) {
+        for (int i = 0; i < count; ++i) queueReceivedPacket(1, "waiting");
+    }
+
+    testing_support::LogCapture log;
+    RecordingConnection connection;
+};
+
+}  // namespace
+
+TEST_F(NetworkThread, ReadsWith999WaitingRecords) {
+    fillIncoming(999);
+    startNetworkThread();
+    EXPECT_TRUE(waitFor([&] { return connection.memory()->readCalls.load() > 0; }));
+    EXPECT_FALSE(sawSleep(1000));
+}
+
+TEST_F(NetworkThread, BacksOffWith1000WaitingRecords) {
+    fillIncoming(1000);
+    queueOutgoingPacket(2, "held");
+    startNetworkThread();
+    EXPECT_TRUE(waitFor([] { return sawSleep(1000); }));
+    stopNetworkThread();
+    EXPECT_EQ(connection.memory()->readCalls.load(), 0);
+    EXPECT_EQ(connection.memory()->takeWritten(), "");
+    EXPECT_FALSE(sawSleep(1));
+}
+
+TEST_F(NetworkThread, PacketsQueuedBeforeTheThreadLeaveOnItsFirstPassInOrder) {
+    queueOutgoingPacket(1, "one");
+    queueOutgoingPacket(2, "two");
+    queueOutgoingPacket(3, "three");
+    startNetworkThread();
+    std::string written;
+    EXPECT_TRUE(waitFor([&] {
+        written += connection.memory()->takeWritten();
+        return !written.empty();
+    }));
+    uint32_t state = wire::initialKeystreamState;
+    std::string payload = written.substr(3);
+    testing_support::ProtocolPeer::keystream(state, static_cast<uint32_t>(connection.getKey()), payload.data(),
+                                             payload.size(), written[2]);
+    EXPECT_EQ(payload, "!one\n\"two\n#three\n");
+}
+
+TEST_F(NetworkThread, StoppingEmptiesBothQueues) {
+    // Without a connection the thread leaves both queues alone until the stop.
+    setCurrentConnection(nullptr);
+    startNetworkThread();
+    ASSERT_TRUE(waitFor([] { return sawSleep(1); }));
+    fillIncoming(5);
+    for (int i = 0; i < 5; ++i) queueOutgoingPacket(4, "unsent");
+    stopNetworkThread();
+    EXPECT_EQ(getReceivedPacketCount(), 0);
+    EXPECT_EQ(getOutgoingPacketCount(), 0);
+    EXPECT_FALSE(isNetworkThreadRunning());
+}
+
+TEST_F(NetworkThread, CreationFailureLeavesPacketsOnTheGameThread) {
+    networkThreadTesting().failCreation = true;
+    startNetworkThread();
+    EXPECT_FALSE(isNetworkThreadRunning());
+    EXPECT_EQ(log.texts("net"), std::vector<std::string>{"Error creating network thread"});
+    connection.sendPacket(9, "direct");
+    EXPECT_EQ(getOutgoingPacketCount(), 0);
+    EXPECT_GT(connection.getOutgoingLoad(), 0);
+    uint32_t state = wire::initialKeystreamState;
+    connection.memory()->feed(testing_support::ProtocolPeer::encodeFrame(
+        "*in\n", 2, true, state, static_cast<uint32_t>(connection.getKey())));
+    connection.receive();
+    EXPECT_EQ(connection.packets, (std::vector<Packet>{{10, "in"}}));
+}
+
+TEST_F(NetworkThread, StopBeforeStartIsReportedAndThatThreadJoinedBeforeTheNext) {
+    g_gateOpen = false;
+    g_threadStarts = 0;
+    g_threadsInside = 0;
+    g_mostInside = 0;
+    networkThreadTesting().atThreadStart = [] {
+        gatedStart();
+        --g_threadsInside;
+    };
+    startNetworkThread();
+    ASSERT_TRUE(waitFor([] { return g_threadStarts.load() == 1; }));
+    queueOutgoingPacket(1, "dropped");
+    stopNetworkThread();
+    EXPECT_EQ(log.texts("net"), std::vector<std::string>{"Error: problems running network thread"});
+    EXPECT_EQ(getOutgoingPacketCount(), 0);
+    g_gateOpen = true;
+    startNetworkThread();
+    ASSERT_TRUE(waitFor([] { return g_threadStarts.load() == 2; }));
+    EXPECT_EQ(g_mostInside.load(), 1);
+    EXPECT_TRUE(isNetworkThreadRunning());
+    // The first thread never touched the connection.
+    stopNetworkThread();
+}

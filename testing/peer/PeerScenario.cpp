@@ -1,0 +1,123 @@
+#include "testing/peer/PeerScenario.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <sstream>
+#include <thread>
+
+namespace testing_support {
+
+std::string unescapeScenarioText(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        if (c == 'n') out += '\n';
+        else if (c == 't') out += '\t';
+        else if (c == 'x' && i + 2 < text.size() && isxdigit(uint8_t(text[i + 1])) && isxdigit(uint8_t(text[i + 2]))) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else out += c;
+    }
+    return out;
+}
+
+bool PeerScenario::load(const std::string& text, std::string& error) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::string verb, name;
+        words >> verb;
+        if (verb.empty() || verb[0] == '#') continue;
+        words >> name;
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (name.empty()) return error = where + "no peer name", false;
+        if (verb == "listen") {
+            if (peers_.count(name)) return error = where + "peer " + name + " listens already", false;
+            peers_[name] = std::make_unique<ProtocolPeer>();
+            order_.push_back(name);
+            continue;
+        }
+        auto found = peers_.find(name);
+        if (found == peers_.end()) return error = where + "no listen line for " + name, false;
+        ProtocolPeer& peer = *found->second;
+        if (verb == "close") {
+            peer.close();
+            continue;
+        }
+        std::string rest;
+        std::getline(words, rest);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        if (verb == "raw") {
+            std::istringstream hex(rest);
+            std::string bytes, pair;
+            while (hex >> pair) {
+                if (pair.size() != 2 || pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+                    return error = where + "not a hex pair: " + pair, false;
+                }
+                bytes += char(std::stoi(pair, nullptr, 16));
+            }
+            peer.sendRaw(bytes);
+            continue;
+        }
+        if (verb != "expect" && verb != "send") return error = where + "unknown step " + verb, false;
+        std::istringstream parts(rest);
+        int id = -1;
+        parts >> id;
+        if (id < 0 || id > 223) return error = where + "packet id must be 0 to 223", false;
+        std::string data;
+        std::getline(parts, data);
+        if (!data.empty() && data[0] == ' ') data.erase(0, 1);
+        data = unescapeScenarioText(data);
+        if (verb == "expect") peer.expect(id, data);
+        else peer.send(id, data);
+    }
+    if (order_.empty()) return error = "no listen line", false;
+    return true;
+}
+
+bool PeerScenario::start() {
+    for (const std::string& name : order_) {
+        if (!peers_[name]->listen()) return false;
+    }
+    return true;
+}
+
+std::vector<std::pair<std::string, int>> PeerScenario::ports() const {
+    std::vector<std::pair<std::string, int>> out;
+    for (const std::string& name : order_) out.emplace_back(name, peers_.at(name)->port());
+    return out;
+}
+
+int PeerScenario::run(double timeLimitSeconds, std::vector<std::string>& problems) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeLimitSeconds);
+    for (;;) {
+        bool allDone = true;
+        bool clientClosed = false;
+        for (const std::string& name : order_) {
+            ProtocolPeer& peer = *peers_[name];
+            if (!peer.waitDone(0)) allDone = false;
+            if (peer.clientClosed()) clientClosed = true;
+        }
+        if (allDone || clientClosed) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            problems.push_back("time limit reached");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const std::string& name : order_) {
+        for (const std::string& failure : peers_[name]->failures()) problems.push_back(name + ": " + failure);
+    }
+    return problems.empty() ? 0 : 1;
+}
+
+}  // namespace testing_support
