@@ -9,6 +9,7 @@
 // initScripting).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ namespace script_testing {
 struct DoubleCall {
     std::string what;
     TKelnoVar* object = nullptr;
+    // The object's creation serial: an object made later may reuse the address of a freed one
+    // (a stack slot, a heap block), never its serial, so calls are matched to objects by this.
+    uint32_t serial = 0;
     std::string first;
     std::string second;
     double number = 0;
@@ -130,7 +134,7 @@ public:
     const std::vector<DoubleCall>& calls() const { return calls_; }
     // Recorded calls of that name.
     int count(const std::string& what) const;
-    // Calls of that name on that object.
+    // Calls of that name on that object (matched by creation serial, not by address).
     int count(const std::string& what, const TKelnoVar* object) const;
     void clearCalls() { calls_.clear(); }
 
