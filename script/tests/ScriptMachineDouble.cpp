@@ -298,8 +298,14 @@ int ScriptMachineDouble::count(const std::string& what) const {
 }
 
 int ScriptMachineDouble::count(const std::string& what, const TKelnoVar* object) const {
+    if (object) return countBySerial(what, object->creationSerial);
+    return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
+                                          [&](const DoubleCall& c) { return c.what == what && !c.object; }));
+}
+
+int ScriptMachineDouble::countBySerial(const std::string& what, uint32_t serial) const {
     return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const DoubleCall& c) {
-        return c.what == what && (object ? c.object && c.serial == object->creationSerial : !c.object);
+        return c.what == what && c.object && c.serial == serial;
     }));
 }
 

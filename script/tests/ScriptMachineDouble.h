@@ -134,8 +134,10 @@ public:
     const std::vector<DoubleCall>& calls() const { return calls_; }
     // Recorded calls of that name.
     int count(const std::string& what) const;
-    // Calls of that name on that object (matched by creation serial, not by address).
+    // Calls of that name on that live object (matched by creation serial, not by address).
     int count(const std::string& what, const TKelnoVar* object) const;
+    // The same for an object already deleted: take its creationSerial before it goes.
+    int countBySerial(const std::string& what, uint32_t serial) const;
     void clearCalls() { calls_.clear(); }
 
     // Texts given to scriptDebugMessage, in order.
