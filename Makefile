@@ -1,28 +1,40 @@
-# Thin wrapper over CMake. `make run` builds and runs the program; `make test` builds the
-# sanitizer configuration and runs every test; `make bench` builds and runs the benchmarks.
+# Thin wrapper over CMake. `make run` builds and runs the program; `make test` builds and runs
+# every test twice: under the sanitizers (Debug) and in the optimised configuration, where
+# address reuse, uninitialised memory and timing show up differently; `make bench` builds and
+# runs the benchmarks.
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
+
+# One Release tree serves the program, the optimised tests and the benchmarks.
+RELEASE_CONFIG := -DCMAKE_BUILD_TYPE=Release -DKELNO_TESTS=ON -DKELNO_BENCH=ON
+# The benchmarks are built in the Release tree only: timings under the sanitizers mean nothing.
+TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DKELNO_SANITIZE=ON -DKELNO_TESTS=ON -DKELNO_BENCH=OFF
 
 .PHONY: deps run test bench clean
 
 deps:
 	@bash scripts/install-deps.sh
 
-$(RELEASE_DIR)/build.ninja: | deps
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELNO_TESTS=OFF
+# Configured again when this file changes, so that a tree made with older options follows.
+$(RELEASE_DIR)/build.ninja: Makefile | deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja $(RELEASE_CONFIG)
+	@touch $@
 
-$(TEST_DIR)/build.ninja: | deps
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELNO_SANITIZE=ON -DKELNO_BENCH=ON
+$(TEST_DIR)/build.ninja: Makefile | deps
+	cmake -S . -B $(TEST_DIR) -G Ninja $(TEST_CONFIG)
+	@touch $@
 
 run: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target krun
 	$(RELEASE_DIR)/tools/krun/krun $(RELEASE_DIR)/tools/krun/demo/hello.code --ticks 25
 
-test: deps $(TEST_DIR)/build.ninja
+test: deps $(TEST_DIR)/build.ninja $(RELEASE_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(TEST_DIR) --output-on-failure --no-tests=error -j $(JOBS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	ctest --test-dir $(RELEASE_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)

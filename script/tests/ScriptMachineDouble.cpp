@@ -289,7 +289,7 @@ ScriptMachineDouble* ScriptMachineDouble::current() {
 
 void ScriptMachineDouble::record(const char* what, TKelnoVar* object, const TString& first,
                                  const TString& second, double number) {
-    calls_.push_back({what, object, first.text(), second.text(), number});
+    calls_.push_back({what, object, object ? object->creationSerial : 0u, first.text(), second.text(), number});
 }
 
 int ScriptMachineDouble::count(const std::string& what) const {
@@ -298,8 +298,14 @@ int ScriptMachineDouble::count(const std::string& what) const {
 }
 
 int ScriptMachineDouble::count(const std::string& what, const TKelnoVar* object) const {
+    if (object) return countBySerial(what, object->creationSerial);
+    return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
+                                          [&](const DoubleCall& c) { return c.what == what && !c.object; }));
+}
+
+int ScriptMachineDouble::countBySerial(const std::string& what, uint32_t serial) const {
     return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const DoubleCall& c) {
-        return c.what == what && c.object == object;
+        return c.what == what && c.object && c.serial == serial;
     }));
 }
 

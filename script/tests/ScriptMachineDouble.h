@@ -9,6 +9,7 @@
 // initScripting).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ namespace script_testing {
 struct DoubleCall {
     std::string what;
     TKelnoVar* object = nullptr;
+    // The object's creation serial: an object made later may reuse the address of a freed one
+    // (a stack slot, a heap block), never its serial, so calls are matched to objects by this.
+    uint32_t serial = 0;
     std::string first;
     std::string second;
     double number = 0;
@@ -132,8 +136,10 @@ public:
     const std::vector<DoubleCall>& calls() const { return calls_; }
     // Recorded calls of that name.
     int count(const std::string& what) const;
-    // Calls of that name on that object.
+    // Calls of that name on that live object (matched by creation serial, not by address).
     int count(const std::string& what, const TKelnoVar* object) const;
+    // The same for an object already deleted: take its creationSerial before it goes.
+    int countBySerial(const std::string& what, uint32_t serial) const;
     void clearCalls() { calls_.clear(); }
 
     // Texts given to scriptDebugMessage, in order.

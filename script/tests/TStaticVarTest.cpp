@@ -88,8 +88,9 @@ TEST_F(NativeObjectTest, DestroyDeletesAnObjectOutsideTheActiveListAtOnce) {
     TKelnoVar ref;
     ref.setReference(sock);
 
+    const uint32_t sockSerial = sock->creationSerial;
     callDestroy(sock);
-    EXPECT_EQ(machine.count("releaseVar", sock), 1);
+    EXPECT_EQ(machine.countBySerial("releaseVar", sockSerial), 1);
     EXPECT_EQ(ref.readObject(), nullptr);
     EXPECT_EQ(universe->findVar("sock"), nullptr);
     EXPECT_EQ(universe->nativeObjects->indexOf(sock), -1);
