@@ -41,3 +41,19 @@ function(kelno_tool_test name tool)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
 endfunction()
+
+# The compiled-script reproducers in tools/krun/tests (raw bytes, as a server could send them):
+# each run ends with its diagnostic on standard error and krun exits normally.
+if(TARGET krun AND CMAKE_CURRENT_SOURCE_DIR STREQUAL "${PROJECT_SOURCE_DIR}/tools/krun")
+  set(reproducers "${PROJECT_SOURCE_DIR}/tools/krun/tests")
+  set(reproducerUser "${CMAKE_CURRENT_BINARY_DIR}/runs/user.reproducers")
+  foreach(case IN ITEMS "jump_to_itself|Loop limit exceeded"
+                        "array_product|Element budget exceeded by adddim at command 3"
+                        "temporaries_loop|Element budget exceeded by newarr at command 2")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 file)
+    list(GET parts 1 message)
+    kelno_tool_test(krun.reproducer.${file} krun ARGS "${reproducers}/${file}.code" --ticks 2
+                    STDERR "${message}" EMPTY_WORKDIR ENVIRONMENT "XDG_DATA_HOME=${reproducerUser}")
+  endforeach()
+endif()
