@@ -5,8 +5,10 @@
 //
 // The pair's ratio (BM_SleepingObjects_Vm / BM_SleepingObjects_Lua) is the figure of interest:
 // the cost of one wake-up and one suspension per object and tick. The VM case is checked once
-// before timing (every object must have counted once per pass); a wrong count skips it with an
-// error. The VM benchmark reports the allocations per pass ("allocs/iter"; operator new only).
+// before timing (every object must have counted once per pass) and once after it (no sleeper
+// stopped meanwhile); a wrong count skips it with an error. The sleepers' backward jump counts
+// towards the loop limit across their sleeps, so they get the highest "maxlooplimit", 1000000
+// passes. The VM benchmark reports the allocations per pass ("allocs/iter"; operator new only).
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>
@@ -59,6 +61,7 @@ void BM_SleepingObjects_Vm(benchmark::State& state) {
         auto* object = new TKelnoVar(TString(("s" + std::to_string(i)).c_str()));
         world.universe()->addObject(object);
         object->loadCompiledScript(code);
+        object->setMaxLoopLimit(1000000);
     }
     // The first pass runs "created" (each counts and sleeps); the next ones wake every sleeper.
     world.universe()->tick();
@@ -71,10 +74,18 @@ void BM_SleepingObjects_Vm(benchmark::State& state) {
         return;
     }
     size_t allocations = 0;
+    const double timedFrom = woke(world.universe());
     for (auto _ : state) {
         const size_t start = allocationCount;
         world.universe()->tick();
         allocations += allocationCount - start;
+    }
+    const double expected = static_cast<double>(sleepers) * static_cast<double>(state.iterations());
+    if (woke(world.universe()) - timedFrom != expected) {
+        state.SkipWithError(("sleepers: " + std::to_string(woke(world.universe()) - timedFrom) + " woke, " +
+                             std::to_string(expected) + " expected")
+                                .c_str());
+        return;
     }
     state.counters["allocs/iter"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));

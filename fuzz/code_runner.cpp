@@ -1,7 +1,8 @@
 // Compiled script bytes of any contents, run with the whole engine installed (natives, calls
 // into objects, object creation, events): the main code and then every function of the class,
-// each from its start, by an object whose loop limit is 100, then a few ticks of the universe. No input may
-// crash the interpreter or make the sanitizers report; what the runs compute is not checked.
+// each from its start, by an object whose loop limit is 100 and whose element budget is 100000,
+// then a few ticks of the universe. No input may crash the interpreter or make the sanitizers
+// report; what the runs compute is not checked.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     universe->addObject(runner);
     TScriptState* state = runner->createScriptState();
     runner->setMaxLoopLimit(100);
+    // A tenth of the default keeps each input fast; what stops at a budget stops at any.
+    state->elementBudget = TScriptState::defaultElementBudget / 10;
     auto* script = new TCompiledScript(TString(""));
     script->loadCode(fuzz_support::toText(data, size));
     state->setCompiledScript(script);

@@ -27,6 +27,8 @@ public:
     // The loop limit of an object until its script sets "maxlooplimit", and the limit of a run
     // whose object has no script state.
     static constexpr int defaultLoopLimit = 10000;
+    // The array elements one run may make (see elementBudget).
+    static constexpr int defaultElementBudget = 1000000;
 
     // No compiled script, empty queue, no timeout, default loop limit, missing functions logged.
     explicit TScriptState(TKelnoVar* owner);
@@ -87,6 +89,10 @@ public:
     // Who catches the owner's events; null until someone does; owned.
     TEventObject* eventObject = nullptr;
     int loopLimit = defaultLoopLimit;
+    // The array elements a run of the owner's code may make, counted by every command that makes
+    // them; the command that would pass it stops the run. Downloaded code must not exhaust the
+    // memory of the client; a million elements is far more than any script needs in one run.
+    int elementBudget = defaultElementBudget;
     uint8_t logMissingFunctions = 1;
     // Script error texts; may be null; owned.
     TStringList* scriptErrors = nullptr;

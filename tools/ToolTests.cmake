@@ -41,3 +41,4 @@ function(kelno_tool_test name tool)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
 endfunction()
+

@@ -5,6 +5,7 @@
 #include "script/TScriptFunction.h"
 #include "vm/CodeFormat.h"
 #include "vm/CodeFusion.h"
+#include "vm/Interpreter.h"
 #include "vm/Opcodes.h"
 #include "vm/TCompiledScript.h"
 
@@ -69,6 +70,13 @@ void CodeReader::read(const TString& bytes, TCompiledScript& script) {
     std::vector<TScriptCom>& code = script.code;
     code.resize(reader.used_);
     while (reader.fuseAt_ + 1 < code.size()) reader.fuseAt_ = vm::fuseStep(code, reader.fuseAt_);
+    // A jump to its own position or before it can repeat code without an opcode 9: it counts
+    // towards the loop limit as well, with the counters of opcode 9.
+    for (size_t i = 0; i < code.size(); ++i) {
+        const TScriptCom& command = code[i];
+        if (vm::opcodeFacts(command.opcode).jumps && vm::operandIndex(command.number) <= static_cast<int64_t>(i))
+            script.loopCounterPositions.push_back(static_cast<int32_t>(i));
+    }
 }
 
 inline TScriptCom* CodeReader::startCommand(uint8_t opcode) {

@@ -52,8 +52,10 @@ TString exactNumberText(double value) {
 void putNumber(std::string& out, double number, bool omitZero) {
     constexpr double int32Low = -2147483648.0;
     constexpr double int32High = 2147483647.0;
-    const double whole = std::floor(number + 0.0001);
-    if (std::fabs(whole - number) <= 0.0001 && whole >= int32Low && whole <= int32High) {
+    // Only an exact whole number goes out as an integer: one merely near it (2.99999) would
+    // read back as the whole number, and a saved class would compute otherwise.
+    const double whole = std::trunc(number);
+    if (whole == number && whole >= int32Low && whole <= int32High) {
         const auto n = static_cast<int32_t>(whole);
         if (n == 0 && omitZero) return;
         if (n >= -127 && n <= 127) {
@@ -114,12 +116,27 @@ bool writesNumber(const TScriptCom& command) {
     return command.operandKind == TScriptCom::operandNumber || command.number != 0;
 }
 
+const TString& publicPrefix() {
+    static const TString* const prefix = new TString("public.");
+    return *prefix;
+}
+
 TString storedFunctionName(const TScriptFunction* function) {
-    static const TString* const publicPrefix = new TString("public.");
     static const TString* const publicSoapPrefix = new TString("publicsoap.");
-    if (function->accessLevel == TScriptFunction::accessPublic) return *publicPrefix + function->name;
+    if (function->accessLevel == TScriptFunction::accessPublic) return publicPrefix() + function->name;
     if (function->accessLevel == TScriptFunction::accessPublicSoap) return *publicSoapPrefix + function->name;
     return function->name;
+}
+
+// An event function of an object named "public" or "publicsoap" would read back as a public
+// function of the event's name: the reader takes such a prefix off before it splits the name.
+// Another "public." before it comes off instead and leaves the event function's name, which
+// older readers take the same way; event functions are public whatever the prefix says.
+TString storedEventName(const TScriptFunction* function) {
+    static const TString* const publicSoapPrefix = new TString("publicsoap.");
+    const TString& name = function->name;
+    if (name.startsWith(publicPrefix()) || name.startsWith(*publicSoapPrefix)) return publicPrefix() + name;
+    return name;
 }
 
 }  // namespace
@@ -159,7 +176,7 @@ TString CodeWriter::write(const TCompiledScript& script) {
         for (const TScriptFunction* function : script.tableOrder()) {
             putBE32(out, static_cast<uint32_t>(function->instruction));
             const bool isEvent = dynamic_cast<const TEventFunction*>(function) != nullptr;
-            putText(out, isEvent ? function->name : storedFunctionName(function));
+            putText(out, isEvent ? storedEventName(function) : storedFunctionName(function));
         }
     });
     putSegment(out, segmentStrings, [&] {

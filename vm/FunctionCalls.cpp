@@ -158,10 +158,7 @@ public:
             if (member->loopCounterPositions.empty()) continue;
             Saved saved{TVarHandle(member), {}};
             saved.values.reserve(member->loopCounterPositions.size());
-            for (int32_t position : member->loopCounterPositions) {
-                const bool inside = position >= 0 && position < static_cast<int32_t>(member->code.size());
-                saved.values.push_back(inside ? member->code[position].number : 0);
-            }
+            for (int32_t position : member->loopCounterPositions) saved.values.push_back(member->loopCounter(position));
             saved_.push_back(std::move(saved));
         }
     }
@@ -170,12 +167,8 @@ public:
             TCompiledScript* script = asCompiledScript(dynamic_cast<TScript*>(saved.script.get()));
             // Gone, or reloaded with counters of its own.
             if (!script || saved.values.size() != script->loopCounterPositions.size()) continue;
-            for (size_t i = 0; i < saved.values.size(); ++i) {
-                const int32_t position = script->loopCounterPositions[i];
-                if (position >= 0 && position < static_cast<int32_t>(script->code.size())) {
-                    script->code[position].number = saved.values[i];
-                }
-            }
+            for (size_t i = 0; i < saved.values.size(); ++i)
+                script->setLoopCounter(script->loopCounterPositions[i], saved.values[i]);
             script->countersClean = 0;
         }
     }
@@ -222,10 +215,7 @@ void resetLoopCountersKeepingRunning(TScriptMachineImpl& machine, TCompiledScrip
         saved.frameDepth = machine.frameCount();
         saved.script = member;
         saved.values.reserve(member->loopCounterPositions.size());
-        for (int32_t position : member->loopCounterPositions) {
-            const bool inside = position >= 0 && position < static_cast<int32_t>(member->code.size());
-            saved.values.push_back(inside ? member->code[position].number : 0);
-        }
+        for (int32_t position : member->loopCounterPositions) saved.values.push_back(member->loopCounter(position));
         machine.savedLoopCounters.push_back(std::move(saved));
     }
     script->resetLoopCounters();

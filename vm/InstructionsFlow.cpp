@@ -32,9 +32,18 @@ void tellScript(M& m, const TString& text) {
 
 // --- control flow -------------------------------------------------------------------------------
 
-int jumpTo(M& m, const C& c) {
+int loopLimitExceeded(M& m) {
+    return stopRun(m, "Loop limit exceeded");
+}
+
+// A jump to its own position or before it (the index has moved past the command) counts on
+// the command, so that no code repeats without bound; each command counts alone, so nested
+// loops that stay within the limit each pass.
+int jumpTo(M& m, C& c) {
     const int32_t target = operandIndex(c.number);
     if (target < 0) return failRun(m);
+    if (target < m.instructionIndex && static_cast<int64_t>(++c.jumpCount) > m.loopLimit)
+        return loopLimitExceeded(m);
     m.instructionIndex = target;
     return keepRunning;
 }
@@ -44,7 +53,7 @@ int runJmp(M& m, C& c) {
 }
 
 // Pops the condition unless keep is set and the jump is taken.
-int conditionalJump(M& m, const C& c, bool onTrue, bool keepWhenJumping) {
+int conditionalJump(M& m, C& c, bool onTrue, bool keepWhenJumping) {
     if (!has(m, 1)) return failRun(m);
     const bool jump = (m.topCell->number != 0) == onTrue;
     if (!(jump && keepWhenJumping)) m.pop();
@@ -150,8 +159,7 @@ int runSleep(M& m, C&) {
 int runLoop(M& m, C& c) {
     c.number += 1.0;
     if (c.number <= m.loopLimit) return keepRunning;
-    tellScript(m, TString("Loop limit exceeded") + m.getPositionText());
-    return failRun(m);
+    return loopLimitExceeded(m);
 }
 
 int runBase(M& m, C&) {

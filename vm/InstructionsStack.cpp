@@ -143,7 +143,10 @@ int runSwap(M& m, C&) {
 
 int runPop(M& m, C&) {
     if (!has(m, 1)) return failRun(m);
+    TScriptStackCell* popped = m.topCell;
     m.pop();
+    // A temporary array dropped in a loop would otherwise pile up until the run ends.
+    if (popped->kind >= TScriptStackCell::kindObject) m.releasePopped(popped);
     return keepRunning;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/TList.h"
 #include "base/TStringList.h"
@@ -71,6 +72,26 @@ bool isNumberArray(TKelnoVar* object) {
     return dynamic_cast<TNumberArrayVar<short>*>(object) || dynamic_cast<TNumberArrayVar<double>*>(object);
 }
 
+// The elements that storing a resolved value into an array copies along with it: those below an
+// object (an array copied into itself doubles), counted only as far as the run's budget reaches.
+int64_t elementsOfCopy(const M& m, const Cell* value) {
+    TKelnoVar* object = value->kind == Cell::kindObject ? value->object() : nullptr;
+    if (!object || !object->elements) return 0;
+    int64_t count = 0;
+    std::vector<const TKelnoVar*> pending{object};
+    while (!pending.empty() && count <= m.elementsLeft) {
+        const TKelnoVar* holder = pending.back();
+        pending.pop_back();
+        if (!holder->elements) continue;
+        count += holder->elements->count();
+        for (int i = 0; i < holder->elements->count(); ++i) {
+            const auto* element = static_cast<const TKelnoVar*>(holder->elements->get(i));
+            if (element && element->elements) pending.push_back(element);
+        }
+    }
+    return count;
+}
+
 // Stores a resolved value by its kind: insert at index (-1 appends). Other kinds store nothing.
 void insertValue(TKelnoVar* array, int index, Cell* value) {
     switch (value->kind) {
@@ -115,11 +136,12 @@ void clampRange(int32_t length, int32_t start, int32_t count, int32_t& from, int
 
 // --- building arrays ----------------------------------------------------------------------------
 
-int runArrlit(M& m, C&) {
+int runArrlit(M& m, C& c) {
     if (!has(m, 1)) return failRun(m);
     TKelnoVar* array = newTemporaryArray(m);
     while (m.topIndex >= 0 && m.topCell->kind != Cell::kindMarker) {
         resolve(m.topCell, &m);
+        if (!spendElements(m, c, 1 + elementsOfCopy(m, m.topCell))) return failRun(m);
         insertValue(array, -1, m.topCell);
         m.pop();
     }
@@ -128,9 +150,10 @@ int runArrlit(M& m, C&) {
     return keepRunning;
 }
 
-int runNewarr(M& m, C&) {
+int runNewarr(M& m, C& c) {
     if (!has(m, 1)) return failRun(m);
     const int32_t n = sizeOperand(m.topCell);
+    if (!spendElements(m, c, n)) return failRun(m);
     TKelnoVar* array = newTemporaryArray(m);
     for (int32_t i = 0; i < n; ++i) array->insertArrayCellFloat(-1, 0);
     setObject(m.topCell, array);
@@ -138,36 +161,41 @@ int runNewarr(M& m, C&) {
 }
 
 // Gives every owned element of the array n zeros one level down. Elements that are native, or
-// that only refer to another object, are not the array's to change.
-void addDimension(TKelnoVar* array, int32_t n, int depth) {
-    if (!array || !array->elements || depth > maxDimensionDepth) return;
+// that only refer to another object, are not the array's to change. Each size is capped but
+// their product is not: every element's n zeros come out of the run's element budget, and false
+// means the budget stopped the command (what was added stays).
+bool addDimension(M& m, const C& c, TKelnoVar* array, int32_t n, int depth) {
+    if (!array || !array->elements || depth > maxDimensionDepth) return true;
     for (int i = 0; i < array->elements->count(); ++i) {
         auto* element = static_cast<TKelnoVar*>(array->elements->get(i));
         if (!element || element->objectKind == TKelnoVar::objectNative || element->reference) continue;
         if (element->valueKind == TKelnoVar::valueObject &&
             element->arrayMarker == TKelnoVar::arrayMarkerArray) {
-            addDimension(element, n, depth + 1);
+            if (!addDimension(m, c, element, n, depth + 1)) return false;
             continue;
         }
+        if (!spendElements(m, c, n)) return false;
         element->valueKind = TKelnoVar::valueObject;
         element->arrayMarker = TKelnoVar::arrayMarkerArray;
         for (int32_t k = 0; k < n; ++k) element->insertArrayCellFloat(-1, 0);
     }
+    return true;
 }
 
-int runAdddim(M& m, C&) {
+int runAdddim(M& m, C& c) {
     if (!has(m, 2)) return failRun(m);
     const int32_t n = sizeOperand(m.topCell);
     m.pop();
-    addDimension(m.topCell->object(), n, 0);
+    if (!addDimension(m, c, m.topCell->object(), n, 0)) return failRun(m);
     return keepRunning;
 }
 
-int runSetsize(M& m, C&) {
+int runSetsize(M& m, C& c) {
     if (!has(m, 2)) return failRun(m);
     const int32_t n = sizeOperand(m.topCell);
     TKelnoVar* array = below(m, 1)->object();
     if (array && array->objectKind == TKelnoVar::objectPlain) {
+        if (!spendElements(m, c, std::max(n - array->getArraySize(), 0))) return failRun(m);
         // Each step must change the size; an object that ignores the change ends the loop.
         for (int size = array->getArraySize(); size != n;) {
             if (size < n) {
@@ -220,7 +248,7 @@ int runElem2(M& m, C&) {
     return keepRunning;
 }
 
-int runSlice(M& m, C&) {
+int runSlice(M& m, C& c) {
     if (!has(m, 3)) return failRun(m);
     const int32_t count = scriptNumberToInt(m.topCell->number);
     const int32_t start = scriptNumberToInt(below(m, 1)->number);
@@ -233,6 +261,7 @@ int runSlice(M& m, C&) {
     int32_t from = 0;
     int32_t to = 0;
     clampRange(array->getArraySize(), start, count, from, to);
+    if (!spendElements(m, c, to - from)) return failRun(m);
     TKelnoVar* part = newTemporaryArray(m);
     for (int32_t k = from; k < to; ++k) part->insertArrayCellObject(-1, array->getArrayCellObject(k));
     setObject(m.topCell, part);
@@ -241,12 +270,15 @@ int runSlice(M& m, C&) {
 
 // --- changing elements --------------------------------------------------------------------------
 
-int runSetelem(M& m, C&) {
+int runSetelem(M& m, C& c) {
     if (!has(m, 3)) return failRun(m);
     Cell* value = m.topCell;
     resolve(value, &m);
     const int32_t index = scriptNumberToInt(below(m, 1)->number);
-    if (TKelnoVar* array = below(m, 2)->object()) setValue(array, index, value);
+    if (TKelnoVar* array = below(m, 2)->object()) {
+        if (!spendElements(m, c, elementsOfCopy(m, value))) return failRun(m);
+        setValue(array, index, value);
+    }
     cutStackTo(m, m.topIndex - 3);
     return keepRunning;
 }
@@ -287,10 +319,13 @@ int runSetelem2(M& m, C&) {
     return keepRunning;
 }
 
-int runAppend(M& m, C&) {
+int runAppend(M& m, C& c) {
     if (!has(m, 2)) return failRun(m);
     resolve(m.topCell, &m);
-    if (TKelnoVar* array = below(m, 1)->object()) insertValue(array, -1, m.topCell);
+    if (TKelnoVar* array = below(m, 1)->object()) {
+        if (!spendElements(m, c, 1 + elementsOfCopy(m, m.topCell))) return failRun(m);
+        insertValue(array, -1, m.topCell);
+    }
     cutStackTo(m, m.topIndex - 2);
     return keepRunning;
 }
@@ -314,7 +349,7 @@ int runRemove(M& m, C&) {
     return keepRunning;
 }
 
-int runSetorappend(M& m, C&) {
+int runSetorappend(M& m, C& c) {
     if (!has(m, 3)) return failRun(m);
     const int32_t index = scriptNumberToInt(m.topCell->number);
     Cell* value = below(m, 1);
@@ -323,6 +358,7 @@ int runSetorappend(M& m, C&) {
         if (index >= 0 && index < array->getArraySize()) {
             setValue(array, index, value);
         } else {
+            if (!spendElements(m, c, 1 + elementsOfCopy(m, value))) return failRun(m);
             insertValue(array, -1, value);
         }
     }
@@ -330,12 +366,15 @@ int runSetorappend(M& m, C&) {
     return keepRunning;
 }
 
-int runInsert(M& m, C&) {
+int runInsert(M& m, C& c) {
     if (!has(m, 3)) return failRun(m);
     const int32_t index = scriptNumberToInt(m.topCell->number);
     Cell* value = below(m, 1);
     resolve(value, &m);
-    if (TKelnoVar* array = below(m, 2)->object()) insertValue(array, index, value);
+    if (TKelnoVar* array = below(m, 2)->object()) {
+        if (!spendElements(m, c, 1 + elementsOfCopy(m, value))) return failRun(m);
+        insertValue(array, index, value);
+    }
     cutStackTo(m, m.topIndex - 3);
     return keepRunning;
 }
@@ -417,7 +456,7 @@ int runEnds(M& m, C&) {
     return keepRunning;
 }
 
-int runTokenize(M& m, C&) {
+int runTokenize(M& m, C& c) {
     if (!has(m, 2)) return failRun(m);
     TStringList tokens;
     tokens.tokenize(below(m, 1)->text, m.topCell->text);
@@ -426,6 +465,7 @@ int runTokenize(M& m, C&) {
         setObject(m.topCell, nullptr);
         return keepRunning;
     }
+    if (!spendElements(m, c, tokens.count())) return failRun(m);
     TKelnoVar* array = newTemporaryArray(m);
     for (int i = 0; i < tokens.count(); ++i) array->insertArrayCellString(-1, tokens.at(i));
     setObject(m.topCell, array);
@@ -438,7 +478,7 @@ int runTr(M& m, C&) {
     return keepRunning;
 }
 
-int runFindallstr(M& m, C&) {
+int runFindallstr(M& m, C& c) {
     if (!has(m, 2)) return failRun(m);
     const TString sub = m.topCell->text;
     m.pop();
@@ -448,6 +488,7 @@ int runFindallstr(M& m, C&) {
     if (n > 0) {
         for (int i = 0; i + n <= s.length(); ++i) {
             if (std::memcmp(s.text() + i, sub.text(), static_cast<size_t>(n)) == 0) {
+                if (!spendElements(m, c, 1)) return failRun(m);
                 positions->insertArrayCellFloat(-1, i);
             }
         }

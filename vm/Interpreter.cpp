@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
+#include "base/THashList.h"
 #include "base/TList.h"
+#include "script/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptState.h"
@@ -75,6 +78,22 @@ void cutStackTo(TScriptMachineImpl& machine, int index) {
     machine.topCell = machine.cellAt(index);
 }
 
+int stopRun(TScriptMachineImpl& machine, const TString& message) {
+    TKelnoVar* owner = machine.thiso();
+    if (owner && owner->scriptState) scriptDebugMessage(owner->scriptState, message + machine.getPositionText());
+    return failRun(machine);
+}
+
+void reportElementBudget(TScriptMachineImpl& machine, const TScriptCom& command) {
+    const char* name = opcodeFacts(command.storedOpcode()).name;
+    TString message("Element budget exceeded by ");
+    message += name ? name : "command";
+    message += " at command ";
+    message += machine.instructionIndex - 1;
+    TKelnoVar* owner = machine.thiso();
+    if (owner && owner->scriptState) scriptDebugMessage(owner->scriptState, message + machine.getPositionText());
+}
+
 }  // namespace vm
 
 int TScriptMachineImpl::run() {
@@ -83,27 +102,46 @@ int TScriptMachineImpl::run() {
     if (!script) return vm::runFailed;
     TKelnoVar* owner = thiso();
     loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : TScriptState::defaultLoopLimit;
+    elementsLeft = owner && owner->scriptState ? std::max(owner->scriptState->elementBudget, 0)
+                                               : TScriptState::defaultElementBudget;
 
     const vm::DispatchTable& table = vm::dispatchTable();
     TScriptFunction* codeFunction = function;
     std::vector<TScriptCom>* code = &script->code;
-    for (;;) {
-        if (function != codeFunction) {
-            // A call or return switched functions: the code is that function's script's.
-            codeFunction = function;
-            TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
-            if (!current) return vm::failRun(*this);
-            code = &current->code;
+    // Our code throws nothing, but the standard containers and operator new that the commands
+    // use report exhausted memory by std::bad_alloc. This is the one place it can leave a run:
+    // the run ends like one that hits a limit, and the client goes on with the next event.
+    try {
+        for (;;) {
+            if (function != codeFunction) {
+                // A call or return switched functions: the code is that function's script's.
+                codeFunction = function;
+                TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
+                if (!current) return vm::failRun(*this);
+                code = &current->code;
+            }
+            if (instructionIndex < 0) return vm::failRun(*this);
+            if (instructionIndex >= static_cast<int32_t>(code->size())) {
+                if (continueWithJoinedCode()) continue;
+                finishRun();
+                return vm::runEnded;
+            }
+            TScriptCom& command = (*code)[instructionIndex++];
+            const int status = table[command.opcode](*this, command);
+            if (status != vm::keepRunning) return status;
         }
-        if (instructionIndex < 0) return vm::failRun(*this);
-        if (instructionIndex >= static_cast<int32_t>(code->size())) {
-            if (continueWithJoinedCode()) continue;
-            finishRun();
-            return vm::runEnded;
-        }
-        TScriptCom& command = (*code)[instructionIndex++];
-        const int status = table[command.opcode](*this, command);
-        if (status != vm::keepRunning) return status;
+    } catch (const std::bad_alloc&) {
+        return stopAfterAllocationFailure();
+    }
+}
+
+int TScriptMachineImpl::stopAfterAllocationFailure() {
+    // The failed request was large as a rule, so the message and the cleaning can still
+    // allocate; should they fail too, the caller's reset frees what is left.
+    try {
+        return vm::stopRun(*this, "Out of memory");
+    } catch (const std::bad_alloc&) {
+        return vm::runFailed;
     }
 }
 
@@ -132,6 +170,48 @@ void TScriptMachineImpl::freeUnusedTemporaries() {
         if (std::find(inUse.begin(), inUse.end(), object) != inUse.end()) continue;
         temporaries.erase(temporaries.begin() + static_cast<std::ptrdiff_t>(i));
         delete object;
+    }
+}
+
+namespace vm {
+
+namespace {
+
+// True when nothing but the array's own cells refers to the array or anything below it, so
+// that deleting it changes nothing a script can see. Anything other than a plain array tree
+// (variables, a script state, pins, a link that someone holds) says no.
+bool nothingRefersTo(TKelnoVar* array) {
+    std::vector<TKelnoVar*> pending{array};
+    while (!pending.empty()) {
+        TKelnoVar* object = pending.back();
+        pending.pop_back();
+        if (object->ownLink && object->ownLink->referenceCount > 0) return false;
+        if (object->pinCount > 0 || object->scriptState) return false;
+        if (object->variables && object->variables->count() > 0) return false;
+        if (!object->elements) continue;
+        for (int i = 0; i < object->elements->count(); ++i) {
+            if (auto* element = static_cast<TKelnoVar*>(object->elements->get(i))) pending.push_back(element);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+}  // namespace vm
+
+void TScriptMachineImpl::releasePopped(TScriptStackCell* popped) {
+    if (popped->kind < TScriptStackCell::kindObject) return;
+    TKelnoVar* object = popped->object();
+    if (!vm::isTemporary(object) || object->arrayMarker != TKelnoVar::arrayMarkerArray) return;
+    // The popped cell's own count goes first; the cell is above the top and read no more.
+    popped->objectHandle.reset();
+    if (!vm::nothingRefersTo(object)) return;
+    for (size_t i = temporaries.size(); i-- > 0;) {
+        if (temporaries[i] != object) continue;
+        temporaries.erase(temporaries.begin() + static_cast<std::ptrdiff_t>(i));
+        delete object;
+        return;
     }
 }
 
@@ -179,12 +259,8 @@ void TScriptMachineImpl::restoreLoopCounters(int frameDepth) {
         TCompiledScript* script = vm::asCompiledScript(saved.script);
         // Code loaded since then has counters of its own.
         if (script && saved.values.size() == script->loopCounterPositions.size()) {
-            for (size_t i = 0; i < saved.values.size(); ++i) {
-                const int32_t position = script->loopCounterPositions[i];
-                if (position >= 0 && position < static_cast<int32_t>(script->code.size())) {
-                    script->code[position].number = saved.values[i];
-                }
-            }
+            for (size_t i = 0; i < saved.values.size(); ++i)
+                script->setLoopCounter(script->loopCounterPositions[i], saved.values[i]);
             script->countersClean = 0;
         }
         savedLoopCounters.pop_back();

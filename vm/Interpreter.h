@@ -69,6 +69,25 @@ int failRun(TScriptMachineImpl& machine);
 // Cuts the stack back so that index is the top index (-1: empty).
 void cutStackTo(TScriptMachineImpl& machine, int index);
 
+// Tells thiso's script the message followed by the position of the running command, then
+// cleans the machine up and gives status 1: a run stopped by one of its limits.
+int stopRun(TScriptMachineImpl& machine, const TString& message);
+
+// The diagnostic of a command that would make more elements than the run may still make.
+void reportElementBudget(TScriptMachineImpl& machine, const TScriptCom& command);
+
+// Takes count elements that the command is about to make from the run's element budget; past
+// the budget nothing is taken, the command is reported and the result is false: the operation
+// then ends the run with failRun before making anything.
+inline bool spendElements(TScriptMachineImpl& machine, const TScriptCom& command, int64_t count) {
+    if (count <= machine.elementsLeft) {
+        machine.elementsLeft -= count;
+        return true;
+    }
+    reportElementBudget(machine, command);
+    return false;
+}
+
 // The index of the first element of the array equal to the cell's plain value (a text, an
 // object or a number, compared by that kind); -1 for a null array, a cell of another kind or no
 // such element. Shared by opcodes 82 (indexof) and 138 (remove).

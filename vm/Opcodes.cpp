@@ -12,14 +12,15 @@ struct Basic {
     uint8_t opcode;
     const char* name;
     OperandUse operand;
+    bool jumps = false;
 };
 
 constexpr Basic basicOpcodes[] = {
-    {opJmp, "jmp", U::index},
-    {opJt, "jt", U::index},
-    {opJtk, "jtk", U::index},
-    {opJf, "jf", U::index},
-    {opJfk, "jfk", U::index},
+    {opJmp, "jmp", U::index, true},
+    {opJt, "jt", U::index, true},
+    {opJtk, "jtk", U::index, true},
+    {opJf, "jf", U::index, true},
+    {opJfk, "jfk", U::index, true},
     {opCall, "call", U::none},
     {opRet, "ret", U::none},
     {opSleep, "sleep", U::none},
@@ -127,9 +128,9 @@ constexpr Basic basicOpcodes[] = {
     {opInsert, "insert", U::none},
     {opCleararr, "cleararr", U::none},
     {opAdddim, "adddim", U::none},
-    {opWith, "with", U::index},
+    {opWith, "with", U::index, true},
     {opEndwith, "endwith", U::none},
-    {opForeach, "foreach", U::index},
+    {opForeach, "foreach", U::index, true},
     {opThis, "this", U::none},
     {opThiso, "thiso", U::none},
     {opPlayer, "player", U::none},
@@ -199,6 +200,7 @@ constexpr std::array<OpcodeFacts, 256> buildTable() {
     for (const Basic& b : basicOpcodes) {
         table[b.opcode].name = b.name;
         table[b.opcode].operand = b.operand;
+        table[b.opcode].jumps = b.jumps;
     }
     for (const Fused& f : fusedOpcodes) {
         OpcodeFacts& facts = table[f.opcode];

@@ -218,6 +218,9 @@ struct OpcodeFacts {
     // opcodes; 0 for every other opcode.
     uint8_t fusedLength = 0;
     uint8_t sequence[3] = {0, 0, 0};
+    // The command may jump to the command its number operand names (vm::jumpTo); a jump to its
+    // own position or before it counts towards the loop limit.
+    bool jumps = false;
 
     bool hasOperation() const { return name != nullptr; }
     bool isFused() const { return fusedLength != 0; }

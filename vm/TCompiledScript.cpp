@@ -386,12 +386,25 @@ void TCompiledScript::resetLoopCounters() {
     resetLoopCountersAt(0);
 }
 
+double TCompiledScript::loopCounter(int32_t position) const {
+    if (position < 0 || static_cast<size_t>(position) >= code.size()) return 0;
+    const TScriptCom& command = code[static_cast<size_t>(position)];
+    return vm::opcodeFacts(command.opcode).jumps ? command.jumpCount : command.number;
+}
+
+void TCompiledScript::setLoopCounter(int32_t position, double value) {
+    if (position < 0 || static_cast<size_t>(position) >= code.size()) return;
+    TScriptCom& command = code[static_cast<size_t>(position)];
+    if (vm::opcodeFacts(command.opcode).jumps) {
+        command.jumpCount = value > 0 ? static_cast<uint32_t>(std::min(value, 4294967295.0)) : 0;
+    } else {
+        command.number = value;
+    }
+}
+
 void TCompiledScript::resetLoopCountersAt(int depth) {
     if (!countersClean) {
-        for (int32_t position : loopCounterPositions) {
-            if (position >= 0 && static_cast<size_t>(position) < code.size())
-                code[static_cast<size_t>(position)].number = 0;
-        }
+        for (int32_t position : loopCounterPositions) setLoopCounter(position, 0);
         countersClean = 1;
     }
     if (depth >= maxJoinDepth) return;

@@ -107,6 +107,10 @@ public:
     // --- run state ------------------------------------------------------------------------------
     // Zeroes the loop counters unless they are clean, then does the same for the joined classes.
     void resetLoopCounters();
+    // The counter of the command at a loop-counter position: a jump counts in its jumpCount,
+    // opcode 9 in its number. 0 for a position outside the code, where setting does nothing.
+    double loopCounter(int32_t position) const;
+    void setLoopCounter(int32_t position, double value);
 
     // --- event catching -------------------------------------------------------------------------
     // Makes the owner catch the events of its event functions and those of the directly joined
@@ -143,7 +147,8 @@ public:
     uint32_t nameEvents = 0;
     // TEventFunction*, owned.
     TList eventFunctions;
-    // Positions of the loop-counter commands (opcode 9).
+    // Positions of the commands that count towards the loop limit: opcode 9 (in the order read),
+    // then the jumps to their own position or before it.
     std::vector<int32_t> loopCounterPositions;
     // 1 while the loop counters are zeroed for the coming run.
     uint8_t countersClean = 1;

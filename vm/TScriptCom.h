@@ -1,5 +1,6 @@
 // TScriptCom: one command of compiled script code as the loader keeps it: the opcode, which of
-// the operand fields is set, the text operand and the number operand.
+// the operand fields is set, the text operand and the number operand, and the count of the
+// command's backward jumps in the current run.
 //
 // The fusion pass of the loader may replace the opcode of a command by a fused one; fusedFrom
 // then remembers the opcode the command was read with, so that the writer gives back exactly
@@ -38,6 +39,7 @@ struct TScriptCom {
         operandKind = operandNone;
         fusedFrom = 0;
         textHash = 0;
+        jumpCount = 0;
         if (!text.sharesBufferWith(TString())) text.clear();
         number = 0;
     }
@@ -61,6 +63,10 @@ struct TScriptCom {
     uint8_t fusedFrom = 0;
     // getNameHash of text while the text operand is set (the name lookups compare it first).
     uint32_t textHash = 0;
+    // Times a jump of this command went to its own position or before it in the current run;
+    // compared with the loop limit. Only the positions in TCompiledScript::loopCounterPositions
+    // count. Its own field rather than the number (as opcode 9 counts): the number is the target.
+    uint32_t jumpCount = 0;
     TString text;
     double number = 0;
 };

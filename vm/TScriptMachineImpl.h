@@ -200,8 +200,14 @@ public:
     int run();
     // Frames released, the object chain emptied, unused temporaries deleted; the stack stays.
     void finishRun();
+    // Status 1 with an "Out of memory" message, for a run whose allocation failed.
+    int stopAfterAllocationFailure();
     // Deletes the temporaries that no stack cell up to the top and no chain entry holds.
     void freeUnusedTemporaries();
+    // The popped cell's object, when it is a temporary array that nothing refers to any more
+    // (no cell, chain entry, variable or handle holds it or any element below it), is deleted
+    // now rather than at the end of the run; anything else waits for the end of the run.
+    void releasePopped(TScriptStackCell* popped);
     // At the end of the current code: the main code of the next joined class of thiso's class
     // script becomes current; false when there is none.
     bool continueWithJoinedCode();
@@ -248,6 +254,9 @@ public:
 
     // The loop limit of the running run (thiso's "maxlooplimit" when the run started).
     int32_t loopLimit = TScriptState::defaultLoopLimit;
+    // The array elements the running run may still make (thiso's element budget when run()
+    // started, so a resumed run starts afresh); see vm::spendElements.
+    int64_t elementsLeft = TScriptState::defaultElementBudget;
     // Counter values of a script whose code an enclosing frame still runs, saved when a call
     // into another script reset them; put back when the frame at frameDepth returns.
     struct SavedLoopCounters {

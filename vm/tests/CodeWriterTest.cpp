@@ -65,8 +65,7 @@ TEST_F(CodeWriter, Numbers) {
         {"-32768 takes four bytes", 20, -32768, "14 F5 FF FF 80 00"},
         {"2147483647", 20, 2147483647.0, "14 F5 7F FF FF FF"},
         {"-2147483648", 20, -2147483648.0, "14 F5 80 00 00 00"},
-        {"2.99995 is 3", 20, 2.99995, "14 F3 03"},
-        {"3.00005 is 3", 20, 3.00005, "14 F3 03"},
+        {"2.0 is 2", 20, 2.0, "14 F3 02"},
         {"0.5 as text", 20, 0.5, "14 F6 30 2E 35 00"},
         {"-2.25 as text", 20, -2.25, "14 F6 2D 32 2E 32 35 00"},
         {"0 on pushn", 20, 0, "14 F3 00"},
@@ -83,6 +82,18 @@ TEST_F(CodeWriter, Numbers) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(savedCodeOf({numberCommand(row.opcode, row.number)}), row.expected) << row.name;
+}
+
+// A number near a whole number but not whole goes out as a text and reads back unchanged.
+TEST_F(CodeWriter, NumbersNearWholeNumbersKeepTheirValue) {
+    for (const double number : {2.99999, 3.00005, 0.00001, -0.00001, -7.99999999, 1e-300, 2147483646.99999}) {
+        TCompiledScript script{TString()};
+        script.code = {numberCommand(20, number)};
+        auto back = load(testing_support::bytes(script.saveCode()));
+        ASSERT_EQ(back->code.size(), 1u);
+        EXPECT_EQ(back->code[0].number, number) << number;
+        EXPECT_EQ(hex(payloadOf(testing_support::bytes(script.saveCode()), 4)).substr(0, 5), "14 F6") << number;
+    }
 }
 
 TEST_F(CodeWriter, StringIndexes) {
@@ -184,6 +195,11 @@ TEST_F(CodeWriter, RoundTrip) {
          seg(4, "14 F3 01 3C") + seg(4, "F3 02 14 F4 01") + segment(2, entry(3, "g") + bytesOf("00"))},
         {"fractions the engine form cannot keep",
          seg(4, "14 F6 \"1.23456789\" 00 14 F6 \"0.1234567891234\" 00")},
+        {"numbers near whole numbers", seg(4, "14 F6 \"2.99999\" 00 14 F6 \"0.00001\" 00 14 F6 \"-3.00004\" 00")},
+        // An object named "public" or "publicsoap" keeps its event functions.
+        {"event functions of objects named public",
+         functionTable({entry(1, "public.public.greet"), entry(2, "public.publicsoap.greet"), entry(3, "public.f")}) +
+             seg(4, "18 18 18 18")},
     };
     for (const Row& row : rows) {
         auto first = load(row.bytes);
@@ -197,8 +213,7 @@ TEST_F(CodeWriter, RoundTrip) {
 }
 
 // Malformed bytes: every load is safe, load(save(load(x))) = load(x), and saving again gives the
-// same bytes. (The number rules allow one exception, which these inputs do not reach: a number
-// within 0.0001 of a whole number, not itself whole, is saved as the whole number.)
+// same bytes.
 TEST_F(CodeWriter, RoundTripOfMalformedBytes) {
     const std::string valid =
         seg(1, "00 00 04 01") +

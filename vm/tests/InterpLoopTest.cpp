@@ -131,6 +131,68 @@ TEST_F(InterpLoop, LoopLimitStopsTheRunAtTheFirstCountBeyondIt) {
     }
 }
 
+// A loop without opcode 9 whose backward jt is taken `jumps` times.
+std::string jumpingLoop(int jumps) {
+    return "pushn 0\ntop: pushn 1\nadd\ndup\npushn " + std::to_string(jumps + 1) + "\nlt\njt top\nret";
+}
+
+TEST_F(InterpLoop, BackwardJumpsCountTowardsTheLoopLimit) {
+    struct Case {
+        const char* name;
+        std::string program;
+        int limit;  // 0: default
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"a jump to itself stops", "x: jmp x", 0, 1},
+        {"10000 backward jt pass", jumpingLoop(10000), 0, 3},
+        {"the 10001st backward jt stops", jumpingLoop(10001), 0, 1},
+        {"limit 100 passes 100", jumpingLoop(100), 100, 3},
+        {"limit 100 stops at 101", jumpingLoop(101), 100, 1},
+        // Each command counts alone: 10000 inner and 99 outer jumps, more than 10000 together.
+        {"100 x 100 nested loops pass",
+         "pushn 0\nouter: pushn 0\ninner: pushn 1\nadd\ndup\npushn 101\nlt\njt inner\npop\n"
+         "pushn 1\nadd\ndup\npushn 100\nlt\njt outer\nret",
+         0, 3},
+        {"forward jumps do not count", "pushn 0\njmp a\nb: jmp c\na: jmp b\nc: ret", 100, 3},
+        {"a growing cat loop ends", "pushs \"\"\ntop: pushs \"abc\"\ncat\njmp top", 0, 1},
+        {"with on nothing jumping back stops", "x: pushn 0\nwith x", 100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.program);
+        runner->setMaxLoopLimit(c.limit ? c.limit : TScriptState::defaultLoopLimit);
+        world.clearDebugMessages();
+        EXPECT_EQ(runMain(), c.status);
+        if (c.status == 1) {
+            ASSERT_EQ(world.debugMessages().size(), 1u);
+            EXPECT_EQ(world.debugMessages()[0].rfind("Loop limit exceeded", 0), 0u);
+        } else {
+            EXPECT_TRUE(world.debugMessages().empty());
+            // The counters start again at 0 in the next run.
+            EXPECT_EQ(runMain(), 3);
+        }
+        machine.reset();
+    }
+    runner->setMaxLoopLimit(TScriptState::defaultLoopLimit);
+}
+
+TEST_F(InterpLoop, BackwardJumpCountsSurviveACallIntoAJoinedClassAndBack) {
+    load(
+        ".func \"back\" back\n"
+        "pushn 0\ntop: pushn 1\nadd\nmark\ncallf \"out\"\npop\ndup\npushn 1000000\nlt\njt top\nret\n"
+        "back: pushn 0\nret");
+    TCompiledScript* joined = assembled("B", ".func \"out\" out\nret\nout: mark\ncallf \"back\"\nret");
+    ASSERT_TRUE(script->addJoinedClass(joined));
+    runner->setMaxLoopLimit(100);
+    world.clearDebugMessages();
+    EXPECT_EQ(runMain(), 1);
+    ASSERT_EQ(world.debugMessages().size(), 1u);
+    EXPECT_EQ(world.debugMessages()[0].rfind("Loop limit exceeded", 0), 0u);
+    script->removeJoinedClass(joined);
+    delete joined;
+}
+
 TEST_F(InterpLoop, RecursiveFibonacci) {
     load(R"(.func "fib" fib
             mark
