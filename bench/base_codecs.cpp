@@ -29,53 +29,9 @@
 
 #include "base/Compression.h"
 #include "base/FileStream.h"
-
-// --- allocation counter -------------------------------------------------------------------------
-
-namespace {
-std::atomic<long> allocationCount{0};
-}
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-
-void* malloc(size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-}
+#include "bench/MallocCounting.h"
 
 namespace {
-
-const bool allocatorFixed = [] {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    return true;
-}();
-
-class AllocationMeter {
-public:
-    explicit AllocationMeter(benchmark::State& state) : state_(state), start_(allocationCount.load()) {}
-    ~AllocationMeter() {
-        long used = allocationCount.load() - start_;
-        state_.counters["allocs"] =
-            benchmark::Counter(static_cast<double>(used) / static_cast<double>(state_.iterations()));
-    }
-
-private:
-    benchmark::State& state_;
-    long start_;
-};
 
 // Text-like input: compresses about as well as script and level text.
 std::string makeInput(size_t size) {

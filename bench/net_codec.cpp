@@ -29,51 +29,9 @@
 #include "base/Clock.h"
 #include "net/TKelnoConnection.h"
 #include "net/Wire.h"
+#include "bench/MallocCounting.h"
 
 namespace {
-std::atomic<long> allocationCount{0};
-}
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-
-void* malloc(size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-}
-
-namespace {
-
-const bool allocatorFixed = [] {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    return true;
-}();
-
-class AllocationMeter {
-public:
-    explicit AllocationMeter(benchmark::State& state) : state_(state), start_(allocationCount.load()) {}
-    ~AllocationMeter() {
-        const long used = allocationCount.load() - start_;
-        state_.counters["allocs"] =
-            benchmark::Counter(static_cast<double>(used) / static_cast<double>(state_.iterations()));
-    }
-
-private:
-    benchmark::State& state_;
-    long start_;
-};
 
 // Text-like packet data without line feeds.
 std::string packetText(size_t size, uint32_t seed) {
