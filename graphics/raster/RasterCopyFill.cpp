@@ -1,8 +1,10 @@
 // Copies, rotation, rectangle fills and the glyph coverage blit.
+#include <cstdint>
 #include <cstring>
 
 #include "graphics/raster/RasterKernels.h"
 #include "graphics/raster/RasterPixel.h"
+#include "graphics/raster/RasterSimd.h"
 
 using namespace raster;
 
@@ -84,6 +86,40 @@ void fillWords(uint8_t* row0, int type, int pitch, int width, int height, const 
     }
 }
 
+// One row of a 4-byte fill that stores `pixel`.
+void fillWordRow(uint8_t* p, int width, const uint8_t pixel[4]) {
+    uint32_t word;
+    std::memcpy(&word, pixel, 4);
+    int i = 0;
+#if KELNO_RASTER_SSE2
+    // Single pixels up to a 16-byte boundary, then aligned 16-byte stores.
+    for (; i < width && (reinterpret_cast<uintptr_t>(p + i * 4) & 15) != 0; ++i) std::memcpy(p + i * 4, &word, 4);
+    const __m128i four = _mm_set1_epi32(static_cast<int32_t>(word));
+    for (; i + 4 <= width; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(p + i * 4), four);
+#endif
+    for (; i < width; ++i) std::memcpy(p + i * 4, &word, 4);
+}
+
+// One row of a 4-byte fill that blends: every byte, alpha included, follows the same rule.
+void blendWordRow(uint8_t* p, int width, const uint8_t pixel[4], int keep) {
+    int i = 0;
+#if KELNO_RASTER_SSE2
+    uint32_t word;
+    std::memcpy(&word, pixel, 4);
+    const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(word));
+    const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(keep));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= width; i += 4) {
+        const __m128i old = simd::load4(p + i * 4);
+        const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), factor), 8);
+        const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), factor), 8);
+        // The kept shares are below 256; the byte sum wraps like the one-pixel code's.
+        simd::store4(p + i * 4, _mm_add_epi8(colour, _mm_packus_epi16(low, high)));
+    }
+#endif
+    for (int b = i * 4; b < width * 4; ++b) p[b] = fillChannel(pixel[b & 3], keep, p[b]);
+}
+
 }  // namespace
 
 void fillRect(uint8_t* destination, int type, int pitch, int x, int y, int width, int height, double red,
@@ -120,12 +156,9 @@ void fillRect(uint8_t* destination, int type, int pitch, int x, int y, int width
         uint8_t* p = row0 + static_cast<ptrdiff_t>(r) * pitch;
         if (size == 4) {
             if (keep == 0) {
-                uint32_t word;
-                std::memcpy(&word, pixel, 4);
-                for (int i = 0; i < width; ++i) std::memcpy(p + i * 4, &word, 4);
+                fillWordRow(p, width, pixel);
             } else {
-                // Every byte, alpha included, follows the same rule: one loop over the row's bytes.
-                for (int i = 0; i < width * 4; ++i) p[i] = fillChannel(pixel[i & 3], keep, p[i]);
+                blendWordRow(p, width, pixel, keep);
             }
         } else {
             for (int i = 0; i < width; ++i, p += 3) {
@@ -154,10 +187,37 @@ void blitCoverage(uint8_t* destination, int type, int pitch, int destinationX, i
     }
     const int ro = redOffset(type), bo = blueOffset(type);
     const bool alphaChannel = hasAlpha(type);
+#if KELNO_RASTER_SSE2
+    // 4-byte types: the colour as a pixel with alpha 0, the weight goes into the alpha byte.
+    uint8_t colourPixel[4] = {0, 0, 0, 0};
+    colourPixel[ro] = static_cast<uint8_t>(colour[0]);
+    colourPixel[1] = static_cast<uint8_t>(colour[1]);
+    colourPixel[bo] = static_cast<uint8_t>(colour[2]);
+    int32_t colourWord;
+    std::memcpy(&colourWord, colourPixel, 4);
+    const __m128i colourFour = _mm_set1_epi32(colourWord);
+    const __m128i alphaFactor = _mm_set1_epi16(static_cast<int16_t>(a));
+#endif
     for (int r = 0; r < height; ++r) {
         const uint8_t* cov = coverage + static_cast<ptrdiff_t>(coverageY + r) * coveragePitch + coverageX;
         uint8_t* p = destination + static_cast<ptrdiff_t>(destinationY + r) * pitch + destinationX * size;
-        for (int i = 0; i < width; ++i, p += size) {
+        int i = 0;
+#if KELNO_RASTER_SSE2
+        if (size == 4) {
+            const __m128i zero = _mm_setzero_si128();
+            for (; i + 4 <= width; i += 4, p += 16) {
+                int32_t four;
+                std::memcpy(&four, cov + i, 4);
+                if (four == 0) continue;
+                // w = (a * coverage) >> 8 for four pixels, moved to their alpha bytes.
+                __m128i weight = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+                weight = _mm_srli_epi16(_mm_mullo_epi16(weight, alphaFactor), 8);
+                weight = _mm_slli_epi32(_mm_unpacklo_epi16(weight, zero), 24);
+                simd::blend4(p, _mm_or_si128(colourFour, weight));
+            }
+        }
+#endif
+        for (; i < width; ++i, p += size) {
             const int w = ((a * cov[i]) >> 8) & 255;
             if (w == 0) continue;
             const int keep = 255 - w;
