@@ -9,7 +9,8 @@
 // The engine benchmark also reports, measured in the same run, its time divided by libpng's on
 // the same file ("vs_libpng"; the goal is at most 1.1) and the allocations one decode makes
 // through operator new ("allocs/decode": the decoder object and its frame record, the inflated
-// block, the canvas, the bitmap with its frame record and list, and for the palette file the
+// block, the canvas unless the inflated block becomes the canvas (a single non-interlaced image
+// of 8-bit samples), the bitmap with its frame record and list, and for the palette file the
 // palette). zlib's own inflate state comes from malloc and is not counted, for neither decoder.
 #include <benchmark/benchmark.h>
 #include <png.h>

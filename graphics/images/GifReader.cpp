@@ -64,12 +64,8 @@ bool prepareDescriptor(GifInput& input, const GifFileType* gif) {
 }
 
 // Interlaced images store rows in four passes: start 0 step 8, 4 step 8, 2 step 4, 1 step 2.
-void copyRows(TBitmapFrame& frame, const uint8_t* rows, bool interlaced) {
+void copyInterlacedRows(TBitmapFrame& frame, const uint8_t* rows) {
     const size_t width = static_cast<size_t>(frame.width);
-    if (!interlaced) {
-        std::memcpy(frame.data, rows, width * frame.height);
-        return;
-    }
     static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     int fileRow = 0;
     for (int pass = 0; pass < 4; ++pass) {
@@ -86,6 +82,7 @@ bool readImage(GifFileType* gif, GifInput& input, const GraphicControl& control,
     const int width = desc.Width, height = desc.Height;
     if (!isImageSizeAllowed(width, height)) return false;
     const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    // The rows in file order; they are the frame's pixels unless the image is interlaced.
     std::unique_ptr<uint8_t[], void (*)(uint8_t*)> rows(allocateBitmapBlock(bytes, false), freeBitmapBlock);
     if (!rows || DGifGetLine(gif, rows.get(), static_cast<int>(bytes)) == GIF_ERROR) return false;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -106,9 +103,13 @@ bool readImage(GifFileType* gif, GifInput& input, const GraphicControl& control,
     frame->height = height;
     frame->delay = control.delay;
     frame->disposal = control.disposal;
-    frame->data = allocateBitmapBlock(bytes, false);
-    if (!frame->data) return false;
-    copyRows(*frame, rows.get(), desc.Interlace);
+    if (desc.Interlace) {
+        frame->data = allocateBitmapBlock(bytes, false);
+        if (!frame->data) return false;
+        copyInterlacedRows(*frame, rows.get());
+    } else {
+        frame->data = rows.release();
+    }
     if (!bitmap->frames) bitmap->frames = new TList();
     bitmap->frames->add(frame.release());
     return true;

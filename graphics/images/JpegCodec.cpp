@@ -6,6 +6,7 @@
 // Those functions hold only plain C state (everything lives in one struct the caller owns), so
 // the jump skips no C++ destructor; the bitmap the reader allocated into belongs to the caller,
 // which deletes it after a failed read.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,10 @@
 namespace {
 
 constexpr size_t kBufferBytes = 4096;
+// The reader's input buffer. libjpeg decodes entropy-coded data on its fast path only while the
+// buffer holds a few kilobytes more than a macroblock can take (six blocks of 512 bytes for 4:2:0
+// colour), so a small buffer would keep it on its slow path most of the time.
+constexpr size_t kReadBufferBytes = 65536;
 
 struct JpegErrorManager {
     jpeg_error_mgr base;
@@ -55,7 +60,7 @@ size_t readFromStream(Stream* stream, uint8_t* buffer, size_t count) {
 struct JpegSource {
     jpeg_source_mgr base;
     Stream* stream;
-    JOCTET buffer[kBufferBytes];
+    JOCTET buffer[kReadBufferBytes];
 };
 
 void initSource(j_decompress_ptr) {}
@@ -64,7 +69,7 @@ void initSource(j_decompress_ptr) {}
 // cut file decode as far as it goes.
 boolean fillInput(j_decompress_ptr codec) {
     auto* source = reinterpret_cast<JpegSource*>(codec->src);
-    size_t count = readFromStream(source->stream, source->buffer, kBufferBytes);
+    size_t count = readFromStream(source->stream, source->buffer, kReadBufferBytes);
     if (count == 0) {
         WARNMS(codec, JWRN_JPEG_EOF);
         source->buffer[0] = 0xFF;
@@ -160,9 +165,16 @@ bool decodeJpeg(JpegRead* state, TBitmap* bitmap, Stream* stream) {
         ok = bitmap->data != nullptr && bitmap->width == width && bitmap->height == height &&
              bitmap->bytesPerPixel == components;
         if (ok) {
-            for (int y = 0; y < height; ++y) {
-                JSAMPROW row = bitmap->data + static_cast<size_t>(y) * components * width;
-                if (jpeg_read_scanlines(codec, &row, 1) != 1) break;
+            // Several rows per call: the library hands out as many as one of its row groups holds.
+            constexpr int kRowsPerCall = 16;
+            JSAMPROW rows[kRowsPerCall];
+            const size_t stride = static_cast<size_t>(components) * width;
+            for (int y = 0; y < height;) {
+                const int wanted = std::min(kRowsPerCall, height - y);
+                for (int i = 0; i < wanted; ++i) rows[i] = bitmap->data + static_cast<size_t>(y + i) * stride;
+                const int got = static_cast<int>(jpeg_read_scanlines(codec, rows, static_cast<JDIMENSION>(wanted)));
+                if (got <= 0) break;
+                y += got;
             }
             jpeg_finish_decompress(codec);
         }

@@ -125,6 +125,25 @@ void convertCgbiRow(uint8_t* pixel, int count) {
 }  // namespace
 
 void TMNGAnimation::decodeFrame(TMNGFrame* frame) {
+    if (scanlinesInCanvas && canvas && frame && frame == getFrame(0)) {
+        // The scanlines lie in the canvas itself (releaseCanvasBlock): each row is unfiltered
+        // where it was inflated and moved down over the filter bytes before it. A row's final
+        // place never reaches the unread rows after it, and the row above is read at its final
+        // place. Decoded once: the scanlines are gone afterwards.
+        scanlinesInCanvas = false;
+        const size_t canvasStride = size_t(canvasWidth) * (canvasBitsPerPixel / 8);
+        const int unit = canvasBitsPerPixel / 8;
+        for (int y = 0; y < canvasHeight; ++y) {
+            uint8_t* row = canvas + size_t(y) * (canvasStride + 1);
+            uint8_t* target = canvas + size_t(y) * canvasStride;
+            unfilter(row + 1, y > 0 ? target - canvasStride : nullptr, canvasStride, row[0], unit);
+            std::memmove(target, row + 1, canvasStride);
+        }
+        if (cgbi && unit == 4) {
+            for (int y = 0; y < canvasHeight; ++y) convertCgbiRow(canvas + size_t(y) * canvasStride, canvasWidth);
+        }
+        return;
+    }
     if (!frame || !canvas || frame->width <= 0 || frame->height <= 0 || !frame->data) return;
     const int outBits = outputBitsPerPixel(frame->colorType, frame->bitDepth);
     const int outBytes = (outBits + 7) / 8;

@@ -17,7 +17,8 @@ bool TImageAnimation::init(Stream* source) {
     if (!hasFrameData()) return false;
     if (!isImageSizeAllowed(canvasWidth, canvasHeight) || canvasBitsPerPixel <= 0) return false;
     const uint64_t bytes = uint64_t(canvasWidth) * uint64_t(canvasHeight) * uint64_t(canvasBitsPerPixel) / 8;
-    canvas = allocateBitmapBlock(bytes, !firstFrameCoversCanvas());
+    canvas = releaseCanvasBlock();
+    if (!canvas) canvas = allocateBitmapBlock(bytes, !firstFrameCoversCanvas());
     if (!canvas) return false;
     animating = frameCount > 1;
     return true;

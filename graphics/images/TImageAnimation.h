@@ -20,7 +20,8 @@ public:
     TImageAnimation& operator=(const TImageAnimation&) = delete;
 
     // Reads the stream (positioned at the file's first byte) with parsePicture, then makes a
-    // zeroed canvas of canvasWidth x canvasHeight x canvasBitsPerPixel / 8 bytes. Fails, with
+    // zeroed canvas of canvasWidth x canvasHeight x canvasBitsPerPixel / 8 bytes (not zeroed
+    // when the first frame covers it; the decoder's own block when it releases one). Fails, with
     // nothing allocated, when the picture is refused, when no frame holds pixel data, when the
     // canvas would be empty or beyond the image limits, or when it cannot be allocated.
     virtual bool init(Stream* source);
@@ -32,6 +33,9 @@ public:
     // True when the only frame's decode writes every byte of the canvas, so that zeroing the
     // canvas first would be wasted (the common single-image PNG).
     virtual bool firstFrameCoversCanvas() const { return false; }
+    // A block the decoder gives up to serve as the canvas (its only image's data, decoded in
+    // place), or null when it makes none; called by init, the canvas takes ownership.
+    virtual uint8_t* releaseCanvasBlock() { return nullptr; }
 
     TList frameList;  // the decoder's own frame records
     int32_t currentFrameIndex = 0;

@@ -52,6 +52,17 @@ bool TMNGAnimation::firstFrameCoversCanvas() const {
            (outputBitsPerPixel(frame->colorType, frame->bitDepth) + 7) / 8 * 8 == canvasBitsPerPixel;
 }
 
+uint8_t* TMNGAnimation::releaseCanvasBlock() {
+    if (!firstFrameCoversCanvas()) return nullptr;
+    TMNGFrame* frame = getFrame(0);
+    if (frame->interlaced || frame->bitDepth != 8 || frame->colorType == 4) return nullptr;
+    uint8_t* block = frame->data;
+    frame->data = nullptr;
+    frame->dataSize = 0;
+    scanlinesInCanvas = true;
+    return block;
+}
+
 int TMNGAnimation::makeNextBitmap() {
     if (currentFrameIndex >= frameCount) return 1000;
     TMNGFrame* frame = getFrame(currentFrameIndex);

@@ -47,6 +47,10 @@ public:
     bool parsePicture() override;
     bool hasFrameData() const override;
     bool firstFrameCoversCanvas() const override;
+    // The only image's scanline block, when its rows can become canvas rows where they lie: a
+    // non-interlaced image of 8-bit samples (not grey + alpha) covering the canvas. One large
+    // block per decode instead of two, and no freshly mapped pages written twice.
+    uint8_t* releaseCanvasBlock() override;
     // Writes one frame's pixels into the canvas, clipped to it. Nothing for a null frame or
     // canvas, a frame without a positive size or without all its data, and a frame whose bytes
     // per pixel differ from the canvas's.
@@ -58,4 +62,6 @@ public:
     int32_t ticksPerSecond = 100;
     int32_t globalTransparentIndex = -1;
     int32_t globalPaletteSize = 0;
+    // The canvas holds frame 0's scanlines, still to be decoded where they lie.
+    bool scanlinesInCanvas = false;
 };

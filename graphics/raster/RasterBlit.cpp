@@ -6,6 +6,7 @@
 
 #include "graphics/raster/RasterKernels.h"
 #include "graphics/raster/RasterPixel.h"
+#include "graphics/raster/RasterSimd.h"
 #include "graphics/raster/TPalette.h"
 
 using namespace raster;
@@ -82,13 +83,41 @@ struct RowJob {
     bool opaque;  // a stored pixel gets alpha 255 (type 4 into type 2, unscaled)
 };
 
+constexpr bool isFourByte(int type) {
+    return type == kPixelRGBA || type == kPixelBGRA;
+}
+
 // Contiguous rows take source column i for destination pixel i; scaled rows follow the counter.
 template <int S, int D, bool Blend, bool Contiguous>
 void blitRow(const RowJob& job) {
     constexpr int size = D == kPixelRGB || D == kPixelBGR ? 3 : (D == kPixelRGBA || D == kPixelBGRA ? 4 : 2);
     uint8_t* out = job.out;
     int64_t counter = job.counter;
-    for (int i = 0; i < job.count; ++i, out += size) {
+    int i = 0;
+#if KELNO_RASTER_SSE2
+    // Between 4-byte types four pixels go at a time; the loop below finishes the row.
+    if constexpr (isFourByte(S) && isFourByte(D)) {
+        const __m128i opaqueBits = _mm_set1_epi32(job.opaque ? static_cast<int32_t>(0xFF000000u) : 0);
+        for (; i + 4 <= job.count; i += 4, out += 16) {
+            __m128i pixels;
+            if constexpr (Contiguous) {
+                pixels = simd::load4(job.sourceRow + i * 4);
+            } else {
+                const int64_t c0 = counter >> 16, c1 = (counter + job.step) >> 16,
+                              c2 = (counter + 2 * job.step) >> 16, c3 = (counter + 3 * job.step) >> 16;
+                counter += 4 * job.step;
+                pixels = simd::gather4(job.sourceRow, c0 * 4, c1 * 4, c2 * 4, c3 * 4);
+            }
+            if constexpr (redOffset(S) != redOffset(D)) pixels = simd::swapRedBlue(pixels);
+            if constexpr (Blend) {
+                simd::blend4(out, pixels);
+            } else {
+                simd::store4(out, _mm_or_si128(pixels, opaqueBits));
+            }
+        }
+    }
+#endif
+    for (; i < job.count; ++i, out += size) {
         int column;
         if constexpr (Contiguous) {
             column = i;

@@ -1,8 +1,10 @@
 // Copies, rotation, rectangle fills and the glyph coverage blit.
+#include <cstdint>
 #include <cstring>
 
 #include "graphics/raster/RasterKernels.h"
 #include "graphics/raster/RasterPixel.h"
+#include "graphics/raster/RasterSimd.h"
 
 using namespace raster;
 
@@ -84,6 +86,47 @@ void fillWords(uint8_t* row0, int type, int pitch, int width, int height, const 
     }
 }
 
+// One row of a 4-byte fill that stores `pixel`.
+void fillWordRow(uint8_t* p, int width, const uint8_t pixel[4]) {
+    uint32_t word;
+    std::memcpy(&word, pixel, 4);
+    int i = 0;
+#if KELNO_RASTER_SSE2
+    // Single pixels up to a 16-byte boundary, then aligned 16-byte stores.
+    for (; i < width && (reinterpret_cast<uintptr_t>(p + i * 4) & 15) != 0; ++i) std::memcpy(p + i * 4, &word, 4);
+    const __m128i four = _mm_set1_epi32(static_cast<int32_t>(word));
+    for (; i + 16 <= width; i += 16) {
+        auto* out = reinterpret_cast<__m128i*>(p + i * 4);
+        _mm_store_si128(out, four);
+        _mm_store_si128(out + 1, four);
+        _mm_store_si128(out + 2, four);
+        _mm_store_si128(out + 3, four);
+    }
+    for (; i + 4 <= width; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(p + i * 4), four);
+#endif
+    for (; i < width; ++i) std::memcpy(p + i * 4, &word, 4);
+}
+
+// One row of a 4-byte fill that blends: every byte, alpha included, follows the same rule.
+void blendWordRow(uint8_t* p, int width, const uint8_t pixel[4], int keep) {
+    int i = 0;
+#if KELNO_RASTER_SSE2
+    uint32_t word;
+    std::memcpy(&word, pixel, 4);
+    const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(word));
+    const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(keep));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= width; i += 4) {
+        const __m128i old = simd::load4(p + i * 4);
+        const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), factor), 8);
+        const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), factor), 8);
+        // The kept shares are below 256; the byte sum wraps like the one-pixel code's.
+        simd::store4(p + i * 4, _mm_add_epi8(colour, _mm_packus_epi16(low, high)));
+    }
+#endif
+    for (int b = i * 4; b < width * 4; ++b) p[b] = fillChannel(pixel[b & 3], keep, p[b]);
+}
+
 }  // namespace
 
 void fillRect(uint8_t* destination, int type, int pitch, int x, int y, int width, int height, double red,
@@ -120,12 +163,9 @@ void fillRect(uint8_t* destination, int type, int pitch, int x, int y, int width
         uint8_t* p = row0 + static_cast<ptrdiff_t>(r) * pitch;
         if (size == 4) {
             if (keep == 0) {
-                uint32_t word;
-                std::memcpy(&word, pixel, 4);
-                for (int i = 0; i < width; ++i) std::memcpy(p + i * 4, &word, 4);
+                fillWordRow(p, width, pixel);
             } else {
-                // Every byte, alpha included, follows the same rule: one loop over the row's bytes.
-                for (int i = 0; i < width * 4; ++i) p[i] = fillChannel(pixel[i & 3], keep, p[i]);
+                blendWordRow(p, width, pixel, keep);
             }
         } else {
             for (int i = 0; i < width; ++i, p += 3) {
@@ -154,10 +194,52 @@ void blitCoverage(uint8_t* destination, int type, int pitch, int destinationX, i
     }
     const int ro = redOffset(type), bo = blueOffset(type);
     const bool alphaChannel = hasAlpha(type);
+#if KELNO_RASTER_SSE2
+    // 4-byte types, four pixels at a time. The weight w = (a * coverage) >> 8 is at most 254,
+    // so no pixel takes the w == 255 store; w == 0 keeps the old pixel. The colour's factors as
+    // 16-bit words of two pixels, with 256 for the alpha word so that its part is w itself.
+    int16_t factorWords[8];
+    for (int k = 0; k < 2; ++k) {
+        factorWords[k * 4 + ro] = static_cast<int16_t>(colour[0]);
+        factorWords[k * 4 + 1] = static_cast<int16_t>(colour[1]);
+        factorWords[k * 4 + bo] = static_cast<int16_t>(colour[2]);
+        factorWords[k * 4 + 3] = 256;
+    }
+    const __m128i factors = _mm_loadu_si128(reinterpret_cast<const __m128i*>(factorWords));
+    // Products shifted right by 8 come from the high half of 16-bit products with one factor
+    // moved up by 8 bits: (x * (y << 8)) >> 16 == (x * y) >> 8 for bytes x and y (and y = 256).
+    const __m128i alphaHigh = _mm_set1_epi16(static_cast<int16_t>(a << 8));
+    const __m128i fullHigh = _mm_set1_epi16(static_cast<int16_t>(255 << 8));
+#endif
     for (int r = 0; r < height; ++r) {
         const uint8_t* cov = coverage + static_cast<ptrdiff_t>(coverageY + r) * coveragePitch + coverageX;
         uint8_t* p = destination + static_cast<ptrdiff_t>(destinationY + r) * pitch + destinationX * size;
-        for (int i = 0; i < width; ++i, p += size) {
+        int i = 0;
+#if KELNO_RASTER_SSE2
+        if (size == 4) {
+            const __m128i zero = _mm_setzero_si128();
+            for (; i + 4 <= width; i += 4, p += 16) {
+                int32_t four;
+                std::memcpy(&four, cov + i, 4);
+                if (four == 0) continue;
+                // Four weights as words (w << 8), then each spread over its pixel's four words.
+                const __m128i weight = _mm_mulhi_epu16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), alphaHigh);
+                const __m128i weightHigh = _mm_slli_epi16(weight, 8);
+                const __m128i pairs = _mm_unpacklo_epi16(weightHigh, weightHigh);
+                const __m128i wLow = _mm_unpacklo_epi32(pairs, pairs), wHigh = _mm_unpackhi_epi32(pairs, pairs);
+                const __m128i old = simd::load4(p);
+                // (w * colour) >> 8 + ((255 - w) * old) >> 8
+                const __m128i low = _mm_add_epi16(_mm_mulhi_epu16(wLow, factors),
+                                                  _mm_mulhi_epu16(_mm_sub_epi16(fullHigh, wLow), _mm_unpacklo_epi8(old, zero)));
+                const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(wHigh, factors),
+                                                   _mm_mulhi_epu16(_mm_sub_epi16(fullHigh, wHigh), _mm_unpackhi_epi8(old, zero)));
+                const __m128i untouched = _mm_unpacklo_epi16(_mm_cmpeq_epi16(weight, zero), _mm_cmpeq_epi16(weight, zero));
+                simd::store4(p, _mm_or_si128(_mm_and_si128(untouched, old),
+                                             _mm_andnot_si128(untouched, _mm_packus_epi16(low, high))));
+            }
+        }
+#endif
+        for (; i < width; ++i, p += size) {
             const int w = ((a * cov[i]) >> 8) & 255;
             if (w == 0) continue;
             const int keep = 255 - w;
