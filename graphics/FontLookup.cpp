@@ -109,7 +109,12 @@ TString findFontFile(const TString& face, const TString& style) {
 }
 
 TString findSystemFontFile(const TString& face, const TString& style) {
-    static bool ready = FcInit();
+    // fontconfig keeps its configuration for the process; it is given back at exit.
+    static bool ready = [] {
+        if (!FcInit()) return false;
+        std::atexit(FcFini);
+        return true;
+    }();
     if (!ready || face.isEmpty()) return TString();
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return TString();
@@ -117,15 +122,19 @@ TString findSystemFontFile(const TString& face, const TString& style) {
     if (style.indexOf('b') >= 0) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
     if (style.indexOf('i') >= 0) FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ITALIC);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    // The families the configuration puts in for the face ahead of the generic ones: a match
-    // among them is the face or its stand-in; anything after is the system's default.
+    // The families the configuration puts in for the face itself come first, bound as strongly
+    // as the face; the generic families and their preferred fonts follow, bound weakly. A match
+    // among the first is the face or its stand-in; anything after is the system's default.
     std::vector<std::string> accepted;
-    FcChar8* family = nullptr;
-    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-        const std::string name(reinterpret_cast<const char*>(family));
+    FcValue value;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+        if (value.type != FcTypeString || binding != FcValueBindingStrong) break;
+        const std::string name(reinterpret_cast<const char*>(value.u.s));
         if (isGenericFamily(name)) break;
         accepted.push_back(name);
     }
+    FcChar8* family = nullptr;
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
