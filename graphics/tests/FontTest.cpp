@@ -191,6 +191,33 @@ TEST_F(FontMetrics, AtlasPacksEveryGlyphOnce) {
     }
 }
 
+// A line placed from the atlas by the glyph metrics lands on the baseline, pen by advance.
+TEST_F(FontMetrics, TextLineFromTheAtlas) {
+    TFont* font = getFont("dejavu", 24, "");
+    ASSERT_TRUE(font && font->isReady());
+    const TBitmap* atlas = font->atlas->bitmap;
+    const std::string text = "Kelno: caf\xe9 & fonts!";
+    const int width = getFontTextWidth("dejavu", 24, "", text.data(), int(text.size())) + 8;
+    const int height = font->ascent + font->descent + 8;
+    std::vector<uint8_t> line(size_t(width) * height, 0);
+    int pen = 4, inked = 0;
+    for (char c : text) {
+        const TFontGlyph& g = font->glyph(uint8_t(c));
+        for (int y = 0; y < g.height; ++y) {
+            for (int x = 0; x < g.width; ++x) {
+                const int tx = pen + g.left + x, ty = 4 + font->ascent - g.top + y;
+                if (tx < 0 || ty < 0 || tx >= width || ty >= height) continue;
+                const uint8_t value = atlas->data[atlas->levelOffsets[0] + size_t(g.atlasY + y) * atlas->width + g.atlasX + x];
+                line[size_t(ty) * width + tx] = value;
+                inked += value > 128;
+            }
+        }
+        pen += g.advance;
+    }
+    EXPECT_GT(inked, 200);
+    testing_support::writePng("text_line_dejavu_24", line.data(), width, height, 1);
+}
+
 TEST_F(FontMetrics, UnusedFontsGoAtTheFirstFrameEndAfterTwentySeconds) {
     ASSERT_GT(getFontAscent("arial", 12, ""), 0);  // used at 0 s
     frameTime = 19.95;

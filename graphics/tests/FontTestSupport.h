@@ -10,6 +10,7 @@
 #include "base/FileIndex.h"
 #include "base/FileNameCache.h"
 #include "base/FolderScan.h"
+#include "base/TStringList.h"
 #include "base/hooks.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TFont.h"
