@@ -1,7 +1,10 @@
 #include "graphics/ImageCache.h"
 
+#include <string_view>
+
 #include "base/FileSystem.h"
 #include "base/THashList.h"
+#include "base/TList.h"
 #include "graphics/FrameTime.h"
 #include "graphics/TPixelBuffer.h"
 #include "graphics/TTexture.h"
@@ -31,8 +34,22 @@ void forgetLastSize() {
     lastSize().size = Point2I{};
 }
 
+TList* texturesHoldingMemory() {
+    static TList* list = new TList;
+    return list;
+}
+
+// Order does not matter to the sweep: the last entry fills the gap.
+void removeHoldingAt(TList* list, int index) {
+    TTexture* texture = static_cast<TTexture*>(list->get(index));
+    if (texture) texture->holdsMemory = false;
+    const int last = list->count() - 1;
+    list->set(index, list->get(last));
+    list->removeAt(last);
+}
+
 bool isUrl(const TString& name) {
-    return name.indexOf(TString("://")) >= 0;
+    return std::string_view(name.text(), size_t(name.length())).find("://") != std::string_view::npos;
 }
 
 void removeByKey(const TString& key) {
@@ -72,10 +89,17 @@ TString getTextureKey(const TString& name) {
 
 TTexture* findOrCreateTexture(const TString& name) {
     if (name.isEmpty()) return nullptr;
-    const TString key = getTextureKey(name);
     THashList* cache = imageCache();
-    if (auto* found = static_cast<TTexture*>(cache->find(key))) return found;
-    auto* texture = new TTexture(name, key, mainWindow());
+    // Keys are stored lower-cased (URLs as they are), and the table hashes names case-folded: a
+    // plain name finds its key ignoring case without making the lower-case copy.
+    auto* found = static_cast<TTexture*>(cache->findNoCase(name));
+    // An exact match is right either way; a match in another case only for a name that is no
+    // URL (looked for last, since most names come as they were cached).
+    if (found && (found->name == name || !isUrl(name))) return found;
+    const bool url = isUrl(name);
+    if (url && (found = static_cast<TTexture*>(cache->find(name)))) return found;
+    auto* texture = new TTexture(name, url ? name : name.toLower(), mainWindow());
+    texture->cached = true;
     cache->add(texture);
     return texture;
 }
@@ -94,7 +118,22 @@ void removeTextureOfFile(const TString& fileName) {
 
 void clearImageCache() {
     forgetLastSize();
+    TList* holding = texturesHoldingMemory();
+    for (int i = 0; i < holding->count(); ++i) static_cast<TTexture*>(holding->get(i))->holdsMemory = false;
+    holding->clear();
     imageCache()->clear(true);
+}
+
+void rememberTextureHoldingMemory(TTexture* texture) {
+    texture->holdsMemory = true;
+    texturesHoldingMemory()->add(texture);
+}
+
+void forgetTextureHoldingMemory(TTexture* texture) {
+    TList* holding = texturesHoldingMemory();
+    const int index = holding->indexOf(texture);
+    if (index >= 0) removeHoldingAt(holding, index);
+    texture->holdsMemory = false;
 }
 
 Point2I getImageSize(const TString& name) {
@@ -173,8 +212,9 @@ bool isImageRectangleTransparent(const TString& name, int x, int y, int width, i
 }
 
 void updateImageCache(int elapsedMilliseconds) {
-    THashListIterator it(imageCache());
-    while (auto* texture = static_cast<TTexture*>(it.next())) {
+    TList* holding = texturesHoldingMemory();
+    for (int i = 0; i < holding->count();) {
+        auto* texture = static_cast<TTexture*>(holding->get(i));
         const double limit = texture->longLife ? 60.0 : 20.0;
         if (texture->bitmap && frameTime - texture->lastUse > limit) {
             if (!(texture->isAnimated() && texture->pixelBuffer)) texture->unload();
@@ -185,6 +225,13 @@ void updateImageCache(int elapsedMilliseconds) {
         if (texture->bitmap && texture->bitmap->advanceAnimation(elapsedMilliseconds)) {
             texture->uploadBitmap();
             redrawTilesUsingImage(localPlayerObject(), getLowerFileNameOrUrl(texture->fileName));
+            // The redraw may have removed textures: this slot is looked at again.
+            if (holding->get(i) != texture) continue;
         }
+        if (!texture->bitmap && !texture->pixelBuffer) {
+            removeHoldingAt(holding, i);
+            continue;
+        }
+        ++i;
     }
 }

@@ -51,5 +51,9 @@ int32_t getImagePixel(const TString& name, int x, int y);
 bool isImagePixelTransparent(const TString& name, int x, int y);
 bool isImageRectangleTransparent(const TString& name, int x, int y, int width, int height);
 
-// The idle sweep and the animation step, after every presented frame.
+// The idle sweep and the animation step, after every presented frame. It visits only the
+// textures that hold a bitmap or a pixel buffer: a cached texture joins that list when it gets a
+// bitmap and leaves it when the sweep finds it holding nothing or when it is deleted.
 void updateImageCache(int elapsedMilliseconds);
+void rememberTextureHoldingMemory(TTexture* texture);
+void forgetTextureHoldingMemory(TTexture* texture);

@@ -11,6 +11,7 @@ TTexture::TTexture(const TString& fileName, const TString& key, TWindow* window)
     : THashListObject(key), window(window), fileName(fileName), key(key), lastUse(frameTime) {}
 
 TTexture::~TTexture() {
+    if (holdsMemory) forgetTextureHoldingMemory(this);
     delete pixelBuffer;
     delete bitmap;
 }
@@ -39,6 +40,7 @@ void TTexture::setBitmap(TBitmap* newBitmap) {
     lastUse = frameTime;
     bitmap = newBitmap;
     if (!bitmap) return;
+    if (cached && !holdsMemory) rememberTextureHoldingMemory(this);
     width = bitmap->width > 0 ? bitmap->width : 1;
     height = bitmap->height > 0 ? bitmap->height : 1;
     sizeKnown = true;

@@ -70,6 +70,11 @@ public:
     bool freeBitmapAfterUpload = true;
     // Set by preloadAnimation: the sweep never frees the pixel buffer.
     bool keepTexture = false;
+    // In the image cache (set by findOrCreateTexture; textures of newTexture are not).
+    bool cached = false;
+    // On the cache's list of textures that hold a bitmap or a pixel buffer, which is all the
+    // idle sweep visits (ImageCache.cpp).
+    bool holdsMemory = false;
 
     // Applies the stored key to the bitmap; true when the bitmap changed.
     bool applyColorKey();
