@@ -63,8 +63,12 @@ public:
     TTexture* atlas = nullptr;
     double lastUse = 0;
 
-private:
+    // Stores a rendered glyph: its metrics (the advance clamped to 0 .. size) and a copy of its
+    // coverage rows when 0 < width, rows ≤ 256. Rows are read only inside FreeType's buffer of
+    // rows × |pitch| bytes; a negative pitch stores them bottom-up.
     void setGlyph(int code, int width, int rows, int pitch, const uint8_t* buffer, int left, int top, int advance);
+
+private:
     void freeCoverage();
     // Packs the coverage images into a new atlas bitmap (null when 512 wide does not suffice).
     TBitmap* buildAtlasImage();

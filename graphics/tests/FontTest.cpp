@@ -8,7 +8,9 @@
 #include "base/TStringList.h"
 #include "graphics/FrameTime.h"
 #include "graphics/TFont.h"
+#include "graphics/TPixelBuffer.h"
 #include "graphics/TTexture.h"
+#include "graphics/TWindow.h"
 #include "graphics/images/TBitmap.h"
 #include "graphics/raster/TPalette.h"
 #include "graphics/tests/FontTestSupport.h"
@@ -40,6 +42,26 @@ TEST(FontNames, KeysSuffixesAndFileStems) {
         clampFontSize(size);
         EXPECT_EQ(size, s.out) << s.in;
     }
+}
+
+TEST(FontGlyphs, CoverageIsCopiedWithinFreeTypesRowsEitherWay) {
+    // Two rows of 3 pixels, 4 bytes apart; with a negative pitch the top row is the last.
+    const std::vector<uint8_t> rows = {1, 2, 3, 0, 4, 5, 6, 0};
+    TFont font("glyphs", "", "glyphs", 10, "");
+    font.setGlyph('a', 3, 2, 4, rows.data(), 1, 2, 7);
+    font.setGlyph('b', 3, 2, -4, rows.data(), 0, 0, 99);
+    font.setGlyph('c', 300, 2, 300, rows.data(), 0, 0, -5);  // too wide: metrics only
+    ASSERT_NE(font.glyph('a').coverage, nullptr);
+    ASSERT_NE(font.glyph('b').coverage, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(font.glyph('a').coverage, font.glyph('a').coverage + 6),
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(std::vector<uint8_t>(font.glyph('b').coverage, font.glyph('b').coverage + 6),
+              (std::vector<uint8_t>{4, 5, 6, 1, 2, 3}));
+    EXPECT_EQ(font.glyph('a').advance, 7);
+    EXPECT_EQ(font.glyph('b').advance, 10);  // never above the size
+    EXPECT_EQ(font.glyph('c').coverage, nullptr);
+    EXPECT_EQ(font.glyph('c').advance, 0);
+    EXPECT_EQ(font.glyph('c').width, 300);
 }
 
 class FontLookup : public FontFolder {
@@ -273,6 +295,63 @@ TEST_F(FontLookup, FontconfigFindsFamiliesAndTheirStandIns) {
     TFont* font = getFont("DejaVu Sans", 12, "");
     ASSERT_NE(font, nullptr);
     EXPECT_TRUE(font->isReady());
+}
+
+}  // namespace
+
+namespace {
+
+// With a main window the atlas goes to a texture and its image is dropped, until a software
+// panel asks to keep it.
+class DrawnFonts : public FontFolder {
+protected:
+    void SetUp() override {
+        FontFolder::SetUp();
+        ASSERT_TRUE(testing_support::GlesContext::shared().ok()) << testing_support::GlesContext::shared().failure();
+        systemFontLookup = nullptr;
+        addFile("arial.ttf", fileBytes(kLiberationSans));
+        setMainWindow(&window);
+    }
+    void TearDown() override {
+        FontFolder::TearDown();
+        setMainWindow(nullptr);
+    }
+    TWindowGLES window;
+};
+
+TEST_F(DrawnFonts, AtlasImageIsDroppedAfterUploadUnlessKept) {
+    TFont* font = getFont("arial", 16, "");
+    ASSERT_TRUE(font && font->isReady());
+    font->bindTexture();
+    ASSERT_NE(font->atlas->pixelBuffer, nullptr);
+    EXPECT_TRUE(font->atlas->pixelBuffer->hasTexture());
+    EXPECT_EQ(font->atlas->bitmap, nullptr);
+    const int atlasWidth = font->atlas->getWidth();
+    font->keepAtlasImage();
+    ASSERT_NE(font->atlas->bitmap, nullptr);  // rendered again
+    EXPECT_EQ(font->atlas->bitmap->width, atlasWidth);
+    const TBitmap* image = font->atlas->bitmap;
+    font->atlas->deletePixelBuffer();
+    font->bindTexture();  // uploads again and keeps the image now
+    EXPECT_EQ(font->atlas->bitmap, image);
+    // The uploaded atlas: white texels whose alpha is the coverage of the glyph 'A'.
+    const TFontGlyph& a = font->glyph('A');
+    const auto* buffer = static_cast<TPixelBufferOpenGL*>(font->atlas->pixelBuffer);
+    const std::vector<uint8_t> texels =
+        testing_support::readTexturePixels(buffer->texture, buffer->storageWidth, buffer->storageHeight);
+    ASSERT_FALSE(texels.empty());
+    int covered = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const uint8_t* t = &texels[(size_t(a.atlasY + y) * buffer->storageWidth + a.atlasX + x) * 4];
+            if (t[3] > 0) {
+                ++covered;
+                EXPECT_EQ(t[0], 255);
+            }
+        }
+    }
+    EXPECT_GT(covered, a.width);
+    testing_support::writePng("atlas_texture_arial_16", texels.data(), buffer->storageWidth, buffer->storageHeight, 4);
 }
 
 }  // namespace
