@@ -17,6 +17,10 @@ packages=(
   locales
   # image codecs (libjpeg, giflib), and the codec benchmark's references
   libjpeg62-turbo-dev libgif-dev libturbojpeg0-dev libsquish-dev
+  # fonts (FreeType, fontconfig, the fonts the tests and the fallbacks use)
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
+  # OpenGL ES 1.1 and EGL (Mesa; llvmpipe draws headless in the tests)
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 sudo=""

@@ -1,0 +1,81 @@
+// The font packages' files in a temporary data folder with a file index, for the font and
+// installed-services suites.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/FileIndex.h"
+#include "base/FileNameCache.h"
+#include "base/FolderScan.h"
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "graphics/ImageCache.h"
+#include "graphics/TFont.h"
+#include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
+#include "testing/TempDir.h"
+
+namespace font_test {
+
+inline const std::string kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+inline const std::string kLiberationSansBold = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
+inline const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+inline std::string fileBytes(const std::string& path) {
+    testing_support::TempDir unused;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    std::string bytes;
+    if (!file) return bytes;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
+    std::fclose(file);
+    return bytes;
+}
+
+inline std::vector<std::string>& requests() {
+    static std::vector<std::string> list;
+    return list;
+}
+inline void recordRequest(const TString& name) {
+    requests().emplace_back(name.text());
+}
+
+class FontFolder : public ::testing::Test {
+protected:
+    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    void SetUp() override {
+        setDataFolders(TString(data.path().c_str()), TString(user.path().c_str()));
+        cacheFileNames() = false;
+        clearFileIndex();
+        clearFonts();
+        missingFaces()->clear();
+        requests().clear();
+        networkHooks().requestFile = recordRequest;
+        savedLookup_ = systemFontLookup;
+    }
+    void TearDown() override {
+        systemFontLookup = savedLookup_;
+        clearFonts();
+        missingFaces()->clear();
+        clearImageCache();
+        clearFileIndex();
+        setDataFolders("", "");
+    }
+    std::string addFile(const std::string& name, const std::string& bytes) {
+        const std::string path = data.write(name, bytes);
+        registerFileByPath(TString(path.c_str()));
+        return path;
+    }
+    testing_support::TempDir data;
+    testing_support::TempDir user;
+    testing_support::LogCapture log;
+
+private:
+    SystemFontLookup savedLookup_ = nullptr;
+};
+
+}  // namespace font_test
