@@ -17,6 +17,8 @@ packages=(
   locales
   # image codecs (libjpeg, giflib), and the codec benchmark's references
   libjpeg62-turbo-dev libgif-dev libturbojpeg0-dev libsquish-dev
+  # polygon splitting (GLU's tessellator, no GL context needed)
+  libglu1-mesa-dev
 )
 
 sudo=""
