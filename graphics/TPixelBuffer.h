@@ -97,6 +97,7 @@ public:
     void updateTexture(int x, int y, int width, int height) override;
     void bindTexture(bool smooth) override;
 
+    // Deletes the texture (reporting "freetexture") and allows a new creation.
     void deleteTexture();
 
     GLuint texture = 0;

@@ -71,7 +71,6 @@ public:
     // Set by preloadAnimation: the sweep never frees the pixel buffer.
     bool keepTexture = false;
 
-private:
-    // Applies the stored key; true when the bitmap changed.
+    // Applies the stored key to the bitmap; true when the bitmap changed.
     bool applyColorKey();
 };

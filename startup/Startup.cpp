@@ -1,6 +1,7 @@
 #include "startup/Startup.h"
 
 #include "base/Install.h"
+#include "graphics/Install.h"
 #include "graphics/images/Install.h"
 #include "graphics/raster/Install.h"
 #include "net/Install.h"
@@ -15,5 +16,6 @@ void installEngine() {
     installScriptLib();
     installGraphicsRaster();
     installGraphicsImages();
+    installGraphics();
     installNet();
 }

@@ -46,3 +46,8 @@ int32_t worldMapWidth(TKelnoVar* player) {
     if (!player || !levels.worldMapWidth) return 0;
     return levels.worldMapWidth(player);
 }
+
+void redrawTilesUsingImage(TKelnoVar* player, const TString& lowerImageName) {
+    if (!player || !levels.redrawTilesUsingImage) return;
+    levels.redrawTilesUsingImage(player, lowerImageName);
+}

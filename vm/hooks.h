@@ -30,6 +30,9 @@ struct LevelHooks {
     const TStringList* (*worldMapLevelNames)(TKelnoVar* player) = nullptr;
     // The width in levels of the world map the player is on. Default: 0.
     int32_t (*worldMapWidth)(TKelnoVar* player) = nullptr;
+    // The player's tile buffers redraw the tiles drawn with the image (its lower-case file name
+    // or URL): an animated image moved to its next frame. Default: nothing.
+    void (*redrawTilesUsingImage)(TKelnoVar* player, const TString& lowerImageName) = nullptr;
 };
 
 LevelHooks& levelHooks();
@@ -39,3 +42,5 @@ TKelnoVar* levelOf(TKelnoVar* playerOrNpc);
 int indexOfLevelName(const TString& levelName, const TStringList* levelNames);
 const TStringList* worldMapLevelNames(TKelnoVar* player);
 int32_t worldMapWidth(TKelnoVar* player);
+// Nothing without a player.
+void redrawTilesUsingImage(TKelnoVar* player, const TString& lowerImageName);

@@ -1,0 +1,3 @@
+#include "graphics/FrameTime.h"
+
+double frameTime = 0.0;

@@ -1,0 +1,49 @@
+// The headless OpenGL ES 1.1 context of the drawing tests: EGL on Mesa's surfaceless platform
+// (chosen in code, whatever EGL_PLATFORM says), the config with exactly 5-6-5 colour bits, a
+// 320 × 480 pbuffer and a GLES 1 context, made once per test binary and kept current.
+//
+//   class MyTest : public testing_support::GlesTest { ... };   // fails when there is no context
+//
+// Also reads a texture back through a framebuffer object and writes pixels as PNG files for a
+// person to look at.
+#pragma once
+
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class GlesContext {
+public:
+    // The process-wide context, made on first use; check ok().
+    static GlesContext& shared();
+    bool ok() const { return ok_; }
+    const std::string& failure() const { return failure_; }
+    // Colour bits of the chosen config.
+    int redBits = 0, greenBits = 0, blueBits = 0;
+
+private:
+    GlesContext();
+    bool ok_ = false;
+    std::string failure_;
+};
+
+// RGBA bytes of a width × height texture (rows top to bottom as stored), read through a
+// framebuffer object; empty when the texture cannot be attached.
+std::vector<uint8_t> readTexturePixels(GLuint texture, int width, int height);
+
+// Writes RGBA (4 bytes) or grey (1 byte) pixels as a PNG under $KELNO_TEST_PNG_DIR (default
+// /tmp/kelno-test-png/); returns the path, empty when nothing was written.
+std::string writePng(const std::string& name, const uint8_t* pixels, int width, int height, int bytesPerPixel);
+
+class GlesTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+}  // namespace testing_support
