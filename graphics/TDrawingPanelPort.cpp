@@ -367,15 +367,18 @@ void TDrawingPanelPort::blitPixels(double dx, double dy, double dw, double dh, c
                                    const TPalette* palette, bool blend, int sourceImageWidth, int sourceImageHeight) {
     uint8_t* pixels = getPixels();
     if (!pixels || !source || !finite({dx, dy, dw, dh, sx, sy, sw, sh})) return;
-    // A negative extent mirrors: the source is read from its far end backwards.
+    // A negative extent mirrors: the source is read from its far end backwards. The start is
+    // one step of the blit's 16.16 counter short of the far edge (not a whole pixel), so that a
+    // stretched mirror reads the same columns as the unmirrored one, never the one before.
+    constexpr double kTick = 1.0 / 65536;
     if (dw < 0) {
-        sx = sx + sw - 1;
+        sx = sx + sw - kTick;
         sw = -sw;
         dx += dw;
         dw = -dw;
     }
     if (dh < 0) {
-        sy = sy + sh - 1;
+        sy = sy + sh - kTick;
         sh = -sh;
         dy += dh;
         dh = -dh;

@@ -13,6 +13,7 @@
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TFont.h"
 #include "graphics/hooks.h"
+#include "graphics/tests/PanelTestSupport.h"
 #include "graphics/tests/RecordingPanel.h"
 #include "scriptlib/TColorTransform.h"
 #include "scriptlib/TTransform2D.h"
@@ -186,6 +187,9 @@ TEST(DrawingStacks, TransformsComposeChildFirst) {
     EXPECT_DOUBLE_EQ(x, 12);
     clearTransforms();
     pushTransformCopy(nullptr);
+    EXPECT_TRUE(getCurrentTransform()->identity);
+    TTransform2D plain;
+    pushTransformCopy(&plain);
     EXPECT_FALSE(getCurrentTransform()->identity);
     x = 5, y = 6;
     getCurrentTransform()->transformPoint(x, y);
@@ -279,7 +283,7 @@ TEST(DrawForwarding, PolygonsAreSplitIntoTrianglesCoveringThemOnce) {
         {"square", {0, 0, 10, 0, 10, 10, 0, 10}, 100},
         {"concave arrow", {0, 0, 10, 5, 0, 10, 4, 5}, 30},
         {"self-crossing bow tie", {0, 0, 10, 10, 10, 0, 0, 10}, 50},
-        {"pentagon", {5, 0, 10, 4, 8, 10, 2, 10, 0, 4}, 70},
+        {"pentagon", {5, 0, 10, 4, 8, 10, 2, 10, 0, 4}, 68},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,6 +427,7 @@ protected:
     }
     int widthOf(const char* line) { return getFontTextWidth("arial", 24, "", line, static_cast<int>(strlen(line))); }
 
+    panel_test::ArialFolder fonts;
     ScopedHooks<ClientHooks> client{clientHooks()};
     ScopedHooks<WorldViewHooks> world{worldViewHooks()};
     RecordingPanel panel;
@@ -470,7 +475,7 @@ TEST_F(WrappedText, AlignmentAndTheWrapLimit) {
         {"right with a box", "r", 30, 10, 200, false, 30 + 200 - w},
         {"centred with a box", "c", 30, 10, 200, false, 30 - w / 2 + 100},
         {"wrap limits to the box's right", "", 300, 10, 200, true, 10 + 200 - w},
-        {"then to at least 0", "", -50, -100, 50, true, 0},
+        {"then to at least 0", "", -50, -100, 150, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
