@@ -1,0 +1,184 @@
+#include "graphics/DrawOperations.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Profiler.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/PolygonSplitting.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/TPanelInterface.h"
+#include "scriptlib/TTransform2D.h"
+
+namespace {
+
+// The box spanned by two corners after mapping them through transform.
+RectD mappedBox(const TTransform2D& transform, double x, double y, double width, double height) {
+    double ax = x, ay = y, bx = x + width, by = y + height;
+    transform.transformPoint(ax, ay);
+    transform.transformPoint(bx, by);
+    return RectD{std::min(ax, bx), std::min(ay, by), std::fabs(bx - ax), std::fabs(by - ay)};
+}
+
+}  // namespace
+
+void Draw_Image(const TString& imageName, double x, double y, double width, double height, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight) {
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel) return;
+    PROFILE_SECTION("Draw_Image");
+    panel->drawImage(imageName, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight);
+}
+
+void Draw_TiledImage(const TString& imageName, double x, double y, double width, double height, int sourceX,
+                     int sourceY, int tileWidth, int tileHeight, int offsetX, int offsetY) {
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel) return;
+    PROFILE_SECTION("Draw_TiledImage");
+    panel->drawTiledImage(imageName, x, y, width, height, sourceX, sourceY, tileWidth, tileHeight, offsetX, offsetY);
+}
+
+void Draw_Rectangle(int x, int y, int width, int height) {
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel) return;
+    PROFILE_SECTION("Draw_Rectangle");
+    panel->drawRectangle(x, y, width, height, false);
+}
+
+void Draw_Line(float x1, float y1, float x2, float y2, float width) {
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel) return;
+    PROFILE_SECTION("Draw_Line");
+    panel->drawLine(x1, y1, x2, y2, width);
+}
+
+void Draw_Polygon(int mode, const float* vertices, int count, const TString& imageName,
+                  const float* textureCoordinates) {
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel) return;
+    PROFILE_SECTION("Draw_Polygon");
+    if (mode != 9 || count == 2) {
+        panel->drawPolygon(mode, vertices, count, imageName, textureCoordinates);
+        return;
+    }
+    const TString noImage;
+    splitPolygon(vertices, count, [&](const float triangle[6]) { panel->drawPolygon(5, triangle, 3, noImage, nullptr); });
+}
+
+void Draw_Text(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
+               int count, int effectMode, const ColorF& colour) {
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel) return;
+    PROFILE_SECTION("Draw_Text");
+    panel->drawText(fontName, size, style, x, y, characters, count, effectMode, colour, false, 0, 0, colour);
+}
+
+void Draw_ShadowedText(const TString& fontName, int size, const TString& style, int x, int y,
+                       const uint8_t* characters, int count, int effectMode, const ColorF& colour, int shadowX,
+                       int shadowY, const ColorF& shadowColour) {
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel) return;
+    PROFILE_SECTION("Draw_ShadowedText");
+    panel->drawText(fontName, size, style, x, y, characters, count, effectMode, colour, true, shadowX, shadowY,
+                    shadowColour);
+}
+
+void Draw_Clip(double x, double y, double width, double height) {
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel) return;
+    PROFILE_SECTION("Draw_Clip");
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    if (const TTransform2D* top = getCurrentTransform()) {
+        const RectD box = mappedBox(*top, x, y, width, height);
+        panel->setClipRect(box.x, box.y, box.width, box.height);
+        return;
+    }
+    panel->setClipRect(x, y, width, height);
+}
+
+RectD Draw_GetClip() {
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel) return RectD();
+    const RectD clip = panel->getClipRect();
+    const TTransform2D* top = getCurrentTransform();
+    if (!top) return clip;
+    TTransform2D inverse;
+    top->getInverse(inverse);
+    return mappedBox(inverse, clip.x, clip.y, clip.width, clip.height);
+}
+
+void Draw_Panel(TPanelInterface* source, double x, double y, double width, double height, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight) {
+    TPanelInterface* panel = currentDrawingPanel();
+    if (!panel) return;
+    // Only software panels hold pixels another panel can read.
+    auto* port = dynamic_cast<TDrawingPanelPort*>(source);
+    if (!(width > 0) || !(height > 0) || sourceWidth <= 0 || sourceHeight <= 0 || !port) return;
+    double sx = sourceX, sy = sourceY, sw = sourceWidth, sh = sourceHeight;
+    if (sx < 0) {
+        const double cut = width * -sx / sw;
+        x += cut;
+        width -= cut;
+        sw += sx;
+        sx = 0;
+    }
+    if (sx + sw > port->width) {
+        const double fitted = port->width - sx;
+        width -= width * (sw - fitted) / sw;
+        sw = fitted;
+    }
+    if (sy < 0) {
+        const double cut = height * -sy / sh;
+        y += cut;
+        height -= cut;
+        sh += sy;
+        sy = 0;
+    }
+    if (sy + sh > port->height) {
+        const double fitted = port->height - sy;
+        height -= height * (sh - fitted) / sh;
+        sh = fitted;
+    }
+    panel->drawPanel(source, x, y, width, height, static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),
+                     static_cast<int>(sh));
+}
+
+int getStyleAlignment(const TString& style) {
+    if (style.indexOf('c') >= 0) return 0;
+    if (style.indexOf('r') >= 0) return 1;
+    return -1;
+}
+
+namespace {
+
+void curvePiece(TPanelInterface* panel, double x0, double y0, double cx, double cy, double x1, double y1,
+                double lineWidth, int depth) {
+    for (;;) {
+        const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+        const double qx = (cx + mx) / 2, qy = (cy + my) / 2;
+        // A huge curve would split without end (and a NaN one never counts as flat): at the
+        // depth limit the piece is drawn as a line.
+        if (std::fabs(mx - qx) + std::fabs(my - qy) <= 1 || depth >= kMaxCurveDepth) {
+            panel->drawLine(x0, y0, x1, y1, lineWidth);
+            return;
+        }
+        ++depth;
+        curvePiece(panel, x0, y0, (x0 + cx) / 2, (y0 + cy) / 2, qx, qy, lineWidth, depth);
+        x0 = qx;
+        y0 = qy;
+        cx = (cx + x1) / 2;
+        cy = (cy + y1) / 2;
+    }
+}
+
+}  // namespace
+
+void drawQuadraticCurve(TPanelInterface* panel, double x0, double y0, double cx, double cy, double x1, double y1,
+                        double lineWidth) {
+    if (!panel) return;
+    for (double v : {x0, y0, cx, cy, x1, y1}) {
+        if (!std::isfinite(v)) return;
+    }
+    curvePiece(panel, x0, y0, cx, cy, x1, y1, lineWidth, 0);
+}

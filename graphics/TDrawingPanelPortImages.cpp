@@ -1,0 +1,261 @@
+// The software panel's pictures and text: images from the image cache, tiles, other panels,
+// triangle strips and fans (flat or textured) and glyph runs from TFont atlases.
+#include <algorithm>
+#include <cmath>
+
+#include "base/MathUtil.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/FrameTime.h"
+#include "graphics/ImageCache.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/TFont.h"
+#include "graphics/TTexture.h"
+#include "graphics/hooks.h"
+#include "graphics/images/TBitmap.h"
+#include "graphics/raster/PixelTypes.h"
+#include "scriptlib/TTransform2D.h"
+
+namespace {
+
+// Images, tiles and panels are not tinted, only skipped while the effect hides them.
+bool effectHides(bool modeZeroHides) {
+    float red, green, blue, alpha;
+    int mode;
+    getColorEffect(red, green, blue, alpha, mode);
+    return !(alpha > 0) || (modeZeroHides && mode == 0);
+}
+
+const uint8_t* bitmapPixels(const TBitmap* bitmap) {
+    return bitmap->data ? bitmap->data + bitmap->levelOffsets[0] : nullptr;
+}
+
+int bitmapPitch(const TBitmap* bitmap) {
+    return bitmap->width * bitmap->bytesPerPixel;
+}
+
+Point2I mappedPoint(const TTransform2D* transform, double x, double y) {
+    if (transform) transform->transformPoint(x, y);
+    return Point2I{saturateToInt32(x), saturateToInt32(y)};
+}
+
+}  // namespace
+
+void TDrawingPanelPort::drawImage(const TString& imageName, double x, double y, double w, double h, int sourceX,
+                                  int sourceY, int sourceWidth, int sourceHeight) {
+    if (sourceWidth <= 0 || sourceHeight <= 0 || !(w > 0) || !(h > 0) || sourceX < 0 || sourceY < 0 ||
+        imageName.isEmpty()) {
+        return;
+    }
+    if (effectHides(true) || !getPixels()) return;
+    TBitmap* bitmap = getImageBitmap(imageName, false);
+    if (!bitmap || !bitmapPixels(bitmap) || sourceX >= bitmap->width || sourceY >= bitmap->height) return;
+    double sw = sourceWidth, sh = sourceHeight;
+    if (sourceX + sw > bitmap->width) {
+        const double fitted = bitmap->width - sourceX;
+        w *= fitted / sw;
+        sw = fitted;
+    }
+    if (sourceY + sh > bitmap->height) {
+        const double fitted = bitmap->height - sourceY;
+        h *= fitted / sh;
+        sh = fitted;
+    }
+    const TTransform2D* top = getCurrentTransform();
+    if (top && top->hasRotation()) {
+        // Two textured triangles; panel pixels go back through the inverse, then into the image.
+        TTransform2D mapping;
+        mapping.setRectMapping(RectD{x, y, w, h}, RectD{static_cast<double>(sourceX), static_cast<double>(sourceY),
+                                                         sw - 1, sh - 1});
+        TTransform2D inverse;
+        top->getInverse(inverse);
+        mapping.multiply(inverse);
+        const Point2I topLeft = mappedPoint(top, x, y), topRight = mappedPoint(top, x + w, y);
+        const Point2I bottomLeft = mappedPoint(top, x, y + h), bottomRight = mappedPoint(top, x + w, y + h);
+        const Point2I first[3] = {topLeft, topRight, bottomLeft};
+        const Point2I second[3] = {topRight, bottomLeft, bottomRight};
+        fillTriangle(first, bitmap, nullptr, &mapping);
+        fillTriangle(second, bitmap, nullptr, &mapping);
+        return;
+    }
+    double x0 = x, y0 = y, x1 = x + w, y1 = y + h;
+    if (top) {
+        top->transformPoint(x0, y0);
+        top->transformPoint(x1, y1);
+    }
+    blitPixels(x0, y0, x1 - x0, y1 - y0, bitmapPixels(bitmap), bitmapFormatToPixelType(bitmap->format),
+               bitmapPitch(bitmap), sourceX, sourceY, sw, sh, bitmap->palette, true, bitmap->width, bitmap->height);
+}
+
+void TDrawingPanelPort::drawTiledImage(const TString& imageName, double x, double y, double w, double h, int sourceX,
+                                       int sourceY, int tileWidth, int tileHeight, int offsetX, int offsetY) {
+    if (tileWidth <= 0 || tileHeight <= 0 || !(w > 0) || !(h > 0) || effectHides(false) || !getPixels()) return;
+    double ax = x, ay = y, bx = x + w, by = y + h;
+    if (const TTransform2D* top = getCurrentTransform()) {
+        top->transformPoint(ax, ay);
+        top->transformPoint(bx, by);
+    }
+    const int64_t x0 = saturateToInt32(std::min(ax, bx)), y0 = saturateToInt32(std::min(ay, by));
+    const int64_t x1 = x0 + saturateToInt32(std::fabs(bx - ax)), y1 = y0 + saturateToInt32(std::fabs(by - ay));
+    if (!(x1 > clip.x) || !(y1 > clip.y) || !(x0 < clip.x + clip.width) || !(y0 < clip.y + clip.height)) return;
+    TBitmap* bitmap = getImageBitmap(imageName, false);
+    if (!bitmap || !bitmapPixels(bitmap)) return;
+    const int sourceType = bitmapFormatToPixelType(bitmap->format);
+    // Only the tiles that meet the clip rectangle are visited, however large the rectangle.
+    const int64_t clipLeft = static_cast<int64_t>(std::floor(clip.x)), clipTop = static_cast<int64_t>(std::floor(clip.y));
+    const int64_t clipRight = static_cast<int64_t>(std::ceil(clip.x + clip.width));
+    const int64_t clipBottom = static_cast<int64_t>(std::ceil(clip.y + clip.height));
+    int64_t firstRow = y0 - offsetY % tileHeight, firstColumn = x0 - offsetX % tileWidth;
+    if (firstRow + tileHeight <= clipTop) firstRow += (clipTop - firstRow) / tileHeight * tileHeight;
+    if (firstColumn + tileWidth <= clipLeft) firstColumn += (clipLeft - firstColumn) / tileWidth * tileWidth;
+    for (int64_t row = firstRow; row < y1 && row < clipBottom; row += tileHeight) {
+        int64_t top = row, th = std::min<int64_t>(tileHeight, y1 - row), sy = sourceY;
+        if (top < y0) {
+            sy += y0 - top;
+            th -= y0 - top;
+            top = y0;
+        }
+        th = std::min<int64_t>(th, bitmap->height - sy);
+        if (th <= 0 || sy < 0) continue;
+        for (int64_t column = firstColumn; column < x1 && column < clipRight; column += tileWidth) {
+            int64_t left = column, tw = std::min<int64_t>(tileWidth, x1 - column), sx = sourceX;
+            if (left < x0) {
+                sx += x0 - left;
+                tw -= x0 - left;
+                left = x0;
+            }
+            tw = std::min<int64_t>(tw, bitmap->width - sx);
+            if (tw <= 0 || sx < 0) continue;
+            blitPixels(static_cast<double>(left), static_cast<double>(top), static_cast<double>(tw),
+                       static_cast<double>(th), bitmapPixels(bitmap), sourceType, bitmapPitch(bitmap),
+                       static_cast<double>(sx), static_cast<double>(sy), static_cast<double>(tw),
+                       static_cast<double>(th), bitmap->palette, true, bitmap->width, bitmap->height);
+        }
+    }
+}
+
+void TDrawingPanelPort::drawPanel(TPanelInterface* source, double x, double y, double w, double h, int sourceX,
+                                  int sourceY, int sourceWidth, int sourceHeight) {
+    auto* panel = dynamic_cast<TDrawingPanelPort*>(source);
+    if (!panel || effectHides(false)) return;
+    const uint8_t* pixels = panel->getPixels();
+    if (!pixels) return;
+    blitPixels(x, y, w, h, pixels, panel->pixelType, panel->getPitch(), sourceX, sourceY, sourceWidth, sourceHeight,
+               nullptr, true, std::max(panel->width, 0), std::max(panel->height, 0));
+}
+
+void TDrawingPanelPort::drawTriangles(int mode, const float* vertices, int count, const TBitmap* bitmap,
+                                      TDrawingPanelPort* sourcePanel, const float* textureCoordinates,
+                                      const TTransform2D* fixedMapping) {
+    const TTransform2D* top = getCurrentTransform();
+    auto corner = [&](int i) { return mappedPoint(top, vertices[2 * i], vertices[2 * i + 1]); };
+    for (int i = 2; i < count; ++i) {
+        const int a = mode == 6 ? 0 : i - 2;
+        const Point2I points[3] = {corner(a), corner(i - 1), corner(i)};
+        if (bitmap && textureCoordinates) {
+            TTransform2D mapping;
+            auto panelPoint = [](const Point2I& p) { return Point2D{static_cast<double>(p.x), static_cast<double>(p.y)}; };
+            auto texturePoint = [&](int k) { return Point2D{textureCoordinates[2 * k], textureCoordinates[2 * k + 1]}; };
+            mapping.setTriangleMapping(panelPoint(points[0]), panelPoint(points[1]), panelPoint(points[2]),
+                                       texturePoint(a), texturePoint(i - 1), texturePoint(i));
+            fillTriangle(points, bitmap, nullptr, &mapping);
+        } else {
+            fillTriangle(points, bitmap, sourcePanel, fixedMapping);
+        }
+    }
+}
+
+void TDrawingPanelPort::drawPolygon(int mode, const float* vertices, int count, const TString& imageName,
+                                    const float* textureCoordinates) {
+    if (!vertices) return;
+    if (count == 2) {
+        drawLine(vertices[0], vertices[1], vertices[2], vertices[3], 1);
+        return;
+    }
+    if ((mode != 5 && mode != 6) || count < 3 || !getPixels()) return;
+    const TBitmap* bitmap = nullptr;
+    if (!imageName.isEmpty()) {
+        if (!textureCoordinates || effectHides(false)) return;
+        bitmap = getImageBitmap(imageName, false);
+        if (!bitmap || !bitmapPixels(bitmap)) return;
+    }
+    drawTriangles(mode, vertices, count, bitmap, nullptr, textureCoordinates, nullptr);
+}
+
+void TDrawingPanelPort::drawTexturedPolygon(TPanelInterface* source, const float* vertices, int count,
+                                            const double* row1, const double* row2, uint8_t) {
+    if (!vertices || count < 3 || !getPixels()) return;
+    auto* panel = dynamic_cast<TDrawingPanelPort*>(source);
+    if (source && (!panel || !row1 || !row2 || effectHides(false))) return;
+    TTransform2D mapping;
+    if (panel) {
+        mapping.setFromRows(row1, row2);
+        if (const TTransform2D* top = getCurrentTransform()) {
+            TTransform2D inverse;
+            top->getInverse(inverse);
+            mapping.multiply(inverse);
+        }
+    }
+    drawTriangles(5, vertices, count, nullptr, panel, nullptr, panel ? &mapping : nullptr);
+}
+
+void TDrawingPanelPort::drawText(const TString& fontName, int size, const TString& style, int x, int y,
+                                 const uint8_t* characters, int count, int effectMode, const ColorF& colour,
+                                 bool shadow, int shadowX, int shadowY, const ColorF& shadowColour) {
+    if (!characters || count <= 0 || !getPixels()) return;
+    double px = x, py = y, extent = size;
+    if (const TTransform2D* top = getCurrentTransform()) {
+        top->transformPoint(px, py);
+        extent = top->m11 * size;  // the extent (0, size) through the linear part: its height
+    }
+    int fontSize = saturateToInt32(std::floor(extent + 0.0001));
+    clampFontSize(fontSize);
+    const TString face = fontName.isEmpty() ? defaultFontName() : fontName;
+    TFont* font = getFont(face, fontSize, style);
+    if (!font || !font->isReady()) return;
+    const double textWidth = getFontTextWidth(font->faceName, font->size, font->style,
+                                              reinterpret_cast<const char*>(characters), count);
+    const double textHeight = getFontTextHeight(font->faceName, font->size, font->style);
+    if (!(px < width) || !(py < height) || !(px + textWidth > 0) || !(py + textHeight > 0)) return;
+    font->lastUse = frameTime;
+    if (shadow) {
+        drawGlyphs(font, px + shadowX, py + shadowY, characters, count, font->size, effectMode, shadowColour, style);
+    }
+    drawGlyphs(font, px, py, characters, count, font->size, effectMode, colour, style);
+}
+
+void TDrawingPanelPort::drawGlyphs(TFont* font, double x, double y, const uint8_t* characters, int count, int size,
+                                   int effectMode, const ColorF& colour, const TString& style) {
+    if (!font || !characters || count <= 0 || size <= 0) return;
+    font->keepAtlasImage();
+    const TBitmap* atlas = font->atlas ? font->atlas->bitmap : nullptr;
+    if (!atlas || !bitmapPixels(atlas)) return;
+    const double scale = font->getScale();
+    double pen = x;
+    for (int i = 0; i < count; ++i) {
+        const TFontGlyph& glyph = font->glyph(characters[i]);
+        if (glyph.width > 0) {
+            blitGlyph(pen + scale * glyph.left, y + scale * (font->ascent - glyph.top), scale * glyph.width,
+                      scale * glyph.height, bitmapPixels(atlas), bitmapPitch(atlas), glyph.atlasX, glyph.atlasY,
+                      glyph.width, glyph.height, colour);
+        }
+        pen += std::ceil(scale * glyph.advance - 0.0001);
+    }
+    if (pen == x) return;
+    const bool underline = style.indexOf('u') >= 0, strike = style.indexOf('s') >= 0;
+    if (!underline && !strike) return;
+    // The lines go through the colour stack in the text colour, at these panel positions as they
+    // are (not through the drawing transform a second time).
+    pushColorEffect(colour, effectMode == 0 ? 1 : effectMode);
+    float red, green, blue, alpha;
+    int mode;
+    getColorEffect(red, green, blue, alpha, mode);
+    auto line = [&](double lineY) {
+        double x1 = x, y1 = lineY, x2 = pen, y2 = lineY;
+        if (!(alpha > 0) || !clipSegment(x1, y1, x2, y2)) return;
+        rasterizeLine(x1, y1, x2, y2, 1, red, green, blue, alpha);
+        addModificationClipped(std::min(x1, x2) - 0.5, y1 - 0.5, std::fabs(x2 - x1) + 1, 1);
+    };
+    if (underline) line(static_cast<float>(y + scale * (font->ascent + 2)));
+    if (strike) line(static_cast<float>(y + scale * (font->ascent - size / 4)));
+    popColorTransform();
+}

@@ -1,0 +1,98 @@
+// TPanelInterface: a drawing target. Everything the engine draws goes to the current panel
+// (currentDrawingPanel), through the Draw_* entry points (DrawOperations.h) under the drawing-
+// and colour-transform stacks (DrawingStacks.h); each panel maps coordinates through the top
+// transform and colours shapes with the top colour transform itself.
+//
+// Coordinates are panel pixels as doubles, origin top-left, y growing downwards; image source
+// rectangles are whole pixels of the image. Shapes take no colour argument: their colour is the
+// top of the colour-transform stack (getColorEffect).
+//
+// Implementations: the software panels (TDrawingPanelPort, TDrawingPanelPixelBuffer) and, later,
+// the texture panel and the screen panel. createPanel makes an off-screen panel of the same
+// family, so createDrawingPanel follows the current panel's kind.
+//
+// The current-panel pointer is never owned. Off-screen panels made by createDrawingPanel sit on
+// a process-wide list and go through destroyDrawingPanel. Game thread only, no locks.
+#pragma once
+
+#include <cstdint>
+
+#include "base/ColorF.h"
+#include "base/THashListObject.h"
+#include "base/TString.h"
+#include "scriptlib/Geometry.h"
+
+class TList;
+class TPixelBuffer;
+class TWindow;
+class TDrawingPanelPort;
+
+class TPanelInterface : public THashListObject {
+public:
+    explicit TPanelInterface(const TString& name) : THashListObject(name) {}
+    ~TPanelInterface() override;
+    TPanelInterface(const TPanelInterface&) = delete;
+    TPanelInterface& operator=(const TPanelInterface&) = delete;
+
+    virtual void drawImage(const TString& imageName, double x, double y, double width, double height, int sourceX,
+                           int sourceY, int sourceWidth, int sourceHeight) = 0;
+    // Default: one drawImage per tile (see the .cpp).
+    virtual void drawTiledImage(const TString& imageName, double x, double y, double width, double height,
+                                int sourceX, int sourceY, int tileWidth, int tileHeight, int offsetX, int offsetY);
+    virtual void drawLine(double x1, double y1, double x2, double y2, double lineWidth) = 0;
+    // replace: write the colour instead of blending it, even at alpha 0.
+    virtual void drawRectangle(double x, double y, double width, double height, bool replace) = 0;
+    // mode: 5 triangle strip, 6 triangle fan, 9 polygon; vertices and texture coordinates
+    // (image pixels, may be null) are float x, y pairs, one per vertex.
+    virtual void drawPolygon(int mode, const float* vertices, int count, const TString& imageName,
+                             const float* textureCoordinates) = 0;
+    virtual void drawPanel(TPanelInterface* source, double x, double y, double width, double height, int sourceX,
+                           int sourceY, int sourceWidth, int sourceHeight) = 0;
+    // rows 1 and 2 of a 4x4 matrix mapping panel coordinates to texture coordinates.
+    virtual void drawTexturedPolygon(TPanelInterface* source, const float* vertices, int count, const double* row1,
+                                     const double* row2, uint8_t flag) = 0;
+    // x, y: left end and top of the line. effectMode 0 counts as 1.
+    virtual void drawText(const TString& fontName, int size, const TString& style, int x, int y,
+                          const uint8_t* characters, int count, int effectMode, const ColorF& colour, bool shadow,
+                          int shadowX, int shadowY, const ColorF& shadowColour) = 0;
+    // Copies a rectangle into 3-byte RGB memory; default: false (nothing copied).
+    virtual bool captureScreen(int x, int y, int width, int height, uint8_t* destination, int pitch, int unused);
+    // A new panel of this panel's family, owned by the caller.
+    virtual TPanelInterface* createPanel(int width, int height, int pixelType, int flags) = 0;
+    virtual bool isNative() const;
+    virtual void drawTextureStretched(TPixelBuffer* buffer, double x, double y, double width, double height,
+                                      int sourceX, int sourceY, int sourceWidth, int sourceHeight);
+    virtual void setClipRect(double x, double y, double width, double height) = 0;
+    virtual RectD getClipRect() const = 0;
+    virtual void addModificationClipped(double x, double y, double width, double height);
+    virtual void addModification(double x, double y, double width, double height);
+
+    TWindow* window = nullptr;  // the window whose screen this is; null off screen
+};
+
+// The current drawing panel; null at start-up and whenever nothing is selected.
+TPanelInterface* currentDrawingPanel();
+void setCurrentDrawingPanel(TPanelInterface* panel);
+
+// The off-screen panels made by createDrawingPanel, in creation order.
+TList& drawingPanelList();
+
+// Largest side and count of the off-screen panels.
+constexpr int kMaxDrawingPanelSide = 1024;
+constexpr int kMaxDrawingPanels = 10000;
+
+// A new off-screen panel of the current panel's family: min(side, 1024), pixel type 1 for 24
+// bits and 2 for any other value. Null without a current panel, with 10000 panels listed, or for
+// a negative side.
+TPanelInterface* createDrawingPanel(int width, int height, int bitsPerPixel, int flags);
+// Takes the panel off the list (every occurrence) and deletes it; null does nothing.
+void destroyDrawingPanel(TPanelInterface* panel);
+// flushTexture on every listed software panel, in list order.
+void flushDrawingPanels();
+// Stretches raw 24-bit RGB or 32-bit RGBA pixels onto a software panel, no palette, no blend.
+void drawPixelsOnPanel(TDrawingPanelPort* panel, int x, int y, int width, int height, int sourceX, int sourceY,
+                       int sourceWidth, int sourceHeight, const uint8_t* pixels, int bitsPerPixel, int pitch);
+// Forwards unless vertices is null, count < 2 or there is no current panel.
+void drawTexturedPolygonOnCurrentPanel(TPanelInterface* source, const float* vertices, int count,
+                                       const double* row1, const double* row2, uint8_t flag);
+void addModificationOnCurrentPanel(double x, double y, double width, double height);
