@@ -1,6 +1,7 @@
 #include "vm/TCompiledScript.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "base/Clock.h"
 #include "base/Log.h"
@@ -45,6 +46,8 @@ TScript* joinedAt(const TList* list, int index) {
 }  // namespace
 
 TCompiledScript* vm::asCompiledScript(TScript* script) {
+    // Asked at every call and return: the exact type is one comparison, a cast walks the bases.
+    if (script && typeid(*script) == typeid(TCompiledScript)) return static_cast<TCompiledScript*>(script);
     return dynamic_cast<TCompiledScript*>(script);
 }
 
