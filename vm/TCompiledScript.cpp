@@ -29,9 +29,15 @@ const TString& joinedClassesName() {
     return *name;
 }
 
-const TString& classSeparator() {
-    static const TString* const separator = new TString("::");
-    return *separator;
+// Where "::" starts in the name; -1 when it has none. Asked at every call: a byte loop over a
+// short name instead of a general search.
+int classSeparatorIn(const TString& name) {
+    const char* bytes = name.text();
+    const int length = name.length();
+    for (int i = 0; i + 1 < length; ++i) {
+        if (bytes[i] == ':' && bytes[i + 1] == ':') return i;
+    }
+    return -1;
 }
 
 const TString& handlerPrefix() {
@@ -230,7 +236,7 @@ TScriptFunction* TCompiledScript::findFunction(const TString& functionName) {
 }
 
 TScriptFunction* TCompiledScript::findFunctionAt(const TString& functionName, int depth) {
-    const int separator = functionName.indexOf(classSeparator());
+    const int separator = classSeparatorIn(functionName);
     if (separator >= 0) {
         // Only a directly joined class of exactly that name is searched, not this script.
         const TString className = functionName.subString(0, separator);
