@@ -49,6 +49,8 @@ uint32_t getNameHash(const char* bytes, int length) {
 
 // --- THashList ---------------------------------------------------------------------------
 
+std::atomic<uint64_t> THashList::stampCounter_{0};
+
 THashList::~THashList() {
     detachAll();
     clear(true);
@@ -161,6 +163,7 @@ void THashList::addWithName(THashListObject* object, const TString& name) {
 
 THashListNode* THashList::addHashed(THashListObject* object, uint32_t hash) {
     if (!object) return nullptr;
+    stamp_ = nextStamp();
     // A failed growth still leaves a usable (fuller) table, unless there is none at all.
     if (count_ >= bucketCount_ && !grow() && bucketCount_ == 0) return nullptr;
     auto* node = static_cast<THashListNode*>(std::malloc(sizeof(THashListNode)));
@@ -186,8 +189,11 @@ THashListObject* THashList::findIn(uint32_t hash, const char* bytes, int length,
         if (node->hash != hash) continue;
         const TString& name = node->object->name;
         if (name.length() != length) continue;
-        bool same = match == Match::exact ? std::memcmp(name.text(), bytes, static_cast<size_t>(length)) == 0
-                                          : sameBytesNoCase(name.text(), bytes, length);
+        // Names that came from the same text share its buffer: no bytes to compare.
+        const char* stored = name.text();
+        bool same = stored == bytes ||
+                    (match == Match::exact ? std::memcmp(stored, bytes, static_cast<size_t>(length)) == 0
+                                           : sameBytesNoCase(stored, bytes, length));
         if (same) return node->object;
     }
     return nullptr;
@@ -234,6 +240,7 @@ bool THashList::containsHashed(const THashListObject* object, uint32_t hash) con
 }
 
 void THashList::unlink(THashListNode* node) {
+    stamp_ = nextStamp();
     const uint32_t bucket = bucketOf(node->hash);
     for (THashListIterator* it = liveIterators_; it; it = it->nextLive_) {
         if (it->node_ != node) continue;
@@ -295,6 +302,7 @@ bool THashList::deleteByName(const TString& name) {
 void THashList::clear(bool deleteObjects) {
     // No iterator may stay on a node freed here.
     detachAll();
+    stamp_ = nextStamp();
     if (bucketCount_ == 0) return;
     // Deleted objects may change the table (even grow it), so every step looks afresh.
     for (int i = firstOccupied(0); i < bucketCount_; i = firstOccupied(i + 1)) {

@@ -22,9 +22,16 @@
 // goes. Adding entries during a walk is safe but may make the walk miss or repeat entries.
 // forEachObject is the cheaper walk for code that changes nothing while it walks.
 //
+// Every table carries a stamp, a number from one process-wide counter taken when the table is
+// made and again at each add, remove and clear (before any object leaves it). Equal stamps
+// therefore mean the same table with the same entries: a lookup result remembered with the
+// stamp stays right while the stamp stays, even across a table freed and another made at its
+// address. The script machine's resolution caches rely on it.
+//
 // Nothing here is locked: a table belongs to one thread at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/THashListObject.h"
@@ -58,6 +65,10 @@ public:
 
     int count() const { return count_; }
     int bucketCount() const { return bucketCount_; }
+    // Moves at every change of the entries; never the same for two states (see the top).
+    uint64_t stamp() const { return stamp_; }
+    // A new value of the process-wide counter the stamps come from.
+    static uint64_t nextStamp() { return stampCounter_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
     // --- adding (a null object is ignored) -----------------------------------------------
     // Under the hash of the object's own name.
@@ -174,6 +185,8 @@ private:
         }
     }
 
+    static std::atomic<uint64_t> stampCounter_;
+    uint64_t stamp_ = nextStamp();
     // The heads: bucketCount_ of them, or while compact the occupied buckets' ones in bucket
     // order (pointing at inlineHeads_ or at an array of headCapacity_ slots).
     THashListNode** buckets_ = nullptr;

@@ -7,7 +7,8 @@
 // expected one; a wrong result skips the VM benchmark with an error naming the program. The
 // VM benchmarks also report the allocations made per run ("allocs/run"): the dispatch path is
 // meant to make none, so the counting loop shows 0. Only operator new is counted: text buffers,
-// which come from malloc, are not.
+// which come from malloc, are not. fib, the array and the member program also report the same
+// figure per call ("allocs/call"), per array step ("allocs/step") and per a.b ("allocs/access").
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>
@@ -188,7 +189,14 @@ private:
     std::string error_;
 };
 
-void runVm(benchmark::State& state, const Program& program) {
+// What one run's allocations are divided by for the per-unit counter of a program: calls of
+// fib, member accesses (each a.b), array steps (each fill or sum step).
+struct PerUnit {
+    const char* counter = nullptr;
+    double unitsPerRun = 0;
+};
+
+void runVm(benchmark::State& state, const Program& program, PerUnit perUnit = {}) {
     VmRunner runner(program);
     const std::string error = runner.check(program);
     if (!error.empty()) {
@@ -201,8 +209,21 @@ void runVm(benchmark::State& state, const Program& program) {
         benchmark::DoNotOptimize(runner.run());
         allocations += allocationCount - before;
     }
-    state.counters["allocs/run"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    const double perRun = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.counters["allocs/run"] = benchmark::Counter(perRun);
+    if (perUnit.counter) state.counters[perUnit.counter] = benchmark::Counter(perRun / perUnit.unitsPerRun);
+}
+
+// fib(n) makes 2 fib(n + 1) - 1 calls.
+double fibCalls(int n) {
+    double previous = 0;
+    double current = 1;
+    for (int i = 0; i < n + 1; ++i) {
+        const double next = previous + current;
+        previous = current;
+        current = next;
+    }
+    return 2 * previous - 1;
 }
 
 void runLua(benchmark::State& state, const Program& program) {
@@ -238,7 +259,7 @@ void BM_CountingLoop_Lua(benchmark::State& state) {
     runLua(state, countingLoop());
 }
 void BM_Fib25_Vm(benchmark::State& state) {
-    runVm(state, fibonacci());
+    runVm(state, fibonacci(), {"allocs/call", fibCalls(fibArgument)});
 }
 void BM_Fib25_Lua(benchmark::State& state) {
     runLua(state, fibonacci());
@@ -250,13 +271,14 @@ void BM_Concat_Lua(benchmark::State& state) {
     runLua(state, concatenation());
 }
 void BM_ArrayFillSum_Vm(benchmark::State& state) {
-    runVm(state, arrayFillAndSum());
+    runVm(state, arrayFillAndSum(), {"allocs/step", 2.0 * arraySize});
 }
 void BM_ArrayFillSum_Lua(benchmark::State& state) {
     runLua(state, arrayFillAndSum());
 }
 void BM_MemberAccess_Vm(benchmark::State& state) {
-    runVm(state, memberAccess());
+    // Two per iteration (the read and the write of a.b), one before and one after the loop.
+    runVm(state, memberAccess(), {"allocs/access", 2.0 * memberIterations + 2});
 }
 void BM_MemberAccess_Lua(benchmark::State& state) {
     runLua(state, memberAccess());

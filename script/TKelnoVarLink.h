@@ -6,6 +6,7 @@
 // visiting those values. The last count dropped deletes the link.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/THashListObject.h"
@@ -47,4 +48,10 @@ public:
 
     // Links alive in the process (tests check that the last reference frees its link).
     static int liveCount();
+
+    // Links come and go at every object a script value refers to for a moment (a variable
+    // looked up, a member read), so their memory is recycled through a per-thread free list
+    // refilled in blocks instead of the general heap. A block is never given back.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory, size_t size) noexcept;
 };

@@ -42,7 +42,7 @@ void collectJoinTree(TCompiledScript* script, int depth, std::vector<TCompiledSc
 }
 
 TScriptFunction* callerOf(TCallStackEntry* frame) {
-    return dynamic_cast<TScriptFunction*>(frame->callerReference.readObject());
+    return frame->caller();
 }
 
 // True when the machine's running function or the caller of one of its frames runs script's code.
@@ -363,7 +363,7 @@ void TScriptMachineImpl::enterFunction(TScriptFunction* called, int markerIndex)
     }
     TCallStackEntry* frame = vm::acquireFrame(called);
     if (!frame) return;
-    frame->callerReference.setReference(function);
+    frame->setCaller(function);
     frame->returnIndex = instructionIndex;
     // A reused frame keeps the base of its last call; this call's base lies below its marker.
     frame->savedStackHeight = markerIndex - 1;

@@ -102,7 +102,7 @@ int runRet(M& m, C&) {
         return runReturned;
     }
     TScriptFunction* returning = m.function;
-    TScriptFunction* caller = dynamic_cast<TScriptFunction*>(frame->callerReference.readObject());
+    TScriptFunction* caller = frame->caller();
     const int32_t returnIndex = frame->returnIndex;
     if (m.topIndex < 0 && !has(m, 0)) return failRun(m);
     if (m.topIndex < 0) {

@@ -7,6 +7,7 @@
 #include "base/Profiler.h"
 #include "base/THashList.h"
 #include "script/TKelnoVar.h"
+#include "script/TProperties.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
@@ -159,6 +160,155 @@ TKelnoVar* variableOf(TKelnoVar* holder, const TString& name) {
     return holder->createVar(name);
 }
 
+// --- resolution caches -------------------------------------------------------------------------------
+//
+// A name looked up again and again (a loop's variables, a member read in a loop) is remembered
+// with where it was found and with the stamps of every table the search looked at on its way;
+// a later search of the same name (the same text buffer, which the entry keeps alive, so that no
+// other name can take its address) takes the remembered result while every one of those tables
+// still carries its stamp. Stamps move at each add, remove and clear and are never reused, so a
+// variable added or removed, a property registered or removed, or an object deleted and another
+// made at its address all miss. Joined objects are not followed: a search that meets any falls
+// back to the full walk. Entries hold no object: what they give back is reached again through
+// the live table that still has the remembered stamp.
+
+bool resolutionCachesOn = true;
+
+struct TableStamp {
+    const THashList* table = nullptr;
+    uint64_t stamp = 0;
+
+    void take(const THashList* from) {
+        table = from;
+        stamp = from ? from->stamp() : 0;
+    }
+    bool same(const THashList* now) const { return now == table && (!now || now->stamp() == stamp); }
+};
+
+bool hasJoins(const TKelnoVar* object) {
+    return object && object->joinedObjects && object->joinedObjects->count() > 0;
+}
+
+// Where an entry's name was found: in thiso's class table, in the universe's class table, or as
+// one of the universe's variables (bare names); as a class entry or a variable of the holder
+// (members).
+enum class Found : uint8_t { thisoClass, universeClass, universeVariable, holderClass, holderVariable };
+
+struct BareNameEntry {
+    TString name;
+    Found found = Found::thisoClass;
+    TableStamp thisoClass;
+    const TKelnoVar* level = nullptr;
+    TableStamp levelClass;
+    TableStamp levelVariables;
+    const TKelnoVar* universe = nullptr;
+    TableStamp universeClass;
+    TableStamp universeVariables;
+    TScriptProperty* property = nullptr;
+    TKelnoVar* variable = nullptr;
+};
+
+struct MemberEntry {
+    TString name;
+    Found found = Found::holderClass;
+    TableStamp holderClass;
+    TableStamp holderVariables;
+    TScriptProperty* property = nullptr;
+    TKelnoVar* variable = nullptr;
+};
+
+constexpr uint32_t cacheSlots = 256;
+
+// Indexed by the name's hash; the scripts run on the game thread only.
+BareNameEntry bareNameCache[cacheSlots];
+MemberEntry memberCache[cacheSlots];
+
+// The objects a bare name's search looks at after the frame, as they stand.
+struct BareScopes {
+    TKelnoVar* self;
+    TKelnoVar* level;
+    TKelnoVar* universe;
+    // Joined objects somewhere: not cached.
+    bool cacheable() const { return !hasJoins(self) && !hasJoins(level) && !hasJoins(universe); }
+};
+
+bool takeBareName(const BareScopes& scopes, const TString& name, uint32_t hash, TScriptProperty*& property,
+                  TKelnoVar*& object) {
+    const BareNameEntry& entry = bareNameCache[hash & (cacheSlots - 1)];
+    if (!entry.name.sharesBufferWith(name) || name.isEmpty()) return false;
+    if (!scopes.cacheable()) return false;
+    if (!entry.thisoClass.same(scopes.self ? scopes.self->classTable : nullptr)) return false;
+    if (entry.level != scopes.level || entry.universe != scopes.universe) return false;
+    if (scopes.level && (!entry.levelClass.same(scopes.level->classTable) ||
+                         !entry.levelVariables.same(scopes.level->variables))) {
+        return false;
+    }
+    if (!scopes.universe || !entry.universeClass.same(scopes.universe->classTable)) return false;
+    switch (entry.found) {
+        case Found::thisoClass:
+            if (!scopes.self) return false;
+            property = entry.property;
+            object = scopes.self;
+            return true;
+        case Found::universeClass:
+            property = entry.property;
+            object = scopes.universe;
+            return true;
+        case Found::universeVariable:
+            if (!entry.universeVariables.same(scopes.universe->variables)) return false;
+            object = entry.variable;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void keepBareName(const BareScopes& scopes, const TString& name, uint32_t hash, Found found,
+                  TScriptProperty* property, TKelnoVar* variable) {
+    if (!resolutionCachesOn || !scopes.universe || !scopes.cacheable()) return;
+    BareNameEntry& entry = bareNameCache[hash & (cacheSlots - 1)];
+    entry.name = name;
+    entry.found = found;
+    entry.thisoClass.take(scopes.self ? scopes.self->classTable : nullptr);
+    entry.level = scopes.level;
+    entry.levelClass.take(scopes.level ? scopes.level->classTable : nullptr);
+    entry.levelVariables.take(scopes.level ? scopes.level->variables : nullptr);
+    entry.universe = scopes.universe;
+    entry.universeClass.take(scopes.universe->classTable);
+    entry.universeVariables.take(scopes.universe->variables);
+    entry.property = property;
+    entry.variable = variable;
+}
+
+bool takeMember(TKelnoVar* holder, const TString& name, uint32_t hash, TScriptProperty*& property,
+                TKelnoVar*& object) {
+    const MemberEntry& entry = memberCache[hash & (cacheSlots - 1)];
+    if (!entry.name.sharesBufferWith(name) || name.isEmpty() || hasJoins(holder)) return false;
+    if (!entry.holderClass.same(holder->classTable)) return false;
+    if (entry.found == Found::holderClass) {
+        property = entry.property;
+        object = holder;
+        return true;
+    }
+    // The holder's own table, with the stamp it had: no object made at the address of a
+    // deleted one has that table.
+    if (!entry.holderVariables.same(holder->variables) || !holder->variables) return false;
+    object = entry.variable;
+    return true;
+}
+
+void keepMember(TKelnoVar* holder, const TString& name, uint32_t hash, Found found, TScriptProperty* property,
+                TKelnoVar* variable) {
+    if (!resolutionCachesOn || hasJoins(holder)) return;
+    MemberEntry& entry = memberCache[hash & (cacheSlots - 1)];
+    entry.name = name;
+    entry.found = found;
+    entry.holderClass.take(holder->classTable);
+    entry.holderVariables.take(holder->variables);
+    entry.property = property;
+    entry.variable = variable;
+}
+
 }  // namespace
 
 // --- resolution in a machine's scopes ----------------------------------------------------------------
@@ -169,7 +319,19 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
     object = nullptr;
     if (name.isEmpty()) return;
     if (scope) {
-        lookupInScope(scope->readObject(), hash, name, create, property, object);
+        TKelnoVar* holder = scope->readObject();
+        if (!holder) return;
+        if (resolutionCachesOn && takeMember(holder, name, hash, property, object)) return;
+        if (findMember(holder, hash, name, property, object)) {
+            keepMember(holder, name, hash, property ? Found::holderClass : Found::holderVariable, property,
+                       property ? nullptr : object);
+            return;
+        }
+        if (create) {
+            object = holder->createVar(name);
+            return;
+        }
+        if (holder == currentUniverse && basePlayer) object = findVariable(asObject(basePlayer), hash, name);
         return;
     }
 
@@ -244,15 +406,42 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
             break;
         }
     }
-    if (findClassProperty(asObject(thiso), hash, name, property, object)) return;
-    if (findMember(currentLevel(), hash, name, property, object)) return;
+    const BareScopes scopes{asObject(thiso), currentLevel(), currentUniverse};
+    if (!actionScript && resolutionCachesOn && takeBareName(scopes, name, hash, property, object)) return;
+    if (findClassProperty(scopes.self, hash, name, property, object)) {
+        if (!actionScript) keepBareName(scopes, name, hash, Found::thisoClass, property, nullptr);
+        return;
+    }
+    if (findMember(scopes.level, hash, name, property, object)) return;
     if (actionScript) {
         // An action-script object keeps what its scripts make for themselves.
         if (findClassProperty(currentUniverse, hash, name, property, object)) return;
         lookupInScope(thiso, hash, name, create, property, object);
         return;
     }
-    lookupInScope(currentUniverse, hash, name, create, property, object);
+    // The universe, as lookupInScope searches it, remembering where the name was found.
+    TKelnoVar* universe = scopes.universe;
+    if (!universe) return;
+    if (findClassProperty(universe, hash, name, property, object)) {
+        keepBareName(scopes, name, hash, Found::universeClass, property, nullptr);
+        return;
+    }
+    TKelnoVar* variable = findVariable(universe, hash, name);
+    if (!variable && create) variable = universe->createVar(name);
+    if (variable) {
+        object = variable;
+        keepBareName(scopes, name, hash, Found::universeVariable, nullptr, variable);
+        return;
+    }
+    if (basePlayer) object = findVariable(asObject(basePlayer), hash, name);
+}
+
+void vm::setResolutionCaches(bool on) {
+    resolutionCachesOn = on;
+}
+
+bool vm::resolutionCaches() {
+    return resolutionCachesOn;
 }
 
 void TScriptMachineImpl::resolveName(TKelnoVar* scope, const TString& name, bool create,

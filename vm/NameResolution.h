@@ -16,6 +16,12 @@
 // compiled command does) passes it and no hash is computed; the keyword hashes are computed
 // once. Resolving a name that exists allocates nothing.
 //
+// Bare names found after the call frame (in thiso's class, or the universe's class or
+// variables) and members of an object are remembered per name with the stamps of the tables
+// searched (base/THashList.h); a later search takes the remembered result while those stamps
+// stand, and searches in full otherwise. The caches change no result; tests switch them off to
+// compare.
+//
 // The machine's members resolveName and resolveCell (vm/TScriptMachineImpl.h) are defined in
 // NameResolution.cpp on top of the functions below. Game thread only.
 #pragma once
@@ -53,6 +59,10 @@ void resolveTopName(TScriptMachineImpl* machine);
 // else the object read as object (true).
 bool getMemberObject(TScriptMachineImpl* machine, TScriptProperty* property, TKelnoVar* object,
                      TKelnoVar*& result);
+
+// Whether the resolution caches are used (on unless switched off).
+void setResolutionCaches(bool on);
+bool resolutionCaches();
 
 }  // namespace vm
 

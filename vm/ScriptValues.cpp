@@ -44,6 +44,22 @@ void readResolved(TScriptStackCell* cell) {
     }
 }
 
+// Where a named member leads, into locals: as lookUp, but the cell keeps no handle of it. The
+// number and text reads make the cell a plain value at once, and holding what was found for that
+// moment would cost a link record per read.
+void lookUpTransient(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create, TScriptProperty*& property,
+                     TKelnoVar*& object) {
+    property = nullptr;
+    object = nullptr;
+    if (!machine || TScriptMachineImpl::heldObjectDied(cell->objectHandle)) return;
+    machine->resolveName(cell->object(), cell->text, create, property, object);
+}
+
+// A plain value no longer refers to the scope its name was looked up in.
+void dropHandle(TScriptStackCell* cell) {
+    if (cell->objectHandle.get()) cell->objectHandle.reset();
+}
+
 // Looks a text or named member up as a variable: the cell becomes a resolved member.
 void lookUp(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
     if (cell->kind == TScriptStackCell::kindNamedMember &&
@@ -147,10 +163,20 @@ void vm::resolve(TScriptStackCell* cell, TScriptMachineImpl* machine) {
             cell->property = nullptr;
             readResolved(cell);
             return;
-        case TScriptStackCell::kindNamedMember:
-            lookUp(cell, machine, false);
-            readResolved(cell);
+        case TScriptStackCell::kindNamedMember: {
+            TScriptProperty* property = nullptr;
+            TKelnoVar* object = nullptr;
+            lookUpTransient(cell, machine, false, property, object);
+            dropHandle(cell);
+            if (property) {
+                vm::loadCellFromProperty(cell, property, object);
+            } else if (object) {
+                vm::loadCellFromVar(cell, object);
+            } else {
+                setNumber(cell, 0);
+            }
             return;
+        }
         case TScriptStackCell::kindResolvedMember:
             readResolved(cell);
             return;
@@ -175,11 +201,17 @@ double vm::toNumber(TScriptStackCell* cell, TScriptMachineImpl* machine, bool cr
         }
         case TScriptStackCell::kindNamedMember:
         case TScriptStackCell::kindResolvedMember: {
-            if (cell->kind == TScriptStackCell::kindNamedMember) lookUp(cell, machine, create);
-            TKelnoVar* object = cell->object();
+            TScriptProperty* property = cell->property;
+            TKelnoVar* object = nullptr;
+            if (cell->kind == TScriptStackCell::kindNamedMember) {
+                lookUpTransient(cell, machine, create, property, object);
+                dropHandle(cell);
+            } else {
+                object = cell->object();
+            }
             double value = 0;
-            if (cell->property) {
-                if (object) value = cell->property->readFloat(object);
+            if (property) {
+                if (object) value = property->readFloat(object);
             } else if (object) {
                 value = object->readFloat();
             }

@@ -1,6 +1,7 @@
 #include "vm/TCallStackEntry.h"
 
 #include "base/Clock.h"
+#include "script/ScriptSwitches.h"
 #include "script/TScriptFunction.h"
 #include "vm/TCallStackEntryProperties.h"
 #include "vm/TScriptStackCell.h"
@@ -18,8 +19,35 @@ TCallStackEntry::~TCallStackEntry() {
     localCells.clear();
 }
 
+void TCallStackEntry::setFunction(TScriptFunction* owner) {
+    functionReference.setReference(owner);
+    typedFunction_ = owner;
+}
+
+namespace {
+
+// The function a reference reaches, through the pointer it was set to while that is what it
+// reaches: a link never changes its target, so a live one still reaches the same function.
+TScriptFunction* typedTarget(TKelnoVar& reference, TScriptFunction* typed) {
+    TKelnoVar* target = reference.readObject();
+    if (!target) return nullptr;
+    if (typed && target == static_cast<TKelnoVar*>(typed)) return typed;
+    return dynamic_cast<TScriptFunction*>(target);
+}
+
+}  // namespace
+
 TScriptFunction* TCallStackEntry::function() {
-    return dynamic_cast<TScriptFunction*>(functionReference.readObject());
+    return typedTarget(functionReference, typedFunction_);
+}
+
+void TCallStackEntry::setCaller(TScriptFunction* caller) {
+    callerReference.setReference(caller);
+    typedCaller_ = caller;
+}
+
+TScriptFunction* TCallStackEntry::caller() {
+    return typedTarget(callerReference, typedCaller_);
 }
 
 TScriptStackCell* TCallStackEntry::localSlot(int n) {
@@ -34,8 +62,8 @@ void TCallStackEntry::resetForReuse() {
         if (cell->kind != TScriptStackCell::kindNumber || cell->number != 0) vm::clearCell(cell);
     }
     if (variables) {
-        THashListIterator it(variables);
-        while (THashListObject* object = it.next()) {
+        // Resetting a variable adds or removes nothing of the frame's own table.
+        variables->forEachObject([](THashListObject* object) {
             auto* var = static_cast<TKelnoVar*>(object);
             if (var->valueKind != valueNumber || var->number != 0 || var->reference) {
                 var->writeFloat(0);
@@ -43,9 +71,10 @@ void TCallStackEntry::resetForReuse() {
             }
             // What the previous call left below a variable goes too.
             if (var->variables && var->variables->count() > 0) var->clearVars();
-        }
+        });
     }
-    startTime = getAbsoluteTime();
+    // The timers are read only by the profiler; the clock costs as much as a short call.
+    if (functionProfilingEnabled) startTime = getAbsoluteTime();
     accumulatedTime = 0;
 }
 
@@ -54,12 +83,13 @@ TCallStackEntry* vm::acquireFrame(TScriptFunction* function) {
     TList& pool = function->framePool;
     if (pool.count() == 0) {
         auto* frame = new TCallStackEntry(function->name);
-        frame->functionReference.setReference(function);
+        frame->setFunction(function);
         return frame;
     }
     const int last = pool.count() - 1;
     auto* frame = static_cast<TCallStackEntry*>(static_cast<TKelnoVar*>(pool.get(last)));
     pool.removeAt(last);
+    frame->pooled = false;
     frame->resetForReuse();
     return frame;
 }
@@ -67,6 +97,7 @@ TCallStackEntry* vm::acquireFrame(TScriptFunction* function) {
 void vm::releaseFrame(TScriptFunction* function, TCallStackEntry* frame) {
     if (!function || !frame) return;
     frame->machine = nullptr;
-    TKelnoVar* asVar = frame;
-    if (function->framePool.indexOf(asVar) < 0) function->framePool.add(asVar);
+    if (frame->pooled) return;
+    frame->pooled = true;
+    function->framePool.add(static_cast<TKelnoVar*>(frame));
 }

@@ -6,6 +6,10 @@
 // idle frame of the function, reset for reuse, or makes one; releaseFrame gives it back. A
 // frame refers to its function through a counted link, so a frame whose function died reads
 // its function as null and is deleted instead of pooled.
+//
+// Calls are the interpreter's hottest path, so a frame keeps its function's typed pointer
+// beside the link (the link only says whether it is still alive), knows whether it is pooled
+// instead of searching the pool, and reads the clock on reuse only while profiling is on.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +34,8 @@ public:
     ~TCallStackEntry() override;
 
     // Ready for another call of the same function: every local slot and every variable back to
-    // nothing (slots to the number 0), the timers restarted.
+    // nothing (slots to the number 0), the timers restarted (the start time only while function
+    // profiling is on).
     void resetForReuse();
     // The function the frame belongs to; null once that function died.
     TScriptFunction* function();
@@ -39,12 +44,18 @@ public:
     TScriptStackCell* localSlot(int n);
     int localSlotCount() const { return localCells.count(); }
 
-    // Refers to the TScriptFunction the frame belongs to.
+    // Refers to the TScriptFunction the frame belongs to (set it with setFunction).
     TKelnoVar functionReference;
+    // Makes the frame belong to the function (not null).
+    void setFunction(TScriptFunction* owner);
     // The machine running the frame; null while the frame is pooled.
     TScriptMachine* machine = nullptr;
-    // Refers to the function that was running when the frame was entered.
+    // Refers to the function that was running when the frame was entered (set it with setCaller).
     TKelnoVar callerReference;
+    // Makes caller (null: none) the function to return to.
+    void setCaller(TScriptFunction* caller);
+    // The function to return to; null when none or once it died.
+    TScriptFunction* caller();
     // Instruction index to continue at in the caller; -1 for the first frame of a run.
     int32_t returnIndex = -1;
     // 1 while the call's parameters are being bound.
@@ -57,6 +68,14 @@ public:
     double startTime = 0;
     // Seconds of execution summed while profiling.
     double accumulatedTime = 0;
+    // True while the frame waits in its function's pool.
+    bool pooled = false;
+
+private:
+    // The function functionReference was set to; read only while the link still reaches it.
+    TScriptFunction* typedFunction_ = nullptr;
+    // The same for callerReference.
+    TScriptFunction* typedCaller_ = nullptr;
 };
 
 namespace vm {

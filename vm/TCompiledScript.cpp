@@ -1,6 +1,7 @@
 #include "vm/TCompiledScript.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "base/Clock.h"
 #include "base/Log.h"
@@ -28,9 +29,15 @@ const TString& joinedClassesName() {
     return *name;
 }
 
-const TString& classSeparator() {
-    static const TString* const separator = new TString("::");
-    return *separator;
+// Where "::" starts in the name; -1 when it has none. Asked at every call: a byte loop over a
+// short name instead of a general search.
+int classSeparatorIn(const TString& name) {
+    const char* bytes = name.text();
+    const int length = name.length();
+    for (int i = 0; i + 1 < length; ++i) {
+        if (bytes[i] == ':' && bytes[i + 1] == ':') return i;
+    }
+    return -1;
 }
 
 const TString& handlerPrefix() {
@@ -45,6 +52,8 @@ TScript* joinedAt(const TList* list, int index) {
 }  // namespace
 
 TCompiledScript* vm::asCompiledScript(TScript* script) {
+    // Asked at every call and return: the exact type is one comparison, a cast walks the bases.
+    if (script && typeid(*script) == typeid(TCompiledScript)) return static_cast<TCompiledScript*>(script);
     return dynamic_cast<TCompiledScript*>(script);
 }
 
@@ -227,7 +236,7 @@ TScriptFunction* TCompiledScript::findFunction(const TString& functionName) {
 }
 
 TScriptFunction* TCompiledScript::findFunctionAt(const TString& functionName, int depth) {
-    const int separator = functionName.indexOf(classSeparator());
+    const int separator = classSeparatorIn(functionName);
     if (separator >= 0) {
         // Only a directly joined class of exactly that name is searched, not this script.
         const TString className = functionName.subString(0, separator);
