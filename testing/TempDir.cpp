@@ -30,7 +30,13 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
 }
 
 std::string TempDir::read(const std::string& name) const {
-    std::ifstream in(fs::path(path_) / name, std::ios::binary);
+    return readFileBytes((fs::path(path_) / name).string());
+}
+
+std::string readFileBytes(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -25,4 +25,7 @@ private:
     std::string path_;
 };
 
+// The bytes of the file at that path, or an empty string when it cannot be read.
+std::string readFileBytes(const std::string& path);
+
 }  // namespace testing_support

@@ -25,15 +25,7 @@ inline const std::string kLiberationSansBold = "/usr/share/fonts/truetype/libera
 inline const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 inline std::string fileBytes(const std::string& path) {
-    testing_support::TempDir unused;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    std::string bytes;
-    if (!file) return bytes;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
-    std::fclose(file);
-    return bytes;
+    return testing_support::readFileBytes(path);
 }
 
 inline std::vector<std::string>& requests() {

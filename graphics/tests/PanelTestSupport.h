@@ -20,14 +20,7 @@
 namespace panel_test {
 
 inline std::string fileBytes(const char* path) {
-    std::string bytes;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return bytes;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
-    std::fclose(file);
-    return bytes;
+    return testing_support::readFileBytes(path);
 }
 
 inline void ignoreRequest(const TString&) {}
