@@ -29,7 +29,7 @@
 
 namespace {
 
-using image_test::PngSpec;
+using image_test::PngFixture;
 
 struct BenchFile {
     const char* name;
@@ -56,13 +56,13 @@ std::vector<uint8_t> content(int width, int height, int channels, uint32_t seed)
 
 BenchFile make(const char* name, int width, int height, int colorType, bool interlaced) {
     const int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
-    PngSpec spec{width, height, 8, colorType, interlaced, PNG_ALL_FILTERS, content(width, height, channels, 7), {}, {}};
+    PngFixture fixture{width, height, 8, colorType, interlaced, PNG_ALL_FILTERS, content(width, height, channels, 7), {}, {}};
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < 256; ++i) {
-            spec.palette.push_back({static_cast<png_byte>(i), static_cast<png_byte>(255 - i), static_cast<png_byte>(i / 2)});
+            fixture.palette.push_back({static_cast<png_byte>(i), static_cast<png_byte>(255 - i), static_cast<png_byte>(i / 2)});
         }
     }
-    return {name, width, height, colorType, interlaced, channels, image_test::writeWithLibpng(spec)};
+    return {name, width, height, colorType, interlaced, channels, image_test::writeWithLibpng(fixture)};
 }
 
 const std::vector<BenchFile>& files() {

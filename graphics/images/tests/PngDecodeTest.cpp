@@ -32,8 +32,8 @@ std::vector<png_color> rampPalette(int count) {
 }
 
 // A packed image of random samples; palette images get a palette of 2^depth entries.
-PngSpec makeSpec(int width, int height, int depth, int colorType, bool interlaced, uint32_t seed) {
-    PngSpec spec{width, height, depth, colorType, interlaced, PNG_ALL_FILTERS, {}, {}, {}};
+PngFixture makeSpec(int width, int height, int depth, int colorType, bool interlaced, uint32_t seed) {
+    PngFixture fixture{width, height, depth, colorType, interlaced, PNG_ALL_FILTERS, {}, {}, {}};
     const int channels = colorType == PNG_COLOR_TYPE_RGB         ? 3
                          : colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
                          : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
@@ -46,9 +46,9 @@ PngSpec makeSpec(int width, int height, int depth, int colorType, bool interlace
             if (i % 3 != 0) pixels[i] = static_cast<uint8_t>(pixels[i - channels] + (pixels[i] & 3));
         }
     }
-    spec.pixels = pixels;
-    if (colorType == PNG_COLOR_TYPE_PALETTE) spec.palette = rampPalette(1 << depth);
-    return spec;
+    fixture.pixels = pixels;
+    if (colorType == PNG_COLOR_TYPE_PALETTE) fixture.palette = rampPalette(1 << depth);
+    return fixture;
 }
 
 struct MatrixCase {

@@ -82,7 +82,7 @@ inline std::string simplePng(uint32_t width, uint32_t height, int depth, int col
 
 // --- libpng --------------------------------------------------------------------------------------
 
-struct PngSpec {
+struct PngFixture {
     int width;
     int height;
     int depth;
@@ -98,8 +98,8 @@ inline void appendToString(png_structp png, png_bytep data, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
 }
 
-// The file libpng writes for the spec.
-inline std::string writeWithLibpng(const PngSpec& spec) {
+// The file libpng writes for the fixture.
+inline std::string writeWithLibpng(const PngFixture& fixture) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -108,20 +108,20 @@ inline std::string writeWithLibpng(const PngSpec& spec) {
         return std::string();
     }
     png_set_write_fn(png, &out, appendToString, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, fixture.width, fixture.height, fixture.depth, fixture.colorType,
+                 fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) {
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!fixture.palette.empty()) {
+        png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
     }
-    if (!spec.alphas.empty()) {
-        png_set_tRNS(png, info, spec.alphas.data(), static_cast<int>(spec.alphas.size()), nullptr);
+    if (!fixture.alphas.empty()) {
+        png_set_tRNS(png, info, fixture.alphas.data(), static_cast<int>(fixture.alphas.size()), nullptr);
     }
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, spec.filters);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, fixture.filters);
     png_write_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<png_bytep> rows(spec.height);
-    for (int y = 0; y < spec.height; ++y) rows[y] = const_cast<png_bytep>(spec.pixels.data() + y * rowBytes);
+    std::vector<png_bytep> rows(fixture.height);
+    for (int y = 0; y < fixture.height; ++y) rows[y] = const_cast<png_bytep>(fixture.pixels.data() + y * rowBytes);
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
