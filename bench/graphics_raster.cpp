@@ -88,6 +88,19 @@ struct DestinationImage {
     uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words.data()); }
 };
 
+// Times the kernel's run, counting its allocations, over the pixels it covers per run.
+template <typename Run>
+void timeKernel(benchmark::State& state, const Run& run, const void* pixels, int64_t pixelsPerRun) {
+    const size_t before = allocationCount;
+    for (auto _ : state) {
+        run();
+        benchmark::DoNotOptimize(pixels);
+    }
+    state.counters["allocs/run"] =
+        benchmark::Counter(static_cast<double>(allocationCount - before) / static_cast<double>(state.iterations()));
+    state.SetItemsProcessed(state.iterations() * pixelsPerRun);
+}
+
 struct BlitCase {
     int sourceType, destinationType;
     bool scaled, blend;
@@ -115,14 +128,7 @@ void kelnoBlit(benchmark::State& state, BlitCase c) {
         state.SkipWithError("the blit did not give the expected pixel");
         return;
     }
-    const size_t before = allocationCount;
-    for (auto _ : state) {
-        run();
-        benchmark::DoNotOptimize(destination.words.data());
-    }
-    state.counters["allocs/run"] =
-        benchmark::Counter(static_cast<double>(allocationCount - before) / static_cast<double>(state.iterations()));
-    state.SetItemsProcessed(state.iterations() * destination.side * destination.side);
+    timeKernel(state, run, destination.words.data(), destination.side * destination.side);
 }
 
 void pixmanBlit(benchmark::State& state, BlitCase c) {
@@ -160,14 +166,7 @@ void kelnoFill(benchmark::State& state, bool blend) {
         state.SkipWithError("the fill did not give the expected pixel");
         return;
     }
-    const size_t before = allocationCount;
-    for (auto _ : state) {
-        run();
-        benchmark::DoNotOptimize(destination.words.data());
-    }
-    state.counters["allocs/run"] =
-        benchmark::Counter(static_cast<double>(allocationCount - before) / static_cast<double>(state.iterations()));
-    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+    timeKernel(state, run, destination.words.data(), kSide * kSide);
 }
 
 void pixmanFill(benchmark::State& state, bool blend) {
@@ -207,14 +206,7 @@ void kelnoCoverage(benchmark::State& state) {
                              glyph.coverage.data(), kGlyph, 0, 0, kGlyph, kGlyph, 1, 1, 1, 1);
     };
     run();
-    const size_t before = allocationCount;
-    for (auto _ : state) {
-        run();
-        benchmark::DoNotOptimize(destination.words.data());
-    }
-    state.counters["allocs/run"] =
-        benchmark::Counter(static_cast<double>(allocationCount - before) / static_cast<double>(state.iterations()));
-    state.SetItemsProcessed(state.iterations() * kLines * kGlyphsPerLine * kGlyph * kGlyph);
+    timeKernel(state, run, destination.words.data(), kLines * kGlyphsPerLine * kGlyph * kGlyph);
 }
 
 void pixmanCoverage(benchmark::State& state) {
