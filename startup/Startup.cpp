@@ -1,9 +1,12 @@
 #include "startup/Startup.h"
 
 #include "base/Install.h"
+#include "client/Install.h"
+#include "client/settings/Install.h"
 #include "graphics/Install.h"
 #include "graphics/images/Install.h"
 #include "graphics/raster/Install.h"
+#include "gui/Install.h"
 #include "net/Install.h"
 #include "script/Install.h"
 #include "scriptlib/Install.h"
@@ -17,5 +20,8 @@ void installEngine() {
     installGraphicsRaster();
     installGraphicsImages();
     installGraphics();
+    installClientSettings();
+    installClient();
     installNet();
+    installGuiCore();
 }

@@ -1,0 +1,7 @@
+#include "client/Install.h"
+
+void installClient() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+}

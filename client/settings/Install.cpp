@@ -1,0 +1,7 @@
+#include "client/settings/Install.h"
+
+void installClientSettings() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+}
