@@ -28,6 +28,10 @@ void wordWrapText(TStringList& lines, const TString& text, const TString& fontNa
     lines.add(text);
 }
 
+double getWaterHeight() {
+    return client.getWaterHeight ? client.getWaterHeight() : 0;
+}
+
 // --- the world view ---------------------------------------------------------------------------
 
 WorldViewHooks& worldViewHooks() {
@@ -36,4 +40,8 @@ WorldViewHooks& worldViewHooks() {
 
 bool currentLocalPlayerViewArea(RectI& viewArea) {
     return worldView.currentLocalPlayer && worldView.currentLocalPlayer(viewArea);
+}
+
+bool currentLocalPlayerStatisticsMask(uint32_t& mask) {
+    return worldView.currentLocalPlayerStatistics && worldView.currentLocalPlayerStatistics(mask);
 }
