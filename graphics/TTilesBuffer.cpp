@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Log.h"
 #include "base/MathUtil.h"
+#include "base/TStringFormat.h"
 #include "base/Profiler.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
@@ -119,8 +121,15 @@ TTilesBuffer::~TTilesBuffer() {
 }
 
 void TTilesBuffer::setSize(int width, int height) {
-    across_ = std::max(0, int((int64_t(width) + 3) / 4));
-    down_ = std::max(0, int((int64_t(height) + 3) / 4));
+    if (width > kMaxSide || height > kMaxSide) {
+        TString line;
+        line.format(false, "A tile buffer of %d x %d tiles is larger than %d on a side; size kept", width, height,
+                    kMaxSide);
+        logError(line, "graphics");
+        return;
+    }
+    across_ = std::max(0, (width + 3) / 4);
+    down_ = std::max(0, (height + 3) / 4);
     const size_t count = size_t(across_) * size_t(down_);
     while (blocks_.size() > count) {
         Block* last = blocks_.back();
@@ -149,7 +158,8 @@ void TTilesBuffer::freeBlocks() {
 }
 
 TTilesBuffer::Block* TTilesBuffer::blockOfTile(int tileX, int tileY, int& column, int& row) const {
-    if (tileX < 0 || tileY < 0 || tileX / kTilesPerBlock >= across_ || tileY / kTilesPerBlock >= down_) {
+    // Without a main window no pixels can be made, so tiles are not drawn at all.
+    if (!mainWindow() || tileX < 0 || tileY < 0 || tileX / kTilesPerBlock >= across_ || tileY / kTilesPerBlock >= down_) {
         return nullptr;
     }
     const int bx = tileX / kTilesPerBlock, by = tileY / kTilesPerBlock;

@@ -13,8 +13,8 @@
 // the water level (getWaterHeight, graphics/hooks.h) are floats from levels and scripts and
 // saturate on conversion, so any value draws something inside the buffer or nothing.
 //
-// Without a main window no block pixels can be made: drawing and clearing tiles change only the
-// black masks and draw() shows black blocks only. Game thread only.
+// Without a main window no block pixels can be made: drawing and clearing tiles do nothing, and
+// draw() shows all-black blocks only. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,8 @@ public:
     static constexpr int kTilesPerBlock = 4;  // per side
     static constexpr int kBlockSize = kTileSize * kTilesPerBlock;
     static constexpr uint16_t kAllBlack = 0xFFFF;
+    // Largest side in tiles: far beyond any view, small enough that the block list stays small.
+    static constexpr int kMaxSide = 1024;
 
     struct Block {
         bool opaque = false;
@@ -51,7 +53,8 @@ public:
     TTilesBuffer(const TTilesBuffer&) = delete;
     TTilesBuffer& operator=(const TTilesBuffer&) = delete;
 
-    // (width + 3) / 4 × (height + 3) / 4 blocks, truncating (negative sides give none). Blocks
+    // (width + 3) / 4 × (height + 3) / 4 blocks, truncating (negative sides give none); a side
+    // above kMaxSide is refused with a log line and the size kept. Blocks
     // past the new count are deleted from the end, new ones appended all black; the blocks that
     // stay keep their pixels, even where they now lie elsewhere.
     void setSize(int width, int height);

@@ -28,6 +28,7 @@
 #include "graphics/raster/TPalette.h"
 #include "graphics/tests/PanelTestSupport.h"
 #include "graphics/tests/RecordingPanel.h"
+#include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 #include "testing/graphics/GlesFixture.h"
 
@@ -146,6 +147,30 @@ TEST_F(TileMap, SetSizeCountsBlocksAndKeepsTheLeadingOnes) {
     buffer.setSize(8, 8);  // the last 8 go, the first 4 stay where they were in the list
     ASSERT_EQ(buffer.blocks().size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(buffer.blocks()[i], before[i]);
+
+    testing_support::LogCapture log;
+    buffer.setSize(INT_MAX, 8);  // refused: the size stays
+    EXPECT_EQ(buffer.blocks().size(), 4u);
+    EXPECT_EQ(buffer.blocksAcross(), 2);
+    EXPECT_EQ(log.texts("graphics").size(), 1u);
+}
+
+TEST_F(TileMap, WithoutAMainWindowTilesAreNotDrawn) {
+    std::unique_ptr<TBitmap> tileset(makeTileset(2));
+    TTilesBuffer buffer(false);
+    buffer.setSize(4, 4);
+    setMainWindow(nullptr);
+    const float flat[4] = {0, 0, 0, 0};
+    buffer.drawTile(0, 0, 0, 0, tileset.get());
+    buffer.drawTile3D(1, 1, 0, 0, tileset.get(), flat, flat);
+    buffer.clearTile(2, 2);
+    EXPECT_EQ(buffer.blocks()[0]->blackTiles, 0xFFFF);
+    EXPECT_EQ(buffer.blocks()[0]->pixels, nullptr);
+    EXPECT_FALSE(buffer.blocks()[0]->modified);
+    RecordingPanel panel;
+    CurrentPanel current(&panel);
+    buffer.draw(0, 0);
+    EXPECT_EQ(panel.callsOf("drawRectangle").size(), 1u);
 }
 
 TEST_F(TileMap, FlatTilesCopyTheSquareOrDrawBlack) {
