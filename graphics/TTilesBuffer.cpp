@@ -97,14 +97,10 @@ uint8_t clampByte(int64_t value) {
     return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
 }
 
+// Blocks follow the main window's byte order: 4 (blue first) when it uses that, else 2.
 int mainWindowPixelType() {
-    return 2;
-}
-
-// The screen's game-facing size, against which blocks are culled.
-void screenSize(int& width, int& height) {
-    width = 480;
-    height = 320;
+    const TWindow* window = mainWindow();
+    return window && window->pixelType == kPixelBGRA ? kPixelBGRA : kPixelRGBA;
 }
 
 void deleteBlockPixels(TTilesBuffer::Block& block) {
@@ -355,14 +351,13 @@ void TTilesBuffer::draw(int x, int y) {
     PROFILE_SECTION("Draw_Tiles");
     const bool drawOpaque = opaque_ && mode == 1 && red == 1 && green == 1 && blue == 1 && alpha == 1;
     auto* software = dynamic_cast<TDrawingPanelPort*>(panel);
-    int screenWidth = 0, screenHeight = 0;
-    screenSize(screenWidth, screenHeight);
+    const Point2I screen = getScreenSize();
     for (int by = 0; by < down_; ++by) {
         const int64_t cornerY = int64_t(y) + int64_t(kBlock) * by;
-        if (!(cornerY > -kBlock && cornerY < screenHeight)) continue;
+        if (!(cornerY > -kBlock && cornerY < screen.y)) continue;
         for (int bx = 0; bx < across_; ++bx) {
             const int64_t cornerX = int64_t(x) + int64_t(kBlock) * bx;
-            if (!(cornerX > -kBlock && cornerX < screenWidth)) continue;
+            if (!(cornerX > -kBlock && cornerX < screen.x)) continue;
             Block& block = *blocks_[size_t(by) * across_ + bx];
             if (block.blackTiles == kAllBlack) {
                 pushColorEffect(ColorF{0, 0, 0, alpha}, 1);

@@ -1,6 +1,7 @@
 // The tile-map buffer's textures on the GLES main window (headless fixture): a block is
 // uploaded only when it changed, at most once per frame, the texture holds the block's pixels,
-// and an upload that had to allocate pixel memory drops it again.
+// and an upload that had to allocate pixel memory drops it again; on the screen panel one draw
+// call per drawn block, and the same picture as on a software panel.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "graphics/hooks.h"
 #include "graphics/images/TBitmap.h"
 #include "graphics/tests/RecordingPanel.h"
+#include "graphics/tests/ScreenTestSupport.h"
 #include "testing/ScopedHooks.h"
 #include "testing/graphics/GlesFixture.h"
 
@@ -46,6 +48,8 @@ class TileMapTextures : public testing_support::GlesTest {
 protected:
     void SetUp() override {
         GlesTest::SetUp();
+        window.width = 320;
+        window.height = 480;
         setMainWindow(&window);
         world_->currentLocalPlayerStatistics = showingTiles;
         savedFrameTime_ = frameTime;
@@ -121,6 +125,47 @@ TEST_F(TileMapTextures, AnUploadThatAllocatedDropsTheMemoryAgain) {
     EXPECT_EQ(glCalls().texSubImage2D, 1);
     EXPECT_EQ(block->pixels->pixels, nullptr);
     EXPECT_TRUE(block->pixels->hasTexture());
+}
+
+class TileMapScreen : public screen_test::ScreenTest {
+protected:
+    ScopedHooks<WorldViewHooks> world_{worldViewHooks()};
+};
+
+TEST_F(TileMapScreen, OneDrawCallPerDrawnBlockAndTheSoftwarePicture) {
+    world_->currentLocalPlayerStatistics = showingTiles;
+    std::unique_ptr<TBitmap> tileset(makeTileset());
+    TTilesBuffer buffer(true);
+    buffer.setSize(20, 12);  // 5 × 3 blocks
+    for (int i = 0; i < 24; ++i) buffer.drawTile(i % 12, i / 12 * 3, (i * 5) % 17, (i * 3) % 17, tileset.get());
+    const float heights[4] = {0.5f, 1, 0, 0.25f}, shades[4] = {-0.5f, 0, 0.25f, 0};
+    buffer.drawTile3D(13, 5, 8, 4, tileset.get(), heights, shades);
+    buffer.clearTile(2, 1);
+
+    const struct {
+        int x, y, drawn;
+    } cases[] = {{16, 8, 15}, {-100, 250, 4 * 2}, {480, 0, 0}, {-64, -64 * 3, 0}};
+    for (const auto& c : cases) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glCalls() = GLCallCounters();
+        setCurrentDrawingPanel(screen);
+        buffer.draw(c.x, c.y);
+        EXPECT_EQ(glCalls().drawArrays, c.drawn) << c.x << "," << c.y;
+
+        TDrawingPanelPixelBuffer software(nullptr, screen_test::kGameWidth, screen_test::kGameHeight, 2, 0);
+        setCurrentDrawingPanel(&software);
+        buffer.draw(c.x, c.y);
+        setCurrentDrawingPanel(screen);
+        const screen_test::Frame565 frame = screen_test::readGameFrame();
+        const screen_test::Frame565 expected = screen_test::reduceTo565(software);
+        int different = 0;
+        for (size_t i = 0; i < frame.size(); ++i) different += screen_test::differs(frame[i], expected[i]) ? 1 : 0;
+        EXPECT_EQ(different, 0) << c.x << "," << c.y;
+        if (c.x == 16) {
+            testing_support::writePng("tile_map_screen", screen_test::expand565(frame).data(), 480, 320, 4);
+            testing_support::writePng("tile_map_screen_software", screen_test::expand565(expected).data(), 480, 320, 4);
+        }
+    }
 }
 
 }  // namespace

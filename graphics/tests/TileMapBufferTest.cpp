@@ -101,6 +101,8 @@ bool localPlayerStatistics(uint32_t& mask) {
 class TileMap : public ::testing::Test {
 protected:
     TileMap() : world_(worldViewHooks()) {
+        window.width = 320;  // the device turned to landscape: a 480 × 320 screen
+        window.height = 480;
         setMainWindow(&window);
         localMask = 0x400;
         world_->currentLocalPlayerStatistics = localPlayerStatistics;
@@ -169,8 +171,8 @@ TEST_F(TileMap, WithoutAMainWindowTilesAreNotDrawn) {
     EXPECT_FALSE(buffer.blocks()[0]->modified);
     RecordingPanel panel;
     CurrentPanel current(&panel);
-    buffer.draw(0, 0);
-    EXPECT_EQ(panel.callsOf("drawRectangle").size(), 1u);
+    buffer.draw(0, 0);  // and without a window the screen has no size: nothing is on it
+    EXPECT_TRUE(panel.calls.empty());
 }
 
 TEST_F(TileMap, FlatTilesCopyTheSquareOrDrawBlack) {
