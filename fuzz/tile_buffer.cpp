@@ -68,6 +68,8 @@ TBitmap* makeTileset(int width, int height, int format, bool withPalette) {
 struct World {
     World() {
         fuzz_support::scratchFolder();
+        window.width = 320;  // a 480 × 320 game screen, so draw() reaches the panel
+        window.height = 480;
         setMainWindow(&window);
         worldViewHooks().currentLocalPlayerStatistics = [](uint32_t& mask) {
             mask = 0x400;

@@ -47,19 +47,6 @@ bool squareInside(const TBitmap* bitmap, int64_t x, int64_t y, int64_t side) {
     return x >= 0 && y >= 0 && x + side <= bitmap->width && y + side <= bitmap->height;
 }
 
-// Red, green and blue of a tileset pixel; black outside the bitmap.
-void readRGB(const TBitmap* bitmap, int64_t x, int64_t y, uint8_t rgb[3]) {
-    if (x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) {
-        rgb[0] = rgb[1] = rgb[2] = 0;
-        return;
-    }
-    const uint8_t* p = bitmapPixels(bitmap) + (size_t(y) * bitmap->width + size_t(x)) * bitmap->bytesPerPixel;
-    if (bitmap->format == 0) p = bitmap->palette->colors[*p];
-    rgb[0] = p[0];
-    rgb[1] = p[1];
-    rgb[2] = p[2];
-}
-
 // A source square that lies inside a usable tileset and has some pixel with colour.
 bool hasColour(const TBitmap* bitmap, int sourceX, int sourceY) {
     if (!isTileset(bitmap) || !squareInside(bitmap, sourceX, sourceY, kTile)) return false;
@@ -83,14 +70,6 @@ bool hasColour(const TBitmap* bitmap, int sourceX, int sourceY) {
 // floor(value × scale + 0.0001), saturated; NaN gives 0.
 int64_t fixedPoint(double value, double scale) {
     return saturateToInt32(std::floor(value * scale + 0.0001));
-}
-
-// Bilinear interpolation of four fixed-point corners (top-left, top-right, bottom-left,
-// bottom-right) at picture column c and row r, each step a shift by 4.
-int64_t interpolate(const int64_t corners[4], int c, int r) {
-    const int64_t left = corners[0] + ((r * (corners[2] - corners[0])) >> 4);
-    const int64_t right = corners[1] + ((r * (corners[3] - corners[1])) >> 4);
-    return left + ((c * (right - left)) >> 4);
 }
 
 uint8_t clampByte(int64_t value) {
@@ -225,9 +204,18 @@ void TTilesBuffer::drawTile(int tileX, int tileY, int sourceX, int sourceY, cons
         }
         return;
     }
+    const int sourceType = bitmapFormatToPixelType(tileset->format);
+    if (sourceType == block->pixelType) {
+        // The usual RGBA tileset: the square's rows as they are.
+        const int pitch = bitmapPitch(tileset);
+        const uint8_t* from = bitmapPixels(tileset) + size_t(sourceY) * pitch + size_t(sourceX) * 4;
+        uint8_t* to = pixels + size_t(row) * kTile * kBlockPitch + size_t(column) * kTile * 4;
+        for (int r = 0; r < kTile; ++r, from += pitch, to += kBlockPitch) std::memcpy(to, from, kTile * 4);
+        return;
+    }
     blitScaled(pixels, block->pixelType, kBlockPitch, column * kTile, row * kTile, kTile, kTile,
-               bitmapPixels(tileset), bitmapFormatToPixelType(tileset->format), bitmapPitch(tileset), sourceX,
-               sourceY, kTile, kTile, tileset->palette, false, false);
+               bitmapPixels(tileset), sourceType, bitmapPitch(tileset), sourceX, sourceY, kTile, kTile,
+               tileset->palette, false, false);
 }
 
 void TTilesBuffer::drawTile3D(int tileX, int tileY, int sourceX, int sourceY, const TBitmap* tileset,
@@ -245,14 +233,28 @@ void TTilesBuffer::drawTile3D(int tileX, int tileY, int sourceX, int sourceY, co
     for (int64_t h : height) below += h < water ? 1 : 0;
     const bool someUnderWater = below > 0, allUnderWater = below == 4;
 
-    // The tile as a 16 × 16 picture in the block's byte order.
+    // The tile as a 16 × 16 picture in the block's byte order, opaque.
     const bool bgr = mainWindowPixelType() == kPixelBGRA;
-    uint8_t picture[kTile][kTile][3];
+    const int64_t width = tileset->width, bitmapHeight = tileset->height;
+    const int bytes = tileset->bytesPerPixel;
+    const uint8_t* base = bitmapPixels(tileset);
+    const TPalette* palette = tileset->format == 0 ? tileset->palette : nullptr;
+    static const uint8_t kBlack[3] = {0, 0, 0};
+    auto source = [&](int64_t x, int64_t y) -> const uint8_t* {
+        if (x < 0 || y < 0 || x >= width || y >= bitmapHeight) return kBlack;
+        const uint8_t* p = base + (size_t(y) * size_t(width) + size_t(x)) * bytes;
+        return palette ? palette->colors[*p] : p;
+    };
+    uint8_t picture[kTile][kTile][4];
     for (int r = 0; r < kTile; ++r) {
+        // The corners interpolated down to this row, then across it (each step a shift by 4).
+        const int64_t heightLeft = height[0] + ((r * (height[2] - height[0])) >> 4);
+        const int64_t heightRight = height[1] + ((r * (height[3] - height[1])) >> 4);
+        const int64_t shadeLeft = shade[0] + ((r * (shade[2] - shade[0])) >> 4);
+        const int64_t shadeRight = shade[1] + ((r * (shade[3] - shade[1])) >> 4);
         for (int c = 0; c < kTile; ++c) {
-            uint8_t rgb[3];
             uint8_t out[3];
-            const int64_t pixelHeight = interpolate(height, c, r);
+            const int64_t pixelHeight = heightLeft + ((c * (heightRight - heightLeft)) >> 4);
             if (someUnderWater && pixelHeight < water) {
                 const int64_t depth = water - pixelHeight;
                 int64_t darkening = 192;
@@ -260,25 +262,24 @@ void TTilesBuffer::drawTile3D(int tileX, int tileY, int sourceX, int sourceY, co
                     darkening = depth / 16;
                     if (depth < 384) darkening += depth / 2 - 192;  // negative near the shore
                 }
-                if (allUnderWater) {
-                    readRGB(tileset, int64_t(sourceX) + c, int64_t(sourceY) + r, rgb);
-                } else {
-                    // The shore: the water picture 48 rows below the tile's own place in its
-                    // 256-pixel tileset page.
-                    readRGB(tileset, (sourceX & 255) + c, (sourceY & 255) + 48 + r, rgb);
-                }
+                // On the shore the water picture lies 48 rows below the tile's own place in its
+                // 256-pixel tileset page.
+                const uint8_t* rgb = allUnderWater ? source(int64_t(sourceX) + c, int64_t(sourceY) + r)
+                                                   : source((sourceX & 255) + c, (sourceY & 255) + 48 + r);
                 out[0] = clampByte(rgb[0] - darkening);
                 out[1] = clampByte(rgb[1] - darkening);
                 out[2] = darkening < -15 ? 255 : static_cast<uint8_t>(240 - darkening);
             } else {
-                readRGB(tileset, int64_t(sourceX) + c, int64_t(sourceY) + r, rgb);
-                const int64_t s = std::clamp<int64_t>(interpolate(shade, c, r) / 16 + 32, 0, 63);
+                const uint8_t* rgb = source(int64_t(sourceX) + c, int64_t(sourceY) + r);
+                const int64_t pixelShade = shadeLeft + ((c * (shadeRight - shadeLeft)) >> 4);
+                const int s = int(std::clamp<int64_t>(pixelShade / 16 + 32, 0, 63));
                 for (int i = 0; i < 3; ++i) out[i] = rgb[i] < s ? 0 : static_cast<uint8_t>(rgb[i] - s);
             }
             uint8_t* p = picture[r][c];
             p[0] = bgr ? out[2] : out[0];
             p[1] = out[1];
             p[2] = bgr ? out[0] : out[2];
+            p[3] = 255;
         }
     }
 
@@ -286,6 +287,8 @@ void TTilesBuffer::drawTile3D(int tileX, int tileY, int sourceX, int sourceY, co
     const int64_t bufferRows = int64_t(down_) * kBlock;
     const int blockColumn = tileX / kTilesPerBlock;
     const double tileTop = double(kTile) * tileY;
+    Block* current = nullptr;  // the block the last row went to, kept from column to column
+    uint8_t* pixels = nullptr;
     for (int c = 0; c < kTile; ++c) {
         const double top = tileTop - kTile * double(heights[0]) + c * (double(heights[0]) - heights[1]);
         const double bottom =
@@ -294,8 +297,6 @@ void TTilesBuffer::drawTile3D(int tileX, int tileY, int sourceX, int sourceY, co
         const int64_t first = saturateToInt32(std::floor(top));
         const int64_t end = std::min<int64_t>(saturateToInt32(std::floor(bottom)), bufferRows);
         int64_t accumulated = first < 0 ? -first * step : 0;
-        Block* current = nullptr;
-        uint8_t* pixels = nullptr;
         const int x = column * kTile + c;
         for (int64_t y = std::max<int64_t>(first, 0); y < end; ++y, accumulated += step) {
             Block* block = blocks_[size_t(y / kBlock) * across_ + blockColumn];
@@ -306,12 +307,8 @@ void TTilesBuffer::drawTile3D(int tileX, int tileY, int sourceX, int sourceY, co
                 block->blackTiles = 0;
             }
             if (!pixels) continue;
-            const uint8_t* source = picture[std::clamp<int64_t>(accumulated >> 8, 0, kTile - 1)][c];
-            uint8_t* target = pixels + size_t(y % kBlock) * kBlockPitch + size_t(x) * 4;
-            target[0] = source[0];
-            target[1] = source[1];
-            target[2] = source[2];
-            target[3] = 255;
+            std::memcpy(pixels + size_t(y % kBlock) * kBlockPitch + size_t(x) * 4,
+                        picture[std::clamp<int64_t>(accumulated >> 8, 0, kTile - 1)][c], 4);
         }
     }
 }
