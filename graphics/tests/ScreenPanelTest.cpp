@@ -3,6 +3,7 @@
 // mended faults (texture coordinates mapped into a copy, modes GLES lacks).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -146,6 +147,14 @@ TEST_F(ScreenPanel, TwoVerticesDrawAOnePixelLine) {
     EXPECT_EQ(at(frame, 30, 39), 0);
     EXPECT_EQ(at(frame, 30, 41), 0);
     EXPECT_EQ(at(frame, 61, 40), 0);
+
+    // Widths GL refuses draw 1 pixel wide and leave no error behind.
+    for (double width : {0.0, -3.0, std::nan("")}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        screen->drawLine(10, 40, 60, 40, width);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << width;
+        EXPECT_EQ(at(readGameFrame(), 30, 40), 0xFFFF) << width;
+    }
 }
 
 // Every operation leaves blending and texturing off and the model-view matrix and its depth as
@@ -233,6 +242,21 @@ TEST_F(ScreenPanel, TextBlendingDrawCountsAndAdvance) {
     EXPECT_NE(at(frame, 205, lineY), 0);
     EXPECT_EQ(at(frame, 206, lineY), 0);
 
+    // The shadow's underline turns texturing off; the text drawn after it still gets its glyphs,
+    // not solid boxes.
+    const auto textPixels = [&](bool shadow) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        screen->drawText("arial", 14, "u", 200, 100, text, 5, 1, ColorF{1, 1, 1, 1}, shadow, 0, 60,
+                         ColorF{1, 0, 0, 1});
+        const Frame565 picture = readGameFrame();
+        std::vector<uint16_t> region;
+        for (int y = 100; y < 100 + font->ascent; ++y) {
+            for (int x = 200; x < 260; ++x) region.push_back(at(picture, x, y));
+        }
+        return region;
+    };
+    EXPECT_EQ(textPixels(true), textPixels(false));
+
     // Text wholly off the window is skipped before the font's texture is touched.
     glCalls() = GLCallCounters();
     screen->drawText("arial", 14, "", 480, 10, text, 5, 1, ColorF{1, 1, 1, 1}, false, 0, 0, ColorF{});
@@ -252,6 +276,13 @@ TEST_F(ScreenPanel, TiledImageIsOneDrawCall) {
     screen->drawTiledImage("pic.png", -1e9, -1e9, 2e9, 2e9, 0, 0, 1, 1, 0, 0);
     EXPECT_EQ(glCalls().drawArrays, 1);
     EXPECT_EQ(glCalls().lastDrawCount, 6 * 480 * 320);
+    // Under a transform the clip cannot bound the tiles: their number is capped instead.
+    glCalls() = GLCallCounters();
+    pushRotateScaleTransform(240, 160, 0.1, 1, 1);
+    screen->drawTiledImage("pic.png", -1e9, -1e9, 2e9, 2e9, 0, 0, 1, 1, 0, 0);
+    popTransform();
+    EXPECT_EQ(glCalls().drawArrays, 1);
+    EXPECT_EQ(glCalls().lastDrawCount, 6 * 65536);
 }
 
 // Over grey 0.5, a rectangle in (1, 0, 0, 0.5) in each effect mode.
