@@ -6,14 +6,16 @@
 bool quitFlag = false;
 
 int getScreenWidth() {
-    return mainWindow() ? 0 : 0;
+    const TWindow* window = mainWindow();
+    return window ? window->getWidth() : 0;
 }
 
 int getScreenHeight() {
-    return mainWindow() ? 0 : 0;
+    const TWindow* window = mainWindow();
+    return window ? window->getHeight() : 0;
 }
 
-void requestQuit() {
+void quitFromMainWindow() {
     quitFlag = true;
     host_quit();
 }

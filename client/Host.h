@@ -8,12 +8,12 @@
 extern bool quitFlag;
 
 // The width and height in pixels of the main window as the game sees it: swapped while the
-// window is rotated; 0 without a main window.
+// window is turned to landscape; 0 without a main window.
 int getScreenWidth();
 int getScreenHeight();
 
 // The main window was closed: quitFlag is set, then the host's quit hook runs.
-void requestQuit();
+void quitFromMainWindow();
 
 // The build date and time: "Dec 18 2008 20:29:51" (the compiler's date, a blank, its time).
 TString buildTimeText();

@@ -42,6 +42,8 @@ void installClient() {
     ClientHooks& client = clientHooks();
     client.defaultFontName = [] { return clientOptions().defaultFontName; };
     client.wordWrapText = wrapForDrawing;
+    client.requestQuit = quitFromMainWindow;
+    client.screenSize = [] { return Point2I{getScreenWidth(), getScreenHeight()}; };
 
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
 }

@@ -194,7 +194,7 @@ void fillLocalPlayer(LocalPlayerHooks& p) {
     };
 }
 
-void fillGui(GuiCoreHooks& g, GuiControlsHooks& c) {
+void fillGui(GuiCoreHooks& g, GuiControlsHooks& c, GuiHooks& drawing) {
     g.mainCanvas = [] { return asCanvas(mainFakeCanvas); };
     g.mainCanvasDirtyRegionEmpty = [] { return dirtyRegionEmpty; };
     g.canvasCount = [] { return static_cast<int>(canvases().size()); };
@@ -203,7 +203,7 @@ void fillGui(GuiCoreHooks& g, GuiControlsHooks& c) {
         return asCanvas(canvases()[static_cast<size_t>(index)].get());
     };
     g.canvasChildCount = [](GuiCanvas* canvas) { return fake(canvas)->children; };
-    g.processTimer = [](GuiCanvas* canvas) { record("processTimer " + fake(canvas)->name); };
+    drawing.processTimer = [](void* canvas) { record("processTimer " + static_cast<FakeCanvas*>(canvas)->name); };
     g.deleteCanvas = [](GuiCanvas* canvas) {
         record("deleteCanvas " + fake(canvas)->name);
         auto& list = canvases();
@@ -214,7 +214,7 @@ void fillGui(GuiCoreHooks& g, GuiControlsHooks& c) {
             }
         }
     };
-    g.renderFrame = [](GuiCanvas* canvas) { record("renderFrame " + fake(canvas)->name); };
+    drawing.renderFrame = [](void* canvas) { record("renderFrame " + static_cast<FakeCanvas*>(canvas)->name); };
     g.checkFreeResources = [](GuiCanvas* canvas) { record("checkFreeResources " + fake(canvas)->name); };
     c.worldView2DAwake = [] { return worldView2D; };
     c.worldView3DAwake = [] { return worldView3D; };
@@ -256,7 +256,8 @@ void ClientFixture::installFakes() {
     fillNetwork(*network_, *baseNetwork_);
     fillActors(*actors_, *baseActors_);
     fillLocalPlayer(*localPlayer_);
-    fillGui(*guiCore_, *guiControls_);
+    graphicsGui_.clear();
+    fillGui(*guiCore_, *guiControls_, *graphicsGui_);
     fillShell(*shell_, *level_);
     fillHost(*platform_);
 }

@@ -96,6 +96,7 @@ protected:
     ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
     ScopedHooks<ActorHooks> baseActors_{actorHooks()};
     ScopedHooks<ClientHooks> graphicsClient_{clientHooks()};
+    ScopedHooks<GuiHooks> graphicsGui_{guiHooks()};
 
     // Fills every table with the recording fakes (SetUp does it; tests of the defaults clear).
     void installFakes();

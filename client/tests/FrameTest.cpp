@@ -103,8 +103,8 @@ TEST_F(Frames, ACanvasStepThatDeletesOthersDoesNotDerailTheWalk) {
     addCanvas("b", 1);
     addCanvas("c", 1);
     // The last canvas's step closes two others.
-    guiCore_->processTimer = [](GuiCanvas* canvas) {
-        auto* fake = reinterpret_cast<client_test::FakeCanvas*>(canvas);
+    graphicsGui_->processTimer = [](void* canvas) {
+        auto* fake = static_cast<client_test::FakeCanvas*>(canvas);
         client_test::record("processTimer " + fake->name);
         if (fake->name == "c") client_test::canvases().erase(client_test::canvases().begin() + 1, client_test::canvases().begin() + 3);
     };
@@ -141,10 +141,10 @@ TEST_F(Frames, FreeingEveryResourceEmptiesImagesFontsThenSounds) {
 TEST_F(Frames, TwoHundredFramesAfterTheStart) {
     ASSERT_TRUE(clientStart("/opt/kelno/kelno"));
     client_test::mainFakeCanvas = addCanvas("main", 1);
-    guiCore_->processTimer = [](GuiCanvas*) {
+    graphicsGui_->processTimer = [](void*) {
         if (currentGame) Game_Timer(currentGame);
     };
-    guiCore_->renderFrame = [](GuiCanvas*) {
+    graphicsGui_->renderFrame = [](void*) {
         if (currentGame) Game_Draw(currentGame);
     };
     createGame();

@@ -9,11 +9,15 @@
 #include "base/LogForwarding.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
+#include "client/Host.h"
 #include "client/Session.h"
 #include "client/tests/ClientTestSupport.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/TWindow.h"
+#include "graphics/hooks.h"
 #include "testing/StringHelpers.h"
 
 namespace {
@@ -338,6 +342,111 @@ TEST_F(NetworkStep, LogoutEventFollowsTheIdRule) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NE(events[0].first, nullptr);
     EXPECT_EQ(events[0].second, 100000);
+}
+
+}  // namespace
+
+namespace {
+
+// A software panel that notes each text it draws.
+class TextPanel : public TDrawingPanelPixelBuffer {
+public:
+    TextPanel() : TDrawingPanelPixelBuffer(nullptr, 64, 64, 2, 0) {}
+    void drawText(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
+                  int count, int effectMode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
+                  const ColorF& shadowColour) override {
+        texts.push_back({std::string(reinterpret_cast<const char*>(characters), static_cast<size_t>(count)),
+                         bytes(fontName), size, bytes(style), x, y, colour, shadow, shadowColour});
+    }
+    struct Text {
+        std::string text, font;
+        int size;
+        std::string style;
+        int x, y;
+        ColorF colour;
+        bool shadow;
+        ColorF shadowColour;
+    };
+    std::vector<Text> texts;
+};
+
+class GameDraw : public GameTimer {
+protected:
+    void SetUp() override {
+        GameTimer::SetUp();
+        window.width = 320;
+        window.height = 480;
+        window.landscape = true;
+        setMainWindow(&window);
+        setCurrentDrawingPanel(&panel);
+    }
+    void TearDown() override {
+        setCurrentDrawingPanel(nullptr);
+        setMainWindow(nullptr);
+        GameTimer::TearDown();
+    }
+    TWindow window;
+    TextPanel panel;
+};
+
+TEST_F(GameDraw, BothFlagsOffDrawOnlyThePlayersViews) {
+    Game_Draw(game);
+    Game_Draw(game);
+    EXPECT_EQ(frameCounter, 2);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"drawView player1", "drawView player1"}));
+    EXPECT_TRUE(panel.texts.empty());
+}
+
+TEST_F(GameDraw, TheBandwidthLineOfTheLastSecond) {
+    bytesReceivedPerSecond = 1200;
+    bytesSentPerSecond = 300;
+    showBandwidth = true;
+    Game_Draw(game);
+    ASSERT_EQ(panel.texts.size(), 1u);
+    const TextPanel::Text& line = panel.texts[0];
+    EXPECT_EQ(line.text, "b: 1200/300");
+    EXPECT_EQ(line.font, "Arial");
+    EXPECT_EQ(line.size, 24);
+    EXPECT_EQ(line.style, "");
+    // The landscape window is 480 x 320 to the game.
+    EXPECT_EQ(line.x, 480 - 150);
+    EXPECT_EQ(line.y, 320 - 60);
+    EXPECT_TRUE(line.shadow);
+    EXPECT_EQ(line.colour.r, 1.0f);
+    EXPECT_EQ(line.colour.g, 1.0f);
+    EXPECT_EQ(line.colour.b, 1.0f);
+    EXPECT_EQ(line.colour.a, 1.0f);
+    // A bright text gets the dark shadow.
+    EXPECT_EQ(line.shadowColour.r, 0.0f);
+    EXPECT_EQ(line.shadowColour.g, 0.0f);
+
+    panel.texts.clear();
+    window.landscape = false;
+    Game_Draw(game);
+    ASSERT_EQ(panel.texts.size(), 1u);
+    EXPECT_EQ(panel.texts[0].x, 170);
+    EXPECT_EQ(panel.texts[0].y, 420);
+}
+
+TEST_F(GameDraw, FramesPerSecondAtTheSamePlace) {
+    framesPerSecond = 19;
+    showFps = true;
+    Game_Draw(game);
+    ASSERT_EQ(panel.texts.size(), 1u);
+    EXPECT_EQ(panel.texts[0].text, "fps: 19");
+    EXPECT_EQ(panel.texts[0].x, 330);
+}
+
+TEST_F(GameDraw, TheScreenSizeFollowsTheTurnedMainWindow) {
+    EXPECT_EQ(getScreenWidth(), 480);
+    EXPECT_EQ(getScreenHeight(), 320);
+    EXPECT_EQ(getScreenSize().x, 480);
+    window.landscape = false;
+    EXPECT_EQ(getScreenWidth(), 320);
+    EXPECT_EQ(getScreenHeight(), 480);
+    setMainWindow(nullptr);
+    EXPECT_EQ(getScreenWidth(), 0);
+    EXPECT_EQ(getScreenHeight(), 0);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(HostHooks, SetHooksGetTheCharactersAndGiveTheirAnswers) {
 
 TEST_F(HostHooks, AClosedMainWindowSetsTheQuitFlagThenAsksTheHost) {
     EXPECT_FALSE(quitFlag);
-    requestQuit();
+    ::requestQuit();
     EXPECT_TRUE(quitFlag);
     EXPECT_EQ(calls(), (std::vector<std::string>{"host_quit"}));
 }
