@@ -7,11 +7,17 @@
 
 #include "base/hooks.h"
 #include "client/Game.h"
+#include "client/Host.h"
 #include "client/Session.h"
 #include "client/hooks.h"
 #include "client/tests/ClientTestSupport.h"
 #include "graphics/hooks.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/TFont.h"
+#include "graphics/TPanelInterface.h"
+#include "graphics/TWindow.h"
 #include "script/TScriptUniverse.h"
+#include "testing/graphics/GlesFixture.h"
 
 namespace {
 
@@ -138,20 +144,41 @@ TEST_F(Frames, FreeingEveryResourceEmptiesImagesFontsThenSounds) {
     EXPECT_EQ(graphicsHooks().freeAllResources, &freeCachedResources);
 }
 
-TEST_F(Frames, TwoHundredFramesAfterTheStart) {
+// The whole start on temporary folders, then 200 frames of the shell on the headless main window:
+// every fourth frame has nothing to redraw; the others draw the world view's statistics line
+// into the GL screen panel.
+TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
+    ASSERT_TRUE(testing_support::GlesContext::shared().ok()) << testing_support::GlesContext::shared().failure();
+    const SystemFontLookup savedLookup = systemFontLookup;
+    systemFontLookup = [](const TString&, const TString&) {
+        return TString("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    };
     ASSERT_TRUE(clientStart("/opt/kelno/kelno"));
+    ASSERT_TRUE(createMainWindow());
+    EXPECT_EQ(getScreenWidth(), 480);
+    EXPECT_EQ(getScreenHeight(), 320);
+
     client_test::mainFakeCanvas = addCanvas("main", 1);
     graphicsGui_->processTimer = [](void*) {
         if (currentGame) Game_Timer(currentGame);
     };
     graphicsGui_->renderFrame = [](void*) {
+        // As a canvas does: its window's panel, clipped to the screen.
+        setCurrentDrawingWindow(nullptr);
+        Draw_Clip(0, 0, getScreenWidth(), getScreenHeight());
         if (currentGame) Game_Draw(currentGame);
     };
     createGame();
+    showBandwidth = true;
     client_test::worldView2D = true;
+    client_test::connection().exists = true;
     calls().clear();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     for (int frame = 0; frame < 200; ++frame) {
         client_test::dirtyRegionEmpty = frame % 4 == 3;
+        client_test::connection().bytesReceived += 60;
+        client_test::connection().bytesSent += 15;
         clock.advance(0.05);
         shellFrame();
     }
@@ -161,6 +188,25 @@ TEST_F(Frames, TwoHundredFramesAfterTheStart) {
     // The world view is awake: the player's timer runs the scripts, not the frame.
     EXPECT_EQ(ticks(), 0);
     EXPECT_EQ(currentFrameTime, clock.absoluteTime());
+    // 20 frames a second, 60 bytes in and 15 out each.
+    EXPECT_EQ(framesPerSecond, 15);
+    EXPECT_EQ(bytesReceivedPerSecond, 1200);
+    EXPECT_EQ(bytesSentPerSecond, 300);
+
+    // The line reached the screen: lit pixels where the game's (330, 260) lies on the device.
+    glFinish();
+    const std::vector<uint16_t> device = testing_support::readFramebuffer565();
+    int lit = 0;
+    for (int gy = 260; gy < 290; ++gy) {
+        for (int gx = 330; gx < 470; ++gx) {
+            if (device[static_cast<size_t>(gx * 320 + (319 - gy))] != 0) ++lit;
+        }
+    }
+    EXPECT_GT(lit, 50);
+
+    delete mainWindow();
+    systemFontLookup = savedLookup;
+    clearFonts();
 }
 
 }  // namespace
