@@ -104,7 +104,8 @@ void wordWrapText(TStringList* lines, const TString& text, const TString& fontNa
     CharWidths widthOf(fontName, style, fontSize, inPixels);
 
     bool isBreak[256] = {};
-    for (int i = 0; i < breakCharacters.length(); ++i) isBreak[static_cast<unsigned char>(breakCharacters.charAt(i))] = true;
+    for (int i = 0; i < breakCharacters.length(); ++i)
+        isBreak[static_cast<unsigned char>(breakCharacters.charAt(i))] = true;
 
     const char* bytes = text.text();
     int begin = 0;
@@ -115,7 +116,7 @@ void wordWrapText(TStringList* lines, const TString& text, const TString& fontNa
     // The line is bytes[lineStart, rest) of the text: words are taken from the front of the
     // rest, so the line is always the run just before it.
     int lineStart = begin;
-    int64_t lineWidth = 0;      // every byte of the line
+    int64_t lineWidth = 0;       // every byte of the line
     int64_t trailingBlanks = 0;  // the width of the blanks at its end
     int lineLength = 0;          // bytes of the line without trailing blanks
     auto finish = [&](int from, int count) {
