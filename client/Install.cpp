@@ -6,6 +6,7 @@
 #include "base/hooks.h"
 #include "client/Frame.h"
 #include "client/Host.h"
+#include "client/InputRoutingInstall.h"
 #include "client/Session.h"
 #include "client/TextMeasure.h"
 #include "client/settings/ClientOptions.h"
@@ -45,4 +46,6 @@ void installClient() {
     client.requestQuit = quitFromMainWindow;
 
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
+
+    installInputRouting();
 }
