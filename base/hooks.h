@@ -111,7 +111,7 @@ void (*setSelectPath(void (*hook)(const char*, const char*)))(const char*, const
 void host_setLanguage(const TString& language);
 // 1: the host draws the pointer, the canvas does not.
 int host_hidesCursor(const void* pointerRecord, const void* cursor);
-// Nothing.
+// Nothing. The main window tells its size ("WIDTHxHEIGHT") here when it is made or resized.
 void host_setWindowMode(const TString& mode);
 void host_setFullScreenMode(const TString& mode);
 // Busy indicator: 1 while a long folder scan runs, 0 when it ends. Nothing.

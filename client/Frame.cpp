@@ -1,5 +1,7 @@
 #include "client/Frame.h"
 
+#include <algorithm>
+
 #include "base/Profiler.h"
 #include "base/hooks.h"
 #include "client/Game.h"
@@ -7,6 +9,8 @@
 #include "client/hooks.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TFont.h"
+#include "graphics/TWindow.h"
+#include "graphics/hooks.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/TScriptUniverse.h"
 
@@ -20,26 +24,34 @@ void engineUpdate() {
 
 void runCanvasTimers() {
     PROFILE_SECTION("Timer");
+    applyPendingWindowResizes();
     GuiCanvas* main = mainGuiCanvas();
-    // Backwards, so a canvas that is deleted takes only entries already visited out of the
-    // walk; the index is checked against the list again after every step, because a canvas's
-    // step may delete other canvases too.
-    for (int i = canvasCount() - 1; i >= 0; --i) {
-        if (i >= canvasCount()) i = canvasCount() - 1;
-        if (i < 0) break;
+    // Backwards from the last canvas. A step may delete its own canvas or others, so after each
+    // one the walk goes on below wherever the visited canvas now stands (below its old place
+    // when it is gone).
+    for (int i = canvasCount() - 1; i >= 0;) {
         GuiCanvas* canvas = canvasAt(i);
-        if (!canvas) continue;
         if (canvas == main || canvasChildCount(canvas) > 0) {
             processCanvasTimer(canvas);
         } else {
             deleteCanvas(canvas);
         }
+        int next = i - 1;
+        for (int j = std::min(i, canvasCount() - 1); j >= 0; --j) {
+            if (canvasAt(j) == canvas) {
+                next = j - 1;
+                break;
+            }
+        }
+        i = std::min(next, canvasCount() - 1);
     }
 }
 
 void RenderGUI() {
     PROFILE_SECTION("RenderGUI");
-    for (int i = 0; i < canvasCount(); ++i) renderCanvasFrame(canvasAt(i));
+    for (int i = 0; i < canvasCount(); ++i) {
+        if (GuiCanvas* canvas = canvasAt(i)) renderCanvasFrame(canvas);
+    }
 }
 
 void endFrame(int elapsedMilliseconds) {

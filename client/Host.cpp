@@ -6,11 +6,13 @@
 bool quitFlag = false;
 
 int getScreenWidth() {
-    return mainWindow() ? 0 : 0;
+    const TWindow* window = mainWindow();
+    return window ? window->getWidth() : 0;
 }
 
 int getScreenHeight() {
-    return mainWindow() ? 0 : 0;
+    const TWindow* window = mainWindow();
+    return window ? window->getHeight() : 0;
 }
 
 void quitFromMainWindow() {

@@ -8,7 +8,7 @@
 extern bool quitFlag;
 
 // The width and height in pixels of the main window as the game sees it: swapped while the
-// window is rotated; 0 without a main window.
+// window is turned to landscape; 0 without a main window.
 int getScreenWidth();
 int getScreenHeight();
 

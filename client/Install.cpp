@@ -44,6 +44,7 @@ void installClient() {
     client.defaultFontName = [] { return clientOptions().defaultFontName; };
     client.wordWrapText = wrapForDrawing;
     client.requestQuit = quitFromMainWindow;
+    client.screenSize = [] { return Point2I{getScreenWidth(), getScreenHeight()}; };
 
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
 

@@ -68,8 +68,8 @@ bool currentLocalPlayerViewArea(RectI& viewArea) {
     return worldView.currentLocalPlayer && worldView.currentLocalPlayer(viewArea);
 }
 
-bool currentLocalPlayerStatsMask(uint32_t& mask) {
-    return worldView.currentLocalPlayerStatsMask && worldView.currentLocalPlayerStatsMask(mask);
+bool currentLocalPlayerStatisticsMask(uint32_t& mask) {
+    return worldView.currentLocalPlayerStatistics && worldView.currentLocalPlayerStatistics(mask);
 }
 
 // --- the client settings ----------------------------------------------------------------------

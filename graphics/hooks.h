@@ -60,9 +60,10 @@ struct WorldViewHooks {
     // Whether a local player is being drawn; when one is, its view area (x, y, width, height in
     // panel pixels) goes to viewArea. Default: none.
     bool (*currentLocalPlayer)(RectI& viewArea) = nullptr;
-    // The statistics-display mask of the local player being drawn (showstats; bit 0x400 lets
-    // tiles be drawn). Default: none, so no tiles are drawn.
-    bool (*currentLocalPlayerStatsMask)(uint32_t& mask) = nullptr;
+    // Whether a local player is being drawn; when one is, its statistics-display mask (the
+    // script's showstats) goes to mask. Tile buffers draw only while bit 0x400 is set.
+    // Default: none, so tiles are not drawn.
+    bool (*currentLocalPlayerStatistics)(uint32_t& mask) = nullptr;
 };
 
 WorldViewHooks& worldViewHooks();
@@ -70,7 +71,7 @@ WorldViewHooks& worldViewHooks();
 // False (viewArea untouched) while no local player is being drawn.
 bool currentLocalPlayerViewArea(RectI& viewArea);
 // False (mask untouched) while no local player is being drawn.
-bool currentLocalPlayerStatsMask(uint32_t& mask);
+bool currentLocalPlayerStatisticsMask(uint32_t& mask);
 
 // --- the client settings ----------------------------------------------------------------------
 
