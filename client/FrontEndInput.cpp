@@ -137,5 +137,7 @@ void deliverKeyEvent(int kind, int code, const TString& text, int modifiers) {
     // The world view records only what reaches it; a release elsewhere must not leave the key
     // down once the focus comes back.
     if (kind == InputEvent::actionRelease) setKeyState(normalisedKeyCode(code), false);
-    if (code != 0) dispatchGameKeyEvent(code, modifiers, kind == InputEvent::actionPress || kind == InputEvent::actionRepeat);
+    if (code != 0)
+        dispatchGameKeyEvent(code, modifiers,
+                             kind == InputEvent::actionPress || kind == InputEvent::actionRepeat);
 }

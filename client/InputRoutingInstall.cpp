@@ -9,8 +9,8 @@
 
 void installInputRouting() {
     ClientHooks& window = clientHooks();
-    window.dispatchMouseEvent = [](TWindow* w, int pointer, int kind, int action, int button, double x, double y,
-                                   int modifiers) {
+    window.dispatchMouseEvent = [](TWindow* w, int pointer, int kind, int action, int button, double x,
+                                   double y, int modifiers) {
         front_end::dispatchMouseEvent(w, pointer, kind, action, button, x, y, modifiers);
     };
     window.onWindowResized = front_end::onWindowResized;

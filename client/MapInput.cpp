@@ -24,7 +24,8 @@ constexpr int nearby = 20;
 constexpr int tooltipNames = 10;
 
 // The icon point of a player on the shown map, or false when the player has no place there.
-bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, const RectI& view, int& ix, int& iy) {
+bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, const RectI& view, int& ix,
+               int& iy) {
     RemotePlayerMapPlace place;
     if (!remotePlayerMapPlace(player, place) || place.hiddenOnMap) return false;
     if (map.bigMapShown) {
@@ -35,7 +36,8 @@ bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, co
             // Raised ground is drawn higher: the icon moves up by the height at the player.
             mx = saturateToInt32(std::floor(place.worldX + 0.0001));
             my = saturateToInt32(std::floor(place.worldY + 0.0001));
-            my -= saturateToInt32(std::floor(mapHeightAt(local, static_cast<double>(mx), static_cast<double>(my))));
+            my -= saturateToInt32(
+                std::floor(mapHeightAt(local, static_cast<double>(mx), static_cast<double>(my))));
         }
         ix = clampedInt(mx * bigMapPixels / 64 - map.scrollX + view.x);
         iy = clampedInt(my * bigMapPixels / 64 - map.scrollY + view.y);
@@ -47,9 +49,10 @@ bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, co
     const int64_t boxX = static_cast<int64_t>(view.x) + 10;
     const int64_t boxBottom = static_cast<int64_t>(view.y) + view.height - 42;
     const int64_t boxTop = boxBottom - box.height;
-    ix = clampedInt(boxX + static_cast<int64_t>(at.x) * box.width / (static_cast<int64_t>(map.minimapColumns) * 64));
+    ix = clampedInt(boxX +
+                    static_cast<int64_t>(at.x) * box.width / (static_cast<int64_t>(map.minimapColumns) * 64));
     iy = clampedInt(std::min(boxBottom, boxTop + static_cast<int64_t>(at.y) * box.height /
-                                            (static_cast<int64_t>(map.minimapRows) * 64)));
+                                                     (static_cast<int64_t>(map.minimapRows) * 64)));
     return true;
 }
 
@@ -76,7 +79,8 @@ TList* Game_findPlayersAtMapPoint(int x, int y) {
         int ix = 0;
         int iy = 0;
         if (!iconPoint(local, player, map, view, ix, iy)) continue;
-        const int64_t distance = std::llabs(static_cast<int64_t>(ix) - x) + std::llabs(static_cast<int64_t>(iy) - y);
+        const int64_t distance =
+            std::llabs(static_cast<int64_t>(ix) - x) + std::llabs(static_cast<int64_t>(iy) - y);
         if (distance >= nearby) continue;
         if (distance < nearestDistance) {
             nearestDistance = static_cast<int>(distance);
@@ -122,7 +126,8 @@ bool Game_onMapClick(int x, int y) {
         if (!player || kind == 1000) {
             setPlayerMapMessage(local, TString());
         } else if (kind == 4) {
-            setPlayerMapMessage(local, mapShortName(playerNickname(player)) + ": " + takeQueuedChatLine(player));
+            setPlayerMapMessage(local,
+                                mapShortName(playerNickname(player)) + ": " + takeQueuedChatLine(player));
             handled = true;
         } else {
             if (currentUniverse) currentUniverse->triggerEvent("onMapClick", "o", player);
@@ -139,7 +144,8 @@ void Game_warpToMapPoint(int x, int y) {
     if (!local || !playerMapView(local, map) || !map.levelNames) return;
     const int64_t tileX = (static_cast<int64_t>(x) + map.scrollX) * 64 / bigMapPixels;
     int64_t tileY = (static_cast<int64_t>(y) + map.scrollY) * 64 / bigMapPixels;
-    tileY += saturateToInt32(std::floor(mapHeightAt(local, static_cast<double>(tileX), static_cast<double>(tileY)) + 0.0001));
+    tileY += saturateToInt32(
+        std::floor(mapHeightAt(local, static_cast<double>(tileX), static_cast<double>(tileY)) + 0.0001));
     const int64_t column = static_cast<int64_t>(std::floor(tileX / 64.0));
     const int64_t row = static_cast<int64_t>(std::floor(tileY / 64.0));
     if (column < 0 || row < 0 || column >= map.columns || row >= map.rows) return;
@@ -196,9 +202,11 @@ void Game_updateMapTooltip(TGame* game) {
     GuiCanvas* canvas = mainGuiCanvas();
     const Point2I pointer = canvasPointerPosition(canvas, 0);
     TString text;
-    if ((playerStatusBits(local) & 0x100) != 0 && playerNamesOnMap(local)) text = Game_getMapTooltipText(pointer.x, pointer.y);
+    if ((playerStatusBits(local) & 0x100) != 0 && playerNamesOnMap(local))
+        text = Game_getMapTooltipText(pointer.x, pointer.y);
     if (!text.isEmpty()) {
-        showCanvasHint(canvas, text, pointer.x, clampedInt(static_cast<int64_t>(pointer.y) + canvasCursorHeight(canvas) - 10));
+        showCanvasHint(canvas, text, pointer.x,
+                       clampedInt(static_cast<int64_t>(pointer.y) + canvasCursorHeight(canvas) - 10));
         game->mapTooltipShown = true;
         return;
     }

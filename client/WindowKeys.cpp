@@ -38,8 +38,8 @@ bool dispatchWindowKeyEvent(TWindow* window, int action, int keyCode, int modifi
 
     TKelnoVar* player = localPlayer();
     const int code = event.keyCode;
-    if (!hostedMode() || !player || action != InputEvent::actionPress || (modifiers & InputEvent::modifierCtrl) == 0 ||
-        code < 'A' || code > 'Z') {
+    if (!hostedMode() || !player || action != InputEvent::actionPress ||
+        (modifiers & InputEvent::modifierCtrl) == 0 || code < 'A' || code > 'Z') {
         return false;
     }
     const TString name = getEmoticonFileName(static_cast<char>(code - 'A' + 'a'));
@@ -49,7 +49,8 @@ bool dispatchWindowKeyEvent(TWindow* window, int action, int keyCode, int modifi
 }
 
 bool Game_onKeyUp(const WorldViewKeyEvent& event) {
-    if (TKelnoVar* player = localPlayer(); player && event.keyCode == 'R') setPlayerDetailsFlag(player, false);
+    if (TKelnoVar* player = localPlayer(); player && event.keyCode == 'R')
+        setPlayerDetailsFlag(player, false);
     setKeyState(event.keyCode, false);
     return false;
 }

@@ -43,6 +43,14 @@ Point2I mousePointer() {
     return canvasPointerPosition(mainGuiCanvas(), 0);
 }
 
+// A screen point relative to the player's view area.
+Point2I inView(TKelnoVar* player, Point2I point) {
+    RectI view;
+    playerViewArea(player, view);
+    return Point2I{clampedInt(static_cast<int64_t>(point.x) - view.x),
+                   clampedInt(static_cast<int64_t>(point.y) - view.y)};
+}
+
 // Alt+3 / 4 / 5: consumed (true) when they apply.
 bool altSwitch(TKelnoVar* player, int code, bool repeat) {
     switch (code) {
@@ -94,18 +102,16 @@ bool menuPress(TKelnoVar* player, int button, int modifiers) {
     }
     const bool mapPage = menuShownOn(player, 1);
     if (mapPage && (modifiers & 0x0C) != 0) {
-        RectI view;
-        playerViewArea(player, view);
-        Game_warpToMapPoint(clampedInt(static_cast<int64_t>(pointer.x) - view.x), clampedInt(static_cast<int64_t>(pointer.y) - view.y));
+        const Point2I at = inView(player, pointer);
+        Game_warpToMapPoint(at.x, at.y);
         return true;
     }
     if (mapPage || (getEnabledFeatures(player) & featureMapClicks) != 0) {
         if (Game_onMapClick(pointer.x, clampedInt(static_cast<int64_t>(pointer.y) + 8))) return true;
     }
     if (button == 2 && (getEnabledFeatures(player) & featureProfileClicks) != 0) {
-        RectI view;
-        playerViewArea(player, view);
-        Game_openProfileAt(clampedInt(static_cast<int64_t>(pointer.x) - view.x), clampedInt(static_cast<int64_t>(pointer.y) - view.y));
+        const Point2I at = inView(player, pointer);
+        Game_openProfileAt(at.x, at.y);
     }
     return false;
 }
@@ -192,15 +198,12 @@ void Game_onMouseWheel(bool up) {
 }
 
 double Game_worldXAt(TKelnoVar* player, int x) {
-    RectI view;
-    playerViewArea(player, view);
-    return Game_screenToWorldX(player, clampedInt(static_cast<int64_t>(x) - view.x));
+    return Game_screenToWorldX(player, inView(player, Point2I{x, 0}).x);
 }
 
 double Game_worldYAt(TKelnoVar* player, int x, int y) {
-    RectI view;
-    playerViewArea(player, view);
-    return Game_screenToWorldY(player, clampedInt(static_cast<int64_t>(x) - view.x), clampedInt(static_cast<int64_t>(y) - view.y));
+    const Point2I at = inView(player, Point2I{x, y});
+    return Game_screenToWorldY(player, at.x, at.y);
 }
 
 double Game_getMouseWorldX(TKelnoVar* player) {

@@ -98,7 +98,9 @@ GuiCanvas* theCanvas() {
 void installRecordingHooks() {
     GuiCoreHooks& gui = guiCoreHooks();
     gui.mainCanvas = [] { return theCanvas(); };
-    guiHooks().canvasForWindow = [](TWindow* window) { return window ? nullptr : static_cast<void*>(&canvasToken); };
+    guiHooks().canvasForWindow = [](TWindow* window) {
+        return window ? nullptr : static_cast<void*>(&canvasToken);
+    };
     gui.processInputEvent = [](GuiCanvas*, const InputEvent&) { return world.canvasTakes; };
     gui.cursorVisible = [](GuiCanvas*) { return world.cursorOn; };
     gui.setCursorVisible = [](GuiCanvas*, bool on) { world.cursorOn = on; };

@@ -39,8 +39,8 @@ struct InputEvent {
     float second = 0;
     uint16_t deviceType = 0;
     uint16_t objectCode = 0;
-    TString text;           // typed text of a key event
-    uint16_t keyCode = 0;   // key code, or button code of a pointer event
+    TString text;          // typed text of a key event
+    uint16_t keyCode = 0;  // key code, or button code of a pointer event
     uint8_t action = 0;
     uint8_t modifiers = 0;
     int32_t trailing = 0;

@@ -38,7 +38,7 @@ struct DefaultBinding {
 };
 
 constexpr DefaultBinding defaultBindings[] = {
-    {0, 0, 38}, {1, 0, 37}, {2, 0, 40}, {3, 0, 39}, {4, 0, 68}, {5, 0, 83}, {6, 0, 65}, {7, 0, 77},
+    {0, 0, 38}, {1, 0, 37}, {2, 0, 40},  {3, 0, 39}, {4, 0, 68}, {5, 0, 83}, {6, 0, 65}, {7, 0, 77},
     {8, 0, 9},  {9, 0, 81}, {10, 0, 80}, {0, 2, 73}, {1, 2, 74}, {2, 2, 75}, {3, 2, 76}, {5, 2, 32},
 };
 
@@ -61,7 +61,8 @@ void initDefaultControlBindings() {
 }
 
 void addDefaultControlBindings() {
-    for (const DefaultBinding& d : defaultBindings) bindingList().add(new TControlBinding(d.action, d.slot, d.keycode));
+    for (const DefaultBinding& d : defaultBindings)
+        bindingList().add(new TControlBinding(d.action, d.slot, d.keycode));
 }
 
 void removeAllControlBindings() {
@@ -125,6 +126,7 @@ void saveControlBindings(TStringList* options) {
     for (int i = 0; i < list.count(); ++i) {
         const TControlBinding* binding = bindingAt(i);
         if (binding->action < 0 || binding->action >= gameActionCount) continue;
-        options->setValue(controlBindingOptionName(binding->action, binding->slot), getKeyText(binding->keycode));
+        options->setValue(controlBindingOptionName(binding->action, binding->slot),
+                          getKeyText(binding->keycode));
     }
 }

@@ -78,9 +78,11 @@ TEST_F(PointerRouting, AxesButtonsWindowsAndPointerIds) {
         uint16_t code;
         bool taken;
     };
-    for (const ButtonCase& c : std::vector<ButtonCase>{{1, 256, true}, {3, 257, true}, {2, 258, false}, {7, 0, false}}) {
+    for (const ButtonCase& c :
+         std::vector<ButtonCase>{{1, 256, true}, {3, 257, true}, {2, 258, false}, {7, 0, false}}) {
         canvas.received.clear();
-        EXPECT_EQ(front_end::dispatchMouseEvent(nullptr, 0, 1, 1, c.button, 1.0, 0.0, 0x0C), c.taken) << c.button;
+        EXPECT_EQ(front_end::dispatchMouseEvent(nullptr, 0, 1, 1, c.button, 1.0, 0.0, 0x0C), c.taken)
+            << c.button;
         ASSERT_EQ(canvas.received.size(), 1u);
         EXPECT_EQ(canvas.received[0].keyCode, c.code);
         EXPECT_EQ(canvas.received[0].objectCode, InputEvent::objectButton);
@@ -141,7 +143,8 @@ TEST_F(PointerRouting, WindowRequestsNeedAMainCanvas) {
     state->clearEventQueue();
     auto queued = [state] {
         Texts names;
-        for (int i = 0; i < state->queuedCount(); ++i) names.emplace_back(state->queuedAt(i)->eventName.text());
+        for (int i = 0; i < state->queuedCount(); ++i)
+            names.emplace_back(state->queuedAt(i)->eventName.text());
         state->clearEventQueue();
         return names;
     };

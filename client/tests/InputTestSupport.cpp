@@ -51,7 +51,8 @@ bool processEvent(GuiCanvas* c, const InputEvent& event) {
             }
             return true;
         case InputEvent::objectButton:
-            return at && (event.keyCode == InputEvent::buttonLeft || event.keyCode == InputEvent::buttonRight);
+            return at &&
+                   (event.keyCode == InputEvent::buttonLeft || event.keyCode == InputEvent::buttonRight);
         default:
             return false;
     }
@@ -139,10 +140,13 @@ InputWorld::InputWorld() {
         return false;
     };
     lp.dropSelectedWeapon = [](TKelnoVar*) { record("drop weapon"); };
-    lp.navigateWeaponList = [](TKelnoVar*, int direction) { record("navigate " + std::to_string(direction)); };
+    lp.navigateWeaponList = [](TKelnoVar*, int direction) {
+        record("navigate " + std::to_string(direction));
+    };
     lp.resizeTileBuffers = [](TKelnoVar* p) { record("resize tiles " + str(p->name)); };
 
-    clientNetworkHooks().sendTriggerAction = [](double x, double y, const TString& action, const TString& params) {
+    clientNetworkHooks().sendTriggerAction = [](double x, double y, const TString& action,
+                                                const TString& params) {
         record("send " + str(action) + " " + number(x) + " " + number(y) + str(params));
     };
     networkHooks().hasClient = [] { return current->connected; };
@@ -183,7 +187,9 @@ InputWorld::InputWorld() {
 
     SettingsGuiHooks& focus = settingsGuiHooks();
     focus.isFirstResponder = [](GuiControl* c) { return controlOf(c)->firstResponder; };
-    focus.focusedControlWithin = [](GuiControl* c) { return reinterpret_cast<GuiControl*>(controlOf(c)->focused); };
+    focus.focusedControlWithin = [](GuiControl* c) {
+        return reinterpret_cast<GuiControl*>(controlOf(c)->focused);
+    };
     focus.controlName = [](GuiControl* c) { return TString(controlOf(c)->name.c_str()); };
     focus.controlClassName = [](GuiControl* c) { return TString(controlOf(c)->className.c_str()); };
     settingsWorldViewHooks().worldView2D = [] { return reinterpret_cast<GuiControl*>(current->view2D); };

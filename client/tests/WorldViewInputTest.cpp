@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/FileIndex.h"
-#include "graphics/TWindow.h"
 #include "base/FolderScan.h"
 #include "client/FrontEndInput.h"
 #include "client/Game.h"
@@ -14,6 +13,7 @@
 #include "client/WindowKeys.h"
 #include "client/WorldViewInput.h"
 #include "client/tests/InputTestSupport.h"
+#include "graphics/TWindow.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -205,9 +205,8 @@ protected:
 
 TEST_F(MouseInput, PressesRaiseMouseDownWithDoublesOnEvenCounts) {
     for (int clicks = 1; clicks <= 4; ++clicks) Game_onMouseButton(0, true, clicks, 0);
-    EXPECT_EQ(callsStartingWith("event"),
-              (Texts{"event 10 left", "event 10 left", "event 10 double", "event 10 left", "event 10 left",
-                     "event 10 double"}));
+    EXPECT_EQ(callsStartingWith("event"), (Texts{"event 10 left", "event 10 left", "event 10 double",
+                                                 "event 10 left", "event 10 left", "event 10 double"}));
     calls.clear();
     Game_onMouseButton(2, false, 1, 0);
     Game_onMouseButton(1, true, 1, 0);

@@ -7,8 +7,8 @@
 
 #include "client/settings/InputEvent.h"
 #include "client/settings/hooks.h"
-#include "graphics/TWindow.h"
 #include "client/settings/tests/SettingsTestSupport.h"
+#include "graphics/TWindow.h"
 #include "testing/ScopedHooks.h"
 
 namespace {
@@ -77,12 +77,20 @@ TEST_F(GameKeys, ModifiedKeyCodes) {
         int code, flags, expected;
     };
     const std::vector<Case> cases = {
-        {65, 0x01, 321}, {65, 0x3F, 1857}, {160, 0x03, 160}, {162, 0x0C, 162}, {16, 0x02, 16},
-        {17, 0x3F, 17 + 256 + 1024}, {164, 0x10, 164}, {65, 0x40, 65}, {13, 0x20, 1037},
+        {65, 0x01, 321},
+        {65, 0x3F, 1857},
+        {160, 0x03, 160},
+        {162, 0x0C, 162},
+        {16, 0x02, 16},
+        {17, 0x3F, 17 + 256 + 1024},
+        {164, 0x10, 164},
+        {65, 0x40, 65},
+        {13, 0x20, 1037},
         // Any int: the top of the range wraps (its low 8 bits stay the key) instead of overflowing.
         {std::numeric_limits<int>::max(), 0x01, std::numeric_limits<int>::min() + 255},
     };
-    for (const Case& c : cases) EXPECT_EQ(getModifiedKeyCode(c.code, c.flags), c.expected) << c.code << "/" << c.flags;
+    for (const Case& c : cases)
+        EXPECT_EQ(getModifiedKeyCode(c.code, c.flags), c.expected) << c.code << "/" << c.flags;
 }
 
 TEST_F(GameKeys, BoundKeysDriveTheirActions) {
@@ -98,7 +106,8 @@ TEST_F(GameKeys, BoundKeysDriveTheirActions) {
     // A binding outside the actions is still the key's one binding: handled, nothing stored.
     setControlBinding(20, 0, 'Z');
     EXPECT_TRUE(dispatchGameKey('Z', true));
-    for (int action = 0; action < gameActionCount; ++action) EXPECT_EQ(isGameKeyDown(action, false), action == 0);
+    for (int action = 0; action < gameActionCount; ++action)
+        EXPECT_EQ(isGameKeyDown(action, false), action == 0);
     EXPECT_TRUE(opened.empty());
 }
 
@@ -129,7 +138,10 @@ TEST_F(GameKeys, UnboundFunctionKeysAndAltEnter) {
     // Alt+Enter toggles the main window's full screen and still reports the key as not handled.
     struct RecordingWindow : TWindow {
         bool getFullscreen() override { return on; }
-        void setFullscreen(bool value) override { calls.push_back(value); on = value; }
+        void setFullscreen(bool value) override {
+            calls.push_back(value);
+            on = value;
+        }
         bool on = false;
         std::vector<bool> calls;
     };

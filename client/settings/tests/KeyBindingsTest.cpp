@@ -24,9 +24,9 @@ TEST_F(KeyBindings, KeyTextsAndCodes) {
         int code;
     };
     const std::vector<CodeCase> codes = {
-        {"a", 65},      {"A", 65},          {"Up", 38},     {"up", 0},      {"", 0},
-        {"Minus", 189}, {"Period", 190},    {"7", 55},      {" A", 0},      {"Numpad3", 99},
-        {"F24", 135},   {"Num Divide", 111}, {"Menu", 18},  {"NoSuchKey", 0}, {"ab", 0},
+        {"a", 65},      {"A", 65},           {"Up", 38},   {"up", 0},        {"", 0},
+        {"Minus", 189}, {"Period", 190},     {"7", 55},    {" A", 0},        {"Numpad3", 99},
+        {"F24", 135},   {"Num Divide", 111}, {"Menu", 18}, {"NoSuchKey", 0}, {"ab", 0},
     };
     for (const CodeCase& c : codes) EXPECT_EQ(getKeyCode(c.text), c.code) << '"' << c.text << '"';
 
@@ -35,17 +35,19 @@ TEST_F(KeyBindings, KeyTextsAndCodes) {
         const char* text;
     };
     const std::vector<TextCase> texts = {
-        {65, "A"}, {321, "A"}, {32, "Space"}, {112, "F1"}, {0, ""},      {255, ""},
-        {48, "0"}, {96, "Numpad0"}, {-191, "A"}, {1037, "Enter"}, {226, "Lessthan"},
+        {65, "A"}, {321, "A"},      {32, "Space"}, {112, "F1"},     {0, ""},           {255, ""},
+        {48, "0"}, {96, "Numpad0"}, {-191, "A"},   {1037, "Enter"}, {226, "Lessthan"},
     };
     for (const TextCase& c : texts) EXPECT_EQ(str(getKeyText(c.code)), c.text) << c.code;
 }
 
 TEST_F(KeyBindings, DefaultsInTheirOrderWithoutSlotOne) {
-    EXPECT_EQ(bindingRows(), (std::vector<std::string>{"0/0:38", "1/0:37", "2/0:40", "3/0:39", "4/0:68", "5/0:83",
-                                                       "6/0:65", "7/0:77", "8/0:9", "9/0:81", "10/0:80", "0/2:73",
-                                                       "1/2:74", "2/2:75", "3/2:76", "5/2:32"}));
-    for (int action = 0; action < gameActionCount; ++action) EXPECT_EQ(findControlBinding(action, 1), nullptr);
+    EXPECT_EQ(bindingRows(),
+              (std::vector<std::string>{"0/0:38", "1/0:37", "2/0:40", "3/0:39", "4/0:68", "5/0:83", "6/0:65",
+                                        "7/0:77", "8/0:9", "9/0:81", "10/0:80", "0/2:73", "1/2:74", "2/2:75",
+                                        "3/2:76", "5/2:32"}));
+    for (int action = 0; action < gameActionCount; ++action)
+        EXPECT_EQ(findControlBinding(action, 1), nullptr);
     EXPECT_EQ(str(getActionKeyText(5)), "S");
     EXPECT_EQ(str(getActionKeyText(11)), "");
 }
@@ -156,8 +158,8 @@ protected:
 };
 
 TEST_F(OptionLines, LoadingAppliesTrimmedLinesThroughRebinding) {
-    auto options = lines({"keyset_up_key0=  Space ", "keyset_map_key0=NoSuchKey", "other=1", "keyset_item_key1=",
-                          "keyset_pause_key3=F1", "keyset_left_key2=W"});
+    auto options = lines({"keyset_up_key0=  Space ", "keyset_map_key0=NoSuchKey", "other=1",
+                          "keyset_item_key1=", "keyset_pause_key3=F1", "keyset_left_key2=W"});
     loadControlBindings(options.get());
     EXPECT_EQ(findControlBinding(0, 0)->keycode, 32);
     EXPECT_EQ(findControlBinding(5, 2)->keycode, 38) << "Space moved: attack/2 took up's old key";

@@ -24,7 +24,8 @@ inline std::vector<std::string> bindingRows() {
     const TList& list = controlBindings();
     for (int i = 0; i < list.count(); ++i) {
         const auto* b = static_cast<const TControlBinding*>(list.get(i));
-        rows.push_back(std::to_string(b->action) + "/" + std::to_string(b->slot) + ":" + std::to_string(b->keycode));
+        rows.push_back(std::to_string(b->action) + "/" + std::to_string(b->slot) + ":" +
+                       std::to_string(b->keycode));
     }
     return rows;
 }
