@@ -13,6 +13,8 @@
 #include "gui/GuiControl.h"
 #include "gui/GuiControlProfile.h"
 #include "script/TEventObject.h"
+#include "script/TProperties.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ScopedHooks.h"
@@ -47,6 +49,8 @@ inline void recordEvents(TKelnoVar* object, const std::string& label) {
     object->createScriptState();
     delete object->scriptState->eventObject;
     object->scriptState->eventObject = new RecordingCatchers(label);
+    // Made for its catcher table only: released controls are deleted at once, not by a tick.
+    object->removeFromActiveList();
 }
 
 // The recorded events whose text contains the filter.
