@@ -49,6 +49,10 @@ void host_resetInputDeltas() {
     if (platform.resetInputDeltas) platform.resetInputDeltas();
 }
 
+void host_setWindowMode(const TString& mode) {
+    if (platform.setWindowMode) platform.setWindowMode(mode);
+}
+
 TString getDeviceUniqueIdentifier() {
     if (platform.getDeviceUniqueIdentifier) return platform.getDeviceUniqueIdentifier();
     return defaultDeviceIdentifier("/etc/machine-id", getDocumentsFolder());

@@ -39,6 +39,9 @@ struct PlatformHooks {
     // A stable text that identifies this device. Default: defaultDeviceIdentifier() over
     // "/etc/machine-id" and the user folder (base/DeviceIdentifier.h).
     TString (*getDeviceUniqueIdentifier)() = nullptr;
+    // The main window's size as "WIDTHxHEIGHT" (device pixels, e.g. "320x480"), told to the
+    // program around the engine when the window is made or resized. Default: nothing.
+    void (*setWindowMode)(const TString& mode) = nullptr;
     // True only while the program runs as the installer (the file-name cache is then not
     // written). Default: false.
     bool setupProgram = false;
@@ -53,6 +56,7 @@ void host_setBusy(int flag);
 void host_fileUpdated(const TString& name);
 void host_afterScriptTick();
 void host_resetInputDeltas();
+void host_setWindowMode(const TString& mode);
 TString getDeviceUniqueIdentifier();
 bool isNotSetupProgram();
 bool hostedMode();
