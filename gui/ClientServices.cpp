@@ -1,6 +1,6 @@
 #include "gui/ClientServices.h"
 
-#include "base/Log.h"
+#include "graphics/hooks.h"
 #include "gui/GuiEvents.h"
 
 GuiClientServices& guiClientServices() {
@@ -21,11 +21,11 @@ bool guiGameKeyDown(const GuiEvent& event) {
 }
 
 int guiScreenWidth() {
-    return guiClientServices().screenWidth ? guiClientServices().screenWidth() : 0;
+    return guiClientServices().screenWidth ? guiClientServices().screenWidth() : getScreenSize().x;
 }
 
 int guiScreenHeight() {
-    return guiClientServices().screenHeight ? guiClientServices().screenHeight() : 0;
+    return guiClientServices().screenHeight ? guiClientServices().screenHeight() : getScreenSize().y;
 }
 
 bool guiIsApplicationActive() {
@@ -34,11 +34,6 @@ bool guiIsApplicationActive() {
 
 bool guiIsCursorHidden() {
     return guiClientServices().isCursorHidden ? guiClientServices().isCursorHidden() : true;
-}
-
-int guiModifiedKeyCode(int keyCode, uint8_t modifiers) {
-    if (guiClientServices().modifiedKeyCode) return guiClientServices().modifiedKeyCode(keyCode, modifiers);
-    return combineKeyModifiers(keyCode, modifiers);
 }
 
 void guiPlaySound(const TString& name) {
@@ -57,14 +52,6 @@ void guiQuitProgram() {
     if (guiClientServices().quitProgram) {
         guiClientServices().quitProgram();
     } else {
-        logFailure("a dialog asked to end the program, but no client is installed to end it", "gui");
+        requestQuit();
     }
-}
-
-int combineKeyModifiers(int keyCode, uint8_t modifiers) {
-    int value = keyCode;
-    if ((modifiers & kModShift) && keyCode != 0x10 && keyCode != 0xA0 && keyCode != 0xA1) value += 0x100;
-    if ((modifiers & kModControl) && keyCode != 0x11 && keyCode != 0xA2 && keyCode != 0xA3) value += 0x200;
-    if ((modifiers & kModAlt) && keyCode != 0x12 && keyCode != 0xA4 && keyCode != 0xA5) value += 0x400;
-    return value;
 }

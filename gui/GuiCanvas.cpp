@@ -310,8 +310,14 @@ void GuiCanvas::processTimer() {
     resizeModalChildren();
     if (!guiIsApplicationActive() && !cursorOn) cursorOn = true;
     if (this == mainCanvasPointer && guiGameExists()) guiGameTimer();
-    // The game's frame may have replaced the main canvas; the pass runs on this canvas either way.
-    frameUpdate(true);
+    // The game's frame may have replaced the main canvas: asked again.
+    if (this == mainCanvasPointer) {
+        frameUpdate(true);
+    } else {
+        setCurrentDrawingWindow(window);
+        frameUpdate(true);
+        setCurrentDrawingWindow(nullptr);
+    }
 }
 
 void GuiCanvas::renderFrame() {
@@ -331,6 +337,8 @@ void GuiCanvas::renderFrame() {
         rects = takeUpdateRects();
     }
     if (!rects.isEmpty()) {
+        const bool secondary = this != mainCanvasPointer;
+        if (secondary) setCurrentDrawingWindow(window);
         for (int i = 0; i < childCount(); ++i) {
             GuiControl* child = childAt(i);
             if (!child || !child->visible || !child->awake) continue;
@@ -350,6 +358,7 @@ void GuiCanvas::renderFrame() {
             Draw_Rectangle(pos.x, pos.y, 2, 2);
             popColorTransform();
         }
+        if (secondary) setCurrentDrawingWindow(nullptr);
     }
     updateRegion.clear();
 }

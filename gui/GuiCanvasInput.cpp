@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "base/Clock.h"
+#include "client/settings/GameKeys.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
@@ -42,12 +43,12 @@ bool GuiCanvas::processPointerEvent(const InputEvent& ev) {
         int pitch = 0;
         bool look = true;
         if (ev.objectCode == kPointerMotionX) {
-            yaw = truncateToInt32(ev.value);
+            yaw = truncateToInt32(ev.first);
         } else if (ev.objectCode == kPointerMotionY) {
-            pitch = truncateToInt32(ev.value);
+            pitch = truncateToInt32(ev.first);
         } else if (ev.objectCode == kPointerMotionXY) {
-            yaw = truncateToInt32(ev.value);
-            pitch = truncateToInt32(ev.value2);
+            yaw = truncateToInt32(ev.first);
+            pitch = truncateToInt32(ev.second);
         } else {
             look = false;
         }
@@ -64,7 +65,7 @@ bool GuiCanvas::processPointerEvent(const InputEvent& ev) {
     switch (ev.objectCode) {
         case kPointerWheel:
             event.point = {truncateToInt32(rec->x), truncateToInt32(rec->y)};
-            if (ev.value < 0) {
+            if (ev.first < 0) {
                 processMouseWheelDown(event);
             } else {
                 processMouseWheelUp(event);
@@ -105,9 +106,9 @@ bool GuiCanvas::processPointerEvent(const InputEvent& ev) {
         case kPointerMotionXY: {
             const int oldX = truncateToInt32(rec->x);
             const int oldY = truncateToInt32(rec->y);
-            if (ev.objectCode != kPointerMotionY) rec->x = movedCoordinate(rec->x, ev.value, bounds.width);
-            if (ev.objectCode == kPointerMotionY) rec->y = movedCoordinate(rec->y, ev.value, bounds.height);
-            if (ev.objectCode == kPointerMotionXY) rec->y = movedCoordinate(rec->y, ev.value2, bounds.height);
+            if (ev.objectCode != kPointerMotionY) rec->x = movedCoordinate(rec->x, ev.first, bounds.width);
+            if (ev.objectCode == kPointerMotionY) rec->y = movedCoordinate(rec->y, ev.first, bounds.height);
+            if (ev.objectCode == kPointerMotionXY) rec->y = movedCoordinate(rec->y, ev.second, bounds.height);
             const Point2I now{truncateToInt32(rec->x), truncateToInt32(rec->y)};
             if (now.x == oldX && now.y == oldY) return true;
             event.point = now;
@@ -130,13 +131,13 @@ bool GuiCanvas::processKeyEvent(const InputEvent& ev) {
     event.text = ev.text;
     event.modifiers = ev.modifiers;
     event.keyCode = ev.keyCode;
-    event.charCode = ev.charCode;
+    event.charCode = ev.trailing;
     event.repeat = ev.action == kActionRepeat;
     uint8_t m = ev.modifiers;
     if (m & kModShift) m |= kModShift;
     if (m & kModControl) m |= kModControl;
     if (m & kModAlt) m |= kModAlt;
-    const int keyValue = guiModifiedKeyCode(ev.keyCode, m);
+    const int keyValue = getModifiedKeyCode(ev.keyCode, m);
     switch (ev.action) {
         case kActionMake: {
             if (GuiControl* owner = firstresponder) {
@@ -338,8 +339,8 @@ void GuiCanvas::movePointerTo(Point2I p, uint8_t modifiers) {
     InputEvent ev;
     ev.deviceType = kDevicePointer;
     ev.objectCode = kPointerMotionXY;
-    ev.value = float(double(p.x) - rec->x);
-    ev.value2 = float(double(p.y) - rec->y);
+    ev.first = float(double(p.x) - rec->x);
+    ev.second = float(double(p.y) - rec->y);
     ev.modifiers = modifiers;
     processInputEvent(&ev);
 }

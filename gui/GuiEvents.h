@@ -1,51 +1,39 @@
-// The input records of the GUI: what the platform dispatchers hand a canvas (InputEvent), what a
-// canvas hands a control's handlers (GuiEvent), and a canvas's record of one pointer
-// (GuiCanvasPointer). Plain values; game thread only.
+// The input records of the GUI: what a canvas hands a control's handlers (GuiEvent) and a
+// canvas's record of one pointer (GuiCanvasPointer). The platform dispatchers hand a canvas an
+// InputEvent (client/settings/InputEvent.h: `first` and `second` are the motion or wheel values,
+// `trailing` the character code). Plain values; game thread only.
 #pragma once
 
 #include <cstdint>
 
 #include "base/TString.h"
+#include "client/settings/InputEvent.h"
 #include "scriptlib/Geometry.h"
 
 class GuiControl;
 
 // deviceType
-constexpr uint16_t kDevicePointer = 1;
-constexpr uint16_t kDeviceKeyboard = 2;
+constexpr uint16_t kDevicePointer = InputEvent::devicePointer;
+constexpr uint16_t kDeviceKeyboard = InputEvent::deviceKeyboard;
 // objectCode of pointer events
-constexpr uint16_t kPointerButton = 2;
-constexpr uint16_t kPointerMotionX = 0x20B;
-constexpr uint16_t kPointerMotionY = 0x20C;
-constexpr uint16_t kPointerWheel = 0x20D;
-constexpr uint16_t kPointerMotionXY = 0x218;
+constexpr uint16_t kPointerButton = InputEvent::objectButton;
+constexpr uint16_t kPointerMotionX = InputEvent::objectXAxis;
+constexpr uint16_t kPointerMotionY = InputEvent::objectYAxis;
+constexpr uint16_t kPointerWheel = InputEvent::objectWheel;
+constexpr uint16_t kPointerMotionXY = InputEvent::objectBothAxes;
 // keyCode of button events
-constexpr uint16_t kButtonLeft = 0x100;
-constexpr uint16_t kButtonRight = 0x101;
-constexpr uint16_t kButtonMiddle = 0x102;
+constexpr uint16_t kButtonLeft = InputEvent::buttonLeft;
+constexpr uint16_t kButtonRight = InputEvent::buttonRight;
+constexpr uint16_t kButtonMiddle = InputEvent::buttonOther;
 // action
-constexpr uint8_t kActionMake = 1;
-constexpr uint8_t kActionBreak = 2;
-constexpr uint8_t kActionRepeat = 4;
+constexpr uint8_t kActionMake = InputEvent::actionPress;
+constexpr uint8_t kActionBreak = InputEvent::actionRelease;
+constexpr uint8_t kActionRepeat = InputEvent::actionRepeat;
 // modifier pairs: either bit of a pair means the modifier
-constexpr uint8_t kModShift = 0x03;
-constexpr uint8_t kModControl = 0x0C;
-constexpr uint8_t kModAlt = 0x30;
+constexpr uint8_t kModShift = InputEvent::modifierShift;
+constexpr uint8_t kModControl = InputEvent::modifierCtrl;
+constexpr uint8_t kModAlt = InputEvent::modifierAlt;
 
-struct InputEvent {
-    int32_t pointerId = 0;
-    // Pointer motion (a difference while the cursor is on), or the wheel amount.
-    float value = 0.0f;
-    // y of an x-y motion.
-    float value2 = 0.0f;
-    uint16_t deviceType = 0;
-    uint16_t objectCode = 0;
-    TString text;
-    uint16_t keyCode = 0;
-    uint8_t action = 0;
-    uint8_t modifiers = 0;
-    int32_t charCode = 0;
-};
 
 struct GuiEvent {
     TString text;

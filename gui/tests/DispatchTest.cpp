@@ -29,8 +29,8 @@ protected:
         InputEvent ev;
         ev.deviceType = kDevicePointer;
         ev.objectCode = kPointerMotionXY;
-        ev.value = dx;
-        ev.value2 = dy;
+        ev.first = dx;
+        ev.second = dy;
         ev.pointerId = pointer;
         return canvas->processInputEvent(&ev);
     }

@@ -68,17 +68,24 @@ TEST_F(Frame, UpdateRectanglesAreSnappedToWholePixels) {
 }
 
 TEST_F(Frame, ANativeWindowRepaintsTheWholeCanvas) {
-    auto* native = new GuiCanvas(new TWindowGLES);
+    // A second canvas paints its own window's panel.
+    auto* window = new TWindowGLES;
+    auto* windowPanel = new TDrawingPanelPixelBuffer(nullptr, 100, 100, 2, 0);
+    window->screenPanel = windowPanel;
+    auto* native = new GuiCanvas(window);
     native->resize({0, 0}, {100, 100});
     GuiControlProfile* fill = addProfile("Fill2");
     fill->opaque = true;
     fill->fillColor = {0, 255, 0, 255};
     native->setContentControl(addControl(nullptr, "nativeContent", 0, 0, 100, 100, fill));
     native->takeUpdateRects();
-    clearPanel();
     native->renderFrame();
-    EXPECT_TRUE(painted(0, 0));
-    EXPECT_TRUE(painted(99, 99));
+    const auto green = [&](int x, int y) {
+        return windowPanel->getPixels()[y * windowPanel->getPitch() + x * windowPanel->bytesPerPixel + 1] == 255;
+    };
+    EXPECT_TRUE(green(0, 0));
+    EXPECT_TRUE(green(99, 99));
+    EXPECT_EQ(GuiCanvas::getCanvasForWindow(window), native);
     delete native;
 }
 
