@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "gui/tests/GuiTestSupport.h"
+#include "client/settings/hooks.h"
+#include "graphics/hooks.h"
 #include "script/TScriptUniverseProperties.h"
 
 namespace {
@@ -107,6 +109,14 @@ TEST_F(Canvas, ModalDialogsAreStretchedUnlessAtALargerMinimum) {
 TEST_F(Canvas, CanvasForWindowAndCursorFunctions) {
     EXPECT_EQ(GuiCanvas::getCanvasForWindow(nullptr), canvas);
     EXPECT_EQ(mainCanvas(), canvas);
+    // The same through the hook tables the GUI fills.
+    EXPECT_EQ(getCanvasForWindow(nullptr), canvas);
+    GuiControl* focused = addControl(canvas, "focused", 0, 0, 10, 10, addProfile("Modal"));
+    focused->makeFirstResponder();
+    EXPECT_TRUE(isFirstResponder(focused));
+    EXPECT_EQ(focusedControlWithin(canvas), focused);
+    EXPECT_EQ(gui_test::str(controlClassName(focused)), "GuiControl");
+    EXPECT_EQ(gui_test::str(controlName(focused)), "focused");
     TScriptProperty* isOn = TScriptUniverseProperties::get()->findProperty("isCursorOn");
     ASSERT_NE(isOn, nullptr);
     EXPECT_TRUE(isOn->function({}).asBool());
@@ -117,7 +127,7 @@ TEST_F(Canvas, CanvasForWindowAndCursorFunctions) {
     // Not a control: nothing happens.
     GuiControlProfile* profile = addProfile("NotAControl");
     callGlobal("pushDialog", {TNativeValue::ofObject(profile)});
-    EXPECT_EQ(canvas->childCount(), 0);
+    EXPECT_EQ(canvas->childCount(), 1);
 }
 
 }  // namespace

@@ -117,8 +117,15 @@ TEST_F(Dispatch, KeysReachTheFocusOwnerWithModifiedValues) {
     EXPECT_EQ(canvas->firstresponder, c);
     EXPECT_TRUE(key(9, kActionMake, 0x02));
     EXPECT_EQ(canvas->firstresponder, b);
-    // Control+Tab goes to the accelerators, which take nothing here.
+    // Control+Tab goes to the accelerators.
     EXPECT_FALSE(key(9, kActionMake, 0x04));
+    EXPECT_EQ(canvas->firstresponder, b);
+    struct Accelerator : GuiControl {
+        using GuiControl::GuiControl;
+        bool acceleratorKeyDown(const GuiEvent& e) override { return e.keyCode == 9 && e.modifiers == 0x04; }
+    };
+    form->addObject(new Accelerator(TString("accelerator")));
+    EXPECT_TRUE(key(9, kActionMake, 0x04));
     EXPECT_EQ(canvas->firstresponder, b);
     // A repeat is always handled.
     EXPECT_TRUE(key(0x41, kActionRepeat));
