@@ -213,9 +213,11 @@ void GuiCanvas::fitToScreen() {
 void GuiCanvas::setCursorVisible(bool on) {
     if (cursorOn == on) return;
     cursorOn = on;
+    // Off: no pointer is over anything any more (nothing is told).
     if (!on) {
         for (int i = 0; i < pointerCount(); ++i) pointerAt(i)->overControl = nullptr;
     }
+    if (window) window->setCursorVisible(on);
 }
 
 // --- pointer records -----------------------------------------------------------------------------
@@ -308,7 +310,10 @@ void GuiCanvas::processTimer() {
         clientBounds = {0, 0, w, h};
     }
     resizeModalChildren();
-    if (!guiIsApplicationActive() && !cursorOn) cursorOn = true;
+    if (!guiIsApplicationActive() && !cursorOn) {
+        cursorOn = true;
+        if (window) window->setCursorVisible(true);
+    }
     if (this == mainCanvasPointer && guiGameExists()) guiGameTimer();
     // The game's frame may have replaced the main canvas: asked again.
     if (this == mainCanvasPointer) {

@@ -59,13 +59,10 @@ GuiControl::~GuiControl() {
     for (int i = 0; i < canvases.count(); ++i) {
         if (auto* canvas = static_cast<GuiCanvas*>(canvases.get(i))) canvas->forgetControl(this);
     }
-    // The "controls" variable shows this list: it is deleted with the variables after this, and
+    // The "controls" variable shows this list; it is deleted with the variables after this and
     // lets go of its elements without touching them.
     delete controls;
     controls = nullptr;
-    if (variables) {
-        if (TKelnoVar* listVar = findVar("controls")) listVar->elements = nullptr;
-    }
 }
 
 TKelnoVar* createGuiControl(const TString& name) {
