@@ -56,7 +56,7 @@ protected:
         log = Recorded{};
         setCurrentDrawingPanel(nullptr);
         recorded = &log;
-        platform->setWindowMode = [](const TString& mode) { recorded->hostModes.push_back(str(mode)); };
+        platform->setWindowMode = [](const char* mode) { recorded->hostModes.push_back(mode); };
         settings->windowMode = [] { return recorded->option; };
         settings->setWindowMode = [](const TString& mode) {
             recorded->option = mode;

@@ -1,0 +1,6 @@
+#include "client/settings/ClientOptions.h"
+
+ClientOptions& clientOptions() {
+    static ClientOptions options;
+    return options;
+}
