@@ -6,6 +6,7 @@
 #include "base/hooks.h"
 #include "client/Frame.h"
 #include "client/Host.h"
+#include "client/InputRoutingInstall.h"
 #include "client/Session.h"
 #include "client/TextMeasure.h"
 #include "client/settings/ClientOptions.h"
@@ -46,4 +47,6 @@ void installClient() {
     client.screenSize = [] { return Point2I{getScreenWidth(), getScreenHeight()}; };
 
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
+
+    installInputRouting();
 }
