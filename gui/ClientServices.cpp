@@ -1,6 +1,10 @@
 #include "gui/ClientServices.h"
 
-#include "graphics/hooks.h"
+#include "base/hooks.h"
+#include "client/Game.h"
+#include "client/Host.h"
+#include "client/WorldViewInput.h"
+#include "client/hooks.h"
 #include "gui/GuiEvents.h"
 
 GuiClientServices& guiClientServices() {
@@ -9,31 +13,44 @@ GuiClientServices& guiClientServices() {
 }
 
 void guiGameTimer() {
-    if (guiClientServices().gameTimer) guiClientServices().gameTimer();
+    if (guiClientServices().gameTimer) {
+        guiClientServices().gameTimer();
+    } else if (currentGame) {
+        Game_Timer(currentGame);
+    }
 }
 
 bool guiGameExists() {
-    return guiClientServices().gameExists && guiClientServices().gameExists();
+    return guiClientServices().gameExists ? guiClientServices().gameExists() : currentGame != nullptr;
 }
 
 bool guiGameKeyDown(const GuiEvent& event) {
-    return guiClientServices().gameKeyDown && guiClientServices().gameKeyDown(event);
+    if (guiClientServices().gameKeyDown) return guiClientServices().gameKeyDown(event);
+    WorldViewKeyEvent key;
+    key.text = event.text;
+    key.modifiers = event.modifiers;
+    key.keyCode = static_cast<uint16_t>(event.keyCode);
+    key.trailing = event.charCode;
+    key.repeat = event.repeat;
+    return Game_onKeyDown(key);
 }
 
 int guiScreenWidth() {
-    return guiClientServices().screenWidth ? guiClientServices().screenWidth() : getScreenSize().x;
+    return guiClientServices().screenWidth ? guiClientServices().screenWidth() : getScreenWidth();
 }
 
 int guiScreenHeight() {
-    return guiClientServices().screenHeight ? guiClientServices().screenHeight() : getScreenSize().y;
+    return guiClientServices().screenHeight ? guiClientServices().screenHeight() : getScreenHeight();
 }
 
 bool guiIsApplicationActive() {
-    return guiClientServices().isApplicationActive ? guiClientServices().isApplicationActive() : true;
+    return guiClientServices().isApplicationActive ? guiClientServices().isApplicationActive()
+                                                   : host_isApplicationActive() != 0;
 }
 
 bool guiIsCursorHidden() {
-    return guiClientServices().isCursorHidden ? guiClientServices().isCursorHidden() : true;
+    return guiClientServices().isCursorHidden ? guiClientServices().isCursorHidden()
+                                              : host_hidesCursor(nullptr, nullptr) != 0;
 }
 
 void guiPlaySound(const TString& name) {
@@ -45,13 +62,13 @@ void guiPlaySoundPanned(const TString& name, float pan) {
 }
 
 int guiRestrictionValue() {
-    return guiClientServices().restrictionValue ? guiClientServices().restrictionValue() : 0;
+    return guiClientServices().restrictionValue ? guiClientServices().restrictionValue() : profileRestriction();
 }
 
 void guiQuitProgram() {
     if (guiClientServices().quitProgram) {
         guiClientServices().quitProgram();
     } else {
-        requestQuit();
+        quitFromMainWindow();
     }
 }

@@ -1,12 +1,10 @@
-// What the GUI core uses of the client application (client/, below gui/) that the client does
-// not offer yet: the game's frame driver and key handler, the host's answers, the sounds, the
-// connection's restriction value. The screen size and the quit request forward to the client's
-// own (graphics/hooks.h) unless a test sets them.
+// What the GUI core uses of the client application (client/, below gui/): the game's frame
+// driver and key handler (Game_Timer, Game_onKeyDown), the screen size, the host's answers, the
+// connection's restriction value, the program's end, and the button sounds.
 //
-// Until the client's functions land, the GUI reaches them through this table, whose forwarding
-// functions give the handheld's safe answers (no game, the application active, the cursor hidden,
-// no sound).
-// Tests swap it with testing/ScopedHooks.h. Game thread only.
+// Each forwarding function calls the client directly unless its slot below is set: tests set the
+// slots to fakes (testing/ScopedHooks.h). The sounds have no client function yet: until the
+// sound player lands they play nothing unless a slot is set. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -16,27 +14,28 @@
 struct GuiEvent;
 
 struct GuiClientServices {
-    // The game's per-frame driver (Game_Timer). Default: nothing.
+    // The game's per-frame driver. Default: Game_Timer of the current game.
     void (*gameTimer)() = nullptr;
-    // Whether the world-view game object exists. Default: false.
+    // Whether the world-view game object exists. Default: currentGame is set.
     bool (*gameExists)() = nullptr;
-    // The game's key handler for the function keys. Default: not handled.
+    // The game's key handler for the function keys. Default: Game_onKeyDown.
     bool (*gameKeyDown)(const GuiEvent& event) = nullptr;
-    // The screen size. Default: the client's screen size (graphics/hooks.h), 0 x 0 without a main
-    // window.
+    // The screen size. Default: the client's getScreenWidth and getScreenHeight (0 without a main
+    // window).
     int (*screenWidth)() = nullptr;
     int (*screenHeight)() = nullptr;
-    // Default: true.
+    // Default: host_isApplicationActive.
     bool (*isApplicationActive)() = nullptr;
-    // Whether the canvas must not draw its own cursor. Default: true.
+    // Whether the canvas must not draw its own cursor. Default: host_hidesCursor (true without a
+    // host hook).
     bool (*isCursorHidden)() = nullptr;
-    // Default: nothing.
+    // Default: nothing (no sound player yet).
     void (*playSound)(const TString& name) = nullptr;
     void (*playSoundPanned)(const TString& name, float pan) = nullptr;
     // The connection's restriction value; while non-zero, unprotected controls are not drawn.
-    // Default: 0.
+    // Default: the client's profileRestriction.
     int (*restrictionValue)() = nullptr;
-    // Shuts the game down and ends the program. Default: the client's quit request.
+    // Shuts the game down and ends the program. Default: quitFromMainWindow.
     void (*quitProgram)() = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/tests/GuiTestSupport.h"
+#include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "graphics/hooks.h"
 #include "script/TScriptUniverseProperties.h"
@@ -117,6 +118,21 @@ TEST_F(Canvas, CanvasForWindowAndCursorFunctions) {
     EXPECT_EQ(focusedControlWithin(canvas), focused);
     EXPECT_EQ(gui_test::str(controlClassName(focused)), "GuiControl");
     EXPECT_EQ(gui_test::str(controlName(focused)), "focused");
+    EXPECT_EQ(mainGuiCanvas(), canvas);
+    ASSERT_EQ(canvasCount(), 1);
+    EXPECT_EQ(canvasAt(0), canvas);
+    EXPECT_EQ(canvasChildCount(canvas), 1);
+    InputEvent move;
+    move.deviceType = InputEvent::devicePointer;
+    move.objectCode = InputEvent::objectBothAxes;
+    move.first = 12;
+    move.second = 7;
+    EXPECT_TRUE(processCanvasInputEvent(canvas, move));
+    EXPECT_EQ(canvasPointerPosition(canvas, 0).x, 12);
+    EXPECT_EQ(canvasPointerPosition(canvas, 0).y, 7);
+    setCanvasCursorVisible(canvas, false);
+    EXPECT_FALSE(canvasCursorVisible(canvas));
+    setCanvasCursorVisible(canvas, true);
     TScriptProperty* isOn = TScriptUniverseProperties::get()->findProperty("isCursorOn");
     ASSERT_NE(isOn, nullptr);
     EXPECT_TRUE(isOn->function({}).asBool());
