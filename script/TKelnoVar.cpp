@@ -1,6 +1,7 @@
 #include "script/TKelnoVar.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,12 @@ bool isArrayText(const TString& t) {
     const int n = t.length();
     if (n == 0) return false;
     if (t[1] == '"' && t[n] == '"') return true;
+    // A token list holds a comma or a quoted token. Most texts hold neither, and memchr tells
+    // that far faster than the token scan, which a text grown a piece at a time would repeat in
+    // full at every write.
+    const char* bytes = t.text();
+    const auto size = static_cast<size_t>(n);
+    if (!std::memchr(bytes, ',', size) && !std::memchr(bytes, '"', size)) return false;
     return t.isTokenList();
 }
 

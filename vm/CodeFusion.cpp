@@ -15,6 +15,31 @@ bool isArithmetic(int opcode) {
 void vm::fuseCommands(std::span<TScriptCom> code) {
     size_t i = 0;
     while (i + 1 < code.size()) i = fuseStep(code, i);
+    markPairs(code);
+}
+
+void vm::markPairs(std::span<TScriptCom> code) {
+    for (size_t i = 0; i + 1 < code.size(); ++i) {
+        TScriptCom& command = code[i];
+        const uint8_t next = code[i + 1].opcode;
+        command.alsoRuns = 0;
+        if (command.opcode == opNameObj && i + 11 < code.size() && code[i + 2].opcode == opNameMember &&
+            code[i + 4].opcode == opNameObj && code[i + 6].opcode == opNameMemberNum &&
+            code[i + 9].opcode >= opAddConstAssign && code[i + 9].opcode <= opLorConstAssign &&
+            command.text == code[i + 4].text && code[i + 2].text == code[i + 6].text) {
+            // A.B = A.B op K, each part fused already.
+            command.alsoRuns = code[i + 9].opcode;
+        } else if (command.opcode == opName && next == opName && i + 5 < code.size() && code[i + 2].opcode == opNum &&
+            code[i + 3].opcode >= opAddConstAssign && code[i + 3].opcode <= opLorConstAssign &&
+            command.text == code[i + 1].text) {
+            // The constant's command was fused with its operation and the assign.
+            command.alsoRuns = code[i + 3].opcode;
+        } else if (command.opcode == opName && (next == opNum || next == opStr)) {
+            command.alsoRuns = next;
+        } else if (command.opcode == opElem && next == opNum) {
+            command.alsoRuns = next;
+        }
+    }
 }
 
 // The patterns are tried in a fixed order; the first that matches wins, and the walk goes on

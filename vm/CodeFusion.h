@@ -28,4 +28,10 @@ inline bool mayStartFusion(uint8_t opcode) {
 // end of the code) decides as a walk over the finished code would.
 size_t fuseStep(std::span<TScriptCom> code, size_t i);
 
+// Marks the commands that run the commands after them as one step without a fused opcode of
+// their own (TScriptCom::alsoRuns): a name read at once as a number or a text, an element read at
+// once as a number, X = X op K and A.B = A.B op K. Run after the fusion pass, over the finished
+// code.
+void markPairs(std::span<TScriptCom> code);
+
 }  // namespace vm

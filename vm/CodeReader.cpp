@@ -70,6 +70,7 @@ void CodeReader::read(const TString& bytes, TCompiledScript& script) {
     std::vector<TScriptCom>& code = script.code;
     code.resize(reader.used_);
     while (reader.fuseAt_ + 1 < code.size()) reader.fuseAt_ = vm::fuseStep(code, reader.fuseAt_);
+    vm::markPairs(code);
     // A jump to its own position or before it can repeat code without an opcode 9: it counts
     // towards the loop limit as well, with the counters of opcode 9.
     for (size_t i = 0; i < code.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Profiler.h"
+#include "base/THashList.h"
 #include "base/TList.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
@@ -14,6 +15,7 @@
 #include "script/TScriptUniverseProperties.h"
 #include "script/hooks.h"
 #include "vm/Interpreter.h"
+#include "vm/NameResolution.h"
 #include "vm/NativeCalls.h"
 #include "vm/ScriptValues.h"
 #include "vm/Stamps.h"
@@ -204,6 +206,61 @@ private:
     bool entered_ = false;
 };
 
+// --- called-function cache ------------------------------------------------------------------------
+//
+// A call by name looks the name up twice (a function object stored in a variable of that name
+// replaces the function; then the class code's own table). A call made again and again (a
+// recursion, a call in a loop) takes the function found last time while the target's variables
+// and its code's function table still carry the stamps they had then and the code is the same
+// load. Only functions of the code's own table are kept, found when no variable had the name:
+// joined classes and replacements go the full way. The entry keeps the name's buffer alive, so
+// that no other name can take its address.
+
+struct CalledEntry {
+    TString name;
+    const THashList* variables = nullptr;
+    uint64_t variablesStamp = 0;
+    const TCompiledScript* script = nullptr;
+    uint64_t loadStamp = 0;
+    uint64_t functionsStamp = 0;
+    TScriptFunction* function = nullptr;
+};
+
+constexpr uint32_t calledSlots = 64;
+// The scripts run on the game thread only.
+CalledEntry calledCache[calledSlots];
+
+TCompiledScript* codeOf(TKelnoVar* target) {
+    return target->scriptState ? asCompiledScript(target->scriptState->compiledScript) : nullptr;
+}
+
+bool hasClassSeparator(const TString& name) {
+    return name.indexOf(':') >= 0;
+}
+
+TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name) {
+    TCompiledScript* script = codeOf(target);
+    if (!script || !resolutionCaches()) return target->findFunction(name);
+    CalledEntry& entry = calledCache[getNameHash(name) & (calledSlots - 1)];
+    const THashList* variables = target->variables;
+    if (entry.name.sharesBufferWith(name) && entry.script == script && entry.variables == variables &&
+        (!variables || variables->stamp() == entry.variablesStamp) && script->loadStamp == entry.loadStamp &&
+        script->functionsStamp() == entry.functionsStamp) {
+        return entry.function;
+    }
+    TScriptFunction* found = target->findFunction(name);
+    if (!found || found->script != script || hasClassSeparator(name)) return found;
+    if (variables && variables->findNoCase(name)) return found;
+    entry.name = name;
+    entry.script = script;
+    entry.variables = variables;
+    entry.variablesStamp = variables ? variables->stamp() : 0;
+    entry.loadStamp = script->loadStamp;
+    entry.functionsStamp = script->functionsStamp();
+    entry.function = found;
+    return found;
+}
+
 }  // namespace
 
 void resetLoopCountersKeepingRunning(TScriptMachineImpl& machine, TCompiledScript* script) {
@@ -259,7 +316,7 @@ bool TScriptMachineImpl::callFunction(TString& errorText) {
         return false;
     }
     TKelnoVar* owner = thiso();
-    TScriptFunction* found = name.isEmpty() ? nullptr : target->findFunction(name);
+    TScriptFunction* found = name.isEmpty() ? nullptr : vm::findCalledFunction(target, name);
     const bool allowed = found && (target == owner || found->accessLevel == TScriptFunction::accessPublic ||
                                    found->accessLevel == TScriptFunction::accessPublicSoap);
     if (allowed) {

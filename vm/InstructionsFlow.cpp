@@ -36,6 +36,8 @@ int loopLimitExceeded(M& m) {
     return stopRun(m, "Loop limit exceeded");
 }
 
+}  // namespace
+
 // A jump to its own position or before it (the index has moved past the command) counts on
 // the command, so that no code repeats without bound; each command counts alone, so nested
 // loops that stay within the limit each pass.
@@ -47,6 +49,8 @@ int jumpTo(M& m, C& c) {
     m.instructionIndex = target;
     return keepRunning;
 }
+
+namespace {
 
 int runJmp(M& m, C& c) {
     return jumpTo(m, c);

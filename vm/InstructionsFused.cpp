@@ -6,13 +6,17 @@
 #include <cmath>
 
 #include "script/ScriptConversions.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptProperty.h"
 #include "vm/Interpreter.h"
+#include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
 #include "vm/PowerX.h"
 #include "vm/ScriptValues.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
+#include "vm/TVarHandle.h"
 
 namespace vm {
 
@@ -209,33 +213,63 @@ int runNameMember(M& m, C& c) {
 }
 
 int runNameObj(M& m, C& c) {
+    if (c.alsoRuns) return runNameMemberUpdate(m, c);
     Cell* cell = m.pushCell();
     if (!cell) return failRun(m);
-    cell->kind = Cell::kindNamedMember;
-    cell->text = c.text;
-    cell->setObject(nullptr);
-    toObject(cell, &m, true);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    resolveNameHashed(&m, nullptr, c.text, c.textHash, true, property, object);
+    TKelnoVar* result = objectOfMember(property, object);
+    cell->kind = Cell::kindObject;
+    cell->property = nullptr;
+    cell->setObject(result);
     return skipping(m, 1);
+}
+
+// The member named by the command of the object in the top cell, into locals: nothing when the
+// top cell holds no live object. The cell is then overwritten by the value read.
+void findTopMember(M& m, const C& c, bool create, TScriptProperty*& property, TKelnoVar*& object) {
+    property = nullptr;
+    object = nullptr;
+    Cell* holder = m.topCell;
+    TKelnoVar* scope = holder->kind >= Cell::kindObject ? holder->object() : nullptr;
+    if (scope) resolveNameHashed(&m, scope, c.text, c.textHash, create, property, object);
 }
 
 int runNameMemberNum(M& m, C& c) {
     if (m.topIndex < 0) return failRun(m);
-    nameTopMember(m, c);
-    toNumber(m.topCell, &m, false);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    findTopMember(m, c, false, property, object);
+    Cell* cell = m.topCell;
+    cell->kind = Cell::kindNumber;
+    cell->number = numberOfMember(property, object);
+    if (cell->objectHandle.get()) cell->objectHandle.reset();
     return skipping(m, 2);
 }
 
 int runNameMemberStr(M& m, C& c) {
     if (m.topIndex < 0) return failRun(m);
-    nameTopMember(m, c);
-    toString(m.topCell, &m, false);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    findTopMember(m, c, false, property, object);
+    Cell* cell = m.topCell;
+    cell->kind = Cell::kindText;
+    cell->text = textOfMember(property, object);
+    if (cell->objectHandle.get()) cell->objectHandle.reset();
     return skipping(m, 2);
 }
 
 int runNameMemberObj(M& m, C& c) {
     if (m.topIndex < 0) return failRun(m);
-    nameTopMember(m, c);
-    toObject(m.topCell, &m, true);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    findTopMember(m, c, true, property, object);
+    TKelnoVar* result = objectOfMember(property, object);
+    Cell* cell = m.topCell;
+    cell->kind = Cell::kindObject;
+    cell->property = nullptr;
+    cell->setObject(result);
     return skipping(m, 2);
 }
 
@@ -244,6 +278,27 @@ int runNameMemberRef(M& m, C& c) {
     nameTopMember(m, c);
     makeReference(m.topCell, &m, true);
     return skipping(m, 2);
+}
+
+double arithmeticAt(int offset, double b, double a) {
+    switch (offset) {
+        case 0:
+            return arithmetic<0>(b, a);
+        case 1:
+            return arithmetic<1>(b, a);
+        case 2:
+            return arithmetic<2>(b, a);
+        case 3:
+            return arithmetic<3>(b, a);
+        case 4:
+            return arithmetic<4>(b, a);
+        case 5:
+            return arithmetic<5>(b, a);
+        case 6:
+            return arithmetic<6>(b, a);
+        default:
+            return arithmetic<7>(b, a);
+    }
 }
 
 template <int offset>
@@ -255,6 +310,64 @@ void addArithmetic(OpcodeOperation* table) {
 }
 
 }  // namespace
+
+int runNameUpdate(M& m, C& c) {
+    // The two cells the commands would push must fit, as they would have to.
+    if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    // The loader saw the constant's command three places on (vm::markPairs). Copied first: a
+    // property read below must not find the commands gone.
+    const double constant = (&c)[3].number;
+    const int offset = c.alsoRuns - opAddConstAssign;
+    const TString name = c.text;
+    const uint32_t hash = c.textHash;
+    resolveNameHashed(&m, nullptr, name, hash, false, property, object);
+    const double result = arithmeticAt(offset, numberOfMember(property, object), constant);
+    resolveNameHashed(&m, nullptr, name, hash, true, property, object);
+    if (object) {
+        if (property) {
+            property->writeFloat(object, result);
+        } else {
+            object->writeFloat(result);
+        }
+    }
+    return skipping(m, 5);
+}
+
+int runNameMemberUpdate(M& m, C& c) {
+    if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
+    // The loader saw B's commands two and six places on and the constant's nine (vm::markPairs).
+    // Copied first: a property read below must not find the commands gone.
+    const TString memberName = (&c)[2].text;
+    const uint32_t memberHash = (&c)[2].textHash;
+    const double constant = (&c)[9].number;
+    const int offset = c.alsoRuns - opAddConstAssign;
+    const TString name = c.text;
+    const uint32_t hash = c.textHash;
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    resolveNameHashed(&m, nullptr, name, hash, true, property, object);
+    // Held as the target's cell would hold it: an object that dies before the write gets none.
+    const TVarHandle target(objectOfMember(property, object));
+    resolveNameHashed(&m, nullptr, name, hash, true, property, object);
+    TKelnoVar* source = objectOfMember(property, object);
+    TScriptProperty* memberProperty = nullptr;
+    TKelnoVar* memberObject = nullptr;
+    if (source) resolveNameHashed(&m, source, memberName, memberHash, false, memberProperty, memberObject);
+    const double result = arithmeticAt(offset, numberOfMember(memberProperty, memberObject), constant);
+    if (TKelnoVar* holder = target.get()) {
+        resolveNameHashed(&m, holder, memberName, memberHash, true, memberProperty, memberObject);
+        if (memberObject) {
+            if (memberProperty) {
+                memberProperty->writeFloat(memberObject, result);
+            } else {
+                memberObject->writeFloat(result);
+            }
+        }
+    }
+    return skipping(m, 11);
+}
 
 void addFusedOperations(OpcodeOperation* table) {
     addArithmetic<0>(table);

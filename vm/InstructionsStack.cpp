@@ -70,7 +70,29 @@ int runPushs(M& m, C& c) {
     return keepRunning;
 }
 
+// A name read at once as a number or a text (the next command is num or str): looked up with the
+// command's hash into locals, the value pushed, the next command skipped. The cell never holds
+// the name or what it found.
+int runNameRead(M& m, C& c) {
+    TScriptStackCell* cell = m.pushCell();
+    if (!cell) return failRun(m);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    resolveNameHashed(&m, nullptr, c.text, c.textHash, false, property, object);
+    if (c.alsoRuns == opNum) {
+        cell->kind = TScriptStackCell::kindNumber;
+        cell->number = numberOfMember(property, object);
+    } else {
+        cell->kind = TScriptStackCell::kindText;
+        cell->text = textOfMember(property, object);
+    }
+    ++m.instructionIndex;
+    return keepRunning;
+}
+
 int runName(M& m, C& c) {
+    if (c.alsoRuns == opNum || c.alsoRuns == opStr) return runNameRead(m, c);
+    if (c.alsoRuns) return runNameUpdate(m, c);
     TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindNamedMember);
     if (!cell) return failRun(m);
     cell->text = c.text;

@@ -68,7 +68,9 @@ TKelnoVar* newTemporaryArray(M& m) {
     return array;
 }
 
+// Only native objects can be number arrays: script arrays skip the casts.
 bool isNumberArray(TKelnoVar* object) {
+    if (object->objectKind != TKelnoVar::objectNative) return false;
     return dynamic_cast<TNumberArrayVar<short>*>(object) || dynamic_cast<TNumberArrayVar<double>*>(object);
 }
 
@@ -221,12 +223,24 @@ int runSize(M& m, C&) {
     return keepRunning;
 }
 
-int runElem(M& m, C&) {
+// An element read at once as a number (the next command is num), as readElement and num would
+// read it, without the cell holding the element.
+double elementNumber(TKelnoVar* array, int32_t index) {
+    if (isNumberArray(array)) return array->getArrayCellFloat(index);
+    if (index == 0 && array->getArraySize() == 0) return array->readFloat();
+    TKelnoVar* element = array->getArrayCellObject(index);
+    return element ? element->readFloat() : 0;
+}
+
+int runElem(M& m, C& c) {
     if (!has(m, 2)) return failRun(m);
     const int32_t index = scriptNumberToInt(m.topCell->number);
     m.pop();
     TKelnoVar* array = m.topCell->object();
-    if (array) {
+    if (c.alsoRuns == opNum) {
+        setNumber(m.topCell, array ? elementNumber(array, index) : 0);
+        ++m.instructionIndex;
+    } else if (array) {
         readElement(m.topCell, array, index);
     } else {
         setNumber(m.topCell, 0);

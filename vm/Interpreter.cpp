@@ -62,6 +62,19 @@ int runAsRead(TScriptMachineImpl& machine, TScriptCom& command) {
     return dispatchTable()[command.fusedFrom](machine, command);
 }
 
+// Takes the command's jump when vm::jumpTo would take it, counting it as vm::jumpTo does; false
+// (nothing changed) when vm::jumpTo would end the run instead.
+bool takeJump(TScriptMachineImpl& machine, TScriptCom& command) {
+    const int32_t target = operandIndex(command.number);
+    if (target < 0) return false;
+    if (target < machine.instructionIndex) {
+        if (static_cast<int64_t>(command.jumpCount) + 1 > machine.loopLimit) return false;
+        ++command.jumpCount;
+    }
+    machine.instructionIndex = target;
+    return true;
+}
+
 bool isTemporary(TKelnoVar* object) {
     return object && object->objectKind == TKelnoVar::objectTemporary;
 }
@@ -127,6 +140,46 @@ int TScriptMachineImpl::run() {
                 return vm::runEnded;
             }
             TScriptCom& command = (*code)[instructionIndex++];
+            // The commands of a tight loop run here, without the call through the table; any
+            // case they do not cover goes to the table's operation, which does the same work.
+            switch (command.opcode) {
+                case vm::opPushn:
+                    if (TScriptStackCell* cell = pushCell()) {
+                        cell->kind = TScriptStackCell::kindNumber;
+                        cell->number = command.number;
+                        continue;
+                    }
+                    break;
+                case vm::opAddConst:
+                    if (topIndex >= 0) {
+                        topCell->number += command.number;
+                        ++instructionIndex;
+                        continue;
+                    }
+                    break;
+                case vm::opLoop:
+                    if (command.number + 1.0 <= loopLimit) {
+                        command.number += 1.0;
+                        continue;
+                    }
+                    break;
+                case vm::opJmp:
+                    if (vm::takeJump(*this, command)) continue;
+                    break;
+                case vm::opJf:
+                    if (topIndex >= 0) {
+                        const bool jump = topCell->number == 0;
+                        pop();
+                        if (!jump || vm::takeJump(*this, command)) continue;
+                        // The condition is popped already: the jump's own checks end the run.
+                        const int status = vm::jumpTo(*this, command);
+                        if (status != vm::keepRunning) return status;
+                        continue;
+                    }
+                    break;
+                default:
+                    break;
+            }
             const int status = table[command.opcode](*this, command);
             if (status != vm::keepRunning) return status;
         }

@@ -66,6 +66,11 @@ inline bool has(const TScriptMachineImpl& machine, int count) {
 // Cleans the machine up and gives status 1 (an operation that cannot go on).
 int failRun(TScriptMachineImpl& machine);
 
+// Jumps to the command the number operand names. A jump to the command's own position or before
+// it counts on the command (TScriptCom::jumpCount); past the machine's loop limit, or to a
+// negative position, the run ends instead.
+int jumpTo(TScriptMachineImpl& machine, TScriptCom& command);
+
 // Cuts the stack back so that index is the top index (-1: empty).
 void cutStackTo(TScriptMachineImpl& machine, int index);
 
@@ -97,5 +102,14 @@ int indexOfValue(TKelnoVar* array, const TScriptStackCell* value);
 // a number array, the array's own value for element 0 of an object without elements, else the
 // element object or null.
 void readElement(TScriptStackCell* cell, TKelnoVar* array, int32_t index);
+
+// "name X; name X; num; pushn K; op; assign" (X = X op K) in one step, for a first name command
+// whose alsoRuns is the constant's fused opcode: X is read as the number command would read it,
+// then looked up with creation as the assignment does and written, without a stack cell.
+int runNameUpdate(TScriptMachineImpl& machine, TScriptCom& command);
+// The same for A.B = A.B op K, for a first command (name A; obj) whose alsoRuns is the constant's
+// fused opcode: A is looked up for the target and again for the value as the two object reads
+// do, B read in the second and written (made when missing) in the first.
+int runNameMemberUpdate(TScriptMachineImpl& machine, TScriptCom& command);
 
 }  // namespace vm

@@ -60,6 +60,31 @@ void dropHandle(TScriptStackCell* cell) {
     if (cell->objectHandle.get()) cell->objectHandle.reset();
 }
 
+// Where an assignment target leads, as makeReference with creation finds it, into locals: the
+// target is popped right after the write, so holding what was found would only cost a link
+// record.
+void targetOf(TScriptStackCell* cell, TScriptMachineImpl* machine, TScriptProperty*& property, TKelnoVar*& object) {
+    property = nullptr;
+    object = nullptr;
+    switch (cell->kind) {
+        case TScriptStackCell::kindResolvedMember:
+            property = cell->property;
+            object = cell->object();
+            return;
+        case TScriptStackCell::kindText:
+            machine->resolveName(nullptr, cell->text, true, property, object);
+            return;
+        case TScriptStackCell::kindNamedMember:
+            lookUpTransient(cell, machine, true, property, object);
+            return;
+        case TScriptStackCell::kindObject:
+            object = cell->object();
+            return;
+        default:
+            return;
+    }
+}
+
 // Looks a text or named member up as a variable: the cell becomes a resolved member.
 void lookUp(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
     if (cell->kind == TScriptStackCell::kindNamedMember &&
@@ -209,12 +234,7 @@ double vm::toNumber(TScriptStackCell* cell, TScriptMachineImpl* machine, bool cr
             } else {
                 object = cell->object();
             }
-            double value = 0;
-            if (property) {
-                if (object) value = property->readFloat(object);
-            } else if (object) {
-                value = object->readFloat();
-            }
+            const double value = vm::numberOfMember(property, object);
             setNumber(cell, value);
             return value;
         }
@@ -240,15 +260,15 @@ const TString& vm::toString(TScriptStackCell* cell, TScriptMachineImpl* machine,
         }
         case TScriptStackCell::kindNamedMember:
         case TScriptStackCell::kindResolvedMember: {
-            if (cell->kind == TScriptStackCell::kindNamedMember) lookUp(cell, machine, create);
-            TKelnoVar* object = cell->object();
-            TString value;
-            if (cell->property) {
-                if (object) value = cell->property->readString(object);
-            } else if (object) {
-                value = object->readString();
+            TScriptProperty* property = cell->property;
+            TKelnoVar* object = nullptr;
+            if (cell->kind == TScriptStackCell::kindNamedMember) {
+                lookUpTransient(cell, machine, create, property, object);
+                dropHandle(cell);
+            } else {
+                object = cell->object();
             }
-            setText(cell, value);
+            setText(cell, vm::textOfMember(property, object));
             break;
         }
         default:
@@ -260,41 +280,56 @@ const TString& vm::toString(TScriptStackCell* cell, TScriptMachineImpl* machine,
 
 TKelnoVar* vm::toObject(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
     if (!cell) return nullptr;
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
     switch (cell->kind) {
         case TScriptStackCell::kindText:
+            // The cell's handle means nothing for a text: the name is looked up in the scopes.
+            if (machine) machine->resolveName(nullptr, cell->text, create, property, object);
+            break;
         case TScriptStackCell::kindNamedMember:
-            lookUp(cell, machine, create);
+            lookUpTransient(cell, machine, create, property, object);
             break;
         case TScriptStackCell::kindObject:
-            cell->property = nullptr;
+            object = cell->object();
             break;
         case TScriptStackCell::kindResolvedMember:
+            property = cell->property;
+            object = cell->object();
             break;
         default:
             setObjectCell(cell, nullptr);
             return nullptr;
     }
-    TKelnoVar* object = cell->object();
-    TKelnoVar* result = nullptr;
-    if (TScriptProperty* property = cell->property) {
-        if (object) {
-            result = property->readObject(object);
-            if (!result && property->typeLetter == 's') {
-                // A text property holding a comma list (or a quoted text) serves as an array.
-                TString text = property->readString(object);
-                const int length = text.length();
-                if (text.indexOf(',') >= 0 ||
-                    (length > 0 && text.charAt(0) == '"' && text.charAt(length - 1) == '"')) {
-                    result = newTempVar();
-                    result->writeString(text);
-                }
-            }
-        }
-    } else if (object) {
-        result = object->readObject();
-    }
+    TKelnoVar* result = vm::objectOfMember(property, object);
     cell->property = nullptr;
     setObjectCell(cell, result);
+    return result;
+}
+
+double vm::numberOfMember(TScriptProperty* property, TKelnoVar* object) {
+    if (!object) return 0;
+    return property ? property->readFloat(object) : object->readFloat();
+}
+
+TString vm::textOfMember(TScriptProperty* property, TKelnoVar* object) {
+    if (!object) return TString();
+    return property ? property->readString(object) : object->readString();
+}
+
+TKelnoVar* vm::objectOfMember(TScriptProperty* property, TKelnoVar* object) {
+    if (!object) return nullptr;
+    if (!property) return object->readObject();
+    TKelnoVar* result = property->readObject(object);
+    if (!result && property->typeLetter == 's') {
+        // A text property holding a comma list (or a quoted text) serves as an array.
+        TString text = property->readString(object);
+        const int length = text.length();
+        if (text.indexOf(',') >= 0 || (length > 0 && text.charAt(0) == '"' && text.charAt(length - 1) == '"')) {
+            result = newTempVar();
+            result->writeString(text);
+        }
+    }
     return result;
 }
 
@@ -377,9 +412,9 @@ void TScriptMachineImpl::assignTop() {
     TScriptStackCell* value = cells[topIndex];
     pop();
     TScriptStackCell* target = cells[topIndex];
-    vm::makeReference(target, this, true);
-    TScriptProperty* property = target->property;
-    TKelnoVar* owner = target->object();
+    TScriptProperty* property = nullptr;
+    TKelnoVar* owner = nullptr;
+    targetOf(target, this, property, owner);
     // A bare name assigned to an object property that finds no object is written as its text.
     const bool bareName = value->kind == TScriptStackCell::kindNamedMember && !value->object() &&
                           !heldObjectDied(value->objectHandle);
@@ -413,11 +448,12 @@ void TScriptMachineImpl::assignTop() {
 
 void TScriptMachineImpl::assignNumberToTop(double value) {
     if (topIndex < 0) return;
-    TScriptStackCell* target = cells[topIndex];
-    vm::makeReference(target, this, true);
-    if (TKelnoVar* owner = target->object()) {
-        if (target->property) {
-            target->property->writeFloat(owner, value);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* owner = nullptr;
+    targetOf(cells[topIndex], this, property, owner);
+    if (owner) {
+        if (property) {
+            property->writeFloat(owner, value);
         } else {
             owner->writeFloat(value);
         }

@@ -15,6 +15,7 @@
 
 class TKelnoVar;
 class TScriptMachineImpl;
+class TScriptProperty;
 struct TScriptStackCell;
 
 namespace vm {
@@ -34,6 +35,14 @@ void resolve(TScriptStackCell* cell, TScriptMachineImpl* machine);
 double toNumber(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create);
 const TString& toString(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create);
 TKelnoVar* toObject(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create);
+
+// What a member found by name resolution reads as: through its class-table entry when there is
+// one, else the variable itself; nothing reads as 0, the empty text or null. The object read
+// follows toObject: a text entry holding a comma list (or a quoted text) gives a new temporary
+// array of it.
+double numberOfMember(TScriptProperty* property, TKelnoVar* object);
+TString textOfMember(TScriptProperty* property, TKelnoVar* object);
+TKelnoVar* objectOfMember(TScriptProperty* property, TKelnoVar* object);
 // A number cell changes its own number; any other cell changes the variable it stands for
 // (looked up, created when missing). A cell that stands for nothing changes nothing.
 void increment(TScriptStackCell* cell, TScriptMachineImpl* machine);

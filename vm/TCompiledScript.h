@@ -160,6 +160,9 @@ public:
     // load: what decides whether code was replaced, since two loads can share a clock reading
     // and the clock can step back.
     uint64_t loadStamp = 0;
+    // The stamp of the table of own functions by name: it moves whenever a function is added or
+    // the functions are deleted.
+    uint64_t functionsStamp() const { return firstFunctions.stamp(); }
 
 private:
     // Walks below this depth of joins; a deeper chain is not followed.

@@ -38,6 +38,7 @@ struct TScriptCom {
         opcode = newOpcode;
         operandKind = operandNone;
         fusedFrom = 0;
+        alsoRuns = 0;
         textHash = 0;
         jumpCount = 0;
         if (!text.sharesBufferWith(TString())) text.clear();
@@ -61,6 +62,14 @@ struct TScriptCom {
     uint8_t operandKind = operandNone;
     // The opcode before fusion; 0 for a command the fusion pass did not change.
     uint8_t fusedFrom = 0;
+    // The work of the commands after this one that this command does as well before skipping
+    // them, 0 for none: the next command's opcode (name then num or str, elem then num), or for
+    // "name X; name X; num; pushn K; op; assign" (X = X op K) and for "name A; obj; name B;
+    // member; name A; obj; name B; member; num; pushn K; op; assign" (A.B = A.B op K) the fused
+    // opcode of the constant's command (216 to 223). Set by the loader after the fusion pass (vm::markPairs). Unlike
+    // fusion it leaves the opcode as read, and a jump onto a later command still runs the
+    // commands from there alone.
+    uint8_t alsoRuns = 0;
     // getNameHash of text while the text operand is set (the name lookups compare it first).
     uint32_t textHash = 0;
     // Times a jump of this command went to its own position or before it in the current run;

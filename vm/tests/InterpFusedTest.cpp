@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/THashList.h"
+#include "script/TScriptUniverse.h"
 #include "vm/Opcodes.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/tests/InterpTestSupport.h"
@@ -34,6 +36,7 @@ protected:
         if (!asParts) return;
         for (TScriptCom& command : script->code) {
             if (command.fusedFrom) command.opcode = command.fusedFrom;
+            command.alsoRuns = 0;
         }
     }
     bool anyFused() const {
@@ -66,6 +69,54 @@ protected:
         }
     }
 };
+
+// Reads paired with the command after them, and the updates X = X op K and A.B = A.B op K that
+// the first name command runs whole.
+TEST_F(InterpFused, PairedReadsAndUpdatesMatchTheirParts) {
+    const std::string ab = "name \"a\"\nobj\nname \"b\"\nmember\n";
+    const std::string abUpdate = ab + ab + "num\npushn 4\nsub\nassign\n";
+    const std::string x = "name \"x\"\nname \"x\"\nnum\n";
+    const std::vector<std::string> programs = {
+        // name then num, name then str, elem then num
+        "name \"x\"\npushn 3\npushn 0\nadd\nassign\nname \"x\"\nnum\nname \"x\"\nstr",
+        "name \"v\"\npushn 2\nnewarr\nassign\nname \"v\"\nobj\npushn 1\npushn 0\nadd\nelem\nnum\n"
+        "name \"nothing\"\nnum",
+        // a new variable, then one that holds a number
+        x + "pushn 2\nadd\nassign\n" + x + "pushn 4\nmul\nassign\nname \"x\"\nnum",
+        // a jump onto the second name runs the rest alone: y = x + 1
+        "name \"y\"\njmp inside\nname \"x\"\ninside: name \"x\"\nnum\npushn 1\nadd\nassign\nname \"y\"\nnum",
+        // a member that holds a number, one that is made by the update, and a jump into the middle
+        ab + "pushn 10\nassign\n" + abUpdate + ab + "num",
+        "name \"a\"\nobj\nname \"c\"\nmember\nname \"a\"\nobj\nname \"c\"\nmember\nnum\npushn 5\nadd\nassign\n"
+        "name \"a\"\nobj\nname \"c\"\nmember\nnum",
+        ab + "pushn 10\nassign\n" + ab + "jmp inside\n" + ab + "inside: " + ab + "num\npushn 4\nsub\nassign\n" + ab + "num",
+    };
+    const std::vector<std::vector<std::string>> expected = {
+        {"n:3.000000", "s:3"},
+        {"n:0.000000", "n:0.000000"},
+        {"n:8.000000"},
+        {"n:1.000000"},
+        {"n:6.000000"},
+        {"n:5.000000"},
+        {"n:6.000000"},
+    };
+    // The programs keep their variables in the universe: each run starts without them.
+    auto runFresh = [this](const std::string& program, bool asParts) {
+        for (const char* name : {"x", "y", "a", "v"}) world.universe()->variables->deleteByName(name);
+        load(program, asParts);
+        bool paired = false;
+        for (const TScriptCom& command : script->code) paired = paired || command.alsoRuns != 0;
+        EXPECT_EQ(paired, !asParts);
+        EXPECT_EQ(runMain(), 0);
+        return stack();
+    };
+    for (size_t i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(programs[i]);
+        const std::vector<std::string> whole = runFresh(programs[i], false);
+        EXPECT_EQ(whole, expected[i]);
+        EXPECT_EQ(runFresh(programs[i], true), whole);
+    }
+}
 
 TEST_F(InterpFused, ArithmeticWithConstantsMatchesItsParts) {
     const std::vector<Case> cases = {

@@ -16,6 +16,7 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "tools/kasm/Kasm.h"
+#include "vm/NameResolution.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
 
@@ -51,7 +52,11 @@ protected:
 
     // The runner keeps the object model's plain script state, so that a run that sleeps stays in
     // the machine, where the tests look at its frame.
+    // KELNO_RESOLUTION_CACHES=off runs every program with the name and call caches off: a second
+    // run of these tests (vm.caches_off) shows that the caches change no stack, status or message.
     void SetUp() override {
+        if (const char* caches = std::getenv("KELNO_RESOLUTION_CACHES"); caches && std::string(caches) == "off")
+            vm::setResolutionCaches(false);
         vmTable_->newScriptState = nullptr;
         runner->createScriptState();
     }

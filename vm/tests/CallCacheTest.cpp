@@ -1,0 +1,90 @@
+// The called-function cache changes no result: a call made once, then the world changed, then the
+// same compiled call run again calls what a run with the caches off calls.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "script/TKelnoVar.h"
+#include "script/TScriptFunction.h"
+#include "vm/NameResolution.h"
+#include "vm/tests/InterpTestSupport.h"
+
+namespace {
+
+// f gives 1, g gives 2; the main code gives f()'s value. "sleeps" waits 5 s between two calls of
+// f (the value is then the sum).
+std::string program(const char* mainBody, const char* fValue) {
+    return std::string(".func \"f\" f\n.func \"g\" g\n") + mainBody + "f: pushn " + fValue +
+           "\nret\ng: pushn 2\nret\n";
+}
+const char* const callOnce = "mark\ncallf \"f\"\nret\n";
+const char* const callSleepCall = "mark\ncallf \"f\"\npushn 5\nsleep\nmark\ncallf \"f\"\nadd\nret\n";
+
+class CallCache : public vm_test::InterpFixture {
+protected:
+    void TearDown() override {
+        vm::setResolutionCaches(true);
+        InterpFixture::TearDown();
+    }
+    double top() const { return machine.topIndex >= 0 ? machine.cellAt(machine.topIndex)->number : -1; }
+    // Runs the main code again with the caches as they are, then off; both results must agree.
+    double runAgainBothWays() {
+        EXPECT_EQ(runMain(), 3);
+        const double cached = top();
+        vm::setResolutionCaches(false);
+        EXPECT_EQ(runMain(), 3);
+        const double searched = top();
+        vm::setResolutionCaches(true);
+        EXPECT_EQ(cached, searched);
+        return cached;
+    }
+};
+
+TEST_F(CallCache, EveryChangeIsSeenByTheNextCall) {
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        double expected;
+    };
+    const std::vector<Row> rows = {
+        {"nothing changes", [] {}, 1},
+        {"a function object is stored in a variable named like the function",
+         [this] { runner->createVar("f")->setReference(script->findFunction("g")); }, 2},
+        {"that variable is removed again",
+         [this] {
+             runner->createVar("f")->setReference(script->findFunction("g"));
+             ASSERT_EQ(runAgainBothWays(), 2);
+             runner->variables->deleteByName("f");
+         },
+         1},
+        {"the code is reloaded into the same script",
+         [this] {
+             const kasm::AssembleResult again = kasm::assemble(program(callOnce, "4"));
+             ASSERT_TRUE(again.ok) << again.error;
+             script->loadCode(again.code());
+         },
+         4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(run(program(callOnce, "1")), 3);
+        ASSERT_EQ(top(), 1);
+        row.change();
+        EXPECT_EQ(runAgainBothWays(), row.expected);
+    }
+}
+
+// A run suspended between two calls of f while the code is reloaded: the next run of the reloaded
+// code calls the new f, with the caches on as off.
+TEST_F(CallCache, CodeReloadedWhileARunIsSuspended) {
+    ASSERT_EQ(run(program(callSleepCall, "1")), 2);
+    const kasm::AssembleResult again = kasm::assemble(program(callOnce, "6"));
+    ASSERT_TRUE(again.ok) << again.error;
+    machine.reset();
+    script->loadCode(again.code());
+    EXPECT_EQ(runAgainBothWays(), 6);
+}
+
+}  // namespace
