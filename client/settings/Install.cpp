@@ -1,7 +1,12 @@
 #include "client/settings/Install.h"
 
+#include "client/settings/AccountFunctions.h"
+#include "client/settings/PreferenceVariables.h"
+
 void installClientSettings() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    registerPreferenceVariables();
+    registerAccountFunctions();
 }

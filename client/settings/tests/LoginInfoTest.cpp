@@ -1,0 +1,223 @@
+// The login record, the recent accounts and the password store in ".registry".
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Registry.h"
+#include "base/ScrambledName.h"
+#include "base/TStringList.h"
+#include "client/settings/LoginInfo.h"
+#include "client/settings/tests/SettingsTestSupport.h"
+#include "testing/vm/VmTestWorld.h"
+
+namespace {
+
+using settings_test::bytes;
+using settings_test::str;
+
+std::vector<std::string> recent() {
+    return testing_support::itemsOf(recentAccountNames());
+}
+
+std::string registry(const std::string& key) {
+    return bytes(getRegistryValue(str(key)));
+}
+
+class LoginInfo : public settings_test::SettingsFixture {
+protected:
+    LoginInfo() {
+        active_ = this;
+        playerTable->setAccountName = [](TKelnoVar*, const TString& account) {
+            active_->playerAccounts.push_back(bytes(account));
+        };
+    }
+    ~LoginInfo() override { active_ = nullptr; }
+
+    // A fresh run: the record and the key are gone, ".registry" stays.
+    void newRun() {
+        loginInfo_reset();
+        setPasswordStoreKey(TString());
+        loginInfo_load();
+    }
+
+    static inline LoginInfo* active_ = nullptr;
+    testing_support::VmTestWorld world;
+    std::vector<std::string> playerAccounts;
+};
+
+TEST_F(LoginInfo, WithoutARegistryTheRecordHasItsDefaults) {
+    loginInfo_load();
+    EXPECT_EQ(bytes(loginInfo_getNickname()), "iPhone player");
+    EXPECT_EQ(bytes(loginInfo_getAccountName()), "");
+    EXPECT_EQ(bytes(loginInfo_getPassword()), "");
+    EXPECT_TRUE(recent().empty());
+}
+
+TEST_F(LoginInfo, SelectedAccountsKeepTheFiveMostRecentFirst) {
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) loginInfo_selectAccount(name);
+    EXPECT_EQ(recent(), (std::vector<std::string>{"F", "E", "D", "C", "B"}));
+    loginInfo_selectAccount("C");
+    EXPECT_EQ(recent(), (std::vector<std::string>{"C", "F", "E", "D", "B"}));
+    EXPECT_EQ(registry("accountname"), "C,F,E,D,B");
+
+    newRun();
+    EXPECT_EQ(recent(), (std::vector<std::string>{"C", "F", "E", "D", "B"}));
+    EXPECT_EQ(bytes(loginInfo_getAccountName()), "C");
+}
+
+TEST_F(LoginInfo, GuestAndCookieNamesAreNeverRemembered) {
+    world.setLocalPlayer(world.addPlayer("me"));
+    loginInfo_selectAccount("Bob");
+    for (const char* name : {"guest", "Guest_12", "COOKIE"}) {
+        loginInfo_selectAccount(name);
+        EXPECT_EQ(bytes(loginInfo_getAccountName()), name);
+        EXPECT_EQ(playerAccounts.back(), name);
+    }
+    EXPECT_EQ(recent(), (std::vector<std::string>{"Bob"}));
+    EXPECT_EQ(registry("accountname"), "Bob");
+}
+
+TEST_F(LoginInfo, NamesWithQuotesAndBackslashesComeBackWholeAndCommasStayOut) {
+    loginInfo_selectAccount("plain name_1");
+    loginInfo_selectAccount("O'Neil \"Q\" a\\b");
+    loginInfo_selectAccount("one,two");
+    EXPECT_EQ(bytes(loginInfo_getAccountName()), "one,two");
+    newRun();
+    EXPECT_EQ(recent(), (std::vector<std::string>{"O'Neil \"Q\" a\\b", "plain name_1"}));
+}
+
+TEST_F(LoginInfo, RenewedBuffersHoldTheSameScrambledValues) {
+    loginInfo_setNickname("Kay");
+    loginInfo_setAccountName("Bob");
+    loginInfo_setPassword(password("secret1"));
+    const std::string nickname = bytes(loginInfo_getNickname());
+    loginInfo_renewBuffers();
+    EXPECT_EQ(bytes(loginInfo_getNickname()), nickname);
+    EXPECT_EQ(bytes(loginInfo_getAccountName()), "Bob");
+    EXPECT_EQ(bytes(loginInfo_getPassword()), "secret1");
+    // The held form of a fixed name is not the name.
+    EXPECT_NE(bytes(scrambleName("Kay")), "Kay");
+    EXPECT_EQ(bytes(unscrambleName(scrambleName("Kay"))), "Kay");
+}
+
+TEST_F(LoginInfo, TheStoredFormIsOneAndFortyEightCharactersUnderBothKeys) {
+    loginInfo_selectAccount("Bob");
+    loginInfo_setPassword(password("hunter2"));
+    const std::string stored = registry("Bob:pass");
+    secret(str(stored));
+    ASSERT_EQ(stored.size(), 49u);
+    EXPECT_EQ(stored[0], '1');
+    for (size_t i = 1; i < stored.size(); ++i) {
+        EXPECT_GE(stored[i], ' ');
+        EXPECT_LE(stored[i], '/');
+    }
+    EXPECT_EQ(registry("password"), stored);
+
+    loginInfo_setPassword(password("hunter2"));
+    const std::string again = registry("Bob:pass");
+    secret(str(again));
+    EXPECT_NE(again, stored);
+    EXPECT_EQ(bytes(unscramblePassword(str(stored))), "hunter2");
+    EXPECT_EQ(bytes(unscramblePassword(str(again))), "hunter2");
+
+    newRun();
+    EXPECT_EQ(bytes(loginInfo_getPassword()), "hunter2");
+}
+
+TEST_F(LoginInfo, GuestAccountsAndTheOptionKeepPasswordsInTheRecordOnly) {
+    loginInfo_setAccountName("Guest_12");
+    loginInfo_setPassword(password("guestpw"));
+    EXPECT_EQ(bytes(loginInfo_getPassword()), "guestpw");
+    EXPECT_EQ(registry("password"), "");
+    EXPECT_EQ(registry("Guest_12:pass"), "");
+
+    loginInfo_setAccountName("Bob");
+    clientOptions().dontSavePasswords = true;
+    loginInfo_setPassword(password("bobpw"));
+    EXPECT_EQ(bytes(loginInfo_getPassword()), "bobpw");
+    EXPECT_EQ(registry("Bob:pass"), "");
+    EXPECT_FALSE(userFileExists(".registry"));
+}
+
+TEST_F(LoginInfo, StoredValuesReadBackByTheirRules) {
+    // An empty password is stored and reads back empty.
+    loginInfo_selectAccount("Bob");
+    loginInfo_setPassword(TString());
+    EXPECT_EQ(registry("Bob:pass").size(), 49u);
+    newRun();
+    EXPECT_EQ(bytes(loginInfo_getPassword()), "");
+
+    // 48 characters without the leading "1": damaged.
+    const std::string whole = bytes(scramblePassword(password("abc123")));
+    secret(str(whole));
+    EXPECT_EQ(bytes(unscramblePassword(str(whole.substr(1)))), "###");
+    ASSERT_TRUE(setRegistryValue("Bob:pass", str(whole.substr(1))));
+    newRun();
+    EXPECT_EQ(bytes(loginInfo_getPassword()), "###");
+}
+
+TEST_F(LoginInfo, AccountsDifferingInCaseKeepSeparatePasswords) {
+    loginInfo_selectAccount("Bob");
+    loginInfo_setPassword(password("upper-pw"));
+    loginInfo_selectAccount("bob");
+    loginInfo_setPassword(password("lower-pw"));
+    EXPECT_EQ(bytes(unscramblePassword(getRegistryValue("Bob:pass"))), "upper-pw");
+    EXPECT_EQ(bytes(unscramblePassword(getRegistryValue("bob:pass"))), "lower-pw");
+}
+
+TEST_F(LoginInfo, ALoadNeverGivesAnotherAccountsPassword) {
+    loginInfo_selectAccount("A");
+    loginInfo_setPassword(password("a-secret"));
+    loginInfo_selectAccount("B");
+    newRun();
+    EXPECT_EQ(bytes(loginInfo_getAccountName()), "B");
+    EXPECT_EQ(bytes(loginInfo_getPassword()), "");
+
+    loginInfo_selectAccount("A");
+    newRun();
+    EXPECT_EQ(bytes(loginInfo_getPassword()), "a-secret");
+}
+
+TEST_F(LoginInfo, APasswordTooLongToStoreIsKeptForTheRunAndItsEntriesRemoved) {
+    loginInfo_selectAccount("Bob");
+    loginInfo_setPassword(password("short-one"));
+    const TString longOne = password("abcdefghijklmnopqrstuvwxyz0123");
+    log.clear();
+    loginInfo_setPassword(longOne);
+    EXPECT_EQ(bytes(loginInfo_getPassword()), bytes(longOne));
+    EXPECT_EQ(registry("Bob:pass"), "");
+    EXPECT_EQ(registry("password"), "");
+    EXPECT_EQ(log.texts("login").size(), 1u);
+    newRun();
+    EXPECT_EQ(bytes(loginInfo_getPassword()), "");
+}
+
+TEST_F(LoginInfo, TheRegistryStaysPrivate) {
+    loginInfo_selectAccount("Bob");
+    loginInfo_setPassword(password("private-pw"));
+    loginInfo_setNickname("Kay");
+    struct stat info {};
+    ASSERT_EQ(stat(user.file(".registry").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(LoginInfo, PasswordsReadBackOnlyUnderTheKeyThatWroteThem) {
+    loginInfo_selectAccount("Bob");
+    loginInfo_setPassword(password("keyed-pw"));
+    const TString stored = getRegistryValue("Bob:pass");
+    secret(stored);
+
+    // Rebuilt from scratch, as on a new run: the same default.
+    setPasswordStoreKey(TString());
+    EXPECT_EQ(passwordStoreKey().length(), 8);
+    EXPECT_EQ(bytes(unscramblePassword(stored)), "keyed-pw");
+
+    setPasswordStoreKey("other-k!");
+    EXPECT_EQ(bytes(passwordStoreKey()), "other-k!");
+    EXPECT_NE(bytes(unscramblePassword(stored)), "keyed-pw");
+}
+
+}  // namespace
