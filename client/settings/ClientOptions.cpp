@@ -7,6 +7,7 @@
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
+#include "client/settings/TControlBinding.h"
 
 namespace {
 
@@ -88,15 +89,6 @@ void write(TStringList& lines, const char* key, const TString& value) {
     lines.setValue(key, oneLine(value));
 }
 
-// The key-binding lines ("keyset_<action>_key<slot>") belong to the key bindings.
-void loadBindingLines(const TStringList& lines) {
-    (void)lines;
-}
-
-void saveBindingLines(TStringList& lines) {
-    (void)lines;
-}
-
 }  // namespace
 
 ClientOptions& clientOptions() {
@@ -129,7 +121,7 @@ void loadGameConfig() {
 
 void loadGameConfigLines(const TStringList& lines) {
     ClientOptions& o = clientOptions();
-    loadBindingLines(lines);
+    loadControlBindings(&lines);
 
     readAlways(lines, "waitvertical", o.waitVertical);
     readAlways(lines, "reversestereo", o.reverseStereo);
@@ -195,7 +187,7 @@ void saveGameConfigLines(TStringList& lines) {
     const ClientOptions& o = clientOptions();
     write(lines, "waitvertical", o.waitVertical);
     write(lines, "cachefilenames", cacheFileNames());
-    saveBindingLines(lines);
+    saveControlBindings(&lines);
     write(lines, "reversestereo", o.reverseStereo);
     write(lines, "midivolume", o.midiVolume);
     write(lines, "mp3volume", o.mp3Volume);

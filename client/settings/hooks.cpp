@@ -2,31 +2,84 @@
 
 #include "client/settings/ClientOptions.h"
 
-OptionsPlayerHooks& optionsPlayerHooks() {
-    static OptionsPlayerHooks table;
+SettingsGuiHooks& settingsGuiHooks() {
+    static SettingsGuiHooks hooks;
+    return hooks;
+}
+
+bool isFirstResponder(GuiControl* control) {
+    auto* hook = settingsGuiHooks().isFirstResponder;
+    return control && hook ? hook(control) : false;
+}
+
+GuiControl* focusedControlWithin(GuiControl* control) {
+    auto* hook = settingsGuiHooks().focusedControlWithin;
+    return control && hook ? hook(control) : nullptr;
+}
+
+TString controlName(GuiControl* control) {
+    auto* hook = settingsGuiHooks().controlName;
+    return control && hook ? hook(control) : TString();
+}
+
+TString controlClassName(GuiControl* control) {
+    auto* hook = settingsGuiHooks().controlClassName;
+    return control && hook ? hook(control) : TString();
+}
+
+SettingsWorldViewHooks& settingsWorldViewHooks() {
+    static SettingsWorldViewHooks hooks;
+    return hooks;
+}
+
+GuiControl* worldView2D() {
+    auto* hook = settingsWorldViewHooks().worldView2D;
+    return hook ? hook() : nullptr;
+}
+
+GuiControl* worldView3D() {
+    auto* hook = settingsWorldViewHooks().worldView3D;
+    return hook ? hook() : nullptr;
+}
+
+SettingsClientHooks& settingsClientHooks() {
+    static SettingsClientHooks hooks;
+    return hooks;
+}
+
+void requestLogWindow() {
+    if (auto* hook = settingsClientHooks().openLogWindow) hook();
+}
+
+void requestPlayerList() {
+    if (auto* hook = settingsClientHooks().openPlayerList) hook();
+}
+
+SettingsLocalPlayerHooks& settingsLocalPlayerHooks() {
+    static SettingsLocalPlayerHooks table;
     return table;
 }
 
 void markOptionsChanged(TKelnoVar* player) {
-    if (optionsPlayerHooks().markOptionsChanged) optionsPlayerHooks().markOptionsChanged(player);
+    if (settingsLocalPlayerHooks().markOptionsChanged) settingsLocalPlayerHooks().markOptionsChanged(player);
 }
 
 void setPlayerAccountName(TKelnoVar* player, const TString& account) {
-    if (optionsPlayerHooks().setAccountName) optionsPlayerHooks().setAccountName(player, account);
+    if (settingsLocalPlayerHooks().setAccountName) settingsLocalPlayerHooks().setAccountName(player, account);
 }
 
 void setPlayerNickname(TKelnoVar* player, const TString& nickname) {
-    if (optionsPlayerHooks().setNickname) optionsPlayerHooks().setNickname(player, nickname);
+    if (settingsLocalPlayerHooks().setNickname) settingsLocalPlayerHooks().setNickname(player, nickname);
 }
 
-OptionsSoundHooks& optionsSoundHooks() {
-    static OptionsSoundHooks table;
+SettingsSoundHooks& settingsSoundHooks() {
+    static SettingsSoundHooks table;
     return table;
 }
 
 void startMicrophone() {
-    if (optionsSoundHooks().startMicrophone) {
-        optionsSoundHooks().startMicrophone();
+    if (settingsSoundHooks().startMicrophone) {
+        settingsSoundHooks().startMicrophone();
         return;
     }
     // The handheld cannot capture: its start switches the option off again.
@@ -34,30 +87,30 @@ void startMicrophone() {
 }
 
 void stopMicrophone() {
-    if (optionsSoundHooks().stopMicrophone) optionsSoundHooks().stopMicrophone();
+    if (settingsSoundHooks().stopMicrophone) settingsSoundHooks().stopMicrophone();
 }
 
 void stopMidi() {
-    if (optionsSoundHooks().stopMidi) optionsSoundHooks().stopMidi();
+    if (settingsSoundHooks().stopMidi) settingsSoundHooks().stopMidi();
 }
 
 void stopAllSoundEffects() {
-    if (optionsSoundHooks().stopAllSoundEffects) optionsSoundHooks().stopAllSoundEffects();
+    if (settingsSoundHooks().stopAllSoundEffects) settingsSoundHooks().stopAllSoundEffects();
 }
 
-OptionsNetworkHooks& optionsNetworkHooks() {
-    static OptionsNetworkHooks table;
+SettingsNetworkHooks& settingsNetworkHooks() {
+    static SettingsNetworkHooks table;
     return table;
 }
 
 void createUDPSocket() {
-    if (optionsNetworkHooks().createUDPSocket) optionsNetworkHooks().createUDPSocket();
+    if (settingsNetworkHooks().createUDPSocket) settingsNetworkHooks().createUDPSocket();
 }
 
 int32_t clientUdpPort() {
-    return optionsNetworkHooks().udpPort ? optionsNetworkHooks().udpPort() : 0;
+    return settingsNetworkHooks().udpPort ? settingsNetworkHooks().udpPort() : 0;
 }
 
 TString clientAccountName() {
-    return optionsNetworkHooks().accountName ? optionsNetworkHooks().accountName() : TString();
+    return settingsNetworkHooks().accountName ? settingsNetworkHooks().accountName() : TString();
 }

@@ -1,19 +1,71 @@
-// What the client's settings need of subsystems built later: one table per providing subsystem.
-// Every entry starts empty; every call goes through the forwarding function below it, which gives
-// the safe answer until the provider's install fills the table. Tests swap tables with
-// testing/ScopedHooks.h. Game thread only.
+// What the client's settings (the game-key dispatch, the world-view focus test, the options and
+// the login data) need of folders built later: one table per providing subsystem.
+//
+// Every call goes through the forwarding function below its table, which gives the safe answer
+// (nothing happens, false, null) while the provider has not landed. Only the provider's
+// install<Folder>() writes its table; tests swap tables with testing/ScopedHooks.h. Game thread
+// only.
 #pragma once
 
 #include <cstdint>
 
 #include "base/TString.h"
 
+class GuiControl;
 class TKelnoVar;
+
+// --- the GUI core -------------------------------------------------------------------------------
+
+struct SettingsGuiHooks {
+    // Whether the control is its root canvas's first responder (has the keyboard). Default: false.
+    bool (*isFirstResponder)(GuiControl* control) = nullptr;
+    // The control inside `control`'s subtree that holds the keyboard focus, as the control
+    // records it; null when none. Default: null.
+    GuiControl* (*focusedControlWithin)(GuiControl* control) = nullptr;
+    // The control's object name and its class name. Default: empty.
+    TString (*controlName)(GuiControl* control) = nullptr;
+    TString (*controlClassName)(GuiControl* control) = nullptr;
+};
+
+SettingsGuiHooks& settingsGuiHooks();
+
+bool isFirstResponder(GuiControl* control);
+GuiControl* focusedControlWithin(GuiControl* control);
+TString controlName(GuiControl* control);
+TString controlClassName(GuiControl* control);
+
+// --- the world view -----------------------------------------------------------------------------
+
+struct SettingsWorldViewHooks {
+    // The current 2D and 3D world-view controls, each null while none exists (nothing makes a 3D
+    // one on this platform). Default: null.
+    GuiControl* (*worldView2D)() = nullptr;
+    GuiControl* (*worldView3D)() = nullptr;
+};
+
+SettingsWorldViewHooks& settingsWorldViewHooks();
+
+GuiControl* worldView2D();
+GuiControl* worldView3D();
+
+// --- the client controller ----------------------------------------------------------------------
+
+struct SettingsClientHooks {
+    // The two window requests of unbound keys: F2 (the log window) and F12 (the player list).
+    // Default: nothing.
+    void (*openLogWindow)() = nullptr;
+    void (*openPlayerList)() = nullptr;
+};
+
+SettingsClientHooks& settingsClientHooks();
+
+void requestLogWindow();
+void requestPlayerList();
 
 // --- options and login data: the local player ------------------------------------------------
 // Filled by the local player's install (Local player I).
 
-struct OptionsPlayerHooks {
+struct SettingsLocalPlayerHooks {
     // Marks the local player's options attribute as changed, so that it goes to the server with
     // the next attribute update (its value: optionsAttributeValue()). Default: nothing.
     void (*markOptionsChanged)(TKelnoVar* player) = nullptr;
@@ -22,7 +74,7 @@ struct OptionsPlayerHooks {
     void (*setNickname)(TKelnoVar* player, const TString& nickname) = nullptr;
 };
 
-OptionsPlayerHooks& optionsPlayerHooks();
+SettingsLocalPlayerHooks& settingsLocalPlayerHooks();
 
 void markOptionsChanged(TKelnoVar* player);
 void setPlayerAccountName(TKelnoVar* player, const TString& account);
@@ -31,7 +83,7 @@ void setPlayerNickname(TKelnoVar* player, const TString& nickname);
 // --- options: the sound layer -----------------------------------------------------------------
 // Filled by the sound layer's install.
 
-struct OptionsSoundHooks {
+struct SettingsSoundHooks {
     // Starts microphone capture for voice chat. Default: the handheld's answer, which switches
     // the microphone option off again (clientOptions().microOn becomes false).
     void (*startMicrophone)() = nullptr;
@@ -43,7 +95,7 @@ struct OptionsSoundHooks {
     void (*stopAllSoundEffects)() = nullptr;
 };
 
-OptionsSoundHooks& optionsSoundHooks();
+SettingsSoundHooks& settingsSoundHooks();
 
 void startMicrophone();
 void stopMicrophone();
@@ -54,7 +106,7 @@ void stopAllSoundEffects();
 // Filled by the network client's install (Network II/III). Without a connection (hasClient of
 // base/hooks.h) none of these is asked.
 
-struct OptionsNetworkHooks {
+struct SettingsNetworkHooks {
     // Deletes the connection's UDP socket and makes a new one unless UDP is off. Default: nothing.
     void (*createUDPSocket)() = nullptr;
     // The connection's current UDP port; 0 without a UDP socket. Default: 0.
@@ -63,7 +115,7 @@ struct OptionsNetworkHooks {
     TString (*accountName)() = nullptr;
 };
 
-OptionsNetworkHooks& optionsNetworkHooks();
+SettingsNetworkHooks& settingsNetworkHooks();
 
 void createUDPSocket();
 int32_t clientUdpPort();

@@ -6,14 +6,14 @@
 
 #include "base/TStringList.h"
 #include "client/settings/LoginInfo.h"
-#include "client/settings/tests/SettingsTestSupport.h"
+#include "client/settings/tests/OptionsTestSupport.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace {
 
-using settings_test::bytes;
+using options_test::bytes;
 
-class AccountFunctions : public vm_test::InterpFixture, public settings_test::SettingsEnvironment {
+class AccountFunctions : public vm_test::InterpFixture, public options_test::SettingsEnvironment {
 protected:
     AccountFunctions() {
         active_ = this;

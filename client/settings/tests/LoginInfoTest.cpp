@@ -10,13 +10,13 @@
 #include "base/ScrambledName.h"
 #include "base/TStringList.h"
 #include "client/settings/LoginInfo.h"
-#include "client/settings/tests/SettingsTestSupport.h"
+#include "client/settings/tests/OptionsTestSupport.h"
 #include "testing/vm/VmTestWorld.h"
 
 namespace {
 
-using settings_test::bytes;
-using settings_test::str;
+using options_test::bytes;
+using options_test::str;
 
 std::vector<std::string> recent() {
     return testing_support::itemsOf(recentAccountNames());
@@ -26,7 +26,7 @@ std::string registry(const std::string& key) {
     return bytes(getRegistryValue(str(key)));
 }
 
-class LoginInfo : public settings_test::SettingsFixture {
+class LoginInfo : public options_test::SettingsFixture {
 protected:
     LoginInfo() {
         active_ = this;

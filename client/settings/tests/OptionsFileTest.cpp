@@ -6,18 +6,19 @@
 
 #include "base/TStringList.h"
 #include "client/settings/ClientOptions.h"
-#include "client/settings/tests/SettingsTestSupport.h"
+#include "client/settings/TControlBinding.h"
+#include "client/settings/tests/OptionsTestSupport.h"
 
 namespace {
 
-using settings_test::bytes;
-using settings_test::str;
+using options_test::bytes;
+using options_test::str;
 
 std::string fixture(const std::string& name) {
     return testing_support::readFileBytes(std::string(KELNO_TEST_SOURCE_DIR) + "/fixtures/" + name);
 }
 
-class OptionsFile : public settings_test::SettingsFixture {
+class OptionsFile : public options_test::SettingsFixture {
 protected:
     std::string saved() { return userFile("game_config.txt"); }
     // The saved file's value of a key ("<missing>" without such a line).
@@ -105,6 +106,14 @@ TEST_F(OptionsFile, EachFixtureLoadsByTheRulesOfItsKeys) {
         loadGameConfig();
         c.check(clientOptions());
     }
+}
+
+TEST_F(OptionsFile, BindingLinesReachTheKeyBindings) {
+    writeUserFile("game_config.txt", "keyset_up_key0=W\nmidivolume=9\n");
+    loadGameConfig();
+    ASSERT_NE(findControlBinding(0, 0), nullptr);
+    EXPECT_EQ(findControlBinding(0, 0)->keycode, 'W');
+    EXPECT_EQ(clientOptions().midiVolume, 9);
 }
 
 TEST_F(OptionsFile, WithNeitherFileNothingChanges) {

@@ -7,7 +7,7 @@
 
 #include "client/settings/PreferenceVariables.h"
 #include "client/settings/TemporaryHostModes.h"
-#include "client/settings/tests/SettingsTestSupport.h"
+#include "client/settings/tests/OptionsTestSupport.h"
 #include "script/TEventObject.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
@@ -19,8 +19,8 @@
 
 namespace {
 
-using settings_test::bytes;
-using settings_test::str;
+using options_test::bytes;
+using options_test::str;
 
 TScriptProperty* variable(const std::string& name) {
     return TScriptUniverseProperties::get()->findProperty(str(name));
@@ -55,7 +55,7 @@ public:
     std::vector<std::vector<std::string>> events;
 };
 
-class PreferenceVariables : public settings_test::SettingsFixture {
+class PreferenceVariables : public options_test::SettingsFixture {
 protected:
     PreferenceVariables() {
         active_ = this;

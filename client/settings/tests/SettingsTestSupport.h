@@ -1,6 +1,5 @@
-// Shared fixture of the settings tests: a temporary user folder with fresh options, an empty
-// login record and a quiet log. Every test of this binary runs under it, and each one ends by
-// checking that no line it logged holds a password, a stored password form or the store's key.
+// Shared by the key tests: a fixture that starts every test from the default bindings with all
+// keys and actions up, and a text helper.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,83 +7,39 @@
 #include <string>
 #include <vector>
 
-#include "base/FileNameCache.h"
-#include "base/TString.h"
-#include "base/hooks.h"
-#include "client/settings/ClientOptions.h"
-#include "client/settings/LoginInfo.h"
-#include "client/settings/hooks.h"
-#include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
-#include "testing/StringHelpers.h"
-#include "testing/TempDir.h"
+#include "base/TList.h"
+#include "client/settings/GameKeys.h"
+#include "client/settings/KeyNames.h"
+#include "client/settings/TControlBinding.h"
 
 namespace settings_test {
 
-using testing_support::bytes;
-using testing_support::str;
+inline std::string str(const TString& text) {
+    return std::string(text.text(), static_cast<size_t>(text.length()));
+}
 
-// The state every test starts from and the log check it ends with.
-class SettingsEnvironment {
-public:
-    SettingsEnvironment() : previousBase_(getBaseFolder()), previousUser_(getUserFolder()) {
-        setDataFolders(str(data.path()), str(user.path()));
-        resetClientOptions();
-        loginInfo_reset();
-        setPasswordStoreKey(TString());
-        cacheFileNames() = false;
+// "action/slot:keycode" per binding, in list order.
+inline std::vector<std::string> bindingRows() {
+    std::vector<std::string> rows;
+    const TList& list = controlBindings();
+    for (int i = 0; i < list.count(); ++i) {
+        const auto* b = static_cast<const TControlBinding*>(list.get(i));
+        rows.push_back(std::to_string(b->action) + "/" + std::to_string(b->slot) + ":" + std::to_string(b->keycode));
     }
-    virtual ~SettingsEnvironment() {
-        cacheFileNames() = false;
-        loginInfo_reset();
-        setPasswordStoreKey(TString());
-        resetClientOptions();
-        setDataFolders(previousBase_, previousUser_);
-    }
+    return rows;
+}
 
-    void checkNoSecretLogged() {
-        std::vector<std::string> secrets = passwords_;
-        secrets.push_back(bytes(passwordStoreKey()));
-        for (const std::string& line : log.texts()) {
-            for (const std::string& secret : secrets) {
-                if (secret.size() < 3) continue;
-                EXPECT_EQ(line.find(secret), std::string::npos) << "logged: " << line;
-            }
-        }
-    }
-
-    // A password this test uses: no log line may hold it, nor its stored forms.
-    TString password(const std::string& text) {
-        passwords_.push_back(text);
-        return str(text);
-    }
-    void secret(const TString& stored) { passwords_.push_back(bytes(stored)); }
-
-    // The user folder's file, "" when it does not exist.
-    std::string userFile(const std::string& name) const { return user.read(name); }
-    bool userFileExists(const std::string& name) const { return user.exists(name); }
-    void writeUserFile(const std::string& name, const std::string& text) const { user.write(name, text); }
-
-    testing_support::TempDir data;
-    testing_support::TempDir user;
-    testing_support::LogCapture log;
-    ScopedHooks<PlatformHooks> platform{platformHooks()};
-    ScopedHooks<OptionsPlayerHooks> playerTable{optionsPlayerHooks()};
-    ScopedHooks<OptionsSoundHooks> soundTable{optionsSoundHooks()};
-    ScopedHooks<OptionsNetworkHooks> networkTable{optionsNetworkHooks()};
-    ScopedHooks<NetworkHooks> baseNetworkTable{networkHooks()};
-
-private:
-    SettingsEnvironment(const SettingsEnvironment&) = delete;
-    SettingsEnvironment& operator=(const SettingsEnvironment&) = delete;
-    TString previousBase_;
-    TString previousUser_;
-    std::vector<std::string> passwords_;
-};
-
-class SettingsFixture : public ::testing::Test, public SettingsEnvironment {
+class DefaultBindings : public ::testing::Test {
 protected:
-    void TearDown() override { checkNoSecretLogged(); }
+    DefaultBindings() {
+        removeAllControlBindings();
+        initControlBindings();
+        clearKeyAndActionStates();
+    }
+    ~DefaultBindings() override {
+        removeAllControlBindings();
+        clearKeyAndActionStates();
+    }
 };
 
 }  // namespace settings_test
