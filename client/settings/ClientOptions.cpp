@@ -89,6 +89,17 @@ void write(TStringList& lines, const char* key, const TString& value) {
     lines.setValue(key, oneLine(value));
 }
 
+// A kept line that ends in a carriage return would lose it at the next read, so the file would
+// change from one save to the next: such returns are dropped now.
+void keepLinesStable(TStringList& lines) {
+    for (int i = 0; i < lines.count(); ++i) {
+        const TString& line = lines.at(i);
+        int end = line.length();
+        while (end > 0 && line.text()[end - 1] == '\r') --end;
+        if (end != line.length()) lines.set(i, line.subString(0, end));
+    }
+}
+
 }  // namespace
 
 ClientOptions& clientOptions() {
@@ -242,6 +253,7 @@ bool saveGameConfig() {
     const TString path = gameConfigPath();
     TStringList lines;
     if (isRegularFile(path)) lines.loadFromFile(path);
+    keepLinesStable(lines);
     saveGameConfigLines(lines);
     if (!lines.saveToFile(path, 0)) return false;
     // Only now that the settings are safe in the new file.

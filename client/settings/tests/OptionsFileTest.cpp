@@ -150,6 +150,30 @@ TEST_F(OptionsFile, SavingTwiceGivesTheSameBytesAndKeepsUnknownLinesInPlace) {
     EXPECT_EQ(bytes(lines.get(5)), "last=1");
 }
 
+// Files anyone may edit: whatever they hold loads, and a second save writes what the first did.
+TEST_F(OptionsFile, HostileFilesLoadAndSaveStably) {
+    using namespace std::string_literals;
+    const std::string files[] = {
+        "x\r\r\nmystery=v\r\r\n\r\nfont=a\rb\n"s,
+        "midivolume=\0\nkeyset_up_key0=\0\xff\n\0=\0\n"s,
+        "=\n==\n=true\nfixedudpport=99999999999999999999\nvisibledistance3D=-1e400\nfontsize=-2147483648\n",
+        "keyset_up_key0=\nkeyset_pause_key2=Up\nkeyset_nothing_key9=A\nwindowmode=\xe9x\xe9\n",
+        "\n\n\n",
+        "no line end at all",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(testing::PrintToString(file));
+        resetClientOptions();
+        writeUserFile("game_config.txt", file);
+        loadGameConfig();
+        ASSERT_TRUE(saveGameConfig());
+        const std::string first = saved();
+        loadGameConfig();
+        ASSERT_TRUE(saveGameConfig());
+        EXPECT_EQ(saved(), first);
+    }
+}
+
 TEST_F(OptionsFile, AFreshSaveMatchesTheGoldenFile) {
     ASSERT_TRUE(saveGameConfig());
     EXPECT_EQ(saved(), fixture("golden_defaults.txt"));
