@@ -164,6 +164,21 @@ void loginInfo_renewBuffers() {
     }
 }
 
+TString loginInfo_heldText(int field) {
+    const std::unique_ptr<LoginRecord>& holder = recordHolder();
+    if (!holder) return TString();
+    switch (field) {
+        case 0:
+            return holder->nickname;
+        case 1:
+            return holder->accountName;
+        case 2:
+            return holder->password;
+        default:
+            return TString();
+    }
+}
+
 const TStringList& recentAccountNames() {
     return recentList();
 }

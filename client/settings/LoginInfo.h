@@ -41,6 +41,9 @@ void loginInfo_setPassword(const TString& password);
 void loginInfo_renewBuffers();
 // The account names last selected, most recent first.
 const TStringList& recentAccountNames();
+// The held (scrambled) form of field 0 nickname, 1 account name, 2 password; empty without a
+// record. For tests of the in-memory form.
+TString loginInfo_heldText(int field);
 // Forgets the record and the recent accounts (tests: a new run).
 void loginInfo_reset();
 

@@ -89,18 +89,26 @@ TEST_F(LoginInfo, NamesWithQuotesAndBackslashesComeBackWholeAndCommasStayOut) {
     EXPECT_EQ(recent(), (std::vector<std::string>{"O'Neil \"Q\" a\\b", "plain name_1"}));
 }
 
-TEST_F(LoginInfo, RenewedBuffersHoldTheSameScrambledValues) {
+TEST_F(LoginInfo, FieldsAreHeldScrambledAndRenewedIntoNewBuffers) {
     loginInfo_setNickname("Kay");
     loginInfo_setAccountName("Bob");
     loginInfo_setPassword(password("secret1"));
-    const std::string nickname = bytes(loginInfo_getNickname());
+    const std::string plain[] = {"Kay", "Bob", "secret1"};
+    TString before[3];
+    for (int field = 0; field < 3; ++field) {
+        before[field] = loginInfo_heldText(field);
+        EXPECT_NE(bytes(before[field]), plain[field]);
+        EXPECT_EQ(bytes(unscrambleName(before[field])), plain[field]);
+    }
     loginInfo_renewBuffers();
-    EXPECT_EQ(bytes(loginInfo_getNickname()), nickname);
+    for (int field = 0; field < 3; ++field) {
+        const TString after = loginInfo_heldText(field);
+        EXPECT_FALSE(after.sharesBufferWith(before[field])) << field;
+        EXPECT_EQ(bytes(after), bytes(before[field]));
+    }
+    EXPECT_EQ(bytes(loginInfo_getNickname()), "Kay");
     EXPECT_EQ(bytes(loginInfo_getAccountName()), "Bob");
     EXPECT_EQ(bytes(loginInfo_getPassword()), "secret1");
-    // The held form of a fixed name is not the name.
-    EXPECT_NE(bytes(scrambleName("Kay")), "Kay");
-    EXPECT_EQ(bytes(unscrambleName(scrambleName("Kay"))), "Kay");
 }
 
 TEST_F(LoginInfo, TheStoredFormIsOneAndFortyEightCharactersUnderBothKeys) {
