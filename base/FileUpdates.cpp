@@ -104,7 +104,7 @@ void notifyFileUpdated(const TString& name, bool known) {
     TResourceObject* entry = resyncEntry(findEntryByFullPath(path), path, known);
     if (entry) replaceVanishedOwner(entry);
 
-    host_fileUpdated(name);
+    host_mapFileName(name);
     reloadFileDependants(name);
 
     if (entry && entry->memberCount() > 0) {

@@ -1,5 +1,9 @@
 #include "base/hooks.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "base/DeviceIdentifier.h"
 #include "base/FileSystem.h"
 #include "base/LogForwarding.h"
@@ -33,16 +37,141 @@ PlatformHooks& platformHooks() {
     return platform;
 }
 
+#define KELNO_HOST_SETTER(Setter, field)                  \
+    decltype(PlatformHooks::field) Setter(decltype(PlatformHooks::field) hook) { \
+        platform.field = hook;                               \
+        return hook;                                         \
+    }
+
+KELNO_HOST_SETTER(setSetLanguage, setLanguage)
+KELNO_HOST_SETTER(setHidesCursor, hidesCursor)
+KELNO_HOST_SETTER(setSetWindowMode, setWindowMode)
+KELNO_HOST_SETTER(setSetFullScreenMode, setFullScreenMode)
+KELNO_HOST_SETTER(setSetBusy, setBusy)
+KELNO_HOST_SETTER(setShowMessageBox, showMessageBox)
+KELNO_HOST_SETTER(setOpenURL, openURL)
+KELNO_HOST_SETTER(setOpenURLInWindow, openURLInWindow)
+KELNO_HOST_SETTER(setSetConnectionMessage, setConnectionMessage)
+KELNO_HOST_SETTER(setConnect, connect)
+KELNO_HOST_SETTER(setSendText, sendText)
+KELNO_HOST_SETTER(setCreateShapeObject, createShapeObject)
+KELNO_HOST_SETTER(setGetHostObject, getHostObject)
+KELNO_HOST_SETTER(setSendRequest, sendRequest)
+KELNO_HOST_SETTER(setBeforeScriptTick, beforeScriptTick)
+KELNO_HOST_SETTER(setOnGameWorldCleared, onGameWorldCleared)
+KELNO_HOST_SETTER(setReleaseHandle, releaseHandle)
+KELNO_HOST_SETTER(setGetGroundHeight, getGroundHeight)
+KELNO_HOST_SETTER(setMapFileName, mapFileName)
+KELNO_HOST_SETTER(setSetPendingRequests, setPendingRequests)
+KELNO_HOST_SETTER(setIsApplicationActive, isApplicationActive)
+KELNO_HOST_SETTER(setAllowParticleMove, allowParticleMove)
+KELNO_HOST_SETTER(setQuit, quit)
+KELNO_HOST_SETTER(setOnFirstGui, onFirstGui)
+KELNO_HOST_SETTER(setSelectPath, selectPath)
+
+#undef KELNO_HOST_SETTER
+
+void host_setLanguage(const TString& language) {
+    if (platform.setLanguage) platform.setLanguage(language.text());
+}
+
+int host_hidesCursor(const void* pointerRecord, const void* cursor) {
+    return platform.hidesCursor ? platform.hidesCursor(pointerRecord, cursor) : 1;
+}
+
+void host_setWindowMode(const TString& mode) {
+    if (platform.setWindowMode) platform.setWindowMode(mode.text());
+}
+
+void host_setFullScreenMode(const TString& mode) {
+    if (platform.setFullScreenMode) platform.setFullScreenMode(mode.text());
+}
+
 void host_setBusy(int flag) {
     if (platform.setBusy) platform.setBusy(flag);
 }
 
-void host_fileUpdated(const TString& name) {
-    if (platform.fileUpdated) platform.fileUpdated(name);
+bool host_showMessageBox(const TString& title, const TString& text, bool quit) {
+    if (!platform.showMessageBox) return false;
+    platform.showMessageBox(title.text(), text.text(), quit);
+    return true;
 }
 
-void host_afterScriptTick() {
-    if (platform.afterScriptTick) platform.afterScriptTick();
+void host_openURL(const TString& url, bool flag) {
+    if (platform.openURL) platform.openURL(url.text(), flag);
+}
+
+void host_openURLInWindow(const TString& url, int width, int height) {
+    if (platform.openURLInWindow) platform.openURLInWindow(url.text(), width, height);
+}
+
+void host_setConnectionMessage(const TString& message) {
+    if (platform.setConnectionMessage) platform.setConnectionMessage(message.text());
+}
+
+void host_connect(const TString& host, int port, int udpPort) {
+    if (platform.connect) platform.connect(host.text(), port, udpPort);
+}
+
+void host_sendText(const TString& sender, const TString& command, const TString& option, const TString& data) {
+    if (platform.sendText) platform.sendText(sender.text(), command.text(), option.text(), data.text());
+}
+
+void* host_createShapeObject() {
+    return platform.createShapeObject ? platform.createShapeObject() : nullptr;
+}
+
+void* host_getHostObject() {
+    return platform.getHostObject ? platform.getHostObject() : nullptr;
+}
+
+void host_sendRequest(const TString& command, const TString& parameters) {
+    if (platform.sendRequest) platform.sendRequest(command.text(), parameters.text());
+}
+
+void host_beforeScriptTick() {
+    if (platform.beforeScriptTick) platform.beforeScriptTick();
+}
+
+void host_onGameWorldCleared() {
+    if (platform.onGameWorldCleared) platform.onGameWorldCleared();
+}
+
+void host_releaseHandle(void* handle) {
+    if (platform.releaseHandle) platform.releaseHandle(handle);
+}
+
+double host_getGroundHeight(double x, double y) {
+    return platform.getGroundHeight ? platform.getGroundHeight(x, y) : 0.0;
+}
+
+void host_mapFileName(const TString& name) {
+    if (platform.mapFileName) platform.mapFileName(name);
+}
+
+bool host_setPendingRequests(bool pending) {
+    return platform.setPendingRequests ? platform.setPendingRequests(pending) : pending;
+}
+
+int host_isApplicationActive() {
+    return platform.isApplicationActive ? platform.isApplicationActive() : 1;
+}
+
+int host_allowParticleMove() {
+    return platform.allowParticleMove ? platform.allowParticleMove() : 1;
+}
+
+void host_quit() {
+    if (platform.quit) {
+        platform.quit();
+        return;
+    }
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+void host_onFirstGui() {
+    if (platform.onFirstGui) platform.onFirstGui();
 }
 
 void host_resetInputDeltas() {
@@ -55,7 +184,7 @@ TString getDeviceUniqueIdentifier() {
 }
 
 bool isNotSetupProgram() {
-    return !platform.setupProgram;
+    return !(platform.setupProgram && platform.setupProgram());
 }
 
 bool hostedMode() {

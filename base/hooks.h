@@ -18,6 +18,11 @@ class TStringList;
 struct TLogRecord;
 
 // --- the platform layer (the program around the engine) -------------------------------------
+// The host hooks: how the engine reaches the program that runs it (the platform shell, or a host
+// program that carries the game connection in hosted mode). Each hook is set once through its
+// setter, which returns the pointer it stored; every call site goes through the host_ wrapper
+// below, which does the hook's default while it is unset. Text arguments reach the hooks as the
+// characters of the engine string.
 
 struct PlatformHooks {
     // The application's own folder (read-only data) and the writable user ("Documents") folder,
@@ -25,13 +30,6 @@ struct PlatformHooks {
     // Written through setDataFolders at start-up, before the folder scan; default: empty.
     TString baseFolder;
     TString userFolder;
-    // Busy indicator: 1 while a long folder scan runs, 0 when it ends. Default: nothing.
-    void (*setBusy)(int flag) = nullptr;
-    // A file was written, received or deleted (name of the file). Default: nothing.
-    void (*fileUpdated)(const TString& name) = nullptr;
-    // Called by the script universe after every tick, for a host program that embeds the client.
-    // Default: nothing.
-    void (*afterScriptTick)() = nullptr;
     // Zeroes the per-frame input deltas behind the script variables mousewheeldelta, mouseyaw
     // and mousepitch; the script universe calls it after the active list has run. Provided by
     // the input handling. Default: nothing.
@@ -39,19 +37,119 @@ struct PlatformHooks {
     // A stable text that identifies this device. Default: defaultDeviceIdentifier() over
     // "/etc/machine-id" and the user folder (base/DeviceIdentifier.h).
     TString (*getDeviceUniqueIdentifier)() = nullptr;
-    // True only while the program runs as the installer (the file-name cache is then not
-    // written). Default: false.
-    bool setupProgram = false;
-    // True while the client runs hosted inside another program (the script clock then follows
-    // the absolute time at every tick). Default: false.
+    // True only while the program runs as the installer (the file-name cache and the options
+    // file are then not written); asked anew at every call. Filled by the client from the
+    // program's name. Default: false.
+    bool (*setupProgram)() = nullptr;
+    // True while the client runs hosted inside another program: the host carries the game
+    // connection, the script clock follows the absolute time at every tick and the world view
+    // draws nothing. Set and cleared by the connection handling. Default: false.
     bool hostedMode = false;
+
+    // The host hooks. Defaults as their wrappers say.
+    void (*setLanguage)(const char* language) = nullptr;
+    int (*hidesCursor)(const void* pointerRecord, const void* cursor) = nullptr;
+    void (*setWindowMode)(const char* mode) = nullptr;
+    void (*setFullScreenMode)(const char* mode) = nullptr;
+    void (*setBusy)(int flag) = nullptr;
+    // Read through host_showMessageBox by the message box, which shows its own dialog without it.
+    void (*showMessageBox)(const char* title, const char* text, bool quit) = nullptr;
+    void (*openURL)(const char* url, bool flag) = nullptr;
+    void (*openURLInWindow)(const char* url, int width, int height) = nullptr;
+    void (*setConnectionMessage)(const char* message) = nullptr;
+    void (*connect)(const char* host, int port, int udpPort) = nullptr;
+    void (*sendText)(const char* sender, const char* command, const char* option, const char* data) = nullptr;
+    void* (*createShapeObject)() = nullptr;
+    void* (*getHostObject)() = nullptr;
+    void (*sendRequest)(const char* command, const char* parameters) = nullptr;
+    void (*beforeScriptTick)() = nullptr;
+    void (*onGameWorldCleared)() = nullptr;
+    void (*releaseHandle)(void* handle) = nullptr;
+    double (*getGroundHeight)(double x, double y) = nullptr;
+    void (*mapFileName)(const TString& name) = nullptr;
+    bool (*setPendingRequests)(bool pending) = nullptr;
+    int (*isApplicationActive)() = nullptr;
+    int (*allowParticleMove)() = nullptr;
+    void (*quit)() = nullptr;
+    void (*onFirstGui)() = nullptr;
+    // Read directly by the client's host_selectPath, which answers false without it.
+    void (*selectPath)(const char* objectName, const char* nativePath) = nullptr;
 };
 
 PlatformHooks& platformHooks();
 
+// The setters: each stores its hook and returns it.
+void (*setSetLanguage(void (*hook)(const char*)))(const char*);
+int (*setHidesCursor(int (*hook)(const void*, const void*)))(const void*, const void*);
+void (*setSetWindowMode(void (*hook)(const char*)))(const char*);
+void (*setSetFullScreenMode(void (*hook)(const char*)))(const char*);
+void (*setSetBusy(void (*hook)(int)))(int);
+void (*setShowMessageBox(void (*hook)(const char*, const char*, bool)))(const char*, const char*, bool);
+void (*setOpenURL(void (*hook)(const char*, bool)))(const char*, bool);
+void (*setOpenURLInWindow(void (*hook)(const char*, int, int)))(const char*, int, int);
+void (*setSetConnectionMessage(void (*hook)(const char*)))(const char*);
+void (*setConnect(void (*hook)(const char*, int, int)))(const char*, int, int);
+void (*setSendText(void (*hook)(const char*, const char*, const char*, const char*)))(const char*, const char*,
+                                                                                     const char*, const char*);
+void* (*setCreateShapeObject(void* (*hook)()))();
+void* (*setGetHostObject(void* (*hook)()))();
+void (*setSendRequest(void (*hook)(const char*, const char*)))(const char*, const char*);
+void (*setBeforeScriptTick(void (*hook)()))();
+void (*setOnGameWorldCleared(void (*hook)()))();
+void (*setReleaseHandle(void (*hook)(void*)))(void*);
+double (*setGetGroundHeight(double (*hook)(double, double)))(double, double);
+void (*setMapFileName(void (*hook)(const TString&)))(const TString&);
+bool (*setSetPendingRequests(bool (*hook)(bool)))(bool);
+int (*setIsApplicationActive(int (*hook)()))();
+int (*setAllowParticleMove(int (*hook)()))();
+void (*setQuit(void (*hook)()))();
+void (*setOnFirstGui(void (*hook)()))();
+void (*setSelectPath(void (*hook)(const char*, const char*)))(const char*, const char*);
+
+// The wrappers, with each hook's default.
+// Nothing.
+void host_setLanguage(const TString& language);
+// 1: the host draws the pointer, the canvas does not.
+int host_hidesCursor(const void* pointerRecord, const void* cursor);
+// Nothing. The main window tells its size ("WIDTHxHEIGHT") here when it is made or resized.
+void host_setWindowMode(const TString& mode);
+void host_setFullScreenMode(const TString& mode);
+// Busy indicator: 1 while a long folder scan runs, 0 when it ends. Nothing.
 void host_setBusy(int flag);
-void host_fileUpdated(const TString& name);
-void host_afterScriptTick();
+// False (the engine shows its own message box); true when the host showed it.
+bool host_showMessageBox(const TString& title, const TString& text, bool quit);
+// Nothing.
+void host_openURL(const TString& url, bool flag);
+void host_openURLInWindow(const TString& url, int width, int height);
+void host_setConnectionMessage(const TString& message);
+// Nothing: no connection is made.
+void host_connect(const TString& host, int port, int udpPort);
+void host_sendText(const TString& sender, const TString& command, const TString& option, const TString& data);
+// Null.
+void* host_createShapeObject();
+// Null: the engine's own object is used.
+void* host_getHostObject();
+// Nothing.
+void host_sendRequest(const TString& command, const TString& parameters);
+// Called by the script universe at every tick, for a host program that embeds the client.
+void host_beforeScriptTick();
+void host_onGameWorldCleared();
+void host_releaseHandle(void* handle);
+// 0.0.
+double host_getGroundHeight(double x, double y);
+// A file was written, received or deleted (name of the file). Nothing.
+void host_mapFileName(const TString& name);
+// The flag.
+bool host_setPendingRequests(bool pending);
+// 1.
+int host_isApplicationActive();
+int host_allowParticleMove();
+// Ends the process at once with status 0 (standard output flushed, no static destructors: the
+// network thread may still run).
+void host_quit();
+// Nothing.
+void host_onFirstGui();
+
 void host_resetInputDeltas();
 TString getDeviceUniqueIdentifier();
 bool isNotSetupProgram();

@@ -1,7 +1,58 @@
 #include "client/Install.h"
 
+#include <span>
+
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/Frame.h"
+#include "client/Host.h"
+#include "client/Session.h"
+#include "client/TextMeasure.h"
+#include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "client/settings/LoginInfo.h"
+#include "graphics/hooks.h"
+#include "script/ScriptNative.h"
+#include "script/TScriptProperty.h"
+#include "script/hooks.h"
+
+namespace {
+
+TNativeValue getBuildTimeFunction(std::span<const TNativeValue>) {
+    return TNativeValue::ofText(buildTimeText());
+}
+
+void wrapForDrawing(TStringList& lines, const TString& text, const TString& fontName, const TString& style,
+                    const TString& breakCharacters, int width, bool inPixels, int fontSize) {
+    wordWrapText(&lines, text, fontName, style, width, inPixels, fontSize, breakCharacters);
+}
+
+}  // namespace
+
 void installClient() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+
+    graphicsHooks().freeAllResources = freeCachedResources;
+    platformHooks().setupProgram = programIsSetup;
+
+    ActorHooks& actors = actorHooks();
+    actors.localPlayer = localPlayer;
+    actors.localPlayerList = [] { return &localPlayers(); };
+
+    ClientHooks& client = clientHooks();
+    client.defaultFontName = [] { return clientOptions().defaultFontName; };
+    client.wordWrapText = wrapForDrawing;
+    client.requestQuit = quitFromMainWindow;
+    client.screenSize = [] { return Point2I{getScreenWidth(), getScreenHeight()}; };
+
+    // The session steps of the options file and the login data, which live in client/settings.
+    SessionSteps& steps = sessionSteps();
+    steps.loadGameConfig = ::loadGameConfig;
+    steps.loginInfo_load = ::loginInfo_load;
+    steps.loginInfo_renewBuffers = ::loginInfo_renewBuffers;
+    steps.loginInfo_getNickname = ::loginInfo_getNickname;
+
+    new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
 }

@@ -1,6 +1,6 @@
-// Thin wrappers over the OpenGL ES 1.1 calls the texture code makes. Every texture call of
-// graphics/ goes through them, so tests can count the calls and make a creation fail without a
-// broken driver. The wrappers cost one counter increment each; the real call follows unchanged.
+// Thin wrappers over the OpenGL ES 1.1 calls the texture and screen code makes. Every texture
+// call and every draw call of graphics/ goes through them, so tests can count the calls and make
+// a creation fail without a broken driver. The wrappers cost one counter increment each; the real call follows unchanged.
 //
 // Game thread only (the thread that owns the GL context).
 #pragma once
@@ -14,6 +14,10 @@ struct GLCallCounters {
     int texSubImage2D = 0;
     int genTextures = 0;
     int deleteTextures = 0;
+    int drawArrays = 0;
+    // Mode and vertex count of the last glDrawArrays.
+    GLenum lastDrawMode = 0;
+    int lastDrawCount = 0;
     // Width and height of the last glTexSubImage2D.
     int lastSubImageWidth = 0;
     int lastSubImageHeight = 0;
@@ -65,6 +69,14 @@ inline void texSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei 
     calls.lastSubImageWidth = width;
     calls.lastSubImageHeight = height;
     glTexSubImage2D(target, level, x, y, width, height, format, type, pixels);
+}
+
+inline void drawArrays(GLenum mode, GLint first, GLsizei count) {
+    GLCallCounters& calls = glCalls();
+    ++calls.drawArrays;
+    calls.lastDrawMode = mode;
+    calls.lastDrawCount = count;
+    glDrawArrays(mode, first, count);
 }
 
 }  // namespace kgl

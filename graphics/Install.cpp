@@ -5,6 +5,7 @@
 #include "graphics/BitmapArray.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TFont.h"
+#include "graphics/TWindow.h"
 
 namespace {
 
@@ -34,4 +35,5 @@ void installGraphics() {
     graphicsHooks().imageSize = imageSizeOfCache;
     addFileRefresher(FileRefreshStep::images, refreshImages);
     addFileRefresher(FileRefreshStep::fonts, refreshFonts);
+    registerWindowFunctions();
 }

@@ -276,7 +276,7 @@ void TScriptUniverse::tick() {
 
     running = 0;
     host_resetInputDeltas();
-    host_afterScriptTick();
+    host_beforeScriptTick();
     collectIfDue();
 
     currentUniverse = previous;

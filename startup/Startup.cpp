@@ -1,27 +1,13 @@
 #include "startup/Startup.h"
 
-#include "base/Install.h"
-#include "client/Install.h"
-#include "client/settings/Install.h"
-#include "graphics/Install.h"
-#include "graphics/images/Install.h"
-#include "graphics/raster/Install.h"
+#include "client/Session.h"
 #include "gui/Install.h"
 #include "net/Install.h"
-#include "script/Install.h"
-#include "scriptlib/Install.h"
-#include "vm/Install.h"
 
+// The installs up to the client are the client start's own list (installEngineUpToClient);
+// the folders above the client follow it here.
 void installEngine() {
-    installBase();
-    installScript();
-    installVm();
-    installScriptLib();
-    installGraphicsRaster();
-    installGraphicsImages();
-    installGraphics();
-    installClientSettings();
-    installClient();
+    installEngineUpToClient();
     installNet();
     installGuiCore();
 }

@@ -73,7 +73,7 @@ protected:
         announced.clear();
         events.clear();
         networkHooks().requestFileUpdate = [](const TString& name) { requests.push_back(bytes(name)); };
-        platformHooks().fileUpdated = [](const TString& name) { announced.push_back(bytes(name)); };
+        platformHooks().mapFileName = [](const TString& name) { announced.push_back(bytes(name)); };
         scriptHooks().levelFileUpdated = [](const TString& name) { events.push_back(bytes(name)); };
     }
     void TearDown() override { clearFileIndex(); }

@@ -191,7 +191,7 @@ TEST_F(FileNameCache, NothingIsWrittenWhenOffOrForTheInstaller) {
     };
     for (const Case& c : {Case{"off", false, false}, Case{"installer", true, true}}) {
         cacheFileNames() = c.enabled;
-        platformHooks().setupProgram = c.setup;
+        platformHooks().setupProgram = c.setup ? +[] { return true; } : nullptr;
         scheduleFileNameCacheSave();
         FileNameCache_Save(true, true);
         EXPECT_FALSE(user.exists("FILENAMECACHE.txt")) << c.name;

@@ -77,7 +77,7 @@ protected:
         clearFileIndex();
         calls.clear();
         refreshers_.clear();
-        platformHooks().fileUpdated = [](const TString& name) { record("host " + bytes(name)); };
+        platformHooks().mapFileName = [](const TString& name) { record("host " + bytes(name)); };
         scriptHooks().levelFileUpdated = [](const TString& name) {
             record("onLevelFileUpdated " + bytes(name));
         };

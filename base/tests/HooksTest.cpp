@@ -50,8 +50,8 @@ protected:
 
 void callEveryService() {
     host_setBusy(1);
-    host_fileUpdated("a.png");
-    host_afterScriptTick();
+    host_mapFileName("a.png");
+    host_beforeScriptTick();
     host_resetInputDeltas();
     freeAllResources();
     raiseLevelFileUpdated("l.nw");
@@ -76,10 +76,10 @@ TEST_F(HooksTest, InstalledHooksReceiveTheCallsUntilTheGuardEnds) {
         ScopedHooks graphics(graphicsHooks());
         ScopedHooks script(scriptHooks());
         platform->setBusy = recordBusy;
-        platform->fileUpdated = recordFileUpdated;
-        platform->afterScriptTick = recordTick;
+        platform->mapFileName = recordFileUpdated;
+        platform->beforeScriptTick = recordTick;
         platform->resetInputDeltas = recordReset;
-        platform->setupProgram = true;
+        platform->setupProgram = [] { return true; };
         platform->hostedMode = true;
         graphics->freeAllResources = recordFree;
         script->levelFileUpdated = recordLevelFile;

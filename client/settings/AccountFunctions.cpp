@@ -59,7 +59,7 @@ void saveKelnoOptions() {
     }
     if (o.midiVolume <= 0) stopMidi();
     if (o.sfxVolume <= 0) stopAllSoundEffects();
-    saveGameConfig();
+    writeGameConfig();
 }
 
 void registerAccountFunctions() {

@@ -194,7 +194,7 @@ void loadGameConfigLines(const TStringList& lines) {
     readIfSet(lines, "particleeffectsenabled", o.particleEffectsEnabled);
 }
 
-void saveGameConfigLines(TStringList& lines) {
+void writeGameConfigLines(TStringList& lines) {
     const ClientOptions& o = clientOptions();
     write(lines, "waitvertical", o.waitVertical);
     write(lines, "cachefilenames", cacheFileNames());
@@ -248,28 +248,18 @@ void saveGameConfigLines(TStringList& lines) {
     write(lines, "dontloadlistheads", o.dontLoadListHeads);
 }
 
-bool saveGameConfig() {
+bool writeGameConfig() {
     if (!isNotSetupProgram()) return false;
     const TString path = gameConfigPath();
     TStringList lines;
     if (isRegularFile(path)) lines.loadFromFile(path);
     keepLinesStable(lines);
-    saveGameConfigLines(lines);
+    writeGameConfigLines(lines);
     if (!lines.saveToFile(path, 0)) return false;
     // Only now that the settings are safe in the new file.
     const TString older = olderGameConfigPath();
     if (isRegularFile(older)) removeFile(older);
     return true;
-}
-
-void storeWindowSize(int width, int height) {
-    TString mode(width);
-    mode += "x";
-    mode += TString(height);
-    TString& current = clientOptions().windowMode;
-    if (mode == current) return;
-    current = mode;
-    saveGameConfig();
 }
 
 int optionsAttributeValue() {

@@ -92,13 +92,10 @@ void loadGameConfigLines(const TStringList& lines);
 // Writes the options into "game_config.txt", keeping the lines of keys it does not know in their
 // places, then deletes an older "kelno4config.txt" once the new file is written. Nothing is
 // written by the setup program. False when nothing was written (the writer logs a failure).
-bool saveGameConfig();
+// The main window's resize reaches it through graphics' saveGameConfig (graphics/hooks.h).
+bool writeGameConfig();
 // Sets every option and binding line into the lines of an options file, in the file's key order.
-void saveGameConfigLines(TStringList& lines);
-
-// The main window's new size as a window mode "<width>x<height>": stored, and saved when it
-// changed.
-void storeWindowSize(int width, int height);
+void writeGameConfigLines(TStringList& lines);
 
 // The local player's server-visible options attribute: 1 no mass messages, 2 don't connect
 // levels, 4 no to-alls, 8 voice volume 0 or less.

@@ -1,5 +1,4 @@
 #include "client/settings/PreferenceVariables.h"
-#include "client/settings/TemporaryHostModes.h"
 
 #include "base/TStringList.h"
 #include "base/hooks.h"

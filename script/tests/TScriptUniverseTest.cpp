@@ -233,7 +233,7 @@ TEST_F(UniverseTest, TickResetsInputDeltasThenCallsTheHostHook) {
     platformHooks().resetInputDeltas = [] {
         order->push_back(currentUniverse->running ? "reset-running" : "reset");
     };
-    platformHooks().afterScriptTick = [] { order->push_back("after"); };
+    platformHooks().beforeScriptTick = [] { order->push_back("after"); };
     StepObject* obj = enlist("obj");
     obj->onStep = [&calls](StepObject*) { calls.push_back("step"); };
     keep(obj);

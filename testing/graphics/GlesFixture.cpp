@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <GLES/glext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -88,6 +89,30 @@ std::vector<uint8_t> readTexturePixels(GLuint texture, int width, int height) {
     }
     bind(GL_FRAMEBUFFER_OES, 0);
     drop(1, &framebuffer);
+    return pixels;
+}
+
+std::vector<uint16_t> readFramebuffer565() {
+    constexpr int kWidth = 320, kHeight = 480;
+    std::vector<uint16_t> bottomUp(size_t(kWidth) * kHeight);
+    GLint format = 0, type = 0;
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT_OES, &format);
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE_OES, &type);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (format == GL_RGB && type == GL_UNSIGNED_SHORT_5_6_5) {
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, bottomUp.data());
+    } else {
+        std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (size_t i = 0; i < bottomUp.size(); ++i) {
+            const uint8_t* p = &rgba[i * 4];
+            bottomUp[i] = uint16_t((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3));
+        }
+    }
+    std::vector<uint16_t> pixels(bottomUp.size());
+    for (int y = 0; y < kHeight; ++y) {
+        std::copy_n(&bottomUp[size_t(kHeight - 1 - y) * kWidth], kWidth, &pixels[size_t(y) * kWidth]);
+    }
     return pixels;
 }
 

@@ -36,6 +36,11 @@ private:
 // framebuffer object; empty when the texture cannot be attached.
 std::vector<uint8_t> readTexturePixels(GLuint texture, int width, int height);
 
+// The 320 x 480 framebuffer as 5-6-5 words, rows from the top of the device down: read as
+// GL_RGB / GL_UNSIGNED_SHORT_5_6_5 when that is the implementation's read format (Mesa's is),
+// else as RGBA bytes reduced to 5-6-5.
+std::vector<uint16_t> readFramebuffer565();
+
 // Writes RGBA (4 bytes) or grey (1 byte) pixels as a PNG under $KELNO_TEST_PNG_DIR (default
 // /tmp/kelno-test-png/); returns the path, empty when nothing was written.
 std::string writePng(const std::string& name, const uint8_t* pixels, int width, int height, int bytesPerPixel);

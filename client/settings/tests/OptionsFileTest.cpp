@@ -7,6 +7,7 @@
 #include "base/TStringList.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/TControlBinding.h"
+#include "graphics/hooks.h"
 #include "client/settings/tests/OptionsTestSupport.h"
 
 namespace {
@@ -135,9 +136,9 @@ TEST_F(OptionsFile, TheLoaderStoresWithoutRunningSetters) {
 TEST_F(OptionsFile, SavingTwiceGivesTheSameBytesAndKeepsUnknownLinesInPlace) {
     writeUserFile("game_config.txt", fixture("unknown_lines.txt"));
     loadGameConfig();
-    ASSERT_TRUE(saveGameConfig());
+    ASSERT_TRUE(writeGameConfig());
     const std::string first = saved();
-    ASSERT_TRUE(saveGameConfig());
+    ASSERT_TRUE(writeGameConfig());
     EXPECT_EQ(saved(), first);
 
     TStringList lines;
@@ -166,16 +167,16 @@ TEST_F(OptionsFile, HostileFilesLoadAndSaveStably) {
         resetClientOptions();
         writeUserFile("game_config.txt", file);
         loadGameConfig();
-        ASSERT_TRUE(saveGameConfig());
+        ASSERT_TRUE(writeGameConfig());
         const std::string first = saved();
         loadGameConfig();
-        ASSERT_TRUE(saveGameConfig());
+        ASSERT_TRUE(writeGameConfig());
         EXPECT_EQ(saved(), first);
     }
 }
 
 TEST_F(OptionsFile, AFreshSaveMatchesTheGoldenFile) {
-    ASSERT_TRUE(saveGameConfig());
+    ASSERT_TRUE(writeGameConfig());
     EXPECT_EQ(saved(), fixture("golden_defaults.txt"));
 }
 
@@ -186,7 +187,7 @@ TEST_F(OptionsFile, NumbersFlagsAndEmptyTextsAreWrittenByTheirRules) {
     o.microActivateByVolume = false;
     o.screenShotFormat = TString();
     o.defaultFontName = "Evil\nfontsize=1";
-    ASSERT_TRUE(saveGameConfig());
+    ASSERT_TRUE(writeGameConfig());
     EXPECT_EQ(savedValue("visibledistance3D"), "1000");
     EXPECT_EQ(savedValue("fogdistance3D"), "0.25");
     EXPECT_EQ(savedValue("microactivatebyvolume"), "0");
@@ -207,7 +208,7 @@ TEST_F(OptionsFile, OptionsOnlyTheWriterKnewSurviveARun) {
     ClientOptions& o = clientOptions();
     o.automapping = o.weatherEffectsEnabled = o.particleEffectsEnabled = o.dontLoadListHeads = true;
     o.mouseSensitivity = 2.5f;
-    ASSERT_TRUE(saveGameConfig());
+    ASSERT_TRUE(writeGameConfig());
     resetClientOptions();
     loadGameConfig();
     EXPECT_TRUE(o.automapping);
@@ -218,8 +219,8 @@ TEST_F(OptionsFile, OptionsOnlyTheWriterKnewSurviveARun) {
 }
 
 TEST_F(OptionsFile, TheSetupProgramWritesNothing) {
-    platform->setupProgram = true;
-    EXPECT_FALSE(saveGameConfig());
+    platform->setupProgram = [] { return true; };
+    EXPECT_FALSE(writeGameConfig());
     EXPECT_FALSE(userFileExists("game_config.txt"));
 }
 
@@ -229,7 +230,7 @@ TEST_F(OptionsFile, TheOlderFileLoadsAndIsDeletedOnlyAfterASuccessfulSave) {
     EXPECT_EQ(clientOptions().midiVolume, 12);
     EXPECT_EQ(bytes(clientOptions().windowMode), "1280x720");
 
-    ASSERT_TRUE(saveGameConfig());
+    ASSERT_TRUE(writeGameConfig());
     EXPECT_FALSE(userFileExists("kelno4config.txt"));
     EXPECT_EQ(savedValue("midivolume"), "12");
     EXPECT_EQ(savedValue("older"), "<missing>");
@@ -238,15 +239,17 @@ TEST_F(OptionsFile, TheOlderFileLoadsAndIsDeletedOnlyAfterASuccessfulSave) {
 TEST_F(OptionsFile, AFailedSaveKeepsTheOlderFile) {
     writeUserFile("kelno4config.txt", fixture("older_name.txt"));
     writeUserFile("game_config.txt/blocked", "a folder where the file should be");
-    EXPECT_FALSE(saveGameConfig());
+    EXPECT_FALSE(writeGameConfig());
     EXPECT_TRUE(userFileExists("kelno4config.txt"));
 }
 
-TEST_F(OptionsFile, TheWindowsNewSizeIsSavedOnlyWhenItChanged) {
-    storeWindowSize(800, 600);
-    EXPECT_FALSE(userFileExists("game_config.txt"));
-    storeWindowSize(1024, 768);
+// The main window's resize stores its size through graphics' table and saves.
+TEST_F(OptionsFile, TheWindowReachesTheWindowModeAndTheSaveThroughGraphicsTable) {
+    EXPECT_EQ(bytes(windowModeOption()), "800x600");
+    setWindowModeOption("1024x768");
     EXPECT_EQ(bytes(clientOptions().windowMode), "1024x768");
+    EXPECT_FALSE(userFileExists("game_config.txt"));
+    saveGameConfig();
     EXPECT_EQ(savedValue("windowmode"), "1024x768");
 }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "client/settings/PreferenceVariables.h"
-#include "client/settings/TemporaryHostModes.h"
 #include "client/settings/tests/OptionsTestSupport.h"
 #include "script/TEventObject.h"
 #include "script/TKelnoVar.h"
@@ -59,19 +58,15 @@ class PreferenceVariables : public options_test::SettingsFixture {
 protected:
     PreferenceVariables() {
         active_ = this;
-        hostModes_ = temporaryHostModes();
-        temporaryHostModes().setWindowMode = [](const char* mode) { active_->windowCalls.push_back(mode); };
-        temporaryHostModes().setFullScreenMode = [](const char* mode) { active_->fullScreenCalls.push_back(mode); };
+        platform->setWindowMode = [](const char* mode) { active_->windowCalls.push_back(mode); };
+        platform->setFullScreenMode = [](const char* mode) { active_->fullScreenCalls.push_back(mode); };
         playerTable->markOptionsChanged = [](TKelnoVar*) { ++active_->marks; };
         TScriptState* state = world.universe()->createScriptState();
         universeEvents = new RecordingEvents;
         delete state->eventObject;
         state->eventObject = universeEvents;
     }
-    ~PreferenceVariables() override {
-        temporaryHostModes() = hostModes_;
-        active_ = nullptr;
-    }
+    ~PreferenceVariables() override { active_ = nullptr; }
 
     static inline PreferenceVariables* active_ = nullptr;
     testing_support::VmTestWorld world;
@@ -79,9 +74,6 @@ protected:
     std::vector<std::string> windowCalls;
     std::vector<std::string> fullScreenCalls;
     int marks = 0;
-
-private:
-    TemporaryHostModes hostModes_;
 };
 
 TEST_F(PreferenceVariables, AllFortySixAreFoundIgnoringCaseWithTheirLetters) {

@@ -1,0 +1,19 @@
+// The client's side of the host: the screen size the engine sees, the quit request of the main
+// window, and the build time. The host hooks themselves are in base/hooks.h. Game thread only.
+#pragma once
+
+#include "base/TString.h"
+
+// Set when the main window asked the program to end.
+extern bool quitFlag;
+
+// The width and height in pixels of the main window as the game sees it: swapped while the
+// window is turned to landscape; 0 without a main window.
+int getScreenWidth();
+int getScreenHeight();
+
+// The main window was closed: quitFlag is set, then the host's quit hook runs.
+void quitFromMainWindow();
+
+// The build date and time: "Dec 18 2008 20:29:51" (the compiler's date, a blank, its time).
+TString buildTimeText();

@@ -1,0 +1,116 @@
+// The client's tests run against recording fakes behind every hook table the client calls: each
+// fake appends one line to calls() ("initControlBindings", "respawn player1 1", ...), and the
+// fakes of the network, the players, the GUI and the sound keep the little state the tests set
+// (a connection, remote players with ids and leave times, canvases with children). The clock is
+// a ControllableClock; the user and data folders are temporary. Each test starts from the
+// client's start-of-process state (no session, no game, no local player).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TString.h"
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "graphics/hooks.h"
+#include "script/hooks.h"
+#include "testing/ControllableClock.h"
+#include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
+#include "testing/TempDir.h"
+
+class TKelnoVar;
+
+namespace client_test {
+
+std::vector<std::string>& calls();
+void record(const std::string& line);
+// The recorded lines that begin with one of the prefixes, in order.
+std::vector<std::string> callsStartingWith(const std::vector<std::string>& prefixes);
+
+// A canvas of the fake GUI: the tests decide its children.
+struct FakeCanvas {
+    std::string name;
+    int children = 0;
+};
+
+// The state behind the network fakes.
+struct FakeConnection {
+    bool exists = false;
+    bool reconnectRequested = false;
+    bool closed = false;
+    bool hasUDP = false;
+    int udpSilentPolls = 0;
+    int socketState = 5;
+    double connectStartTime = 0;
+    int64_t bytesReceived = 0;
+    int64_t bytesSent = 0;
+    std::string lastName = "Main";
+    std::string lastHost = "game.example";
+    int lastPort = 14802;
+    // What connectToServer does: whether a connection exists afterwards.
+    bool connectKeepsClient = true;
+};
+
+struct FakePlayer {
+    int id = 0;
+    std::string waitingPM;
+    int64_t leaveTime = 0;
+    bool updated = true;
+};
+
+FakeConnection& connection();
+// Remote players, by object.
+std::map<TKelnoVar*, FakePlayer>& remotePlayers();
+// The known-player list of the network fakes (TKelnoVar*, owned by the fixture).
+TList& knownPlayers();
+std::vector<std::unique_ptr<FakeCanvas>>& canvases();
+// The fake GUI's main canvas (null: none), its dirty region, the world views.
+extern FakeCanvas* mainFakeCanvas;
+extern bool dirtyRegionEmpty;
+extern bool worldView2D;
+extern bool worldView3D;
+// The local players the factory made, in order (owned by the client).
+std::vector<TKelnoVar*>& madePlayers();
+
+class ClientFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Every hook table the client calls or fills, swapped for the test and cleared to its
+    // defaults before the fakes go in.
+    ScopedHooks<SessionSteps> steps_{sessionSteps()};
+    ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
+    ScopedHooks<ClientLevelHooks> level_{clientLevelHooks()};
+    ScopedHooks<ClientActorHooks> actors_{clientActorHooks()};
+    ScopedHooks<LocalPlayerHooks> localPlayer_{localPlayerHooks()};
+    ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
+    ScopedHooks<GuiControlsHooks> guiControls_{guiControlsHooks()};
+    ScopedHooks<ShellHooks> shell_{shellHooks()};
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
+    ScopedHooks<ActorHooks> baseActors_{actorHooks()};
+    ScopedHooks<ClientHooks> graphicsClient_{clientHooks()};
+    ScopedHooks<GuiHooks> graphicsGui_{guiHooks()};
+
+    // Fills every table with the recording fakes (SetUp does it; tests of the defaults clear).
+    void installFakes();
+    // Puts the client back to its start-of-process state.
+    static void resetClientState();
+
+    FakeCanvas* addCanvas(const std::string& name, int children);
+    TKelnoVar* addRemotePlayer(const std::string& name, int id, bool inUniverse);
+
+    testing_support::ControllableClock clock{1000.0};
+    testing_support::TempDir dir;
+    testing_support::LogCapture log;
+    std::string dataFolder() const { return dir.path() + "App.app/"; }
+    std::string userFolder() const { return dir.path() + "Documents/"; }
+};
+
+}  // namespace client_test

@@ -1,0 +1,75 @@
+#include "graphics/TDrawingPanelTexture.h"
+
+#include <cmath>
+
+#include "graphics/TPixelBuffer.h"
+#include "graphics/TWindow.h"
+
+namespace {
+
+// floor(v + 0.0001), plus 1 when v - 0.0001 lies above that: the pixel edge at or after v.
+int ceilEdge(double v) {
+    const double f = std::floor(v + 0.0001);
+    return static_cast<int>(v - 0.0001 > f ? f + 1 : f);
+}
+
+}  // namespace
+
+TDrawingPanelTexture::TDrawingPanelTexture(TWindow* window, int width, int height, int pixelType, int flags)
+    : TDrawingPanelPort(window, width, height, pixelType, flags) {}
+
+TDrawingPanelTexture::~TDrawingPanelTexture() {
+    delete pixelBuffer;
+}
+
+void TDrawingPanelTexture::setPixels(uint8_t* block, int w, int h) {
+    if (!window) return;
+    if (!pixelBuffer) pixelBuffer = window->createPixelBuffer("PANEL", w, h, pixelType);
+    if (pixelBuffer) pixelBuffer->replacePixels(block, w, h);
+}
+
+uint8_t* TDrawingPanelTexture::getPixels() {
+    if (!window) return nullptr;
+    if (!pixelBuffer) {
+        pixelBuffer = window->createPixelBuffer("PANEL", width, height, pixelType);
+        isClear = true;
+    }
+    return pixelBuffer ? pixelBuffer->getPixels() : nullptr;
+}
+
+void TDrawingPanelTexture::flushTexture() {
+    uploadModifications();
+}
+
+int TDrawingPanelTexture::getPitch() {
+    getPixels();
+    return pixelBuffer ? pixelBuffer->getPitch() : 0;
+}
+
+void TDrawingPanelTexture::setSize(int newWidth, int newHeight) {
+    TDrawingPanelPort::setSize(newWidth, newHeight);
+    delete pixelBuffer;
+    pixelBuffer = nullptr;
+    isClear = true;
+}
+
+void TDrawingPanelTexture::uploadModifications() {
+    if (!modifications->isEmpty() && pixelBuffer && pixelBuffer->pixels) {
+        const RectD bounds = modifications->getBounds();
+        const int x0 = static_cast<int>(bounds.x), y0 = static_cast<int>(bounds.y);
+        pixelBuffer->updateTexture(x0, y0, ceilEdge(bounds.x + bounds.width) - x0,
+                                   ceilEdge(bounds.y + bounds.height) - y0);
+    }
+    modifications->clear();
+}
+
+TPixelBuffer* TDrawingPanelTexture::getPixelBuffer() {
+    getPixels();
+    uploadModifications();
+    return pixelBuffer;
+}
+
+void TDrawingPanelTexture::bindTexture(bool smooth) {
+    uploadModifications();
+    if (pixelBuffer) pixelBuffer->bindTexture(smooth);
+}

@@ -1,0 +1,385 @@
+#include "graphics/TTilesBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/Log.h"
+#include "base/MathUtil.h"
+#include "base/TStringFormat.h"
+#include "base/Profiler.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/FrameTime.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/TPanelInterface.h"
+#include "graphics/TPixelBuffer.h"
+#include "graphics/TWindow.h"
+#include "graphics/hooks.h"
+#include "graphics/images/TBitmap.h"
+#include "graphics/raster/PixelTypes.h"
+#include "graphics/raster/RasterKernels.h"
+#include "graphics/raster/TPalette.h"
+
+namespace {
+
+constexpr int kTile = TTilesBuffer::kTileSize;
+constexpr int kBlock = TTilesBuffer::kBlockSize;
+constexpr int kBlockPitch = kBlock * 4;  // both block pixel types have 4 bytes a pixel
+constexpr uint32_t kShowTiles = 0x400;   // the statistics-mask bit that shows the tiles
+
+// Bitmaps tiles can come from: palette indices with their palette, RGB or RGBA, with pixels.
+bool isTileset(const TBitmap* bitmap) {
+    if (!bitmap || !bitmap->data || bitmap->width <= 0 || bitmap->height <= 0) return false;
+    if (bitmap->bytesPerPixel != bitmapFormatBytes(bitmap->format)) return false;
+    return (bitmap->format == 0 && bitmap->palette) || bitmap->format == 2 || bitmap->format == 3;
+}
+
+const uint8_t* bitmapPixels(const TBitmap* bitmap) {
+    return bitmap->data + bitmap->levelOffsets[0];
+}
+
+int bitmapPitch(const TBitmap* bitmap) {
+    return bitmap->width * bitmap->bytesPerPixel;
+}
+
+// Whether the square of `side` at (x, y) lies wholly inside the bitmap.
+bool squareInside(const TBitmap* bitmap, int64_t x, int64_t y, int64_t side) {
+    return x >= 0 && y >= 0 && x + side <= bitmap->width && y + side <= bitmap->height;
+}
+
+// Red, green and blue of a tileset pixel; black outside the bitmap.
+void readRGB(const TBitmap* bitmap, int64_t x, int64_t y, uint8_t rgb[3]) {
+    if (x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) {
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        return;
+    }
+    const uint8_t* p = bitmapPixels(bitmap) + (size_t(y) * bitmap->width + size_t(x)) * bitmap->bytesPerPixel;
+    if (bitmap->format == 0) p = bitmap->palette->colors[*p];
+    rgb[0] = p[0];
+    rgb[1] = p[1];
+    rgb[2] = p[2];
+}
+
+// A source square that lies inside a usable tileset and has some pixel with colour.
+bool hasColour(const TBitmap* bitmap, int sourceX, int sourceY) {
+    if (!isTileset(bitmap) || !squareInside(bitmap, sourceX, sourceY, kTile)) return false;
+    const int pitch = bitmapPitch(bitmap), bytes = bitmap->bytesPerPixel;
+    const uint8_t* row = bitmapPixels(bitmap) + size_t(sourceY) * pitch + size_t(sourceX) * bytes;
+    for (int r = 0; r < kTile; ++r, row += pitch) {
+        if (bitmap->format == 0) {
+            for (int c = 0; c < kTile; ++c) {
+                const uint8_t* entry = bitmap->palette->colors[row[c]];
+                if (entry[0] | entry[1] | entry[2]) return true;
+            }
+        } else {
+            for (const uint8_t* p = row; p < row + kTile * bytes; p += bytes) {
+                if (p[0] | p[1] | p[2]) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// floor(value × scale + 0.0001), saturated; NaN gives 0.
+int64_t fixedPoint(double value, double scale) {
+    return saturateToInt32(std::floor(value * scale + 0.0001));
+}
+
+// Bilinear interpolation of four fixed-point corners (top-left, top-right, bottom-left,
+// bottom-right) at picture column c and row r, each step a shift by 4.
+int64_t interpolate(const int64_t corners[4], int c, int r) {
+    const int64_t left = corners[0] + ((r * (corners[2] - corners[0])) >> 4);
+    const int64_t right = corners[1] + ((r * (corners[3] - corners[1])) >> 4);
+    return left + ((c * (right - left)) >> 4);
+}
+
+uint8_t clampByte(int64_t value) {
+    return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
+}
+
+int mainWindowPixelType() {
+    return 2;
+}
+
+// The screen's game-facing size, against which blocks are culled.
+void screenSize(int& width, int& height) {
+    width = 480;
+    height = 320;
+}
+
+void deleteBlockPixels(TTilesBuffer::Block& block) {
+    delete block.pixels;
+    block.pixels = nullptr;
+}
+
+}  // namespace
+
+TTilesBuffer::TTilesBuffer(bool opaque) : opaque_(opaque) {}
+
+TTilesBuffer::~TTilesBuffer() {
+    freeBlocks();
+}
+
+void TTilesBuffer::setSize(int width, int height) {
+    if (width > kMaxSide || height > kMaxSide) {
+        TString line;
+        line.format(false, "A tile buffer of %d x %d tiles is larger than %d on a side; size kept", width, height,
+                    kMaxSide);
+        logError(line, "graphics");
+        return;
+    }
+    across_ = std::max(0, (width + 3) / 4);
+    down_ = std::max(0, (height + 3) / 4);
+    const size_t count = size_t(across_) * size_t(down_);
+    while (blocks_.size() > count) {
+        Block* last = blocks_.back();
+        blocks_.pop_back();
+        deleteBlockPixels(*last);
+        delete last;
+    }
+    blocks_.reserve(count);
+    while (blocks_.size() < count) {
+        auto* block = new Block;
+        block->opaque = opaque_;
+        block->pixelType = mainWindowPixelType();
+        blocks_.push_back(block);
+    }
+    scratch_.resize(count);
+}
+
+void TTilesBuffer::freeBlocks() {
+    for (Block* block : blocks_) {
+        deleteBlockPixels(*block);
+        delete block;
+    }
+    blocks_.clear();
+    scratch_.clear();
+    across_ = down_ = 0;
+}
+
+TTilesBuffer::Block* TTilesBuffer::blockOfTile(int tileX, int tileY, int& column, int& row) const {
+    // Without a main window no pixels can be made, so tiles are not drawn at all.
+    if (!mainWindow() || tileX < 0 || tileY < 0 || tileX / kTilesPerBlock >= across_ || tileY / kTilesPerBlock >= down_) {
+        return nullptr;
+    }
+    const int bx = tileX / kTilesPerBlock, by = tileY / kTilesPerBlock;
+    column = tileX - bx * kTilesPerBlock;
+    row = tileY - by * kTilesPerBlock;
+    return blocks_[size_t(by) * across_ + bx];
+}
+
+uint8_t* TTilesBuffer::getBlockPixels(Block& block) {
+    TWindow* window = mainWindow();
+    if (!window) return nullptr;
+    const bool made = !block.pixels;
+    if (made) block.pixels = window->createPixelBuffer("TILES", kBlock, kBlock, block.pixelType);
+    if (!block.pixels) return nullptr;
+    const bool hadMemory = block.pixels->pixels != nullptr;
+    uint8_t* pixels = block.pixels->getPixels();
+    // A buffer cut below 64 × 64 (a tiny texture-size setting) would be written past its end.
+    if (!pixels || block.pixels->getPitch() != kBlockPitch || block.pixels->rowCount < kBlock) return nullptr;
+    if (made || !hadMemory) {
+        if (block.opaque) {
+            for (int i = 0; i < kBlock * kBlock; ++i) std::memcpy(pixels + 4 * i, "\0\0\0\xff", 4);
+        } else {
+            std::memset(pixels, 0, size_t(kBlockPitch) * kBlock);
+        }
+    }
+    return pixels;
+}
+
+TPixelBuffer* TTilesBuffer::getBlockTexture(Block& block) {
+    TWindow* window = mainWindow();
+    if (!window) return nullptr;
+    if (!block.pixels) block.pixels = window->createPixelBuffer("TILES", kBlock, kBlock, block.pixelType);
+    TPixelBuffer* buffer = block.pixels;
+    if (!buffer) return nullptr;
+    const bool hadMemory = buffer->pixels != nullptr;
+    if (block.modified && block.uploadedAt != frameTime) {
+        buffer->updateTexture();
+        block.modified = false;
+        block.uploadedAt = frameTime;
+    } else {
+        // Unchanged, or already uploaded this frame: the texture as it is (the change goes up
+        // with the next frame).
+        buffer->createTexture();
+    }
+    if (!hadMemory) buffer->freePixels();
+    return buffer;
+}
+
+void TTilesBuffer::drawTile(int tileX, int tileY, int sourceX, int sourceY, const TBitmap* tileset) {
+    int column = 0, row = 0;
+    Block* block = blockOfTile(tileX, tileY, column, row);
+    if (!block) return;
+    const bool black = !hasColour(tileset, sourceX, sourceY);
+    const uint16_t bit = uint16_t(1u << (column + kTilesPerBlock * row));
+    block->blackTiles = black ? uint16_t(block->blackTiles | bit) : uint16_t(block->blackTiles & ~bit);
+    if (block->blackTiles == kAllBlack) {
+        deleteBlockPixels(*block);
+        return;
+    }
+    uint8_t* pixels = getBlockPixels(*block);
+    if (!pixels) return;
+    block->modified = true;
+    if (black) {
+        uint8_t* line = pixels + size_t(row) * kTile * kBlockPitch + size_t(column) * kTile * 4;
+        for (int r = 0; r < kTile; ++r, line += kBlockPitch) {
+            for (int c = 0; c < kTile; ++c) std::memcpy(line + 4 * c, "\0\0\0\xff", 4);
+        }
+        return;
+    }
+    blitScaled(pixels, block->pixelType, kBlockPitch, column * kTile, row * kTile, kTile, kTile,
+               bitmapPixels(tileset), bitmapFormatToPixelType(tileset->format), bitmapPitch(tileset), sourceX,
+               sourceY, kTile, kTile, tileset->palette, false, false);
+}
+
+void TTilesBuffer::drawTile3D(int tileX, int tileY, int sourceX, int sourceY, const TBitmap* tileset,
+                              const float heights[4], const float shades[4]) {
+    int column = 0, row = 0;
+    if (!heights || !shades || !isTileset(tileset) || !blockOfTile(tileX, tileY, column, row)) return;
+
+    int64_t height[4], shade[4];
+    for (int i = 0; i < 4; ++i) {
+        height[i] = fixedPoint(heights[i], 384);  // 24 steps × 16 pixels a height unit
+        shade[i] = fixedPoint(shades[i], 512);    // 32 steps × 16
+    }
+    const int64_t water = fixedPoint(getWaterHeight(), 384);
+    int below = 0;
+    for (int64_t h : height) below += h < water ? 1 : 0;
+    const bool someUnderWater = below > 0, allUnderWater = below == 4;
+
+    // The tile as a 16 × 16 picture in the block's byte order.
+    const bool bgr = mainWindowPixelType() == kPixelBGRA;
+    uint8_t picture[kTile][kTile][3];
+    for (int r = 0; r < kTile; ++r) {
+        for (int c = 0; c < kTile; ++c) {
+            uint8_t rgb[3];
+            uint8_t out[3];
+            const int64_t pixelHeight = interpolate(height, c, r);
+            if (someUnderWater && pixelHeight < water) {
+                const int64_t depth = water - pixelHeight;
+                int64_t darkening = 192;
+                if (depth < 3072) {
+                    darkening = depth / 16;
+                    if (depth < 384) darkening += depth / 2 - 192;  // negative near the shore
+                }
+                if (allUnderWater) {
+                    readRGB(tileset, int64_t(sourceX) + c, int64_t(sourceY) + r, rgb);
+                } else {
+                    // The shore: the water picture 48 rows below the tile's own place in its
+                    // 256-pixel tileset page.
+                    readRGB(tileset, (sourceX & 255) + c, (sourceY & 255) + 48 + r, rgb);
+                }
+                out[0] = clampByte(rgb[0] - darkening);
+                out[1] = clampByte(rgb[1] - darkening);
+                out[2] = darkening < -15 ? 255 : static_cast<uint8_t>(240 - darkening);
+            } else {
+                readRGB(tileset, int64_t(sourceX) + c, int64_t(sourceY) + r, rgb);
+                const int64_t s = std::clamp<int64_t>(interpolate(shade, c, r) / 16 + 32, 0, 63);
+                for (int i = 0; i < 3; ++i) out[i] = rgb[i] < s ? 0 : static_cast<uint8_t>(rgb[i] - s);
+            }
+            uint8_t* p = picture[r][c];
+            p[0] = bgr ? out[2] : out[0];
+            p[1] = out[1];
+            p[2] = bgr ? out[0] : out[2];
+        }
+    }
+
+    // Each picture column stretched between its projected top and bottom edges.
+    const int64_t bufferRows = int64_t(down_) * kBlock;
+    const int blockColumn = tileX / kTilesPerBlock;
+    const double tileTop = double(kTile) * tileY;
+    for (int c = 0; c < kTile; ++c) {
+        const double top = tileTop - kTile * double(heights[0]) + c * (double(heights[0]) - heights[1]);
+        const double bottom =
+            tileTop + kTile - kTile * double(heights[2]) + c * (double(heights[2]) - heights[3]);
+        const int64_t step = top == bottom ? 256 : saturateToInt32(std::floor(kTile / (bottom - top) * 256));
+        const int64_t first = saturateToInt32(std::floor(top));
+        const int64_t end = std::min<int64_t>(saturateToInt32(std::floor(bottom)), bufferRows);
+        int64_t accumulated = first < 0 ? -first * step : 0;
+        Block* current = nullptr;
+        uint8_t* pixels = nullptr;
+        const int x = column * kTile + c;
+        for (int64_t y = std::max<int64_t>(first, 0); y < end; ++y, accumulated += step) {
+            Block* block = blocks_[size_t(y / kBlock) * across_ + blockColumn];
+            if (block != current) {
+                current = block;
+                pixels = getBlockPixels(*block);
+                block->modified = true;
+                block->blackTiles = 0;
+            }
+            if (!pixels) continue;
+            const uint8_t* source = picture[std::clamp<int64_t>(accumulated >> 8, 0, kTile - 1)][c];
+            uint8_t* target = pixels + size_t(y % kBlock) * kBlockPitch + size_t(x) * 4;
+            target[0] = source[0];
+            target[1] = source[1];
+            target[2] = source[2];
+            target[3] = 255;
+        }
+    }
+}
+
+void TTilesBuffer::clearTile(int tileX, int tileY) {
+    int column = 0, row = 0;
+    Block* block = blockOfTile(tileX, tileY, column, row);
+    if (!block) return;
+    uint8_t* pixels = getBlockPixels(*block);
+    if (!pixels) return;
+    block->modified = true;
+    uint8_t* line = pixels + size_t(row) * kTile * kBlockPitch + size_t(column) * kTile * 4;
+    for (int r = 0; r < kTile; ++r, line += kBlockPitch) std::memset(line, 0, kTile * 4);
+}
+
+void TTilesBuffer::scroll(int offsetX, int offsetY) {
+    const int ox = offsetX / kTilesPerBlock, oy = offsetY / kTilesPerBlock;
+    if ((ox == 0 && oy == 0) || !(std::abs(ox) < across_) || !(std::abs(oy) < down_)) return;
+    std::copy(blocks_.begin(), blocks_.end(), scratch_.begin());
+    for (int j = 0; j < down_; ++j) {
+        const int fromRow = ((j + oy) % down_ + down_) % down_;
+        for (int i = 0; i < across_; ++i) {
+            const int fromColumn = ((i + ox) % across_ + across_) % across_;
+            blocks_[size_t(j) * across_ + i] = scratch_[size_t(fromRow) * across_ + fromColumn];
+        }
+    }
+}
+
+void TTilesBuffer::draw(int x, int y) {
+    TPanelInterface* panel = currentDrawingPanel();
+    uint32_t statistics = 0;
+    if (!panel || !currentLocalPlayerStatisticsMask(statistics) || !(statistics & kShowTiles)) return;
+    float red, green, blue, alpha;
+    int mode;
+    getColorEffect(red, green, blue, alpha, mode);
+    if (!(alpha > 0)) return;
+    PROFILE_SECTION("Draw_Tiles");
+    const bool drawOpaque = opaque_ && mode == 1 && red == 1 && green == 1 && blue == 1 && alpha == 1;
+    auto* software = dynamic_cast<TDrawingPanelPort*>(panel);
+    int screenWidth = 0, screenHeight = 0;
+    screenSize(screenWidth, screenHeight);
+    for (int by = 0; by < down_; ++by) {
+        const int64_t cornerY = int64_t(y) + int64_t(kBlock) * by;
+        if (!(cornerY > -kBlock && cornerY < screenHeight)) continue;
+        for (int bx = 0; bx < across_; ++bx) {
+            const int64_t cornerX = int64_t(x) + int64_t(kBlock) * bx;
+            if (!(cornerX > -kBlock && cornerX < screenWidth)) continue;
+            Block& block = *blocks_[size_t(by) * across_ + bx];
+            if (block.blackTiles == kAllBlack) {
+                pushColorEffect(ColorF{0, 0, 0, alpha}, 1);
+                panel->drawRectangle(double(cornerX), double(cornerY), kBlock, kBlock, true);
+                popColorTransform();
+                continue;
+            }
+            TPixelBuffer* buffer = getBlockTexture(block);
+            if (!buffer || (!buffer->pixels && !buffer->hasTexture())) continue;
+            if (!software) {
+                panel->drawTextureStretched(buffer, double(cornerX), double(cornerY), kBlock, kBlock, 0, 0, kBlock,
+                                            kBlock);
+            } else if (buffer->pixels) {
+                software->blitPixels(double(cornerX), double(cornerY), kBlock, kBlock, buffer->pixels,
+                                     buffer->pixelType, buffer->getPitch(), 0, 0, kBlock, kBlock, nullptr,
+                                     !drawOpaque, kBlock, kBlock);
+            }
+        }
+    }
+}
