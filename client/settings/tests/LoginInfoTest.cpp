@@ -203,6 +203,17 @@ TEST_F(LoginInfo, APasswordTooLongToStoreIsKeptForTheRunAndItsEntriesRemoved) {
     EXPECT_EQ(bytes(loginInfo_getPassword()), "");
 }
 
+// Account names come from the user and from servers: names the registry cannot hold as a key are
+// refused there with a line that names neither key nor password.
+TEST_F(LoginInfo, AccountsTheRegistryRefusesStoreNothingUnderThem) {
+    for (const char* name : {"a=b", "line\nbreak"}) {
+        loginInfo_selectAccount(name);
+        loginInfo_setPassword(password("refused-pw"));
+        EXPECT_EQ(bytes(loginInfo_getPassword()), "refused-pw");
+        EXPECT_EQ(registry(std::string(name) + ":pass"), "");
+    }
+}
+
 TEST_F(LoginInfo, TheRegistryStaysPrivate) {
     loginInfo_selectAccount("Bob");
     loginInfo_setPassword(password("private-pw"));
