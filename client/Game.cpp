@@ -220,7 +220,7 @@ void Game_Timer(TGame* game) {
     updateScriptCpuTopList();
     FileNameCache_Save(false, false);
     saveURLCache(false, false);
-    session_step::loginInfo_renewBuffers();
+    loginInfo_renewBuffers();
     rollStatistics();
 }
 

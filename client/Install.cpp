@@ -47,12 +47,13 @@ void installClient() {
     client.requestQuit = quitFromMainWindow;
     client.screenSize = [] { return Point2I{getScreenWidth(), getScreenHeight()}; };
 
-    // The session steps of the options file and the login data, which live in client/settings.
+    // The session steps of the options file and the login data, which live in client/settings
+    // under names of their own (the step forwarders of client/hooks.h carry the step names).
     SessionSteps& steps = sessionSteps();
-    steps.loadGameConfig = ::loadGameConfig;
-    steps.loginInfo_load = ::loginInfo_load;
-    steps.loginInfo_renewBuffers = ::loginInfo_renewBuffers;
-    steps.loginInfo_getNickname = ::loginInfo_getNickname;
+    steps.loadGameConfig = readGameConfig;
+    steps.loginInfo_load = loadLoginInfo;
+    steps.loginInfo_renewBuffers = renewLoginInfoBuffers;
+    steps.loginInfo_getNickname = loginNickname;
 
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
 }

@@ -121,18 +121,18 @@ bool sessionInit(const TString& path) {
     for (int i = 0; i < 3; ++i) loginHosts[i] = servers.hosts[i];
     loginPort = servers.port;
 
-    session_step::initControlBindings();
-    session_step::loadGameConfig();
+    initControlBindings();
+    loadGameConfig();
     scanFolderStructure();
     loadURLCache();
     createLocalPlayer();
-    session_step::loginInfo_load();
+    loginInfo_load();
     loadLanguage();
     host_setWindowMode(options.windowMode);
     host_setFullScreenMode(options.fullScreenMode);
     if (TKelnoVar* player = localPlayer()) {
         setPlayerLanguage(player, currentLanguage);
-        setNick(player, session_step::loginInfo_getNickname());
+        setNick(player, loginInfo_getNickname());
     }
     sessionInitialised = true;
     return true;

@@ -22,8 +22,6 @@ SessionSteps& sessionSteps() {
     return steps;
 }
 
-namespace session_step {
-
 void initControlBindings() {
     if (steps.initControlBindings) steps.initControlBindings();
 }
@@ -43,8 +41,6 @@ void loginInfo_renewBuffers() {
 TString loginInfo_getNickname() {
     return steps.loginInfo_getNickname ? steps.loginInfo_getNickname() : TString();
 }
-
-}  // namespace session_step
 
 void loadLanguage() {
     if (steps.loadLanguage) steps.loadLanguage();
@@ -304,8 +300,16 @@ int canvasChildCount(GuiCanvas* canvas) {
     return canvas && guiCore.canvasChildCount ? guiCore.canvasChildCount(canvas) : 0;
 }
 
+void processCanvasTimer(GuiCanvas* canvas) {
+    if (canvas && guiCore.processTimer) guiCore.processTimer(canvas);
+}
+
 void deleteCanvas(GuiCanvas* canvas) {
     if (canvas && guiCore.deleteCanvas) guiCore.deleteCanvas(canvas);
+}
+
+void renderCanvasFrame(GuiCanvas* canvas) {
+    if (canvas && guiCore.renderFrame) guiCore.renderFrame(canvas);
 }
 
 void checkCanvasFreeResources(GuiCanvas* canvas) {

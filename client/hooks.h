@@ -72,15 +72,11 @@ struct SessionSteps {
 
 SessionSteps& sessionSteps();
 
-// The steps that client/settings provides carry the names of its own functions, which the client
-// can also call directly; their forwarders live in a namespace of their own.
-namespace session_step {
 void initControlBindings();
 void loadGameConfig();
 void loginInfo_load();
 void loginInfo_renewBuffers();
 TString loginInfo_getNickname();
-}  // namespace session_step
 void loadLanguage();
 void loadURLCache();
 void saveURLCache(bool force, bool now);
@@ -255,9 +251,7 @@ TString playerAccountName(TKelnoVar* player);
 bool playerViewArea(TKelnoVar* player, RectI& viewArea);
 
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
-// Until it lands there is no canvas: frames run the scripts and timers and draw nothing. A
-// canvas's per-frame step and its drawing are GuiHooks::processTimer and renderFrame
-// (graphics/hooks.h).
+// Until it lands there is no canvas: frames run the scripts and timers and draw nothing.
 
 struct GuiCoreHooks {
     // The main canvas (the first one created); null before the first GUI. Default: null.
@@ -269,8 +263,12 @@ struct GuiCoreHooks {
     GuiCanvas* (*canvasAt)(int index) = nullptr;
     // Number of child controls of a canvas. Default: 0.
     int (*canvasChildCount)(GuiCanvas* canvas) = nullptr;
+    // The canvas's per-frame step (the main canvas's runs Game_Timer). Default: nothing.
+    void (*processTimer)(GuiCanvas* canvas) = nullptr;
     // Deletes a canvas; it leaves the canvas list. Default: nothing.
     void (*deleteCanvas)(GuiCanvas* canvas) = nullptr;
+    // Draws a canvas. Default: nothing.
+    void (*renderFrame)(GuiCanvas* canvas) = nullptr;
     // Every control of the canvas releases what it no longer needs. Default: nothing.
     void (*checkFreeResources)(GuiCanvas* canvas) = nullptr;
 };
@@ -282,7 +280,9 @@ bool mainCanvasDirtyRegionEmpty();
 int canvasCount();
 GuiCanvas* canvasAt(int index);
 int canvasChildCount(GuiCanvas* canvas);
+void processCanvasTimer(GuiCanvas* canvas);
 void deleteCanvas(GuiCanvas* canvas);
+void renderCanvasFrame(GuiCanvas* canvas);
 void checkCanvasFreeResources(GuiCanvas* canvas);
 
 // --- display objects (installDisplay) --------------------------------------------------------

@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetClientOptions();
     removeAllControlBindings();
     initControlBindings();
-    loadGameConfig();
+    readGameConfig();
     if (!writeGameConfig()) fuzz_support::fail("first save failed", "");
     const std::string first = savedFile(path);
-    loadGameConfig();
+    readGameConfig();
     if (!writeGameConfig()) fuzz_support::fail("second save failed", "");
     const std::string second = savedFile(path);
     if (first != second) fuzz_support::fail("two saves differ", first + "\n----\n" + second);

@@ -15,7 +15,7 @@
 namespace {
 
 TNativeValue getEditNickName(std::span<const TNativeValue>) {
-    return TNativeValue::ofText(loginInfo_getNickname());
+    return TNativeValue::ofText(loginNickname());
 }
 
 TNativeValue getEditAccountNames(std::span<const TNativeValue>) {
@@ -25,22 +25,22 @@ TNativeValue getEditAccountNames(std::span<const TNativeValue>) {
 
 TNativeValue setNickName(std::span<const TNativeValue> args) {
     const TString nickname = args.empty() ? TString() : args[0].asText();
-    loginInfo_setNickname(nickname);
+    setLoginNickname(nickname);
     if (TKelnoVar* player = localPlayerObject()) setPlayerNickname(player, nickname);
     return {};
 }
 
 TNativeValue setAccountName(std::span<const TNativeValue> args) {
-    loginInfo_selectAccount(args.empty() ? TString() : args[0].asText());
+    selectLoginAccount(args.empty() ? TString() : args[0].asText());
     return {};
 }
 
 TNativeValue getLoginAccountName(std::span<const TNativeValue>) {
-    return TNativeValue::ofText(hasClientConnection() ? clientAccountName() : loginInfo_getAccountName());
+    return TNativeValue::ofText(hasClientConnection() ? clientAccountName() : loginAccountName());
 }
 
 TNativeValue setPassWord(std::span<const TNativeValue> args) {
-    loginInfo_setPassword(args.empty() ? TString() : args[0].asText());
+    setLoginPassword(args.empty() ? TString() : args[0].asText());
     return {};
 }
 

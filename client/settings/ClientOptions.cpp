@@ -119,7 +119,7 @@ TString olderGameConfigPath() {
     return getUserFolder() + "kelno4config.txt";
 }
 
-void loadGameConfig() {
+void readGameConfig() {
     TString path = gameConfigPath();
     if (!isRegularFile(path)) {
         path = olderGameConfigPath();
@@ -127,10 +127,10 @@ void loadGameConfig() {
     }
     TStringList lines;
     lines.loadFromFile(path);
-    loadGameConfigLines(lines);
+    readGameConfigLines(lines);
 }
 
-void loadGameConfigLines(const TStringList& lines) {
+void readGameConfigLines(const TStringList& lines) {
     ClientOptions& o = clientOptions();
     loadControlBindings(&lines);
 

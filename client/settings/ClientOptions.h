@@ -85,10 +85,10 @@ TString olderGameConfigPath();
 // Reads "game_config.txt" (else "kelno4config.txt") into the options and the key bindings; with
 // neither file every option keeps its value. Any bytes load: each value converts by its type's
 // rule (a number that cannot be read gives -1).
-void loadGameConfig();
+void readGameConfig();
 // Loads the options and bindings from the lines of an options file (the reader's second half,
 // also used by the fuzz target).
-void loadGameConfigLines(const TStringList& lines);
+void readGameConfigLines(const TStringList& lines);
 // Writes the options into "game_config.txt", keeping the lines of keys it does not know in their
 // places, then deletes an older "kelno4config.txt" once the new file is written. Nothing is
 // written by the setup program. False when nothing was written (the writer logs a failure).

@@ -83,22 +83,22 @@ void removeStoredPassword(const TString& account) {
 
 }  // namespace
 
-TString loginInfo_getNickname() {
+TString loginNickname() {
     const std::unique_ptr<LoginRecord>& holder = recordHolder();
     return holder ? unscrambleName(holder->nickname) : TString();
 }
 
-TString loginInfo_getAccountName() {
+TString loginAccountName() {
     const std::unique_ptr<LoginRecord>& holder = recordHolder();
     return holder ? unscrambleName(holder->accountName) : TString();
 }
 
-TString loginInfo_getPassword() {
+TString loginPassword() {
     const std::unique_ptr<LoginRecord>& holder = recordHolder();
     return holder ? unscrambleName(holder->password) : TString();
 }
 
-void loginInfo_load() {
+void loadLoginInfo() {
     LoginRecord& r = record();
     TString nickname = getRegistryValue("nickname");
     if (nickname.isEmpty()) nickname = "iPhone player";
@@ -115,17 +115,17 @@ void loginInfo_load() {
     r.password = scrambleName(stored.isEmpty() ? TString() : unscramblePassword(stored));
 }
 
-void loginInfo_setNickname(const TString& nickname) {
+void setLoginNickname(const TString& nickname) {
     record().nickname = scrambleName(nickname);
     setRegistryValue("nickname", nickname);
 }
 
-void loginInfo_setAccountName(const TString& account) {
+void setLoginAccountName(const TString& account) {
     record().accountName = scrambleName(account);
 }
 
-void loginInfo_selectAccount(const TString& account) {
-    loginInfo_setAccountName(account);
+void selectLoginAccount(const TString& account) {
+    setLoginAccountName(account);
     if (TKelnoVar* player = localPlayerObject()) setPlayerAccountName(player, account);
     if (isGuestOrCookieName(account)) return;
     bool hasComma = false;
@@ -139,10 +139,10 @@ void loginInfo_selectAccount(const TString& account) {
     setRegistryValue("accountname", joinAccounts());
 }
 
-void loginInfo_setPassword(const TString& password) {
+void setLoginPassword(const TString& password) {
     record().password = scrambleName(password);
     if (clientOptions().dontSavePasswords) return;
-    const TString account = loginInfo_getAccountName();
+    const TString account = loginAccountName();
     if (isGuestOrCookieName(account)) return;
     if (password.length() > maxStoredPasswordLength) {
         // It would read back cut short, a wrong password next run; an older stored one must not
@@ -154,7 +154,7 @@ void loginInfo_setPassword(const TString& password) {
     storePassword(account, password);
 }
 
-void loginInfo_renewBuffers() {
+void renewLoginInfoBuffers() {
     std::unique_ptr<LoginRecord>& holder = recordHolder();
     if (!holder) return;
     for (TString* field : {&holder->nickname, &holder->accountName, &holder->password}) {
@@ -164,7 +164,7 @@ void loginInfo_renewBuffers() {
     }
 }
 
-TString loginInfo_heldText(int field) {
+TString loginInfoHeldText(int field) {
     const std::unique_ptr<LoginRecord>& holder = recordHolder();
     if (!holder) return TString();
     switch (field) {
@@ -183,7 +183,7 @@ const TStringList& recentAccountNames() {
     return recentList();
 }
 
-void loginInfo_reset() {
+void resetLoginInfo() {
     recordHolder().reset();
     recentList().clear();
 }

@@ -18,34 +18,34 @@
 class TStringList;
 
 // The plain texts of the record; empty while no record exists.
-TString loginInfo_getNickname();
-TString loginInfo_getAccountName();
-TString loginInfo_getPassword();
+TString loginNickname();
+TString loginAccountName();
+TString loginPassword();
 
 // Fills the record from ".registry": the nickname ("iPhone player" when none is stored), the
 // recent accounts, the first of them as the account, and that account's own stored password
 // (empty when nothing is stored for it; "###" when what is stored is damaged).
-void loginInfo_load();
+void loadLoginInfo();
 // Sets the nickname and stores it.
-void loginInfo_setNickname(const TString& nickname);
+void setLoginNickname(const TString& nickname);
 // Sets the account name in the record only.
-void loginInfo_setAccountName(const TString& account);
+void setLoginAccountName(const TString& account);
 // Sets the account name, gives it to the local player and, unless it is a guest or cookie name,
 // puts it at the front of the recent accounts (at most five) and stores the list.
-void loginInfo_selectAccount(const TString& account);
+void selectLoginAccount(const TString& account);
 // Sets the password and stores it under the account unless that is forbidden (guest or cookie
 // account, dontSavePasswords). A password over 23 bytes is kept for the run but not stored: it
 // could not be read back whole, and the account's stored entries are removed.
-void loginInfo_setPassword(const TString& password);
+void setLoginPassword(const TString& password);
 // Moves each text of the record to a freshly allocated buffer with the same value.
-void loginInfo_renewBuffers();
+void renewLoginInfoBuffers();
 // The account names last selected, most recent first.
 const TStringList& recentAccountNames();
 // The held (scrambled) form of field 0 nickname, 1 account name, 2 password; empty without a
 // record. For tests of the in-memory form.
-TString loginInfo_heldText(int field);
+TString loginInfoHeldText(int field);
 // Forgets the record and the recent accounts (tests: a new run).
-void loginInfo_reset();
+void resetLoginInfo();
 
 // True for "guest", names beginning with "guest_", and "cookie", in any letter case.
 bool isGuestOrCookieName(const TString& account);

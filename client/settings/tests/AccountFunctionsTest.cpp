@@ -51,7 +51,7 @@ protected:
 
 TEST_F(AccountFunctions, SetNickNameStoresItAndGivesItToTheLocalPlayer) {
     call("Zerazuzev_setNickName", "Kay");
-    EXPECT_EQ(bytes(loginInfo_getNickname()), "Kay");
+    EXPECT_EQ(bytes(loginNickname()), "Kay");
     EXPECT_TRUE(calls.empty());  // no local player yet
 
     world.setLocalPlayer(world.addPlayer("me"));
@@ -66,7 +66,7 @@ TEST_F(AccountFunctions, AccountNamesAndPasswordsGoToTheLoginRecord) {
     call("Zerazuzev_setAccountName", "Ann");
     call("Zerazuzev_setAccountName", "Bob");
     call("Zerazuzev_setPassWord", bytes(password("pw-from-script")));
-    EXPECT_EQ(bytes(loginInfo_getPassword()), "pw-from-script");
+    EXPECT_EQ(bytes(loginPassword()), "pw-from-script");
 
     const Cell* cell = result("mark\ncallf \"Zerazuzev_getEditAccountNames\"\nret");
     ASSERT_EQ(cell->kind, Cell::kindObject);
@@ -78,7 +78,7 @@ TEST_F(AccountFunctions, AccountNamesAndPasswordsGoToTheLoginRecord) {
 }
 
 TEST_F(AccountFunctions, TheLoginAccountIsTheConnectionsWhileThereIsOne) {
-    loginInfo_setAccountName("Bob");
+    setLoginAccountName("Bob");
     EXPECT_EQ(bytes(result("mark\ncallf \"getLoginAccountName\"\nret")->text), "Bob");
     connected = true;
     EXPECT_EQ(bytes(result("mark\ncallf \"getLoginAccountName\"\nret")->text), "connected-account");

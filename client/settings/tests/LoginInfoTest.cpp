@@ -38,9 +38,9 @@ protected:
 
     // A fresh run: the record and the key are gone, ".registry" stays.
     void newRun() {
-        loginInfo_reset();
+        resetLoginInfo();
         setPasswordStoreKey(TString());
-        loginInfo_load();
+        loadLoginInfo();
     }
 
     static inline LoginInfo* active_ = nullptr;
@@ -49,31 +49,31 @@ protected:
 };
 
 TEST_F(LoginInfo, WithoutARegistryTheRecordHasItsDefaults) {
-    loginInfo_load();
-    EXPECT_EQ(bytes(loginInfo_getNickname()), "iPhone player");
-    EXPECT_EQ(bytes(loginInfo_getAccountName()), "");
-    EXPECT_EQ(bytes(loginInfo_getPassword()), "");
+    loadLoginInfo();
+    EXPECT_EQ(bytes(loginNickname()), "iPhone player");
+    EXPECT_EQ(bytes(loginAccountName()), "");
+    EXPECT_EQ(bytes(loginPassword()), "");
     EXPECT_TRUE(recent().empty());
 }
 
 TEST_F(LoginInfo, SelectedAccountsKeepTheFiveMostRecentFirst) {
-    for (const char* name : {"A", "B", "C", "D", "E", "F"}) loginInfo_selectAccount(name);
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) selectLoginAccount(name);
     EXPECT_EQ(recent(), (std::vector<std::string>{"F", "E", "D", "C", "B"}));
-    loginInfo_selectAccount("C");
+    selectLoginAccount("C");
     EXPECT_EQ(recent(), (std::vector<std::string>{"C", "F", "E", "D", "B"}));
     EXPECT_EQ(registry("accountname"), "C,F,E,D,B");
 
     newRun();
     EXPECT_EQ(recent(), (std::vector<std::string>{"C", "F", "E", "D", "B"}));
-    EXPECT_EQ(bytes(loginInfo_getAccountName()), "C");
+    EXPECT_EQ(bytes(loginAccountName()), "C");
 }
 
 TEST_F(LoginInfo, GuestAndCookieNamesAreNeverRemembered) {
     world.setLocalPlayer(world.addPlayer("me"));
-    loginInfo_selectAccount("Bob");
+    selectLoginAccount("Bob");
     for (const char* name : {"guest", "Guest_12", "COOKIE"}) {
-        loginInfo_selectAccount(name);
-        EXPECT_EQ(bytes(loginInfo_getAccountName()), name);
+        selectLoginAccount(name);
+        EXPECT_EQ(bytes(loginAccountName()), name);
         EXPECT_EQ(playerAccounts.back(), name);
     }
     EXPECT_EQ(recent(), (std::vector<std::string>{"Bob"}));
@@ -81,39 +81,39 @@ TEST_F(LoginInfo, GuestAndCookieNamesAreNeverRemembered) {
 }
 
 TEST_F(LoginInfo, NamesWithQuotesAndBackslashesComeBackWholeAndCommasStayOut) {
-    loginInfo_selectAccount("plain name_1");
-    loginInfo_selectAccount("O'Neil \"Q\" a\\b");
-    loginInfo_selectAccount("one,two");
-    EXPECT_EQ(bytes(loginInfo_getAccountName()), "one,two");
+    selectLoginAccount("plain name_1");
+    selectLoginAccount("O'Neil \"Q\" a\\b");
+    selectLoginAccount("one,two");
+    EXPECT_EQ(bytes(loginAccountName()), "one,two");
     newRun();
     EXPECT_EQ(recent(), (std::vector<std::string>{"O'Neil \"Q\" a\\b", "plain name_1"}));
 }
 
 TEST_F(LoginInfo, FieldsAreHeldScrambledAndRenewedIntoNewBuffers) {
-    loginInfo_setNickname("Kay");
-    loginInfo_setAccountName("Bob");
-    loginInfo_setPassword(password("secret1"));
+    setLoginNickname("Kay");
+    setLoginAccountName("Bob");
+    setLoginPassword(password("secret1"));
     const std::string plain[] = {"Kay", "Bob", "secret1"};
     TString before[3];
     for (int field = 0; field < 3; ++field) {
-        before[field] = loginInfo_heldText(field);
+        before[field] = loginInfoHeldText(field);
         EXPECT_NE(bytes(before[field]), plain[field]);
         EXPECT_EQ(bytes(unscrambleName(before[field])), plain[field]);
     }
-    loginInfo_renewBuffers();
+    renewLoginInfoBuffers();
     for (int field = 0; field < 3; ++field) {
-        const TString after = loginInfo_heldText(field);
+        const TString after = loginInfoHeldText(field);
         EXPECT_FALSE(after.sharesBufferWith(before[field])) << field;
         EXPECT_EQ(bytes(after), bytes(before[field]));
     }
-    EXPECT_EQ(bytes(loginInfo_getNickname()), "Kay");
-    EXPECT_EQ(bytes(loginInfo_getAccountName()), "Bob");
-    EXPECT_EQ(bytes(loginInfo_getPassword()), "secret1");
+    EXPECT_EQ(bytes(loginNickname()), "Kay");
+    EXPECT_EQ(bytes(loginAccountName()), "Bob");
+    EXPECT_EQ(bytes(loginPassword()), "secret1");
 }
 
 TEST_F(LoginInfo, TheStoredFormIsOneAndFortyEightCharactersUnderBothKeys) {
-    loginInfo_selectAccount("Bob");
-    loginInfo_setPassword(password("hunter2"));
+    selectLoginAccount("Bob");
+    setLoginPassword(password("hunter2"));
     const std::string stored = registry("Bob:pass");
     secret(str(stored));
     ASSERT_EQ(stored.size(), 49u);
@@ -124,7 +124,7 @@ TEST_F(LoginInfo, TheStoredFormIsOneAndFortyEightCharactersUnderBothKeys) {
     }
     EXPECT_EQ(registry("password"), stored);
 
-    loginInfo_setPassword(password("hunter2"));
+    setLoginPassword(password("hunter2"));
     const std::string again = registry("Bob:pass");
     secret(str(again));
     EXPECT_NE(again, stored);
@@ -132,31 +132,31 @@ TEST_F(LoginInfo, TheStoredFormIsOneAndFortyEightCharactersUnderBothKeys) {
     EXPECT_EQ(bytes(unscramblePassword(str(again))), "hunter2");
 
     newRun();
-    EXPECT_EQ(bytes(loginInfo_getPassword()), "hunter2");
+    EXPECT_EQ(bytes(loginPassword()), "hunter2");
 }
 
 TEST_F(LoginInfo, GuestAccountsAndTheOptionKeepPasswordsInTheRecordOnly) {
-    loginInfo_setAccountName("Guest_12");
-    loginInfo_setPassword(password("guestpw"));
-    EXPECT_EQ(bytes(loginInfo_getPassword()), "guestpw");
+    setLoginAccountName("Guest_12");
+    setLoginPassword(password("guestpw"));
+    EXPECT_EQ(bytes(loginPassword()), "guestpw");
     EXPECT_EQ(registry("password"), "");
     EXPECT_EQ(registry("Guest_12:pass"), "");
 
-    loginInfo_setAccountName("Bob");
+    setLoginAccountName("Bob");
     clientOptions().dontSavePasswords = true;
-    loginInfo_setPassword(password("bobpw"));
-    EXPECT_EQ(bytes(loginInfo_getPassword()), "bobpw");
+    setLoginPassword(password("bobpw"));
+    EXPECT_EQ(bytes(loginPassword()), "bobpw");
     EXPECT_EQ(registry("Bob:pass"), "");
     EXPECT_FALSE(userFileExists(".registry"));
 }
 
 TEST_F(LoginInfo, StoredValuesReadBackByTheirRules) {
     // An empty password is stored and reads back empty.
-    loginInfo_selectAccount("Bob");
-    loginInfo_setPassword(TString());
+    selectLoginAccount("Bob");
+    setLoginPassword(TString());
     EXPECT_EQ(registry("Bob:pass").size(), 49u);
     newRun();
-    EXPECT_EQ(bytes(loginInfo_getPassword()), "");
+    EXPECT_EQ(bytes(loginPassword()), "");
 
     // 48 characters without the leading "1": damaged.
     const std::string whole = bytes(scramblePassword(password("abc123")));
@@ -164,68 +164,68 @@ TEST_F(LoginInfo, StoredValuesReadBackByTheirRules) {
     EXPECT_EQ(bytes(unscramblePassword(str(whole.substr(1)))), "###");
     ASSERT_TRUE(setRegistryValue("Bob:pass", str(whole.substr(1))));
     newRun();
-    EXPECT_EQ(bytes(loginInfo_getPassword()), "###");
+    EXPECT_EQ(bytes(loginPassword()), "###");
 }
 
 TEST_F(LoginInfo, AccountsDifferingInCaseKeepSeparatePasswords) {
-    loginInfo_selectAccount("Bob");
-    loginInfo_setPassword(password("upper-pw"));
-    loginInfo_selectAccount("bob");
-    loginInfo_setPassword(password("lower-pw"));
+    selectLoginAccount("Bob");
+    setLoginPassword(password("upper-pw"));
+    selectLoginAccount("bob");
+    setLoginPassword(password("lower-pw"));
     EXPECT_EQ(bytes(unscramblePassword(getRegistryValue("Bob:pass"))), "upper-pw");
     EXPECT_EQ(bytes(unscramblePassword(getRegistryValue("bob:pass"))), "lower-pw");
 }
 
 TEST_F(LoginInfo, ALoadNeverGivesAnotherAccountsPassword) {
-    loginInfo_selectAccount("A");
-    loginInfo_setPassword(password("a-secret"));
-    loginInfo_selectAccount("B");
+    selectLoginAccount("A");
+    setLoginPassword(password("a-secret"));
+    selectLoginAccount("B");
     newRun();
-    EXPECT_EQ(bytes(loginInfo_getAccountName()), "B");
-    EXPECT_EQ(bytes(loginInfo_getPassword()), "");
+    EXPECT_EQ(bytes(loginAccountName()), "B");
+    EXPECT_EQ(bytes(loginPassword()), "");
 
-    loginInfo_selectAccount("A");
+    selectLoginAccount("A");
     newRun();
-    EXPECT_EQ(bytes(loginInfo_getPassword()), "a-secret");
+    EXPECT_EQ(bytes(loginPassword()), "a-secret");
 }
 
 TEST_F(LoginInfo, APasswordTooLongToStoreIsKeptForTheRunAndItsEntriesRemoved) {
-    loginInfo_selectAccount("Bob");
-    loginInfo_setPassword(password("short-one"));
+    selectLoginAccount("Bob");
+    setLoginPassword(password("short-one"));
     const TString longOne = password("abcdefghijklmnopqrstuvwxyz0123");
     log.clear();
-    loginInfo_setPassword(longOne);
-    EXPECT_EQ(bytes(loginInfo_getPassword()), bytes(longOne));
+    setLoginPassword(longOne);
+    EXPECT_EQ(bytes(loginPassword()), bytes(longOne));
     EXPECT_EQ(registry("Bob:pass"), "");
     EXPECT_EQ(registry("password"), "");
     EXPECT_EQ(log.texts("login").size(), 1u);
     newRun();
-    EXPECT_EQ(bytes(loginInfo_getPassword()), "");
+    EXPECT_EQ(bytes(loginPassword()), "");
 }
 
 // Account names come from the user and from servers: names the registry cannot hold as a key are
 // refused there with a line that names neither key nor password.
 TEST_F(LoginInfo, AccountsTheRegistryRefusesStoreNothingUnderThem) {
     for (const char* name : {"a=b", "line\nbreak"}) {
-        loginInfo_selectAccount(name);
-        loginInfo_setPassword(password("refused-pw"));
-        EXPECT_EQ(bytes(loginInfo_getPassword()), "refused-pw");
+        selectLoginAccount(name);
+        setLoginPassword(password("refused-pw"));
+        EXPECT_EQ(bytes(loginPassword()), "refused-pw");
         EXPECT_EQ(registry(std::string(name) + ":pass"), "");
     }
 }
 
 TEST_F(LoginInfo, TheRegistryStaysPrivate) {
-    loginInfo_selectAccount("Bob");
-    loginInfo_setPassword(password("private-pw"));
-    loginInfo_setNickname("Kay");
+    selectLoginAccount("Bob");
+    setLoginPassword(password("private-pw"));
+    setLoginNickname("Kay");
     struct stat info {};
     ASSERT_EQ(stat(user.file(".registry").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(LoginInfo, PasswordsReadBackOnlyUnderTheKeyThatWroteThem) {
-    loginInfo_selectAccount("Bob");
-    loginInfo_setPassword(password("keyed-pw"));
+    selectLoginAccount("Bob");
+    setLoginPassword(password("keyed-pw"));
     const TString stored = getRegistryValue("Bob:pass");
     secret(stored);
 

@@ -104,14 +104,14 @@ TEST_F(OptionsFile, EachFixtureLoadsByTheRulesOfItsKeys) {
         resetClientOptions();
         if (c.before) c.before(clientOptions());
         writeUserFile("game_config.txt", fixture(c.fixture));
-        loadGameConfig();
+        readGameConfig();
         c.check(clientOptions());
     }
 }
 
 TEST_F(OptionsFile, BindingLinesReachTheKeyBindings) {
     writeUserFile("game_config.txt", "keyset_up_key0=W\nmidivolume=9\n");
-    loadGameConfig();
+    readGameConfig();
     ASSERT_NE(findControlBinding(0, 0), nullptr);
     EXPECT_EQ(findControlBinding(0, 0)->keycode, 'W');
     EXPECT_EQ(clientOptions().midiVolume, 9);
@@ -119,7 +119,7 @@ TEST_F(OptionsFile, BindingLinesReachTheKeyBindings) {
 
 TEST_F(OptionsFile, WithNeitherFileNothingChanges) {
     clientOptions().fixedPort = true;
-    loadGameConfig();
+    readGameConfig();
     EXPECT_EQ(clientOptions().fixedUdpPort, 14899);
     EXPECT_TRUE(clientOptions().fixedPort);
 }
@@ -127,7 +127,7 @@ TEST_F(OptionsFile, WithNeitherFileNothingChanges) {
 TEST_F(OptionsFile, TheLoaderStoresWithoutRunningSetters) {
     soundTable->startMicrophone = [] { FAIL() << "the microphone was started"; };
     writeUserFile("game_config.txt", "microon=true\nnoudp=true\nwindowmode=1024 x 768\n");
-    loadGameConfig();
+    readGameConfig();
     EXPECT_TRUE(clientOptions().microOn);
     EXPECT_TRUE(clientOptions().noUdp);
     EXPECT_EQ(bytes(clientOptions().windowMode), "1024 x 768");
@@ -135,7 +135,7 @@ TEST_F(OptionsFile, TheLoaderStoresWithoutRunningSetters) {
 
 TEST_F(OptionsFile, SavingTwiceGivesTheSameBytesAndKeepsUnknownLinesInPlace) {
     writeUserFile("game_config.txt", fixture("unknown_lines.txt"));
-    loadGameConfig();
+    readGameConfig();
     ASSERT_TRUE(writeGameConfig());
     const std::string first = saved();
     ASSERT_TRUE(writeGameConfig());
@@ -166,10 +166,10 @@ TEST_F(OptionsFile, HostileFilesLoadAndSaveStably) {
         SCOPED_TRACE(testing::PrintToString(file));
         resetClientOptions();
         writeUserFile("game_config.txt", file);
-        loadGameConfig();
+        readGameConfig();
         ASSERT_TRUE(writeGameConfig());
         const std::string first = saved();
-        loadGameConfig();
+        readGameConfig();
         ASSERT_TRUE(writeGameConfig());
         EXPECT_EQ(saved(), first);
     }
@@ -198,7 +198,7 @@ TEST_F(OptionsFile, NumbersFlagsAndEmptyTextsAreWrittenByTheirRules) {
     EXPECT_EQ(savedValue("fontsize"), "24");
 
     resetClientOptions();
-    loadGameConfig();
+    readGameConfig();
     EXPECT_EQ(bytes(clientOptions().screenShotFormat), "PNG");
     EXPECT_EQ(clientOptions().fogDistance, 0.25f);
     EXPECT_FALSE(clientOptions().microActivateByVolume);
@@ -210,7 +210,7 @@ TEST_F(OptionsFile, OptionsOnlyTheWriterKnewSurviveARun) {
     o.mouseSensitivity = 2.5f;
     ASSERT_TRUE(writeGameConfig());
     resetClientOptions();
-    loadGameConfig();
+    readGameConfig();
     EXPECT_TRUE(o.automapping);
     EXPECT_TRUE(o.weatherEffectsEnabled);
     EXPECT_TRUE(o.particleEffectsEnabled);
@@ -226,7 +226,7 @@ TEST_F(OptionsFile, TheSetupProgramWritesNothing) {
 
 TEST_F(OptionsFile, TheOlderFileLoadsAndIsDeletedOnlyAfterASuccessfulSave) {
     writeUserFile("kelno4config.txt", fixture("older_name.txt"));
-    loadGameConfig();
+    readGameConfig();
     EXPECT_EQ(clientOptions().midiVolume, 12);
     EXPECT_EQ(bytes(clientOptions().windowMode), "1280x720");
 

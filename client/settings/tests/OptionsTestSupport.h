@@ -31,7 +31,7 @@ public:
     SettingsEnvironment() : previousBase_(getBaseFolder()), previousUser_(getUserFolder()) {
         setDataFolders(str(data.path()), str(user.path()));
         resetClientOptions();
-        loginInfo_reset();
+        resetLoginInfo();
         setPasswordStoreKey(TString());
         cacheFileNames() = false;
         removeAllControlBindings();
@@ -40,7 +40,7 @@ public:
     virtual ~SettingsEnvironment() {
         removeAllControlBindings();
         cacheFileNames() = false;
-        loginInfo_reset();
+        resetLoginInfo();
         setPasswordStoreKey(TString());
         resetClientOptions();
         setDataFolders(previousBase_, previousUser_);
