@@ -1,17 +1,22 @@
-#include "client/Frame.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/hooks.h"
+#include "client/Frame.h"
 #include "client/Game.h"
+#include "client/Host.h"
 #include "client/Session.h"
 #include "client/hooks.h"
 #include "client/tests/ClientTestSupport.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/TFont.h"
+#include "graphics/TPanelInterface.h"
+#include "graphics/TWindow.h"
 #include "graphics/hooks.h"
 #include "script/TScriptUniverse.h"
+#include "testing/graphics/GlesFixture.h"
 
 namespace {
 
@@ -90,8 +95,8 @@ TEST_F(Frames, ChildlessSecondaryCanvasesAreDeletedTheMainCanvasStays) {
     addCanvas("busy", 2);
     addCanvas("empty2", 0);
     runCanvasTimers();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"deleteCanvas empty2", "processTimer busy", "deleteCanvas empty1",
-                                                 "processTimer main"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"deleteCanvas empty2", "processTimer busy",
+                                                 "deleteCanvas empty1", "processTimer main"}));
     ASSERT_EQ(client_test::canvases().size(), 2u);
     EXPECT_EQ(client_test::canvases()[0]->name, "main");
     EXPECT_EQ(client_test::canvases()[1]->name, "busy");
@@ -106,7 +111,9 @@ TEST_F(Frames, ACanvasStepThatDeletesOthersDoesNotDerailTheWalk) {
     graphicsGui_->processTimer = [](void* canvas) {
         auto* fake = static_cast<client_test::FakeCanvas*>(canvas);
         client_test::record("processTimer " + fake->name);
-        if (fake->name == "c") client_test::canvases().erase(client_test::canvases().begin() + 1, client_test::canvases().begin() + 3);
+        if (fake->name == "c")
+            client_test::canvases().erase(client_test::canvases().begin() + 1,
+                                          client_test::canvases().begin() + 3);
     };
     runCanvasTimers();
     EXPECT_EQ(calls(), (std::vector<std::string>{"processTimer c", "processTimer main"}));
@@ -138,20 +145,42 @@ TEST_F(Frames, FreeingEveryResourceEmptiesImagesFontsThenSounds) {
     EXPECT_EQ(graphicsHooks().freeAllResources, &freeCachedResources);
 }
 
-TEST_F(Frames, TwoHundredFramesAfterTheStart) {
+// The whole start on temporary folders, then 200 frames of the shell on the headless main window:
+// every fourth frame has nothing to redraw; the others draw the world view's statistics line
+// into the GL screen panel.
+TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
+    ASSERT_TRUE(testing_support::GlesContext::shared().ok())
+        << testing_support::GlesContext::shared().failure();
+    const SystemFontLookup savedLookup = systemFontLookup;
+    systemFontLookup = [](const TString&, const TString&) {
+        return TString("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    };
     ASSERT_TRUE(clientStart("/opt/kelno/kelno"));
+    ASSERT_TRUE(createMainWindow());
+    EXPECT_EQ(getScreenWidth(), 480);
+    EXPECT_EQ(getScreenHeight(), 320);
+
     client_test::mainFakeCanvas = addCanvas("main", 1);
     graphicsGui_->processTimer = [](void*) {
         if (currentGame) Game_Timer(currentGame);
     };
     graphicsGui_->renderFrame = [](void*) {
+        // As a canvas does: its window's panel, clipped to the screen.
+        setCurrentDrawingWindow(nullptr);
+        Draw_Clip(0, 0, getScreenWidth(), getScreenHeight());
         if (currentGame) Game_Draw(currentGame);
     };
     createGame();
+    showBandwidth = true;
     client_test::worldView2D = true;
+    client_test::connection().exists = true;
     calls().clear();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     for (int frame = 0; frame < 200; ++frame) {
         client_test::dirtyRegionEmpty = frame % 4 == 3;
+        client_test::connection().bytesReceived += 60;
+        client_test::connection().bytesSent += 15;
         clock.advance(0.05);
         shellFrame();
     }
@@ -161,6 +190,25 @@ TEST_F(Frames, TwoHundredFramesAfterTheStart) {
     // The world view is awake: the player's timer runs the scripts, not the frame.
     EXPECT_EQ(ticks(), 0);
     EXPECT_EQ(currentFrameTime, clock.absoluteTime());
+    // 20 frames a second, 60 bytes in and 15 out each.
+    EXPECT_EQ(framesPerSecond, 15);
+    EXPECT_EQ(bytesReceivedPerSecond, 1200);
+    EXPECT_EQ(bytesSentPerSecond, 300);
+
+    // The line reached the screen: lit pixels where the game's (330, 260) lies on the device.
+    glFinish();
+    const std::vector<uint16_t> device = testing_support::readFramebuffer565();
+    int lit = 0;
+    for (int gy = 260; gy < 290; ++gy) {
+        for (int gx = 330; gx < 470; ++gx) {
+            if (device[static_cast<size_t>(gx * 320 + (319 - gy))] != 0) ++lit;
+        }
+    }
+    EXPECT_GT(lit, 50);
+
+    delete mainWindow();
+    systemFontLookup = savedLookup;
+    clearFonts();
 }
 
 }  // namespace
