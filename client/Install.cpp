@@ -6,6 +6,7 @@
 #include "base/hooks.h"
 #include "client/Frame.h"
 #include "client/Host.h"
+#include "client/InputRoutingInstall.h"
 #include "client/Session.h"
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
@@ -56,4 +57,6 @@ void installClient() {
     steps.loginInfo_getNickname = loginNickname;
 
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
+
+    installInputRouting();
 }

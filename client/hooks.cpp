@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/TList.h"
+#include "graphics/hooks.h"
 
 namespace {
 
@@ -350,4 +351,220 @@ void updateMusic() {
 
 void updateMicrophoneQuality() {
     if (shell.updateMicrophoneQuality) shell.updateMicrophoneQuality();
+}
+
+// --- input routing ---------------------------------------------------------------------------
+
+void clientSendTriggerAction(double x, double y, const TString& action, const TString& params) {
+    if (auto* hook = clientNetworkHooks().sendTriggerAction) hook(x, y, action, params);
+}
+
+bool serverControlsMovement() {
+    auto* hook = clientNetworkHooks().serverControlsMovement;
+    return hook ? hook() : false;
+}
+
+void tileCornerHeights(int worldX, int worldY, float heights[4]) {
+    if (auto* hook = clientLevelHooks().tileCornerHeights) {
+        hook(worldX, worldY, heights);
+    } else {
+        for (int i = 0; i < 4; ++i) heights[i] = 0;
+    }
+}
+
+bool playerViewPlace(TKelnoVar* player, PlayerViewPlace& place) {
+    auto* hook = localPlayerHooks().viewPlace;
+    return player && hook ? hook(player, place) : false;
+}
+
+bool playerLevelAtTile(TKelnoVar* player, int x, int y) {
+    auto* hook = localPlayerHooks().levelAtTile;
+    return player && hook ? hook(player, x, y) : false;
+}
+
+int playerMenuState(TKelnoVar* player) {
+    auto* hook = localPlayerHooks().menuState;
+    return player && hook ? hook(player) : 0;
+}
+
+int playerMenuPage(TKelnoVar* player) {
+    auto* hook = localPlayerHooks().menuPage;
+    return player && hook ? hook(player) : 0;
+}
+
+void setPlayerMenuState(TKelnoVar* player, int state) {
+    if (auto* hook = localPlayerHooks().setMenuState; player && hook) hook(player, state);
+}
+
+void setPlayerDetailsFlag(TKelnoVar* player, bool on) {
+    if (auto* hook = localPlayerHooks().setDetailsFlag; player && hook) hook(player, on);
+}
+
+void togglePlayerNamesOnMap(TKelnoVar* player) {
+    if (auto* hook = localPlayerHooks().togglePlayerNamesOnMap; player && hook) hook(player);
+}
+
+void showLetterEmoticon(TKelnoVar* player, char letter) {
+    if (auto* hook = localPlayerHooks().showLetterEmoticon; player && hook) hook(player, letter);
+}
+
+void playerTriggerEvent(TKelnoVar* player, int event, const TString& params) {
+    if (auto* hook = localPlayerHooks().triggerEventWithParams; player && hook) hook(player, event, params);
+}
+
+void playerTriggerAction(TKelnoVar* player, double x, double y, const TString& action, const TString& params) {
+    if (auto* hook = localPlayerHooks().triggerAction; player && hook) hook(player, x, y, action, params);
+}
+
+void playerGameAction(TKelnoVar* player, int action) {
+    if (auto* hook = localPlayerHooks().handleGameAction; player && hook) hook(player, action);
+}
+
+bool selectWeaponAt(TKelnoVar* player, int x, int y) {
+    auto* hook = localPlayerHooks().selectWeaponAt;
+    return player && hook ? hook(player, x, y) : false;
+}
+
+void dropSelectedWeapon(TKelnoVar* player) {
+    if (auto* hook = localPlayerHooks().dropSelectedWeapon; player && hook) hook(player);
+}
+
+void navigateWeaponList(TKelnoVar* player, int direction) {
+    if (auto* hook = localPlayerHooks().navigateWeaponList; player && hook) hook(player, direction);
+}
+
+void resizeTileBuffers(TKelnoVar* player) {
+    if (auto* hook = localPlayerHooks().resizeTileBuffers; player && hook) hook(player);
+}
+
+GuiCanvas* canvasForWindow(TWindow* window) {
+    return static_cast<GuiCanvas*>(getCanvasForWindow(window));
+}
+
+bool processCanvasInputEvent(GuiCanvas* canvas, const InputEvent& event) {
+    auto* hook = guiCoreHooks().processInputEvent;
+    return canvas && hook ? hook(canvas, event) : false;
+}
+
+bool canvasCursorVisible(GuiCanvas* canvas) {
+    auto* hook = guiCoreHooks().cursorVisible;
+    return canvas && hook ? hook(canvas) : true;
+}
+
+void setCanvasCursorVisible(GuiCanvas* canvas, bool on) {
+    if (auto* hook = guiCoreHooks().setCursorVisible; canvas && hook) hook(canvas, on);
+}
+
+Point2I canvasPointerPosition(GuiCanvas* canvas, int pointerId) {
+    auto* hook = guiCoreHooks().pointerPosition;
+    return canvas && hook ? hook(canvas, pointerId) : Point2I{};
+}
+
+Point2I canvasExtent(GuiCanvas* canvas) {
+    auto* hook = guiCoreHooks().canvasExtent;
+    return canvas && hook ? hook(canvas) : Point2I{};
+}
+
+void setCanvasBounds(GuiCanvas* canvas, Point2I position, Point2I extent) {
+    if (auto* hook = guiCoreHooks().setCanvasBounds; canvas && hook) hook(canvas, position, extent);
+}
+
+void fitAndRepaint(GuiCanvas* canvas) {
+    if (auto* hook = guiCoreHooks().fitAndRepaint; canvas && hook) hook(canvas);
+}
+
+void resizeModalChildren(GuiCanvas* canvas) {
+    if (auto* hook = guiCoreHooks().resizeModalChildren; canvas && hook) hook(canvas);
+}
+
+void closeFirstWindowControl(GuiCanvas* canvas, bool flag) {
+    if (auto* hook = guiCoreHooks().closeFirstWindowControl; canvas && hook) hook(canvas, flag);
+}
+
+int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) {
+    auto* hook = clientNetworkHooks().findPlayerWithPendingPM;
+    return hook ? hook(players, player) : 1000;
+}
+
+double mapHeightAt(TKelnoVar* player, double x, double y) {
+    auto* hook = clientLevelHooks().mapHeightAt;
+    return player && hook ? hook(player, x, y) : 0.0;
+}
+
+TList* universePlayers() {
+    auto* hook = clientActorHooks().universePlayers;
+    return hook ? hook() : nullptr;
+}
+
+bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) {
+    auto* hook = clientActorHooks().mapPlace;
+    return player && hook ? hook(player, place) : false;
+}
+
+TString playerNickname(TKelnoVar* player) {
+    auto* hook = clientActorHooks().nickname;
+    return player && hook ? hook(player) : TString();
+}
+
+TString takeQueuedChatLine(TKelnoVar* player) {
+    auto* hook = clientActorHooks().takeQueuedChatLine;
+    return player && hook ? hook(player) : TString();
+}
+
+bool playerMapView(TKelnoVar* player, PlayerMapView& map) {
+    auto* hook = localPlayerHooks().mapView;
+    return player && hook ? hook(player, map) : false;
+}
+
+uint32_t playerStatusBits(TKelnoVar* player) {
+    auto* hook = localPlayerHooks().statusBits;
+    return player && hook ? hook(player) : 0;
+}
+
+bool playerNamesOnMap(TKelnoVar* player) {
+    auto* hook = localPlayerHooks().playerNamesOnMap;
+    return player && hook ? hook(player) : false;
+}
+
+void setPlayerMapMessage(TKelnoVar* player, const TString& text) {
+    if (auto* hook = localPlayerHooks().setMapMessage; player && hook) hook(player, text);
+}
+
+void setPlayerChat(TKelnoVar* player, const TString& text, bool send) {
+    if (auto* hook = localPlayerHooks().setChat; player && hook) hook(player, text, send);
+}
+
+void setPlayerChatCounter(TKelnoVar* player, int frames) {
+    if (auto* hook = localPlayerHooks().setChatCounter; player && hook) hook(player, frames);
+}
+
+void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double y) {
+    if (auto* hook = localPlayerHooks().warpOffline; player && hook) hook(player, level, x, y);
+}
+
+void showCanvasHint(GuiCanvas* canvas, const TString& text, int x, int y) {
+    if (auto* hook = guiCoreHooks().showHint; canvas && hook) hook(canvas, text, x, y);
+}
+
+void hideCanvasHint(GuiCanvas* canvas) {
+    if (auto* hook = guiCoreHooks().hideHint; canvas && hook) hook(canvas);
+}
+
+int canvasCursorHeight(GuiCanvas* canvas) {
+    auto* hook = guiCoreHooks().cursorHeight;
+    return canvas && hook ? hook(canvas) : 0;
+}
+
+int profileRestriction() {
+    auto* hook = clientNetworkHooks().profileRestriction;
+    return hook ? hook() : 0;
+}
+
+void playersAroundLevel(TKelnoVar* localPlayer, TList& players) {
+    if (auto* hook = clientActorHooks().playersAroundLevel; localPlayer && hook) hook(localPlayer, players);
+}
+
+bool hiddenWithoutImages(TKelnoVar* player) {
+    auto* hook = clientActorHooks().hiddenWithoutImages;
+    return player && hook ? hook(player) : false;
 }

@@ -20,6 +20,58 @@ class GuiCanvas;
 class TGame;
 class TKelnoVar;
 class TList;
+class TStringList;
+class TWindow;
+struct InputEvent;
+
+// --- records the input-routing slots pass ----------------------------------------------------
+
+// Where a local player's view stands, for the screen-to-level mapping.
+struct PlayerViewPlace {
+    // The level position shown at the view's top-left corner (tiles, relative to the current
+    // level).
+    double scrollX = 0;
+    double scrollY = 0;
+    // The current level's place in the map's grid of levels (in levels).
+    int levelColumn = 0;
+    int levelRow = 0;
+    // Whether the player has a current level, and that level's grid column and row.
+    bool hasLevel = false;
+    int gridColumn = 0;
+    int gridRow = 0;
+};
+
+// The local player's maps as the pointer sees them.
+struct PlayerMapView {
+    // The big map: the menu screen's map page with a map image of positive size; its scroll
+    // (pixels) and whether the map has a height map.
+    bool bigMapShown = false;
+    int scrollX = 0;
+    int scrollY = 0;
+    bool hasHeightMap = false;
+    // The map's grid of levels (columns x rows) and its level names, row by row; the list may be
+    // shorter than the grid (server files). Null: the map has no level list.
+    int columns = 0;
+    int rows = 0;
+    const TStringList* levelNames = nullptr;
+    // The minimap: the level map's size in levels and the minimap image.
+    int minimapColumns = 0;
+    int minimapRows = 0;
+    TString minimapImage;
+};
+
+// Where a remote player stands on the maps.
+struct RemotePlayerMapPlace {
+    // The player's second attribute flag: not shown on maps.
+    bool hiddenOnMap = false;
+    // Positions in map tiles (x negative: not known).
+    Point2I bigMap{-1, -1};
+    Point2I minimap{-1, -1};
+    // Whether the player is on the local player's big map, and its world position (tiles).
+    bool onBigMap = false;
+    double worldX = 0;
+    double worldY = 0;
+};
 
 // --- the client's own later parts: the session steps -----------------------------------------
 // Steps that sessionInit, the TGame and Game_Timer run and that the key bindings, the options
@@ -140,6 +192,18 @@ struct ClientNetworkHooks {
     TList* (*allPlayersList)() = nullptr;
     // Takes the player out of that list and deletes it. Default: nothing.
     void (*deleteKnownPlayer)(TKelnoVar* player) = nullptr;
+
+    // --- input routing ---
+    // Packet 38 without an NPC: a trigger action at a level-local position. Default: nothing.
+    void (*sendTriggerAction)(double x, double y, const TString& action, const TString& params) = nullptr;
+    // Whether the server has taken control of the movement (packet 176). Default: false.
+    bool (*serverControlsMovement)() = nullptr;
+    // Among the players (TKelnoVar*), the one whose message should open first, and its kind:
+    // 4 queued chat lines only, 1000 none. Default: 1000 (none; player untouched).
+    int (*findPlayerWithPendingPM)(const TList& players, TKelnoVar*& player) = nullptr;
+    // The value server packet 170 stored in the connection: while it is not 0, a right click
+    // does not open the local player's own profile. Default: 0.
+    int (*profileRestriction)() = nullptr;
 };
 
 ClientNetworkHooks& clientNetworkHooks();
@@ -167,6 +231,11 @@ void takeByteCounts(int64_t& received, int64_t& sent);
 // Never null.
 TList* allPlayersList();
 void deleteKnownPlayer(TKelnoVar* player);
+// input routing
+void clientSendTriggerAction(double x, double y, const TString& action, const TString& params);
+bool serverControlsMovement();
+int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player);
+int profileRestriction();
 
 // --- animation objects (installAnim) ---------------------------------------------------------
 // No slots yet.
@@ -181,6 +250,13 @@ struct ClientLevelHooks {
     void (*resetGroundHeights)() = nullptr;
     // Reloads the tile definitions when marked, and saves changed ones. Default: nothing.
     void (*reloadTileDefinitionsIfMarked)() = nullptr;
+
+    // --- input routing ---
+    // The four corner heights (top-left, top-right, bottom-left, bottom-right) of a world tile
+    // from the level of the local player's neighbourhood that holds it. Default: all 0.
+    void (*tileCornerHeights)(int worldX, int worldY, float heights[4]) = nullptr;
+    // The ground height of the local player's map at a point (map tiles). Default: 0.
+    double (*mapHeightAt)(TKelnoVar* player, double x, double y) = nullptr;
 };
 
 ClientLevelHooks& clientLevelHooks();
@@ -188,6 +264,9 @@ ClientLevelHooks& clientLevelHooks();
 void updateTileset();
 void resetGroundHeights();
 void reloadTileDefinitionsIfMarked();
+// input routing
+void tileCornerHeights(int worldX, int worldY, float heights[4]);
+double mapHeightAt(TKelnoVar* player, double x, double y);
 
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
 // Player ids and the player identity are in ActorHooks (script/hooks.h). Each entry does
@@ -204,6 +283,22 @@ struct ClientActorHooks {
     void (*setUpdatedThisFrame)(TKelnoVar* player, bool updated) = nullptr;
     // The per-frame idle upkeep of a remote player. Default: nothing.
     void (*idleStep)(TKelnoVar* player) = nullptr;
+
+    // --- input routing ---
+    // The players of the game universe (TKelnoVar*, not owned by the caller). Default: null.
+    TList* (*universePlayers)() = nullptr;
+    // Where a remote player stands on the maps. Default: false (place untouched).
+    bool (*mapPlace)(TKelnoVar* player, RemotePlayerMapPlace& place) = nullptr;
+    // The nickname. Default: empty.
+    TString (*nickname)(TKelnoVar* player) = nullptr;
+    // Takes the first of the player's queued chat lines out of the queue. Default: empty.
+    TString (*takeQueuedChatLine)(TKelnoVar* player) = nullptr;
+    // The players a right click may hit: those of the local player's level, or on a map of the
+    // 3 x 3 levels around it row by row, in list order, appended to `players`. Default: none.
+    void (*playersAroundLevel)(TKelnoVar* localPlayer, TList& players) = nullptr;
+    // Whether a player is hidden and shows no show-images (a profile click passes over it).
+    // Default: false.
+    bool (*hiddenWithoutImages)(TKelnoVar* player) = nullptr;
 };
 
 ClientActorHooks& clientActorHooks();
@@ -214,6 +309,13 @@ TString waitingPMText(TKelnoVar* player);
 int64_t leaveTime(TKelnoVar* player);
 void setUpdatedThisFrame(TKelnoVar* player, bool updated);
 void idleStep(TKelnoVar* player);
+// input routing
+TList* universePlayers();
+bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place);
+TString playerNickname(TKelnoVar* player);
+TString takeQueuedChatLine(TKelnoVar* player);
+void playersAroundLevel(TKelnoVar* localPlayer, TList& players);
+bool hiddenWithoutImages(TKelnoVar* player);
 
 // --- the local player and the world view (installPlayer) -------------------------------------
 // Until they land no local player is made. Each entry does nothing for a null player.
@@ -235,6 +337,53 @@ struct LocalPlayerHooks {
     TString (*accountName)(TKelnoVar* player) = nullptr;
     // The player's view area in panel pixels. Default: false (viewArea untouched).
     bool (*viewArea)(TKelnoVar* player, RectI& viewArea) = nullptr;
+
+    // --- input routing ---
+    // Where the player's view stands: scroll position (tiles), the level's place in its map and
+    // the current level's grid place. Default: false (place untouched).
+    bool (*viewPlace)(TKelnoVar* player, PlayerViewPlace& place) = nullptr;
+    // Whether a level of the 3 x 3 around the current one covers the tile (relative to the
+    // current level, -64 to 127). Default: false.
+    bool (*levelAtTile)(TKelnoVar* player, int x, int y) = nullptr;
+    // The menu screen: state (1 shown) and page (0 pause, 1 map, 2 weapons, 3 list).
+    // Defaults: 0, 0, nothing.
+    int (*menuState)(TKelnoVar* player) = nullptr;
+    int (*menuPage)(TKelnoVar* player) = nullptr;
+    void (*setMenuState)(TKelnoVar* player, int state) = nullptr;
+    // The details flag (set while "R" is held). Default: nothing.
+    void (*setDetailsFlag)(TKelnoVar* player, bool on) = nullptr;
+    // Switches the player-names-on-map flag. Default: nothing.
+    void (*togglePlayerNamesOnMap)(TKelnoVar* player) = nullptr;
+    // Shows the emoticon of a lower-case letter (when the features allow). Default: nothing.
+    void (*showLetterEmoticon)(TKelnoVar* player, char letter) = nullptr;
+    // Raises a built-in script event with its comma-separated parameters. Default: nothing.
+    void (*triggerEventWithParams)(TKelnoVar* player, int event, const TString& params) = nullptr;
+    // Delivers a trigger action at a world position, the player itself the sender. Default: nothing.
+    void (*triggerAction)(TKelnoVar* player, double x, double y, const TString& action,
+                          const TString& params) = nullptr;
+    // A game action on the menu screen's pages. Default: nothing.
+    void (*handleGameAction)(TKelnoVar* player, int action) = nullptr;
+    // The weapon grid: selects the entry at a screen point (true for a weapon), drops the
+    // selected weapon, moves (4 opens the selected folder). Defaults: false, nothing, nothing.
+    bool (*selectWeaponAt)(TKelnoVar* player, int x, int y) = nullptr;
+    void (*dropSelectedWeapon)(TKelnoVar* player) = nullptr;
+    void (*navigateWeaponList)(TKelnoVar* player, int direction) = nullptr;
+    // Updates the view area, resizes the tile buffers and asks for a full redraw. Default: nothing.
+    void (*resizeTileBuffers)(TKelnoVar* player) = nullptr;
+    // The maps: the big map of the menu's map page and the level map's minimap. Default: false
+    // (no map; map untouched).
+    bool (*mapView)(TKelnoVar* player, PlayerMapView& map) = nullptr;
+    // The status-display bits (showstats) and the player-names-on-map flag. Defaults: 0, false.
+    uint32_t (*statusBits)(TKelnoVar* player) = nullptr;
+    bool (*playerNamesOnMap)(TKelnoVar* player) = nullptr;
+    // The map message text (empty clears it). Default: nothing.
+    void (*setMapMessage)(TKelnoVar* player, const TString& text) = nullptr;
+    // The chat text (sent to the players near by when send is set) and its display counter.
+    // Defaults: nothing.
+    void (*setChat)(TKelnoVar* player, const TString& text, bool send) = nullptr;
+    void (*setChatCounter)(TKelnoVar* player, int frames) = nullptr;
+    // Moves the player offline to a level and a local position. Default: nothing.
+    void (*warpOffline)(TKelnoVar* player, const TString& level, double x, double y) = nullptr;
 };
 
 LocalPlayerHooks& localPlayerHooks();
@@ -249,6 +398,29 @@ void drawPlayerView(TKelnoVar* player);
 void setPlayerLanguage(TKelnoVar* player, const TString& language);
 TString playerAccountName(TKelnoVar* player);
 bool playerViewArea(TKelnoVar* player, RectI& viewArea);
+// input routing
+bool playerViewPlace(TKelnoVar* player, PlayerViewPlace& place);
+bool playerLevelAtTile(TKelnoVar* player, int x, int y);
+int playerMenuState(TKelnoVar* player);
+int playerMenuPage(TKelnoVar* player);
+void setPlayerMenuState(TKelnoVar* player, int state);
+void setPlayerDetailsFlag(TKelnoVar* player, bool on);
+void togglePlayerNamesOnMap(TKelnoVar* player);
+void showLetterEmoticon(TKelnoVar* player, char letter);
+void playerTriggerEvent(TKelnoVar* player, int event, const TString& params);
+void playerTriggerAction(TKelnoVar* player, double x, double y, const TString& action, const TString& params);
+void playerGameAction(TKelnoVar* player, int action);
+bool selectWeaponAt(TKelnoVar* player, int x, int y);
+void dropSelectedWeapon(TKelnoVar* player);
+void navigateWeaponList(TKelnoVar* player, int direction);
+void resizeTileBuffers(TKelnoVar* player);
+bool playerMapView(TKelnoVar* player, PlayerMapView& map);
+uint32_t playerStatusBits(TKelnoVar* player);
+bool playerNamesOnMap(TKelnoVar* player);
+void setPlayerMapMessage(TKelnoVar* player, const TString& text);
+void setPlayerChat(TKelnoVar* player, const TString& text, bool send);
+void setPlayerChatCounter(TKelnoVar* player, int frames);
+void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double y);
 
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
 // Until it lands there is no canvas: frames run the scripts and timers and draw nothing.
@@ -271,6 +443,30 @@ struct GuiCoreHooks {
     void (*renderFrame)(GuiCanvas* canvas) = nullptr;
     // Every control of the canvas releases what it no longer needs. Default: nothing.
     void (*checkFreeResources)(GuiCanvas* canvas) = nullptr;
+
+    // --- input routing ---
+    // Gives the canvas an input event; whether a control took it. Default: false.
+    bool (*processInputEvent)(GuiCanvas* canvas, const InputEvent& event) = nullptr;
+    // The pointer cursor flag (new canvases start with it on) and its setter.
+    // Defaults: true, nothing.
+    bool (*cursorVisible)(GuiCanvas* canvas) = nullptr;
+    void (*setCursorVisible)(GuiCanvas* canvas, bool on) = nullptr;
+    // Position of the canvas's pointer record for the id (made when missing), each coordinate
+    // truncated; (0, 0) when no record can be had. Default: (0, 0).
+    Point2I (*pointerPosition)(GuiCanvas* canvas, int pointerId) = nullptr;
+    // The canvas's extent, and its position and extent set at once. Defaults: (0, 0), nothing.
+    Point2I (*canvasExtent)(GuiCanvas* canvas) = nullptr;
+    void (*setCanvasBounds)(GuiCanvas* canvas, Point2I position, Point2I extent) = nullptr;
+    // Marks the whole canvas for redraw; stretches its modal children. Default: nothing.
+    void (*fitAndRepaint)(GuiCanvas* canvas) = nullptr;
+    void (*resizeModalChildren)(GuiCanvas* canvas) = nullptr;
+    // Closes the canvas's first window control with the flag. Default: nothing.
+    void (*closeFirstWindowControl)(GuiCanvas* canvas, bool flag) = nullptr;
+    // The canvas hint: shown at a point, hidden; the height of the current cursor.
+    // Defaults: nothing, nothing, 0.
+    void (*showHint)(GuiCanvas* canvas, const TString& text, int x, int y) = nullptr;
+    void (*hideHint)(GuiCanvas* canvas) = nullptr;
+    int (*cursorHeight)(GuiCanvas* canvas) = nullptr;
 };
 
 GuiCoreHooks& guiCoreHooks();
@@ -284,6 +480,21 @@ void processCanvasTimer(GuiCanvas* canvas);
 void deleteCanvas(GuiCanvas* canvas);
 void renderCanvasFrame(GuiCanvas* canvas);
 void checkCanvasFreeResources(GuiCanvas* canvas);
+// input routing
+// The canvas that shows the window (null: the main canvas), through graphics' GUI table.
+GuiCanvas* canvasForWindow(TWindow* window);
+bool processCanvasInputEvent(GuiCanvas* canvas, const InputEvent& event);
+bool canvasCursorVisible(GuiCanvas* canvas);
+void setCanvasCursorVisible(GuiCanvas* canvas, bool on);
+Point2I canvasPointerPosition(GuiCanvas* canvas, int pointerId);
+Point2I canvasExtent(GuiCanvas* canvas);
+void setCanvasBounds(GuiCanvas* canvas, Point2I position, Point2I extent);
+void fitAndRepaint(GuiCanvas* canvas);
+void resizeModalChildren(GuiCanvas* canvas);
+void closeFirstWindowControl(GuiCanvas* canvas, bool flag);
+void showCanvasHint(GuiCanvas* canvas, const TString& text, int x, int y);
+void hideCanvasHint(GuiCanvas* canvas);
+int canvasCursorHeight(GuiCanvas* canvas);
 
 // --- display objects (installDisplay) --------------------------------------------------------
 // No slots yet.

@@ -133,7 +133,9 @@ void drawGLLine(double x1, double y1, double x2, double y2, double lineWidth) {
     glDisable(GL_TEXTURE_2D);
     GLfloat savedWidth = 1;
     glGetFloatv(GL_LINE_WIDTH, &savedWidth);
-    glLineWidth(static_cast<GLfloat>(lineWidth));
+    // GL refuses widths of 0 or less (and NaN) with an error a later texture creation would
+    // take for its own: such lines are drawn 1 pixel wide.
+    glLineWidth(lineWidth > 0 ? static_cast<GLfloat>(lineWidth) : 1.0f);
     const bool pushed = pushTransformGL();
     const float points[] = {static_cast<float>(x1 + 0.5), static_cast<float>(y1 + 0.5), static_cast<float>(x2 + 0.5),
                             static_cast<float>(y2 + 0.5)};

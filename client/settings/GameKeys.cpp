@@ -28,7 +28,7 @@ bool eitherDown(int left, int right) {
 }
 
 void toggleMainWindowFullscreen() {
-    // PENDING-GFX5W if (TWindow* window = mainWindow()) window->setFullscreen(!window->getFullscreen());
+    if (TWindow* window = mainWindow()) window->setFullscreen(!window->getFullscreen());
 }
 
 // yaw or pitch + s × value × 0.01, worked in double and stored back saturated.

@@ -55,7 +55,7 @@ const TList& controlBindings() {
     return bindingList();
 }
 
-void initControlBindings() {
+void initDefaultControlBindings() {
     initKeyNames();
     addDefaultControlBindings();
 }

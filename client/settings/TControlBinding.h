@@ -29,7 +29,7 @@ const TList& controlBindings();
 
 // initKeyNames, then the 16 default bindings. Start-up runs it once, before the options file
 // is read, so that its lines override the defaults.
-void initControlBindings();
+void initDefaultControlBindings();
 // Appends the 16 defaults in their fixed order without clearing the list first.
 void addDefaultControlBindings();
 // Deletes every binding (a fresh start for tests and the fuzz target).

@@ -3,6 +3,7 @@
 // mended faults (texture coordinates mapped into a copy, modes GLES lacks).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -146,6 +147,14 @@ TEST_F(ScreenPanel, TwoVerticesDrawAOnePixelLine) {
     EXPECT_EQ(at(frame, 30, 39), 0);
     EXPECT_EQ(at(frame, 30, 41), 0);
     EXPECT_EQ(at(frame, 61, 40), 0);
+
+    // Widths GL refuses draw 1 pixel wide and leave no error behind.
+    for (double width : {0.0, -3.0, std::nan("")}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        screen->drawLine(10, 40, 60, 40, width);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << width;
+        EXPECT_EQ(at(readGameFrame(), 30, 40), 0xFFFF) << width;
+    }
 }
 
 // Every operation leaves blending and texturing off and the model-view matrix and its depth as

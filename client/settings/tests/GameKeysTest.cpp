@@ -7,6 +7,7 @@
 
 #include "client/settings/InputEvent.h"
 #include "client/settings/hooks.h"
+#include "graphics/TWindow.h"
 #include "client/settings/tests/SettingsTestSupport.h"
 #include "testing/ScopedHooks.h"
 
@@ -122,6 +123,25 @@ TEST_F(GameKeys, UnboundFunctionKeysAndAltEnter) {
     }
     opened.clear();
     EXPECT_FALSE(dispatchGameKeyEvent(13, 0x10, true)) << "Alt+Enter without a main window";
+
+    // Alt+Enter toggles the main window's full screen and still reports the key as not handled.
+    struct RecordingWindow : TWindow {
+        bool getFullscreen() override { return on; }
+        void setFullscreen(bool value) override { calls.push_back(value); on = value; }
+        bool on = false;
+        std::vector<bool> calls;
+    };
+    {
+        RecordingWindow window;
+        TWindow* previous = mainWindow();
+        setMainWindow(&window);
+        EXPECT_FALSE(dispatchGameKeyEvent(13, 0x10, true));
+        EXPECT_FALSE(dispatchGameKeyEvent(13, 0x20, true));
+        EXPECT_FALSE(dispatchGameKeyEvent(13, 0x10, false)) << "a release toggles nothing";
+        EXPECT_EQ(window.calls, (std::vector<bool>{true, false}));
+        setMainWindow(previous);
+    }
+    EXPECT_TRUE(opened.empty());
 
     setControlBinding(7, 1, 113);
     EXPECT_TRUE(dispatchGameKey(113, true));

@@ -113,7 +113,7 @@ class BindingScripts : public vm_test::InterpFixture {
 protected:
     BindingScripts() {
         removeAllControlBindings();
-        initControlBindings();
+        initDefaultControlBindings();
         // The Zerazuzev_ functions answer only objects with rights (the built-in scripts).
         runner->setProtectedObject(1);
     }

@@ -33,7 +33,7 @@ class DefaultBindings : public ::testing::Test {
 protected:
     DefaultBindings() {
         removeAllControlBindings();
-        initControlBindings();
+        initDefaultControlBindings();
         clearKeyAndActionStates();
     }
     ~DefaultBindings() override {

@@ -1,0 +1,278 @@
+// Key and pointer records, rebinding calls and options lines with any values, through the input
+// entries with recording hooks (a canvas that takes what the input says, a focus that moves, a
+// local player with a view): nothing crashes, and afterwards no two bindings share a key code and
+// none has a negative one.
+//
+// The input is a list of records, each a selector byte and its fields (little-endian 4-byte
+// integers, 8-byte doubles, texts as a length byte and bytes); a record cut short ends the list.
+// The seeds in corpus/input_events/ are the input tests' cases written in that form: the walk
+// path, Shift+A and the function keys, the rebinding table, option lines, pointer moves and
+// buttons, non-finite positions, world-view keys, mouse buttons, key states, ground heights and a
+// resize. Build and run as fuzz/README.md says for every target (clang, -DKELNO_FUZZ=ON).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "base/TList.h"
+#include "base/TStringList.h"
+#include "client/FrontEndInput.h"
+#include "client/ScreenToLevel.h"
+#include "client/Session.h"
+#include "client/WindowKeys.h"
+#include "client/WorldViewInput.h"
+#include "client/hooks.h"
+#include "client/settings/FloatNarrowing.h"
+#include "client/settings/GameKeys.h"
+#include "client/settings/InputEvent.h"
+#include "client/settings/KeyNames.h"
+#include "client/settings/TControlBinding.h"
+#include "client/settings/hooks.h"
+#include "fuzz/FuzzSupport.h"
+#include "graphics/hooks.h"
+#include "script/TKelnoVar.h"
+#include "startup/Startup.h"
+
+namespace {
+
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool more() const { return pos_ < size_; }
+    bool ok() const { return ok_; }
+    uint8_t byte() {
+        if (pos_ >= size_) {
+            ok_ = false;
+            return 0;
+        }
+        return data_[pos_++];
+    }
+    int32_t int32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(byte()) << (8 * i);
+        return static_cast<int32_t>(v);
+    }
+    double number() {
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(byte()) << (8 * i);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    TString text() {
+        const uint8_t n = byte();
+        std::string s;
+        for (int i = 0; i < n && ok_; ++i) s += static_cast<char>(byte());
+        return TString(s.data(), static_cast<int>(s.size()));
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+// What the recording hooks answer, changed by records.
+struct World {
+    bool canvasTakes = false;
+    bool cursorOn = true;
+    bool focused = true;
+    Point2I pointer{};
+    PlayerViewPlace place;
+    float heights[4] = {0, 0, 0, 0};
+    int menuState = 0;
+    int menuPage = 0;
+};
+World world;
+char canvasToken;
+char viewToken;
+TKelnoVar* player = nullptr;
+
+GuiCanvas* theCanvas() {
+    return reinterpret_cast<GuiCanvas*>(&canvasToken);
+}
+
+void installRecordingHooks() {
+    GuiCoreHooks& gui = guiCoreHooks();
+    gui.mainCanvas = [] { return theCanvas(); };
+    guiHooks().canvasForWindow = [](TWindow* window) { return window ? nullptr : static_cast<void*>(&canvasToken); };
+    gui.processInputEvent = [](GuiCanvas*, const InputEvent&) { return world.canvasTakes; };
+    gui.cursorVisible = [](GuiCanvas*) { return world.cursorOn; };
+    gui.setCursorVisible = [](GuiCanvas*, bool on) { world.cursorOn = on; };
+    gui.pointerPosition = [](GuiCanvas*, int) { return world.pointer; };
+    gui.canvasExtent = [](GuiCanvas*) { return Point2I{480, 320}; };
+
+    LocalPlayerHooks& lp = localPlayerHooks();
+    lp.viewArea = [](TKelnoVar*, RectI& area) {
+        area = RectI{world.pointer.y, world.pointer.x, 320, 240};
+        return true;
+    };
+    lp.viewPlace = [](TKelnoVar*, PlayerViewPlace& p) {
+        p = world.place;
+        return true;
+    };
+    lp.levelAtTile = [](TKelnoVar*, int x, int y) { return ((x ^ y) & 3) != 0; };
+    lp.menuState = [](TKelnoVar*) { return world.menuState; };
+    lp.menuPage = [](TKelnoVar*) { return world.menuPage; };
+    lp.setMenuState = [](TKelnoVar*, int state) { world.menuState = state; };
+    clientLevelHooks().tileCornerHeights = [](int, int, float h[4]) {
+        for (int i = 0; i < 4; ++i) h[i] = world.heights[i];
+    };
+
+    SettingsGuiHooks& focus = settingsGuiHooks();
+    focus.isFirstResponder = [](GuiControl*) { return world.focused; };
+    focus.focusedControlWithin = [](GuiControl* c) { return c; };
+    focus.controlName = [](GuiControl*) { return TString("ChatBar"); };
+    focus.controlClassName = [](GuiControl*) { return TString("WorldEditor"); };
+    settingsWorldViewHooks().worldView2D = [] { return reinterpret_cast<GuiControl*>(&viewToken); };
+    settingsWorldViewHooks().worldView3D = [] { return reinterpret_cast<GuiControl*>(&viewToken); };
+}
+
+void setUp() {
+    static const bool done = [] {
+        fuzz_support::scratchFolder();
+        installEngine();
+        installRecordingHooks();
+        player = new TKelnoVar("player1");
+        localPlayers().add(player);
+        return true;
+    }();
+    (void)done;
+    world = World();
+    removeAllControlBindings();
+    initDefaultControlBindings();
+    clearKeyAndActionStates();
+    mouseWheelDelta = 0;
+}
+
+void checkBindings() {
+    std::set<int> codes;
+    const TList& list = controlBindings();
+    for (int i = 0; i < list.count(); ++i) {
+        const auto* binding = static_cast<const TControlBinding*>(list.get(i));
+        if (binding->keycode < 0) fuzz_support::fail("negative key code", std::to_string(binding->keycode));
+        if (!codes.insert(binding->keycode).second) {
+            fuzz_support::fail("two bindings share a key code", std::to_string(binding->keycode));
+        }
+    }
+}
+
+WorldViewKeyEvent keyEvent(Reader& in) {
+    WorldViewKeyEvent event;
+    event.keyCode = static_cast<uint16_t>(in.int32());
+    event.modifiers = in.byte();
+    event.repeat = (in.byte() & 1) != 0;
+    event.trailing = in.int32();
+    event.text = in.text();
+    return event;
+}
+
+void runRecord(Reader& in) {
+    switch (in.byte() % 10) {
+        case 0: {
+            const int kind = in.int32();
+            const int code = in.int32();
+            const int modifiers = in.int32();
+            deliverKeyEvent(kind, code, in.text(), modifiers);
+            break;
+        }
+        case 1: {
+            const int pointer = in.int32();
+            const int kind = in.int32();
+            const int action = in.int32();
+            const int button = in.int32();
+            const double x = in.number();
+            const double y = in.number();
+            front_end::dispatchMouseEvent(nullptr, pointer, kind, action, button, x, y, in.int32());
+            break;
+        }
+        case 2: {
+            const int action = in.int32();
+            const int slot = in.int32();
+            setControlBinding(action, slot, in.int32());
+            break;
+        }
+        case 3: {
+            TStringList options;
+            options.tokenize(in.text(), "\n");
+            loadControlBindings(&options);
+            saveControlBindings(&options);
+            loadControlBindings(&options);
+            break;
+        }
+        case 4: {
+            const WorldViewKeyEvent event = keyEvent(in);
+            if (in.byte() & 1) {
+                Game_onKeyDown(event);
+            } else {
+                Game_onKeyUp(event);
+            }
+            break;
+        }
+        case 5: {
+            const int button = in.int32();
+            const bool down = (in.byte() & 1) != 0;
+            const int clicks = in.int32();
+            Game_onMouseButton(button, down, clicks, in.byte());
+            Game_onMouseWheel((in.byte() & 1) != 0);
+            break;
+        }
+        case 6: {
+            const int code = in.int32();
+            setKeyState(code, (in.byte() & 1) != 0);
+            (void)isKeyDown(in.int32());
+            (void)isGameKeyDown(in.int32(), (in.byte() & 1) != 0);
+            (void)getKeyText(in.int32());
+            (void)getKeyCode(in.text());
+            (void)dispatchGameKeyEvent(in.int32(), in.int32(), (in.byte() & 1) != 0);
+            break;
+        }
+        case 7: {
+            world.place.scrollX = in.number();
+            world.place.scrollY = in.number();
+            world.place.levelColumn = in.int32();
+            world.place.levelRow = in.int32();
+            world.place.gridColumn = in.int32();
+            world.place.gridRow = in.int32();
+            world.place.hasLevel = (in.byte() & 1) != 0;
+            for (float& h : world.heights) h = static_cast<float>(in.int32()) / 16.0f;
+            double x = in.number();
+            double y = in.number();
+            Game_liftForGroundHeights(player, x, y);
+            (void)Game_screenToWorldY(player, in.int32(), in.int32());
+            (void)Game_getMouseWorldX(player);
+            break;
+        }
+        case 8: {
+            world.canvasTakes = (in.byte() & 1) != 0;
+            world.cursorOn = (in.byte() & 1) != 0;
+            world.focused = (in.byte() & 1) != 0;
+            world.pointer = Point2I{in.int32(), in.int32()};
+            world.menuState = in.int32();
+            world.menuPage = in.int32();
+            mouseSensitivity = saturateToFloat(in.number());
+            break;
+        }
+        default: {
+            const int width = in.int32();
+            front_end::onWindowResized(nullptr, width, in.int32());
+            resetInputDeltas();
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    setUp();
+    Reader in(data, size);
+    while (in.more() && in.ok()) {
+        runRecord(in);
+        checkBindings();
+    }
+    return 0;
+}
