@@ -1,5 +1,6 @@
 #include "client/MapInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,6 +8,7 @@
 #include "base/TList.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
+#include "client/ClampedInt.h"
 #include "client/Game.h"
 #include "client/ScreenToLevel.h"
 #include "client/Session.h"
@@ -35,19 +37,19 @@ bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, co
             my = saturateToInt32(std::floor(place.worldY + 0.0001));
             my -= saturateToInt32(std::floor(mapHeightAt(local, static_cast<double>(mx), static_cast<double>(my))));
         }
-        ix = static_cast<int>(mx * bigMapPixels / 64 - map.scrollX + view.x);
-        iy = static_cast<int>(my * bigMapPixels / 64 - map.scrollY + view.y);
+        ix = clampedInt(mx * bigMapPixels / 64 - map.scrollX + view.x);
+        iy = clampedInt(my * bigMapPixels / 64 - map.scrollY + view.y);
         return true;
     }
     const Point2I at = place.minimap;
     if (at.x < 0) return false;
     const ImageSize box = imageSizeOf(map.minimapImage);
-    const int boxX = view.x + 10;
-    const int boxBottom = view.y + view.height - 42;
-    const int boxTop = boxBottom - box.height;
-    ix = boxX + static_cast<int>(static_cast<int64_t>(at.x) * box.width / (static_cast<int64_t>(map.minimapColumns) * 64));
-    iy = boxTop + static_cast<int>(static_cast<int64_t>(at.y) * box.height / (static_cast<int64_t>(map.minimapRows) * 64));
-    if (iy > boxBottom) iy = boxBottom;
+    const int64_t boxX = static_cast<int64_t>(view.x) + 10;
+    const int64_t boxBottom = static_cast<int64_t>(view.y) + view.height - 42;
+    const int64_t boxTop = boxBottom - box.height;
+    ix = clampedInt(boxX + static_cast<int64_t>(at.x) * box.width / (static_cast<int64_t>(map.minimapColumns) * 64));
+    iy = clampedInt(std::min(boxBottom, boxTop + static_cast<int64_t>(at.y) * box.height /
+                                            (static_cast<int64_t>(map.minimapRows) * 64)));
     return true;
 }
 
@@ -196,7 +198,7 @@ void Game_updateMapTooltip(TGame* game) {
     TString text;
     if ((playerStatusBits(local) & 0x100) != 0 && playerNamesOnMap(local)) text = Game_getMapTooltipText(pointer.x, pointer.y);
     if (!text.isEmpty()) {
-        showCanvasHint(canvas, text, pointer.x, pointer.y + canvasCursorHeight(canvas) - 10);
+        showCanvasHint(canvas, text, pointer.x, clampedInt(static_cast<int64_t>(pointer.y) + canvasCursorHeight(canvas) - 10));
         game->mapTooltipShown = true;
         return;
     }

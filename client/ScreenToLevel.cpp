@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/MathUtil.h"
+#include "client/ClampedInt.h"
 #include "client/hooks.h"
 
 namespace {
@@ -41,7 +42,7 @@ void Game_liftForGroundHeights(TKelnoVar* player, double& x, double& y) {
     for (int ty = -64; ty <= 127; ++ty) {
         if (!playerLevelAtTile(player, tx, ty)) continue;
         float h[4] = {0, 0, 0, 0};
-        tileCornerHeights(tx + place.gridColumn * 64, ty + place.gridRow * 64, h);
+        tileCornerHeights(clampedInt(tx + static_cast<int64_t>(place.gridColumn) * 64), clampedInt(ty + static_cast<int64_t>(place.gridRow) * 64), h);
         for (float& corner : h) corner = corner < 0 ? 0 : corner;
         const float top = h[0] + (h[1] - h[0]) * fx;
         const float bottom = h[2] + (h[3] - h[2]) * fx;

@@ -1,6 +1,7 @@
 #include "client/WorldViewInput.h"
 
 #include "base/hooks.h"
+#include "client/ClampedInt.h"
 #include "client/Game.h"
 #include "client/MapInput.h"
 #include "client/ScreenToLevel.h"
@@ -95,16 +96,16 @@ bool menuPress(TKelnoVar* player, int button, int modifiers) {
     if (mapPage && (modifiers & 0x0C) != 0) {
         RectI view;
         playerViewArea(player, view);
-        Game_warpToMapPoint(pointer.x - view.x, pointer.y - view.y);
+        Game_warpToMapPoint(clampedInt(static_cast<int64_t>(pointer.x) - view.x), clampedInt(static_cast<int64_t>(pointer.y) - view.y));
         return true;
     }
     if (mapPage || (getEnabledFeatures(player) & featureMapClicks) != 0) {
-        if (Game_onMapClick(pointer.x, pointer.y + 8)) return true;
+        if (Game_onMapClick(pointer.x, clampedInt(static_cast<int64_t>(pointer.y) + 8))) return true;
     }
     if (button == 2 && (getEnabledFeatures(player) & featureProfileClicks) != 0) {
         RectI view;
         playerViewArea(player, view);
-        Game_openProfileAt(pointer.x - view.x, pointer.y - view.y);
+        Game_openProfileAt(clampedInt(static_cast<int64_t>(pointer.x) - view.x), clampedInt(static_cast<int64_t>(pointer.y) - view.y));
     }
     return false;
 }
@@ -193,13 +194,13 @@ void Game_onMouseWheel(bool up) {
 double Game_worldXAt(TKelnoVar* player, int x) {
     RectI view;
     playerViewArea(player, view);
-    return Game_screenToWorldX(player, x - view.x);
+    return Game_screenToWorldX(player, clampedInt(static_cast<int64_t>(x) - view.x));
 }
 
 double Game_worldYAt(TKelnoVar* player, int x, int y) {
     RectI view;
     playerViewArea(player, view);
-    return Game_screenToWorldY(player, x - view.x, y - view.y);
+    return Game_screenToWorldY(player, clampedInt(static_cast<int64_t>(x) - view.x), clampedInt(static_cast<int64_t>(y) - view.y));
 }
 
 double Game_getMouseWorldX(TKelnoVar* player) {

@@ -63,11 +63,13 @@ bool isAltDown() {
 }
 
 int getModifiedKeyCode(int code, int flags) {
-    int result = code;
+    // Scripts and key records carry any code: the bits are added modulo 2^32, so that a code near
+    // the top of the range wraps instead of overflowing; its low 8 bits stay the key.
+    auto result = static_cast<uint32_t>(code);
     if ((flags & 0x03) != 0 && code != 16 && code != 160 && code != 161) result += keyShiftBit;
     if ((flags & 0x0C) != 0 && code != 17 && code != 162 && code != 163) result += keyCtrlBit;
     if ((flags & 0x30) != 0 && code != 18 && code != 164 && code != 165) result += keyAltBit;
-    return result;
+    return static_cast<int>(result);
 }
 
 bool dispatchGameKeyEvent(int code, int flags, bool down) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,10 @@ TEST_F(ScreenToLevel, ColumnsUseATrueFloorWithABias) {
     coveredTiles.emplace_back(-1, 2);
     EXPECT_NEAR(lifted(-0.5, 1.5), 2.5, 1e-9);
     EXPECT_DOUBLE_EQ(lifted(std::nan(""), 1.5), 1.5) << "NaN lifts nothing";
+    // A grid place from a level file far out of range asks for a clamped tile, without overflow.
+    place.gridColumn = std::numeric_limits<int>::max();
+    place.gridRow = std::numeric_limits<int>::min();
+    EXPECT_NEAR(lifted(-0.5, 1.5), 2.5, 1e-9);
 }
 
 TEST_F(ScreenToLevel, WorldCoordinatesOfAPoint) {

@@ -79,6 +79,8 @@ TEST_F(GameKeys, ModifiedKeyCodes) {
     const std::vector<Case> cases = {
         {65, 0x01, 321}, {65, 0x3F, 1857}, {160, 0x03, 160}, {162, 0x0C, 162}, {16, 0x02, 16},
         {17, 0x3F, 17 + 256 + 1024}, {164, 0x10, 164}, {65, 0x40, 65}, {13, 0x20, 1037},
+        // Any int: the top of the range wraps (its low 8 bits stay the key) instead of overflowing.
+        {std::numeric_limits<int>::max(), 0x01, std::numeric_limits<int>::min() + 255},
     };
     for (const Case& c : cases) EXPECT_EQ(getModifiedKeyCode(c.code, c.flags), c.expected) << c.code << "/" << c.flags;
 }
