@@ -37,10 +37,10 @@ PlatformHooks& platformHooks() {
     return platform;
 }
 
-#define KELNO_HOST_SETTER(Setter, field)                  \
+#define KELNO_HOST_SETTER(Setter, field)                                         \
     decltype(PlatformHooks::field) Setter(decltype(PlatformHooks::field) hook) { \
-        platform.field = hook;                               \
-        return hook;                                         \
+        platform.field = hook;                                                   \
+        return hook;                                                             \
     }
 
 KELNO_HOST_SETTER(setSetLanguage, setLanguage)
@@ -113,7 +113,8 @@ void host_connect(const TString& host, int port, int udpPort) {
     if (platform.connect) platform.connect(host.text(), port, udpPort);
 }
 
-void host_sendText(const TString& sender, const TString& command, const TString& option, const TString& data) {
+void host_sendText(const TString& sender, const TString& command, const TString& option,
+                   const TString& data) {
     if (platform.sendText) platform.sendText(sender.text(), command.text(), option.text(), data.text());
 }
 

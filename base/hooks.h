@@ -79,32 +79,38 @@ struct PlatformHooks {
 PlatformHooks& platformHooks();
 
 // The setters: each stores its hook and returns it.
-void (*setSetLanguage(void (*hook)(const char*)))(const char*);
-int (*setHidesCursor(int (*hook)(const void*, const void*)))(const void*, const void*);
-void (*setSetWindowMode(void (*hook)(const char*)))(const char*);
-void (*setSetFullScreenMode(void (*hook)(const char*)))(const char*);
-void (*setSetBusy(void (*hook)(int)))(int);
-void (*setShowMessageBox(void (*hook)(const char*, const char*, bool)))(const char*, const char*, bool);
-void (*setOpenURL(void (*hook)(const char*, bool)))(const char*, bool);
-void (*setOpenURLInWindow(void (*hook)(const char*, int, int)))(const char*, int, int);
-void (*setSetConnectionMessage(void (*hook)(const char*)))(const char*);
-void (*setConnect(void (*hook)(const char*, int, int)))(const char*, int, int);
-void (*setSendText(void (*hook)(const char*, const char*, const char*, const char*)))(const char*, const char*,
-                                                                                     const char*, const char*);
-void* (*setCreateShapeObject(void* (*hook)()))();
-void* (*setGetHostObject(void* (*hook)()))();
-void (*setSendRequest(void (*hook)(const char*, const char*)))(const char*, const char*);
-void (*setBeforeScriptTick(void (*hook)()))();
-void (*setOnGameWorldCleared(void (*hook)()))();
-void (*setReleaseHandle(void (*hook)(void*)))(void*);
-double (*setGetGroundHeight(double (*hook)(double, double)))(double, double);
-void (*setMapFileName(void (*hook)(const TString&)))(const TString&);
-bool (*setSetPendingRequests(bool (*hook)(bool)))(bool);
-int (*setIsApplicationActive(int (*hook)()))();
-int (*setAllowParticleMove(int (*hook)()))();
-void (*setQuit(void (*hook)()))();
-void (*setOnFirstGui(void (*hook)()))();
-void (*setSelectPath(void (*hook)(const char*, const char*)))(const char*, const char*);
+decltype(PlatformHooks::setLanguage) setSetLanguage(decltype(PlatformHooks::setLanguage) hook);
+decltype(PlatformHooks::hidesCursor) setHidesCursor(decltype(PlatformHooks::hidesCursor) hook);
+decltype(PlatformHooks::setWindowMode) setSetWindowMode(decltype(PlatformHooks::setWindowMode) hook);
+decltype(PlatformHooks::setFullScreenMode) setSetFullScreenMode(
+    decltype(PlatformHooks::setFullScreenMode) hook);
+decltype(PlatformHooks::setBusy) setSetBusy(decltype(PlatformHooks::setBusy) hook);
+decltype(PlatformHooks::showMessageBox) setShowMessageBox(decltype(PlatformHooks::showMessageBox) hook);
+decltype(PlatformHooks::openURL) setOpenURL(decltype(PlatformHooks::openURL) hook);
+decltype(PlatformHooks::openURLInWindow) setOpenURLInWindow(decltype(PlatformHooks::openURLInWindow) hook);
+decltype(PlatformHooks::setConnectionMessage) setSetConnectionMessage(
+    decltype(PlatformHooks::setConnectionMessage) hook);
+decltype(PlatformHooks::connect) setConnect(decltype(PlatformHooks::connect) hook);
+decltype(PlatformHooks::sendText) setSendText(decltype(PlatformHooks::sendText) hook);
+decltype(PlatformHooks::createShapeObject) setCreateShapeObject(
+    decltype(PlatformHooks::createShapeObject) hook);
+decltype(PlatformHooks::getHostObject) setGetHostObject(decltype(PlatformHooks::getHostObject) hook);
+decltype(PlatformHooks::sendRequest) setSendRequest(decltype(PlatformHooks::sendRequest) hook);
+decltype(PlatformHooks::beforeScriptTick) setBeforeScriptTick(decltype(PlatformHooks::beforeScriptTick) hook);
+decltype(PlatformHooks::onGameWorldCleared) setOnGameWorldCleared(
+    decltype(PlatformHooks::onGameWorldCleared) hook);
+decltype(PlatformHooks::releaseHandle) setReleaseHandle(decltype(PlatformHooks::releaseHandle) hook);
+decltype(PlatformHooks::getGroundHeight) setGetGroundHeight(decltype(PlatformHooks::getGroundHeight) hook);
+decltype(PlatformHooks::mapFileName) setMapFileName(decltype(PlatformHooks::mapFileName) hook);
+decltype(PlatformHooks::setPendingRequests) setSetPendingRequests(
+    decltype(PlatformHooks::setPendingRequests) hook);
+decltype(PlatformHooks::isApplicationActive) setIsApplicationActive(
+    decltype(PlatformHooks::isApplicationActive) hook);
+decltype(PlatformHooks::allowParticleMove) setAllowParticleMove(
+    decltype(PlatformHooks::allowParticleMove) hook);
+decltype(PlatformHooks::quit) setQuit(decltype(PlatformHooks::quit) hook);
+decltype(PlatformHooks::onFirstGui) setOnFirstGui(decltype(PlatformHooks::onFirstGui) hook);
+decltype(PlatformHooks::selectPath) setSelectPath(decltype(PlatformHooks::selectPath) hook);
 
 // The wrappers, with each hook's default.
 // Nothing.

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/Clock.h"
+#include "base/ColorF.h"
 #include "base/FileNameCache.h"
 #include "base/Log.h"
 #include "base/LogForwarding.h"
@@ -15,7 +16,6 @@
 #include "base/TStringList.h"
 #include "base/Translations.h"
 #include "base/hooks.h"
-#include "base/ColorF.h"
 #include "client/Host.h"
 #include "client/Session.h"
 #include "client/hooks.h"
@@ -190,7 +190,8 @@ bool parseServerConnect(const TString& text, TString& name, TString& host, int& 
     if (entries.count() < 4) return false;
     const int value = entries.get(3).toInt();
     if (value < 1 || value > 65535) {
-        logMessage("Server connect request with a bad port dropped: " + entries.get(3), 0.5, 0, 0, "net");
+        logMessage("Server connect request with a bad port dropped: " + entries.get(3).escapeControls(), 0.5,
+                   0, 0, "net");
         return false;
     }
     name = entries.get(1);
@@ -245,10 +246,11 @@ void networkStep(TGame* game) {
         clientPollUDP();
         if (clientHasUDPSocket() && clientUdpSilentPolls() >= kUdpSilentPollLimit) {
             clientSetUdpSilentPolls(-1);
-            showMessageBox(translateText("Warning"),
-                           translateText("It seems that the UDP protocol is not working, it might be better to "
-                                         "disable UDP in the options"),
-                           false);
+            showMessageBox(
+                translateText("Warning"),
+                translateText("It seems that the UDP protocol is not working, it might be better to "
+                              "disable UDP in the options"),
+                false);
         }
         if (clientSocketState() == kSocketConnecting &&
             getAbsoluteTime() >= clientConnectStartTime() + kConnectTimeout) {
@@ -288,6 +290,6 @@ void Game_Draw(TGame*) {
     const float s = white.r > kShadowBrightnessLimit || white.g > kShadowBrightnessLimit ? 0.0f : 1.0f;
     const ColorF shadow{s, s, white.b, 1};
     Draw_ShadowedText(options.defaultFontName, options.defaultFontSize, "", getScreenWidth() - 150,
-                      getScreenHeight() - 60, reinterpret_cast<const uint8_t*>(line.text()), line.length(), 0, white,
-                      1, 1, shadow);
+                      getScreenHeight() - 60, reinterpret_cast<const uint8_t*>(line.text()), line.length(), 0,
+                      white, 1, 1, shadow);
 }

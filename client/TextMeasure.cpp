@@ -1,6 +1,7 @@
 #include "client/TextMeasure.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/TStringList.h"
 #include "client/hooks.h"
@@ -33,35 +34,24 @@ bool takeSpecPart(TString& text, TString& part) {
     return true;
 }
 
-// The width of every byte: the font's advances, measured one by one when the font gives no
-// table, or 1 each in character mode. Negative advances count as 0, so a prefix never shrinks.
-class CharWidths {
-public:
-    CharWidths(const TString& fontName, const TString& style, int fontSize, bool inPixels)
-        : fontName_(fontName), style_(style), fontSize_(fontSize), inPixels_(inPixels) {
-        if (inPixels_) table_ = getFontCharWidths(fontName_, fontSize_, style_);
+// The width of every byte, filled once per call: 1 each in character mode, else the font's
+// advances, or each byte measured alone when the font gives no table (a font that is not ready
+// measures 0). Negative advances count as 0, so a prefix never shrinks.
+void fillCharWidths(int32_t (&widths)[256], const TString& fontName, const TString& style, int fontSize,
+                    bool inPixels) {
+    if (!inPixels) {
+        std::fill_n(widths, 256, 1);
+        return;
     }
-
-    int64_t operator()(unsigned char c) {
-        if (!inPixels_) return 1;
-        if (table_) return std::max<int32_t>(table_[c], 0);
-        if (!measured_[c]) {
-            const char one = static_cast<char>(c);
-            own_[c] = std::max(getFontTextWidth(fontName_, fontSize_, style_, &one, 1), 0);
-            measured_[c] = true;
-        }
-        return own_[c];
+    if (const int32_t* table = getFontCharWidths(fontName, fontSize, style)) {
+        for (int c = 0; c < 256; ++c) widths[c] = std::max(table[c], 0);
+        return;
     }
-
-private:
-    const TString& fontName_;
-    const TString& style_;
-    int fontSize_;
-    bool inPixels_;
-    const int32_t* table_ = nullptr;
-    int32_t own_[256] = {};
-    bool measured_[256] = {};
-};
+    for (int c = 0; c < 256; ++c) {
+        const char one = static_cast<char>(c);
+        widths[c] = std::max(getFontTextWidth(fontName, fontSize, style, &one, 1), 0);
+    }
+}
 
 }  // namespace
 
@@ -101,10 +91,13 @@ int measureSpecTextHeight(const TString& spec, int fontSize) {
 void wordWrapText(TStringList* lines, const TString& text, const TString& fontName, const TString& style,
                   int maxWidth, bool inPixels, int fontSize, const TString& breakCharacters) {
     if (!lines || maxWidth <= 0) return;
-    CharWidths widthOf(fontName, style, fontSize, inPixels);
+    int32_t widths[256];
+    fillCharWidths(widths, fontName, style, fontSize, inPixels);
+    auto widthOf = [&widths](unsigned char c) -> int64_t { return widths[c]; };
 
     bool isBreak[256] = {};
-    for (int i = 0; i < breakCharacters.length(); ++i) isBreak[static_cast<unsigned char>(breakCharacters.charAt(i))] = true;
+    for (int i = 0; i < breakCharacters.length(); ++i)
+        isBreak[static_cast<unsigned char>(breakCharacters.charAt(i))] = true;
 
     const char* bytes = text.text();
     int begin = 0;
@@ -115,7 +108,7 @@ void wordWrapText(TStringList* lines, const TString& text, const TString& fontNa
     // The line is bytes[lineStart, rest) of the text: words are taken from the front of the
     // rest, so the line is always the run just before it.
     int lineStart = begin;
-    int64_t lineWidth = 0;      // every byte of the line
+    int64_t lineWidth = 0;       // every byte of the line
     int64_t trailingBlanks = 0;  // the width of the blanks at its end
     int lineLength = 0;          // bytes of the line without trailing blanks
     auto finish = [&](int from, int count) {

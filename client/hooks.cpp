@@ -301,8 +301,16 @@ int canvasChildCount(GuiCanvas* canvas) {
     return canvas && guiCore.canvasChildCount ? guiCore.canvasChildCount(canvas) : 0;
 }
 
+void processCanvasTimer(GuiCanvas* canvas) {
+    if (canvas && guiCore.processTimer) guiCore.processTimer(canvas);
+}
+
 void deleteCanvas(GuiCanvas* canvas) {
     if (canvas && guiCore.deleteCanvas) guiCore.deleteCanvas(canvas);
+}
+
+void renderCanvasFrame(GuiCanvas* canvas) {
+    if (canvas && guiCore.renderFrame) guiCore.renderFrame(canvas);
 }
 
 void checkCanvasFreeResources(GuiCanvas* canvas) {

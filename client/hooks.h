@@ -423,9 +423,7 @@ void setPlayerChatCounter(TKelnoVar* player, int frames);
 void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double y);
 
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
-// Until it lands there is no canvas: frames run the scripts and timers and draw nothing. A
-// canvas's per-frame step and its drawing are GuiHooks::processTimer and renderFrame
-// (graphics/hooks.h).
+// Until it lands there is no canvas: frames run the scripts and timers and draw nothing.
 
 struct GuiCoreHooks {
     // The main canvas (the first one created); null before the first GUI. Default: null.
@@ -437,8 +435,12 @@ struct GuiCoreHooks {
     GuiCanvas* (*canvasAt)(int index) = nullptr;
     // Number of child controls of a canvas. Default: 0.
     int (*canvasChildCount)(GuiCanvas* canvas) = nullptr;
+    // The canvas's per-frame step (the main canvas's runs Game_Timer). Default: nothing.
+    void (*processTimer)(GuiCanvas* canvas) = nullptr;
     // Deletes a canvas; it leaves the canvas list. Default: nothing.
     void (*deleteCanvas)(GuiCanvas* canvas) = nullptr;
+    // Draws a canvas. Default: nothing.
+    void (*renderFrame)(GuiCanvas* canvas) = nullptr;
     // Every control of the canvas releases what it no longer needs. Default: nothing.
     void (*checkFreeResources)(GuiCanvas* canvas) = nullptr;
 
@@ -474,7 +476,9 @@ bool mainCanvasDirtyRegionEmpty();
 int canvasCount();
 GuiCanvas* canvasAt(int index);
 int canvasChildCount(GuiCanvas* canvas);
+void processCanvasTimer(GuiCanvas* canvas);
 void deleteCanvas(GuiCanvas* canvas);
+void renderCanvasFrame(GuiCanvas* canvas);
 void checkCanvasFreeResources(GuiCanvas* canvas);
 // input routing
 // The canvas that shows the window (null: the main canvas), through graphics' GUI table.

@@ -44,9 +44,12 @@ void checkWrap(const TString& text, const TString& breaks, int width, bool inPix
     std::string kept;
     for (int i = 0; i < lines.count(); ++i) {
         const TString& line = lines.at(i);
-        if (line.isEmpty() || isBlank(line.charAt(line.length() - 1))) fuzz_support::fail("empty or blank-ended line", "");
-        const int measured = inPixels ? getFontTextWidth("Sans", 24, "", line.text(), line.length()) : line.length();
-        if (measured > width && line.length() > 1) fuzz_support::fail("a line wider than the width", line.text());
+        if (line.isEmpty() || isBlank(line.charAt(line.length() - 1)))
+            fuzz_support::fail("empty or blank-ended line", "");
+        const int measured =
+            inPixels ? getFontTextWidth("Sans", 24, "", line.text(), line.length()) : line.length();
+        if (measured > width && line.length() > 1)
+            fuzz_support::fail("a line wider than the width", line.text());
         kept += nonBlank(line.text(), line.length());
     }
     if (kept != nonBlank(text.text(), text.length())) fuzz_support::fail("lines lost or changed text", kept);

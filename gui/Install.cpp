@@ -1,7 +1,161 @@
 #include "gui/Install.h"
 
+#include "base/FileUpdates.h"
+#include "client/hooks.h"
+#include "client/settings/hooks.h"
+#include "graphics/hooks.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiControl.h"
+#include "gui/GuiControlProfile.h"
+
+namespace {
+
+// A received or rewritten file: every canvas asks its whole tree.
+bool refreshCanvases(const FileRefresh& file) {
+    TList& list = canvasList();
+    for (int i = 0; i < list.count(); ++i) {
+        if (auto* canvas = static_cast<GuiCanvas*>(list.get(i))) canvas->onFileDownloaded(file.lower);
+    }
+    return false;
+}
+
+void storeMainCanvasWindow(TWindow* window) {
+    if (GuiCanvas* canvas = mainCanvas()) canvas->window = window;
+}
+
+void forgetWindow(TWindow* window) {
+    TList& list = canvasList();
+    for (int i = 0; i < list.count(); ++i) {
+        auto* canvas = static_cast<GuiCanvas*>(list.get(i));
+        if (canvas && canvas->window == window) canvas->window = nullptr;
+    }
+}
+
+void* canvasOfWindow(TWindow* window) {
+    return GuiCanvas::getCanvasForWindow(window);
+}
+
+void canvasTimer(void* canvas) {
+    if (canvas) static_cast<GuiCanvas*>(canvas)->processTimer();
+}
+
+void canvasFrame(void* canvas) {
+    if (canvas) static_cast<GuiCanvas*>(canvas)->renderFrame();
+}
+
+bool controlHasKeyboard(GuiControl* control) {
+    return control && control->isFirstResponder();
+}
+
+GuiControl* focusInside(GuiControl* control) {
+    return control ? control->firstresponder : nullptr;
+}
+
+TString nameOfControl(GuiControl* control) {
+    return control ? control->name : TString();
+}
+
+TString classOfControl(GuiControl* control) {
+    return control ? control->getObjectType() : TString();
+}
+
+GuiCanvas* theMainCanvas() {
+    return mainCanvas();
+}
+
+bool mainRegionEmpty() {
+    GuiCanvas* canvas = mainCanvas();
+    return !canvas || canvas->getUpdateRegion().isEmpty();
+}
+
+int numberOfCanvases() {
+    return canvasList().count();
+}
+
+GuiCanvas* canvasAtIndex(int index) {
+    return static_cast<GuiCanvas*>(canvasList().get(index));
+}
+
+int childrenOfCanvas(GuiCanvas* canvas) {
+    return canvas ? canvas->childCount() : 0;
+}
+
+void deleteTheCanvas(GuiCanvas* canvas) {
+    delete canvas;
+}
+
+bool canvasInput(GuiCanvas* canvas, const InputEvent& event) {
+    return canvas && canvas->processInputEvent(&event);
+}
+
+bool canvasCursorOn(GuiCanvas* canvas) {
+    return !canvas || canvas->cursorOn;
+}
+
+void switchCanvasCursor(GuiCanvas* canvas, bool on) {
+    if (canvas) canvas->setCursorVisible(on);
+}
+
+Point2I pointerOfCanvas(GuiCanvas* canvas, int pointerId) {
+    return canvas ? canvas->getPointerPosition(pointerId) : Point2I();
+}
+
+Point2I extentOfCanvas(GuiCanvas* canvas) {
+    return canvas ? canvas->getExtent() : Point2I();
+}
+
+void placeCanvas(GuiCanvas* canvas, Point2I position, Point2I extent) {
+    if (!canvas) return;
+    // Stored directly, as the per-frame step stores the screen size: no events, no repaint.
+    canvas->bounds = {position.x, position.y, extent.x, extent.y};
+    canvas->clientBounds = {0, 0, extent.x, extent.y};
+}
+
+void fitCanvas(GuiCanvas* canvas) {
+    if (canvas) canvas->fitToScreen();
+}
+
+void stretchModalChildren(GuiCanvas* canvas) {
+    if (canvas) canvas->resizeModalChildren();
+}
+
+}  // namespace
+
 void installGuiCore() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    registerGuiControlProfile();
+    registerGuiControl();
+    registerCanvasFunctions();
+    addFileRefresher(FileRefreshStep::gui, refreshCanvases);
+
+    GuiHooks& windows = guiHooks();
+    windows.setMainCanvasWindow = storeMainCanvasWindow;
+    windows.windowDestroyed = forgetWindow;
+    windows.canvasForWindow = canvasOfWindow;
+    windows.processTimer = canvasTimer;
+    windows.renderFrame = canvasFrame;
+
+    GuiCoreHooks& core = guiCoreHooks();
+    core.mainCanvas = theMainCanvas;
+    core.mainCanvasDirtyRegionEmpty = mainRegionEmpty;
+    core.canvasCount = numberOfCanvases;
+    core.canvasAt = canvasAtIndex;
+    core.canvasChildCount = childrenOfCanvas;
+    core.deleteCanvas = deleteTheCanvas;
+    core.processInputEvent = canvasInput;
+    core.cursorVisible = canvasCursorOn;
+    core.setCursorVisible = switchCanvasCursor;
+    core.pointerPosition = pointerOfCanvas;
+    core.canvasExtent = extentOfCanvas;
+    core.setCanvasBounds = placeCanvas;
+    core.fitAndRepaint = fitCanvas;
+    core.resizeModalChildren = stretchModalChildren;
+
+    SettingsGuiHooks& settings = settingsGuiHooks();
+    settings.isFirstResponder = controlHasKeyboard;
+    settings.focusedControlWithin = focusInside;
+    settings.controlName = nameOfControl;
+    settings.controlClassName = classOfControl;
 }

@@ -160,10 +160,14 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
 
 void fillActors(ClientActorHooks& a, ActorHooks& base) {
     a.resetStandardAnimations = [] { record("resetStandardAnimations"); };
-    a.setNick = [](TKelnoVar* player, const TString& nick) { record("setNick " + nameOf(player) + " " + text(nick)); };
+    a.setNick = [](TKelnoVar* player, const TString& nick) {
+        record("setNick " + nameOf(player) + " " + text(nick));
+    };
     a.waitingPMText = [](TKelnoVar* player) { return TString(remotePlayers()[player].waitingPM.c_str()); };
     a.leaveTime = [](TKelnoVar* player) { return remotePlayers()[player].leaveTime; };
-    a.setUpdatedThisFrame = [](TKelnoVar* player, bool updated) { remotePlayers()[player].updated = updated; };
+    a.setUpdatedThisFrame = [](TKelnoVar* player, bool updated) {
+        remotePlayers()[player].updated = updated;
+    };
     a.idleStep = [](TKelnoVar* player) { record("idleStep " + nameOf(player)); };
     base.playerId = [](TKelnoVar* player) -> int32_t {
         auto found = remotePlayers().find(player);
@@ -181,7 +185,9 @@ void fillLocalPlayer(LocalPlayerHooks& p) {
     p.updateViewArea = [](TKelnoVar* player) { record("updateViewArea " + nameOf(player)); };
     p.initTileBuffers = [](TKelnoVar* player) { record("initTileBuffers " + nameOf(player)); };
     p.freeTileBuffers = [](TKelnoVar* player) { record("freeTileBuffers " + nameOf(player)); };
-    p.respawn = [](TKelnoVar* player, bool noWarp) { record("respawn " + nameOf(player) + " " + std::to_string(noWarp)); };
+    p.respawn = [](TKelnoVar* player, bool noWarp) {
+        record("respawn " + nameOf(player) + " " + std::to_string(noWarp));
+    };
     p.frameTimer = [](TKelnoVar* player) { record("frameTimer " + nameOf(player)); };
     p.drawView = [](TKelnoVar* player) { record("drawView " + nameOf(player)); };
     p.setLanguage = [](TKelnoVar* player, const TString& language) {
@@ -203,7 +209,9 @@ void fillGui(GuiCoreHooks& g, GuiControlsHooks& c, GuiHooks& drawing) {
         return asCanvas(canvases()[static_cast<size_t>(index)].get());
     };
     g.canvasChildCount = [](GuiCanvas* canvas) { return fake(canvas)->children; };
-    drawing.processTimer = [](void* canvas) { record("processTimer " + static_cast<FakeCanvas*>(canvas)->name); };
+    drawing.processTimer = [](void* canvas) {
+        record("processTimer " + static_cast<FakeCanvas*>(canvas)->name);
+    };
     g.deleteCanvas = [](GuiCanvas* canvas) {
         record("deleteCanvas " + fake(canvas)->name);
         auto& list = canvases();
@@ -214,7 +222,9 @@ void fillGui(GuiCoreHooks& g, GuiControlsHooks& c, GuiHooks& drawing) {
             }
         }
     };
-    drawing.renderFrame = [](void* canvas) { record("renderFrame " + static_cast<FakeCanvas*>(canvas)->name); };
+    drawing.renderFrame = [](void* canvas) {
+        record("renderFrame " + static_cast<FakeCanvas*>(canvas)->name);
+    };
     g.checkFreeResources = [](GuiCanvas* canvas) { record("checkFreeResources " + fake(canvas)->name); };
     c.worldView2DAwake = [] { return worldView2D; };
     c.worldView3DAwake = [] { return worldView3D; };
@@ -237,7 +247,9 @@ void fillHost(PlatformHooks& h) {
         // The folder scan ends by switching the busy indicator off.
         if (flag == 0) record("scanFolderStructure");
     };
-    h.openURL = [](const char* url, bool flag) { record(std::string("host_openURL ") + url + " " + std::to_string(flag)); };
+    h.openURL = [](const char* url, bool flag) {
+        record(std::string("host_openURL ") + url + " " + std::to_string(flag));
+    };
     h.quit = [] { record("host_quit"); };
 }
 

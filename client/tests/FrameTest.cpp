@@ -1,21 +1,20 @@
-#include "client/Frame.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/hooks.h"
+#include "client/Frame.h"
 #include "client/Game.h"
 #include "client/Host.h"
 #include "client/Session.h"
 #include "client/hooks.h"
 #include "client/tests/ClientTestSupport.h"
-#include "graphics/hooks.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/TFont.h"
 #include "graphics/TPanelInterface.h"
 #include "graphics/TWindow.h"
+#include "graphics/hooks.h"
 #include "script/TScriptUniverse.h"
 #include "testing/graphics/GlesFixture.h"
 
@@ -96,8 +95,8 @@ TEST_F(Frames, ChildlessSecondaryCanvasesAreDeletedTheMainCanvasStays) {
     addCanvas("busy", 2);
     addCanvas("empty2", 0);
     runCanvasTimers();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"deleteCanvas empty2", "processTimer busy", "deleteCanvas empty1",
-                                                 "processTimer main"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"deleteCanvas empty2", "processTimer busy",
+                                                 "deleteCanvas empty1", "processTimer main"}));
     ASSERT_EQ(client_test::canvases().size(), 2u);
     EXPECT_EQ(client_test::canvases()[0]->name, "main");
     EXPECT_EQ(client_test::canvases()[1]->name, "busy");
@@ -112,7 +111,9 @@ TEST_F(Frames, ACanvasStepThatDeletesOthersDoesNotDerailTheWalk) {
     graphicsGui_->processTimer = [](void* canvas) {
         auto* fake = static_cast<client_test::FakeCanvas*>(canvas);
         client_test::record("processTimer " + fake->name);
-        if (fake->name == "c") client_test::canvases().erase(client_test::canvases().begin() + 1, client_test::canvases().begin() + 3);
+        if (fake->name == "c")
+            client_test::canvases().erase(client_test::canvases().begin() + 1,
+                                          client_test::canvases().begin() + 3);
     };
     runCanvasTimers();
     EXPECT_EQ(calls(), (std::vector<std::string>{"processTimer c", "processTimer main"}));
@@ -148,7 +149,8 @@ TEST_F(Frames, FreeingEveryResourceEmptiesImagesFontsThenSounds) {
 // every fourth frame has nothing to redraw; the others draw the world view's statistics line
 // into the GL screen panel.
 TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
-    ASSERT_TRUE(testing_support::GlesContext::shared().ok()) << testing_support::GlesContext::shared().failure();
+    ASSERT_TRUE(testing_support::GlesContext::shared().ok())
+        << testing_support::GlesContext::shared().failure();
     const SystemFontLookup savedLookup = systemFontLookup;
     systemFontLookup = [](const TString&, const TString&) {
         return TString("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");

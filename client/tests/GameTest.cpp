@@ -1,7 +1,6 @@
-#include "client/Game.h"
-
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <regex>
 #include <string>
 #include <vector>
@@ -9,15 +8,16 @@
 #include "base/LogForwarding.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
+#include "client/Game.h"
 #include "client/Host.h"
 #include "client/Session.h"
 #include "client/tests/ClientTestSupport.h"
-#include "script/TKelnoVar.h"
-#include "script/TScriptState.h"
-#include "script/TScriptUniverse.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptState.h"
+#include "script/TScriptUniverse.h"
 #include "testing/StringHelpers.h"
 
 namespace {
@@ -42,10 +42,11 @@ protected:
 
 TEST_F(Game, TheFirstGameIsBuiltOnceInOrder) {
     TGame* game = createGame();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"initTileBuffers player1", "setPlayerListIcons Online,Away,DND",
-                                                 "initStaffTags", "initTileBuffers player1", "respawn player1 1",
-                                                 "updateTileset", "resetStandardAnimations", "resetGroundHeights",
-                                                 "loadMutedAccounts", "loadBuddyAccounts", "loadIgnoredAccounts"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"initTileBuffers player1", "setPlayerListIcons Online,Away,DND",
+                                        "initStaffTags", "initTileBuffers player1", "respawn player1 1",
+                                        "updateTileset", "resetStandardAnimations", "resetGroundHeights",
+                                        "loadMutedAccounts", "loadBuddyAccounts", "loadIgnoredAccounts"}));
     calls().clear();
     EXPECT_EQ(createGame(), game);
     EXPECT_TRUE(calls().empty());
@@ -87,7 +88,8 @@ TEST_F(Game, OnlineTheServerGetsARandomCookieFirst) {
     game->openKelnoURL("/accounts/login.php");
     const std::string cookie = bytes(game->webCookie);
     EXPECT_TRUE(std::regex_match(cookie, std::regex("[0-9a-f]{32}"))) << cookie;
-    EXPECT_EQ(calls(), (std::vector<std::string>{"sendText KelnoEngine|lister|setcookie|account1," + cookie}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"sendText KelnoEngine|lister|setcookie|account1," + cookie}));
     EXPECT_EQ(game->webRequestTime, 7000.5);
     EXPECT_EQ(bytes(game->webPage), "/accounts/login.php");
 
@@ -109,17 +111,19 @@ protected:
 TEST_F(GameTimer, StepsInOrder) {
     connection().exists = true;
     Game_Timer(game);
-    EXPECT_EQ(calls(), (std::vector<std::string>{
-                           "dispatchReceivedPackets", "retryFileRequests", "pollUDP", "updateMusic",
-                           "updateMicrophoneQuality", "frameTimer player1", "flush", "reloadTileDefinitionsIfMarked",
-                           "openPendingWebPage", "saveURLCache 00", "loginInfo_renewBuffers"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"dispatchReceivedPackets", "retryFileRequests", "pollUDP",
+                                        "updateMusic", "updateMicrophoneQuality", "frameTimer player1",
+                                        "flush", "reloadTileDefinitionsIfMarked", "openPendingWebPage",
+                                        "saveURLCache 00", "loginInfo_renewBuffers"}));
 }
 
 TEST_F(GameTimer, WithoutAConnectionTheOtherStepsStillRun) {
     Game_Timer(game);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"updateMusic", "updateMicrophoneQuality", "frameTimer player1",
-                                                 "reloadTileDefinitionsIfMarked", "openPendingWebPage",
-                                                 "saveURLCache 00", "loginInfo_renewBuffers"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"updateMusic", "updateMicrophoneQuality", "frameTimer player1",
+                                        "reloadTileDefinitionsIfMarked", "openPendingWebPage",
+                                        "saveURLCache 00", "loginInfo_renewBuffers"}));
 }
 
 TEST_F(GameTimer, TheServersConnectRequest) {
@@ -288,9 +292,10 @@ TEST_F(NetworkStep, TheUdpWarningComesOnce) {
         connection().udpSilentPolls = connection().udpSilentPolls < 0 ? -1 : 1200;
         networkStep(game);
     }
-    EXPECT_EQ(callsStartingWith({"showMessageBox"}),
-              (std::vector<std::string>{"showMessageBox Warning|It seems that the UDP protocol is not working, it "
-                                        "might be better to disable UDP in the options|0"}));
+    EXPECT_EQ(
+        callsStartingWith({"showMessageBox"}),
+        (std::vector<std::string>{"showMessageBox Warning|It seems that the UDP protocol is not working, it "
+                                  "might be better to disable UDP in the options|0"}));
     EXPECT_EQ(connection().udpSilentPolls, -1);
 }
 
@@ -323,11 +328,12 @@ TEST_F(NetworkStep, LogoutEventFollowsTheIdRule) {
     remotePlayers()[low].leaveTime = now - 10;
     class Catcher : public TKelnoVar {
     public:
-        using TKelnoVar::TKelnoVar;
         using TKelnoVar::receiveEvent;
+        using TKelnoVar::TKelnoVar;
         void receiveEvent(const TString& function, const TString& event, TKelnoVar* params) override {
             if (event.equalsNoCase("onPlayerLogout") && params && params->getArraySize() == 2) {
-                events.emplace_back(params->getArrayCellObject(0), static_cast<int>(params->getArrayCellFloat(1)));
+                events.emplace_back(params->getArrayCellObject(0),
+                                    static_cast<int>(params->getArrayCellFloat(1)));
             }
             TKelnoVar::receiveEvent(function, event, params);
         }
@@ -352,9 +358,9 @@ namespace {
 class TextPanel : public TDrawingPanelPixelBuffer {
 public:
     TextPanel() : TDrawingPanelPixelBuffer(nullptr, 64, 64, 2, 0) {}
-    void drawText(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
-                  int count, int effectMode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
-                  const ColorF& shadowColour) override {
+    void drawText(const TString& fontName, int size, const TString& style, int x, int y,
+                  const uint8_t* characters, int count, int effectMode, const ColorF& colour, bool shadow,
+                  int shadowX, int shadowY, const ColorF& shadowColour) override {
         texts.push_back({std::string(reinterpret_cast<const char*>(characters), static_cast<size_t>(count)),
                          bytes(fontName), size, bytes(style), x, y, colour, shadow, shadowColour});
     }
@@ -447,6 +453,26 @@ TEST_F(GameDraw, TheScreenSizeFollowsTheTurnedMainWindow) {
     setMainWindow(nullptr);
     EXPECT_EQ(getScreenWidth(), 0);
     EXPECT_EQ(getScreenHeight(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The process locale is the program's business: the client never sets it, and its numbers keep
+// the "C" form under a locale with a decimal comma.
+TEST_F(GameTimer, TheNumericLocaleIsLeftAlone) {
+    if (!std::setlocale(LC_NUMERIC, "de_DE.utf8")) GTEST_SKIP() << "no de_DE.utf8 locale here";
+    createLocalPlayer();
+    pendingServerConnect = "x,Main,host,14802";
+    Game_Timer(game);
+    const std::string after = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string number = bytes(TString(1.5));
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(after, "de_DE.utf8");
+    EXPECT_EQ(number, "1.5");
+    EXPECT_EQ(callsStartingWith({"connectToServer"}),
+              (std::vector<std::string>{"connectToServer Main|host|14802"}));
 }
 
 }  // namespace

@@ -63,31 +63,38 @@ void expectSetterStores(Hook (*setter)(Hook), Hook hook, Hook PlatformHooks::*fi
 TEST_F(HostHooks, EverySetterReturnsThePointerItStored) {
 #define KELNO_EXPECT_SETTER(setter, field, ...) \
     expectSetterStores<decltype(PlatformHooks::field)>(setter, [] __VA_ARGS__, &PlatformHooks::field, #setter)
-    KELNO_EXPECT_SETTER(setSetLanguage, setLanguage, (const char*) {});
-    KELNO_EXPECT_SETTER(setHidesCursor, hidesCursor, (const void*, const void*) { return 0; });
-    KELNO_EXPECT_SETTER(setSetWindowMode, setWindowMode, (const char*) {});
-    KELNO_EXPECT_SETTER(setSetFullScreenMode, setFullScreenMode, (const char*) {});
-    KELNO_EXPECT_SETTER(setSetBusy, setBusy, (int) {});
-    KELNO_EXPECT_SETTER(setShowMessageBox, showMessageBox, (const char*, const char*, bool) {});
-    KELNO_EXPECT_SETTER(setOpenURL, openURL, (const char*, bool) {});
-    KELNO_EXPECT_SETTER(setOpenURLInWindow, openURLInWindow, (const char*, int, int) {});
-    KELNO_EXPECT_SETTER(setSetConnectionMessage, setConnectionMessage, (const char*) {});
-    KELNO_EXPECT_SETTER(setConnect, connect, (const char*, int, int) {});
-    KELNO_EXPECT_SETTER(setSendText, sendText, (const char*, const char*, const char*, const char*) {});
-    KELNO_EXPECT_SETTER(setCreateShapeObject, createShapeObject, ()->void* { return nullptr; });
-    KELNO_EXPECT_SETTER(setGetHostObject, getHostObject, ()->void* { return nullptr; });
-    KELNO_EXPECT_SETTER(setSendRequest, sendRequest, (const char*, const char*) {});
-    KELNO_EXPECT_SETTER(setBeforeScriptTick, beforeScriptTick, () {});
-    KELNO_EXPECT_SETTER(setOnGameWorldCleared, onGameWorldCleared, () {});
-    KELNO_EXPECT_SETTER(setReleaseHandle, releaseHandle, (void*) {});
-    KELNO_EXPECT_SETTER(setGetGroundHeight, getGroundHeight, (double, double) { return 1.0; });
-    KELNO_EXPECT_SETTER(setMapFileName, mapFileName, (const TString&) {});
-    KELNO_EXPECT_SETTER(setSetPendingRequests, setPendingRequests, (bool) { return false; });
-    KELNO_EXPECT_SETTER(setIsApplicationActive, isApplicationActive, () { return 0; });
-    KELNO_EXPECT_SETTER(setAllowParticleMove, allowParticleMove, () { return 0; });
-    KELNO_EXPECT_SETTER(setQuit, quit, () {});
-    KELNO_EXPECT_SETTER(setOnFirstGui, onFirstGui, () {});
-    KELNO_EXPECT_SETTER(setSelectPath, selectPath, (const char*, const char*) {});
+    KELNO_EXPECT_SETTER(setSetLanguage, setLanguage, (const char*){});
+    KELNO_EXPECT_SETTER(
+        setHidesCursor, hidesCursor, (const void*, const void*) { return 0; });
+    KELNO_EXPECT_SETTER(setSetWindowMode, setWindowMode, (const char*){});
+    KELNO_EXPECT_SETTER(setSetFullScreenMode, setFullScreenMode, (const char*){});
+    KELNO_EXPECT_SETTER(setSetBusy, setBusy, (int){});
+    KELNO_EXPECT_SETTER(setShowMessageBox, showMessageBox, (const char*, const char*, bool){});
+    KELNO_EXPECT_SETTER(setOpenURL, openURL, (const char*, bool){});
+    KELNO_EXPECT_SETTER(setOpenURLInWindow, openURLInWindow, (const char*, int, int){});
+    KELNO_EXPECT_SETTER(setSetConnectionMessage, setConnectionMessage, (const char*){});
+    KELNO_EXPECT_SETTER(setConnect, connect, (const char*, int, int){});
+    KELNO_EXPECT_SETTER(setSendText, sendText, (const char*, const char*, const char*, const char*){});
+    KELNO_EXPECT_SETTER(
+        setCreateShapeObject, createShapeObject, ()->void* { return nullptr; });
+    KELNO_EXPECT_SETTER(
+        setGetHostObject, getHostObject, ()->void* { return nullptr; });
+    KELNO_EXPECT_SETTER(setSendRequest, sendRequest, (const char*, const char*){});
+    KELNO_EXPECT_SETTER(setBeforeScriptTick, beforeScriptTick, (){});
+    KELNO_EXPECT_SETTER(setOnGameWorldCleared, onGameWorldCleared, (){});
+    KELNO_EXPECT_SETTER(setReleaseHandle, releaseHandle, (void*){});
+    KELNO_EXPECT_SETTER(
+        setGetGroundHeight, getGroundHeight, (double, double) { return 1.0; });
+    KELNO_EXPECT_SETTER(setMapFileName, mapFileName, (const TString&){});
+    KELNO_EXPECT_SETTER(
+        setSetPendingRequests, setPendingRequests, (bool) { return false; });
+    KELNO_EXPECT_SETTER(
+        setIsApplicationActive, isApplicationActive, () { return 0; });
+    KELNO_EXPECT_SETTER(
+        setAllowParticleMove, allowParticleMove, () { return 0; });
+    KELNO_EXPECT_SETTER(setQuit, quit, (){});
+    KELNO_EXPECT_SETTER(setOnFirstGui, onFirstGui, (){});
+    KELNO_EXPECT_SETTER(setSelectPath, selectPath, (const char*, const char*){});
 #undef KELNO_EXPECT_SETTER
 }
 
@@ -95,11 +102,14 @@ std::vector<std::string> hostCalls;
 
 TEST_F(HostHooks, SetHooksGetTheCharactersAndGiveTheirAnswers) {
     hostCalls.clear();
-    setOpenURL([](const char* url, bool flag) { hostCalls.push_back(std::string(url) + " " + std::to_string(flag)); });
+    setOpenURL([](const char* url, bool flag) {
+        hostCalls.push_back(std::string(url) + " " + std::to_string(flag));
+    });
     setGetGroundHeight([](double x, double y) { return x + y; });
     setSetPendingRequests([](bool) { return true; });
     setHidesCursor([](const void*, const void*) { return 0; });
-    setSelectPath([](const char* object, const char* path) { hostCalls.push_back(std::string(object) + " " + path); });
+    setSelectPath(
+        [](const char* object, const char* path) { hostCalls.push_back(std::string(object) + " " + path); });
 
     host_openURL("http://example.org/page", false);
     EXPECT_EQ(host_getGroundHeight(1.5, 2.0), 3.5);

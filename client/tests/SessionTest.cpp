@@ -1,5 +1,3 @@
-#include "client/Session.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +8,7 @@
 #include "base/hooks.h"
 #include "client/Frame.h"
 #include "client/Game.h"
+#include "client/Session.h"
 #include "client/settings/ClientOptions.h"
 #include "client/tests/ClientTestSupport.h"
 #include "script/hooks.h"
@@ -40,8 +39,9 @@ TEST_F(Folders, DocumentsBesideTheApplicationFolder) {
         setupDataDirectories(c.given);
         EXPECT_EQ(bytes(getBaseFolder()), c.data);
         EXPECT_EQ(bytes(getUserFolder()), c.documents);
-        EXPECT_EQ(log.texts("files"), (std::vector<std::string>{std::string("Data directory: ") + c.data,
-                                                                std::string("User data directory: ") + c.documents}));
+        EXPECT_EQ(log.texts("files"),
+                  (std::vector<std::string>{std::string("Data directory: ") + c.data,
+                                            std::string("User data directory: ") + c.documents}));
     }
 }
 
@@ -57,10 +57,10 @@ TEST_F(Folders, APassedUserFolderIsKeptAndEqualFoldersLogOneLine) {
 class Session : public ClientFixture {
 protected:
     std::vector<std::string> sessionSteps() {
-        return client_test::callsStartingWith(
-            {"initControlBindings", "loadGameConfig", "scanFolderStructure", "loadURLCache", "newLocalPlayer",
-             "loginInfo_load", "loadLanguage", "host_setWindowMode", "host_setFullScreenMode", "setLanguage",
-             "setNick"});
+        return client_test::callsStartingWith({"initControlBindings", "loadGameConfig", "scanFolderStructure",
+                                               "loadURLCache", "newLocalPlayer", "loginInfo_load",
+                                               "loadLanguage", "host_setWindowMode", "host_setFullScreenMode",
+                                               "setLanguage", "setNick"});
     }
 };
 
@@ -73,8 +73,8 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     EXPECT_EQ(bytes(loginHosts[2]), "");
     EXPECT_EQ(loginPort, 14900);
     EXPECT_EQ(sessionSteps(),
-              (std::vector<std::string>{"initControlBindings", "loadGameConfig", "scanFolderStructure", "loadURLCache",
-                                        "newLocalPlayer", "loginInfo_load", "loadLanguage",
+              (std::vector<std::string>{"initControlBindings", "loadGameConfig", "scanFolderStructure",
+                                        "loadURLCache", "newLocalPlayer", "loginInfo_load", "loadLanguage",
                                         "host_setWindowMode 800x600", "host_setFullScreenMode 640x480",
                                         "setLanguage player1 English", "setNick player1 Nick"}));
     EXPECT_TRUE(sessionInitialised);
@@ -103,7 +103,8 @@ TEST_F(Session, ASecondCallRepeatsOnlyTheWindowModesAndScripting) {
     vm->initScripting = [] { ++*counter; };
 
     ASSERT_TRUE(sessionInit("/other/path"));
-    EXPECT_EQ(calls(), (std::vector<std::string>{"host_setWindowMode 1024x768", "host_setFullScreenMode 640x480"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"host_setWindowMode 1024x768", "host_setFullScreenMode 640x480"}));
     EXPECT_EQ(initScriptingCalls, 1);
     EXPECT_EQ(bytes(loginHosts[0]), "kept");
     EXPECT_EQ(bytes(programPath), "/opt/kelno/kelno");
@@ -136,8 +137,8 @@ TEST_F(Session, GameDefaults) {
         std::vector<std::string> calls;
         const char* bomb;
     };
-    const std::vector<std::string> common = {"resetStandardAnimations", "resetGroundHeights", "loadMutedAccounts",
-                                             "loadBuddyAccounts", "loadIgnoredAccounts"};
+    const std::vector<std::string> common = {"resetStandardAnimations", "resetGroundHeights",
+                                             "loadMutedAccounts", "loadBuddyAccounts", "loadIgnoredAccounts"};
     std::vector<std::string> offline = {"updateTileset"};
     offline.insert(offline.end(), common.begin(), common.end());
     for (const Case& c : {Case{false, offline, "bomb1.png"}, Case{true, common, ""}}) {

@@ -1,11 +1,11 @@
-#include "client/TextMeasure.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/TStringList.h"
+#include "client/TextMeasure.h"
+#include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
@@ -15,7 +15,6 @@
 #include "scriptlib/TColorTransform.h"
 #include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
-#include "client/hooks.h"
 
 namespace {
 
@@ -46,7 +45,8 @@ private:
     SystemFontLookup saved_ = nullptr;
 };
 
-std::vector<std::string> wrap(const std::string& text, int width, bool inPixels, const std::string& breaks = " ") {
+std::vector<std::string> wrap(const std::string& text, int width, bool inPixels,
+                              const std::string& breaks = " ") {
     TStringList lines;
     wordWrapText(&lines, str(text), "Sans", "", width, inPixels, 24, str(breaks));
     return itemsOf(lines);

@@ -40,7 +40,8 @@ public:
     using TKelnoVar::receiveEvent;
     void receiveEvent(const TString& objectName, const TString& event, TKelnoVar* params) override {
         std::string line(event.text());
-        if (params && params->getArraySize() > 0) line += " " + std::string(params->getArrayCellString(0).text());
+        if (params && params->getArraySize() > 0)
+            line += " " + std::string(params->getArrayCellString(0).text());
         caught.push_back(line);
         TKelnoVar::receiveEvent(objectName, event, params);
     }

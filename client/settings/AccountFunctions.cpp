@@ -1,0 +1,74 @@
+#include "client/settings/AccountFunctions.h"
+
+#include <memory>
+#include <span>
+
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "client/settings/LoginInfo.h"
+#include "client/settings/hooks.h"
+#include "script/ScriptNative.h"
+#include "script/TScriptProperty.h"
+#include "script/hooks.h"
+
+namespace {
+
+TNativeValue getEditNickName(std::span<const TNativeValue>) {
+    return TNativeValue::ofText(loginNickname());
+}
+
+TNativeValue getEditAccountNames(std::span<const TNativeValue>) {
+    TStringList copy = recentAccountNames();
+    return TNativeValue::ofObject(newArrayVarFromStringList(&copy, true));
+}
+
+TNativeValue setNickName(std::span<const TNativeValue> args) {
+    const TString nickname = args.empty() ? TString() : args[0].asText();
+    setLoginNickname(nickname);
+    if (TKelnoVar* player = localPlayerObject()) setPlayerNickname(player, nickname);
+    return {};
+}
+
+TNativeValue setAccountName(std::span<const TNativeValue> args) {
+    selectLoginAccount(args.empty() ? TString() : args[0].asText());
+    return {};
+}
+
+TNativeValue getLoginAccountName(std::span<const TNativeValue>) {
+    return TNativeValue::ofText(hasClientConnection() ? clientAccountName() : loginAccountName());
+}
+
+TNativeValue setPassWord(std::span<const TNativeValue> args) {
+    setLoginPassword(args.empty() ? TString() : args[0].asText());
+    return {};
+}
+
+TNativeValue saveKelnoOptionsFunction(std::span<const TNativeValue>) {
+    saveKelnoOptions();
+    return {};
+}
+
+}  // namespace
+
+void saveKelnoOptions() {
+    const ClientOptions& o = clientOptions();
+    if (hasClientConnection()) {
+        const int32_t port = clientUdpPort();
+        if ((o.fixedPort && port != o.fixedUdpPort) || o.noUdp || port == 0) createUDPSocket();
+    }
+    if (o.midiVolume <= 0) stopMidi();
+    if (o.sfxVolume <= 0) stopAllSoundEffects();
+    writeGameConfig();
+}
+
+void registerAccountFunctions() {
+    // The global table owns every entry.
+    new TScriptProperty("Zerazuzev_getEditNickName", 's', "", getEditNickName);
+    new TScriptProperty("Zerazuzev_getEditAccountNames", 'o', "", getEditAccountNames);
+    new TScriptProperty("Zerazuzev_setNickName", 'v', "s", setNickName);
+    new TScriptProperty("Zerazuzev_setAccountName", 'v', "s", setAccountName);
+    new TScriptProperty("getLoginAccountName", 's', "", getLoginAccountName);
+    new TScriptProperty("Zerazuzev_setPassWord", 'v', "s", setPassWord);
+    new TScriptProperty("Zerazuzev_saveKelnoOptions", 'v', "", saveKelnoOptionsFunction);
+}

@@ -1,0 +1,74 @@
+#include "gui/ClientServices.h"
+
+#include "base/hooks.h"
+#include "client/Game.h"
+#include "client/Host.h"
+#include "client/WorldViewInput.h"
+#include "client/hooks.h"
+#include "gui/GuiEvents.h"
+
+GuiClientServices& guiClientServices() {
+    static GuiClientServices table;
+    return table;
+}
+
+void guiGameTimer() {
+    if (guiClientServices().gameTimer) {
+        guiClientServices().gameTimer();
+    } else if (currentGame) {
+        Game_Timer(currentGame);
+    }
+}
+
+bool guiGameExists() {
+    return guiClientServices().gameExists ? guiClientServices().gameExists() : currentGame != nullptr;
+}
+
+bool guiGameKeyDown(const GuiEvent& event) {
+    if (guiClientServices().gameKeyDown) return guiClientServices().gameKeyDown(event);
+    WorldViewKeyEvent key;
+    key.text = event.text;
+    key.modifiers = event.modifiers;
+    key.keyCode = static_cast<uint16_t>(event.keyCode);
+    key.trailing = event.charCode;
+    key.repeat = event.repeat;
+    return Game_onKeyDown(key);
+}
+
+int guiScreenWidth() {
+    return guiClientServices().screenWidth ? guiClientServices().screenWidth() : getScreenWidth();
+}
+
+int guiScreenHeight() {
+    return guiClientServices().screenHeight ? guiClientServices().screenHeight() : getScreenHeight();
+}
+
+bool guiIsApplicationActive() {
+    return guiClientServices().isApplicationActive ? guiClientServices().isApplicationActive()
+                                                   : host_isApplicationActive() != 0;
+}
+
+bool guiIsCursorHidden() {
+    return guiClientServices().isCursorHidden ? guiClientServices().isCursorHidden()
+                                              : host_hidesCursor(nullptr, nullptr) != 0;
+}
+
+void guiPlaySound(const TString& name) {
+    if (guiClientServices().playSound) guiClientServices().playSound(name);
+}
+
+void guiPlaySoundPanned(const TString& name, float pan) {
+    if (guiClientServices().playSoundPanned) guiClientServices().playSoundPanned(name, pan);
+}
+
+int guiRestrictionValue() {
+    return guiClientServices().restrictionValue ? guiClientServices().restrictionValue() : profileRestriction();
+}
+
+void guiQuitProgram() {
+    if (guiClientServices().quitProgram) {
+        guiClientServices().quitProgram();
+    } else {
+        quitFromMainWindow();
+    }
+}

@@ -1,0 +1,54 @@
+// What the GUI core uses of the client application (client/, below gui/): the game's frame
+// driver and key handler (Game_Timer, Game_onKeyDown), the screen size, the host's answers, the
+// connection's restriction value, the program's end, and the button sounds.
+//
+// Each forwarding function calls the client directly unless its slot below is set: tests set the
+// slots to fakes (testing/ScopedHooks.h). The sounds have no client function yet: until the
+// sound player lands they play nothing unless a slot is set. Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/TString.h"
+
+struct GuiEvent;
+
+struct GuiClientServices {
+    // The game's per-frame driver. Default: Game_Timer of the current game.
+    void (*gameTimer)() = nullptr;
+    // Whether the world-view game object exists. Default: currentGame is set.
+    bool (*gameExists)() = nullptr;
+    // The game's key handler for the function keys. Default: Game_onKeyDown.
+    bool (*gameKeyDown)(const GuiEvent& event) = nullptr;
+    // The screen size. Default: the client's getScreenWidth and getScreenHeight (0 without a main
+    // window).
+    int (*screenWidth)() = nullptr;
+    int (*screenHeight)() = nullptr;
+    // Default: host_isApplicationActive.
+    bool (*isApplicationActive)() = nullptr;
+    // Whether the canvas must not draw its own cursor. Default: host_hidesCursor (true without a
+    // host hook).
+    bool (*isCursorHidden)() = nullptr;
+    // Default: nothing (no sound player yet).
+    void (*playSound)(const TString& name) = nullptr;
+    void (*playSoundPanned)(const TString& name, float pan) = nullptr;
+    // The connection's restriction value; while non-zero, unprotected controls are not drawn.
+    // Default: the client's profileRestriction.
+    int (*restrictionValue)() = nullptr;
+    // Shuts the game down and ends the program. Default: quitFromMainWindow.
+    void (*quitProgram)() = nullptr;
+};
+
+GuiClientServices& guiClientServices();
+
+void guiGameTimer();
+bool guiGameExists();
+bool guiGameKeyDown(const GuiEvent& event);
+int guiScreenWidth();
+int guiScreenHeight();
+bool guiIsApplicationActive();
+bool guiIsCursorHidden();
+void guiPlaySound(const TString& name);
+void guiPlaySoundPanned(const TString& name, float pan);
+int guiRestrictionValue();
+void guiQuitProgram();

@@ -1,0 +1,257 @@
+// GuiControl: the node of the GUI's control tree and the base of every control; at the same
+// time a script object (native, referenced) whose class table is "GuiControl".
+//
+// A control has a parent and ordered children (index 0 drawn first), bounds in the parent's
+// client area, a client area, a minimum extent and sizing modes, a profile, visibility,
+// activity and the awake state, colour modulation, blinking, drag and edge-resize state, and
+// the keyboard-focus chain (each ancestor's `firstresponder` names the focus owner).
+//
+// Ownership: a control owns its children (they are pinned while attached and released when the
+// parent goes), its private profile and the variable that refers to its shared profile. The
+// script variable "controls" shows the child list itself and is read-only to scripts: only the
+// tree operations change children, so `parentControl` always matches.
+//
+// Layout arithmetic that combines positions and extents (relative sizing, x + width in hit
+// tests and clamps) runs in 64 bits and saturates to the 32-bit range: scripts may set any
+// position or extent.
+//
+// Drawing goes to the current drawing panel; only the canvas collects dirty rectangles (the
+// off-screen cache, skins, borders and transitions come later). Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/TList.h"
+#include "base/TString.h"
+#include "gui/GuiEvents.h"
+#include "script/TKelnoVar.h"
+#include "scriptlib/Geometry.h"
+#include "scriptlib/TRegion.h"
+
+class GuiCanvas;
+class GuiControlProfile;
+class TGUIAnimation;
+class TGUIStyle;
+class TProperties;
+
+// 64-bit results brought back into the 32-bit range.
+inline int32_t saturateInt32(int64_t value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// A double truncated towards zero into the 32-bit range (NaN as 0).
+int32_t truncateToInt32(double value);
+
+class GuiControl : public TKelnoVar {
+public:
+    explicit GuiControl(const TString& name = TString());
+    ~GuiControl() override;
+
+    // --- virtual operations, in their order --------------------------------------------------
+    virtual Point2I requiredCacheSize();
+    virtual Point2I getMinExtent();
+    virtual void setMinExtent(Point2I extent);
+    virtual Point2I getRequiredParentExtent(Point2I parentClientExtent);
+    virtual void setVisible(bool value);
+    virtual void onVisibilityChanged(bool shown);
+    virtual void setFocused(bool value);
+    virtual void showTop();
+    virtual void getScrollLineSizes(int& vertical, int& horizontal);
+    virtual bool addObject(GuiControl* child);
+    virtual void removeObject(GuiControl* child);
+    virtual void removeFromParent();
+    virtual GuiControl* getRoot();
+    virtual GuiControl* getRenderRoot();
+    virtual Point2D clientToGlobal(Point2D p, bool applyScale, bool scaleInsideRenderRootOnly);
+    virtual Point2D globalToClient(Point2D p, bool applyScale);
+    virtual void resize(Point2I position, Point2I extent);
+    virtual void resizeChildren(Point2I oldExtent, Point2I newExtent);
+    virtual void childResized(GuiControl* child);
+    virtual void parentResized(Point2I oldExtent, Point2I newExtent);
+    virtual void positionChanged();
+    virtual void updateClientBounds();
+    virtual void onRender(Point2I offset);
+    virtual void renderChildControls(Point2I offset);
+    virtual void onAdd();
+    virtual bool onWake();
+    virtual void onSleep();
+    virtual void onPreRender();
+    virtual void onRemove();
+    virtual bool pointInControl(Point2I global);
+    virtual bool overlapsRect(RectI global);
+    virtual int distanceToPoint(Point2I global);
+    virtual GuiControl* findHitControl(Point2I point, int layer, int tolerance);
+    virtual bool onInputEvent(const InputEvent& event);
+    virtual void onMouseUp(const GuiEvent& event);
+    virtual void onMouseDown(const GuiEvent& event);
+    virtual void childMouseDown(const GuiEvent& event);
+    virtual void onMouseMove(const GuiEvent& event);
+    virtual void onMouseDragged(const GuiEvent& event);
+    virtual void onMouseEnter(const GuiEvent& event);
+    virtual void onMouseLeave(const GuiEvent& event);
+    virtual bool onMouseWheelUp(const GuiEvent& event);
+    virtual bool onMouseWheelDown(const GuiEvent& event);
+    virtual void onRightMouseDown(const GuiEvent& event);
+    virtual void onRightMouseUp(const GuiEvent& event);
+    virtual void onRightMouseDragged(const GuiEvent& event);
+    virtual GuiControl* findFirstTabControl();
+    virtual GuiControl* findLastTabControl();
+    virtual GuiControl* findPrevTabControl(GuiControl* from, bool start);
+    virtual GuiControl* findNextTabControl(GuiControl* from, bool start);
+    virtual void setFirstResponder(GuiControl* control);
+    virtual void onBecomeFirstResponder();
+    virtual void onLoseFirstResponder();
+    virtual bool onFileDownloaded(const TString& fileName);
+    virtual void onIdleTick();
+    virtual bool onKeyDown(const GuiEvent& event);
+    virtual bool onKeyUp(const GuiEvent& event);
+    virtual bool onKeyRepeat(const GuiEvent& event);
+    virtual bool acceleratorKeyDown(const GuiEvent& event);
+    virtual bool acceleratorKeyUp(const GuiEvent& event);
+    virtual void setProfile(GuiControlProfile* profile);
+    virtual TGUIStyle* getStyle();
+    virtual void onStyleChanges();
+    virtual void setScriptAccessRestricted(bool value);
+    virtual void onAction();
+    virtual void onMessage(GuiControl* sender, int message);
+    virtual void onDialogPush();
+    virtual void onDialogPop();
+    virtual bool forceClipping();
+
+    // --- tree ---------------------------------------------------------------------------------
+    void clearControls();
+    void bringToFront();
+    void pushToBack();
+    // Whether other is a strict ancestor.
+    bool isDescendantOf(GuiControl* other);
+    // Whether this control is found walking up from c's parent.
+    bool isAncestorOf(GuiControl* c);
+    int childCount() const { return controls->count(); }
+    GuiControl* childAt(int index) const { return static_cast<GuiControl*>(controls->get(index)); }
+    GuiControl* getParent() const { return parentControl; }
+    // The root as a canvas; null when the root is not one.
+    GuiCanvas* getRootCanvas();
+    void messageSiblings(int message);
+
+    // --- lifecycle and visibility -------------------------------------------------------------
+    void wake();
+    void sleep();
+    bool isActuallyVisible();
+    void setActive(bool value);
+    // setVisible, then stopAnimations: what scripts' "show", "hide" and "visible" do.
+    void setVisibleFromScript(bool value);
+
+    // --- profile ------------------------------------------------------------------------------
+    GuiControlProfile* getProfile();
+    void setUseOwnProfile(bool value);
+    // The style name is stored lower-cased; skins come later, so no style object is made.
+    void setStyleName(const TString& value);
+
+    // --- transitions (none run yet) ---------------------------------------------------------
+    TGUIAnimation* createAnimation() { return nullptr; }
+    void stopAnimations();
+    bool isInAnimation() const { return false; }
+
+    // --- layout and coordinates ---------------------------------------------------------------
+    Point2I getPosition() const { return {bounds.x, bounds.y}; }
+    Point2I getExtent() const { return {bounds.width, bounds.height}; }
+    Point2I getClientExtent() const { return {clientBounds.width, clientBounds.height}; }
+    void refreshClientBounds();
+    Point2D globalToLocal(Point2D p, bool applyScale);
+    Point2D localToGlobal(Point2D p, bool applyScale, bool scaleInsideRenderRootOnly);
+    bool isPointerOver();
+    GuiControl* findControlInRect(RectI global);
+    void setSizing(int horizontal, int vertical);
+
+    // --- invalidation and drawing -----------------------------------------------------------
+    void repaint(bool now);
+    void invalidateRect(RectD local, bool force);
+    // On a render root (the canvas): a rectangle in global coordinates.
+    void addUpdateRect(RectD global);
+    void frameUpdate(bool checkDirty);
+    void renderWithEffects(Point2I offset);
+    // Hands over the collected rectangles and leaves the region empty.
+    TRegion takeUpdateRects();
+    const TRegion& getUpdateRegion() const { return updateRegion; }
+
+    // --- input, drag and focus ----------------------------------------------------------------
+    void startDrag();
+    void makeFirstResponder();
+    void clearFirstResponder();
+    bool isFirstResponder();
+    void triggerMouseEvent(const char* eventName, const GuiEvent& event);
+    bool isMouseLocked(int pointerId);
+    void mouseLock(int pointerId);
+    void mouseUnlock();
+    // The profile sound, panned by the event's x across the control (clamped to -1..1).
+    void playSound(const TString& soundName, const GuiEvent* event);
+
+    // The script table; made on first use, lives as long as the process.
+    static TProperties* table();
+
+    // --- fields ---------------------------------------------------------------------------------
+    GuiControl* parentControl = nullptr;
+    TKelnoVar* profileVar = nullptr;
+    GuiControlProfile* ownProfile = nullptr;
+    TGUIStyle* guiStyle = nullptr;
+    TString style;
+    TRegion updateRegion;
+    bool dirty = false;
+    RectD screenRect;
+    bool scriptAccessRestricted = false;
+    bool bitmapcache = false;
+    bool visible = true;
+    bool active = true;
+    bool awake = false;
+    bool editing = false;
+    bool canMove = false;
+    bool clipchildren = true;
+    bool clipMove = true;
+    bool cliptobounds = true;
+    bool canResize = false;
+    bool resizeWidth = true;
+    bool resizeHeight = true;
+    bool mouseOver = false;
+    bool dragging = false;
+    int32_t resizeModeX = 0;
+    int32_t resizeModeY = 0;
+    int32_t resizeEdgeX = 10;
+    int32_t resizeEdgeY = 10;
+    int32_t dragBarHeight = 0;
+    Point2I dragStartPoint;
+    int32_t scrolllinex = 30;
+    int32_t scrollliney = 10;
+    int32_t areaclickpriority = 0;
+    bool acceptdropfiles = false;
+    int32_t layer = 0;
+    RectI bounds{0, 0, 64, 64};
+    RectI dragStartBounds{0, 0, 64, 64};
+    RectI clientBounds{0, 0, 64, 64};
+    Point2I minExtent{8, 8};
+    int32_t horizSizing = 0;
+    int32_t vertSizing = 0;
+    float red = 1.0f;
+    float green = 1.0f;
+    float blue = 1.0f;
+    float alpha = 1.0f;
+    int32_t mode = 1;
+    bool flickering = false;
+    float flickertime = 1.0f;
+    float flickerbasetime = 0.0f;
+    TString hint;
+    bool showHint = true;
+    float hinttime = 0.5f;
+    GuiControl* firstresponder = nullptr;
+    // GuiControl* children in drawing order; owned.
+    TList* controls = nullptr;
+
+private:
+    bool isHintControlOfRoot();
+};
+
+// The creator of the type name "GuiControl".
+TKelnoVar* createGuiControl(const TString& name);
+// Registers the class table and the creator; installGuiCore() calls it once.
+void registerGuiControl();

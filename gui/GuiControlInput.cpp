@@ -1,0 +1,419 @@
+// GuiControl: hit tests, the default pointer and key handlers, drag and edge resize, pointer
+// locks, the keyboard focus and tab stops.
+#include <algorithm>
+
+#include "gui/ClientServices.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiControl.h"
+#include "gui/GuiControlProfile.h"
+
+namespace {
+
+// The control whose subtree is giving up the focus right now: the tab search that follows
+// must not hand the focus straight back to it.
+GuiControl* focusLeaving = nullptr;
+// The markers of the forward and backward tab searches, shared by all controls.
+bool nextMarker = false;
+bool prevMarker = false;
+
+bool takesInput(GuiControl* c) {
+    GuiControlProfile* profile = c ? c->getProfile() : nullptr;
+    return profile && profile->modal;
+}
+
+bool isTabStop(GuiControl* c) {
+    GuiControlProfile* profile = c->getProfile();
+    return profile && profile->tab;
+}
+
+bool isLeavingFocus(GuiControl* c) {
+    return focusLeaving && (c == focusLeaving || c->isDescendantOf(focusLeaving));
+}
+
+}  // namespace
+
+bool GuiControl::isHintControlOfRoot() {
+    GuiCanvas* root = getRootCanvas();
+    return root && root->isHintControl(this);
+}
+
+// --- hit tests -------------------------------------------------------------------------------
+
+GuiControl* GuiControl::findHitControl(Point2I point, int hitLayer, int tolerance) {
+    if (!visible || !awake || !active || isInAnimation()) return nullptr;
+    if (!getRoot() || isHintControlOfRoot()) return nullptr;
+    if (childCount() == 0) return this;
+    GuiCanvas* root = getRootCanvas();
+    GuiControl* best = nullptr;
+    int bestDistance = 10000;
+    // The tolerance square, formed in 64 bits.
+    const RectI square{saturateInt32(int64_t(point.x) - tolerance), saturateInt32(int64_t(point.y) - tolerance),
+                       saturateInt32(2 * int64_t(tolerance)), saturateInt32(2 * int64_t(tolerance))};
+    for (int i = childCount() - 1; i >= 0; --i) {
+        GuiControl* child = childAt(i);
+        if (!child || !child->visible || (root && root->isHintControl(child))) continue;
+        if (hitLayer >= 0 && child->layer > hitLayer) continue;
+        const bool inside = child->pointInControl(point);
+        if (!inside && !(tolerance > 0 && child->overlapsRect(square))) continue;
+        GuiControl* c = child->findHitControl(point, -1, tolerance);
+        if (!c || !takesInput(c)) continue;
+        if (inside && (tolerance <= 0 || c->areaclickpriority == 2)) return c;
+        if (best && c->areaclickpriority == 0 && best->areaclickpriority == 2) continue;
+        const int d = c->distanceToPoint(point);
+        if (!best || d < bestDistance) {
+            best = c;
+            bestDistance = d;
+        } else if (c->areaclickpriority == 2 && best->areaclickpriority == 0) {
+            best = c;
+            bestDistance = d;
+        }
+    }
+    return best ? best : this;
+}
+
+// --- pointer defaults ---------------------------------------------------------------------------
+
+void GuiControl::onMouseDown(const GuiEvent& event) {
+    if (!parentControl) return;
+    dragStartBounds = bounds;
+    const Point2D global{double(event.point.x), double(event.point.y)};
+    const Point2D l = globalToLocal(global, true);
+    const Point2D start = parentControl->globalToClient(global, true);
+    dragStartPoint = {truncateToInt32(start.x), truncateToInt32(start.y)};
+    if (l.y < dragBarHeight) {
+        dragging = canMove;
+        resizeModeX = resizeModeY = 0;
+    } else {
+        resizeModeX = 0;
+        resizeModeY = 0;
+        if (canResize && resizeWidth) {
+            if (l.x > double(bounds.width) - resizeEdgeX) {
+                resizeModeX = 2;
+            } else if (l.x < resizeEdgeX) {
+                resizeModeX = 1;
+            }
+        }
+        if (canResize && resizeHeight) {
+            if (l.y > double(bounds.height) - resizeEdgeY) {
+                resizeModeY = 2;
+            } else if (l.y < resizeEdgeY) {
+                resizeModeY = 1;
+            }
+        }
+        if (dragBarHeight <= 0 && canMove && resizeModeX == 0 && resizeModeY == 0) dragging = true;
+    }
+    if (dragging) triggerEvent("onStartDrag", "");
+    GuiControl* parentAtStart = parentControl;
+    if (!dragging && resizeModeX == 0 && resizeModeY == 0) {
+        GuiControl* c = findHitControl(event.point, -1, 0);
+        if (c && c != this) {
+            c->onMouseDown(event);
+        } else if (editing) {
+            makeFirstResponder();
+        }
+    } else {
+        mouseLock(event.pointerId);
+        if (editing) makeFirstResponder();
+    }
+    if (parentAtStart && parentAtStart == parentControl) parentControl->childMouseDown(event);
+}
+
+void GuiControl::onMouseDragged(const GuiEvent& event) {
+    if (!parentControl) return;
+    const Point2D p = parentControl->globalToClient({double(event.point.x), double(event.point.y)}, true);
+    const int64_t dx = int64_t(truncateToInt32(p.x)) - dragStartPoint.x;
+    const int64_t dy = int64_t(truncateToInt32(p.y)) - dragStartPoint.y;
+    const int64_t pw = parentControl->clientBounds.width;
+    const int64_t ph = parentControl->clientBounds.height;
+    const RectI& s = dragStartBounds;
+    const Point2I m = getMinExtent();
+    int64_t x = bounds.x;
+    int64_t y = bounds.y;
+    int64_t w = bounds.width;
+    int64_t h = bounds.height;
+    if (dragging) {
+        x = s.x + dx;
+        y = s.y + dy;
+        if (clipMove) {
+            x = std::max<int64_t>(0, std::min<int64_t>(s.x + dx, pw - w));
+            y = std::max<int64_t>(0, std::min<int64_t>(s.y + dy, ph - h));
+        }
+    } else {
+        if (resizeModeX == 0 && resizeModeY == 0) return;
+        if (resizeModeX == 2) {
+            w = s.width + dx;
+            if (clipMove) w = std::max<int64_t>(0, std::max<int64_t>(m.x, std::min<int64_t>(pw, s.width + dx)));
+        } else if (resizeModeX == 1) {
+            w = s.width - dx;
+            x = s.x + dx;
+            if (clipMove) {
+                w = std::max<int64_t>(0, std::max<int64_t>(m.x, std::min<int64_t>(s.width - dx, pw)));
+                x = std::max<int64_t>(0, std::min<int64_t>(s.x + dx, pw - bounds.width));
+            }
+        }
+        if (resizeModeY == 2) {
+            h = s.height + dy;
+            if (clipMove) h = std::max<int64_t>(0, std::max<int64_t>(m.y, std::min<int64_t>(ph, s.height + dy)));
+        } else if (resizeModeY == 1) {
+            h = s.height - dy;
+            y = s.y + dy;
+            if (clipMove) {
+                h = std::max<int64_t>(0, std::max<int64_t>(m.y, std::min<int64_t>(s.height - dy, ph)));
+                y = std::max<int64_t>(0, std::min<int64_t>(s.y + dy, ph - bounds.height));
+            }
+        }
+    }
+    invalidateRect({0, 0, double(bounds.width), double(bounds.height)}, true);
+    resize({saturateInt32(x), saturateInt32(y)}, {saturateInt32(w), saturateInt32(h)});
+}
+
+void GuiControl::onMouseUp(const GuiEvent& event) {
+    if (dragging) {
+        triggerEvent("onStopDrag", "iiiii", int(event.modifiers), event.point.x, event.point.y,
+                     int(event.clickCount), event.pointerId);
+    }
+    mouseUnlock();
+    dragging = false;
+    resizeModeX = resizeModeY = 0;
+}
+
+void GuiControl::startDrag() {
+    GuiCanvas* root = getRootCanvas();
+    if (!root || !root->isMouseDown(0)) return;
+    dragStartBounds = bounds;
+    const Point2I p = root->getPointerPosition(0);
+    const Point2D start = parentControl ? parentControl->globalToClient({double(p.x), double(p.y)}, true)
+                                        : Point2D{double(p.x), double(p.y)};
+    dragStartPoint = {truncateToInt32(start.x), truncateToInt32(start.y)};
+    dragging = true;
+    root->mouseLock(0, this);
+    triggerEvent("onStartDrag", "");
+}
+
+void GuiControl::onMouseEnter(const GuiEvent&) {
+    if (mouseOver) return;
+    mouseOver = true;
+    GuiControlProfile* profile = getProfile();
+    if (profile && profile->border == 5 && getStyle()) dirty = true;
+}
+
+void GuiControl::onMouseLeave(const GuiEvent&) {
+    if (!mouseOver) return;
+    mouseOver = false;
+    GuiControlProfile* profile = getProfile();
+    if (profile && profile->border == 5 && getStyle()) dirty = true;
+}
+
+void GuiControl::onMouseMove(const GuiEvent&) {}
+
+void GuiControl::childMouseDown(const GuiEvent& event) {
+    if (parentControl) parentControl->childMouseDown(event);
+}
+
+bool GuiControl::onMouseWheelUp(const GuiEvent& event) {
+    if (!visible || !awake) return true;
+    return parentControl ? parentControl->onMouseWheelUp(event) : false;
+}
+
+bool GuiControl::onMouseWheelDown(const GuiEvent& event) {
+    if (!visible || !awake) return true;
+    return parentControl ? parentControl->onMouseWheelDown(event) : false;
+}
+
+void GuiControl::onRightMouseDown(const GuiEvent&) {}
+void GuiControl::onRightMouseUp(const GuiEvent&) {}
+void GuiControl::onRightMouseDragged(const GuiEvent&) {}
+
+bool GuiControl::onInputEvent(const InputEvent&) {
+    return false;
+}
+
+void GuiControl::triggerMouseEvent(const char* eventName, const GuiEvent& event) {
+    triggerEvent(eventName, "iiiii", int(event.modifiers), event.point.x, event.point.y, int(event.clickCount),
+                 event.pointerId);
+}
+
+// --- keys ------------------------------------------------------------------------------------------
+
+bool GuiControl::onKeyDown(const GuiEvent& event) {
+    if (parentControl) return parentControl->onKeyDown(event);
+    // The function keys that nothing in the tree took go to the game.
+    if (event.keyCode >= 112 && event.keyCode <= 135 && guiGameExists()) return guiGameKeyDown(event);
+    return false;
+}
+
+bool GuiControl::onKeyUp(const GuiEvent& event) {
+    return parentControl ? parentControl->onKeyUp(event) : false;
+}
+
+bool GuiControl::onKeyRepeat(const GuiEvent& event) {
+    return onKeyDown(event);
+}
+
+bool GuiControl::acceleratorKeyDown(const GuiEvent& event) {
+    if (!awake || !visible || !parentControl) return false;
+    for (int i = childCount() - 1; i >= 0; --i) {
+        GuiControl* child = childAt(i);
+        if (child && child->acceleratorKeyDown(event)) return true;
+    }
+    return false;
+}
+
+bool GuiControl::acceleratorKeyUp(const GuiEvent& event) {
+    if (!awake || !visible || !parentControl) return false;
+    for (int i = childCount() - 1; i >= 0; --i) {
+        GuiControl* child = childAt(i);
+        if (child && child->acceleratorKeyUp(event)) return true;
+    }
+    return false;
+}
+
+// --- pointer locks -----------------------------------------------------------------------------
+
+bool GuiControl::isMouseLocked(int pointerId) {
+    GuiCanvas* root = getRootCanvas();
+    GuiCanvasPointer* record = root ? root->getPointer(pointerId) : nullptr;
+    return record && record->lockedControl == this;
+}
+
+void GuiControl::mouseLock(int pointerId) {
+    if (GuiCanvas* root = getRootCanvas()) root->mouseLock(pointerId, this);
+}
+
+void GuiControl::mouseUnlock() {
+    GuiCanvas* root = getRootCanvas();
+    if (!root) return;
+    for (int i = 0; i < root->pointerCount(); ++i) {
+        GuiCanvasPointer* record = root->pointerAt(i);
+        if (record && record->lockedControl == this) root->mouseUnlock(record->pointerId, this);
+    }
+}
+
+void GuiControl::playSound(const TString& soundName, const GuiEvent* event) {
+    if (soundName.isEmpty()) return;
+    if (event && bounds.width > 0) {
+        float pan = (2.0f * float(event->point.x) / float(bounds.width) - 1.0f) * 0.8f;
+        // A press far outside the control (its x is a canvas x) must not ask for more than
+        // full left or right.
+        pan = std::clamp(pan, -1.0f, 1.0f);
+        guiPlaySoundPanned(soundName, pan);
+    } else {
+        guiPlaySound(soundName);
+    }
+}
+
+// --- focus -------------------------------------------------------------------------------------------
+
+void GuiControl::setFocused(bool value) {
+    if (value) {
+        makeFirstResponder();
+    } else {
+        clearFirstResponder();
+    }
+}
+
+void GuiControl::makeFirstResponder() {
+    if (!takesInput(this) || !awake || !visible || isHintControlOfRoot()) return;
+    if (parentControl) parentControl->setFirstResponder(this);
+    dirty = true;
+}
+
+void GuiControl::setFirstResponder(GuiControl* control) {
+    if (!awake || !visible) {
+        firstresponder = nullptr;
+        return;
+    }
+    if (!control) {
+        if (parentControl) parentControl->setFirstResponder(nullptr);
+        return;
+    }
+    if (!control->awake || !control->visible) return;
+    firstresponder = control;
+    if (parentControl) parentControl->setFirstResponder(control);
+}
+
+void GuiControl::clearFirstResponder() {
+    GuiControl* savedLeaving = focusLeaving;
+    if (!focusLeaving) focusLeaving = this;
+    GuiControl* root = getRoot();
+    for (GuiControl* a = parentControl; a; a = a->parentControl) {
+        if (a->firstresponder != this) continue;
+        a->firstresponder = nullptr;
+        if (a == root) {
+            if (auto* canvas = dynamic_cast<GuiCanvas*>(a)) canvas->tabNext();
+        }
+    }
+    for (int i = 0; i < childCount(); ++i) {
+        if (GuiControl* child = childAt(i)) child->clearFirstResponder();
+    }
+    focusLeaving = savedLeaving;
+}
+
+bool GuiControl::isFirstResponder() {
+    GuiControl* root = getRoot();
+    return root && root->firstresponder == this;
+}
+
+void GuiControl::onBecomeFirstResponder() {}
+
+void GuiControl::onLoseFirstResponder() {
+    dirty = true;
+}
+
+GuiControl* GuiControl::findFirstTabControl() {
+    if (!awake || !visible || !parentControl || isLeavingFocus(this)) return nullptr;
+    for (int i = 0; i < childCount(); ++i) {
+        GuiControl* child = childAt(i);
+        if (!child) continue;
+        if (GuiControl* c = child->findFirstTabControl()) {
+            setFirstResponder(c);
+            return c;
+        }
+    }
+    return isTabStop(this) ? this : nullptr;
+}
+
+GuiControl* GuiControl::findLastTabControl() {
+    if (!awake || !visible || !parentControl || isLeavingFocus(this)) return nullptr;
+    for (int i = childCount() - 1; i >= 0; --i) {
+        GuiControl* child = childAt(i);
+        if (!child) continue;
+        if (GuiControl* c = child->findLastTabControl()) {
+            setFirstResponder(c);
+            return c;
+        }
+    }
+    return isTabStop(this) ? this : nullptr;
+}
+
+GuiControl* GuiControl::findNextTabControl(GuiControl* from, bool start) {
+    if (!awake || !visible || !parentControl || isLeavingFocus(this)) return nullptr;
+    if (start) nextMarker = false;
+    if (this == from) {
+        nextMarker = true;
+    } else if (nextMarker && isTabStop(this) && active) {
+        return this;
+    }
+    GuiControl* found = nullptr;
+    for (int i = 0; i < childCount() && !found; ++i) {
+        if (GuiControl* child = childAt(i)) found = child->findNextTabControl(from, false);
+    }
+    setFirstResponder(found);
+    return found;
+}
+
+GuiControl* GuiControl::findPrevTabControl(GuiControl* from, bool start) {
+    if (!awake || !visible || !parentControl || isLeavingFocus(this)) return nullptr;
+    if (start) prevMarker = false;
+    if (this == from) {
+        prevMarker = true;
+    } else if (prevMarker && isTabStop(this) && active) {
+        return this;
+    }
+    GuiControl* found = nullptr;
+    for (int i = childCount() - 1; i >= 0 && !found; --i) {
+        if (GuiControl* child = childAt(i)) found = child->findPrevTabControl(from, false);
+    }
+    setFirstResponder(found);
+    return found;
+}

@@ -1,0 +1,214 @@
+// GuiControl: asking to be redrawn, the per-frame pass and drawing with clip, colour and blink.
+#include <algorithm>
+#include <cmath>
+
+#include "base/Profiler.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/FrameTime.h"
+#include "graphics/TPanelInterface.h"
+#include "gui/ClientServices.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiControl.h"
+#include "gui/GuiControlProfile.h"
+#include "scriptlib/TTransform2D.h"
+
+namespace {
+
+ColorF colorOf(const ColorI& c) {
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
+
+void fillRect(const ColorI& colour, int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    pushColorEffect(colorOf(colour), 1);
+    Draw_Rectangle(x, y, w, h);
+    popColorTransform();
+}
+
+bool sameRect(const RectD& a, const RectD& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+}  // namespace
+
+GuiControl* GuiControl::getRenderRoot() {
+    // Only the canvas collects rectangles until controls draw through their own cache.
+    return parentControl ? parentControl->getRenderRoot() : nullptr;
+}
+
+void GuiControl::repaint(bool now) {
+    if (!now) {
+        dirty = true;
+        return;
+    }
+    invalidateRect({0, 0, double(bounds.width), double(bounds.height)}, true);
+}
+
+void GuiControl::invalidateRect(RectD r, bool force) {
+    if (!force && !isActuallyVisible()) return;
+    if (r.x >= bounds.width || r.y >= bounds.height || r.x + r.width <= 0 || r.y + r.height <= 0) return;
+    GuiControl* root = getRenderRoot();
+    if (!root) return;
+    const Point2D a = localToGlobal({r.x, r.y}, true, true);
+    const Point2D b = localToGlobal({r.x + r.width, r.y + r.height}, true, true);
+    root->addUpdateRect({a.x, a.y, b.x - a.x, b.y - a.y});
+}
+
+void GuiControl::addUpdateRect(RectD global) {
+    updateRegion.addRect(global);
+}
+
+TRegion GuiControl::takeUpdateRects() {
+    TRegion taken = updateRegion;
+    updateRegion.clear();
+    return taken;
+}
+
+void GuiControl::frameUpdate(bool checkDirty) {
+    if (!awake) return;
+    const bool wasDirty = dirty;
+    if (checkDirty && dirty) {
+        invalidateRect({0, 0, double(bounds.width), double(bounds.height)}, true);
+        const RectD whole{0, 0, double(bounds.width), double(bounds.height)};
+        if (screenRect.width > 0 && screenRect.height > 0 && !sameRect(screenRect, whole)) {
+            if (GuiControl* root = getRenderRoot()) root->addUpdateRect(screenRect);
+        }
+    }
+    for (int i = 0; i < childCount(); ++i) {
+        GuiControl* child = childAt(i);
+        if (child && child->visible) child->frameUpdate(checkDirty && !wasDirty);
+    }
+    dirty = false;
+    onPreRender();
+}
+
+void GuiControl::onPreRender() {}
+
+void GuiControl::renderWithEffects(Point2I offset) {
+    if (guiRestrictionValue() != 0 && protectionLevel == 0) return;
+    if (flickering) {
+        const double t = double(flickerbasetime) + frameTime;
+        const double p = flickertime;
+        const double phase = p == 0 ? 0.0 : t - std::floor(t / p) * p;
+        if (phase > p * 0.5) return;
+    }
+    const bool coloured = red != 1.0f || green != 1.0f || blue != 1.0f || alpha != 1.0f || mode != 1;
+    if (coloured) pushColorEffect(ColorF{red, green, blue, alpha}, mode);
+    onRender(offset);
+    if (coloured) popColorTransform();
+    double x1 = offset.x;
+    double y1 = offset.y;
+    double x2 = double(offset.x) + bounds.width;
+    double y2 = double(offset.y) + bounds.height;
+    if (TTransform2D* transform = getCurrentTransform()) {
+        const Point2D a = transform->apply(Point2D{x1, y1});
+        const Point2D b = transform->apply(Point2D{x2, y2});
+        x1 = a.x;
+        y1 = a.y;
+        x2 = b.x;
+        y2 = b.y;
+    }
+    screenRect = {x1, y1, x2 - x1, y2 - y1};
+}
+
+void GuiControl::onRender(Point2I offset) {
+    {
+        PROFILE_SECTION("Draw_Control");
+        GuiControlProfile* profile = getProfile();
+        if (profile && profile->opaque) {
+            const int x = offset.x;
+            const int y = offset.y;
+            const int w = bounds.width;
+            const int h = bounds.height;
+            GuiControl* first = nullptr;
+            if (profile->fillOnlyNonChildArea) {
+                for (int i = 0; i < childCount() && !first; ++i) {
+                    GuiControl* child = childAt(i);
+                    if (child && child->visible && child->awake) first = child;
+                }
+            }
+            if (!first || first->bounds.width < 1 || first->bounds.height <= 0) {
+                fillRect(profile->fillColor, x, y, w, h);
+            } else {
+                // Around the first child only: above, below, then left and right between them.
+                const int64_t cx = first->bounds.x;
+                const int64_t cy = first->bounds.y;
+                const int64_t cw = first->bounds.width;
+                const int64_t ch = first->bounds.height;
+                if (cy >= 1) fillRect(profile->fillColor, x, y, w, saturateInt32(std::min<int64_t>(cy, h)));
+                const int64_t below = cy + ch;
+                if (below < h) fillRect(profile->fillColor, x, saturateInt32(y + below), w, saturateInt32(h - below));
+                const int64_t bandTop = std::max<int64_t>(cy, 0);
+                const int64_t bandBottom = std::min<int64_t>(below, h);
+                if (bandBottom > bandTop) {
+                    if (cx > 0)
+                        fillRect(profile->fillColor, x, saturateInt32(y + bandTop), saturateInt32(std::min<int64_t>(cx, w)),
+                                 saturateInt32(bandBottom - bandTop));
+                    const int64_t right = cx + cw;
+                    if (right < w)
+                        fillRect(profile->fillColor, saturateInt32(x + std::max<int64_t>(right, 0)),
+                                 saturateInt32(y + bandTop), saturateInt32(w - std::max<int64_t>(right, 0)),
+                                 saturateInt32(bandBottom - bandTop));
+                }
+            }
+        }
+        // Borders (line, bitmap and skinned) are drawn by a later part of the GUI.
+    }
+    renderChildControls(offset);
+}
+
+void GuiControl::renderChildControls(Point2I offset) {
+    if (childCount() == 0) return;
+    const RectD c = Draw_GetClip();
+    const double originX = double(offset.x) + clientBounds.x;
+    const double originY = double(offset.y) + clientBounds.y;
+    const double kLeft = std::max(c.x, originX);
+    const double kTop = std::max(c.y, originY);
+    const double kRight = std::min(c.x + c.width, originX + clientBounds.width);
+    const double kBottom = std::min(c.y + c.height, originY + clientBounds.height);
+    if (kRight - kLeft <= 0 || kBottom - kTop <= 0) return;
+    bool clipChanged = false;
+    for (int i = 0; i < childCount(); ++i) {
+        GuiControl* child = childAt(i);
+        if (!child || !child->visible || !child->awake) continue;
+        const Point2I p{saturateInt32(int64_t(offset.x) + clientBounds.x + child->bounds.x),
+                        saturateInt32(int64_t(offset.y) + clientBounds.y + child->bounds.y)};
+        const double vLeft = std::max<double>(p.x, kLeft);
+        const double vTop = std::max<double>(p.y, kTop);
+        const double vRight = std::min<double>(double(p.x) + child->bounds.width, kRight);
+        const double vBottom = std::min<double>(double(p.y) + child->bounds.height, kBottom);
+        if (vRight - vLeft <= 0 || vBottom - vTop <= 0) continue;
+        const RectD v{vLeft, vTop, vRight - vLeft, vBottom - vTop};
+        if (child->cliptobounds && (clipchildren || child->forceClipping()) && !sameRect(v, c)) {
+            Draw_Clip(v.x, v.y, v.width, v.height);
+            clipChanged = true;
+        } else if (clipChanged) {
+            Draw_Clip(c.x, c.y, c.width, c.height);
+            clipChanged = false;
+        }
+        child->renderWithEffects(p);
+    }
+    if (clipChanged) Draw_Clip(c.x, c.y, c.width, c.height);
+}
+
+bool GuiControl::onFileDownloaded(const TString& fileName) {
+    bool changed = false;
+    if (!style.isEmpty() && style == fileName) {
+        const TString name = style;
+        style = TString();
+        setStyleName(name);
+        dirty = true;
+        changed = true;
+    }
+    GuiControlProfile* profile = getProfile();
+    if (profile && profile->border == 5 && profile->bitmap == fileName) {
+        dirty = true;
+        changed = true;
+    }
+    for (int i = 0; i < childCount(); ++i) {
+        GuiControl* child = childAt(i);
+        if (child && child->onFileDownloaded(fileName)) changed = true;
+    }
+    return changed;
+}

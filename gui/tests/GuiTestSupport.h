@@ -1,0 +1,141 @@
+// Shared support of the GUI tests: a script world with a canvas, catchers that record the script
+// events raised on controls and on the default universe, profiles registered by name, and the
+// client services swapped for fakes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/ClientServices.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiControl.h"
+#include "gui/GuiControlProfile.h"
+#include "script/TEventObject.h"
+#include "script/TProperties.h"
+#include "script/TScriptProperty.h"
+#include "script/TScriptState.h"
+#include "script/TScriptUniverse.h"
+#include "testing/ScopedHooks.h"
+#include "testing/vm/VmTestWorld.h"
+
+namespace gui_test {
+
+inline std::string str(const TString& text) {
+    return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+// Every event raised on the objects it is attached to, as "owner:event(arguments)".
+inline std::vector<std::string>& eventLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+class RecordingCatchers : public TEventObject {
+public:
+    explicit RecordingCatchers(const std::string& owner) : owner_(owner) {}
+    void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
+        eventLog().push_back(owner_ + ":" + str(eventName) + "(" + (params ? str(params->readString()) : "") + ")");
+    }
+    bool hasCatchersFor(const TString&) const override { return true; }
+
+private:
+    std::string owner_;
+};
+
+// Events raised on the object are recorded under the given label.
+inline void recordEvents(TKelnoVar* object, const std::string& label) {
+    object->createScriptState();
+    delete object->scriptState->eventObject;
+    object->scriptState->eventObject = new RecordingCatchers(label);
+    // Made for its catcher table only: released controls are deleted at once, not by a tick.
+    object->removeFromActiveList();
+}
+
+// The recorded events whose text contains the filter.
+inline std::vector<std::string> eventsMatching(const std::string& filter) {
+    std::vector<std::string> found;
+    for (const std::string& e : eventLog()) {
+        if (e.find(filter) != std::string::npos) found.push_back(e);
+    }
+    return found;
+}
+
+struct Services {
+    static inline int screenW = 0;
+    static inline int screenH = 0;
+    static inline bool gameExists = false;
+    static inline int gameTimerRuns = 0;
+    static inline std::vector<int> gameKeys;
+    static inline std::vector<std::string> sounds;
+    static inline bool cursorHidden = true;
+    static inline bool applicationActive = true;
+    static inline int quits = 0;
+};
+
+class GuiFixture : public ::testing::Test {
+protected:
+    GuiFixture() {
+        eventLog().clear();
+        Services::screenW = 0;
+        Services::screenH = 0;
+        Services::gameExists = false;
+        Services::gameTimerRuns = 0;
+        Services::gameKeys.clear();
+        Services::sounds.clear();
+        Services::cursorHidden = true;
+        Services::applicationActive = true;
+        Services::quits = 0;
+        GuiClientServices& s = *services_;
+        s.screenWidth = [] { return Services::screenW; };
+        s.screenHeight = [] { return Services::screenH; };
+        s.gameExists = [] { return Services::gameExists; };
+        s.gameTimer = [] { ++Services::gameTimerRuns; };
+        s.gameKeyDown = [](const GuiEvent& e) {
+            Services::gameKeys.push_back(e.keyCode);
+            return true;
+        };
+        s.playSound = [](const TString& name) { Services::sounds.push_back(str(name) + "@center"); };
+        s.playSoundPanned = [](const TString& name, float pan) {
+            Services::sounds.push_back(str(name) + "@" + std::to_string(pan).substr(0, 5));
+        };
+        s.isCursorHidden = [] { return Services::cursorHidden; };
+        s.isApplicationActive = [] { return Services::applicationActive; };
+        s.quitProgram = [] { ++Services::quits; };
+        canvas = new GuiCanvas(nullptr);
+        canvas->pin();
+    }
+    ~GuiFixture() override {
+        canvas->unpin();
+        delete canvas;
+    }
+
+    // A profile registered under its name in the world (the universe owns it).
+    GuiControlProfile* addProfile(const char* name, bool modal = true, bool tab = false) {
+        auto* profile = new GuiControlProfile(TString(name));
+        profile->modal = modal;
+        profile->tab = tab;
+        world.universe()->addObject(profile);
+        return profile;
+    }
+
+    // A control at (x, y, w, h) under parent (not attached when parent is null); events recorded
+    // under its name; deleted with its parent, or by the caller.
+    GuiControl* addControl(GuiControl* parent, const char* name, int x, int y, int w, int h,
+                           GuiControlProfile* profile = nullptr) {
+        auto* control = new GuiControl(TString(name));
+        control->bounds = {x, y, w, h};
+        control->clientBounds = {0, 0, w, h};
+        if (profile) control->setProfile(profile);
+        recordEvents(control, name);
+        if (parent) parent->addObject(control);
+        return control;
+    }
+
+    testing_support::VmTestWorld world;
+    ScopedHooks<GuiClientServices> services_{guiClientServices()};
+    GuiCanvas* canvas = nullptr;
+};
+
+}  // namespace gui_test

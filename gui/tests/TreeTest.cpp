@@ -1,0 +1,109 @@
+// The control tree: what addObject refuses, waking order, focus moving on when its owner goes,
+// private profiles, and destruction under a pointer lock.
+#include <gtest/gtest.h>
+
+#include "gui/tests/GuiTestSupport.h"
+
+namespace {
+
+using gui_test::eventsMatching;
+
+class Tree : public gui_test::GuiFixture {};
+
+TEST_F(Tree, AddObjectRefusesNullItselfDescendantsAndAncestors) {
+    GuiControl* root = addControl(canvas, "root", 0, 0, 100, 100);
+    GuiControl* a = addControl(root, "a", 0, 0, 10, 10);
+    GuiControl* b = addControl(root, "b", 0, 0, 10, 10);
+    GuiControl* deep = addControl(a, "deep", 0, 0, 5, 5);
+
+    EXPECT_FALSE(root->addObject(nullptr));
+    EXPECT_FALSE(root->addObject(root));
+    // Already a child: refused, and it keeps its index.
+    EXPECT_FALSE(root->addObject(a));
+    EXPECT_EQ(root->childAt(0), a);
+    EXPECT_EQ(root->childAt(1), b);
+    // A grandchild cannot be pulled up, an ancestor cannot be put below.
+    EXPECT_FALSE(root->addObject(deep));
+    EXPECT_FALSE(deep->addObject(root));
+    EXPECT_FALSE(deep->addObject(a));
+    EXPECT_EQ(deep->getParent(), a);
+    EXPECT_EQ(root->childCount(), 2);
+    // A sibling may move below another.
+    EXPECT_TRUE(b->addObject(deep));
+    EXPECT_EQ(deep->getParent(), b);
+    EXPECT_EQ(a->childCount(), 0);
+}
+
+TEST_F(Tree, AnAsleepSubtreeWakesChildrenFirst) {
+    GuiControl* top = addControl(nullptr, "top", 0, 0, 50, 50);
+    GuiControl* mid = addControl(top, "mid", 0, 0, 20, 20);
+    addControl(mid, "leaf1", 0, 0, 5, 5);
+    addControl(mid, "leaf2", 5, 0, 5, 5);
+    EXPECT_FALSE(top->awake);
+    gui_test::eventLog().clear();
+    canvas->addObject(top);
+    EXPECT_TRUE(top->awake);
+    EXPECT_EQ(eventsMatching("onWake"), (std::vector<std::string>{"leaf1:onWake()", "leaf2:onWake()", "mid:onWake()",
+                                                                  "top:onWake()"}));
+}
+
+TEST_F(Tree, HidingOrRemovingTheFocusOwnerMovesFocusToTheNextTabStop) {
+    GuiControlProfile* field = addProfile("Field", true, true);
+    GuiControl* form = addControl(canvas, "form", 0, 0, 200, 200);
+    GuiControl* first = addControl(form, "first", 0, 0, 50, 20, field);
+    GuiControl* second = addControl(form, "second", 0, 30, 50, 20, field);
+    GuiControl* third = addControl(form, "third", 0, 60, 50, 20, field);
+
+    second->makeFirstResponder();
+    ASSERT_EQ(canvas->firstresponder, second);
+    second->setVisible(false);
+    EXPECT_NE(canvas->firstresponder, second);
+    EXPECT_NE(canvas->firstresponder, nullptr);
+    EXPECT_EQ(form->firstresponder, canvas->firstresponder);
+
+    third->makeFirstResponder();
+    ASSERT_EQ(canvas->firstresponder, third);
+    form->removeObject(third);
+    EXPECT_EQ(canvas->firstresponder, first);
+    EXPECT_FALSE(third->awake);
+    delete third;
+}
+
+TEST_F(Tree, OwnProfileIsAPrivateCopy) {
+    GuiControlProfile* shared = addProfile("GuiDefaultProfile");
+    shared->fillColor = {1, 2, 3, 255};
+    GuiControl* c = addControl(canvas, "c", 0, 0, 10, 10);
+    ASSERT_EQ(c->getProfile(), shared);
+    c->setUseOwnProfile(true);
+    GuiControlProfile* own = c->getProfile();
+    ASSERT_NE(own, shared);
+    EXPECT_EQ(own->fillColor.b, 3);
+    own->fillColor.b = 99;
+    EXPECT_EQ(shared->fillColor.b, 3);
+    c->setUseOwnProfile(false);
+    EXPECT_EQ(c->getProfile(), shared);
+}
+
+TEST_F(Tree, DestroyingALockedControlLeavesNoPointerRecordNamingIt) {
+    GuiControlProfile* modal = addProfile("Modal");
+    GuiControl* mover = addControl(canvas, "mover", 10, 10, 50, 50, modal);
+    mover->canMove = true;
+    canvas->setPointerPosition(0, {20, 20});
+    GuiEvent press;
+    press.point = {20, 20};
+    canvas->processMouseDown(press);
+    GuiCanvasPointer* record = canvas->getPointer(0);
+    ASSERT_EQ(record->lockedControl, mover);
+    ASSERT_EQ(record->overControl, mover);
+    delete mover;
+    EXPECT_EQ(record->lockedControl, nullptr);
+    EXPECT_EQ(record->overControl, nullptr);
+    EXPECT_EQ(canvas->childCount(), 0);
+    // Later input must not reach the freed control (ASan would see it).
+    GuiEvent move = press;
+    move.point = {30, 30};
+    canvas->processMouseDragged(move);
+    canvas->processMouseUp(move);
+}
+
+}  // namespace
