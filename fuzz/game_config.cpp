@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz_support::writeScratchFile("user/game_config.txt", data, size);
     resetClientOptions();
     removeAllControlBindings();
-    initControlBindings();
+    initDefaultControlBindings();
     readGameConfig();
     if (!writeGameConfig()) fuzz_support::fail("first save failed", "");
     const std::string first = savedFile(path);

@@ -35,7 +35,7 @@ public:
         setPasswordStoreKey(TString());
         cacheFileNames() = false;
         removeAllControlBindings();
-        initControlBindings();
+        initDefaultControlBindings();
     }
     virtual ~SettingsEnvironment() {
         removeAllControlBindings();
