@@ -16,6 +16,7 @@
 #include "client/MessageBox.h"
 #include "client/Session.h"
 #include "client/Shutdown.h"
+#include "client/settings/LoginInfo.h"
 #include "client/tests/ClientTestSupport.h"
 #include "script/TKelnoVar.h"
 
@@ -138,18 +139,25 @@ protected:
         g.setQuitAfterDialog = [](GuiCanvas*) { record("quitAfterDialog"); };
         g.namedControlVisible = [](const TString& name) { return extra().visible[str(name)]; };
         g.hideNamedControl = [](const TString& name) { record("hide " + str(name)); };
+        g.showNamedControlInWorldView = [](const TString& name) { record("show " + str(name)); };
+        g.resizeModalChildren = [](GuiCanvas*) { record("resizeModalChildren"); };
         shell_->showNoInternetAlert = [] { record("noInternetAlert"); };
         platform_->setConnectionMessage = [](const char* m) { record(std::string("host_setConnectionMessage ") + m); };
         loginHosts[0] = "login1.example";
         loginHosts[1] = "login2.example";
         loginHosts[2] = "login3.example";
         loginPort = 14900;
+        savedLanguage_ = currentLanguage;
     }
     void TearDown() override {
         currentServerName() = "";
         serverstartconnect = serverstartparams = accountWebHost = "";
+        currentLanguage = savedLanguage_;
         ClientFixture::TearDown();
     }
+
+private:
+    TString savedLanguage_;
 };
 
 // --- failover and disconnect ---------------------------------------------------------------
@@ -255,6 +263,37 @@ TEST_F(ConnectionFixture, OpenServerList) {
     connection().exists = false;
     openServerList();
     EXPECT_TRUE(callsStartingWith({"connectToServer"}).empty());
+    // With an account and a password in the login store: the first login host.
+    setLoginAccountName("alice");
+    openServerList();
+    EXPECT_TRUE(callsStartingWith({"connectToServer"}).empty());
+    setLoginPassword("secret");
+    openServerList();
+    EXPECT_EQ(callsStartingWith({"connectToServer"}),
+              std::vector<std::string>{"connectToServer Login|login1.example|14900"});
+    resetLoginInfo();
+}
+
+TEST_F(ConnectionFixture, ConnectMessageShownInTheLanguage) {
+    extra().controls = {{"StartConnectMessage", ""}, {"StartConnectMessage_Text", ""}};
+    mainFakeCanvas = addCanvas("main", 0);
+    connection().lastName = "Main";
+    currentServerName() = "Main";
+    currentLanguage = "Deutsch";
+    calls().clear();
+    showConnectMessage();
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "setText StartConnectMessage_Text:GuiMLTextCtrl|<center>Verbinde zu Main...</center>",
+                           "resizeModalChildren", "show StartConnectMessage",
+                           "setText StartConnectMessage:GuiWindowCtrl|Verbinde..."}));
+    // English: the translated text, the script's title left alone; the login server's own text.
+    currentLanguage = "English";
+    currentServerName() = "Login";
+    calls().clear();
+    showConnectMessage();
+    EXPECT_EQ(callsStartingWith({"setText"}),
+              std::vector<std::string>{
+                  "setText StartConnectMessage_Text:GuiMLTextCtrl|<center>Connecting to the server...</center>"});
 }
 
 // --- the account web page ------------------------------------------------------------------
