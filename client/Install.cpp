@@ -4,10 +4,14 @@
 
 #include "base/TStringList.h"
 #include "base/hooks.h"
+#include "client/ChatBar.h"
+#include "client/Connection.h"
 #include "client/Frame.h"
 #include "client/Host.h"
 #include "client/InputRoutingInstall.h"
+#include "client/MessageBox.h"
 #include "client/Session.h"
+#include "client/Shutdown.h"
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
@@ -26,6 +30,16 @@ TNativeValue getBuildTimeFunction(std::span<const TNativeValue>) {
 void wrapForDrawing(TStringList& lines, const TString& text, const TString& fontName, const TString& style,
                     const TString& breakCharacters, int width, bool inPixels, int fontSize) {
     wordWrapText(&lines, text, fontName, style, width, inPixels, fontSize, breakCharacters);
+}
+
+TNativeValue setChatFunction(std::span<const TNativeValue> args) {
+    setChatFromScript(args.empty() ? TString() : args[0].asText());
+    return {};
+}
+
+// Menu links and desktop icons are not made on this platform.
+TNativeValue ignoreLinkFunction(std::span<const TNativeValue>) {
+    return {};
 }
 
 }  // namespace
@@ -55,8 +69,14 @@ void installClient() {
     steps.loginInfo_load = loadLoginInfo;
     steps.loginInfo_renewBuffers = renewLoginInfoBuffers;
     steps.loginInfo_getNickname = loginNickname;
+    steps.handleDisconnect = handleDisconnectNow;
+    steps.showMessageBox = showMessageBoxNow;
+    steps.openPendingWebPage = openPendingWebPageNow;
 
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
+    new TScriptProperty("Zerazuzev_setChat", 'v', "s", setChatFunction);
+    new TScriptProperty("Zerazuzev_addMenuLink", 'v', "sss", ignoreLinkFunction);
+    new TScriptProperty("Zerazuzev_addDesktopIcon", 'v', "sss", ignoreLinkFunction);
 
     installInputRouting();
 }

@@ -1,5 +1,7 @@
 #include "client/hooks.h"
 
+#include <cstdlib>
+
 #include "base/Log.h"
 #include "base/TList.h"
 #include "graphics/hooks.h"
@@ -559,4 +561,84 @@ void playersAroundLevel(TKelnoVar* localPlayer, TList& players) {
 bool hiddenWithoutImages(TKelnoVar* player) {
     auto* hook = clientActorHooks().hiddenWithoutImages;
     return player && hook ? hook(player) : false;
+}
+
+// --- connection handling and the chat bar ----------------------------------------------------
+
+TString clientDisconnectMessage() {
+    auto* hook = clientNetworkHooks().disconnectMessage;
+    return hook ? hook() : TString();
+}
+
+TString clientConnectionAccountName() {
+    auto* hook = clientNetworkHooks().connectionAccountName;
+    return hook ? hook() : TString();
+}
+
+void clientDeleteConnection() {
+    if (auto* hook = clientNetworkHooks().deleteConnection) hook();
+}
+
+void clearGameWorld(bool keepProtected) {
+    if (auto* hook = clientNetworkHooks().clearGameWorld) hook(keepProtected);
+}
+
+void clientSendToAll(const TString& text) {
+    if (auto* hook = clientNetworkHooks().sendToAll) hook(text);
+}
+
+void clientSendNearbyChat(const TString& text) {
+    if (auto* hook = clientNetworkHooks().sendNearbyChat) hook(text);
+}
+
+TString playerChat(TKelnoVar* player) {
+    auto* hook = localPlayerHooks().chat;
+    return player && hook ? hook(player) : TString();
+}
+
+void setPlayerChatChanged(TKelnoVar* player, bool changed) {
+    if (auto* hook = localPlayerHooks().setChatChanged; player && hook) hook(player, changed);
+}
+
+void setPlayerNameCounter(TKelnoVar* player, int frames) {
+    if (auto* hook = localPlayerHooks().setNameCounter; player && hook) hook(player, frames);
+}
+
+// --- the message box and the connect message -------------------------------------------------
+
+bool setNamedControlText(const TString& name, const TString& className, const TString& text) {
+    auto* hook = guiCoreHooks().setNamedControlText;
+    return hook ? hook(name, className, text) : false;
+}
+
+bool pushNamedDialog(GuiCanvas* canvas, const TString& name, int layer) {
+    auto* hook = guiCoreHooks().pushNamedDialog;
+    return canvas && hook ? hook(canvas, name, layer) : false;
+}
+
+void setQuitAfterDialog(GuiCanvas* canvas) {
+    if (auto* hook = guiCoreHooks().setQuitAfterDialog; canvas && hook) hook(canvas);
+}
+
+bool namedControlVisible(const TString& name) {
+    auto* hook = guiCoreHooks().namedControlVisible;
+    return hook ? hook(name) : false;
+}
+
+void hideNamedControl(const TString& name) {
+    if (auto* hook = guiCoreHooks().hideNamedControl) hook(name);
+}
+
+void showNamedControlInWorldView(const TString& name) {
+    if (auto* hook = guiCoreHooks().showNamedControlInWorldView) hook(name);
+}
+
+void showNoInternetAlert() {
+    if (auto* hook = shellHooks().showNoInternetAlert) {
+        hook();
+        return;
+    }
+    // Without the shell there is no way to go on: no connection and no offline scripts.
+    logMessage("No internet connection and no offline content: the program ends.", 1, 0, 0, "net");
+    std::exit(1);
 }

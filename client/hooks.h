@@ -204,6 +204,21 @@ struct ClientNetworkHooks {
     // The value server packet 170 stored in the connection: while it is not 0, a right click
     // does not open the local player's own profile. Default: 0.
     int (*profileRestriction)() = nullptr;
+
+    // --- connection handling and the chat bar ---
+    // The disconnect message the server sent, and the account name the connection logged in
+    // with. Defaults: empty.
+    TString (*disconnectMessage)() = nullptr;
+    TString (*connectionAccountName)() = nullptr;
+    // Deletes the connection object (its network thread stops with it). Default: nothing.
+    void (*deleteConnection)() = nullptr;
+    // Clears players, levels, sounds and the game's lists; the server name becomes "Offline".
+    // keepProtected: objects of protection 2 stay. Default: nothing.
+    void (*clearGameWorld)(bool keepProtected) = nullptr;
+    // Packet 6 to everybody, and the chat for the players near by (each at most 220
+    // characters). Defaults: nothing.
+    void (*sendToAll)(const TString& text) = nullptr;
+    void (*sendNearbyChat)(const TString& text) = nullptr;
 };
 
 ClientNetworkHooks& clientNetworkHooks();
@@ -236,6 +251,13 @@ void clientSendTriggerAction(double x, double y, const TString& action, const TS
 bool serverControlsMovement();
 int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player);
 int profileRestriction();
+// connection handling and the chat bar
+TString clientDisconnectMessage();
+TString clientConnectionAccountName();
+void clientDeleteConnection();
+void clearGameWorld(bool keepProtected);
+void clientSendToAll(const TString& text);
+void clientSendNearbyChat(const TString& text);
 
 // --- animation objects (installAnim) ---------------------------------------------------------
 // No slots yet.
@@ -384,6 +406,14 @@ struct LocalPlayerHooks {
     void (*setChatCounter)(TKelnoVar* player, int frames) = nullptr;
     // Moves the player offline to a level and a local position. Default: nothing.
     void (*warpOffline)(TKelnoVar* player, const TString& level, double x, double y) = nullptr;
+
+    // --- the chat bar ---
+    // The chat text. Default: empty.
+    TString (*chat)(TKelnoVar* player) = nullptr;
+    // The chat-changed flag, and the name display counter (names drawn while it runs).
+    // Defaults: nothing.
+    void (*setChatChanged)(TKelnoVar* player, bool changed) = nullptr;
+    void (*setNameCounter)(TKelnoVar* player, int frames) = nullptr;
 };
 
 LocalPlayerHooks& localPlayerHooks();
@@ -421,6 +451,10 @@ void setPlayerMapMessage(TKelnoVar* player, const TString& text);
 void setPlayerChat(TKelnoVar* player, const TString& text, bool send);
 void setPlayerChatCounter(TKelnoVar* player, int frames);
 void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double y);
+// the chat bar
+TString playerChat(TKelnoVar* player);
+void setPlayerChatChanged(TKelnoVar* player, bool changed);
+void setPlayerNameCounter(TKelnoVar* player, int frames);
 
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
 // Until it lands there is no canvas: frames run the scripts and timers and draw nothing. A
@@ -465,6 +499,25 @@ struct GuiCoreHooks {
     void (*showHint)(GuiCanvas* canvas, const TString& text, int x, int y) = nullptr;
     void (*hideHint)(GuiCanvas* canvas) = nullptr;
     int (*cursorHeight)(GuiCanvas* canvas) = nullptr;
+
+    // --- the message box and the connect message ---
+    // The named object of the current universe, when it is of the class (or derives from it),
+    // gets the text through the text-setting operation of text controls (a window control's
+    // title); whether it was found. Default: false.
+    bool (*setNamedControlText)(const TString& name, const TString& className, const TString& text) = nullptr;
+    // Pushes the named GUI control onto the canvas at a layer; whether it was found.
+    // Default: false.
+    bool (*pushNamedDialog)(GuiCanvas* canvas, const TString& name, int layer) = nullptr;
+    // Marks the canvas so that the next dialog popped from it runs shutdownGame, then host_quit.
+    // Default: nothing.
+    void (*setQuitAfterDialog)(GuiCanvas* canvas) = nullptr;
+    // Whether the named GUI control exists and is visible; making it invisible. Defaults: false,
+    // nothing.
+    bool (*namedControlVisible)(const TString& name) = nullptr;
+    void (*hideNamedControl)(const TString& name) = nullptr;
+    // Hands the named GUI control to the world view as the script function addcontrol does,
+    // makes it visible and raises it to the top of its parent. Default: nothing.
+    void (*showNamedControlInWorldView)(const TString& name) = nullptr;
 };
 
 GuiCoreHooks& guiCoreHooks();
@@ -491,6 +544,13 @@ void closeFirstWindowControl(GuiCanvas* canvas, bool flag);
 void showCanvasHint(GuiCanvas* canvas, const TString& text, int x, int y);
 void hideCanvasHint(GuiCanvas* canvas);
 int canvasCursorHeight(GuiCanvas* canvas);
+// the message box and the connect message
+bool setNamedControlText(const TString& name, const TString& className, const TString& text);
+bool pushNamedDialog(GuiCanvas* canvas, const TString& name, int layer);
+void setQuitAfterDialog(GuiCanvas* canvas);
+bool namedControlVisible(const TString& name);
+void hideNamedControl(const TString& name);
+void showNamedControlInWorldView(const TString& name);
 
 // --- display objects (installDisplay) --------------------------------------------------------
 // No slots yet.
@@ -521,6 +581,9 @@ struct ShellHooks {
     void (*updateMusic)() = nullptr;
     // The microphone quality index from the options and the players near by. Default: nothing.
     void (*updateMicrophoneQuality)() = nullptr;
+    // The no-internet alert on the UI thread, waited for; dismissing it ends the process.
+    // Default: the alert's text is logged and the process ends (status 1).
+    void (*showNoInternetAlert)() = nullptr;
 };
 
 ShellHooks& shellHooks();
@@ -529,3 +592,4 @@ void shutdownSound();
 void clearSoundCache();
 void updateMusic();
 void updateMicrophoneQuality();
+void showNoInternetAlert();

@@ -1,0 +1,211 @@
+#include "client/Connection.h"
+
+#include <cstring>
+
+#include "base/Base64.h"
+#include "base/Clock.h"
+#include "base/Log.h"
+#include "base/Translations.h"
+#include "base/hooks.h"
+#include "client/Game.h"
+#include "client/Session.h"
+#include "client/hooks.h"
+#include "client/settings/LoginInfo.h"
+#include "script/TScriptUniverse.h"
+#include "vm/OfflineScripts.h"
+
+TString serverstartconnect;
+TString serverstartparams;
+TString accountWebHost;
+
+namespace {
+
+const char* const defaultDisconnectText = "You have been disconnected from the game server.";
+const char* const warningTitle = "Warning";
+// How long a web request waits for the server to learn the fresh cookie.
+constexpr double webPageDelay = 0.5;
+
+// Base64 with the three characters that mean something in a query ("+", "/", "=") escaped.
+TString urlSafeBase64(const TString& bytes) {
+    TString encoded = base64Encode(bytes);
+    TString out;
+    for (int i = 0; i < encoded.length(); i++) {
+        char c = encoded.charAt(i);
+        if (c == '+') out += "%2B";
+        else if (c == '/') out += "%2F";
+        else if (c == '=') out += "%3D";
+        else out += c;
+    }
+    return out;
+}
+
+// The host of an "http://" (or "https://") URL, else empty.
+TString httpHost(const TString& url) {
+    int start = 0;
+    if (url.startsWithNoCase("http://")) start = 7;
+    else if (url.startsWithNoCase("https://")) start = 8;
+    else return TString();
+    int end = url.indexOf('/', start);
+    return url.subString(start, end < 0 ? url.length() : end);
+}
+
+}  // namespace
+
+void handleUrlScheme(const TString& url) {
+    TString s = url;
+    if (s.startsWith("kelno://")) s = s.subString(8);
+    else if (s.startsWith("kelno3://")) s = s.subString(9);
+    int slash = s.indexOf('/');
+    if (slash >= 0) {
+        serverstartparams = s.subString(slash + 1).trim();
+        s = s.subString(0, slash);
+    } else {
+        serverstartparams = "";
+    }
+    serverstartconnect = s.trim();
+}
+
+bool connectToLoginServer() {
+    return connectToServer("Login", loginHosts[0], loginPort);
+}
+
+void openServerList() {
+    if (hasClientConnection()) {
+        if (currentUniverse) currentUniverse->triggerEvent("onOpenServerList", "");
+        return;
+    }
+    if (!isNotSetupProgram()) return;
+    if (loginAccountName().isEmpty() || loginPassword().isEmpty()) return;
+    connectToLoginServer();
+}
+
+void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
+    if (!hasClientConnection()) return;
+    TString serverMessage = clientDisconnectMessage();
+    TString account = clientConnectionAccountName();
+    int state = clientSocketState();
+
+    bool tryNextHost = false;
+    bool relogin = true;
+    if (isOfflineOrLoginServer() == 1) {
+        // States 1 and 2: the connect failed, was refused or timed out; a drop after
+        // connecting is a disconnect like any other.
+        tryNextHost = state == 1 || state == 2;
+        relogin = !account.isEmpty() && account != "guest" && account != "cookie";
+    }
+
+    clientDeleteConnection();
+    clearGameWorld(true);
+    serverstartconnect = "";
+
+    TString text;
+    if (!serverMessage.isEmpty()) text = serverMessage;
+    else if (state == 2) text = translate("Couldn't connect to the server");
+    else text = translateText(defaultDisconnectText);
+
+    if (notifyHost) host_setConnectionMessage(text);
+    hideConnectMessage();
+    platformHooks().hostedMode = false;
+
+    if (tryNextHost) {
+        TString last = lastServerHost();
+        for (int i = 1; i <= 2; i++) {
+            if (last == loginHosts[i - 1] && loginHosts[i] != loginHosts[i - 1] && !loginHosts[i].isEmpty()) {
+                connectToServer("Login", loginHosts[i], loginPort);
+                return;
+            }
+        }
+    }
+
+    logMessage(text, 0, 0, 0, "net");
+    if (relogin) {
+        connectToLoginServer();
+        showMessageBox(translateText(warningTitle), text, false);
+        return;
+    }
+    if (!startOfflineMode()) showNoInternetAlert();
+}
+
+TString buildWebPageUrl(const TString& account, const TString& cookie, const TString& page) {
+    TString host = httpHost(page);
+    if (host.isEmpty()) host = accountWebHost;
+    if (host.isEmpty()) return TString();
+    TString url = "http://";
+    url += host;
+    url += "/accounts/login.php?uname=";
+    url += urlSafeBase64(account);
+    url += "&cookie=";
+    url += cookie;
+    url += "&page=";
+    url += urlSafeBase64(page);
+    return url;
+}
+
+void openPendingWebPageNow(TGame* game) {
+    if (!game || game->webPage.isEmpty() || getAbsoluteTime() < game->webRequestTime + webPageDelay) return;
+    TString url = buildWebPageUrl(playerAccountName(localPlayer()), game->webCookie, game->webPage);
+    if (url.isEmpty()) {
+        logMessage("The web page " + game->webPage.escapeControls() +
+                       " is not an http address and no account web site is set: nothing opened.",
+                   0.5, 0, 0, "net");
+    } else {
+        host_openURL(url, false);
+    }
+    game->webPage = "";
+    game->webRequestTime = 0;
+    game->webCookie = "";
+}
+
+TString getLanguageCode(const TString& name) {
+    TString t = name.toLower();
+    struct Rule {
+        const char* prefix;
+        const char* code;
+    };
+    static constexpr Rule rules[] = {{"de", "de"}, {"ger", "de"}, {"fr", "fr"}, {"es", "es"}, {"po", "pt"},
+                                     {"it", "it"}, {"no", "no"},  {"ne", "nl"}, {"hol", "nl"}, {"sw", "se"},
+                                     {"sv", "se"}, {"ko", "kr"},  {"co", "kr"}};
+    for (const Rule& rule : rules) {
+        if (t.startsWith(rule.prefix)) return rule.code;
+    }
+    // The found and installed catalogue languages join these rules with the catalogues.
+    return "en";
+}
+
+TString connectMessageText(const TString& code, bool toLoginServer, const TString& serverName) {
+    if (toLoginServer) {
+        if (code == "fr") return "Connexion au serveur...";
+        if (code == "de") return "Verbinde zum Server...";
+        return translate("Connecting to the server...");
+    }
+    const char* format = code == "fr"   ? "Connexion au %s..."
+                         : code == "de" ? "Verbinde zu %s..."
+                                        : translate("Connecting to %s...");
+    TString text;
+    const char* at = std::strstr(format, "%s");
+    if (!at) return TString(format);
+    text.append(format, static_cast<int>(at - format));
+    text += serverName;
+    text += at + 2;
+    return text;
+}
+
+TString connectMessageTitle(const TString& code) {
+    if (code == "fr") return "Connexion...";
+    if (code == "de") return "Verbinde...";
+    return TString();
+}
+
+void showConnectMessage() {
+    TString code = getLanguageCode(currentLanguage);
+    TString body = connectMessageText(code, isOfflineOrLoginServer() == 1, lastServerName());
+    setNamedControlText("StartConnectMessage_Text", "GuiMLTextCtrl", "<center>" + body + "</center>");
+    if (GuiCanvas* canvas = mainGuiCanvas()) resizeModalChildren(canvas);
+    showNamedControlInWorldView("StartConnectMessage");
+    TString title = connectMessageTitle(code);
+    if (!title.isEmpty()) setNamedControlText("StartConnectMessage", "GuiWindowCtrl", title);
+}
+
+void hideConnectMessage() {
+    if (namedControlVisible("StartConnectMessage")) hideNamedControl("StartConnectMessage");
+}

@@ -1,0 +1,50 @@
+// The client's decisions around connections that the network client does not make itself: the
+// start request of a URL that opened the program, the server list, what a closed or failed
+// connection leads to (next login host, message and re-login, offline play, the no-internet
+// alert), the account web page, and the language code the connect message chooses by.
+// Game thread only.
+#pragma once
+
+#include "base/TString.h"
+
+class TGame;
+
+// The start request of the URL that opened the program; empty at start. The network client
+// makes them visible to scripts.
+extern TString serverstartconnect;
+extern TString serverstartparams;
+// The account web site's host, used when a web page is not an http URL; empty: such a page
+// opens nothing.
+extern TString accountWebHost;
+
+// "kelno://" or "kelno3://" taken off, then split at the first "/" into server and parameters,
+// both trimmed. Any bytes are accepted.
+void handleUrlScheme(const TString& url);
+
+// With a connection the universe gets "onOpenServerList"; without one, outside setup mode and
+// with a stored account and password, a connect to the first login host.
+void openServerList();
+
+// A connect to the first login host as server "Login".
+bool connectToLoginServer();
+
+// The closed connection: next login host, or the message, then a re-login, offline play or the
+// no-internet alert. Nothing without a connection.
+void handleDisconnectNow(TGame* game, bool notifyHost);
+
+// The account web page address for the account, cookie and page; empty when neither the page
+// nor accountWebHost gives a host. The base64 texts are percent-encoded, so "+", "/" and "="
+// reach the site as they are.
+TString buildWebPageUrl(const TString& account, const TString& cookie, const TString& page);
+// Opens the pending web page once 0.5 s have passed since the request.
+void openPendingWebPageNow(TGame* game);
+
+// The code of a language name: the prefix rules, "english", else "en".
+TString getLanguageCode(const TString& name);
+
+// The connect message's body (between "<center>" and "</center>") and its window title (empty:
+// the script's title stays) for a language code, to the login server or to a named server.
+TString connectMessageText(const TString& code, bool toLoginServer, const TString& serverName);
+TString connectMessageTitle(const TString& code);
+void showConnectMessage();
+void hideConnectMessage();

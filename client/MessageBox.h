@@ -1,0 +1,12 @@
+// The one message box of the client: the dialog the message-box start script builds, filled
+// with a title and a rich-text body and pushed onto the main canvas. Game thread only.
+#pragma once
+
+#include "base/TString.h"
+
+// The shell's box when it set host_showMessageBox; otherwise the built-in dialog. quitAfterClose
+// marks the main canvas so that closing the box shuts the engine down and quits, and only when
+// the box was shown: a canvas marked without a box would quit on the next dialog of any kind.
+void showMessageBoxNow(const TString& title, const TString& text, bool quitAfterClose);
+// The built-in dialog alone; whether it was pushed onto the main canvas. Nothing without one.
+bool showMessageBoxDialog(const TString& title, const TString& text);

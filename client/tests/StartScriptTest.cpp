@@ -1,0 +1,156 @@
+// Running the built-in start scripts: an assembled script, compressed the way the build stores
+// it, run on its named object in a started client's universe.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/Compression.h"
+#include "client/ChatBar.h"
+#include "client/Game.h"
+#include "client/Session.h"
+#include "client/StartScriptData.h"
+#include "client/StartScripts.h"
+#include "client/tests/ClientTestSupport.h"
+#include "script/TKelnoVar.h"
+#include "script/TObjectCreator.h"
+#include "script/TScriptUniverse.h"
+#include "tools/kasm/Kasm.h"
+
+namespace {
+
+using client_test::ClientFixture;
+
+// Counts its runs in the object "startruns".
+const char* const kCounter = R"(
+        .events playerenters
+        name "playerenters"
+        num
+        jf done
+        name "startruns"
+        inc
+  done: pushn 0
+        ret
+)";
+
+class StartScript : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        ASSERT_TRUE(clientStart("/opt/kelno/kelno"));
+        ASSERT_NE(currentUniverse, nullptr);
+        const kasm::AssembleResult assembled = kasm::assemble(kCounter);
+        ASSERT_TRUE(assembled.ok) << assembled.error;
+        const TString code = assembled.code();
+        compressed = zlibCompressToString(code.text(), code.length(), nullptr, 0);
+        ASSERT_FALSE(compressed.isEmpty());
+    }
+    void TearDown() override {
+        for (const char* name : {"StartScript_Test", "startruns"}) {
+            if (TKelnoVar* object = currentUniverse->findVar(name)) {
+                currentUniverse->removeObject(object);
+                object->destroy();
+                delete object;
+            }
+        }
+        ClientFixture::TearDown();
+    }
+    double runs() {
+        TKelnoVar* counter = currentUniverse->findVar("startruns");
+        return counter ? counter->readFloat() : 0;
+    }
+    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(compressed.text()); }
+    TString compressed;
+};
+
+TEST_F(StartScript, MakesTheObjectAndRunsBeforeReturning) {
+    ASSERT_TRUE(runStartScript("StartScript_Test", bytes(), compressed.length()));
+    TKelnoVar* object = currentUniverse->findVar("StartScript_Test");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->objectKind, TKelnoVar::objectNative);
+    EXPECT_EQ(object->protectionLevel, 2);
+    EXPECT_EQ(runs(), 1);
+    // An existing object runs again.
+    ASSERT_TRUE(runStartScript("StartScript_Test", bytes(), compressed.length()));
+    EXPECT_EQ(currentUniverse->findVar("StartScript_Test"), object);
+    EXPECT_EQ(runs(), 2);
+}
+
+TEST_F(StartScript, TheProfilesObjectIsNeverRegistered) {
+    ASSERT_TRUE(runStartScriptOnce("StartScript_Profiles", bytes(), compressed.length()));
+    EXPECT_EQ(currentUniverse->findVar("StartScript_Profiles"), nullptr);
+    EXPECT_EQ(runs(), 1);
+}
+
+TEST_F(StartScript, BrokenDataLogsOneLine) {
+    const uint8_t garbage[] = {1, 2, 3, 4};
+    EXPECT_FALSE(runStartScript("StartScript_Test", garbage, 4));
+    EXPECT_FALSE(runStartScriptOnce("StartScript_Test", nullptr, 0));
+    EXPECT_EQ(log.texts("scripts").size(), 2u);
+    EXPECT_EQ(currentUniverse->findVar("StartScript_Test"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The objects the start scripts promise, by class. A row whose class is not registered in this
+// binary is reported as pending; it must pass once the class exists.
+struct ContractRow {
+    const char* object;
+    const char* className;
+};
+
+const ContractRow kProfiles[] = {
+    {"GuiDefaultProfile", "GuiControlProfile"},       {"GuiHintProfile", "GuiControlProfile"},
+    {"GuiHintBackgroundProfile", "GuiControlProfile"}, {"GuiTextListProfile", "GuiControlProfile"},
+    {"GuiPopUpMenuProfile", "GuiControlProfile"},     {"GuiBlueWindowProfile", "GuiControlProfile"},
+    {"GuiBlueTextProfile", "GuiControlProfile"},      {"GuiBluePopUpMenuProfile", "GuiControlProfile"},
+    {"GuiBlueTextListProfile", "GuiControlProfile"},  {"GuiBlueButtonProfile", "GuiControlProfile"},
+    {"GuiBlueScrollProfile", "GuiControlProfile"},    {"GuiBlueTextEditProfile", "GuiControlProfile"},
+    {"GuiBlueCheckBoxProfile", "GuiControlProfile"},
+};
+
+TEST_F(StartScript, SetChatEmptiesTheChatBar) {
+    auto* bar = new TKelnoVar(TString("ChatBar"));
+    currentUniverse->addObject(bar);
+    bar->setMemberString("text", "hello");
+    createGame();
+    setChatFromScript("hello");
+    EXPECT_EQ(std::string(bar->getMemberString("text").text()), "");
+    currentUniverse->removeObject(bar);
+    bar->destroy();
+    delete bar;
+}
+
+TEST_F(StartScript, EveryStoredScriptUncompressesToCode) {
+    const StartScriptBlob* blob = findStartScript("StartScript_Profiles");
+    ASSERT_NE(blob, nullptr);
+    const TString code = zlibUncompress(blob->data, blob->length, nullptr, 0);
+    EXPECT_GT(code.length(), 0);
+    EXPECT_EQ(findStartScript("StartScript_Missing"), nullptr);
+}
+
+TEST_F(StartScript, ProfilesContract) {
+    loadStartScriptProfiles();
+    EXPECT_EQ(currentUniverse->findVar("StartScript_Profiles"), nullptr);
+    std::vector<std::string> pending;
+    for (const ContractRow& row : kProfiles) {
+        if (!TObjectCreator::find(row.className)) {
+            pending.push_back(std::string(row.object) + " (" + row.className + ")");
+            continue;
+        }
+        TKelnoVar* object = currentUniverse->findVar(row.object);
+        ASSERT_NE(object, nullptr) << row.object;
+        EXPECT_EQ(std::string(object->getObjectType().text()), row.className) << row.object;
+        EXPECT_EQ(object->protectionLevel, 2) << row.object;
+    }
+    if (!pending.empty()) {
+        std::string list;
+        for (const std::string& row : pending) list += " " + row;
+        std::printf("start-script contract pending (class not registered here):%s\n", list.c_str());
+    }
+}
+
+}  // namespace
