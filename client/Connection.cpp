@@ -9,6 +9,7 @@
 #include "base/hooks.h"
 #include "client/Game.h"
 #include "client/Session.h"
+#include "client/settings/ClientOptions.h"
 #include "client/hooks.h"
 #include "client/settings/LoginInfo.h"
 #include "script/TScriptUniverse.h"
@@ -197,7 +198,7 @@ TString connectMessageTitle(const TString& code) {
 }
 
 void showConnectMessage() {
-    TString code = getLanguageCode(currentLanguage);
+    TString code = getLanguageCode(clientOptions().currentLanguage);
     TString body = connectMessageText(code, isOfflineOrLoginServer() == 1, lastServerName());
     setNamedControlText("StartConnectMessage_Text", "GuiMLTextCtrl", "<center>" + body + "</center>");
     if (GuiCanvas* canvas = mainGuiCanvas()) resizeModalChildren(canvas);

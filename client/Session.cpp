@@ -30,7 +30,6 @@ TString statusimage = "state.png";
 TString bombImage1;
 TString bombImage2;
 const TString platformIdentifier = "Talvoren.freebox";
-TString currentLanguage = "English";
 double waterheight = 0;
 double gravity = 2.0;
 
@@ -131,7 +130,7 @@ bool sessionInit(const TString& path) {
     host_setWindowMode(options.windowMode);
     host_setFullScreenMode(options.fullScreenMode);
     if (TKelnoVar* player = localPlayer()) {
-        setPlayerLanguage(player, currentLanguage);
+        setPlayerLanguage(player, clientOptions().currentLanguage);
         setNick(player, loginInfo_getNickname());
     }
     sessionInitialised = true;

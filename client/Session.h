@@ -27,8 +27,6 @@ extern TString bombImage1;
 extern TString bombImage2;
 // The reserved file name received files and update packages are compared with (no case).
 extern const TString platformIdentifier;
-// The language the session starts with, until the language settings take it over.
-extern TString currentLanguage;
 // The script variables waterheight (tiles) and gravity.
 extern double waterheight;
 extern double gravity;

@@ -25,6 +25,7 @@
 #include "client/WorldViewInput.h"
 #include "client/hooks.h"
 #include "client/settings/FloatNarrowing.h"
+#include "client/settings/ClientOptions.h"
 #include "client/settings/GameKeys.h"
 #include "client/settings/InputEvent.h"
 #include "client/settings/KeyNames.h"
@@ -255,7 +256,7 @@ void runRecord(Reader& in) {
             world.pointer = Point2I{in.int32(), in.int32()};
             world.menuState = in.int32();
             world.menuPage = in.int32();
-            mouseSensitivity = saturateToFloat(in.number());
+            clientOptions().mouseSensitivity = saturateToFloat(in.number());
             break;
         }
         default: {

@@ -7,12 +7,12 @@
 #include "client/settings/InputEvent.h"
 #include "client/settings/KeyNames.h"
 #include "client/settings/TControlBinding.h"
+#include "client/settings/ClientOptions.h"
 #include "client/settings/hooks.h"
 #include "graphics/TWindow.h"
 
 float mouseyaw = 0.0f;
 float mousepitch = 0.0f;
-float mouseSensitivity = 1.0f;
 
 namespace {
 
@@ -137,7 +137,8 @@ bool processGameInputEvent(const InputEvent* event) {
     if (!event || event->deviceType != InputEvent::devicePointer || event->action != InputEvent::actionMove) {
         return false;
     }
-    const double sensitivity = mouseSensitivity;
+    // $pref::Input::mouseSensitivity: used while within 0.05 to 2, else 1.
+    const double sensitivity = clientOptions().mouseSensitivity;
     const double s = sensitivity >= 0.05 && sensitivity <= 2.0 ? sensitivity : 1.0;
     switch (event->objectCode) {
         case InputEvent::objectXAxis:

@@ -61,8 +61,6 @@ void clearKeyAndActionStates();
 // Turned by pointer moves the GUI did not take; zeroed after each script tick.
 extern float mouseyaw;
 extern float mousepitch;
-// $pref::Input::mouseSensitivity: used while within 0.05 to 2, else 1.
-extern float mouseSensitivity;
 
 // Pointer moves (device 1, action 3) on the horizontal, vertical or both axes turn yaw and pitch
 // by sensitivity × value × 0.01 and are handled; everything else is not.

@@ -13,6 +13,7 @@
 #include "client/ChatBar.h"
 #include "client/Connection.h"
 #include "client/Game.h"
+#include "client/settings/ClientOptions.h"
 #include "client/MessageBox.h"
 #include "client/Session.h"
 #include "client/Shutdown.h"
@@ -147,12 +148,12 @@ protected:
         loginHosts[1] = "login2.example";
         loginHosts[2] = "login3.example";
         loginPort = 14900;
-        savedLanguage_ = currentLanguage;
+        savedLanguage_ = clientOptions().currentLanguage;
     }
     void TearDown() override {
         currentServerName() = "";
         serverstartconnect = serverstartparams = accountWebHost = "";
-        currentLanguage = savedLanguage_;
+        clientOptions().currentLanguage = savedLanguage_;
         ClientFixture::TearDown();
     }
 
@@ -279,7 +280,7 @@ TEST_F(ConnectionFixture, ConnectMessageShownInTheLanguage) {
     mainFakeCanvas = addCanvas("main", 0);
     connection().lastName = "Main";
     currentServerName() = "Main";
-    currentLanguage = "Deutsch";
+    clientOptions().currentLanguage = "Deutsch";
     calls().clear();
     showConnectMessage();
     EXPECT_EQ(calls(), (std::vector<std::string>{
@@ -287,7 +288,7 @@ TEST_F(ConnectionFixture, ConnectMessageShownInTheLanguage) {
                            "resizeModalChildren", "show StartConnectMessage",
                            "setText StartConnectMessage:GuiWindowCtrl|Verbinde..."}));
     // English: the translated text, the script's title left alone; the login server's own text.
-    currentLanguage = "English";
+    clientOptions().currentLanguage = "English";
     currentServerName() = "Login";
     calls().clear();
     showConnectMessage();

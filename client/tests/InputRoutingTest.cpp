@@ -7,6 +7,7 @@
 
 #include "client/FrontEndInput.h"
 #include "client/WorldViewInput.h"
+#include "client/settings/ClientOptions.h"
 #include "client/tests/InputTestSupport.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
@@ -53,7 +54,7 @@ TEST_F(PointerRouting, MovesAreOffsetsWhileTheCursorIsOnAndMouseLookWhileItIsOff
     EXPECT_EQ(canvas.received[1].first, 130) << "absolute with the cursor off";
     EXPECT_EQ(canvas.received[1].second, 40);
 
-    mouseSensitivity = 5;  // out of range: counts as 1
+    clientOptions().mouseSensitivity = 5;  // out of range: counts as 1
     clearKeyAndActionStates();
     move(50, 0, 0, 2);
     EXPECT_FLOAT_EQ(mouseyaw, 0.5f);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/WorldViewInput.h"
+#include "client/settings/ClientOptions.h"
 #include "script/TScriptUniverse.h"
 
 namespace input_test {
@@ -67,7 +68,7 @@ InputWorld::InputWorld() {
     clearKeyAndActionStates();
     mouseWheelDelta = 0;
     middleButtonDown = false;
-    mouseSensitivity = 1;
+    clientOptions().mouseSensitivity = 1;
 
     GuiCoreHooks& gui = guiCoreHooks();
     gui.mainCanvas = [] {

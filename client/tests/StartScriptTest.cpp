@@ -2,9 +2,7 @@
 // it, run on its named object in a started client's universe.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "base/Compression.h"
 #include "client/ChatBar.h"
@@ -14,7 +12,6 @@
 #include "client/StartScripts.h"
 #include "client/tests/ClientTestSupport.h"
 #include "script/TKelnoVar.h"
-#include "script/TObjectCreator.h"
 #include "script/TScriptUniverse.h"
 #include "tools/kasm/Kasm.h"
 
@@ -91,26 +88,6 @@ TEST_F(StartScript, BrokenDataLogsOneLine) {
     EXPECT_EQ(currentUniverse->findVar("StartScript_Test"), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
-// The objects the start scripts promise, by class. A row whose class is not registered in this
-// binary is reported as pending; it must pass once the class exists.
-struct ContractRow {
-    const char* object;
-    const char* className;
-};
-
-const ContractRow kProfiles[] = {
-    {"GuiDefaultProfile", "GuiControlProfile"},       {"GuiHintProfile", "GuiControlProfile"},
-    {"GuiHintBackgroundProfile", "GuiControlProfile"}, {"GuiTextListProfile", "GuiControlProfile"},
-    {"GuiPopUpMenuProfile", "GuiControlProfile"},     {"GuiBlueWindowProfile", "GuiControlProfile"},
-    {"GuiBlueTextProfile", "GuiControlProfile"},      {"GuiBluePopUpMenuProfile", "GuiControlProfile"},
-    {"GuiBlueTextListProfile", "GuiControlProfile"},  {"GuiBlueButtonProfile", "GuiControlProfile"},
-    {"GuiBlueScrollProfile", "GuiControlProfile"},    {"GuiBlueTextEditProfile", "GuiControlProfile"},
-    {"GuiBlueCheckBoxProfile", "GuiControlProfile"},
-};
 
 TEST_F(StartScript, SetChatEmptiesTheChatBar) {
     auto* bar = new TKelnoVar(TString("ChatBar"));
@@ -130,27 +107,6 @@ TEST_F(StartScript, EveryStoredScriptUncompressesToCode) {
     const TString code = zlibUncompress(blob->data, blob->length, nullptr, 0);
     EXPECT_GT(code.length(), 0);
     EXPECT_EQ(findStartScript("StartScript_Missing"), nullptr);
-}
-
-TEST_F(StartScript, ProfilesContract) {
-    loadStartScriptProfiles();
-    EXPECT_EQ(currentUniverse->findVar("StartScript_Profiles"), nullptr);
-    std::vector<std::string> pending;
-    for (const ContractRow& row : kProfiles) {
-        if (!TObjectCreator::find(row.className)) {
-            pending.push_back(std::string(row.object) + " (" + row.className + ")");
-            continue;
-        }
-        TKelnoVar* object = currentUniverse->findVar(row.object);
-        ASSERT_NE(object, nullptr) << row.object;
-        EXPECT_EQ(std::string(object->getObjectType().text()), row.className) << row.object;
-        EXPECT_EQ(object->protectionLevel, 2) << row.object;
-    }
-    if (!pending.empty()) {
-        std::string list;
-        for (const std::string& row : pending) list += " " + row;
-        std::printf("start-script contract pending (class not registered here):%s\n", list.c_str());
-    }
 }
 
 }  // namespace

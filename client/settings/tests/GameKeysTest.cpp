@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/settings/ClientOptions.h"
 #include "client/settings/InputEvent.h"
 #include "client/settings/hooks.h"
 #include "client/settings/tests/SettingsTestSupport.h"
@@ -277,7 +278,7 @@ TEST_F(GameKeys, PointerMovesTurnMouseLook) {
     };
     for (const Case& c : cases) {
         clearKeyAndActionStates();
-        mouseSensitivity = c.sensitivity;
+        clientOptions().mouseSensitivity = c.sensitivity;
         InputEvent event;
         event.objectCode = c.objectCode;
         event.action = c.action;
@@ -288,7 +289,7 @@ TEST_F(GameKeys, PointerMovesTurnMouseLook) {
         EXPECT_FLOAT_EQ(mouseyaw, c.yaw) << c.name;
         EXPECT_FLOAT_EQ(mousepitch, c.pitch) << c.name;
     }
-    mouseSensitivity = 1;
+    clientOptions().mouseSensitivity = 1;
     EXPECT_FALSE(processGameInputEvent(nullptr));
 
     // Turning past the float range saturates instead of overflowing into infinity.
