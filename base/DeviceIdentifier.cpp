@@ -59,27 +59,10 @@ TString asIdentifier(const TString& text) {
     return trimmed.toLower();
 }
 
-TString hexOf(const uint8_t* bytes, int count) {
-    static const char digits[] = "0123456789abcdef";
-    TString out;
-    for (int i = 0; i < count; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
-
 // 128 random bits as 32 hexadecimal digits.
 TString randomIdentifier() {
     uint8_t bytes[16];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    if (got == sizeof bytes) return hexOf(bytes, 16);
+    if (systemRandomBytes(bytes, sizeof bytes)) return lowerHexOf(bytes, sizeof bytes);
     // Without the kernel's generator: a digest of what differs between runs and calls.
     static std::atomic<uint64_t> counter{0};
     struct {
@@ -151,4 +134,25 @@ TString defaultDeviceIdentifier(const TString& machineIdPath, const TString& use
     const TString machineId = asIdentifier(readSmallFile(machineIdPath));
     if (!machineId.isEmpty()) return md5Hex(kApplicationKey + machineId);
     return keptRandomIdentifier(userFolder);
+}
+
+bool systemRandomBytes(uint8_t* bytes, size_t count) {
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = getrandom(bytes + got, count - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+TString lowerHexOf(const uint8_t* bytes, size_t count) {
+    static const char digits[] = "0123456789abcdef";
+    TString out;
+    for (size_t i = 0; i < count; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
 }

@@ -2,6 +2,9 @@
 // (base/hooks.h). Game thread only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "base/TString.h"
 
 // The default device identifier: 32 lower-case hexadecimal digits that stay the same across
@@ -17,3 +20,9 @@
 TString defaultDeviceIdentifier(const TString& machineIdPath, const TString& userFolder);
 // The file of the kept random identifier in the user folder.
 extern const char* const deviceIdFileName;
+
+// Fills `bytes` from the kernel's random generator; false when it cannot give them all (the
+// caller then decides what a missing secret means: nothing here falls back to a guessable one).
+bool systemRandomBytes(uint8_t* bytes, size_t count);
+// The bytes as lower-case hexadecimal digits, two per byte.
+TString lowerHexOf(const uint8_t* bytes, size_t count);

@@ -1,13 +1,11 @@
 #include "client/Game.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cmath>
 #include <limits>
 
 #include "base/Clock.h"
 #include "base/ColorF.h"
+#include "base/DeviceIdentifier.h"
 #include "base/FileNameCache.h"
 #include "base/Log.h"
 #include "base/LogForwarding.h"
@@ -147,25 +145,12 @@ void deleteGame() {
 
 TString newWebCookie() {
     uint8_t bytes[16];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    if (got < sizeof bytes) {
+    if (!systemRandomBytes(bytes, sizeof bytes)) {
         // Without the kernel's generator no unguessable cookie can be made: send none.
         logMessage("No random bytes for the web cookie", 1, 0, 0, "net");
         return TString();
     }
-    static const char digits[] = "0123456789abcdef";
-    TString cookie;
-    for (uint8_t b : bytes) {
-        cookie += digits[b >> 4];
-        cookie += digits[b & 15];
-    }
-    return cookie;
+    return lowerHexOf(bytes, sizeof bytes);
 }
 
 void TGame::openKelnoURL(const TString& page) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/FileSystem.h"
@@ -20,6 +21,49 @@ namespace fuzz_support {
 inline TString toText(const uint8_t* data, size_t size) {
     return TString(reinterpret_cast<const char*>(data), static_cast<int>(size));
 }
+
+// Reads a fuzz input as a stream of values. A read that asks for more than is left gives zero
+// (an empty text), ends the stream and clears ok().
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool more() const { return at_ < size_; }
+    bool has(size_t n) const { return size_ - at_ >= n; }
+    bool ok() const { return ok_; }
+    template <typename T>
+    T value() {
+        T v{};
+        if (!has(sizeof v)) {
+            ok_ = false;
+            at_ = size_;
+            return v;
+        }
+        std::memcpy(&v, data_ + at_, sizeof v);
+        at_ += sizeof v;
+        return v;
+    }
+    uint8_t byte() { return value<uint8_t>(); }
+    int32_t int32() { return value<int32_t>(); }
+    double number() { return value<double>(); }
+    // A length byte, then that many bytes.
+    TString text() {
+        const size_t n = byte();
+        if (!has(n)) {
+            ok_ = false;
+            at_ = size_;
+            return TString();
+        }
+        TString out(reinterpret_cast<const char*>(data_ + at_), static_cast<int>(n));
+        at_ += n;
+        return out;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+    bool ok_ = true;
+};
 
 // Stops the run with the reason; libFuzzer keeps the input as a crash.
 [[noreturn]] inline void fail(const char* what, const std::string& detail) {

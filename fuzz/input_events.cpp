@@ -24,8 +24,8 @@
 #include "client/WindowKeys.h"
 #include "client/WorldViewInput.h"
 #include "client/hooks.h"
-#include "client/settings/FloatNarrowing.h"
 #include "client/settings/ClientOptions.h"
+#include "client/settings/FloatNarrowing.h"
 #include "client/settings/GameKeys.h"
 #include "client/settings/InputEvent.h"
 #include "client/settings/KeyNames.h"
@@ -38,43 +38,7 @@
 
 namespace {
 
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool more() const { return pos_ < size_; }
-    bool ok() const { return ok_; }
-    uint8_t byte() {
-        if (pos_ >= size_) {
-            ok_ = false;
-            return 0;
-        }
-        return data_[pos_++];
-    }
-    int32_t int32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(byte()) << (8 * i);
-        return static_cast<int32_t>(v);
-    }
-    double number() {
-        uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(byte()) << (8 * i);
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
-    TString text() {
-        const uint8_t n = byte();
-        std::string s;
-        for (int i = 0; i < n && ok_; ++i) s += static_cast<char>(byte());
-        return TString(s.data(), static_cast<int>(s.size()));
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-    bool ok_ = true;
-};
+using Reader = fuzz_support::ByteReader;
 
 // What the recording hooks answer, changed by records.
 struct World {

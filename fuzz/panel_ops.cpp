@@ -19,29 +19,7 @@
 
 namespace {
 
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool has(size_t n) const { return size_ - at_ >= n; }
-    uint8_t byte() { return has(1) ? data_[at_++] : 0; }
-    double number() {
-        double v = 0;
-        if (has(8)) std::memcpy(&v, data_ + at_, 8);
-        at_ += has(8) ? 8 : 0;
-        return v;
-    }
-    int32_t integer() {
-        int32_t v = 0;
-        if (has(4)) std::memcpy(&v, data_ + at_, 4);
-        at_ += has(4) ? 4 : 0;
-        return v;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+using Reader = fuzz_support::ByteReader;
 
 // Three small images: RGBA, RGB and indexed.
 TBitmap* loadImage(const TString& name) {
@@ -92,14 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 2: {
                 const double x = in.number(), y = in.number(), w = in.number(), h = in.number();
-                const int sx = in.integer(), sy = in.integer(), sw = in.integer(), sh = in.integer();
+                const int sx = in.int32(), sy = in.int32(), sw = in.int32(), sh = in.int32();
                 Draw_Image(image, x, y, w, h, sx, sy, sw, sh);
                 break;
             }
             case 3: {
                 const double x = in.number(), y = in.number(), w = in.number(), h = in.number();
-                const int sx = in.integer(), sy = in.integer(), tw = in.integer(), th = in.integer();
-                const int ox = in.integer(), oy = in.integer();
+                const int sx = in.int32(), sy = in.int32(), tw = in.int32(), th = in.int32();
+                const int ox = in.int32(), oy = in.int32();
                 Draw_TiledImage(image, x, y, w, h, sx, sy, tw, th, ox, oy);
                 break;
             }
@@ -107,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 float vertices[12], uv[12];
                 const int count = 2 + in.byte() % 5;
                 for (int i = 0; i < 2 * count; ++i) vertices[i] = static_cast<float>(in.number());
-                for (int i = 0; i < 2 * count; ++i) uv[i] = static_cast<float>(in.integer() % 64);
+                for (int i = 0; i < 2 * count; ++i) uv[i] = static_cast<float>(in.int32() % 64);
                 const int modes[] = {5, 6, 9, 0};
                 Draw_Polygon(modes[(op >> 4) & 3], vertices, count, op & 64 ? image : TString(), uv);
                 break;
@@ -141,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 10: {
-                const int x = in.integer(), y = in.integer(), textSize = in.integer();
+                const int x = in.int32(), y = in.int32(), textSize = in.int32();
                 Draw_ShadowedText("arial", textSize, op & 16 ? "us" : "", x, y, text, sizeof text - 1, 1,
                                   ColorF{1, 1, 1, 1}, 2, 2, ColorF{0, 0, 0, 1});
                 break;
@@ -154,13 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 12: {
                 const double x = in.number(), y = in.number(), w = in.number(), h = in.number();
-                const int sx = in.integer(), sy = in.integer(), sw = in.integer(), sh = in.integer();
+                const int sx = in.int32(), sy = in.int32(), sw = in.int32(), sh = in.int32();
                 Draw_Panel(&source, x, y, w, h, sx, sy, sw, sh);
                 break;
             }
             case 13: {
                 const uint8_t pixels[6 * 4 * 4] = {1, 2, 3, 4, 5, 6, 7, 8};
-                const int x = in.integer(), y = in.integer(), w = in.integer(), h = in.integer();
+                const int x = in.int32(), y = in.int32(), w = in.int32(), h = in.int32();
                 drawPixelsOnPanel(&panel, x, y, w, h, in.byte() % 3, in.byte() % 2, 1 + in.byte() % 3,
                                   1 + in.byte() % 2, pixels, op & 16 ? 24 : 32, 24);
                 break;

@@ -30,26 +30,7 @@
 
 namespace {
 
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool has(size_t n) const { return size_ - at_ >= n; }
-    uint8_t byte() { return has(1) ? data_[at_++] : 0; }
-    template <typename T>
-    T value() {
-        T v{};
-        if (has(sizeof v)) {
-            std::memcpy(&v, data_ + at_, sizeof v);
-            at_ += sizeof v;
-        }
-        return v;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
+using Reader = fuzz_support::ByteReader;
 
 TBitmap* makeTileset(int width, int height, int format, bool withPalette) {
     auto* bitmap = new TBitmap(width, height, false, format);

@@ -62,13 +62,7 @@ GuiCanvas::~GuiCanvas() {
     delete window;
     window = nullptr;
     // The children go first, while the records can still forget them; then the records.
-    for (int i = controls->count() - 1; i >= 0; --i) {
-        GuiControl* child = childAt(i);
-        if (!child) continue;
-        child->removeFromParent();
-        releaseVar(child);
-    }
-    controls->clear();
+    clearControls();
     for (int i = 0; i < pointers->count(); ++i) delete pointerAt(i);
     delete pointers;
     pointers = nullptr;

@@ -43,13 +43,7 @@ GuiControl::GuiControl(const TString& name) : TKelnoVar(name) {
 
 GuiControl::~GuiControl() {
     removeFromParent();
-    for (int i = controls->count() - 1; i >= 0; --i) {
-        GuiControl* child = childAt(i);
-        if (!child) continue;
-        child->removeFromParent();
-        releaseVar(child);
-    }
-    controls->clear();
+    clearControls();
     delete profileVar;
     profileVar = nullptr;
     if (ownProfile) releaseVar(ownProfile);

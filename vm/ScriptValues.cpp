@@ -60,10 +60,11 @@ void dropHandle(TScriptStackCell* cell) {
     if (cell->objectHandle.get()) cell->objectHandle.reset();
 }
 
-// Where an assignment target leads, as makeReference with creation finds it, into locals: the
-// target is popped right after the write, so holding what was found would only cost a link
-// record.
-void targetOf(TScriptStackCell* cell, TScriptMachineImpl* machine, TScriptProperty*& property, TKelnoVar*& object) {
+// Where a cell leads, as makeReference finds it (making a missing variable when `create`), into
+// locals: an assignment's target and a value turned into an object are dropped right after, so
+// holding what was found would only cost a link record.
+void targetOf(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create, TScriptProperty*& property,
+              TKelnoVar*& object) {
     property = nullptr;
     object = nullptr;
     switch (cell->kind) {
@@ -72,10 +73,11 @@ void targetOf(TScriptStackCell* cell, TScriptMachineImpl* machine, TScriptProper
             object = cell->object();
             return;
         case TScriptStackCell::kindText:
-            machine->resolveName(nullptr, cell->text, true, property, object);
+            // The cell's handle means nothing for a text: the name is looked up in the scopes.
+            if (machine) machine->resolveName(nullptr, cell->text, create, property, object);
             return;
         case TScriptStackCell::kindNamedMember:
-            lookUpTransient(cell, machine, true, property, object);
+            lookUpTransient(cell, machine, create, property, object);
             return;
         case TScriptStackCell::kindObject:
             object = cell->object();
@@ -282,25 +284,7 @@ TKelnoVar* vm::toObject(TScriptStackCell* cell, TScriptMachineImpl* machine, boo
     if (!cell) return nullptr;
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    switch (cell->kind) {
-        case TScriptStackCell::kindText:
-            // The cell's handle means nothing for a text: the name is looked up in the scopes.
-            if (machine) machine->resolveName(nullptr, cell->text, create, property, object);
-            break;
-        case TScriptStackCell::kindNamedMember:
-            lookUpTransient(cell, machine, create, property, object);
-            break;
-        case TScriptStackCell::kindObject:
-            object = cell->object();
-            break;
-        case TScriptStackCell::kindResolvedMember:
-            property = cell->property;
-            object = cell->object();
-            break;
-        default:
-            setObjectCell(cell, nullptr);
-            return nullptr;
-    }
+    targetOf(cell, machine, create, property, object);
     TKelnoVar* result = vm::objectOfMember(property, object);
     cell->property = nullptr;
     setObjectCell(cell, result);
@@ -414,7 +398,7 @@ void TScriptMachineImpl::assignTop() {
     TScriptStackCell* target = cells[topIndex];
     TScriptProperty* property = nullptr;
     TKelnoVar* owner = nullptr;
-    targetOf(target, this, property, owner);
+    targetOf(target, this, true, property, owner);
     // A bare name assigned to an object property that finds no object is written as its text.
     const bool bareName = value->kind == TScriptStackCell::kindNamedMember && !value->object() &&
                           !heldObjectDied(value->objectHandle);
@@ -450,7 +434,7 @@ void TScriptMachineImpl::assignNumberToTop(double value) {
     if (topIndex < 0) return;
     TScriptProperty* property = nullptr;
     TKelnoVar* owner = nullptr;
-    targetOf(cells[topIndex], this, property, owner);
+    targetOf(cells[topIndex], this, true, property, owner);
     if (owner) {
         if (property) {
             property->writeFloat(owner, value);

@@ -14,10 +14,30 @@
 #include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TFont.h"
+#include "graphics/images/TBitmap.h"
+#include "graphics/raster/TPalette.h"
 #include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 
 namespace panel_test {
+
+// A 16 x 16 palette image of four colours in 4 x 4 squares, index 0 transparent.
+inline TBitmap* paletteImage() {
+    auto* bitmap = new TBitmap(16, 16, false, 0);
+    auto* palette = new TPalette;
+    for (int i = 0; i < 4; ++i) {
+        palette->colors[i][0] = static_cast<uint8_t>(i * 80);
+        palette->colors[i][1] = static_cast<uint8_t>(255 - i * 60);
+        palette->colors[i][2] = static_cast<uint8_t>(i * 40);
+        palette->colors[i][3] = 255;
+    }
+    palette->setTransparentIndex(0);
+    bitmap->setPalette(palette);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) bitmap->data[y * 16 + x] = static_cast<uint8_t>((x / 4 + y / 4) % 4);
+    }
+    return bitmap;
+}
 
 inline std::string fileBytes(const char* path) {
     return testing_support::readFileBytes(path);

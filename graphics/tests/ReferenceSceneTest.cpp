@@ -26,23 +26,6 @@ namespace {
 
 using testing_support::MemoryBitmaps;
 
-TBitmap* paletteImage() {
-    auto* bitmap = new TBitmap(16, 16, false, 0);
-    auto* palette = new TPalette;
-    for (int i = 0; i < 4; ++i) {
-        palette->colors[i][0] = static_cast<uint8_t>(i * 80);
-        palette->colors[i][1] = static_cast<uint8_t>(255 - i * 60);
-        palette->colors[i][2] = static_cast<uint8_t>(i * 40);
-        palette->colors[i][3] = 255;
-    }
-    palette->setTransparentIndex(0);
-    bitmap->setPalette(palette);
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) bitmap->data[y * 16 + x] = static_cast<uint8_t>((x / 4 + y / 4) % 4);
-    }
-    return bitmap;
-}
-
 void addSceneImages(MemoryBitmaps& images) {
     images.add("blend.png", MemoryBitmaps::rgba(32, 32, [](int x, int y) {
                    return uint32_t(x * 8) << 24 | uint32_t(y * 8) << 16 | 0x8000u | uint32_t(x * 4 + y * 3);
@@ -50,7 +33,7 @@ void addSceneImages(MemoryBitmaps& images) {
     images.add("tile.png", MemoryBitmaps::rgb(16, 16, [](int x, int y) {
                    return ((x + y) % 2 ? 0xE0A040FFu : 0x4060E0FFu);
                }));
-    images.add("indexed.png", [] { return paletteImage(); });
+    images.add("indexed.png", [] { return panel_test::paletteImage(); });
 }
 
 // The scene: every kind of software drawing except text (glyph coverage depends on FreeType).

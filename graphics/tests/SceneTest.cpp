@@ -38,23 +38,6 @@ bool showingTiles(uint32_t& mask) {
     return true;
 }
 
-TBitmap* paletteImage() {
-    auto* bitmap = new TBitmap(16, 16, false, 0);
-    auto* palette = new TPalette;
-    for (int i = 0; i < 4; ++i) {
-        palette->colors[i][0] = static_cast<uint8_t>(i * 80);
-        palette->colors[i][1] = static_cast<uint8_t>(255 - i * 60);
-        palette->colors[i][2] = static_cast<uint8_t>(i * 40);
-        palette->colors[i][3] = 255;
-    }
-    palette->setTransparentIndex(0);
-    bitmap->setPalette(palette);
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) bitmap->data[y * 16 + x] = static_cast<uint8_t>((x / 4 + y / 4) % 4);
-    }
-    return bitmap;
-}
-
 // A 64 x 64 RGB tileset of sixteen distinct squares with a frame and a diagonal each.
 TBitmap* makeTileset() {
     auto* bitmap = new TBitmap(64, 64, false, 2);
@@ -84,7 +67,7 @@ protected:
         images.add("tile.png", MemoryBitmaps::rgb(16, 16, [](int x, int y) {
                        return ((x / 2 + y / 2) % 2 ? 0xE0A040FFu : 0x4060E0FFu);
                    }));
-        images.add("indexed.png", [] { return paletteImage(); });
+        images.add("indexed.png", [] { return panel_test::paletteImage(); });
         world->currentLocalPlayerStatistics = showingTiles;
         savedFrameTime = frameTime;
         frameTime = 1;
