@@ -26,7 +26,7 @@ bool isBlank(char c) {
 }
 
 // Takes the part before the first '@' off text (with the '@'), trimmed; false without one.
-bool takeSpecPart(TString& text, TString& part) {
+bool takeFontTextPart(TString& text, TString& part) {
     const int at = text.indexOf('@');
     if (at < 0) return false;
     part = text.subString(0, at).trim();
@@ -55,10 +55,10 @@ void fillCharWidths(int32_t (&widths)[256], const TString& fontName, const TStri
 
 }  // namespace
 
-void parseFontSpec(TString& spec, TString& fontName, TString& style, int& alignment) {
+void parseFontSpec(TString& fontText, TString& fontName, TString& style, int& alignment) {
     fontName = "";
     style = "";
-    if (takeSpecPart(spec, fontName)) takeSpecPart(spec, style);
+    if (takeFontTextPart(fontText, fontName)) takeFontTextPart(fontText, style);
     if (fontName.isEmpty()) fontName = defaultFontName();
     alignment = getAlignmentFromStyle(style);
 }
@@ -67,8 +67,8 @@ int getAlignmentFromStyle(const TString& style) {
     return getStyleAlignment(style);
 }
 
-int measureSpecTextWidth(const TString& spec, int fontSize) {
-    TString text = spec;
+int measureSpecTextWidth(const TString& fontText, int fontSize) {
+    TString text = fontText;
     TString fontName, style;
     int alignment = 0;
     parseFontSpec(text, fontName, style, alignment);
@@ -76,8 +76,8 @@ int measureSpecTextWidth(const TString& spec, int fontSize) {
     return getFontTextWidth(fontName, fontSize, style, shown.text(), shown.length());
 }
 
-int measureSpecTextHeight(const TString& spec, int fontSize) {
-    TString text = spec;
+int measureSpecTextHeight(const TString& fontText, int fontSize) {
+    TString text = fontText;
     TString fontName, style;
     int alignment = 0;
     parseFontSpec(text, fontName, style, alignment);

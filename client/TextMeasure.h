@@ -1,5 +1,5 @@
 // Text measuring with the font given inside the text, the client's one line breaker, and the
-// full-view colour effect. Font specs and wrapped texts come from scripts: any bytes, any width.
+// full-view colour effect. Font texts and wrapped texts come from scripts: any bytes, any width.
 // Game thread only.
 #pragma once
 
@@ -9,16 +9,16 @@
 class TKelnoVar;
 class TStringList;
 
-// A font spec: "name@style@text", "name@text" or the text alone. Takes the name and the style
-// off the front of spec (each trimmed of blanks); an empty or missing name is the default font
+// A font text: "name@style@text", "name@text" or the text alone. Takes the name and the style
+// off the front of fontText (each trimmed of blanks); an empty or missing name is the default font
 // name, a missing style "". The alignment is the style's (getAlignmentFromStyle).
-void parseFontSpec(TString& spec, TString& fontName, TString& style, int& alignment);
+void parseFontSpec(TString& fontText, TString& fontName, TString& style, int& alignment);
 // 0 when the style holds "c", else 1 when it holds "r", else -1.
 int getAlignmentFromStyle(const TString& style);
-// The width in pixels of the spec's text without its trailing blanks, in the spec's font.
-int measureSpecTextWidth(const TString& spec, int fontSize);
-// The line height in pixels of the spec's font.
-int measureSpecTextHeight(const TString& spec, int fontSize);
+// The width in pixels of the font text's own text without its trailing blanks, in its font.
+int measureSpecTextWidth(const TString& fontText, int fontSize);
+// The line height in pixels of the font text's font.
+int measureSpecTextHeight(const TString& fontText, int fontSize);
 
 // Appends to lines the lines of text (trimmed of blanks) that fit maxWidth: pixels of the font
 // with inPixels, else characters. A line may end after any of breakCharacters; a word wider

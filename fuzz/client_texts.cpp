@@ -1,10 +1,10 @@
-// The client's texts from scripts and servers, any bytes: font specs, both word-wrap modes and the
+// The client's texts from scripts and servers, any bytes: font texts, both word-wrap modes and the
 // server's connect request. Nothing crashes or loops, and the results keep their promises: a
 // wrapped line is never empty or ends in a blank, fits the width unless it is a single character
 // (pixel mode) and the lines keep every non-blank byte of the text in order; a connect request
 // that is taken has a port from 1 to 65535.
 //
-// Input: byte 0 chooses the text (0 font spec, 1 character wrap, 2 pixel wrap, 3 connect request;
+// Input: byte 0 chooses the text (0 font fontText, 1 character wrap, 2 pixel wrap, 3 connect request;
 // taken modulo 4), byte 1 is the width (signed), byte 2 the number of break characters that
 // follow; the rest is the text.
 
@@ -75,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     switch (mode) {
         case 0: {
-            TString spec = text, name, style;
+            TString fontText = text, name, style;
             int alignment = 5;
-            parseFontSpec(spec, name, style, alignment);
+            parseFontSpec(fontText, name, style, alignment);
             if (alignment < -1 || alignment > 1) fuzz_support::fail("alignment out of range", "");
             if (name.isEmpty()) fuzz_support::fail("no font name", "");
             measureSpecTextWidth(text, width);

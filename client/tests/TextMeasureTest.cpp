@@ -52,9 +52,9 @@ std::vector<std::string> wrap(const std::string& text, int width, bool inPixels,
     return itemsOf(lines);
 }
 
-TEST(FontSpec, NameAndStyleComeOffTheFrontTrimmed) {
+TEST(FontText, NameAndStyleComeOffTheFrontTrimmed) {
     struct Case {
-        const char* spec;
+        const char* fontText;
         const char* name;
         const char* style;
         const char* rest;
@@ -72,18 +72,18 @@ TEST(FontSpec, NameAndStyleComeOffTheFrontTrimmed) {
         {"@", "Arial", "", "", -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
-        TString spec = c.spec, name = "old", style = "old";
+        SCOPED_TRACE(c.fontText);
+        TString fontText = c.fontText, name = "old", style = "old";
         int alignment = 99;
-        parseFontSpec(spec, name, style, alignment);
+        parseFontSpec(fontText, name, style, alignment);
         EXPECT_EQ(bytes(name), c.name);
         EXPECT_EQ(bytes(style), c.style);
-        EXPECT_EQ(bytes(spec), c.rest);
+        EXPECT_EQ(bytes(fontText), c.rest);
         EXPECT_EQ(alignment, c.alignment);
     }
 }
 
-TEST_F(TextFont, SpecWidthMeasuresTheTextWithoutTrailingBlanksInItsFont) {
+TEST_F(TextFont, FontTextWidthMeasuresTheTextWithoutTrailingBlanksInItsFont) {
     ASSERT_GT(widthOf("hello", "Sans", "b"), 0);
     EXPECT_EQ(measureSpecTextWidth("Sans@b@hello  ", 24), widthOf("hello", "Sans", "b"));
     EXPECT_EQ(measureSpecTextWidth("@@x", 24), widthOf("x", "Arial"));
