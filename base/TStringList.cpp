@@ -172,6 +172,13 @@ void TStringList::setValue(const TString& name, const TString& value) {
     if (!value.isEmpty()) items_.push_back(prefix + value);
 }
 
+void TStringList::removeValues(const TString& name) {
+    const TString prefix = name + '=';
+    for (int i = count() - 1; i >= 0; --i) {
+        if (items_[i].startsWith(prefix)) remove(i);
+    }
+}
+
 TString TStringList::getNameAt(int index) const {
     const TString& item = at(index);
     const int equals = item.indexOf('=');

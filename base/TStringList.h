@@ -64,6 +64,9 @@ public:
     // First item beginning with "name=": an empty value removes it, any other replaces it.
     // Without such an item a non-empty value appends "name=value".
     void setValue(const TString& name, const TString& value);
+    // Removes every item beginning with "name=". Only the first is ever read, so removing it
+    // alone would let the next one take its place.
+    void removeValues(const TString& name);
     // The item's text before / after its first '='; empty out of range or without '='.
     TString getNameAt(int index) const;
     TString getValueAt(int index) const;

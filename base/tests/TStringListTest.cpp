@@ -167,6 +167,12 @@ TEST(TStringListValues, SetValueReplacesRemovesOrAppends) {
     EXPECT_EQ(itemsOf(list), (Items{"a=1", "k=second", "b=2"}));
 }
 
+TEST(TStringListValues, RemoveValuesTakesEveryItemOfTheName) {
+    TStringList list = listOf({"k=1", "a=1", "k=2", "kk=3", "k", "k="});
+    list.removeValues("k");
+    EXPECT_EQ(itemsOf(list), (Items{"a=1", "kk=3", "k"}));
+}
+
 // --- joining -----------------------------------------------------------------------------
 
 TEST(TStringListJoin, TokensQuoteWhatNeedsIt) {

@@ -85,8 +85,15 @@ void write(TStringList& lines, const char* key, float value) {
     lines.setValue(key, TString(static_cast<double>(value)));
 }
 
+// An empty text removes the key's line; repeated lines of the key go with it, or the next would be
+// read at the next load and two saves in a row would differ.
 void write(TStringList& lines, const char* key, const TString& value) {
-    lines.setValue(key, oneLine(value));
+    const TString line = oneLine(value);
+    if (line.isEmpty()) {
+        lines.removeValues(key);
+    } else {
+        lines.setValue(key, line);
+    }
 }
 
 // A kept line that ends in a carriage return would lose it at the next read, so the file would

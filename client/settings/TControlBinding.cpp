@@ -126,7 +126,14 @@ void saveControlBindings(TStringList* options) {
     for (int i = 0; i < list.count(); ++i) {
         const TControlBinding* binding = bindingAt(i);
         if (binding->action < 0 || binding->action >= gameActionCount) continue;
-        options->setValue(controlBindingOptionName(binding->action, binding->slot),
-                          getKeyText(binding->keycode));
+        // A code without a name removes the line, and its repeats with it: the next one would
+        // bind again at the next load.
+        const TString name = controlBindingOptionName(binding->action, binding->slot);
+        const TString keyText = getKeyText(binding->keycode);
+        if (keyText.isEmpty()) {
+            options->removeValues(name);
+        } else {
+            options->setValue(name, keyText);
+        }
     }
 }

@@ -161,6 +161,8 @@ TEST_F(OptionsFile, HostileFilesLoadAndSaveStably) {
         "keyset_up_key0=\nkeyset_pause_key2=Up\nkeyset_nothing_key9=A\nwindowmode=\xe9x\xe9\n",
         "\n\n\n",
         "no line end at all",
+        // A removed binding's repeated line must not surface at the next load.
+        "keyset_map_key0=NoSuchKey\nmystery=1\nkeyset_map_key0=NoSuchKey\n",
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(testing::PrintToString(file));
