@@ -121,7 +121,8 @@ void checkBindings() {
     for (int i = 0; i < list.count(); ++i) {
         const auto* binding = static_cast<const TControlBinding*>(list.get(i));
         if (binding->keycode < 0) fuzz_support::fail("negative key code", std::to_string(binding->keycode));
-        if (!codes.insert(binding->keycode).second) {
+        // Code 0 is no key: any number of actions may be left on it.
+        if (binding->keycode != 0 && !codes.insert(binding->keycode).second) {
             fuzz_support::fail("two bindings share a key code", std::to_string(binding->keycode));
         }
     }

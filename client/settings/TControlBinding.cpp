@@ -86,8 +86,10 @@ TControlBinding* findControlBinding(int action, int slot) {
 void setControlBinding(int action, int slot, int keycode) {
     TControlBinding* existing = findControlBinding(action, slot);
     if (existing && existing->keycode == keycode) return;
-    // A negative code removes; it is never looked up, so no binding gives it up.
-    TControlBinding* other = keycode >= 0 ? findByKeycode(keycode, existing) : nullptr;
+    // A negative code removes; it is never looked up, so no binding gives it up. Code 0 is no
+    // key (an unknown key name in the options file): it takes nothing from another binding, or
+    // two such lines would displace each other's bindings and the file would lose one per run.
+    TControlBinding* other = keycode > 0 ? findByKeycode(keycode, existing) : nullptr;
     if (existing) {
         if (other) other->keycode = existing->keycode;
         if (keycode < 0) {

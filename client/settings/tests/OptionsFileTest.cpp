@@ -163,6 +163,8 @@ TEST_F(OptionsFile, HostileFilesLoadAndSaveStably) {
         "no line end at all",
         // A removed binding's repeated line must not surface at the next load.
         "keyset_map_key0=NoSuchKey\nmystery=1\nkeyset_map_key0=NoSuchKey\n",
+        // Two unknown key names leave both actions on no key; neither takes the other's binding.
+        "keyset_left_key0=Nothing\nkeyset_down_key1=Nothing either\n",
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(testing::PrintToString(file));
