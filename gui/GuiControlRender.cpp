@@ -21,6 +21,11 @@ ColorF colorOf(const ColorI& c) {
 
 void fillRect(const ColorI& colour, int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return;
+    // A white, opaque fill multiplies by one: the effect would change nothing.
+    if (colour.r == 255 && colour.g == 255 && colour.b == 255 && colour.a == 255) {
+        Draw_Rectangle(x, y, w, h);
+        return;
+    }
     pushColorEffect(colorOf(colour), 1);
     Draw_Rectangle(x, y, w, h);
     popColorTransform();
@@ -168,7 +173,8 @@ void GuiControl::renderChildControls(Point2I offset) {
     const double kRight = std::min(c.x + c.width, originX + clientBounds.width);
     const double kBottom = std::min(c.y + c.height, originY + clientBounds.height);
     if (kRight - kLeft <= 0 || kBottom - kTop <= 0) return;
-    bool clipChanged = false;
+    // The clip in force on the panel; set again only when a child needs another one.
+    RectD applied = c;
     for (int i = 0; i < childCount(); ++i) {
         GuiControl* child = childAt(i);
         if (!child || !child->visible || !child->awake) continue;
@@ -180,16 +186,14 @@ void GuiControl::renderChildControls(Point2I offset) {
         const double vBottom = std::min<double>(double(p.y) + child->bounds.height, kBottom);
         if (vRight - vLeft <= 0 || vBottom - vTop <= 0) continue;
         const RectD v{vLeft, vTop, vRight - vLeft, vBottom - vTop};
-        if (child->cliptobounds && (clipchildren || child->forceClipping()) && !sameRect(v, c)) {
-            Draw_Clip(v.x, v.y, v.width, v.height);
-            clipChanged = true;
-        } else if (clipChanged) {
-            Draw_Clip(c.x, c.y, c.width, c.height);
-            clipChanged = false;
+        const RectD& wanted = child->cliptobounds && (clipchildren || child->forceClipping()) ? v : c;
+        if (!sameRect(wanted, applied)) {
+            Draw_Clip(wanted.x, wanted.y, wanted.width, wanted.height);
+            applied = wanted;
         }
         child->renderWithEffects(p);
     }
-    if (clipChanged) Draw_Clip(c.x, c.y, c.width, c.height);
+    if (!sameRect(applied, c)) Draw_Clip(c.x, c.y, c.width, c.height);
 }
 
 bool GuiControl::onFileDownloaded(const TString& fileName) {
