@@ -50,16 +50,8 @@ void TDrawingPanelPort::drawImage(const TString& imageName, double x, double y, 
     TBitmap* bitmap = getImageBitmap(imageName, false);
     if (!bitmap || !bitmapPixels(bitmap) || sourceX >= bitmap->width || sourceY >= bitmap->height) return;
     double sw = sourceWidth, sh = sourceHeight;
-    if (sourceX + sw > bitmap->width) {
-        const double fitted = bitmap->width - sourceX;
-        w *= fitted / sw;
-        sw = fitted;
-    }
-    if (sourceY + sh > bitmap->height) {
-        const double fitted = bitmap->height - sourceY;
-        h *= fitted / sh;
-        sh = fitted;
-    }
+    fitSourceSpan(sourceX, bitmap->width, sw, w);
+    fitSourceSpan(sourceY, bitmap->height, sh, h);
     const TTransform2D* top = getCurrentTransform();
     if (top && top->hasRotation()) {
         // Two textured triangles; panel pixels go back through the inverse, then into the image.

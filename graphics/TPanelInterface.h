@@ -22,6 +22,16 @@
 #include "base/TString.h"
 #include "scriptlib/Geometry.h"
 
+// Cuts a source span [start, start + span) at the image's edge `limit` and scales the
+// destination length with it, so a source part reaching past the right or bottom edge draws only
+// what the image holds, at the same scale.
+inline void fitSourceSpan(double start, double limit, double& span, double& destination) {
+    if (start + span <= limit) return;
+    const double fitted = limit - start;
+    destination *= fitted / span;
+    span = fitted;
+}
+
 class TList;
 class TPixelBuffer;
 class TWindow;

@@ -210,16 +210,8 @@ void TScreenPanelOpenGL::drawTextureStretched(TPixelBuffer* buffer, double x, do
     if (!buffer || sourceX >= buffer->imageWidth || sourceY >= buffer->imageHeight) return;
     if (sourceWidth <= 0 || sourceHeight <= 0) return;
     double sw = sourceWidth, sh = sourceHeight;
-    if (sourceX + sw > buffer->imageWidth) {
-        const double cut = buffer->imageWidth - sourceX;
-        w *= cut / sw;
-        sw = cut;
-    }
-    if (sourceY + sh > buffer->imageHeight) {
-        const double cut = buffer->imageHeight - sourceY;
-        h *= cut / sh;
-        sh = cut;
-    }
+    fitSourceSpan(sourceX, buffer->imageWidth, sw, w);
+    fitSourceSpan(sourceY, buffer->imageHeight, sh, h);
     const bool part = sourceX != 0 || sourceY != 0 || sw < buffer->imageWidth || sh < buffer->imageHeight;
     const bool smooth = part ? antialiasSwitch != 0 : !(w == sw && h == sh && !hasTransform());
     buffer->bindTexture(smooth);
