@@ -1,0 +1,190 @@
+#include "tools/kdemo/DemoImages.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace kdemo {
+
+namespace {
+
+// A fixed pseudo-random value 0..255 per pixel and tile, so that every build draws the same.
+int noise(int x, int y, int salt) {
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(salt) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return int((h ^ (h >> 16)) & 0xFF);
+}
+
+Colour shade(Colour colour, double factor) {
+    auto scale = [factor](uint8_t part) {
+        const double value = part * factor;
+        return static_cast<uint8_t>(value > 255 ? 255 : value);
+    };
+    return {scale(colour.red), scale(colour.green), scale(colour.blue)};
+}
+
+Colour mix(Colour a, Colour b, double t) {
+    auto blend = [t](uint8_t from, uint8_t to) { return static_cast<uint8_t>(std::lround(from + (to - from) * t)); };
+    return {blend(a.red, b.red), blend(a.green, b.green), blend(a.blue, b.blue)};
+}
+
+// One 16 x 16 tile at (left, top) in the kind's pattern; (x, y) are pixels within the tile.
+void drawTile(Image& image, int left, int top, const TileKind& kind) {
+    const Colour a = kind.first, b = kind.second;
+    for (int y = 0; y < tileSize; ++y) {
+        for (int x = 0; x < tileSize; ++x) {
+            const int n = noise(x, y, kind.tile);
+            Colour c = a;
+            if (kind.pattern == "speckle") {
+                c = n < 48 ? b : a;
+            } else if (kind.pattern == "flowers") {
+                c = n < 40 ? shade(a, 0.88) : a;
+                // Four small blossoms in the second colour.
+                static const int spots[4][2] = {{3, 3}, {11, 2}, {6, 10}, {12, 12}};
+                for (const auto& spot : spots) {
+                    if (x >= spot[0] && x < spot[0] + 2 && y >= spot[1] && y < spot[1] + 2) c = b;
+                }
+            } else if (kind.pattern == "bricks") {
+                // Bricks 8 x 4 with a mortar line, every other row shifted by half a brick.
+                const int shift = (y / 4) % 2 ? 4 : 0;
+                const bool mortar = y % 4 == 3 || (x + shift) % 8 == 7;
+                c = mortar ? b : shade(a, 0.92 + (n % 16) / 100.0);
+            } else if (kind.pattern == "waves") {
+                // Short crests, two bands per tile.
+                const int band = y % 8;
+                const int crest = (x + (y / 8) * 4) % 8;
+                c = (band == 2 && crest < 4) || (band == 3 && crest >= 4 && crest < 6) ? b : a;
+            } else if (kind.pattern == "planks") {
+                const bool gap = y % 4 == 3;
+                const bool nail = (y % 4 == 1) && (x == 2 || x == 13);
+                c = gap || nail ? b : shade(a, 0.95 + (n % 10) / 100.0);
+            } else if (kind.pattern == "tree") {
+                // A round crown on ground of the first colour, lit from the top left.
+                const double dx = x - 7.5, dy = y - 7.5;
+                const double distance = std::sqrt(dx * dx + dy * dy);
+                if (distance <= 7.2) c = distance < 4 && dx + dy < -2 ? shade(b, 1.35) : b;
+                else c = n < 48 ? shade(a, 0.88) : a;
+            } else if (kind.pattern == "seat") {
+                // A bench: seat board and two legs in the second colour.
+                const bool board = y >= 5 && y <= 8 && x >= 1 && x <= 14;
+                const bool legs = y > 8 && y <= 12 && (x == 3 || x == 12);
+                c = board ? shade(b, y == 5 ? 1.25 : 1.0) : legs ? shade(b, 0.8) : a;
+            }
+            image.set(left + x, top + y, c);
+        }
+    }
+}
+
+}  // namespace
+
+void Image::set(int x, int y, Colour colour) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    uint8_t* pixel = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    pixel[0] = colour.red;
+    pixel[1] = colour.green;
+    pixel[2] = colour.blue;
+    pixel[3] = 255;
+}
+
+Colour Image::get(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    const uint8_t* pixel = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+void tilePosition(int code, int& x, int& y) {
+    x = ((code % 16) + (code / 512) * 16) * tileSize;
+    y = ((code / 16) % 32) * tileSize;
+}
+
+Image drawTileset(const TileLegend& legend) {
+    Image image(tilesetWidth, tilesetHeight);
+    // Checks of 8 x 8 pixels, so that a tile no symbol stands for shows as such.
+    for (int y = 0; y < tilesetHeight; ++y) {
+        for (int x = 0; x < tilesetWidth; ++x) {
+            image.set(x, y, ((x / 8) + (y / 8)) % 2 ? legend.unusedSecond : legend.unusedFirst);
+        }
+    }
+    for (const auto& [symbol, kind] : legend.kinds) {
+        int left = 0, top = 0;
+        tilePosition(kind.tile, left, top);
+        drawTile(image, left, top, kind);
+    }
+    return image;
+}
+
+Image drawLaunchImage(const LaunchImage& description) {
+    Image image(description.width, description.height);
+    for (int y = 0; y < image.height; ++y) {
+        const double t = image.height > 1 ? double(y) / (image.height - 1) : 0;
+        const Colour row = mix(description.top, description.bottom, t);
+        for (int x = 0; x < image.width; ++x) image.set(x, y, row);
+    }
+    for (const Picture& picture : description.pictures) {
+        for (size_t r = 0; r < picture.rows.size(); ++r) {
+            const std::string& row = picture.rows[r];
+            for (size_t s = 0; s < row.size(); ++s) {
+                auto found = description.colours.find(row[s]);
+                if (found == description.colours.end()) continue;
+                const int left = picture.left + int(s) * picture.scale;
+                const int top = picture.top + int(r) * picture.scale;
+                for (int y = 0; y < picture.scale; ++y) {
+                    for (int x = 0; x < picture.scale; ++x) image.set(left + x, top + y, found->second);
+                }
+            }
+        }
+    }
+    return image;
+}
+
+namespace {
+
+// The PNG stream into an open file. libpng reports its errors by a long jump back to the
+// setjmp here, so this frame holds only plain C state.
+bool writePngStream(FILE* file, const Image& image) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        png_write_row(png, &image.rgba[size_t(y) * size_t(image.width) * 4]);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool writePng(const Image& image, const std::string& path, std::string& error) {
+    const std::string temporary = path + ".part";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = writePngStream(file, image);
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        std::remove(temporary.c_str());
+        error = path + ": the PNG could not be written";
+    }
+    return ok;
+}
+
+}  // namespace kdemo

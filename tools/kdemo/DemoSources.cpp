@@ -1,0 +1,233 @@
+#include "tools/kdemo/DemoSources.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace kdemo {
+
+namespace {
+
+// The alphabet of the BOARD lines: a tile code c is written as the characters c / 64 and c % 64.
+constexpr char boardAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string word;
+    while (in >> word) out.push_back(word);
+    return out;
+}
+
+bool isComment(const std::string& line) {
+    const std::vector<std::string> parts = words(line);
+    return parts.empty() || line[line.find_first_not_of(" \t")] == '#';
+}
+
+// A whole decimal number within [low, high].
+bool parseInt(const std::string& text, int low, int high, int& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || parsed < low || parsed > high) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool fail(std::string& error, const std::string& path, size_t line, const std::string& problem) {
+    error = path + ":" + std::to_string(line + 1) + ": " + problem;
+    return false;
+}
+
+std::string escapeScenarioText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\\\";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool parseColour(const std::string& text, Colour& colour) {
+    if (text.size() != 7 || text[0] != '#') return false;
+    uint8_t parts[3];
+    for (int i = 0; i < 3; ++i) {
+        int value = 0;
+        for (int j = 0; j < 2; ++j) {
+            const char c = text[size_t(1 + 2 * i + j)];
+            int digit = 0;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            else return false;
+            value = value * 16 + digit;
+        }
+        parts[i] = static_cast<uint8_t>(value);
+    }
+    colour = {parts[0], parts[1], parts[2]};
+    return true;
+}
+
+bool readTileLegend(const std::string& path, const std::string& text, TileLegend& legend, std::string& error) {
+    static const char* const patterns[] = {"plain", "speckle", "flowers", "bricks",
+                                           "waves", "planks",  "tree",    "seat"};
+    const std::vector<std::string> lines = splitLines(text);
+    bool unusedSeen = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (isComment(lines[i])) continue;
+        const std::vector<std::string> parts = words(lines[i]);
+        if (parts[0] == "unused") {
+            if (parts.size() != 3 || !parseColour(parts[1], legend.unusedFirst) ||
+                !parseColour(parts[2], legend.unusedSecond))
+                return fail(error, path, i, "expected: unused COLOUR COLOUR");
+            unusedSeen = true;
+            continue;
+        }
+        TileKind kind;
+        if (parts.size() < 4 || parts.size() > 5 || parts[0].size() != 1)
+            return fail(error, path, i, "expected: SYMBOL TILE PATTERN COLOUR [COLOUR]");
+        kind.symbol = parts[0][0];
+        if (legend.kinds.count(kind.symbol)) return fail(error, path, i, "symbol " + parts[0] + " given twice");
+        if (!parseInt(parts[1], 0, tileCodes - 1, kind.tile))
+            return fail(error, path, i, "tile code must be 0 to 4095: " + parts[1]);
+        for (const auto& [symbol, other] : legend.kinds) {
+            if (other.tile == kind.tile) return fail(error, path, i, "tile " + parts[1] + " given twice");
+        }
+        kind.pattern = parts[2];
+        bool known = false;
+        for (const char* pattern : patterns) known = known || kind.pattern == pattern;
+        if (!known) return fail(error, path, i, "unknown pattern " + kind.pattern);
+        if (!parseColour(parts[3], kind.first)) return fail(error, path, i, "not a colour: " + parts[3]);
+        kind.second = kind.first;
+        if (parts.size() == 5 && !parseColour(parts[4], kind.second))
+            return fail(error, path, i, "not a colour: " + parts[4]);
+        legend.kinds[kind.symbol] = kind;
+    }
+    if (!unusedSeen) return fail(error, path, lines.size(), "no \"unused\" line");
+    return true;
+}
+
+bool readLevelSource(const std::string& path, const std::string& text, const TileLegend& legend,
+                     const std::string& name, LevelSource& level, std::string& error) {
+    const std::vector<std::string> lines = splitLines(text);
+    size_t i = 0;
+    while (i < lines.size() && isComment(lines[i])) ++i;
+    if (i >= lines.size() || lines[i] != "board") return fail(error, path, i, "expected the line \"board\"");
+    level.name = name;
+    level.tiles.clear();
+    level.records.clear();
+    for (int row = 0; row < boardSide; ++row) {
+        const size_t at = i + 1 + size_t(row);
+        if (at >= lines.size() || lines[at] == "end")
+            return fail(error, path, at, "the board has " + std::to_string(row) + " rows, not 64");
+        const std::string& symbols = lines[at];
+        if (symbols.size() != size_t(boardSide))
+            return fail(error, path, at, "a board row has 64 symbols, this one " + std::to_string(symbols.size()));
+        for (char symbol : symbols) {
+            auto found = legend.kinds.find(symbol);
+            if (found == legend.kinds.end())
+                return fail(error, path, at, std::string("symbol '") + symbol + "' is not in the tile legend");
+            level.tiles.push_back(found->second.tile);
+        }
+    }
+    i += 1 + size_t(boardSide);
+    if (i >= lines.size() || lines[i] != "end") return fail(error, path, i, "expected the line \"end\" after 64 rows");
+    for (++i; i < lines.size(); ++i) {
+        if (isComment(lines[i])) continue;
+        level.records.push_back(lines[i]);
+    }
+    return true;
+}
+
+bool readLaunchImage(const std::string& path, const std::string& text, LaunchImage& image, std::string& error) {
+    const std::vector<std::string> lines = splitLines(text);
+    bool sized = false, graded = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (isComment(lines[i])) continue;
+        const std::vector<std::string> parts = words(lines[i]);
+        if (parts[0] == "size") {
+            if (parts.size() != 3 || !parseInt(parts[1], 1, 4096, image.width) ||
+                !parseInt(parts[2], 1, 4096, image.height))
+                return fail(error, path, i, "expected: size WIDTH HEIGHT (1 to 4096)");
+            sized = true;
+        } else if (parts[0] == "gradient") {
+            if (parts.size() != 3 || !parseColour(parts[1], image.top) || !parseColour(parts[2], image.bottom))
+                return fail(error, path, i, "expected: gradient COLOUR COLOUR");
+            graded = true;
+        } else if (parts[0] == "colour") {
+            Colour colour;
+            if (parts.size() != 3 || parts[1].size() != 1 || !parseColour(parts[2], colour))
+                return fail(error, path, i, "expected: colour SYMBOL COLOUR");
+            image.colours[parts[1][0]] = colour;
+        } else if (parts[0] == "picture") {
+            Picture picture;
+            if (parts.size() != 4 || !parseInt(parts[1], -4096, 4096, picture.left) ||
+                !parseInt(parts[2], -4096, 4096, picture.top) || !parseInt(parts[3], 1, 256, picture.scale))
+                return fail(error, path, i, "expected: picture LEFT TOP SCALE");
+            const size_t start = i;
+            for (++i; i < lines.size() && lines[i] != "end"; ++i) picture.rows.push_back(lines[i]);
+            if (i >= lines.size()) return fail(error, path, start, "picture without its \"end\" line");
+            image.pictures.push_back(picture);
+        } else {
+            return fail(error, path, i, "unknown line " + parts[0]);
+        }
+    }
+    if (!sized || !graded) return fail(error, path, lines.size(), "the description needs a size and a gradient");
+    return true;
+}
+
+std::string levelFileText(const LevelSource& level) {
+    std::string text = "KLEVNW01\n";
+    for (int y = 0; y < boardSide; ++y) {
+        text += "BOARD 0 " + std::to_string(y) + " " + std::to_string(boardSide) + " 0 ";
+        for (int x = 0; x < boardSide; ++x) {
+            const int code = level.tiles[size_t(y * boardSide + x)];
+            text += boardAlphabet[code / 64];
+            text += boardAlphabet[code % 64];
+        }
+        text += "\n";
+    }
+    for (const std::string& record : level.records) text += record + "\n";
+    return text;
+}
+
+std::string peerScenarioText(const LevelSource& level) {
+    static const char hex[] = "0123456789abcdef";
+    std::string text =
+        "# The level " + level.name + " as a game server sends it, after the client's first frame: its\n"
+        "# name (packet 6), its board as a raw board (packet 101: 4096 tile codes of two bytes, low\n"
+        "# byte first, row by row) and its links (packet 1). Written by kdemo from the level's source.\n"
+        "listen game\n"
+        "send game 6 " + escapeScenarioText(level.name) + "\n"
+        "send game 101 ";
+    for (int code : level.tiles) {
+        for (int byte : {code & 0xFF, (code >> 8) & 0xFF}) {
+            text += "\\x";
+            text += hex[byte >> 4];
+            text += hex[byte & 15];
+        }
+    }
+    text += "\n";
+    for (const std::string& record : level.records) {
+        const std::vector<std::string> parts = words(record);
+        if (parts.empty() || parts[0] != "LINK") continue;
+        std::string link;
+        for (size_t i = 1; i < parts.size(); ++i) link += (i > 1 ? " " : "") + parts[i];
+        text += "send game 1 " + escapeScenarioText(link) + "\n";
+    }
+    return text;
+}
+
+}  // namespace kdemo

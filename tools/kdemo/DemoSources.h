@@ -1,0 +1,73 @@
+// The text sources of the demo set (data/demo/offline/) and what the generator makes of them
+// that is text: the tile legend, the level sources with the "KLEVNW01" level file and the
+// loopback peer's scenario of each, and the launch image's description.
+//
+// Every reader returns false with "file:line: problem" in `error` when a line cannot be read.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kdemo {
+
+struct Colour {
+    uint8_t red = 0, green = 0, blue = 0;
+};
+
+// One map symbol of tiles.txt: the tile code it stands for and how that tile is drawn.
+struct TileKind {
+    char symbol = 0;
+    int tile = 0;
+    std::string pattern;
+    Colour first, second;
+};
+
+struct TileLegend {
+    std::map<char, TileKind> kinds;
+    // The two colours of the checks that fill every tile no symbol stands for.
+    Colour unusedFirst, unusedSecond;
+};
+
+// The board's side in tiles, and the number of tile codes a level file can hold (64 x 64 codes
+// of 0 to 4095).
+constexpr int boardSide = 64;
+constexpr int tileCodes = 4096;
+
+struct LevelSource {
+    std::string name;        // the level file's name, e.g. "offlinetutorial_b-2.kelno"
+    std::vector<int> tiles;  // boardSide x boardSide tile codes, row by row
+    // The lines after the board, as they go into the level file.
+    std::vector<std::string> records;
+};
+
+// A block of symbols drawn at (left, top), scale x scale pixels per symbol.
+struct Picture {
+    int left = 0, top = 0, scale = 1;
+    std::vector<std::string> rows;
+};
+
+struct LaunchImage {
+    int width = 0, height = 0;
+    Colour top, bottom;
+    std::map<char, Colour> colours;
+    std::vector<Picture> pictures;
+};
+
+bool parseColour(const std::string& text, Colour& colour);
+
+bool readTileLegend(const std::string& path, const std::string& text, TileLegend& legend, std::string& error);
+// The level source at path; name is the level file's name.
+bool readLevelSource(const std::string& path, const std::string& text, const TileLegend& legend,
+                     const std::string& name, LevelSource& level, std::string& error);
+bool readLaunchImage(const std::string& path, const std::string& text, LaunchImage& image, std::string& error);
+
+// The "KLEVNW01" text level: the first line, one BOARD line per row of layer 0, the records.
+std::string levelFileText(const LevelSource& level);
+// The loopback peer's scenario (testing/peer/PeerScenario.h) that sends the level as a game
+// server does: its name (packet 6), its board as a raw board (packet 101, 4096 codes of two
+// bytes, low byte first) and each LINK record (packet 1).
+std::string peerScenarioText(const LevelSource& level);
+
+}  // namespace kdemo

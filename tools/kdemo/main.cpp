@@ -1,0 +1,173 @@
+// kdemo --sources FOLDER --weapon WEAPON.code --data FOLDER --peer FOLDER
+//
+// Writes the demo set that offline play starts from, from the text sources in FOLDER
+// (data/demo/offline/ of the source tree):
+//   <data>/levels/<name>.kelno        each level source <name>.level as a "KLEVNW01" text level
+//   <data>/pics1.png                  the tileset, drawn from tiles.txt
+//   <data>/Default.png                the launch image, drawn from launch.txt
+//   <data>/offlinecache/weapon.zip    the compiled weapon, enciphered with the offline files' key
+//   <peer>/<name>.peer                each level as the loopback peer's scenario
+// The weapon is the assembled script; its file name (without ".code") is the weapon's name.
+// Every file is written whole or not at all. A source it cannot read gives "kdemo: file:line:
+// problem" (or "kdemo: file: reason") on standard error and exit status 1.
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/EncodedFile.h"
+#include "base/TString.h"
+#include "tools/kasm/InputFiles.h"
+#include "tools/kdemo/DemoImages.h"
+#include "tools/kdemo/DemoSources.h"
+#include "vm/OfflineScripts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int failWith(const std::string& message) {
+    std::fprintf(stderr, "kdemo: %s\n", message.c_str());
+    return 1;
+}
+
+bool makeFolder(const fs::path& folder, std::string& error) {
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (code) error = folder.string() + ": " + code.message();
+    return !code;
+}
+
+// The bytes at path, through a temporary file renamed over it.
+bool writeFile(const fs::path& path, const std::string& bytes, std::string& error) {
+    if (!makeFolder(path.parent_path(), error)) return false;
+    const fs::path temporary = path.string() + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::remove(temporary.c_str());
+            error = path.string() + ": could not be written";
+            return false;
+        }
+    }
+    std::error_code code;
+    fs::rename(temporary, path, code);
+    if (code) error = path.string() + ": " + code.message();
+    return !code;
+}
+
+bool readSource(const fs::path& path, std::string& bytes, std::string& error) {
+    std::string reason;
+    if (kasm::readInputFile(path.string(), bytes, reason)) return true;
+    error = path.string() + ": " + reason;
+    return false;
+}
+
+// The code as an offline file holds it: the encoded-script form under the key the shipped
+// archives use.
+bool encodeWeapon(const std::string& code, const fs::path& scratch, std::string& bytes, std::string& error) {
+    const TString path(scratch.c_str());
+    const bool saved = saveEncodedScriptFile(path, TString(code.data(), static_cast<int>(code.size())),
+                                             kEncodedFileModeDes, defaultOfflineCacheKey());
+    std::string reason;
+    const bool read = saved && kasm::readInputFile(scratch.string(), bytes, reason);
+    std::error_code ignored;
+    fs::remove(scratch, ignored);
+    if (!read) error = scratch.string() + ": the enciphered weapon could not be written";
+    return read;
+}
+
+// A zip archive at path holding one deflated member.
+bool writeArchive(const fs::path& path, const std::string& member, const std::string& bytes, std::string& error) {
+    if (!makeFolder(path.parent_path(), error)) return false;
+    const std::string temporary = path.string() + ".part";
+    zipFile zip = zipOpen64(temporary.c_str(), APPEND_STATUS_CREATE);
+    bool ok = zip != nullptr;
+    if (ok) {
+        // A fixed date, so that every build writes the same archive.
+        zip_fileinfo info{};
+        info.tmz_date.tm_mday = 1;
+        info.tmz_date.tm_year = 1980;
+        ok = zipOpenNewFileInZip(zip, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                 Z_BEST_COMPRESSION) == ZIP_OK;
+        ok = ok && zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
+        ok = zipCloseFileInZip(zip) == ZIP_OK && ok;
+        ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+    }
+    std::error_code code;
+    if (ok) fs::rename(temporary, path, code);
+    if (!ok || code) {
+        fs::remove(temporary, code);
+        error = path.string() + ": the archive could not be written";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path sources, weapon, data, peer;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--sources") sources = argv[i + 1];
+        else if (option == "--weapon") weapon = argv[i + 1];
+        else if (option == "--data") data = argv[i + 1];
+        else if (option == "--peer") peer = argv[i + 1];
+        else return failWith("unknown option " + option);
+    }
+    if (argc % 2 == 0 || sources.empty() || weapon.empty() || data.empty() || peer.empty()) {
+        std::fputs("usage: kdemo --sources FOLDER --weapon WEAPON.code --data FOLDER --peer FOLDER\n", stderr);
+        return 2;
+    }
+
+    std::string error, text;
+    kdemo::TileLegend legend;
+    const fs::path legendPath = sources / "tiles.txt";
+    if (!readSource(legendPath, text, error) || !kdemo::readTileLegend(legendPath.string(), text, legend, error))
+        return failWith(error);
+
+    // The levels, in name order so that every run writes the same.
+    std::vector<fs::path> levelSources;
+    std::error_code listed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(sources, listed)) {
+        if (entry.path().extension() == ".level") levelSources.push_back(entry.path());
+    }
+    if (listed) return failWith(sources.string() + ": " + listed.message());
+    std::sort(levelSources.begin(), levelSources.end());
+    for (const fs::path& source : levelSources) {
+        kdemo::LevelSource level;
+        const std::string name = source.stem().string() + ".kelno";
+        if (!readSource(source, text, error) ||
+            !kdemo::readLevelSource(source.string(), text, legend, name, level, error) ||
+            !writeFile(data / "levels" / name, kdemo::levelFileText(level), error) ||
+            !writeFile(peer / (source.stem().string() + ".peer"), kdemo::peerScenarioText(level), error))
+            return failWith(error);
+    }
+
+    if (!makeFolder(data, error) || !kdemo::writePng(kdemo::drawTileset(legend), (data / "pics1.png").string(), error))
+        return failWith(error);
+
+    kdemo::LaunchImage launch;
+    const fs::path launchPath = sources / "launch.txt";
+    if (!readSource(launchPath, text, error) || !kdemo::readLaunchImage(launchPath.string(), text, launch, error) ||
+        !kdemo::writePng(kdemo::drawLaunchImage(launch), (data / "Default.png").string(), error))
+        return failWith(error);
+
+    std::string code, encoded;
+    if (!readSource(weapon, code, error)) return failWith(error);
+    const std::string problem = kasm::compiledScriptProblem(code);
+    if (!problem.empty()) return failWith(weapon.string() + ": " + problem);
+    const fs::path archive = data / "offlinecache" / "weapon.zip";
+    if (!makeFolder(archive.parent_path(), error) ||
+        !encodeWeapon(code, archive.string() + ".code.part", encoded, error) ||
+        !writeArchive(archive, weapon.filename().string(), encoded, error))
+        return failWith(error);
+    return 0;
+}
