@@ -27,7 +27,9 @@ Colour shade(Colour colour, double factor) {
 }
 
 Colour mix(Colour a, Colour b, double t) {
-    auto blend = [t](uint8_t from, uint8_t to) { return static_cast<uint8_t>(std::lround(from + (to - from) * t)); };
+    auto blend = [t](uint8_t from, uint8_t to) {
+        return static_cast<uint8_t>(std::lround(from + (to - from) * t));
+    };
     return {blend(a.red, b.red), blend(a.green, b.green), blend(a.blue, b.blue)};
 }
 
@@ -65,8 +67,10 @@ void drawTile(Image& image, int left, int top, const TileKind& kind) {
                 // A round crown on ground of the first colour, lit from the top left.
                 const double dx = x - 7.5, dy = y - 7.5;
                 const double distance = std::sqrt(dx * dx + dy * dy);
-                if (distance <= 7.2) c = distance < 4 && dx + dy < -2 ? shade(b, 1.35) : b;
-                else c = n < 48 ? shade(a, 0.88) : a;
+                if (distance <= 7.2)
+                    c = distance < 4 && dx + dy < -2 ? shade(b, 1.35) : b;
+                else
+                    c = n < 48 ? shade(a, 0.88) : a;
             } else if (kind.pattern == "seat") {
                 // A bench: seat board and two legs in the second colour.
                 const bool board = y >= 5 && y <= 8 && x >= 1 && x <= 14;

@@ -52,8 +52,10 @@ bool fail(std::string& error, const std::string& path, size_t line, const std::s
 std::string escapeScenarioText(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
     }
     return out;
 }
@@ -68,10 +70,14 @@ bool parseColour(const std::string& text, Colour& colour) {
         for (int j = 0; j < 2; ++j) {
             const char c = text[size_t(1 + 2 * i + j)];
             int digit = 0;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-            else return false;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return false;
             value = value * 16 + digit;
         }
         parts[i] = static_cast<uint8_t>(value);
@@ -80,7 +86,8 @@ bool parseColour(const std::string& text, Colour& colour) {
     return true;
 }
 
-bool readTileLegend(const std::string& path, const std::string& text, TileLegend& legend, std::string& error) {
+bool readTileLegend(const std::string& path, const std::string& text, TileLegend& legend,
+                    std::string& error) {
     static const char* const patterns[] = {"plain", "speckle", "flowers", "bricks",
                                            "waves", "planks",  "tree",    "seat"};
     const std::vector<std::string> lines = splitLines(text);
@@ -99,7 +106,8 @@ bool readTileLegend(const std::string& path, const std::string& text, TileLegend
         if (parts.size() < 4 || parts.size() > 5 || parts[0].size() != 1)
             return fail(error, path, i, "expected: SYMBOL TILE PATTERN COLOUR [COLOUR]");
         kind.symbol = parts[0][0];
-        if (legend.kinds.count(kind.symbol)) return fail(error, path, i, "symbol " + parts[0] + " given twice");
+        if (legend.kinds.count(kind.symbol))
+            return fail(error, path, i, "symbol " + parts[0] + " given twice");
         if (!parseInt(parts[1], 0, tileCodes - 1, kind.tile))
             return fail(error, path, i, "tile code must be 0 to 4095: " + parts[1]);
         for (const auto& [symbol, other] : legend.kinds) {
@@ -134,16 +142,19 @@ bool readLevelSource(const std::string& path, const std::string& text, const Til
             return fail(error, path, at, "the board has " + std::to_string(row) + " rows, not 64");
         const std::string& symbols = lines[at];
         if (symbols.size() != size_t(boardSide))
-            return fail(error, path, at, "a board row has 64 symbols, this one " + std::to_string(symbols.size()));
+            return fail(error, path, at,
+                        "a board row has 64 symbols, this one " + std::to_string(symbols.size()));
         for (char symbol : symbols) {
             auto found = legend.kinds.find(symbol);
             if (found == legend.kinds.end())
-                return fail(error, path, at, std::string("symbol '") + symbol + "' is not in the tile legend");
+                return fail(error, path, at,
+                            std::string("symbol '") + symbol + "' is not in the tile legend");
             level.tiles.push_back(found->second.tile);
         }
     }
     i += 1 + size_t(boardSide);
-    if (i >= lines.size() || lines[i] != "end") return fail(error, path, i, "expected the line \"end\" after 64 rows");
+    if (i >= lines.size() || lines[i] != "end")
+        return fail(error, path, i, "expected the line \"end\" after 64 rows");
     for (++i; i < lines.size(); ++i) {
         if (isComment(lines[i])) continue;
         level.records.push_back(lines[i]);
@@ -151,7 +162,8 @@ bool readLevelSource(const std::string& path, const std::string& text, const Til
     return true;
 }
 
-bool readLaunchImage(const std::string& path, const std::string& text, LaunchImage& image, std::string& error) {
+bool readLaunchImage(const std::string& path, const std::string& text, LaunchImage& image,
+                     std::string& error) {
     const std::vector<std::string> lines = splitLines(text);
     bool sized = false, graded = false;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -163,7 +175,8 @@ bool readLaunchImage(const std::string& path, const std::string& text, LaunchIma
                 return fail(error, path, i, "expected: size WIDTH HEIGHT (1 to 4096)");
             sized = true;
         } else if (parts[0] == "gradient") {
-            if (parts.size() != 3 || !parseColour(parts[1], image.top) || !parseColour(parts[2], image.bottom))
+            if (parts.size() != 3 || !parseColour(parts[1], image.top) ||
+                !parseColour(parts[2], image.bottom))
                 return fail(error, path, i, "expected: gradient COLOUR COLOUR");
             graded = true;
         } else if (parts[0] == "colour") {
@@ -184,7 +197,8 @@ bool readLaunchImage(const std::string& path, const std::string& text, LaunchIma
             return fail(error, path, i, "unknown line " + parts[0]);
         }
     }
-    if (!sized || !graded) return fail(error, path, lines.size(), "the description needs a size and a gradient");
+    if (!sized || !graded)
+        return fail(error, path, lines.size(), "the description needs a size and a gradient");
     return true;
 }
 
@@ -206,11 +220,14 @@ std::string levelFileText(const LevelSource& level) {
 std::string peerScenarioText(const LevelSource& level) {
     static const char hex[] = "0123456789abcdef";
     std::string text =
-        "# The level " + level.name + " as a game server sends it, after the client's first frame: its\n"
+        "# The level " + level.name +
+        " as a game server sends it, after the client's first frame: its\n"
         "# name (packet 6), its board as a raw board (packet 101: 4096 tile codes of two bytes, low\n"
         "# byte first, row by row) and its links (packet 1). Written by kdemo from the level's source.\n"
         "listen game\n"
-        "send game 6 " + escapeScenarioText(level.name) + "\n"
+        "send game 6 " +
+        escapeScenarioText(level.name) +
+        "\n"
         "send game 101 ";
     for (int code : level.tiles) {
         for (int byte : {code & 0xFF, (code >> 8) & 0xFF}) {

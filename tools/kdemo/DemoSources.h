@@ -61,7 +61,8 @@ bool readTileLegend(const std::string& path, const std::string& text, TileLegend
 // The level source at path; name is the level file's name.
 bool readLevelSource(const std::string& path, const std::string& text, const TileLegend& legend,
                      const std::string& name, LevelSource& level, std::string& error);
-bool readLaunchImage(const std::string& path, const std::string& text, LaunchImage& image, std::string& error);
+bool readLaunchImage(const std::string& path, const std::string& text, LaunchImage& image,
+                     std::string& error);
 
 // The "KLEVNW01" text level: the first line, one BOARD line per row of layer 0, the records.
 std::string levelFileText(const LevelSource& level);

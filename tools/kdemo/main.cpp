@@ -84,7 +84,8 @@ bool encodeWeapon(const std::string& code, const fs::path& scratch, std::string&
 }
 
 // A zip archive at path holding one deflated member.
-bool writeArchive(const fs::path& path, const std::string& member, const std::string& bytes, std::string& error) {
+bool writeArchive(const fs::path& path, const std::string& member, const std::string& bytes,
+                  std::string& error) {
     if (!makeFolder(path.parent_path(), error)) return false;
     const std::string temporary = path.string() + ".part";
     zipFile zip = zipOpen64(temporary.c_str(), APPEND_STATUS_CREATE);
@@ -116,21 +117,28 @@ int main(int argc, char** argv) {
     fs::path sources, weapon, data, peer;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--sources") sources = argv[i + 1];
-        else if (option == "--weapon") weapon = argv[i + 1];
-        else if (option == "--data") data = argv[i + 1];
-        else if (option == "--peer") peer = argv[i + 1];
-        else return failWith("unknown option " + option);
+        if (option == "--sources")
+            sources = argv[i + 1];
+        else if (option == "--weapon")
+            weapon = argv[i + 1];
+        else if (option == "--data")
+            data = argv[i + 1];
+        else if (option == "--peer")
+            peer = argv[i + 1];
+        else
+            return failWith("unknown option " + option);
     }
     if (argc % 2 == 0 || sources.empty() || weapon.empty() || data.empty() || peer.empty()) {
-        std::fputs("usage: kdemo --sources FOLDER --weapon WEAPON.code --data FOLDER --peer FOLDER\n", stderr);
+        std::fputs("usage: kdemo --sources FOLDER --weapon WEAPON.code --data FOLDER --peer FOLDER\n",
+                   stderr);
         return 2;
     }
 
     std::string error, text;
     kdemo::TileLegend legend;
     const fs::path legendPath = sources / "tiles.txt";
-    if (!readSource(legendPath, text, error) || !kdemo::readTileLegend(legendPath.string(), text, legend, error))
+    if (!readSource(legendPath, text, error) ||
+        !kdemo::readTileLegend(legendPath.string(), text, legend, error))
         return failWith(error);
 
     // The levels, in name order so that every run writes the same.
@@ -151,12 +159,14 @@ int main(int argc, char** argv) {
             return failWith(error);
     }
 
-    if (!makeFolder(data, error) || !kdemo::writePng(kdemo::drawTileset(legend), (data / "pics1.png").string(), error))
+    if (!makeFolder(data, error) ||
+        !kdemo::writePng(kdemo::drawTileset(legend), (data / "pics1.png").string(), error))
         return failWith(error);
 
     kdemo::LaunchImage launch;
     const fs::path launchPath = sources / "launch.txt";
-    if (!readSource(launchPath, text, error) || !kdemo::readLaunchImage(launchPath.string(), text, launch, error) ||
+    if (!readSource(launchPath, text, error) ||
+        !kdemo::readLaunchImage(launchPath.string(), text, launch, error) ||
         !kdemo::writePng(kdemo::drawLaunchImage(launch), (data / "Default.png").string(), error))
         return failWith(error);
 

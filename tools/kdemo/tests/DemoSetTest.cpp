@@ -35,9 +35,9 @@
 
 namespace {
 
-[[maybe_unused]] const auto* const installed = installForTests<installBase, installScript, installVm,
-                                                               installScriptLib, installGraphicsRaster,
-                                                               installGraphicsImages>();
+[[maybe_unused]] const auto* const installed =
+    installForTests<installBase, installScript, installVm, installScriptLib, installGraphicsRaster,
+                    installGraphicsImages>();
 
 using testing_support::bytes;
 using testing_support::str;
@@ -90,7 +90,8 @@ TextLevel readTextLevel(const std::string& text) {
         ++level.boardLines;
         // This set writes whole rows of layer 0: "BOARD 0 y 64 0 tiles".
         const bool wholeRow = words.size() == 6 && words[1] == "0" && words[3] == "64" && words[4] == "0" &&
-                              words[5].size() == 128 && words[5].find_first_not_of(alphabet) == std::string::npos;
+                              words[5].size() == 128 &&
+                              words[5].find_first_not_of(alphabet) == std::string::npos;
         const int y = wholeRow ? std::atoi(words[2].c_str()) : -1;
         if (!wholeRow || y < 0 || y > 63 || words[2] != std::to_string(y)) {
             level.badBoardLines.push_back(lines[i]);
@@ -138,8 +139,8 @@ TEST(DemoSet, OfflineStartLevelIsATextLevelWithAWholeBoardAndLinks) {
 }
 
 TEST(DemoSet, PeerScenarioSendsTheSameBoardAndLinks) {
-    const std::string scenarioText = testing_support::readFileBytes(std::string(KELNO_DEMO_PEER_DIR) +
-                                                               "/offlinetutorial_b-2.peer");
+    const std::string scenarioText =
+        testing_support::readFileBytes(std::string(KELNO_DEMO_PEER_DIR) + "/offlinetutorial_b-2.peer");
     testing_support::PeerScenario scenario;
     std::string error;
     ASSERT_TRUE(scenario.load(scenarioText, error)) << error;
@@ -148,8 +149,10 @@ TEST(DemoSet, PeerScenarioSendsTheSameBoardAndLinks) {
     std::vector<std::string> sent;
     std::string board;
     for (const std::string& line : linesOf(scenarioText)) {
-        if (line.rfind("send game 101 ", 0) == 0) board = testing_support::unescapeScenarioText(line.substr(14));
-        else if (line.rfind("send game ", 0) == 0) sent.push_back(line.substr(10));
+        if (line.rfind("send game 101 ", 0) == 0)
+            board = testing_support::unescapeScenarioText(line.substr(14));
+        else if (line.rfind("send game ", 0) == 0)
+            sent.push_back(line.substr(10));
     }
     std::vector<std::string> expected = {"6 " + levelName};
     for (const std::string& link : level.links) expected.push_back("1 " + link);
