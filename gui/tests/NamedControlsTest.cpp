@@ -7,6 +7,7 @@
 #include "base/hooks.h"
 #include "client/Connection.h"
 #include "client/settings/hooks.h"
+#include "gui/GuiCursor.h"
 #include "gui/NamedControls.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TScriptUniverse.h"
@@ -144,6 +145,36 @@ TEST_F(NamedControls, TheConnectMessageIsShownInTheWorldViewAndHidden) {
     message->removeFromParent();
     delete message;
     hideConnectMessage();
+}
+
+
+TEST_F(NamedControls, TheCursorKeepsItsImageNameAndIsHeldWeakly) {
+    auto* cursor = new GuiCursor(TString("Arrow"));
+    EXPECT_EQ(cursor->extent.x, 1);
+    EXPECT_EQ(cursor->extent.y, 1);
+    EXPECT_EQ(gui_test::str(cursor->getObjectType()), "GuiCursor");
+    cursor->setBitmap("Cursors/Arrow.PNG");
+    EXPECT_EQ(gui_test::str(cursor->bitmapName), "arrow.png");
+    EXPECT_TRUE(cursor->onFileDownloaded("arrow.png"));
+    EXPECT_FALSE(cursor->onFileDownloaded("other.png"));
+
+    canvas->setCursor(cursor);
+    EXPECT_EQ(canvas->getCursor(), cursor);
+    EXPECT_TRUE(canvas->onFileDownloaded("arrow.png"));
+    EXPECT_FALSE(canvas->onFileDownloaded("other.png"));
+    delete cursor;
+    EXPECT_EQ(canvas->getCursor(), nullptr);
+
+    // The first GUI's cursor is a named object of protection 2; a second call reuses it.
+    giveCanvasCursor(canvas, "DefaultCursor", {1, 1}, "defaultCursor.png");
+    auto* made = dynamic_cast<GuiCursor*>(world.universe()->findVar("DefaultCursor"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->protectionLevel, 2);
+    EXPECT_EQ(canvas->getCursor(), made);
+    giveCanvasCursor(canvas, "DefaultCursor", {2, 3}, "other.png");
+    EXPECT_EQ(world.universe()->findVar("DefaultCursor"), made);
+    EXPECT_EQ(made->hotSpot.y, 3);
+    EXPECT_EQ(gui_test::str(made->bitmapName), "other.png");
 }
 
 }  // namespace
