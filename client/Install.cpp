@@ -18,7 +18,6 @@
 #include "client/settings/LoginInfo.h"
 #include "graphics/hooks.h"
 #include "script/ScriptNative.h"
-#include "script/TObjectCreator.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
 
@@ -36,12 +35,6 @@ void wrapForDrawing(TStringList& lines, const TString& text, const TString& font
 TNativeValue setChatFunction(std::span<const TNativeValue> args) {
     setChatFromScript(args.empty() ? TString() : args[0].asText());
     return {};
-}
-
-// Whether `new` can make objects of the class. The built-in start scripts ask before each `new`,
-// so that controls of GUI classes a build does not have yet are left out without a script error.
-TNativeValue classExistsFunction(std::span<const TNativeValue> args) {
-    return TNativeValue::ofBool(!args.empty() && TObjectCreator::find(args[0].asText()) != nullptr);
 }
 
 // Menu links and desktop icons are not made on this platform.
@@ -82,7 +75,6 @@ void installClient() {
 
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
     new TScriptProperty("Zerazuzev_setChat", 'v', "s", setChatFunction);
-    new TScriptProperty("Zerazuzev_classExists", 'b', "s", classExistsFunction);
     new TScriptProperty("Zerazuzev_addMenuLink", 'v', "sss", ignoreLinkFunction);
     new TScriptProperty("Zerazuzev_addDesktopIcon", 'v', "sss", ignoreLinkFunction);
 

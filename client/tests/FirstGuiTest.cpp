@@ -20,6 +20,7 @@
 #include "script/TKelnoVar.h"
 #include "script/TObjectCreator.h"
 #include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 
 using namespace client_test;
 
@@ -243,6 +244,76 @@ TEST_F(FirstGui, TheChatBarSaysItsTextOnReturn) {
     currentUniverse->findVar("StartScript_KelnoGui")->processEvents();
     EXPECT_EQ(callsStartingWith({"setChat"}), std::vector<std::string>{"setChat hello there"});
     EXPECT_EQ(str(bar->getMemberString("text")), "");
+}
+
+// Every start script in a build without any GUI class: each `new` of a missing class gives the
+// VM's one "is not existing" line, the rest of its block is skipped, and no object of the
+// control's name appears (the client would take a plain variable of that name for the control).
+class StartScriptsWithoutGui : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        ASSERT_TRUE(clientStart("/opt/kelno/kelno"));
+        ASSERT_NE(currentUniverse, nullptr);
+        messages().clear();
+        vmHooks().scriptDebugMessage = [](TScriptState*, const TString& text) { messages().push_back(str(text)); };
+    }
+    void TearDown() override {
+        for (const char* name : {"StartScript_MessageBoxDialog", "StartScript_SelectFileDialog", "StartScript_SetupDialog",
+                                 "StartScript_KelnoGui", "StartScript_KelnoGui3D"}) {
+            if (TKelnoVar* object = currentUniverse->findVar(name)) {
+                currentUniverse->removeObject(object);
+                object->destroy();
+                delete object;
+            }
+        }
+        ClientFixture::TearDown();
+    }
+    static std::vector<std::string>& messages() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    ScopedHooks<VmHooks> vm_{vmHooks()};
+};
+
+TEST_F(StartScriptsWithoutGui, EachMissingClassGivesOneLineAndNoObjectOfItsName) {
+    struct Case {
+        const char* script;
+        void (*run)();
+        // The classes of the `new`s that run, in order (the profiles stop after the first).
+        std::vector<std::string> missing;
+        std::vector<const char*> names;
+    } cases[] = {
+        {"Profiles", loadStartScriptProfiles, {"GuiControlProfile"}, {"GuiDefaultProfile", "GuiHintProfile",
+                                                                      "GuiBlueCheckBoxProfile"}},
+        {"MessageBoxDialog", loadStartScriptMessageBoxDialog,
+         {"GuiControl", "GuiWindowCtrl", "GuiMLTextCtrl", "GuiButtonCtrl", "GuiWindowCtrl", "GuiMLTextCtrl"},
+         {"MessageBoxDialog", "MessageBoxDialog_Window", "MessageBoxDialog_Text", "MessageBoxDialog_CloseButton",
+          "StartConnectMessage", "StartConnectMessage_Text"}},
+        {"SelectFileDialog", loadStartScriptSelectFileDialog,
+         {"GuiWindowCtrl", "GuiTextCtrl", "GuiPopUpMenuCtrl", "GuiButtonCtrl", "GuiScrollCtrl", "GuiTextListCtrl",
+          "GuiTextCtrl", "GuiTextEditCtrl", "GuiCheckBoxCtrl", "GuiButtonCtrl", "GuiButtonCtrl"},
+         {"FileSelector_Window", "FileSelector_SearchLabel", "FileSelector_SearchBox", "FileSelector_UpButton",
+          "FileSelector_FilesScroll", "FileSelector_Files", "FileSelector_FilenameLabel", "FileSelector_FilenameEdit",
+          "FileSelector_HiddenToggle", "FileSelector_CancelButton", "FileSelector_SelectButton"}},
+        {"SetupDialog", loadStartScriptSetupDialog, {"GuiControl", "GuiTextCtrl", "GuiTextEditCtrl", "GuiButtonCtrl"},
+         {"SetupDialog_Back", "SetupDialog_Label", "SetupDialog_PathEdit", "SetupDialog_InstallButton"}},
+        {"KelnoGui", openGameGui, {"GuiControl", "GuiKelnoCtrl", "GuiTextEditCtrl"},
+         {"GUIContainer", "KelnoControl", "ChatBar"}},
+        {"KelnoGui3D", loadStartScriptKelnoGui3D, {"GuiControl", "GuiKelno3DCtrl", "GuiTextEditCtrl"},
+         {"GUIContainer", "KelnoControl3D", "ChatBar3D"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        messages().clear();
+        c.run();
+        ASSERT_EQ(messages().size(), c.missing.size());
+        for (size_t i = 0; i < c.missing.size(); ++i) {
+            const std::string expected = "Couldn't create object: type " + c.missing[i] + " is not existing";
+            EXPECT_EQ(messages()[i].substr(0, expected.size()), expected) << messages()[i];
+        }
+        for (const char* name : c.names) EXPECT_EQ(currentUniverse->findVar(name), nullptr) << name;
+    }
 }
 
 }  // namespace

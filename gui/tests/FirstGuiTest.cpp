@@ -18,6 +18,7 @@
 #include "gui/GuiCursor.h"
 #include "gui/NamedControls.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "script/TObjectCreator.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ScopedHooks.h"
 #include "testing/vm/VmTestWorld.h"
@@ -101,7 +102,27 @@ TEST_F(FirstGuiEndToEnd, OfflineFirstGuiThenTheGameGui) {
     world.universe()->removeObjectsBelowRights(2);
     EXPECT_EQ(named("GameWorldObject"), nullptr);
     for (const char* name : kept) EXPECT_NE(named(name), nullptr) << name;
-    EXPECT_TRUE(world.debugMessages().empty());
+
+    // Controls of classes this build lacks: only the VM's "is not existing" line, nothing of
+    // their name.
+    const std::string prefix = "Couldn't create object: type ";
+    for (const std::string& line : world.debugMessages()) {
+        const size_t end = line.find(" is not existing");
+        ASSERT_TRUE(line.rfind(prefix, 0) == 0 && end != std::string::npos) << line;
+        EXPECT_EQ(TObjectCreator::find(TString(line.substr(prefix.size(), end - prefix.size()).c_str())), nullptr)
+            << line;
+    }
+    const struct {
+        const char* name;
+        const char* className;
+    } missing[] = {{"MessageBoxDialog_Window", "GuiWindowCtrl"}, {"StartConnectMessage", "GuiWindowCtrl"},
+                   {"FileSelector_Window", "GuiWindowCtrl"},     {"FileSelector_Files", "GuiTextListCtrl"},
+                   {"KelnoControl", "GuiKelnoCtrl"},             {"ChatBar", "GuiTextEditCtrl"}};
+    for (const auto& row : missing) {
+        if (!TObjectCreator::find(row.className)) {
+            EXPECT_EQ(named(row.name), nullptr) << row.name;
+        }
+    }
 }
 
 TEST_F(FirstGuiEndToEnd, OnlineFirstGuiConnectsOnce) {

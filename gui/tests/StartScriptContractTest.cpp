@@ -1,10 +1,12 @@
 // The objects the built-in start scripts promise, checked where the GUI classes they make are
 // registered. A row whose class is not registered yet is reported as pending; it must pass once
-// the class exists.
+// the class exists. Until then its `new` may only leave the VM's "is not existing" line and no
+// object of the row's name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,7 +99,8 @@ protected:
     }
 
     // Every row whose class exists: the object, of that class, protection 2, its profile, and
-    // under its parent when the parent exists too. Rows of missing classes are noted as pending.
+    // under its parent when the parent exists too. Rows of missing classes are noted as pending,
+    // and nothing of their name exists (the client would take it for the control).
     template <size_t N>
     void checkRows(const ContractRow (&rows)[N]) {
         TScriptUniverse* universe = world.universe();
@@ -105,6 +108,8 @@ protected:
             SCOPED_TRACE(row.object);
             if (!TObjectCreator::find(row.className)) {
                 pending_.push_back(std::string(row.object) + " (" + row.className + ")");
+                pendingClasses_.insert(row.className);
+                EXPECT_EQ(universe->findVar(row.object), nullptr);
                 continue;
             }
             TKelnoVar* object = universe->findVar(row.object);
@@ -146,14 +151,32 @@ protected:
         }
     }
 
+    // The scripts' only messages: the VM's "is not existing" line of a pending class, and every
+    // pending class gave one.
+    void expectOnlyPendingClassMessages() {
+        const std::string prefix = "Couldn't create object: type ";
+        std::set<std::string> reported;
+        for (const std::string& line : world.debugMessages()) {
+            const size_t end = line.find(" is not existing");
+            const bool missingType = line.rfind(prefix, 0) == 0 && end != std::string::npos;
+            EXPECT_TRUE(missingType) << line;
+            if (!missingType) continue;
+            const std::string type = line.substr(prefix.size(), end - prefix.size());
+            EXPECT_EQ(pendingClasses_.count(type), 1u) << line;
+            reported.insert(type);
+        }
+        EXPECT_EQ(reported, pendingClasses_);
+    }
+
     std::vector<std::string> pending_;
+    std::set<std::string> pendingClasses_;
 };
 
 TEST_F(StartScriptContract, ProfilesScriptMakesEveryNamedProfile) {
     loadStartScriptProfiles();
     EXPECT_EQ(world.universe()->findVar("StartScript_Profiles"), nullptr);
     checkRows(kProfiles);
-    EXPECT_TRUE(world.debugMessages().empty());
+    expectOnlyPendingClassMessages();
 }
 
 TEST_F(StartScriptContract, DialogScriptsMakeTheirControlsAndHandlers) {
@@ -173,8 +196,7 @@ TEST_F(StartScriptContract, DialogScriptsMakeTheirControlsAndHandlers) {
                    "FileSelector_SearchBox.onSelect", "FileSelector_UpButton.onAction",
                    "FileSelector_HiddenToggle.onAction"});
     checkHandlers("StartScript_SetupDialog", {"SetupDialog_InstallButton.onAction"});
-    // Controls of classes this build lacks are left out without a script error.
-    EXPECT_TRUE(world.debugMessages().empty());
+    expectOnlyPendingClassMessages();
 }
 
 TEST_F(StartScriptContract, GameGuiScriptsMakeTheirControlsAndHandlers) {
@@ -185,12 +207,15 @@ TEST_F(StartScriptContract, GameGuiScriptsMakeTheirControlsAndHandlers) {
     loadStartScriptKelnoGui3D();
     checkRows(kGameGui3D);
     checkHandlers("StartScript_KelnoGui3D", {"ChatBar3D.onAction"});
-    EXPECT_TRUE(world.debugMessages().empty());
+    expectOnlyPendingClassMessages();
 }
 
 TEST_F(StartScriptContract, TheFileSelectorsCloseHandlersHideItsWindow) {
     // A stand-in window (the window class comes later) receives the close query, then Cancel.
     loadStartScriptSelectFileDialog();
+    checkRows(kFileSelector);
+    expectOnlyPendingClassMessages();
+    world.clearDebugMessages();
     TKelnoVar* script = world.universe()->findVar("StartScript_SelectFileDialog");
     ASSERT_NE(script, nullptr);
     struct Case {
