@@ -1,6 +1,7 @@
 #include "client/MessageBox.h"
 
 #include "base/hooks.h"
+#include "client/Shutdown.h"
 #include "client/hooks.h"
 
 bool showMessageBoxDialog(const TString& title, const TString& text) {
@@ -17,4 +18,9 @@ void showMessageBoxNow(const TString& title, const TString& text, bool quitAfter
     if (host_showMessageBox(title, text, quitAfterClose)) return;
     bool shown = showMessageBoxDialog(title, text);
     if (quitAfterClose && shown) setQuitAfterDialog(mainGuiCanvas());
+}
+
+void quitAfterMessageBox() {
+    shutdownGame();
+    host_quit();
 }

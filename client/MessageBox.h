@@ -10,3 +10,6 @@
 void showMessageBoxNow(const TString& title, const TString& text, bool quitAfterClose);
 // The built-in dialog alone; whether it was pushed onto the main canvas. Nothing without one.
 bool showMessageBoxDialog(const TString& title, const TString& text);
+// What closing a marked box does (the canvas calls it when a dialog leaves a marked canvas): the
+// engine shuts down, then the host is asked to quit.
+void quitAfterMessageBox();

@@ -633,6 +633,32 @@ void showNamedControlInWorldView(const TString& name) {
     if (auto* hook = guiCoreHooks().showNamedControlInWorldView) hook(name);
 }
 
+GuiCanvas* createMainCanvas() {
+    auto* hook = guiCoreHooks().createMainCanvas;
+    return hook ? hook() : nullptr;
+}
+
+void setDefaultCursor(GuiCanvas* canvas, const TString& name, Point2I hotSpot, const TString& image) {
+    if (auto* hook = guiCoreHooks().setDefaultCursor) hook(canvas, name, hotSpot, image);
+}
+
+GuiControl* findNamedControl(const TString& name) {
+    auto* hook = guiCoreHooks().findNamedControl;
+    return hook ? hook(name) : nullptr;
+}
+
+void setContentControl(GuiCanvas* canvas, GuiControl* control) {
+    if (auto* hook = guiCoreHooks().setContentControl) hook(canvas, control);
+}
+
+void addChildControl(GuiControl* parent, GuiControl* child) {
+    if (auto* hook = guiCoreHooks().addChildControl) hook(parent, child);
+}
+
+void removeChildControl(GuiControl* parent, GuiControl* child) {
+    if (auto* hook = guiCoreHooks().removeChildControl) hook(parent, child);
+}
+
 void showNoInternetAlert() {
     if (auto* hook = shellHooks().showNoInternetAlert) {
         hook();

@@ -17,6 +17,7 @@
 #include "scriptlib/Geometry.h"
 
 class GuiCanvas;
+class GuiControl;
 class TGame;
 class TKelnoVar;
 class TList;
@@ -518,6 +519,22 @@ struct GuiCoreHooks {
     // Hands the named GUI control to the world view as the script function addcontrol does,
     // makes it visible and raises it to the top of its parent. Default: nothing.
     void (*showNamedControlInWorldView)(const TString& name) = nullptr;
+
+    // --- the first GUI and the game GUI ---
+    // A new canvas on the main window (the first one made becomes the main canvas). Default: null.
+    GuiCanvas* (*createMainCanvas)() = nullptr;
+    // A new cursor object of that name, with its hot spot and image, becomes the canvas's cursor.
+    // Default: nothing.
+    void (*setDefaultCursor)(GuiCanvas* canvas, const TString& name, Point2I hotSpot, const TString& image) = nullptr;
+    // The named object of the current universe when it is a GUI control; null otherwise.
+    // Default: null.
+    GuiControl* (*findNamedControl)(const TString& name) = nullptr;
+    // The control becomes the canvas's content: every other layer-0 child leaves. Default: nothing.
+    void (*setContentControl)(GuiCanvas* canvas, GuiControl* control) = nullptr;
+    // Adds the child to the parent (refused for null, itself or a relative) and takes it out of
+    // the parent (nothing when it is not a child). Defaults: nothing.
+    void (*addChildControl)(GuiControl* parent, GuiControl* child) = nullptr;
+    void (*removeChildControl)(GuiControl* parent, GuiControl* child) = nullptr;
 };
 
 GuiCoreHooks& guiCoreHooks();
@@ -551,6 +568,13 @@ void setQuitAfterDialog(GuiCanvas* canvas);
 bool namedControlVisible(const TString& name);
 void hideNamedControl(const TString& name);
 void showNamedControlInWorldView(const TString& name);
+// the first GUI and the game GUI
+GuiCanvas* createMainCanvas();
+void setDefaultCursor(GuiCanvas* canvas, const TString& name, Point2I hotSpot, const TString& image);
+GuiControl* findNamedControl(const TString& name);
+void setContentControl(GuiCanvas* canvas, GuiControl* control);
+void addChildControl(GuiControl* parent, GuiControl* child);
+void removeChildControl(GuiControl* parent, GuiControl* child);
 
 // --- display objects (installDisplay) --------------------------------------------------------
 // No slots yet.

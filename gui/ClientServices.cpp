@@ -3,6 +3,7 @@
 #include "base/hooks.h"
 #include "client/Game.h"
 #include "client/Host.h"
+#include "client/MessageBox.h"
 #include "client/WorldViewInput.h"
 #include "client/hooks.h"
 #include "gui/GuiEvents.h"
@@ -69,6 +70,6 @@ void guiQuitProgram() {
     if (guiClientServices().quitProgram) {
         guiClientServices().quitProgram();
     } else {
-        quitFromMainWindow();
+        quitAfterMessageBox();
     }
 }

@@ -35,7 +35,8 @@ struct GuiClientServices {
     // The connection's restriction value; while non-zero, unprotected controls are not drawn.
     // Default: the client's profileRestriction.
     int (*restrictionValue)() = nullptr;
-    // Shuts the game down and ends the program. Default: quitFromMainWindow.
+    // What a dialog popped from a canvas marked to quit does: shuts the game down and ends the
+    // program. Default: quitAfterMessageBox.
     void (*quitProgram)() = nullptr;
 };
 

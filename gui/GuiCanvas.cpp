@@ -9,6 +9,7 @@
 #include "graphics/TWindow.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiControlProfile.h"
+#include "gui/GuiCursor.h"
 #include "script/hooks.h"
 
 namespace {
@@ -363,6 +364,17 @@ void GuiCanvas::renderFrame() {
 }
 
 bool GuiCanvas::onFileDownloaded(const TString& fileName) {
-    // Hints, cursors and closed context menus come later; the tree is all there is to ask.
-    return GuiControl::onFileDownloaded(fileName);
+    // Hints and closed context menus come later; the cursor and the tree are all there is to ask.
+    bool used = false;
+    if (GuiCursor* c = getCursor()) used = c->onFileDownloaded(fileName);
+    if (GuiControl::onFileDownloaded(fileName)) used = true;
+    return used;
+}
+
+GuiCursor* GuiCanvas::getCursor() const {
+    return dynamic_cast<GuiCursor*>(cursorLink.get());
+}
+
+void GuiCanvas::setCursor(GuiCursor* newCursor) {
+    cursorLink.set(newCursor);
 }

@@ -12,7 +12,9 @@
 
 #include "gui/GuiControl.h"
 #include "gui/GuiEvents.h"
+#include "vm/TVarHandle.h"
 
+class GuiCursor;
 class TWindow;
 
 class GuiCanvas : public GuiControl {
@@ -41,6 +43,10 @@ public:
     void resizeModalChildren();
     void fitToScreen();
     void setCursorVisible(bool on);
+    // The cursor image, held weakly (the cursor lives as long as the GUI); null when none was set
+    // or it has gone.
+    GuiCursor* getCursor() const;
+    void setCursor(GuiCursor* cursor);
 
     // --- pointer records ------------------------------------------------------------------------
     GuiCanvasPointer* getPointer(int id);
@@ -85,6 +91,7 @@ public:
     bool quitOnDialogPop = false;
     // GuiCanvasPointer*; owned.
     TList* pointers = nullptr;
+    TVarHandle cursorLink;
 
 private:
     // Runs `deliver` on the pointer's target (locked control, else the control under it).

@@ -7,6 +7,8 @@
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
 #include "gui/GuiControlProfile.h"
+#include "gui/GuiCursor.h"
+#include "gui/NamedControls.h"
 
 namespace {
 
@@ -127,6 +129,7 @@ void installGuiCore() {
     installed = true;
     registerGuiControlProfile();
     registerGuiControl();
+    registerGuiCursor();
     registerCanvasFunctions();
     addFileRefresher(FileRefreshStep::gui, refreshCanvases);
 
@@ -152,6 +155,18 @@ void installGuiCore() {
     core.setCanvasBounds = placeCanvas;
     core.fitAndRepaint = fitCanvas;
     core.resizeModalChildren = stretchModalChildren;
+    core.setNamedControlText = setGuiControlText;
+    core.pushNamedDialog = pushGuiDialog;
+    core.setQuitAfterDialog = markCanvasQuitAfterDialog;
+    core.namedControlVisible = guiControlVisible;
+    core.hideNamedControl = hideGuiControl;
+    core.showNamedControlInWorldView = showGuiControlInWorldView;
+    core.createMainCanvas = makeMainCanvas;
+    core.setDefaultCursor = giveCanvasCursor;
+    core.findNamedControl = findGuiControl;
+    core.setContentControl = makeContentControl;
+    core.addChildControl = addGuiChild;
+    core.removeChildControl = removeGuiChild;
 
     SettingsGuiHooks& settings = settingsGuiHooks();
     settings.isFirstResponder = controlHasKeyboard;

@@ -102,10 +102,13 @@ TEST_F(StartScript, SetChatEmptiesTheChatBar) {
 }
 
 TEST_F(StartScript, EveryStoredScriptUncompressesToCode) {
-    const StartScriptBlob* blob = findStartScript("StartScript_Profiles");
-    ASSERT_NE(blob, nullptr);
-    const TString code = zlibUncompress(blob->data, blob->length, nullptr, 0);
-    EXPECT_GT(code.length(), 0);
+    for (const char* name : {"StartScript_Profiles", "StartScript_MessageBoxDialog", "StartScript_SelectFileDialog",
+                             "StartScript_SetupDialog", "StartScript_KelnoGui", "StartScript_KelnoGui3D"}) {
+        const StartScriptBlob* blob = findStartScript(name);
+        ASSERT_NE(blob, nullptr) << name;
+        const TString code = zlibUncompress(blob->data, blob->length, nullptr, 0);
+        EXPECT_GT(code.length(), 0) << name;
+    }
     EXPECT_EQ(findStartScript("StartScript_Missing"), nullptr);
 }
 
