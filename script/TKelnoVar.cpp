@@ -230,10 +230,7 @@ TString TKelnoVar::readString() {
         return step.tooDeep() ? TString() : target->readString();
     }
     if (!textValid && objectKind != objectNative) rebuildText();
-    if (valueKind == valueNumber && text.isEmpty()) {
-        // NaN compares false here and prints as 0 through the number formatter.
-        text = std::fabs(number) < 0.0001 ? TString("0") : TString(number);
-    }
+    if (valueKind == valueNumber && text.isEmpty()) text = numberText(number);
     return text;
 }
 
@@ -247,7 +244,18 @@ void TKelnoVar::rebuildText() {
     }
     DepthStep step(textDepth);
     if (textDepth == 1) textCutLogged = false;
-    if (elements) {
+    if (numberCells) {
+        // The text the element objects would give.
+        TString joined;
+        const int n = numberCells->count;
+        const double* values = numberCells->values();
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) joined += ',';
+            joined += numberText(values[i]).quoteToken();
+        }
+        if (n == 1) joined += ',';
+        text = std::move(joined);
+    } else if (elements) {
         TString joined;
         const int n = elements->count();
         for (int i = 0; i < n; ++i) {
@@ -279,7 +287,7 @@ void TKelnoVar::writeFloat(double value) {
     text.clear();
     textValid = 1;
     clearReference();
-    if (elements) {
+    if (hasElementList()) {
         deleteElements();
         invalidateParents();
     }
@@ -310,6 +318,8 @@ void TKelnoVar::writeString(const TString& value) {
 
 void TKelnoVar::setArrayFromStringList(const TStringList& tokens) {
     if (isReadOnly()) return;
+    // Texts take element objects; numbers in a buffer would all be written over.
+    TNumberCells::release(std::exchange(numberCells, nullptr));
     if (!elements) elements = new TList;
     arrayMarker = arrayMarkerArray;
     invalidateString();
@@ -347,7 +357,7 @@ void TKelnoVar::clear() {
     valueKind = valueNone;
     text.clear();
     clearReference();
-    if (elements) {
+    if (hasElementList()) {
         deleteElements();
         textValid = 0;
         invalidateParents();
@@ -387,6 +397,11 @@ void TKelnoVar::invalidateParents() {
 }
 
 void TKelnoVar::deleteElementObjects() {
+    if (numberCells) {
+        // The buffer stays, as an emptied element list does.
+        if (numberCells != TNumberCells::empty()) numberCells->count = 0;
+        return;
+    }
     if (!elements) return;
     for (int i = 0; i < elements->count(); ++i) {
         if (TKelnoVar* element = elementAt(elements, i)) {
@@ -398,6 +413,7 @@ void TKelnoVar::deleteElementObjects() {
 }
 
 void TKelnoVar::deleteElements() {
+    TNumberCells::release(std::exchange(numberCells, nullptr));
     deleteElementObjects();
     delete elements;
     elements = nullptr;

@@ -196,7 +196,7 @@ TEST_F(InterpText, AdddimLeavesReferencedArraysAlone) {
     TKelnoVar* shared = arrayVariable("shared", {5});
     TKelnoVar* a = arrayVariable("a", {});
     a->insertArrayCellFloat(-1, 0);
-    TKelnoVar* element = static_cast<TKelnoVar*>(a->elements->get(0));
+    TKelnoVar* element = static_cast<TKelnoVar*>(a->elementList()->get(0));
     element->setReference(shared);
     EXPECT_EQ(run("name \"a\"\nobj\npushn 2\nadddim\npop"), 0);
     EXPECT_EQ(describeVar(shared), "[5]");
