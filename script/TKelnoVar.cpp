@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -314,6 +315,30 @@ void TKelnoVar::writeString(const TString& value) {
     deleteElements();
     arrayMarker = 0;
     textValid = 1;
+}
+
+void TKelnoVar::appendString(const TString& tail) {
+    // Subclasses may present other state through writeString, and arrays, references and
+    // numbers change kind: those take the general write.
+    const bool plainText = valueKind == valueText && !reference && !hasElementList() && !arrayMarker &&
+                           textValid && objectKind != objectNative && typeid(*this) == typeid(TKelnoVar);
+    if (!plainText) {
+        TString joined = readString();
+        joined += tail;
+        writeString(joined);
+        return;
+    }
+    // The same text written again changes nothing.
+    if (tail.isEmpty()) return;
+    if (parent) parent->invalidateString();
+    text += tail;
+    if (isArrayText(text)) {
+        // Becomes an array: the write parses it as any text write would.
+        const TString value = text;
+        writeString(value);
+        return;
+    }
+    number = text.toDouble();
 }
 
 void TKelnoVar::setArrayFromStringList(const TStringList& tokens) {

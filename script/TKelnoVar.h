@@ -151,6 +151,10 @@ public:
     virtual TKelnoVar* insertArrayCellObject(int index, TKelnoVar* value);
 
     // --- value ----------------------------------------------------------------------------
+    // writeString(readString() + tail), with the effects of that write. A plain object holding a
+    // plain text grows its text buffer in place when no other holder shares the buffer (a shared
+    // buffer is copied first, so the other holders keep their text).
+    void appendString(const TString& tail);
     // Resets the value to none and deletes elements and dynamic variables.
     void clear();
     // Makes the value refer to target (null: the object itself is the value).
