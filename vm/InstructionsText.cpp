@@ -227,17 +227,6 @@ int runSize(M& m, C&) {
     return keepRunning;
 }
 
-// An element read at once as a number (the next command is num), as readElement and num would
-// read it, without the cell holding the element.
-double elementNumber(TKelnoVar* array, int32_t index) {
-    double number = 0;
-    if (array->numberCellAt(index, number)) return number;
-    if (isNumberArray(array)) return array->getArrayCellFloat(index);
-    if (index == 0 && array->getArraySize() == 0) return array->readFloat();
-    TKelnoVar* element = array->getArrayCellObject(index);
-    return element ? element->readFloat() : 0;
-}
-
 int runElem(M& m, C& c) {
     if (!has(m, 2)) return failRun(m);
     const int32_t index = scriptNumberToInt(m.topCell->number);
@@ -548,6 +537,17 @@ int indexOfValue(TKelnoVar* array, const TScriptStackCell* value) {
         default:
             return -1;
     }
+}
+
+double elementNumber(TKelnoVar* array, int32_t index) {
+    double number = 0;
+    if (array->numberCellAt(index, number)) return number;
+    if (isNumberArray(array)) return array->getArrayCellFloat(index);
+    if (index == 0 && array->getArraySize() == 0) return array->readFloat();
+    // Outside a number buffer an element reads 0, as its missing object would.
+    if (array->holdsNumberCells()) return 0;
+    TKelnoVar* element = array->getArrayCellObject(index);
+    return element ? element->readFloat() : 0;
 }
 
 void readElement(TScriptStackCell* cell, TKelnoVar* array, int32_t index) {
