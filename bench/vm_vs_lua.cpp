@@ -9,6 +9,9 @@
 // meant to make none, so the counting loop shows 0. Only operator new is counted: text buffers,
 // which come from malloc, are not. fib, the array and the member program also report the same
 // figure per call ("allocs/call"), per array step ("allocs/step") and per a.b ("allocs/access").
+// Every VM benchmark also reports the blocks taken from malloc per run ("mallocs/run": operator new
+// goes through malloc, and text buffers come from it directly); the concatenation reports them per
+// step as well ("mallocs/step").
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>
@@ -25,6 +28,31 @@
 #include "tools/kasm/Kasm.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
+
+// Counts the heap blocks the C allocator hands out (text buffers included), beside the operator new
+// count of AllocationCounting.h.
+namespace {
+size_t heapBlockCount = 0;
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+
+void* malloc(size_t size) {
+    ++heapBlockCount;
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    ++heapBlockCount;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) {
+    ++heapBlockCount;
+    return __libc_realloc(block, size);
+}
+}
 
 namespace {
 
@@ -194,6 +222,8 @@ private:
 struct PerUnit {
     const char* counter = nullptr;
     double unitsPerRun = 0;
+    // The same for the heap blocks ("mallocs/..."), null for none.
+    const char* heapCounter = nullptr;
 };
 
 void runVm(benchmark::State& state, const Program& program, PerUnit perUnit = {}) {
@@ -204,14 +234,23 @@ void runVm(benchmark::State& state, const Program& program, PerUnit perUnit = {}
         return;
     }
     size_t allocations = 0;
+    size_t heapBlocks = 0;
     for (auto _ : state) {
         const size_t before = allocationCount;
+        const size_t blocksBefore = heapBlockCount;
         benchmark::DoNotOptimize(runner.run());
         allocations += allocationCount - before;
+        heapBlocks += heapBlockCount - blocksBefore;
     }
-    const double perRun = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    const double runs = static_cast<double>(state.iterations());
+    const double perRun = static_cast<double>(allocations) / runs;
+    const double blocksPerRun = static_cast<double>(heapBlocks) / runs;
     state.counters["allocs/run"] = benchmark::Counter(perRun);
+    state.counters["mallocs/run"] = benchmark::Counter(blocksPerRun);
     if (perUnit.counter) state.counters[perUnit.counter] = benchmark::Counter(perRun / perUnit.unitsPerRun);
+    if (perUnit.heapCounter) {
+        state.counters[perUnit.heapCounter] = benchmark::Counter(blocksPerRun / perUnit.unitsPerRun);
+    }
 }
 
 // fib(n) makes 2 fib(n + 1) - 1 calls.
@@ -265,7 +304,7 @@ void BM_Fib25_Lua(benchmark::State& state) {
     runLua(state, fibonacci());
 }
 void BM_Concat_Vm(benchmark::State& state) {
-    runVm(state, concatenation());
+    runVm(state, concatenation(), {nullptr, concatIterations, "mallocs/step"});
 }
 void BM_Concat_Lua(benchmark::State& state) {
     runLua(state, concatenation());
