@@ -45,7 +45,7 @@ inline int32_t saturateInt32(int64_t value) {
 // A double truncated towards zero into the 32-bit range (NaN as 0).
 int32_t truncateToInt32(double value);
 
-class alignas(64) GuiControl : public TKelnoVar {
+class GuiControl : public TKelnoVar {
 public:
     explicit GuiControl(const TString& name = TString());
     ~GuiControl() override;
@@ -207,10 +207,10 @@ public:
 
     // --- fields ---------------------------------------------------------------------------------
     // Every frame walks the whole tree twice (the pass, then drawing) and hit tests walk it
-    // too, so what those walks read sits together right after the base's two cache lines (the
-    // class is aligned to cache lines): 128 bytes from `visible` to `controls`, then
-    // `screenRect`, which drawing writes. Scattered, these fields cost several cache misses per
-    // control and frame.
+    // too, so what those walks read sits together right after the base's fields: 128 bytes from
+    // `visible` to `controls`, then `screenRect`, which drawing writes. Scattered, these fields
+    // cost several cache misses per control and frame. (Aligning the class to cache lines was
+    // measured slower: the aligned allocations spread the controls further apart.)
     bool visible = true;
     bool awake = false;
     bool active = true;
