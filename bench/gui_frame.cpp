@@ -5,10 +5,13 @@
 // effect each (BM_RectangleLoop); the ratio of the two is the figure (goal at most 1.5).
 // BM_FindHitControl searches 1000 controls for the one under a point; BM_LinearHitScan scans
 // the same controls' screen rectangles in a flat array, topmost first (the ratio is reported).
+// The counter "allocs" is the number of allocations one frame, loop or search makes, counted
+// once outside the timed loop.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/AllocationCounting.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
@@ -70,11 +73,15 @@ RectD updateRect(bool whole) {
 void BM_GuiFrame(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)) / 25);
     const RectD r = updateRect(state.range(1) != 0);
-    for (auto _ : state) {
+    auto frame = [&] {
         scene.canvas->addUpdateRect(r);
         scene.canvas->frameUpdate(true);
         scene.canvas->renderFrame();
-    }
+    };
+    const size_t before = allocationCount;
+    frame();
+    state.counters["allocs"] = static_cast<double>(allocationCount - before);
+    for (auto _ : state) frame();
     state.counters["controls"] = static_cast<double>(scene.rects.size());
 }
 BENCHMARK(BM_GuiFrame)->ArgsProduct({{200, 1000}, {0, 1}})->ArgNames({"controls", "whole"})->Unit(benchmark::kMicrosecond);
@@ -88,14 +95,18 @@ void BM_RectangleLoop(benchmark::State& state) {
         screen.push_back({int(g.x), int(g.y), c->bounds.width, c->bounds.height});
     }
     const ColorF colour{90 / 255.0f, 120 / 255.0f, 200 / 255.0f, 1};
-    for (auto _ : state) {
+    auto loop = [&] {
         Draw_Clip(r.x, r.y, r.width, r.height);
         for (const RectI& s : screen) {
             pushColorEffect(colour, 1);
             Draw_Rectangle(s.x, s.y, s.width, s.height);
             popColorTransform();
         }
-    }
+    };
+    const size_t before = allocationCount;
+    loop();
+    state.counters["allocs"] = static_cast<double>(allocationCount - before);
+    for (auto _ : state) loop();
 }
 BENCHMARK(BM_RectangleLoop)
     ->ArgsProduct({{200, 1000}, {0, 1}})
@@ -104,6 +115,9 @@ BENCHMARK(BM_RectangleLoop)
 
 void BM_FindHitControl(benchmark::State& state) {
     Scene scene(40);
+    const size_t before = allocationCount;
+    benchmark::DoNotOptimize(scene.canvas->getContentControl()->findHitControl({200, 150}, -1, 0));
+    state.counters["allocs"] = static_cast<double>(allocationCount - before);
     int i = 0;
     for (auto _ : state) {
         const Point2I p{(i * 31) % kWidth, (i * 17) % kHeight};

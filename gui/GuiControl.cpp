@@ -2,6 +2,7 @@
 #include "gui/GuiControl.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "base/FileSystem.h"
 #include "gui/GuiCanvas.h"
@@ -35,7 +36,6 @@ GuiControl::GuiControl(const TString& name) : TKelnoVar(name) {
     classTable = table();
     text = name;
     textValid = 1;
-    controls = new TList;
     // Scripts read the children through "controls", the child list itself; the variable is a
     // read-only native array, so only the tree operations below change the list.
     if (variables) variables->add(new TKelnoListArrayVar("controls", controls));
@@ -44,6 +44,7 @@ GuiControl::GuiControl(const TString& name) : TKelnoVar(name) {
 GuiControl::~GuiControl() {
     removeFromParent();
     clearControls();
+    profileLinkSeen = nullptr;
     delete profileVar;
     profileVar = nullptr;
     if (ownProfile) releaseVar(ownProfile);
@@ -53,10 +54,8 @@ GuiControl::~GuiControl() {
     for (int i = 0; i < canvases.count(); ++i) {
         if (auto* canvas = static_cast<GuiCanvas*>(canvases.get(i))) canvas->forgetControl(this);
     }
-    // The "controls" variable shows this list; it is deleted with the variables after this and
-    // lets go of its elements without touching them.
-    delete controls;
-    controls = nullptr;
+    // The "controls" variable shows this list; it is deleted with the variables after the list
+    // and lets go of its elements without touching them.
 }
 
 TKelnoVar* createGuiControl(const TString& name) {
@@ -266,10 +265,24 @@ void GuiControl::stopAnimations() {
 
 // --- profile and style -------------------------------------------------------------------------
 
-GuiControlProfile* GuiControl::getProfile() {
-    if (ownProfile) return ownProfile;
+uint8_t GuiControl::findClassKind() {
+    const std::type_info& type = typeid(*this);
+    classKind = type == typeid(GuiControl) ? 1 : type == typeid(GuiCanvas) ? 2 : 3;
+    return classKind;
+}
+
+GuiControlProfile* GuiControl::readProfile() {
+    profileLinkSeen = nullptr;
+    profileSeen = nullptr;
     if (!profileVar) return nullptr;
-    return dynamic_cast<GuiControlProfile*>(profileVar->readObject());
+    auto* profile = dynamic_cast<GuiControlProfile*>(profileVar->readObject());
+    // Kept only for a profile that stands for itself: one that refers on is read afresh each time.
+    if (profile && profileVar->valueKind == valueObject && profileVar->reference &&
+        profileVar->reference->target == profile && !(profile->valueKind == valueObject && profile->reference)) {
+        profileLinkSeen = profileVar->reference;
+        profileSeen = profile;
+    }
+    return profile;
 }
 
 void GuiControl::setProfile(GuiControlProfile* profile) {
@@ -281,6 +294,9 @@ void GuiControl::setProfile(GuiControlProfile* profile) {
     }
     if (!profileVar) profileVar = new TKelnoVar(TString());
     profileVar->setReference(profile);
+    // A new object may sit where a destroyed one was: what was read before is forgotten.
+    profileLinkSeen = nullptr;
+    profileSeen = nullptr;
     dirty = true;
 }
 

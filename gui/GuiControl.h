@@ -23,13 +23,14 @@
 
 #include "base/TList.h"
 #include "base/TString.h"
+#include "gui/GuiControlProfile.h"
 #include "gui/GuiEvents.h"
 #include "script/TKelnoVar.h"
+#include "script/TKelnoVarLink.h"
 #include "scriptlib/Geometry.h"
 #include "scriptlib/TRegion.h"
 
 class GuiCanvas;
-class GuiControlProfile;
 class TGUIAnimation;
 class TGUIStyle;
 class TProperties;
@@ -144,7 +145,20 @@ public:
     void setVisibleFromScript(bool value);
 
     // --- profile ------------------------------------------------------------------------------
-    GuiControlProfile* getProfile();
+    // The private copy, else the object the profile reference names (null once it is gone).
+    // Drawing and hit tests ask for every control: the answer read through the reference is
+    // remembered with the link and the object it was read from, and used while the link still
+    // names that object and the object is no reference itself.
+    GuiControlProfile* getProfile() {
+        if (ownProfile) return ownProfile;
+        // The link stays while the reference holds it (only setProfile changes the reference);
+        // its target turns null when the object is destroyed.
+        if (profileLinkSeen) {
+            const TKelnoVar* target = profileLinkSeen->target;
+            if (target == profileSeen && !(target->valueKind == valueObject && target->reference)) return profileSeen;
+        }
+        return readProfile();
+    }
     void setUseOwnProfile(bool value);
     // The style name is stored lower-cased; skins come later, so no style object is made.
     void setStyleName(const TString& value);
@@ -192,24 +206,58 @@ public:
     static TProperties* table();
 
     // --- fields ---------------------------------------------------------------------------------
-    GuiControl* parentControl = nullptr;
-    TKelnoVar* profileVar = nullptr;
+    // Every frame walks the whole tree twice (the pass, then drawing) and hit tests walk it
+    // too, so what those walks read sits together right after the base's fields: 128 bytes from
+    // `visible` to `controls`, then `screenRect`, which drawing writes. Scattered, these fields
+    // cost several cache misses per control and frame. (Aligning the class to cache lines was
+    // measured slower: the aligned allocations spread the controls further apart.)
+    bool visible = true;
+    bool awake = false;
+    bool active = true;
+    bool dirty = false;
+    bool cliptobounds = true;
+    bool clipchildren = true;
+    bool flickering = false;
+
+private:
+    // What typeid tells of this control, found on first use: 1 a plain GuiControl, 2 a
+    // canvas, 3 any other class (0 not yet known).
+    uint8_t classKind = 0;
+
+public:
+    RectI bounds{0, 0, 64, 64};
+    RectI clientBounds{0, 0, 64, 64};
+    float red = 1.0f;
+    float green = 1.0f;
+    float blue = 1.0f;
+    float alpha = 1.0f;
+    int32_t mode = 1;
+    int32_t layer = 0;
     GuiControlProfile* ownProfile = nullptr;
+
+private:
+    // What getProfile read through the reference last (see there); null when nothing is kept.
+    TKelnoVarLink* profileLinkSeen = nullptr;
+    GuiControlProfile* profileSeen = nullptr;
+    // The children; `controls` points here.
+    TList childList;
+
+public:
+    // GuiControl* children in drawing order; owned.
+    TList* const controls = &childList;
+    RectD screenRect;
+    GuiControl* parentControl = nullptr;
+    int32_t areaclickpriority = 0;
+    TKelnoVar* profileVar = nullptr;
+
     TGUIStyle* guiStyle = nullptr;
     TString style;
     TRegion updateRegion;
-    bool dirty = false;
-    RectD screenRect;
     bool scriptAccessRestricted = false;
     bool bitmapcache = false;
-    bool visible = true;
-    bool active = true;
-    bool awake = false;
     bool editing = false;
     bool canMove = false;
-    bool clipchildren = true;
     bool clipMove = true;
-    bool cliptobounds = true;
     bool canResize = false;
     bool resizeWidth = true;
     bool resizeHeight = true;
@@ -223,32 +271,34 @@ public:
     Point2I dragStartPoint;
     int32_t scrolllinex = 30;
     int32_t scrollliney = 10;
-    int32_t areaclickpriority = 0;
     bool acceptdropfiles = false;
-    int32_t layer = 0;
-    RectI bounds{0, 0, 64, 64};
     RectI dragStartBounds{0, 0, 64, 64};
-    RectI clientBounds{0, 0, 64, 64};
     Point2I minExtent{8, 8};
     int32_t horizSizing = 0;
     int32_t vertSizing = 0;
-    float red = 1.0f;
-    float green = 1.0f;
-    float blue = 1.0f;
-    float alpha = 1.0f;
-    int32_t mode = 1;
-    bool flickering = false;
     float flickertime = 1.0f;
     float flickerbasetime = 0.0f;
     TString hint;
     bool showHint = true;
     float hinttime = 0.5f;
     GuiControl* firstresponder = nullptr;
-    // GuiControl* children in drawing order; owned.
-    TList* controls = nullptr;
 
 private:
+    struct HitSearch;
     bool isHintControlOfRoot();
+    uint8_t getClassKind() { return classKind != 0 ? classKind : findClassKind(); }
+    uint8_t findClassKind();
+    // findHitControl's walk over the children, topmost first. `plain`: every control from this
+    // one up to the top converts coordinates by offsets alone, and `client` is the point in this
+    // control's client area; plain GuiControl children are then searched without asking the
+    // tree for their coordinates again.
+    GuiControl* findHitChild(const HitSearch& search, int hitLayer, bool plain, Point2D client);
+    // findHitControl of a plain GuiControl below a plain chain, with the point in its own
+    // coordinates.
+    GuiControl* findHitPlain(const HitSearch& search, Point2D local);
+    // getProfile's full read through the reference; remembers what it found.
+    GuiControlProfile* readProfile();
+
 };
 
 // The creator of the type name "GuiControl".

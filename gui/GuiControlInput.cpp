@@ -39,23 +39,61 @@ bool GuiControl::isHintControlOfRoot() {
 
 // --- hit tests -------------------------------------------------------------------------------
 
+struct GuiControl::HitSearch {
+    Point2I point;
+    int tolerance;
+    // The tolerance square, formed in 64 bits.
+    RectI square;
+    // The root as a canvas, or null.
+    GuiCanvas* root;
+};
+
 GuiControl* GuiControl::findHitControl(Point2I point, int hitLayer, int tolerance) {
     if (!visible || !awake || !active || isInAnimation()) return nullptr;
-    if (!getRoot() || isHintControlOfRoot()) return nullptr;
+    GuiControl* top = getRoot();
+    if (!top) return nullptr;
+    GuiCanvas* root = dynamic_cast<GuiCanvas*>(top);
+    if (root && root->isHintControl(this)) return nullptr;
     if (childCount() == 0) return this;
-    GuiCanvas* root = getRootCanvas();
+    const HitSearch search{point, tolerance,
+                           RectI{saturateInt32(int64_t(point.x) - tolerance), saturateInt32(int64_t(point.y) - tolerance),
+                                 saturateInt32(2 * int64_t(tolerance)), saturateInt32(2 * int64_t(tolerance))},
+                           root};
+    // Plain controls and canvases place their children by offsets alone.
+    bool plain = true;
+    for (GuiControl* c = this; c && plain; c = c->parentControl) plain = c->getClassKind() != 3;
+    const Point2D client = plain ? globalToClient({double(point.x), double(point.y)}, true) : Point2D{};
+    return findHitChild(search, hitLayer, plain, client);
+}
+
+GuiControl* GuiControl::findHitPlain(const HitSearch& search, Point2D local) {
+    if (!visible || !awake || !active || isInAnimation()) return nullptr;
+    // The root is the parent's: a plain control asks its parent for it.
+    if (search.root && search.root->isHintControl(this)) return nullptr;
+    if (childCount() == 0) return this;
+    return findHitChild(search, -1, true, {local.x - clientBounds.x, local.y - clientBounds.y});
+}
+
+GuiControl* GuiControl::findHitChild(const HitSearch& search, int hitLayer, bool plain, Point2D client) {
     GuiControl* best = nullptr;
     int bestDistance = 10000;
-    // The tolerance square, formed in 64 bits.
-    const RectI square{saturateInt32(int64_t(point.x) - tolerance), saturateInt32(int64_t(point.y) - tolerance),
-                       saturateInt32(2 * int64_t(tolerance)), saturateInt32(2 * int64_t(tolerance))};
+    const Point2I point = search.point;
+    const int tolerance = search.tolerance;
     for (int i = childCount() - 1; i >= 0; --i) {
         GuiControl* child = childAt(i);
-        if (!child || !child->visible || (root && root->isHintControl(child))) continue;
+        if (!child || !child->visible || (search.root && search.root->isHintControl(child))) continue;
         if (hitLayer >= 0 && child->layer > hitLayer) continue;
-        const bool inside = child->pointInControl(point);
-        if (!inside && !(tolerance > 0 && child->overlapsRect(square))) continue;
-        GuiControl* c = child->findHitControl(point, -1, tolerance);
+        const bool direct = plain && child->getClassKind() == 1;
+        Point2D local{};
+        bool inside;
+        if (direct) {
+            local = {client.x - child->bounds.x, client.y - child->bounds.y};
+            inside = local.x >= 0 && local.x < child->bounds.width && local.y >= 0 && local.y < child->bounds.height;
+        } else {
+            inside = child->pointInControl(point);
+        }
+        if (!inside && !(tolerance > 0 && child->overlapsRect(search.square))) continue;
+        GuiControl* c = direct ? child->findHitPlain(search, local) : child->findHitControl(point, -1, tolerance);
         if (!c || !takesInput(c)) continue;
         if (inside && (tolerance <= 0 || c->areaclickpriority == 2)) return c;
         if (best && c->areaclickpriority == 0 && best->areaclickpriority == 2) continue;

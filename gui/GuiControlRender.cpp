@@ -80,12 +80,20 @@ void GuiControl::frameUpdate(bool checkDirty) {
             if (GuiControl* root = getRenderRoot()) root->addUpdateRect(screenRect);
         }
     }
-    for (int i = 0; i < childCount(); ++i) {
-        GuiControl* child = childAt(i);
-        if (child && child->visible) child->frameUpdate(checkDirty && !wasDirty);
+    const bool childCheck = checkDirty && !wasDirty;
+    // The count is read again after each child: a child's pass may change this list.
+    for (int i = 0; i < controls->count(); ++i) {
+        auto* child = static_cast<GuiControl*>(controls->get(i));
+        if (child && child->visible) child->frameUpdate(childCheck);
     }
     dirty = false;
-    onPreRender();
+    // A plain control's handler is known: called directly, the object's first cache line (the
+    // virtual table pointer) stays untouched.
+    if (getClassKind() == 1) {
+        GuiControl::onPreRender();
+    } else {
+        onPreRender();
+    }
 }
 
 void GuiControl::onPreRender() {}
@@ -100,7 +108,11 @@ void GuiControl::renderWithEffects(Point2I offset) {
     }
     const bool coloured = red != 1.0f || green != 1.0f || blue != 1.0f || alpha != 1.0f || mode != 1;
     if (coloured) pushColorEffect(ColorF{red, green, blue, alpha}, mode);
-    onRender(offset);
+    if (getClassKind() == 1) {
+        GuiControl::onRender(offset);
+    } else {
+        onRender(offset);
+    }
     if (coloured) popColorTransform();
     double x1 = offset.x;
     double y1 = offset.y;
@@ -160,30 +172,35 @@ void GuiControl::onRender(Point2I offset) {
         }
         // Borders (line, bitmap and skinned) are drawn by a later part of the GUI.
     }
-    renderChildControls(offset);
+    if (getClassKind() == 1) {
+        GuiControl::renderChildControls(offset);
+    } else {
+        renderChildControls(offset);
+    }
 }
 
 void GuiControl::renderChildControls(Point2I offset) {
-    if (childCount() == 0) return;
+    if (controls->count() == 0) return;
     const RectD c = Draw_GetClip();
-    const double originX = double(offset.x) + clientBounds.x;
-    const double originY = double(offset.y) + clientBounds.y;
-    const double kLeft = std::max(c.x, originX);
-    const double kTop = std::max(c.y, originY);
-    const double kRight = std::min(c.x + c.width, originX + clientBounds.width);
-    const double kBottom = std::min(c.y + c.height, originY + clientBounds.height);
+    const int64_t originX = int64_t(offset.x) + clientBounds.x;
+    const int64_t originY = int64_t(offset.y) + clientBounds.y;
+    const double kLeft = std::max(c.x, double(originX));
+    const double kTop = std::max(c.y, double(originY));
+    const double kRight = std::min(c.x + c.width, double(originX) + clientBounds.width);
+    const double kBottom = std::min(c.y + c.height, double(originY) + clientBounds.height);
     if (kRight - kLeft <= 0 || kBottom - kTop <= 0) return;
     // The clip in force on the panel; set again only when a child needs another one.
     RectD applied = c;
-    for (int i = 0; i < childCount(); ++i) {
-        GuiControl* child = childAt(i);
+    // The count is read again after each child: drawing a child may change this list.
+    for (int i = 0; i < controls->count(); ++i) {
+        auto* child = static_cast<GuiControl*>(controls->get(i));
         if (!child || !child->visible || !child->awake) continue;
-        const Point2I p{saturateInt32(int64_t(offset.x) + clientBounds.x + child->bounds.x),
-                        saturateInt32(int64_t(offset.y) + clientBounds.y + child->bounds.y)};
+        const RectI& b = child->bounds;
+        const Point2I p{saturateInt32(originX + b.x), saturateInt32(originY + b.y)};
         const double vLeft = std::max<double>(p.x, kLeft);
         const double vTop = std::max<double>(p.y, kTop);
-        const double vRight = std::min<double>(double(p.x) + child->bounds.width, kRight);
-        const double vBottom = std::min<double>(double(p.y) + child->bounds.height, kBottom);
+        const double vRight = std::min<double>(double(p.x) + b.width, kRight);
+        const double vBottom = std::min<double>(double(p.y) + b.height, kBottom);
         if (vRight - vLeft <= 0 || vBottom - vTop <= 0) continue;
         const RectD v{vLeft, vTop, vRight - vLeft, vBottom - vTop};
         const RectD& wanted = child->cliptobounds && (clipchildren || child->forceClipping()) ? v : c;

@@ -45,6 +45,61 @@ TEST_F(HitFocus, ToleranceAndPriority) {
     (void)plain;
 }
 
+// A container that shows its client area at twice the size: its children are placed through
+// its own coordinate conversion, which every hit test below it must ask.
+class ZoomedContainer : public GuiControl {
+public:
+    using GuiControl::GuiControl;
+    Point2D globalToClient(Point2D p, bool applyScale) override {
+        const Point2D q = GuiControl::globalToClient(p, applyScale);
+        return {q.x / 2, q.y / 2};
+    }
+    Point2D clientToGlobal(Point2D p, bool applyScale, bool insideRenderRootOnly) override {
+        return GuiControl::clientToGlobal({p.x * 2, p.y * 2}, applyScale, insideRenderRootOnly);
+    }
+};
+
+TEST_F(HitFocus, HitTestsAgreeWithEachControlsOwnPointTest) {
+    // Below a container with its own coordinates, and below plain controls with client offsets:
+    // the control found is the deepest one whose own point test holds.
+    auto* zoomed = new ZoomedContainer(TString("zoomed"));
+    zoomed->bounds = {0, 0, 200, 200};
+    zoomed->clientBounds = {0, 0, 200, 200};
+    canvas->addObject(zoomed);
+    GuiControl* child = addControl(zoomed, "child", 10, 10, 40, 40, modal);
+    child->clientBounds = {4, 6, 30, 30};
+    GuiControl* inner = addControl(child, "inner", 6, 6, 10, 10, modal);
+    GuiControl* form = addControl(canvas, "form", 250, 100, 100, 100, modal);
+    GuiControl* box = addControl(form, "box", 10, 20, 30, 30, modal);
+    box->clientBounds = {4, 6, 22, 20};
+    GuiControl* leaf = addControl(box, "leaf", 0, 0, 3, 3, modal);
+    const struct {
+        GuiControl* top;
+        GuiControl* middle;
+        GuiControl* deepest;
+        int x0, y0;
+    } trees[] = {{zoomed, child, inner, 0, 0}, {form, box, leaf, 250, 100}};
+    for (const auto& t : trees) {
+        for (int y = t.y0; y < t.y0 + 120; ++y) {
+            for (int x = t.x0; x < t.x0 + 120; ++x) {
+                const Point2I p{x, y};
+                GuiControl* expected = t.deepest->pointInControl(p)  ? t.deepest
+                                       : t.middle->pointInControl(p) ? t.middle
+                                                                     : nullptr;
+                GuiControl* found = canvas->findHitControl(p, -1, 0);
+                if (expected) {
+                    ASSERT_EQ(found, expected) << x << "," << y;
+                } else {
+                    ASSERT_NE(found, t.middle) << x << "," << y;
+                    ASSERT_NE(found, t.deepest) << x << "," << y;
+                }
+            }
+        }
+    }
+    // The zoomed container really moves its children: the inner control shows at 40..59.
+    EXPECT_EQ(canvas->findHitControl({45, 50}, -1, 0), inner);
+}
+
 TEST_F(HitFocus, DragBarAndEdges) {
     GuiControl* parent = addControl(canvas, "parent", 0, 0, 300, 200);
     GuiControl* window = addControl(parent, "window", 50, 50, 100, 100, modal);

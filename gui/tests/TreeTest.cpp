@@ -84,6 +84,27 @@ TEST_F(Tree, OwnProfileIsAPrivateCopy) {
     EXPECT_EQ(c->getProfile(), shared);
 }
 
+TEST_F(Tree, TheProfileIsReadThroughItsReferenceAfterEveryChange) {
+    auto* first = new GuiControlProfile(TString("First"));
+    GuiControl* c = addControl(canvas, "c", 0, 0, 10, 10, first);
+    ASSERT_EQ(c->getProfile(), first);
+    auto* second = new GuiControlProfile(TString("Second"));
+    c->setProfile(second);
+    EXPECT_EQ(c->getProfile(), second);
+    // The reference does not keep its object: once it is gone the control has no profile.
+    delete second;
+    EXPECT_EQ(c->getProfile(), nullptr);
+    // A new profile may be made where the old one was.
+    auto* third = new GuiControlProfile(TString("Third"));
+    c->setProfile(third);
+    EXPECT_EQ(c->getProfile(), third);
+    c->setProfile(first);
+    EXPECT_EQ(c->getProfile(), first);
+    delete first;
+    EXPECT_EQ(c->getProfile(), nullptr);
+    delete third;
+}
+
 TEST_F(Tree, DestroyingALockedControlLeavesNoPointerRecordNamingIt) {
     GuiControlProfile* modal = addProfile("Modal");
     GuiControl* mover = addControl(canvas, "mover", 10, 10, 50, 50, modal);
