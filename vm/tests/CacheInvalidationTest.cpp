@@ -1,8 +1,8 @@
 // The name and call caches change no result of compiled code: in each case the same compiled
 // program runs, the world changes (between two runs, or during the run between two executions of
 // the same command), and the program runs again. Every case is played twice in a fresh world, once
-// with the caches on and once with them off; both must give the same statuses and stacks, and the
-// last run the stack a full search gives.
+// with the caches on and once with them off; both must give the same statuses and stacks, and
+// those the case states.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "script/TKelnoVar.h"
-#include "script/TScriptMachine.h"
 #include "script/TProperties.h"
+#include "script/TScriptFunction.h"
+#include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "testing/vm/VmTestWorld.h"
@@ -62,6 +63,12 @@ std::unique_ptr<TProperties> tableWith(const char* className, const char* entry)
     return table;
 }
 
+// Class code with the public functions f and g; f gives the number, g 2.
+std::string calleeCode(int f) {
+    return ".func \"public.f\" f\n.func \"public.g\" g\npushn 0\nret\nf: pushn " + std::to_string(f) +
+           "\nret\ng: pushn 2\nret\n";
+}
+
 // One world in which the runner's class code is the case's program.
 struct Scene {
     explicit Scene(const std::string& program) {
@@ -97,6 +104,14 @@ struct Scene {
     void holderAsA() {
         holder = world.addObject("holder");
         world.universe()->createVar("a")->setReference(holder);
+    }
+    // An object of the universe with that class code, reached through the global b.
+    TKelnoVar* calleeAsB(const char* name, int f) {
+        TKelnoVar* callee = world.addObject(name);
+        callee->loadCompiledScript(assembledBytes(calleeCode(f)));
+        TKelnoVar* b = world.universe()->findVar("b");
+        (b ? b : world.universe()->createVar("b"))->setReference(callee);
+        return callee;
     }
     static void set(TKelnoVar* object, const char* name, double value) { object->createVar(name)->writeFloat(value); }
 
@@ -186,6 +201,7 @@ const char* const sleepAfterX = "name \"x\"\nnum\npushn 5\nsleep\nret\n";
 const char* const readY = "name \"y\"\nnum\nret\n";
 
 const char* const callG = "mark\ncallf \"g\"\nret\n";
+const char* const callBF = "mark\nname \"b\"\nobj\ncallm \"f\"\nret\n";
 
 struct Case {
     const char* name;
@@ -318,6 +334,17 @@ std::vector<Case> cases() {
          [](Scene& s) { Scene::set(s.holder, "x", 4); }, {"status 3", "1", "1"}, {"status 3", "1", "4"}},
         {"the event is named like the variable", readX, [](Scene& s) { s.global("x", 5); },
          [](Scene& s) { s.eventName = "x"; }, {"status 3", "5"}, {"status 3", "1"}},
+        {"a function object is stored in the called object's variable named like the function", callBF,
+         [](Scene& s) { s.holder = s.calleeAsB("callee", 1); },
+         [](Scene& s) {
+             TCompiledScript* code = vm::asCompiledScript(s.holder->scriptState->compiledScript);
+             ASSERT_NE(code, nullptr);
+             s.holder->createVar("f")->setReference(code->findFunction("g"));
+         },
+         {"status 3", "1"}, {"status 3", "2"}},
+        {"the called object is replaced by another with other code", callBF,
+         [](Scene& s) { s.calleeAsB("callee", 1); }, [](Scene& s) { s.calleeAsB("other", 3); },
+         {"status 3", "1"}, {"status 3", "3"}},
         // Members a.b.
         {"a's table gains b", readAB, [](Scene& s) { s.holderAsA(); },
          [](Scene& s) { Scene::set(s.holder, "b", 5); }, {"status 3", "0"}, {"status 3", "5"}},
