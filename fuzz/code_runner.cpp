@@ -9,7 +9,8 @@
 // no result. Between the passes everything a run may read besides the caches starts again from
 // the same point: the object serial counter (scripts see serials as object identities), the
 // clock (frozen, moved by each tick) and the random numbers (a sequence of the target's own).
-// A difference stops the fuzzer with both records' first differing line.
+// Each pass also notes the variables the runs left in the universe and the runner. A difference
+// stops the fuzzer with both records' first differing line.
 
 #include <cmath>
 #include <cstddef>
@@ -21,6 +22,8 @@
 
 #include "base/Clock.h"
 #include "base/Log.h"
+#include "base/THashList.h"
+#include "base/THashListObject.h"
 #include "base/hooks.h"
 #include "fuzz/FuzzSupport.h"
 #include "script/TKelnoVar.h"
@@ -117,6 +120,18 @@ std::string describe(const TScriptStackCell* cell) {
     return line;
 }
 
+// The variables the runs left in an object (the universe, the runner): name and text, the text
+// cut short, since arrays may be long.
+void noteVariables(const char* owner, TKelnoVar* holder) {
+    if (!holder || !holder->variables) return;
+    holder->variables->forEachObject([owner](THashListObject* object) {
+        auto* var = static_cast<TKelnoVar*>(object);
+        const TString text = var->readString();
+        note(std::string(owner) + "." + var->name.text() + " = " +
+             std::string(text.text(), static_cast<size_t>(text.length() < 200 ? text.length() : 200)));
+    });
+}
+
 // Runs one function from its start on a fresh machine; a suspended run is dropped, as the caller
 // of a run that cannot be resumed does.
 void runFrom(TKelnoVar* runner, TScriptFunction* function) {
@@ -168,6 +183,9 @@ std::vector<std::string> runPass(const uint8_t* data, size_t size, bool caches, 
         note("tick " + std::to_string(i));
         universe->tick();
     }
+
+    noteVariables("universe", universe);
+    noteVariables("runner", runner);
 
     // The universe deletes the objects registered in it, and the runner's state its script.
     currentUniverse = universe;
