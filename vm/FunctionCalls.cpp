@@ -241,7 +241,10 @@ bool hasClassSeparator(const TString& name) {
 TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name) {
     TCompiledScript* script = codeOf(target);
     if (!script || !resolutionCaches()) return target->findFunction(name);
-    CalledEntry& entry = calledCache[getNameHash(name) & (calledSlots - 1)];
+    // The slot by the name's buffer: an entry only ever matches the very buffer it keeps, so no
+    // hash of the text is needed.
+    const auto buffer = reinterpret_cast<uintptr_t>(name.text());
+    CalledEntry& entry = calledCache[(buffer >> 4 ^ buffer >> 10) & (calledSlots - 1)];
     const THashList* variables = target->variables;
     if (entry.name.sharesBufferWith(name) && entry.script == script && entry.variables == variables &&
         (!variables || variables->stamp() == entry.variablesStamp) && script->loadStamp == entry.loadStamp &&
@@ -447,6 +450,7 @@ void TScriptMachineImpl::bindParameters() {
     TCallStackEntry* frame = currentFrame;
     if (frame) frame->bindingParameters = 1;
     int argument = upper - 1;
+    int position = 0;
     TScriptStackCell value;
     while (topIndex > upper) {
         TScriptStackCell* nameCell = topCell;
@@ -454,8 +458,14 @@ void TScriptMachineImpl::bindParameters() {
                            nameCell->kind == TScriptStackCell::kindNamedMember;
         TKelnoVar* variable = nullptr;
         if (names && frame) {
-            variable = frame->findVar(nameCell->text);
-            if (!variable) variable = frame->createVar(nameCell->text);
+            // A reused frame has the variables of its last call: found by position.
+            variable = frame->recordedParameter(position, nameCell->text);
+            if (!variable) {
+                variable = frame->findVar(nameCell->text);
+                if (!variable) variable = frame->createVar(nameCell->text);
+                if (variable) frame->recordParameter(position, nameCell->text, variable);
+            }
+            ++position;
             if (variable && variable->objectKind == TKelnoVar::objectNative) variable = nullptr;
         }
         if (variable) {

@@ -12,7 +12,9 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptState.h"
+#include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
+#include "vm/ScriptValues.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptCom.h"
@@ -62,19 +64,6 @@ int runAsRead(TScriptMachineImpl& machine, TScriptCom& command) {
     return dispatchTable()[command.fusedFrom](machine, command);
 }
 
-// Takes the command's jump when vm::jumpTo would take it, counting it as vm::jumpTo does; false
-// (nothing changed) when vm::jumpTo would end the run instead.
-bool takeJump(TScriptMachineImpl& machine, TScriptCom& command) {
-    const int32_t target = operandIndex(command.number);
-    if (target < 0) return false;
-    if (target < machine.instructionIndex) {
-        if (static_cast<int64_t>(command.jumpCount) + 1 > machine.loopLimit) return false;
-        ++command.jumpCount;
-    }
-    machine.instructionIndex = target;
-    return true;
-}
-
 bool isTemporary(TKelnoVar* object) {
     return object && object->objectKind == TKelnoVar::objectTemporary;
 }
@@ -109,6 +98,58 @@ void reportElementBudget(TScriptMachineImpl& machine, const TScriptCom& command)
 
 }  // namespace vm
 
+// Dispatch: on GCC and Clang each command jumps straight to the code of the next one through a
+// table of label addresses (one indirect jump per command, which the branch predictor learns per
+// opcode); elsewhere a switch does the same work.
+#if defined(__GNUC__) || defined(__clang__)
+#define KELNO_VM_COMPUTED_GOTO 1
+#else
+#define KELNO_VM_COMPUTED_GOTO 0
+#endif
+
+namespace vm {
+
+namespace {
+
+// takeJump for a loop that keeps the instruction index in a local.
+inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit) {
+    const int32_t target = operandIndex(command.number);
+    if (target < 0) return false;
+    if (target < index) {
+        if (static_cast<int64_t>(command.jumpCount) + 1 > loopLimit) return false;
+        ++command.jumpCount;
+    }
+    index = target;
+    return true;
+}
+
+// The outcome of a comparison opcode (lt, gt, le, ge, plain or with a constant) for an order.
+inline bool comparisonHolds(uint8_t opcode, int order) {
+    switch (opcode) {
+        case opLt:
+        case opLtConst:
+            return order < 0;
+        case opGt:
+        case opGtConst:
+            return order > 0;
+        case opLe:
+        case opLeConst:
+            return order <= 0;
+        default:
+            return order >= 0;
+    }
+}
+
+}  // namespace
+
+}  // namespace vm
+
+// The hot commands (pushes, marks, number arithmetic and compares, jumps, loop counts) run here
+// on the code, index and top kept in locals; a compare followed by jf takes the jump at once.
+// Every other command, and every case a hot command does not cover (a non-number operand, a full
+// stack, a jump that would end the run), goes to the table's operation, which does the full
+// work; the locals are read again afterwards, since an operation may call, return, reload code
+// or suspend.
 int TScriptMachineImpl::run() {
     if (!function) return vm::runFailed;
     TCompiledScript* script = vm::asCompiledScript(function->script);
@@ -121,71 +162,300 @@ int TScriptMachineImpl::run() {
     const vm::DispatchTable& table = vm::dispatchTable();
     TScriptFunction* codeFunction = function;
     std::vector<TScriptCom>* code = &script->code;
+    TScriptCom* base = nullptr;
+    TScriptCom* command = nullptr;
+    int32_t size = 0;
+    int32_t ip = 0;
+    int status = vm::keepRunning;
+    int order = 0;
+    bool holds = false;
+    TScriptProperty* property = nullptr;
+    TKelnoVar* found = nullptr;
+#if KELNO_VM_COMPUTED_GOTO
+    static void* labels[256];
+    static bool labelsFilled = false;
+    if (!labelsFilled) {
+        for (void*& label : labels) label = &&generic;
+        labels[vm::opPushn] = &&pushn;
+        labels[vm::opMark] = &&mark;
+        labels[vm::opName] = &&name;
+        labels[vm::opDup] = &&dup;
+        labels[vm::opAdd] = &&add;
+        labels[vm::opSub] = &&sub;
+        labels[vm::opMul] = &&mul;
+        labels[vm::opAddConst] = &&addConst;
+        labels[vm::opSubConst] = &&subConst;
+        labels[vm::opMulConst] = &&mulConst;
+        labels[vm::opLtConst] = &&compareConst;
+        labels[vm::opGtConst] = &&compareConst;
+        labels[vm::opLeConst] = &&compareConst;
+        labels[vm::opGeConst] = &&compareConst;
+        labels[vm::opLt] = &&compare;
+        labels[vm::opGt] = &&compare;
+        labels[vm::opLe] = &&compare;
+        labels[vm::opGe] = &&compare;
+        labels[vm::opLoop] = &&loop;
+        labels[vm::opJmp] = &&jmp;
+        labels[vm::opJf] = &&jf;
+        labelsFilled = true;
+    }
+#define VM_JUMP() goto* labels[command->opcode]
+#else
+#define VM_JUMP() goto dispatch
+#endif
+// The next command, unless the index left the code (then the checks at "next" decide).
+#define VM_NEXT()                                                                  \
+    do {                                                                           \
+        if (static_cast<uint32_t>(ip) >= static_cast<uint32_t>(size)) goto next;   \
+        command = base + ip++;                                                     \
+        VM_JUMP();                                                                 \
+    } while (0)
+
     // Our code throws nothing, but the standard containers and operator new that the commands
     // use report exhausted memory by std::bad_alloc. This is the one place it can leave a run:
     // the run ends like one that hits a limit, and the client goes on with the next event.
     try {
-        for (;;) {
-            if (function != codeFunction) {
-                // A call or return switched functions: the code is that function's script's.
-                codeFunction = function;
-                TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
-                if (!current) return vm::failRun(*this);
-                code = &current->code;
-            }
-            if (instructionIndex < 0) return vm::failRun(*this);
-            if (instructionIndex >= static_cast<int32_t>(code->size())) {
-                if (continueWithJoinedCode()) continue;
-                finishRun();
-                return vm::runEnded;
-            }
-            TScriptCom& command = (*code)[instructionIndex++];
-            // The commands of a tight loop run here, without the call through the table; any
-            // case they do not cover goes to the table's operation, which does the same work.
-            switch (command.opcode) {
-                case vm::opPushn:
-                    if (TScriptStackCell* cell = pushCell()) {
-                        cell->kind = TScriptStackCell::kindNumber;
-                        cell->number = command.number;
-                        continue;
-                    }
-                    break;
-                case vm::opAddConst:
-                    if (topIndex >= 0) {
-                        topCell->number += command.number;
-                        ++instructionIndex;
-                        continue;
-                    }
-                    break;
-                case vm::opLoop:
-                    if (command.number + 1.0 <= loopLimit) {
-                        command.number += 1.0;
-                        continue;
-                    }
-                    break;
-                case vm::opJmp:
-                    if (vm::takeJump(*this, command)) continue;
-                    break;
-                case vm::opJf:
-                    if (topIndex >= 0) {
-                        const bool jump = topCell->number == 0;
-                        pop();
-                        if (!jump || vm::takeJump(*this, command)) continue;
-                        // The condition is popped already: the jump's own checks end the run.
-                        const int status = vm::jumpTo(*this, command);
-                        if (status != vm::keepRunning) return status;
-                        continue;
-                    }
-                    break;
-                default:
-                    break;
-            }
-            const int status = table[command.opcode](*this, command);
-            if (status != vm::keepRunning) return status;
+    reload:
+        if (function != codeFunction) {
+            // A call or return switched functions: the code is that function's script's.
+            codeFunction = function;
+            TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
+            if (!current) return vm::failRun(*this);
+            code = &current->code;
         }
+        base = code->data();
+        size = static_cast<int32_t>(code->size());
+        ip = instructionIndex;
+    next:
+        if (ip < 0) {
+            instructionIndex = ip;
+            return vm::failRun(*this);
+        }
+        if (ip >= size) {
+            instructionIndex = ip;
+            if (continueWithJoinedCode()) goto reload;
+            finishRun();
+            return vm::runEnded;
+        }
+        command = base + ip++;
+#if KELNO_VM_COMPUTED_GOTO
+        VM_JUMP();
+#else
+    dispatch:
+        switch (command->opcode) {
+            case vm::opPushn:
+                goto pushn;
+            case vm::opMark:
+                goto mark;
+            case vm::opName:
+                goto name;
+            case vm::opDup:
+                goto dup;
+            case vm::opAdd:
+                goto add;
+            case vm::opSub:
+                goto sub;
+            case vm::opMul:
+                goto mul;
+            case vm::opAddConst:
+                goto addConst;
+            case vm::opSubConst:
+                goto subConst;
+            case vm::opMulConst:
+                goto mulConst;
+            case vm::opLtConst:
+            case vm::opGtConst:
+            case vm::opLeConst:
+            case vm::opGeConst:
+                goto compareConst;
+            case vm::opLt:
+            case vm::opGt:
+            case vm::opLe:
+            case vm::opGe:
+                goto compare;
+            case vm::opLoop:
+                goto loop;
+            case vm::opJmp:
+                goto jmp;
+            case vm::opJf:
+                goto jf;
+            default:
+                goto generic;
+        }
+#endif
+
+    pushn:
+        if (TScriptStackCell* cell = pushCell()) {
+            cell->kind = TScriptStackCell::kindNumber;
+            cell->number = command->number;
+            VM_NEXT();
+        }
+        goto generic;
+    mark:
+        if (TScriptStackCell* cell = pushCell()) {
+            cell->kind = TScriptStackCell::kindMarker;
+            VM_NEXT();
+        }
+        goto generic;
+    name:
+        // A name compared with a constant at once: a variable holding a number (or nothing) is
+        // read straight into a number cell, as the compare's own lookup would read it; any other
+        // value takes the usual way, looked up again there.
+        if (command->alsoRuns == 0 && ip < size && base[ip].opcode >= vm::opLtConst &&
+            base[ip].opcode <= vm::opGeConst) {
+            instructionIndex = ip;
+            vm::resolveNameHashed(this, nullptr, command->text, command->textHash, false, property, found);
+            if (function == codeFunction && code->data() == base && !property &&
+                (!found || found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone)) {
+                const double value = found && found->valueKind == TKelnoVar::valueNumber ? found->readFloat() : 0;
+                if (TScriptStackCell* cell = pushCell()) {
+                    cell->kind = TScriptStackCell::kindNumber;
+                    cell->number = value;
+                    cell->objectHandle.reset();
+                    command = base + ip++;
+                    goto compareConst;
+                }
+            }
+        }
+        goto generic;
+    dup:
+        if (topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber) {
+            const double value = topCell->number;
+            if (TScriptStackCell* cell = pushCell()) {
+                cell->kind = TScriptStackCell::kindNumber;
+                cell->number = value;
+                VM_NEXT();
+            }
+        }
+        goto generic;
+    // Number arithmetic keeps the left cell's kind, as the table's operations do.
+    add:
+        if (topIndex >= 1) {
+            const double right = topCell->number;
+            pop();
+            topCell->number += right;
+            VM_NEXT();
+        }
+        goto generic;
+    sub:
+        if (topIndex >= 1) {
+            const double right = topCell->number;
+            pop();
+            topCell->number -= right;
+            VM_NEXT();
+        }
+        goto generic;
+    mul:
+        if (topIndex >= 1) {
+            const double right = topCell->number;
+            pop();
+            topCell->number *= right;
+            VM_NEXT();
+        }
+        goto generic;
+    // A fused command skips the command it absorbed.
+    addConst:
+        if (topIndex >= 0) {
+            topCell->number += command->number;
+            ++ip;
+            VM_NEXT();
+        }
+        goto generic;
+    subConst:
+        if (topIndex >= 0) {
+            topCell->number -= command->number;
+            ++ip;
+            VM_NEXT();
+        }
+        goto generic;
+    mulConst:
+        if (topIndex >= 0) {
+            topCell->number *= command->number;
+            ++ip;
+            VM_NEXT();
+        }
+        goto generic;
+    compareConst:
+        if (topIndex < 0) goto generic;
+        if (topCell->kind == TScriptStackCell::kindNumber) {
+            order = vm::compareScriptNumbers(topCell->number, command->number);
+        } else {
+            // A name or member is looked up first, which may read a property through native code.
+            instructionIndex = ip;
+            order = compareTopWithNumber(command->number);
+            if (function != codeFunction || code->data() != base || instructionIndex != ip) {
+                topCell->kind = TScriptStackCell::kindNumber;
+                topCell->number = vm::comparisonHolds(command->opcode, order) ? 1 : 0;
+                instructionIndex += 1;
+                goto reload;
+            }
+        }
+        ++ip;
+        goto compared;
+    compare:
+        if (topIndex < 1) goto generic;
+        if (topCell->kind == TScriptStackCell::kindNumber &&
+            topCell->down->kind == TScriptStackCell::kindNumber) {
+            order = vm::compareScriptNumbers(topCell->down->number, topCell->number);
+            pop();
+        } else {
+            instructionIndex = ip;
+            order = compareTop();
+            if (function != codeFunction || code->data() != base || instructionIndex != ip) {
+                topCell->kind = TScriptStackCell::kindNumber;
+                topCell->number = vm::comparisonHolds(command->opcode, order) ? 1 : 0;
+                goto reload;
+            }
+        }
+        goto compared;
+    compared:
+        // The result is a number cell; a jf right after it pops it and jumps on it at once, as the
+        // jf command itself would.
+        holds = vm::comparisonHolds(command->opcode, order);
+        topCell->kind = TScriptStackCell::kindNumber;
+        topCell->number = holds ? 1 : 0;
+        if (ip < size && base[ip].opcode == vm::opJf) {
+            command = base + ip++;
+            pop();
+            if (holds || vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+            // The condition is popped already: the jump's own checks end the run.
+            instructionIndex = ip;
+            status = vm::jumpTo(*this, *command);
+            if (status != vm::keepRunning) return status;
+            goto reload;
+        }
+        VM_NEXT();
+    loop:
+        if (command->number + 1.0 <= loopLimit) {
+            command->number += 1.0;
+            VM_NEXT();
+        }
+        goto generic;
+    jmp:
+        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+        goto generic;
+    jf:
+        if (topIndex >= 0) {
+            const bool jump = topCell->number == 0;
+            pop();
+            if (!jump || vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+            // The condition is popped already: the jump's own checks end the run.
+            instructionIndex = ip;
+            status = vm::jumpTo(*this, *command);
+            if (status != vm::keepRunning) return status;
+            goto reload;
+        }
+        goto generic;
+    generic:
+        instructionIndex = ip;
+        status = table[command->opcode](*this, *command);
+        if (status != vm::keepRunning) return status;
+        goto reload;
     } catch (const std::bad_alloc&) {
         return stopAfterAllocationFailure();
     }
+#undef VM_NEXT
+#undef VM_JUMP
 }
 
 int TScriptMachineImpl::stopAfterAllocationFailure() {

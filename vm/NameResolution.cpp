@@ -399,6 +399,10 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
         for (int i = machine->frameCount() - 1; i >= 0; --i) {
             TCallStackEntry* frame = machine->frameAt(i);
             if (!frame || frame->bindingParameters) continue;
+            if (TKelnoVar* var = frame->recordedParameter(name)) {
+                object = var;
+                return;
+            }
             if (TKelnoVar* var = findVariable(frame, hash, name)) {
                 object = var;
                 return;

@@ -13,8 +13,7 @@
 
 namespace {
 
-// Numbers closer than this compare equal.
-constexpr double numberTolerance = 0.0001;
+using vm::numberTolerance;
 
 void setNumber(TScriptStackCell* cell, double value) {
     cell->kind = TScriptStackCell::kindNumber;
@@ -113,9 +112,7 @@ double identityOf(TKelnoVar* object) {
 }
 
 int compareNumbers(double left, double right) {
-    if (right > left + numberTolerance) return -1;
-    if (left > right + numberTolerance) return 1;
-    return 0;
+    return vm::compareScriptNumbers(left, right);
 }
 
 // A plain value (kind 1, 2 or 3) as a number for the mixed comparisons.

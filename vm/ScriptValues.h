@@ -20,6 +20,15 @@ struct TScriptStackCell;
 
 namespace vm {
 
+// Two numbers are equal for the comparisons when they differ by no more than this.
+constexpr double numberTolerance = 0.0001;
+// -1, 0 or 1 as left is below, within the tolerance of, or above right.
+inline int compareScriptNumbers(double left, double right) {
+    if (right > left + numberTolerance) return -1;
+    if (left > right + numberTolerance) return 1;
+    return 0;
+}
+
 // The text form of a script number: "0" for magnitudes below 0.0001, else the engine's number
 // form.
 TString numberText(double value);

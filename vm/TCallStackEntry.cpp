@@ -50,6 +50,16 @@ TScriptFunction* TCallStackEntry::caller() {
     return typedTarget(callerReference, typedCaller_);
 }
 
+void TCallStackEntry::recordParameter(int position, const TString& name, TKelnoVar* variable) {
+    if (position == 0) recordedParameterCount = 0;
+    if (position != recordedParameterCount || position >= recordedParameterLimit || !variables) return;
+    if (variables->find(name) != variable) return;
+    if (!parameterNames[position].sharesBufferWith(name)) parameterNames[position] = name;
+    parameterVars[position] = variable;
+    recordedParameterCount = position + 1;
+    parametersStamp = variables->stamp();
+}
+
 TScriptStackCell* TCallStackEntry::localSlot(int n) {
     if (n < 0 || n >= maxLocalSlots) return nullptr;
     while (localCells.count() <= n) localCells.add(new TScriptStackCell);

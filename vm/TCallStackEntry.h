@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "base/THashList.h"
 #include "base/TList.h"
 #include "base/TString.h"
 #include "script/TKelnoVar.h"
@@ -71,7 +72,37 @@ public:
     // True while the frame waits in its function's pool.
     bool pooled = false;
 
+    // --- parameters by position ---------------------------------------------------------------
+    // A bind records the variables it wrote with their names; since a reused frame keeps its
+    // table (reset leaves its entries in place), the next call's bind writes them without a
+    // lookup, and reads of those names find them the same way. A record holds while the frame's
+    // table keeps the stamp it had when the record was made: an added or removed variable moves
+    // it. Names match by their text buffer, which the record keeps alive.
+    static constexpr int recordedParameterLimit = 4;
+    // The variable recorded at position for a name sharing the text's buffer; null when none, or
+    // when the table has changed since.
+    TKelnoVar* recordedParameter(int position, const TString& name) const {
+        if (position >= recordedParameterCount || !variables || variables->stamp() != parametersStamp) return nullptr;
+        return parameterNames[position].sharesBufferWith(name) ? parameterVars[position] : nullptr;
+    }
+    // The recorded variable of any position for that name (the same conditions).
+    TKelnoVar* recordedParameter(const TString& name) const {
+        if (recordedParameterCount == 0 || !variables || variables->stamp() != parametersStamp) return nullptr;
+        for (int i = 0; i < recordedParameterCount; ++i) {
+            if (parameterNames[i].sharesBufferWith(name)) return parameterVars[i];
+        }
+        return nullptr;
+    }
+    // Records the frame's variable of that name (exactly as its table finds it) at position;
+    // positions past the limit are not recorded. Position 0 starts a new record.
+    void recordParameter(int position, const TString& name, TKelnoVar* variable);
+
 private:
+    TString parameterNames[recordedParameterLimit];
+    TKelnoVar* parameterVars[recordedParameterLimit] = {};
+    int recordedParameterCount = 0;
+    uint64_t parametersStamp = 0;
+
     // The function functionReference was set to; read only while the link still reaches it.
     TScriptFunction* typedFunction_ = nullptr;
     // The same for callerReference.
