@@ -196,6 +196,25 @@ num
 ret
 )";
 
+// f(n) gives n; main calls f(3) outside a with block and inside one on the object o.
+const char* const withParameterProgram = R"(.func "f" f
+mark
+pushn 3
+callf "f"
+name "o"
+obj
+with out
+mark
+pushn 3
+callf "f"
+endwith
+out: ret
+f: .proc n
+name "n"
+num
+ret
+)";
+
 // Sleeps after reading x; the code loaded while it sleeps reads y with its first command.
 const char* const sleepAfterX = "name \"x\"\nnum\npushn 5\nsleep\nret\n";
 const char* const readY = "name \"y\"\nnum\nret\n";
@@ -217,6 +236,10 @@ void none(Scene&) {}
 
 std::vector<Case> cases() {
     auto xIsOne = [](Scene& s) { s.global("x", 1); };
+    auto oInUniverse = [](Scene& s) {
+        s.holder = s.world.addObject("o");
+        s.world.universe()->createVar("o")->setReference(s.holder);
+    };
     return {
         // Frames.
         // The second run's call reuses the first call's frame record: see
@@ -332,6 +355,11 @@ std::vector<Case> cases() {
              s.world.universe()->createVar("o")->setReference(s.holder);
          },
          [](Scene& s) { Scene::set(s.holder, "x", 4); }, {"status 3", "1", "1"}, {"status 3", "1", "4"}},
+        {"a with block enters an object that gains a variable named like a parameter", withParameterProgram,
+         oInUniverse, [](Scene& s) { Scene::set(s.holder, "n", 5); }, {"status 3", "3", "3"},
+         {"status 3", "3", "5"}},
+        {"the event is named like a parameter", withParameterProgram, oInUniverse,
+         [](Scene& s) { s.eventName = "n"; }, {"status 3", "3", "3"}, {"status 3", "1", "1"}},
         {"the event is named like the variable", readX, [](Scene& s) { s.global("x", 5); },
          [](Scene& s) { s.eventName = "x"; }, {"status 3", "5"}, {"status 3", "1"}},
         {"a function object is stored in the called object's variable named like the function", callBF,
