@@ -215,6 +215,29 @@ num
 ret
 )";
 
+// x = x + 1, then x; a.b = a.b + 1, then a.b; x compared with 2 (1 when not below).
+const char* const addToX = "name \"x\"\nname \"x\"\nnum\npushn 1\nadd\nassign\nname \"x\"\nnum\nret\n";
+const char* const addToAB = R"(name "a"
+obj
+name "b"
+member
+name "a"
+obj
+name "b"
+member
+num
+pushn 1
+add
+assign
+name "a"
+obj
+name "b"
+member
+num
+ret
+)";
+const char* const compareX = "name \"x\"\npushn 2\nlt\njf big\npushn 0\nret\nbig: pushn 1\nret\n";
+
 // Sleeps after reading x; the code loaded while it sleeps reads y with its first command.
 const char* const sleepAfterX = "name \"x\"\nnum\npushn 5\nsleep\nret\n";
 const char* const readY = "name \"y\"\nnum\nret\n";
@@ -282,6 +305,19 @@ std::vector<Case> cases() {
              s.global("x", 9);
          },
          {"status 3", "1"}, {"status 3", "9"}},
+        {"x = x + 1 after the variable is deleted and another of the name made", addToX, xIsOne,
+         [](Scene& s) {
+             s.world.universe()->variables->deleteByName("x");
+             s.global("x", 10);
+         },
+         {"status 3", "2"}, {"status 3", "11"}},
+        {"x compared with a number after the variable is deleted and another of the name made", compareX,
+         xIsOne,
+         [](Scene& s) {
+             s.world.universe()->variables->deleteByName("x");
+             s.global("x", 5);
+         },
+         {"status 3", "0"}, {"status 3", "1"}},
         // Classes and properties.
         {"thiso gets a class declaring the name", readX, xIsOne,
          [](Scene& s) {
@@ -405,6 +441,17 @@ std::vector<Case> cases() {
              s.world.universe()->findVar("a")->setReference(other);
          },
          {"status 3", "5"}, {"status 3", "9"}},
+        {"a.b = a.b + 1 after a is replaced by another object", addToAB,
+         [](Scene& s) {
+             s.holderAsA();
+             Scene::set(s.holder, "b", 5);
+         },
+         [](Scene& s) {
+             TKelnoVar* other = s.world.addObject("other");
+             Scene::set(other, "b", 10);
+             s.world.universe()->findVar("a")->setReference(other);
+         },
+         {"status 3", "6"}, {"status 3", "11"}},
         {"a's object is deleted and a new one made at its address", readAB,
          [](Scene& s) {
              s.holderAsA();
