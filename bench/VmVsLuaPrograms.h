@@ -6,7 +6,8 @@
 // the machine the same way.
 //
 // Include it in exactly one source file of a benchmark program: it brings bench/AllocationCounting.h,
-// which replaces the global operator new and delete.
+// which replaces the global operator new and delete, and replaces malloc, calloc and realloc to
+// count heap blocks.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -24,6 +25,31 @@
 #include "tools/kasm/Kasm.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
+
+// Counts the heap blocks the C allocator hands out (text buffers included), beside the operator new
+// count of AllocationCounting.h.
+namespace {
+size_t heapBlockCount = 0;
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+
+void* malloc(size_t size) {
+    ++heapBlockCount;
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    ++heapBlockCount;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) {
+    ++heapBlockCount;
+    return __libc_realloc(block, size);
+}
+}
 
 namespace vm_vs_lua {
 
@@ -193,6 +219,8 @@ private:
 struct PerUnit {
     const char* counter = nullptr;
     double unitsPerRun = 0;
+    // The same for the heap blocks ("mallocs/..."), null for none.
+    const char* heapCounter = nullptr;
 };
 
 inline void runVm(benchmark::State& state, const Program& program, PerUnit perUnit = {}) {
@@ -203,14 +231,23 @@ inline void runVm(benchmark::State& state, const Program& program, PerUnit perUn
         return;
     }
     size_t allocations = 0;
+    size_t heapBlocks = 0;
     for (auto _ : state) {
         const size_t before = allocationCount;
+        const size_t blocksBefore = heapBlockCount;
         benchmark::DoNotOptimize(runner.run());
         allocations += allocationCount - before;
+        heapBlocks += heapBlockCount - blocksBefore;
     }
-    const double perRun = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    const double runs = static_cast<double>(state.iterations());
+    const double perRun = static_cast<double>(allocations) / runs;
+    const double blocksPerRun = static_cast<double>(heapBlocks) / runs;
     state.counters["allocs/run"] = benchmark::Counter(perRun);
+    state.counters["mallocs/run"] = benchmark::Counter(blocksPerRun);
     if (perUnit.counter) state.counters[perUnit.counter] = benchmark::Counter(perRun / perUnit.unitsPerRun);
+    if (perUnit.heapCounter) {
+        state.counters[perUnit.heapCounter] = benchmark::Counter(blocksPerRun / perUnit.unitsPerRun);
+    }
 }
 
 // fib(n) makes 2 fib(n + 1) - 1 calls.
@@ -233,7 +270,7 @@ inline void BM_Fib25_Vm(benchmark::State& state) {
     runVm(state, fibonacci(), {"allocs/call", fibCalls(fibArgument)});
 }
 inline void BM_Concat_Vm(benchmark::State& state) {
-    runVm(state, concatenation());
+    runVm(state, concatenation(), {nullptr, concatIterations, "mallocs/step"});
 }
 inline void BM_ArrayFillSum_Vm(benchmark::State& state) {
     runVm(state, arrayFillAndSum(), {"allocs/step", 2.0 * arraySize});

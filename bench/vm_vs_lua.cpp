@@ -9,6 +9,9 @@
 // meant to make none, so the counting loop shows 0. Only operator new is counted: text buffers,
 // which come from malloc, are not. fib, the array and the member program also report the same
 // figure per call ("allocs/call"), per array step ("allocs/step") and per a.b ("allocs/access").
+// Every VM benchmark also reports the blocks taken from malloc per run ("mallocs/run": operator new
+// goes through malloc, and text buffers come from it directly); the concatenation reports them per
+// step as well ("mallocs/step").
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>

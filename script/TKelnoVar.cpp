@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -230,10 +231,7 @@ TString TKelnoVar::readString() {
         return step.tooDeep() ? TString() : target->readString();
     }
     if (!textValid && objectKind != objectNative) rebuildText();
-    if (valueKind == valueNumber && text.isEmpty()) {
-        // NaN compares false here and prints as 0 through the number formatter.
-        text = std::fabs(number) < 0.0001 ? TString("0") : TString(number);
-    }
+    if (valueKind == valueNumber && text.isEmpty()) text = numberText(number);
     return text;
 }
 
@@ -247,7 +245,18 @@ void TKelnoVar::rebuildText() {
     }
     DepthStep step(textDepth);
     if (textDepth == 1) textCutLogged = false;
-    if (elements) {
+    if (numberCells) {
+        // The text the element objects would give.
+        TString joined;
+        const int n = numberCells->count;
+        const double* values = numberCells->values();
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) joined += ',';
+            joined += numberText(values[i]).quoteToken();
+        }
+        if (n == 1) joined += ',';
+        text = std::move(joined);
+    } else if (elements) {
         TString joined;
         const int n = elements->count();
         for (int i = 0; i < n; ++i) {
@@ -279,7 +288,7 @@ void TKelnoVar::writeFloat(double value) {
     text.clear();
     textValid = 1;
     clearReference();
-    if (elements) {
+    if (hasElementList()) {
         deleteElements();
         invalidateParents();
     }
@@ -308,8 +317,34 @@ void TKelnoVar::writeString(const TString& value) {
     textValid = 1;
 }
 
+void TKelnoVar::appendString(const TString& tail) {
+    // Subclasses may present other state through writeString, and arrays, references and
+    // numbers change kind: those take the general write.
+    const bool plainText = valueKind == valueText && !reference && !hasElementList() && !arrayMarker &&
+                           textValid && objectKind != objectNative && typeid(*this) == typeid(TKelnoVar);
+    if (!plainText) {
+        TString joined = readString();
+        joined += tail;
+        writeString(joined);
+        return;
+    }
+    // The same text written again changes nothing.
+    if (tail.isEmpty()) return;
+    if (parent) parent->invalidateString();
+    text += tail;
+    if (isArrayText(text)) {
+        // Becomes an array: the write parses it as any text write would.
+        const TString value = text;
+        writeString(value);
+        return;
+    }
+    number = text.toDouble();
+}
+
 void TKelnoVar::setArrayFromStringList(const TStringList& tokens) {
     if (isReadOnly()) return;
+    // Texts take element objects; numbers in a buffer would all be written over.
+    TNumberCells::release(std::exchange(numberCells, nullptr));
     if (!elements) elements = new TList;
     arrayMarker = arrayMarkerArray;
     invalidateString();
@@ -347,7 +382,7 @@ void TKelnoVar::clear() {
     valueKind = valueNone;
     text.clear();
     clearReference();
-    if (elements) {
+    if (hasElementList()) {
         deleteElements();
         textValid = 0;
         invalidateParents();
@@ -387,6 +422,11 @@ void TKelnoVar::invalidateParents() {
 }
 
 void TKelnoVar::deleteElementObjects() {
+    if (numberCells) {
+        // The buffer stays, as an emptied element list does.
+        if (numberCells != TNumberCells::empty()) numberCells->count = 0;
+        return;
+    }
     if (!elements) return;
     for (int i = 0; i < elements->count(); ++i) {
         if (TKelnoVar* element = elementAt(elements, i)) {
@@ -398,6 +438,7 @@ void TKelnoVar::deleteElementObjects() {
 }
 
 void TKelnoVar::deleteElements() {
+    TNumberCells::release(std::exchange(numberCells, nullptr));
     deleteElementObjects();
     delete elements;
     elements = nullptr;

@@ -36,6 +36,22 @@ class TScriptProperty;
 class TScriptState;
 class TStringList;
 
+// The numbers of an all-number array in one block: the count and the room, then the numbers.
+// One shared empty block stands for an empty list of numbers and is never freed.
+struct TNumberCells {
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    double* values() { return reinterpret_cast<double*>(this + 1); }
+    const double* values() const { return reinterpret_cast<const double*>(this + 1); }
+    // A block with room for capacity numbers (at least one), count 0.
+    static TNumberCells* make(int32_t capacity);
+    // Frees a block made by make; the shared empty block stays.
+    static void release(TNumberCells* cells);
+    static TNumberCells* empty();
+};
+static_assert(sizeof(TNumberCells) == 8, "the numbers follow the header at double alignment");
+
 // Made on an element the first time it is sorted as part of an array.
 struct TKelnoVarSortKey {
     TString text;
@@ -135,6 +151,10 @@ public:
     virtual TKelnoVar* insertArrayCellObject(int index, TKelnoVar* value);
 
     // --- value ----------------------------------------------------------------------------
+    // writeString(readString() + tail), with the effects of that write. A plain object holding a
+    // plain text grows its text buffer in place when no other holder shares the buffer (a shared
+    // buffer is copied first, so the other holders keep their text).
+    void appendString(const TString& tail);
     // Resets the value to none and deletes elements and dynamic variables.
     void clear();
     // Makes the value refer to target (null: the object itself is the value).
@@ -171,6 +191,38 @@ public:
     TString getTextEntry(const TString& entryName);
     // Inserts an existing element before index (out of range appends); nothing for null.
     void insertArrayCell(int index, TKelnoVar* element);
+    // The elements as objects: every direct user of the element list goes through here. An
+    // all-number array keeps its numbers in one buffer until this first request, which makes the
+    // element objects the number inserts would have made (the value and its text stay the same,
+    // so a const holder may ask too). Null when the object has no element list.
+    TList* elementList() const;
+    // elementList, made empty first when the object has none.
+    TList* ensureElementList();
+    // The element objects made so far, making none: for walks that look for objects or
+    // references, which a number buffer never holds. Null while the numbers are in a buffer.
+    const TList* elementObjects() const { return elements; }
+    // Whether the object has an element list (possibly empty), in either form.
+    bool hasElementList() const { return elements || numberCells; }
+    // The number of elements in either form.
+    int elementCount() const;
+    // Whether the elements are numbers in one buffer (no element objects).
+    bool holdsNumberCells() const { return numberCells != nullptr; }
+    // Inserts a number before index (out of range appends). A plain or temporary object without
+    // element objects keeps it in the number buffer; other objects go through
+    // insertArrayCellFloat. False when the object takes no elements (read-only).
+    bool insertNumber(int index, double value);
+    // Appends count copies of value, as count insertNumber(-1, value) would. With count 0, an
+    // object that has no element list gets an empty one (in the number form).
+    bool appendNumbers(int count, double value);
+    // The element at index read as a number, as getArrayCellFloat reads it, or false when the
+    // elements are not in a number buffer or index lies outside it.
+    bool numberCellAt(int index, double& value) const {
+        if (!numberCells || index < 0 || index >= numberCells->count) return false;
+        value = numberCells->values()[index];
+        return true;
+    }
+    // The text of a number as a number element reads it.
+    static TString numberText(double value);
     // The elements become the list's texts, reusing existing element objects.
     void setArrayFromStringList(const TStringList& tokens);
     // First index whose number differs from value by less than 0.0001; -1 when none.
@@ -364,8 +416,14 @@ public:
     uint8_t inActiveList = 0;
     // The link of the object this value refers to; null otherwise.
     TKelnoVarLink* reference = nullptr;
-    // TKelnoVar* elements in order; owned; null until the first element is made.
-    TList* elements = nullptr;
+protected:
+    // TKelnoVar* elements in order; owned; null until the first element is made, and while the
+    // elements are numbers in numberCells. Never both: see elementList.
+    mutable TList* elements = nullptr;
+    // An all-number array's numbers; owned (TNumberCells::release); null otherwise.
+    mutable TNumberCells* numberCells = nullptr;
+
+public:
     // The dynamic variables by name; owned with their contents.
     THashList* variables = nullptr;
     // Shared by every reference to this object; made by the first reference.
@@ -408,6 +466,10 @@ private:
     void deleteElementObjects();
     // Deletes every element and the list itself.
     void deleteElements();
+    // Makes the element objects of the number buffer and drops the buffer.
+    void makeElementObjects() const;
+    // Room for one more number in the buffer (made when missing); false past the largest count.
+    bool reserveNumberCell();
     // textValid 0 on the arrays above this object.
     void invalidateParents();
     // True when the current value is exactly the number / the text.

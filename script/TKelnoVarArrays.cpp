@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "base/FileSystem.h"
@@ -46,7 +49,9 @@ int compareSortKeys(void* a, void* b) {
 // Whether containsObject has anything to look into below an object.
 bool hasContents(const TKelnoVar* object) {
     if (!object->variables) return false;
-    return object->variables->count() > 0 || (object->elements && object->elements->count() > 0);
+    // Number cells hold no objects: only element objects are looked into.
+    const TList* objects = object->elementObjects();
+    return object->variables->count() > 0 || (objects && objects->count() > 0);
 }
 
 TKelnoVarSortKey* keyOf(TKelnoVar* element) {
@@ -102,6 +107,126 @@ TKelnoVar* insertNewCell(TKelnoVar* array, int index, Write write) {
 
 }  // namespace
 
+// --- number buffer ------------------------------------------------------------------------------
+
+TNumberCells* TNumberCells::make(int32_t capacity) {
+    capacity = std::max(capacity, 1);
+    void* block = ::operator new(sizeof(TNumberCells) + sizeof(double) * static_cast<size_t>(capacity));
+    auto* cells = new (block) TNumberCells;
+    cells->capacity = capacity;
+    return cells;
+}
+
+void TNumberCells::release(TNumberCells* cells) {
+    if (!cells || cells == empty()) return;
+    cells->~TNumberCells();
+    ::operator delete(cells);
+}
+
+TNumberCells* TNumberCells::empty() {
+    static TNumberCells none;
+    return &none;
+}
+
+TString TKelnoVar::numberText(double value) {
+    // NaN compares false here and prints as 0 through the number formatter.
+    return std::fabs(value) < 0.0001 ? TString("0") : TString(value);
+}
+
+void TKelnoVar::makeElementObjects() const {
+    TNumberCells* cells = std::exchange(numberCells, nullptr);
+    if (!cells) return;
+    // The same objects insertArrayCellFloat makes: a plain element holding the number.
+    auto* list = new TList;
+    list->setCapacity(cells->count);
+    const double* values = cells->values();
+    for (int32_t i = 0; i < cells->count; ++i) {
+        auto* element = new TKelnoVar;
+        element->writeFloat(values[i]);
+        element->parent = const_cast<TKelnoVar*>(this);
+        list->add(element);
+    }
+    TNumberCells::release(cells);
+    elements = list;
+}
+
+TList* TKelnoVar::elementList() const {
+    if (numberCells) makeElementObjects();
+    return elements;
+}
+
+TList* TKelnoVar::ensureElementList() {
+    if (!elementList()) elements = new TList;
+    return elements;
+}
+
+int TKelnoVar::elementCount() const {
+    if (numberCells) return numberCells->count;
+    return elements ? elements->count() : 0;
+}
+
+bool TKelnoVar::reserveNumberCell() {
+    TNumberCells* cells = numberCells ? numberCells : TNumberCells::empty();
+    if (cells->count < cells->capacity) {
+        numberCells = cells;
+        return true;
+    }
+    if (cells->count >= INT32_MAX / 2) return false;
+    TNumberCells* grown = TNumberCells::make(std::max(cells->capacity * 2, 4));
+    grown->count = cells->count;
+    if (cells->count > 0) std::memcpy(grown->values(), cells->values(), sizeof(double) * cells->count);
+    TNumberCells::release(cells);
+    numberCells = grown;
+    return true;
+}
+
+bool TKelnoVar::insertNumber(int index, double value) {
+    // Native objects keep their own elements, and element objects once made stay objects.
+    if (objectKind == objectNative || elements) return insertArrayCellFloat(index, value) != nullptr;
+    if (isReadOnly() || !reserveNumberCell()) return false;
+    valueKind = valueObject;
+    arrayMarker = arrayMarkerArray;
+    double* values = numberCells->values();
+    const int32_t count = numberCells->count;
+    if (index < 0 || index > count) index = count;
+    std::memmove(values + index + 1, values + index, sizeof(double) * static_cast<size_t>(count - index));
+    values[index] = value;
+    numberCells->count = count + 1;
+    invalidateString();
+    return true;
+}
+
+bool TKelnoVar::appendNumbers(int count, double value) {
+    const bool buffered = objectKind != objectNative && !elements;
+    if (count <= 0) {
+        if (buffered && !numberCells && !isReadOnly()) numberCells = TNumberCells::empty();
+        return true;
+    }
+    if (!buffered) {
+        for (int i = 0; i < count; ++i) {
+            if (!insertArrayCellFloat(-1, value)) return false;
+        }
+        return true;
+    }
+    if (isReadOnly()) return false;
+    const int32_t had = numberCells ? numberCells->count : 0;
+    if (count > INT32_MAX / 2 - had) return false;
+    if (!numberCells || numberCells->capacity - had < count) {
+        // Grown once to the size asked for: a new array of n numbers is one block.
+        TNumberCells* grown = TNumberCells::make(had + count);
+        grown->count = had;
+        if (had > 0) std::memcpy(grown->values(), numberCells->values(), sizeof(double) * had);
+        TNumberCells::release(numberCells);
+        numberCells = grown;
+    }
+    std::fill_n(numberCells->values() + had, count, value);
+    numberCells->count = had + count;
+    valueKind = valueObject;
+    arrayMarker = arrayMarkerArray;
+    invalidateString();
+    return true;
+}
+
 // --- element list -------------------------------------------------------------------------------
 
 void TKelnoVar::clearArray() {
@@ -122,7 +247,7 @@ void TKelnoVar::insertArrayCell(int index, TKelnoVar* element) {
         if (previous->elements) previous->elements->remove(element);
         previous->invalidateString();
     }
-    if (!elements) elements = new TList;
+    ensureElementList();
     if (index < 0 || index > elements->count()) index = elements->count();
     elements->insert(index, element);
     element->parent = this;
@@ -131,26 +256,40 @@ void TKelnoVar::insertArrayCell(int index, TKelnoVar* element) {
 }
 
 int TKelnoVar::getArraySize() {
-    return elements ? elements->count() : 0;
+    return elementCount();
 }
 
 double TKelnoVar::getArrayCellFloat(int index) {
+    if (numberCells) {
+        double value = 0;
+        return numberCellAt(index, value) ? value : 0;
+    }
     TKelnoVar* element = elementAt(elements, index);
     return element ? element->readFloat() : 0;
 }
 
 TString TKelnoVar::getArrayCellString(int index) {
+    if (numberCells) {
+        double value = 0;
+        return numberCellAt(index, value) ? numberText(value) : TString();
+    }
     TKelnoVar* element = elementAt(elements, index);
     return element ? element->readString() : TString();
 }
 
 TKelnoVar* TKelnoVar::getArrayCellObject(int index) {
-    TKelnoVar* element = elementAt(elements, index);
+    TKelnoVar* element = elementAt(elementList(), index);
     return element ? element->readObject() : nullptr;
 }
 
 void TKelnoVar::setArrayCellFloat(int index, double value) {
     if (isReadOnly()) return;
+    if (numberCells) {
+        if (index < 0 || index >= numberCells->count) return;
+        numberCells->values()[index] = value;
+        invalidateString();
+        return;
+    }
     TKelnoVar* element = elementAt(elements, index);
     if (!element) return;
     element->writeFloat(value);
@@ -159,7 +298,7 @@ void TKelnoVar::setArrayCellFloat(int index, double value) {
 
 void TKelnoVar::setArrayCellString(int index, const TString& value) {
     if (isReadOnly()) return;
-    TKelnoVar* element = elementAt(elements, index);
+    TKelnoVar* element = elementAt(elementList(), index);
     if (!element) return;
     element->writeString(value);
     invalidateString();
@@ -167,14 +306,22 @@ void TKelnoVar::setArrayCellString(int index, const TString& value) {
 
 void TKelnoVar::setArrayCellObject(int index, TKelnoVar* value) {
     if (isReadOnly()) return;
-    TKelnoVar* element = elementAt(elements, index);
+    TKelnoVar* element = elementAt(elementList(), index);
     if (!element) return;
     element->writeObject(value);
     invalidateString();
 }
 
 void TKelnoVar::deleteArrayCell(int index) {
-    if (isReadOnly() || !elements || index < 0 || index >= elements->count()) return;
+    if (isReadOnly() || index < 0 || index >= elementCount()) return;
+    if (numberCells) {
+        double* values = numberCells->values();
+        std::memmove(values + index, values + index + 1,
+                     sizeof(double) * static_cast<size_t>(numberCells->count - index - 1));
+        --numberCells->count;
+        invalidateString();
+        return;
+    }
     TKelnoVar* element = elementAt(elements, index);
     elements->removeAt(index);
     if (element) {
@@ -216,6 +363,8 @@ int TKelnoVar::indexOfString(const TString& value) {
 }
 
 int TKelnoVar::indexOfObject(TKelnoVar* object) {
+    // Number cells have no objects yet, so none of them is that object.
+    if (numberCells) return -1;
     const int n = getArraySize();
     for (int i = 0; i < n; ++i) {
         if (getArrayCellObject(i) == object) return i;
@@ -263,7 +412,7 @@ bool TKelnoVar::containsObject(TKelnoVar* object) {
 // --- sorting ----------------------------------------------------------------------------------
 
 void TKelnoVar::sortElementsByText(bool ascending) {
-    if (!elements) return;
+    if (!elementList()) return;
     const int n = elements->count();
     for (int i = 0; i < n; ++i) {
         TKelnoVar* element = elementAt(elements, i);
@@ -279,7 +428,7 @@ void TKelnoVar::sortElementsByText(bool ascending) {
 }
 
 void TKelnoVar::sortElementsByMember(const TString& member, const TString& typeWord, bool ascending) {
-    if (!elements) return;
+    if (!elementList()) return;
     const bool byNumber = typeWord != "string";
     const uint32_t hash = getNameHash(member);
     const int n = elements->count();

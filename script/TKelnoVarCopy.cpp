@@ -2,6 +2,7 @@
 // value assigned: plain values are deep-copied, native objects are referred to, temporaries give
 // up their elements and variables. Also the deep copy itself, the variable copy used when a
 // native object replaces a plain one, and the small helpers around joined classes and entries.
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,14 +89,16 @@ void copyPropertyIntoVar(TScriptProperty* from, TKelnoVar* source, TKelnoVar* va
 // A base object without elements, reference, variables or script state: what copyFrom does
 // for it into a fresh object comes down to its value fields.
 bool isPlainLeaf(const TKelnoVar* object) {
-    return !object->elements && !object->reference && !object->scriptState &&
+    return !object->hasElementList() && !object->reference && !object->scriptState &&
            (!object->variables || object->variables->count() == 0) &&
            object->classTable == TKelnoVarProperties::get();
 }
 
 // Whether an object has elements or variables to look into.
 bool holdsAnything(const TKelnoVar* object) {
-    return (object->elements && object->elements->count() > 0) ||
+    // Number cells hold no objects.
+    const TList* objects = object->elementObjects();
+    return (objects && objects->count() > 0) ||
            (object->variables && object->variables->count() > 0);
 }
 
@@ -113,9 +116,10 @@ bool liesWithin(TKelnoVar* root, const TKelnoVar* object) {
                 if (holdsAnything(var)) pending.push_back(var);
             }
         }
-        const int n = current->elements ? current->elements->count() : 0;
+        const TList* objects = current->elementObjects();
+        const int n = objects ? objects->count() : 0;
         for (int i = 0; i < n; ++i) {
-            TKelnoVar* element = elementAt(current->elements, i);
+            TKelnoVar* element = elementAt(objects, i);
             if (element == object) return true;
             if (element && holdsAnything(element)) pending.push_back(element);
         }
@@ -158,7 +162,7 @@ void TKelnoVar::writeObject(TKelnoVar* source) {
     clearReference();
     arrayMarker = source->arrayMarker;
     textValid = source->textValid;
-    if (elements) {
+    if (hasElementList()) {
         deleteElementObjects();
         textValid = 0;
         invalidateParents();
@@ -171,6 +175,8 @@ void TKelnoVar::writeObject(TKelnoVar* source) {
         // returning a large array from a call costs no copy.
         delete elements;
         elements = std::exchange(source->elements, nullptr);
+        TNumberCells::release(numberCells);
+        numberCells = std::exchange(source->numberCells, nullptr);
         if (elements) {
             for (int i = 0; i < elements->count(); ++i) {
                 if (TKelnoVar* element = elementAt(elements, i)) element->parent = this;
@@ -195,7 +201,7 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
     if (copyDepth == 1) copyCutLogged = false;
     clearReference();
     if (!source) {
-        if (elements) {
+        if (hasElementList()) {
             deleteElementObjects();
             textValid = 0;
             invalidateParents();
@@ -207,6 +213,7 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
     // The old elements and script variables stay aside until the end: the source may live
     // among them. An empty table (every fresh copy has one) holds nothing to keep or set aside.
     TList* oldElements = std::exchange(elements, nullptr);
+    TNumberCells* oldNumbers = std::exchange(numberCells, nullptr);
     THashList* oldVariables = nullptr;
     if (!variables || variables->count() > 0) {
         auto* kept = new THashList;
@@ -225,7 +232,17 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
     arrayMarker = source->arrayMarker;
     textValid = source->textValid;
 
-    if (source->elements) {
+    if (const TNumberCells* from = source->numberCells) {
+        // A number buffer copies as one block.
+        if (from == TNumberCells::empty() || from->count == 0) {
+            numberCells = TNumberCells::empty();
+        } else {
+            numberCells = TNumberCells::make(from->count);
+            numberCells->count = from->count;
+            std::memcpy(numberCells->values(), from->values(),
+                        sizeof(double) * static_cast<size_t>(from->count));
+        }
+    } else if (source->elements) {
         elements = new TList;
         elements->setCapacity(source->elements->count());
         for (int i = 0; i < source->elements->count(); ++i) {
@@ -289,6 +306,7 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
         }
         delete oldElements;
     }
+    TNumberCells::release(oldNumbers);
     deleteVariablesOf(oldVariables);
     delete oldVariables;
 }

@@ -333,7 +333,7 @@ void TKelnoVar::clearEmptyVars() {
         THashList* table = holderLevel.holder->variables;
         // A variable renamed after it was stored is not where its name says; it stays rather
         // than leave a dangling entry behind.
-        if (ownKept || var->elements || !table->contains(var)) {
+        if (ownKept || var->hasElementList() || !table->contains(var)) {
             holderLevel.anyKept = true;
             return;
         }

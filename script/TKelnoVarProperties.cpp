@@ -336,7 +336,7 @@ TNativeValue timerShowMethod(Args args) {
 }
 
 bool isArrayValue(TKelnoVar* value) {
-    return value->elements || value->arrayMarker == TKelnoVar::arrayMarkerArray;
+    return value->hasElementList() || value->arrayMarker == TKelnoVar::arrayMarkerArray;
 }
 
 // An object's own running script raising an event on itself reaches every catcher of that event,

@@ -69,7 +69,8 @@ Collector& collector() {
 
 // Pushes the elements and the dynamic variables of node.
 void pushChildren(TKelnoVar* node, std::vector<TKelnoVar*>& stack) {
-    if (const TList* elements = node->elements) {
+    // Number cells hold no references: only element objects are walked.
+    if (const TList* elements = node->elementObjects()) {
         const int n = elements->count();
         for (int i = 0; i < n; ++i) {
             if (auto* element = static_cast<TKelnoVar*>(elements->get(i))) stack.push_back(element);
@@ -103,7 +104,7 @@ public:
 private:
     void visit(TKelnoVar* node) {
         if (TKelnoVarLink* link = node->reference) count(link);
-        if (const TList* elements = node->elements) {
+        if (const TList* elements = node->elementObjects()) {
             const int n = elements->count();
             for (int i = 0; i < n; ++i) {
                 if (auto* element = static_cast<TKelnoVar*>(elements->get(i))) meet(element);
@@ -123,7 +124,7 @@ private:
         }
         // Most variables hold a plain value or a reference and nothing below: counted here,
         // they never go through the stack.
-        const bool leaf = (!child->elements || child->elements->count() == 0) &&
+        const bool leaf = (!child->elementObjects() || child->elementObjects()->count() == 0) &&
                           (!child->variables || child->variables->count() == 0);
         if (!leaf) {
             stack_.push_back(child);

@@ -46,7 +46,7 @@ void loadLinesFromFile(TKelnoVar* object, const TString& fileName) {
     if (!object || object->isReadOnly()) return;
     const TString path = getScriptAccessFile(fileName, false);
     if (path.isEmpty()) {
-        if (object->elements) object->clearArray();
+        if (object->hasElementList()) object->clearArray();
         return;
     }
     object->setArrayFromStringList(*readFileLines(path));
@@ -74,10 +74,10 @@ void loadFolder(TKelnoVar* object, const TString& pattern, bool recursive) {
     if (!object || object->isReadOnly()) return;
     // The listing replaces the value, also a reference the object held.
     object->clearReference();
-    if (object->elements) {
+    if (object->hasElementList()) {
         object->clearArray();
     } else {
-        object->elements = new TList;
+        object->ensureElementList();
         object->invalidateString();
     }
     object->valueKind = TKelnoVar::valueObject;

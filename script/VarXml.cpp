@@ -254,11 +254,11 @@ bool hasVariables(const TKelnoVar* object) {
 }
 
 bool hasElements(const TKelnoVar* object) {
-    return object->elements && object->elements->count() > 0;
+    return object->elementCount() > 0;
 }
 
 TKelnoVar* elementOf(const TKelnoVar* object, int index) {
-    return static_cast<TKelnoVar*>(object->elements->get(index));
+    return static_cast<TKelnoVar*>(object->elementList()->get(index));
 }
 
 // The shape the reader gives a text node. An empty element named "text" has the same shape, with
@@ -283,8 +283,9 @@ bool isValidAttributePath(const TString& path) {
 class XmlWriter {
 public:
     void addElements(TiXmlNode* into, const TKelnoVar* object, int depth) {
-        if (!object->elements) return;
-        for (int i = 0; i < object->elements->count(); ++i) {
+        const TList* elements = object->elementList();
+        if (!elements) return;
+        for (int i = 0; i < elements->count(); ++i) {
             if (TKelnoVar* element = elementOf(object, i)) addNode(into, element, depth);
         }
     }
@@ -336,7 +337,7 @@ private:
         into->LinkEndChild(element);
         bool textChildren = false;
         if (hasElements(object)) {
-            for (int i = 0; i < object->elements->count() && !textChildren; ++i) {
+            for (int i = 0; i < object->elementCount() && !textChildren; ++i) {
                 TKelnoVar* child = elementOf(object, i);
                 textChildren = child && isTextNode(child);
             }

@@ -49,7 +49,7 @@ TKelnoVar* newArrayVar(bool temporary) {
     auto* array = new TKelnoVar;
     array->valueKind = TKelnoVar::valueObject;
     array->arrayMarker = TKelnoVar::arrayMarkerArray;
-    array->elements = new TList;
+    array->ensureElementList();
     return array;
 }
 

@@ -190,7 +190,7 @@ TNativeValue isObjectFunction(Args args) {
     TKelnoVar* variable = universe ? universe->findVar(text(args, 0)) : nullptr;
     if (!variable) return TNativeValue::ofBool(false);
     if (variable->classTable != TKelnoVarProperties::get()) return TNativeValue::ofBool(true);
-    if (variable->elements && variable->elements->count() > 0) return TNativeValue::ofBool(true);
+    if (variable->elementCount() > 0) return TNativeValue::ofBool(true);
     if (variable->variables && variable->variables->count() > 0) return TNativeValue::ofBool(true);
     if (variable->valueKind == TKelnoVar::valueObject && variable->reference) {
         TKelnoVar* target = variable->readObject();

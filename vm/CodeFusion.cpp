@@ -38,6 +38,9 @@ void vm::markPairs(std::span<TScriptCom> code) {
             command.alsoRuns = next;
         } else if (command.opcode == opElem && next == opNum) {
             command.alsoRuns = next;
+        } else if (command.opcode == opElemConst && i + 2 < code.size() && code[i + 2].opcode == opNum) {
+            // pushn K; elem; num: the fused constant read also does the num after the elem.
+            command.alsoRuns = opNum;
         }
     }
 }

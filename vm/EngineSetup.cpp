@@ -34,7 +34,7 @@ TKelnoVar* makeArray(bool temporary) {
     auto* array = new TKelnoVar;
     array->valueKind = TKelnoVar::valueObject;
     array->arrayMarker = TKelnoVar::arrayMarkerArray;
-    array->elements = new TList;
+    array->ensureElementList();
     return adopt(array, temporary);
 }
 

@@ -127,6 +127,12 @@ int runElemConst(M& m, C& c) {
     if (!has(m, 1)) return failRun(m);
     if (!m.reserve(1)) return failRun(m);
     TKelnoVar* array = m.topCell->object();
+    if (c.alsoRuns == opNum) {
+        // Read at once as a number (vm::markPairs): no element object is made.
+        m.topCell->kind = Cell::kindNumber;
+        m.topCell->number = array ? elementNumber(array, scriptNumberToInt(c.number)) : 0;
+        return skipping(m, 2);
+    }
     if (array) {
         readElement(m.topCell, array, scriptNumberToInt(c.number));
     } else {

@@ -1,7 +1,10 @@
 // Opcodes that push values, handle the stack, convert the top cell, name variables and assign.
+#include <functional>
 #include <numbers>
 
 #include "script/TKelnoVar.h"
+#include "script/TScriptFunction.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
 #include "vm/Interpreter.h"
@@ -9,6 +12,7 @@
 #include "vm/Opcodes.h"
 #include "vm/ScriptValues.h"
 #include "vm/TCallStackEntry.h"
+#include "vm/TCompiledScript.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
 #include "script/hooks.h"
@@ -90,9 +94,62 @@ int runNameRead(M& m, C& c) {
     return keepRunning;
 }
 
+// Whether the running code holds the n commands from c on (c included).
+bool codeHolds(const M& m, const C& c, size_t n) {
+    TCompiledScript* script = m.function ? asCompiledScript(m.function->script) : nullptr;
+    if (!script || script->code.empty()) return false;
+    const TScriptCom* first = script->code.data();
+    const TScriptCom* end = first + script->code.size();
+    const std::less<const TScriptCom*> before;
+    return !before(&c, first) && before(&c, end) && static_cast<size_t>(end - &c) >= n;
+}
+
+// "name X; name X; str; pushs T; cat; assign" (X = X .. T): the commands after c, checked when c
+// runs (a jump onto one of them runs the rest alone, as always).
+bool isSelfAppend(const M& m, const C& c) {
+    if (!codeHolds(m, c, 6)) return false;
+    const C* next = &c + 1;
+    return next[0].opcode == opName && next[0].alsoRuns == opStr && next[0].textHash == c.textHash &&
+           next[0].text == c.text && next[2].opcode == opPushs && next[3].opcode == opCat &&
+           next[4].opcode == opAssign;
+}
+
+// X = X .. T in one step: the text read, the constant appended and the result assigned as the
+// six commands would, with the variable's own text growing in place when it is a plain text whose
+// buffer nobody else holds (TKelnoVar::appendString), instead of a copy per step.
+int runNameAppend(M& m, C& c) {
+    // The three cells the commands would push must fit, as they would have to.
+    if (m.topIndex + 3 >= m.cellCount() && !m.reserve(3)) return failRun(m);
+    // Copied first: a property read below must not find the commands gone.
+    const TString name = c.text;
+    const uint32_t hash = c.textHash;
+    const TString tail = (&c)[3].text;
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    resolveNameHashed(&m, nullptr, name, hash, false, property, object);
+    TString head = textOfMember(property, object);
+    TKelnoVar* source = property ? nullptr : object;
+    resolveNameHashed(&m, nullptr, name, hash, true, property, object);
+    if (object && !property && object == source && object->text.sharesBufferWith(head)) {
+        // The text read is the variable's own: let go of this hold on its buffer.
+        head = TString();
+        object->appendString(tail);
+    } else if (object) {
+        head += tail;
+        if (property) {
+            property->writeString(object, head);
+        } else {
+            object->writeString(head);
+        }
+    }
+    m.instructionIndex += 5;
+    return keepRunning;
+}
+
 int runName(M& m, C& c) {
     if (c.alsoRuns == opNum || c.alsoRuns == opStr) return runNameRead(m, c);
     if (c.alsoRuns) return runNameUpdate(m, c);
+    if (isSelfAppend(m, c)) return runNameAppend(m, c);
     TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindNamedMember);
     if (!cell) return failRun(m);
     cell->text = c.text;

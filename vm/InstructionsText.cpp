@@ -58,11 +58,12 @@ void setObject(Cell* cell, TKelnoVar* value) {
 }
 
 // A new general array that belongs to this machine and is freed when no cell uses it any more.
+// It starts as an empty number array: numbers stay in its buffer until something else arrives.
 TKelnoVar* newTemporaryArray(M& m) {
     auto* array = new TKelnoVar;
     array->valueKind = TKelnoVar::valueObject;
     array->arrayMarker = TKelnoVar::arrayMarkerArray;
-    array->elements = new TList;
+    array->appendNumbers(0, 0);
     array->objectKind = TKelnoVar::objectTemporary;
     m.addTemporary(array);
     return array;
@@ -76,19 +77,21 @@ bool isNumberArray(TKelnoVar* object) {
 
 // The elements that storing a resolved value into an array copies along with it: those below an
 // object (an array copied into itself doubles), counted only as far as the run's budget reaches.
+// A number buffer counts each number as an element, as its element objects would count.
 int64_t elementsOfCopy(const M& m, const Cell* value) {
     TKelnoVar* object = value->kind == Cell::kindObject ? value->object() : nullptr;
-    if (!object || !object->elements) return 0;
+    if (!object || !object->hasElementList()) return 0;
     int64_t count = 0;
     std::vector<const TKelnoVar*> pending{object};
     while (!pending.empty() && count <= m.elementsLeft) {
         const TKelnoVar* holder = pending.back();
         pending.pop_back();
-        if (!holder->elements) continue;
-        count += holder->elements->count();
-        for (int i = 0; i < holder->elements->count(); ++i) {
-            const auto* element = static_cast<const TKelnoVar*>(holder->elements->get(i));
-            if (element && element->elements) pending.push_back(element);
+        count += holder->elementCount();
+        const TList* objects = holder->elementObjects();
+        if (!objects) continue;
+        for (int i = 0; i < objects->count(); ++i) {
+            const auto* element = static_cast<const TKelnoVar*>(objects->get(i));
+            if (element && element->hasElementList()) pending.push_back(element);
         }
     }
     return count;
@@ -104,7 +107,7 @@ void insertValue(TKelnoVar* array, int index, Cell* value) {
             array->insertArrayCellObject(index, value->object());
             break;
         case Cell::kindNumber:
-            array->insertArrayCellFloat(index, value->number);
+            array->insertNumber(index, value->number);
             break;
         default:
             break;
@@ -157,7 +160,7 @@ int runNewarr(M& m, C& c) {
     const int32_t n = sizeOperand(m.topCell);
     if (!spendElements(m, c, n)) return failRun(m);
     TKelnoVar* array = newTemporaryArray(m);
-    for (int32_t i = 0; i < n; ++i) array->insertArrayCellFloat(-1, 0);
+    array->appendNumbers(n, 0);
     setObject(m.topCell, array);
     return keepRunning;
 }
@@ -167,9 +170,10 @@ int runNewarr(M& m, C& c) {
 // their product is not: every element's n zeros come out of the run's element budget, and false
 // means the budget stopped the command (what was added stays).
 bool addDimension(M& m, const C& c, TKelnoVar* array, int32_t n, int depth) {
-    if (!array || !array->elements || depth > maxDimensionDepth) return true;
-    for (int i = 0; i < array->elements->count(); ++i) {
-        auto* element = static_cast<TKelnoVar*>(array->elements->get(i));
+    const TList* elements = array ? array->elementList() : nullptr;
+    if (!elements || depth > maxDimensionDepth) return true;
+    for (int i = 0; i < elements->count(); ++i) {
+        auto* element = static_cast<TKelnoVar*>(elements->get(i));
         if (!element || element->objectKind == TKelnoVar::objectNative || element->reference) continue;
         if (element->valueKind == TKelnoVar::valueObject &&
             element->arrayMarker == TKelnoVar::arrayMarkerArray) {
@@ -179,7 +183,7 @@ bool addDimension(M& m, const C& c, TKelnoVar* array, int32_t n, int depth) {
         if (!spendElements(m, c, n)) return false;
         element->valueKind = TKelnoVar::valueObject;
         element->arrayMarker = TKelnoVar::arrayMarkerArray;
-        for (int32_t k = 0; k < n; ++k) element->insertArrayCellFloat(-1, 0);
+        if (n > 0) element->appendNumbers(n, 0);
     }
     return true;
 }
@@ -201,7 +205,7 @@ int runSetsize(M& m, C& c) {
         // Each step must change the size; an object that ignores the change ends the loop.
         for (int size = array->getArraySize(); size != n;) {
             if (size < n) {
-                array->insertArrayCellFloat(-1, 0);
+                array->insertNumber(-1, 0);
             } else {
                 array->deleteArrayCell(size - 1);
             }
@@ -221,15 +225,6 @@ int runSize(M& m, C&) {
     TKelnoVar* array = m.topCell->object();
     setNumber(m.topCell, array ? array->getArraySize() : 0);
     return keepRunning;
-}
-
-// An element read at once as a number (the next command is num), as readElement and num would
-// read it, without the cell holding the element.
-double elementNumber(TKelnoVar* array, int32_t index) {
-    if (isNumberArray(array)) return array->getArrayCellFloat(index);
-    if (index == 0 && array->getArraySize() == 0) return array->readFloat();
-    TKelnoVar* element = array->getArrayCellObject(index);
-    return element ? element->readFloat() : 0;
 }
 
 int runElem(M& m, C& c) {
@@ -503,7 +498,7 @@ int runFindallstr(M& m, C& c) {
         for (int i = 0; i + n <= s.length(); ++i) {
             if (std::memcmp(s.text() + i, sub.text(), static_cast<size_t>(n)) == 0) {
                 if (!spendElements(m, c, 1)) return failRun(m);
-                positions->insertArrayCellFloat(-1, i);
+                positions->insertNumber(-1, i);
             }
         }
     }
@@ -542,6 +537,17 @@ int indexOfValue(TKelnoVar* array, const TScriptStackCell* value) {
         default:
             return -1;
     }
+}
+
+double elementNumber(TKelnoVar* array, int32_t index) {
+    double number = 0;
+    if (array->numberCellAt(index, number)) return number;
+    if (isNumberArray(array)) return array->getArrayCellFloat(index);
+    if (index == 0 && array->getArraySize() == 0) return array->readFloat();
+    // Outside a number buffer an element reads 0, as its missing object would.
+    if (array->holdsNumberCells()) return 0;
+    TKelnoVar* element = array->getArrayCellObject(index);
+    return element ? element->readFloat() : 0;
 }
 
 void readElement(TScriptStackCell* cell, TKelnoVar* array, int32_t index) {

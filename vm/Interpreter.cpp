@@ -511,9 +511,11 @@ bool nothingRefersTo(TKelnoVar* array) {
         if (object->ownLink && object->ownLink->referenceCount > 0) return false;
         if (object->pinCount > 0 || object->scriptState) return false;
         if (object->variables && object->variables->count() > 0) return false;
-        if (!object->elements) continue;
-        for (int i = 0; i < object->elements->count(); ++i) {
-            if (auto* element = static_cast<TKelnoVar*>(object->elements->get(i))) pending.push_back(element);
+        // Number cells hold nothing that could be referred to.
+        const TList* elements = object->elementObjects();
+        if (!elements) continue;
+        for (int i = 0; i < elements->count(); ++i) {
+            if (auto* element = static_cast<TKelnoVar*>(elements->get(i))) pending.push_back(element);
         }
     }
     return true;

@@ -102,6 +102,9 @@ int indexOfValue(TKelnoVar* array, const TScriptStackCell* value);
 // a number array, the array's own value for element 0 of an object without elements, else the
 // element object or null.
 void readElement(TScriptStackCell* cell, TKelnoVar* array, int32_t index);
+// An element read at once as a number (elem then num), as readElement and num would read it,
+// without making an element object (a number buffer is read directly).
+double elementNumber(TKelnoVar* array, int32_t index);
 
 // "name X; name X; num; pushn K; op; assign" (X = X op K) in one step, for a first name command
 // whose alsoRuns is the constant's fused opcode: X is read as the number command would read it,

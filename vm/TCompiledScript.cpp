@@ -75,8 +75,7 @@ TCompiledScript::TCompiledScript(const TString& name) : TScript(name) {
     joined->objectKind = objectNative;
     joined->valueKind = valueObject;
     joined->arrayMarker = arrayMarkerArray;
-    joined->elements = new TList;
-    joinedClasses = joined->elements;
+    joinedClasses = joined->ensureElementList();
     variables->add(joined);
 }
 

@@ -10,7 +10,7 @@ namespace {
 // the handler always gets an array.
 TKelnoVar* parameterArray(TKelnoVar* params) {
     if (!params) return nullptr;
-    const bool hasElements = params->elements && params->elements->count() > 0;
+    const bool hasElements = params->elementCount() > 0;
     if (params->valueKind == TKelnoVar::valueNone || hasElements) return params->clone();
     TKelnoVar* array = newArrayVar(false);
     if (!array) return params->clone();
@@ -42,8 +42,8 @@ TScheduledEvent::~TScheduledEvent() {
 void TScheduledEvent::dropDeadReferences() {
     if (!params) return;
     dropDeadReference(params);
-    if (!params->elements) return;
-    for (int i = 0; i < params->elements->count(); ++i) {
-        dropDeadReference(static_cast<TKelnoVar*>(params->elements->get(i)));
-    }
+    // Number cells hold no references.
+    const TList* elements = params->elementObjects();
+    if (!elements) return;
+    for (int i = 0; i < elements->count(); ++i) dropDeadReference(static_cast<TKelnoVar*>(elements->get(i)));
 }

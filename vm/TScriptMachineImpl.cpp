@@ -40,7 +40,7 @@ TScriptMachineImpl::TScriptMachineImpl() {
     params = new TKelnoVar("params");
     params->valueKind = TKelnoVar::valueObject;
     params->arrayMarker = TKelnoVar::arrayMarkerArray;
-    params->elements = new TList;
+    params->ensureElementList();
     nextLive = firstLive;
     if (firstLive) firstLive->previousLive = this;
     firstLive = this;

@@ -172,7 +172,7 @@ TEST_F(WindowTest, ScriptListsOfDisplaysAndResolutions) {
     EXPECT_EQ(displays->function(none).asObject(), nullptr);
     TKelnoVar* list = resolutions->function(none).asObject();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->elements ? list->elements->count() : 0, 0);
+    EXPECT_EQ(list->elementCount(), 0);
     releaseVar(list);
 }
 

@@ -337,7 +337,7 @@ TKelnoVar* ScriptMachineDouble::makeArray(bool temporary) {
     auto* array = new TKelnoVar;
     array->valueKind = TKelnoVar::valueObject;
     array->arrayMarker = TKelnoVar::arrayMarkerArray;
-    array->elements = new TList;
+    array->ensureElementList();
     if (temporary && installed) {
         array->objectKind = TKelnoVar::objectTemporary;
         installed->adoptTemporary(array);

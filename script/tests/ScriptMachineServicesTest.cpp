@@ -62,7 +62,7 @@ TEST_F(DefaultScriptServicesTest, ArraysBelongToTheCallerWithoutAnInterpreter) {
     EXPECT_EQ(array->objectKind, TKelnoVar::objectPlain);
     EXPECT_EQ(array->valueKind, TKelnoVar::valueObject);
     EXPECT_EQ(array->arrayMarker, TKelnoVar::arrayMarkerArray);
-    EXPECT_NE(array->elements, nullptr);
+    EXPECT_NE(array->elementList(), nullptr);
     EXPECT_EQ(str(array->readString()), "");
     delete array;
 

@@ -181,7 +181,7 @@ TEST_F(CollectorTest, DeepChainsAndDeepNestingNeedNoNativeStack) {
     // Take the nesting apart level by level so that tearing it down needs no deep recursion.
     chain.back()->variables->remove(levels[0]);
     for (int i = 0; i + 1 < depth; ++i) {
-        levels[i]->elements->clear();
+        levels[i]->elementList()->clear();
         levels[i + 1]->parent = nullptr;
     }
     for (TKelnoVar* level : levels) delete level;

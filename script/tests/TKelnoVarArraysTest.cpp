@@ -181,7 +181,7 @@ TEST_F(ArraysTest, ContainsObjectLooksThroughVariablesAndElements) {
     TKelnoVar* c = root.findVar("a")->findVar("b")->findVar("c");
     TKelnoVar* list = root.createVar("list");
     list->writeString("x,y");
-    TKelnoVar* y = list->elements ? static_cast<TKelnoVar*>(list->elements->get(1)) : nullptr;
+    TKelnoVar* y = list->elementList() ? static_cast<TKelnoVar*>(list->elementList()->get(1)) : nullptr;
     ASSERT_NE(y, nullptr);
     TKelnoVar* inElement = y->createVar("inside");
     TKelnoVar stranger;

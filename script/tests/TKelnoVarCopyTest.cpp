@@ -126,7 +126,7 @@ TEST_F(TKelnoVarCopyTest, TemporaryGivesUpItsElementsAndVariables) {
     EXPECT_EQ(str(target.findVar("carried")->readString()), "along");
     EXPECT_EQ(target.findVar("dropped"), nullptr);
 
-    EXPECT_EQ(temporary.elements, nullptr);
+    EXPECT_EQ(temporary.elementList(), nullptr);
     EXPECT_EQ(temporary.getArraySize(), 0);
     EXPECT_EQ(temporary.findVar("carried"), nullptr);
     // The target's native variable went with the swapped table; the temporary's frame frees it.
@@ -415,7 +415,7 @@ TEST_F(TKelnoVarCopyTest, DropArrayDeletesTheListAndKeepsTheText) {
     v.writeString("a,b");
     v.readString();
     v.dropArray();
-    EXPECT_EQ(v.elements, nullptr);
+    EXPECT_EQ(v.elementList(), nullptr);
     EXPECT_EQ(v.arrayMarker, 0);
     EXPECT_EQ(v.textValid, 1);
     EXPECT_EQ(str(v.readString()), "a,b");

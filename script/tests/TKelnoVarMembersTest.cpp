@@ -555,7 +555,7 @@ TEST_F(MembersTest, ClearEmptyVarsKeepsOnlyVariablesWithContent) {
     TKelnoVar* emptyArray = root.createVar("emptyArray");
     emptyArray->insertArrayCellFloat(0, 1);
     emptyArray->deleteArrayCell(0);
-    ASSERT_NE(emptyArray->elements, nullptr);
+    ASSERT_NE(emptyArray->elementList(), nullptr);
     root.createVar("none");
     root.setVarPath("zero=0");
     root.findVar("zero")->writeFloat(0);

@@ -132,12 +132,12 @@ TEST_F(KelnoVarTest, WriteStringTable) {
         EXPECT_EQ(v.arrayMarker, c.arrayMarker);
         EXPECT_EQ(elementTexts(v), c.elements);
         if (c.elements.empty()) {
-            EXPECT_EQ(v.elements, nullptr);
+            EXPECT_EQ(v.elementList(), nullptr);
         }
         EXPECT_EQ(v.readFloat(), c.number);
         EXPECT_EQ(str(v.readString()), c.text) << "the written text is the cached text";
         for (int i = 0; i < v.getArraySize(); ++i) {
-            EXPECT_EQ(static_cast<TKelnoVar*>(v.elements->get(i))->parent, &v);
+            EXPECT_EQ(static_cast<TKelnoVar*>(v.elementList()->get(i))->parent, &v);
         }
     }
 }
@@ -156,11 +156,11 @@ TEST_F(KelnoVarTest, ArrayTextOverLongerArrayReusesElementObjects) {
     v.writeString("1,2,3,4,5");
     ASSERT_EQ(v.getArraySize(), 5);
     std::vector<void*> before;
-    for (int i = 0; i < 3; ++i) before.push_back(v.elements->get(i));
+    for (int i = 0; i < 3; ++i) before.push_back(v.elementList()->get(i));
 
     v.writeString("a,b,c");
     ASSERT_EQ(v.getArraySize(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(v.elements->get(i), before[i]) << "element " << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(v.elementList()->get(i), before[i]) << "element " << i;
     EXPECT_EQ(elementTexts(v), (std::vector<std::string>{"a", "b", "c"}));
     // The two surplus elements are deleted; LeakSanitizer reports them otherwise.
 }
@@ -169,13 +169,13 @@ TEST_F(KelnoVarTest, NumberOrPlainTextOverArrayDropsTheElements) {
     TKelnoVar v;
     v.writeString("a,b");
     v.writeFloat(3);
-    EXPECT_EQ(v.elements, nullptr);
+    EXPECT_EQ(v.elementList(), nullptr);
     EXPECT_EQ(v.arrayMarker, 0);
     EXPECT_EQ(str(v.readString()), "3");
 
     v.writeString("a,b");
     v.writeString("plain");
-    EXPECT_EQ(v.elements, nullptr);
+    EXPECT_EQ(v.elementList(), nullptr);
     EXPECT_EQ(v.arrayMarker, 0);
 }
 
@@ -187,7 +187,7 @@ TEST_F(KelnoVarTest, ElementChangeInvalidatesEveryArrayAboveUntilRead) {
     TKelnoVar* inner = outer.getArrayCellObject(0);
     ASSERT_NE(inner, nullptr);
     ASSERT_EQ(inner->getArraySize(), 3);
-    auto* leaf = static_cast<TKelnoVar*>(inner->elements->get(1));
+    auto* leaf = static_cast<TKelnoVar*>(inner->elementList()->get(1));
     EXPECT_EQ(outer.textValid, 1);
     EXPECT_EQ(inner->textValid, 1);
 
@@ -214,14 +214,14 @@ TEST_F(KelnoVarTest, RebuiltTextRules) {
 
     TKelnoVar withNull;
     withNull.writeString("a,b");
-    withNull.elements->insert(1, nullptr);
+    withNull.elementList()->insert(1, nullptr);
     withNull.invalidateString();
     EXPECT_EQ(str(withNull.readString()), "a,,b") << "a null slot adds nothing between its commas";
 
     TKelnoVar emptied;
     emptied.writeString("a,b");
     emptied.clearArray();
-    EXPECT_NE(emptied.elements, nullptr);
+    EXPECT_NE(emptied.elementList(), nullptr);
     EXPECT_EQ(str(emptied.readString()), "");
 
     TKelnoVar numbers;
@@ -449,7 +449,7 @@ TEST_F(KelnoVarTest, DestroyWithoutUniverseLeavesTheLinkToItsReferences) {
 TEST_F(KelnoVarTest, ElementDeletedFromOutsideLeavesItsArray) {
     TKelnoVar array;
     array.writeString("a,b,c");
-    delete static_cast<TKelnoVar*>(array.elements->get(1));
+    delete static_cast<TKelnoVar*>(array.elementList()->get(1));
     EXPECT_EQ(elementTexts(array), (std::vector<std::string>{"a", "c"}));
 }
 
@@ -567,7 +567,7 @@ TEST_F(KelnoVarTest, AssignmentByObjectKind) {
     EXPECT_EQ(copy.findVar("member")->readFloat(), 2);
     plain.setArrayCellString(0, "z");
     EXPECT_EQ(str(copy.getArrayCellString(0)), "a");
-    EXPECT_NE(copy.elements->get(0), plain.elements->get(0));
+    EXPECT_NE(copy.elementList()->get(0), plain.elementList()->get(0));
 
     // Native: a reference.
     TKelnoVar native("n");
@@ -580,12 +580,12 @@ TEST_F(KelnoVarTest, AssignmentByObjectKind) {
     TKelnoVar temp;
     temp.objectKind = TKelnoVar::objectTemporary;
     temp.writeString("x,y");
-    void* first = temp.elements->get(0);
+    void* first = temp.elementList()->get(0);
     TKelnoVar moved;
     moved.writeObject(&temp);
-    EXPECT_EQ(temp.elements, nullptr);
+    EXPECT_EQ(temp.elementList(), nullptr);
     ASSERT_EQ(moved.getArraySize(), 2);
-    EXPECT_EQ(moved.elements->get(0), first);
+    EXPECT_EQ(moved.elementList()->get(0), first);
     EXPECT_EQ(static_cast<TKelnoVar*>(first)->parent, &moved);
 
     // Self-assignment changes nothing.
@@ -600,7 +600,7 @@ TEST_F(KelnoVarTest, ClearDropsValueElementsAndVariables) {
     v.createVar("x");
     v.clear();
     EXPECT_EQ(v.valueKind, TKelnoVar::valueNone);
-    EXPECT_EQ(v.elements, nullptr);
+    EXPECT_EQ(v.elementList(), nullptr);
     EXPECT_EQ(v.arrayMarker, 0);
     EXPECT_EQ(v.variables->count(), 0);
     v.setReference(&target);

@@ -73,14 +73,14 @@ TEST(CoreConstructors, ArrayFromListRefersToNativeObjects) {
     std::unique_ptr<TKelnoVar> array(newArrayVarFromList(&list, false));
     ASSERT_EQ(array->getArraySize(), 3);
     // Two elements of their own, both referring to the native object.
-    auto* first = static_cast<TKelnoVar*>(array->elements->get(0));
-    auto* second = static_cast<TKelnoVar*>(array->elements->get(1));
+    auto* first = static_cast<TKelnoVar*>(array->elementList()->get(0));
+    auto* second = static_cast<TKelnoVar*>(array->elementList()->get(1));
     EXPECT_NE(first, native);
     EXPECT_NE(second, native);
     EXPECT_EQ(first->readObject(), native);
     EXPECT_EQ(second->readObject(), native);
     // A plain value is copied, not shared.
-    EXPECT_NE(static_cast<TKelnoVar*>(array->elements->get(2))->readObject(), &plain);
+    EXPECT_NE(static_cast<TKelnoVar*>(array->elementList()->get(2))->readObject(), &plain);
     EXPECT_STREQ(array->getArrayCellString(2).text(), "text");
 
     std::unique_ptr<TKelnoVar> empty(newArrayVarFromList(nullptr, false));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "script/TDoubleArrayVar.h"
@@ -60,12 +61,19 @@ std::string describeCell(TScriptStackCell* cell) {
 
 class InterpText : public vm_test::InterpFixture {
 protected:
-    // A plain global variable (reached by name from the program) holding the numbers as elements.
-    TKelnoVar* arrayVariable(const char* name, const std::vector<double>& values) {
+    // A plain global variable (reached by name from the program) holding the numbers as element
+    // objects, or in a number buffer.
+    TKelnoVar* arrayVariable(const char* name, const std::vector<double>& values, bool buffered = false) {
         TKelnoVar* var = world.universe()->findVar(name);
         if (!var) var = world.universe()->createVar(name);
         var->clear();
-        for (double v : values) var->insertArrayCellFloat(-1, v);
+        for (double v : values) {
+            if (buffered) {
+                var->insertNumber(-1, v);
+            } else {
+                var->insertArrayCellFloat(-1, v);
+            }
+        }
         return var;
     }
 
@@ -159,7 +167,8 @@ TEST_F(InterpText, BuildingAndReadingArrays) {
     });
 }
 
-// Operations that change a plain array variable "a" holding 1, 2, 3 and return nothing.
+// Operations that change a plain array variable "a" holding 1, 2, 3 and return nothing, with the
+// numbers as element objects and in a number buffer.
 TEST_F(InterpText, ChangingAnArrayVariable) {
     struct Change {
         const char* name;
@@ -183,10 +192,75 @@ TEST_F(InterpText, ChangingAnArrayVariable) {
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
-        TKelnoVar* a = arrayVariable("a", {1, 2, 3});
-        EXPECT_EQ(run(c.program), 0);
-        EXPECT_EQ(machine.topIndex, -1);
-        EXPECT_EQ(describeVar(a), c.expected);
+        std::string texts[2];
+        for (const bool buffered : {false, true}) {
+            SCOPED_TRACE(buffered ? "number buffer" : "element objects");
+            TKelnoVar* a = arrayVariable("a", {1, 2, 3}, buffered);
+            EXPECT_EQ(run(c.program), 0);
+            EXPECT_EQ(machine.topIndex, -1);
+            // The text first: describing the array asks for its element objects.
+            texts[buffered] = a->readString().text();
+            EXPECT_EQ(describeVar(a), c.expected);
+            unload();
+        }
+        EXPECT_EQ(texts[1], texts[0]);
+    }
+}
+
+// Number reads of elements (elem then num, with the index computed or constant) and number
+// stores leave a number buffer as it is; an element read as an object makes the objects.
+TEST_F(InterpText, NumberReadsAndStoresKeepTheNumberBuffer) {
+    const std::vector<Case> reads = {
+        {"computed index", "name \"a\"\nobj\npushn 0\npushn 1\nadd\nelem\nnum\nret", "5"},
+        {"constant index", "name \"a\"\nobj\npushn 2\nelem\nnum\nret", "6"},
+        {"outside", "name \"a\"\nobj\npushn 7\nelem\nnum\nret", "0"},
+        {"number store", "name \"a\"\nobj\npushn 0\npushn 9\nsetelem\nname \"a\"\nobj\npushn 0\nelem\nnum\nret",
+         "9"},
+        {"fresh array filled", "pushn 3\nnewarr\ndup\npushn 1\npushn 8\nsetelem\npushn 1\nelem\nnum\nret", "8"},
+    };
+    for (const Case& c : reads) {
+        SCOPED_TRACE(c.name);
+        TKelnoVar* a = arrayVariable("a", {4, 5, 6}, true);
+        EXPECT_EQ(run(c.program), 3);
+        EXPECT_EQ(describeCell(machine.topCell), c.expected);
+        EXPECT_TRUE(a->holdsNumberCells());
+        unload();
+    }
+
+    TKelnoVar* a = arrayVariable("a", {4, 5, 6}, true);
+    EXPECT_EQ(run("name \"a\"\nobj\npushn 1\nelem\nret"), 3);
+    EXPECT_FALSE(a->holdsNumberCells());
+    EXPECT_EQ(std::string(a->readString().text()), "4,5,6");
+}
+
+// X = X .. text runs in one step; another holder of the text keeps its own, and a jump into the
+// middle of the commands runs the rest alone.
+TEST_F(InterpText, AppendingToAVariablesOwnText) {
+    const std::string append = "name \"s\"\nname \"s\"\nstr\npushs \"cd\"\ncat\nassign\n";
+    const std::string startAb = "name \"s\"\npushs \"ab\"\nassign\n";
+    const std::string result = "name \"s\"\nstr\nret";
+    struct Append {
+        const char* name;
+        std::string program;
+        const char* expected;
+    };
+    const std::vector<Append> cases = {
+        {"appends", startAb + append + append + result, "\"abcdcd\""},
+        {"the other holder keeps its text",
+         startAb + "name \"t\"\nname \"s\"\nstr\nassign\n" + append + "name \"t\"\nstr\nret", "\"ab\""},
+        {"a missing variable is made",
+         "name \"fresh\"\nname \"fresh\"\nstr\npushs \"cd\"\ncat\nassign\nname \"fresh\"\nstr\nret", "\"cd\""},
+        {"a number becomes text", "name \"s\"\npushn 2\nassign\n" + append + result, "\"2cd\""},
+        {"a list grows", "name \"s\"\npushs \"1,2\"\nassign\n" + append + "name \"s\"\nobj\nsize\nret", "2"},
+        {"a jump into the middle",
+         startAb + "name \"s\"\npushs \"x\"\njmp inside\nname \"s\"\nname \"s\"\nstr\n"
+                   "inside: pushs \"cd\"\ncat\nassign\n" + result,
+         "\"xcd\""},
+    };
+    for (const Append& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.program), 3);
+        EXPECT_EQ(describeCell(machine.topCell), c.expected);
         unload();
     }
 }
@@ -196,7 +270,7 @@ TEST_F(InterpText, AdddimLeavesReferencedArraysAlone) {
     TKelnoVar* shared = arrayVariable("shared", {5});
     TKelnoVar* a = arrayVariable("a", {});
     a->insertArrayCellFloat(-1, 0);
-    TKelnoVar* element = static_cast<TKelnoVar*>(a->elements->get(0));
+    TKelnoVar* element = static_cast<TKelnoVar*>(a->elementList()->get(0));
     element->setReference(shared);
     EXPECT_EQ(run("name \"a\"\nobj\npushn 2\nadddim\npop"), 0);
     EXPECT_EQ(describeVar(shared), "[5]");

@@ -64,7 +64,7 @@ TEST_F(CoreMachine, ANewMachineHas100LinkedCellsAndGrowsByBlocksOf100) {
     ASSERT_NE(machine->params, nullptr);
     EXPECT_EQ(bytes(machine->params->name), "params");
     EXPECT_EQ(machine->params->valueKind, TKelnoVar::valueObject);
-    ASSERT_NE(machine->params->elements, nullptr);
+    ASSERT_NE(machine->params->elementList(), nullptr);
     EXPECT_EQ(machine->params->getArraySize(), 0);
 
     pushNumbers(100);
