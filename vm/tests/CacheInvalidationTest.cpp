@@ -1,0 +1,513 @@
+// The name and call caches change no result of compiled code: in each case the same compiled
+// program runs, the world changes (between two runs, or during the run between two executions of
+// the same command), and the program runs again. Every case is played twice in a fresh world, once
+// with the caches on and once with them off; both must give the same statuses and stacks, and
+// those the case states.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "script/TKelnoVar.h"
+#include "script/TProperties.h"
+#include "script/TScriptFunction.h"
+#include "script/TScriptMachine.h"
+#include "script/TScriptState.h"
+#include "script/TScriptUniverse.h"
+#include "testing/vm/VmTestWorld.h"
+#include "tools/kasm/Kasm.h"
+#include "vm/NameResolution.h"
+#include "vm/TCompiledScript.h"
+#include "vm/TScriptMachineImpl.h"
+#include "vm/TScriptStackCell.h"
+#include "vm/hooks.h"
+
+namespace {
+
+using Stack = std::vector<std::string>;
+
+TString assembledBytes(const std::string& text) {
+    const kasm::AssembleResult result = kasm::assemble(text);
+    EXPECT_TRUE(result.ok) << result.error;
+    return result.code();
+}
+
+std::string describe(const TScriptStackCell* cell) {
+    switch (cell->kind) {
+        case TScriptStackCell::kindNumber: {
+            char number[32];
+            std::snprintf(number, sizeof number, "%g", cell->number);
+            return number;
+        }
+        case TScriptStackCell::kindText:
+            return "s:" + std::string(cell->text.text());
+        case TScriptStackCell::kindObject:
+            return "o:" + (cell->object() ? std::string(cell->object()->name.text()) : "null");
+        default:
+            return "kind" + std::to_string(cell->kind);
+    }
+}
+
+// A class table made for one case and gone with it; its entries give fixed numbers.
+std::unique_ptr<TProperties> tableWith(const char* className, const char* entry) {
+    auto table = std::make_unique<TProperties>(className, "TKelnoVar");
+    table->resolveParent();
+    if (entry) {
+        table->addProperty(
+            entry, 'd', [](TKelnoVar*) -> double { return 3; }, nullptr);
+    }
+    return table;
+}
+
+// Class code with the public functions f and g; f gives the number, g 2.
+std::string calleeCode(int f) {
+    return ".func \"public.f\" f\n.func \"public.g\" g\npushn 0\nret\nf: pushn " + std::to_string(f) +
+           "\nret\ng: pushn 2\nret\n";
+}
+
+// One world in which the runner's class code is the case's program.
+struct Scene {
+    explicit Scene(const std::string& program) {
+        runner->loadCompiledScript(assembledBytes(program));
+        script = vm::asCompiledScript(runner->scriptState->compiledScript);
+    }
+    ~Scene() { machine.reset(); }
+
+    // The runner's main code from its start; the status and the stack afterwards.
+    Stack run() {
+        machine.setCurrentObjects(runner, eventName, nullptr);
+        machine.startFunction(script->mainFunction);
+        testing_support::RunningMachine running(&machine);
+        Stack result{"status " + std::to_string(machine.run())};
+        for (int i = 0; i <= machine.topIndex; ++i) result.push_back(describe(machine.cellAt(i)));
+        return result;
+    }
+
+    TKelnoVar* global(const char* name, double value) {
+        TKelnoVar* var = world.universe()->createVar(name);
+        var->writeFloat(value);
+        return var;
+    }
+    // The player of the run, in a level of that name.
+    TKelnoVar* inLevel(const char* levelName) {
+        TKelnoVar* player = world.addPlayer("player");
+        TKelnoVar* level = world.addLevel(levelName);
+        world.setLevel(player, level);
+        currentPlayer = player;
+        return level;
+    }
+    // holder (an object of the universe), reached from the code through the global a.
+    void holderAsA() {
+        holder = world.addObject("holder");
+        world.universe()->createVar("a")->setReference(holder);
+    }
+    // An object of the universe with that class code, reached through the global b.
+    TKelnoVar* calleeAsB(const char* name, int f) {
+        TKelnoVar* callee = world.addObject(name);
+        callee->loadCompiledScript(assembledBytes(calleeCode(f)));
+        TKelnoVar* b = world.universe()->findVar("b");
+        (b ? b : world.universe()->createVar("b"))->setReference(callee);
+        return callee;
+    }
+    static void set(TKelnoVar* object, const char* name, double value) { object->createVar(name)->writeFloat(value); }
+
+    // A class table of the case's own; it outlives the world, whose objects may point at it.
+    std::unique_ptr<TProperties> table;
+    testing_support::VmTestWorld world;
+    TKelnoVar* runner = world.addObject("runner");
+    TKelnoVar* holder = nullptr;
+    TCompiledScript* script = nullptr;
+    TString eventName;
+    TScriptMachineImpl machine;
+};
+
+const char* const readX = "name \"x\"\nnum\nret\n";
+const char* const readAB = "name \"a\"\nobj\nname \"b\"\nmember\nnum\nret\n";
+
+// f reads x in two turns of a loop, the first turn then making its frame's own x (7); f gives
+// 10 times the first reading plus the second.
+const char* const frameProgram = R"(.func "f" f
+mark
+callf "f"
+ret
+f: pushn 0
+top: dup
+pushn 2
+lt
+jf done
+loop 0
+name "x"
+num
+swap
+name "temp"
+obj
+name "x"
+member
+pushn 7
+assign
+pushn 1
+add
+jmp top
+done: pop
+swap
+pushn 10
+mul
+add
+ret
+)";
+
+// Two turns of one loop read x; the first turn then makes the global x (4).
+const char* const loopProgram = R"(pushn 0
+top: dup
+pushn 2
+lt
+jf done
+loop 0
+name "x"
+num
+swap
+name "x"
+pushn 4
+assign
+pushn 1
+add
+jmp top
+done: pop
+ret
+)";
+
+// f reads x; main calls it outside a with block and inside one on the object o.
+const char* const withProgram = R"(.func "f" f
+mark
+callf "f"
+name "o"
+obj
+with out
+mark
+callf "f"
+endwith
+out: ret
+f: name "x"
+num
+ret
+)";
+
+// f(n) gives n; main calls f(3) outside a with block and inside one on the object o.
+const char* const withParameterProgram = R"(.func "f" f
+mark
+pushn 3
+callf "f"
+name "o"
+obj
+with out
+mark
+pushn 3
+callf "f"
+endwith
+out: ret
+f: .proc n
+name "n"
+num
+ret
+)";
+
+// x = x + 1, then x; a.b = a.b + 1, then a.b; x compared with 2 (1 when not below).
+const char* const addToX = "name \"x\"\nname \"x\"\nnum\npushn 1\nadd\nassign\nname \"x\"\nnum\nret\n";
+const char* const addToAB = R"(name "a"
+obj
+name "b"
+member
+name "a"
+obj
+name "b"
+member
+num
+pushn 1
+add
+assign
+name "a"
+obj
+name "b"
+member
+num
+ret
+)";
+const char* const compareX = "name \"x\"\npushn 2\nlt\njf big\npushn 0\nret\nbig: pushn 1\nret\n";
+
+// Sleeps after reading x; the code loaded while it sleeps reads y with its first command.
+const char* const sleepAfterX = "name \"x\"\nnum\npushn 5\nsleep\nret\n";
+const char* const readY = "name \"y\"\nnum\nret\n";
+
+const char* const callG = "mark\ncallf \"g\"\nret\n";
+const char* const callBF = "mark\nname \"b\"\nobj\ncallm \"f\"\nret\n";
+
+struct Case {
+    const char* name;
+    const char* program;
+    std::function<void(Scene&)> before;
+    std::function<void(Scene&)> change;
+    // Each run's status and stack; an empty stack is not checked.
+    Stack first;
+    Stack last;
+};
+
+void none(Scene&) {}
+
+std::vector<Case> cases() {
+    auto xIsOne = [](Scene& s) { s.global("x", 1); };
+    auto oInUniverse = [](Scene& s) {
+        s.holder = s.world.addObject("o");
+        s.world.universe()->createVar("o")->setReference(s.holder);
+    };
+    return {
+        // Frames.
+        // The second run's call reuses the first call's frame record: see
+        // DISABLED_ACallSeesNoVariableThatTheLastCallMadeInItsFrame below.
+        {"a frame gains the variable between two turns of a loop", frameProgram, xIsOne, none,
+         {"status 3", "17"}, {}},
+        {"the universe gains the variable between two turns of a loop", loopProgram, none, none,
+         {"status 3", "0", "4"}, {"status 3", "4", "4"}},
+        // Levels.
+        {"the level gains the variable", readX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.inLevel("lv");
+         },
+         [](Scene&) { Scene::set(levelOf(currentPlayer), "x", 5); }, {"status 3", "1"}, {"status 3", "5"}},
+        {"the level loses the variable", readX,
+         [](Scene& s) {
+             s.global("x", 1);
+             Scene::set(s.inLevel("lv"), "x", 5);
+         },
+         [](Scene&) { levelOf(currentPlayer)->variables->deleteByName("x"); }, {"status 3", "5"}, {"status 3", "1"}},
+        {"the player moves to a level that has the variable", readX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.inLevel("lv");
+         },
+         [](Scene& s) {
+             TKelnoVar* other = s.world.addLevel("other");
+             Scene::set(other, "x", 6);
+             s.world.setLevel(currentPlayer, other);
+         },
+         {"status 3", "1"}, {"status 3", "6"}},
+        // The universe.
+        {"the universe gains the variable", readX, none, [](Scene& s) { s.global("x", 3); }, {"status 3", "0"}, {"status 3", "3"}},
+        {"the universe loses the variable", readX, xIsOne,
+         [](Scene& s) { s.world.universe()->variables->deleteByName("x"); }, {"status 3", "1"}, {"status 3", "0"}},
+        {"the universe's variable is deleted and another of the name made", readX, xIsOne,
+         [](Scene& s) {
+             s.world.universe()->variables->deleteByName("x");
+             s.global("x", 9);
+         },
+         {"status 3", "1"}, {"status 3", "9"}},
+        {"x = x + 1 after the variable is deleted and another of the name made", addToX, xIsOne,
+         [](Scene& s) {
+             s.world.universe()->variables->deleteByName("x");
+             s.global("x", 10);
+         },
+         {"status 3", "2"}, {"status 3", "11"}},
+        {"x compared with a number after the variable is deleted and another of the name made", compareX,
+         xIsOne,
+         [](Scene& s) {
+             s.world.universe()->variables->deleteByName("x");
+             s.global("x", 5);
+         },
+         {"status 3", "0"}, {"status 3", "1"}},
+        // Classes and properties.
+        {"thiso gets a class declaring the name", readX, xIsOne,
+         [](Scene& s) {
+             s.table = tableWith("CacheInvalidationOwnClass", "x");
+             s.runner->classTable = s.table.get();
+         },
+         {"status 3", "1"}, {"status 3", "3"}},
+        {"thiso leaves that class", readX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.table = tableWith("CacheInvalidationOwnClass", "x");
+             s.runner->classTable = s.table.get();
+         },
+         [](Scene& s) { s.runner->classTable = nullptr; }, {"status 3", "3"}, {"status 3", "1"}},
+        {"thiso's class registers the property", readX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.table = tableWith("CacheInvalidationOwnClass", nullptr);
+             s.runner->classTable = s.table.get();
+         },
+         [](Scene& s) {
+             s.table->addProperty(
+                 "x", 'd', [](TKelnoVar*) -> double { return 8; }, nullptr);
+         },
+         {"status 3", "1"}, {"status 3", "8"}},
+        {"thiso's class removes the property", readX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.table = tableWith("CacheInvalidationOwnClass", "x");
+             s.runner->classTable = s.table.get();
+         },
+         [](Scene& s) { s.table->deleteByName("x"); }, {"status 3", "3"}, {"status 3", "1"}},
+        {"thiso joins an object whose class declares the name", readX, xIsOne,
+         [](Scene& s) {
+             s.table = tableWith("CacheInvalidationJoinedClass", "x");
+             TKelnoVar* joined = s.world.addObject("joined");
+             joined->classTable = s.table.get();
+             s.runner->addJoinedObject(joined);
+         },
+         {"status 3", "1"}, {"status 3", "3"}},
+        {"thiso joins a class whose code has the called function", callG,
+         [](Scene& s) {
+             auto* cls = vm::asCompiledScript(s.world.universe()->getClass("cls", false));
+             ASSERT_NE(cls, nullptr);
+             cls->loadCode(assembledBytes(".func \"g\" g\npushn 0\nret\ng: pushn 2\nret\n"));
+         },
+         [](Scene& s) { s.runner->joinClass("cls"); }, {"status 3", "0"}, {"status 3", "2"}},
+        {"thiso leaves that class (the function variable it left behind still answers)", callG,
+         [](Scene& s) {
+             auto* cls = vm::asCompiledScript(s.world.universe()->getClass("cls", false));
+             ASSERT_NE(cls, nullptr);
+             cls->loadCode(assembledBytes(".func \"g\" g\npushn 0\nret\ng: pushn 2\nret\n"));
+             s.runner->joinClass("cls");
+         },
+         [](Scene& s) { s.runner->leaveClass("cls"); }, {"status 3", "2"}, {"status 3", "2"}},
+        // Code, objects and scopes of the run.
+        {"code is reloaded while a run is suspended", sleepAfterX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.global("y", 2);
+         },
+         [](Scene& s) {
+             s.machine.reset();
+             s.script->loadCode(assembledBytes(readY));
+         },
+         {"status 2"}, {"status 3", "2"}},
+        {"a with block enters an object that gains the variable", withProgram,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.holder = s.world.addObject("o");
+             s.world.universe()->createVar("o")->setReference(s.holder);
+         },
+         [](Scene& s) { Scene::set(s.holder, "x", 4); }, {"status 3", "1", "1"}, {"status 3", "1", "4"}},
+        {"a with block enters an object that gains a variable named like a parameter", withParameterProgram,
+         oInUniverse, [](Scene& s) { Scene::set(s.holder, "n", 5); }, {"status 3", "3", "3"},
+         {"status 3", "3", "5"}},
+        {"the event is named like a parameter", withParameterProgram, oInUniverse,
+         [](Scene& s) { s.eventName = "n"; }, {"status 3", "3", "3"}, {"status 3", "1", "1"}},
+        {"the event is named like the variable", readX, [](Scene& s) { s.global("x", 5); },
+         [](Scene& s) { s.eventName = "x"; }, {"status 3", "5"}, {"status 3", "1"}},
+        {"a function object is stored in the called object's variable named like the function", callBF,
+         [](Scene& s) { s.holder = s.calleeAsB("callee", 1); },
+         [](Scene& s) {
+             TCompiledScript* code = vm::asCompiledScript(s.holder->scriptState->compiledScript);
+             ASSERT_NE(code, nullptr);
+             s.holder->createVar("f")->setReference(code->findFunction("g"));
+         },
+         {"status 3", "1"}, {"status 3", "2"}},
+        {"the called object is replaced by another with other code", callBF,
+         [](Scene& s) { s.calleeAsB("callee", 1); }, [](Scene& s) { s.calleeAsB("other", 3); },
+         {"status 3", "1"}, {"status 3", "3"}},
+        // Members a.b.
+        {"a's table gains b", readAB, [](Scene& s) { s.holderAsA(); },
+         [](Scene& s) { Scene::set(s.holder, "b", 5); }, {"status 3", "0"}, {"status 3", "5"}},
+        {"a's table loses b", readAB,
+         [](Scene& s) {
+             s.holderAsA();
+             Scene::set(s.holder, "b", 5);
+         },
+         [](Scene& s) { s.holder->variables->deleteByName("b"); }, {"status 3", "5"}, {"status 3", "0"}},
+        {"a's class registers b as a property", readAB,
+         [](Scene& s) {
+             s.holderAsA();
+             Scene::set(s.holder, "b", 5);
+             s.table = tableWith("CacheInvalidationHolderClass", nullptr);
+             s.holder->classTable = s.table.get();
+         },
+         [](Scene& s) {
+             s.table->addProperty(
+                 "b", 'd', [](TKelnoVar*) -> double { return 8; }, nullptr);
+         },
+         {"status 3", "5"}, {"status 3", "8"}},
+        {"a is replaced by another object", readAB,
+         [](Scene& s) {
+             s.holderAsA();
+             Scene::set(s.holder, "b", 5);
+         },
+         [](Scene& s) {
+             TKelnoVar* other = s.world.addObject("other");
+             Scene::set(other, "b", 9);
+             s.world.universe()->findVar("a")->setReference(other);
+         },
+         {"status 3", "5"}, {"status 3", "9"}},
+        {"a.b = a.b + 1 after a is replaced by another object", addToAB,
+         [](Scene& s) {
+             s.holderAsA();
+             Scene::set(s.holder, "b", 5);
+         },
+         [](Scene& s) {
+             TKelnoVar* other = s.world.addObject("other");
+             Scene::set(other, "b", 10);
+             s.world.universe()->findVar("a")->setReference(other);
+         },
+         {"status 3", "6"}, {"status 3", "11"}},
+        {"a's object is deleted and a new one made at its address", readAB,
+         [](Scene& s) {
+             s.holderAsA();
+             Scene::set(s.holder, "b", 5);
+         },
+         [](Scene& s) {
+             // Destroyed and made again in the same storage, so the address is certainly the same.
+             TKelnoVar* storage = s.holder;
+             s.world.universe()->removeObject(storage);
+             storage->~TKelnoVar();
+             s.holder = new (storage) TKelnoVar(TString("holder"));
+             s.world.universe()->addObject(s.holder);
+             Scene::set(s.holder, "b", 6);
+             s.world.universe()->findVar("a")->setReference(s.holder);
+         },
+         {"status 3", "5"}, {"status 3", "6"}},
+    };
+}
+
+// Both runs of a case in a fresh world with the caches as given.
+std::vector<Stack> play(const Case& c, bool caches) {
+    vm::setResolutionCaches(caches);
+    Scene scene(c.program);
+    c.before(scene);
+    std::vector<Stack> runs{scene.run()};
+    c.change(scene);
+    runs.push_back(scene.run());
+    vm::setResolutionCaches(true);
+    return runs;
+}
+
+TEST(CacheInvalidation, EachChangeIsSeenByTheNextRunOfTheSameCode) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Stack> cached = play(c, true);
+        const std::vector<Stack> searched = play(c, false);
+        EXPECT_EQ(cached, searched);
+        if (!c.first.empty()) EXPECT_EQ(searched.front(), c.first);
+        if (!c.last.empty()) EXPECT_EQ(searched.back(), c.last);
+    }
+}
+
+// A call's frame starts without variables, even when it is the pooled record of an earlier call
+// that made some: a name that call made in its frame must not hide the global of that name from
+// the next call. Today the pooled frame keeps the variable (emptied), so the next call reads 0
+// where it should read the global's 1, with the caches on as off.
+TEST(CacheInvalidation, DISABLED_ACallSeesNoVariableThatTheLastCallMadeInItsFrame) {
+    for (const bool caches : {true, false}) {
+        SCOPED_TRACE(caches ? "caches on" : "caches off");
+        vm::setResolutionCaches(caches);
+        Scene scene(frameProgram);
+        scene.global("x", 1);
+        EXPECT_EQ(scene.run(), (Stack{"status 3", "17"}));
+        EXPECT_EQ(scene.run(), (Stack{"status 3", "17"}));
+        vm::setResolutionCaches(true);
+    }
+}
+
+}  // namespace
