@@ -69,6 +69,10 @@ public:
     uint64_t stamp() const { return stamp_; }
     // A new value of the process-wide counter the stamps come from.
     static uint64_t nextStamp() { return stampCounter_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    // The last stamp given to any table (0 before the first). While it stays, no table anywhere
+    // was made, changed or cleared: a table found at a remembered address still has the
+    // remembered stamp.
+    static uint64_t lastStamp() { return stampCounter_.load(std::memory_order_relaxed); }
 
     // --- adding (a null object is ignored) -----------------------------------------------
     // Under the hash of the object's own name.

@@ -183,6 +183,11 @@ struct TableStamp {
         stamp = from ? from->stamp() : 0;
     }
     bool same(const THashList* now) const { return now == table && (!now || now->stamp() == stamp); }
+    // The same while no table anywhere has taken a stamp since the entry was made: then the
+    // address alone decides.
+    bool same(const THashList* now, bool noStampSince) const {
+        return now == table && (noStampSince || !now || now->stamp() == stamp);
+    }
 };
 
 bool hasJoins(const TKelnoVar* object) {
@@ -197,6 +202,8 @@ enum class Found : uint8_t { thisoClass, universeClass, universeVariable, holder
 struct BareNameEntry {
     TString name;
     Found found = Found::thisoClass;
+    // THashList::lastStamp() when the entry was made.
+    uint64_t lastStamp = 0;
     TableStamp thisoClass;
     const TKelnoVar* level = nullptr;
     TableStamp levelClass;
@@ -211,6 +218,8 @@ struct BareNameEntry {
 struct MemberEntry {
     TString name;
     Found found = Found::holderClass;
+    // THashList::lastStamp() when the entry was made.
+    uint64_t lastStamp = 0;
     TableStamp holderClass;
     TableStamp holderVariables;
     TScriptProperty* property = nullptr;
@@ -237,13 +246,16 @@ bool takeBareName(const BareScopes& scopes, const TString& name, uint32_t hash, 
     const BareNameEntry& entry = bareNameCache[hash & (cacheSlots - 1)];
     if (!entry.name.sharesBufferWith(name) || name.isEmpty()) return false;
     if (!scopes.cacheable()) return false;
-    if (!entry.thisoClass.same(scopes.self ? scopes.self->classTable : nullptr)) return false;
+    // In a loop that only reads and writes variables no table changes at all: one comparison
+    // then stands for the stamps of every table below.
+    const bool unchanged = entry.lastStamp == THashList::lastStamp();
+    if (!entry.thisoClass.same(scopes.self ? scopes.self->classTable : nullptr, unchanged)) return false;
     if (entry.level != scopes.level || entry.universe != scopes.universe) return false;
-    if (scopes.level && (!entry.levelClass.same(scopes.level->classTable) ||
-                         !entry.levelVariables.same(scopes.level->variables))) {
+    if (scopes.level && (!entry.levelClass.same(scopes.level->classTable, unchanged) ||
+                         !entry.levelVariables.same(scopes.level->variables, unchanged))) {
         return false;
     }
-    if (!scopes.universe || !entry.universeClass.same(scopes.universe->classTable)) return false;
+    if (!scopes.universe || !entry.universeClass.same(scopes.universe->classTable, unchanged)) return false;
     switch (entry.found) {
         case Found::thisoClass:
             if (!scopes.self) return false;
@@ -255,7 +267,7 @@ bool takeBareName(const BareScopes& scopes, const TString& name, uint32_t hash, 
             object = scopes.universe;
             return true;
         case Found::universeVariable:
-            if (!entry.universeVariables.same(scopes.universe->variables)) return false;
+            if (!entry.universeVariables.same(scopes.universe->variables, unchanged)) return false;
             object = entry.variable;
             return true;
         default:
@@ -278,21 +290,23 @@ void keepBareName(const BareScopes& scopes, const TString& name, uint32_t hash, 
     entry.universeVariables.take(scopes.universe->variables);
     entry.property = property;
     entry.variable = variable;
+    entry.lastStamp = THashList::lastStamp();
 }
 
 bool takeMember(TKelnoVar* holder, const TString& name, uint32_t hash, TScriptProperty*& property,
                 TKelnoVar*& object) {
     const MemberEntry& entry = memberCache[hash & (cacheSlots - 1)];
     if (!entry.name.sharesBufferWith(name) || name.isEmpty() || hasJoins(holder)) return false;
-    if (!entry.holderClass.same(holder->classTable)) return false;
+    const bool unchanged = entry.lastStamp == THashList::lastStamp();
+    if (!entry.holderClass.same(holder->classTable, unchanged)) return false;
     if (entry.found == Found::holderClass) {
         property = entry.property;
         object = holder;
         return true;
     }
     // The holder's own table, with the stamp it had: no object made at the address of a
-    // deleted one has that table.
-    if (!entry.holderVariables.same(holder->variables) || !holder->variables) return false;
+    // deleted one has that table (making that one's table takes a stamp).
+    if (!entry.holderVariables.same(holder->variables, unchanged) || !holder->variables) return false;
     object = entry.variable;
     return true;
 }
@@ -307,6 +321,7 @@ void keepMember(TKelnoVar* holder, const TString& name, uint32_t hash, Found fou
     entry.holderVariables.take(holder->variables);
     entry.property = property;
     entry.variable = variable;
+    entry.lastStamp = THashList::lastStamp();
 }
 
 }  // namespace
