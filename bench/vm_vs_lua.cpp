@@ -17,6 +17,7 @@
 #include <lua5.4/lua.hpp>
 #include <string>
 
+#include "bench/LuaReferenceRun.h"
 #include "bench/VmVsLuaPrograms.h"
 
 namespace {
@@ -24,29 +25,7 @@ namespace {
 using namespace vm_vs_lua;
 
 void runLua(benchmark::State& state, const Program& program) {
-    lua_State* lua = luaL_newstate();
-    luaL_openlibs(lua);
-    if (luaL_loadstring(lua, program.lua.c_str()) != LUA_OK) {
-        state.SkipWithError(lua_tostring(lua, -1));
-        lua_close(lua);
-        return;
-    }
-    const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
-    lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
-    lua_call(lua, 0, 1);
-    if (lua_tonumber(lua, -1) != program.expected) {
-        state.SkipWithError((std::string(program.name) + ": Lua result differs").c_str());
-        lua_close(lua);
-        return;
-    }
-    lua_pop(lua, 1);
-    for (auto _ : state) {
-        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
-        lua_call(lua, 0, 1);
-        benchmark::DoNotOptimize(lua_tonumber(lua, -1));
-        lua_pop(lua, 1);
-    }
-    lua_close(lua);
+    runLuaReference(state, program, "Lua", nullptr);
 }
 
 void BM_CountingLoop_Lua(benchmark::State& state) {

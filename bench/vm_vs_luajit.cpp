@@ -11,46 +11,22 @@
 #include <luajit-2.1/luajit.h>
 #include <string>
 
+#include "bench/LuaReferenceRun.h"
 #include "bench/VmVsLuaPrograms.h"
 
 namespace {
 
 using namespace vm_vs_lua;
 
+// Only the interpreter: traces compiled to machine code would measure another kind of system.
+const char* interpreterOnly(lua_State* lua) {
+    return luaJIT_setmode(lua, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF)
+               ? nullptr
+               : "the JIT compiler could not be switched off";
+}
+
 void runLuaJit(benchmark::State& state, const Program& program) {
-    lua_State* lua = luaL_newstate();
-    if (!lua) {
-        state.SkipWithError("LuaJIT: no state");
-        return;
-    }
-    luaL_openlibs(lua);
-    // Only the interpreter: traces compiled to machine code would measure another kind of system.
-    if (!luaJIT_setmode(lua, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF)) {
-        state.SkipWithError("LuaJIT: the JIT compiler could not be switched off");
-        lua_close(lua);
-        return;
-    }
-    if (luaL_loadstring(lua, program.lua.c_str()) != 0) {
-        state.SkipWithError(lua_tostring(lua, -1));
-        lua_close(lua);
-        return;
-    }
-    const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
-    lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
-    lua_call(lua, 0, 1);
-    if (lua_tonumber(lua, -1) != program.expected) {
-        state.SkipWithError((std::string(program.name) + ": LuaJIT result differs").c_str());
-        lua_close(lua);
-        return;
-    }
-    lua_pop(lua, 1);
-    for (auto _ : state) {
-        lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
-        lua_call(lua, 0, 1);
-        benchmark::DoNotOptimize(lua_tonumber(lua, -1));
-        lua_pop(lua, 1);
-    }
-    lua_close(lua);
+    runLuaReference(state, program, "LuaJIT", interpreterOnly);
 }
 
 void BM_CountingLoop_LuaJit(benchmark::State& state) {

@@ -8,20 +8,16 @@
 #include <vector>
 
 #include "script/TKelnoVar.h"
+#include "script/tests/ArrayCellTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
 
 using script_testing::ScriptMachineDouble;
+using script_testing::cellTexts;
 
 namespace {
 
 std::string str(const TString& text) {
     return std::string(text.text(), text.length());
-}
-
-std::vector<std::string> cellTexts(TKelnoVar& array) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < array.getArraySize(); ++i) texts.push_back(str(array.getArrayCellString(i)));
-    return texts;
 }
 
 // The numbers through insertNumber (kept in the buffer) or insertArrayCellFloat (objects).
