@@ -7,7 +7,9 @@
 
 #include "script/ScriptConversions.h"
 #include "script/TKelnoVar.h"
+#include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
+#include "script/TScriptUniverse.h"
 #include "vm/Interpreter.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
@@ -341,6 +343,24 @@ int runNameUpdate(M& m, C& c) {
     return skipping(m, 5);
 }
 
+namespace {
+
+// B of holder made (when missing) and written, as the assignment's member write does.
+void writeMemberNumber(M& m, TKelnoVar* holder, const TString& memberName, uint32_t memberHash, double result) {
+    if (!holder) return;
+    TScriptProperty* memberProperty = nullptr;
+    TKelnoVar* memberObject = nullptr;
+    resolveNameHashed(&m, holder, memberName, memberHash, true, memberProperty, memberObject);
+    if (!memberObject) return;
+    if (memberProperty) {
+        memberProperty->writeFloat(memberObject, result);
+    } else {
+        memberObject->writeFloat(result);
+    }
+}
+
+}  // namespace
+
 int runNameMemberUpdate(M& m, C& c) {
     if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
     // The loader saw B's commands two and six places on and the constant's nine (vm::markPairs).
@@ -354,6 +374,28 @@ int runNameMemberUpdate(M& m, C& c) {
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
     resolveNameHashed(&m, nullptr, name, hash, true, property, object);
+    if (!property) {
+        // A is a variable: reading it runs no script code, so the value's lookup of A (the same
+        // name, with creation too) would find the same variable, and source and target are one
+        // object that nothing can delete before B is written.
+        TKelnoVar* holder = objectOfMember(nullptr, object);
+        if (!holder) return skipping(m, 11);
+        TScriptProperty* memberProperty = nullptr;
+        TKelnoVar* memberObject = nullptr;
+        resolveNameHashed(&m, holder, memberName, memberHash, false, memberProperty, memberObject);
+        if (!memberProperty && memberObject && (holder != currentUniverse || !basePlayer)) {
+            // B is a variable found in the holder's own tables (not playero's stand-in for a
+            // universe name): the write's lookup with creation would find this same variable, and
+            // reading it runs no script code either.
+            memberObject->writeFloat(arithmeticAt(offset, memberObject->readFloat(), constant));
+            return skipping(m, 11);
+        }
+        // Held as the target's cell would hold it: a property read may delete the object.
+        const TVarHandle target(holder);
+        const double result = arithmeticAt(offset, numberOfMember(memberProperty, memberObject), constant);
+        writeMemberNumber(m, target.get(), memberName, memberHash, result);
+        return skipping(m, 11);
+    }
     // Held as the target's cell would hold it: an object that dies before the write gets none.
     const TVarHandle target(objectOfMember(property, object));
     resolveNameHashed(&m, nullptr, name, hash, true, property, object);
@@ -362,16 +404,7 @@ int runNameMemberUpdate(M& m, C& c) {
     TKelnoVar* memberObject = nullptr;
     if (source) resolveNameHashed(&m, source, memberName, memberHash, false, memberProperty, memberObject);
     const double result = arithmeticAt(offset, numberOfMember(memberProperty, memberObject), constant);
-    if (TKelnoVar* holder = target.get()) {
-        resolveNameHashed(&m, holder, memberName, memberHash, true, memberProperty, memberObject);
-        if (memberObject) {
-            if (memberProperty) {
-                memberProperty->writeFloat(memberObject, result);
-            } else {
-                memberObject->writeFloat(result);
-            }
-        }
-    }
+    writeMemberNumber(m, target.get(), memberName, memberHash, result);
     return skipping(m, 11);
 }
 
