@@ -94,34 +94,6 @@ void readCallTarget(TScriptMachineImpl& machine, TScriptStackCell* cell, TKelnoV
     }
 }
 
-// The member the function cell stands for, as resolveCell without creation would make it, but
-// leaving the cell as it is: the cell is popped next, and holding the owner (often the universe,
-// which nothing else holds) would cost a link record per call.
-void resolveCallee(TScriptMachineImpl& machine, const TScriptStackCell* cell, TScriptProperty*& property,
-                   TKelnoVar*& object) {
-    property = nullptr;
-    object = nullptr;
-    switch (cell->kind) {
-        case TScriptStackCell::kindResolvedMember:
-            property = cell->property;
-            object = cell->object();
-            break;
-        case TScriptStackCell::kindText:
-            machine.resolveName(nullptr, cell->text, false, property, object);
-            break;
-        case TScriptStackCell::kindNamedMember:
-            if (!TScriptMachineImpl::heldObjectDied(cell->objectHandle)) {
-                machine.resolveName(cell->object(), cell->text, false, property, object);
-            }
-            break;
-        case TScriptStackCell::kindObject:
-            object = cell->object();
-            break;
-        default:
-            break;
-    }
-}
-
 void reportOverrun(TScriptMachineImpl& machine) {
     TKelnoVar* owner = machine.thiso();
     if (owner && owner->scriptState) {
@@ -333,7 +305,9 @@ bool TScriptMachineImpl::callFunction(TString& errorText) {
     if (owner && vm::waitForClassesOf(*this, target, owner)) return true;
     TScriptProperty* entry = nullptr;
     TKelnoVar* entryObject = nullptr;
-    vm::resolveCallee(*this, topCell, entry, entryObject);
+    // The callee as resolveCell without creation would find it, the cell left as it is: it is
+    // popped next, and holding the owner (often the universe) would cost a link record per call.
+    vm::targetOf(topCell, this, false, entry, entryObject);
     // A method needs its object: one that is gone (it died, or was never there) calls nothing;
     // only global functions go without.
     const bool callable =

@@ -46,8 +46,8 @@ void readResolved(TScriptStackCell* cell) {
 // Where a named member leads, into locals: as lookUp, but the cell keeps no handle of it. The
 // number and text reads make the cell a plain value at once, and holding what was found for that
 // moment would cost a link record per read.
-void lookUpTransient(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create, TScriptProperty*& property,
-                     TKelnoVar*& object) {
+void lookUpTransient(const TScriptStackCell* cell, TScriptMachineImpl* machine, bool create,
+                     TScriptProperty*& property, TKelnoVar*& object) {
     property = nullptr;
     object = nullptr;
     if (!machine || TScriptMachineImpl::heldObjectDied(cell->objectHandle)) return;
@@ -57,33 +57,6 @@ void lookUpTransient(TScriptStackCell* cell, TScriptMachineImpl* machine, bool c
 // A plain value no longer refers to the scope its name was looked up in.
 void dropHandle(TScriptStackCell* cell) {
     if (cell->objectHandle.get()) cell->objectHandle.reset();
-}
-
-// Where a cell leads, as makeReference finds it (making a missing variable when `create`), into
-// locals: an assignment's target and a value turned into an object are dropped right after, so
-// holding what was found would only cost a link record.
-void targetOf(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create, TScriptProperty*& property,
-              TKelnoVar*& object) {
-    property = nullptr;
-    object = nullptr;
-    switch (cell->kind) {
-        case TScriptStackCell::kindResolvedMember:
-            property = cell->property;
-            object = cell->object();
-            return;
-        case TScriptStackCell::kindText:
-            // The cell's handle means nothing for a text: the name is looked up in the scopes.
-            if (machine) machine->resolveName(nullptr, cell->text, create, property, object);
-            return;
-        case TScriptStackCell::kindNamedMember:
-            lookUpTransient(cell, machine, create, property, object);
-            return;
-        case TScriptStackCell::kindObject:
-            object = cell->object();
-            return;
-        default:
-            return;
-    }
 }
 
 // Looks a text or named member up as a variable: the cell becomes a resolved member.
@@ -148,6 +121,30 @@ void appendPlainValue(TKelnoVar* array, const TScriptStackCell* cell) {
 }
 
 }  // namespace
+
+void vm::targetOf(const TScriptStackCell* cell, TScriptMachineImpl* machine, bool create,
+                  TScriptProperty*& property, TKelnoVar*& object) {
+    property = nullptr;
+    object = nullptr;
+    switch (cell->kind) {
+        case TScriptStackCell::kindResolvedMember:
+            property = cell->property;
+            object = cell->object();
+            return;
+        case TScriptStackCell::kindText:
+            // The cell's handle means nothing for a text: the name is looked up in the scopes.
+            if (machine) machine->resolveName(nullptr, cell->text, create, property, object);
+            return;
+        case TScriptStackCell::kindNamedMember:
+            lookUpTransient(cell, machine, create, property, object);
+            return;
+        case TScriptStackCell::kindObject:
+            object = cell->object();
+            return;
+        default:
+            return;
+    }
+}
 
 TString vm::numberText(double value) {
     if (std::fabs(value) < numberTolerance) return TString("0");
@@ -281,7 +278,7 @@ TKelnoVar* vm::toObject(TScriptStackCell* cell, TScriptMachineImpl* machine, boo
     if (!cell) return nullptr;
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    targetOf(cell, machine, create, property, object);
+    vm::targetOf(cell, machine, create, property, object);
     TKelnoVar* result = vm::objectOfMember(property, object);
     cell->property = nullptr;
     setObjectCell(cell, result);
@@ -395,7 +392,7 @@ void TScriptMachineImpl::assignTop() {
     TScriptStackCell* target = cells[topIndex];
     TScriptProperty* property = nullptr;
     TKelnoVar* owner = nullptr;
-    targetOf(target, this, true, property, owner);
+    vm::targetOf(target, this, true, property, owner);
     // A bare name assigned to an object property that finds no object is written as its text.
     const bool bareName = value->kind == TScriptStackCell::kindNamedMember && !value->object() &&
                           !heldObjectDied(value->objectHandle);
@@ -431,7 +428,7 @@ void TScriptMachineImpl::assignNumberToTop(double value) {
     if (topIndex < 0) return;
     TScriptProperty* property = nullptr;
     TKelnoVar* owner = nullptr;
-    targetOf(cells[topIndex], this, true, property, owner);
+    vm::targetOf(cells[topIndex], this, true, property, owner);
     if (owner) {
         if (property) {
             property->writeFloat(owner, value);

@@ -36,6 +36,11 @@ TString numberText(double value);
 // Makes the cell a resolved member (kind 5): a text or named member is looked up, an object cell
 // refers to its object itself, a marker or number to nothing. A resolved member stays.
 void makeReference(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create);
+// Where a cell leads, as makeReference finds it (making a missing variable when `create`), into
+// locals, leaving the cell as it is: a target or callee used once and dropped costs no link record
+// for its owner that way. Without a machine names stand for nothing.
+void targetOf(const TScriptStackCell* cell, TScriptMachineImpl* machine, bool create, TScriptProperty*& property,
+              TKelnoVar*& object);
 // Makes the cell a plain value (number, text or object) without creating variables: an object
 // cell reads its object, a named or resolved member reads the variable, a marker or nothing
 // reads as the number 0.
