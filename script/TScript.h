@@ -56,4 +56,7 @@ public:
     uint8_t pending = 0;
     // Cleared when code is loaded; set when a call frame runs past the script's last command.
     uint8_t finished = 0;
+    // Set by the compiled-code units on the scripts they make: the machine asks at every call
+    // and return whether a script holds compiled code, and a flag answers that without a cast.
+    uint8_t compiledCode = 0;
 };

@@ -67,8 +67,10 @@ void endCallWithZero(TScriptMachineImpl& machine, int markerIndex) {
 }
 
 int findMarkerBelow(const TScriptMachineImpl& machine, int index) {
-    for (int i = index - 1; i >= 0; --i) {
-        if (machine.cellAt(i)->kind == TScriptStackCell::kindMarker) return i;
+    // The cells below a position are its down chain.
+    int i = index - 1;
+    for (const TScriptStackCell* cell = machine.cellAt(i); cell && i >= 0; cell = cell->down, --i) {
+        if (cell->kind == TScriptStackCell::kindMarker) return i;
     }
     return -1;
 }
@@ -160,8 +162,8 @@ private:
 class CallSection {
 public:
     CallSection() {
-        static ProfilerRootData section("Scripts_CallFunction");
         if (globalProfiler) {
+            static ProfilerRootData section("Scripts_CallFunction");
             globalProfiler->enterSection(&section);
             entered_ = true;
         }
@@ -178,29 +180,12 @@ private:
     bool entered_ = false;
 };
 
-// --- called-function cache ------------------------------------------------------------------------
+// --- called functions -----------------------------------------------------------------------------
 //
 // A call by name looks the name up twice (a function object stored in a variable of that name
-// replaces the function; then the class code's own table). A call made again and again (a
-// recursion, a call in a loop) takes the function found last time while the target's variables
-// and its code's function table still carry the stamps they had then and the code is the same
-// load. Only functions of the code's own table are kept, found when no variable had the name:
-// joined classes and replacements go the full way. The entry keeps the name's buffer alive, so
-// that no other name can take its address.
-
-struct CalledEntry {
-    TString name;
-    const THashList* variables = nullptr;
-    uint64_t variablesStamp = 0;
-    const TCompiledScript* script = nullptr;
-    uint64_t loadStamp = 0;
-    uint64_t functionsStamp = 0;
-    TScriptFunction* function = nullptr;
-};
-
-constexpr uint32_t calledSlots = 64;
-// The scripts run on the game thread only.
-CalledEntry calledCache[calledSlots];
+// replaces the function; then the class code's own table). Each call command keeps what it found
+// last time (TCompiledScript::CallSiteCache), so a call made again and again (a recursion, a call
+// in a loop) skips both lookups while the guards the entry stored still hold.
 
 TCompiledScript* codeOf(TKelnoVar* target) {
     return target->scriptState ? asCompiledScript(target->scriptState->compiledScript) : nullptr;
@@ -210,30 +195,42 @@ bool hasClassSeparator(const TString& name) {
     return name.indexOf(':') >= 0;
 }
 
-TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name) {
-    TCompiledScript* script = codeOf(target);
-    if (!script || !resolutionCaches()) return target->findFunction(name);
-    // The slot by the name's buffer: an entry only ever matches the very buffer it keeps, so no
-    // hash of the text is needed.
-    const auto buffer = reinterpret_cast<uintptr_t>(name.text());
-    CalledEntry& entry = calledCache[(buffer >> 4 ^ buffer >> 10) & (calledSlots - 1)];
+bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString& name, const TKelnoVar* target,
+                     const TCompiledScript* script) {
     const THashList* variables = target->variables;
-    if (entry.name.sharesBufferWith(name) && entry.script == script && entry.variables == variables &&
-        (!variables || variables->stamp() == entry.variablesStamp) && script->loadStamp == entry.loadStamp &&
-        script->functionsStamp() == entry.functionsStamp) {
-        return entry.function;
-    }
+    return entry.name.sharesBufferWith(name) && entry.script == script && entry.variables == variables &&
+           (!variables || variables->stamp() == entry.variablesStamp) && script->loadStamp == entry.loadStamp &&
+           script->functionsStamp() == entry.functionsStamp;
+}
+
+// The function a call of name on target runs; site (may be null) is the call command's cache.
+TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCompiledScript::CallSiteCache* site) {
+    TCompiledScript* script = codeOf(target);
+    if (!script || !site || !resolutionCaches()) return target->findFunction(name);
+    if (cachedCallHolds(*site, name, target, script)) return site->function;
     TScriptFunction* found = target->findFunction(name);
     if (!found || found->script != script || hasClassSeparator(name)) return found;
+    const THashList* variables = target->variables;
     if (variables && variables->findNoCase(name)) return found;
-    entry.name = name;
-    entry.script = script;
-    entry.variables = variables;
-    entry.variablesStamp = variables ? variables->stamp() : 0;
-    entry.loadStamp = script->loadStamp;
-    entry.functionsStamp = script->functionsStamp();
-    entry.function = found;
+    if (!site->name.sharesBufferWith(name)) site->name = name;
+    site->script = script;
+    site->variables = variables;
+    site->variablesStamp = variables ? variables->stamp() : 0;
+    site->loadStamp = script->loadStamp;
+    site->functionsStamp = script->functionsStamp();
+    site->function = found;
     return found;
+}
+
+// The cache of the call command site of the running function's code; null when there is none.
+// The operation runs with the instruction index just past its command.
+TCompiledScript::CallSiteCache* callSiteOf(TScriptMachineImpl& machine, const TScriptCom* site) {
+    if (!site || !machine.function) return nullptr;
+    TCompiledScript* code = asCompiledScript(machine.function->script);
+    if (!code) return nullptr;
+    const int32_t position = machine.instructionIndex - 1;
+    TCompiledScript::CallSiteCache* entry = code->callSiteAt(position);
+    return entry && &code->code[static_cast<size_t>(position)] == site ? entry : nullptr;
 }
 
 }  // namespace
@@ -275,9 +272,25 @@ bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar*
 
 }  // namespace vm
 
-bool TScriptMachineImpl::callFunction(TString& errorText) {
+bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site) {
     if (topIndex < 0) return false;
     vm::CallSection section;
+    // The common call: a plain name on thiso that this call command found before.
+    const TScriptStackCell* top = topCell;
+    if (site && !top->text.isEmpty() &&
+        (top->kind == TScriptStackCell::kindText ||
+         (top->kind == TScriptStackCell::kindNamedMember && !top->objectHandle.isSet()))) {
+        TKelnoVar* owner = thiso();
+        TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
+        TCompiledScript::CallSiteCache* entry = script ? vm::callSiteOf(*this, site) : nullptr;
+        if (entry && vm::resolutionCaches() && vm::cachedCallHolds(*entry, top->text, owner, script)) {
+            const int markerIndex = vm::findMarkerBelow(*this, topIndex);
+            if (markerIndex >= 0) {
+                enterFunction(entry->function, markerIndex);
+                return false;
+            }
+        }
+    }
     const int markerIndex = vm::findMarkerBelow(*this, topIndex);
     if (markerIndex < 0) {
         vm::cutStackTo(*this, -1);
@@ -291,7 +304,8 @@ bool TScriptMachineImpl::callFunction(TString& errorText) {
         return false;
     }
     TKelnoVar* owner = thiso();
-    TScriptFunction* found = name.isEmpty() ? nullptr : vm::findCalledFunction(target, name);
+    TScriptFunction* found =
+        name.isEmpty() ? nullptr : vm::findCalledFunction(target, name, vm::callSiteOf(*this, site));
     const bool allowed = found && (target == owner || found->accessLevel == TScriptFunction::accessPublic ||
                                    found->accessLevel == TScriptFunction::accessPublicSoap);
     if (allowed) {
@@ -401,7 +415,8 @@ void TScriptMachineImpl::enterFunction(TScriptFunction* called, int markerIndex)
     frame->returnIndex = instructionIndex;
     // A reused frame keeps the base of its last call; this call's base lies below its marker.
     frame->savedStackHeight = markerIndex - 1;
-    pushFrame(frame);
+    frame->machine = this;
+    appendFrame(frame);
     TCompiledScript* calledScript = vm::asCompiledScript(called->script);
     if (calledScript) {
         if (!function || function->script != called->script) {
@@ -442,7 +457,12 @@ void TScriptMachineImpl::bindParameters() {
             ++position;
             if (variable && variable->objectKind == TKelnoVar::objectNative) variable = nullptr;
         }
-        if (variable) {
+        const TScriptStackCell* argumentCell = variable && argument > lower ? cellAt(argument) : nullptr;
+        if (argumentCell && argumentCell->kind == TScriptStackCell::kindNumber) {
+            // A number argument needs no resolving: written straight into the variable.
+            --argument;
+            if (!vm::writePlainNumber(variable, argumentCell->number)) variable->writeFloat(argumentCell->number);
+        } else if (variable) {
             if (argument > lower) {
                 vm::copyCell(&value, cellAt(argument--));
                 vm::resolve(&value, this);

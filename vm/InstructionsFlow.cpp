@@ -1,6 +1,7 @@
 // Opcodes that jump, call and return, sleep and wait, count loops, and enter and leave object
 // scopes.
 #include "script/ScriptConversions.h"
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptMachine.h"
@@ -77,9 +78,9 @@ int runJfk(M& m, C& c) {
     return conditionalJump(m, c, false, true);
 }
 
-int runCall(M& m, C&) {
+int runCall(M& m, C& c) {
     TString error;
-    const bool suspended = m.callFunction(error);
+    const bool suspended = m.callFunction(error, &c);
     if (!error.isEmpty()) {
         error += m.getPositionText();
         tellScript(m, error);
@@ -113,7 +114,7 @@ int runRet(M& m, C&) {
         if (!m.pushCell()) return failRun(m);
         m.topCell->kind = TScriptStackCell::kindNumber;
         m.topCell->number = 0;
-    } else {
+    } else if (m.topCell->kind != TScriptStackCell::kindNumber) {
         resolve(m.topCell, &m);
     }
     detachFromFrame(m, frame);
@@ -124,8 +125,8 @@ int runRet(M& m, C&) {
         copyCell(m.cellAt(resultIndex), m.topCell);
         cutStackTo(m, resultIndex);
     }
-    m.profileCall(returning ? returning->script : nullptr);
-    m.restoreLoopCounters(m.frameCount());
+    if (functionProfilingEnabled) m.profileCall(returning ? returning->script : nullptr);
+    if (!m.savedLoopCounters.empty()) m.restoreLoopCounters(m.frameCount());
     m.popFrame();
     if (TScriptFunction* owner = frame->function()) {
         releaseFrame(owner, frame);

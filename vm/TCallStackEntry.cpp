@@ -37,16 +37,16 @@ TScriptFunction* typedTarget(TKelnoVar& reference, TScriptFunction* typed) {
 
 }  // namespace
 
-TScriptFunction* TCallStackEntry::function() {
+TScriptFunction* TCallStackEntry::functionSlow() {
     return typedTarget(functionReference, typedFunction_);
 }
 
-void TCallStackEntry::setCaller(TScriptFunction* caller) {
+void TCallStackEntry::setCallerSlow(TScriptFunction* caller) {
     callerReference.setReference(caller);
     typedCaller_ = caller;
 }
 
-TScriptFunction* TCallStackEntry::caller() {
+TScriptFunction* TCallStackEntry::callerSlow() {
     return typedTarget(callerReference, typedCaller_);
 }
 
@@ -73,15 +73,22 @@ void TCallStackEntry::resetForReuse() {
     }
     if (variables) {
         // Resetting a variable adds or removes nothing of the frame's own table.
-        variables->forEachObject([](THashListObject* object) {
-            auto* var = static_cast<TKelnoVar*>(object);
+        const auto reset = [](TKelnoVar* var) {
             if (var->valueKind != valueNumber || var->number != 0 || var->reference) {
-                var->writeFloat(0);
+                if (!vm::writePlainNumber(var, 0)) var->writeFloat(0);
                 var->valueKind = valueNone;
             }
             // What the previous call left below a variable goes too.
             if (var->variables && var->variables->count() > 0) var->clearVars();
-        });
+        };
+        if (recordedParameterCount > 0 && variables->stamp() == parametersStamp &&
+            variables->count() == recordedParameterCount) {
+            // The table holds just the recorded parameters (each recorded as the table finds its
+            // name, and as many as it has): no walk over the buckets.
+            for (int i = 0; i < recordedParameterCount; ++i) reset(parameterVars[i]);
+        } else {
+            variables->forEachObject([&reset](THashListObject* object) { reset(static_cast<TKelnoVar*>(object)); });
+        }
     }
     // The timers are read only by the profiler; the clock costs as much as a short call.
     if (functionProfilingEnabled) startTime = getAbsoluteTime();
@@ -102,12 +109,4 @@ TCallStackEntry* vm::acquireFrame(TScriptFunction* function) {
     frame->pooled = false;
     frame->resetForReuse();
     return frame;
-}
-
-void vm::releaseFrame(TScriptFunction* function, TCallStackEntry* frame) {
-    if (!function || !frame) return;
-    frame->machine = nullptr;
-    if (frame->pooled) return;
-    frame->pooled = true;
-    function->framePool.add(static_cast<TKelnoVar*>(frame));
 }

@@ -13,13 +13,15 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "base/THashList.h"
 #include "base/TList.h"
 #include "base/TString.h"
 #include "script/TKelnoVar.h"
+#include "script/TKelnoVarLink.h"
+#include "script/TScriptFunction.h"
 
-class TScriptFunction;
 class TScriptMachine;
 struct TScriptStackCell;
 
@@ -39,7 +41,9 @@ public:
     // profiling is on).
     void resetForReuse();
     // The function the frame belongs to; null once that function died.
-    TScriptFunction* function();
+    TScriptFunction* function() {
+        return liveTyped(functionReference, typedFunction_) ? typedFunction_ : functionSlow();
+    }
     // Local slot n (0 to maxLocalSlots - 1), made up to n as the number 0 when missing; null for
     // a slot number outside that range.
     TScriptStackCell* localSlot(int n);
@@ -53,10 +57,14 @@ public:
     TScriptMachine* machine = nullptr;
     // Refers to the function that was running when the frame was entered (set it with setCaller).
     TKelnoVar callerReference;
-    // Makes caller (null: none) the function to return to.
-    void setCaller(TScriptFunction* caller);
+    // Makes caller (null: none) the function to return to. A pooled frame is mostly entered
+    // again from the same function: its link stays.
+    void setCaller(TScriptFunction* caller) {
+        if (caller && caller == typedCaller_ && liveTyped(callerReference, caller)) return;
+        setCallerSlow(caller);
+    }
     // The function to return to; null when none or once it died.
-    TScriptFunction* caller();
+    TScriptFunction* caller() { return liveTyped(callerReference, typedCaller_) ? typedCaller_ : callerSlow(); }
     // Instruction index to continue at in the caller; -1 for the first frame of a run.
     int32_t returnIndex = -1;
     // 1 while the call's parameters are being bound.
@@ -98,6 +106,16 @@ public:
     void recordParameter(int position, const TString& name, TKelnoVar* variable);
 
 private:
+    // True when the reference's link still reaches the function it was set to: a link never
+    // changes its target, so this is the common case of every return, read without a cast.
+    static bool liveTyped(const TKelnoVar& reference, const TScriptFunction* typed) {
+        return typed && reference.valueKind == valueObject && reference.reference &&
+               reference.reference->target == static_cast<const TKelnoVar*>(typed);
+    }
+    TScriptFunction* functionSlow();
+    TScriptFunction* callerSlow();
+    void setCallerSlow(TScriptFunction* caller);
+
     TString parameterNames[recordedParameterLimit];
     TKelnoVar* parameterVars[recordedParameterLimit] = {};
     int recordedParameterCount = 0;
@@ -111,11 +129,34 @@ private:
 
 namespace vm {
 
+// TKelnoVar::writeFloat for a variable of the plain variable class that holds a number or
+// nothing and has no text, reference, elements or parent: then only the value changes, which is
+// all that a call's reset and bind need for their number parameters. False (nothing written)
+// for any other variable, which takes the full write.
+inline bool writePlainNumber(TKelnoVar* var, double value) {
+    if ((var->valueKind != TKelnoVar::valueNumber && var->valueKind != TKelnoVar::valueNone) || var->reference ||
+        var->parent || var->objectKind == TKelnoVar::objectNative || var->hasElementList() ||
+        !var->text.isEmpty() || typeid(*var) != typeid(TKelnoVar)) {
+        return false;
+    }
+    var->valueKind = TKelnoVar::valueNumber;
+    var->number = value;
+    var->textValid = 1;
+    var->arrayMarker = 0;
+    return true;
+}
+
 // The newest idle frame of the function, reset for reuse, or a new frame referring to the
 // function; null for a null function.
 TCallStackEntry* acquireFrame(TScriptFunction* function);
 // Back into the function's pool (once: a frame already pooled is not added again); the frame
 // no longer has a machine. Nothing for a null function or frame.
-void releaseFrame(TScriptFunction* function, TCallStackEntry* frame);
+inline void releaseFrame(TScriptFunction* function, TCallStackEntry* frame) {
+    if (!function || !frame) return;
+    frame->machine = nullptr;
+    if (frame->pooled) return;
+    frame->pooled = true;
+    function->framePool.add(static_cast<TKelnoVar*>(frame));
+}
 
 }  // namespace vm

@@ -1,7 +1,6 @@
 #include "vm/TCompiledScript.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 #include "base/Clock.h"
 #include "base/Log.h"
@@ -51,15 +50,10 @@ TScript* joinedAt(const TList* list, int index) {
 
 }  // namespace
 
-TCompiledScript* vm::asCompiledScript(TScript* script) {
-    // Asked at every call and return: the exact type is one comparison, a cast walks the bases.
-    if (script && typeid(*script) == typeid(TCompiledScript)) return static_cast<TCompiledScript*>(script);
-    return dynamic_cast<TCompiledScript*>(script);
-}
-
 // --- construction -------------------------------------------------------------------------------
 
 TCompiledScript::TCompiledScript(const TString& name) : TScript(name) {
+    compiledCode = 1;
     text = name;
     textValid = 1;
     loadTime = getAbsoluteTime();
@@ -113,6 +107,8 @@ TCompiledScript::~TCompiledScript() {
     }
     delete commands;
     commands = nullptr;
+    // The base's destructor runs next: this is no longer a compiled script for anyone asking.
+    compiledCode = 0;
 }
 
 TString TCompiledScript::getLogName() {
@@ -122,6 +118,7 @@ TString TCompiledScript::getLogName() {
 // --- code -----------------------------------------------------------------------------------------
 
 void TCompiledScript::clearCode() {
+    dropCallSites();
     code.clear();
     if (commands) commands->clear();
     deleteFunctions();
@@ -150,6 +147,7 @@ void TCompiledScript::loadCode(const TString& bytes) {
     finished = 0;
     noMainCode = 0;
 
+    dropCallSites();
     // Reading also records the loop counters and fuses (a jump opcode is never fused).
     CodeReader::read(bytes, *this);
     countersClean = 1;
@@ -158,6 +156,21 @@ void TCompiledScript::loadCode(const TString& bytes) {
         code.empty() || (code[0].opcode == vm::opJmp && code[0].operandKind == TScriptCom::operandNumber &&
                          code[0].number >= static_cast<double>(code.size()));
     publishCommands();
+}
+
+void TCompiledScript::makeCallSites() {
+    dropCallSites();
+    callSiteSlots.assign(code.size(), -1);
+    int32_t count = 0;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code[i].opcode == vm::opCall) callSiteSlots[i] = count++;
+    }
+    callSites.resize(static_cast<size_t>(count));
+}
+
+void TCompiledScript::dropCallSites() {
+    callSites.clear();
+    callSiteSlots.clear();
 }
 
 TString TCompiledScript::saveCode() const {

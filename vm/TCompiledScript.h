@@ -88,6 +88,32 @@ public:
     // Every function and event function in the order they were made (the writer's order).
     const std::vector<TScriptFunction*>& tableOrder() const { return creationOrder; }
 
+    // What a call command of this code found the last time it called a function by name: the
+    // function and everything its lookup depended on. It holds while the called name has the
+    // same text buffer (the entry keeps it alive, so no other name takes its address), the
+    // target object keeps the variable table and stamp it had (a variable of that name would
+    // replace the function), and the target's code is the same script, load and function
+    // table. Only functions of the target code's own table are kept: joined classes and
+    // replacements go the full way. Nothing here keeps the function or the script alive; a
+    // reload or clear of this code drops every entry.
+    struct CallSiteCache {
+        TString name;
+        const THashList* variables = nullptr;
+        uint64_t variablesStamp = 0;
+        const TCompiledScript* script = nullptr;
+        uint64_t loadStamp = 0;
+        uint64_t functionsStamp = 0;
+        TScriptFunction* function = nullptr;
+    };
+    // The cache of the call command at that position of code; null for a position that holds
+    // no call command. The entries are made on first use.
+    CallSiteCache* callSiteAt(int32_t position) {
+        if (callSiteSlots.size() != code.size()) makeCallSites();
+        if (position < 0 || static_cast<size_t>(position) >= callSiteSlots.size()) return nullptr;
+        const int32_t slot = callSiteSlots[static_cast<size_t>(position)];
+        return slot >= 0 ? &callSites[static_cast<size_t>(slot)] : nullptr;
+    }
+
     // --- joined classes -------------------------------------------------------------------------
     // Appends cls when it is not joined yet, raises its join count and resets its loop counters.
     // Refused (false, one log line) for a class that is this script or already joins it.
@@ -183,6 +209,9 @@ private:
     // Fills the object model's command list from code.
     void publishCommands();
     void deleteFunctions();
+    // One cache per call command, and each position's slot (-1 for other commands).
+    void makeCallSites();
+    void dropCallSites();
     // The profile lines of this script's own samples, sorted, appended to lines.
     void appendOwnProfileLines(TStringList* lines, const TString& indent, double elapsed);
 
@@ -194,6 +223,9 @@ private:
     THashList firstFunctions;
     // Scripts that have joined this one; not owned.
     TList joinedBy;
+    // The call commands' caches (see callSiteAt) and each command's slot among them.
+    std::vector<CallSiteCache> callSites;
+    std::vector<int32_t> callSiteSlots;
     // The event functions by the case-folding hash of their name, to find an equal one fast.
     std::unordered_multimap<uint32_t, TEventFunction*> eventFunctionIndex;
 };
@@ -201,6 +233,9 @@ private:
 namespace vm {
 
 // A joined class as a compiled script; null for another kind of TScript.
-TCompiledScript* asCompiledScript(TScript* script);
+inline TCompiledScript* asCompiledScript(TScript* script) {
+    // Only TCompiledScript sets the flag (nothing derives from it).
+    return script && script->compiledCode ? static_cast<TCompiledScript*>(script) : nullptr;
+}
 
 }  // namespace vm

@@ -236,8 +236,7 @@ void TScriptMachineImpl::releaseFrames() {
 void TScriptMachineImpl::pushFrame(TCallStackEntry* frame) {
     if (!frame) return;
     frame->machine = this;
-    frames.push_back(frame);
-    currentFrame = frame;
+    appendFrame(frame);
 }
 
 // --- object chain ----------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ class TScript;
 class TScriptFunction;
 class TScriptProperty;
 class TSuspendedCall;
+struct TScriptCom;
 
 class TScriptMachineImpl : public TScriptMachine {
 public:
@@ -117,6 +118,11 @@ public:
     void releaseFrames();
     // Appends a frame and makes it the current frame (the call operations use it).
     void pushFrame(TCallStackEntry* frame);
+    // The list part of pushFrame, inline for the calls: the caller has set the frame's machine.
+    void appendFrame(TCallStackEntry* frame) {
+        frames.push_back(frame);
+        currentFrame = frame;
+    }
     int frameCount() const { return static_cast<int>(frames.size()); }
     TCallStackEntry* frameAt(int index) const {
         return index >= 0 && index < static_cast<int>(frames.size()) ? frames[index] : nullptr;
@@ -219,8 +225,9 @@ public:
 
     // --- calls inside the machine (vm/FunctionCalls.cpp) -----------------------------------------
     // The call whose group is on the stack; true when the machine was suspended. errorText is
-    // set when a message is due.
-    bool callFunction(TString& errorText);
+    // set when a message is due. site is the call command of the running code (null: none),
+    // which remembers the function it called.
+    bool callFunction(TString& errorText, const TScriptCom* site = nullptr);
     // A new frame for a script function of this machine's object; the marker and the arguments
     // stay for bindParameters.
     void enterFunction(TScriptFunction* called, int markerIndex);

@@ -406,6 +406,13 @@ std::vector<Case> cases() {
              s.holder->createVar("f")->setReference(code->findFunction("g"));
          },
          {"status 3", "1"}, {"status 3", "2"}},
+        {"the called object's code is reloaded", callBF, [](Scene& s) { s.holder = s.calleeAsB("callee", 1); },
+         [](Scene& s) {
+             TCompiledScript* code = vm::asCompiledScript(s.holder->scriptState->compiledScript);
+             ASSERT_NE(code, nullptr);
+             code->loadCode(assembledBytes(calleeCode(4)));
+         },
+         {"status 3", "1"}, {"status 3", "4"}},
         {"the called object is replaced by another with other code", callBF,
          [](Scene& s) { s.calleeAsB("callee", 1); }, [](Scene& s) { s.calleeAsB("other", 3); },
          {"status 3", "1"}, {"status 3", "3"}},

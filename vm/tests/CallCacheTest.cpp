@@ -76,6 +76,31 @@ TEST_F(CallCache, EveryChangeIsSeenByTheNextCall) {
     }
 }
 
+// f(n) gives n as text; the main code calls it twice and joins the two texts. The second call
+// reuses the first call's frame and its parameter variable: whatever the first value was (and
+// whether its text was formed), the second call reads only its own argument.
+TEST_F(CallCache, AReusedFrameBindsEachCallsOwnArgument) {
+    struct Row {
+        const char* first;
+        const char* second;
+        const char* expected;
+    };
+    const std::vector<Row> rows = {
+        {"pushn 3", "pushn 4", "s:34"},
+        {"pushs \"ab\"", "pushn 4", "s:ab4"},
+        {"pushn 3", "pushs \"cd\"", "s:3cd"},
+        {"pushn 3", "pushn 0", "s:30"},
+        {"pushs \"ab\"", "pushs \"cd\"", "s:abcd"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.first) + " then " + row.second);
+        const std::string code = std::string(".func \"f\" f\nmark\n") + row.first + "\ncallf \"f\"\nmark\n" +
+                                 row.second + "\ncallf \"f\"\ncat\nret\nf: .proc n\nname \"n\"\nstr\nret\n";
+        ASSERT_EQ(run(code), 3);
+        EXPECT_EQ(stack(), (std::vector<std::string>{row.expected}));
+    }
+}
+
 // A run suspended between two calls of f while the code is reloaded: the next run of the reloaded
 // code calls the new f, with the caches on as off.
 TEST_F(CallCache, CodeReloadedWhileARunIsSuspended) {
