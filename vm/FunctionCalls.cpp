@@ -204,12 +204,21 @@ bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString&
 }
 
 // The function a call of name on target runs; site (may be null) is the call command's cache.
-TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCompiledScript::CallSiteCache* site) {
+// A call of a name that no script function has (a native's, as a rule) is kept too, while the
+// target's code joins no class, whose functions the guards do not cover: missing is then set on
+// a hit, and the code waits for no class either.
+TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCompiledScript::CallSiteCache* site,
+                                    bool& missing) {
+    missing = false;
     TCompiledScript* script = codeOf(target);
     if (!script || !site || !resolutionCaches()) return target->findFunction(name);
-    if (cachedCallHolds(*site, name, target, script)) return site->function;
+    const bool joinsNothing = !script->joinedClasses || script->joinedClasses->count() == 0;
+    if (cachedCallHolds(*site, name, target, script) && (site->function || (joinsNothing && !script->pending))) {
+        missing = !site->function;
+        return site->function;
+    }
     TScriptFunction* found = target->findFunction(name);
-    if (!found || found->script != script || hasClassSeparator(name)) return found;
+    if (found ? found->script != script || hasClassSeparator(name) : !joinsNothing) return found;
     const THashList* variables = target->variables;
     if (variables && variables->findNoCase(name)) return found;
     if (!site->name.sharesBufferWith(name)) site->name = name;
@@ -283,7 +292,8 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
         TKelnoVar* owner = thiso();
         TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
         TCompiledScript::CallSiteCache* entry = script ? vm::callSiteOf(*this, site) : nullptr;
-        if (entry && vm::resolutionCaches() && vm::cachedCallHolds(*entry, top->text, owner, script)) {
+        if (entry && entry->function && vm::resolutionCaches() &&
+            vm::cachedCallHolds(*entry, top->text, owner, script)) {
             const int markerIndex = vm::findMarkerBelow(*this, topIndex);
             if (markerIndex >= 0) {
                 enterFunction(entry->function, markerIndex);
@@ -304,8 +314,9 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
         return false;
     }
     TKelnoVar* owner = thiso();
+    bool missing = false;
     TScriptFunction* found =
-        name.isEmpty() ? nullptr : vm::findCalledFunction(target, name, vm::callSiteOf(*this, site));
+        name.isEmpty() ? nullptr : vm::findCalledFunction(target, name, vm::callSiteOf(*this, site), missing);
     const bool allowed = found && (target == owner || found->accessLevel == TScriptFunction::accessPublic ||
                                    found->accessLevel == TScriptFunction::accessPublicSoap);
     if (allowed) {
@@ -316,7 +327,7 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
         section.leave();
         return callObjectFunction(target, found, markerIndex);
     }
-    if (owner && vm::waitForClassesOf(*this, target, owner)) return true;
+    if (owner && !missing && vm::waitForClassesOf(*this, target, owner)) return true;
     TScriptProperty* entry = nullptr;
     TKelnoVar* entryObject = nullptr;
     // The callee as resolveCell without creation would find it, the cell left as it is: it is

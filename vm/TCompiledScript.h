@@ -94,8 +94,9 @@ public:
     // target object keeps the variable table and stamp it had (a variable of that name would
     // replace the function), and the target's code is the same script, load and function
     // table. Only functions of the target code's own table are kept: joined classes and
-    // replacements go the full way. Nothing here keeps the function or the script alive; a
-    // reload or clear of this code drops every entry.
+    // replacements go the full way. A name that no function has is kept as a null function,
+    // valid only while the target's code joins no class and waits for no code. Nothing here
+    // keeps the function or the script alive; a reload or clear of this code drops every entry.
     struct CallSiteCache {
         TString name;
         const THashList* variables = nullptr;

@@ -76,6 +76,42 @@ TEST_F(CallCache, EveryChangeIsSeenByTheNextCall) {
     }
 }
 
+// The main code calls h, which no function has (the call gives 0), then the world changes so
+// that h is there: the next run calls it, with the caches on as off.
+TEST_F(CallCache, ACallOfAMissingNameFindsTheFunctionOnceThereIsOne) {
+    static constexpr const char* callH = "mark\ncallf \"h\"\nret\n";
+    TCompiledScript* cls = vm_test::assembled("cls", ".func \"h\" h\npushn 0\nret\nh: pushn 5\nret\n");
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        double expected;
+    };
+    const std::vector<Row> rows = {
+        {"nothing changes", [] {}, 0},
+        {"a function object is stored in a variable named h",
+         [this] { runner->createVar("h")->setReference(script->findFunction("g")); }, 2},
+        {"the code is reloaded with a function h",
+         [this] {
+             const kasm::AssembleResult again =
+                 kasm::assemble(".func \"h\" h\n" + std::string(callH) + "h: pushn 4\nret\n");
+             ASSERT_TRUE(again.ok) << again.error;
+             script->loadCode(again.code());
+         },
+         4},
+        {"the code joins a class that has h", [this, cls] { script->addJoinedClass(cls); }, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        runner->variables->deleteByName("h");
+        ASSERT_EQ(run(program(callH, "1")), 3);
+        ASSERT_EQ(top(), 0);
+        row.change();
+        EXPECT_EQ(runAgainBothWays(), row.expected);
+    }
+    unload();
+    delete cls;
+}
+
 // f(n) gives n as text; the main code calls it twice and joins the two texts. The second call
 // reuses the first call's frame and its parameter variable: whatever the first value was (and
 // whether its text was formed), the second call reads only its own argument.
