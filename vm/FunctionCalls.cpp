@@ -217,10 +217,16 @@ TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCom
         missing = !site->function;
         return site->function;
     }
-    TScriptFunction* found = target->findFunction(name);
-    if (found ? found->script != script || hasClassSeparator(name) : !joinsNothing) return found;
+    // The name the code gives this call: its hash and its "::" test were worked out once.
+    const bool known = site->calledName.sharesBufferWith(name);
+    const bool withClass = known ? site->calledWithClass : hasClassSeparator(name);
+    const uint32_t hash = known ? site->calledHash : getNameHash(name);
     const THashList* variables = target->variables;
-    if (variables && variables->findNoCase(name)) return found;
+    // A variable of that name may replace the function (TKelnoVar::findFunction decides how).
+    const bool shadowed = variables && variables->findNoCaseHashed(hash, name);
+    TScriptFunction* found = shadowed || withClass ? target->findFunction(name) : script->findFunctionHashed(name, hash);
+    if (found ? found->script != script || withClass : !joinsNothing) return found;
+    if (shadowed) return found;
     if (!site->name.sharesBufferWith(name)) site->name = name;
     site->script = script;
     site->variables = variables;

@@ -156,6 +156,7 @@ void TCompiledScript::loadCode(const TString& bytes) {
         code.empty() || (code[0].opcode == vm::opJmp && code[0].operandKind == TScriptCom::operandNumber &&
                          code[0].number >= static_cast<double>(code.size()));
     publishCommands();
+    makeCallSites();
 }
 
 void TCompiledScript::makeCallSites() {
@@ -166,6 +167,21 @@ void TCompiledScript::makeCallSites() {
         if (code[i].opcode == vm::opCall) callSiteSlots[i] = count++;
     }
     callSites.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (callSiteSlots[i] < 0) continue;
+        // "name f; call" and "name f; member; call" (with the object below).
+        const TScriptCom* named = nullptr;
+        if (i >= 1 && code[i - 1].storedOpcode() == vm::opName) {
+            named = &code[i - 1];
+        } else if (i >= 2 && code[i - 1].storedOpcode() == vm::opMember && code[i - 2].storedOpcode() == vm::opName) {
+            named = &code[i - 2];
+        }
+        if (!named || named->operandKind != TScriptCom::operandText || named->text.isEmpty()) continue;
+        CallSiteCache& site = callSites[static_cast<size_t>(callSiteSlots[i])];
+        site.calledName = named->text;
+        site.calledHash = named->textHash;
+        site.calledWithClass = classSeparatorIn(named->text) >= 0;
+    }
 }
 
 void TCompiledScript::dropCallSites() {
@@ -269,6 +285,23 @@ TScriptFunction* TCompiledScript::findFunctionAt(const TString& functionName, in
         TCompiledScript* compiled = vm::asCompiledScript(cls);
         TScriptFunction* found =
             compiled ? compiled->findFunctionAt(functionName, depth + 1) : cls->findFunction(functionName);
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+TScriptFunction* TCompiledScript::findFunctionHashed(const TString& functionName, uint32_t hash) {
+    return findFunctionHashedAt(functionName, hash, 0);
+}
+
+TScriptFunction* TCompiledScript::findFunctionHashedAt(const TString& functionName, uint32_t hash, int depth) {
+    if (auto* own = static_cast<TScriptFunction*>(firstFunctions.findNoCaseHashed(hash, functionName))) return own;
+    if (depth >= maxJoinDepth) return nullptr;
+    for (int i = 0; i < joinedClasses->count(); ++i) {
+        TScript* cls = joinedAt(joinedClasses, i);
+        TCompiledScript* compiled = vm::asCompiledScript(cls);
+        TScriptFunction* found = compiled ? compiled->findFunctionHashedAt(functionName, hash, depth + 1)
+                                          : cls->findFunction(functionName);
         if (found) return found;
     }
     return nullptr;

@@ -74,6 +74,8 @@ public:
     // classes in join order, depth first. "Class::function" searches only the directly joined
     // class of exactly that name (and its own joins). Null when none.
     TScriptFunction* findFunction(const TString& functionName) override;
+    // findFunction for a name without "::" whose getNameHash is known.
+    TScriptFunction* findFunctionHashed(const TString& functionName, uint32_t hash);
     // The function "on" + eventName of this script, else of the joined classes; null when none.
     TScriptFunction* findEventHandler(const TString& eventName);
     // Appends every function "on" + eventName of this script (in table order), then of each
@@ -98,6 +100,13 @@ public:
     // valid only while the target's code joins no class and waits for no code. Nothing here
     // keeps the function or the script alive; a reload or clear of this code drops every entry.
     struct CallSiteCache {
+        // The name the command calls when a name command just before it (or before its member
+        // command) gives it, with that name's hash and whether it holds "::", worked out once so
+        // that a lookup of that very text needs neither; empty when the code names none.
+        TString calledName;
+        uint32_t calledHash = 0;
+        bool calledWithClass = false;
+
         TString name;
         const THashList* variables = nullptr;
         uint64_t variablesStamp = 0;
@@ -197,6 +206,7 @@ private:
 
     TScriptFunction* findOwnFunction(const TString& functionName) const;
     TScriptFunction* findFunctionAt(const TString& functionName, int depth);
+    TScriptFunction* findFunctionHashedAt(const TString& functionName, uint32_t hash, int depth);
     TScriptFunction* findEventHandlerAt(const TString& handlerName, int depth);
     void collectEventHandlersAt(TList* list, const TString& handlerName, int depth);
     bool hasPendingClassesAt(int depth);
