@@ -7,6 +7,7 @@
 #include "script/TScriptFunction.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
+#include "vm/FunctionCalls.h"
 #include "vm/Interpreter.h"
 #include "vm/ScriptValues.h"
 #include "vm/Stamps.h"
@@ -31,7 +32,10 @@ void giveParameters(TScriptMachineImpl* machine, TKelnoVar* params) {
     TKelnoVar* target = machine->params;
     if (!target) return;
     target->clear();
-    if (params) {
+    if (params && params == vm::argumentsHandedOver() && params->objectKind == TKelnoVar::objectTemporary) {
+        // Arguments made for this one call give up their elements instead of being copied.
+        target->writeObject(params);
+    } else if (params) {
         target->copyFrom(params);
     } else {
         target->valueKind = TKelnoVar::valueObject;
@@ -272,8 +276,10 @@ TKelnoVar* TScriptStateImpl::callFunction(TScriptFunction* function, TKelnoVar* 
     if (!machine) return nullptr;
     machine->setCurrentObjects(owner, TString(), callingMachine);
     machine->startFunction(function);
+    // Moved arguments are the machine's parameters afterwards (the very element objects).
+    const bool moved = params && params == vm::argumentsHandedOver();
     giveParameters(machine, params);
-    machine->pushArrayElements(params);
+    machine->pushArrayElements(moved && machine->params ? machine->params : params);
     const int status = machine->run();
     TKelnoVar* result = nullptr;
     if (wantResult && status == vm::runReturned && machine->topIndex >= 0 && machine->topCell) {

@@ -248,7 +248,14 @@ TCompiledScript::CallSiteCache* callSiteOf(TScriptMachineImpl& machine, const TS
     return entry && &code->code[static_cast<size_t>(position)] == site ? entry : nullptr;
 }
 
+// See argumentsHandedOver. The scripts run on the game thread only.
+TKelnoVar* handedOver = nullptr;
+
 }  // namespace
+
+TKelnoVar* argumentsHandedOver() {
+    return handedOver;
+}
 
 void resetLoopCountersKeepingRunning(TScriptMachineImpl& machine, TCompiledScript* script) {
     std::vector<TCompiledScript*> tree;
@@ -367,24 +374,30 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
     }
     pop();
     TKelnoVar* arguments = ::newArrayVar(false);
+    // Made for this call only: the called run's parameters take its elements over.
+    arguments->objectKind = TKelnoVar::objectTemporary;
     TScriptStackCell value;
     for (int i = topIndex; i > markerIndex; --i) vm::appendArgument(*this, arguments, cellAt(i), value);
     vm::cutStackTo(*this, markerIndex);
     vm::clearCell(&value);
 
-    // The running function may die during the nested run (its code reloaded): held weakly.
+    // The running function may die during the nested run (its code reloaded): held weakly. A
+    // live link still reaches the very function it was given.
+    TScriptFunction* const runningFunction = function;
     TVarHandle running(function);
     TScriptState* state = target->createScriptState();
     TKelnoVar* result = nullptr;
     const uint64_t callStamp = vm::lastStamp();
     if (state) {
         vm::LoopCounterSnapshot counters(called->script);
+        vm::handedOver = arguments;
         result = state->callFunction(called, arguments, true, this);
+        vm::handedOver = nullptr;
         counters.restore();
     }
     delete arguments;
 
-    function = dynamic_cast<TScriptFunction*>(running.get());
+    function = running.get() ? runningFunction : nullptr;
     vm::cutStackTo(*this, markerIndex);
     TScriptStackCell* marker = topCell;
     if (result) {

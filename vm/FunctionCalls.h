@@ -29,6 +29,11 @@ namespace vm {
 // them all.
 void resetLoopCountersKeepingRunning(TScriptMachineImpl& machine, TCompiledScript* script);
 
+// The arguments array that a call into another object is handing to the called run right now
+// (made for that call alone and deleted after it): the run's parameters take its elements over
+// instead of copying them. Null at any other time.
+TKelnoVar* argumentsHandedOver();
+
 // How long a call waits for the classes of its target object, in script seconds.
 constexpr double classWaitSeconds = 60;
 

@@ -168,6 +168,55 @@ TEST_F(ObjectCalls, PublicFunctionsRunOnTheirObjectWithTheArgumentsAndGiveTheirV
     EXPECT_EQ(world.universe()->machine, nullptr);
 }
 
+// The called run's params hold the call's arguments, the last pushed first, and only those of
+// its own call: a later call with fewer arguments sees fewer.
+TEST_F(ObjectCalls, TheCalledRunsParamsHoldItsOwnArguments) {
+    objectWithCode("b", R"(
+            pushn 0
+            ret
+    count:  params
+            size
+            ret
+    second: params
+            pushn 1
+            elem
+            str
+            ret
+    .func "public.count" count
+    .func "public.second" second
+)");
+    objectWithCode("a", R"(
+            name "two"
+            mark
+            pushs "x"
+            pushn 5
+            name "b"
+            obj
+            callm "count"
+            assign
+            name "text"
+            mark
+            pushs "x"
+            pushn 5
+            name "b"
+            obj
+            callm "second"
+            assign
+            name "one"
+            mark
+            pushn 9
+            name "b"
+            obj
+            callm "count"
+            assign
+            pushn 0
+            ret)");
+    tick();
+    EXPECT_EQ(global("two"), 2);
+    EXPECT_EQ(globalText("text"), "x");
+    EXPECT_EQ(global("one"), 1);
+}
+
 TEST_F(ObjectCalls, CallsIntoDeadOrMissingObjectsGiveZero) {
     TKelnoVar* b = objectWithCode("b", calleeProgram);
     tick();
