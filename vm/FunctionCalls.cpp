@@ -476,9 +476,11 @@ void TScriptMachineImpl::bindParameters() {
         const bool names = nameCell->kind == TScriptStackCell::kindText ||
                            nameCell->kind == TScriptStackCell::kindNamedMember;
         TKelnoVar* variable = nullptr;
+        bool plainClass = false;
         if (names && frame) {
             // A reused frame has the variables of its last call: found by position.
             variable = frame->recordedParameter(position, nameCell->text);
+            plainClass = variable && frame->recordedPlain(position);
             if (!variable) {
                 variable = frame->findVar(nameCell->text);
                 if (!variable) variable = frame->createVar(nameCell->text);
@@ -491,7 +493,8 @@ void TScriptMachineImpl::bindParameters() {
         if (argumentCell && argumentCell->kind == TScriptStackCell::kindNumber) {
             // A number argument needs no resolving: written straight into the variable.
             --argument;
-            if (!vm::writePlainNumber(variable, argumentCell->number)) variable->writeFloat(argumentCell->number);
+            if (!vm::writePlainNumber(variable, argumentCell->number, plainClass))
+                variable->writeFloat(argumentCell->number);
         } else if (variable) {
             if (argument > lower) {
                 vm::copyCell(&value, cellAt(argument--));

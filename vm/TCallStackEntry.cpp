@@ -56,6 +56,7 @@ void TCallStackEntry::recordParameter(int position, const TString& name, TKelnoV
     if (variables->find(name) != variable) return;
     if (!parameterNames[position].sharesBufferWith(name)) parameterNames[position] = name;
     parameterVars[position] = variable;
+    parameterPlain[position] = typeid(*variable) == typeid(TKelnoVar);
     recordedParameterCount = position + 1;
     parametersStamp = variables->stamp();
 }
@@ -73,9 +74,9 @@ void TCallStackEntry::resetForReuse() {
     }
     if (variables) {
         // Resetting a variable adds or removes nothing of the frame's own table.
-        const auto reset = [](TKelnoVar* var) {
+        const auto reset = [](TKelnoVar* var, bool plainClass) {
             if (var->valueKind != valueNumber || var->number != 0 || var->reference) {
-                if (!vm::writePlainNumber(var, 0)) var->writeFloat(0);
+                if (!vm::writePlainNumber(var, 0, plainClass)) var->writeFloat(0);
                 var->valueKind = valueNone;
             }
             // What the previous call left below a variable goes too.
@@ -85,9 +86,10 @@ void TCallStackEntry::resetForReuse() {
             variables->count() == recordedParameterCount) {
             // The table holds just the recorded parameters (each recorded as the table finds its
             // name, and as many as it has): no walk over the buckets.
-            for (int i = 0; i < recordedParameterCount; ++i) reset(parameterVars[i]);
+            for (int i = 0; i < recordedParameterCount; ++i) reset(parameterVars[i], parameterPlain[i]);
         } else {
-            variables->forEachObject([&reset](THashListObject* object) { reset(static_cast<TKelnoVar*>(object)); });
+            variables->forEachObject(
+                [&reset](THashListObject* object) { reset(static_cast<TKelnoVar*>(object), false); });
         }
     }
     // The timers are read only by the profiler; the clock costs as much as a short call.

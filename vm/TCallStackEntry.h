@@ -93,6 +93,8 @@ public:
         if (position >= recordedParameterCount || !variables || variables->stamp() != parametersStamp) return nullptr;
         return parameterNames[position].sharesBufferWith(name) ? parameterVars[position] : nullptr;
     }
+    // True when the variable recorded at position is of the plain variable class itself.
+    bool recordedPlain(int position) const { return position < recordedParameterCount && parameterPlain[position]; }
     // The recorded variable of any position for that name (the same conditions).
     TKelnoVar* recordedParameter(const TString& name) const {
         if (recordedParameterCount == 0 || !variables || variables->stamp() != parametersStamp) return nullptr;
@@ -118,6 +120,7 @@ private:
 
     TString parameterNames[recordedParameterLimit];
     TKelnoVar* parameterVars[recordedParameterLimit] = {};
+    bool parameterPlain[recordedParameterLimit] = {};
     int recordedParameterCount = 0;
     uint64_t parametersStamp = 0;
 
@@ -133,10 +136,11 @@ namespace vm {
 // nothing and has no text, reference, elements or parent: then only the value changes, which is
 // all that a call's reset and bind need for their number parameters. False (nothing written)
 // for any other variable, which takes the full write.
-inline bool writePlainNumber(TKelnoVar* var, double value) {
+// plainClass: the caller knows the variable's class to be TKelnoVar itself.
+inline bool writePlainNumber(TKelnoVar* var, double value, bool plainClass = false) {
     if ((var->valueKind != TKelnoVar::valueNumber && var->valueKind != TKelnoVar::valueNone) || var->reference ||
         var->parent || var->objectKind == TKelnoVar::objectNative || var->hasElementList() ||
-        !var->text.isEmpty() || typeid(*var) != typeid(TKelnoVar)) {
+        !var->text.isEmpty() || (!plainClass && typeid(*var) != typeid(TKelnoVar))) {
         return false;
     }
     var->valueKind = TKelnoVar::valueNumber;
