@@ -11,6 +11,7 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
+#include "script/TypeLetters.h"
 #include "vm/Interpreter.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
@@ -33,93 +34,78 @@ TKelnoVar* cellObject(const TScriptStackCell* cell) {
     return object ? object->readObject() : nullptr;
 }
 
-// The letters that pass a value; any other uses up its argument and passes nothing.
-bool passesValue(char letter) {
-    switch (letter) {
-        case 'b':
-        case 'c':
-        case 'd':
-        case 'f':
-        case 'i':
-        case 'o':
-        case 's':
-        case 'u':
-        case 'X':
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Fills one slot from a prepared argument cell (for a letter that passes a value).
+// Fills one slot from a prepared argument cell, by what the letter reads as and its narrowing; a
+// letter that reads as nothing leaves the slot empty.
 void fillSlot(TNativeValue& slot, char letter, const TScriptStackCell* cell, bool given) {
-    switch (letter) {
-        case 'b':
-            slot.letter = 'b';
-            slot.integer = scriptNumberToInt(cellNumber(cell)) != 0 ? 1 : 0;
-            return;
-        case 'i':
-            slot.letter = 'i';
-            slot.integer = scriptNumberToInt(cellNumber(cell));
-            return;
-        case 'u':
-            // The whole-number reading, like 'i', but kept inside the unsigned range.
-            slot.letter = 'u';
-            slot.integer = scriptNumberToUInt(std::floor(cellNumber(cell) + 0.0001));
-            return;
-        case 'd':
-        case 'f':
+    const TypeLetterFacts& facts = typeLetterFacts(letter);
+    switch (facts.reads) {
+        case LetterReads::number: {
             slot.letter = letter;
-            slot.number = cellNumber(cell);
-            return;
-        case 'c':
-        case 's':
+            const double number = cellNumber(cell);
+            switch (facts.narrowing) {
+                case LetterNarrowing::boolean:
+                    slot.integer = scriptNumberToInt(number) != 0 ? 1 : 0;
+                    return;
+                case LetterNarrowing::integer:
+                    slot.integer = scriptNumberToInt(number);
+                    return;
+                case LetterNarrowing::unsignedInteger:
+                    // The whole-number reading, like 'i', but kept inside the unsigned range.
+                    slot.integer = scriptNumberToUInt(std::floor(number + 0.0001));
+                    return;
+                default:
+                    // 'f' is passed as a double too: the native narrows it if it wants.
+                    slot.number = number;
+                    return;
+            }
+        }
+        case LetterReads::text:
             slot.letter = letter;
             if (cell && cell->kind == TScriptStackCell::kindText) slot.text = cell->text;
             return;
-        case 'o':
-            slot.letter = 'o';
+        case LetterReads::object:
+            slot.letter = letter;
             slot.object = cellObject(cell);
             return;
-        case 'X':
-            slot.letter = 'X';
+        case LetterReads::restAsObject:
+            slot.letter = letter;
             slot.object = given ? cellObject(cell) : nullptr;
             return;
-        default:
+        case LetterReads::nothing:
             return;
     }
 }
 
 void storeResult(TScriptStackCell* cell, char letter, const TNativeValue& result) {
-    switch (letter) {
-        case 'd':
-        case 'f':
+    const TypeLetterFacts& facts = typeLetterFacts(letter);
+    switch (facts.reads) {
+        case LetterReads::number:
             cell->kind = TScriptStackCell::kindNumber;
-            cell->number = result.number;
-            return;
-        case 's':
-        case 'c':
+            switch (facts.narrowing) {
+                case LetterNarrowing::boolean:
+                    cell->number = (result.integer & 0xff) != 0 ? 1 : 0;
+                    return;
+                case LetterNarrowing::integer:
+                    cell->number = result.asInt();
+                    return;
+                case LetterNarrowing::unsignedInteger:
+                    cell->number = result.asUInt();
+                    return;
+                default:
+                    cell->number = result.number;
+                    return;
+            }
+        case LetterReads::text:
             cell->kind = TScriptStackCell::kindText;
             cell->text = result.text;
             return;
-        case 'b':
-            cell->kind = TScriptStackCell::kindNumber;
-            cell->number = (result.integer & 0xff) != 0 ? 1 : 0;
-            return;
-        case 'i':
-            cell->kind = TScriptStackCell::kindNumber;
-            cell->number = result.asInt();
-            return;
-        case 'u':
-            cell->kind = TScriptStackCell::kindNumber;
-            cell->number = result.asUInt();
-            return;
-        case 'o':
+        case LetterReads::object:
             cell->kind = TScriptStackCell::kindObject;
             cell->property = nullptr;
             cell->setObject(result.object);
             return;
-        default:
+        case LetterReads::restAsObject:
+        case LetterReads::nothing:
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = 0;
             return;
@@ -187,7 +173,8 @@ void TScriptMachineImpl::callNative(TKelnoVar* object, TNativeFunction native, c
     const int letters = signature.length();
     for (int i = 0; i < letters && count < maxNativeArguments; ++i) {
         const char letter = signature.charAt(i);
-        if (!vm::passesValue(letter)) continue;
+        // A letter that reads as nothing uses up its argument and passes nothing.
+        if (letterReads(letter) == LetterReads::nothing) continue;
         const int position = top - i;
         // Cells above the marker were given; 'X' alone may stand beyond them.
         const bool given = position > markerIndex;
