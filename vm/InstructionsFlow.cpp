@@ -33,7 +33,7 @@ void tellScript(M& m, const TString& text) {
 // --- control flow -------------------------------------------------------------------------------
 
 int loopLimitExceeded(M& m) {
-    return stopRun(m, "Loop limit exceeded");
+    return stopRun(m, ScriptError::loopLimitExceeded);
 }
 
 }  // namespace

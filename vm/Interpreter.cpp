@@ -80,18 +80,46 @@ void cutStackTo(TScriptMachineImpl& machine, int index) {
     machine.topCell = machine.cellAt(index);
 }
 
-int stopRun(TScriptMachineImpl& machine, const TString& message) {
+TString scriptErrorText(ScriptError error, const ScriptErrorDetail& detail) {
+    TString text;
+    switch (error) {
+        case ScriptError::loopLimitExceeded:
+            text = "Loop limit exceeded";
+            break;
+        case ScriptError::outOfMemory:
+            text = "Out of memory";
+            break;
+        case ScriptError::elementBudgetExceeded:
+            text = "Element budget exceeded by ";
+            text += detail.name;
+            text += " at command ";
+            text += detail.first;
+            break;
+        case ScriptError::notEnoughParameters:
+            text = "Not enough parameters for ";
+            text += detail.name;
+            text += " (";
+            text += detail.first;
+            text += " needed, ";
+            text += detail.second;
+            text += " given)";
+            break;
+    }
+    return text;
+}
+
+int stopRun(TScriptMachineImpl& machine, ScriptError error) {
     TKelnoVar* owner = machine.thiso();
-    if (owner && owner->scriptState) scriptDebugMessage(owner->scriptState, message + machine.getPositionText());
+    if (owner && owner->scriptState) {
+        scriptDebugMessage(owner->scriptState, scriptErrorText(error) + machine.getPositionText());
+    }
     return failRun(machine);
 }
 
 void reportElementBudget(TScriptMachineImpl& machine, const TScriptCom& command) {
     const char* name = opcodeFacts(command.storedOpcode()).name;
-    TString message("Element budget exceeded by ");
-    message += name ? name : "command";
-    message += " at command ";
-    message += machine.instructionIndex - 1;
+    const TString message = scriptErrorText(ScriptError::elementBudgetExceeded,
+                                            {TString(name ? name : "command"), machine.instructionIndex - 1});
     TKelnoVar* owner = machine.thiso();
     if (owner && owner->scriptState) scriptDebugMessage(owner->scriptState, message + machine.getPositionText());
 }
@@ -462,7 +490,7 @@ int TScriptMachineImpl::stopAfterAllocationFailure() {
     // The failed request was large as a rule, so the message and the cleaning can still
     // allocate; should they fail too, the caller's reset frees what is left.
     try {
-        return vm::stopRun(*this, "Out of memory");
+        return vm::stopRun(*this, vm::ScriptError::outOfMemory);
     } catch (const std::bad_alloc&) {
         return vm::runFailed;
     }

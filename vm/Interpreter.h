@@ -74,9 +74,28 @@ int jumpTo(TScriptMachineImpl& machine, TScriptCom& command);
 // Cuts the stack back so that index is the top index (-1: empty).
 void cutStackTo(TScriptMachineImpl& machine, int index);
 
-// Tells thiso's script the message followed by the position of the running command, then
+// The errors the instruction groups report to a script. Each one's text is built by
+// scriptErrorText alone, so that every report of one error reads the same.
+enum class ScriptError : uint8_t {
+    loopLimitExceeded,      // Loop limit exceeded
+    outOfMemory,            // Out of memory
+    elementBudgetExceeded,  // Element budget exceeded by <name> at command <first>
+    notEnoughParameters,    // Not enough parameters for <name> (<first> needed, <second> given)
+};
+
+// What an error's text names besides its kind: a command or function, and up to two counts.
+struct ScriptErrorDetail {
+    TString name;
+    int first = 0;
+    int second = 0;
+};
+
+// The text of an error, without the position of the command (the reporter adds that).
+TString scriptErrorText(ScriptError error, const ScriptErrorDetail& detail = {});
+
+// Tells thiso's script the error followed by the position of the running command, then
 // cleans the machine up and gives status 1: a run stopped by one of its limits.
-int stopRun(TScriptMachineImpl& machine, const TString& message);
+int stopRun(TScriptMachineImpl& machine, ScriptError error);
 
 // The diagnostic of a command that would make more elements than the run may still make.
 void reportElementBudget(TScriptMachineImpl& machine, const TScriptCom& command);

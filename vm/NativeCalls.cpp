@@ -113,19 +113,15 @@ void storeResult(TScriptStackCell* cell, char letter, const TNativeValue& result
 }
 
 TString notEnoughText(const TScriptProperty& entry, int required, int given) {
-    TString text("Not enough parameters for ");
+    // A method is named with its class; a global function alone.
+    TString name;
     const TProperties* globals = TScriptUniverseProperties::existing();
     if (entry.owner && entry.owner != globals) {
-        text += entry.owner->name;
-        text += '.';
+        name += entry.owner->name;
+        name += '.';
     }
-    text += entry.getName();
-    text += " (";
-    text += required;
-    text += " needed, ";
-    text += given;
-    text += " given)";
-    return text;
+    name += entry.getName();
+    return scriptErrorText(ScriptError::notEnoughParameters, {name, required, given});
 }
 
 }  // namespace
