@@ -146,10 +146,13 @@ struct Fused {
     OperandUse operand;
     uint8_t length;
     uint8_t sequence[3];
+    uint8_t unlessFollowedBy = 0;
+    bool takesLastOperand = false;
 };
 
 // The operand of a fused command is the one its first command carried (for 242, the slot of the
-// absorbed 45, which the fusion pass copies onto the first command).
+// absorbed 45, which the fusion pass copies onto the first command). A name's member read as a
+// ref is left unfused when a store follows, so that the ref fuses with the store.
 constexpr Fused fusedOpcodes[] = {
     {opAddConst, "pushn+add", U::number, 2, {opPushn, opAdd}},
     {opSubConst, "pushn+sub", U::number, 2, {opPushn, opSub}},
@@ -190,9 +193,9 @@ constexpr Fused fusedOpcodes[] = {
     {opNameMemberNum, "name+member+num", U::text, 3, {opName, opMember, opNum}},
     {opNameMemberStr, "name+member+str", U::text, 3, {opName, opMember, opStr}},
     {opNameMemberObj, "name+member+obj", U::text, 3, {opName, opMember, opObj}},
-    {opNameMemberRef, "name+member+ref", U::text, 3, {opName, opMember, opRef}},
+    {opNameMemberRef, "name+member+ref", U::text, 3, {opName, opMember, opRef}, opStl},
     {opElemConst, "pushn+elem", U::number, 2, {opPushn, opElem}},
-    {opRefStl, "ref+stl", U::index, 2, {opRef, opStl}},
+    {opRefStl, "ref+stl", U::index, 2, {opRef, opStl}, 0, true},
 };
 
 constexpr std::array<OpcodeFacts, 256> buildTable() {
@@ -208,16 +211,51 @@ constexpr std::array<OpcodeFacts, 256> buildTable() {
         facts.operand = f.operand;
         facts.fusedLength = f.length;
         for (int i = 0; i < 3; ++i) facts.sequence[i] = f.sequence[i];
+        facts.unlessFollowedBy = f.unlessFollowedBy;
+        facts.takesLastOperand = f.takesLastOperand;
+        table[f.sequence[0]].startsFusion = true;
     }
     return table;
 }
 
-constexpr std::array<OpcodeFacts, 256> table = buildTable();
+constexpr size_t fusedCount = std::size(fusedOpcodes);
+
+// The fused opcodes ordered by first opcode, then longest first, then table order; for each
+// first opcode where its run begins and how long it is.
+struct FusionIndex {
+    std::array<uint8_t, fusedCount> order{};
+    std::array<uint8_t, 256> start{};
+    std::array<uint8_t, 256> count{};
+};
+
+constexpr FusionIndex buildFusionIndex() {
+    FusionIndex index;
+    size_t at = 0;
+    for (int first = 0; first < 256; ++first) {
+        index.start[static_cast<size_t>(first)] = static_cast<uint8_t>(at);
+        for (int length = 3; length >= 2; --length) {
+            for (const Fused& f : fusedOpcodes) {
+                if (f.sequence[0] != first || f.length != length) continue;
+                index.order[at++] = f.opcode;
+                ++index.count[static_cast<size_t>(first)];
+            }
+        }
+    }
+    return index;
+}
+
+constexpr FusionIndex fusionIndex = buildFusionIndex();
+static_assert(fusionIndex.start[255] + fusionIndex.count[255] == fusedCount,
+              "every fused sequence is two or three commands long");
 
 }  // namespace
 
-const OpcodeFacts& opcodeFacts(uint8_t opcode) {
-    return table[opcode];
+namespace opcode_detail {
+constinit const std::array<OpcodeFacts, 256> table = buildTable();
+}
+
+std::span<const uint8_t> fusionsStartingWith(uint8_t opcode) {
+    return std::span<const uint8_t>(fusionIndex.order.data() + fusionIndex.start[opcode], fusionIndex.count[opcode]);
 }
 
 }  // namespace vm

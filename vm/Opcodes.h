@@ -1,6 +1,7 @@
 // The opcodes of compiled script code and the facts about each: its name, the operand field it
 // reads and, for a fused opcode, the command sequence it stands for. The loader, the fusion
-// pass, the writer and the disassembler all read this one table.
+// pass, the writer and the disassembler all read this one table; the fusion pass takes its
+// sequences from it, longest first.
 //
 // Opcodes 1 to 190 are what compiled code contains. 200 to 240 and 242 are fused opcodes: the
 // loader puts them on the first command of a frequent sequence and leaves the other commands in
@@ -8,7 +9,9 @@
 // operation.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 namespace vm {
 
@@ -218,9 +221,16 @@ struct OpcodeFacts {
     // opcodes; 0 for every other opcode.
     uint8_t fusedLength = 0;
     uint8_t sequence[3] = {0, 0, 0};
+    // A fused sequence is not taken when the command right after it has this opcode (0: none),
+    // so that the later commands can fuse with that one instead.
+    uint8_t unlessFollowedBy = 0;
+    // The fused command takes the number operand of the sequence's last command.
+    bool takesLastOperand = false;
     // The command may jump to the command its number operand names (vm::jumpTo); a jump to its
     // own position or before it counts towards the loop limit.
     bool jumps = false;
+    // Some fused sequence begins with this opcode.
+    bool startsFusion = false;
 
     bool hasOperation() const { return name != nullptr; }
     bool isFused() const { return fusedLength != 0; }
@@ -228,7 +238,17 @@ struct OpcodeFacts {
     uint8_t fusedFrom() const { return sequence[0]; }
 };
 
+namespace opcode_detail {
+extern const std::array<OpcodeFacts, 256> table;
+}
+
 // The facts of every byte value.
-const OpcodeFacts& opcodeFacts(uint8_t opcode);
+inline const OpcodeFacts& opcodeFacts(uint8_t opcode) {
+    return opcode_detail::table[opcode];
+}
+
+// The fused opcodes whose sequence begins with the opcode, longest sequence first (in table
+// order among equal lengths): the first whose sequence matches is the one to take.
+std::span<const uint8_t> fusionsStartingWith(uint8_t opcode);
 
 }  // namespace vm
