@@ -58,7 +58,6 @@ int runJmp(M& m, C& c) {
 
 // Pops the condition unless keep is set and the jump is taken.
 int conditionalJump(M& m, C& c, bool onTrue, bool keepWhenJumping) {
-    if (!has(m, 1)) return failRun(m);
     const bool jump = (m.topCell->number != 0) == onTrue;
     if (!(jump && keepWhenJumping)) m.pop();
     return jump ? jumpTo(m, c) : keepRunning;
@@ -140,7 +139,6 @@ int runRet(M& m, C&) {
 }
 
 int runSleep(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     const double seconds = m.topCell->number;
     m.pop();
     TKelnoVar* owner = m.thiso();
@@ -172,7 +170,6 @@ int runBase(M& m, C&) {
 }
 
 int runWait(M& m, C&) {
-    if (!has(m, 3)) return failRun(m);
     TScriptStackCell* timeout = m.topCell;
     const double seconds = timeout->number;
     const bool timed = timeout->kind == TScriptStackCell::kindNumber && seconds > 0;
@@ -205,7 +202,6 @@ int runWait(M& m, C&) {
 // --- scopes and loops ---------------------------------------------------------------------------
 
 int runWith(M& m, C& c) {
-    if (!has(m, 1)) return failRun(m);
     TScriptStackCell* top = m.topCell;
     TKelnoVar* object = top->kind >= TScriptStackCell::kindObject ? top->object() : nullptr;
     m.pop();
@@ -254,7 +250,6 @@ bool takeElement(M& m, TScriptStackCell* variableCell, TKelnoVar* array, int ind
 }
 
 int runForeach(M& m, C& c) {
-    if (!has(m, 3)) return failRun(m);
     TScriptStackCell* indexCell = m.topCell;
     TScriptStackCell* arrayCell = indexCell->down;
     TKelnoVar* array = arrayCell->kind >= TScriptStackCell::kindObject ? arrayCell->object() : nullptr;

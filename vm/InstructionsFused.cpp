@@ -52,7 +52,6 @@ double arithmetic(double b, double a) {
 // 200-207: the top number becomes top op c (the cell's kind stays, as with the plain opcodes).
 template <int offset>
 int runWithConstant(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
     m.topCell->number = arithmetic<offset>(m.topCell->number, c.number);
     return skipping(m, 1);
 }
@@ -60,7 +59,6 @@ int runWithConstant(M& m, C& c) {
 // 208-215: target, b, a -> nothing; b op a is written into the target.
 template <int offset>
 int runAndAssign(M& m, C&) {
-    if (m.topIndex < 2) return failRun(m);
     const double a = m.topCell->number;
     m.pop();
     const double result = arithmetic<offset>(m.topCell->number, a);
@@ -72,7 +70,6 @@ int runAndAssign(M& m, C&) {
 // 216-223: target, b -> nothing; b op c is written into the target.
 template <int offset>
 int runWithConstantAndAssign(M& m, C& c) {
-    if (m.topIndex < 1) return failRun(m);
     const double result = arithmetic<offset>(m.topCell->number, c.number);
     m.pop();
     m.assignNumberToTop(result);
@@ -82,7 +79,6 @@ int runWithConstantAndAssign(M& m, C& c) {
 // 224-227: the top value compared with c becomes 1 or 0.
 template <typename Test>
 int compareWithConstant(M& m, const C& c, Test test) {
-    if (m.topIndex < 0) return failRun(m);
     const int order = m.compareTopWithNumber(c.number);
     m.topCell->kind = Cell::kindNumber;
     m.topCell->number = test(order) ? 1 : 0;
@@ -126,7 +122,6 @@ Cell* pushSlot(M& m, const C& c) {
 
 // Element at a constant index: the push of the index and the element read, without the push.
 int runElemConst(M& m, C& c) {
-    if (!has(m, 1)) return failRun(m);
     if (!m.reserve(1)) return failRun(m);
     TKelnoVar* array = m.topCell->object();
     if (c.alsoRuns == opNum) {
@@ -193,7 +188,7 @@ int runLdlDup(M& m, C& c) {
 // The top cell goes into the slot as it is: a name is looked up (and its variable created) only
 // when the slot is pushed, so storing a name that is then popped creates nothing.
 int runRefStl(M& m, C& c) {
-    if (m.topIndex < 0 || !m.currentFrame) return failRun(m);
+    if (!m.currentFrame) return failRun(m);
     const int32_t n = operandIndex(c.number);
     if (n < 0 || n >= TCallStackEntry::maxLocalSlots) return failRun(m);
     Cell* slot = m.currentFrame->localSlot(n);
@@ -215,7 +210,6 @@ void nameTopMember(M& m, const C& c) {
 }
 
 int runNameMember(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
     nameTopMember(m, c);
     return skipping(m, 1);
 }
@@ -245,7 +239,6 @@ void findTopMember(M& m, const C& c, bool create, TScriptProperty*& property, TK
 }
 
 int runNameMemberNum(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
     findTopMember(m, c, false, property, object);
@@ -257,7 +250,6 @@ int runNameMemberNum(M& m, C& c) {
 }
 
 int runNameMemberStr(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
     findTopMember(m, c, false, property, object);
@@ -269,7 +261,6 @@ int runNameMemberStr(M& m, C& c) {
 }
 
 int runNameMemberObj(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
     findTopMember(m, c, true, property, object);
@@ -282,7 +273,6 @@ int runNameMemberObj(M& m, C& c) {
 }
 
 int runNameMemberRef(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
     nameTopMember(m, c);
     makeReference(m.topCell, &m, true);
     return skipping(m, 2);

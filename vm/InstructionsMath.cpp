@@ -30,7 +30,6 @@ using Cell = TScriptStackCell;
 // stays: compiled code has converted both to numbers already.
 template <typename Operation>
 int numbers(M& m, Operation operation) {
-    if (m.topIndex < 1) return failRun(m);
     const double right = m.topCell->number;
     m.pop();
     m.topCell->number = operation(m.topCell->number, right);
@@ -40,7 +39,6 @@ int numbers(M& m, Operation operation) {
 // The top number becomes the result in the same cell.
 template <typename Operation>
 int number(M& m, Operation operation) {
-    if (m.topIndex < 0) return failRun(m);
     m.topCell->number = operation(m.topCell->number);
     return keepRunning;
 }
@@ -48,7 +46,6 @@ int number(M& m, Operation operation) {
 // The comparison of the two top values becomes 1 or 0 in the left cell, a number cell.
 template <typename Test>
 int comparison(M& m, Test test) {
-    if (m.topIndex < 1) return failRun(m);
     const int order = m.compareTop();
     m.topCell->kind = Cell::kindNumber;
     m.topCell->number = test(order) ? 1 : 0;
@@ -185,7 +182,6 @@ int runGe(M& m, C&) {
     return comparison(m, [](int order) { return order >= 0; });
 }
 int runCmp(M& m, C&) {
-    if (m.topIndex < 1) return failRun(m);
     const int order = m.compareTop();
     m.topCell->kind = Cell::kindNumber;
     m.topCell->number = order;
@@ -195,7 +191,6 @@ int runCmp(M& m, C&) {
 // The popped right value (still in the cell above the top) replaces the left one unless keep.
 template <typename Keep>
 int select(M& m, Keep keep) {
-    if (m.topIndex < 1) return failRun(m);
     const int order = m.compareTop();
     if (!keep(order)) copyCell(m.topCell, m.topCell->up);
     return keepRunning;
@@ -227,7 +222,6 @@ int runShr(M& m, C&) {
 }
 
 int runInrange(M& m, C& c) {
-    if (m.topIndex < 2) return failRun(m);
     const double high = m.topCell->number;
     m.pop();
     const double low = m.topCell->number;
@@ -291,7 +285,6 @@ double typeOf(TKelnoVar* object) {
 }
 
 int runTypeof(M& m, C&) {
-    if (m.topIndex < 0) return failRun(m);
     const double type = typeOf(toObject(m.topCell, &m, false));
     m.topCell->kind = Cell::kindNumber;
     m.topCell->number = type;
@@ -299,7 +292,6 @@ int runTypeof(M& m, C&) {
 }
 
 int runIndexof(M& m, C&) {
-    if (m.topIndex < 1) return failRun(m);
     Cell* value = m.topCell;
     m.pop();
     TKelnoVar* array = toObject(m.topCell, &m, false);
@@ -320,7 +312,6 @@ TKelnoVar* ownTemporary(M& m, TKelnoVar* object) {
 }
 
 int runNewref(M& m, C&) {
-    if (m.topIndex < 0) return failRun(m);
     TKelnoVar* target = toObject(m.topCell, &m, false);
     if (!target) return keepRunning;
     TKelnoVar* reference = newReferenceVar(target, false);
@@ -349,7 +340,6 @@ bool elementEquals(TKelnoVar* array, int i, const Cell* value) {
 }
 
 int runFindall(M& m, C&) {
-    if (m.topIndex < 1) return failRun(m);
     Cell* value = m.topCell;
     resolve(value, &m);
     m.pop();
@@ -408,7 +398,6 @@ bool isIn(M& m, Cell* value, TKelnoVar* array) {
 }
 
 int runIn(M& m, C&) {
-    if (m.topIndex < 1) return failRun(m);
     TKelnoVar* array = toObject(m.topCell, &m, false);
     m.pop();
     const bool found = isIn(m, m.topCell, array);
@@ -428,7 +417,6 @@ int nearestMarker(const M& m) {
 // The format text on top takes its arguments from the cells between it and the marker; the
 // marker cell receives the result and becomes the top.
 int runFormat(M& m, C&) {
-    if (m.topIndex < 0) return failRun(m);
     const int marker = nearestMarker(m);
     if (marker < 0) {
         cutStackTo(m, -1);
@@ -451,7 +439,6 @@ int runFormat(M& m, C&) {
 
 // A text of the one character whose code is the number truncated toward zero (its low byte).
 int runChr(M& m, C&) {
-    if (m.topIndex < 0) return failRun(m);
     const char code = static_cast<char>(static_cast<uint8_t>(operandIndex(m.topCell->number) & 0xFF));
     m.topCell->text = TString(code);
     m.topCell->kind = Cell::kindText;

@@ -198,7 +198,6 @@ int runParams(M& m, C&) {
 // --- stack handling and conversions -------------------------------------------------------------
 
 int runDup(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     TScriptStackCell* source = m.topCell;
     TScriptStackCell* copy = m.pushCell();
     if (!copy) return failRun(m);
@@ -207,7 +206,6 @@ int runDup(M& m, C&) {
 }
 
 int runSwap(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     TScriptStackCell* top = m.topCell;
     TScriptStackCell* below = top->down;
     std::swap(top->kind, below->kind);
@@ -221,7 +219,6 @@ int runSwap(M& m, C&) {
 }
 
 int runPop(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     TScriptStackCell* popped = m.topCell;
     m.pop();
     // A temporary array dropped in a loop would otherwise pile up until the run ends.
@@ -230,25 +227,21 @@ int runPop(M& m, C&) {
 }
 
 int runNum(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     toNumber(m.topCell, &m, false);
     return keepRunning;
 }
 
 int runStr(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     toString(m.topCell, &m, false);
     return keepRunning;
 }
 
 int runObj(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     toObject(m.topCell, &m, true);
     return keepRunning;
 }
 
 int runNameify(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     if (m.topCell->kind == TScriptStackCell::kindText) {
         m.topCell->kind = TScriptStackCell::kindNamedMember;
         m.topCell->setObject(nullptr);
@@ -257,13 +250,11 @@ int runNameify(M& m, C&) {
 }
 
 int runBool(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     if (m.topCell->number != 0) m.topCell->number = 1;
     return keepRunning;
 }
 
 int runRef(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     makeReference(m.topCell, &m, true);
     return keepRunning;
 }
@@ -278,7 +269,6 @@ void nameMemberOf(TScriptStackCell* cell, TKelnoVar* object, const TString& name
 }
 
 int runMember(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     // The name is the top cell's own text: a name pushed by opcode 22 is a named member whose text
     // is the name itself and must not be looked up as a variable.
     const int nameKind = m.topCell->kind;
@@ -294,19 +284,16 @@ int runMember(M& m, C&) {
 }
 
 int runPath(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     resolveTopName(&m);
     return keepRunning;
 }
 
 int runNew(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     m.newObject();
     return keepRunning;
 }
 
 int runMakevar(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     TKelnoVar* variable = makevar(toString(m.topCell, &m, false));
     m.topCell->kind = TScriptStackCell::kindObject;
     m.topCell->setObject(variable);
@@ -323,7 +310,6 @@ TScriptStackCell* localSlot(M& m, const C& c) {
 }
 
 int runStl(M& m, C& c) {
-    if (!has(m, 1)) return failRun(m);
     TScriptStackCell* slot = localSlot(m, c);
     if (!slot) return failRun(m);
     copyCell(slot, m.topCell);
@@ -341,31 +327,26 @@ int runLdl(M& m, C& c) {
 }
 
 int runAssign(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     m.assignTop();
     return keepRunning;
 }
 
 int runBind(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     m.bindParameters();
     return keepRunning;
 }
 
 int runInc(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     increment(m.topCell, &m);
     return keepRunning;
 }
 
 int runDec(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     decrement(m.topCell, &m);
     return keepRunning;
 }
 
 int runSetmember(M& m, C&) {
-    if (!has(m, 3)) return failRun(m);
     TScriptStackCell* value = m.topCell;
     TScriptStackCell* nameCell = value->down;
     TScriptStackCell* holder = nameCell->down;

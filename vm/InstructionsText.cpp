@@ -33,7 +33,7 @@ constexpr int32_t maxNewArraySize = 10000;
 // Nested arrays deeper than this are left as they are when a dimension is added.
 constexpr int maxDimensionDepth = 32;
 
-// The cell n places below the top (0: the top); only called after has().
+// The cell n places below the top (0: the top); only for cells the opcode's stack depth covers.
 Cell* below(M& m, int n) {
     return m.cellAt(m.topIndex - n);
 }
@@ -142,7 +142,6 @@ void clampRange(int32_t length, int32_t start, int32_t count, int32_t& from, int
 // --- building arrays ----------------------------------------------------------------------------
 
 int runArrlit(M& m, C& c) {
-    if (!has(m, 1)) return failRun(m);
     TKelnoVar* array = newTemporaryArray(m);
     while (m.topIndex >= 0 && m.topCell->kind != Cell::kindMarker) {
         resolve(m.topCell, &m);
@@ -156,7 +155,6 @@ int runArrlit(M& m, C& c) {
 }
 
 int runNewarr(M& m, C& c) {
-    if (!has(m, 1)) return failRun(m);
     const int32_t n = sizeOperand(m.topCell);
     if (!spendElements(m, c, n)) return failRun(m);
     TKelnoVar* array = newTemporaryArray(m);
@@ -189,7 +187,6 @@ bool addDimension(M& m, const C& c, TKelnoVar* array, int32_t n, int depth) {
 }
 
 int runAdddim(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
     const int32_t n = sizeOperand(m.topCell);
     m.pop();
     if (!addDimension(m, c, m.topCell->object(), n, 0)) return failRun(m);
@@ -197,7 +194,6 @@ int runAdddim(M& m, C& c) {
 }
 
 int runSetsize(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
     const int32_t n = sizeOperand(m.topCell);
     TKelnoVar* array = below(m, 1)->object();
     if (array && array->objectKind == TKelnoVar::objectPlain) {
@@ -221,14 +217,12 @@ int runSetsize(M& m, C& c) {
 // --- reading elements ---------------------------------------------------------------------------
 
 int runSize(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     TKelnoVar* array = m.topCell->object();
     setNumber(m.topCell, array ? array->getArraySize() : 0);
     return keepRunning;
 }
 
 int runElem(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
     const int32_t index = scriptNumberToInt(m.topCell->number);
     m.pop();
     TKelnoVar* array = m.topCell->object();
@@ -244,7 +238,6 @@ int runElem(M& m, C& c) {
 }
 
 int runElem2(M& m, C&) {
-    if (!has(m, 3)) return failRun(m);
     const int32_t j = scriptNumberToInt(m.topCell->number);
     const int32_t i = scriptNumberToInt(below(m, 1)->number);
     cutStackTo(m, m.topIndex - 2);
@@ -258,7 +251,6 @@ int runElem2(M& m, C&) {
 }
 
 int runSlice(M& m, C& c) {
-    if (!has(m, 3)) return failRun(m);
     const int32_t count = scriptNumberToInt(m.topCell->number);
     const int32_t start = scriptNumberToInt(below(m, 1)->number);
     cutStackTo(m, m.topIndex - 2);
@@ -280,7 +272,6 @@ int runSlice(M& m, C& c) {
 // --- changing elements --------------------------------------------------------------------------
 
 int runSetelem(M& m, C& c) {
-    if (!has(m, 3)) return failRun(m);
     Cell* value = m.topCell;
     resolve(value, &m);
     const int32_t index = scriptNumberToInt(below(m, 1)->number);
@@ -318,7 +309,6 @@ void storeIntoGrid(M& m, TDoubleArrayVar* grid, int32_t i, int32_t j, Cell* valu
 }
 
 int runSetelem2(M& m, C&) {
-    if (!has(m, 4)) return failRun(m);
     const int32_t j = scriptNumberToInt(below(m, 1)->number);
     const int32_t i = scriptNumberToInt(below(m, 2)->number);
     if (auto* grid = dynamic_cast<TDoubleArrayVar*>(below(m, 3)->object())) {
@@ -329,7 +319,6 @@ int runSetelem2(M& m, C&) {
 }
 
 int runAppend(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
     resolve(m.topCell, &m);
     if (TKelnoVar* array = below(m, 1)->object()) {
         if (!spendElements(m, c, 1 + elementsOfCopy(m, m.topCell))) return failRun(m);
@@ -340,7 +329,6 @@ int runAppend(M& m, C& c) {
 }
 
 int runDelat(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     const int32_t index = scriptNumberToInt(m.topCell->number);
     if (TKelnoVar* array = below(m, 1)->object()) array->deleteArrayCell(index);
     cutStackTo(m, m.topIndex - 2);
@@ -348,7 +336,6 @@ int runDelat(M& m, C&) {
 }
 
 int runRemove(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     resolve(m.topCell, &m);
     if (TKelnoVar* array = below(m, 1)->object()) {
         const int index = indexOfValue(array, m.topCell);
@@ -359,7 +346,6 @@ int runRemove(M& m, C&) {
 }
 
 int runSetorappend(M& m, C& c) {
-    if (!has(m, 3)) return failRun(m);
     const int32_t index = scriptNumberToInt(m.topCell->number);
     Cell* value = below(m, 1);
     resolve(value, &m);
@@ -376,7 +362,6 @@ int runSetorappend(M& m, C& c) {
 }
 
 int runInsert(M& m, C& c) {
-    if (!has(m, 3)) return failRun(m);
     const int32_t index = scriptNumberToInt(m.topCell->number);
     Cell* value = below(m, 1);
     resolve(value, &m);
@@ -389,7 +374,6 @@ int runInsert(M& m, C& c) {
 }
 
 int runCleararr(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     TKelnoVar* array = m.topCell->object();
     if (array && array->objectKind == TKelnoVar::objectPlain) array->clearArray();
     m.pop();
@@ -399,19 +383,16 @@ int runCleararr(M& m, C&) {
 // --- texts ----------------------------------------------------------------------------------------
 
 int runTrim(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     setText(m.topCell, m.topCell->text.trim());
     return keepRunning;
 }
 
 int runLen(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     setNumber(m.topCell, m.topCell->text.length());
     return keepRunning;
 }
 
 int runPos(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     const TString& sub = m.topCell->text;
     const int position = sub.isEmpty() ? -1 : below(m, 1)->text.indexOf(sub);
     m.pop();
@@ -420,7 +401,6 @@ int runPos(M& m, C&) {
 }
 
 int runCat(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     Cell* tail = m.topCell;
     m.pop();
     m.topCell->text += tail->text;
@@ -429,7 +409,6 @@ int runCat(M& m, C&) {
 }
 
 int runCharat(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     const int32_t index = scriptNumberToInt(m.topCell->number);
     m.pop();
     const TString& s = m.topCell->text;
@@ -438,7 +417,6 @@ int runCharat(M& m, C&) {
 }
 
 int runSubstr(M& m, C&) {
-    if (!has(m, 3)) return failRun(m);
     const int32_t count = scriptNumberToInt(m.topCell->number);
     const int32_t start = scriptNumberToInt(below(m, 1)->number);
     cutStackTo(m, m.topIndex - 2);
@@ -450,7 +428,6 @@ int runSubstr(M& m, C&) {
 }
 
 int runStarts(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     const bool match = below(m, 1)->text.startsWithNoCase(m.topCell->text);
     m.pop();
     setNumber(m.topCell, match ? 1 : 0);
@@ -458,7 +435,6 @@ int runStarts(M& m, C&) {
 }
 
 int runEnds(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     const bool match = below(m, 1)->text.endsWithNoCase(m.topCell->text);
     m.pop();
     setNumber(m.topCell, match ? 1 : 0);
@@ -466,7 +442,6 @@ int runEnds(M& m, C&) {
 }
 
 int runTokenize(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
     TStringList tokens;
     tokens.tokenize(below(m, 1)->text, m.topCell->text);
     m.pop();
@@ -482,13 +457,11 @@ int runTokenize(M& m, C& c) {
 }
 
 int runTr(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
     setText(m.topCell, translateText(m.topCell->text));
     return keepRunning;
 }
 
 int runFindallstr(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
     const TString sub = m.topCell->text;
     m.pop();
     const TString& s = m.topCell->text;
@@ -507,7 +480,6 @@ int runFindallstr(M& m, C& c) {
 }
 
 int runAddany(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
     Cell* a = m.topCell;
     Cell* b = below(m, 1);
     if (a->kind == Cell::kindText || b->kind == Cell::kindText) {

@@ -61,6 +61,7 @@ const DispatchTable& dispatchTable() {
 
 int runAsRead(TScriptMachineImpl& machine, TScriptCom& command) {
     if (command.fusedFrom == 0 || opcodeFacts(command.fusedFrom).isFused()) return keepRunning;
+    if (machine.topIndex + 1 < opcodeFacts(command.fusedFrom).stackDepth) return failRun(machine);
     return dispatchTable()[command.fusedFrom](machine, command);
 }
 
@@ -476,6 +477,9 @@ int TScriptMachineImpl::run() {
         goto generic;
     generic:
         instructionIndex = ip;
+        // The one check of the cells a command needs (the opcode table's stackDepth): the
+        // operations rely on it.
+        if (topIndex + 1 < vm::opcodeFacts(command->opcode).stackDepth) return vm::failRun(*this);
         status = table[command->opcode](*this, *command);
         if (status != vm::keepRunning) return status;
         goto reload;

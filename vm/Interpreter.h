@@ -58,7 +58,8 @@ inline double modulo(double b, double a) {
     return std::isnan(result) ? 0 : result;
 }
 
-// Whether the stack holds at least count cells.
+// Whether the stack holds at least count cells. The interpreter checks each opcode's own need
+// (OpcodeFacts::stackDepth) before its operation runs; this is for needs beyond that.
 inline bool has(const TScriptMachineImpl& machine, int count) {
     return machine.topIndex >= count - 1;
 }

@@ -217,6 +217,9 @@ struct OpcodeFacts {
     // Lower-case name; null for a byte without an operation.
     const char* name = nullptr;
     OperandUse operand = OperandUse::none;
+    // The cells the command needs on the stack: with fewer, the interpreter ends the run before
+    // the operation starts.
+    uint8_t stackDepth = 0;
     // For a fused opcode the number of commands it stands for (2 or 3) and those commands'
     // opcodes; 0 for every other opcode.
     uint8_t fusedLength = 0;
