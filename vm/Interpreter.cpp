@@ -26,13 +26,13 @@ namespace {
 
 using DispatchTable = std::array<OpcodeOperation, 256>;
 
-int doNothing(TScriptMachineImpl&, TScriptCom&) {
+RunStatus doNothing(TScriptMachineImpl&, TScriptCom&) {
     return keepRunning;
 }
 
 // A fused command whose combined operation is not there yet runs as the command it was read
 // as; the commands it absorbed follow in place.
-int runAsRead(TScriptMachineImpl& machine, TScriptCom& command);
+RunStatus runAsRead(TScriptMachineImpl& machine, TScriptCom& command);
 
 DispatchTable makeDispatchTable() {
     DispatchTable table;
@@ -59,7 +59,7 @@ const DispatchTable& dispatchTable() {
     return table;
 }
 
-int runAsRead(TScriptMachineImpl& machine, TScriptCom& command) {
+RunStatus runAsRead(TScriptMachineImpl& machine, TScriptCom& command) {
     if (command.fusedFrom == 0 || opcodeFacts(command.fusedFrom).isFused()) return keepRunning;
     if (machine.topIndex + 1 < opcodeFacts(command.fusedFrom).stackDepth) return failRun(machine);
     return dispatchTable()[command.fusedFrom](machine, command);
@@ -71,7 +71,7 @@ bool isTemporary(TKelnoVar* object) {
 
 }  // namespace
 
-int failRun(TScriptMachineImpl& machine) {
+RunStatus failRun(TScriptMachineImpl& machine) {
     machine.finishRun();
     return runFailed;
 }
@@ -109,7 +109,7 @@ TString scriptErrorText(ScriptError error, const ScriptErrorDetail& detail) {
     return text;
 }
 
-int stopRun(TScriptMachineImpl& machine, ScriptError error) {
+RunStatus stopRun(TScriptMachineImpl& machine, ScriptError error) {
     TKelnoVar* owner = machine.thiso();
     if (owner && owner->scriptState) {
         scriptDebugMessage(owner->scriptState, scriptErrorText(error) + machine.getPositionText());
@@ -180,9 +180,9 @@ inline bool comparisonHolds(uint8_t opcode, int order) {
 // work; the locals are read again afterwards, since an operation may call, return, reload code
 // or suspend.
 int TScriptMachineImpl::run() {
-    if (!function) return vm::runFailed;
+    if (!function) return vm::statusCode(vm::runFailed);
     TCompiledScript* script = vm::asCompiledScript(function->script);
-    if (!script) return vm::runFailed;
+    if (!script) return vm::statusCode(vm::runFailed);
     TKelnoVar* owner = thiso();
     loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : TScriptState::defaultLoopLimit;
     elementsLeft = owner && owner->scriptState ? std::max(owner->scriptState->elementBudget, 0)
@@ -195,7 +195,7 @@ int TScriptMachineImpl::run() {
     TScriptCom* command = nullptr;
     int32_t size = 0;
     int32_t ip = 0;
-    int status = vm::keepRunning;
+    vm::RunStatus status = vm::keepRunning;
     int order = 0;
     bool holds = false;
     TScriptProperty* property = nullptr;
@@ -249,7 +249,7 @@ int TScriptMachineImpl::run() {
             // A call or return switched functions: the code is that function's script's.
             codeFunction = function;
             TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
-            if (!current) return vm::failRun(*this);
+            if (!current) return vm::statusCode(vm::failRun(*this));
             code = &current->code;
         }
         base = code->data();
@@ -258,13 +258,13 @@ int TScriptMachineImpl::run() {
     next:
         if (ip < 0) {
             instructionIndex = ip;
-            return vm::failRun(*this);
+            return vm::statusCode(vm::failRun(*this));
         }
         if (ip >= size) {
             instructionIndex = ip;
             if (continueWithJoinedCode()) goto reload;
             finishRun();
-            return vm::runEnded;
+            return vm::statusCode(vm::runEnded);
         }
         command = base + ip++;
 #if KELNO_VM_COMPUTED_GOTO
@@ -450,7 +450,7 @@ int TScriptMachineImpl::run() {
             // The condition is popped already: the jump's own checks end the run.
             instructionIndex = ip;
             status = vm::jumpTo(*this, *command);
-            if (status != vm::keepRunning) return status;
+            if (status != vm::keepRunning) return vm::statusCode(status);
             goto reload;
         }
         VM_NEXT();
@@ -471,7 +471,7 @@ int TScriptMachineImpl::run() {
             // The condition is popped already: the jump's own checks end the run.
             instructionIndex = ip;
             status = vm::jumpTo(*this, *command);
-            if (status != vm::keepRunning) return status;
+            if (status != vm::keepRunning) return vm::statusCode(status);
             goto reload;
         }
         goto generic;
@@ -479,9 +479,9 @@ int TScriptMachineImpl::run() {
         instructionIndex = ip;
         // The one check of the cells a command needs (the opcode table's stackDepth): the
         // operations rely on it.
-        if (topIndex + 1 < vm::opcodeFacts(command->opcode).stackDepth) return vm::failRun(*this);
+        if (topIndex + 1 < vm::opcodeFacts(command->opcode).stackDepth) return vm::statusCode(vm::failRun(*this));
         status = table[command->opcode](*this, *command);
-        if (status != vm::keepRunning) return status;
+        if (status != vm::keepRunning) return vm::statusCode(status);
         goto reload;
     } catch (const std::bad_alloc&) {
         return stopAfterAllocationFailure();
@@ -494,9 +494,9 @@ int TScriptMachineImpl::stopAfterAllocationFailure() {
     // The failed request was large as a rule, so the message and the cleaning can still
     // allocate; should they fail too, the caller's reset frees what is left.
     try {
-        return vm::stopRun(*this, vm::ScriptError::outOfMemory);
+        return vm::statusCode(vm::stopRun(*this, vm::ScriptError::outOfMemory));
     } catch (const std::bad_alloc&) {
-        return vm::runFailed;
+        return vm::statusCode(vm::runFailed);
     }
 }
 
