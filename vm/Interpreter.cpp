@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <utility>
 
 #include "base/THashList.h"
 #include "base/TList.h"
@@ -34,22 +35,44 @@ RunStatus doNothing(TScriptMachineImpl&, TScriptCom&) {
 // as; the commands it absorbed follow in place.
 RunStatus runAsRead(TScriptMachineImpl& machine, TScriptCom& command);
 
+// The groups' operations by opcode; filled before the dispatch table that leads to them.
+DispatchTable operations{};
+
+// The dispatch table's entry of an opcode that needs cells on the stack: the one check of the
+// cells a command needs (the opcode table's stackDepth), which the operations rely on, then the
+// operation. An opcode that needs none goes straight to its operation.
+template <size_t opcode>
+RunStatus checkedOperation(TScriptMachineImpl& machine, TScriptCom& command) {
+    constexpr int cells = opcodeFacts(static_cast<uint8_t>(opcode)).stackDepth;
+    if (machine.topIndex + 1 < cells) return failRun(machine);
+    return operations[opcode](machine, command);
+}
+
+template <size_t... opcodes>
+constexpr DispatchTable checkedOperations(std::index_sequence<opcodes...>) {
+    return {&checkedOperation<opcodes>...};
+}
+
 DispatchTable makeDispatchTable() {
-    DispatchTable table;
-    table.fill(&doNothing);
-    addFlowOperations(table.data());
-    addStackOperations(table.data());
-    addMathOperations(table.data());
-    addTextOperations(table.data());
-    addFusedOperations(table.data());
+    operations.fill(&doNothing);
+    addFlowOperations(operations.data());
+    addStackOperations(operations.data());
+    addMathOperations(operations.data());
+    addTextOperations(operations.data());
+    addFusedOperations(operations.data());
     // Whatever a group left unset does nothing; a fused opcode without its own operation runs
     // as the command it was read as.
     for (int opcode = 0; opcode < 256; ++opcode) {
-        OpcodeOperation& operation = table[static_cast<size_t>(opcode)];
+        OpcodeOperation& operation = operations[static_cast<size_t>(opcode)];
         if (!operation) operation = &doNothing;
         if (operation == &doNothing && opcodeFacts(static_cast<uint8_t>(opcode)).isFused()) {
             operation = &runAsRead;
         }
+    }
+    static constexpr DispatchTable checked = checkedOperations(std::make_index_sequence<256>());
+    DispatchTable table;
+    for (size_t opcode = 0; opcode < 256; ++opcode) {
+        table[opcode] = opcodeFacts(static_cast<uint8_t>(opcode)).stackDepth > 0 ? checked[opcode] : operations[opcode];
     }
     return table;
 }
@@ -61,7 +84,6 @@ const DispatchTable& dispatchTable() {
 
 RunStatus runAsRead(TScriptMachineImpl& machine, TScriptCom& command) {
     if (command.fusedFrom == 0 || opcodeFacts(command.fusedFrom).isFused()) return keepRunning;
-    if (machine.topIndex + 1 < opcodeFacts(command.fusedFrom).stackDepth) return failRun(machine);
     return dispatchTable()[command.fusedFrom](machine, command);
 }
 
@@ -477,9 +499,6 @@ int TScriptMachineImpl::run() {
         goto generic;
     generic:
         instructionIndex = ip;
-        // The one check of the cells a command needs (the opcode table's stackDepth): the
-        // operations rely on it.
-        if (topIndex + 1 < vm::opcodeFacts(command->opcode).stackDepth) return vm::statusCode(vm::failRun(*this));
         status = table[command->opcode](*this, *command);
         if (status != vm::keepRunning) return vm::statusCode(status);
         goto reload;
