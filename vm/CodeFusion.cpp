@@ -37,18 +37,18 @@ void vm::markPairs(std::span<TScriptCom> code) {
     }
 }
 
-// The sequences of the opcode table that begin with the command's opcode are tried longest
-// first; the first that matches wins, and the walk goes on after the commands it took.
+// The sequences of the opcode table that begin with the command's opcode and the next one are
+// tried longest first; the first that matches wins, and the walk goes on after the commands it took.
 size_t vm::fuseStep(std::span<TScriptCom> code, size_t i) {
     const size_t n = code.size();
     if (i + 1 >= n) return i + 1;
     const uint8_t first = code[i].opcode;
-    for (const uint8_t fused : fusionsStartingWith(first)) {
+    for (const uint8_t fused : fusionsStartingWith(first, code[i + 1].opcode)) {
         const OpcodeFacts& facts = opcodeFacts(fused);
         const size_t length = facts.fusedLength;
         if (i + length > n) continue;
         bool matches = true;
-        for (size_t k = 1; k < length && matches; ++k) matches = code[i + k].opcode == facts.sequence[k];
+        for (size_t k = 2; k < length && matches; ++k) matches = code[i + k].opcode == facts.sequence[k];
         if (!matches) continue;
         if (facts.unlessFollowedBy != 0 && i + length < n && code[i + length].opcode == facts.unlessFollowedBy)
             continue;

@@ -471,8 +471,8 @@ constexpr const OpcodeFacts& opcodeFacts(uint8_t opcode) {
     return opcode_detail::table[opcode];
 }
 
-// The fused opcodes whose sequence begins with the opcode, longest sequence first (in table
+// The fused opcodes whose sequence begins with the two opcodes, longest sequence first (in table
 // order among equal lengths): the first whose sequence matches is the one to take.
-std::span<const uint8_t> fusionsStartingWith(uint8_t opcode);
+std::span<const uint8_t> fusionsStartingWith(uint8_t first, uint8_t second);
 
 }  // namespace vm
