@@ -1,6 +1,7 @@
 // Native calls: the argument count, the rights check, the typed slots and the typed result.
 #include "vm/NativeCalls.h"
 
+#include <array>
 #include <memory>
 #include <new>
 
@@ -34,78 +35,111 @@ TKelnoVar* cellObject(const TScriptStackCell* cell) {
     return object ? object->readObject() : nullptr;
 }
 
-// Fills one slot from a prepared argument cell, by what the letter reads as and its narrowing; a
-// letter that reads as nothing leaves the slot empty.
-void fillSlot(TNativeValue& slot, char letter, const TScriptStackCell* cell, bool given) {
-    const TypeLetterFacts& facts = typeLetterFacts(letter);
+// How a value of each letter travels in a native slot, from the letter table: what it reads as
+// and its narrowing, as one byte per letter so that a slot is filled or a result stored with one
+// dispatch.
+enum class SlotRule : uint8_t { none, boolean, integer, unsignedInteger, number, text, object, rest };
+
+constexpr SlotRule slotRuleOf(const TypeLetterFacts& facts) {
     switch (facts.reads) {
-        case LetterReads::number: {
-            slot.letter = letter;
-            const double number = cellNumber(cell);
+        case LetterReads::number:
             switch (facts.narrowing) {
                 case LetterNarrowing::boolean:
-                    slot.integer = scriptNumberToInt(number) != 0 ? 1 : 0;
-                    return;
+                    return SlotRule::boolean;
                 case LetterNarrowing::integer:
-                    slot.integer = scriptNumberToInt(number);
-                    return;
+                    return SlotRule::integer;
                 case LetterNarrowing::unsignedInteger:
-                    // The whole-number reading, like 'i', but kept inside the unsigned range.
-                    slot.integer = scriptNumberToUInt(std::floor(number + 0.0001));
-                    return;
+                    return SlotRule::unsignedInteger;
                 default:
                     // 'f' is passed as a double too: the native narrows it if it wants.
-                    slot.number = number;
-                    return;
+                    return SlotRule::number;
             }
-        }
         case LetterReads::text:
-            slot.letter = letter;
+            return SlotRule::text;
+        case LetterReads::object:
+            return SlotRule::object;
+        case LetterReads::restAsObject:
+            return SlotRule::rest;
+        case LetterReads::nothing:
+            break;
+    }
+    return SlotRule::none;
+}
+
+constexpr std::array<SlotRule, 256> makeSlotRules() {
+    std::array<SlotRule, 256> rules{};
+    for (int letter = 0; letter < 256; ++letter) {
+        rules[static_cast<size_t>(letter)] = slotRuleOf(typeLetterFacts(static_cast<char>(letter)));
+    }
+    return rules;
+}
+
+constexpr std::array<SlotRule, 256> slotRules = makeSlotRules();
+
+SlotRule slotRule(char letter) {
+    return slotRules[static_cast<unsigned char>(letter)];
+}
+
+// Fills one slot from a prepared argument cell (for a letter whose rule is not none).
+void fillSlot(TNativeValue& slot, char letter, SlotRule rule, const TScriptStackCell* cell, bool given) {
+    slot.letter = letter;
+    switch (rule) {
+        case SlotRule::boolean:
+            slot.integer = scriptNumberToInt(cellNumber(cell)) != 0 ? 1 : 0;
+            return;
+        case SlotRule::integer:
+            slot.integer = scriptNumberToInt(cellNumber(cell));
+            return;
+        case SlotRule::unsignedInteger:
+            // The whole-number reading, like 'i', but kept inside the unsigned range.
+            slot.integer = scriptNumberToUInt(std::floor(cellNumber(cell) + 0.0001));
+            return;
+        case SlotRule::number:
+            slot.number = cellNumber(cell);
+            return;
+        case SlotRule::text:
             if (cell && cell->kind == TScriptStackCell::kindText) slot.text = cell->text;
             return;
-        case LetterReads::object:
-            slot.letter = letter;
+        case SlotRule::object:
             slot.object = cellObject(cell);
             return;
-        case LetterReads::restAsObject:
-            slot.letter = letter;
+        case SlotRule::rest:
             slot.object = given ? cellObject(cell) : nullptr;
             return;
-        case LetterReads::nothing:
+        case SlotRule::none:
             return;
     }
 }
 
 void storeResult(TScriptStackCell* cell, char letter, const TNativeValue& result) {
-    const TypeLetterFacts& facts = typeLetterFacts(letter);
-    switch (facts.reads) {
-        case LetterReads::number:
+    switch (slotRule(letter)) {
+        case SlotRule::boolean:
             cell->kind = TScriptStackCell::kindNumber;
-            switch (facts.narrowing) {
-                case LetterNarrowing::boolean:
-                    cell->number = (result.integer & 0xff) != 0 ? 1 : 0;
-                    return;
-                case LetterNarrowing::integer:
-                    cell->number = result.asInt();
-                    return;
-                case LetterNarrowing::unsignedInteger:
-                    cell->number = result.asUInt();
-                    return;
-                default:
-                    cell->number = result.number;
-                    return;
-            }
-        case LetterReads::text:
+            cell->number = (result.integer & 0xff) != 0 ? 1 : 0;
+            return;
+        case SlotRule::integer:
+            cell->kind = TScriptStackCell::kindNumber;
+            cell->number = result.asInt();
+            return;
+        case SlotRule::unsignedInteger:
+            cell->kind = TScriptStackCell::kindNumber;
+            cell->number = result.asUInt();
+            return;
+        case SlotRule::number:
+            cell->kind = TScriptStackCell::kindNumber;
+            cell->number = result.number;
+            return;
+        case SlotRule::text:
             cell->kind = TScriptStackCell::kindText;
             cell->text = result.text;
             return;
-        case LetterReads::object:
+        case SlotRule::object:
             cell->kind = TScriptStackCell::kindObject;
             cell->property = nullptr;
             cell->setObject(result.object);
             return;
-        case LetterReads::restAsObject:
-        case LetterReads::nothing:
+        case SlotRule::rest:
+        case SlotRule::none:
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = 0;
             return;
@@ -170,11 +204,12 @@ void TScriptMachineImpl::callNative(TKelnoVar* object, TNativeFunction native, c
     for (int i = 0; i < letters && count < maxNativeArguments; ++i) {
         const char letter = signature.charAt(i);
         // A letter that reads as nothing uses up its argument and passes nothing.
-        if (letterReads(letter) == LetterReads::nothing) continue;
+        const vm::SlotRule rule = vm::slotRule(letter);
+        if (rule == vm::SlotRule::none) continue;
         const int position = top - i;
         // Cells above the marker were given; 'X' alone may stand beyond them.
         const bool given = position > markerIndex;
-        vm::fillSlot(*new (&slots[count++]) TNativeValue(), letter, given ? cellAt(position) : nullptr,
+        vm::fillSlot(*new (&slots[count++]) TNativeValue(), letter, rule, given ? cellAt(position) : nullptr,
                      given);
     }
     const TNativeValue result =
