@@ -31,29 +31,39 @@ struct FusionIndex {
 
 constexpr FusionIndex buildFusionIndex() {
     FusionIndex index;
-    size_t slots = 0;
-    size_t at = 0;
+    uint8_t slots = 0;
     for (int first = 0; first < 256; ++first) {
-        if (!opcode_detail::table[static_cast<size_t>(first)].startsFusion) continue;
-        const size_t slot = slots++;
-        index.slot[static_cast<size_t>(first)] = static_cast<uint8_t>(slot + 1);
-        for (int second = 0; second < 256; ++second) {
-            index.start[slot][static_cast<size_t>(second)] = static_cast<uint8_t>(at);
-            for (int length = 3; length >= 2; --length) {
-                for (const Fused& f : fusedOpcodes) {
-                    if (f.sequence[0] != first || f.sequence[1] != second || f.length != length) continue;
-                    index.order[at++] = f.opcode;
-                    ++index.count[slot][static_cast<size_t>(second)];
-                }
-            }
+        if (opcode_detail::table[static_cast<size_t>(first)].startsFusion) index.slot[static_cast<size_t>(first)] = ++slots;
+    }
+    for (const Fused& f : fusedOpcodes) ++index.count[index.slot[f.sequence[0]] - 1][f.sequence[1]];
+    uint8_t at = 0;
+    for (size_t slot = 0; slot < index.start.size(); ++slot) {
+        for (size_t second = 0; second < 256; ++second) {
+            index.start[slot][second] = at;
+            at = static_cast<uint8_t>(at + index.count[slot][second]);
+        }
+    }
+    // Longest first, in table order among equal lengths.
+    std::array<std::array<uint8_t, 256>, starterCount()> placed{};
+    for (int length = 3; length >= 2; --length) {
+        for (const Fused& f : fusedOpcodes) {
+            if (f.length != length) continue;
+            const size_t slot = index.slot[f.sequence[0]] - 1;
+            index.order[index.start[slot][f.sequence[1]] + placed[slot][f.sequence[1]]++] = f.opcode;
         }
     }
     return index;
 }
 
 constexpr FusionIndex fusionIndex = buildFusionIndex();
-static_assert(fusionIndex.start[starterCount() - 1][255] + fusionIndex.count[starterCount() - 1][255] == fusedCount,
-              "every fused sequence is two or three commands long");
+
+constexpr bool everySequencePlaced() {
+    for (const uint8_t fused : fusionIndex.order) {
+        if (fused == 0) return false;
+    }
+    return true;
+}
+static_assert(everySequencePlaced(), "every fused sequence is two or three commands long");
 
 }  // namespace
 
