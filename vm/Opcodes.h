@@ -1,7 +1,7 @@
 // The opcodes of compiled script code and the facts about each: its name, the operand field it
-// reads and, for a fused opcode, the command sequence it stands for. The loader, the fusion
-// pass, the writer and the disassembler all read this one table; the fusion pass takes its
-// sequences from it, longest first.
+// reads, the cells it needs on the stack and, for a fused opcode, the command sequence it stands
+// for. The loader, the fusion pass, the interpreter's dispatch, the writer and the disassembler
+// all read this one table; the fusion pass takes its sequences from it, longest first.
 //
 // Opcodes 1 to 190 are what compiled code contains. 200 to 240 and 242 are fused opcodes: the
 // loader puts them on the first command of a frequent sequence and leaves the other commands in
