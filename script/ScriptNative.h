@@ -168,6 +168,32 @@ public:
     TKelnoVar* callObject(TKelnoVar* obj) const { return fn_.o(obj); }
     TString callText(TKelnoVar* obj) const { return fn_.s(obj); }
     unsigned callUInt(TKelnoVar* obj) const { return fn_.u(obj); }
+
+    // Calls the getter through the type it really has and hands the value to `use` (one
+    // overload per native type); with no getter, gives what `use` gives, default-made.
+    template <typename Use>
+    auto visit(TKelnoVar* obj, Use&& use) const -> decltype(use(false)) {
+        switch (kind_) {
+            case 'b':
+                return use(fn_.b(obj));
+            case 'c':
+                return use(fn_.c(obj));
+            case 'd':
+                return use(fn_.d(obj));
+            case 'f':
+                return use(fn_.f(obj));
+            case 'i':
+                return use(fn_.i(obj));
+            case 'o':
+                return use(fn_.o(obj));
+            case 's':
+                return use(fn_.s(obj));
+            case 'u':
+                return use(fn_.u(obj));
+            default:
+                return decltype(use(false)){};
+        }
+    }
 };
 
 // A property setter of one of the eight native types (text setters take const TString&).
@@ -187,4 +213,38 @@ public:
     void callObject(TKelnoVar* obj, TKelnoVar* v) const { fn_.o(obj, v); }
     void callText(TKelnoVar* obj, const TString& v) const { fn_.s(obj, v); }
     void callUInt(TKelnoVar* obj, unsigned v) const { fn_.u(obj, v); }
+
+    // Calls the setter through the type it really has with the value `from` gives for that type
+    // (asBool, asText, asDouble, asFloat, asInt, asObject, asUInt; asText serves 'c' too).
+    template <typename Source>
+    void assign(TKelnoVar* obj, const Source& from) const {
+        switch (kind_) {
+            case 'b':
+                fn_.b(obj, from.asBool());
+                return;
+            case 'c':
+                fn_.c(obj, from.asText().text());
+                return;
+            case 'd':
+                fn_.d(obj, from.asDouble());
+                return;
+            case 'f':
+                fn_.f(obj, from.asFloat());
+                return;
+            case 'i':
+                fn_.i(obj, from.asInt());
+                return;
+            case 'o':
+                fn_.o(obj, from.asObject());
+                return;
+            case 's':
+                fn_.s(obj, from.asText());
+                return;
+            case 'u':
+                fn_.u(obj, from.asUInt());
+                return;
+            default:
+                return;
+        }
+    }
 };

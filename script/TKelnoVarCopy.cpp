@@ -15,6 +15,7 @@
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
+#include "script/TypeLetters.h"
 
 namespace {
 
@@ -40,19 +41,14 @@ public:
 // One class-table value from a source entry to a destination entry, by the source entry's type
 // letter.
 void copyPropertyValue(TScriptProperty* from, TKelnoVar* source, TScriptProperty* to, TKelnoVar* owner) {
-    switch (from->typeLetter) {
-        case 'b':
-        case 'd':
-        case 'f':
-        case 'i':
-        case 'u':
+    switch (letterReads(from->typeLetter)) {
+        case LetterReads::number:
             to->writeFloat(owner, from->readFloat(source));
             break;
-        case 'c':
-        case 's':
+        case LetterReads::text:
             to->writeString(owner, from->readString(source));
             break;
-        case 'o': {
+        case LetterReads::object: {
             PropertyObjectRead value(from, source);
             to->writeObject(owner, value.get());
             break;
@@ -64,19 +60,14 @@ void copyPropertyValue(TScriptProperty* from, TKelnoVar* source, TScriptProperty
 
 // The same into a dynamic variable, for a destination whose class has no such entry.
 void copyPropertyIntoVar(TScriptProperty* from, TKelnoVar* source, TKelnoVar* var) {
-    switch (from->typeLetter) {
-        case 'b':
-        case 'd':
-        case 'f':
-        case 'i':
-        case 'u':
+    switch (letterReads(from->typeLetter)) {
+        case LetterReads::number:
             var->writeFloat(from->readFloat(source));
             break;
-        case 'c':
-        case 's':
+        case LetterReads::text:
             var->writeString(from->readString(source));
             break;
-        case 'o': {
+        case LetterReads::object: {
             PropertyObjectRead value(from, source);
             var->writeObject(value.get());
             break;

@@ -14,6 +14,7 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "script/TypeLetters.h"
 #include "script/hooks.h"
 
 namespace {
@@ -36,28 +37,7 @@ TString parameterWords(const TString& signature) {
     TString words;
     for (int i = 1; i <= signature.length(); ++i) {
         if (i > 1) words += ", ";
-        switch (signature[i]) {
-            case 'b':
-                words += "bool";
-                break;
-            case 'c':
-            case 's':
-                words += "string";
-                break;
-            case 'd':
-            case 'f':
-                words += "float";
-                break;
-            case 'i':
-            case 'u':
-                words += "integer";
-                break;
-            case 'o':
-                words += "object";
-                break;
-            default:
-                break;
-        }
+        words += typeLetterFacts(signature[i]).word;
     }
     return words;
 }
@@ -239,39 +219,44 @@ TKelnoVar* TKelnoVar::buildEventParams(const char* format, va_list args) {
     TKelnoVar* params = newArrayVar(false);
     if (!params || !format) return params;
     for (const char* letter = format; *letter; ++letter) {
-        switch (*letter) {
-            case 'b':
-                params->insertArrayCellFloat(-1, va_arg(args, int) != 0 ? 1 : 0);
+        if (*letter == 'p') {
+            // A point: three floats, passed as one "x,y,z" text.
+            const float* xyz = va_arg(args, const float*);
+            TString text;
+            for (int i = 0; i < 3; ++i) {
+                if (i > 0) text += ',';
+                text += TString(xyz ? static_cast<double>(xyz[i]) : 0.0);
+            }
+            params->insertArrayCellString(-1, text);
+            continue;
+        }
+        // Each letter takes the argument its native type is promoted to.
+        const TypeLetterFacts& facts = typeLetterFacts(*letter);
+        switch (facts.reads) {
+            case LetterReads::number:
+                switch (facts.narrowing) {
+                    case LetterNarrowing::boolean:
+                        params->insertArrayCellFloat(-1, va_arg(args, int) != 0 ? 1 : 0);
+                        break;
+                    case LetterNarrowing::integer:
+                        params->insertArrayCellFloat(-1, va_arg(args, int));
+                        break;
+                    case LetterNarrowing::unsignedInteger:
+                        params->insertArrayCellFloat(-1, va_arg(args, unsigned int));
+                        break;
+                    default:
+                        params->insertArrayCellFloat(-1, va_arg(args, double));
+                        break;
+                }
                 break;
-            case 'c':
-            case 's': {
+            case LetterReads::text: {
                 const char* text = va_arg(args, const char*);
                 params->insertArrayCellString(-1, TString(text ? text : ""));
                 break;
             }
-            case 'd':
-            case 'f':
-                params->insertArrayCellFloat(-1, va_arg(args, double));
-                break;
-            case 'i':
-                params->insertArrayCellFloat(-1, va_arg(args, int));
-                break;
-            case 'u':
-                params->insertArrayCellFloat(-1, va_arg(args, unsigned int));
-                break;
-            case 'o':
+            case LetterReads::object:
                 params->insertArrayCellObject(-1, va_arg(args, TKelnoVar*));
                 break;
-            case 'p': {
-                const float* xyz = va_arg(args, const float*);
-                TString text;
-                for (int i = 0; i < 3; ++i) {
-                    if (i > 0) text += ',';
-                    text += TString(xyz ? static_cast<double>(xyz[i]) : 0.0);
-                }
-                params->insertArrayCellString(-1, text);
-                break;
-            }
             default:
                 break;
         }

@@ -33,6 +33,47 @@ bool numberAsBool(double value) {
     return value != 0 && !std::isnan(value);
 }
 
+template <typename... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <typename... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+// What a number, a text or an object gives a setter of each native type.
+struct NumberSource {
+    double value;
+    bool asBool() const { return numberAsBool(value); }
+    TString asText() const { return numberAsText(value); }
+    double asDouble() const { return value; }
+    float asFloat() const { return scriptNumberToFloat(value); }
+    int asInt() const { return scriptNumberToInt(value); }
+    unsigned asUInt() const { return scriptNumberToUInt(value); }
+    TKelnoVar* asObject() const { return nullptr; }
+};
+
+struct TextSource {
+    const TString& value;
+    bool asBool() const { return textAsBool(value); }
+    const TString& asText() const { return value; }
+    double asDouble() const { return value.toDouble(); }
+    float asFloat() const { return scriptNumberToFloat(value.toDouble()); }
+    int asInt() const { return value.toInt(); }
+    unsigned asUInt() const { return value.toUInt(); }
+    TKelnoVar* asObject() const { return nullptr; }
+};
+
+struct ObjectSource {
+    TKelnoVar* value;  // never null
+    bool asBool() const { return numberAsBool(value->readFloat()); }
+    TString asText() const { return value->readString(); }
+    double asDouble() const { return value->readFloat(); }
+    float asFloat() const { return scriptNumberToFloat(value->readFloat()); }
+    int asInt() const { return scriptNumberToInt(value->readFloat()); }
+    unsigned asUInt() const { return scriptNumberToUInt(value->readFloat()); }
+    TKelnoVar* asObject() const { return value; }
+};
+
 }  // namespace
 
 TScriptProperty::TScriptProperty(const TString& name) : THashListObject(name.toLower()) {}
@@ -111,57 +152,31 @@ double TScriptProperty::readFloat(TKelnoVar* obj) {
     // A getter of another type than the letter is never called: the entry reads as nothing.
     if (getter.kind() != typeLetter) return 0;
     TKelnoVar* self = accessorObject(obj);
-    switch (typeLetter) {
-        case 'b':
-            return getter.callBool(self) ? 1 : 0;
-        case 'c': {
-            const char* chars = getter.callChars(self);
-            return chars ? TString(chars).toDouble() : 0;
-        }
-        case 'd':
-            return getter.callDouble(self);
-        case 'f':
-            return getter.callFloat(self);
-        case 'i':
-            return getter.callInt(self);
-        case 'o': {
-            TKelnoVar* value = getter.callObject(self);
-            return value ? value->readFloat() : 0;
-        }
-        case 's':
-            return getter.callText(self).toDouble();
-        case 'u':
-            return getter.callUInt(self);
-        default:
-            return 0;
-    }
+    return getter.visit(self, Overloaded{
+                                  [](bool value) -> double { return value ? 1 : 0; },
+                                  [](const char* chars) -> double { return chars ? TString(chars).toDouble() : 0; },
+                                  [](double value) { return value; },
+                                  [](float value) -> double { return value; },
+                                  [](int value) -> double { return value; },
+                                  [](TKelnoVar* value) -> double { return value ? value->readFloat() : 0; },
+                                  [](const TString& value) { return value.toDouble(); },
+                                  [](unsigned value) -> double { return value; },
+                              });
 }
 
 TString TScriptProperty::readString(TKelnoVar* obj) {
     if (getter.kind() != typeLetter) return TString();
     TKelnoVar* self = accessorObject(obj);
-    switch (typeLetter) {
-        case 'b':
-            return TString(getter.callBool(self) ? "true" : "false");
-        case 'c':
-            return TString(getter.callChars(self));
-        case 'd':
-            return TString(getter.callDouble(self));
-        case 'f':
-            return TString(static_cast<double>(getter.callFloat(self)));
-        case 'i':
-            return TString(getter.callInt(self));
-        case 'o': {
-            TKelnoVar* value = getter.callObject(self);
-            return value ? value->readString() : TString();
-        }
-        case 's':
-            return getter.callText(self);
-        case 'u':
-            return TString(getter.callUInt(self));
-        default:
-            return TString();
-    }
+    return getter.visit(self, Overloaded{
+                                  [](bool value) { return TString(value ? "true" : "false"); },
+                                  [](const char* chars) { return TString(chars); },
+                                  [](double value) { return TString(value); },
+                                  [](float value) { return TString(static_cast<double>(value)); },
+                                  [](int value) { return TString(value); },
+                                  [](TKelnoVar* value) { return value ? value->readString() : TString(); },
+                                  [](const TString& value) { return value; },
+                                  [](unsigned value) { return TString(value); },
+                              });
 }
 
 TKelnoVar* TScriptProperty::readObject(TKelnoVar* obj) {
@@ -184,34 +199,7 @@ void TScriptProperty::writeFloat(TKelnoVar* obj, double value) {
     }
     if (setter.kind() != typeLetter) return;
     TKelnoVar* self = accessorObject(obj);
-    switch (typeLetter) {
-        case 'b':
-            setter.callBool(self, numberAsBool(value));
-            break;
-        case 'c':
-            setter.callChars(self, numberAsText(value).text());
-            break;
-        case 'd':
-            setter.callDouble(self, value);
-            break;
-        case 'f':
-            setter.callFloat(self, scriptNumberToFloat(value));
-            break;
-        case 'i':
-            setter.callInt(self, scriptNumberToInt(value));
-            break;
-        case 'o':
-            setter.callObject(self, nullptr);
-            break;
-        case 's':
-            setter.callText(self, numberAsText(value));
-            break;
-        case 'u':
-            setter.callUInt(self, scriptNumberToUInt(value));
-            break;
-        default:
-            break;
-    }
+    setter.assign(self, NumberSource{value});
 }
 
 void TScriptProperty::writeString(TKelnoVar* obj, const TString& value) {
@@ -225,34 +213,7 @@ void TScriptProperty::writeString(TKelnoVar* obj, const TString& value) {
     }
     if (setter.kind() != typeLetter) return;
     TKelnoVar* self = accessorObject(obj);
-    switch (typeLetter) {
-        case 'b':
-            setter.callBool(self, textAsBool(value));
-            break;
-        case 'c':
-            setter.callChars(self, value.text());
-            break;
-        case 'd':
-            setter.callDouble(self, value.toDouble());
-            break;
-        case 'f':
-            setter.callFloat(self, scriptNumberToFloat(value.toDouble()));
-            break;
-        case 'i':
-            setter.callInt(self, value.toInt());
-            break;
-        case 'o':
-            setter.callObject(self, nullptr);
-            break;
-        case 's':
-            setter.callText(self, value);
-            break;
-        case 'u':
-            setter.callUInt(self, value.toUInt());
-            break;
-        default:
-            break;
-    }
+    setter.assign(self, TextSource{value});
 }
 
 void TScriptProperty::writeObject(TKelnoVar* obj, TKelnoVar* value) {
@@ -283,34 +244,7 @@ void TScriptProperty::writeObject(TKelnoVar* obj, TKelnoVar* value) {
         if (typeLetter == 'o') setter.callObject(self, nullptr);
         return;
     }
-    switch (typeLetter) {
-        case 'b':
-            setter.callBool(self, numberAsBool(value->readFloat()));
-            break;
-        case 'c':
-            setter.callChars(self, value->readString().text());
-            break;
-        case 'd':
-            setter.callDouble(self, value->readFloat());
-            break;
-        case 'f':
-            setter.callFloat(self, scriptNumberToFloat(value->readFloat()));
-            break;
-        case 'i':
-            setter.callInt(self, scriptNumberToInt(value->readFloat()));
-            break;
-        case 'o':
-            setter.callObject(self, value);
-            break;
-        case 's':
-            setter.callText(self, value->readString());
-            break;
-        case 'u':
-            setter.callUInt(self, scriptNumberToUInt(value->readFloat()));
-            break;
-        default:
-            break;
-    }
+    setter.assign(self, ObjectSource{value});
 }
 
 void TScriptProperty::reportReadOnlyWrite(TKelnoVar* obj, const TString& valueText) {

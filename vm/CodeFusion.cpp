@@ -4,14 +4,6 @@
 
 using namespace vm;
 
-namespace {
-
-bool isArithmetic(int opcode) {
-    return opcode >= opAdd && opcode <= opLor;
-}
-
-}  // namespace
-
 void vm::fuseCommands(std::span<TScriptCom> code) {
     size_t i = 0;
     while (i + 1 < code.size()) i = fuseStep(code, i);
@@ -45,91 +37,25 @@ void vm::markPairs(std::span<TScriptCom> code) {
     }
 }
 
-// The patterns are tried in a fixed order; the first that matches wins, and the walk goes on
-// after the commands it took.
+// The sequences of the opcode table that begin with the command's opcode and the next one are
+// tried longest first; the first that matches wins, and the walk goes on after the commands it took.
 size_t vm::fuseStep(std::span<TScriptCom> code, size_t i) {
     const size_t n = code.size();
     if (i + 1 >= n) return i + 1;
-    const int first = code[i].opcode;
-    const int second = code[i + 1].opcode;
-    // -1 where the sequence would run past the end.
-    const int third = i + 2 < n ? code[i + 2].opcode : -1;
-    const int fourth = i + 3 < n ? code[i + 3].opcode : -1;
-    int fused = 0;
-    size_t length = 0;
-    switch (first) {
-        case opPushn:
-            if (isArithmetic(second)) {
-                if (third == opAssign) {
-                    fused = second + (opAddConstAssign - opAdd);
-                    length = 3;
-                } else {
-                    fused = second + (opAddConst - opAdd);
-                    length = 2;
-                }
-            } else if (second >= opLt && second <= opGe) {
-                fused = second + (opLtConst - opLt);
-                length = 2;
-            } else if (second == opElem) {
-                fused = opElemConst;
-                length = 2;
-            }
-            break;
-        case opName:
-            if (second == opMember) {
-                length = 3;
-                if (third == opNum) {
-                    fused = opNameMemberNum;
-                } else if (third == opStr) {
-                    fused = opNameMemberStr;
-                } else if (third == opObj) {
-                    fused = opNameMemberObj;
-                } else if (third == opRef && fourth != opStl) {
-                    fused = opNameMemberRef;
-                } else {
-                    // A ref followed by a store is left to fuse with that store.
-                    fused = opNameMember;
-                    length = 2;
-                }
-            } else if (second == opObj) {
-                fused = opNameObj;
-                length = 2;
-            }
-            break;
-        case opLdl:
-            length = 2;
-            if (second == opDup) {
-                fused = opLdlDup;
-            } else if (second == opNum) {
-                fused = opLdlNum;
-            } else if (second == opStr) {
-                fused = opLdlStr;
-            } else if (second == opObj) {
-                fused = opLdlObj;
-            } else if (second == opInc && third == opPop) {
-                fused = opLdlInc;
-                length = 3;
-            } else if (second == opDec && third == opPop) {
-                fused = opLdlDec;
-                length = 3;
-            }
-            break;
-        case opRef:
-            if (second == opStl) {
-                fused = opRefStl;
-                length = 2;
-                code[i].setNumber(code[i + 1].number);
-            }
-            break;
-        default:
-            if (isArithmetic(first) && second == opAssign) {
-                fused = first + (opAddAssign - opAdd);
-                length = 2;
-            }
-            break;
+    const uint8_t first = code[i].opcode;
+    for (const uint8_t fused : fusionsStartingWith(first, code[i + 1].opcode)) {
+        const OpcodeFacts& facts = opcodeFacts(fused);
+        const size_t length = facts.fusedLength;
+        if (i + length > n) continue;
+        bool matches = true;
+        for (size_t k = 2; k < length && matches; ++k) matches = code[i + k].opcode == facts.sequence[k];
+        if (!matches) continue;
+        if (facts.unlessFollowedBy != 0 && i + length < n && code[i + length].opcode == facts.unlessFollowedBy)
+            continue;
+        if (facts.takesLastOperand) code[i].setNumber(code[i + length - 1].number);
+        code[i].fusedFrom = first;
+        code[i].opcode = fused;
+        return i + length;
     }
-    if (!fused) return i + 1;
-    code[i].fusedFrom = static_cast<uint8_t>(first);
-    code[i].opcode = static_cast<uint8_t>(fused);
-    return i + length;
+    return i + 1;
 }

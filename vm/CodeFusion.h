@@ -11,15 +11,17 @@
 #include <cstdint>
 #include <span>
 
+#include "vm/Opcodes.h"
 #include "vm/TScriptCom.h"
 
 namespace vm {
 
 void fuseCommands(std::span<TScriptCom> code);
 
-// True for the opcodes that begin a fused sequence; a step at any other command only moves on.
+// True for the opcodes that begin a fused sequence of the opcode table; a step at any other
+// command only moves on.
 inline bool mayStartFusion(uint8_t opcode) {
-    return opcode == 20 || opcode == 22 || opcode == 46 || opcode == 47 || (opcode >= 60 && opcode <= 67);
+    return opcodeFacts(opcode).startsFusion;
 }
 
 // One step of the walk at position i: fuses the sequence that starts there, if any, and returns

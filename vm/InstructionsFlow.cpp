@@ -33,8 +33,8 @@ void tellScript(M& m, const TString& text) {
 
 // --- control flow -------------------------------------------------------------------------------
 
-int loopLimitExceeded(M& m) {
-    return stopRun(m, "Loop limit exceeded");
+RunStatus loopLimitExceeded(M& m) {
+    return stopRun(m, ScriptError::loopLimitExceeded);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ int loopLimitExceeded(M& m) {
 // A jump to its own position or before it (the index has moved past the command) counts on
 // the command, so that no code repeats without bound; each command counts alone, so nested
 // loops that stay within the limit each pass.
-int jumpTo(M& m, C& c) {
+RunStatus jumpTo(M& m, C& c) {
     const int32_t target = operandIndex(c.number);
     if (target < 0) return failRun(m);
     if (target < m.instructionIndex && static_cast<int64_t>(++c.jumpCount) > m.loopLimit)
@@ -53,32 +53,31 @@ int jumpTo(M& m, C& c) {
 
 namespace {
 
-int runJmp(M& m, C& c) {
+RunStatus runJmp(M& m, C& c) {
     return jumpTo(m, c);
 }
 
 // Pops the condition unless keep is set and the jump is taken.
-int conditionalJump(M& m, C& c, bool onTrue, bool keepWhenJumping) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus conditionalJump(M& m, C& c, bool onTrue, bool keepWhenJumping) {
     const bool jump = (m.topCell->number != 0) == onTrue;
     if (!(jump && keepWhenJumping)) m.pop();
     return jump ? jumpTo(m, c) : keepRunning;
 }
 
-int runJt(M& m, C& c) {
+RunStatus runJt(M& m, C& c) {
     return conditionalJump(m, c, true, false);
 }
-int runJtk(M& m, C& c) {
+RunStatus runJtk(M& m, C& c) {
     return conditionalJump(m, c, true, true);
 }
-int runJf(M& m, C& c) {
+RunStatus runJf(M& m, C& c) {
     return conditionalJump(m, c, false, false);
 }
-int runJfk(M& m, C& c) {
+RunStatus runJfk(M& m, C& c) {
     return conditionalJump(m, c, false, true);
 }
 
-int runCall(M& m, C& c) {
+RunStatus runCall(M& m, C& c) {
     TString error;
     const bool suspended = m.callFunction(error, &c);
     if (!error.isEmpty()) {
@@ -100,7 +99,7 @@ void detachFromFrame(M& m, TCallStackEntry* frame) {
     top->setObject(copy);
 }
 
-int runRet(M& m, C&) {
+RunStatus runRet(M& m, C&) {
     TCallStackEntry* frame = m.currentFrame;
     if (!frame) {
         m.finishRun();
@@ -140,8 +139,7 @@ int runRet(M& m, C&) {
     return runReturned;
 }
 
-int runSleep(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runSleep(M& m, C&) {
     const double seconds = m.topCell->number;
     m.pop();
     TKelnoVar* owner = m.thiso();
@@ -161,19 +159,18 @@ int runSleep(M& m, C&) {
     return keepRunning;
 }
 
-int runLoop(M& m, C& c) {
+RunStatus runLoop(M& m, C& c) {
     c.number += 1.0;
     if (c.number <= m.loopLimit) return keepRunning;
     return loopLimitExceeded(m);
 }
 
-int runBase(M& m, C&) {
+RunStatus runBase(M& m, C&) {
     if (m.currentFrame) m.currentFrame->savedStackHeight = m.topIndex;
     return keepRunning;
 }
 
-int runWait(M& m, C&) {
-    if (!has(m, 3)) return failRun(m);
+RunStatus runWait(M& m, C&) {
     TScriptStackCell* timeout = m.topCell;
     const double seconds = timeout->number;
     const bool timed = timeout->kind == TScriptStackCell::kindNumber && seconds > 0;
@@ -205,8 +202,7 @@ int runWait(M& m, C&) {
 
 // --- scopes and loops ---------------------------------------------------------------------------
 
-int runWith(M& m, C& c) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runWith(M& m, C& c) {
     TScriptStackCell* top = m.topCell;
     TKelnoVar* object = top->kind >= TScriptStackCell::kindObject ? top->object() : nullptr;
     m.pop();
@@ -221,7 +217,7 @@ int runWith(M& m, C& c) {
     return keepRunning;
 }
 
-int runEndwith(M& m, C&) {
+RunStatus runEndwith(M& m, C&) {
     if (m.chainCount() == 0) return keepRunning;
     TKelnoVar* left = m.chainAt(m.chainCount() - 1);
     m.removeNewestFromChain();
@@ -254,8 +250,7 @@ bool takeElement(M& m, TScriptStackCell* variableCell, TKelnoVar* array, int ind
     return true;
 }
 
-int runForeach(M& m, C& c) {
-    if (!has(m, 3)) return failRun(m);
+RunStatus runForeach(M& m, C& c) {
     TScriptStackCell* indexCell = m.topCell;
     TScriptStackCell* arrayCell = indexCell->down;
     TKelnoVar* array = arrayCell->kind >= TScriptStackCell::kindObject ? arrayCell->object() : nullptr;

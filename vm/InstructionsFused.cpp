@@ -29,7 +29,7 @@ using C = TScriptCom;
 using Cell = TScriptStackCell;
 
 // Moves past the commands the fused one absorbed and goes on.
-int skipping(M& m, int skip) {
+RunStatus skipping(M& m, int skip) {
     m.instructionIndex += skip;
     return keepRunning;
 }
@@ -51,16 +51,14 @@ double arithmetic(double b, double a) {
 
 // 200-207: the top number becomes top op c (the cell's kind stays, as with the plain opcodes).
 template <int offset>
-int runWithConstant(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus runWithConstant(M& m, C& c) {
     m.topCell->number = arithmetic<offset>(m.topCell->number, c.number);
     return skipping(m, 1);
 }
 
 // 208-215: target, b, a -> nothing; b op a is written into the target.
 template <int offset>
-int runAndAssign(M& m, C&) {
-    if (m.topIndex < 2) return failRun(m);
+RunStatus runAndAssign(M& m, C&) {
     const double a = m.topCell->number;
     m.pop();
     const double result = arithmetic<offset>(m.topCell->number, a);
@@ -71,8 +69,7 @@ int runAndAssign(M& m, C&) {
 
 // 216-223: target, b -> nothing; b op c is written into the target.
 template <int offset>
-int runWithConstantAndAssign(M& m, C& c) {
-    if (m.topIndex < 1) return failRun(m);
+RunStatus runWithConstantAndAssign(M& m, C& c) {
     const double result = arithmetic<offset>(m.topCell->number, c.number);
     m.pop();
     m.assignNumberToTop(result);
@@ -81,24 +78,23 @@ int runWithConstantAndAssign(M& m, C& c) {
 
 // 224-227: the top value compared with c becomes 1 or 0.
 template <typename Test>
-int compareWithConstant(M& m, const C& c, Test test) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus compareWithConstant(M& m, const C& c, Test test) {
     const int order = m.compareTopWithNumber(c.number);
     m.topCell->kind = Cell::kindNumber;
     m.topCell->number = test(order) ? 1 : 0;
     return skipping(m, 1);
 }
 
-int runLtConst(M& m, C& c) {
+RunStatus runLtConst(M& m, C& c) {
     return compareWithConstant(m, c, [](int order) { return order < 0; });
 }
-int runGtConst(M& m, C& c) {
+RunStatus runGtConst(M& m, C& c) {
     return compareWithConstant(m, c, [](int order) { return order > 0; });
 }
-int runLeConst(M& m, C& c) {
+RunStatus runLeConst(M& m, C& c) {
     return compareWithConstant(m, c, [](int order) { return order <= 0; });
 }
-int runGeConst(M& m, C& c) {
+RunStatus runGeConst(M& m, C& c) {
     return compareWithConstant(m, c, [](int order) { return order >= 0; });
 }
 
@@ -125,8 +121,7 @@ Cell* pushSlot(M& m, const C& c) {
 }
 
 // Element at a constant index: the push of the index and the element read, without the push.
-int runElemConst(M& m, C& c) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runElemConst(M& m, C& c) {
     if (!m.reserve(1)) return failRun(m);
     TKelnoVar* array = m.topCell->object();
     if (c.alsoRuns == opNum) {
@@ -144,21 +139,21 @@ int runElemConst(M& m, C& c) {
     return skipping(m, 1);
 }
 
-int runLdlNum(M& m, C& c) {
+RunStatus runLdlNum(M& m, C& c) {
     Cell* cell = pushSlot(m, c);
     if (!cell) return failRun(m);
     toNumber(cell, &m, false);
     return skipping(m, 1);
 }
 
-int runLdlStr(M& m, C& c) {
+RunStatus runLdlStr(M& m, C& c) {
     Cell* cell = pushSlot(m, c);
     if (!cell) return failRun(m);
     toString(cell, &m, false);
     return skipping(m, 1);
 }
 
-int runLdlObj(M& m, C& c) {
+RunStatus runLdlObj(M& m, C& c) {
     Cell* cell = pushSlot(m, c);
     if (!cell) return failRun(m);
     toObject(cell, &m, true);
@@ -167,21 +162,21 @@ int runLdlObj(M& m, C& c) {
 
 // The slot is a resolved member already, so changing it changes the same variable a pushed copy
 // would, and nothing needs a stack cell.
-int runLdlInc(M& m, C& c) {
+RunStatus runLdlInc(M& m, C& c) {
     Cell* slot = resolvedSlot(m, c);
     if (!slot) return failRun(m);
     increment(slot, &m);
     return skipping(m, 2);
 }
 
-int runLdlDec(M& m, C& c) {
+RunStatus runLdlDec(M& m, C& c) {
     Cell* slot = resolvedSlot(m, c);
     if (!slot) return failRun(m);
     decrement(slot, &m);
     return skipping(m, 2);
 }
 
-int runLdlDup(M& m, C& c) {
+RunStatus runLdlDup(M& m, C& c) {
     Cell* first = pushSlot(m, c);
     if (!first) return failRun(m);
     Cell* second = m.pushCell();
@@ -192,8 +187,8 @@ int runLdlDup(M& m, C& c) {
 
 // The top cell goes into the slot as it is: a name is looked up (and its variable created) only
 // when the slot is pushed, so storing a name that is then popped creates nothing.
-int runRefStl(M& m, C& c) {
-    if (m.topIndex < 0 || !m.currentFrame) return failRun(m);
+RunStatus runRefStl(M& m, C& c) {
+    if (!m.currentFrame) return failRun(m);
     const int32_t n = operandIndex(c.number);
     if (n < 0 || n >= TCallStackEntry::maxLocalSlots) return failRun(m);
     Cell* slot = m.currentFrame->localSlot(n);
@@ -214,13 +209,12 @@ void nameTopMember(M& m, const C& c) {
     holder->text = object ? c.text : TString();
 }
 
-int runNameMember(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus runNameMember(M& m, C& c) {
     nameTopMember(m, c);
     return skipping(m, 1);
 }
 
-int runNameObj(M& m, C& c) {
+RunStatus runNameObj(M& m, C& c) {
     if (c.alsoRuns) return runNameMemberUpdate(m, c);
     Cell* cell = m.pushCell();
     if (!cell) return failRun(m);
@@ -244,8 +238,7 @@ void findTopMember(M& m, const C& c, bool create, TScriptProperty*& property, TK
     if (scope) resolveNameHashed(&m, scope, c.text, c.textHash, create, property, object);
 }
 
-int runNameMemberNum(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus runNameMemberNum(M& m, C& c) {
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
     findTopMember(m, c, false, property, object);
@@ -256,8 +249,7 @@ int runNameMemberNum(M& m, C& c) {
     return skipping(m, 2);
 }
 
-int runNameMemberStr(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus runNameMemberStr(M& m, C& c) {
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
     findTopMember(m, c, false, property, object);
@@ -268,8 +260,7 @@ int runNameMemberStr(M& m, C& c) {
     return skipping(m, 2);
 }
 
-int runNameMemberObj(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus runNameMemberObj(M& m, C& c) {
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
     findTopMember(m, c, true, property, object);
@@ -281,8 +272,7 @@ int runNameMemberObj(M& m, C& c) {
     return skipping(m, 2);
 }
 
-int runNameMemberRef(M& m, C& c) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus runNameMemberRef(M& m, C& c) {
     nameTopMember(m, c);
     makeReference(m.topCell, &m, true);
     return skipping(m, 2);
@@ -319,7 +309,7 @@ void addArithmetic(OpcodeOperation* table) {
 
 }  // namespace
 
-int runNameUpdate(M& m, C& c) {
+RunStatus runNameUpdate(M& m, C& c) {
     // The two cells the commands would push must fit, as they would have to.
     if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
     TScriptProperty* property = nullptr;
@@ -361,7 +351,7 @@ void writeMemberNumber(M& m, TKelnoVar* holder, const TString& memberName, uint3
 
 }  // namespace
 
-int runNameMemberUpdate(M& m, C& c) {
+RunStatus runNameMemberUpdate(M& m, C& c) {
     if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
     // The loader saw B's commands two and six places on and the constant's nine (vm::markPairs).
     // Copied first: a property read below must not find the commands gone.

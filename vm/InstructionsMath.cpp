@@ -29,8 +29,7 @@ using Cell = TScriptStackCell;
 // The two top numbers (left below, right on top) become the result in the left cell, whose kind
 // stays: compiled code has converted both to numbers already.
 template <typename Operation>
-int numbers(M& m, Operation operation) {
-    if (m.topIndex < 1) return failRun(m);
+RunStatus numbers(M& m, Operation operation) {
     const double right = m.topCell->number;
     m.pop();
     m.topCell->number = operation(m.topCell->number, right);
@@ -39,16 +38,14 @@ int numbers(M& m, Operation operation) {
 
 // The top number becomes the result in the same cell.
 template <typename Operation>
-int number(M& m, Operation operation) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus number(M& m, Operation operation) {
     m.topCell->number = operation(m.topCell->number);
     return keepRunning;
 }
 
 // The comparison of the two top values becomes 1 or 0 in the left cell, a number cell.
 template <typename Test>
-int comparison(M& m, Test test) {
-    if (m.topIndex < 1) return failRun(m);
+RunStatus comparison(M& m, Test test) {
     const int order = m.compareTop();
     m.topCell->kind = Cell::kindNumber;
     m.topCell->number = test(order) ? 1 : 0;
@@ -132,60 +129,59 @@ bool inRange(M& m, Cell* cell, double low, double high, int mode) {
 
 // --- operations ---------------------------------------------------------------------------------
 
-int runAdd(M& m, C&) {
+RunStatus runAdd(M& m, C&) {
     return numbers(m, [](double b, double a) { return b + a; });
 }
-int runSub(M& m, C&) {
+RunStatus runSub(M& m, C&) {
     return numbers(m, [](double b, double a) { return b - a; });
 }
-int runMul(M& m, C&) {
+RunStatus runMul(M& m, C&) {
     return numbers(m, [](double b, double a) { return b * a; });
 }
-int runDiv(M& m, C&) {
+RunStatus runDiv(M& m, C&) {
     return numbers(m, [](double b, double a) { return a == 0 ? 0 : b / a; });
 }
-int runMod(M& m, C&) {
+RunStatus runMod(M& m, C&) {
     return numbers(m, modulo);
 }
-int runPow(M& m, C&) {
+RunStatus runPow(M& m, C&) {
     return numbers(m, PowerX);
 }
-int runRand(M& m, C&) {
+RunStatus runRand(M& m, C&) {
     return numbers(m, [](double b, double a) { return vmRandomDouble(b, a); });
 }
-int runLand(M& m, C&) {
+RunStatus runLand(M& m, C&) {
     return numbers(m, [](double b, double a) { return b != 0 && a != 0 ? 1.0 : 0.0; });
 }
-int runLor(M& m, C&) {
+RunStatus runLor(M& m, C&) {
     return numbers(m, [](double b, double a) { return b != 0 || a != 0 ? 1.0 : 0.0; });
 }
-int runLnot(M& m, C&) {
+RunStatus runLnot(M& m, C&) {
     return number(m, [](double a) { return a == 0 ? 1.0 : 0.0; });
 }
-int runNeg(M& m, C&) {
+RunStatus runNeg(M& m, C&) {
     return number(m, [](double a) { return -a; });
 }
 
-int runEq(M& m, C&) {
+RunStatus runEq(M& m, C&) {
     return comparison(m, [](int order) { return order == 0; });
 }
-int runNe(M& m, C&) {
+RunStatus runNe(M& m, C&) {
     return comparison(m, [](int order) { return order != 0; });
 }
-int runLt(M& m, C&) {
+RunStatus runLt(M& m, C&) {
     return comparison(m, [](int order) { return order < 0; });
 }
-int runGt(M& m, C&) {
+RunStatus runGt(M& m, C&) {
     return comparison(m, [](int order) { return order > 0; });
 }
-int runLe(M& m, C&) {
+RunStatus runLe(M& m, C&) {
     return comparison(m, [](int order) { return order <= 0; });
 }
-int runGe(M& m, C&) {
+RunStatus runGe(M& m, C&) {
     return comparison(m, [](int order) { return order >= 0; });
 }
-int runCmp(M& m, C&) {
-    if (m.topIndex < 1) return failRun(m);
+RunStatus runCmp(M& m, C&) {
     const int order = m.compareTop();
     m.topCell->kind = Cell::kindNumber;
     m.topCell->number = order;
@@ -194,40 +190,38 @@ int runCmp(M& m, C&) {
 
 // The popped right value (still in the cell above the top) replaces the left one unless keep.
 template <typename Keep>
-int select(M& m, Keep keep) {
-    if (m.topIndex < 1) return failRun(m);
+RunStatus select(M& m, Keep keep) {
     const int order = m.compareTop();
     if (!keep(order)) copyCell(m.topCell, m.topCell->up);
     return keepRunning;
 }
-int runMin(M& m, C&) {
+RunStatus runMin(M& m, C&) {
     return select(m, [](int order) { return order <= 0; });
 }
-int runMax(M& m, C&) {
+RunStatus runMax(M& m, C&) {
     return select(m, [](int order) { return order >= 0; });
 }
 
-int runBor(M& m, C&) {
+RunStatus runBor(M& m, C&) {
     return numbers(m, [](double b, double a) { return double(scriptNumberToInt(b) | scriptNumberToInt(a)); });
 }
-int runBand(M& m, C&) {
+RunStatus runBand(M& m, C&) {
     return numbers(m, [](double b, double a) { return double(scriptNumberToInt(b) & scriptNumberToInt(a)); });
 }
-int runBxor(M& m, C&) {
+RunStatus runBxor(M& m, C&) {
     return numbers(m, [](double b, double a) { return double(scriptNumberToInt(b) ^ scriptNumberToInt(a)); });
 }
-int runBnot(M& m, C&) {
+RunStatus runBnot(M& m, C&) {
     return number(m, [](double a) { return double(~scriptNumberToInt(a)); });
 }
-int runShl(M& m, C&) {
+RunStatus runShl(M& m, C&) {
     return numbers(m, shiftLeft);
 }
-int runShr(M& m, C&) {
+RunStatus runShr(M& m, C&) {
     return numbers(m, shiftRight);
 }
 
-int runInrange(M& m, C& c) {
-    if (m.topIndex < 2) return failRun(m);
+RunStatus runInrange(M& m, C& c) {
     const double high = m.topCell->number;
     m.pop();
     const double low = m.topCell->number;
@@ -239,37 +233,37 @@ int runInrange(M& m, C& c) {
     return keepRunning;
 }
 
-int runInt(M& m, C&) {
+RunStatus runInt(M& m, C&) {
     return number(m, [](double a) { return double(scriptNumberToInt(a)); });
 }
-int runAbs(M& m, C&) {
+RunStatus runAbs(M& m, C&) {
     return number(m, [](double a) { return std::fabs(a); });
 }
-int runSin(M& m, C&) {
+RunStatus runSin(M& m, C&) {
     return number(m, [](double a) { return std::sin(a); });
 }
-int runCos(M& m, C&) {
+RunStatus runCos(M& m, C&) {
     return number(m, [](double a) { return std::cos(a); });
 }
-int runAtan(M& m, C&) {
+RunStatus runAtan(M& m, C&) {
     return number(m, [](double a) { return std::atan(a); });
 }
-int runExp(M& m, C&) {
+RunStatus runExp(M& m, C&) {
     return number(m, [](double a) { return std::exp(a); });
 }
-int runLog(M& m, C&) {
+RunStatus runLog(M& m, C&) {
     return numbers(m, logarithm);
 }
-int runAngle(M& m, C&) {
+RunStatus runAngle(M& m, C&) {
     return numbers(m, getAngle);
 }
-int runDir(M& m, C&) {
+RunStatus runDir(M& m, C&) {
     return numbers(m, direction);
 }
-int runDirx(M& m, C&) {
+RunStatus runDirx(M& m, C&) {
     return number(m, directionX);
 }
-int runDiry(M& m, C&) {
+RunStatus runDiry(M& m, C&) {
     return number(m, directionY);
 }
 
@@ -290,16 +284,14 @@ double typeOf(TKelnoVar* object) {
     }
 }
 
-int runTypeof(M& m, C&) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus runTypeof(M& m, C&) {
     const double type = typeOf(toObject(m.topCell, &m, false));
     m.topCell->kind = Cell::kindNumber;
     m.topCell->number = type;
     return keepRunning;
 }
 
-int runIndexof(M& m, C&) {
-    if (m.topIndex < 1) return failRun(m);
+RunStatus runIndexof(M& m, C&) {
     Cell* value = m.topCell;
     m.pop();
     TKelnoVar* array = toObject(m.topCell, &m, false);
@@ -319,8 +311,7 @@ TKelnoVar* ownTemporary(M& m, TKelnoVar* object) {
     return object;
 }
 
-int runNewref(M& m, C&) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus runNewref(M& m, C&) {
     TKelnoVar* target = toObject(m.topCell, &m, false);
     if (!target) return keepRunning;
     TKelnoVar* reference = newReferenceVar(target, false);
@@ -348,8 +339,7 @@ bool elementEquals(TKelnoVar* array, int i, const Cell* value) {
     }
 }
 
-int runFindall(M& m, C&) {
-    if (m.topIndex < 1) return failRun(m);
+RunStatus runFindall(M& m, C&) {
     Cell* value = m.topCell;
     resolve(value, &m);
     m.pop();
@@ -407,8 +397,7 @@ bool isIn(M& m, Cell* value, TKelnoVar* array) {
     }
 }
 
-int runIn(M& m, C&) {
-    if (m.topIndex < 1) return failRun(m);
+RunStatus runIn(M& m, C&) {
     TKelnoVar* array = toObject(m.topCell, &m, false);
     m.pop();
     const bool found = isIn(m, m.topCell, array);
@@ -427,8 +416,7 @@ int nearestMarker(const M& m) {
 
 // The format text on top takes its arguments from the cells between it and the marker; the
 // marker cell receives the result and becomes the top.
-int runFormat(M& m, C&) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus runFormat(M& m, C&) {
     const int marker = nearestMarker(m);
     if (marker < 0) {
         cutStackTo(m, -1);
@@ -450,8 +438,7 @@ int runFormat(M& m, C&) {
 }
 
 // A text of the one character whose code is the number truncated toward zero (its low byte).
-int runChr(M& m, C&) {
-    if (m.topIndex < 0) return failRun(m);
+RunStatus runChr(M& m, C&) {
     const char code = static_cast<char>(static_cast<uint8_t>(operandIndex(m.topCell->number) & 0xFF));
     m.topCell->text = TString(code);
     m.topCell->kind = Cell::kindText;

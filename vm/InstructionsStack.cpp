@@ -33,14 +33,14 @@ TScriptStackCell* pushKind(M& m, int kind) {
     return cell;
 }
 
-int pushNumber(M& m, double value) {
+RunStatus pushNumber(M& m, double value) {
     TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindNumber);
     if (!cell) return failRun(m);
     cell->number = value;
     return keepRunning;
 }
 
-int pushObject(M& m, TKelnoVar* object) {
+RunStatus pushObject(M& m, TKelnoVar* object) {
     TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindObject);
     if (!cell) return failRun(m);
     cell->setObject(object);
@@ -51,23 +51,23 @@ TKelnoVar* readAsObject(TKelnoVar* object) {
     return object ? object->readObject() : nullptr;
 }
 
-int runPushn(M& m, C& c) {
+RunStatus runPushn(M& m, C& c) {
     return pushNumber(m, c.number);
 }
-int runOne(M& m, C&) {
+RunStatus runOne(M& m, C&) {
     return pushNumber(m, 1);
 }
-int runZero(M& m, C&) {
+RunStatus runZero(M& m, C&) {
     return pushNumber(m, 0);
 }
-int runPi(M& m, C&) {
+RunStatus runPi(M& m, C&) {
     return pushNumber(m, std::numbers::pi);
 }
-int runNull(M& m, C&) {
+RunStatus runNull(M& m, C&) {
     return pushObject(m, nullptr);
 }
 
-int runPushs(M& m, C& c) {
+RunStatus runPushs(M& m, C& c) {
     TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindText);
     if (!cell) return failRun(m);
     cell->text = c.text;
@@ -77,7 +77,7 @@ int runPushs(M& m, C& c) {
 // A name read at once as a number or a text (the next command is num or str): looked up with the
 // command's hash into locals, the value pushed, the next command skipped. The cell never holds
 // the name or what it found.
-int runNameRead(M& m, C& c) {
+RunStatus runNameRead(M& m, C& c) {
     TScriptStackCell* cell = m.pushCell();
     if (!cell) return failRun(m);
     TScriptProperty* property = nullptr;
@@ -117,7 +117,7 @@ bool isSelfAppend(const M& m, const C& c) {
 // X = X .. T in one step: the text read, the constant appended and the result assigned as the
 // six commands would, with the variable's own text growing in place when it is a plain text whose
 // buffer nobody else holds (TKelnoVar::appendString), instead of a copy per step.
-int runNameAppend(M& m, C& c) {
+RunStatus runNameAppend(M& m, C& c) {
     // The three cells the commands would push must fit, as they would have to.
     if (m.topIndex + 3 >= m.cellCount() && !m.reserve(3)) return failRun(m);
     // Copied first: a property read below must not find the commands gone.
@@ -146,7 +146,7 @@ int runNameAppend(M& m, C& c) {
     return keepRunning;
 }
 
-int runName(M& m, C& c) {
+RunStatus runName(M& m, C& c) {
     if (c.alsoRuns == opNum || c.alsoRuns == opStr) return runNameRead(m, c);
     if (c.alsoRuns) return runNameUpdate(m, c);
     if (isSelfAppend(m, c)) return runNameAppend(m, c);
@@ -157,19 +157,19 @@ int runName(M& m, C& c) {
     return keepRunning;
 }
 
-int runMark(M& m, C&) {
+RunStatus runMark(M& m, C&) {
     return pushKind(m, TScriptStackCell::kindMarker) ? keepRunning : failRun(m);
 }
-int runThis(M& m, C&) {
+RunStatus runThis(M& m, C&) {
     return pushObject(m, readAsObject(m.thisObject()));
 }
-int runThiso(M& m, C&) {
+RunStatus runThiso(M& m, C&) {
     return pushObject(m, readAsObject(m.thiso()));
 }
-int runPlayer(M& m, C&) {
+RunStatus runPlayer(M& m, C&) {
     return pushObject(m, readAsObject(currentPlayer));
 }
-int runPlayero(M& m, C&) {
+RunStatus runPlayero(M& m, C&) {
     return pushObject(m, readAsObject(basePlayer));
 }
 
@@ -182,23 +182,22 @@ TKelnoVar* currentLevel() {
     return levelOf(currentNPC);
 }
 
-int runLevel(M& m, C&) {
+RunStatus runLevel(M& m, C&) {
     return pushObject(m, currentLevel());
 }
 
-int runTemp(M& m, C&) {
+RunStatus runTemp(M& m, C&) {
     if (m.currentFrame) return pushObject(m, m.currentFrame);
     return pushObject(m, currentUniverse);
 }
 
-int runParams(M& m, C&) {
+RunStatus runParams(M& m, C&) {
     return pushObject(m, m.params);
 }
 
 // --- stack handling and conversions -------------------------------------------------------------
 
-int runDup(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runDup(M& m, C&) {
     TScriptStackCell* source = m.topCell;
     TScriptStackCell* copy = m.pushCell();
     if (!copy) return failRun(m);
@@ -206,8 +205,7 @@ int runDup(M& m, C&) {
     return keepRunning;
 }
 
-int runSwap(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runSwap(M& m, C&) {
     TScriptStackCell* top = m.topCell;
     TScriptStackCell* below = top->down;
     std::swap(top->kind, below->kind);
@@ -220,8 +218,7 @@ int runSwap(M& m, C&) {
     return keepRunning;
 }
 
-int runPop(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runPop(M& m, C&) {
     TScriptStackCell* popped = m.topCell;
     m.pop();
     // A temporary array dropped in a loop would otherwise pile up until the run ends.
@@ -229,26 +226,22 @@ int runPop(M& m, C&) {
     return keepRunning;
 }
 
-int runNum(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runNum(M& m, C&) {
     toNumber(m.topCell, &m, false);
     return keepRunning;
 }
 
-int runStr(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runStr(M& m, C&) {
     toString(m.topCell, &m, false);
     return keepRunning;
 }
 
-int runObj(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runObj(M& m, C&) {
     toObject(m.topCell, &m, true);
     return keepRunning;
 }
 
-int runNameify(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runNameify(M& m, C&) {
     if (m.topCell->kind == TScriptStackCell::kindText) {
         m.topCell->kind = TScriptStackCell::kindNamedMember;
         m.topCell->setObject(nullptr);
@@ -256,14 +249,12 @@ int runNameify(M& m, C&) {
     return keepRunning;
 }
 
-int runBool(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runBool(M& m, C&) {
     if (m.topCell->number != 0) m.topCell->number = 1;
     return keepRunning;
 }
 
-int runRef(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runRef(M& m, C&) {
     makeReference(m.topCell, &m, true);
     return keepRunning;
 }
@@ -277,8 +268,7 @@ void nameMemberOf(TScriptStackCell* cell, TKelnoVar* object, const TString& name
     cell->text = object ? name : TString();
 }
 
-int runMember(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runMember(M& m, C&) {
     // The name is the top cell's own text: a name pushed by opcode 22 is a named member whose text
     // is the name itself and must not be looked up as a variable.
     const int nameKind = m.topCell->kind;
@@ -293,20 +283,17 @@ int runMember(M& m, C&) {
     return keepRunning;
 }
 
-int runPath(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runPath(M& m, C&) {
     resolveTopName(&m);
     return keepRunning;
 }
 
-int runNew(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runNew(M& m, C&) {
     m.newObject();
     return keepRunning;
 }
 
-int runMakevar(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runMakevar(M& m, C&) {
     TKelnoVar* variable = makevar(toString(m.topCell, &m, false));
     m.topCell->kind = TScriptStackCell::kindObject;
     m.topCell->setObject(variable);
@@ -322,15 +309,14 @@ TScriptStackCell* localSlot(M& m, const C& c) {
     return m.currentFrame->localSlot(slot);
 }
 
-int runStl(M& m, C& c) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runStl(M& m, C& c) {
     TScriptStackCell* slot = localSlot(m, c);
     if (!slot) return failRun(m);
     copyCell(slot, m.topCell);
     return keepRunning;
 }
 
-int runLdl(M& m, C& c) {
+RunStatus runLdl(M& m, C& c) {
     TScriptStackCell* slot = localSlot(m, c);
     if (!slot) return failRun(m);
     makeReference(slot, &m, true);
@@ -340,32 +326,27 @@ int runLdl(M& m, C& c) {
     return keepRunning;
 }
 
-int runAssign(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runAssign(M& m, C&) {
     m.assignTop();
     return keepRunning;
 }
 
-int runBind(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runBind(M& m, C&) {
     m.bindParameters();
     return keepRunning;
 }
 
-int runInc(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runInc(M& m, C&) {
     increment(m.topCell, &m);
     return keepRunning;
 }
 
-int runDec(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runDec(M& m, C&) {
     decrement(m.topCell, &m);
     return keepRunning;
 }
 
-int runSetmember(M& m, C&) {
-    if (!has(m, 3)) return failRun(m);
+RunStatus runSetmember(M& m, C&) {
     TScriptStackCell* value = m.topCell;
     TScriptStackCell* nameCell = value->down;
     TScriptStackCell* holder = nameCell->down;

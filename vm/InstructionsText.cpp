@@ -33,7 +33,7 @@ constexpr int32_t maxNewArraySize = 10000;
 // Nested arrays deeper than this are left as they are when a dimension is added.
 constexpr int maxDimensionDepth = 32;
 
-// The cell n places below the top (0: the top); only called after has().
+// The cell n places below the top (0: the top); only for cells the opcode's stack depth covers.
 Cell* below(M& m, int n) {
     return m.cellAt(m.topIndex - n);
 }
@@ -141,8 +141,7 @@ void clampRange(int32_t length, int32_t start, int32_t count, int32_t& from, int
 
 // --- building arrays ----------------------------------------------------------------------------
 
-int runArrlit(M& m, C& c) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runArrlit(M& m, C& c) {
     TKelnoVar* array = newTemporaryArray(m);
     while (m.topIndex >= 0 && m.topCell->kind != Cell::kindMarker) {
         resolve(m.topCell, &m);
@@ -155,8 +154,7 @@ int runArrlit(M& m, C& c) {
     return keepRunning;
 }
 
-int runNewarr(M& m, C& c) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runNewarr(M& m, C& c) {
     const int32_t n = sizeOperand(m.topCell);
     if (!spendElements(m, c, n)) return failRun(m);
     TKelnoVar* array = newTemporaryArray(m);
@@ -188,16 +186,14 @@ bool addDimension(M& m, const C& c, TKelnoVar* array, int32_t n, int depth) {
     return true;
 }
 
-int runAdddim(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runAdddim(M& m, C& c) {
     const int32_t n = sizeOperand(m.topCell);
     m.pop();
     if (!addDimension(m, c, m.topCell->object(), n, 0)) return failRun(m);
     return keepRunning;
 }
 
-int runSetsize(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runSetsize(M& m, C& c) {
     const int32_t n = sizeOperand(m.topCell);
     TKelnoVar* array = below(m, 1)->object();
     if (array && array->objectKind == TKelnoVar::objectPlain) {
@@ -220,15 +216,13 @@ int runSetsize(M& m, C& c) {
 
 // --- reading elements ---------------------------------------------------------------------------
 
-int runSize(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runSize(M& m, C&) {
     TKelnoVar* array = m.topCell->object();
     setNumber(m.topCell, array ? array->getArraySize() : 0);
     return keepRunning;
 }
 
-int runElem(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runElem(M& m, C& c) {
     const int32_t index = scriptNumberToInt(m.topCell->number);
     m.pop();
     TKelnoVar* array = m.topCell->object();
@@ -243,8 +237,7 @@ int runElem(M& m, C& c) {
     return keepRunning;
 }
 
-int runElem2(M& m, C&) {
-    if (!has(m, 3)) return failRun(m);
+RunStatus runElem2(M& m, C&) {
     const int32_t j = scriptNumberToInt(m.topCell->number);
     const int32_t i = scriptNumberToInt(below(m, 1)->number);
     cutStackTo(m, m.topIndex - 2);
@@ -257,8 +250,7 @@ int runElem2(M& m, C&) {
     return keepRunning;
 }
 
-int runSlice(M& m, C& c) {
-    if (!has(m, 3)) return failRun(m);
+RunStatus runSlice(M& m, C& c) {
     const int32_t count = scriptNumberToInt(m.topCell->number);
     const int32_t start = scriptNumberToInt(below(m, 1)->number);
     cutStackTo(m, m.topIndex - 2);
@@ -279,8 +271,7 @@ int runSlice(M& m, C& c) {
 
 // --- changing elements --------------------------------------------------------------------------
 
-int runSetelem(M& m, C& c) {
-    if (!has(m, 3)) return failRun(m);
+RunStatus runSetelem(M& m, C& c) {
     Cell* value = m.topCell;
     resolve(value, &m);
     const int32_t index = scriptNumberToInt(below(m, 1)->number);
@@ -317,8 +308,7 @@ void storeIntoGrid(M& m, TDoubleArrayVar* grid, int32_t i, int32_t j, Cell* valu
     }
 }
 
-int runSetelem2(M& m, C&) {
-    if (!has(m, 4)) return failRun(m);
+RunStatus runSetelem2(M& m, C&) {
     const int32_t j = scriptNumberToInt(below(m, 1)->number);
     const int32_t i = scriptNumberToInt(below(m, 2)->number);
     if (auto* grid = dynamic_cast<TDoubleArrayVar*>(below(m, 3)->object())) {
@@ -328,8 +318,7 @@ int runSetelem2(M& m, C&) {
     return keepRunning;
 }
 
-int runAppend(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runAppend(M& m, C& c) {
     resolve(m.topCell, &m);
     if (TKelnoVar* array = below(m, 1)->object()) {
         if (!spendElements(m, c, 1 + elementsOfCopy(m, m.topCell))) return failRun(m);
@@ -339,16 +328,14 @@ int runAppend(M& m, C& c) {
     return keepRunning;
 }
 
-int runDelat(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runDelat(M& m, C&) {
     const int32_t index = scriptNumberToInt(m.topCell->number);
     if (TKelnoVar* array = below(m, 1)->object()) array->deleteArrayCell(index);
     cutStackTo(m, m.topIndex - 2);
     return keepRunning;
 }
 
-int runRemove(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runRemove(M& m, C&) {
     resolve(m.topCell, &m);
     if (TKelnoVar* array = below(m, 1)->object()) {
         const int index = indexOfValue(array, m.topCell);
@@ -358,8 +345,7 @@ int runRemove(M& m, C&) {
     return keepRunning;
 }
 
-int runSetorappend(M& m, C& c) {
-    if (!has(m, 3)) return failRun(m);
+RunStatus runSetorappend(M& m, C& c) {
     const int32_t index = scriptNumberToInt(m.topCell->number);
     Cell* value = below(m, 1);
     resolve(value, &m);
@@ -375,8 +361,7 @@ int runSetorappend(M& m, C& c) {
     return keepRunning;
 }
 
-int runInsert(M& m, C& c) {
-    if (!has(m, 3)) return failRun(m);
+RunStatus runInsert(M& m, C& c) {
     const int32_t index = scriptNumberToInt(m.topCell->number);
     Cell* value = below(m, 1);
     resolve(value, &m);
@@ -388,8 +373,7 @@ int runInsert(M& m, C& c) {
     return keepRunning;
 }
 
-int runCleararr(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runCleararr(M& m, C&) {
     TKelnoVar* array = m.topCell->object();
     if (array && array->objectKind == TKelnoVar::objectPlain) array->clearArray();
     m.pop();
@@ -398,20 +382,17 @@ int runCleararr(M& m, C&) {
 
 // --- texts ----------------------------------------------------------------------------------------
 
-int runTrim(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runTrim(M& m, C&) {
     setText(m.topCell, m.topCell->text.trim());
     return keepRunning;
 }
 
-int runLen(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runLen(M& m, C&) {
     setNumber(m.topCell, m.topCell->text.length());
     return keepRunning;
 }
 
-int runPos(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runPos(M& m, C&) {
     const TString& sub = m.topCell->text;
     const int position = sub.isEmpty() ? -1 : below(m, 1)->text.indexOf(sub);
     m.pop();
@@ -419,8 +400,7 @@ int runPos(M& m, C&) {
     return keepRunning;
 }
 
-int runCat(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runCat(M& m, C&) {
     Cell* tail = m.topCell;
     m.pop();
     m.topCell->text += tail->text;
@@ -428,8 +408,7 @@ int runCat(M& m, C&) {
     return keepRunning;
 }
 
-int runCharat(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runCharat(M& m, C&) {
     const int32_t index = scriptNumberToInt(m.topCell->number);
     m.pop();
     const TString& s = m.topCell->text;
@@ -437,8 +416,7 @@ int runCharat(M& m, C&) {
     return keepRunning;
 }
 
-int runSubstr(M& m, C&) {
-    if (!has(m, 3)) return failRun(m);
+RunStatus runSubstr(M& m, C&) {
     const int32_t count = scriptNumberToInt(m.topCell->number);
     const int32_t start = scriptNumberToInt(below(m, 1)->number);
     cutStackTo(m, m.topIndex - 2);
@@ -449,24 +427,21 @@ int runSubstr(M& m, C&) {
     return keepRunning;
 }
 
-int runStarts(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runStarts(M& m, C&) {
     const bool match = below(m, 1)->text.startsWithNoCase(m.topCell->text);
     m.pop();
     setNumber(m.topCell, match ? 1 : 0);
     return keepRunning;
 }
 
-int runEnds(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runEnds(M& m, C&) {
     const bool match = below(m, 1)->text.endsWithNoCase(m.topCell->text);
     m.pop();
     setNumber(m.topCell, match ? 1 : 0);
     return keepRunning;
 }
 
-int runTokenize(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runTokenize(M& m, C& c) {
     TStringList tokens;
     tokens.tokenize(below(m, 1)->text, m.topCell->text);
     m.pop();
@@ -481,14 +456,12 @@ int runTokenize(M& m, C& c) {
     return keepRunning;
 }
 
-int runTr(M& m, C&) {
-    if (!has(m, 1)) return failRun(m);
+RunStatus runTr(M& m, C&) {
     setText(m.topCell, translateText(m.topCell->text));
     return keepRunning;
 }
 
-int runFindallstr(M& m, C& c) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runFindallstr(M& m, C& c) {
     const TString sub = m.topCell->text;
     m.pop();
     const TString& s = m.topCell->text;
@@ -506,8 +479,7 @@ int runFindallstr(M& m, C& c) {
     return keepRunning;
 }
 
-int runAddany(M& m, C&) {
-    if (!has(m, 2)) return failRun(m);
+RunStatus runAddany(M& m, C&) {
     Cell* a = m.topCell;
     Cell* b = below(m, 1);
     if (a->kind == Cell::kindText || b->kind == Cell::kindText) {

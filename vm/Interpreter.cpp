@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <utility>
 
 #include "base/THashList.h"
 #include "base/TList.h"
@@ -26,30 +27,52 @@ namespace {
 
 using DispatchTable = std::array<OpcodeOperation, 256>;
 
-int doNothing(TScriptMachineImpl&, TScriptCom&) {
+RunStatus doNothing(TScriptMachineImpl&, TScriptCom&) {
     return keepRunning;
 }
 
 // A fused command whose combined operation is not there yet runs as the command it was read
 // as; the commands it absorbed follow in place.
-int runAsRead(TScriptMachineImpl& machine, TScriptCom& command);
+RunStatus runAsRead(TScriptMachineImpl& machine, TScriptCom& command);
+
+// The groups' operations by opcode; filled before the dispatch table that leads to them.
+DispatchTable operations{};
+
+// The dispatch table's entry of an opcode that needs cells on the stack: the one check of the
+// cells a command needs (the opcode table's stackDepth), which the operations rely on, then the
+// operation. An opcode that needs none goes straight to its operation.
+template <size_t opcode>
+RunStatus checkedOperation(TScriptMachineImpl& machine, TScriptCom& command) {
+    constexpr int cells = opcodeFacts(static_cast<uint8_t>(opcode)).stackDepth;
+    if (machine.topIndex + 1 < cells) return failRun(machine);
+    return operations[opcode](machine, command);
+}
+
+template <size_t... opcodes>
+constexpr DispatchTable checkedOperations(std::index_sequence<opcodes...>) {
+    return {&checkedOperation<opcodes>...};
+}
 
 DispatchTable makeDispatchTable() {
-    DispatchTable table;
-    table.fill(&doNothing);
-    addFlowOperations(table.data());
-    addStackOperations(table.data());
-    addMathOperations(table.data());
-    addTextOperations(table.data());
-    addFusedOperations(table.data());
+    operations.fill(&doNothing);
+    addFlowOperations(operations.data());
+    addStackOperations(operations.data());
+    addMathOperations(operations.data());
+    addTextOperations(operations.data());
+    addFusedOperations(operations.data());
     // Whatever a group left unset does nothing; a fused opcode without its own operation runs
     // as the command it was read as.
     for (int opcode = 0; opcode < 256; ++opcode) {
-        OpcodeOperation& operation = table[static_cast<size_t>(opcode)];
+        OpcodeOperation& operation = operations[static_cast<size_t>(opcode)];
         if (!operation) operation = &doNothing;
         if (operation == &doNothing && opcodeFacts(static_cast<uint8_t>(opcode)).isFused()) {
             operation = &runAsRead;
         }
+    }
+    static constexpr DispatchTable checked = checkedOperations(std::make_index_sequence<256>());
+    DispatchTable table;
+    for (size_t opcode = 0; opcode < 256; ++opcode) {
+        table[opcode] = opcodeFacts(static_cast<uint8_t>(opcode)).stackDepth > 0 ? checked[opcode] : operations[opcode];
     }
     return table;
 }
@@ -59,7 +82,7 @@ const DispatchTable& dispatchTable() {
     return table;
 }
 
-int runAsRead(TScriptMachineImpl& machine, TScriptCom& command) {
+RunStatus runAsRead(TScriptMachineImpl& machine, TScriptCom& command) {
     if (command.fusedFrom == 0 || opcodeFacts(command.fusedFrom).isFused()) return keepRunning;
     return dispatchTable()[command.fusedFrom](machine, command);
 }
@@ -70,7 +93,7 @@ bool isTemporary(TKelnoVar* object) {
 
 }  // namespace
 
-int failRun(TScriptMachineImpl& machine) {
+RunStatus failRun(TScriptMachineImpl& machine) {
     machine.finishRun();
     return runFailed;
 }
@@ -80,18 +103,46 @@ void cutStackTo(TScriptMachineImpl& machine, int index) {
     machine.topCell = machine.cellAt(index);
 }
 
-int stopRun(TScriptMachineImpl& machine, const TString& message) {
+TString scriptErrorText(ScriptError error, const ScriptErrorDetail& detail) {
+    TString text;
+    switch (error) {
+        case ScriptError::loopLimitExceeded:
+            text = "Loop limit exceeded";
+            break;
+        case ScriptError::outOfMemory:
+            text = "Out of memory";
+            break;
+        case ScriptError::elementBudgetExceeded:
+            text = "Element budget exceeded by ";
+            text += detail.name;
+            text += " at command ";
+            text += detail.first;
+            break;
+        case ScriptError::notEnoughParameters:
+            text = "Not enough parameters for ";
+            text += detail.name;
+            text += " (";
+            text += detail.first;
+            text += " needed, ";
+            text += detail.second;
+            text += " given)";
+            break;
+    }
+    return text;
+}
+
+RunStatus stopRun(TScriptMachineImpl& machine, ScriptError error) {
     TKelnoVar* owner = machine.thiso();
-    if (owner && owner->scriptState) scriptDebugMessage(owner->scriptState, message + machine.getPositionText());
+    if (owner && owner->scriptState) {
+        scriptDebugMessage(owner->scriptState, scriptErrorText(error) + machine.getPositionText());
+    }
     return failRun(machine);
 }
 
 void reportElementBudget(TScriptMachineImpl& machine, const TScriptCom& command) {
     const char* name = opcodeFacts(command.storedOpcode()).name;
-    TString message("Element budget exceeded by ");
-    message += name ? name : "command";
-    message += " at command ";
-    message += machine.instructionIndex - 1;
+    const TString message = scriptErrorText(ScriptError::elementBudgetExceeded,
+                                            {TString(name ? name : "command"), machine.instructionIndex - 1});
     TKelnoVar* owner = machine.thiso();
     if (owner && owner->scriptState) scriptDebugMessage(owner->scriptState, message + machine.getPositionText());
 }
@@ -151,9 +202,9 @@ inline bool comparisonHolds(uint8_t opcode, int order) {
 // work; the locals are read again afterwards, since an operation may call, return, reload code
 // or suspend.
 int TScriptMachineImpl::run() {
-    if (!function) return vm::runFailed;
+    if (!function) return vm::statusCode(vm::runFailed);
     TCompiledScript* script = vm::asCompiledScript(function->script);
-    if (!script) return vm::runFailed;
+    if (!script) return vm::statusCode(vm::runFailed);
     TKelnoVar* owner = thiso();
     loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : TScriptState::defaultLoopLimit;
     elementsLeft = owner && owner->scriptState ? std::max(owner->scriptState->elementBudget, 0)
@@ -166,7 +217,7 @@ int TScriptMachineImpl::run() {
     TScriptCom* command = nullptr;
     int32_t size = 0;
     int32_t ip = 0;
-    int status = vm::keepRunning;
+    vm::RunStatus status = vm::keepRunning;
     int order = 0;
     bool holds = false;
     TScriptProperty* property = nullptr;
@@ -220,7 +271,7 @@ int TScriptMachineImpl::run() {
             // A call or return switched functions: the code is that function's script's.
             codeFunction = function;
             TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
-            if (!current) return vm::failRun(*this);
+            if (!current) return vm::statusCode(vm::failRun(*this));
             code = &current->code;
         }
         base = code->data();
@@ -229,13 +280,13 @@ int TScriptMachineImpl::run() {
     next:
         if (ip < 0) {
             instructionIndex = ip;
-            return vm::failRun(*this);
+            return vm::statusCode(vm::failRun(*this));
         }
         if (ip >= size) {
             instructionIndex = ip;
             if (continueWithJoinedCode()) goto reload;
             finishRun();
-            return vm::runEnded;
+            return vm::statusCode(vm::runEnded);
         }
         command = base + ip++;
 #if KELNO_VM_COMPUTED_GOTO
@@ -421,7 +472,7 @@ int TScriptMachineImpl::run() {
             // The condition is popped already: the jump's own checks end the run.
             instructionIndex = ip;
             status = vm::jumpTo(*this, *command);
-            if (status != vm::keepRunning) return status;
+            if (status != vm::keepRunning) return vm::statusCode(status);
             goto reload;
         }
         VM_NEXT();
@@ -442,14 +493,14 @@ int TScriptMachineImpl::run() {
             // The condition is popped already: the jump's own checks end the run.
             instructionIndex = ip;
             status = vm::jumpTo(*this, *command);
-            if (status != vm::keepRunning) return status;
+            if (status != vm::keepRunning) return vm::statusCode(status);
             goto reload;
         }
         goto generic;
     generic:
         instructionIndex = ip;
         status = table[command->opcode](*this, *command);
-        if (status != vm::keepRunning) return status;
+        if (status != vm::keepRunning) return vm::statusCode(status);
         goto reload;
     } catch (const std::bad_alloc&) {
         return stopAfterAllocationFailure();
@@ -462,9 +513,9 @@ int TScriptMachineImpl::stopAfterAllocationFailure() {
     // The failed request was large as a rule, so the message and the cleaning can still
     // allocate; should they fail too, the caller's reset frees what is left.
     try {
-        return vm::stopRun(*this, "Out of memory");
+        return vm::statusCode(vm::stopRun(*this, vm::ScriptError::outOfMemory));
     } catch (const std::bad_alloc&) {
-        return vm::runFailed;
+        return vm::statusCode(vm::runFailed);
     }
 }
 

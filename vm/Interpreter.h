@@ -2,7 +2,8 @@
 //
 // TScriptMachineImpl::run (Interpreter.cpp) fetches a command, advances the instruction index
 // and calls the operation of its opcode through one table lookup. An operation returns
-// keepRunning to go on, or the status that ends the run (it has already cleaned up for 1 and 3).
+// keepRunning to go on, or the status that ends the run (it has already cleaned up for runFailed
+// and runReturned).
 // The operations are grouped by what they do: jumps, calls, sleep, wait, scopes and loops
 // (InstructionsFlow.cpp), pushes, the stack, conversions, variables and assignment
 // (InstructionsStack.cpp), arithmetic, logic, comparison and maths (InstructionsMath.cpp), texts
@@ -20,15 +21,26 @@ struct TScriptCom;
 
 namespace vm {
 
-// Run statuses.
-constexpr int runEnded = 0;
-constexpr int runFailed = 1;
-constexpr int runSuspended = 2;
-constexpr int runReturned = 3;
-// An operation's result that lets the run go on.
-constexpr int keepRunning = -1;
+// What an operation gives: keepRunning to go on, or the status that ends the run. The names are
+// usable unqualified in namespace vm.
+enum class RunStatus : int {
+    keepRunning = -1,
+    runEnded = 0,
+    runFailed = 1,
+    runSuspended = 2,
+    runReturned = 3,
+};
+using enum RunStatus;
 
-using OpcodeOperation = int (*)(TScriptMachineImpl& machine, TScriptCom& command);
+// TScriptMachineImpl::run gives a run's status as this number, which compares with the statuses.
+constexpr int statusCode(RunStatus status) {
+    return static_cast<int>(status);
+}
+constexpr bool operator==(int code, RunStatus status) {
+    return code == statusCode(status);
+}
+
+using OpcodeOperation = RunStatus (*)(TScriptMachineImpl& machine, TScriptCom& command);
 
 // Fill their opcodes' entries of the dispatch table.
 void addFlowOperations(OpcodeOperation* table);
@@ -58,25 +70,45 @@ inline double modulo(double b, double a) {
     return std::isnan(result) ? 0 : result;
 }
 
-// Whether the stack holds at least count cells.
+// Whether the stack holds at least count cells. The interpreter checks each opcode's own need
+// (OpcodeFacts::stackDepth) before its operation runs; this is for needs beyond that.
 inline bool has(const TScriptMachineImpl& machine, int count) {
     return machine.topIndex >= count - 1;
 }
 
 // Cleans the machine up and gives status 1 (an operation that cannot go on).
-int failRun(TScriptMachineImpl& machine);
+RunStatus failRun(TScriptMachineImpl& machine);
 
 // Jumps to the command the number operand names. A jump to the command's own position or before
 // it counts on the command (TScriptCom::jumpCount); past the machine's loop limit, or to a
 // negative position, the run ends instead.
-int jumpTo(TScriptMachineImpl& machine, TScriptCom& command);
+RunStatus jumpTo(TScriptMachineImpl& machine, TScriptCom& command);
 
 // Cuts the stack back so that index is the top index (-1: empty).
 void cutStackTo(TScriptMachineImpl& machine, int index);
 
-// Tells thiso's script the message followed by the position of the running command, then
+// The errors the instruction groups report to a script. Each one's text is built by
+// scriptErrorText alone, so that every report of one error reads the same.
+enum class ScriptError : uint8_t {
+    loopLimitExceeded,      // Loop limit exceeded
+    outOfMemory,            // Out of memory
+    elementBudgetExceeded,  // Element budget exceeded by <name> at command <first>
+    notEnoughParameters,    // Not enough parameters for <name> (<first> needed, <second> given)
+};
+
+// What an error's text names besides its kind: a command or function, and up to two counts.
+struct ScriptErrorDetail {
+    TString name;
+    int first = 0;
+    int second = 0;
+};
+
+// The text of an error, without the position of the command (the reporter adds that).
+TString scriptErrorText(ScriptError error, const ScriptErrorDetail& detail = {});
+
+// Tells thiso's script the error followed by the position of the running command, then
 // cleans the machine up and gives status 1: a run stopped by one of its limits.
-int stopRun(TScriptMachineImpl& machine, const TString& message);
+RunStatus stopRun(TScriptMachineImpl& machine, ScriptError error);
 
 // The diagnostic of a command that would make more elements than the run may still make.
 void reportElementBudget(TScriptMachineImpl& machine, const TScriptCom& command);
@@ -109,10 +141,10 @@ double elementNumber(TKelnoVar* array, int32_t index);
 // "name X; name X; num; pushn K; op; assign" (X = X op K) in one step, for a first name command
 // whose alsoRuns is the constant's fused opcode: X is read as the number command would read it,
 // then looked up with creation as the assignment does and written, without a stack cell.
-int runNameUpdate(TScriptMachineImpl& machine, TScriptCom& command);
+RunStatus runNameUpdate(TScriptMachineImpl& machine, TScriptCom& command);
 // The same for A.B = A.B op K, for a first command (name A; obj) whose alsoRuns is the constant's
 // fused opcode: A is looked up for the target and again for the value as the two object reads
 // do, B read in the second and written (made when missing) in the first.
-int runNameMemberUpdate(TScriptMachineImpl& machine, TScriptCom& command);
+RunStatus runNameMemberUpdate(TScriptMachineImpl& machine, TScriptCom& command);
 
 }  // namespace vm

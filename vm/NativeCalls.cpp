@@ -1,6 +1,7 @@
 // Native calls: the argument count, the rights check, the typed slots and the typed result.
 #include "vm/NativeCalls.h"
 
+#include <array>
 #include <memory>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
+#include "script/TypeLetters.h"
 #include "vm/Interpreter.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
@@ -33,93 +35,111 @@ TKelnoVar* cellObject(const TScriptStackCell* cell) {
     return object ? object->readObject() : nullptr;
 }
 
-// The letters that pass a value; any other uses up its argument and passes nothing.
-bool passesValue(char letter) {
-    switch (letter) {
-        case 'b':
-        case 'c':
-        case 'd':
-        case 'f':
-        case 'i':
-        case 'o':
-        case 's':
-        case 'u':
-        case 'X':
-            return true;
-        default:
-            return false;
+// How a value of each letter travels in a native slot, from the letter table: what it reads as
+// and its narrowing, as one byte per letter so that a slot is filled or a result stored with one
+// dispatch.
+enum class SlotRule : uint8_t { none, boolean, integer, unsignedInteger, number, text, object, rest };
+
+constexpr SlotRule slotRuleOf(const TypeLetterFacts& facts) {
+    switch (facts.reads) {
+        case LetterReads::number:
+            switch (facts.narrowing) {
+                case LetterNarrowing::boolean:
+                    return SlotRule::boolean;
+                case LetterNarrowing::integer:
+                    return SlotRule::integer;
+                case LetterNarrowing::unsignedInteger:
+                    return SlotRule::unsignedInteger;
+                default:
+                    // 'f' is passed as a double too: the native narrows it if it wants.
+                    return SlotRule::number;
+            }
+        case LetterReads::text:
+            return SlotRule::text;
+        case LetterReads::object:
+            return SlotRule::object;
+        case LetterReads::restAsObject:
+            return SlotRule::rest;
+        case LetterReads::nothing:
+            break;
     }
+    return SlotRule::none;
 }
 
-// Fills one slot from a prepared argument cell (for a letter that passes a value).
-void fillSlot(TNativeValue& slot, char letter, const TScriptStackCell* cell, bool given) {
-    switch (letter) {
-        case 'b':
-            slot.letter = 'b';
+constexpr std::array<SlotRule, 256> makeSlotRules() {
+    std::array<SlotRule, 256> rules{};
+    for (int letter = 0; letter < 256; ++letter) {
+        rules[static_cast<size_t>(letter)] = slotRuleOf(typeLetterFacts(static_cast<char>(letter)));
+    }
+    return rules;
+}
+
+constexpr std::array<SlotRule, 256> slotRules = makeSlotRules();
+
+SlotRule slotRule(char letter) {
+    return slotRules[static_cast<unsigned char>(letter)];
+}
+
+// Fills one slot from a prepared argument cell (for a letter whose rule is not none).
+void fillSlot(TNativeValue& slot, char letter, SlotRule rule, const TScriptStackCell* cell, bool given) {
+    slot.letter = letter;
+    switch (rule) {
+        case SlotRule::boolean:
             slot.integer = scriptNumberToInt(cellNumber(cell)) != 0 ? 1 : 0;
             return;
-        case 'i':
-            slot.letter = 'i';
+        case SlotRule::integer:
             slot.integer = scriptNumberToInt(cellNumber(cell));
             return;
-        case 'u':
+        case SlotRule::unsignedInteger:
             // The whole-number reading, like 'i', but kept inside the unsigned range.
-            slot.letter = 'u';
             slot.integer = scriptNumberToUInt(std::floor(cellNumber(cell) + 0.0001));
             return;
-        case 'd':
-        case 'f':
-            slot.letter = letter;
+        case SlotRule::number:
             slot.number = cellNumber(cell);
             return;
-        case 'c':
-        case 's':
-            slot.letter = letter;
+        case SlotRule::text:
             if (cell && cell->kind == TScriptStackCell::kindText) slot.text = cell->text;
             return;
-        case 'o':
-            slot.letter = 'o';
+        case SlotRule::object:
             slot.object = cellObject(cell);
             return;
-        case 'X':
-            slot.letter = 'X';
+        case SlotRule::rest:
             slot.object = given ? cellObject(cell) : nullptr;
             return;
-        default:
+        case SlotRule::none:
             return;
     }
 }
 
 void storeResult(TScriptStackCell* cell, char letter, const TNativeValue& result) {
-    switch (letter) {
-        case 'd':
-        case 'f':
-            cell->kind = TScriptStackCell::kindNumber;
-            cell->number = result.number;
-            return;
-        case 's':
-        case 'c':
-            cell->kind = TScriptStackCell::kindText;
-            cell->text = result.text;
-            return;
-        case 'b':
+    switch (slotRule(letter)) {
+        case SlotRule::boolean:
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = (result.integer & 0xff) != 0 ? 1 : 0;
             return;
-        case 'i':
+        case SlotRule::integer:
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = result.asInt();
             return;
-        case 'u':
+        case SlotRule::unsignedInteger:
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = result.asUInt();
             return;
-        case 'o':
+        case SlotRule::number:
+            cell->kind = TScriptStackCell::kindNumber;
+            cell->number = result.number;
+            return;
+        case SlotRule::text:
+            cell->kind = TScriptStackCell::kindText;
+            cell->text = result.text;
+            return;
+        case SlotRule::object:
             cell->kind = TScriptStackCell::kindObject;
             cell->property = nullptr;
             cell->setObject(result.object);
             return;
-        default:
+        case SlotRule::rest:
+        case SlotRule::none:
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = 0;
             return;
@@ -127,19 +147,15 @@ void storeResult(TScriptStackCell* cell, char letter, const TNativeValue& result
 }
 
 TString notEnoughText(const TScriptProperty& entry, int required, int given) {
-    TString text("Not enough parameters for ");
+    // A method is named with its class; a global function alone.
+    TString name;
     const TProperties* globals = TScriptUniverseProperties::existing();
     if (entry.owner && entry.owner != globals) {
-        text += entry.owner->name;
-        text += '.';
+        name += entry.owner->name;
+        name += '.';
     }
-    text += entry.getName();
-    text += " (";
-    text += required;
-    text += " needed, ";
-    text += given;
-    text += " given)";
-    return text;
+    name += entry.getName();
+    return scriptErrorText(ScriptError::notEnoughParameters, {name, required, given});
 }
 
 }  // namespace
@@ -187,11 +203,13 @@ void TScriptMachineImpl::callNative(TKelnoVar* object, TNativeFunction native, c
     const int letters = signature.length();
     for (int i = 0; i < letters && count < maxNativeArguments; ++i) {
         const char letter = signature.charAt(i);
-        if (!vm::passesValue(letter)) continue;
+        // A letter that reads as nothing uses up its argument and passes nothing.
+        const vm::SlotRule rule = vm::slotRule(letter);
+        if (rule == vm::SlotRule::none) continue;
         const int position = top - i;
         // Cells above the marker were given; 'X' alone may stand beyond them.
         const bool given = position > markerIndex;
-        vm::fillSlot(*new (&slots[count++]) TNativeValue(), letter, given ? cellAt(position) : nullptr,
+        vm::fillSlot(*new (&slots[count++]) TNativeValue(), letter, rule, given ? cellAt(position) : nullptr,
                      given);
     }
     const TNativeValue result =

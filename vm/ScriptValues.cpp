@@ -6,6 +6,7 @@
 #include "script/ScriptConversions.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
+#include "script/TypeLetters.h"
 #include "script/hooks.h"
 #include "vm/EngineSetup.h"
 #include "vm/TScriptMachineImpl.h"
@@ -452,22 +453,17 @@ void TScriptMachineImpl::prepareArguments(const TString& signature, int baseInde
         TScriptStackCell* cell = cells[topIndex];
         lastLetter = signature.charAt(letter);
         lastCell = cell;
-        switch (lastLetter) {
-            case 'b':
-            case 'd':
-            case 'f':
-            case 'i':
-            case 'u':
+        switch (letterReads(lastLetter)) {
+            case LetterReads::number:
                 vm::toNumber(cell, this, false);
                 break;
-            case 'c':
-            case 's':
+            case LetterReads::text:
                 vm::toString(cell, this, false);
                 break;
-            case 'o':
+            case LetterReads::object:
                 vm::toObject(cell, this, true);
                 break;
-            case 'X': {
+            case LetterReads::restAsObject: {
                 // Every remaining argument becomes one object in this argument's cell.
                 TKelnoVar* result;
                 if (topIndex - baseIndex == 1) {

@@ -2,6 +2,7 @@
 
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
+#include "script/TypeLetters.h"
 
 namespace {
 
@@ -99,20 +100,15 @@ void vm::loadCellFromProperty(TScriptStackCell* cell, TScriptProperty* property,
         setNumber(cell, 0);
         return;
     }
-    switch (property->typeLetter) {
-        case 'b':
-        case 'd':
-        case 'f':
-        case 'i':
-        case 'u':
+    switch (letterReads(property->typeLetter)) {
+        case LetterReads::number:
             setNumber(cell, property->readFloat(object));
             break;
-        case 'c':
-        case 's':
+        case LetterReads::text:
             cell->kind = TScriptStackCell::kindText;
             cell->text = property->readString(object);
             break;
-        case 'o':
+        case LetterReads::object:
             cell->kind = TScriptStackCell::kindObject;
             cell->setObject(property->readObject(object));
             break;

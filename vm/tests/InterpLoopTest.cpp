@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "script/TScriptState.h"
+#include "vm/Opcodes.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/tests/InterpTestSupport.h"
 
@@ -57,6 +58,48 @@ TEST_F(InterpLoop, StatusesOfSmallPrograms) {
         runner->scriptState->compiledScript = nullptr;
         delete script;
     }
+}
+
+// Each opcode's stack depth is checked once, before its operation. With one cell fewer than the
+// fact the run ends quietly; with just as many the operation runs, for plain and fused opcodes
+// alike. A fact set too low lets the operation reach below the bottom of the stack (which the
+// sanitizers see); one set too high stops programs that other tests run.
+TEST_F(InterpLoop, EachOpcodeNeedsTheCellsOfItsStackDepth) {
+    auto command = [](uint8_t opcode) {
+        std::string text = "op " + std::to_string(opcode);
+        if (opcode == vm::opPushn) text += " 1";
+        if (opcode == vm::opName) text += " \"x\"";
+        if (opcode == vm::opLdl || opcode == vm::opStl) text += " 0";
+        // A jump leaves the code.
+        if (vm::opcodeFacts(opcode).jumps) text += " 1000";
+        return text + "\n";
+    };
+    int checked = 0;
+    for (int opcode = 1; opcode < 256; ++opcode) {
+        const vm::OpcodeFacts& facts = vm::opcodeFacts(static_cast<uint8_t>(opcode));
+        if (!facts.hasOperation() || facts.stackDepth == 0) continue;
+        for (const int cells : {facts.stackDepth - 1, static_cast<int>(facts.stackDepth)}) {
+            SCOPED_TRACE(std::string(facts.name) + " on " + std::to_string(cells) + " cells");
+            std::string program;
+            for (int i = 0; i < cells; ++i) program += "zero\n";
+            if (facts.isFused()) {
+                for (int i = 0; i < facts.fusedLength; ++i) program += command(facts.sequence[i]);
+            } else {
+                program += command(static_cast<uint8_t>(opcode));
+            }
+            load(program);
+            ASSERT_EQ(script->code[static_cast<size_t>(cells)].opcode, opcode);
+            world.clearDebugMessages();
+            const int status = runMain();
+            if (cells < facts.stackDepth) {
+                EXPECT_EQ(status, 1);
+                EXPECT_TRUE(world.debugMessages().empty());
+            }
+            machine.reset();
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
 }
 
 TEST_F(InterpLoop, EmptyCodeSetsFinished) {
