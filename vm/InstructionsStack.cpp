@@ -82,7 +82,7 @@ int runNameRead(M& m, C& c) {
     if (!cell) return failRun(m);
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    resolveNameHashed(&m, nullptr, c.text, c.textHash, false, property, object);
+    resolveCommandName(&m, c, nullptr, false, property, object);
     if (c.alsoRuns == opNum) {
         cell->kind = TScriptStackCell::kindNumber;
         cell->number = numberOfMember(property, object);
@@ -120,13 +120,20 @@ bool isSelfAppend(const M& m, const C& c) {
 int runNameAppend(M& m, C& c) {
     // The three cells the commands would push must fit, as they would have to.
     if (m.topIndex + 3 >= m.cellCount() && !m.reserve(3)) return failRun(m);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    const bool cached = resolveCommandName(&m, c, nullptr, false, property, object);
+    if (!property && object && cached) {
+        // A variable the cache gave: found where it lives, so the write's lookup with creation
+        // finds it too (appendString reads and writes it as the commands would).
+        object->appendString((&c)[3].text);
+        m.instructionIndex += 5;
+        return keepRunning;
+    }
     // Copied first: a property read below must not find the commands gone.
     const TString name = c.text;
     const uint32_t hash = c.textHash;
     const TString tail = (&c)[3].text;
-    TScriptProperty* property = nullptr;
-    TKelnoVar* object = nullptr;
-    resolveNameHashed(&m, nullptr, name, hash, false, property, object);
     TString head = textOfMember(property, object);
     TKelnoVar* source = property ? nullptr : object;
     resolveNameHashed(&m, nullptr, name, hash, true, property, object);

@@ -13,7 +13,9 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "vm/EngineSetup.h"
+#include "vm/Opcodes.h"
 #include "vm/TCallStackEntry.h"
+#include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
 #include "vm/hooks.h"
@@ -137,6 +139,12 @@ TKelnoVar* currentLevel() {
     return levelOf(currentNPC);
 }
 
+// currentLevel() without a call while there is no player and no NPC to ask. With one, the level
+// is read through the level hooks each time: no stamp moves when an object changes level.
+inline TKelnoVar* currentLevelQuick() {
+    return currentPlayer || currentNPC ? currentLevel() : nullptr;
+}
+
 // Objects made by action-script objects carry the same flag.
 bool isActionScriptObject(TKelnoVar* object) {
     return object && object->eventVariables != 0;
@@ -174,21 +182,7 @@ TKelnoVar* variableOf(TKelnoVar* holder, const TString& name) {
 
 bool resolutionCachesOn = true;
 
-struct TableStamp {
-    const THashList* table = nullptr;
-    uint64_t stamp = 0;
-
-    void take(const THashList* from) {
-        table = from;
-        stamp = from ? from->stamp() : 0;
-    }
-    bool same(const THashList* now) const { return now == table && (!now || now->stamp() == stamp); }
-    // The same while no table anywhere has taken a stamp since the entry was made: then the
-    // address alone decides.
-    bool same(const THashList* now, bool noStampSince) const {
-        return now == table && (noStampSince || !now || now->stamp() == stamp);
-    }
-};
+using vm::TableStamp;
 
 bool hasJoins(const TKelnoVar* object) {
     return object && object->joinedObjects && object->joinedObjects->count() > 0;
@@ -324,22 +318,163 @@ void keepMember(TKelnoVar* holder, const TString& name, uint32_t hash, Found fou
     entry.lastStamp = THashList::lastStamp();
 }
 
-}  // namespace
+// --- command caches --------------------------------------------------------------------------------
+//
+// A naming command's own cache (vm::NameCache) answers the same question the global caches above
+// answer, for that command alone, and more of it: a name found among the newest frame's recorded
+// parameters is taken from whichever frame is the newest (so each depth of a recursion hits), and
+// a name found after the frame needs the frame's table as it was. The global caches still serve
+// the lookups that come without a command (a name cell resolved on assignment, resolveName).
 
-// --- resolution in a machine's scopes ----------------------------------------------------------------
+// The newest frame, which a bare name's search looks into; null when there is none. *usable
+// false when the search would look elsewhere (a frame binding its parameters, a null entry).
+TCallStackEntry* newestFrame(const TScriptMachineImpl* machine, bool& usable) {
+    const int count = machine->frameCount();
+    usable = true;
+    if (count == 0) return nullptr;
+    TCallStackEntry* frame = machine->frameAt(count - 1);
+    if (!frame || frame->bindingParameters) usable = false;
+    return frame;
+}
 
-void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
-                           bool create, TScriptProperty*& property, TKelnoVar*& object) {
+bool takeCommandBare(TScriptMachineImpl* machine, const vm::NameCache& entry, const TString& name,
+                     TScriptProperty*& property, TKelnoVar*& object) {
+    if (entry.bare == vm::NameCache::Bare::none || !machine || machine->chainCount() != 0) return false;
+    if (!machine->eventName.isEmpty() && !machine->eventName.sharesBufferWith(entry.eventName)) return false;
+    bool usable = true;
+    TCallStackEntry* frame = newestFrame(machine, usable);
+    if (!usable) return false;
+    const bool unchanged = entry.bareLastStamp == THashList::lastStamp();
+    switch (entry.bare) {
+        case vm::NameCache::Bare::frameParameter: {
+            if (!frame) return false;
+            // The first recorded position of that name, as the search takes it.
+            for (int i = 0; i < entry.parameterPosition; ++i) {
+                if (frame->recordedParameter(i, name)) return false;
+            }
+            TKelnoVar* var = frame->recordedParameter(entry.parameterPosition, name);
+            if (!var) return false;
+            object = var;
+            return true;
+        }
+        case vm::NameCache::Bare::frameVariable:
+            if (frame != entry.frame || !frame || !entry.frameVariables.same(frame->variables, unchanged)) {
+                return false;
+            }
+            object = entry.variable;
+            return true;
+        default:
+            break;
+    }
+    // Found after the frame: the frame's table must be the one that did not have it.
+    if (!entry.frameVariables.same(frame ? frame->variables : nullptr, unchanged)) return false;
+    TKelnoVar* thiso = machine->thiso();
+    TKelnoVar* self = asObject(thiso);
+    if (isActionScriptObject(thiso) || hasJoins(self)) return false;
+    if (!entry.thisoClass.same(self ? self->classTable : nullptr, unchanged)) return false;
+    TKelnoVar* level = currentLevelQuick();
+    TKelnoVar* universe = currentUniverse;
+    if (level != entry.level || universe != entry.universe || !universe) return false;
+    if (level && (hasJoins(level) || !entry.levelClass.same(level->classTable, unchanged) ||
+                  !entry.levelVariables.same(level->variables, unchanged))) {
+        return false;
+    }
+    if (hasJoins(universe) || !entry.universeClass.same(universe->classTable, unchanged)) return false;
+    switch (entry.bare) {
+        case vm::NameCache::Bare::thisoClass:
+            if (!self) return false;
+            property = entry.property;
+            object = self;
+            return true;
+        case vm::NameCache::Bare::universeClass:
+            property = entry.property;
+            object = universe;
+            return true;
+        case vm::NameCache::Bare::universeVariable:
+            if (!entry.universeVariables.same(universe->variables, unchanged)) return false;
+            object = entry.variable;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What the full search of a bare name saw, for the command's cache.
+struct BareSearch {
+    TScriptMachineImpl* machine = nullptr;
+    // The frame searched, when it is the newest (else the search is not remembered).
+    TCallStackEntry* frame = nullptr;
+    bool frameIsNewest = false;
+};
+
+void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareScopes* scopes,
+                     vm::NameCache::Bare found, int position, TScriptProperty* property, TKelnoVar* variable) {
+    if (!entry || !resolutionCachesOn || !entry->bareCacheable || !search.frameIsNewest) return;
+    if (search.machine->chainCount() != 0) return;
+    entry->bare = vm::NameCache::Bare::none;
+    entry->frame = search.frame;
+    entry->frameVariables.take(search.frame ? search.frame->variables : nullptr);
+    if (scopes) {
+        if (!scopes->universe || !scopes->cacheable()) return;
+        entry->thisoClass.take(scopes->self ? scopes->self->classTable : nullptr);
+        entry->level = scopes->level;
+        entry->levelClass.take(scopes->level ? scopes->level->classTable : nullptr);
+        entry->levelVariables.take(scopes->level ? scopes->level->variables : nullptr);
+        entry->universe = scopes->universe;
+        entry->universeClass.take(scopes->universe->classTable);
+        entry->universeVariables.take(scopes->universe->variables);
+    }
+    if (!search.machine->eventName.sharesBufferWith(entry->eventName)) entry->eventName = search.machine->eventName;
+    entry->parameterPosition = static_cast<uint8_t>(position);
+    entry->property = property;
+    entry->variable = variable;
+    entry->bareLastStamp = THashList::lastStamp();
+    entry->bare = found;
+}
+
+bool takeCommandMember(const vm::NameCache& entry, TKelnoVar* holder, TScriptProperty*& property,
+                       TKelnoVar*& object) {
+    if (entry.member == vm::NameCache::Member::none || hasJoins(holder)) return false;
+    const bool unchanged = entry.memberLastStamp == THashList::lastStamp();
+    if (!entry.holderClass.same(holder->classTable, unchanged)) return false;
+    if (entry.member == vm::NameCache::Member::holderClass) {
+        property = entry.memberProperty;
+        object = holder;
+        return true;
+    }
+    if (!holder->variables || !entry.holderVariables.same(holder->variables, unchanged)) return false;
+    object = entry.memberVariable;
+    return true;
+}
+
+void keepCommandMember(vm::NameCache* entry, TKelnoVar* holder, TScriptProperty* property, TKelnoVar* variable) {
+    if (!resolutionCachesOn || hasJoins(holder)) return;
+    entry->member = property ? vm::NameCache::Member::holderClass : vm::NameCache::Member::holderVariable;
+    entry->holderClass.take(holder->classTable);
+    entry->holderVariables.take(holder->variables);
+    entry->memberProperty = property;
+    entry->memberVariable = property ? nullptr : variable;
+    entry->memberLastStamp = THashList::lastStamp();
+}
+
+// The search itself; with an entry, what it finds is remembered there instead of in the global
+// caches.
+void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash, bool create,
+               TScriptProperty*& property, TKelnoVar*& object, vm::NameCache* entry) {
     property = nullptr;
     object = nullptr;
     if (name.isEmpty()) return;
     if (scope) {
         TKelnoVar* holder = scope->readObject();
         if (!holder) return;
-        if (resolutionCachesOn && takeMember(holder, name, hash, property, object)) return;
+        if (!entry && resolutionCachesOn && takeMember(holder, name, hash, property, object)) return;
         if (findMember(holder, hash, name, property, object)) {
-            keepMember(holder, name, hash, property ? Found::holderClass : Found::holderVariable, property,
-                       property ? nullptr : object);
+            if (entry) {
+                keepCommandMember(entry, holder, property, object);
+            } else {
+                keepMember(holder, name, hash, property ? Found::holderClass : Found::holderVariable, property,
+                           property ? nullptr : object);
+            }
             return;
         }
         if (create) {
@@ -404,6 +539,9 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
             break;
     }
 
+    BareSearch search;
+    search.machine = machine;
+    if (!machine) entry = nullptr;
     if (machine) {
         // The objects that scope blocks entered, newest first.
         for (int i = machine->chainCount() - 1; i >= 0; --i) {
@@ -411,24 +549,46 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
         }
         // One frame: the newest that is not binding its parameters (argument names belong to the
         // caller's frame).
+        search.frameIsNewest = true;
         for (int i = machine->frameCount() - 1; i >= 0; --i) {
             TCallStackEntry* frame = machine->frameAt(i);
-            if (!frame || frame->bindingParameters) continue;
+            if (!frame || frame->bindingParameters) {
+                search.frameIsNewest = false;
+                continue;
+            }
+            search.frame = frame;
             if (TKelnoVar* var = frame->recordedParameter(name)) {
                 object = var;
+                if (entry) {
+                    for (int p = 0; p < TCallStackEntry::recordedParameterLimit; ++p) {
+                        if (TKelnoVar* recorded = frame->recordedParameter(p, name)) {
+                            if (recorded == var) {
+                                keepCommandBare(entry, search, nullptr, vm::NameCache::Bare::frameParameter, p,
+                                                nullptr, nullptr);
+                            }
+                            break;
+                        }
+                    }
+                }
                 return;
             }
             if (TKelnoVar* var = findVariable(frame, hash, name)) {
                 object = var;
+                keepCommandBare(entry, search, nullptr, vm::NameCache::Bare::frameVariable, 0, nullptr, var);
                 return;
             }
             break;
         }
     }
     const BareScopes scopes{asObject(thiso), currentLevel(), currentUniverse};
-    if (!actionScript && resolutionCachesOn && takeBareName(scopes, name, hash, property, object)) return;
+    if (!entry && !actionScript && resolutionCachesOn && takeBareName(scopes, name, hash, property, object)) return;
+    if (actionScript) entry = nullptr;
     if (findClassProperty(scopes.self, hash, name, property, object)) {
-        if (!actionScript) keepBareName(scopes, name, hash, Found::thisoClass, property, nullptr);
+        if (entry) {
+            keepCommandBare(entry, search, &scopes, vm::NameCache::Bare::thisoClass, 0, property, nullptr);
+        } else if (!actionScript) {
+            keepBareName(scopes, name, hash, Found::thisoClass, property, nullptr);
+        }
         return;
     }
     if (findMember(scopes.level, hash, name, property, object)) return;
@@ -442,17 +602,71 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
     TKelnoVar* universe = scopes.universe;
     if (!universe) return;
     if (findClassProperty(universe, hash, name, property, object)) {
-        keepBareName(scopes, name, hash, Found::universeClass, property, nullptr);
+        if (entry) {
+            keepCommandBare(entry, search, &scopes, vm::NameCache::Bare::universeClass, 0, property, nullptr);
+        } else {
+            keepBareName(scopes, name, hash, Found::universeClass, property, nullptr);
+        }
         return;
     }
     TKelnoVar* variable = findVariable(universe, hash, name);
     if (!variable && create) variable = universe->createVar(name);
     if (variable) {
         object = variable;
-        keepBareName(scopes, name, hash, Found::universeVariable, nullptr, variable);
+        if (entry) {
+            keepCommandBare(entry, search, &scopes, vm::NameCache::Bare::universeVariable, 0, nullptr, variable);
+        } else {
+            keepBareName(scopes, name, hash, Found::universeVariable, nullptr, variable);
+        }
         return;
     }
     if (basePlayer) object = findVariable(asObject(basePlayer), hash, name);
+}
+
+}  // namespace
+
+// --- resolution in a machine's scopes ----------------------------------------------------------------
+
+void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
+                           bool create, TScriptProperty*& property, TKelnoVar*& object) {
+    resolveIn(machine, scope, name, hash, create, property, object, nullptr);
+}
+
+bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope, bool create,
+                            TScriptProperty*& property, TKelnoVar*& object) {
+    NameCache* entry = resolutionCachesOn ? command.nameCache : nullptr;
+    if (entry) {
+        property = nullptr;
+        object = nullptr;
+        if (scope) {
+            TKelnoVar* holder = scope->readObject();
+            if (!holder) return false;
+            if (takeCommandMember(*entry, holder, property, object)) return true;
+        } else if (takeCommandBare(machine, *entry, command.text, property, object)) {
+            return true;
+        }
+    }
+    resolveIn(machine, scope, command.text, command.textHash, create, property, object, entry);
+    return false;
+}
+
+void vm::makeNameCaches(std::vector<TScriptCom>& code, std::vector<NameCache>& caches) {
+    caches.clear();
+    size_t count = 0;
+    for (const TScriptCom& command : code) {
+        if (command.storedOpcode() == opName && command.operandKind == TScriptCom::operandText) ++count;
+    }
+    // Sized once: the commands point into it.
+    caches.resize(count);
+    size_t next = 0;
+    for (TScriptCom& command : code) {
+        command.nameCache = nullptr;
+        if (command.storedOpcode() != opName || command.operandKind != TScriptCom::operandText) continue;
+        NameCache& entry = caches[next++];
+        entry.bareCacheable = !command.text.isEmpty() && keywordOf(command.text, command.textHash) == keywordNone &&
+                              command.text.indexOf("::") < 0;
+        command.nameCache = &entry;
+    }
 }
 
 void vm::setResolutionCaches(bool on) {

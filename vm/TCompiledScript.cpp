@@ -123,6 +123,7 @@ TString TCompiledScript::getLogName() {
 
 void TCompiledScript::clearCode() {
     code.clear();
+    nameCaches.clear();
     if (commands) commands->clear();
     deleteFunctions();
     loopCounterPositions.clear();
@@ -152,6 +153,7 @@ void TCompiledScript::loadCode(const TString& bytes) {
 
     // Reading also records the loop counters and fuses (a jump opcode is never fused).
     CodeReader::read(bytes, *this);
+    vm::makeNameCaches(code, nameCaches);
     countersClean = 1;
     // A first command that jumps past the end skips the whole code (a NaN target does not).
     noMainCode =

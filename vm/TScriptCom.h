@@ -13,6 +13,10 @@
 #include "base/THashList.h"
 #include "base/TString.h"
 
+namespace vm {
+struct NameCache;
+}
+
 struct TScriptCom {
     // operandKind values.
     static constexpr uint8_t operandNone = 0;
@@ -41,6 +45,7 @@ struct TScriptCom {
         alsoRuns = 0;
         textHash = 0;
         jumpCount = 0;
+        nameCache = nullptr;
         if (!text.sharesBufferWith(TString())) text.clear();
         number = 0;
     }
@@ -78,4 +83,7 @@ struct TScriptCom {
     uint32_t jumpCount = 0;
     TString text;
     double number = 0;
+    // The command's entry in its script's side array of name caches (vm::makeNameCaches); null
+    // for a command that names nothing, or one made outside a load.
+    vm::NameCache* nameCache = nullptr;
 };
