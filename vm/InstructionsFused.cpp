@@ -15,6 +15,7 @@
 #include "vm/Opcodes.h"
 #include "vm/PowerX.h"
 #include "vm/ScriptValues.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
@@ -212,6 +213,8 @@ void nameTopMember(M& m, const C& c) {
     holder->kind = Cell::kindNamedMember;
     holder->setObject(object);
     holder->text = object ? c.text : TString();
+    holder->command = c.nameCache ? &c : nullptr;
+    holder->codeStamp = lastStamp();
 }
 
 int runNameMember(M& m, C& c) {
@@ -226,7 +229,7 @@ int runNameObj(M& m, C& c) {
     if (!cell) return failRun(m);
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    resolveCommandName(&m, c, nullptr, true, property, object);
+    resolveCommandNameQuick(&m, c, nullptr, true, property, object);
     TKelnoVar* result = objectOfMember(property, object);
     cell->kind = Cell::kindObject;
     cell->property = nullptr;
@@ -241,7 +244,7 @@ void findTopMember(M& m, const C& c, bool create, TScriptProperty*& property, TK
     object = nullptr;
     Cell* holder = m.topCell;
     TKelnoVar* scope = holder->kind >= Cell::kindObject ? holder->object() : nullptr;
-    if (scope) resolveCommandName(&m, c, scope, create, property, object);
+    if (scope) resolveCommandNameQuick(&m, c, scope, create, property, object);
 }
 
 int runNameMemberNum(M& m, C& c) {
@@ -327,7 +330,7 @@ int runNameUpdate(M& m, C& c) {
     // The loader saw the constant's command three places on (vm::markPairs).
     const double constant = (&c)[3].number;
     const int offset = c.alsoRuns - opAddConstAssign;
-    if (resolveCommandName(&m, c, nullptr, false, property, object) && !property) {
+    if (resolveCommandNameQuick(&m, c, nullptr, false, property, object) && !property) {
         // A variable the cache gave: found where it lives, so the write's lookup with creation
         // finds it too, and reading it runs no script code.
         object->writeFloat(arithmeticAt(offset, object->readFloat(), constant));
@@ -374,7 +377,7 @@ int runNameMemberUpdate(M& m, C& c) {
     const int offset = c.alsoRuns - opAddConstAssign;
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    resolveCommandName(&m, c, nullptr, true, property, object);
+    resolveCommandNameQuick(&m, c, nullptr, true, property, object);
     if (!property) {
         // A is a variable: reading it runs no script code, so the value's lookup of A (the same
         // name, with creation too) would find the same variable, and source and target are one
@@ -383,7 +386,7 @@ int runNameMemberUpdate(M& m, C& c) {
         if (!holder) return skipping(m, 11);
         TScriptProperty* memberProperty = nullptr;
         TKelnoVar* memberObject = nullptr;
-        resolveCommandName(&m, memberCommand, holder, false, memberProperty, memberObject);
+        resolveCommandNameQuick(&m, memberCommand, holder, false, memberProperty, memberObject);
         if (!memberProperty && memberObject && (holder != currentUniverse || !basePlayer)) {
             // B is a variable found in the holder's own tables (not playero's stand-in for a
             // universe name): the write's lookup with creation would find this same variable, and

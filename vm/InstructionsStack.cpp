@@ -11,6 +11,7 @@
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptValues.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptCom.h"
@@ -82,7 +83,7 @@ int runNameRead(M& m, C& c) {
     if (!cell) return failRun(m);
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    resolveCommandName(&m, c, nullptr, false, property, object);
+    resolveCommandNameQuick(&m, c, nullptr, false, property, object);
     if (c.alsoRuns == opNum) {
         cell->kind = TScriptStackCell::kindNumber;
         cell->number = numberOfMember(property, object);
@@ -122,7 +123,7 @@ int runNameAppend(M& m, C& c) {
     if (m.topIndex + 3 >= m.cellCount() && !m.reserve(3)) return failRun(m);
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    const bool cached = resolveCommandName(&m, c, nullptr, false, property, object);
+    const bool cached = resolveCommandNameQuick(&m, c, nullptr, false, property, object);
     if (!property && object && cached) {
         // A variable the cache gave: found where it lives, so the write's lookup with creation
         // finds it too (appendString reads and writes it as the commands would).
@@ -159,8 +160,10 @@ int runName(M& m, C& c) {
     if (isSelfAppend(m, c)) return runNameAppend(m, c);
     TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindNamedMember);
     if (!cell) return failRun(m);
-    cell->text = c.text;
-    cell->setObject(nullptr);
+    if (!cell->text.sharesBufferWith(c.text)) cell->text = c.text;
+    if (cell->objectHandle.isSet()) cell->objectHandle.reset();
+    cell->command = c.nameCache ? &c : nullptr;
+    cell->codeStamp = lastStamp();
     return keepRunning;
 }
 

@@ -304,7 +304,7 @@ int TScriptMachineImpl::run() {
         if (command->alsoRuns == 0 && ip < size && base[ip].opcode >= vm::opLtConst &&
             base[ip].opcode <= vm::opGeConst) {
             instructionIndex = ip;
-            vm::resolveCommandName(this, *command, nullptr, false, property, found);
+            vm::resolveCommandNameQuick(this, *command, nullptr, false, property, found);
             if (function == codeFunction && code->data() == base && !property &&
                 (!found || found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone)) {
                 const double value = found && found->valueKind == TKelnoVar::valueNumber ? found->readFloat() : 0;

@@ -180,7 +180,6 @@ TKelnoVar* variableOf(TKelnoVar* holder, const TString& name) {
 // back to the full walk. Entries hold no object: what they give back is reached again through
 // the live table that still has the remembered stamp.
 
-bool resolutionCachesOn = true;
 
 using vm::TableStamp;
 
@@ -271,7 +270,7 @@ bool takeBareName(const BareScopes& scopes, const TString& name, uint32_t hash, 
 
 void keepBareName(const BareScopes& scopes, const TString& name, uint32_t hash, Found found,
                   TScriptProperty* property, TKelnoVar* variable) {
-    if (!resolutionCachesOn || !scopes.universe || !scopes.cacheable()) return;
+    if (!vm::resolutionCachesOnFlag || !scopes.universe || !scopes.cacheable()) return;
     BareNameEntry& entry = bareNameCache[hash & (cacheSlots - 1)];
     entry.name = name;
     entry.found = found;
@@ -307,7 +306,7 @@ bool takeMember(TKelnoVar* holder, const TString& name, uint32_t hash, TScriptPr
 
 void keepMember(TKelnoVar* holder, const TString& name, uint32_t hash, Found found, TScriptProperty* property,
                 TKelnoVar* variable) {
-    if (!resolutionCachesOn || hasJoins(holder)) return;
+    if (!vm::resolutionCachesOnFlag || hasJoins(holder)) return;
     MemberEntry& entry = memberCache[hash & (cacheSlots - 1)];
     entry.name = name;
     entry.found = found;
@@ -337,7 +336,7 @@ TCallStackEntry* newestFrame(const TScriptMachineImpl* machine, bool& usable) {
     return frame;
 }
 
-bool takeCommandBare(TScriptMachineImpl* machine, const vm::NameCache& entry, const TString& name,
+bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TString& name,
                      TScriptProperty*& property, TKelnoVar*& object) {
     if (entry.bare == vm::NameCache::Bare::none || !machine || machine->chainCount() != 0) return false;
     if (!machine->eventName.isEmpty() && !machine->eventName.sharesBufferWith(entry.eventName)) return false;
@@ -361,25 +360,45 @@ bool takeCommandBare(TScriptMachineImpl* machine, const vm::NameCache& entry, co
             if (frame != entry.frame || !frame || !entry.frameVariables.same(frame->variables, unchanged)) {
                 return false;
             }
+            entry.bareLastStamp = THashList::lastStamp();
             object = entry.variable;
             return true;
         default:
             break;
     }
-    // Found after the frame: the frame's table must be the one that did not have it.
-    if (!entry.frameVariables.same(frame ? frame->variables : nullptr, unchanged)) return false;
+    // Found after the frame: the frame's table must be the one that did not have it, and every
+    // table after it the one that was searched.
     TKelnoVar* thiso = machine->thiso();
     TKelnoVar* self = asObject(thiso);
-    if (isActionScriptObject(thiso) || hasJoins(self)) return false;
-    if (!entry.thisoClass.same(self ? self->classTable : nullptr, unchanged)) return false;
     TKelnoVar* level = currentLevelQuick();
     TKelnoVar* universe = currentUniverse;
-    if (level != entry.level || universe != entry.universe || !universe) return false;
-    if (level && (hasJoins(level) || !entry.levelClass.same(level->classTable, unchanged) ||
-                  !entry.levelVariables.same(level->variables, unchanged))) {
+    if ((frame ? frame->variables : nullptr) != entry.frameVariables.table ||
+        (self ? self->classTable : nullptr) != entry.thisoClass.table || level != entry.level ||
+        universe != entry.universe || !universe || universe->classTable != entry.universeClass.table) {
         return false;
     }
-    if (hasJoins(universe) || !entry.universeClass.same(universe->classTable, unchanged)) return false;
+    if (isActionScriptObject(thiso) || hasJoins(self) || hasJoins(level) || hasJoins(universe)) return false;
+    if (level && (level->classTable != entry.levelClass.table || level->variables != entry.levelVariables.table)) {
+        return false;
+    }
+    const bool sameUniverseVariables = universe->variables == entry.universeVariables.table;
+    if (entry.bare == vm::NameCache::Bare::universeVariable && !sameUniverseVariables) return false;
+    if (!unchanged) {
+        // The same tables; their stamps one by one.
+        if (!entry.frameVariables.same(entry.frameVariables.table, false) ||
+            !entry.thisoClass.same(entry.thisoClass.table, false) ||
+            !entry.levelClass.same(entry.levelClass.table, false) ||
+            !entry.levelVariables.same(entry.levelVariables.table, false) ||
+            !entry.universeClass.same(entry.universeClass.table, false)) {
+            return false;
+        }
+        const bool variablesStand = sameUniverseVariables && entry.universeVariables.same(universe->variables, false);
+        if (entry.bare == vm::NameCache::Bare::universeVariable && !variablesStand) return false;
+        // Every stamp the entry holds found standing: the entry is as good as new, and the next
+        // hit needs the one global comparison again (a run that starts anew moves some stamps,
+        // and would otherwise leave every entry checking table by table).
+        if (variablesStand) entry.bareLastStamp = THashList::lastStamp();
+    }
     switch (entry.bare) {
         case vm::NameCache::Bare::thisoClass:
             if (!self) return false;
@@ -391,7 +410,6 @@ bool takeCommandBare(TScriptMachineImpl* machine, const vm::NameCache& entry, co
             object = universe;
             return true;
         case vm::NameCache::Bare::universeVariable:
-            if (!entry.universeVariables.same(universe->variables, unchanged)) return false;
             object = entry.variable;
             return true;
         default:
@@ -409,7 +427,7 @@ struct BareSearch {
 
 void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareScopes* scopes,
                      vm::NameCache::Bare found, int position, TScriptProperty* property, TKelnoVar* variable) {
-    if (!entry || !resolutionCachesOn || !entry->bareCacheable || !search.frameIsNewest) return;
+    if (!entry || !vm::resolutionCachesOnFlag || !entry->bareCacheable || !search.frameIsNewest) return;
     if (search.machine->chainCount() != 0) return;
     entry->bare = vm::NameCache::Bare::none;
     entry->frame = search.frame;
@@ -432,23 +450,25 @@ void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareS
     entry->bare = found;
 }
 
-bool takeCommandMember(const vm::NameCache& entry, TKelnoVar* holder, TScriptProperty*& property,
-                       TKelnoVar*& object) {
+bool takeCommandMember(vm::NameCache& entry, TKelnoVar* holder, TScriptProperty*& property, TKelnoVar*& object) {
     if (entry.member == vm::NameCache::Member::none || hasJoins(holder)) return false;
     const bool unchanged = entry.memberLastStamp == THashList::lastStamp();
     if (!entry.holderClass.same(holder->classTable, unchanged)) return false;
+    const bool sameVariables = holder->variables && entry.holderVariables.same(holder->variables, unchanged);
+    // Both tables found as they were: the entry is as good as new (see takeCommandBare).
+    if (!unchanged && sameVariables) entry.memberLastStamp = THashList::lastStamp();
     if (entry.member == vm::NameCache::Member::holderClass) {
         property = entry.memberProperty;
         object = holder;
         return true;
     }
-    if (!holder->variables || !entry.holderVariables.same(holder->variables, unchanged)) return false;
+    if (!sameVariables) return false;
     object = entry.memberVariable;
     return true;
 }
 
 void keepCommandMember(vm::NameCache* entry, TKelnoVar* holder, TScriptProperty* property, TKelnoVar* variable) {
-    if (!resolutionCachesOn || hasJoins(holder)) return;
+    if (!vm::resolutionCachesOnFlag || hasJoins(holder)) return;
     entry->member = property ? vm::NameCache::Member::holderClass : vm::NameCache::Member::holderVariable;
     entry->holderClass.take(holder->classTable);
     entry->holderVariables.take(holder->variables);
@@ -467,7 +487,7 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
     if (scope) {
         TKelnoVar* holder = scope->readObject();
         if (!holder) return;
-        if (!entry && resolutionCachesOn && takeMember(holder, name, hash, property, object)) return;
+        if (!entry && vm::resolutionCachesOnFlag && takeMember(holder, name, hash, property, object)) return;
         if (findMember(holder, hash, name, property, object)) {
             if (entry) {
                 keepCommandMember(entry, holder, property, object);
@@ -581,7 +601,7 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
         }
     }
     const BareScopes scopes{asObject(thiso), currentLevel(), currentUniverse};
-    if (!entry && !actionScript && resolutionCachesOn && takeBareName(scopes, name, hash, property, object)) return;
+    if (!entry && !actionScript && vm::resolutionCachesOnFlag && takeBareName(scopes, name, hash, property, object)) return;
     if (actionScript) entry = nullptr;
     if (findClassProperty(scopes.self, hash, name, property, object)) {
         if (entry) {
@@ -634,7 +654,7 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
 
 bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope, bool create,
                             TScriptProperty*& property, TKelnoVar*& object) {
-    NameCache* entry = resolutionCachesOn ? command.nameCache : nullptr;
+    NameCache* entry = vm::resolutionCachesOnFlag ? command.nameCache : nullptr;
     if (entry) {
         property = nullptr;
         object = nullptr;
@@ -669,12 +689,14 @@ void vm::makeNameCaches(std::vector<TScriptCom>& code, std::vector<NameCache>& c
     }
 }
 
+bool vm::resolutionCachesOnFlag = true;
+
 void vm::setResolutionCaches(bool on) {
-    resolutionCachesOn = on;
+    vm::resolutionCachesOnFlag = on;
 }
 
 bool vm::resolutionCaches() {
-    return resolutionCachesOn;
+    return vm::resolutionCachesOnFlag;
 }
 
 void TScriptMachineImpl::resolveName(TKelnoVar* scope, const TString& name, bool create,

@@ -31,73 +31,23 @@
 
 #include "base/THashList.h"
 #include "base/TString.h"
+#include "script/TKelnoVar.h"
+#include "script/TProperties.h"
+#include "script/TScriptMachine.h"
+#include "script/TScriptUniverse.h"
+#include "vm/TCallStackEntry.h"
+#include "vm/TScriptCom.h"
+#include "vm/TScriptMachineImpl.h"
 
-class TKelnoVar;
-class TScriptMachineImpl;
 class TScriptProperty;
-struct TScriptCom;
 struct TScriptStackCell;
 
 namespace vm {
 
-// A table as a search saw it: its address and its stamp then.
-struct TableStamp {
-    const THashList* table = nullptr;
-    uint64_t stamp = 0;
-
-    void take(const THashList* from) {
-        table = from;
-        stamp = from ? from->stamp() : 0;
-    }
-    // The same table with the same stamp; while no table anywhere has taken a stamp since the
-    // search (noStampSince), the address alone decides.
-    bool same(const THashList* now, bool noStampSince) const {
-        return now == table && (noStampSince || !now || now->stamp() == stamp);
-    }
-};
-
-// The resolution cache of one naming command (opcode 22 as read, fused or not), kept in a side
-// array of its compiled script that every load builds anew (makeNameCaches). It remembers where
-// the command's name was found the last time, as a bare name and as a member of an object, with
-// the stamps of every table that search looked at; a later run of the command takes the result
-// while they stand. It keeps nothing alive: what it gives back is reached through a table that
-// still has the remembered stamp (removing a variable moves its table's stamp before it is freed).
-struct NameCache {
-    // Where a bare name was found (none: nothing remembered).
-    enum class Bare : uint8_t { none, frameParameter, frameVariable, thisoClass, universeClass, universeVariable };
-    enum class Member : uint8_t { none, holderClass, holderVariable };
-
-    // Decided at load: a bare lookup of the name may be remembered (a name that is no scope
-    // keyword, has no "::" and is not empty).
-    bool bareCacheable = false;
-
-    Bare bare = Bare::none;
-    // The recorded parameter position of a name found among the newest frame's parameters.
-    uint8_t parameterPosition = 0;
-    // THashList::lastStamp() when the bare search was remembered.
-    uint64_t bareLastStamp = 0;
-    // The newest frame searched (a variable found there) and its table.
-    const TKelnoVar* frame = nullptr;
-    TableStamp frameVariables;
-    // The running event's name then (kept, so that its buffer is not taken by another text).
-    TString eventName;
-    TableStamp thisoClass;
-    const TKelnoVar* level = nullptr;
-    TableStamp levelClass;
-    TableStamp levelVariables;
-    const TKelnoVar* universe = nullptr;
-    TableStamp universeClass;
-    TableStamp universeVariables;
-    TScriptProperty* property = nullptr;
-    TKelnoVar* variable = nullptr;
-
-    Member member = Member::none;
-    uint64_t memberLastStamp = 0;
-    TableStamp holderClass;
-    TableStamp holderVariables;
-    TScriptProperty* memberProperty = nullptr;
-    TKelnoVar* memberVariable = nullptr;
-};
+// resolveName with the name's hash given (getNameHash(name)). property and object are set to
+// null first. A null machine resolves an unscoped name in the universe alone.
+void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
+                       bool create, TScriptProperty*& property, TKelnoVar*& object);
 
 // Gives every naming command of code its cache in caches (made anew, one entry per command);
 // every other command none.
@@ -109,10 +59,84 @@ void makeNameCaches(std::vector<TScriptCom>& code, std::vector<NameCache>& cache
 bool resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope, bool create,
                         TScriptProperty*& property, TKelnoVar*& object);
 
-// resolveName with the name's hash given (getNameHash(name)). property and object are set to
-// null first. A null machine resolves an unscoped name in the universe alone.
-void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
-                       bool create, TScriptProperty*& property, TKelnoVar*& object);
+// Whether the resolution caches are used; read through resolutionCaches() elsewhere.
+extern bool resolutionCachesOnFlag;
+
+// The hits that need no table's stamp (no table anywhere took one since the entry was checked
+// last) or none at all (a parameter of the newest frame), inline in the commands that name
+// things; everything else goes to resolveCommandName. Same answers as resolveNameHashed.
+inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope,
+                                 TScriptProperty*& property, TKelnoVar*& object) {
+    const NameCache* entry = command.nameCache;
+    if (!entry || !resolutionCachesOnFlag) return false;
+    if (scope) {
+        // TKelnoVar::readObject's own first test (no class overrides it): a holder that is no
+        // reference is itself.
+        if (scope->valueKind == TKelnoVar::valueObject && scope->reference) return false;
+        if (entry->member == NameCache::Member::none || entry->memberLastStamp != THashList::lastStamp()) return false;
+        if (scope->classTable != entry->holderClass.table || scope->joinedObjects) return false;
+        if (entry->member == NameCache::Member::holderClass) {
+            property = entry->memberProperty;
+            object = scope;
+            return true;
+        }
+        if (!scope->variables || scope->variables != entry->holderVariables.table) return false;
+        property = nullptr;
+        object = entry->memberVariable;
+        return true;
+    }
+    if (entry->bare == NameCache::Bare::none || machine->chainCount() != 0) return false;
+    if (!machine->eventName.isEmpty() && !machine->eventName.sharesBufferWith(entry->eventName)) return false;
+    TCallStackEntry* frame = machine->frameAt(machine->frameCount() - 1);
+    if (frame && frame->bindingParameters) return false;
+    if (entry->bare == NameCache::Bare::frameParameter) {
+        if (!frame || entry->parameterPosition != 0) return false;
+        TKelnoVar* var = frame->recordedParameter(0, command.text);
+        if (!var) return false;
+        property = nullptr;
+        object = var;
+        return true;
+    }
+    if (entry->bareLastStamp != THashList::lastStamp()) return false;
+    if (entry->bare == NameCache::Bare::frameVariable) {
+        if (!frame || frame != entry->frame || frame->variables != entry->frameVariables.table) return false;
+        property = nullptr;
+        object = entry->variable;
+        return true;
+    }
+    if ((frame ? frame->variables : nullptr) != entry->frameVariables.table) return false;
+    TKelnoVar* thiso = machine->thiso();
+    if (!thiso || (thiso->valueKind == TKelnoVar::valueObject && thiso->reference)) return false;
+    if (thiso->classTable != entry->thisoClass.table || thiso->joinedObjects || thiso->eventVariables) return false;
+    // Without a player and an NPC there is no level to ask for; with one the hooks are asked.
+    if (currentPlayer || currentNPC || entry->level) return false;
+    TKelnoVar* universe = currentUniverse;
+    if (!universe || universe != entry->universe || universe->classTable != entry->universeClass.table ||
+        universe->joinedObjects) {
+        return false;
+    }
+    switch (entry->bare) {
+        case NameCache::Bare::thisoClass:
+            property = entry->property;
+            object = thiso;
+            return true;
+        case NameCache::Bare::universeClass:
+            property = entry->property;
+            object = universe;
+            return true;
+        default:
+            if (universe->variables != entry->universeVariables.table) return false;
+            property = nullptr;
+            object = entry->variable;
+            return true;
+    }
+}
+
+inline bool resolveCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope,
+                                    bool create, TScriptProperty*& property, TKelnoVar*& object) {
+    if (takeCommandNameQuick(machine, command, scope, property, object)) return true;
+    return resolveCommandName(machine, command, scope, create, property, object);
+}
 
 // Splits a dotted path: every part but the last is resolved with creation (the first from the
 // machine's scopes, each further one inside the object reached so far), and the object reached

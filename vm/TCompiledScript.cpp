@@ -14,6 +14,7 @@
 #include "script/hooks.h"
 #include "vm/CodeReader.h"
 #include "vm/CodeWriter.h"
+#include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptEvents.h"
 #include "vm/Stamps.h"
@@ -124,6 +125,8 @@ TString TCompiledScript::getLogName() {
 void TCompiledScript::clearCode() {
     code.clear();
     nameCaches.clear();
+    // Cells that name a command of the code gone stop using it (TScriptStackCell::codeStamp).
+    vm::nextStamp();
     if (commands) commands->clear();
     deleteFunctions();
     loopCounterPositions.clear();

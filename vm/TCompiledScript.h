@@ -24,7 +24,6 @@
 #include "base/TList.h"
 #include "base/TString.h"
 #include "script/TScript.h"
-#include "vm/NameResolution.h"
 #include "vm/TScriptCom.h"
 
 class TEventFunction;

@@ -13,9 +13,71 @@
 #include "base/THashList.h"
 #include "base/TString.h"
 
+class TKelnoVar;
+class TScriptProperty;
+
 namespace vm {
-struct NameCache;
-}
+
+// A table as a search saw it: its address and its stamp then.
+struct TableStamp {
+    const THashList* table = nullptr;
+    uint64_t stamp = 0;
+
+    void take(const THashList* from) {
+        table = from;
+        stamp = from ? from->stamp() : 0;
+    }
+    // The same table with the same stamp; while no table anywhere has taken a stamp since the
+    // search (noStampSince), the address alone decides.
+    bool same(const THashList* now, bool noStampSince) const {
+        return now == table && (noStampSince || !now || now->stamp() == stamp);
+    }
+};
+
+// The resolution cache of one naming command (opcode 22 as read, fused or not), kept in a side
+// array of its compiled script that every load builds anew (makeNameCaches). It remembers where
+// the command's name was found the last time, as a bare name and as a member of an object, with
+// the stamps of every table that search looked at; a later run of the command takes the result
+// while they stand. It keeps nothing alive: what it gives back is reached through a table that
+// still has the remembered stamp (removing a variable moves its table's stamp before it is freed).
+struct NameCache {
+    // Where a bare name was found (none: nothing remembered).
+    enum class Bare : uint8_t { none, frameParameter, frameVariable, thisoClass, universeClass, universeVariable };
+    enum class Member : uint8_t { none, holderClass, holderVariable };
+
+    // Decided at load: a bare lookup of the name may be remembered (a name that is no scope
+    // keyword, has no "::" and is not empty).
+    bool bareCacheable = false;
+
+    Bare bare = Bare::none;
+    // The recorded parameter position of a name found among the newest frame's parameters.
+    uint8_t parameterPosition = 0;
+    // THashList::lastStamp() when the bare search was remembered.
+    uint64_t bareLastStamp = 0;
+    // The newest frame searched (a variable found there) and its table.
+    const TKelnoVar* frame = nullptr;
+    TableStamp frameVariables;
+    // The running event's name then (kept, so that its buffer is not taken by another text).
+    TString eventName;
+    TableStamp thisoClass;
+    const TKelnoVar* level = nullptr;
+    TableStamp levelClass;
+    TableStamp levelVariables;
+    const TKelnoVar* universe = nullptr;
+    TableStamp universeClass;
+    TableStamp universeVariables;
+    TScriptProperty* property = nullptr;
+    TKelnoVar* variable = nullptr;
+
+    Member member = Member::none;
+    uint64_t memberLastStamp = 0;
+    TableStamp holderClass;
+    TableStamp holderVariables;
+    TScriptProperty* memberProperty = nullptr;
+    TKelnoVar* memberVariable = nullptr;
+};
+
+}  // namespace vm
 
 struct TScriptCom {
     // operandKind values.
