@@ -679,12 +679,20 @@ void vm::makeNameCaches(std::vector<TScriptCom>& code, std::vector<NameCache>& c
     // Sized once: the commands point into it.
     caches.resize(count);
     size_t next = 0;
-    for (TScriptCom& command : code) {
+    for (size_t i = 0; i < code.size(); ++i) {
+        TScriptCom& command = code[i];
         command.nameCache = nullptr;
         if (command.storedOpcode() != opName || command.operandKind != TScriptCom::operandText) continue;
         NameCache& entry = caches[next++];
         entry.bareCacheable = !command.text.isEmpty() && keywordOf(command.text, command.textHash) == keywordNone &&
                               command.text.indexOf("::") < 0;
+        if (i + 6 <= code.size()) {
+            const TScriptCom* after = &code[i + 1];
+            entry.startsSelfAppend = after[0].opcode == opName && after[0].alsoRuns == opStr &&
+                                     after[0].textHash == command.textHash && after[0].text == command.text &&
+                                     after[2].opcode == opPushs && after[3].opcode == opCat &&
+                                     after[4].opcode == opAssign;
+        }
         command.nameCache = &entry;
     }
 }

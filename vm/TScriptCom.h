@@ -48,6 +48,8 @@ struct NameCache {
     // Decided at load: a bare lookup of the name may be remembered (a name that is no scope
     // keyword, has no "::" and is not empty).
     bool bareCacheable = false;
+    // Decided at load: the command starts "name X; name X; str; pushs T; cat; assign" (X = X .. T).
+    bool startsSelfAppend = false;
 
     Bare bare = Bare::none;
     // The recorded parameter position of a name found among the newest frame's parameters.
