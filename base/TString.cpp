@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 const char TString::emptyText[1] = {0};
 
@@ -455,4 +457,63 @@ TString operator+(const TString& a, char b) {
     TString out(a);
     out += b;
     return out;
+}
+
+// --- interning ---------------------------------------------------------------------------------------
+
+namespace {
+
+std::string_view bytesOf(const TString& text) {
+    return std::string_view(text.text(), static_cast<size_t>(text.length()));
+}
+
+struct InternHash {
+    using is_transparent = void;
+    size_t operator()(const TString& text) const { return std::hash<std::string_view>{}(bytesOf(text)); }
+    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+};
+
+struct InternEqual {
+    using is_transparent = void;
+    bool operator()(const TString& a, const TString& b) const { return bytesOf(a) == bytesOf(b); }
+    bool operator()(std::string_view a, const TString& b) const { return a == bytesOf(b); }
+    bool operator()(const TString& a, std::string_view b) const { return bytesOf(a) == b; }
+};
+
+struct InternTable {
+    std::unordered_set<TString, InternHash, InternEqual> texts;
+    // The size at which texts that only the table holds are dropped next.
+    size_t sweepAt = 256;
+
+    void sweep() {
+        for (auto it = texts.begin(); it != texts.end();) {
+            if (it->holdsOnlyReference()) {
+                it = texts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        sweepAt = texts.size() * 2 > 256 ? texts.size() * 2 : 256;
+    }
+};
+
+InternTable& internTable() {
+    // Made on first use and never destroyed: texts may be released after static destruction.
+    static InternTable* table = new InternTable;
+    return *table;
+}
+
+}  // namespace
+
+TString TString::interned(const char* bytes, int count) {
+    if (!bytes || count <= 0) return TString();
+    const std::string_view key(bytes, static_cast<size_t>(count));
+    InternTable& table = internTable();
+    if (auto it = table.texts.find(key); it != table.texts.end()) return *it;
+    if (table.texts.size() >= table.sweepAt) table.sweep();
+    return *table.texts.insert(TString(bytes, count)).first;
+}
+
+int TString::internedCount() {
+    return static_cast<int>(internTable().texts.size());
 }

@@ -137,7 +137,9 @@ void CodeReader::readStrings(const uint8_t* p, size_t size) {
     const uint8_t* end = p + size;
     while (p < end) {
         const size_t length = textLength(p, static_cast<size_t>(end - p));
-        TString text = textOf(p, length);
+        // Interned: equal names in the code of different scripts share one buffer, which the
+        // lookups compare before any byte.
+        TString text = TString::interned(reinterpret_cast<const char*>(p), static_cast<int>(length));
         const uint32_t hash = getNameHash(text);
         strings_.push_back({std::move(text), hash});
         p += length;
