@@ -479,8 +479,12 @@ void keepCommandMember(vm::NameCache* entry, TKelnoVar* holder, TScriptProperty*
 
 // The search itself; with an entry, what it finds is remembered there instead of in the global
 // caches.
+// Made twice: without a command (entry null throughout, the bookkeeping for it compiled away)
+// and with one.
+template <bool withCommand>
 void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash, bool create,
                TScriptProperty*& property, TKelnoVar*& object, vm::NameCache* entry) {
+    if constexpr (!withCommand) entry = nullptr;
     property = nullptr;
     object = nullptr;
     if (name.isEmpty()) return;
@@ -573,10 +577,10 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
         for (int i = machine->frameCount() - 1; i >= 0; --i) {
             TCallStackEntry* frame = machine->frameAt(i);
             if (!frame || frame->bindingParameters) {
-                search.frameIsNewest = false;
+                if constexpr (withCommand) search.frameIsNewest = false;
                 continue;
             }
-            search.frame = frame;
+            if constexpr (withCommand) search.frame = frame;
             if (TKelnoVar* var = frame->recordedParameter(name)) {
                 object = var;
                 if (entry) {
@@ -649,7 +653,7 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
 
 void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
                            bool create, TScriptProperty*& property, TKelnoVar*& object) {
-    resolveIn(machine, scope, name, hash, create, property, object, nullptr);
+    resolveIn<false>(machine, scope, name, hash, create, property, object, nullptr);
 }
 
 bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope, bool create,
@@ -666,7 +670,11 @@ bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& comma
             return true;
         }
     }
-    resolveIn(machine, scope, command.text, command.textHash, create, property, object, entry);
+    if (entry) {
+        resolveIn<true>(machine, scope, command.text, command.textHash, create, property, object, entry);
+    } else {
+        resolveIn<false>(machine, scope, command.text, command.textHash, create, property, object, nullptr);
+    }
     return false;
 }
 
