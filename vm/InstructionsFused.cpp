@@ -213,7 +213,7 @@ void nameTopMember(M& m, const C& c) {
     holder->kind = Cell::kindNamedMember;
     holder->setObject(object);
     holder->text = object ? c.text : TString();
-    holder->command = c.nameCache ? &c : nullptr;
+    holder->command = c.nameFlags ? &c : nullptr;
     holder->codeStamp = lastStamp();
 }
 

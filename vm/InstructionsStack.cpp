@@ -157,13 +157,13 @@ int runNameAppend(M& m, C& c) {
 int runName(M& m, C& c) {
     if (c.alsoRuns == opNum || c.alsoRuns == opStr) return runNameRead(m, c);
     if (c.alsoRuns) return runNameUpdate(m, c);
-    // The loader decided it for the commands it read (NameCache::startsSelfAppend).
-    if (c.nameCache ? c.nameCache->startsSelfAppend : isSelfAppend(m, c)) return runNameAppend(m, c);
+    // The loader decided it for the commands it read (TScriptCom::startsSelfAppend).
+    if (c.nameFlags ? (c.nameFlags & C::startsSelfAppend) != 0 : isSelfAppend(m, c)) return runNameAppend(m, c);
     TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindNamedMember);
     if (!cell) return failRun(m);
     if (!cell->text.sharesBufferWith(c.text)) cell->text = c.text;
     if (cell->objectHandle.isSet()) cell->objectHandle.reset();
-    cell->command = c.nameCache ? &c : nullptr;
+    cell->command = c.nameFlags ? &c : nullptr;
     cell->codeStamp = lastStamp();
     return keepRunning;
 }

@@ -4,6 +4,9 @@
 // compiled commands do).
 #include "vm/NameResolution.h"
 
+#include <memory>
+#include <vector>
+
 #include "base/Profiler.h"
 #include "base/THashList.h"
 #include "script/TKelnoVar.h"
@@ -339,7 +342,7 @@ TCallStackEntry* newestFrame(const TScriptMachineImpl* machine, bool& usable) {
 bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TString& name,
                      TScriptProperty*& property, TKelnoVar*& object) {
     if (entry.bare == vm::NameCache::Bare::none || !machine || machine->chainCount() != 0) return false;
-    if (!machine->eventName.isEmpty() && !machine->eventName.sharesBufferWith(entry.eventName)) return false;
+    if (vm::isEventName(machine, name)) return false;
     bool usable = true;
     TCallStackEntry* frame = newestFrame(machine, usable);
     if (!usable) return false;
@@ -442,7 +445,6 @@ void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareS
         entry->universeClass.take(scopes->universe->classTable);
         entry->universeVariables.take(scopes->universe->variables);
     }
-    if (!search.machine->eventName.sharesBufferWith(entry->eventName)) entry->eventName = search.machine->eventName;
     entry->parameterPosition = static_cast<uint8_t>(position);
     entry->property = property;
     entry->variable = variable;
@@ -649,6 +651,35 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
 
 }  // namespace
 
+namespace {
+
+// Entries in blocks that are never freed (the game thread makes and frees code all the time; the
+// pool stays as large as the most commands that resolved names at once).
+struct NameCachePool {
+    static constexpr size_t blockSize = 256;
+    std::vector<std::unique_ptr<vm::NameCache[]>> blocks;
+    std::vector<vm::NameCache*> free;
+
+    vm::NameCache* take() {
+        if (free.empty()) {
+            blocks.push_back(std::make_unique<vm::NameCache[]>(blockSize));
+            vm::NameCache* block = blocks.back().get();
+            for (size_t i = blockSize; i-- > 0;) free.push_back(block + i);
+        }
+        vm::NameCache* entry = free.back();
+        free.pop_back();
+        *entry = vm::NameCache();
+        return entry;
+    }
+};
+
+NameCachePool& nameCachePool() {
+    static NameCachePool* pool = new NameCachePool;
+    return *pool;
+}
+
+}  // namespace
+
 // --- resolution in a machine's scopes ----------------------------------------------------------------
 
 void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
@@ -658,7 +689,16 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
 
 bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope, bool create,
                             TScriptProperty*& property, TKelnoVar*& object) {
-    NameCache* entry = vm::resolutionCachesOnFlag ? command.nameCache : nullptr;
+    NameCache* entry = nullptr;
+    if (vm::resolutionCachesOnFlag && command.nameFlags) {
+        entry = command.nameCache;
+        if (!entry) {
+            // The command's first lookup: it gets its cache now, empty.
+            entry = nameCachePool().take();
+            entry->bareCacheable = (command.nameFlags & TScriptCom::bareNameCacheable) != 0;
+            command.nameCache = entry;
+        }
+    }
     if (entry) {
         property = nullptr;
         object = nullptr;
@@ -678,30 +718,47 @@ bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& comma
     return false;
 }
 
-void vm::makeNameCaches(std::vector<TScriptCom>& code, std::vector<NameCache>& caches) {
-    caches.clear();
-    size_t count = 0;
-    for (const TScriptCom& command : code) {
-        if (command.storedOpcode() == opName && command.operandKind == TScriptCom::operandText) ++count;
+namespace {
+
+bool hasDoubleColon(const TString& text) {
+    const char* bytes = text.text();
+    const int length = text.length();
+    for (int i = 1; i < length; ++i) {
+        if (bytes[i] == ':' && bytes[i - 1] == ':') return true;
     }
-    // Sized once: the commands point into it.
-    caches.resize(count);
-    size_t next = 0;
+    return false;
+}
+
+}  // namespace
+
+
+void vm::markNameCommands(std::vector<TScriptCom>& code) {
     for (size_t i = 0; i < code.size(); ++i) {
         TScriptCom& command = code[i];
-        command.nameCache = nullptr;
         if (command.storedOpcode() != opName || command.operandKind != TScriptCom::operandText) continue;
-        NameCache& entry = caches[next++];
-        entry.bareCacheable = !command.text.isEmpty() && keywordOf(command.text, command.textHash) == keywordNone &&
-                              command.text.indexOf("::") < 0;
+        uint8_t flags = TScriptCom::namesSomething;
+        if (!command.text.isEmpty() && keywordOf(command.text, command.textHash) == keywordNone &&
+            !hasDoubleColon(command.text)) {
+            flags |= TScriptCom::bareNameCacheable;
+        }
         if (i + 6 <= code.size()) {
             const TScriptCom* after = &code[i + 1];
-            entry.startsSelfAppend = after[0].opcode == opName && after[0].alsoRuns == opStr &&
-                                     after[0].textHash == command.textHash && after[0].text == command.text &&
-                                     after[2].opcode == opPushs && after[3].opcode == opCat &&
-                                     after[4].opcode == opAssign;
+            if (after[0].opcode == opName && after[0].alsoRuns == opStr && after[0].textHash == command.textHash &&
+                after[2].opcode == opPushs && after[3].opcode == opCat && after[4].opcode == opAssign &&
+                after[0].text == command.text) {
+                flags |= TScriptCom::startsSelfAppend;
+            }
         }
-        command.nameCache = &entry;
+        command.nameFlags = flags;
+    }
+}
+
+void vm::releaseNameCaches(std::vector<TScriptCom>& code) {
+    NameCachePool& pool = nameCachePool();
+    for (TScriptCom& command : code) {
+        if (!command.nameCache) continue;
+        pool.free.push_back(command.nameCache);
+        command.nameCache = nullptr;
     }
 }
 

@@ -49,9 +49,10 @@ namespace vm {
 void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
                        bool create, TScriptProperty*& property, TKelnoVar*& object);
 
-// Gives every naming command of code its cache in caches (made anew, one entry per command);
-// every other command none.
-void makeNameCaches(std::vector<TScriptCom>& code, std::vector<NameCache>& caches);
+// Sets the nameFlags of every command of code (what a load decides once about each name).
+void markNameCommands(std::vector<TScriptCom>& code);
+// Gives the name caches of code's commands back to the pool (the code is about to go).
+void releaseNameCaches(std::vector<TScriptCom>& code);
 
 // resolveNameHashed for the name of a compiled command, through the command's cache when it has
 // one: a bare name without a scope, a member of scope's object with one. True when the cache gave
@@ -61,6 +62,13 @@ bool resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, 
 
 // Whether the resolution caches are used; read through resolutionCaches() elsewhere.
 extern bool resolutionCachesOnFlag;
+
+// Whether the name is the running event's own (which reads as true before any variable).
+inline bool isEventName(const TScriptMachineImpl* machine, const TString& name) {
+    const TString& eventName = machine->eventName;
+    return !eventName.isEmpty() && eventName.length() == name.length() &&
+           (eventName.sharesBufferWith(name) || eventName == name);
+}
 
 // The hits that need no table's stamp (no table anywhere took one since the entry was checked
 // last) or none at all (a parameter of the newest frame), inline in the commands that name
@@ -86,7 +94,7 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
         return true;
     }
     if (entry->bare == NameCache::Bare::none || machine->chainCount() != 0) return false;
-    if (!machine->eventName.isEmpty() && !machine->eventName.sharesBufferWith(entry->eventName)) return false;
+    if (isEventName(machine, command.text)) return false;
     TCallStackEntry* frame = machine->frameAt(machine->frameCount() - 1);
     if (frame && frame->bindingParameters) return false;
     if (entry->bare == NameCache::Bare::frameParameter) {

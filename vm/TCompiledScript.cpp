@@ -123,8 +123,8 @@ TString TCompiledScript::getLogName() {
 // --- code -----------------------------------------------------------------------------------------
 
 void TCompiledScript::clearCode() {
+    vm::releaseNameCaches(code);
     code.clear();
-    nameCaches.clear();
     // Cells that name a command of the code gone stop using it (TScriptStackCell::codeStamp).
     vm::nextStamp();
     if (commands) commands->clear();
@@ -154,9 +154,11 @@ void TCompiledScript::loadCode(const TString& bytes) {
     finished = 0;
     noMainCode = 0;
 
+    // The commands' name caches go back before their records are reused.
+    vm::releaseNameCaches(code);
     // Reading also records the loop counters and fuses (a jump opcode is never fused).
     CodeReader::read(bytes, *this);
-    vm::makeNameCaches(code, nameCaches);
+    vm::markNameCommands(code);
     countersClean = 1;
     // A first command that jumps past the end skips the whole code (a NaN target does not).
     noMainCode =

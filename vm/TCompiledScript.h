@@ -138,9 +138,6 @@ public:
     double profileTime = 0;
     // The commands, addressed by position from 0.
     std::vector<TScriptCom> code;
-    // The resolution caches of the naming commands (TScriptCom::nameCache points here), made
-    // anew at every load.
-    std::vector<vm::NameCache> nameCaches;
     // Source line of each command (int), for position texts; loading never fills it; owned.
     TList* lineNumbers = nullptr;
     // The main body: no name, first instruction 0; owned.

@@ -34,8 +34,11 @@ struct TableStamp {
     }
 };
 
-// The resolution cache of one naming command (opcode 22 as read, fused or not), kept in a side
-// array of its compiled script that every load builds anew (makeNameCaches). It remembers where
+// The resolution cache of one naming command (opcode 22 as read, fused or not). A command gets
+// one from a process-wide pool the first time it resolves its name, and gives it back when its
+// code is replaced or cleared (vm::releaseNameCaches): code that never runs costs nothing, and a
+// reload reuses the entries of the code it replaces. What an entry refers to is reached again
+// only through live tables. It remembers where
 // the command's name was found the last time, as a bare name and as a member of an object, with
 // the stamps of every table that search looked at; a later run of the command takes the result
 // while they stand. It keeps nothing alive: what it gives back is reached through a table that
@@ -45,11 +48,8 @@ struct NameCache {
     enum class Bare : uint8_t { none, frameParameter, frameVariable, thisoClass, universeClass, universeVariable };
     enum class Member : uint8_t { none, holderClass, holderVariable };
 
-    // Decided at load: a bare lookup of the name may be remembered (a name that is no scope
-    // keyword, has no "::" and is not empty).
+    // From the command's nameFlags: a bare lookup of the name may be remembered.
     bool bareCacheable = false;
-    // Decided at load: the command starts "name X; name X; str; pushs T; cat; assign" (X = X .. T).
-    bool startsSelfAppend = false;
 
     Bare bare = Bare::none;
     // The recorded parameter position of a name found among the newest frame's parameters.
@@ -59,8 +59,6 @@ struct NameCache {
     // The newest frame searched (a variable found there) and its table.
     const TKelnoVar* frame = nullptr;
     TableStamp frameVariables;
-    // The running event's name then (kept, so that its buffer is not taken by another text).
-    TString eventName;
     TableStamp thisoClass;
     const TKelnoVar* level = nullptr;
     TableStamp levelClass;
@@ -77,6 +75,32 @@ struct NameCache {
     TableStamp holderVariables;
     TScriptProperty* memberProperty = nullptr;
     TKelnoVar* memberVariable = nullptr;
+};
+
+// A command's hold on its name cache. An entry belongs to one command: a copy of the command
+// starts without one (and gets its own at its first lookup); a move takes it along.
+struct NameCacheSlot {
+    NameCacheSlot() = default;
+    NameCacheSlot(const NameCacheSlot&) noexcept {}
+    NameCacheSlot(NameCacheSlot&& other) noexcept : entry(other.entry) { other.entry = nullptr; }
+    NameCacheSlot& operator=(const NameCacheSlot& other) noexcept {
+        if (this != &other) entry = nullptr;
+        return *this;
+    }
+    NameCacheSlot& operator=(NameCacheSlot&& other) noexcept {
+        if (this != &other) {
+            entry = other.entry;
+            other.entry = nullptr;
+        }
+        return *this;
+    }
+    NameCacheSlot& operator=(NameCache* value) noexcept {
+        entry = value;
+        return *this;
+    }
+    operator NameCache*() const noexcept { return entry; }  // NOLINT: reads as the pointer it holds
+
+    NameCache* entry = nullptr;
 };
 
 }  // namespace vm
@@ -109,6 +133,7 @@ struct TScriptCom {
         alsoRuns = 0;
         textHash = 0;
         jumpCount = 0;
+        nameFlags = 0;
         nameCache = nullptr;
         if (!text.sharesBufferWith(TString())) text.clear();
         number = 0;
@@ -147,7 +172,15 @@ struct TScriptCom {
     uint32_t jumpCount = 0;
     TString text;
     double number = 0;
-    // The command's entry in its script's side array of name caches (vm::makeNameCaches); null
-    // for a command that names nothing, or one made outside a load.
-    vm::NameCache* nameCache = nullptr;
+    // nameFlags bits, set by the loader (vm::markNameCommands) for the commands it read.
+    // A naming command (opcode 22 as read, with a text): its lookups may use a cache.
+    static constexpr uint8_t namesSomething = 1;
+    // A bare lookup of the name may be remembered (no scope keyword, no "::", not empty).
+    static constexpr uint8_t bareNameCacheable = 2;
+    // The command starts "name X; name X; str; pushs T; cat; assign" (X = X .. T).
+    static constexpr uint8_t startsSelfAppend = 4;
+    uint8_t nameFlags = 0;
+    // The command's name cache, taken from the pool at its first lookup (a cache fill, hence
+    // mutable); null before, and for commands that name nothing.
+    mutable vm::NameCacheSlot nameCache;
 };
