@@ -19,8 +19,11 @@
 // Bare names found after the call frame (in thiso's class, or the universe's class or
 // variables) and members of an object are remembered per name with the stamps of the tables
 // searched (base/THashList.h); a later search takes the remembered result while those stamps
-// stand, and searches in full otherwise. The caches change no result; tests switch them off to
-// compare.
+// stand, and searches in full otherwise. A compiled naming command does the same in a cache of
+// its own (vm::NameCache, through resolveCommandName), which also keeps a name found among the
+// newest frame's recorded parameters by position, so that every depth of a recursion hits; the
+// global caches serve the lookups that come without a command. The caches change no result;
+// tests switch them off to compare.
 //
 // The machine's members resolveName and resolveCell (vm/TScriptMachineImpl.h) are defined in
 // NameResolution.cpp on top of the functions below. Game thread only.
