@@ -73,8 +73,11 @@ void CodeReader::read(const TString& bytes, TCompiledScript& script) {
     vm::markPairs(code);
     // A jump to its own position or before it can repeat code without an opcode 9: it counts
     // towards the loop limit as well, with the counters of opcode 9.
+    // The same walk marks the naming commands, whose lookups may use a name cache.
     for (size_t i = 0; i < code.size(); ++i) {
-        const TScriptCom& command = code[i];
+        TScriptCom& command = code[i];
+        if (command.operandKind == TScriptCom::operandText && command.storedOpcode() == vm::opName)
+            command.nameFlags = TScriptCom::namesSomething;
         if (vm::opcodeFacts(command.opcode).jumps && vm::operandIndex(command.number) <= static_cast<int64_t>(i))
             script.loopCounterPositions.push_back(static_cast<int32_t>(i));
     }

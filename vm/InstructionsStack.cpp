@@ -157,8 +157,16 @@ int runNameAppend(M& m, C& c) {
 int runName(M& m, C& c) {
     if (c.alsoRuns == opNum || c.alsoRuns == opStr) return runNameRead(m, c);
     if (c.alsoRuns) return runNameUpdate(m, c);
-    // The loader decided it for the commands it read (TScriptCom::startsSelfAppend).
-    if (c.nameFlags ? (c.nameFlags & C::startsSelfAppend) != 0 : isSelfAppend(m, c)) return runNameAppend(m, c);
+    // Found out once for the commands a load read (TScriptCom::startsSelfAppend).
+    bool selfAppend = false;
+    if (c.nameFlags) {
+        if (!(c.nameFlags & C::selfAppendKnown))
+            c.nameFlags |= C::selfAppendKnown | (isSelfAppend(m, c) ? C::startsSelfAppend : 0);
+        selfAppend = (c.nameFlags & C::startsSelfAppend) != 0;
+    } else {
+        selfAppend = isSelfAppend(m, c);
+    }
+    if (selfAppend) return runNameAppend(m, c);
     TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindNamedMember);
     if (!cell) return failRun(m);
     if (!cell->text.sharesBufferWith(c.text)) cell->text = c.text;

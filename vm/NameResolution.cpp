@@ -653,6 +653,15 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
 
 namespace {
 
+bool hasDoubleColon(const TString& text) {
+    const char* bytes = text.text();
+    const int length = text.length();
+    for (int i = 1; i < length; ++i) {
+        if (bytes[i] == ':' && bytes[i - 1] == ':') return true;
+    }
+    return false;
+}
+
 // Entries in blocks that are never freed (the game thread makes and frees code all the time; the
 // pool stays as large as the most commands that resolved names at once).
 struct NameCachePool {
@@ -695,7 +704,9 @@ bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& comma
         if (!entry) {
             // The command's first lookup: it gets its cache now, empty.
             entry = nameCachePool().take();
-            entry->bareCacheable = (command.nameFlags & TScriptCom::bareNameCacheable) != 0;
+            entry->bareCacheable = !command.text.isEmpty() &&
+                                   keywordOf(command.text, command.textHash) == keywordNone &&
+                                   !hasDoubleColon(command.text);
             command.nameCache = entry;
         }
     }
@@ -720,38 +731,9 @@ bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& comma
 
 namespace {
 
-bool hasDoubleColon(const TString& text) {
-    const char* bytes = text.text();
-    const int length = text.length();
-    for (int i = 1; i < length; ++i) {
-        if (bytes[i] == ':' && bytes[i - 1] == ':') return true;
-    }
-    return false;
-}
 
 }  // namespace
 
-
-void vm::markNameCommands(std::vector<TScriptCom>& code) {
-    for (size_t i = 0; i < code.size(); ++i) {
-        TScriptCom& command = code[i];
-        if (command.storedOpcode() != opName || command.operandKind != TScriptCom::operandText) continue;
-        uint8_t flags = TScriptCom::namesSomething;
-        if (!command.text.isEmpty() && keywordOf(command.text, command.textHash) == keywordNone &&
-            !hasDoubleColon(command.text)) {
-            flags |= TScriptCom::bareNameCacheable;
-        }
-        if (i + 6 <= code.size()) {
-            const TScriptCom* after = &code[i + 1];
-            if (after[0].opcode == opName && after[0].alsoRuns == opStr && after[0].textHash == command.textHash &&
-                after[2].opcode == opPushs && after[3].opcode == opCat && after[4].opcode == opAssign &&
-                after[0].text == command.text) {
-                flags |= TScriptCom::startsSelfAppend;
-            }
-        }
-        command.nameFlags = flags;
-    }
-}
 
 void vm::releaseNameCaches(std::vector<TScriptCom>& code) {
     NameCachePool& pool = nameCachePool();

@@ -52,8 +52,6 @@ namespace vm {
 void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
                        bool create, TScriptProperty*& property, TKelnoVar*& object);
 
-// Sets the nameFlags of every command of code (what a load decides once about each name).
-void markNameCommands(std::vector<TScriptCom>& code);
 // Gives the name caches of code's commands back to the pool (the code is about to go).
 void releaseNameCaches(std::vector<TScriptCom>& code);
 

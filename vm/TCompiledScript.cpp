@@ -158,7 +158,6 @@ void TCompiledScript::loadCode(const TString& bytes) {
     vm::releaseNameCaches(code);
     // Reading also records the loop counters and fuses (a jump opcode is never fused).
     CodeReader::read(bytes, *this);
-    vm::markNameCommands(code);
     countersClean = 1;
     // A first command that jumps past the end skips the whole code (a NaN target does not).
     noMainCode =

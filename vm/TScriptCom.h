@@ -48,7 +48,8 @@ struct NameCache {
     enum class Bare : uint8_t { none, frameParameter, frameVariable, thisoClass, universeClass, universeVariable };
     enum class Member : uint8_t { none, holderClass, holderVariable };
 
-    // From the command's nameFlags: a bare lookup of the name may be remembered.
+    // Decided when the command takes the entry: a bare lookup of the name may be remembered (no
+    // scope keyword, no "::", not empty).
     bool bareCacheable = false;
 
     Bare bare = Bare::none;
@@ -172,12 +173,12 @@ struct TScriptCom {
     uint32_t jumpCount = 0;
     TString text;
     double number = 0;
-    // nameFlags bits, set by the loader (vm::markNameCommands) for the commands it read.
-    // A naming command (opcode 22 as read, with a text): its lookups may use a cache.
+    // nameFlags bits. Set by the loader (CodeReader) for the commands it read: a naming command
+    // (opcode 22 as read, with a text), whose lookups may use a name cache.
     static constexpr uint8_t namesSomething = 1;
-    // A bare lookup of the name may be remembered (no scope keyword, no "::", not empty).
-    static constexpr uint8_t bareNameCacheable = 2;
-    // The command starts "name X; name X; str; pushs T; cat; assign" (X = X .. T).
+    // Found out at the command's first run as opcode 22 (runName): whether it starts
+    // "name X; name X; str; pushs T; cat; assign" (X = X .. T).
+    static constexpr uint8_t selfAppendKnown = 2;
     static constexpr uint8_t startsSelfAppend = 4;
     uint8_t nameFlags = 0;
     // The command's name cache, taken from the pool at its first lookup (a cache fill, hence
