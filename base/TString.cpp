@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 const char TString::emptyText[1] = {0};
 
@@ -455,4 +456,105 @@ TString operator+(const TString& a, char b) {
     TString out(a);
     out += b;
     return out;
+}
+
+// --- interning ---------------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t bytesHash(const char* bytes, int count) {
+    // FNV-1a: names are short, and the table compares the bytes of a matching hash anyway.
+    uint32_t hash = 2166136261u;
+    for (int i = 0; i < count; ++i) {
+        hash ^= static_cast<uint8_t>(bytes[i]);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// Open addressing with linear probing, at most half full. Texts only the table holds are dropped
+// when it would grow: the table is then made anew with the others.
+class InternTable {
+public:
+    TString find(const char* bytes, int count) {
+        const uint32_t hash = bytesHash(bytes, count);
+        if (slots_.empty()) rebuild(minimumSlots);
+        size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        while (slots_[i].used) {
+            const Slot& slot = slots_[i];
+            if (slot.hash == hash && slot.text.length() == count &&
+                std::memcmp(slot.text.text(), bytes, static_cast<size_t>(count)) == 0) {
+                return slot.text;
+            }
+            i = (i + 1) & mask;
+        }
+        if ((count_ + 1) * 2 > slots_.size()) {
+            rebuild(slots_.size());
+            mask = slots_.size() - 1;
+            i = hash & mask;
+            while (slots_[i].used) i = (i + 1) & mask;
+        }
+        Slot& slot = slots_[i];
+        slot.used = true;
+        slot.hash = hash;
+        slot.text = TString(bytes, count);
+        ++count_;
+        return slot.text;
+    }
+    size_t count() const { return count_; }
+
+private:
+    static constexpr size_t minimumSlots = 512;
+    struct Slot {
+        TString text;
+        uint32_t hash = 0;
+        bool used = false;
+    };
+
+    // Drops the texts only the table holds, then sizes the slots for twice the rest (at least
+    // `atLeast` when more than a quarter of them stays).
+    void rebuild(size_t atLeast) {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        size_t kept = 0;
+        for (const Slot& slot : old) {
+            if (slot.used && !slot.text.holdsOnlyReference()) ++kept;
+        }
+        size_t size = minimumSlots;
+        while (size < kept * 4) size *= 2;
+        if (kept * 4 > atLeast && size < atLeast) size = atLeast;
+        slots_.resize(size);
+        count_ = 0;
+        const size_t mask = size - 1;
+        for (Slot& slot : old) {
+            if (!slot.used || slot.text.holdsOnlyReference()) continue;
+            size_t i = slot.hash & mask;
+            while (slots_[i].used) i = (i + 1) & mask;
+            slots_[i].used = true;
+            slots_[i].hash = slot.hash;
+            slots_[i].text = std::move(slot.text);
+            ++count_;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
+InternTable& internTable() {
+    // Made on first use and never destroyed: texts may be released after static destruction.
+    static InternTable* table = new InternTable;
+    return *table;
+}
+
+}  // namespace
+
+TString TString::interned(const char* bytes, int count) {
+    if (!bytes || count <= 0) return TString();
+    return internTable().find(bytes, count);
+}
+
+int TString::internedCount() {
+    return static_cast<int>(internTable().count());
 }

@@ -46,6 +46,13 @@ public:
 
     static TString fromBool(bool value);
     static TString fromOneDecimal(double value);
+    // The process-wide copy of these bytes: equal texts interned anywhere share one buffer, so
+    // that sharesBufferWith tells them equal at once. The table lets go of a text once nothing
+    // but the table holds it (checked as the table grows). Interned buffers are shared, so every
+    // write detaches as usual. Not locked: one thread (the game thread) interns.
+    static TString interned(const char* bytes, int count);
+    // How many texts the interning table holds now.
+    static int internedCount();
 
     // --- assignment and appending -------------------------------------------------------
     TString& operator=(const TString& other) noexcept;
@@ -105,6 +112,8 @@ public:
     char* mutableBytes();
     // True when both strings share one buffer (or are both empty).
     bool sharesBufferWith(const TString& other) const { return buf_ == other.buf_; }
+    // True when this string is the only holder of its buffer (the interning table asks).
+    bool holdsOnlyReference() const { return buf_ && buf_->refCount == 1; }
 
     // --- substrings ----------------------------------------------------------------------
     TString subString(int start, int end) const;

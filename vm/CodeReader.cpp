@@ -73,8 +73,11 @@ void CodeReader::read(const TString& bytes, TCompiledScript& script) {
     vm::markPairs(code);
     // A jump to its own position or before it can repeat code without an opcode 9: it counts
     // towards the loop limit as well, with the counters of opcode 9.
+    // The same walk marks the naming commands, whose lookups may use a name cache.
     for (size_t i = 0; i < code.size(); ++i) {
-        const TScriptCom& command = code[i];
+        TScriptCom& command = code[i];
+        if (command.operandKind == TScriptCom::operandText && command.storedOpcode() == vm::opName)
+            command.nameFlags = TScriptCom::namesSomething;
         if (vm::opcodeFacts(command.opcode).jumps && vm::operandIndex(command.number) <= static_cast<int64_t>(i))
             script.loopCounterPositions.push_back(static_cast<int32_t>(i));
     }
@@ -137,7 +140,9 @@ void CodeReader::readStrings(const uint8_t* p, size_t size) {
     const uint8_t* end = p + size;
     while (p < end) {
         const size_t length = textLength(p, static_cast<size_t>(end - p));
-        TString text = textOf(p, length);
+        // Interned: equal names in the code of different scripts share one buffer, which the
+        // lookups compare before any byte.
+        TString text = TString::interned(reinterpret_cast<const char*>(p), static_cast<int>(length));
         const uint32_t hash = getNameHash(text);
         strings_.push_back({std::move(text), hash});
         p += length;

@@ -15,6 +15,7 @@
 #include "vm/Opcodes.h"
 #include "vm/PowerX.h"
 #include "vm/ScriptValues.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
@@ -207,6 +208,8 @@ void nameTopMember(M& m, const C& c) {
     holder->kind = Cell::kindNamedMember;
     holder->setObject(object);
     holder->text = object ? c.text : TString();
+    holder->command = c.nameFlags ? &c : nullptr;
+    holder->codeStamp = lastStamp();
 }
 
 RunStatus runNameMember(M& m, C& c) {
@@ -220,7 +223,7 @@ RunStatus runNameObj(M& m, C& c) {
     if (!cell) return failRun(m);
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    resolveNameHashed(&m, nullptr, c.text, c.textHash, true, property, object);
+    resolveCommandNameQuick(&m, c, nullptr, true, property, object);
     TKelnoVar* result = objectOfMember(property, object);
     cell->kind = Cell::kindObject;
     cell->property = nullptr;
@@ -235,7 +238,7 @@ void findTopMember(M& m, const C& c, bool create, TScriptProperty*& property, TK
     object = nullptr;
     Cell* holder = m.topCell;
     TKelnoVar* scope = holder->kind >= Cell::kindObject ? holder->object() : nullptr;
-    if (scope) resolveNameHashed(&m, scope, c.text, c.textHash, create, property, object);
+    if (scope) resolveCommandNameQuick(&m, c, scope, create, property, object);
 }
 
 RunStatus runNameMemberNum(M& m, C& c) {
@@ -314,13 +317,18 @@ RunStatus runNameUpdate(M& m, C& c) {
     if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    // The loader saw the constant's command three places on (vm::markPairs). Copied first: a
-    // property read below must not find the commands gone.
+    // The loader saw the constant's command three places on (vm::markPairs).
     const double constant = (&c)[3].number;
     const int offset = c.alsoRuns - opAddConstAssign;
+    if (resolveCommandNameQuick(&m, c, nullptr, false, property, object) && !property) {
+        // A variable the cache gave: found where it lives, so the write's lookup with creation
+        // finds it too, and reading it runs no script code.
+        object->writeFloat(arithmeticAt(offset, object->readFloat(), constant));
+        return skipping(m, 5);
+    }
+    // Copied first: a property read below must not find the commands gone.
     const TString name = c.text;
     const uint32_t hash = c.textHash;
-    resolveNameHashed(&m, nullptr, name, hash, false, property, object);
     const double result = arithmeticAt(offset, numberOfMember(property, object), constant);
     resolveNameHashed(&m, nullptr, name, hash, true, property, object);
     if (object) {
@@ -354,16 +362,12 @@ void writeMemberNumber(M& m, TKelnoVar* holder, const TString& memberName, uint3
 RunStatus runNameMemberUpdate(M& m, C& c) {
     if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
     // The loader saw B's commands two and six places on and the constant's nine (vm::markPairs).
-    // Copied first: a property read below must not find the commands gone.
-    const TString memberName = (&c)[2].text;
-    const uint32_t memberHash = (&c)[2].textHash;
+    const C& memberCommand = (&c)[2];
     const double constant = (&c)[9].number;
     const int offset = c.alsoRuns - opAddConstAssign;
-    const TString name = c.text;
-    const uint32_t hash = c.textHash;
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    resolveNameHashed(&m, nullptr, name, hash, true, property, object);
+    resolveCommandNameQuick(&m, c, nullptr, true, property, object);
     if (!property) {
         // A is a variable: reading it runs no script code, so the value's lookup of A (the same
         // name, with creation too) would find the same variable, and source and target are one
@@ -372,7 +376,7 @@ RunStatus runNameMemberUpdate(M& m, C& c) {
         if (!holder) return skipping(m, 11);
         TScriptProperty* memberProperty = nullptr;
         TKelnoVar* memberObject = nullptr;
-        resolveNameHashed(&m, holder, memberName, memberHash, false, memberProperty, memberObject);
+        resolveCommandNameQuick(&m, memberCommand, holder, false, memberProperty, memberObject);
         if (!memberProperty && memberObject && (holder != currentUniverse || !basePlayer)) {
             // B is a variable found in the holder's own tables (not playero's stand-in for a
             // universe name): the write's lookup with creation would find this same variable, and
@@ -380,12 +384,19 @@ RunStatus runNameMemberUpdate(M& m, C& c) {
             memberObject->writeFloat(arithmeticAt(offset, memberObject->readFloat(), constant));
             return skipping(m, 11);
         }
+        // Copied first: a property read below must not find the commands gone.
+        const TString memberName = memberCommand.text;
+        const uint32_t memberHash = memberCommand.textHash;
         // Held as the target's cell would hold it: a property read may delete the object.
         const TVarHandle target(holder);
         const double result = arithmeticAt(offset, numberOfMember(memberProperty, memberObject), constant);
         writeMemberNumber(m, target.get(), memberName, memberHash, result);
         return skipping(m, 11);
     }
+    const TString memberName = memberCommand.text;
+    const uint32_t memberHash = memberCommand.textHash;
+    const TString name = c.text;
+    const uint32_t hash = c.textHash;
     // Held as the target's cell would hold it: an object that dies before the write gets none.
     const TVarHandle target(objectOfMember(property, object));
     resolveNameHashed(&m, nullptr, name, hash, true, property, object);

@@ -11,6 +11,7 @@
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptValues.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptCom.h"
@@ -82,7 +83,7 @@ RunStatus runNameRead(M& m, C& c) {
     if (!cell) return failRun(m);
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    resolveNameHashed(&m, nullptr, c.text, c.textHash, false, property, object);
+    resolveCommandNameQuick(&m, c, nullptr, false, property, object);
     if (c.alsoRuns == opNum) {
         cell->kind = TScriptStackCell::kindNumber;
         cell->number = numberOfMember(property, object);
@@ -120,13 +121,20 @@ bool isSelfAppend(const M& m, const C& c) {
 RunStatus runNameAppend(M& m, C& c) {
     // The three cells the commands would push must fit, as they would have to.
     if (m.topIndex + 3 >= m.cellCount() && !m.reserve(3)) return failRun(m);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    const bool cached = resolveCommandNameQuick(&m, c, nullptr, false, property, object);
+    if (!property && object && cached) {
+        // A variable the cache gave: found where it lives, so the write's lookup with creation
+        // finds it too (appendString reads and writes it as the commands would).
+        object->appendString((&c)[3].text);
+        m.instructionIndex += 5;
+        return keepRunning;
+    }
     // Copied first: a property read below must not find the commands gone.
     const TString name = c.text;
     const uint32_t hash = c.textHash;
     const TString tail = (&c)[3].text;
-    TScriptProperty* property = nullptr;
-    TKelnoVar* object = nullptr;
-    resolveNameHashed(&m, nullptr, name, hash, false, property, object);
     TString head = textOfMember(property, object);
     TKelnoVar* source = property ? nullptr : object;
     resolveNameHashed(&m, nullptr, name, hash, true, property, object);
@@ -149,11 +157,22 @@ RunStatus runNameAppend(M& m, C& c) {
 RunStatus runName(M& m, C& c) {
     if (c.alsoRuns == opNum || c.alsoRuns == opStr) return runNameRead(m, c);
     if (c.alsoRuns) return runNameUpdate(m, c);
-    if (isSelfAppend(m, c)) return runNameAppend(m, c);
+    // Found out once for the commands a load read (TScriptCom::startsSelfAppend).
+    bool selfAppend = false;
+    if (c.nameFlags) {
+        if (!(c.nameFlags & C::selfAppendKnown))
+            c.nameFlags |= C::selfAppendKnown | (isSelfAppend(m, c) ? C::startsSelfAppend : 0);
+        selfAppend = (c.nameFlags & C::startsSelfAppend) != 0;
+    } else {
+        selfAppend = isSelfAppend(m, c);
+    }
+    if (selfAppend) return runNameAppend(m, c);
     TScriptStackCell* cell = pushKind(m, TScriptStackCell::kindNamedMember);
     if (!cell) return failRun(m);
-    cell->text = c.text;
-    cell->setObject(nullptr);
+    if (!cell->text.sharesBufferWith(c.text)) cell->text = c.text;
+    if (cell->objectHandle.isSet()) cell->objectHandle.reset();
+    cell->command = c.nameFlags ? &c : nullptr;
+    cell->codeStamp = lastStamp();
     return keepRunning;
 }
 

@@ -349,13 +349,48 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     name:
+        // A name read at once as a number, and X = X + K or X = X - K, when the command's cache
+        // gives a variable: reading or writing a variable runs no script code, so nothing else
+        // can happen in between (the table's operations do the same through the full lookup).
+        if (command->alsoRuns == vm::opNum) {
+            if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
+                if (TScriptStackCell* cell = pushCell()) {
+                    cell->kind = TScriptStackCell::kindNumber;
+                    cell->number = found->readFloat();
+                    ++ip;
+                    VM_NEXT();
+                }
+            }
+            goto generic;
+        }
+        if ((command->alsoRuns == vm::opAddConstAssign || command->alsoRuns == vm::opSubConstAssign) &&
+            topIndex + 2 < cellCount()) {
+            if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
+                const double constant = command[3].number;
+                const double value = found->readFloat();
+                found->writeFloat(command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant);
+                ip += 5;
+                VM_NEXT();
+            }
+            goto generic;
+        }
         // A name compared with a constant at once: a variable holding a number (or nothing) is
         // read straight into a number cell, as the compare's own lookup would read it; any other
         // value takes the usual way, looked up again there.
         if (command->alsoRuns == 0 && ip < size && base[ip].opcode >= vm::opLtConst &&
             base[ip].opcode <= vm::opGeConst) {
+            if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property &&
+                (found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone)) {
+                if (TScriptStackCell* cell = pushCell()) {
+                    cell->kind = TScriptStackCell::kindNumber;
+                    cell->number = found->valueKind == TKelnoVar::valueNumber ? found->readFloat() : 0;
+                    if (cell->objectHandle.isSet()) cell->objectHandle.reset();
+                    command = base + ip++;
+                    goto compareConst;
+                }
+            }
             instructionIndex = ip;
-            vm::resolveNameHashed(this, nullptr, command->text, command->textHash, false, property, found);
+            vm::resolveCommandNameQuick(this, *command, nullptr, false, property, found);
             if (function == codeFunction && code->data() == base && !property &&
                 (!found || found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone)) {
                 const double value = found && found->valueKind == TKelnoVar::valueNumber ? found->readFloat() : 0;

@@ -4,6 +4,9 @@
 // compiled commands do).
 #include "vm/NameResolution.h"
 
+#include <memory>
+#include <vector>
+
 #include "base/Profiler.h"
 #include "base/THashList.h"
 #include "script/TKelnoVar.h"
@@ -13,7 +16,9 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "vm/EngineSetup.h"
+#include "vm/Opcodes.h"
 #include "vm/TCallStackEntry.h"
+#include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
 #include "vm/hooks.h"
@@ -137,6 +142,12 @@ TKelnoVar* currentLevel() {
     return levelOf(currentNPC);
 }
 
+// currentLevel() without a call while there is no player and no NPC to ask. With one, the level
+// is read through the level hooks each time: no stamp moves when an object changes level.
+inline TKelnoVar* currentLevelQuick() {
+    return currentPlayer || currentNPC ? currentLevel() : nullptr;
+}
+
 // Objects made by action-script objects carry the same flag.
 bool isActionScriptObject(TKelnoVar* object) {
     return object && object->eventVariables != 0;
@@ -172,23 +183,8 @@ TKelnoVar* variableOf(TKelnoVar* holder, const TString& name) {
 // back to the full walk. Entries hold no object: what they give back is reached again through
 // the live table that still has the remembered stamp.
 
-bool resolutionCachesOn = true;
 
-struct TableStamp {
-    const THashList* table = nullptr;
-    uint64_t stamp = 0;
-
-    void take(const THashList* from) {
-        table = from;
-        stamp = from ? from->stamp() : 0;
-    }
-    bool same(const THashList* now) const { return now == table && (!now || now->stamp() == stamp); }
-    // The same while no table anywhere has taken a stamp since the entry was made: then the
-    // address alone decides.
-    bool same(const THashList* now, bool noStampSince) const {
-        return now == table && (noStampSince || !now || now->stamp() == stamp);
-    }
-};
+using vm::TableStamp;
 
 bool hasJoins(const TKelnoVar* object) {
     return object && object->joinedObjects && object->joinedObjects->count() > 0;
@@ -277,7 +273,7 @@ bool takeBareName(const BareScopes& scopes, const TString& name, uint32_t hash, 
 
 void keepBareName(const BareScopes& scopes, const TString& name, uint32_t hash, Found found,
                   TScriptProperty* property, TKelnoVar* variable) {
-    if (!resolutionCachesOn || !scopes.universe || !scopes.cacheable()) return;
+    if (!vm::resolutionCachesOnFlag || !scopes.universe || !scopes.cacheable()) return;
     BareNameEntry& entry = bareNameCache[hash & (cacheSlots - 1)];
     entry.name = name;
     entry.found = found;
@@ -313,7 +309,7 @@ bool takeMember(TKelnoVar* holder, const TString& name, uint32_t hash, TScriptPr
 
 void keepMember(TKelnoVar* holder, const TString& name, uint32_t hash, Found found, TScriptProperty* property,
                 TKelnoVar* variable) {
-    if (!resolutionCachesOn || hasJoins(holder)) return;
+    if (!vm::resolutionCachesOnFlag || hasJoins(holder)) return;
     MemberEntry& entry = memberCache[hash & (cacheSlots - 1)];
     entry.name = name;
     entry.found = found;
@@ -324,22 +320,187 @@ void keepMember(TKelnoVar* holder, const TString& name, uint32_t hash, Found fou
     entry.lastStamp = THashList::lastStamp();
 }
 
-}  // namespace
+// --- command caches --------------------------------------------------------------------------------
+//
+// A naming command's own cache (vm::NameCache) answers the same question the global caches above
+// answer, for that command alone, and more of it: a name found among the newest frame's recorded
+// parameters is taken from whichever frame is the newest (so each depth of a recursion hits), and
+// a name found after the frame needs the frame's table as it was. The global caches still serve
+// the lookups that come without a command (a name cell resolved on assignment, resolveName).
 
-// --- resolution in a machine's scopes ----------------------------------------------------------------
+// The newest frame, which a bare name's search looks into; null when there is none. *usable
+// false when the search would look elsewhere (a frame binding its parameters, a null entry).
+TCallStackEntry* newestFrame(const TScriptMachineImpl* machine, bool& usable) {
+    const int count = machine->frameCount();
+    usable = true;
+    if (count == 0) return nullptr;
+    TCallStackEntry* frame = machine->frameAt(count - 1);
+    if (!frame || frame->bindingParameters) usable = false;
+    return frame;
+}
 
-void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
-                           bool create, TScriptProperty*& property, TKelnoVar*& object) {
+bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TString& name,
+                     TScriptProperty*& property, TKelnoVar*& object) {
+    if (entry.bare == vm::NameCache::Bare::none || !machine || machine->chainCount() != 0) return false;
+    if (vm::isEventName(machine, name)) return false;
+    bool usable = true;
+    TCallStackEntry* frame = newestFrame(machine, usable);
+    if (!usable) return false;
+    const bool unchanged = entry.bareLastStamp == THashList::lastStamp();
+    switch (entry.bare) {
+        case vm::NameCache::Bare::frameParameter: {
+            if (!frame) return false;
+            // The first recorded position of that name, as the search takes it.
+            for (int i = 0; i < entry.parameterPosition; ++i) {
+                if (frame->recordedParameter(i, name)) return false;
+            }
+            TKelnoVar* var = frame->recordedParameter(entry.parameterPosition, name);
+            if (!var) return false;
+            object = var;
+            return true;
+        }
+        case vm::NameCache::Bare::frameVariable:
+            if (frame != entry.frame || !frame || !entry.frameVariables.same(frame->variables, unchanged)) {
+                return false;
+            }
+            entry.bareLastStamp = THashList::lastStamp();
+            object = entry.variable;
+            return true;
+        default:
+            break;
+    }
+    // Found after the frame: the frame's table must be the one that did not have it, and every
+    // table after it the one that was searched.
+    TKelnoVar* thiso = machine->thiso();
+    TKelnoVar* self = asObject(thiso);
+    TKelnoVar* level = currentLevelQuick();
+    TKelnoVar* universe = currentUniverse;
+    if ((frame ? frame->variables : nullptr) != entry.frameVariables.table ||
+        (self ? self->classTable : nullptr) != entry.thisoClass.table || level != entry.level ||
+        universe != entry.universe || !universe || universe->classTable != entry.universeClass.table) {
+        return false;
+    }
+    if (isActionScriptObject(thiso) || hasJoins(self) || hasJoins(level) || hasJoins(universe)) return false;
+    if (level && (level->classTable != entry.levelClass.table || level->variables != entry.levelVariables.table)) {
+        return false;
+    }
+    const bool sameUniverseVariables = universe->variables == entry.universeVariables.table;
+    if (entry.bare == vm::NameCache::Bare::universeVariable && !sameUniverseVariables) return false;
+    if (!unchanged) {
+        // The same tables; their stamps one by one.
+        if (!entry.frameVariables.same(entry.frameVariables.table, false) ||
+            !entry.thisoClass.same(entry.thisoClass.table, false) ||
+            !entry.levelClass.same(entry.levelClass.table, false) ||
+            !entry.levelVariables.same(entry.levelVariables.table, false) ||
+            !entry.universeClass.same(entry.universeClass.table, false)) {
+            return false;
+        }
+        const bool variablesStand = sameUniverseVariables && entry.universeVariables.same(universe->variables, false);
+        if (entry.bare == vm::NameCache::Bare::universeVariable && !variablesStand) return false;
+        // Every stamp the entry holds found standing: the entry is as good as new, and the next
+        // hit needs the one global comparison again (a run that starts anew moves some stamps,
+        // and would otherwise leave every entry checking table by table).
+        if (variablesStand) entry.bareLastStamp = THashList::lastStamp();
+    }
+    switch (entry.bare) {
+        case vm::NameCache::Bare::thisoClass:
+            if (!self) return false;
+            property = entry.property;
+            object = self;
+            return true;
+        case vm::NameCache::Bare::universeClass:
+            property = entry.property;
+            object = universe;
+            return true;
+        case vm::NameCache::Bare::universeVariable:
+            object = entry.variable;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What the full search of a bare name saw, for the command's cache.
+struct BareSearch {
+    TScriptMachineImpl* machine = nullptr;
+    // The frame searched, when it is the newest (else the search is not remembered).
+    TCallStackEntry* frame = nullptr;
+    bool frameIsNewest = false;
+};
+
+void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareScopes* scopes,
+                     vm::NameCache::Bare found, int position, TScriptProperty* property, TKelnoVar* variable) {
+    if (!entry || !vm::resolutionCachesOnFlag || !entry->bareCacheable || !search.frameIsNewest) return;
+    if (search.machine->chainCount() != 0) return;
+    entry->bare = vm::NameCache::Bare::none;
+    entry->frame = search.frame;
+    entry->frameVariables.take(search.frame ? search.frame->variables : nullptr);
+    if (scopes) {
+        if (!scopes->universe || !scopes->cacheable()) return;
+        entry->thisoClass.take(scopes->self ? scopes->self->classTable : nullptr);
+        entry->level = scopes->level;
+        entry->levelClass.take(scopes->level ? scopes->level->classTable : nullptr);
+        entry->levelVariables.take(scopes->level ? scopes->level->variables : nullptr);
+        entry->universe = scopes->universe;
+        entry->universeClass.take(scopes->universe->classTable);
+        entry->universeVariables.take(scopes->universe->variables);
+    }
+    entry->parameterPosition = static_cast<uint8_t>(position);
+    entry->property = property;
+    entry->variable = variable;
+    entry->bareLastStamp = THashList::lastStamp();
+    entry->bare = found;
+}
+
+bool takeCommandMember(vm::NameCache& entry, TKelnoVar* holder, TScriptProperty*& property, TKelnoVar*& object) {
+    if (entry.member == vm::NameCache::Member::none || hasJoins(holder)) return false;
+    const bool unchanged = entry.memberLastStamp == THashList::lastStamp();
+    if (!entry.holderClass.same(holder->classTable, unchanged)) return false;
+    const bool sameVariables = holder->variables && entry.holderVariables.same(holder->variables, unchanged);
+    // Both tables found as they were: the entry is as good as new (see takeCommandBare).
+    if (!unchanged && sameVariables) entry.memberLastStamp = THashList::lastStamp();
+    if (entry.member == vm::NameCache::Member::holderClass) {
+        property = entry.memberProperty;
+        object = holder;
+        return true;
+    }
+    if (!sameVariables) return false;
+    object = entry.memberVariable;
+    return true;
+}
+
+void keepCommandMember(vm::NameCache* entry, TKelnoVar* holder, TScriptProperty* property, TKelnoVar* variable) {
+    if (!vm::resolutionCachesOnFlag || hasJoins(holder)) return;
+    entry->member = property ? vm::NameCache::Member::holderClass : vm::NameCache::Member::holderVariable;
+    entry->holderClass.take(holder->classTable);
+    entry->holderVariables.take(holder->variables);
+    entry->memberProperty = property;
+    entry->memberVariable = property ? nullptr : variable;
+    entry->memberLastStamp = THashList::lastStamp();
+}
+
+// The search itself; with an entry, what it finds is remembered there instead of in the global
+// caches.
+// Made twice: without a command (entry null throughout, the bookkeeping for it compiled away)
+// and with one.
+template <bool withCommand>
+void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash, bool create,
+               TScriptProperty*& property, TKelnoVar*& object, vm::NameCache* entry) {
+    if constexpr (!withCommand) entry = nullptr;
     property = nullptr;
     object = nullptr;
     if (name.isEmpty()) return;
     if (scope) {
         TKelnoVar* holder = scope->readObject();
         if (!holder) return;
-        if (resolutionCachesOn && takeMember(holder, name, hash, property, object)) return;
+        if (!entry && vm::resolutionCachesOnFlag && takeMember(holder, name, hash, property, object)) return;
         if (findMember(holder, hash, name, property, object)) {
-            keepMember(holder, name, hash, property ? Found::holderClass : Found::holderVariable, property,
-                       property ? nullptr : object);
+            if (entry) {
+                keepCommandMember(entry, holder, property, object);
+            } else {
+                keepMember(holder, name, hash, property ? Found::holderClass : Found::holderVariable, property,
+                           property ? nullptr : object);
+            }
             return;
         }
         if (create) {
@@ -404,6 +565,9 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
             break;
     }
 
+    BareSearch search;
+    search.machine = machine;
+    if (!machine) entry = nullptr;
     if (machine) {
         // The objects that scope blocks entered, newest first.
         for (int i = machine->chainCount() - 1; i >= 0; --i) {
@@ -411,24 +575,46 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
         }
         // One frame: the newest that is not binding its parameters (argument names belong to the
         // caller's frame).
+        search.frameIsNewest = true;
         for (int i = machine->frameCount() - 1; i >= 0; --i) {
             TCallStackEntry* frame = machine->frameAt(i);
-            if (!frame || frame->bindingParameters) continue;
+            if (!frame || frame->bindingParameters) {
+                if constexpr (withCommand) search.frameIsNewest = false;
+                continue;
+            }
+            if constexpr (withCommand) search.frame = frame;
             if (TKelnoVar* var = frame->recordedParameter(name)) {
                 object = var;
+                if (entry) {
+                    for (int p = 0; p < TCallStackEntry::recordedParameterLimit; ++p) {
+                        if (TKelnoVar* recorded = frame->recordedParameter(p, name)) {
+                            if (recorded == var) {
+                                keepCommandBare(entry, search, nullptr, vm::NameCache::Bare::frameParameter, p,
+                                                nullptr, nullptr);
+                            }
+                            break;
+                        }
+                    }
+                }
                 return;
             }
             if (TKelnoVar* var = findVariable(frame, hash, name)) {
                 object = var;
+                keepCommandBare(entry, search, nullptr, vm::NameCache::Bare::frameVariable, 0, nullptr, var);
                 return;
             }
             break;
         }
     }
     const BareScopes scopes{asObject(thiso), currentLevel(), currentUniverse};
-    if (!actionScript && resolutionCachesOn && takeBareName(scopes, name, hash, property, object)) return;
+    if (!entry && !actionScript && vm::resolutionCachesOnFlag && takeBareName(scopes, name, hash, property, object)) return;
+    if (actionScript) entry = nullptr;
     if (findClassProperty(scopes.self, hash, name, property, object)) {
-        if (!actionScript) keepBareName(scopes, name, hash, Found::thisoClass, property, nullptr);
+        if (entry) {
+            keepCommandBare(entry, search, &scopes, vm::NameCache::Bare::thisoClass, 0, property, nullptr);
+        } else if (!actionScript) {
+            keepBareName(scopes, name, hash, Found::thisoClass, property, nullptr);
+        }
         return;
     }
     if (findMember(scopes.level, hash, name, property, object)) return;
@@ -442,25 +628,130 @@ void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const 
     TKelnoVar* universe = scopes.universe;
     if (!universe) return;
     if (findClassProperty(universe, hash, name, property, object)) {
-        keepBareName(scopes, name, hash, Found::universeClass, property, nullptr);
+        if (entry) {
+            keepCommandBare(entry, search, &scopes, vm::NameCache::Bare::universeClass, 0, property, nullptr);
+        } else {
+            keepBareName(scopes, name, hash, Found::universeClass, property, nullptr);
+        }
         return;
     }
     TKelnoVar* variable = findVariable(universe, hash, name);
     if (!variable && create) variable = universe->createVar(name);
     if (variable) {
         object = variable;
-        keepBareName(scopes, name, hash, Found::universeVariable, nullptr, variable);
+        if (entry) {
+            keepCommandBare(entry, search, &scopes, vm::NameCache::Bare::universeVariable, 0, nullptr, variable);
+        } else {
+            keepBareName(scopes, name, hash, Found::universeVariable, nullptr, variable);
+        }
         return;
     }
     if (basePlayer) object = findVariable(asObject(basePlayer), hash, name);
 }
 
+}  // namespace
+
+namespace {
+
+bool hasDoubleColon(const TString& text) {
+    const char* bytes = text.text();
+    const int length = text.length();
+    for (int i = 1; i < length; ++i) {
+        if (bytes[i] == ':' && bytes[i - 1] == ':') return true;
+    }
+    return false;
+}
+
+// Entries in blocks that are never freed (the game thread makes and frees code all the time; the
+// pool stays as large as the most commands that resolved names at once).
+struct NameCachePool {
+    static constexpr size_t blockSize = 256;
+    std::vector<std::unique_ptr<vm::NameCache[]>> blocks;
+    std::vector<vm::NameCache*> free;
+
+    vm::NameCache* take() {
+        if (free.empty()) {
+            blocks.push_back(std::make_unique<vm::NameCache[]>(blockSize));
+            vm::NameCache* block = blocks.back().get();
+            for (size_t i = blockSize; i-- > 0;) free.push_back(block + i);
+        }
+        vm::NameCache* entry = free.back();
+        free.pop_back();
+        *entry = vm::NameCache();
+        return entry;
+    }
+};
+
+NameCachePool& nameCachePool() {
+    static NameCachePool* pool = new NameCachePool;
+    return *pool;
+}
+
+}  // namespace
+
+// --- resolution in a machine's scopes ----------------------------------------------------------------
+
+void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
+                           bool create, TScriptProperty*& property, TKelnoVar*& object) {
+    resolveIn<false>(machine, scope, name, hash, create, property, object, nullptr);
+}
+
+bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope, bool create,
+                            TScriptProperty*& property, TKelnoVar*& object) {
+    NameCache* entry = nullptr;
+    if (vm::resolutionCachesOnFlag && command.nameFlags) {
+        entry = command.nameCache;
+        if (!entry) {
+            // The command's first lookup: it gets its cache now, empty.
+            entry = nameCachePool().take();
+            entry->bareCacheable = !command.text.isEmpty() &&
+                                   keywordOf(command.text, command.textHash) == keywordNone &&
+                                   !hasDoubleColon(command.text);
+            command.nameCache = entry;
+        }
+    }
+    if (entry) {
+        property = nullptr;
+        object = nullptr;
+        if (scope) {
+            TKelnoVar* holder = scope->readObject();
+            if (!holder) return false;
+            if (takeCommandMember(*entry, holder, property, object)) return true;
+        } else if (takeCommandBare(machine, *entry, command.text, property, object)) {
+            return true;
+        }
+    }
+    if (entry) {
+        resolveIn<true>(machine, scope, command.text, command.textHash, create, property, object, entry);
+    } else {
+        resolveIn<false>(machine, scope, command.text, command.textHash, create, property, object, nullptr);
+    }
+    return false;
+}
+
+namespace {
+
+
+}  // namespace
+
+
+void vm::releaseNameCaches(std::vector<TScriptCom>& code) {
+    NameCachePool& pool = nameCachePool();
+    for (TScriptCom& command : code) {
+        if (!command.nameCache) continue;
+        pool.free.push_back(command.nameCache);
+        command.nameCache = nullptr;
+    }
+}
+
+bool vm::resolutionCachesOnFlag = true;
+
 void vm::setResolutionCaches(bool on) {
-    resolutionCachesOn = on;
+    vm::resolutionCachesOnFlag = on;
 }
 
 bool vm::resolutionCaches() {
-    return resolutionCachesOn;
+    return vm::resolutionCachesOnFlag;
 }
 
 void TScriptMachineImpl::resolveName(TKelnoVar* scope, const TString& name, bool create,

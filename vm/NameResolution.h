@@ -19,19 +19,29 @@
 // Bare names found after the call frame (in thiso's class, or the universe's class or
 // variables) and members of an object are remembered per name with the stamps of the tables
 // searched (base/THashList.h); a later search takes the remembered result while those stamps
-// stand, and searches in full otherwise. The caches change no result; tests switch them off to
-// compare.
+// stand, and searches in full otherwise. A compiled naming command does the same in a cache of
+// its own (vm::NameCache, through resolveCommandName), which also keeps a name found among the
+// newest frame's recorded parameters by position, so that every depth of a recursion hits; the
+// global caches serve the lookups that come without a command. The caches change no result;
+// tests switch them off to compare.
 //
 // The machine's members resolveName and resolveCell (vm/TScriptMachineImpl.h) are defined in
 // NameResolution.cpp on top of the functions below. Game thread only.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "base/THashList.h"
 #include "base/TString.h"
+#include "script/TKelnoVar.h"
+#include "script/TProperties.h"
+#include "script/TScriptMachine.h"
+#include "script/TScriptUniverse.h"
+#include "vm/TCallStackEntry.h"
+#include "vm/TScriptCom.h"
+#include "vm/TScriptMachineImpl.h"
 
-class TKelnoVar;
-class TScriptMachineImpl;
 class TScriptProperty;
 struct TScriptStackCell;
 
@@ -41,6 +51,101 @@ namespace vm {
 // null first. A null machine resolves an unscoped name in the universe alone.
 void resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
                        bool create, TScriptProperty*& property, TKelnoVar*& object);
+
+// Gives the name caches of code's commands back to the pool (the code is about to go).
+void releaseNameCaches(std::vector<TScriptCom>& code);
+
+// resolveNameHashed for the name of a compiled command, through the command's cache when it has
+// one: a bare name without a scope, a member of scope's object with one. True when the cache gave
+// the result: then the name was found where it is, and a lookup with creation finds the same.
+bool resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope, bool create,
+                        TScriptProperty*& property, TKelnoVar*& object);
+
+// Whether the resolution caches are used; read through resolutionCaches() elsewhere.
+extern bool resolutionCachesOnFlag;
+
+// Whether the name is the running event's own (which reads as true before any variable).
+inline bool isEventName(const TScriptMachineImpl* machine, const TString& name) {
+    const TString& eventName = machine->eventName;
+    return !eventName.isEmpty() && eventName.length() == name.length() &&
+           (eventName.sharesBufferWith(name) || eventName == name);
+}
+
+// The hits that need no table's stamp (no table anywhere took one since the entry was checked
+// last) or none at all (a parameter of the newest frame), inline in the commands that name
+// things; everything else goes to resolveCommandName. Same answers as resolveNameHashed.
+inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope,
+                                 TScriptProperty*& property, TKelnoVar*& object) {
+    const NameCache* entry = command.nameCache;
+    if (!entry || !resolutionCachesOnFlag) return false;
+    if (scope) {
+        // TKelnoVar::readObject's own first test (no class overrides it): a holder that is no
+        // reference is itself.
+        if (scope->valueKind == TKelnoVar::valueObject && scope->reference) return false;
+        if (entry->member == NameCache::Member::none || entry->memberLastStamp != THashList::lastStamp()) return false;
+        if (scope->classTable != entry->holderClass.table || scope->joinedObjects) return false;
+        if (entry->member == NameCache::Member::holderClass) {
+            property = entry->memberProperty;
+            object = scope;
+            return true;
+        }
+        if (!scope->variables || scope->variables != entry->holderVariables.table) return false;
+        property = nullptr;
+        object = entry->memberVariable;
+        return true;
+    }
+    if (entry->bare == NameCache::Bare::none || machine->chainCount() != 0) return false;
+    if (isEventName(machine, command.text)) return false;
+    TCallStackEntry* frame = machine->frameAt(machine->frameCount() - 1);
+    if (frame && frame->bindingParameters) return false;
+    if (entry->bare == NameCache::Bare::frameParameter) {
+        if (!frame || entry->parameterPosition != 0) return false;
+        TKelnoVar* var = frame->recordedParameter(0, command.text);
+        if (!var) return false;
+        property = nullptr;
+        object = var;
+        return true;
+    }
+    if (entry->bareLastStamp != THashList::lastStamp()) return false;
+    if (entry->bare == NameCache::Bare::frameVariable) {
+        if (!frame || frame != entry->frame || frame->variables != entry->frameVariables.table) return false;
+        property = nullptr;
+        object = entry->variable;
+        return true;
+    }
+    if ((frame ? frame->variables : nullptr) != entry->frameVariables.table) return false;
+    TKelnoVar* thiso = machine->thiso();
+    if (!thiso || (thiso->valueKind == TKelnoVar::valueObject && thiso->reference)) return false;
+    if (thiso->classTable != entry->thisoClass.table || thiso->joinedObjects || thiso->eventVariables) return false;
+    // Without a player and an NPC there is no level to ask for; with one the hooks are asked.
+    if (currentPlayer || currentNPC || entry->level) return false;
+    TKelnoVar* universe = currentUniverse;
+    if (!universe || universe != entry->universe || universe->classTable != entry->universeClass.table ||
+        universe->joinedObjects) {
+        return false;
+    }
+    switch (entry->bare) {
+        case NameCache::Bare::thisoClass:
+            property = entry->property;
+            object = thiso;
+            return true;
+        case NameCache::Bare::universeClass:
+            property = entry->property;
+            object = universe;
+            return true;
+        default:
+            if (universe->variables != entry->universeVariables.table) return false;
+            property = nullptr;
+            object = entry->variable;
+            return true;
+    }
+}
+
+inline bool resolveCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope,
+                                    bool create, TScriptProperty*& property, TKelnoVar*& object) {
+    if (takeCommandNameQuick(machine, command, scope, property, object)) return true;
+    return resolveCommandName(machine, command, scope, create, property, object);
+}
 
 // Splits a dotted path: every part but the last is resolved with creation (the first from the
 // machine's scopes, each further one inside the object reached so far), and the object reached

@@ -9,6 +9,8 @@
 #include "script/TypeLetters.h"
 #include "script/hooks.h"
 #include "vm/EngineSetup.h"
+#include "vm/NameResolution.h"
+#include "vm/Stamps.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
 
@@ -52,6 +54,11 @@ void lookUpTransient(const TScriptStackCell* cell, TScriptMachineImpl* machine, 
     property = nullptr;
     object = nullptr;
     if (!machine || TScriptMachineImpl::heldObjectDied(cell->objectHandle)) return;
+    const TScriptCom* command = cell->command;
+    if (command && cell->codeStamp == vm::lastStamp() && cell->text.sharesBufferWith(command->text)) {
+        vm::resolveCommandNameQuick(machine, *command, cell->object(), create, property, object);
+        return;
+    }
     machine->resolveName(cell->object(), cell->text, create, property, object);
 }
 

@@ -13,6 +13,7 @@
 #include "script/hooks.h"
 #include "vm/CodeReader.h"
 #include "vm/CodeWriter.h"
+#include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptEvents.h"
 #include "vm/Stamps.h"
@@ -119,7 +120,10 @@ TString TCompiledScript::getLogName() {
 
 void TCompiledScript::clearCode() {
     dropCallSites();
+    vm::releaseNameCaches(code);
     code.clear();
+    // Cells that name a command of the code gone stop using it (TScriptStackCell::codeStamp).
+    vm::nextStamp();
     if (commands) commands->clear();
     deleteFunctions();
     loopCounterPositions.clear();
@@ -148,6 +152,8 @@ void TCompiledScript::loadCode(const TString& bytes) {
     noMainCode = 0;
 
     dropCallSites();
+    // The commands' name caches go back before their records are reused.
+    vm::releaseNameCaches(code);
     // Reading also records the loop counters and fuses (a jump opcode is never fused).
     CodeReader::read(bytes, *this);
     countersClean = 1;

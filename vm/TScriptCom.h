@@ -13,6 +13,99 @@
 #include "base/THashList.h"
 #include "base/TString.h"
 
+class TKelnoVar;
+class TScriptProperty;
+
+namespace vm {
+
+// A table as a search saw it: its address and its stamp then.
+struct TableStamp {
+    const THashList* table = nullptr;
+    uint64_t stamp = 0;
+
+    void take(const THashList* from) {
+        table = from;
+        stamp = from ? from->stamp() : 0;
+    }
+    // The same table with the same stamp; while no table anywhere has taken a stamp since the
+    // search (noStampSince), the address alone decides.
+    bool same(const THashList* now, bool noStampSince) const {
+        return now == table && (noStampSince || !now || now->stamp() == stamp);
+    }
+};
+
+// The resolution cache of one naming command (opcode 22 as read, fused or not). A command gets
+// one from a process-wide pool the first time it resolves its name, and gives it back when its
+// code is replaced or cleared (vm::releaseNameCaches): code that never runs costs nothing, and a
+// reload reuses the entries of the code it replaces. What an entry refers to is reached again
+// only through live tables. It remembers where
+// the command's name was found the last time, as a bare name and as a member of an object, with
+// the stamps of every table that search looked at; a later run of the command takes the result
+// while they stand. It keeps nothing alive: what it gives back is reached through a table that
+// still has the remembered stamp (removing a variable moves its table's stamp before it is freed).
+struct NameCache {
+    // Where a bare name was found (none: nothing remembered).
+    enum class Bare : uint8_t { none, frameParameter, frameVariable, thisoClass, universeClass, universeVariable };
+    enum class Member : uint8_t { none, holderClass, holderVariable };
+
+    // Decided when the command takes the entry: a bare lookup of the name may be remembered (no
+    // scope keyword, no "::", not empty).
+    bool bareCacheable = false;
+
+    Bare bare = Bare::none;
+    // The recorded parameter position of a name found among the newest frame's parameters.
+    uint8_t parameterPosition = 0;
+    // THashList::lastStamp() when the bare search was remembered.
+    uint64_t bareLastStamp = 0;
+    // The newest frame searched (a variable found there) and its table.
+    const TKelnoVar* frame = nullptr;
+    TableStamp frameVariables;
+    TableStamp thisoClass;
+    const TKelnoVar* level = nullptr;
+    TableStamp levelClass;
+    TableStamp levelVariables;
+    const TKelnoVar* universe = nullptr;
+    TableStamp universeClass;
+    TableStamp universeVariables;
+    TScriptProperty* property = nullptr;
+    TKelnoVar* variable = nullptr;
+
+    Member member = Member::none;
+    uint64_t memberLastStamp = 0;
+    TableStamp holderClass;
+    TableStamp holderVariables;
+    TScriptProperty* memberProperty = nullptr;
+    TKelnoVar* memberVariable = nullptr;
+};
+
+// A command's hold on its name cache. An entry belongs to one command: a copy of the command
+// starts without one (and gets its own at its first lookup); a move takes it along.
+struct NameCacheSlot {
+    NameCacheSlot() = default;
+    NameCacheSlot(const NameCacheSlot&) noexcept {}
+    NameCacheSlot(NameCacheSlot&& other) noexcept : entry(other.entry) { other.entry = nullptr; }
+    NameCacheSlot& operator=(const NameCacheSlot& other) noexcept {
+        if (this != &other) entry = nullptr;
+        return *this;
+    }
+    NameCacheSlot& operator=(NameCacheSlot&& other) noexcept {
+        if (this != &other) {
+            entry = other.entry;
+            other.entry = nullptr;
+        }
+        return *this;
+    }
+    NameCacheSlot& operator=(NameCache* value) noexcept {
+        entry = value;
+        return *this;
+    }
+    operator NameCache*() const noexcept { return entry; }  // NOLINT: reads as the pointer it holds
+
+    NameCache* entry = nullptr;
+};
+
+}  // namespace vm
+
 struct TScriptCom {
     // operandKind values.
     static constexpr uint8_t operandNone = 0;
@@ -41,6 +134,8 @@ struct TScriptCom {
         alsoRuns = 0;
         textHash = 0;
         jumpCount = 0;
+        nameFlags = 0;
+        nameCache = nullptr;
         if (!text.sharesBufferWith(TString())) text.clear();
         number = 0;
     }
@@ -78,4 +173,15 @@ struct TScriptCom {
     uint32_t jumpCount = 0;
     TString text;
     double number = 0;
+    // nameFlags bits. Set by the loader (CodeReader) for the commands it read: a naming command
+    // (opcode 22 as read, with a text), whose lookups may use a name cache.
+    static constexpr uint8_t namesSomething = 1;
+    // Found out at the command's first run as opcode 22 (runName): whether it starts
+    // "name X; name X; str; pushs T; cat; assign" (X = X .. T).
+    static constexpr uint8_t selfAppendKnown = 2;
+    static constexpr uint8_t startsSelfAppend = 4;
+    uint8_t nameFlags = 0;
+    // The command's name cache, taken from the pool at its first lookup (a cache fill, hence
+    // mutable); null before, and for commands that name nothing.
+    mutable vm::NameCacheSlot nameCache;
 };

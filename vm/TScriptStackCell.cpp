@@ -43,6 +43,8 @@ void vm::copyCell(TScriptStackCell* target, const TScriptStackCell* source) {
         case TScriptStackCell::kindNamedMember:
             target->objectHandle = source->objectHandle;
             target->text = source->text;
+            target->command = source->command;
+            target->codeStamp = source->codeStamp;
             break;
         case TScriptStackCell::kindResolvedMember:
             target->objectHandle = source->objectHandle;

@@ -14,6 +14,7 @@
 
 class TKelnoVar;
 class TScriptProperty;
+struct TScriptCom;
 
 struct TScriptStackCell {
     // kind values.
@@ -36,6 +37,11 @@ struct TScriptStackCell {
     TVarHandle objectHandle;
     // The class-table entry of a resolved member; null when the member is a dynamic variable.
     TScriptProperty* property = nullptr;
+    // The naming command that pushed a named member, with vm::lastStamp() then: its lookup goes
+    // through the command's cache while no code was loaded or freed since (a load or clear takes
+    // a stamp) and the cell's text is still the command's (the same buffer). Null for none.
+    const TScriptCom* command = nullptr;
+    uint64_t codeStamp = 0;
     // The neighbours on the machine's stack (towards the top and towards the bottom).
     TScriptStackCell* up = nullptr;
     TScriptStackCell* down = nullptr;

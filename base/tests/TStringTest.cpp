@@ -280,4 +280,29 @@ TEST(TStringCore, LongAppendsStayExact) {
     EXPECT_EQ(bytes(s), ref);
 }
 
+TEST(TStringCore, InternedTextsShareOneBufferWhileHeld) {
+    const TString first = TString::interned("internedName", 12);
+    const TString second = TString::interned("internedNameX", 12);
+    EXPECT_TRUE(first.sharesBufferWith(second));
+    EXPECT_EQ(bytes(first), "internedName");
+    // Case counts: a text differing only in case is another text.
+    EXPECT_FALSE(first.sharesBufferWith(TString::interned("INTERNEDNAME", 12)));
+    EXPECT_TRUE(TString::interned("", 0).isEmpty());
+    // A write detaches: the interned copy keeps its bytes.
+    TString changed = first;
+    changed += "!";
+    EXPECT_EQ(bytes(TString::interned("internedName", 12)), "internedName");
+}
+
+TEST(TStringCore, TheInterningTableLetsGoOfTextsOnlyItHolds) {
+    const TString kept = TString::interned("keptWhileHeld", 13);
+    // Many texts nobody keeps: the table sweeps them as it grows, so it stays bounded.
+    for (int i = 0; i < 5000; ++i) {
+        const std::string text = "transient" + std::to_string(i);
+        (void)TString::interned(text.data(), static_cast<int>(text.size()));
+    }
+    EXPECT_LT(TString::internedCount(), 2000);
+    EXPECT_TRUE(kept.sharesBufferWith(TString::interned("keptWhileHeld", 13)));
+}
+
 }  // namespace

@@ -160,6 +160,56 @@ add
 ret
 )";
 
+// f(n) = n + f(n - 1), f(0) = 0, reading n at every depth of the recursion (a new frame each);
+// g does the same on its second parameter (the arguments bind from the last pushed on).
+const char* const recursionProgram = R"(.func "f" f
+.func "g" g
+mark
+pushn 3
+callf "f"
+mark
+pushn 9
+pushn 4
+callf "g"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: name "n"
+num
+mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+add
+ret
+g: .proc a b
+name "b"
+pushn 1
+lt
+jf more
+pushn 0
+ret
+more: name "b"
+num
+mark
+name "a"
+num
+name "b"
+num
+pushn 1
+sub
+callf "g"
+add
+ret
+)";
+
 // Two turns of one loop read x; the first turn then makes the global x (4).
 const char* const loopProgram = R"(pushn 0
 top: dup
@@ -269,6 +319,8 @@ std::vector<Case> cases() {
         // AReusedFrameKeepsTheLastCallsVariablesEmptied below.
         {"a frame gains the variable between two turns of a loop", frameProgram, xIsOne, none,
          {"status 3", "17"}, {}},
+        {"a parameter read at every depth of a recursion", recursionProgram, xIsOne,
+         [](Scene& s) { s.global("n", 100); }, {"status 3", "6", "45"}, {"status 3", "6", "45"}},
         {"the universe gains the variable between two turns of a loop", loopProgram, none, none,
          {"status 3", "0", "4"}, {"status 3", "4", "4"}},
         // Levels.

@@ -65,6 +65,14 @@ TEST_F(CodeReader, APrefixOpeningASecondCodeSegmentIsDropped) {
     EXPECT_EQ(opcodesOf(*script), (std::vector<std::string>{"20 n=1", "24"}));
 }
 
+TEST_F(CodeReader, EqualTextsOfTwoScriptsShareOneBuffer) {
+    auto first = load(stringTable({"sharedName", "other"}) + seg(4, "15 F0 00"));
+    auto second = load(stringTable({"x", "sharedName"}) + seg(4, "15 F0 01"));
+    ASSERT_EQ(first->code.size(), 1u);
+    ASSERT_EQ(second->code.size(), 1u);
+    EXPECT_TRUE(first->code[0].text.sharesBufferWith(second->code[0].text));
+}
+
 TEST_F(CodeReader, EmptyBytes) {
     auto script = load("");
     EXPECT_TRUE(script->code.empty());
