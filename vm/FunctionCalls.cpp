@@ -398,6 +398,7 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
     delete arguments;
 
     function = running.get() ? runningFunction : nullptr;
+    moveScope();
     vm::cutStackTo(*this, markerIndex);
     TScriptStackCell* marker = topCell;
     if (result) {
@@ -454,6 +455,7 @@ void TScriptMachineImpl::enterFunction(TScriptFunction* called, int markerIndex)
         }
         calledScript->countersClean = 0;
     }
+    // appendFrame above moved the scope generation.
     function = called;
     instructionIndex = called->instruction;
     pop();
@@ -468,6 +470,7 @@ void TScriptMachineImpl::bindParameters() {
     }
     TCallStackEntry* frame = currentFrame;
     if (frame) frame->bindingParameters = 1;
+    moveScope();
     int argument = upper - 1;
     int position = 0;
     TScriptStackCell value;
@@ -524,5 +527,7 @@ void TScriptMachineImpl::bindParameters() {
         pop();
     }
     vm::cutStackTo(*this, lower - 1);
+    // No command runs while the frame binds, so none found its cache good at the generation
+    // moved to above: leaving the binding needs no new one.
     if (frame) frame->bindingParameters = 0;
 }

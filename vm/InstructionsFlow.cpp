@@ -132,6 +132,7 @@ RunStatus runRet(M& m, C&) {
     } else {
         delete frame;
     }
+    // popFrame above moved the scope generation.
     m.function = caller;
     m.instructionIndex = returnIndex;
     if (caller && returnIndex >= 0) return keepRunning;

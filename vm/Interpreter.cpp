@@ -558,6 +558,7 @@ void TScriptMachineImpl::finishRun() {
     releaseFrames();
     savedLoopCounters.clear();
     objectChain.clear();
+    moveScope();
     freeUnusedTemporaries();
 }
 
@@ -649,6 +650,7 @@ bool TScriptMachineImpl::continueWithJoinedCode() {
         TCompiledScript* next = vm::asCompiledScript(static_cast<TScript*>(joined.get(i)));
         if (!next || next->code.empty() || !next->mainFunction) continue;
         function = next->mainFunction;
+        moveScope();
         instructionIndex = 0;
         next->countersClean = 0;
         return true;
@@ -661,6 +663,7 @@ TCallStackEntry* TScriptMachineImpl::popFrame() {
     TCallStackEntry* frame = frames.back();
     frames.pop_back();
     currentFrame = frames.empty() ? nullptr : frames.back();
+    moveScope();
     return frame;
 }
 

@@ -433,6 +433,8 @@ void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareS
     if (!entry || !vm::resolutionCachesOnFlag || !entry->bareCacheable || !search.frameIsNewest) return;
     if (search.machine->chainCount() != 0) return;
     entry->bare = vm::NameCache::Bare::none;
+    // Found good by the quick guard first (vm/NameResolution.h).
+    entry->scopeGeneration = 0;
     entry->frame = search.frame;
     entry->frameVariables.take(search.frame ? search.frame->variables : nullptr);
     if (scopes) {

@@ -76,7 +76,7 @@ inline bool isEventName(const TScriptMachineImpl* machine, const TString& name) 
 // things; everything else goes to resolveCommandName. Same answers as resolveNameHashed.
 inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope,
                                  TScriptProperty*& property, TKelnoVar*& object) {
-    const NameCache* entry = command.nameCache;
+    NameCache* entry = command.nameCache;
     if (!entry || !resolutionCachesOnFlag) return false;
     if (scope) {
         // TKelnoVar::readObject's own first test (no class overrides it): a holder that is no
@@ -94,26 +94,45 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
         object = entry->memberVariable;
         return true;
     }
-    if (entry->bare == NameCache::Bare::none || machine->chainCount() != 0) return false;
-    if (isEventName(machine, command.text)) return false;
-    TCallStackEntry* frame = machine->frameAt(machine->frameCount() - 1);
-    if (frame && frame->bindingParameters) return false;
-    if (entry->bare == NameCache::Bare::frameParameter) {
-        if (!frame || entry->parameterPosition != 0) return false;
-        TKelnoVar* var = frame->recordedParameter(0, command.text);
-        if (!var) return false;
-        property = nullptr;
-        object = var;
-        return true;
-    }
-    if (entry->bareLastStamp != THashList::lastStamp()) return false;
-    if (entry->bare == NameCache::Bare::frameVariable) {
-        if (!frame || frame != entry->frame || frame->variables != entry->frameVariables.table) return false;
+    if (entry->bare == NameCache::Bare::none) return false;
+    // Two comparisons in the common case: the machine's scopes are as they were when the entry
+    // was last found good (no frame pushed, popped or binding, no chain, the same event name,
+    // thiso and this), and no table anywhere took a stamp since. A parameter's entry never
+    // stands so (its generation stays 0).
+    const bool scopesStand =
+        entry->scopeGeneration == machine->scopeGeneration && entry->bareLastStamp == THashList::lastStamp();
+    if (scopesStand && entry->bare == NameCache::Bare::frameVariable) {
         property = nullptr;
         object = entry->variable;
         return true;
     }
-    if ((frame ? frame->variables : nullptr) != entry->frameVariables.table) return false;
+    if (!scopesStand) {
+        if (machine->chainCount() != 0) return false;
+        if (isEventName(machine, command.text)) return false;
+        TCallStackEntry* frame = machine->frameAt(machine->frameCount() - 1);
+        if (frame && frame->bindingParameters) return false;
+        if (entry->bare == NameCache::Bare::frameParameter) {
+            // By position: the frame differs at every depth of a recursion.
+            if (!frame || entry->parameterPosition != 0) return false;
+            TKelnoVar* var = frame->recordedParameter(0, command.text);
+            if (!var) return false;
+            property = nullptr;
+            object = var;
+            return true;
+        }
+        if (entry->bareLastStamp != THashList::lastStamp()) return false;
+        if (entry->bare == NameCache::Bare::frameVariable) {
+            if (!frame || frame != entry->frame || frame->variables != entry->frameVariables.table) return false;
+            entry->scopeGeneration = machine->scopeGeneration;
+            property = nullptr;
+            object = entry->variable;
+            return true;
+        }
+        if ((frame ? frame->variables : nullptr) != entry->frameVariables.table) return false;
+        entry->scopeGeneration = machine->scopeGeneration;
+    }
+    // thiso, the level and the universe are objects that change without the machine: checked
+    // at every hit.
     TKelnoVar* thiso = machine->thiso();
     if (!thiso || (thiso->valueKind == TKelnoVar::valueObject && thiso->reference)) return false;
     if (thiso->classTable != entry->thisoClass.table || thiso->joinedObjects || thiso->eventVariables) return false;

@@ -57,6 +57,10 @@ struct NameCache {
     uint8_t parameterPosition = 0;
     // THashList::lastStamp() when the bare search was remembered.
     uint64_t bareLastStamp = 0;
+    // The machine's scope generation (TScriptMachineImpl::scopeGeneration) at which the machine's
+    // part of the guard (empty chain, not the event name, the newest frame and its table) was
+    // last found good together with bareLastStamp; 0 when not yet (always for a parameter).
+    uint64_t scopeGeneration = 0;
     // The newest frame searched (a variable found there) and its table.
     const TKelnoVar* frame = nullptr;
     TableStamp frameVariables;

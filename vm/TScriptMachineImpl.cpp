@@ -69,6 +69,7 @@ TScriptMachineImpl* TScriptMachineImpl::from(TScriptMachine* machine) {
 void TScriptMachineImpl::forgetObject(TKelnoVar* object) {
     if (holdsForgotten(thisoHandle, object)) thisoHandle.reset();
     if (holdsForgotten(thisHandle, object)) thisHandle.reset();
+    moveScope();
     const int top = std::min(topIndex, cellCount() - 1);
     for (int i = 0; i <= top; ++i) {
         TScriptStackCell* cell = cells[i];
@@ -186,6 +187,7 @@ void TScriptMachineImpl::setCurrentObjects(TKelnoVar* object, const TString& run
     setThis(object);
     eventName = runEventName;
     callingMachine = caller;
+    moveScope();
 }
 
 void TScriptMachineImpl::startFunction(TScriptFunction* startedFunction) {
@@ -219,6 +221,7 @@ void TScriptMachineImpl::reset() {
     temporaries.clear();
     function = nullptr;
     instructionIndex = 0;
+    moveScope();
 }
 
 void TScriptMachineImpl::releaseFrames() {
@@ -231,6 +234,7 @@ void TScriptMachineImpl::releaseFrames() {
     }
     frames.clear();
     currentFrame = nullptr;
+    moveScope();
 }
 
 void TScriptMachineImpl::pushFrame(TCallStackEntry* frame) {
@@ -243,10 +247,12 @@ void TScriptMachineImpl::pushFrame(TCallStackEntry* frame) {
 
 void TScriptMachineImpl::appendToChain(TKelnoVar* object) {
     objectChain.emplace_back(object);
+    moveScope();
 }
 
 void TScriptMachineImpl::removeNewestFromChain() {
     if (!objectChain.empty()) objectChain.pop_back();
+    moveScope();
 }
 
 // --- temporaries -----------------------------------------------------------------------------------
@@ -260,6 +266,7 @@ void TScriptMachineImpl::addTemporary(TKelnoVar* object) {
 void TScriptMachineImpl::setThiso(TKelnoVar* object) {
     thisoHandle.set(object);
     currentObject = object;
+    moveScope();
 }
 
 TKelnoVar* TScriptMachineImpl::findCurrentPlayer() {
@@ -379,6 +386,7 @@ TSuspendedCall* TScriptMachineImpl::suspend() {
     temporaries.clear();
     record->savedChain = std::move(objectChain);
     objectChain.clear();
+    moveScope();
     // Counter values kept for enclosing frames name scripts that may be gone when the run
     // continues; the run continues with the counters as they are then.
     savedLoopCounters.clear();
@@ -407,6 +415,7 @@ void TScriptMachineImpl::resume(TSuspendedCall* record) {
     findThis();
     temporaries = std::move(record->savedTemporaries);
     record->savedTemporaries.clear();
+    moveScope();
     if (functionProfilingEnabled) restartFrameTimers();
     if (record->resumeValueReady) {
         if (TScriptStackCell* cell = pushCell()) {

@@ -122,6 +122,7 @@ public:
     void appendFrame(TCallStackEntry* frame) {
         frames.push_back(frame);
         currentFrame = frame;
+        moveScope();
     }
     int frameCount() const { return static_cast<int>(frames.size()); }
     TCallStackEntry* frameAt(int index) const {
@@ -154,7 +155,10 @@ public:
     TKelnoVar* thisObject() const { return thisHandle.get(); }
     // thiso also becomes currentObject.
     void setThiso(TKelnoVar* object);
-    void setThis(TKelnoVar* object) { thisHandle.set(object); }
+    void setThis(TKelnoVar* object) {
+        thisHandle.set(object);
+        moveScope();
+    }
     // currentPlayer becomes basePlayer, then the newest player in the chain; returns it.
     TKelnoVar* findCurrentPlayer();
     // currentNPC becomes baseNPC, then the newest NPC in the chain; returns it.
@@ -288,8 +292,18 @@ public:
     TScriptStackCell* topCell = nullptr;
     // Stack position of the top cell; -1 when empty, below -1 when the stack is broken.
     int32_t topIndex = -1;
-    // The event being run; empty for a direct call.
+    // The event being run; empty for a direct call. Whoever changes it calls moveScope().
     TString eventName;
+    // --- scope generation -----------------------------------------------------------------------
+    // Moves whenever something that a bare name's search depends on changes for this machine: a
+    // frame pushed, popped or binding its parameters, the object chain entered or left, thiso or
+    // this set or gone, the event name set, the running function switched (a call or return
+    // through its frame's push or pop). The values come from
+    // one process-wide counter and are never reused, so a value names one state of one machine:
+    // a command's name cache that saw this value together with THashList::lastStamp() may skip
+    // the machine's part of its guard while both stand (vm/NameResolution.h).
+    uint64_t scopeGeneration = ++scopeCounter;
+    void moveScope() { scopeGeneration = ++scopeCounter; }
     // The array that receives the parameters of every run (script name "params"); owned.
     TKelnoVar* params = nullptr;
     // The machine whose call into another object's function started this run; null otherwise.
@@ -316,4 +330,6 @@ private:
     TScriptMachineImpl* previousLive = nullptr;
     TScriptMachineImpl* nextLive = nullptr;
     static inline TScriptMachineImpl* firstLive = nullptr;
+    // The last scope generation given to any machine.
+    static inline uint64_t scopeCounter = 0;
 };

@@ -265,6 +265,121 @@ num
 ret
 )";
 
+// The same command reads x (s = 10 s + x at each reading) in f's frame, which has its own x (7),
+// twice in a frame called from there (the global's 1), and again in f's frame after that frame
+// returned: a cache entry found good in one frame must not answer in the other.
+const char* const nestedFrameProgram = R"(.func "f" f
+name "s"
+pushn 0
+assign
+name "d"
+pushn 0
+assign
+mark
+callf "f"
+name "s"
+num
+ret
+f: name "d"
+num
+pushn 1
+lt
+jf read
+name "temp"
+obj
+name "x"
+member
+pushn 7
+assign
+read: name "s"
+name "s"
+num
+pushn 10
+mul
+name "x"
+num
+add
+assign
+name "d"
+num
+pushn 1
+lt
+jf inner
+name "d"
+pushn 1
+assign
+mark
+callf "f"
+pop
+name "d"
+pushn 5
+assign
+jmp read
+inner: name "d"
+num
+pushn 2
+lt
+jf out
+name "d"
+pushn 2
+assign
+jmp read
+out: ret
+)";
+
+// The same command reads x (s = 10 s + x) twice outside a with block, once inside one on o
+// (which has its own x), and once after the block.
+const char* const withTurnsProgram = R"(name "s"
+pushn 0
+assign
+name "d"
+pushn 0
+assign
+read: name "s"
+name "s"
+num
+pushn 10
+mul
+name "x"
+num
+add
+assign
+name "d"
+num
+pushn 1
+lt
+jf second
+name "d"
+pushn 1
+assign
+jmp read
+second: name "d"
+num
+pushn 2
+lt
+jf third
+name "d"
+pushn 2
+assign
+name "o"
+obj
+with out
+jmp read
+third: name "d"
+num
+pushn 3
+lt
+jf out
+name "d"
+pushn 3
+assign
+endwith
+jmp read
+out: name "s"
+num
+ret
+)";
+
 // x = x + 1, then x; a.b = a.b + 1, then a.b; x compared with 2 (1 when not below).
 const char* const addToX = "name \"x\"\nname \"x\"\nnum\npushn 1\nadd\nassign\nname \"x\"\nnum\nret\n";
 const char* const addToAB = R"(name "a"
@@ -321,6 +436,8 @@ std::vector<Case> cases() {
          {"status 3", "17"}, {}},
         {"a parameter read at every depth of a recursion", recursionProgram, xIsOne,
          [](Scene& s) { s.global("n", 100); }, {"status 3", "6", "45"}, {"status 3", "6", "45"}},
+        {"one command reads x in a frame with its own x, in a frame called from there, then back", nestedFrameProgram,
+         xIsOne, none, {"status 3", "0", "7117"}, {"status 3", "0", "7117"}},
         {"the universe gains the variable between two turns of a loop", loopProgram, none, none,
          {"status 3", "0", "4"}, {"status 3", "4", "4"}},
         // Levels.
@@ -446,6 +563,16 @@ std::vector<Case> cases() {
         {"a with block enters an object that gains a variable named like a parameter", withParameterProgram,
          oInUniverse, [](Scene& s) { Scene::set(s.holder, "n", 5); }, {"status 3", "3", "3"},
          {"status 3", "3", "5"}},
+        {"one command reads x outside a with block, inside it and after it", withTurnsProgram,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.holder = s.world.addObject("o");
+             s.world.universe()->createVar("o")->setReference(s.holder);
+             Scene::set(s.holder, "x", 4);
+         },
+         none, {"status 3", "1141"}, {"status 3", "1141"}},
+        {"the event is named like a variable that one command reads twice per run", loopProgram, xIsOne,
+         [](Scene& s) { s.eventName = "x"; }, {"status 3", "1", "4"}, {"status 3", "1", "1"}},
         {"the event is named like a parameter", withParameterProgram, oInUniverse,
          [](Scene& s) { s.eventName = "n"; }, {"status 3", "3", "3"}, {"status 3", "1", "1"}},
         {"the event is named like the variable", readX, [](Scene& s) { s.global("x", 5); },
