@@ -192,15 +192,6 @@ RunStatus runPlayero(M& m, C&) {
     return pushObject(m, readAsObject(basePlayer));
 }
 
-TKelnoVar* currentLevel() {
-    if (TKelnoVar* level = levelOf(currentPlayer); currentPlayer && level) return level;
-    if (!currentNPC) return nullptr;
-    if (isServerWeapon(currentNPC)) {
-        if (TKelnoVar* level = levelOf(localPlayerObject())) return level;
-    }
-    return levelOf(currentNPC);
-}
-
 RunStatus runLevel(M& m, C&) {
     return pushObject(m, currentLevel());
 }

@@ -131,16 +131,7 @@ void lookupInScope(TKelnoVar* scope, uint32_t hash, const TString& name, bool cr
     if (scope == currentUniverse && basePlayer) object = findVariable(asObject(basePlayer), hash, name);
 }
 
-// The level the script name "level" stands for: the current player's; else, for a weapon NPC,
-// the local player's; else the current NPC's.
-TKelnoVar* currentLevel() {
-    if (TKelnoVar* level = levelOf(currentPlayer)) return level;
-    if (!currentNPC) return nullptr;
-    if (isServerWeapon(currentNPC)) {
-        if (TKelnoVar* level = levelOf(localPlayerObject())) return level;
-    }
-    return levelOf(currentNPC);
-}
+using vm::currentLevel;
 
 // currentLevel() without a call while there is no player and no NPC to ask. With one, the level
 // is read through the level hooks each time: no stamp moves when an object changes level.
@@ -918,4 +909,13 @@ void setFlagVar(const TString& text, bool on) {
     } else {
         target->writeString(stored);
     }
+}
+
+TKelnoVar* vm::currentLevel() {
+    if (TKelnoVar* level = levelOf(currentPlayer)) return level;
+    if (!currentNPC) return nullptr;
+    if (isServerWeapon(currentNPC)) {
+        if (TKelnoVar* level = levelOf(localPlayerObject())) return level;
+    }
+    return levelOf(currentNPC);
 }

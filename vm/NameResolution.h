@@ -184,6 +184,10 @@ void resolveTopName(TScriptMachineImpl* machine);
 bool getMemberObject(TScriptMachineImpl* machine, TScriptProperty* property, TKelnoVar* object,
                      TKelnoVar*& result);
 
+// The level the script name "level" stands for: the current player's; else, for a weapon NPC,
+// the local player's; else the current NPC's.
+TKelnoVar* currentLevel();
+
 // Whether the resolution caches are used (on unless switched off).
 void setResolutionCaches(bool on);
 bool resolutionCaches();
