@@ -186,18 +186,11 @@ bool hasJoins(const TKelnoVar* object) {
 // (members).
 enum class Found : uint8_t { thisoClass, universeClass, universeVariable, holderClass, holderVariable };
 
-struct BareNameEntry {
+struct BareNameEntry : vm::ScopeStamps {
     TString name;
     Found found = Found::thisoClass;
     // THashList::lastStamp() when the entry was made.
     uint64_t lastStamp = 0;
-    TableStamp thisoClass;
-    const TKelnoVar* level = nullptr;
-    TableStamp levelClass;
-    TableStamp levelVariables;
-    const TKelnoVar* universe = nullptr;
-    TableStamp universeClass;
-    TableStamp universeVariables;
     TScriptProperty* property = nullptr;
     TKelnoVar* variable = nullptr;
 };
@@ -227,6 +220,17 @@ struct BareScopes {
     // Joined objects somewhere: not cached.
     bool cacheable() const { return !hasJoins(self) && !hasJoins(level) && !hasJoins(universe); }
 };
+
+// Remembers the scopes as they stand (the universe is there: callers check).
+void takeScopes(vm::ScopeStamps& stamps, const BareScopes& scopes) {
+    stamps.thisoClass.take(scopes.self ? scopes.self->classTable : nullptr);
+    stamps.level = scopes.level;
+    stamps.levelClass.take(scopes.level ? scopes.level->classTable : nullptr);
+    stamps.levelVariables.take(scopes.level ? scopes.level->variables : nullptr);
+    stamps.universe = scopes.universe;
+    stamps.universeClass.take(scopes.universe->classTable);
+    stamps.universeVariables.take(scopes.universe->variables);
+}
 
 bool takeBareName(const BareScopes& scopes, const TString& name, uint32_t hash, TScriptProperty*& property,
                   TKelnoVar*& object) {
@@ -268,13 +272,7 @@ void keepBareName(const BareScopes& scopes, const TString& name, uint32_t hash, 
     BareNameEntry& entry = bareNameCache[hash & (cacheSlots - 1)];
     entry.name = name;
     entry.found = found;
-    entry.thisoClass.take(scopes.self ? scopes.self->classTable : nullptr);
-    entry.level = scopes.level;
-    entry.levelClass.take(scopes.level ? scopes.level->classTable : nullptr);
-    entry.levelVariables.take(scopes.level ? scopes.level->variables : nullptr);
-    entry.universe = scopes.universe;
-    entry.universeClass.take(scopes.universe->classTable);
-    entry.universeVariables.take(scopes.universe->variables);
+    takeScopes(entry, scopes);
     entry.property = property;
     entry.variable = variable;
     entry.lastStamp = THashList::lastStamp();
@@ -430,13 +428,7 @@ void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareS
     entry->frameVariables.take(search.frame ? search.frame->variables : nullptr);
     if (scopes) {
         if (!scopes->universe || !scopes->cacheable()) return;
-        entry->thisoClass.take(scopes->self ? scopes->self->classTable : nullptr);
-        entry->level = scopes->level;
-        entry->levelClass.take(scopes->level ? scopes->level->classTable : nullptr);
-        entry->levelVariables.take(scopes->level ? scopes->level->variables : nullptr);
-        entry->universe = scopes->universe;
-        entry->universeClass.take(scopes->universe->classTable);
-        entry->universeVariables.take(scopes->universe->variables);
+        takeScopes(*entry, *scopes);
     }
     entry->parameterPosition = static_cast<uint8_t>(position);
     entry->property = property;

@@ -34,6 +34,18 @@ struct TableStamp {
     }
 };
 
+// The scopes a bare name's search looks at after the frame, as one search saw them: thiso's class
+// table, the level and its tables, the universe and its tables.
+struct ScopeStamps {
+    TableStamp thisoClass;
+    const TKelnoVar* level = nullptr;
+    TableStamp levelClass;
+    TableStamp levelVariables;
+    const TKelnoVar* universe = nullptr;
+    TableStamp universeClass;
+    TableStamp universeVariables;
+};
+
 // The resolution cache of one naming command (opcode 22 as read, fused or not). A command gets
 // one from a process-wide pool the first time it resolves its name, and gives it back when its
 // code is replaced or cleared (vm::releaseNameCaches): code that never runs costs nothing, and a
@@ -43,7 +55,7 @@ struct TableStamp {
 // the stamps of every table that search looked at; a later run of the command takes the result
 // while they stand. It keeps nothing alive: what it gives back is reached through a table that
 // still has the remembered stamp (removing a variable moves its table's stamp before it is freed).
-struct NameCache {
+struct NameCache : ScopeStamps {
     // Where a bare name was found (none: nothing remembered).
     enum class Bare : uint8_t { none, frameParameter, frameVariable, thisoClass, universeClass, universeVariable };
     enum class Member : uint8_t { none, holderClass, holderVariable };
@@ -64,13 +76,6 @@ struct NameCache {
     // The newest frame searched (a variable found there) and its table.
     const TKelnoVar* frame = nullptr;
     TableStamp frameVariables;
-    TableStamp thisoClass;
-    const TKelnoVar* level = nullptr;
-    TableStamp levelClass;
-    TableStamp levelVariables;
-    const TKelnoVar* universe = nullptr;
-    TableStamp universeClass;
-    TableStamp universeVariables;
     TScriptProperty* property = nullptr;
     TKelnoVar* variable = nullptr;
 
