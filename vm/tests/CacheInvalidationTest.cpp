@@ -675,8 +675,12 @@ TEST(CacheInvalidation, EachChangeIsSeenByTheNextRunOfTheSameCode) {
         const std::vector<Stack> cached = play(c, true);
         const std::vector<Stack> searched = play(c, false);
         EXPECT_EQ(cached, searched);
-        if (!c.first.empty()) EXPECT_EQ(searched.front(), c.first);
-        if (!c.last.empty()) EXPECT_EQ(searched.back(), c.last);
+        if (!c.first.empty()) {
+            EXPECT_EQ(searched.front(), c.first);
+        }
+        if (!c.last.empty()) {
+            EXPECT_EQ(searched.back(), c.last);
+        }
     }
 }
 
