@@ -322,7 +322,7 @@ TEST_F(ConnectionFixture, WebPageOpensOnceAfterHalfASecond) {
 
 TEST_F(ConnectionFixture, WebPageAddressEscapesItsBase64) {
     // "??>" encodes to "Pz8+", "a" to "YQ==", the page holds a "/".
-    TString url = buildWebPageUrl("??>", "k", "http://h.example/???a");
+    TString url = buildWebPageUrl("?\?>", "k", "http://h.example/???a");
     EXPECT_EQ(str(url), "http://h.example/accounts/login.php?uname=Pz8%2B&cookie=k&page=aHR0cDovL2guZXhhbXBsZS8%2FPz9h");
     EXPECT_EQ(str(buildWebPageUrl("a", "k", "http://h/")), "http://h/accounts/login.php?uname=YQ%3D%3D&cookie=k&page=aHR0cDovL2gv");
     // Not an http address: the account web site's host, empty by default.

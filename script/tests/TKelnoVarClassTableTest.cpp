@@ -82,7 +82,7 @@ TEST_F(TKelnoVarClassTableTest, EntriesComeInRegistrationOrderWithTheirLetters) 
         const char* name;
         char letter;
         const char* signature;  // null for a property
-        bool writable;
+        bool writable = false;
     };
     const Row expected[] = {
         {"name", 's', nullptr, true},
@@ -332,7 +332,7 @@ TEST_F(TKelnoVarClassTableTest, WritingJoinedClassesMakesAStateOnlyForAList) {
         EXPECT_EQ(machine.count("setJoinedClasses", &obj), c.stateMade ? 1 : 0);
         if (c.stateMade) {
             for (const auto& recorded : machine.calls()) {
-                if (recorded.what == "setJoinedClasses") EXPECT_EQ(recorded.first, "a,b");
+                if (recorded.what == "setJoinedClasses") { EXPECT_EQ(recorded.first, "a,b"); }
             }
         }
     }

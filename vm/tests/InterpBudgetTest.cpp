@@ -121,7 +121,7 @@ TEST_F(InterpBudget, PoppedTemporariesAreFreedWhenNothingRefersToThem) {
         machine.pop();
         machine.releasePopped(popped);
         EXPECT_EQ(machine.temporaryCount(), before == 0 ? 0 : c.left);
-        if (c.holdElement) EXPECT_NE(element.get(), nullptr);
+        if (c.holdElement) { EXPECT_NE(element.get(), nullptr); }
         machine.reset();
     }
 }

@@ -227,8 +227,8 @@ TEST(PngDecode, PaletteChunkFillsAtMost256Entries) {
         EXPECT_EQ(decoder->getFrame(0)->paletteSize, c.entries) << c.length;
         EXPECT_EQ(decoder->currentPaletteSize, c.entries) << c.length;
         const int last = c.entries - 1;
-        if (last >= 0) EXPECT_EQ(decoder->currentPalette.colors[last][3], 255) << c.length;
-        if (c.entries < 256) EXPECT_EQ(decoder->currentPalette.colors[c.entries][3], 0) << c.length;
+        if (last >= 0) { EXPECT_EQ(decoder->currentPalette.colors[last][3], 255) << c.length; }
+        if (c.entries < 256) { EXPECT_EQ(decoder->currentPalette.colors[c.entries][3], 0) << c.length; }
     }
 }
 

@@ -114,10 +114,10 @@ TEST(Bitmap, ConversionsAndReads) {
             EXPECT_EQ(bitmap.convert(c.convertTo), c.converts);
             EXPECT_EQ(bitmap.format, c.converts ? c.convertTo : c.format);
         }
-        if (c.format == 3 && c.convertTo == 2) EXPECT_EQ(bitmap.size, sizeBefore);  // in place
+        if (c.format == 3 && c.convertTo == 2) { EXPECT_EQ(bitmap.size, sizeBefore); }  // in place
         uint8_t rgba[4] = {};
         EXPECT_EQ(bitmap.getPixel(static_cast<unsigned>(c.x), 0, rgba[0], rgba[1], rgba[2], rgba[3]), c.reads);
-        if (c.reads) EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), c.rgba);
+        if (c.reads) { EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), c.rgba); }
     }
 }
 
