@@ -312,7 +312,40 @@ void addArithmetic(OpcodeOperation* table) {
 
 }  // namespace
 
+namespace {
+
+// What the name command does alone when the commands it is marked to run with (vm::markPairs)
+// cannot run as one step here: the name pushed as a named member, as opcode 22 pushes it.
+RunStatus runNameAlone(M& m, C& c) {
+    Cell* cell = m.pushCell();
+    if (!cell) return failRun(m);
+    cell->kind = Cell::kindNamedMember;
+    if (!cell->text.sharesBufferWith(c.text)) cell->text = c.text;
+    if (cell->objectHandle.isSet()) cell->objectHandle.reset();
+    cell->command = c.nameFlags ? &c : nullptr;
+    cell->codeStamp = lastStamp();
+    return keepRunning;
+}
+
+// The same for a name read at once as a number: the value pushed, the num skipped.
+RunStatus runNameNumberAlone(M& m, C& c) {
+    Cell* cell = m.pushCell();
+    if (!cell) return failRun(m);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    resolveCommandNameQuick(&m, c, nullptr, false, property, object);
+    cell->kind = Cell::kindNumber;
+    cell->number = numberOfMember(property, object);
+    return skipping(m, 1);
+}
+
+}  // namespace
+
 RunStatus runNameUpdate(M& m, C& c) {
+    // "name X; num; pushn K; compare; jf" and X = X op A[I], which the interpreter runs whole
+    // when the caches give variables; here the commands run one by one.
+    if (c.alsoRuns >= opLtConst && c.alsoRuns <= opGeConst) return runNameNumberAlone(m, c);
+    if (c.alsoRuns >= opAddAssign && c.alsoRuns <= opLorAssign) return runNameAlone(m, c);
     // The two cells the commands would push must fit, as they would have to.
     if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
     TScriptProperty* property = nullptr;

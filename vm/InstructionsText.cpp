@@ -123,7 +123,7 @@ void setValue(TKelnoVar* array, int index, Cell* value) {
             array->setArrayCellObject(index, value->object());
             break;
         case Cell::kindNumber:
-            array->setArrayCellFloat(index, value->number);
+            if (!array->setNumberCellAt(index, value->number)) array->setArrayCellFloat(index, value->number);
             break;
         default:
             break;

@@ -9,6 +9,7 @@
 
 #include "base/THashList.h"
 #include "base/TList.h"
+#include "script/ScriptConversions.h"
 #include "script/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
@@ -174,6 +175,25 @@ inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit
     return true;
 }
 
+// TKelnoVar::readObject of a variable: the variable itself unless it refers to another object (no
+// class overrides readObject).
+inline TKelnoVar* objectOfVariable(TKelnoVar* variable) {
+    if (variable->valueKind != TKelnoVar::valueObject || !variable->reference) return variable;
+    return variable->readObject();
+}
+
+// TKelnoVar::writeFloat, without the call for a plain number variable.
+inline void writeNumber(TKelnoVar* variable, double value) {
+    if (!writePlainNumber(variable, value)) variable->writeFloat(value);
+}
+
+// b op a for the operations of opcodes 60 to 62 by their offset from 60 (add, sub, mul).
+inline double plainArithmetic(int offset, double b, double a) {
+    if (offset == 0) return b + a;
+    if (offset == 1) return b - a;
+    return b * a;
+}
+
 // The outcome of a comparison opcode (lt, gt, le, ge, plain or with a constant) for an order.
 inline bool comparisonHolds(uint8_t opcode, int order) {
     switch (opcode) {
@@ -230,6 +250,7 @@ int TScriptMachineImpl::run() {
         labels[vm::opPushn] = &&pushn;
         labels[vm::opMark] = &&mark;
         labels[vm::opName] = &&name;
+        labels[vm::opNameObj] = &&nameObj;
         labels[vm::opDup] = &&dup;
         labels[vm::opAdd] = &&add;
         labels[vm::opSub] = &&sub;
@@ -300,6 +321,8 @@ int TScriptMachineImpl::run() {
                 goto mark;
             case vm::opName:
                 goto name;
+            case vm::opNameObj:
+                goto nameObj;
             case vm::opDup:
                 goto dup;
             case vm::opAdd:
@@ -368,8 +391,50 @@ int TScriptMachineImpl::run() {
             if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
                 const double constant = command[3].number;
                 const double value = found->readFloat();
-                found->writeFloat(command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant);
+                vm::writeNumber(found, command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant);
                 ip += 5;
+                VM_NEXT();
+            }
+            goto generic;
+        }
+        // "name X; num; pushn K; compare; jf": X read, compared with K and the jump taken on it, as
+        // the five commands would, without the cell the read would push and the jump pop.
+        if (command->alsoRuns >= vm::opLtConst && command->alsoRuns <= vm::opGeConst) {
+            if (topIndex + 1 < cellCount() && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
+                !property) {
+                holds = vm::comparisonHolds(command->alsoRuns,
+                                            vm::compareScriptNumbers(found->readFloat(), command[2].number));
+                ip += 4;
+                command = base + ip - 1;
+                if (holds || vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+                // The jump's own checks end the run.
+                instructionIndex = ip;
+                status = vm::jumpTo(*this, *command);
+                if (status != vm::keepRunning) return vm::statusCode(status);
+                goto reload;
+            }
+            goto generic;
+        }
+        // X = X op A[I] ("name X; name X; num; name A; obj; name I; num; elem; num; op; assign")
+        // when the commands' caches give three variables: X read as a number, A's object and I's
+        // number read as the object and number commands would read them (with no script code
+        // run in between), the element read as elem and num would, and X written as the
+        // assignment's lookup of the first command would find it.
+        if (command->alsoRuns >= vm::opAddAssign && command->alsoRuns <= vm::opMulAssign) {
+            TKelnoVar* holder = nullptr;
+            TKelnoVar* indexVariable = nullptr;
+            if (topIndex + 4 < cellCount() && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
+                !property && vm::takeCommandNameQuick(this, command[3], nullptr, property, holder) && !property &&
+                vm::takeCommandNameQuick(this, command[5], nullptr, property, indexVariable) && !property) {
+                const double value = found->readFloat();
+                TKelnoVar* array = vm::objectOfVariable(holder);
+                double element = 0;
+                if (array) {
+                    const int32_t index = scriptNumberToInt(indexVariable->readFloat());
+                    if (!array->numberCellAt(index, element)) element = vm::elementNumber(array, index);
+                }
+                vm::writeNumber(found, vm::plainArithmetic(command->alsoRuns - vm::opAddAssign, value, element));
+                ip += 10;
                 VM_NEXT();
             }
             goto generic;
@@ -405,6 +470,19 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     dup:
+        // "dup; pushn K; compare; jf" on a number: the top compared with K where it stands, the
+        // jump taken on it, and no copy pushed and popped.
+        if (command->alsoRuns != 0 && topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber &&
+            topIndex + 1 < cellCount()) {
+            holds = vm::comparisonHolds(command->alsoRuns, vm::compareScriptNumbers(topCell->number, command[1].number));
+            ip += 3;
+            command = base + ip - 1;
+            if (holds || vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+            instructionIndex = ip;
+            status = vm::jumpTo(*this, *command);
+            if (status != vm::keepRunning) return vm::statusCode(status);
+            goto reload;
+        }
         if (topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber) {
             const double value = topCell->number;
             if (TScriptStackCell* cell = pushCell()) {
@@ -440,10 +518,13 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     // A fused command skips the command it absorbed.
+    // "pushn K; add; jmp" (or sub) takes the jump at once; a jump its checks refuse runs as the
+    // jmp command itself.
     addConst:
         if (topIndex >= 0) {
             topCell->number += command->number;
             ++ip;
+            if (command->alsoRuns == vm::opJmp) goto constJump;
             VM_NEXT();
         }
         goto generic;
@@ -451,8 +532,13 @@ int TScriptMachineImpl::run() {
         if (topIndex >= 0) {
             topCell->number -= command->number;
             ++ip;
+            if (command->alsoRuns == vm::opJmp) goto constJump;
             VM_NEXT();
         }
+        goto generic;
+    constJump:
+        command = base + ip++;
+        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
         goto generic;
     mulConst:
         if (topIndex >= 0) {
@@ -529,6 +615,41 @@ int TScriptMachineImpl::run() {
             instructionIndex = ip;
             status = vm::jumpTo(*this, *command);
             if (status != vm::keepRunning) return vm::statusCode(status);
+            goto reload;
+        }
+        goto generic;
+    nameObj:
+        // A[I] = V ("name A; obj; name I; num; name V; num; setelem") when the commands' caches
+        // give three variables: read as the object and number commands would read them, then
+        // stored as setelem stores a number (which spends no elements).
+        if (command->alsoRuns == vm::opSetelem) {
+            TKelnoVar* holder = nullptr;
+            TKelnoVar* indexVariable = nullptr;
+            if (topIndex + 3 < cellCount() && vm::takeCommandNameQuick(this, *command, nullptr, property, holder) &&
+                !property && vm::takeCommandNameQuick(this, command[2], nullptr, property, indexVariable) &&
+                !property && vm::takeCommandNameQuick(this, command[4], nullptr, property, found) && !property) {
+                TKelnoVar* array = vm::objectOfVariable(holder);
+                ip += 6;
+                if (!array) VM_NEXT();
+                const int32_t index = scriptNumberToInt(indexVariable->readFloat());
+                const double value = found->readFloat();
+                if (array->setNumberCellAt(index, value)) VM_NEXT();
+                // Any other store may run a native class's code: followed as an operation's.
+                instructionIndex = ip;
+                array->setArrayCellFloat(index, value);
+                goto reload;
+            }
+            // Without them the commands run one by one: this one as name and obj would (the
+            // lookup with creation may read a property through native code).
+            instructionIndex = ip;
+            TScriptStackCell* cell = pushCell();
+            if (!cell) return vm::statusCode(vm::failRun(*this));
+            vm::resolveCommandNameQuick(this, *command, nullptr, true, property, found);
+            TKelnoVar* result = vm::objectOfMember(property, found);
+            cell->kind = TScriptStackCell::kindObject;
+            cell->property = nullptr;
+            cell->setObject(result);
+            instructionIndex += 1;
             goto reload;
         }
         goto generic;
