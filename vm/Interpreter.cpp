@@ -165,7 +165,10 @@ namespace {
 
 // takeJump for a loop that keeps the instruction index in a local.
 inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit) {
-    const int32_t target = operandIndex(command.number);
+    // A target is a whole number inside the int range as a rule: converted at once; anything
+    // else by operandIndex's rules.
+    const double number = command.number;
+    const int32_t target = number >= 0 && number < 2147483647.0 ? static_cast<int32_t>(number) : operandIndex(number);
     if (target < 0) return false;
     if (target < index) {
         if (static_cast<int64_t>(command.jumpCount) + 1 > loopLimit) return false;
@@ -387,12 +390,14 @@ int TScriptMachineImpl::run() {
             goto generic;
         }
         if ((command->alsoRuns == vm::opAddConstAssign || command->alsoRuns == vm::opSubConstAssign) &&
-            topIndex + 2 < cellCount()) {
+            pushesFit(2)) {
             if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
                 const double constant = command[3].number;
                 const double value = found->readFloat();
                 vm::writeNumber(found, command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant);
                 ip += 5;
+                // The step at the end of a loop body: its jump back taken at once.
+                if (ip < size && base[ip].opcode == vm::opJmp) goto constJump;
                 VM_NEXT();
             }
             goto generic;
@@ -400,18 +405,13 @@ int TScriptMachineImpl::run() {
         // "name X; num; pushn K; compare; jf": X read, compared with K and the jump taken on it, as
         // the five commands would, without the cell the read would push and the jump pop.
         if (command->alsoRuns >= vm::opLtConst && command->alsoRuns <= vm::opGeConst) {
-            if (topIndex + 1 < cellCount() && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
+            if (pushesFit(1) && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
                 !property) {
                 holds = vm::comparisonHolds(command->alsoRuns,
                                             vm::compareScriptNumbers(found->readFloat(), command[2].number));
                 ip += 4;
                 command = base + ip - 1;
-                if (holds || vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
-                // The jump's own checks end the run.
-                instructionIndex = ip;
-                status = vm::jumpTo(*this, *command);
-                if (status != vm::keepRunning) return vm::statusCode(status);
-                goto reload;
+                goto compareJump;
             }
             goto generic;
         }
@@ -423,7 +423,7 @@ int TScriptMachineImpl::run() {
         if (command->alsoRuns >= vm::opAddAssign && command->alsoRuns <= vm::opMulAssign) {
             TKelnoVar* holder = nullptr;
             TKelnoVar* indexVariable = nullptr;
-            if (topIndex + 4 < cellCount() && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
+            if (pushesFit(4) && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
                 !property && vm::takeCommandNameQuick(this, command[3], nullptr, property, holder) && !property &&
                 vm::takeCommandNameQuick(this, command[5], nullptr, property, indexVariable) && !property) {
                 const double value = found->readFloat();
@@ -473,15 +473,11 @@ int TScriptMachineImpl::run() {
         // "dup; pushn K; compare; jf" on a number: the top compared with K where it stands, the
         // jump taken on it, and no copy pushed and popped.
         if (command->alsoRuns != 0 && topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber &&
-            topIndex + 1 < cellCount()) {
+            pushesFit(1)) {
             holds = vm::comparisonHolds(command->alsoRuns, vm::compareScriptNumbers(topCell->number, command[1].number));
             ip += 3;
             command = base + ip - 1;
-            if (holds || vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
-            instructionIndex = ip;
-            status = vm::jumpTo(*this, *command);
-            if (status != vm::keepRunning) return vm::statusCode(status);
-            goto reload;
+            goto compareJump;
         }
         if (topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber) {
             const double value = topCell->number;
@@ -589,14 +585,26 @@ int TScriptMachineImpl::run() {
         if (ip < size && base[ip].opcode == vm::opJf) {
             command = base + ip++;
             pop();
-            if (holds || vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
-            // The condition is popped already: the jump's own checks end the run.
-            instructionIndex = ip;
-            status = vm::jumpTo(*this, *command);
-            if (status != vm::keepRunning) return vm::statusCode(status);
-            goto reload;
+            goto compareJump;
         }
         VM_NEXT();
+    compareJump:
+        // A test's jf (command; ip after it) on the outcome in holds, with no condition cell left.
+        // When the test holds and a loop count follows, as it does at the top of a loop body, the
+        // count runs here too.
+        if (holds) {
+            if (ip < size && base[ip].opcode == vm::opLoop && base[ip].number + 1.0 <= loopLimit) {
+                base[ip].number += 1.0;
+                ++ip;
+            }
+            VM_NEXT();
+        }
+        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+        // The jump's own checks end the run.
+        instructionIndex = ip;
+        status = vm::jumpTo(*this, *command);
+        if (status != vm::keepRunning) return vm::statusCode(status);
+        goto reload;
     loop:
         if (command->number + 1.0 <= loopLimit) {
             command->number += 1.0;
@@ -625,7 +633,7 @@ int TScriptMachineImpl::run() {
         if (command->alsoRuns == vm::opSetelem) {
             TKelnoVar* holder = nullptr;
             TKelnoVar* indexVariable = nullptr;
-            if (topIndex + 3 < cellCount() && vm::takeCommandNameQuick(this, *command, nullptr, property, holder) &&
+            if (pushesFit(3) && vm::takeCommandNameQuick(this, *command, nullptr, property, holder) &&
                 !property && vm::takeCommandNameQuick(this, command[2], nullptr, property, indexVariable) &&
                 !property && vm::takeCommandNameQuick(this, command[4], nullptr, property, found) && !property) {
                 TKelnoVar* array = vm::objectOfVariable(holder);
