@@ -190,6 +190,14 @@ inline void writeNumber(TKelnoVar* variable, double value) {
     if (!writePlainNumber(variable, value)) variable->writeFloat(value);
 }
 
+// scriptNumberToInt without its calls for the usual index, a number from 0 up: truncating the
+// shifted value is its floor there.
+inline int32_t indexNumber(double value) {
+    const double shifted = value + 0.0001;
+    if (shifted >= 0 && shifted < 2147483647.0) return static_cast<int32_t>(shifted);
+    return scriptNumberToInt(value);
+}
+
 // b op a for the operations of opcodes 60 to 62 by their offset from 60 (add, sub, mul).
 inline double plainArithmetic(int offset, double b, double a) {
     if (offset == 0) return b + a;
@@ -211,6 +219,24 @@ inline bool comparisonHolds(uint8_t opcode, int order) {
             return order <= 0;
         default:
             return order >= 0;
+    }
+}
+
+// comparisonHolds(opcode, compareScriptNumbers(left, right)) in one test: the two tolerance tests
+// of the order can never both hold, so each outcome is one of them.
+inline bool numbersHold(uint8_t opcode, double left, double right) {
+    switch (opcode) {
+        case opLt:
+        case opLtConst:
+            return right > left + numberTolerance;
+        case opGt:
+        case opGtConst:
+            return left > right + numberTolerance;
+        case opLe:
+        case opLeConst:
+            return !(left > right + numberTolerance);
+        default:
+            return !(right > left + numberTolerance);
     }
 }
 
@@ -407,8 +433,7 @@ int TScriptMachineImpl::run() {
         if (command->alsoRuns >= vm::opLtConst && command->alsoRuns <= vm::opGeConst) {
             if (pushesFit(1) && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
                 !property) {
-                holds = vm::comparisonHolds(command->alsoRuns,
-                                            vm::compareScriptNumbers(found->readFloat(), command[2].number));
+                holds = vm::numbersHold(command->alsoRuns, found->readFloat(), command[2].number);
                 ip += 4;
                 command = base + ip - 1;
                 goto compareJump;
@@ -429,13 +454,19 @@ int TScriptMachineImpl::run() {
                 const double value = found->readFloat();
                 TKelnoVar* array = vm::objectOfVariable(holder);
                 double element = 0;
-                if (array) {
-                    const int32_t index = scriptNumberToInt(indexVariable->readFloat());
-                    if (!array->numberCellAt(index, element)) element = vm::elementNumber(array, index);
-                }
-                vm::writeNumber(found, vm::plainArithmetic(command->alsoRuns - vm::opAddAssign, value, element));
+                const int32_t index = array ? vm::indexNumber(indexVariable->readFloat()) : 0;
+                const int offset = command->alsoRuns - vm::opAddAssign;
                 ip += 10;
-                VM_NEXT();
+                if (!array || array->numberCellAt(index, element)) {
+                    vm::writeNumber(found, vm::plainArithmetic(offset, value, element));
+                    VM_NEXT();
+                }
+                // Any other element may be read through a native class's code: followed as an
+                // operation's.
+                instructionIndex = ip;
+                element = vm::elementNumber(array, index);
+                vm::writeNumber(found, vm::plainArithmetic(offset, value, element));
+                goto reload;
             }
             goto generic;
         }
@@ -472,9 +503,8 @@ int TScriptMachineImpl::run() {
     dup:
         // "dup; pushn K; compare; jf" on a number: the top compared with K where it stands, the
         // jump taken on it, and no copy pushed and popped.
-        if (command->alsoRuns != 0 && topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber &&
-            pushesFit(1)) {
-            holds = vm::comparisonHolds(command->alsoRuns, vm::compareScriptNumbers(topCell->number, command[1].number));
+        if (command->alsoRuns != 0 && topIndex >= 0 && pushesFit(1) && topCell->kind == TScriptStackCell::kindNumber) {
+            holds = vm::numbersHold(command->alsoRuns, topCell->number, command[1].number);
             ip += 3;
             command = base + ip - 1;
             goto compareJump;
@@ -639,7 +669,7 @@ int TScriptMachineImpl::run() {
                 TKelnoVar* array = vm::objectOfVariable(holder);
                 ip += 6;
                 if (!array) VM_NEXT();
-                const int32_t index = scriptNumberToInt(indexVariable->readFloat());
+                const int32_t index = vm::indexNumber(indexVariable->readFloat());
                 const double value = found->readFloat();
                 if (array->setNumberCellAt(index, value)) VM_NEXT();
                 // Any other store may run a native class's code: followed as an operation's.
@@ -647,13 +677,35 @@ int TScriptMachineImpl::run() {
                 array->setArrayCellFloat(index, value);
                 goto reload;
             }
-            // Without them the commands run one by one: this one as name and obj would (the
-            // lookup with creation may read a property through native code).
+            // Otherwise each name is looked up as its command would look it up, A first and with
+            // creation; what they stand for (never whether a cache answered) chooses between the
+            // step and the commands one by one, so both ways leave the same cells.
             instructionIndex = ip;
+            if (pushesFit(3)) {
+                vm::resolveCommandName(this, *command, nullptr, true, property, holder);
+                TScriptProperty* indexProperty = nullptr;
+                TScriptProperty* valueProperty = nullptr;
+                if (!property) {
+                    vm::resolveCommandName(this, command[2], nullptr, false, indexProperty, indexVariable);
+                    vm::resolveCommandName(this, command[4], nullptr, false, valueProperty, found);
+                }
+                if (!property && !indexProperty && !valueProperty) {
+                    TKelnoVar* array = holder ? vm::objectOfVariable(holder) : nullptr;
+                    const int32_t index = vm::indexNumber(indexVariable ? indexVariable->readFloat() : 0);
+                    const double value = found ? found->readFloat() : 0;
+                    if (array && !array->setNumberCellAt(index, value)) array->setArrayCellFloat(index, value);
+                    instructionIndex = ip + 6;
+                    goto reload;
+                }
+            } else {
+                // The commands one by one meet the end of the stack on the way.
+                if (!pushesFit(1)) return vm::statusCode(vm::failRun(*this));
+                vm::resolveCommandName(this, *command, nullptr, true, property, holder);
+            }
+            // As name and obj (reading a property may run native code); the other commands follow
+            // one by one.
             TScriptStackCell* cell = pushCell();
-            if (!cell) return vm::statusCode(vm::failRun(*this));
-            vm::resolveCommandNameQuick(this, *command, nullptr, true, property, found);
-            TKelnoVar* result = vm::objectOfMember(property, found);
+            TKelnoVar* result = vm::objectOfMember(property, holder);
             cell->kind = TScriptStackCell::kindObject;
             cell->property = nullptr;
             cell->setObject(result);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/THashList.h"
+#include "script/TProperties.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "vm/Opcodes.h"
 #include "vm/TCallStackEntry.h"
@@ -182,6 +184,34 @@ TEST_F(InterpFused, ArithmeticWithConstantsMatchesItsParts) {
 // A loop test "dup; pushn K; compare; jf" compares the top number where it stands, and a step
 // "pushn K; add; jmp" (or sub) takes its jump at once; the loop limit still counts each backward
 // jump, and a top that is no number takes the commands' own way.
+// A name of the loop and array steps that is a property of thiso's class (read through native
+// code) makes the step run its commands one by one: the same results, caches on or off.
+TEST_F(InterpFused, PropertiesInLoopAndArrayStepsRunTheirParts) {
+    static TProperties* const table = [] {
+        auto* made = new TProperties("InterpFusedThing", "TKelnoVar");
+        made->addProperty(
+            "p", 'd', [](TKelnoVar*) -> double { return 2; }, nullptr);
+        made->resolveParent();
+        return made;
+    }();
+    TProperties* const previous = runner->classTable;
+    runner->classTable = table;
+    const std::vector<Case> cases = {
+        // a[i] = p and t = t + a[p] while i < 3, then p compared with 2
+        {"index, value and bound",
+         "name \"a\"\npushn 3\nnewarr\nassign\nname \"t\"\npushn 0\nassign\nname \"i\"\npushn 0\nassign\n"
+         "top: name \"i\"\nnum\npushn 3\nlt\njf sum\nloop 0\nname \"a\"\nobj\nname \"i\"\nnum\nname \"p\"\nnum\nsetelem\n"
+         "name \"t\"\nname \"t\"\nnum\nname \"a\"\nobj\nname \"p\"\nnum\nelem\nnum\nadd\nassign\n"
+         "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\n"
+         "sum: name \"p\"\nnum\npushn 2\nge\njf done\nname \"t\"\nnum\ndone: name \"a\"\nobj\npushn 1\nelem\nnum",
+         {"n:2.000000", "n:2.000000"}},
+    };
+    for (const char* name : {"a", "t", "i"}) world.universe()->variables->deleteByName(name);
+    expectSameAsParts(cases);
+    for (const char* name : {"a", "t", "i"}) world.universe()->variables->deleteByName(name);
+    runner->classTable = previous;
+}
+
 TEST_F(InterpFused, CountingLoopsMatchTheirParts) {
     const std::vector<Case> cases = {
         {"up with lt", "pushn 0\ntop: dup\npushn 3\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: pushn 10\nadd",
