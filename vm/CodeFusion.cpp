@@ -55,6 +55,9 @@ void vm::markPairs(std::span<TScriptCom> code) {
                    code[i + 3].opcode == opJf) {
             // "dup; pushn K; compare; jf": the top number compared with K without its copy.
             command.alsoRuns = next;
+        } else if (command.opcode == opJf && next == opLoop) {
+            // The loop count at the top of a loop body, which a test that holds runs at once.
+            command.alsoRuns = opLoop;
         } else if ((command.opcode == opAddConst || command.opcode == opSubConst) && i + 2 < code.size() &&
                    code[i + 2].opcode == opJmp) {
             // "pushn K; add; jmp" (or sub): the jump taken at once.

@@ -620,10 +620,10 @@ int TScriptMachineImpl::run() {
         VM_NEXT();
     compareJump:
         // A test's jf (command; ip after it) on the outcome in holds, with no condition cell left.
-        // When the test holds and a loop count follows, as it does at the top of a loop body, the
-        // count runs here too.
+        // When the test holds and a loop count follows (the jf is marked so), as it does at the top
+        // of a loop body, the count runs here too.
         if (holds) {
-            if (ip < size && base[ip].opcode == vm::opLoop && base[ip].number + 1.0 <= loopLimit) {
+            if (command->alsoRuns == vm::opLoop && base[ip].number + 1.0 <= loopLimit) {
                 base[ip].number += 1.0;
                 ++ip;
             }

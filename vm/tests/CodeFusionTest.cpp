@@ -91,6 +91,7 @@ TEST(CodeFusion, MarksLoopAndArraySteps) {
     const std::vector<Row> rows = {
         {"name, num, constant, lt, jf", {22, 33, 20, 72, 4}, {224, 0, 0, 0, 0}},
         {"name, num, constant, lt, jmp: only the read", {22, 33, 20, 72, 1}, {33, 0, 0, 0, 0}},
+        {"name, num, constant, lt, jf, loop", {22, 33, 20, 72, 4, 9}, {224, 0, 0, 0, 9, 0}},
         {"dup, constant, ge, jf", {30, 20, 75, 4}, {227, 0, 0, 0}},
         {"dup, constant, lt, jt", {30, 20, 72, 2}, {0, 0, 0, 0}},
         {"constant, add, jmp", {20, 60, 1}, {1, 0, 0}},
