@@ -221,6 +221,16 @@ public:
         value = numberCells->values()[index];
         return true;
     }
+    // setArrayCellFloat for an element in the number buffer of an object of the engine's own
+    // kind, without the call: the number stored and the texts above invalidated. False (nothing
+    // stored) when the elements are not in a number buffer, index lies outside it or the object is
+    // native (its class may keep its elements elsewhere): then setArrayCellFloat decides.
+    bool setNumberCellAt(int index, double value) {
+        if (!numberCells || objectKind == objectNative || index < 0 || index >= numberCells->count) return false;
+        numberCells->values()[index] = value;
+        for (TKelnoVar* var = this; var; var = var->parent) var->textValid = 0;
+        return true;
+    }
     // The text of a number as a number element reads it.
     static TString numberText(double value);
     // The elements become the list's texts, reusing existing element objects.

@@ -26,6 +26,11 @@ void vm::markPairs(std::span<TScriptCom> code) {
             command.text == code[i + 1].text) {
             // The constant's command was fused with its operation and the assign.
             command.alsoRuns = code[i + 3].opcode;
+        } else if (command.opcode == opName && next == opNum && i + 4 < code.size() && code[i + 2].opcode >= opLtConst &&
+                   code[i + 2].opcode <= opGeConst && code[i + 4].opcode == opJf) {
+            // "name X; num; pushn K; compare; jf": the name read and compared with K, and the jump
+            // taken on it, without a cell.
+            command.alsoRuns = code[i + 2].opcode;
         } else if (command.opcode == opName && (next == opNum || next == opStr)) {
             command.alsoRuns = next;
         } else if (command.opcode == opElem && next == opNum) {
@@ -33,6 +38,30 @@ void vm::markPairs(std::span<TScriptCom> code) {
         } else if (command.opcode == opElemConst && i + 2 < code.size() && code[i + 2].opcode == opNum) {
             // pushn K; elem; num: the fused constant read also does the num after the elem.
             command.alsoRuns = opNum;
+        } else if (command.opcode == opName && next == opName && i + 10 < code.size() &&
+                   code[i + 2].opcode == opNum && code[i + 3].opcode == opNameObj && code[i + 5].opcode == opName &&
+                   code[i + 6].opcode == opNum && code[i + 7].opcode == opElem && code[i + 8].opcode == opNum &&
+                   code[i + 9].opcode >= opAddAssign && code[i + 9].opcode <= opMulAssign &&
+                   command.text == code[i + 1].text) {
+            // X = X op A[I]: "name X; name X; num; name A; obj; name I; num; elem; num; op; assign"
+            // for add, sub and mul, the operation fused with the assign.
+            command.alsoRuns = code[i + 9].opcode;
+        } else if (command.opcode == opNameObj && i + 6 < code.size() && code[i + 2].opcode == opName &&
+                   code[i + 3].opcode == opNum && code[i + 4].opcode == opName && code[i + 5].opcode == opNum &&
+                   code[i + 6].opcode == opSetelem) {
+            // A[I] = V: "name A; obj; name I; num; name V; num; setelem".
+            command.alsoRuns = opSetelem;
+        } else if (command.opcode == opDup && i + 3 < code.size() && next >= opLtConst && next <= opGeConst &&
+                   code[i + 3].opcode == opJf) {
+            // "dup; pushn K; compare; jf": the top number compared with K without its copy.
+            command.alsoRuns = next;
+        } else if (command.opcode == opJf && next == opLoop) {
+            // The loop count at the top of a loop body, which a test that holds runs at once.
+            command.alsoRuns = opLoop;
+        } else if ((command.opcode == opAddConst || command.opcode == opSubConst) && i + 2 < code.size() &&
+                   code[i + 2].opcode == opJmp) {
+            // "pushn K; add; jmp" (or sub): the jump taken at once.
+            command.alsoRuns = opJmp;
         }
     }
 }

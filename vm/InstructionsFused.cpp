@@ -312,7 +312,88 @@ void addArithmetic(OpcodeOperation* table) {
 
 }  // namespace
 
+namespace {
+
+// What the name command does alone when the commands it is marked to run with (vm::markPairs)
+// cannot run as one step here: the name pushed as a named member, as opcode 22 pushes it.
+RunStatus runNameAlone(M& m, C& c) {
+    Cell* cell = m.pushCell();
+    if (!cell) return failRun(m);
+    cell->kind = Cell::kindNamedMember;
+    if (!cell->text.sharesBufferWith(c.text)) cell->text = c.text;
+    if (cell->objectHandle.isSet()) cell->objectHandle.reset();
+    cell->command = c.nameFlags ? &c : nullptr;
+    cell->codeStamp = lastStamp();
+    return keepRunning;
+}
+
+// The choice between one step and the commands one by one below depends on what the names stand
+// for, never on whether a cache answered: the interpreter takes the step at once when the caches
+// give variables, and both ways must leave the same cells (arithmetic reads a cell's number
+// whatever it holds).
+
+// "name X; num; pushn K; compare; jf" (the mark is the compare's fused opcode): a property is read
+// as the commands would, through its cell; a variable or nothing is compared without one.
+RunStatus runNameCompare(M& m, C& c) {
+    if (!m.pushesFit(1)) return failRun(m);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    resolveCommandNameQuick(&m, c, nullptr, false, property, object);
+    if (property) {
+        Cell* cell = m.pushCell();
+        cell->kind = Cell::kindNumber;
+        cell->number = numberOfMember(property, object);
+        return skipping(m, 1);
+    }
+    const int order = compareScriptNumbers(object ? object->readFloat() : 0, (&c)[2].number);
+    bool holds = order >= 0;
+    if (c.alsoRuns == opLtConst) holds = order < 0;
+    if (c.alsoRuns == opGtConst) holds = order > 0;
+    if (c.alsoRuns == opLeConst) holds = order <= 0;
+    // The jf four places on, with the index after it.
+    m.instructionIndex += 4;
+    return holds ? keepRunning : jumpTo(m, (&c)[4]);
+}
+
+// X = X op A[I] ("name X; name X; num; name A; obj; name I; num; elem; num; op; assign", the mark
+// is the operation's fused opcode): when no name is a property the statement runs in one step,
+// each name looked up as its command would look it up (A made when missing, X written through
+// the assignment's lookup with creation); with a property the commands run one by one.
+RunStatus runNameElemUpdate(M& m, C& c) {
+    if (!m.pushesFit(4)) return runNameAlone(m, c);
+    TScriptProperty* property = nullptr;
+    TKelnoVar* target = nullptr;
+    resolveCommandNameQuick(&m, c, nullptr, false, property, target);
+    if (property) return runNameAlone(m, c);
+    TKelnoVar* holder = nullptr;
+    resolveCommandNameQuick(&m, (&c)[3], nullptr, true, property, holder);
+    if (property) return runNameAlone(m, c);
+    TKelnoVar* indexVariable = nullptr;
+    resolveCommandNameQuick(&m, (&c)[5], nullptr, false, property, indexVariable);
+    if (property) return runNameAlone(m, c);
+    const double value = target ? target->readFloat() : 0;
+    TKelnoVar* array = objectOfMember(nullptr, holder);
+    const int32_t index = scriptNumberToInt(indexVariable ? indexVariable->readFloat() : 0);
+    const double element = array ? elementNumber(array, index) : 0;
+    const double result = arithmeticAt(c.alsoRuns - opAddAssign, value, element);
+    resolveCommandNameQuick(&m, c, nullptr, true, property, target);
+    if (target) {
+        if (property) {
+            property->writeFloat(target, result);
+        } else if (!writePlainNumber(target, result)) {
+            target->writeFloat(result);
+        }
+    }
+    return skipping(m, 10);
+}
+
+}  // namespace
+
 RunStatus runNameUpdate(M& m, C& c) {
+    // "name X; num; pushn K; compare; jf" and X = X op A[I] (vm::markPairs), which the
+    // interpreter runs here when the caches do not answer.
+    if (c.alsoRuns >= opLtConst && c.alsoRuns <= opGeConst) return runNameCompare(m, c);
+    if (c.alsoRuns >= opAddAssign && c.alsoRuns <= opMulAssign) return runNameElemUpdate(m, c);
     // The two cells the commands would push must fit, as they would have to.
     if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
     TScriptProperty* property = nullptr;

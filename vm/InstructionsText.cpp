@@ -123,7 +123,7 @@ void setValue(TKelnoVar* array, int index, Cell* value) {
             array->setArrayCellObject(index, value->object());
             break;
         case Cell::kindNumber:
-            array->setArrayCellFloat(index, value->number);
+            if (!array->setNumberCellAt(index, value->number)) array->setArrayCellFloat(index, value->number);
             break;
         default:
             break;
@@ -273,6 +273,15 @@ RunStatus runSlice(M& m, C& c) {
 
 RunStatus runSetelem(M& m, C& c) {
     Cell* value = m.topCell;
+    if (value->kind == Cell::kindNumber) {
+        // A number copies no elements: nothing to spend, and a number buffer takes it in place.
+        const int32_t index = scriptNumberToInt(below(m, 1)->number);
+        if (TKelnoVar* array = below(m, 2)->object()) {
+            if (!array->setNumberCellAt(index, value->number)) array->setArrayCellFloat(index, value->number);
+        }
+        cutStackTo(m, m.topIndex - 3);
+        return keepRunning;
+    }
     resolve(value, &m);
     const int32_t index = scriptNumberToInt(below(m, 1)->number);
     if (TKelnoVar* array = below(m, 2)->object()) {

@@ -9,6 +9,7 @@
 
 #include "base/THashList.h"
 #include "base/TList.h"
+#include "script/ScriptConversions.h"
 #include "script/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
@@ -164,7 +165,10 @@ namespace {
 
 // takeJump for a loop that keeps the instruction index in a local.
 inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit) {
-    const int32_t target = operandIndex(command.number);
+    // A target is a whole number inside the int range as a rule: converted at once; anything
+    // else by operandIndex's rules.
+    const double number = command.number;
+    const int32_t target = number >= 0 && number < 2147483647.0 ? static_cast<int32_t>(number) : operandIndex(number);
     if (target < 0) return false;
     if (target < index) {
         if (static_cast<int64_t>(command.jumpCount) + 1 > loopLimit) return false;
@@ -172,6 +176,33 @@ inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit
     }
     index = target;
     return true;
+}
+
+// TKelnoVar::readObject of a variable: the variable itself unless it refers to another object (no
+// class overrides readObject).
+inline TKelnoVar* objectOfVariable(TKelnoVar* variable) {
+    if (variable->valueKind != TKelnoVar::valueObject || !variable->reference) return variable;
+    return variable->readObject();
+}
+
+// TKelnoVar::writeFloat, without the call for a plain number variable.
+inline void writeNumber(TKelnoVar* variable, double value) {
+    if (!writePlainNumber(variable, value)) variable->writeFloat(value);
+}
+
+// scriptNumberToInt without its calls for the usual index, a number from 0 up: truncating the
+// shifted value is its floor there.
+inline int32_t indexNumber(double value) {
+    const double shifted = value + 0.0001;
+    if (shifted >= 0 && shifted < 2147483647.0) return static_cast<int32_t>(shifted);
+    return scriptNumberToInt(value);
+}
+
+// b op a for the operations of opcodes 60 to 62 by their offset from 60 (add, sub, mul).
+inline double plainArithmetic(int offset, double b, double a) {
+    if (offset == 0) return b + a;
+    if (offset == 1) return b - a;
+    return b * a;
 }
 
 // The outcome of a comparison opcode (lt, gt, le, ge, plain or with a constant) for an order.
@@ -188,6 +219,24 @@ inline bool comparisonHolds(uint8_t opcode, int order) {
             return order <= 0;
         default:
             return order >= 0;
+    }
+}
+
+// comparisonHolds(opcode, compareScriptNumbers(left, right)) in one test: the two tolerance tests
+// of the order can never both hold, so each outcome is one of them.
+inline bool numbersHold(uint8_t opcode, double left, double right) {
+    switch (opcode) {
+        case opLt:
+        case opLtConst:
+            return right > left + numberTolerance;
+        case opGt:
+        case opGtConst:
+            return left > right + numberTolerance;
+        case opLe:
+        case opLeConst:
+            return !(left > right + numberTolerance);
+        default:
+            return !(right > left + numberTolerance);
     }
 }
 
@@ -230,6 +279,7 @@ int TScriptMachineImpl::run() {
         labels[vm::opPushn] = &&pushn;
         labels[vm::opMark] = &&mark;
         labels[vm::opName] = &&name;
+        labels[vm::opNameObj] = &&nameObj;
         labels[vm::opDup] = &&dup;
         labels[vm::opAdd] = &&add;
         labels[vm::opSub] = &&sub;
@@ -300,6 +350,8 @@ int TScriptMachineImpl::run() {
                 goto mark;
             case vm::opName:
                 goto name;
+            case vm::opNameObj:
+                goto nameObj;
             case vm::opDup:
                 goto dup;
             case vm::opAdd:
@@ -364,13 +416,57 @@ int TScriptMachineImpl::run() {
             goto generic;
         }
         if ((command->alsoRuns == vm::opAddConstAssign || command->alsoRuns == vm::opSubConstAssign) &&
-            topIndex + 2 < cellCount()) {
+            pushesFit(2)) {
             if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
                 const double constant = command[3].number;
                 const double value = found->readFloat();
-                found->writeFloat(command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant);
+                vm::writeNumber(found, command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant);
                 ip += 5;
+                // The step at the end of a loop body: its jump back taken at once.
+                if (ip < size && base[ip].opcode == vm::opJmp) goto constJump;
                 VM_NEXT();
+            }
+            goto generic;
+        }
+        // "name X; num; pushn K; compare; jf": X read, compared with K and the jump taken on it, as
+        // the five commands would, without the cell the read would push and the jump pop.
+        if (command->alsoRuns >= vm::opLtConst && command->alsoRuns <= vm::opGeConst) {
+            if (pushesFit(1) && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
+                !property) {
+                holds = vm::numbersHold(command->alsoRuns, found->readFloat(), command[2].number);
+                ip += 4;
+                command = base + ip - 1;
+                goto compareJump;
+            }
+            goto generic;
+        }
+        // X = X op A[I] ("name X; name X; num; name A; obj; name I; num; elem; num; op; assign")
+        // when the commands' caches give three variables: X read as a number, A's object and I's
+        // number read as the object and number commands would read them (with no script code
+        // run in between), the element read as elem and num would, and X written as the
+        // assignment's lookup of the first command would find it.
+        if (command->alsoRuns >= vm::opAddAssign && command->alsoRuns <= vm::opMulAssign) {
+            TKelnoVar* holder = nullptr;
+            TKelnoVar* indexVariable = nullptr;
+            if (pushesFit(4) && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
+                !property && vm::takeCommandNameQuick(this, command[3], nullptr, property, holder) && !property &&
+                vm::takeCommandNameQuick(this, command[5], nullptr, property, indexVariable) && !property) {
+                const double value = found->readFloat();
+                TKelnoVar* array = vm::objectOfVariable(holder);
+                double element = 0;
+                const int32_t index = array ? vm::indexNumber(indexVariable->readFloat()) : 0;
+                const int offset = command->alsoRuns - vm::opAddAssign;
+                ip += 10;
+                if (!array || array->numberCellAt(index, element)) {
+                    vm::writeNumber(found, vm::plainArithmetic(offset, value, element));
+                    VM_NEXT();
+                }
+                // Any other element may be read through a native class's code: followed as an
+                // operation's.
+                instructionIndex = ip;
+                element = vm::elementNumber(array, index);
+                vm::writeNumber(found, vm::plainArithmetic(offset, value, element));
+                goto reload;
             }
             goto generic;
         }
@@ -405,6 +501,14 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     dup:
+        // "dup; pushn K; compare; jf" on a number: the top compared with K where it stands, the
+        // jump taken on it, and no copy pushed and popped.
+        if (command->alsoRuns != 0 && topIndex >= 0 && pushesFit(1) && topCell->kind == TScriptStackCell::kindNumber) {
+            holds = vm::numbersHold(command->alsoRuns, topCell->number, command[1].number);
+            ip += 3;
+            command = base + ip - 1;
+            goto compareJump;
+        }
         if (topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber) {
             const double value = topCell->number;
             if (TScriptStackCell* cell = pushCell()) {
@@ -440,10 +544,13 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     // A fused command skips the command it absorbed.
+    // "pushn K; add; jmp" (or sub) takes the jump at once; a jump its checks refuse runs as the
+    // jmp command itself.
     addConst:
         if (topIndex >= 0) {
             topCell->number += command->number;
             ++ip;
+            if (command->alsoRuns == vm::opJmp) goto constJump;
             VM_NEXT();
         }
         goto generic;
@@ -451,8 +558,13 @@ int TScriptMachineImpl::run() {
         if (topIndex >= 0) {
             topCell->number -= command->number;
             ++ip;
+            if (command->alsoRuns == vm::opJmp) goto constJump;
             VM_NEXT();
         }
+        goto generic;
+    constJump:
+        command = base + ip++;
+        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
         goto generic;
     mulConst:
         if (topIndex >= 0) {
@@ -503,14 +615,26 @@ int TScriptMachineImpl::run() {
         if (ip < size && base[ip].opcode == vm::opJf) {
             command = base + ip++;
             pop();
-            if (holds || vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
-            // The condition is popped already: the jump's own checks end the run.
-            instructionIndex = ip;
-            status = vm::jumpTo(*this, *command);
-            if (status != vm::keepRunning) return vm::statusCode(status);
-            goto reload;
+            goto compareJump;
         }
         VM_NEXT();
+    compareJump:
+        // A test's jf (command; ip after it) on the outcome in holds, with no condition cell left.
+        // When the test holds and a loop count follows (the jf is marked so), as it does at the top
+        // of a loop body, the count runs here too.
+        if (holds) {
+            if (command->alsoRuns == vm::opLoop && base[ip].number + 1.0 <= loopLimit) {
+                base[ip].number += 1.0;
+                ++ip;
+            }
+            VM_NEXT();
+        }
+        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+        // The jump's own checks end the run.
+        instructionIndex = ip;
+        status = vm::jumpTo(*this, *command);
+        if (status != vm::keepRunning) return vm::statusCode(status);
+        goto reload;
     loop:
         if (command->number + 1.0 <= loopLimit) {
             command->number += 1.0;
@@ -529,6 +653,63 @@ int TScriptMachineImpl::run() {
             instructionIndex = ip;
             status = vm::jumpTo(*this, *command);
             if (status != vm::keepRunning) return vm::statusCode(status);
+            goto reload;
+        }
+        goto generic;
+    nameObj:
+        // A[I] = V ("name A; obj; name I; num; name V; num; setelem") when the commands' caches
+        // give three variables: read as the object and number commands would read them, then
+        // stored as setelem stores a number (which spends no elements).
+        if (command->alsoRuns == vm::opSetelem) {
+            TKelnoVar* holder = nullptr;
+            TKelnoVar* indexVariable = nullptr;
+            if (pushesFit(3) && vm::takeCommandNameQuick(this, *command, nullptr, property, holder) &&
+                !property && vm::takeCommandNameQuick(this, command[2], nullptr, property, indexVariable) &&
+                !property && vm::takeCommandNameQuick(this, command[4], nullptr, property, found) && !property) {
+                TKelnoVar* array = vm::objectOfVariable(holder);
+                ip += 6;
+                if (!array) VM_NEXT();
+                const int32_t index = vm::indexNumber(indexVariable->readFloat());
+                const double value = found->readFloat();
+                if (array->setNumberCellAt(index, value)) VM_NEXT();
+                // Any other store may run a native class's code: followed as an operation's.
+                instructionIndex = ip;
+                array->setArrayCellFloat(index, value);
+                goto reload;
+            }
+            // Otherwise each name is looked up as its command would look it up, A first and with
+            // creation; what they stand for (never whether a cache answered) chooses between the
+            // step and the commands one by one, so both ways leave the same cells.
+            instructionIndex = ip;
+            if (pushesFit(3)) {
+                vm::resolveCommandName(this, *command, nullptr, true, property, holder);
+                TScriptProperty* indexProperty = nullptr;
+                TScriptProperty* valueProperty = nullptr;
+                if (!property) {
+                    vm::resolveCommandName(this, command[2], nullptr, false, indexProperty, indexVariable);
+                    vm::resolveCommandName(this, command[4], nullptr, false, valueProperty, found);
+                }
+                if (!property && !indexProperty && !valueProperty) {
+                    TKelnoVar* array = holder ? vm::objectOfVariable(holder) : nullptr;
+                    const int32_t index = vm::indexNumber(indexVariable ? indexVariable->readFloat() : 0);
+                    const double value = found ? found->readFloat() : 0;
+                    if (array && !array->setNumberCellAt(index, value)) array->setArrayCellFloat(index, value);
+                    instructionIndex = ip + 6;
+                    goto reload;
+                }
+            } else {
+                // The commands one by one meet the end of the stack on the way.
+                if (!pushesFit(1)) return vm::statusCode(vm::failRun(*this));
+                vm::resolveCommandName(this, *command, nullptr, true, property, holder);
+            }
+            // As name and obj (reading a property may run native code); the other commands follow
+            // one by one.
+            TScriptStackCell* cell = pushCell();
+            TKelnoVar* result = vm::objectOfMember(property, holder);
+            cell->kind = TScriptStackCell::kindObject;
+            cell->property = nullptr;
+            cell->setObject(result);
+            instructionIndex += 1;
             goto reload;
         }
         goto generic;

@@ -11,6 +11,7 @@
 #include "vm/EngineSetup.h"
 #include "vm/NameResolution.h"
 #include "vm/Stamps.h"
+#include "vm/TCallStackEntry.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
 
@@ -440,7 +441,7 @@ void TScriptMachineImpl::assignNumberToTop(double value) {
     if (owner) {
         if (property) {
             property->writeFloat(owner, value);
-        } else {
+        } else if (!vm::writePlainNumber(owner, value)) {
             owner->writeFloat(value);
         }
     }

@@ -79,6 +79,11 @@ public:
         }
         return pushCellSlow();
     }
+    // Whether n pushes would succeed now, as reserve(n) decides (the cells may still have to be
+    // made): for the interpreter's steps that do the work of pushing commands without the pushes.
+    bool pushesFit(int n) const {
+        return static_cast<uint32_t>(topIndex + 1) < static_cast<uint32_t>(maxCells - n + 1);
+    }
     // Pushes a marker (only the kind is set).
     void pushMarker();
     void pushNumber(double value);

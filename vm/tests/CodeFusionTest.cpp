@@ -79,6 +79,39 @@ TEST(CodeFusion, Patterns) {
     for (const Row& row : rows) EXPECT_EQ(opcodesAfterFusion(row.in), row.out) << row.name;
 }
 
+// The loop and array steps the loader marks to run whole after fusion (TScriptCom::alsoRuns, by
+// position): the mark sits on the first command; a shape that differs in one command is not marked
+// as that step.
+TEST(CodeFusion, MarksLoopAndArraySteps) {
+    struct Row {
+        const char* name;
+        std::vector<int> in;
+        std::vector<int> marks;
+    };
+    const std::vector<Row> rows = {
+        {"name, num, constant, lt, jf", {22, 33, 20, 72, 4}, {224, 0, 0, 0, 0}},
+        {"name, num, constant, lt, jmp: only the read", {22, 33, 20, 72, 1}, {33, 0, 0, 0, 0}},
+        {"name, num, constant, lt, jf, loop", {22, 33, 20, 72, 4, 9}, {224, 0, 0, 0, 9, 0}},
+        {"dup, constant, ge, jf", {30, 20, 75, 4}, {227, 0, 0, 0}},
+        {"dup, constant, lt, jt", {30, 20, 72, 2}, {0, 0, 0, 0}},
+        {"constant, add, jmp", {20, 60, 1}, {1, 0, 0}},
+        {"constant, sub, jmp", {20, 61, 1}, {1, 0, 0}},
+        {"constant, mul, jmp", {20, 62, 1}, {0, 0, 0}},
+        {"x = x + a[i]", {22, 22, 33, 22, 36, 22, 33, 131, 33, 60, 50}, {208, 33, 0, 0, 0, 33, 0, 33, 0, 0, 0}},
+        {"x = x * a[i]", {22, 22, 33, 22, 36, 22, 33, 131, 33, 62, 50}, {210, 33, 0, 0, 0, 33, 0, 33, 0, 0, 0}},
+        {"x = x / a[i]", {22, 22, 33, 22, 36, 22, 33, 131, 33, 63, 50}, {0, 33, 0, 0, 0, 33, 0, 33, 0, 0, 0}},
+        {"a[i] = v", {22, 36, 22, 33, 22, 33, 132}, {132, 0, 33, 0, 33, 0, 0}},
+        {"a[i] = constant", {22, 36, 22, 33, 20, 132}, {0, 0, 33, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        std::vector<TScriptCom> code = commandsOf(row.in);
+        vm::fuseCommands(code);
+        std::vector<int> marks;
+        for (const TScriptCom& command : code) marks.push_back(command.alsoRuns);
+        EXPECT_EQ(marks, row.marks) << row.name;
+    }
+}
+
 TEST(CodeFusion, AbsorbedCommandsKeepOpcodeAndOperand) {
     std::vector<TScriptCom> code = commandsOf({20, 60, 50, 22, 35, 33});
     code[1].setNumber(9);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/THashList.h"
+#include "script/TProperties.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "vm/Opcodes.h"
 #include "vm/TCallStackEntry.h"
@@ -74,6 +76,11 @@ protected:
 // the first name command runs whole.
 TEST_F(InterpFused, PairedReadsAndUpdatesMatchTheirParts) {
     const std::string ab = "name \"a\"\nobj\nname \"b\"\nmember\n";
+    const std::string store = "name \"a\"\nobj\nname \"i\"\nnum\nname \"i\"\nnum\nsetelem\n";
+    auto update = [](const std::string& x, const std::string& operation) {
+        return "name \"" + x + "\"\nname \"" + x + "\"\nnum\nname \"a\"\nobj\nname \"i\"\nnum\nelem\nnum\n" + operation +
+               "\nassign\n";
+    };
     const std::string abUpdate = ab + ab + "num\npushn 4\nsub\nassign\n";
     const std::string x = "name \"x\"\nname \"x\"\nnum\n";
     const std::vector<std::string> programs = {
@@ -90,6 +97,33 @@ TEST_F(InterpFused, PairedReadsAndUpdatesMatchTheirParts) {
         "name \"a\"\nobj\nname \"c\"\nmember\nname \"a\"\nobj\nname \"c\"\nmember\nnum\npushn 5\nadd\nassign\n"
         "name \"a\"\nobj\nname \"c\"\nmember\nnum",
         ab + "pushn 10\nassign\n" + ab + "jmp inside\n" + ab + "inside: " + ab + "num\npushn 4\nsub\nassign\n" + ab + "num",
+        // A[I] = V and X = X op A[I] in loops whose tests are "name I; num; pushn K; lt; jf" (the
+        // caches fill in the first pass, so the later passes run the statements whole): a number
+        // array filled, then summed, subtracted and multiplied.
+        "name \"a\"\npushn 4\nnewarr\nassign\nname \"i\"\npushn 0\nassign\n"
+        "fill: name \"i\"\nnum\npushn 4\nlt\njf filled\nloop 0\n" + store + "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n"
+        "jmp fill\nfilled: name \"t\"\npushn 1\nassign\nname \"u\"\npushn 2\nassign\nname \"i\"\npushn 1\nassign\n"
+        "sum: name \"i\"\nnum\npushn 3\nle\njf done\nloop 0\n" + update("t", "add") + update("u", "mul") + update("w", "sub") +
+            "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp sum\ndone: name \"t\"\nnum\nname \"u\"\nnum\nname \"w\"\nnum",
+        // a holder that is a number (its element 0 is its value, a store changes nothing) and an
+        // array shorter than the loop (stores past its end change nothing, reads give 0)
+        "name \"a\"\npushn 5\nassign\nname \"i\"\npushn 0\nassign\n"
+        "top: name \"i\"\nnum\npushn 3\nlt\njf done\nloop 0\n" + store + update("t", "add") +
+            "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\ndone: name \"t\"\nnum\nname \"a\"\nnum",
+        "name \"a\"\npushn 2\nnewarr\nassign\nname \"i\"\npushn 0\nassign\n"
+        "top: name \"i\"\nnum\npushn 4\nlt\njf done\nloop 0\n" + store + update("t", "add") +
+            "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\ndone: name \"t\"\nnum\n"
+            "name \"a\"\nobj\nsize",
+        // jumps onto absorbed commands: the first pass enters a[i] = i after "name a; obj", the
+        // last enters t = t + a[i] after "name t; name t; num; name a; obj", each pushed elsewhere
+        "name \"a\"\npushn 2\nnewarr\nassign\nname \"t\"\npushn 10\nassign\nname \"k\"\npushn 0\nassign\n"
+        "name \"i\"\npushn 1\nassign\nname \"a\"\nobj\njmp store\n"
+        "top: name \"a\"\nobj\nstore: name \"i\"\nnum\nname \"i\"\nnum\nsetelem\n"
+        "name \"t\"\nname \"t\"\nnum\nname \"a\"\nobj\nsum: name \"i\"\nnum\nelem\nnum\nadd\nassign\n"
+        "name \"k\"\nname \"k\"\nnum\npushn 1\nadd\nassign\n"
+        "name \"k\"\nnum\npushn 3\nlt\njf out\nname \"k\"\nnum\npushn 2\nlt\njf jumpin\njmp top\n"
+        "jumpin: name \"t\"\nname \"t\"\nnum\nname \"a\"\nobj\njmp sum\n"
+        "out: name \"t\"\nnum\nname \"a\"\nobj\npushn 1\nelem\nnum",
     };
     const std::vector<std::vector<std::string>> expected = {
         {"n:3.000000", "s:3"},
@@ -99,10 +133,15 @@ TEST_F(InterpFused, PairedReadsAndUpdatesMatchTheirParts) {
         {"n:6.000000"},
         {"n:5.000000"},
         {"n:6.000000"},
+        {"n:7.000000", "n:12.000000", "n:-6.000000"},
+        {"n:5.000000", "n:5.000000"},
+        {"n:1.000000", "n:2.000000"},
+        {"n:13.000000", "n:1.000000"},
     };
     // The programs keep their variables in the universe: each run starts without them.
     auto runFresh = [this](const std::string& program, bool asParts) {
-        for (const char* name : {"x", "y", "a", "v"}) world.universe()->variables->deleteByName(name);
+        for (const char* name : {"x", "y", "a", "v", "i", "t", "u", "w", "k"})
+            world.universe()->variables->deleteByName(name);
         load(program, asParts);
         bool paired = false;
         for (const TScriptCom& command : script->code) paired = paired || command.alsoRuns != 0;
@@ -138,6 +177,54 @@ TEST_F(InterpFused, ArithmeticWithConstantsMatchesItsParts) {
         {"le within the tolerance", "pushn 3.00005\npushn 3\nle", {"n:1.000000"}},
         {"ge of a text", "pushs \"10\"\npushn 9\nge", {"n:1.000000"}},
         {"compare empty stack stops", "pushn 5\nlt", {}, 1},
+    };
+    expectSameAsParts(cases);
+}
+
+// A loop test "dup; pushn K; compare; jf" compares the top number where it stands, and a step
+// "pushn K; add; jmp" (or sub) takes its jump at once; the loop limit still counts each backward
+// jump, and a top that is no number takes the commands' own way.
+// A name of the loop and array steps that is a property of thiso's class (read through native
+// code) makes the step run its commands one by one: the same results, caches on or off.
+TEST_F(InterpFused, PropertiesInLoopAndArrayStepsRunTheirParts) {
+    static TProperties* const table = [] {
+        auto* made = new TProperties("InterpFusedThing", "TKelnoVar");
+        made->addProperty(
+            "p", 'd', [](TKelnoVar*) -> double { return 2; }, nullptr);
+        made->resolveParent();
+        return made;
+    }();
+    TProperties* const previous = runner->classTable;
+    runner->classTable = table;
+    const std::vector<Case> cases = {
+        // a[i] = p and t = t + a[p] while i < 3, then p compared with 2
+        {"index, value and bound",
+         "name \"a\"\npushn 3\nnewarr\nassign\nname \"t\"\npushn 0\nassign\nname \"i\"\npushn 0\nassign\n"
+         "top: name \"i\"\nnum\npushn 3\nlt\njf sum\nloop 0\nname \"a\"\nobj\nname \"i\"\nnum\nname \"p\"\nnum\nsetelem\n"
+         "name \"t\"\nname \"t\"\nnum\nname \"a\"\nobj\nname \"p\"\nnum\nelem\nnum\nadd\nassign\n"
+         "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\n"
+         "sum: name \"p\"\nnum\npushn 2\nge\njf done\nname \"t\"\nnum\ndone: name \"a\"\nobj\npushn 1\nelem\nnum",
+         {"n:2.000000", "n:2.000000"}},
+    };
+    for (const char* name : {"a", "t", "i"}) world.universe()->variables->deleteByName(name);
+    expectSameAsParts(cases);
+    for (const char* name : {"a", "t", "i"}) world.universe()->variables->deleteByName(name);
+    runner->classTable = previous;
+}
+
+TEST_F(InterpFused, CountingLoopsMatchTheirParts) {
+    const std::vector<Case> cases = {
+        {"up with lt", "pushn 0\ntop: dup\npushn 3\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: pushn 10\nadd",
+         {"n:13.000000"}},
+        {"down with gt", "pushn 5\ntop: dup\npushn 2\ngt\njf done\nloop 0\npushn 1\nsub\njmp top\ndone: pushn 10\nadd",
+         {"n:12.000000"}},
+        {"le, then ge that holds", "pushn 0\ntop: dup\npushn 2\nle\njf done\npushn 1\nadd\njmp top\n"
+         "done: dup\npushn 3\nge\njf never\npushn 1\nsub\nnever: pushn 0\nadd", {"n:2.000000"}},
+        {"within the tolerance", "pushn 3.00005\ndup\npushn 3\nle\njf done\npushn 7\nswap\npop\ndone: pushn 0\nadd",
+         {"n:7.000000"}},
+        {"a text on top", "pushs \"1\"\ndup\npushn 3\nlt\njf done\npushn 5\ndone: pushn 0\nadd", {"s:1", "n:5.000000"}},
+        {"the loop limit stops the jump", "pushn 0\ntop: dup\npushn 100000\nlt\njf done\npushn 1\nadd\njmp top\ndone: op 0",
+         {}, 1},
     };
     expectSameAsParts(cases);
 }
