@@ -104,6 +104,7 @@ void storeOfflineScript(const TString& kind, const TString& name, const TString&
 // --- players, NPCs and weapons -----------------------------------------------------------------
 
 ActorHooks& actorHooks() {
+    THashList::nextStamp();
     return actors;
 }
 

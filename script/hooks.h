@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/THashList.h"
 #include "base/TString.h"
 
 class TKelnoVar;
@@ -123,8 +124,14 @@ struct ActorHooks {
     TKelnoVar* (*findAnyPlayerByAccount)(const TString& account, bool requireLevel) = nullptr;
     // The first player with that id in allplayers, then among the client's known players.
     TKelnoVar* (*findAnyPlayerById)(int32_t id) = nullptr;
+
+    // Which NPC is a weapon and who the local player is decide a weapon's level, and so where
+    // bare names are looked up: putting a table back takes a stamp (base/THashList.h).
+    StampedOnAssign changes;
 };
 
+// The table, for its provider's install and for tests. Getting it takes a stamp: whoever asks
+// may change what the hooks answer.
 ActorHooks& actorHooks();
 
 // Each gives the default answer for a null object or when its hook is not set.

@@ -19,7 +19,12 @@ TString withoutPath(const TString& name) {
 }  // namespace
 
 LevelHooks& levelHooks() {
+    THashList::nextStamp();
     return levels;
+}
+
+void levelsChanged() {
+    THashList::nextStamp();
 }
 
 TKelnoVar* levelOf(TKelnoVar* playerOrNpc) {

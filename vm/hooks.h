@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/THashList.h"
 #include "base/TString.h"
 
 class TKelnoVar;
@@ -33,9 +34,19 @@ struct LevelHooks {
     // The player's tile buffers redraw the tiles drawn with the image (its lower-case file name
     // or URL): an animated image moved to its next frame. Default: nothing.
     void (*redrawTilesUsingImage)(TKelnoVar* player, const TString& lowerImageName) = nullptr;
+
+    // The level of an object decides where bare names are looked up: putting a table back takes
+    // a stamp (base/THashList.h), as levelsChanged does.
+    StampedOnAssign changes;
 };
 
+// The table, for its provider's install and for tests. Getting it takes a stamp: whoever asks
+// may change what levelOf answers.
 LevelHooks& levelHooks();
+
+// The provider of levelOf calls it whenever a player's or an NPC's level changes: the name
+// caches of the script machine remember the level they searched while no stamp moves.
+void levelsChanged();
 
 // Each gives the default answer for a null object or when its hook is not set.
 TKelnoVar* levelOf(TKelnoVar* playerOrNpc);
