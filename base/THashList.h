@@ -237,8 +237,9 @@ private:
 };
 
 // A value that decides where a name resolves without being an entry of any table (an object's
-// class table, joined objects and variable table, the current player, NPC and universe): every
-// change of it takes a stamp from the tables' counter, as a table's change does. A cache that
+// class table, joined objects and variable table, the current player, NPC and universe, the hooks
+// that say which level an object is in): every change of it takes a stamp from the tables'
+// counter, as a table's change does. A cache that
 // remembered THashList::lastStamp() with its result then sees such a change as surely as a
 // table's, and while the counter stands, none of these values has changed either.
 //
@@ -268,16 +269,4 @@ public:
 
 private:
     T value_ = T();
-};
-
-// A member of a table of function pointers (a hook table) whose whole-table assignment takes a
-// stamp (see Stamped): a table put back by a test, or filled by an install, changes what the
-// hooks answer.
-struct StampedOnAssign {
-    StampedOnAssign() = default;
-    StampedOnAssign(const StampedOnAssign&) = default;
-    StampedOnAssign& operator=(const StampedOnAssign&) {
-        THashList::nextStamp();
-        return *this;
-    }
 };

@@ -104,7 +104,6 @@ void storeOfflineScript(const TString& kind, const TString& name, const TString&
 // --- players, NPCs and weapons -----------------------------------------------------------------
 
 ActorHooks& actorHooks() {
-    THashList::nextStamp();
     return actors;
 }
 

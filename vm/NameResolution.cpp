@@ -754,6 +754,7 @@ bool vm::resolutionCachesOnFlag = true;
 
 void vm::setResolutionCaches(bool on) {
     vm::resolutionCachesOnFlag = on;
+    THashList::nextStamp();
 }
 
 bool vm::resolutionCaches() {

@@ -61,7 +61,8 @@ void releaseNameCaches(std::vector<TScriptCom>& code);
 bool resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope, bool create,
                         TScriptProperty*& property, TKelnoVar*& object);
 
-// Whether the resolution caches are used; read through resolutionCaches() elsewhere.
+// Whether the resolution caches are used; read through resolutionCaches() elsewhere, and set
+// through setResolutionCaches (which takes a stamp).
 extern bool resolutionCachesOnFlag;
 
 // Whether the name is the running event's own (which reads as true before any variable).
@@ -83,7 +84,9 @@ inline bool isEventName(const TScriptMachineImpl* machine, const TString& name) 
 inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope,
                                  TScriptProperty*& property, TKelnoVar*& object) {
     NameCache* entry = command.nameCache;
-    if (!entry || !resolutionCachesOnFlag) return false;
+    // Switching the caches takes a stamp, and no entry is found good again while they are off:
+    // every comparison with the stamp below fails then.
+    if (!entry) return false;
     if (scope) {
         // TKelnoVar::readObject's own first test (no class overrides it): a holder that is no
         // reference is itself.
@@ -105,7 +108,7 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
     // thiso and this), and no stamp was taken since. An empty entry and a parameter's never stand
     // so (their generation stays 0).
     if (entry->scopeGeneration != machine->scopeGeneration || entry->bareLastStamp != THashList::lastStamp()) {
-        if (entry->bare == NameCache::Bare::none || machine->chainCount() != 0) return false;
+        if (entry->bare == NameCache::Bare::none || !resolutionCachesOnFlag || machine->chainCount() != 0) return false;
         if (isEventName(machine, command.text)) return false;
         TCallStackEntry* frame = machine->frameAt(machine->frameCount() - 1);
         if (frame && frame->bindingParameters) return false;
@@ -186,7 +189,8 @@ bool getMemberObject(TScriptMachineImpl* machine, TScriptProperty* property, TKe
 // the local player's; else the current NPC's.
 TKelnoVar* currentLevel();
 
-// Whether the resolution caches are used (on unless switched off).
+// Whether the resolution caches are used (on unless switched off). Switching takes a stamp
+// (THashList::nextStamp): no entry found good before stands after.
 void setResolutionCaches(bool on);
 bool resolutionCaches();
 

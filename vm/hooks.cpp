@@ -19,7 +19,6 @@ TString withoutPath(const TString& name) {
 }  // namespace
 
 LevelHooks& levelHooks() {
-    THashList::nextStamp();
     return levels;
 }
 

@@ -20,8 +20,9 @@ class TStringList;
 
 struct LevelHooks {
     // The level object (a script object: what the script name "level" stands for) that a player
-    // or NPC is in, read through its level field, or null. Default: null.
-    TKelnoVar* (*levelOf)(TKelnoVar* playerOrNpc) = nullptr;
+    // or NPC is in, read through its level field, or null. Default: null. Setting it (or putting
+    // back a table with another) takes a stamp, as levelsChanged does.
+    Stamped<TKelnoVar* (*)(TKelnoVar* playerOrNpc)> levelOf;
     // The index of a level in a list of level names, compared by file name without the path;
     // -1 when the name is empty, the list is missing or the name is absent. Default: that
     // comparison, byte for byte, of the parts after the last '/' or '\'.
@@ -34,18 +35,13 @@ struct LevelHooks {
     // The player's tile buffers redraw the tiles drawn with the image (its lower-case file name
     // or URL): an animated image moved to its next frame. Default: nothing.
     void (*redrawTilesUsingImage)(TKelnoVar* player, const TString& lowerImageName) = nullptr;
-
-    // The level of an object decides where bare names are looked up: putting a table back takes
-    // a stamp (base/THashList.h), as levelsChanged does.
-    StampedOnAssign changes;
 };
 
-// The table, for its provider's install and for tests. Getting it takes a stamp: whoever asks
-// may change what levelOf answers.
 LevelHooks& levelHooks();
 
-// The provider of levelOf calls it whenever a player's or an NPC's level changes: the name
-// caches of the script machine remember the level they searched while no stamp moves.
+// The provider of levelOf calls it whenever a player's or an NPC's level changes, after the
+// change: the name caches of the script machine remember the level they searched while no stamp
+// moves (base/THashList.h).
 void levelsChanged();
 
 // Each gives the default answer for a null object or when its hook is not set.

@@ -865,6 +865,22 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.world.setLevel(currentPlayer, s.other); }};
          },
          none, {"status 3", "5", "6"}, {"status 3", "6", "6"}},
+        {"the local player changes during the run, the current NPC being a weapon", pokeBetweenX,
+         [](Scene& s) {
+             s.global("x", 1);
+             currentNPC = s.world.addWeapon("weapon");
+             TKelnoVar* first = s.world.addPlayer("first");
+             TKelnoVar* level = s.world.addLevel("lv");
+             Scene::set(level, "x", 5);
+             s.world.setLevel(first, level);
+             s.world.setLocalPlayer(first);
+             s.other = s.world.addPlayer("second");
+             level = s.world.addLevel("other");
+             Scene::set(level, "x", 6);
+             s.world.setLevel(s.other, level);
+             s.pokes = {[](Scene& s) { s.world.setLocalPlayer(s.other); }};
+         },
+         none, {"status 3", "5", "6"}, {"status 3", "6", "6"}},
         {"the level table is put back during the run", pokeBetweenX,
          [](Scene& s) {
              s.global("x", 1);
