@@ -235,3 +235,38 @@ private:
     THashListNode* node_ = nullptr;
     THashListIterator* nextLive_ = nullptr;
 };
+
+// A value that decides where a name resolves without being an entry of any table (an object's
+// class table, joined objects and variable table, the current player, NPC and universe, the hooks
+// that say which level an object is in): every change of it takes a stamp from the tables'
+// counter, as a table's change does. A cache that
+// remembered THashList::lastStamp() with its result then sees such a change as surely as a
+// table's, and while the counter stands, none of these values has changed either.
+//
+// Reads as the value it holds; writing the value it already holds takes no stamp.
+template <typename T>
+class Stamped {
+public:
+    Stamped() = default;
+    // Made with a value (an object's class table in its constructor): a stamp like any change,
+    // so that an object made at the address of a deleted one is never taken for it.
+    Stamped(T value) : value_(value) {  // NOLINT: stands for the value it holds
+        if (value_ != T()) THashList::nextStamp();
+    }
+    Stamped(const Stamped& other) : value_(other.value_) {}
+    Stamped& operator=(T value) {
+        if (value != value_) {
+            value_ = value;
+            THashList::nextStamp();
+        }
+        return *this;
+    }
+    Stamped& operator=(const Stamped& other) { return *this = other.value_; }
+
+    operator T() const { return value_; }  // NOLINT: reads as the value it holds
+    T operator->() const { return value_; }
+    T get() const { return value_; }
+
+private:
+    T value_ = T();
+};

@@ -434,8 +434,10 @@ protected:
     mutable TNumberCells* numberCells = nullptr;
 
 public:
-    // The dynamic variables by name; owned with their contents.
-    THashList* variables = nullptr;
+    // The dynamic variables by name; owned with their contents. Replacing the table takes a stamp
+    // (base/THashList.h: Stamped), as do the class table, the joined objects and eventVariables:
+    // the name caches of the script machine rely on it.
+    Stamped<THashList*> variables;
     // Shared by every reference to this object; made by the first reference.
     TKelnoVarLink* ownLink = nullptr;
     // Holders that keep the object alive by pointer (see pin).
@@ -448,13 +450,14 @@ public:
     TString text;
     // The array holding this object as an element.
     TKelnoVar* parent = nullptr;
-    TProperties* classTable = nullptr;
-    // TKelnoVar* searched after the class table; not owned; null when empty.
-    TList* joinedObjects = nullptr;
+    Stamped<TProperties*> classTable;
+    // TKelnoVar* searched after the class table; not owned; null when empty. A change of the
+    // list's entries takes a stamp too (addJoinedObject, removeJoinedObject).
+    Stamped<TList*> joinedObjects;
     TScriptState* scriptState = nullptr;
     TKelnoVarSortKey* sortKey = nullptr;
     // 1 when events may also call a function object stored in a variable named like the event.
-    uint8_t eventVariables = 0;
+    Stamped<uint8_t> eventVariables;
     // 1 for short-lived request objects (web requests, sockets), set when they are made: the
     // catchers of such an object are forgotten when it dies instead of waiting for a later
     // object of its name.

@@ -38,7 +38,7 @@ public:
 template <typename InTable, typename InJoined>
 TScriptProperty* findEntry(TKelnoVar* object, TKelnoVar*& owner, InTable inTable, InJoined inJoined) {
     if (object->classTable) {
-        if (TScriptProperty* entry = inTable(object->classTable)) {
+        if (TScriptProperty* entry = inTable(object->classTable.get())) {
             owner = object;
             return entry;
         }
@@ -134,12 +134,17 @@ void TKelnoVar::addJoinedObject(TKelnoVar* object) {
     // An object joined to itself would make every failed lookup search it again.
     if (!object || object == this) return;
     if (!joinedObjects) joinedObjects = new TList;
-    if (joinedObjects->indexOf(object) < 0) joinedObjects->add(object);
+    if (joinedObjects->indexOf(object) < 0) {
+        joinedObjects->add(object);
+        // The list is no table: its change takes a stamp here (see Stamped).
+        THashList::nextStamp();
+    }
 }
 
 void TKelnoVar::removeJoinedObject(TKelnoVar* object) {
     if (!joinedObjects) return;
     joinedObjects->remove(object);
+    THashList::nextStamp();
     if (joinedObjects->isEmpty()) {
         delete joinedObjects;
         joinedObjects = nullptr;

@@ -1,8 +1,8 @@
 #include "script/TScriptMachine.h"
 
-TKelnoVar* currentPlayer = nullptr;
+Stamped<TKelnoVar*> currentPlayer;
 TKelnoVar* basePlayer = nullptr;
-TKelnoVar* currentNPC = nullptr;
+Stamped<TKelnoVar*> currentNPC;
 TKelnoVar* baseNPC = nullptr;
 
 TScriptMachine::~TScriptMachine() = default;

@@ -5,6 +5,7 @@
 // and a destroyed object is cleared from each pointer that holds it.
 #pragma once
 
+#include "base/THashList.h"
 #include "base/TString.h"
 
 class TKelnoVar;
@@ -29,8 +30,9 @@ public:
 };
 
 // The objects that running code currently addresses. currentNPC is the NPC whose script is
-// running (null for other objects).
-extern TKelnoVar* currentPlayer;
+// running (null for other objects). The current player and NPC decide the level that bare names
+// are looked up in: each change of them takes a stamp (base/THashList.h: Stamped).
+extern Stamped<TKelnoVar*> currentPlayer;
 extern TKelnoVar* basePlayer;
-extern TKelnoVar* currentNPC;
+extern Stamped<TKelnoVar*> currentNPC;
 extern TKelnoVar* baseNPC;

@@ -18,7 +18,7 @@
 #include "script/TStaticVar.h"
 #include "script/hooks.h"
 
-TScriptUniverse* currentUniverse = nullptr;
+Stamped<TScriptUniverse*> currentUniverse;
 
 namespace {
 

@@ -130,8 +130,9 @@ private:
     void compactNativeObjects();
 };
 
-// The universe whose scripts run; null when there is none.
-extern TScriptUniverse* currentUniverse;
+// The universe whose scripts run; null when there is none. Each change takes a stamp
+// (base/THashList.h: Stamped).
+extern Stamped<TScriptUniverse*> currentUniverse;
 
 // Class names whose code was requested from the server or received since start.
 TStringList& requestedClasses();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/THashList.h"
 #include "base/TString.h"
 
 class TKelnoVar;
@@ -74,8 +75,9 @@ struct ActorHooks {
     // (a player becomes the current player, an NPC the current object and NPC).
     bool (*isServerPlayer)(TKelnoVar* object) = nullptr;
     bool (*isServerNPC)(TKelnoVar* object) = nullptr;
-    // A weapon NPC (an NPC whose weapon flag is set).
-    bool (*isServerWeapon)(TKelnoVar* object) = nullptr;
+    // A weapon NPC (an NPC whose weapon flag is set). It and localPlayer decide a weapon's level
+    // and so where bare names are looked up: setting either takes a stamp (base/THashList.h).
+    Stamped<bool (*)(TKelnoVar* object)> isServerWeapon;
     // Whether the object holds a player's client variables (its own writers report changes to
     // the server).
     bool (*isClientVar)(TKelnoVar* object) = nullptr;
@@ -100,7 +102,7 @@ struct ActorHooks {
     TString (*npcParameterText)(TKelnoVar* npc) = nullptr;
 
     // The local player(s). The user's own player, or null.
-    TKelnoVar* (*localPlayer)() = nullptr;
+    Stamped<TKelnoVar* (*)()> localPlayer;
     // Every local player (TKelnoVar* items, not owned by the caller), in creation order.
     TList* (*localPlayerList)() = nullptr;
     // A local player's enabled-features word.

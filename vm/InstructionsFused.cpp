@@ -4,6 +4,7 @@
 // place, so each operation here adds the absorbed commands to the instruction index after doing
 // their work; a jump onto an absorbed command still runs that command alone.
 #include <cmath>
+#include <typeinfo>
 
 #include "script/ScriptConversions.h"
 #include "script/TKelnoVar.h"
@@ -212,23 +213,39 @@ void nameTopMember(M& m, const C& c) {
     holder->codeStamp = lastStamp();
 }
 
+// objectOfMember of a variable (no property), with TKelnoVar::readObject's first two steps
+// inline (no class overrides it): a variable that holds no reference is the object, and one that
+// refers to an object holding none is that object.
+inline TKelnoVar* objectOfVariable(TKelnoVar* var) {
+    if (!var) return nullptr;
+    if (var->valueKind != TKelnoVar::valueObject || !var->reference) return var;
+    TKelnoVar* target = var->reference->target;
+    if (target && (target->valueKind != TKelnoVar::valueObject || !target->reference)) return target;
+    return var->readObject();
+}
+
 RunStatus runNameMember(M& m, C& c) {
     nameTopMember(m, c);
     return skipping(m, 1);
 }
 
-RunStatus runNameObj(M& m, C& c) {
-    if (c.alsoRuns) return runNameMemberUpdate(m, c);
+// The name's object pushed (runNameObj without the update it may also run).
+[[gnu::noinline]] RunStatus pushNamedObject(M& m, C& c) {
     Cell* cell = m.pushCell();
     if (!cell) return failRun(m);
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
     resolveCommandNameQuick(&m, c, nullptr, true, property, object);
-    TKelnoVar* result = objectOfMember(property, object);
+    TKelnoVar* result = property ? objectOfMember(property, object) : objectOfVariable(object);
     cell->kind = Cell::kindObject;
     cell->property = nullptr;
     cell->setObject(result);
     return skipping(m, 1);
+}
+
+// Two calls in the tail: neither path pays for the other's registers.
+RunStatus runNameObj(M& m, C& c) {
+    return c.alsoRuns ? runNameMemberUpdate(m, c) : pushNamedObject(m, c);
 }
 
 // The member named by the command of the object in the top cell, into locals: nothing when the
@@ -440,8 +457,11 @@ void writeMemberNumber(M& m, TKelnoVar* holder, const TString& memberName, uint3
 
 }  // namespace
 
-RunStatus runNameMemberUpdate(M& m, C& c) {
-    if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
+namespace {
+
+// runNameMemberUpdate in full, for everything but A and B both cache hits of variables with B a
+// plain number.
+[[gnu::noinline]] RunStatus updateMemberInFull(M& m, C& c) {
     // The loader saw B's commands two and six places on and the constant's nine (vm::markPairs).
     const C& memberCommand = (&c)[2];
     const double constant = (&c)[9].number;
@@ -453,7 +473,7 @@ RunStatus runNameMemberUpdate(M& m, C& c) {
         // A is a variable: reading it runs no script code, so the value's lookup of A (the same
         // name, with creation too) would find the same variable, and source and target are one
         // object that nothing can delete before B is written.
-        TKelnoVar* holder = objectOfMember(nullptr, object);
+        TKelnoVar* holder = objectOfVariable(object);
         if (!holder) return skipping(m, 11);
         TScriptProperty* memberProperty = nullptr;
         TKelnoVar* memberObject = nullptr;
@@ -488,6 +508,36 @@ RunStatus runNameMemberUpdate(M& m, C& c) {
     const double result = arithmeticAt(offset, numberOfMember(memberProperty, memberObject), constant);
     writeMemberNumber(m, target.get(), memberName, memberHash, result);
     return skipping(m, 11);
+}
+
+}  // namespace
+
+RunStatus runNameMemberUpdate(M& m, C& c) {
+    if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
+    // The common case first, in few instructions: A a variable the cache gives, holding (or
+    // referring to) an object whose B the cache gives as a variable of the plain class holding
+    // no reference. Then, as below, the value's lookups of A and B would find the same variables,
+    // reading B runs no script code, and B is read and written in place.
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    if (takeCommandNameQuick(&m, c, nullptr, property, object) && !property) {
+        TKelnoVar* holder = objectOfVariable(object);
+        TScriptProperty* memberProperty = nullptr;
+        TKelnoVar* memberObject = nullptr;
+        if (holder && takeCommandNameQuick(&m, (&c)[2], holder, memberProperty, memberObject) && !memberProperty &&
+            memberObject && (holder != currentUniverse || !basePlayer) &&
+            (memberObject->valueKind != TKelnoVar::valueObject || !memberObject->reference) &&
+            typeid(*memberObject) == typeid(TKelnoVar)) {
+            // The loader saw the constant's command nine places on (vm::markPairs).
+            const double constant = (&c)[9].number;
+            const int offset = c.alsoRuns - opAddConstAssign;
+            const double result =
+                offset == 0 ? memberObject->number + constant : arithmeticAt(offset, memberObject->number, constant);
+            if (!writePlainNumber(memberObject, result, true)) memberObject->writeFloat(result);
+            return skipping(m, 11);
+        }
+    }
+    return updateMemberInFull(m, c);
 }
 
 void addFusedOperations(OpcodeOperation* table) {

@@ -134,7 +134,8 @@ void lookupInScope(TKelnoVar* scope, uint32_t hash, const TString& name, bool cr
 using vm::currentLevel;
 
 // currentLevel() without a call while there is no player and no NPC to ask. With one, the level
-// is read through the level hooks each time: no stamp moves when an object changes level.
+// is read through the level hooks (the command caches' quick hits need not: a change of the level
+// takes a stamp, see levelsChanged in vm/hooks.h).
 inline TKelnoVar* currentLevelQuick() {
     return currentPlayer || currentNPC ? currentLevel() : nullptr;
 }
@@ -397,6 +398,15 @@ bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TS
             property = entry.property;
             object = self;
             return true;
+        case vm::NameCache::Bare::levelClass:
+            if (!level) return false;
+            property = entry.property;
+            object = level;
+            return true;
+        case vm::NameCache::Bare::levelVariable:
+            if (!level) return false;
+            object = entry.variable;
+            return true;
         case vm::NameCache::Bare::universeClass:
             property = entry.property;
             object = universe;
@@ -441,15 +451,18 @@ bool takeCommandMember(vm::NameCache& entry, TKelnoVar* holder, TScriptProperty*
     if (entry.member == vm::NameCache::Member::none || hasJoins(holder)) return false;
     const bool unchanged = entry.memberLastStamp == THashList::lastStamp();
     if (!entry.holderClass.same(holder->classTable, unchanged)) return false;
-    const bool sameVariables = holder->variables && entry.holderVariables.same(holder->variables, unchanged);
-    // Both tables found as they were: the entry is as good as new (see takeCommandBare).
-    if (!unchanged && sameVariables) entry.memberLastStamp = THashList::lastStamp();
     if (entry.member == vm::NameCache::Member::holderClass) {
+        // The class table decides alone (a holder of the same class hits too): found as it was,
+        // the entry is as good as new for this holder (see takeCommandBare).
+        entry.memberHolder = holder;
+        entry.memberLastStamp = THashList::lastStamp();
         property = entry.memberProperty;
         object = holder;
         return true;
     }
-    if (!sameVariables) return false;
+    if (!holder->variables || !entry.holderVariables.same(holder->variables, unchanged)) return false;
+    entry.memberHolder = holder;
+    entry.memberLastStamp = THashList::lastStamp();
     object = entry.memberVariable;
     return true;
 }
@@ -461,6 +474,7 @@ void keepCommandMember(vm::NameCache* entry, TKelnoVar* holder, TScriptProperty*
     entry->holderVariables.take(holder->variables);
     entry->memberProperty = property;
     entry->memberVariable = property ? nullptr : variable;
+    entry->memberHolder = holder;
     entry->memberLastStamp = THashList::lastStamp();
 }
 
@@ -602,7 +616,14 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
         }
         return;
     }
-    if (findMember(scopes.level, hash, name, property, object)) return;
+    if (findMember(scopes.level, hash, name, property, object)) {
+        if (entry) {
+            keepCommandBare(entry, search, &scopes,
+                            property ? vm::NameCache::Bare::levelClass : vm::NameCache::Bare::levelVariable, 0,
+                            property, property ? nullptr : object);
+        }
+        return;
+    }
     if (actionScript) {
         // An action-script object keeps what its scripts make for themselves.
         if (findClassProperty(currentUniverse, hash, name, property, object)) return;
@@ -733,6 +754,7 @@ bool vm::resolutionCachesOnFlag = true;
 
 void vm::setResolutionCaches(bool on) {
     vm::resolutionCachesOnFlag = on;
+    THashList::nextStamp();
 }
 
 bool vm::resolutionCaches() {

@@ -21,9 +21,9 @@
 // searched (base/THashList.h); a later search takes the remembered result while those stamps
 // stand, and searches in full otherwise. A compiled naming command does the same in a cache of
 // its own (vm::NameCache, through resolveCommandName), which also keeps a name found among the
-// newest frame's recorded parameters by position, so that every depth of a recursion hits; the
-// global caches serve the lookups that come without a command. The caches change no result;
-// tests switch them off to compare.
+// newest frame's recorded parameters by position, so that every depth of a recursion hits, and a
+// name found in the level; the global caches serve the lookups that come without a command. The
+// caches change no result; tests switch them off to compare.
 //
 // The machine's members resolveName and resolveCell (vm/TScriptMachineImpl.h) are defined in
 // NameResolution.cpp on top of the functions below. Game thread only.
@@ -61,7 +61,8 @@ void releaseNameCaches(std::vector<TScriptCom>& code);
 bool resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope, bool create,
                         TScriptProperty*& property, TKelnoVar*& object);
 
-// Whether the resolution caches are used; read through resolutionCaches() elsewhere.
+// Whether the resolution caches are used; read through resolutionCaches() elsewhere, and set
+// through setResolutionCaches (which takes a stamp).
 extern bool resolutionCachesOnFlag;
 
 // Whether the name is the running event's own (which reads as true before any variable).
@@ -74,40 +75,40 @@ inline bool isEventName(const TScriptMachineImpl* machine, const TString& name) 
 // The hits that need no table's stamp (no table anywhere took one since the entry was checked
 // last) or none at all (a parameter of the newest frame), inline in the commands that name
 // things; everything else goes to resolveCommandName. Same answers as resolveNameHashed.
+//
+// Every change that can move where a name resolves without changing a table (an object's class
+// table, joined objects, variable table or eventVariables, the current player, NPC or universe,
+// a level, the level and actor hook tables) takes a stamp from the tables' counter as well
+// (base/THashList.h: Stamped): while THashList::lastStamp() is what the entry saw, none of them
+// changed, and what the entry remembers of thiso, the level and the universe stands.
 inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope,
                                  TScriptProperty*& property, TKelnoVar*& object) {
     NameCache* entry = command.nameCache;
-    if (!entry || !resolutionCachesOnFlag) return false;
+    // Switching the caches takes a stamp, and no entry is found good again while they are off:
+    // every comparison with the stamp below fails then.
+    if (!entry) return false;
     if (scope) {
         // TKelnoVar::readObject's own first test (no class overrides it): a holder that is no
         // reference is itself.
         if (scope->valueKind == TKelnoVar::valueObject && scope->reference) return false;
-        if (entry->member == NameCache::Member::none || entry->memberLastStamp != THashList::lastStamp()) return false;
-        if (scope->classTable != entry->holderClass.table || scope->joinedObjects) return false;
+        // The holder the entry was last found good for (null while none), no stamp since: its
+        // class table, joined objects and variable table are the ones searched then.
+        if (scope != entry->memberHolder || entry->memberLastStamp != THashList::lastStamp()) return false;
         if (entry->member == NameCache::Member::holderClass) {
             property = entry->memberProperty;
             object = scope;
             return true;
         }
-        if (!scope->variables || scope->variables != entry->holderVariables.table) return false;
         property = nullptr;
         object = entry->memberVariable;
         return true;
     }
-    if (entry->bare == NameCache::Bare::none) return false;
     // Two comparisons in the common case: the machine's scopes are as they were when the entry
     // was last found good (no frame pushed, popped or binding, no chain, the same event name,
-    // thiso and this), and no table anywhere took a stamp since. A parameter's entry never
-    // stands so (its generation stays 0).
-    const bool scopesStand =
-        entry->scopeGeneration == machine->scopeGeneration && entry->bareLastStamp == THashList::lastStamp();
-    if (scopesStand && entry->bare == NameCache::Bare::frameVariable) {
-        property = nullptr;
-        object = entry->variable;
-        return true;
-    }
-    if (!scopesStand) {
-        if (machine->chainCount() != 0) return false;
+    // thiso and this), and no stamp was taken since. An empty entry and a parameter's never stand
+    // so (their generation stays 0).
+    if (entry->scopeGeneration != machine->scopeGeneration || entry->bareLastStamp != THashList::lastStamp()) {
+        if (entry->bare == NameCache::Bare::none || !resolutionCachesOnFlag || machine->chainCount() != 0) return false;
         if (isEventName(machine, command.text)) return false;
         TCallStackEntry* frame = machine->frameAt(machine->frameCount() - 1);
         if (frame && frame->bindingParameters) return false;
@@ -121,42 +122,42 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
             return true;
         }
         if (entry->bareLastStamp != THashList::lastStamp()) return false;
-        if (entry->bare == NameCache::Bare::frameVariable) {
-            if (!frame || frame != entry->frame || frame->variables != entry->frameVariables.table) return false;
-            entry->scopeGeneration = machine->scopeGeneration;
-            property = nullptr;
-            object = entry->variable;
-            return true;
-        }
-        if ((frame ? frame->variables : nullptr) != entry->frameVariables.table) return false;
+        // The newest frame is the one searched (for a variable found there) or has the table that
+        // did not have the name.
+        if (entry->bare == NameCache::Bare::frameVariable && (!frame || frame != entry->frame)) return false;
+        if ((frame ? frame->variables.get() : nullptr) != entry->frameVariables.table) return false;
         entry->scopeGeneration = machine->scopeGeneration;
     }
-    // thiso, the level and the universe are objects that change without the machine: checked
-    // at every hit.
-    TKelnoVar* thiso = machine->thiso();
-    if (!thiso || (thiso->valueKind == TKelnoVar::valueObject && thiso->reference)) return false;
-    if (thiso->classTable != entry->thisoClass.table || thiso->joinedObjects || thiso->eventVariables) return false;
-    // Without a player and an NPC there is no level to ask for; with one the hooks are asked.
-    if (currentPlayer || currentNPC || entry->level) return false;
-    TKelnoVar* universe = currentUniverse;
-    if (!universe || universe != entry->universe || universe->classTable != entry->universeClass.table ||
-        universe->joinedObjects) {
-        return false;
+    if (entry->bare == NameCache::Bare::frameVariable) {
+        property = nullptr;
+        object = entry->variable;
+        return true;
     }
+    // Found after the frame. thiso held by reference is followed anew at each lookup: the
+    // object it refers to changes with no stamp.
+    TKelnoVar* thiso = machine->thiso();
+    if (thiso && thiso->valueKind == TKelnoVar::valueObject && thiso->reference) return false;
     switch (entry->bare) {
         case NameCache::Bare::thisoClass:
+            if (!thiso) return false;
             property = entry->property;
             object = thiso;
             return true;
+        case NameCache::Bare::levelClass:
+            property = entry->property;
+            object = entry->level;
+            return true;
         case NameCache::Bare::universeClass:
             property = entry->property;
-            object = universe;
+            object = currentUniverse;
             return true;
-        default:
-            if (universe->variables != entry->universeVariables.table) return false;
+        case NameCache::Bare::levelVariable:
+        case NameCache::Bare::universeVariable:
             property = nullptr;
             object = entry->variable;
             return true;
+        default:
+            return false;
     }
 }
 
@@ -188,7 +189,8 @@ bool getMemberObject(TScriptMachineImpl* machine, TScriptProperty* property, TKe
 // the local player's; else the current NPC's.
 TKelnoVar* currentLevel();
 
-// Whether the resolution caches are used (on unless switched off).
+// Whether the resolution caches are used (on unless switched off). Switching takes a stamp
+// (THashList::nextStamp): no entry found good before stands after.
 void setResolutionCaches(bool on);
 bool resolutionCaches();
 

@@ -306,7 +306,12 @@ TString vm::textOfMember(TScriptProperty* property, TKelnoVar* object) {
 
 TKelnoVar* vm::objectOfMember(TScriptProperty* property, TKelnoVar* object) {
     if (!object) return nullptr;
-    if (!property) return object->readObject();
+    if (!property) {
+        // TKelnoVar::readObject's first test, without the virtual call (no class overrides it):
+        // a variable that holds no reference is the object itself.
+        if (object->valueKind != TKelnoVar::valueObject || !object->reference) return object;
+        return object->readObject();
+    }
     TKelnoVar* result = property->readObject(object);
     if (!result && property->typeLetter == 's') {
         // A text property holding a comma list (or a quoted text) serves as an array.

@@ -38,7 +38,7 @@ struct TableStamp {
 // table, the level and its tables, the universe and its tables.
 struct ScopeStamps {
     TableStamp thisoClass;
-    const TKelnoVar* level = nullptr;
+    TKelnoVar* level = nullptr;
     TableStamp levelClass;
     TableStamp levelVariables;
     const TKelnoVar* universe = nullptr;
@@ -57,7 +57,16 @@ struct ScopeStamps {
 // still has the remembered stamp (removing a variable moves its table's stamp before it is freed).
 struct NameCache : ScopeStamps {
     // Where a bare name was found (none: nothing remembered).
-    enum class Bare : uint8_t { none, frameParameter, frameVariable, thisoClass, universeClass, universeVariable };
+    enum class Bare : uint8_t {
+        none,
+        frameParameter,
+        frameVariable,
+        thisoClass,
+        levelClass,
+        levelVariable,
+        universeClass,
+        universeVariable
+    };
     enum class Member : uint8_t { none, holderClass, holderVariable };
 
     // Decided when the command takes the entry: a bare lookup of the name may be remembered (no
@@ -80,6 +89,9 @@ struct NameCache : ScopeStamps {
     TKelnoVar* variable = nullptr;
 
     Member member = Member::none;
+    // The holder for which the member entry was last found good, with THashList::lastStamp() then
+    // (null: none yet): while no stamp moves, its tables are the ones searched.
+    const TKelnoVar* memberHolder = nullptr;
     uint64_t memberLastStamp = 0;
     TableStamp holderClass;
     TableStamp holderVariables;

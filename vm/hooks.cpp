@@ -22,6 +22,10 @@ LevelHooks& levelHooks() {
     return levels;
 }
 
+void levelsChanged() {
+    THashList::nextStamp();
+}
+
 TKelnoVar* levelOf(TKelnoVar* playerOrNpc) {
     if (!playerOrNpc || !levels.levelOf) return nullptr;
     return levels.levelOf(playerOrNpc);

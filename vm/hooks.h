@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/THashList.h"
 #include "base/TString.h"
 
 class TKelnoVar;
@@ -19,8 +20,9 @@ class TStringList;
 
 struct LevelHooks {
     // The level object (a script object: what the script name "level" stands for) that a player
-    // or NPC is in, read through its level field, or null. Default: null.
-    TKelnoVar* (*levelOf)(TKelnoVar* playerOrNpc) = nullptr;
+    // or NPC is in, read through its level field, or null. Default: null. Setting it (or putting
+    // back a table with another) takes a stamp, as levelsChanged does.
+    Stamped<TKelnoVar* (*)(TKelnoVar* playerOrNpc)> levelOf;
     // The index of a level in a list of level names, compared by file name without the path;
     // -1 when the name is empty, the list is missing or the name is absent. Default: that
     // comparison, byte for byte, of the parts after the last '/' or '\'.
@@ -36,6 +38,11 @@ struct LevelHooks {
 };
 
 LevelHooks& levelHooks();
+
+// The provider of levelOf calls it whenever a player's or an NPC's level changes, after the
+// change: the name caches of the script machine remember the level they searched while no stamp
+// moves (base/THashList.h).
+void levelsChanged();
 
 // Each gives the default answer for a null object or when its hook is not set.
 TKelnoVar* levelOf(TKelnoVar* playerOrNpc);

@@ -79,6 +79,8 @@ void VmTestWorld::setLevel(TKelnoVar* actor, TKelnoVar* level) {
     } else {
         levels_.erase(actor);
     }
+    // The level of an object changed: as the level's provider must, it says so.
+    levelsChanged();
 }
 
 RecordingClientVar* VmTestWorld::addClientVar(TKelnoVar* holder, const TString& name) {

@@ -65,7 +65,11 @@ public:
     // The level a player or NPC is in (null: none).
     void setLevel(TKelnoVar* actor, TKelnoVar* level);
     // The object the hooks give as the local player (null: none).
-    void setLocalPlayer(TKelnoVar* player) { localPlayer_ = player; }
+    void setLocalPlayer(TKelnoVar* player) {
+        localPlayer_ = player;
+        // A weapon is in the local player's level: levels changed.
+        levelsChanged();
+    }
     // A client-variable holder stored as holder's dynamic variable of that name (the holder owns
     // it).
     RecordingClientVar* addClientVar(TKelnoVar* holder, const TString& name);

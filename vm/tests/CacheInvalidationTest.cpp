@@ -69,13 +69,43 @@ std::string calleeCode(int f) {
            "\nret\ng: pushn 2\nret\n";
 }
 
+struct Scene;
+
+// The scene whose pokes the property "poke" runs (see Scene::pokes).
+Scene* pokedScene = nullptr;
+
 // One world in which the runner's class code is the case's program.
 struct Scene {
     explicit Scene(const std::string& program) {
         runner->loadCompiledScript(assembledBytes(program));
         script = vm::asCompiledScript(runner->scriptState->compiledScript);
+        // The global p refers to an object whose number property "poke" runs the next of the
+        // pokes: a change of the world in the middle of a run, between two executions of the
+        // same command, with the machine's scopes as they were.
+        pokeTable = std::make_unique<TProperties>("CacheInvalidationPoker", "TKelnoVar");
+        pokeTable->resolveParent();
+        pokeTable->addProperty(
+            "poke", 'd', [](TKelnoVar*) -> double { return pokedScene ? pokedScene->poke() : 0; }, nullptr);
+        poker = world.addObject("poker");
+        poker->classTable = pokeTable.get();
+        world.universe()->createVar("p")->setReference(poker);
+        pokedScene = this;
     }
-    ~Scene() { machine.reset(); }
+    ~Scene() {
+        machine.reset();
+        pokedScene = nullptr;
+        // A universe made by a case goes while the world's is current again.
+        currentUniverse = world.universe();
+        otherUniverse.reset();
+    }
+
+    double poke() {
+        if (pokes.empty()) return 0;
+        std::function<void(Scene&)> next = std::move(pokes.front());
+        pokes.erase(pokes.begin());
+        next(*this);
+        return 0;
+    }
 
     // The runner's main code from its start; the status and the stack afterwards.
     Stack run() {
@@ -115,11 +145,21 @@ struct Scene {
     }
     static void set(TKelnoVar* object, const char* name, double value) { object->createVar(name)->writeFloat(value); }
 
-    // A class table of the case's own; it outlives the world, whose objects may point at it.
+    // Class tables of the case's own; they outlive the world, whose objects may point at them.
     std::unique_ptr<TProperties> table;
+    std::unique_ptr<TProperties> pokeTable;
     testing_support::VmTestWorld world;
+    // What the reads of "poke" do, in turn (nothing once none is left).
+    std::vector<std::function<void(Scene&)>> pokes;
+    TKelnoVar* poker = nullptr;
+    // A second universe that a case makes current.
+    std::unique_ptr<TScriptUniverse> otherUniverse;
     TKelnoVar* runner = world.addObject("runner");
     TKelnoVar* holder = nullptr;
+    TKelnoVar* other = nullptr;
+    // The level table as a case found it, and where it lives (put back without asking for it).
+    LevelHooks savedLevelHooks;
+    LevelHooks* levelTable = nullptr;
     TCompiledScript* script = nullptr;
     TString eventName;
     TScriptMachineImpl machine;
@@ -377,6 +417,123 @@ endwith
 jmp read
 out: name "s"
 num
+ret
+)";
+
+// Two turns of one loop read x, each then reading p.poke: the first poke changes the world in
+// the middle of the run.
+const char* const pokeBetweenX = R"(pushn 0
+top: dup
+pushn 2
+lt
+jf done
+loop 0
+name "x"
+num
+swap
+name "p"
+obj
+name "poke"
+member
+num
+pop
+pushn 1
+add
+jmp top
+done: pop
+ret
+)";
+
+// The same with a.b read in both turns.
+const char* const pokeBetweenAB = R"(pushn 0
+top: dup
+pushn 2
+lt
+jf done
+loop 0
+name "a"
+obj
+name "b"
+member
+num
+swap
+name "p"
+obj
+name "poke"
+member
+num
+pop
+pushn 1
+add
+jmp top
+done: pop
+ret
+)";
+
+// The same with x = x + 1, then x, in both turns.
+const char* const pokeBetweenAddToX = R"(pushn 0
+top: dup
+pushn 2
+lt
+jf done
+loop 0
+name "x"
+name "x"
+num
+pushn 1
+add
+assign
+name "x"
+num
+swap
+name "p"
+obj
+name "poke"
+member
+num
+pop
+pushn 1
+add
+jmp top
+done: pop
+ret
+)";
+
+// The same with a.b = a.b + 1, then a.b, in both turns.
+const char* const pokeBetweenAddToAB = R"(pushn 0
+top: dup
+pushn 2
+lt
+jf done
+loop 0
+name "a"
+obj
+name "b"
+member
+name "a"
+obj
+name "b"
+member
+num
+pushn 1
+add
+assign
+name "a"
+obj
+name "b"
+member
+num
+swap
+name "p"
+obj
+name "poke"
+member
+num
+pop
+pushn 1
+add
+jmp top
+done: pop
 ret
 )";
 
@@ -638,6 +795,139 @@ std::vector<Case> cases() {
              s.world.universe()->findVar("a")->setReference(other);
          },
          {"status 3", "6"}, {"status 3", "11"}},
+        // Changes in the middle of a run (p.poke), with the machine's scopes as they were: each
+        // moves a stamp of its own, and the next execution of the same command sees it.
+        {"thiso gets a class declaring the name during the run", pokeBetweenX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.table = tableWith("CacheInvalidationOwnClass", "x");
+             s.pokes = {[](Scene& s) { s.runner->classTable = s.table.get(); }};
+         },
+         none, {"status 3", "1", "3"}, {"status 3", "3", "3"}},
+        {"x = x + 1 when thiso gets a class declaring the name during the run", pokeBetweenAddToX,
+         [](Scene& s) {
+             s.global("x", 10);
+             s.table = tableWith("CacheInvalidationOwnClass", "x");
+             s.pokes = {[](Scene& s) { s.runner->classTable = s.table.get(); }};
+         },
+         none, {"status 3", "11", "3"}, {}},
+        {"thiso joins an object whose class declares the name during the run", pokeBetweenX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.table = tableWith("CacheInvalidationJoinedClass", "x");
+             s.other = s.world.addObject("joined");
+             s.other->classTable = s.table.get();
+             s.pokes = {[](Scene& s) { s.runner->addJoinedObject(s.other); }};
+         },
+         none, {"status 3", "1", "3"}, {"status 3", "3", "3"}},
+        {"thiso leaves the object it joined during the run", pokeBetweenX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.table = tableWith("CacheInvalidationJoinedClass", "x");
+             s.other = s.world.addObject("joined");
+             s.other->classTable = s.table.get();
+             s.runner->addJoinedObject(s.other);
+             s.pokes = {[](Scene& s) { s.runner->removeJoinedObject(s.other); }};
+         },
+         none, {"status 3", "3", "1"}, {"status 3", "1", "1"}},
+        {"thiso takes event variables during the run", pokeBetweenX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.pokes = {[](Scene& s) { s.runner->eventVariables = 1; }};
+         },
+         none, {"status 3", "1", "0"}, {}},
+        {"the current player is set during the run, in a level that has the variable", pokeBetweenX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.other = s.world.addPlayer("player");
+             TKelnoVar* level = s.world.addLevel("lv");
+             Scene::set(level, "x", 5);
+             s.world.setLevel(s.other, level);
+             s.pokes = {[](Scene& s) { currentPlayer = s.other; }};
+         },
+         none, {"status 3", "1", "5"}, {"status 3", "5", "5"}},
+        {"the current NPC is set during the run, in a level that has the variable", pokeBetweenX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.other = s.world.addNpc("npc");
+             TKelnoVar* level = s.world.addLevel("lv");
+             Scene::set(level, "x", 6);
+             s.world.setLevel(s.other, level);
+             s.pokes = {[](Scene& s) { currentNPC = s.other; }};
+         },
+         none, {"status 3", "1", "6"}, {"status 3", "6", "6"}},
+        {"the player moves to another level during the run", pokeBetweenX,
+         [](Scene& s) {
+             s.global("x", 1);
+             Scene::set(s.inLevel("lv"), "x", 5);
+             s.other = s.world.addLevel("other");
+             Scene::set(s.other, "x", 6);
+             s.pokes = {[](Scene& s) { s.world.setLevel(currentPlayer, s.other); }};
+         },
+         none, {"status 3", "5", "6"}, {"status 3", "6", "6"}},
+        {"the local player changes during the run, the current NPC being a weapon", pokeBetweenX,
+         [](Scene& s) {
+             s.global("x", 1);
+             currentNPC = s.world.addWeapon("weapon");
+             TKelnoVar* first = s.world.addPlayer("first");
+             TKelnoVar* level = s.world.addLevel("lv");
+             Scene::set(level, "x", 5);
+             s.world.setLevel(first, level);
+             s.world.setLocalPlayer(first);
+             s.other = s.world.addPlayer("second");
+             level = s.world.addLevel("other");
+             Scene::set(level, "x", 6);
+             s.world.setLevel(s.other, level);
+             s.pokes = {[](Scene& s) { s.world.setLocalPlayer(s.other); }};
+         },
+         none, {"status 3", "5", "6"}, {"status 3", "6", "6"}},
+        {"the level table is put back during the run", pokeBetweenX,
+         [](Scene& s) {
+             s.global("x", 1);
+             Scene::set(s.inLevel("lv"), "x", 5);
+             s.savedLevelHooks = levelHooks();
+             s.levelTable = &levelHooks();
+             s.levelTable->levelOf = [](TKelnoVar*) -> TKelnoVar* { return nullptr; };
+             // Put back as a test's scoped table does, without asking for the table again.
+             s.pokes = {[](Scene& s) { *s.levelTable = s.savedLevelHooks; }};
+         },
+         none, {"status 3", "1", "5"}, {"status 3", "5", "5"}},
+        {"another universe becomes current during the run, and the first again", pokeBetweenX,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.otherUniverse = std::make_unique<TScriptUniverse>();
+             s.otherUniverse->createVar("x")->writeFloat(9);
+             s.otherUniverse->createVar("p")->setReference(s.poker);
+             s.pokes = {[](Scene& s) { currentUniverse = s.otherUniverse.get(); },
+                        [](Scene& s) { currentUniverse = s.world.universe(); }};
+         },
+         none, {"status 3", "1", "9"}, {"status 3", "1", "1"}},
+        {"a's class comes to declare b during the run", pokeBetweenAB,
+         [](Scene& s) {
+             s.holderAsA();
+             Scene::set(s.holder, "b", 5);
+             s.table = tableWith("CacheInvalidationHolderClass", "b");
+             s.pokes = {[](Scene& s) { s.holder->classTable = s.table.get(); }};
+         },
+         none, {"status 3", "5", "3"}, {"status 3", "3", "3"}},
+        {"a.b = a.b + 1 when a's class comes to declare b during the run", pokeBetweenAddToAB,
+         [](Scene& s) {
+             s.holderAsA();
+             Scene::set(s.holder, "b", 10);
+             s.table = tableWith("CacheInvalidationHolderClass", "b");
+             s.pokes = {[](Scene& s) { s.holder->classTable = s.table.get(); }};
+         },
+         none, {"status 3", "11", "3"}, {}},
+        {"a joins an object whose class declares b during the run", pokeBetweenAB,
+         [](Scene& s) {
+             s.holderAsA();
+             Scene::set(s.holder, "b", 5);
+             s.table = tableWith("CacheInvalidationJoinedClass", "b");
+             s.other = s.world.addObject("joined");
+             s.other->classTable = s.table.get();
+             s.pokes = {[](Scene& s) { s.holder->addJoinedObject(s.other); }};
+         },
+         none, {"status 3", "5", "3"}, {"status 3", "3", "3"}},
         {"a's object is deleted and a new one made at its address", readAB,
          [](Scene& s) {
              s.holderAsA();
