@@ -245,7 +245,10 @@ RunStatus runNameMember(M& m, C& c) {
 
 // Two calls in the tail: neither path pays for the other's registers.
 RunStatus runNameObj(M& m, C& c) {
-    return c.alsoRuns ? runNameMemberUpdate(m, c) : pushNamedObject(m, c);
+    // Only A.B = A.B op K is done here in one step; any other mark (A[I] = V, which the
+    // interpreter loop does itself) leaves the command as name and obj.
+    const bool updatesMember = c.alsoRuns >= opAddConstAssign && c.alsoRuns <= opLorConstAssign;
+    return updatesMember ? runNameMemberUpdate(m, c) : pushNamedObject(m, c);
 }
 
 // The member named by the command of the object in the top cell, into locals: nothing when the
