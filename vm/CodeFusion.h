@@ -32,8 +32,9 @@ size_t fuseStep(std::span<TScriptCom> code, size_t i);
 
 // Marks the commands that run the commands after them as one step without a fused opcode of
 // their own (TScriptCom::alsoRuns): a name read at once as a number or a text, an element read at
-// once as a number, X = X op K and A.B = A.B op K. Run after the fusion pass, over the finished
-// code.
+// once as a number, X = X op K and A.B = A.B op K, a call by name ("name X; call": opCall on the
+// name) and a function's entry ("mark; name p1 ... name pn; bind; base": opBind on the mark).
+// Run after the fusion pass, over the finished code.
 void markPairs(std::span<TScriptCom> code);
 
 }  // namespace vm

@@ -17,6 +17,7 @@
 #include "vm/Interpreter.h"
 #include "vm/NameResolution.h"
 #include "vm/NativeCalls.h"
+#include "vm/Opcodes.h"
 #include "vm/ScriptValues.h"
 #include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
@@ -179,6 +180,15 @@ public:
 private:
     bool entered_ = false;
 };
+
+// True when entering the call's section and leaving it at once would leave the profiler as it
+// was: it is not measuring, the depth stays within its limit, and the depth does not come back
+// to 0 where a requested start would take effect.
+bool callSectionChangesNothing() {
+    const ProfilerData* profiler = globalProfiler;
+    return !profiler || (!profiler->running && profiler->depth >= 0 && profiler->depth < profiler->maxDepth &&
+                         (profiler->depth > 0 || !profiler->requested));
+}
 
 // --- called functions -----------------------------------------------------------------------------
 //
@@ -440,8 +450,13 @@ void TScriptMachineImpl::enterFunction(TScriptFunction* called, int markerIndex)
         vm::endCallWithZero(*this, markerIndex);
         return;
     }
+    if (!enterFrame(called, markerIndex)) return;
+    pop();
+}
+
+bool TScriptMachineImpl::enterFrame(TScriptFunction* called, int markerIndex) {
     TCallStackEntry* frame = vm::acquireFrame(called);
-    if (!frame) return;
+    if (!frame) return false;
     frame->setCaller(function);
     frame->returnIndex = instructionIndex;
     // A reused frame keeps the base of its last call; this call's base lies below its marker.
@@ -458,8 +473,114 @@ void TScriptMachineImpl::enterFunction(TScriptFunction* called, int markerIndex)
     // appendFrame above moved the scope generation.
     function = called;
     instructionIndex = called->instruction;
-    pop();
+    return true;
 }
+
+int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, int32_t callPosition) {
+    // What the name command would push must fit.
+    if (!vm::resolutionCachesOnFlag || topIndex < 0 || topIndex + 1 >= cellCount() || name.text.isEmpty() ||
+        !function) {
+        return -1;
+    }
+    TKelnoVar* owner = thiso();
+    TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
+    TCompiledScript* running = vm::asCompiledScript(function->script);
+    if (!script || !running) return -1;
+    const TCompiledScript::CallSiteCache* entry = running->callSiteAt(callPosition);
+    if (!entry || !entry->function || !vm::cachedCallHolds(*entry, name.text, owner, script)) return -1;
+    // The marker the call would find below its name cell.
+    int markerIndex = topIndex;
+    for (const TScriptStackCell* cell = topCell; cell->kind != TScriptStackCell::kindMarker; cell = cell->down) {
+        if (--markerIndex < 0 || !cell->down) return -1;
+    }
+    if (frameCount() >= maxFrames) return -1;
+    instructionIndex = callPosition + 1;
+    TScriptFunction* called = entry->function;
+    // The profiler sees the call's section as the call command would show it, unless entering
+    // and leaving it would change nothing.
+    if (!vm::callSectionChangesNothing()) {
+        vm::CallSection section;
+        if (!enterFrame(called, markerIndex)) return -1;
+    } else if (!enterFrame(called, markerIndex)) {
+        return -1;
+    }
+    // A cached function is one of script's own: its entry, when it starts with one, runs at once,
+    // the caller's marker being the one just found.
+    const int32_t start = instructionIndex;
+    const auto size = static_cast<int32_t>(script->code.size());
+    if (called->script != script || start < 0 || start >= size || script->code[static_cast<size_t>(start)].alsoRuns != vm::opBind) {
+        return start;
+    }
+    const TScriptCom* names = &script->code[static_cast<size_t>(start) + 1];
+    int32_t count = 0;
+    while (start + 1 + count < size && names[count].opcode == vm::opName) ++count;
+    // The mark and the names must fit, as they would have to.
+    if (topIndex + 1 + count >= cellCount()) return start;
+    bindNames(currentFrame, names, count, markerIndex);
+    instructionIndex = start + count + 3;
+    return instructionIndex;
+}
+
+namespace vm {
+
+namespace {
+
+// The frame's variable that the parameter name at position binds: the one recorded there, else
+// the frame's variable of that name (made when missing), recorded for the next call. Null for a
+// native object, which takes no argument.
+TKelnoVar* parameterVariable(TCallStackEntry* frame, int position, const TString& name, bool& plainClass) {
+    // A reused frame has the variables of its last call: found by position.
+    TKelnoVar* variable = frame->recordedParameter(position, name);
+    plainClass = variable && frame->recordedPlain(position);
+    if (!variable) {
+        variable = frame->findVar(name);
+        if (!variable) variable = frame->createVar(name);
+        if (variable) frame->recordParameter(position, name, variable);
+    }
+    return variable && variable->objectKind == TKelnoVar::objectNative ? nullptr : variable;
+}
+
+// Writes the argument at position argument (none at lower or below: the number 0) into the
+// variable, and moves argument down past it.
+void bindArgument(TScriptMachineImpl& machine, TKelnoVar* variable, bool plainClass, int& argument, int lower,
+                  TScriptStackCell& value) {
+    const TScriptStackCell* argumentCell = argument > lower ? machine.cellAt(argument) : nullptr;
+    if (argumentCell && argumentCell->kind == TScriptStackCell::kindNumber) {
+        // A number argument needs no resolving: written straight into the variable.
+        --argument;
+        if (!writePlainNumber(variable, argumentCell->number, plainClass)) variable->writeFloat(argumentCell->number);
+        return;
+    }
+    if (argumentCell) {
+        copyCell(&value, argumentCell);
+        --argument;
+        resolve(&value, &machine);
+    } else {
+        clearCell(&value);
+    }
+    switch (value.kind) {
+        case TScriptStackCell::kindText:
+            variable->writeString(value.text);
+            break;
+        case TScriptStackCell::kindObject: {
+            TKelnoVar* object = value.object();
+            if (!object || object->objectKind == TKelnoVar::objectTemporary) {
+                variable->writeObject(object);
+            } else {
+                variable->clear();
+                variable->setReference(object);
+            }
+            break;
+        }
+        default:
+            variable->writeFloat(value.kind == TScriptStackCell::kindNumber ? value.number : 0);
+            break;
+    }
+}
+
+}  // namespace
+
+}  // namespace vm
 
 void TScriptMachineImpl::bindParameters() {
     const int upper = vm::findMarkerBelow(*this, topIndex + 1);
@@ -478,51 +599,10 @@ void TScriptMachineImpl::bindParameters() {
         TScriptStackCell* nameCell = topCell;
         const bool names = nameCell->kind == TScriptStackCell::kindText ||
                            nameCell->kind == TScriptStackCell::kindNamedMember;
-        TKelnoVar* variable = nullptr;
-        bool plainClass = false;
         if (names && frame) {
-            // A reused frame has the variables of its last call: found by position.
-            variable = frame->recordedParameter(position, nameCell->text);
-            plainClass = variable && frame->recordedPlain(position);
-            if (!variable) {
-                variable = frame->findVar(nameCell->text);
-                if (!variable) variable = frame->createVar(nameCell->text);
-                if (variable) frame->recordParameter(position, nameCell->text, variable);
-            }
-            ++position;
-            if (variable && variable->objectKind == TKelnoVar::objectNative) variable = nullptr;
-        }
-        const TScriptStackCell* argumentCell = variable && argument > lower ? cellAt(argument) : nullptr;
-        if (argumentCell && argumentCell->kind == TScriptStackCell::kindNumber) {
-            // A number argument needs no resolving: written straight into the variable.
-            --argument;
-            if (!vm::writePlainNumber(variable, argumentCell->number, plainClass))
-                variable->writeFloat(argumentCell->number);
-        } else if (variable) {
-            if (argument > lower) {
-                vm::copyCell(&value, cellAt(argument--));
-                vm::resolve(&value, this);
-            } else {
-                vm::clearCell(&value);
-            }
-            switch (value.kind) {
-                case TScriptStackCell::kindText:
-                    variable->writeString(value.text);
-                    break;
-                case TScriptStackCell::kindObject: {
-                    TKelnoVar* object = value.object();
-                    if (!object || object->objectKind == TKelnoVar::objectTemporary) {
-                        variable->writeObject(object);
-                    } else {
-                        variable->clear();
-                        variable->setReference(object);
-                    }
-                    break;
-                }
-                default:
-                    variable->writeFloat(value.kind == TScriptStackCell::kindNumber ? value.number : 0);
-                    break;
-            }
+            bool plainClass = false;
+            TKelnoVar* variable = vm::parameterVariable(frame, position++, nameCell->text, plainClass);
+            if (variable) vm::bindArgument(*this, variable, plainClass, argument, lower, value);
         }
         pop();
     }
@@ -530,4 +610,55 @@ void TScriptMachineImpl::bindParameters() {
     // No command runs while the frame binds, so none found its cache good at the generation
     // moved to above: leaving the binding needs no new one.
     if (frame) frame->bindingParameters = 0;
+}
+
+bool TScriptMachineImpl::bindEntry(const TScriptCom* names, int count) {
+    TCallStackEntry* frame = currentFrame;
+    // The mark and the names must fit, as they would have to.
+    if (!frame || topIndex < 0 || topIndex + 1 + count >= cellCount()) return false;
+    // The caller's marker: where the call put it, and the nearest one below the arguments.
+    const int lower = frame->savedStackHeight + 1;
+    if (lower < 0 || lower > topIndex) return false;
+    const TScriptStackCell* cell = topCell;
+    for (int i = topIndex; i > lower; --i, cell = cell->down) {
+        if (cell->kind == TScriptStackCell::kindMarker) return false;
+    }
+    if (cell->kind != TScriptStackCell::kindMarker) return false;
+    bindNames(frame, names, count, lower);
+    return true;
+}
+
+void TScriptMachineImpl::bindNames(TCallStackEntry* frame, const TScriptCom* names, int count, int lower) {
+    frame->bindingParameters = 1;
+    moveScope();
+    int argument = topIndex;
+    // The names go on the stack last first, so the first on top takes position 0. A recorded
+    // parameter taking a number is written here; anything else goes the full way.
+    int position = 0;
+    for (; position < count; ++position) {
+        const TString& parameter = names[count - 1 - position].text;
+        TKelnoVar* variable = frame->recordedParameter(position, parameter);
+        if (!variable || variable->objectKind == TKelnoVar::objectNative || argument <= lower) break;
+        const TScriptStackCell* argumentCell = cells[static_cast<size_t>(argument)];
+        if (argumentCell->kind != TScriptStackCell::kindNumber) break;
+        --argument;
+        if (!vm::writePlainNumber(variable, argumentCell->number, frame->recordedPlain(position)))
+            variable->writeFloat(argumentCell->number);
+    }
+    if (position < count) bindNamesFrom(frame, names, count, position, argument, lower);
+    topIndex = lower - 1;
+    topCell = cellAt(topIndex);
+    frame->bindingParameters = 0;
+    // base
+    frame->savedStackHeight = topIndex;
+}
+
+void TScriptMachineImpl::bindNamesFrom(TCallStackEntry* frame, const TScriptCom* names, int count, int position,
+                                       int argument, int lower) {
+    TScriptStackCell value;
+    for (; position < count; ++position) {
+        bool plainClass = false;
+        TKelnoVar* variable = vm::parameterVariable(frame, position, names[count - 1 - position].text, plainClass);
+        if (variable) vm::bindArgument(*this, variable, plainClass, argument, lower, value);
+    }
 }
