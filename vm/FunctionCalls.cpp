@@ -100,7 +100,8 @@ void readCallTarget(TScriptMachineImpl& machine, TScriptStackCell* cell, TKelnoV
 void reportOverrun(TScriptMachineImpl& machine) {
     TKelnoVar* owner = machine.thiso();
     if (owner && owner->scriptState) {
-        scriptDebugMessage(owner->scriptState, TString("Callstack overrun") + machine.getPositionText());
+        scriptDebugMessage(owner->scriptState,
+                           scriptErrorText(ScriptError::callstackOverrun) + machine.getPositionText());
     }
 }
 
@@ -367,10 +368,11 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
         if (outcome == vm::NativeCallOutcome::called) return false;
     }
     if (errorText.isEmpty() && !name.isEmpty() && owner && owner->getLogMissingFunctions()) {
-        errorText = "Function ";
-        if (target != owner) errorText += target->getLogName() + ".";
-        errorText += name;
-        errorText += found ? " not accessible" : " not found";
+        vm::ScriptErrorDetail detail;
+        if (target != owner) detail.name = target->getLogName() + ".";
+        detail.name += name;
+        errorText = vm::scriptErrorText(found ? vm::ScriptError::functionNotAccessible : vm::ScriptError::functionNotFound,
+                                        detail);
     }
     vm::endCallWithZero(*this, markerIndex);
     return false;

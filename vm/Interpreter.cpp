@@ -127,6 +127,20 @@ TString scriptErrorText(ScriptError error, const ScriptErrorDetail& detail) {
             text += detail.second;
             text += " given)";
             break;
+        case ScriptError::callstackOverrun:
+            text = "Callstack overrun";
+            break;
+        case ScriptError::functionNotFound:
+        case ScriptError::functionNotAccessible:
+            text = "Function ";
+            text += detail.name;
+            text += error == ScriptError::functionNotFound ? " not found" : " not accessible";
+            break;
+        case ScriptError::objectTypeMissing:
+            text = "Couldn't create object: type ";
+            text += detail.name;
+            text += " is not existing";
+            break;
     }
     return text;
 }
