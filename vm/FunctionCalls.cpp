@@ -2,6 +2,7 @@
 #include "vm/FunctionCalls.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/Profiler.h"
@@ -214,6 +215,17 @@ bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString&
            script->functionsStamp() == entry.functionsStamp;
 }
 
+// The parameter names of the function entry that the command at position of the code begins
+// (vm::markPairs marks it on its mark); -1 when no entry begins there.
+int32_t entryParametersOf(const TCompiledScript& script, int32_t position) {
+    const auto size = static_cast<int32_t>(script.code.size());
+    if (position < 0 || position >= size || script.code[static_cast<size_t>(position)].alsoRuns != opBind) return -1;
+    int32_t count = 0;
+    while (position + 1 + count < size && script.code[static_cast<size_t>(position + 1 + count)].opcode == opName)
+        ++count;
+    return count;
+}
+
 // The function a call of name on target runs; site (may be null) is the call command's cache.
 // A call of a name that no script function has (a native's, as a rule) is kept too, while the
 // target's code joins no class, whose functions the guards do not cover: missing is then set on
@@ -245,6 +257,7 @@ TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCom
     site->loadStamp = script->loadStamp;
     site->functionsStamp = script->functionsStamp();
     site->function = found;
+    site->entryParameters = found ? entryParametersOf(*script, found->instruction) : -1;
     return found;
 }
 
@@ -479,46 +492,72 @@ bool TScriptMachineImpl::enterFrame(TScriptFunction* called, int markerIndex) {
 }
 
 int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, int32_t callPosition) {
-    // What the name command would push must fit.
-    if (!vm::resolutionCachesOnFlag || topIndex < 0 || topIndex + 1 >= cellCount() || name.text.isEmpty() ||
-        !function) {
-        return -1;
-    }
+    // The cache holds for a name only while the name shares the text it was stored with (never
+    // empty). What the name command would push must fit.
+    if (!vm::resolutionCachesOnFlag || topIndex < 0 || topIndex + 1 >= cellCount() || !function) return -1;
+    TCompiledScript* running = vm::asCompiledScript(function->script);
+    const TCompiledScript::CallSiteCache* entry = running ? running->callSiteAt(callPosition) : nullptr;
+    if (!entry || !entry->function) return -1;
     TKelnoVar* owner = thiso();
     TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
-    TCompiledScript* running = vm::asCompiledScript(function->script);
-    if (!script || !running) return -1;
-    const TCompiledScript::CallSiteCache* entry = running->callSiteAt(callPosition);
-    if (!entry || !entry->function || !vm::cachedCallHolds(*entry, name.text, owner, script)) return -1;
+    if (!script || !vm::cachedCallHolds(*entry, name.text, owner, script)) return -1;
     // The marker the call would find below its name cell.
     int markerIndex = topIndex;
     for (const TScriptStackCell* cell = topCell; cell->kind != TScriptStackCell::kindMarker; cell = cell->down) {
         if (--markerIndex < 0 || !cell->down) return -1;
     }
     if (frameCount() >= maxFrames) return -1;
-    instructionIndex = callPosition + 1;
     TScriptFunction* called = entry->function;
     // The profiler sees the call's section as the call command would show it, unless entering
     // and leaving it would change nothing.
-    if (!vm::callSectionChangesNothing()) {
-        vm::CallSection section;
-        if (!enterFrame(called, markerIndex)) return -1;
-    } else if (!enterFrame(called, markerIndex)) {
-        return -1;
+    std::optional<vm::CallSection> section;
+    if (!vm::callSectionChangesNothing()) section.emplace();
+    instructionIndex = callPosition + 1;
+    // enterFrame, with the reset of a pooled frame left for the binding below: nothing reads the
+    // frame's variables or slots in between.
+    TList& pool = called->framePool;
+    TCallStackEntry* frame = nullptr;
+    const int last = pool.count() - 1;
+    if (last >= 0) {
+        frame = static_cast<TCallStackEntry*>(static_cast<TKelnoVar*>(pool.get(last)));
+        pool.removeAt(last);
+        frame->pooled = false;
+    } else {
+        frame = vm::newFrame(called);
     }
-    // A cached function is one of script's own: its entry, when it starts with one, runs at once,
-    // the caller's marker being the one just found.
-    const int32_t start = instructionIndex;
-    const auto size = static_cast<int32_t>(script->code.size());
-    if (called->script != script || start < 0 || start >= size || script->code[static_cast<size_t>(start)].alsoRuns != vm::opBind) {
+    frame->setCaller(function);
+    frame->returnIndex = callPosition + 1;
+    frame->savedStackHeight = markerIndex - 1;
+    frame->machine = this;
+    appendFrame(frame);
+    TCompiledScript* calledScript = vm::asCompiledScript(called->script);
+    if (calledScript) {
+        if (function->script != called->script) vm::resetLoopCountersKeepingRunning(*this, calledScript);
+        calledScript->countersClean = 0;
+    }
+    function = called;
+    // A cached function is one of script's own, whose code holds while the cache does: its entry,
+    // when it begins with one, runs at once, the caller's marker being the one just found.
+    const int32_t start = called->instruction;
+    const int32_t count = entry->entryParameters;
+    if (count < 0 || topIndex + 1 + count >= cellCount()) {
+        // The mark and the names of an entry must fit, as they would have to.
+        if (last >= 0) frame->resetForReuse();
+        instructionIndex = start;
         return start;
     }
     const TScriptCom* names = &script->code[static_cast<size_t>(start) + 1];
-    int32_t count = 0;
-    while (start + 1 + count < size && names[count].opcode == vm::opName) ++count;
-    // The mark and the names must fit, as they would have to.
-    if (topIndex + 1 + count >= cellCount()) return start;
-    bindNames(currentFrame, names, count, markerIndex);
+    if (last < 0 || !frame->resetBindingNumbers(names, count, cells.data(), topIndex, markerIndex)) {
+        if (last >= 0) frame->resetForReuse();
+        bindNames(frame, names, count, markerIndex);
+    } else {
+        // As bindNames leaves it.
+        moveScope();
+        frame->bindingParameters = 0;
+        topIndex = markerIndex - 1;
+        topCell = cellAt(topIndex);
+        frame->savedStackHeight = topIndex;
+    }
     instructionIndex = start + count + 3;
     return instructionIndex;
 }

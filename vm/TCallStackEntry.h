@@ -25,6 +25,7 @@
 #include "script/TScriptFunction.h"
 
 class TScriptMachine;
+struct TScriptCom;
 struct TScriptStackCell;
 
 class TCallStackEntry : public TKelnoVar {
@@ -43,6 +44,15 @@ public:
     // profiling is on). A frame without slots whose table holds just its recorded parameters
     // (the frame of a plain function, called again) resets those inline.
     inline void resetForReuse();
+    // resetForReuse followed by the binding of a function entry whose count names (the first
+    // on top at names[count - 1]) each take a number: the argument for position i lies at
+    // cells[top - i], above the caller's marker at lower. Done only when the frame has no slots,
+    // its table holds just its recorded parameters, the names are recorded at their positions
+    // and each variable is a plain one that holds a number or nothing and nothing below it: each
+    // then takes its number as the reset and the binding would leave it. False with nothing
+    // done otherwise.
+    bool resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
+                             int lower);
     // The function the frame belongs to; null once that function died.
     TScriptFunction* function() {
         return liveTyped(functionReference, typedFunction_) ? typedFunction_ : functionSlow();

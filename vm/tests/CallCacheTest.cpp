@@ -213,6 +213,15 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
              ASSERT_NE(frame, nullptr);
              frame->findVar("a")->writeString("left over");
          }},
+        {"a member left below a parameter by the last call",
+         ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nmark\npushn 2\ncallf \"f\"\nadd\nret\n"
+         "f: .proc a\nname \"a\"\nobj\nname \"m\"\nmember\nnum\n"
+         "name \"a\"\nobj\nname \"m\"\nmember\npushn 5\nassign\nret\n",
+         {"n:0.000000"}},
+        {"a local slot left by the last call",
+         ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nmark\npushn 2\ncallf \"f\"\nadd\nret\n"
+         "f: .proc a\nldl 0\nnum\nname \"a\"\nnum\nstl 0\npop\nret\n",
+         {"n:0.000000"}},
         {"a jump onto the call command",
          ".func \"f\" f\nmark\npushs \"f\"\njmp onto\nname \"g\"\nonto: call\nret\n"
          "f: .proc a\npushn 8\nret\ng: pushn 9\nret\n",
