@@ -318,12 +318,12 @@ bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar*
 
 }  // namespace vm
 
-bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site) {
+bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site, bool cacheTried) {
     if (topIndex < 0) return false;
     vm::CallSection section;
     // The common call: a plain name on thiso that this call command found before.
     const TScriptStackCell* top = topCell;
-    if (site && !top->text.isEmpty() &&
+    if (site && !cacheTried && !top->text.isEmpty() &&
         (top->kind == TScriptStackCell::kindText ||
          (top->kind == TScriptStackCell::kindNamedMember && !top->objectHandle.isSet()))) {
         TKelnoVar* owner = thiso();
@@ -491,13 +491,13 @@ bool TScriptMachineImpl::enterFrame(TScriptFunction* called, int markerIndex) {
     return true;
 }
 
-int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, int32_t callPosition) {
+int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site,
+                                            int32_t callPosition) {
     // The cache holds for a name only while the name shares the text it was stored with (never
     // empty). What the name command would push must fit.
-    if (!vm::resolutionCachesOnFlag || topIndex < 0 || topIndex + 1 >= cellCount() || !function) return -1;
-    TCompiledScript* running = vm::asCompiledScript(function->script);
-    const TCompiledScript::CallSiteCache* entry = running ? running->callSiteAt(callPosition) : nullptr;
-    if (!entry || !entry->function) return -1;
+    const TCompiledScript::CallSiteCache* entry = &site;
+    if (!vm::resolutionCachesOnFlag || topIndex < 0 || topIndex + 1 >= cellCount() || !function || !entry->function)
+        return -1;
     TKelnoVar* owner = thiso();
     TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
     if (!script || !vm::cachedCallHolds(*entry, name.text, owner, script)) return -1;
@@ -512,7 +512,8 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, int32_t call
     // and leaving it would change nothing.
     std::optional<vm::CallSection> section;
     if (!vm::callSectionChangesNothing()) section.emplace();
-    instructionIndex = callPosition + 1;
+    const int32_t returnIndex = callPosition + 1;
+    instructionIndex = returnIndex;
     // enterFrame, with the reset of a pooled frame left for the binding below: nothing reads the
     // frame's variables or slots in between.
     TList& pool = called->framePool;
@@ -526,7 +527,7 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, int32_t call
         frame = vm::newFrame(called);
     }
     frame->setCaller(function);
-    frame->returnIndex = callPosition + 1;
+    frame->returnIndex = returnIndex;
     frame->savedStackHeight = markerIndex - 1;
     frame->machine = this;
     appendFrame(frame);

@@ -227,6 +227,8 @@ int TScriptMachineImpl::run() {
     const vm::DispatchTable& table = vm::dispatchTable();
     TScriptFunction* codeFunction = function;
     std::vector<TScriptCom>* code = &script->code;
+    // The compiled script whose code runs.
+    TCompiledScript* running = script;
     TScriptCom* base = nullptr;
     TScriptCom* command = nullptr;
     int32_t size = 0;
@@ -288,6 +290,7 @@ int TScriptMachineImpl::run() {
             TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
             if (!current) return vm::statusCode(vm::failRun(*this));
             code = &current->code;
+            running = current;
         }
         base = code->data();
         size = static_cast<int32_t>(code->size());
@@ -590,7 +593,9 @@ int TScriptMachineImpl::run() {
     namedCall:
         // "name X; call" (vm::markPairs): a call that its command's cache decides enters the
         // function at once; any other runs the two commands.
-        if (enterCachedCall(*command, ip) >= 0) goto reload;
+        if (const TCompiledScript::CallSiteCache* site = running->callSiteAt(ip); site && site->function) {
+            if (enterCachedCall(*command, *site, ip) >= 0) goto reload;
+        }
         goto generic;
     entry:
         // A function's entry "mark; name p1 ... name pn; bind; base" (vm::markPairs) binds in one

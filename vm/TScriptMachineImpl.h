@@ -25,6 +25,7 @@
 #include "script/ScriptNative.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
+#include "vm/TCompiledScript.h"
 #include "vm/TScriptStackCell.h"
 #include "vm/TVarHandle.h"
 
@@ -230,8 +231,10 @@ public:
     // --- calls inside the machine (vm/FunctionCalls.cpp) -----------------------------------------
     // The call whose group is on the stack; true when the machine was suspended. errorText is
     // set when a message is due. site is the call command of the running code (null: none),
-    // which remembers the function it called.
-    bool callFunction(TString& errorText, const TScriptCom* site = nullptr);
+    // which remembers the function it called. cacheTried: the name before it ran as the pair
+    // "name X; call" (enterCachedCall), which found that the function it remembers is not to be
+    // entered at once; the call then takes the full way.
+    bool callFunction(TString& errorText, const TScriptCom* site = nullptr, bool cacheTried = false);
     // A new frame for a script function of this machine's object; the marker and the arguments
     // stay for bindParameters.
     void enterFunction(TScriptFunction* called, int markerIndex);
@@ -239,13 +242,13 @@ public:
     // index the instruction index, its base below the marker; the stack is left as it is. False
     // when no frame could be had.
     bool enterFrame(TScriptFunction* called, int markerIndex);
-    // "name X; call" as one step (vm::markPairs), for the name command of code position
-    // callPosition - 1: when the call command's cache holds a script function of thiso for X
-    // and the call would enter it, it is entered as the two commands would enter it (no name
-    // cell is pushed), its entry bound at once when it starts with one (see bindEntry), and
-    // the instruction index to go on at is returned; -1 with nothing done for every other
-    // case, which runs the two commands.
-    int32_t enterCachedCall(const TScriptCom& name, int32_t callPosition);
+    // "name X; call" as one step (vm::markPairs), for the name command before the call command
+    // at code position callPosition, whose cache is site: when the cache holds a script function
+    // of thiso for X and the call would enter it, it is entered as the two commands would enter
+    // it (no name cell is pushed), its entry bound at once when it starts with one (see
+    // bindEntry), and the instruction index to go on at is returned; -1 with nothing done for
+    // every other case, which runs the two commands.
+    int32_t enterCachedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site, int32_t callPosition);
     // The arguments become variables of the current frame named by the parameter names.
     void bindParameters();
     // "mark; name p1 ... name pn; bind; base" as one step (vm::markPairs): names are the count
