@@ -530,7 +530,10 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, const TCompi
     frame->returnIndex = returnIndex;
     frame->savedStackHeight = markerIndex - 1;
     frame->machine = this;
-    appendFrame(frame);
+    // appendFrame, kept inline.
+    frames.emplace_back(frame);
+    currentFrame = frame;
+    moveScope();
     TCompiledScript* calledScript = vm::asCompiledScript(called->script);
     if (calledScript) {
         if (function->script != called->script) vm::resetLoopCountersKeepingRunning(*this, calledScript);

@@ -593,8 +593,15 @@ int TScriptMachineImpl::run() {
     namedCall:
         // "name X; call" (vm::markPairs): a call that its command's cache decides enters the
         // function at once; any other runs the two commands.
-        if (const TCompiledScript::CallSiteCache* site = running->callSiteAt(ip); site && site->function) {
-            if (enterCachedCall(*command, *site, ip) >= 0) goto reload;
+        if (const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip); site && site->function) {
+            const int32_t next = enterCachedCall(*command, *site, ip);
+            if (next >= 0) {
+                if (function->script != codeFunction->script) goto reload;
+                // The same code: the locals stay.
+                codeFunction = function;
+                ip = next;
+                VM_NEXT();
+            }
         }
         goto generic;
     entry:

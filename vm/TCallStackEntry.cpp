@@ -4,7 +4,6 @@
 #include "script/ScriptSwitches.h"
 #include "script/TScriptFunction.h"
 #include "vm/TCallStackEntryProperties.h"
-#include "vm/TScriptCom.h"
 #include "vm/TScriptStackCell.h"
 
 TCallStackEntry::TCallStackEntry(const TString& functionName) : TKelnoVar(functionName) {
@@ -87,33 +86,4 @@ TCallStackEntry* vm::newFrame(TScriptFunction* function) {
     auto* frame = new TCallStackEntry(function->name);
     frame->setFunction(function);
     return frame;
-}
-
-bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
-                                          int lower) {
-    if (localCells.count() != 0 || !variables || count > recordedParameterCount ||
-        variables->count() != recordedParameterCount || variables->stamp() != parametersStamp || top - count < lower) {
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        const TKelnoVar* var = parameterVars[i];
-        if (!parameterPlain[i] || !parameterNames[i].sharesBufferWith(names[count - 1 - i].text) ||
-            cells[top - i]->kind != TScriptStackCell::kindNumber ||
-            (var->valueKind != valueNumber && var->valueKind != valueNone) || var->reference || var->parent ||
-            var->objectKind == objectNative || var->hasElementList() || !var->text.isEmpty() ||
-            (var->variables && var->variables->count() > 0)) {
-            return false;
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        TKelnoVar* var = parameterVars[i];
-        var->valueKind = valueNumber;
-        var->number = cells[top - i]->number;
-        var->textValid = 1;
-        var->arrayMarker = 0;
-    }
-    for (int i = count; i < recordedParameterCount; ++i) vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
-    if (functionProfilingEnabled) startTime = getAbsoluteTime();
-    accumulatedTime = 0;
-    return true;
 }

@@ -23,10 +23,10 @@
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarLink.h"
 #include "script/TScriptFunction.h"
+#include "vm/TScriptCom.h"
+#include "vm/TScriptStackCell.h"
 
 class TScriptMachine;
-struct TScriptCom;
-struct TScriptStackCell;
 
 class TCallStackEntry : public TKelnoVar {
 public:
@@ -51,7 +51,7 @@ public:
     // and each variable is a plain one that holds a number or nothing and nothing below it: each
     // then takes its number as the reset and the binding would leave it. False with nothing
     // done otherwise.
-    bool resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
+    inline bool resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
                              int lower);
     // The function the frame belongs to; null once that function died.
     TScriptFunction* function() {
@@ -217,4 +217,33 @@ void TCallStackEntry::resetForReuse() {
     // The timers are read only by the profiler; the clock costs as much as a short call.
     if (functionProfilingEnabled) startTime = getAbsoluteTime();
     accumulatedTime = 0;
+}
+
+bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
+                                          int lower) {
+    if (localCells.count() != 0 || !variables || count > recordedParameterCount ||
+        variables->count() != recordedParameterCount || variables->stamp() != parametersStamp || top - count < lower) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const TKelnoVar* var = parameterVars[i];
+        if (!parameterPlain[i] || !parameterNames[i].sharesBufferWith(names[count - 1 - i].text) ||
+            cells[top - i]->kind != TScriptStackCell::kindNumber ||
+            (var->valueKind != valueNumber && var->valueKind != valueNone) || var->reference || var->parent ||
+            var->objectKind == objectNative || var->hasElementList() || !var->text.isEmpty() ||
+            (var->variables && var->variables->count() > 0)) {
+            return false;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        TKelnoVar* var = parameterVars[i];
+        var->valueKind = valueNumber;
+        var->number = cells[top - i]->number;
+        var->textValid = 1;
+        var->arrayMarker = 0;
+    }
+    for (int i = count; i < recordedParameterCount; ++i) vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
+    if (functionProfilingEnabled) startTime = getAbsoluteTime();
+    accumulatedTime = 0;
+    return true;
 }

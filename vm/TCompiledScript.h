@@ -123,6 +123,10 @@ public:
     // no call command. The entries are made on first use.
     CallSiteCache* callSiteAt(int32_t position) {
         if (callSiteSlots.size() != code.size()) makeCallSites();
+        return madeCallSiteAt(position);
+    }
+    // callSiteAt without making the entries: null while they are not made (a load makes them).
+    CallSiteCache* madeCallSiteAt(int32_t position) {
         if (position < 0 || static_cast<size_t>(position) >= callSiteSlots.size()) return nullptr;
         const int32_t slot = callSiteSlots[static_cast<size_t>(position)];
         return slot >= 0 ? &callSites[static_cast<size_t>(slot)] : nullptr;
