@@ -231,9 +231,9 @@ public:
     // --- calls inside the machine (vm/FunctionCalls.cpp) -----------------------------------------
     // The call whose group is on the stack; true when the machine was suspended. errorText is
     // set when a message is due. site is the call command of the running code (null: none),
-    // which remembers the function it called. cacheTried: the name before it ran as the pair
-    // "name X; call" (enterCachedCall), which found that the function it remembers is not to be
-    // entered at once; the call then takes the full way.
+    // which remembers the function it called. cacheTried: the name before the call is paired
+    // with it (vm::markPairs), whose step tries the remembered function first
+    // (enterCachedCall); the call then takes the full way at once, which finds the same.
     bool callFunction(TString& errorText, const TScriptCom* site = nullptr, bool cacheTried = false);
     // A new frame for a script function of this machine's object; the marker and the arguments
     // stay for bindParameters.
