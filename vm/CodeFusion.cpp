@@ -10,6 +10,24 @@ void vm::fuseCommands(std::span<TScriptCom> code) {
     markPairs(code);
 }
 
+namespace {
+
+// A function entry names at most this many parameters to be run as one step.
+constexpr size_t maxEntryParameters = 16;
+
+// The number of parameter names of the function entry "mark; name p1 ... name pn; bind; base"
+// that begins at position i; -1 when none begins there.
+int entryParameters(std::span<const TScriptCom> code, size_t i) {
+    if (code[i].opcode != opMark) return -1;
+    size_t names = 0;
+    while (names <= maxEntryParameters && i + 1 + names < code.size() && code[i + 1 + names].opcode == opName) ++names;
+    if (names > maxEntryParameters || i + 2 + names >= code.size()) return -1;
+    if (code[i + 1 + names].opcode != opBind || code[i + 2 + names].opcode != opBase) return -1;
+    return static_cast<int>(names);
+}
+
+}  // namespace
+
 void vm::markPairs(std::span<TScriptCom> code) {
     for (size_t i = 0; i + 1 < code.size(); ++i) {
         TScriptCom& command = code[i];
@@ -33,6 +51,12 @@ void vm::markPairs(std::span<TScriptCom> code) {
             command.alsoRuns = code[i + 2].opcode;
         } else if (command.opcode == opName && (next == opNum || next == opStr)) {
             command.alsoRuns = next;
+        } else if (command.opcode == opName && next == opCall) {
+            // A call by name ("callf"): the call takes its name from the command.
+            command.alsoRuns = opCall;
+        } else if (command.opcode == opMark && entryParameters(code, i) >= 0) {
+            // A function's entry (".proc"): the arguments bound from the names' texts.
+            command.alsoRuns = opBind;
         } else if (command.opcode == opElem && next == opNum) {
             command.alsoRuns = next;
         } else if (command.opcode == opElemConst && i + 2 < code.size() && code[i + 2].opcode == opNum) {

@@ -32,11 +32,12 @@ size_t fuseStep(std::span<TScriptCom> code, size_t i);
 
 // Marks the commands that run the commands after them as one step without a fused opcode of
 // their own (TScriptCom::alsoRuns): a name read at once as a number or a text, an element read at
-// once as a number, X = X op K and A.B = A.B op K; and for loops and arrays a name or a dup tested
+// once as a number, X = X op K and A.B = A.B op K; for loops and arrays a name or a dup tested
 // against a constant with the jf after it (the compare's fused opcode), a jf before a loop count
 // (opLoop), a constant step before a jmp (opJmp), X = X op A[I] for add, sub and mul (the
-// operation's fused opcode) and A[I] = V (opSetelem, on the fused name and obj). Run after the
-// fusion pass, over the finished code.
+// operation's fused opcode) and A[I] = V (opSetelem, on the fused name and obj); a call by name
+// ("name X; call": opCall on the name) and a function's entry ("mark; name p1 ... name pn; bind;
+// base": opBind on the mark). Run after the fusion pass, over the finished code.
 void markPairs(std::span<TScriptCom> code);
 
 }  // namespace vm

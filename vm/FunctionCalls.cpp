@@ -2,6 +2,7 @@
 #include "vm/FunctionCalls.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/Profiler.h"
@@ -17,6 +18,7 @@
 #include "vm/Interpreter.h"
 #include "vm/NameResolution.h"
 #include "vm/NativeCalls.h"
+#include "vm/Opcodes.h"
 #include "vm/ScriptValues.h"
 #include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
@@ -99,7 +101,8 @@ void readCallTarget(TScriptMachineImpl& machine, TScriptStackCell* cell, TKelnoV
 void reportOverrun(TScriptMachineImpl& machine) {
     TKelnoVar* owner = machine.thiso();
     if (owner && owner->scriptState) {
-        scriptDebugMessage(owner->scriptState, TString("Callstack overrun") + machine.getPositionText());
+        scriptDebugMessage(owner->scriptState,
+                           scriptErrorText(ScriptError::callstackOverrun) + machine.getPositionText());
     }
 }
 
@@ -180,6 +183,15 @@ private:
     bool entered_ = false;
 };
 
+// True when entering the call's section and leaving it at once would leave the profiler as it
+// was: it is not measuring, the depth stays within its limit, and the depth does not come back
+// to 0 where a requested start would take effect.
+bool callSectionChangesNothing() {
+    const ProfilerData* profiler = globalProfiler;
+    return !profiler || (!profiler->running && profiler->depth >= 0 && profiler->depth < profiler->maxDepth &&
+                         (profiler->depth > 0 || !profiler->requested));
+}
+
 // --- called functions -----------------------------------------------------------------------------
 //
 // A call by name looks the name up twice (a function object stored in a variable of that name
@@ -201,6 +213,17 @@ bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString&
     return entry.name.sharesBufferWith(name) && entry.script == script && entry.variables == variables &&
            (!variables || variables->stamp() == entry.variablesStamp) && script->loadStamp == entry.loadStamp &&
            script->functionsStamp() == entry.functionsStamp;
+}
+
+// The parameter names of the function entry that the command at position of the code begins
+// (vm::markPairs marks it on its mark); -1 when no entry begins there.
+int32_t entryParametersOf(const TCompiledScript& script, int32_t position) {
+    const auto size = static_cast<int32_t>(script.code.size());
+    if (position < 0 || position >= size || script.code[static_cast<size_t>(position)].alsoRuns != opBind) return -1;
+    int32_t count = 0;
+    while (position + 1 + count < size && script.code[static_cast<size_t>(position + 1 + count)].opcode == opName)
+        ++count;
+    return count;
 }
 
 // The function a call of name on target runs; site (may be null) is the call command's cache.
@@ -234,6 +257,7 @@ TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCom
     site->loadStamp = script->loadStamp;
     site->functionsStamp = script->functionsStamp();
     site->function = found;
+    site->entryParameters = found ? entryParametersOf(*script, found->instruction) : -1;
     return found;
 }
 
@@ -294,12 +318,12 @@ bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar*
 
 }  // namespace vm
 
-bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site) {
+bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site, bool cacheTried) {
     if (topIndex < 0) return false;
     vm::CallSection section;
     // The common call: a plain name on thiso that this call command found before.
     const TScriptStackCell* top = topCell;
-    if (site && !top->text.isEmpty() &&
+    if (site && !cacheTried && !top->text.isEmpty() &&
         (top->kind == TScriptStackCell::kindText ||
          (top->kind == TScriptStackCell::kindNamedMember && !top->objectHandle.isSet()))) {
         TKelnoVar* owner = thiso();
@@ -357,10 +381,11 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
         if (outcome == vm::NativeCallOutcome::called) return false;
     }
     if (errorText.isEmpty() && !name.isEmpty() && owner && owner->getLogMissingFunctions()) {
-        errorText = "Function ";
-        if (target != owner) errorText += target->getLogName() + ".";
-        errorText += name;
-        errorText += found ? " not accessible" : " not found";
+        vm::ScriptErrorDetail detail;
+        if (target != owner) detail.name = target->getLogName() + ".";
+        detail.name += name;
+        errorText = vm::scriptErrorText(found ? vm::ScriptError::functionNotAccessible : vm::ScriptError::functionNotFound,
+                                        detail);
     }
     vm::endCallWithZero(*this, markerIndex);
     return false;
@@ -440,8 +465,13 @@ void TScriptMachineImpl::enterFunction(TScriptFunction* called, int markerIndex)
         vm::endCallWithZero(*this, markerIndex);
         return;
     }
+    if (!enterFrame(called, markerIndex)) return;
+    pop();
+}
+
+bool TScriptMachineImpl::enterFrame(TScriptFunction* called, int markerIndex) {
     TCallStackEntry* frame = vm::acquireFrame(called);
-    if (!frame) return;
+    if (!frame) return false;
     frame->setCaller(function);
     frame->returnIndex = instructionIndex;
     // A reused frame keeps the base of its last call; this call's base lies below its marker.
@@ -458,8 +488,144 @@ void TScriptMachineImpl::enterFunction(TScriptFunction* called, int markerIndex)
     // appendFrame above moved the scope generation.
     function = called;
     instructionIndex = called->instruction;
-    pop();
+    return true;
 }
+
+int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site,
+                                            int32_t callPosition) {
+    // The cache holds for a name only while the name shares the text it was stored with (never
+    // empty). What the name command would push must fit.
+    const TCompiledScript::CallSiteCache* entry = &site;
+    if (!vm::resolutionCachesOnFlag || topIndex < 0 || topIndex + 1 >= cellCount() || !function || !entry->function)
+        return -1;
+    TKelnoVar* owner = thiso();
+    TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
+    if (!script || !vm::cachedCallHolds(*entry, name.text, owner, script)) return -1;
+    // The marker the call would find below its name cell.
+    int markerIndex = topIndex;
+    for (const TScriptStackCell* cell = topCell; cell->kind != TScriptStackCell::kindMarker; cell = cell->down) {
+        if (--markerIndex < 0 || !cell->down) return -1;
+    }
+    if (frameCount() >= maxFrames) return -1;
+    TScriptFunction* called = entry->function;
+    // The profiler sees the call's section as the call command would show it, unless entering
+    // and leaving it would change nothing.
+    std::optional<vm::CallSection> section;
+    if (!vm::callSectionChangesNothing()) section.emplace();
+    const int32_t returnIndex = callPosition + 1;
+    instructionIndex = returnIndex;
+    // enterFrame, with the reset of a pooled frame left for the binding below: nothing reads the
+    // frame's variables or slots in between.
+    TList& pool = called->framePool;
+    TCallStackEntry* frame = nullptr;
+    const int last = pool.count() - 1;
+    if (last >= 0) {
+        frame = static_cast<TCallStackEntry*>(static_cast<TKelnoVar*>(pool.get(last)));
+        pool.removeAt(last);
+        frame->pooled = false;
+    } else {
+        frame = vm::newFrame(called);
+    }
+    frame->setCaller(function);
+    frame->returnIndex = returnIndex;
+    frame->savedStackHeight = markerIndex - 1;
+    frame->machine = this;
+    // appendFrame, kept inline.
+    frames.emplace_back(frame);
+    currentFrame = frame;
+    moveScope();
+    TCompiledScript* calledScript = vm::asCompiledScript(called->script);
+    if (calledScript) {
+        if (function->script != called->script) vm::resetLoopCountersKeepingRunning(*this, calledScript);
+        calledScript->countersClean = 0;
+    }
+    function = called;
+    // A cached function is one of script's own, whose code holds while the cache does: its entry,
+    // when it begins with one, runs at once, the caller's marker being the one just found.
+    const int32_t start = called->instruction;
+    const int32_t count = entry->entryParameters;
+    if (count < 0 || topIndex + 1 + count >= cellCount()) {
+        // The mark and the names of an entry must fit, as they would have to.
+        if (last >= 0) frame->resetForReuse();
+        instructionIndex = start;
+        return start;
+    }
+    const TScriptCom* names = &script->code[static_cast<size_t>(start) + 1];
+    if (last < 0 || !frame->resetBindingNumbers(names, count, cells.data(), topIndex, markerIndex)) {
+        if (last >= 0) frame->resetForReuse();
+        bindNames(frame, names, count, markerIndex);
+    } else {
+        // As bindNames leaves it.
+        moveScope();
+        frame->bindingParameters = 0;
+        topIndex = markerIndex - 1;
+        topCell = cellAt(topIndex);
+        frame->savedStackHeight = topIndex;
+    }
+    instructionIndex = start + count + 3;
+    return instructionIndex;
+}
+
+namespace vm {
+
+namespace {
+
+// The frame's variable that the parameter name at position binds: the one recorded there, else
+// the frame's variable of that name (made when missing), recorded for the next call. Null for a
+// native object, which takes no argument.
+TKelnoVar* parameterVariable(TCallStackEntry* frame, int position, const TString& name, bool& plainClass) {
+    // A reused frame has the variables of its last call: found by position.
+    TKelnoVar* variable = frame->recordedParameter(position, name);
+    plainClass = variable && frame->recordedPlain(position);
+    if (!variable) {
+        variable = frame->findVar(name);
+        if (!variable) variable = frame->createVar(name);
+        if (variable) frame->recordParameter(position, name, variable);
+    }
+    return variable && variable->objectKind == TKelnoVar::objectNative ? nullptr : variable;
+}
+
+// Writes the argument at position argument (none at lower or below: the number 0) into the
+// variable, and moves argument down past it.
+void bindArgument(TScriptMachineImpl& machine, TKelnoVar* variable, bool plainClass, int& argument, int lower,
+                  TScriptStackCell& value) {
+    const TScriptStackCell* argumentCell = argument > lower ? machine.cellAt(argument) : nullptr;
+    if (argumentCell && argumentCell->kind == TScriptStackCell::kindNumber) {
+        // A number argument needs no resolving: written straight into the variable.
+        --argument;
+        if (!writePlainNumber(variable, argumentCell->number, plainClass)) variable->writeFloat(argumentCell->number);
+        return;
+    }
+    if (argumentCell) {
+        copyCell(&value, argumentCell);
+        --argument;
+        resolve(&value, &machine);
+    } else {
+        clearCell(&value);
+    }
+    switch (value.kind) {
+        case TScriptStackCell::kindText:
+            variable->writeString(value.text);
+            break;
+        case TScriptStackCell::kindObject: {
+            TKelnoVar* object = value.object();
+            if (!object || object->objectKind == TKelnoVar::objectTemporary) {
+                variable->writeObject(object);
+            } else {
+                variable->clear();
+                variable->setReference(object);
+            }
+            break;
+        }
+        default:
+            variable->writeFloat(value.kind == TScriptStackCell::kindNumber ? value.number : 0);
+            break;
+    }
+}
+
+}  // namespace
+
+}  // namespace vm
 
 void TScriptMachineImpl::bindParameters() {
     const int upper = vm::findMarkerBelow(*this, topIndex + 1);
@@ -478,51 +644,10 @@ void TScriptMachineImpl::bindParameters() {
         TScriptStackCell* nameCell = topCell;
         const bool names = nameCell->kind == TScriptStackCell::kindText ||
                            nameCell->kind == TScriptStackCell::kindNamedMember;
-        TKelnoVar* variable = nullptr;
-        bool plainClass = false;
         if (names && frame) {
-            // A reused frame has the variables of its last call: found by position.
-            variable = frame->recordedParameter(position, nameCell->text);
-            plainClass = variable && frame->recordedPlain(position);
-            if (!variable) {
-                variable = frame->findVar(nameCell->text);
-                if (!variable) variable = frame->createVar(nameCell->text);
-                if (variable) frame->recordParameter(position, nameCell->text, variable);
-            }
-            ++position;
-            if (variable && variable->objectKind == TKelnoVar::objectNative) variable = nullptr;
-        }
-        const TScriptStackCell* argumentCell = variable && argument > lower ? cellAt(argument) : nullptr;
-        if (argumentCell && argumentCell->kind == TScriptStackCell::kindNumber) {
-            // A number argument needs no resolving: written straight into the variable.
-            --argument;
-            if (!vm::writePlainNumber(variable, argumentCell->number, plainClass))
-                variable->writeFloat(argumentCell->number);
-        } else if (variable) {
-            if (argument > lower) {
-                vm::copyCell(&value, cellAt(argument--));
-                vm::resolve(&value, this);
-            } else {
-                vm::clearCell(&value);
-            }
-            switch (value.kind) {
-                case TScriptStackCell::kindText:
-                    variable->writeString(value.text);
-                    break;
-                case TScriptStackCell::kindObject: {
-                    TKelnoVar* object = value.object();
-                    if (!object || object->objectKind == TKelnoVar::objectTemporary) {
-                        variable->writeObject(object);
-                    } else {
-                        variable->clear();
-                        variable->setReference(object);
-                    }
-                    break;
-                }
-                default:
-                    variable->writeFloat(value.kind == TScriptStackCell::kindNumber ? value.number : 0);
-                    break;
-            }
+            bool plainClass = false;
+            TKelnoVar* variable = vm::parameterVariable(frame, position++, nameCell->text, plainClass);
+            if (variable) vm::bindArgument(*this, variable, plainClass, argument, lower, value);
         }
         pop();
     }
@@ -530,4 +655,55 @@ void TScriptMachineImpl::bindParameters() {
     // No command runs while the frame binds, so none found its cache good at the generation
     // moved to above: leaving the binding needs no new one.
     if (frame) frame->bindingParameters = 0;
+}
+
+bool TScriptMachineImpl::bindEntry(const TScriptCom* names, int count) {
+    TCallStackEntry* frame = currentFrame;
+    // The mark and the names must fit, as they would have to.
+    if (!frame || topIndex < 0 || topIndex + 1 + count >= cellCount()) return false;
+    // The caller's marker: where the call put it, and the nearest one below the arguments.
+    const int lower = frame->savedStackHeight + 1;
+    if (lower < 0 || lower > topIndex) return false;
+    const TScriptStackCell* cell = topCell;
+    for (int i = topIndex; i > lower; --i, cell = cell->down) {
+        if (cell->kind == TScriptStackCell::kindMarker) return false;
+    }
+    if (cell->kind != TScriptStackCell::kindMarker) return false;
+    bindNames(frame, names, count, lower);
+    return true;
+}
+
+void TScriptMachineImpl::bindNames(TCallStackEntry* frame, const TScriptCom* names, int count, int lower) {
+    frame->bindingParameters = 1;
+    moveScope();
+    int argument = topIndex;
+    // The names go on the stack last first, so the first on top takes position 0. A recorded
+    // parameter taking a number is written here; anything else goes the full way.
+    int position = 0;
+    for (; position < count; ++position) {
+        const TString& parameter = names[count - 1 - position].text;
+        TKelnoVar* variable = frame->recordedParameter(position, parameter);
+        if (!variable || variable->objectKind == TKelnoVar::objectNative || argument <= lower) break;
+        const TScriptStackCell* argumentCell = cells[static_cast<size_t>(argument)];
+        if (argumentCell->kind != TScriptStackCell::kindNumber) break;
+        --argument;
+        if (!vm::writePlainNumber(variable, argumentCell->number, frame->recordedPlain(position)))
+            variable->writeFloat(argumentCell->number);
+    }
+    if (position < count) bindNamesFrom(frame, names, count, position, argument, lower);
+    topIndex = lower - 1;
+    topCell = cellAt(topIndex);
+    frame->bindingParameters = 0;
+    // base
+    frame->savedStackHeight = topIndex;
+}
+
+void TScriptMachineImpl::bindNamesFrom(TCallStackEntry* frame, const TScriptCom* names, int count, int position,
+                                       int argument, int lower) {
+    TScriptStackCell value;
+    for (; position < count; ++position) {
+        bool plainClass = false;
+        TKelnoVar* variable = vm::parameterVariable(frame, position, names[count - 1 - position].text, plainClass);
+        if (variable) vm::bindArgument(*this, variable, plainClass, argument, lower, value);
+    }
 }

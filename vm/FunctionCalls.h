@@ -16,6 +16,15 @@
 // nest without end, since every machine counts only its own frames. The per-object states cap
 // the runs nested at once for the whole process (TScriptStateImpl::maxNestedRuns); a call that
 // would go beyond gets "Callstack overrun" and 0.
+//
+// The common call runs as one step: "name X; call" is a pair marked by the loader
+// (vm::markPairs), and when the call command's cache holds a script function of thiso, the name
+// command enters it without pushing the name (TScriptMachineImpl::enterCachedCall). A function
+// whose code begins with its entry "mark; name ...; bind; base" (also a marked pair) has its
+// arguments bound at once from the names' texts, its pooled frame reset in the same pass when
+// each argument is a number for a plain parameter variable. An entry reached any other way binds
+// in one step too while its frame shows where the caller's marker lies (bindEntry). Every other
+// case runs the commands one by one, with the same result.
 #pragma once
 
 class TCompiledScript;

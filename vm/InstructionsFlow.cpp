@@ -79,7 +79,11 @@ RunStatus runJfk(M& m, C& c) {
 
 RunStatus runCall(M& m, C& c) {
     TString error;
-    const bool suspended = m.callFunction(error, &c);
+    // The name command before it is the pair "name X; call", whose step has tried the call's
+    // cache already (unless a jump landed here, when the full way only costs a little more).
+    // The operation runs with the index just past its command.
+    const bool cacheTried = m.instructionIndex >= 2 && (&c - 1)->alsoRuns == opCall;
+    const bool suspended = m.callFunction(error, &c, cacheTried);
     if (!error.isEmpty()) {
         error += m.getPositionText();
         tellScript(m, error);

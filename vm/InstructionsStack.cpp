@@ -156,7 +156,8 @@ RunStatus runNameAppend(M& m, C& c) {
 
 RunStatus runName(M& m, C& c) {
     if (c.alsoRuns == opNum || c.alsoRuns == opStr) return runNameRead(m, c);
-    if (c.alsoRuns) return runNameUpdate(m, c);
+    // A name paired with its call pushes the name as usual when the call takes the full way.
+    if (c.alsoRuns && c.alsoRuns != opCall) return runNameUpdate(m, c);
     // Found out once for the commands a load read (TScriptCom::startsSelfAppend).
     bool selfAppend = false;
     if (c.nameFlags) {

@@ -128,6 +128,20 @@ TString scriptErrorText(ScriptError error, const ScriptErrorDetail& detail) {
             text += detail.second;
             text += " given)";
             break;
+        case ScriptError::callstackOverrun:
+            text = "Callstack overrun";
+            break;
+        case ScriptError::functionNotFound:
+        case ScriptError::functionNotAccessible:
+            text = "Function ";
+            text += detail.name;
+            text += error == ScriptError::functionNotFound ? " not found" : " not accessible";
+            break;
+        case ScriptError::objectTypeMissing:
+            text = "Couldn't create object: type ";
+            text += detail.name;
+            text += " is not existing";
+            break;
     }
     return text;
 }
@@ -262,6 +276,8 @@ int TScriptMachineImpl::run() {
     const vm::DispatchTable& table = vm::dispatchTable();
     TScriptFunction* codeFunction = function;
     std::vector<TScriptCom>* code = &script->code;
+    // The compiled script whose code runs.
+    TCompiledScript* running = script;
     TScriptCom* base = nullptr;
     TScriptCom* command = nullptr;
     int32_t size = 0;
@@ -298,6 +314,7 @@ int TScriptMachineImpl::run() {
         labels[vm::opLoop] = &&loop;
         labels[vm::opJmp] = &&jmp;
         labels[vm::opJf] = &&jf;
+        labels[vm::opRet] = &&ret;
         labelsFilled = true;
     }
 #define VM_JUMP() goto* labels[command->opcode]
@@ -323,6 +340,7 @@ int TScriptMachineImpl::run() {
             TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
             if (!current) return vm::statusCode(vm::failRun(*this));
             code = &current->code;
+            running = current;
         }
         base = code->data();
         size = static_cast<int32_t>(code->size());
@@ -382,6 +400,8 @@ int TScriptMachineImpl::run() {
                 goto jmp;
             case vm::opJf:
                 goto jf;
+            case vm::opRet:
+                goto ret;
             default:
                 goto generic;
         }
@@ -395,6 +415,7 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     mark:
+        if (command->alsoRuns == vm::opBind) goto entry;
         if (TScriptStackCell* cell = pushCell()) {
             cell->kind = TScriptStackCell::kindMarker;
             VM_NEXT();
@@ -415,6 +436,7 @@ int TScriptMachineImpl::run() {
             }
             goto generic;
         }
+        if (command->alsoRuns == vm::opCall) goto namedCall;
         if ((command->alsoRuns == vm::opAddConstAssign || command->alsoRuns == vm::opSubConstAssign) &&
             pushesFit(2)) {
             if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
@@ -711,6 +733,69 @@ int TScriptMachineImpl::run() {
             cell->setObject(result);
             instructionIndex += 1;
             goto reload;
+        }
+        goto generic;
+    ret:
+        // A number returned from a frame to the function that called it, with nothing for the
+        // profiler or saved loop counters to do: the value takes the caller's marker, the frame
+        // goes back to its pool, and the caller's code goes on (the table's operation does the
+        // same, and everything else).
+        if (TCallStackEntry* frame = currentFrame;
+            frame && topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber && !functionProfilingEnabled &&
+            savedLoopCounters.empty() && frame->returnIndex >= 0) {
+            const int32_t resultIndex = frame->savedStackHeight + 1;
+            TScriptFunction* caller = frame->caller();
+            TScriptFunction* owner = frame->function();
+            const int32_t returnIndex = frame->returnIndex;
+            if (caller && owner && resultIndex >= 0 && resultIndex <= topIndex) {
+                if (resultIndex != topIndex) {
+                    TScriptStackCell* result = cells[static_cast<size_t>(resultIndex)];
+                    result->kind = TScriptStackCell::kindNumber;
+                    result->number = topCell->number;
+                    topIndex = resultIndex;
+                    topCell = result;
+                }
+                frames.pop_back();
+                currentFrame = frames.empty() ? nullptr : frames.back();
+                moveScope();
+                vm::releaseFrame(owner, frame);
+                function = caller;
+                instructionIndex = returnIndex;
+                if (caller->script == codeFunction->script) {
+                    // The same code: the locals stay.
+                    codeFunction = caller;
+                    ip = instructionIndex;
+                    VM_NEXT();
+                }
+                goto reload;
+            }
+        }
+        goto generic;
+    namedCall:
+        // "name X; call" (vm::markPairs): a call that its command's cache decides enters the
+        // function at once; any other runs the two commands.
+        if (const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip); site && site->function) {
+            const int32_t next = enterCachedCall(*command, *site, ip);
+            if (next >= 0) {
+                if (function->script != codeFunction->script) goto reload;
+                // The same code: the locals stay.
+                codeFunction = function;
+                ip = next;
+                VM_NEXT();
+            }
+        }
+        goto generic;
+    entry:
+        // A function's entry "mark; name p1 ... name pn; bind; base" (vm::markPairs) binds in one
+        // step while its frame shows where the caller's marker lies; else the commands run.
+        {
+            int32_t names = 0;
+            while (ip + names < size && base[ip + names].opcode == vm::opName) ++names;
+            instructionIndex = ip;
+            if (bindEntry(base + ip, names)) {
+                ip += names + 2;
+                VM_NEXT();
+            }
         }
         goto generic;
     generic:

@@ -94,6 +94,10 @@ enum class ScriptError : uint8_t {
     outOfMemory,            // Out of memory
     elementBudgetExceeded,  // Element budget exceeded by <name> at command <first>
     notEnoughParameters,    // Not enough parameters for <name> (<first> needed, <second> given)
+    callstackOverrun,       // Callstack overrun
+    functionNotFound,       // Function <name> not found (<name>: the function, after "object." for another object's)
+    functionNotAccessible,  // Function <name> not accessible (the same)
+    objectTypeMissing,      // Couldn't create object: type <name> is not existing
 };
 
 // What an error's text names besides its kind: a command or function, and up to two counts.

@@ -141,8 +141,8 @@ void TScriptMachineImpl::newObject() {
         }
     }
     if (!result && !creator && owner && owner->scriptState) {
-        scriptDebugMessage(owner->scriptState, TString("Couldn't create object: type ") + typeName +
-                                                   " is not existing" + getPositionText());
+        scriptDebugMessage(owner->scriptState,
+                           vm::scriptErrorText(vm::ScriptError::objectTypeMissing, {typeName}) + getPositionText());
     }
     TKelnoVar* model = templateObject.get();
     if (model && result && model != result) result->copyFrom(model);

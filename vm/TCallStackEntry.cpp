@@ -67,48 +67,23 @@ TScriptStackCell* TCallStackEntry::localSlot(int n) {
     return static_cast<TScriptStackCell*>(localCells.get(n));
 }
 
-void TCallStackEntry::resetForReuse() {
+void TCallStackEntry::resetVariablesSlow() {
     for (int i = 0; i < localCells.count(); ++i) {
         auto* cell = static_cast<TScriptStackCell*>(localCells.get(i));
         if (cell->kind != TScriptStackCell::kindNumber || cell->number != 0) vm::clearCell(cell);
     }
-    if (variables) {
-        // Resetting a variable adds or removes nothing of the frame's own table.
-        const auto reset = [](TKelnoVar* var, bool plainClass) {
-            if (var->valueKind != valueNumber || var->number != 0 || var->reference) {
-                if (!vm::writePlainNumber(var, 0, plainClass)) var->writeFloat(0);
-                var->valueKind = valueNone;
-            }
-            // What the previous call left below a variable goes too.
-            if (var->variables && var->variables->count() > 0) var->clearVars();
-        };
-        if (recordedParameterCount > 0 && variables->stamp() == parametersStamp &&
-            variables->count() == recordedParameterCount) {
-            // The table holds just the recorded parameters (each recorded as the table finds its
-            // name, and as many as it has): no walk over the buckets.
-            for (int i = 0; i < recordedParameterCount; ++i) reset(parameterVars[i], parameterPlain[i]);
-        } else {
-            variables->forEachObject(
-                [&reset](THashListObject* object) { reset(static_cast<TKelnoVar*>(object), false); });
-        }
+    if (!variables) return;
+    if (recordedParameterCount > 0 && variables->stamp() == parametersStamp &&
+        variables->count() == recordedParameterCount) {
+        for (int i = 0; i < recordedParameterCount; ++i) vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
+    } else {
+        variables->forEachObject(
+            [](THashListObject* object) { vm::resetFrameVariable(static_cast<TKelnoVar*>(object), false); });
     }
-    // The timers are read only by the profiler; the clock costs as much as a short call.
-    if (functionProfilingEnabled) startTime = getAbsoluteTime();
-    accumulatedTime = 0;
 }
 
-TCallStackEntry* vm::acquireFrame(TScriptFunction* function) {
-    if (!function) return nullptr;
-    TList& pool = function->framePool;
-    if (pool.count() == 0) {
-        auto* frame = new TCallStackEntry(function->name);
-        frame->setFunction(function);
-        return frame;
-    }
-    const int last = pool.count() - 1;
-    auto* frame = static_cast<TCallStackEntry*>(static_cast<TKelnoVar*>(pool.get(last)));
-    pool.removeAt(last);
-    frame->pooled = false;
-    frame->resetForReuse();
+TCallStackEntry* vm::newFrame(TScriptFunction* function) {
+    auto* frame = new TCallStackEntry(function->name);
+    frame->setFunction(function);
     return frame;
 }

@@ -15,15 +15,18 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "base/Clock.h"
 #include "base/THashList.h"
 #include "base/TList.h"
 #include "base/TString.h"
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TKelnoVarLink.h"
 #include "script/TScriptFunction.h"
+#include "vm/TScriptCom.h"
+#include "vm/TScriptStackCell.h"
 
 class TScriptMachine;
-struct TScriptStackCell;
 
 class TCallStackEntry : public TKelnoVar {
 public:
@@ -38,8 +41,18 @@ public:
 
     // Ready for another call of the same function: every local slot and every variable back to
     // nothing (slots to the number 0), the timers restarted (the start time only while function
-    // profiling is on).
-    void resetForReuse();
+    // profiling is on). A frame without slots whose table holds just its recorded parameters
+    // (the frame of a plain function, called again) resets those inline.
+    inline void resetForReuse();
+    // resetForReuse followed by the binding of a function entry whose count names (the first
+    // on top at names[count - 1]) each take a number: the argument for position i lies at
+    // cells[top - i], above the caller's marker at lower. Done only when the frame has no slots,
+    // its table holds just its recorded parameters, the names are recorded at their positions
+    // and each variable is a plain one that holds a number or nothing and nothing below it: each
+    // then takes its number as the reset and the binding would leave it. False with nothing
+    // done otherwise.
+    inline bool resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
+                             int lower);
     // The function the frame belongs to; null once that function died.
     TScriptFunction* function() {
         return liveTyped(functionReference, typedFunction_) ? typedFunction_ : functionSlow();
@@ -108,6 +121,8 @@ public:
     void recordParameter(int position, const TString& name, TKelnoVar* variable);
 
 private:
+    // resetForReuse for a frame with slots, or with variables besides its recorded parameters.
+    void resetVariablesSlow();
     // True when the reference's link still reaches the function it was set to: a link never
     // changes its target, so this is the common case of every return, read without a cast.
     static bool liveTyped(const TKelnoVar& reference, const TScriptFunction* typed) {
@@ -150,9 +165,34 @@ inline bool writePlainNumber(TKelnoVar* var, double value, bool plainClass = fal
     return true;
 }
 
+// A variable of a frame back to nothing: what the frame's reset does to each of its variables,
+// of which it adds or removes none. plainClass: the variable is known to be of the plain
+// variable class.
+inline void resetFrameVariable(TKelnoVar* var, bool plainClass) {
+    if (var->valueKind != TKelnoVar::valueNumber || var->number != 0 || var->reference) {
+        if (!writePlainNumber(var, 0, plainClass)) var->writeFloat(0);
+        var->valueKind = TKelnoVar::valueNone;
+    }
+    // What the previous call left below a variable goes too.
+    if (var->variables && var->variables->count() > 0) var->clearVars();
+}
+
+// A new frame referring to the function, for an empty pool.
+TCallStackEntry* newFrame(TScriptFunction* function);
+
 // The newest idle frame of the function, reset for reuse, or a new frame referring to the
 // function; null for a null function.
-TCallStackEntry* acquireFrame(TScriptFunction* function);
+inline TCallStackEntry* acquireFrame(TScriptFunction* function) {
+    if (!function) return nullptr;
+    TList& pool = function->framePool;
+    const int last = pool.count() - 1;
+    if (last < 0) return newFrame(function);
+    auto* frame = static_cast<TCallStackEntry*>(static_cast<TKelnoVar*>(pool.get(last)));
+    pool.removeAt(last);
+    frame->pooled = false;
+    frame->resetForReuse();
+    return frame;
+}
 // Back into the function's pool (once: a frame already pooled is not added again); the frame
 // no longer has a machine. Nothing for a null function or frame.
 inline void releaseFrame(TScriptFunction* function, TCallStackEntry* frame) {
@@ -164,3 +204,46 @@ inline void releaseFrame(TScriptFunction* function, TCallStackEntry* frame) {
 }
 
 }  // namespace vm
+
+void TCallStackEntry::resetForReuse() {
+    if (localCells.count() == 0 && variables && recordedParameterCount == variables->count() &&
+        recordedParameterCount > 0 && variables->stamp() == parametersStamp) {
+        // The table holds just the recorded parameters (each recorded as the table finds its
+        // name, and as many as it has): no walk over the buckets.
+        for (int i = 0; i < recordedParameterCount; ++i) vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
+    } else {
+        resetVariablesSlow();
+    }
+    // The timers are read only by the profiler; the clock costs as much as a short call.
+    if (functionProfilingEnabled) startTime = getAbsoluteTime();
+    accumulatedTime = 0;
+}
+
+bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
+                                          int lower) {
+    if (localCells.count() != 0 || !variables || count > recordedParameterCount ||
+        variables->count() != recordedParameterCount || variables->stamp() != parametersStamp || top - count < lower) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const TKelnoVar* var = parameterVars[i];
+        if (!parameterPlain[i] || !parameterNames[i].sharesBufferWith(names[count - 1 - i].text) ||
+            cells[top - i]->kind != TScriptStackCell::kindNumber ||
+            (var->valueKind != valueNumber && var->valueKind != valueNone) || var->reference || var->parent ||
+            var->objectKind == objectNative || var->hasElementList() || !var->text.isEmpty() ||
+            (var->variables && var->variables->count() > 0)) {
+            return false;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        TKelnoVar* var = parameterVars[i];
+        var->valueKind = valueNumber;
+        var->number = cells[top - i]->number;
+        var->textValid = 1;
+        var->arrayMarker = 0;
+    }
+    for (int i = count; i < recordedParameterCount; ++i) vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
+    if (functionProfilingEnabled) startTime = getAbsoluteTime();
+    accumulatedTime = 0;
+    return true;
+}

@@ -114,11 +114,19 @@ public:
         uint64_t loadStamp = 0;
         uint64_t functionsStamp = 0;
         TScriptFunction* function = nullptr;
+        // The parameter names of the function's entry "mark; name ...; bind; base" when its code
+        // begins with one (vm::markPairs), worked out when the function was stored: the code
+        // stays as it was while the entry holds; -1 for none.
+        int32_t entryParameters = -1;
     };
     // The cache of the call command at that position of code; null for a position that holds
     // no call command. The entries are made on first use.
     CallSiteCache* callSiteAt(int32_t position) {
         if (callSiteSlots.size() != code.size()) makeCallSites();
+        return madeCallSiteAt(position);
+    }
+    // callSiteAt without making the entries: null while they are not made (a load makes them).
+    CallSiteCache* madeCallSiteAt(int32_t position) {
         if (position < 0 || static_cast<size_t>(position) >= callSiteSlots.size()) return nullptr;
         const int32_t slot = callSiteSlots[static_cast<size_t>(position)];
         return slot >= 0 ? &callSites[static_cast<size_t>(slot)] : nullptr;

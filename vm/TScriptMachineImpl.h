@@ -25,6 +25,7 @@
 #include "script/ScriptNative.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
+#include "vm/TCompiledScript.h"
 #include "vm/TScriptStackCell.h"
 #include "vm/TVarHandle.h"
 
@@ -235,13 +236,37 @@ public:
     // --- calls inside the machine (vm/FunctionCalls.cpp) -----------------------------------------
     // The call whose group is on the stack; true when the machine was suspended. errorText is
     // set when a message is due. site is the call command of the running code (null: none),
-    // which remembers the function it called.
-    bool callFunction(TString& errorText, const TScriptCom* site = nullptr);
+    // which remembers the function it called. cacheTried: the name before the call is paired
+    // with it (vm::markPairs), whose step tries the remembered function first
+    // (enterCachedCall); the call then takes the full way at once, which finds the same.
+    bool callFunction(TString& errorText, const TScriptCom* site = nullptr, bool cacheTried = false);
     // A new frame for a script function of this machine's object; the marker and the arguments
     // stay for bindParameters.
     void enterFunction(TScriptFunction* called, int markerIndex);
+    // The frame part of enterFunction: a frame from the function's pool entered, its return
+    // index the instruction index, its base below the marker; the stack is left as it is. False
+    // when no frame could be had.
+    bool enterFrame(TScriptFunction* called, int markerIndex);
+    // "name X; call" as one step (vm::markPairs), for the name command before the call command
+    // at code position callPosition, whose cache is site: when the cache holds a script function
+    // of thiso for X and the call would enter it, it is entered as the two commands would enter
+    // it (no name cell is pushed), its entry bound at once when it starts with one (see
+    // bindEntry), and the instruction index to go on at is returned; -1 with nothing done for
+    // every other case, which runs the two commands.
+    int32_t enterCachedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site, int32_t callPosition);
     // The arguments become variables of the current frame named by the parameter names.
     void bindParameters();
+    // "mark; name p1 ... name pn; bind; base" as one step (vm::markPairs): names are the count
+    // name commands, the last one's name binding first as it would lie on top. When the current
+    // frame's base still shows the caller's marker as the nearest one below the arguments, the
+    // arguments are bound straight from the commands' texts and the frame's base set, as the
+    // commands would do; false with nothing done otherwise.
+    bool bindEntry(const TScriptCom* names, int count);
+    // The binding of bindEntry and its base, the caller's marker at position lower.
+    void bindNames(TCallStackEntry* frame, const TScriptCom* names, int count, int lower);
+    // The rest of bindNames from position on, argument being the next argument's position.
+    void bindNamesFrom(TCallStackEntry* frame, const TScriptCom* names, int count, int position, int argument,
+                       int lower);
     // A public function of another object, run at once on that object's state with the
     // arguments above the marker as its parameters; the marker receives the result. True when
     // the machine was suspended.

@@ -9,6 +9,8 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "vm/NameResolution.h"
+#include "vm/Opcodes.h"
+#include "vm/TCallStackEntry.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace {
@@ -146,6 +148,123 @@ TEST_F(CallCache, CodeReloadedWhileARunIsSuspended) {
     machine.reset();
     script->loadCode(again.code());
     EXPECT_EQ(runAgainBothWays(), 6);
+}
+
+// "name f; call" and a function's entry "mark; name ...; bind; base" run as one step each when
+// the call's cache holds; every program runs twice (the second run reuses the cached call and the
+// pooled frames, changed in between by the row's change), and must end exactly as it does with
+// both pairs run as their separate commands.
+TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
+    // The frame f left in its pool, for the rows that change it between the runs.
+    const auto pooledFrame = [this]() -> TCallStackEntry* {
+        TScriptFunction* f = script->findFunction("f");
+        if (!f || f->framePool.count() == 0) return nullptr;
+        return static_cast<TCallStackEntry*>(static_cast<TKelnoVar*>(f->framePool.get(0)));
+    };
+    // f(a, b) gives a * 10 + b; the first name on top binds the last argument pushed.
+    const std::string tens = "f: .proc a b\nname \"a\"\nnum\npushn 10\nmul\nname \"b\"\nnum\nadd\nret\n";
+    struct Row {
+        const char* name;
+        std::string program;
+        std::vector<std::string> stack;
+        int status = 3;
+        std::function<void()> change = [] {};
+        const char* message = nullptr;  // the start of the one message both runs give
+    };
+    const std::vector<Row> rows = {
+        {"two arguments", ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n" + tens, {"n:21.000000"}},
+        {"fewer arguments than parameters", ".func \"f\" f\nmark\npushn 7\ncallf \"f\"\nret\n" + tens,
+         {"n:70.000000"}},
+        {"more arguments than parameters",
+         ".func \"f\" f\nmark\npushn 1\npushn 2\npushn 3\npushn 4\ncallf \"f\"\nret\n" + tens, {"n:43.000000"}},
+        {"a text and an object argument",
+         ".func \"f\" f\nmark\npushs \"ab\"\nthiso\ncallf \"f\"\nret\n"
+         "f: .proc o t\nname \"t\"\nstr\nname \"o\"\nobj\nthiso\neq\nstr\ncat\nret\n",
+         {"s:ab1"}},
+        {"a marker among the arguments",
+         ".func \"f\" f\nmark\npushn 5\nmark\npushn 1\npushn 2\ncallf \"f\"\nadd\nret\n" + tens,
+         {"kind0", "n:26.000000"}},
+        {"a recursion", ".func \"f\" f\nmark\npushn 10\ncallf \"f\"\nret\n"
+         "f: .proc n\nname \"n\"\npushn 2\nlt\njf deeper\nname \"n\"\nnum\nret\n"
+         "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nmark\nname \"n\"\nnum\npushn 2\nsub\ncallf \"f\"\nadd\nret\n",
+         {"n:55.000000"}},
+        {"a parameter deleted from the pooled frame",
+         ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n" + tens, {"n:21.000000"}, 3,
+         [&] {
+             TCallStackEntry* frame = pooledFrame();
+             ASSERT_NE(frame, nullptr);
+             frame->variables->deleteByName("a");
+         }},
+        {"a variable added to the pooled frame",
+         ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n"
+         "f: .proc a b\nname \"a\"\nnum\nname \"x\"\nnum\nadd\nret\n",
+         {"n:2.000000"}, 3,
+         [&] {
+             TCallStackEntry* frame = pooledFrame();
+             ASSERT_NE(frame, nullptr);
+             frame->createVar("x")->writeFloat(40);
+         }},
+        {"a parameter holding text from the last call",
+         ".func \"f\" f\nmark\npushn 3\ncallf \"f\"\nret\n"
+         "f: .proc a\nname \"a\"\nnum\nret\n",
+         {"n:3.000000"}, 3,
+         [&] {
+             TCallStackEntry* frame = pooledFrame();
+             ASSERT_NE(frame, nullptr);
+             frame->findVar("a")->writeString("left over");
+         }},
+        {"a member left below a parameter by the last call",
+         ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nmark\npushn 2\ncallf \"f\"\nadd\nret\n"
+         "f: .proc a\nname \"a\"\nobj\nname \"m\"\nmember\nnum\n"
+         "name \"a\"\nobj\nname \"m\"\nmember\npushn 5\nassign\nret\n",
+         {"n:0.000000"}},
+        {"a local slot left by the last call",
+         ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nmark\npushn 2\ncallf \"f\"\nadd\nret\n"
+         "f: .proc a\nldl 0\nnum\nname \"a\"\nnum\nstl 0\npop\nret\n",
+         {"n:0.000000"}},
+        {"a jump onto the call command",
+         ".func \"f\" f\nmark\npushs \"f\"\njmp onto\nname \"g\"\nonto: call\nret\n"
+         "f: .proc a\npushn 8\nret\ng: pushn 9\nret\n",
+         {"n:8.000000"}},
+        {"a function entered in the middle of an entry",
+         ".func \"f\" inside\nmark\nmark\npushn 6\ncallf \"f\"\nret\n"
+         "f: mark\nname \"b\"\ninside: name \"a\"\nbind\nbase\nname \"a\"\nnum\nret\n",
+         {"n:0.000000"}},
+        {"an entry with no call", "mark\nname \"a\"\nbind\nbase\nname \"a\"\nnum\nret\n", {"n:0.000000"}},
+        {"a recursion past the frame limit", ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nret\n"
+         "f: .proc a\nmark\nname \"a\"\nnum\ncallf \"f\"\nret\n",
+         {"n:0.000000"}, 3, [] {}, "Callstack overrun"},
+    };
+    // As the commands alone: the pairs' marks taken off.
+    const auto asCommands = [this] {
+        for (TScriptCom& command : script->code) {
+            if (command.alsoRuns == vm::opCall || command.alsoRuns == vm::opBind) command.alsoRuns = 0;
+        }
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool paired : {true, false}) {
+            SCOPED_TRACE(paired ? "paired" : "as commands");
+            load(row.program);
+            bool marked = false;
+            for (const TScriptCom& command : script->code)
+                marked = marked || command.alsoRuns == vm::opCall || command.alsoRuns == vm::opBind;
+            EXPECT_TRUE(marked);
+            if (!paired) asCommands();
+            for (int runCount = 0; runCount < 2; ++runCount) {
+                if (runCount == 1) row.change();
+                world.clearDebugMessages();
+                EXPECT_EQ(runMain(), row.status);
+                EXPECT_EQ(stack(), row.stack);
+                if (row.message) {
+                    ASSERT_EQ(world.debugMessages().size(), 1u);
+                    EXPECT_EQ(world.debugMessages()[0].rfind(row.message, 0), 0u) << world.debugMessages()[0];
+                } else {
+                    EXPECT_TRUE(world.debugMessages().empty());
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
