@@ -20,6 +20,7 @@
 #include "script/hooks.h"
 #include "scriptlib/Install.h"
 #include "vm/Install.h"
+#include "vm/hooks.h"
 
 TString programPath;
 TString loginHosts[3];
@@ -143,7 +144,11 @@ void createLocalPlayer() {
     currentFrameTime = getAbsoluteTime();
     initScripting();
     rebuildScriptCpuTopList();
-    if (TKelnoVar* player = newLocalPlayer()) localPlayers().add(player);
+    if (TKelnoVar* player = newLocalPlayer()) {
+        localPlayers().add(player);
+        // A weapon's level is its local player's: names the scripts looked up there may move.
+        levelsChanged();
+    }
     for (int i = 0; i < localPlayers().count(); ++i) {
         updateViewArea(static_cast<TKelnoVar*>(localPlayers().get(i)));
     }

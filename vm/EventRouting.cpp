@@ -55,7 +55,7 @@ TScriptMachineImpl* TScriptStateImpl::beginRun(TScriptMachine*& saved) {
     TScriptUniverse* universe = currentUniverse;
     if (!universe) return nullptr;
     if (runDepth >= maxNestedRuns) {
-        scriptDebugMessage(this, "Callstack overrun");
+        scriptDebugMessage(this, vm::scriptErrorText(vm::ScriptError::callstackOverrun));
         return nullptr;
     }
     TScriptMachine* pooled = universe->allocMachine();

@@ -179,12 +179,16 @@ struct TScriptCom {
     // The opcode before fusion; 0 for a command the fusion pass did not change.
     uint8_t fusedFrom = 0;
     // The work of the commands after this one that this command does as well before skipping
-    // them, 0 for none: the next command's opcode (name then num or str, elem then num), or for
-    // "name X; name X; num; pushn K; op; assign" (X = X op K) and for "name A; obj; name B;
-    // member; name A; obj; name B; member; num; pushn K; op; assign" (A.B = A.B op K) the fused
-    // opcode of the constant's command (216 to 223). Set by the loader after the fusion pass (vm::markPairs). Unlike
-    // fusion it leaves the opcode as read, and a jump onto a later command still runs the
-    // commands from there alone.
+    // them, 0 for none: the next command's opcode (name then num or str, elem then num, name then
+    // call, a loop test's jf then loop, a constant step then jmp); for "name X; name X; num;
+    // pushn K; op; assign" (X = X op K) and for "name A; obj; name B; member; name A; obj; name B;
+    // member; num; pushn K; op; assign" (A.B = A.B op K) the fused opcode of the constant's command
+    // (216 to 223); for "name X; num; pushn K; compare; jf" and "dup; pushn K; compare; jf" the
+    // compare's fused opcode (224 to 227); for X = X op A[I] the operation's fused assign (208 to
+    // 210); opSetelem on the fused name and obj of A[I] = V; opBind on the mark of a function's
+    // entry "mark; name p1 ... name pn; bind; base". Set by the loader after the fusion pass
+    // (vm::markPairs). Unlike fusion it leaves the opcode as read, and a jump onto a later command
+    // still runs the commands from there alone.
     uint8_t alsoRuns = 0;
     // getNameHash of text while the text operand is set (the name lookups compare it first).
     uint32_t textHash = 0;
