@@ -420,122 +420,21 @@ num
 ret
 )";
 
-// Two turns of one loop read x, each then reading p.poke: the first poke changes the world in
-// the middle of the run.
-const char* const pokeBetweenX = R"(pushn 0
-top: dup
-pushn 2
-lt
-jf done
-loop 0
-name "x"
-num
-swap
-name "p"
-obj
-name "poke"
-member
-num
-pop
-pushn 1
-add
-jmp top
-done: pop
-ret
-)";
+// Two turns of one loop run the read (which leaves a number), each then reading p.poke: the first
+// poke changes the world in the middle of the run, so the same commands run before and after.
+std::string pokeBetween(const char* read) {
+    return std::string("pushn 0\ntop: dup\npushn 2\nlt\njf done\nloop 0\n") + read +
+           "swap\nname \"p\"\nobj\nname \"poke\"\nmember\nnum\npop\npushn 1\nadd\njmp top\ndone: pop\nret\n";
+}
 
-// The same with a.b read in both turns.
-const char* const pokeBetweenAB = R"(pushn 0
-top: dup
-pushn 2
-lt
-jf done
-loop 0
-name "a"
-obj
-name "b"
-member
-num
-swap
-name "p"
-obj
-name "poke"
-member
-num
-pop
-pushn 1
-add
-jmp top
-done: pop
-ret
-)";
-
-// The same with x = x + 1, then x, in both turns.
-const char* const pokeBetweenAddToX = R"(pushn 0
-top: dup
-pushn 2
-lt
-jf done
-loop 0
-name "x"
-name "x"
-num
-pushn 1
-add
-assign
-name "x"
-num
-swap
-name "p"
-obj
-name "poke"
-member
-num
-pop
-pushn 1
-add
-jmp top
-done: pop
-ret
-)";
-
-// The same with a.b = a.b + 1, then a.b, in both turns.
-const char* const pokeBetweenAddToAB = R"(pushn 0
-top: dup
-pushn 2
-lt
-jf done
-loop 0
-name "a"
-obj
-name "b"
-member
-name "a"
-obj
-name "b"
-member
-num
-pushn 1
-add
-assign
-name "a"
-obj
-name "b"
-member
-num
-swap
-name "p"
-obj
-name "poke"
-member
-num
-pop
-pushn 1
-add
-jmp top
-done: pop
-ret
-)";
+// x; a.b; x = x + 1, then x; a.b = a.b + 1, then a.b.
+const std::string pokeBetweenX = pokeBetween("name \"x\"\nnum\n");
+const std::string pokeBetweenAB = pokeBetween("name \"a\"\nobj\nname \"b\"\nmember\nnum\n");
+const std::string pokeBetweenAddToX =
+    pokeBetween("name \"x\"\nname \"x\"\nnum\npushn 1\nadd\nassign\nname \"x\"\nnum\n");
+const std::string pokeBetweenAddToAB =
+    pokeBetween("name \"a\"\nobj\nname \"b\"\nmember\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n"
+                "pushn 1\nadd\nassign\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n");
 
 // x = x + 1, then x; a.b = a.b + 1, then a.b; x compared with 2 (1 when not below).
 const char* const addToX = "name \"x\"\nname \"x\"\nnum\npushn 1\nadd\nassign\nname \"x\"\nnum\nret\n";
@@ -797,21 +696,21 @@ std::vector<Case> cases() {
          {"status 3", "6"}, {"status 3", "11"}},
         // Changes in the middle of a run (p.poke), with the machine's scopes as they were: each
         // moves a stamp of its own, and the next execution of the same command sees it.
-        {"thiso gets a class declaring the name during the run", pokeBetweenX,
+        {"thiso gets a class declaring the name during the run", pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.table = tableWith("CacheInvalidationOwnClass", "x");
              s.pokes = {[](Scene& s) { s.runner->classTable = s.table.get(); }};
          },
          none, {"status 3", "1", "3"}, {"status 3", "3", "3"}},
-        {"x = x + 1 when thiso gets a class declaring the name during the run", pokeBetweenAddToX,
+        {"x = x + 1 when thiso gets a class declaring the name during the run", pokeBetweenAddToX.c_str(),
          [](Scene& s) {
              s.global("x", 10);
              s.table = tableWith("CacheInvalidationOwnClass", "x");
              s.pokes = {[](Scene& s) { s.runner->classTable = s.table.get(); }};
          },
          none, {"status 3", "11", "3"}, {}},
-        {"thiso joins an object whose class declares the name during the run", pokeBetweenX,
+        {"thiso joins an object whose class declares the name during the run", pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.table = tableWith("CacheInvalidationJoinedClass", "x");
@@ -820,7 +719,7 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.runner->addJoinedObject(s.other); }};
          },
          none, {"status 3", "1", "3"}, {"status 3", "3", "3"}},
-        {"thiso leaves the object it joined during the run", pokeBetweenX,
+        {"thiso leaves the object it joined during the run", pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.table = tableWith("CacheInvalidationJoinedClass", "x");
@@ -830,13 +729,13 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.runner->removeJoinedObject(s.other); }};
          },
          none, {"status 3", "3", "1"}, {"status 3", "1", "1"}},
-        {"thiso takes event variables during the run", pokeBetweenX,
+        {"thiso takes event variables during the run", pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.pokes = {[](Scene& s) { s.runner->eventVariables = 1; }};
          },
          none, {"status 3", "1", "0"}, {}},
-        {"the current player is set during the run, in a level that has the variable", pokeBetweenX,
+        {"the current player is set during the run, in a level that has the variable", pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.other = s.world.addPlayer("player");
@@ -846,7 +745,7 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { currentPlayer = s.other; }};
          },
          none, {"status 3", "1", "5"}, {"status 3", "5", "5"}},
-        {"the current NPC is set during the run, in a level that has the variable", pokeBetweenX,
+        {"the current NPC is set during the run, in a level that has the variable", pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.other = s.world.addNpc("npc");
@@ -856,7 +755,7 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { currentNPC = s.other; }};
          },
          none, {"status 3", "1", "6"}, {"status 3", "6", "6"}},
-        {"the player moves to another level during the run", pokeBetweenX,
+        {"the player moves to another level during the run", pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              Scene::set(s.inLevel("lv"), "x", 5);
@@ -865,7 +764,7 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.world.setLevel(currentPlayer, s.other); }};
          },
          none, {"status 3", "5", "6"}, {"status 3", "6", "6"}},
-        {"the local player changes during the run, the current NPC being a weapon", pokeBetweenX,
+        {"the local player changes during the run, the current NPC being a weapon", pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              currentNPC = s.world.addWeapon("weapon");
@@ -881,7 +780,7 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.world.setLocalPlayer(s.other); }};
          },
          none, {"status 3", "5", "6"}, {"status 3", "6", "6"}},
-        {"the level table is put back during the run", pokeBetweenX,
+        {"the level table is put back during the run", pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              Scene::set(s.inLevel("lv"), "x", 5);
@@ -892,7 +791,7 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { *s.levelTable = s.savedLevelHooks; }};
          },
          none, {"status 3", "1", "5"}, {"status 3", "5", "5"}},
-        {"another universe becomes current during the run, and the first again", pokeBetweenX,
+        {"another universe becomes current during the run, and the first again", pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.otherUniverse = std::make_unique<TScriptUniverse>();
@@ -902,7 +801,7 @@ std::vector<Case> cases() {
                         [](Scene& s) { currentUniverse = s.world.universe(); }};
          },
          none, {"status 3", "1", "9"}, {"status 3", "1", "1"}},
-        {"a's class comes to declare b during the run", pokeBetweenAB,
+        {"a's class comes to declare b during the run", pokeBetweenAB.c_str(),
          [](Scene& s) {
              s.holderAsA();
              Scene::set(s.holder, "b", 5);
@@ -910,7 +809,7 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.holder->classTable = s.table.get(); }};
          },
          none, {"status 3", "5", "3"}, {"status 3", "3", "3"}},
-        {"a.b = a.b + 1 when a's class comes to declare b during the run", pokeBetweenAddToAB,
+        {"a.b = a.b + 1 when a's class comes to declare b during the run", pokeBetweenAddToAB.c_str(),
          [](Scene& s) {
              s.holderAsA();
              Scene::set(s.holder, "b", 10);
@@ -918,7 +817,7 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.holder->classTable = s.table.get(); }};
          },
          none, {"status 3", "11", "3"}, {}},
-        {"a joins an object whose class declares b during the run", pokeBetweenAB,
+        {"a joins an object whose class declares b during the run", pokeBetweenAB.c_str(),
          [](Scene& s) {
              s.holderAsA();
              Scene::set(s.holder, "b", 5);
