@@ -140,6 +140,12 @@ TKelnoVar::TKelnoVar(const TString& name) : THashListObject(name) {
     variables = new THashList;
 }
 
+bool TKelnoVar::findPlainClass() const {
+    const bool plain = typeid(*this) == typeid(TKelnoVar);
+    plainClassKnown = plain ? plainClassYes : plainClassNo;
+    return plain;
+}
+
 TKelnoVar* TKelnoVar::create(const TString& name) {
     return new TKelnoVar(name);
 }

@@ -203,6 +203,15 @@ public:
     const TList* elementObjects() const { return elements; }
     // Whether the object has an element list (possibly empty), in either form.
     bool hasElementList() const { return elements || numberCells; }
+    // Whether the object is of this class itself rather than of a class derived from it (whose
+    // virtual operations may do more): the fast paths of the script machine read and write such
+    // an object's number in place. Found by the object's type at the first ask and kept: an
+    // object's class is fixed once its constructors have run, and TKelnoVar's own constructor,
+    // the one moment the type would still read as this class for a derived object, asks nothing.
+    bool isPlainClass() const {
+        if (plainClassKnown == plainClassYes) return true;
+        return plainClassKnown == plainClassUnknown && findPlainClass();
+    }
     // The number of elements in either form.
     int elementCount() const;
     // Whether the elements are numbers in one buffer (no element objects).
@@ -462,6 +471,11 @@ public:
     // catchers of such an object are forgotten when it dies instead of waiting for a later
     // object of its name.
     uint8_t transient = 0;
+    // isPlainClass's answer once found (plainClassUnknown before).
+    static constexpr uint8_t plainClassUnknown = 0;
+    static constexpr uint8_t plainClassYes = 1;
+    static constexpr uint8_t plainClassNo = 2;
+    mutable uint8_t plainClassKnown = plainClassUnknown;
     // The object's identity for script comparisons: a creation serial counted from 1, so that
     // results repeat from run to run; never 0, which stands for null.
     uint32_t creationSerial = nextCreationSerial();
@@ -473,6 +487,8 @@ public:
     static inline uint32_t lastCreationSerial = 0;
 
 private:
+    // isPlainClass's first ask: the type compared and the answer kept.
+    bool findPlainClass() const;
     // Rebuilds the cached text from the elements (not on native objects).
     void rebuildText();
     // Deletes every element; the (empty) list stays.

@@ -43,7 +43,8 @@ RunStatus loopLimitExceeded(M& m) {
 // the command, so that no code repeats without bound; each command counts alone, so nested
 // loops that stay within the limit each pass.
 RunStatus jumpTo(M& m, C& c) {
-    const int32_t target = operandIndex(c.number);
+    // The number operand as a command index, converted when the operand was set.
+    const int32_t target = c.jumpTarget;
     if (target < 0) return failRun(m);
     if (target < m.instructionIndex && static_cast<int64_t>(++c.jumpCount) > m.loopLimit)
         return loopLimitExceeded(m);

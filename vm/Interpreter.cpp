@@ -179,13 +179,11 @@ namespace {
 
 // takeJump for a loop that keeps the instruction index in a local.
 inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit) {
-    // A target is a whole number inside the int range as a rule: converted at once; anything
-    // else by operandIndex's rules.
-    const double number = command.number;
-    const int32_t target = number >= 0 && number < 2147483647.0 ? static_cast<int32_t>(number) : operandIndex(number);
+    // The target as the loader converted it (operandIndex's rules).
+    const int32_t target = command.jumpTarget;
     if (target < 0) return false;
     if (target < index) {
-        if (static_cast<int64_t>(command.jumpCount) + 1 > loopLimit) return false;
+        if (static_cast<int64_t>(command.jumpCount) >= loopLimit) return false;
         ++command.jumpCount;
     }
     index = target;
@@ -199,9 +197,17 @@ inline TKelnoVar* objectOfVariable(TKelnoVar* variable) {
     return variable->readObject();
 }
 
+// TKelnoVar::readFloat without the call for an object of the plain class: its number, unless it
+// refers to another object.
+inline double readNumber(TKelnoVar* variable) {
+    if (variable->isPlainClass() && (variable->valueKind != TKelnoVar::valueObject || !variable->reference))
+        return variable->number;
+    return variable->readFloat();
+}
+
 // TKelnoVar::writeFloat, without the call for a plain number variable.
 inline void writeNumber(TKelnoVar* variable, double value) {
-    if (!writePlainNumber(variable, value)) variable->writeFloat(value);
+    if (!(variable->isPlainClass() && writePlainNumber(variable, value, true))) variable->writeFloat(value);
 }
 
 // scriptNumberToInt without its calls for the usual index, a number from 0 up: truncating the
@@ -285,10 +291,26 @@ int TScriptMachineImpl::run() {
     vm::RunStatus status = vm::keepRunning;
     int order = 0;
     bool holds = false;
+    // The loop limit as the loop counts compare with it; read again after every operation (a
+    // nested run of this machine sets the limit anew).
+    double loopCeiling = loopLimit;
+    // A step that finds a plain variable for a name hands it on when the command it goes to next
+    // is a step that names things too (VM_NEXT_CARRYING): taken is the name command it was found
+    // for, carriedVariable the variable. Between the two steps nothing ran but in-place number
+    // writes, loop counts and a jump, which move no name, so the lookup of a name with the same
+    // text finds the same variable. A step entered any other way starts with taken null.
+    const TScriptCom* taken = nullptr;
+    TKelnoVar* carriedVariable = nullptr;
     TScriptProperty* property = nullptr;
     TKelnoVar* found = nullptr;
 #if KELNO_VM_COMPUTED_GOTO
     static void* labels[256];
+    // The name command's steps by what it also runs (TScriptCom::alsoRuns).
+    static void* nameLabels[256];
+    // The dispatch after a step that hands a variable on (VM_NEXT_CARRYING): the naming steps'
+    // taking entries by alsoRuns for opcodes 22 and 235, the usual labels for everything else.
+    static void* takingLabels[256];
+    static void* takingNameLabels[256];
     static bool labelsFilled = false;
     if (!labelsFilled) {
         for (void*& label : labels) label = &&generic;
@@ -315,12 +337,39 @@ int TScriptMachineImpl::run() {
         labels[vm::opJmp] = &&jmp;
         labels[vm::opJf] = &&jf;
         labels[vm::opRet] = &&ret;
+        for (void*& label : nameLabels) label = &&generic;
+        nameLabels[0] = &&nameAlone;
+        nameLabels[vm::opNum] = &&nameNum;
+        nameLabels[vm::opCall] = &&namedCall;
+        nameLabels[vm::opAddConstAssign] = &&nameConstStep;
+        nameLabels[vm::opSubConstAssign] = &&nameConstStep;
+        for (int compare = vm::opLtConst; compare <= vm::opGeConst; ++compare)
+            nameLabels[compare] = &&nameCompare;
+        for (int step = vm::opAddAssign; step <= vm::opMulAssign; ++step)
+            nameLabels[step] = &&nameElementStep;
+        for (size_t opcode = 0; opcode < 256; ++opcode) takingLabels[opcode] = labels[opcode];
+        takingLabels[vm::opName] = &&nameTaking;
+        takingLabels[vm::opNameObj] = &&nameObjTaking;
+        for (size_t also = 0; also < 256; ++also) takingNameLabels[also] = nameLabels[also];
+        takingNameLabels[vm::opAddConstAssign] = &&nameConstStepTaking;
+        takingNameLabels[vm::opSubConstAssign] = &&nameConstStepTaking;
+        for (int compare = vm::opLtConst; compare <= vm::opGeConst; ++compare)
+            takingNameLabels[compare] = &&nameCompareTaking;
+        for (int step = vm::opAddAssign; step <= vm::opMulAssign; ++step)
+            takingNameLabels[step] = &&nameElementStepTaking;
         labelsFilled = true;
     }
 #define VM_JUMP() goto* labels[command->opcode]
 #else
 #define VM_JUMP() goto dispatch
 #endif
+// A step's lookup of a name command (cmd) into out: the carried variable when the step is the one
+// it was handed to and the texts are the same (an interned name shares its buffer), else the
+// command's cache, which must give a variable.
+#define VM_TAKE_NAME(cmd, out)                                 \
+    ((taken && (cmd).text.sharesBufferWith(taken->text))       \
+         ? ((out) = carriedVariable, property = nullptr, true) \
+         : (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property))
 // The next command, unless the index left the code (then the checks at "next" decide).
 #define VM_NEXT()                                                                  \
     do {                                                                           \
@@ -328,6 +377,22 @@ int TScriptMachineImpl::run() {
         command = base + ip++;                                                     \
         VM_JUMP();                                                                 \
     } while (0)
+// VM_NEXT from a step that found the plain variable `variable` for the name command
+// `nameCommand`: a next command that is a naming step itself starts at its taking entry with it.
+#if KELNO_VM_COMPUTED_GOTO
+// Every label but the naming steps' ignores taken; those clear it at their usual entry and keep
+// it at their taking entry (takingLabels leads there).
+#define VM_NEXT_CARRYING(nameCommand, variable)                                  \
+    do {                                                                         \
+        taken = (variable)->isPlainClass() ? (nameCommand) : nullptr;            \
+        carriedVariable = (variable);                                            \
+        if (static_cast<uint32_t>(ip) >= static_cast<uint32_t>(size)) goto next; \
+        command = base + ip++;                                                   \
+        goto* takingLabels[command->opcode];                                     \
+    } while (0)
+#else
+#define VM_NEXT_CARRYING(nameCommand, variable) VM_NEXT()
+#endif
 
     // Our code throws nothing, but the standard containers and operator new that the commands
     // use report exhausted memory by std::bad_alloc. This is the one place it can leave a run:
@@ -345,6 +410,7 @@ int TScriptMachineImpl::run() {
         base = code->data();
         size = static_cast<int32_t>(code->size());
         ip = instructionIndex;
+        loopCeiling = loopLimit;
     next:
         if (ip < 0) {
             instructionIndex = ip;
@@ -422,81 +488,131 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     name:
-        // A name read at once as a number, and X = X + K or X = X - K, when the command's cache
-        // gives a variable: reading or writing a variable runs no script code, so nothing else
-        // can happen in between (the table's operations do the same through the full lookup).
-        if (command->alsoRuns == vm::opNum) {
-            if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
-                if (TScriptStackCell* cell = pushCell()) {
-                    cell->kind = TScriptStackCell::kindNumber;
-                    cell->number = found->readFloat();
-                    ++ip;
-                    VM_NEXT();
-                }
-            }
-            goto generic;
+        // What the command also runs (vm::markPairs) leads to its step.
+#if KELNO_VM_COMPUTED_GOTO
+        goto* nameLabels[command->alsoRuns];
+#else
+        switch (command->alsoRuns) {
+            case 0:
+                goto nameAlone;
+            case vm::opNum:
+                goto nameNum;
+            case vm::opCall:
+                goto namedCall;
+            case vm::opAddConstAssign:
+            case vm::opSubConstAssign:
+                goto nameConstStep;
+            case vm::opLtConst:
+            case vm::opGtConst:
+            case vm::opLeConst:
+            case vm::opGeConst:
+                goto nameCompare;
+            case vm::opAddAssign:
+            case vm::opSubAssign:
+            case vm::opMulAssign:
+                goto nameElementStep;
+            default:
+                goto generic;
         }
-        if (command->alsoRuns == vm::opCall) goto namedCall;
-        if ((command->alsoRuns == vm::opAddConstAssign || command->alsoRuns == vm::opSubConstAssign) &&
-            pushesFit(2)) {
-            if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
+#endif
+#if KELNO_VM_COMPUTED_GOTO
+    nameTaking:
+        goto* takingNameLabels[command->alsoRuns];
+#endif
+    nameNum:
+        // A name read at once as a number when the command's cache gives a variable: reading a
+        // variable runs no script code, so nothing else can happen in between (the table's
+        // operations do the same through the full lookup).
+        if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
+            if (TScriptStackCell* cell = pushCell()) {
+                cell->kind = TScriptStackCell::kindNumber;
+                cell->number = vm::readNumber(found);
+                ++ip;
+                VM_NEXT();
+            }
+        }
+        goto generic;
+    nameConstStep:
+        // X = X + K or X = X - K, the same way.
+        taken = nullptr;
+    nameConstStepTaking:
+        if (pushesFit(2)) {
+            if (VM_TAKE_NAME(*command, found)) {
                 const double constant = command[3].number;
-                const double value = found->readFloat();
+                const double value = vm::readNumber(found);
                 vm::writeNumber(found, command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant);
                 ip += 5;
                 // The step at the end of a loop body: its jump back taken at once.
-                if (ip < size && base[ip].opcode == vm::opJmp) goto constJump;
-                VM_NEXT();
+                const TScriptCom* stepName = command;
+                if (ip < size && command[6].opcode == vm::opJmp) {
+                    command += 6;
+                    ++ip;
+                    if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(stepName, found);
+                    goto generic;
+                }
+                VM_NEXT_CARRYING(stepName, found);
             }
-            goto generic;
         }
+        goto generic;
+    nameCompare:
         // "name X; num; pushn K; compare; jf": X read, compared with K and the jump taken on it, as
         // the five commands would, without the cell the read would push and the jump pop.
-        if (command->alsoRuns >= vm::opLtConst && command->alsoRuns <= vm::opGeConst) {
-            if (pushesFit(1) && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
-                !property) {
-                holds = vm::numbersHold(command->alsoRuns, found->readFloat(), command[2].number);
-                ip += 4;
-                command = base + ip - 1;
-                goto compareJump;
+        // The jf as compareJump takes it, X handed on to the command that runs next.
+        taken = nullptr;
+    nameCompareTaking:
+        if (pushesFit(1) && VM_TAKE_NAME(*command, found)) {
+            holds = vm::numbersHold(command->alsoRuns, vm::readNumber(found), command[2].number);
+            ip += 4;
+            const TScriptCom* nameCommand = command;
+            command += 4;
+            if (holds) {
+                if (command->alsoRuns == vm::opLoop && command[1].number + 1.0 <= loopCeiling) {
+                    command[1].number += 1.0;
+                    ++ip;
+                }
+                VM_NEXT_CARRYING(nameCommand, found);
             }
-            goto generic;
+            if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(nameCommand, found);
+            goto compareJump;
         }
+        goto generic;
         // X = X op A[I] ("name X; name X; num; name A; obj; name I; num; elem; num; op; assign")
         // when the commands' caches give three variables: X read as a number, A's object and I's
         // number read as the object and number commands would read them (with no script code
         // run in between), the element read as elem and num would, and X written as the
         // assignment's lookup of the first command would find it.
-        if (command->alsoRuns >= vm::opAddAssign && command->alsoRuns <= vm::opMulAssign) {
-            TKelnoVar* holder = nullptr;
-            TKelnoVar* indexVariable = nullptr;
-            if (pushesFit(4) && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
-                !property && vm::takeCommandNameQuick(this, command[3], nullptr, property, holder) && !property &&
-                vm::takeCommandNameQuick(this, command[5], nullptr, property, indexVariable) && !property) {
-                const double value = found->readFloat();
-                TKelnoVar* array = vm::objectOfVariable(holder);
-                double element = 0;
-                const int32_t index = array ? vm::indexNumber(indexVariable->readFloat()) : 0;
-                const int offset = command->alsoRuns - vm::opAddAssign;
-                ip += 10;
-                if (!array || array->numberCellAt(index, element)) {
-                    vm::writeNumber(found, vm::plainArithmetic(offset, value, element));
-                    VM_NEXT();
-                }
-                // Any other element may be read through a native class's code: followed as an
-                // operation's.
-                instructionIndex = ip;
-                element = vm::elementNumber(array, index);
+    nameElementStep:
+        taken = nullptr;
+    nameElementStepTaking : {
+        TKelnoVar* holder = nullptr;
+        TKelnoVar* indexVariable = nullptr;
+        if (pushesFit(4) && VM_TAKE_NAME(*command, found) && VM_TAKE_NAME(command[3], holder) &&
+            VM_TAKE_NAME(command[5], indexVariable)) {
+            const double value = vm::readNumber(found);
+            TKelnoVar* array = vm::objectOfVariable(holder);
+            double element = 0;
+            const int32_t index = array ? vm::indexNumber(vm::readNumber(indexVariable)) : 0;
+            const int offset = command->alsoRuns - vm::opAddAssign;
+            ip += 10;
+            if (!array || array->numberCellAt(index, element)) {
                 vm::writeNumber(found, vm::plainArithmetic(offset, value, element));
-                goto reload;
+                if (found->isPlainClass()) VM_NEXT_CARRYING(command + 5, indexVariable);
+                VM_NEXT();
             }
-            goto generic;
+            // Any other element may be read through a native class's code: followed as an
+            // operation's.
+            instructionIndex = ip;
+            element = vm::elementNumber(array, index);
+            vm::writeNumber(found, vm::plainArithmetic(offset, value, element));
+            goto reload;
         }
+        goto generic;
+    }
+    nameAlone:
         // A name compared with a constant at once: a variable holding a number (or nothing) is
         // read straight into a number cell, as the compare's own lookup would read it; any other
         // value takes the usual way, looked up again there.
-        if (command->alsoRuns == 0 && ip < size && base[ip].opcode >= vm::opLtConst &&
-            base[ip].opcode <= vm::opGeConst) {
+        if (ip < size && base[ip].opcode >= vm::opLtConst && base[ip].opcode <= vm::opGeConst) {
             if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property &&
                 (found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone)) {
                 if (TScriptStackCell* cell = pushCell()) {
@@ -525,10 +641,12 @@ int TScriptMachineImpl::run() {
     dup:
         // "dup; pushn K; compare; jf" on a number: the top compared with K where it stands, the
         // jump taken on it, and no copy pushed and popped.
-        if (command->alsoRuns != 0 && topIndex >= 0 && pushesFit(1) && topCell->kind == TScriptStackCell::kindNumber) {
+        // A top cell (topIndex from 0) with room for the copy: topIndex below maxCells - 1.
+        if (command->alsoRuns != 0 && static_cast<uint32_t>(topIndex) < static_cast<uint32_t>(maxCells - 1) &&
+            topCell->kind == TScriptStackCell::kindNumber) {
             holds = vm::numbersHold(command->alsoRuns, topCell->number, command[1].number);
             ip += 3;
-            command = base + ip - 1;
+            command += 3;
             goto compareJump;
         }
         if (topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber) {
@@ -572,7 +690,11 @@ int TScriptMachineImpl::run() {
         if (topIndex >= 0) {
             topCell->number += command->number;
             ++ip;
-            if (command->alsoRuns == vm::opJmp) goto constJump;
+            if (command->alsoRuns == vm::opJmp) {
+                command += 2;
+                ++ip;
+                goto constJump;
+            }
             VM_NEXT();
         }
         goto generic;
@@ -580,12 +702,16 @@ int TScriptMachineImpl::run() {
         if (topIndex >= 0) {
             topCell->number -= command->number;
             ++ip;
-            if (command->alsoRuns == vm::opJmp) goto constJump;
+            if (command->alsoRuns == vm::opJmp) {
+                command += 2;
+                ++ip;
+                goto constJump;
+            }
             VM_NEXT();
         }
         goto generic;
     constJump:
-        command = base + ip++;
+        // The jmp (command) after a constant step; ip past it.
         if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
         goto generic;
     mulConst:
@@ -645,8 +771,9 @@ int TScriptMachineImpl::run() {
         // When the test holds and a loop count follows (the jf is marked so), as it does at the top
         // of a loop body, the count runs here too.
         if (holds) {
-            if (command->alsoRuns == vm::opLoop && base[ip].number + 1.0 <= loopLimit) {
-                base[ip].number += 1.0;
+            // The loop count is the command after the jf (ip names it).
+            if (command->alsoRuns == vm::opLoop && command[1].number + 1.0 <= loopCeiling) {
+                command[1].number += 1.0;
                 ++ip;
             }
             VM_NEXT();
@@ -658,7 +785,7 @@ int TScriptMachineImpl::run() {
         if (status != vm::keepRunning) return vm::statusCode(status);
         goto reload;
     loop:
-        if (command->number + 1.0 <= loopLimit) {
+        if (command->number + 1.0 <= loopCeiling) {
             command->number += 1.0;
             VM_NEXT();
         }
@@ -682,18 +809,23 @@ int TScriptMachineImpl::run() {
         // A[I] = V ("name A; obj; name I; num; name V; num; setelem") when the commands' caches
         // give three variables: read as the object and number commands would read them, then
         // stored as setelem stores a number (which spends no elements).
-        if (command->alsoRuns == vm::opSetelem) {
+        taken = nullptr;
+    nameObjTaking:
+        if (command->alsoRuns != vm::opSetelem) goto generic;
+        {
             TKelnoVar* holder = nullptr;
             TKelnoVar* indexVariable = nullptr;
-            if (pushesFit(3) && vm::takeCommandNameQuick(this, *command, nullptr, property, holder) &&
-                !property && vm::takeCommandNameQuick(this, command[2], nullptr, property, indexVariable) &&
-                !property && vm::takeCommandNameQuick(this, command[4], nullptr, property, found) && !property) {
+            // A value named like the index (a[i] = i) is the variable the index's lookup found: the
+            // same name looked up again with nothing run in between finds the same.
+            if (pushesFit(3) && VM_TAKE_NAME(*command, holder) && VM_TAKE_NAME(command[2], indexVariable) &&
+                (command[4].text.sharesBufferWith(command[2].text) ? (found = indexVariable, true)
+                                                                   : VM_TAKE_NAME(command[4], found))) {
                 TKelnoVar* array = vm::objectOfVariable(holder);
                 ip += 6;
-                if (!array) VM_NEXT();
-                const int32_t index = vm::indexNumber(indexVariable->readFloat());
-                const double value = found->readFloat();
-                if (array->setNumberCellAt(index, value)) VM_NEXT();
+                if (!array) VM_NEXT_CARRYING(command + 4, found);
+                const int32_t index = vm::indexNumber(vm::readNumber(indexVariable));
+                const double value = vm::readNumber(found);
+                if (array->setNumberCellAt(index, value)) VM_NEXT_CARRYING(command + 4, found);
                 // Any other store may run a native class's code: followed as an operation's.
                 instructionIndex = ip;
                 array->setArrayCellFloat(index, value);
@@ -808,6 +940,8 @@ int TScriptMachineImpl::run() {
     }
 #undef VM_NEXT
 #undef VM_JUMP
+#undef VM_NEXT_CARRYING
+#undef VM_TAKE_NAME
 }
 
 int TScriptMachineImpl::stopAfterAllocationFailure() {

@@ -142,9 +142,19 @@ struct TScriptCom {
         textHash = getNameHash(value);
         operandKind = operandText;
     }
+    // Sets the number operand (kind 1) and the command index it names (jumpTarget).
     void setNumber(double value) {
         number = value;
+        jumpTarget = indexOf(value);
         operandKind = operandNumber;
+    }
+    // A number operand as a command index: truncated toward zero and saturated to 32 bits, NaN
+    // giving 0 (vm::operandIndex's rules, which the jump operations apply to the same number).
+    static int32_t indexOf(double value) {
+        if (!(value == value)) return 0;
+        if (value >= 2147483647.0) return 2147483647;
+        if (value <= -2147483648.0) return -2147483647 - 1;
+        return static_cast<int32_t>(value);
     }
     // A new command of that opcode, in place (the reader reuses the records of earlier code).
     // The text is left without a buffer.
@@ -155,6 +165,7 @@ struct TScriptCom {
         alsoRuns = 0;
         textHash = 0;
         jumpCount = 0;
+        jumpTarget = 0;
         nameFlags = 0;
         nameCache = nullptr;
         if (!text.sharesBufferWith(TString())) text.clear();
@@ -196,6 +207,10 @@ struct TScriptCom {
     // compared with the loop limit. Only the positions in TCompiledScript::loopCounterPositions
     // count. Its own field rather than the number (as opcode 9 counts): the number is the target.
     uint32_t jumpCount = 0;
+    // indexOf(number), set with the number operand (setNumber; reset makes both 0): the command
+    // index a jump goes to, converted once at load instead of at every jump. Only setNumber
+    // writes a jump's number, so the two always agree.
+    int32_t jumpTarget = 0;
     TString text;
     double number = 0;
     // nameFlags bits. Set by the loader (CodeReader) for the commands it read: a naming command

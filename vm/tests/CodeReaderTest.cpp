@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,28 @@ TEST_F(CodeReader, Operands) {
         auto script = load(withStrings(row.code));
         ASSERT_FALSE(script->code.empty()) << row.name;
         EXPECT_EQ(describe(script->code[0]), row.expected) << row.name;
+    }
+}
+
+// A number operand is also kept as the command index it names, which the jumps go to: whole
+// numbers toward zero, saturated to 32 bits; no operand names 0.
+TEST_F(CodeReader, NumberOperandsNameTheirCommandIndex) {
+    struct Row {
+        const char* code;
+        int32_t target;
+    };
+    const std::vector<Row> rows = {
+        {"01 F3 03", 3},
+        {"01 F6 \"2.9\" 00", 2},
+        {"01 F6 \"-2.9\" 00", -2},
+        {"01 F5 80 00 00 00", std::numeric_limits<int32_t>::min()},
+        {"01 F6 \"1e30\" 00", std::numeric_limits<int32_t>::max()},
+        {"01", 0},
+    };
+    for (const Row& row : rows) {
+        auto script = load(withStrings(row.code));
+        ASSERT_FALSE(script->code.empty()) << row.code;
+        EXPECT_EQ(script->code[0].jumpTarget, row.target) << row.code;
     }
 }
 

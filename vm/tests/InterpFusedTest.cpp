@@ -157,6 +157,73 @@ TEST_F(InterpFused, PairedReadsAndUpdatesMatchTheirParts) {
     }
 }
 
+// A variable of a class derived from the plain one, whose own reads and writes the steps must
+// keep: it reads as its number plus a half and stores one more than it is given.
+class ShiftedVariable : public TKelnoVar {
+public:
+    using TKelnoVar::TKelnoVar;
+    double readFloat() override { return TKelnoVar::readFloat() + 0.5; }
+    void writeFloat(double value) override { TKelnoVar::writeFloat(value + 1); }
+};
+
+// The loop and array steps hand the variable they found for a name on to the step right after
+// them when it names the same (i = i + 1 to the test it jumps back to, the test to a[i] = i or
+// t = t + a[i], those to i = i + 1): with other names in between or a variable of another class,
+// each program ends as its commands one by one do.
+TEST_F(InterpFused, VariablesHandedOnBetweenStepsMatchTheirParts) {
+    const std::string test = "top: name \"i\"\nnum\npushn 3\nlt\njf done\nloop 0\n";
+    const std::string next = "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\ndone: ";
+    const std::string array = "name \"a\"\npushn 4\nnewarr\nassign\n";
+    const std::string elements = "name \"a\"\nobj\npushn 0\nelem\nnum\nname \"a\"\nobj\npushn 1\nelem\nnum\n";
+    struct HandOn {
+        const char* name;
+        std::string program;
+        bool shiftedIndex;  // i is a ShiftedVariable of the universe
+        std::vector<std::string> stack;
+    };
+    const std::vector<HandOn> cases = {
+        {"a[i] = j, then j = j + 2 takes j and i = i + 1 looks i up",
+         array + "name \"j\"\npushn 5\nassign\n" + test +
+             "name \"a\"\nobj\nname \"i\"\nnum\nname \"j\"\nnum\nsetelem\n"
+             "name \"j\"\nname \"j\"\nnum\npushn 2\nadd\nassign\n" +
+             next + elements + "name \"j\"\nnum",
+         false,
+         {"n:5.000000", "n:7.000000", "n:11.000000"}},
+        {"t = t + a[i] after a[i] = i, and i = i + 1 after a test that fails",
+         array + test +
+             "name \"a\"\nobj\nname \"i\"\nnum\nname \"i\"\nnum\nsetelem\n"
+             "name \"t\"\nname \"t\"\nnum\nname \"a\"\nobj\nname \"i\"\nnum\nelem\nnum\nadd\nassign\n" +
+             next + "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\nname \"t\"\nnum\nname \"i\"\nnum",
+         false,
+         {"n:3.000000", "n:4.000000"}},
+        {"the array named like the index: i[i] = i",
+         "name \"i\"\npushn 0\nassign\n" + test +
+             "name \"i\"\nobj\nname \"i\"\nnum\nname \"i\"\nnum\nsetelem\n" + next + "name \"i\"\nnum",
+         false,
+         {"n:3.000000"}},
+        {"an index of a derived class",
+         "name \"a\"\npushn 8\nnewarr\nassign\ntop: name \"i\"\nnum\npushn 7\nlt\njf done\nloop 0\n"
+         "name \"a\"\nobj\nname \"i\"\nnum\nname \"i\"\nnum\nsetelem\n" +
+             next + "name \"a\"\nobj\npushn 3\nelem\nnum\nname \"a\"\nobj\npushn 5\nelem\nnum\nname \"i\"\nnum",
+         true,
+         {"n:3.000000", "n:5.500000", "n:8.000000"}},
+    };
+    auto runFresh = [this](const HandOn& c, bool asParts) {
+        for (const char* name : {"a", "i", "j", "t"}) world.universe()->variables->deleteByName(name);
+        if (c.shiftedIndex) world.universe()->variables->add(new ShiftedVariable(TString("i")));
+        load(c.program, asParts);
+        EXPECT_EQ(runMain(), 0);
+        return stack();
+    };
+    for (const HandOn& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> whole = runFresh(c, false);
+        EXPECT_EQ(whole, c.stack);
+        EXPECT_EQ(runFresh(c, true), whole);
+    }
+    for (const char* name : {"a", "i", "j", "t"}) world.universe()->variables->deleteByName(name);
+}
+
 TEST_F(InterpFused, ArithmeticWithConstantsMatchesItsParts) {
     const std::vector<Case> cases = {
         {"add", "pushn 7\npushn 5\nadd", {"n:12.000000"}},

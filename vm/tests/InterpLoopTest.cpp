@@ -1,6 +1,7 @@
 // The interpreter loop: run statuses, joined code, the loop limit and calls inside one machine.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,37 @@ TEST_F(InterpLoop, LoopLimitStopsTheRunAtTheFirstCountBeyondIt) {
 // A loop without opcode 9 whose backward jt is taken `jumps` times.
 std::string jumpingLoop(int jumps) {
     return "pushn 0\ntop: pushn 1\nadd\ndup\npushn " + std::to_string(jumps + 1) + "\nlt\njt top\nret";
+}
+
+// A jump goes to the command its number operand names, converted once when the operand is set:
+// setting the operand anew moves the jump too (whole numbers toward zero, saturated, NaN as 0).
+TEST_F(InterpLoop, AJumpFollowsItsNumberOperand) {
+    struct Case {
+        double operand;
+        int status;
+        std::vector<double> stack;
+    };
+    const std::vector<Case> cases = {
+        {2, 3, {2}},
+        {1.9, 3, {1, 2}},
+        {3, 3, {}},
+        {1e30, 0, {}},
+        {-1, 1, {}},
+        // Jumps to itself until the loop limit stops it.
+        {-0.5, 1, {}},
+        {std::nan(""), 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operand);
+        load("jmp 3\npushn 1\npushn 2\nret");
+        script->code[0].setNumber(c.operand);
+        EXPECT_EQ(runMain(), c.status);
+        if (c.status == 1) continue;
+        std::vector<double> stack;
+        for (int i = 0; i <= machine.topIndex; ++i) stack.push_back(machine.cellAt(i)->number);
+        EXPECT_EQ(stack, c.stack);
+        machine.reset();
+    }
 }
 
 TEST_F(InterpLoop, BackwardJumpsCountTowardsTheLoopLimit) {
