@@ -198,16 +198,22 @@ inline TKelnoVar* objectOfVariable(TKelnoVar* variable) {
 }
 
 // TKelnoVar::readFloat without the call for an object of the plain class: its number, unless it
-// refers to another object.
-inline double readNumber(TKelnoVar* variable) {
-    if (variable->isPlainClass() && (variable->valueKind != TKelnoVar::valueObject || !variable->reference))
+// refers to another object. plain: variable->isPlainClass(), which a step asks once per variable.
+inline double readNumber(TKelnoVar* variable, bool plain) {
+    if (plain && (variable->valueKind != TKelnoVar::valueObject || !variable->reference))
         return variable->number;
     return variable->readFloat();
 }
+inline double readNumber(TKelnoVar* variable) {
+    return readNumber(variable, variable->isPlainClass());
+}
 
-// TKelnoVar::writeFloat, without the call for a plain number variable.
+// TKelnoVar::writeFloat, without the call for a plain number variable (plain as for readNumber).
+inline void writeNumber(TKelnoVar* variable, double value, bool plain) {
+    if (!(plain && writePlainNumber(variable, value, true))) variable->writeFloat(value);
+}
 inline void writeNumber(TKelnoVar* variable, double value) {
-    if (!(variable->isPlainClass() && writePlainNumber(variable, value, true))) variable->writeFloat(value);
+    writeNumber(variable, value, variable->isPlainClass());
 }
 
 // scriptNumberToInt without its calls for the usual index, a number from 0 up: truncating the
@@ -377,21 +383,22 @@ int TScriptMachineImpl::run() {
         command = base + ip++;                                                     \
         VM_JUMP();                                                                 \
     } while (0)
-// VM_NEXT from a step that found the plain variable `variable` for the name command
-// `nameCommand`: a next command that is a naming step itself starts at its taking entry with it.
+// VM_NEXT from a step that found the variable `variable` for the name command `nameCommand`: when
+// the variable is of the plain class (plain: isPlainClass), a next command that is a naming step
+// itself starts at its taking entry with it.
 #if KELNO_VM_COMPUTED_GOTO
 // Every label but the naming steps' ignores taken; those clear it at their usual entry and keep
 // it at their taking entry (takingLabels leads there).
-#define VM_NEXT_CARRYING(nameCommand, variable)                                  \
+#define VM_NEXT_CARRYING(nameCommand, variable, plain)                           \
     do {                                                                         \
-        taken = (variable)->isPlainClass() ? (nameCommand) : nullptr;            \
+        taken = (plain) ? (nameCommand) : nullptr;                               \
         carriedVariable = (variable);                                            \
         if (static_cast<uint32_t>(ip) >= static_cast<uint32_t>(size)) goto next; \
         command = base + ip++;                                                   \
         goto* takingLabels[command->opcode];                                     \
     } while (0)
 #else
-#define VM_NEXT_CARRYING(nameCommand, variable) VM_NEXT()
+#define VM_NEXT_CARRYING(nameCommand, variable, plain) VM_NEXT()
 #endif
 
     // Our code throws nothing, but the standard containers and operator new that the commands
@@ -539,18 +546,21 @@ int TScriptMachineImpl::run() {
         if (pushesFit(2)) {
             if (VM_TAKE_NAME(*command, found)) {
                 const double constant = command[3].number;
-                const double value = vm::readNumber(found);
-                vm::writeNumber(found, command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant);
+                const bool plain = found->isPlainClass();
+                const double value = vm::readNumber(found, plain);
+                vm::writeNumber(
+                    found, command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant,
+                    plain);
                 ip += 5;
                 // The step at the end of a loop body: its jump back taken at once.
                 const TScriptCom* stepName = command;
                 if (ip < size && command[6].opcode == vm::opJmp) {
                     command += 6;
                     ++ip;
-                    if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(stepName, found);
+                    if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(stepName, found, plain);
                     goto generic;
                 }
-                VM_NEXT_CARRYING(stepName, found);
+                VM_NEXT_CARRYING(stepName, found, plain);
             }
         }
         goto generic;
@@ -561,7 +571,8 @@ int TScriptMachineImpl::run() {
         taken = nullptr;
     nameCompareTaking:
         if (pushesFit(1) && VM_TAKE_NAME(*command, found)) {
-            holds = vm::numbersHold(command->alsoRuns, vm::readNumber(found), command[2].number);
+            const bool plain = found->isPlainClass();
+            holds = vm::numbersHold(command->alsoRuns, vm::readNumber(found, plain), command[2].number);
             ip += 4;
             const TScriptCom* nameCommand = command;
             command += 4;
@@ -570,9 +581,9 @@ int TScriptMachineImpl::run() {
                     command[1].number += 1.0;
                     ++ip;
                 }
-                VM_NEXT_CARRYING(nameCommand, found);
+                VM_NEXT_CARRYING(nameCommand, found, plain);
             }
-            if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(nameCommand, found);
+            if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(nameCommand, found, plain);
             goto compareJump;
         }
         goto generic;
@@ -588,15 +599,17 @@ int TScriptMachineImpl::run() {
         TKelnoVar* indexVariable = nullptr;
         if (pushesFit(4) && VM_TAKE_NAME(*command, found) && VM_TAKE_NAME(command[3], holder) &&
             VM_TAKE_NAME(command[5], indexVariable)) {
-            const double value = vm::readNumber(found);
+            const bool plain = found->isPlainClass();
+            const bool plainIndex = indexVariable->isPlainClass();
+            const double value = vm::readNumber(found, plain);
             TKelnoVar* array = vm::objectOfVariable(holder);
             double element = 0;
-            const int32_t index = array ? vm::indexNumber(vm::readNumber(indexVariable)) : 0;
+            const int32_t index = array ? vm::indexNumber(vm::readNumber(indexVariable, plainIndex)) : 0;
             const int offset = command->alsoRuns - vm::opAddAssign;
             ip += 10;
             if (!array || array->numberCellAt(index, element)) {
-                vm::writeNumber(found, vm::plainArithmetic(offset, value, element));
-                if (found->isPlainClass()) VM_NEXT_CARRYING(command + 5, indexVariable);
+                vm::writeNumber(found, vm::plainArithmetic(offset, value, element), plain);
+                if (plain) VM_NEXT_CARRYING(command + 5, indexVariable, plainIndex);
                 VM_NEXT();
             }
             // Any other element may be read through a native class's code: followed as an
@@ -822,10 +835,11 @@ int TScriptMachineImpl::run() {
                                                                    : VM_TAKE_NAME(command[4], found))) {
                 TKelnoVar* array = vm::objectOfVariable(holder);
                 ip += 6;
-                if (!array) VM_NEXT_CARRYING(command + 4, found);
+                const bool plain = found->isPlainClass();
+                if (!array) VM_NEXT_CARRYING(command + 4, found, plain);
                 const int32_t index = vm::indexNumber(vm::readNumber(indexVariable));
-                const double value = vm::readNumber(found);
-                if (array->setNumberCellAt(index, value)) VM_NEXT_CARRYING(command + 4, found);
+                const double value = vm::readNumber(found, plain);
+                if (array->setNumberCellAt(index, value)) VM_NEXT_CARRYING(command + 4, found, plain);
                 // Any other store may run a native class's code: followed as an operation's.
                 instructionIndex = ip;
                 array->setArrayCellFloat(index, value);
