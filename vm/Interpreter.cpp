@@ -289,6 +289,8 @@ int TScriptMachineImpl::run() {
     TKelnoVar* found = nullptr;
 #if KELNO_VM_COMPUTED_GOTO
     static void* labels[256];
+    // The steps of the name command by its mark (TScriptCom::alsoRuns).
+    static void* nameMarks[256];
     static bool labelsFilled = false;
     if (!labelsFilled) {
         for (void*& label : labels) label = &&generic;
@@ -315,6 +317,14 @@ int TScriptMachineImpl::run() {
         labels[vm::opJmp] = &&jmp;
         labels[vm::opJf] = &&jf;
         labels[vm::opRet] = &&ret;
+        for (void*& label : nameMarks) label = &&generic;
+        nameMarks[0] = &&nameAlone;
+        nameMarks[vm::opNum] = &&nameNum;
+        nameMarks[vm::opCall] = &&namedCall;
+        nameMarks[vm::opAddConstAssign] = &&nameStep;
+        nameMarks[vm::opSubConstAssign] = &&nameStep;
+        for (int mark = vm::opLtConst; mark <= vm::opGeConst; ++mark) nameMarks[mark] = &&nameCompare;
+        for (int mark = vm::opAddAssign; mark <= vm::opMulAssign; ++mark) nameMarks[mark] = &&nameElemUpdate;
         labelsFilled = true;
     }
 #define VM_JUMP() goto* labels[command->opcode]
@@ -422,86 +432,133 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     name:
+        // Each mark a name command can carry (vm::markPairs) has its step below, chosen at once.
+#if KELNO_VM_COMPUTED_GOTO
+        goto* nameMarks[command->alsoRuns];
+#else
+        switch (command->alsoRuns) {
+            case 0:
+                goto nameAlone;
+            case vm::opNum:
+                goto nameNum;
+            case vm::opCall:
+                goto namedCall;
+            case vm::opAddConstAssign:
+            case vm::opSubConstAssign:
+                goto nameStep;
+            case vm::opLtConst:
+            case vm::opGtConst:
+            case vm::opLeConst:
+            case vm::opGeConst:
+                goto nameCompare;
+            case vm::opAddAssign:
+            case vm::opSubAssign:
+            case vm::opMulAssign:
+                goto nameElemUpdate;
+            default:
+                goto generic;
+        }
+#endif
+    nameNum:
         // A name read at once as a number, and X = X + K or X = X - K, when the command's cache
         // gives a variable: reading or writing a variable runs no script code, so nothing else
         // can happen in between (the table's operations do the same through the full lookup).
-        if (command->alsoRuns == vm::opNum) {
-            if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
-                if (TScriptStackCell* cell = pushCell()) {
-                    cell->kind = TScriptStackCell::kindNumber;
-                    cell->number = found->readFloat();
-                    ++ip;
-                    VM_NEXT();
-                }
-            }
-            goto generic;
-        }
-        if (command->alsoRuns == vm::opCall) goto namedCall;
-        if ((command->alsoRuns == vm::opAddConstAssign || command->alsoRuns == vm::opSubConstAssign) &&
-            pushesFit(2)) {
-            if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
-                const double constant = command[3].number;
-                const double value = found->readFloat();
-                vm::writeNumber(found, command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant);
-                ip += 5;
-                // The step at the end of a loop body: its jump back taken at once.
-                if (ip < size && base[ip].opcode == vm::opJmp) goto constJump;
+        if (const vm::NumberHit hit = vm::takeBareNumber(this, *command); hit.found) {
+            if (TScriptStackCell* cell = pushCell()) {
+                cell->kind = TScriptStackCell::kindNumber;
+                cell->number = hit.value;
+                ++ip;
                 VM_NEXT();
             }
-            goto generic;
         }
+        goto generic;
+    nameStep:
+        if (pushesFit(2)) {
+            // A variable of the plain class that writePlainNumber writes holds its number and no
+            // reference, and reads as that number: read and written in place.
+            if (TKelnoVar* variable = vm::bareVariableHit(this, *command)) {
+                const double number = variable->number;
+                const double constant = command[3].number;
+                const double result = command->alsoRuns == vm::opAddConstAssign ? number + constant : number - constant;
+                if (vm::writePlainNumber(variable, result, true)) goto stepped;
+            }
+            if (const vm::VariableHit hit = vm::takeBareVariableSlow(this, *command); hit.variable) {
+                const double value = vm::readVariableNumber(hit);
+                const double constant = command[3].number;
+                vm::writeVariableNumber(hit, command->alsoRuns == vm::opAddConstAssign ? value + constant
+                                                                                      : value - constant);
+                goto stepped;
+            }
+        }
+        goto generic;
+    stepped:
+        ip += 5;
+        // The step at the end of a loop body: its jump back taken at once.
+        if (ip < size && base[ip].opcode == vm::opJmp) goto constJump;
+        VM_NEXT();
+    nameCompare:
         // "name X; num; pushn K; compare; jf": X read, compared with K and the jump taken on it, as
         // the five commands would, without the cell the read would push and the jump pop.
-        if (command->alsoRuns >= vm::opLtConst && command->alsoRuns <= vm::opGeConst) {
-            if (pushesFit(1) && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
-                !property) {
-                holds = vm::numbersHold(command->alsoRuns, found->readFloat(), command[2].number);
-                ip += 4;
-                command = base + ip - 1;
-                goto compareJump;
+        if (pushesFit(1)) {
+            double value = 0;
+            if (TKelnoVar* variable = vm::bareVariableHit(this, *command);
+                variable && (variable->valueKind != TKelnoVar::valueObject || !variable->reference)) {
+                value = variable->number;
+            } else if (const vm::NumberHit hit = vm::takeBareNumberSlow(this, *command); hit.found) {
+                value = hit.value;
+            } else {
+                goto generic;
             }
-            goto generic;
+            holds = vm::numbersHold(command->alsoRuns, value, command[2].number);
+            ip += 4;
+            command = base + ip - 1;
+            goto compareJump;
         }
+        goto generic;
+    nameElemUpdate:
         // X = X op A[I] ("name X; name X; num; name A; obj; name I; num; elem; num; op; assign")
         // when the commands' caches give three variables: X read as a number, A's object and I's
         // number read as the object and number commands would read them (with no script code
         // run in between), the element read as elem and num would, and X written as the
         // assignment's lookup of the first command would find it.
-        if (command->alsoRuns >= vm::opAddAssign && command->alsoRuns <= vm::opMulAssign) {
-            TKelnoVar* holder = nullptr;
-            TKelnoVar* indexVariable = nullptr;
-            if (pushesFit(4) && vm::takeCommandNameQuick(this, *command, nullptr, property, found) &&
-                !property && vm::takeCommandNameQuick(this, command[3], nullptr, property, holder) && !property &&
-                vm::takeCommandNameQuick(this, command[5], nullptr, property, indexVariable) && !property) {
-                const double value = found->readFloat();
-                TKelnoVar* array = vm::objectOfVariable(holder);
+        {
+            vm::VariableHit target{};
+            vm::VariableHit holder{};
+            vm::VariableHit indexVariable{};
+            if (pushesFit(4) && (target = vm::takeBareVariable(this, *command)).variable &&
+                (holder = vm::takeBareVariable(this, command[3])).variable &&
+                (indexVariable = vm::takeBareVariable(this, command[5])).variable) {
+                const double value = vm::readVariableNumber(target);
+                TKelnoVar* array = vm::objectOfVariable(holder.variable);
                 double element = 0;
-                const int32_t index = array ? vm::indexNumber(indexVariable->readFloat()) : 0;
+                const int32_t index = array ? vm::indexNumber(vm::readVariableNumber(indexVariable)) : 0;
                 const int offset = command->alsoRuns - vm::opAddAssign;
                 ip += 10;
                 if (!array || array->numberCellAt(index, element)) {
-                    vm::writeNumber(found, vm::plainArithmetic(offset, value, element));
+                    vm::writeVariableNumber(target, vm::plainArithmetic(offset, value, element));
                     VM_NEXT();
                 }
                 // Any other element may be read through a native class's code: followed as an
                 // operation's.
                 instructionIndex = ip;
                 element = vm::elementNumber(array, index);
-                vm::writeNumber(found, vm::plainArithmetic(offset, value, element));
+                vm::writeVariableNumber(target, vm::plainArithmetic(offset, value, element));
                 goto reload;
             }
-            goto generic;
         }
+        goto generic;
+    nameAlone:
         // A name compared with a constant at once: a variable holding a number (or nothing) is
         // read straight into a number cell, as the compare's own lookup would read it; any other
         // value takes the usual way, looked up again there.
-        if (command->alsoRuns == 0 && ip < size && base[ip].opcode >= vm::opLtConst &&
-            base[ip].opcode <= vm::opGeConst) {
-            if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property &&
-                (found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone)) {
+        if (ip < size && base[ip].opcode >= vm::opLtConst && base[ip].opcode <= vm::opGeConst) {
+            if (const vm::VariableHit hit = vm::takeBareVariable(this, *command);
+                hit.variable && (hit.variable->valueKind == TKelnoVar::valueNumber ||
+                                 hit.variable->valueKind == TKelnoVar::valueNone)) {
                 if (TScriptStackCell* cell = pushCell()) {
                     cell->kind = TScriptStackCell::kindNumber;
-                    cell->number = found->valueKind == TKelnoVar::valueNumber ? found->readFloat() : 0;
+                    cell->number =
+                        hit.variable->valueKind == TKelnoVar::valueNumber ? vm::readVariableNumber(hit) : 0;
                     if (cell->objectHandle.isSet()) cell->objectHandle.reset();
                     command = base + ip++;
                     goto compareConst;
@@ -679,6 +736,10 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     nameObj:
+        // A.B = A.B op K with op add, sub or mul (any other op takes the table's operation).
+        if (static_cast<uint8_t>(command->alsoRuns - vm::opAddConstAssign) <= vm::opMulConstAssign - vm::opAddConstAssign) {
+            goto memberUpdate;
+        }
         // A[I] = V ("name A; obj; name I; num; name V; num; setelem") when the commands' caches
         // give three variables: read as the object and number commands would read them, then
         // stored as setelem stores a number (which spends no elements).
@@ -733,6 +794,29 @@ int TScriptMachineImpl::run() {
             cell->setObject(result);
             instructionIndex += 1;
             goto reload;
+        }
+        goto generic;
+    memberUpdate:
+        // A.B = A.B op K ("name A; obj; name B; member; name A; obj; name B; member; num; pushn K; op;
+        // assign", vm::markPairs) with op add, sub or mul, when A's cache gives a variable holding
+        // (or referring to) an object and B's cache gives a variable of that object, one that
+        // writePlainNumber writes: the value's lookups of A and B would find the same variables,
+        // reading B is reading its number (no reference, no class of its own), and the
+        // assignment's write is that same plain write. Anything else takes the table's operation
+        // (runNameMemberUpdate), which chooses by what the names stand for in the same way.
+        if (pushesFit(2)) {
+            if (TKelnoVar* variable = vm::bareVariableHit(this, *command)) {
+                if (TKelnoVar* holder = vm::objectOfVariable(variable)) {
+                    if (TKelnoVar* member = vm::memberVariableHit(command[2], holder)) {
+                        const double result = vm::plainArithmetic(command->alsoRuns - vm::opAddConstAssign,
+                                                                  member->number, command[9].number);
+                        if (vm::writePlainNumber(member, result, true)) {
+                            ip += 11;
+                            VM_NEXT();
+                        }
+                    }
+                }
+            }
         }
         goto generic;
     ret:
