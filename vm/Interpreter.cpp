@@ -204,6 +204,18 @@ inline void writeNumber(TKelnoVar* variable, double value) {
     if (!writePlainNumber(variable, value)) variable->writeFloat(value);
 }
 
+// X = X + K or X = X - K (the name command's mark) on a variable that the command's cache gives
+// but bareVariableHit does not, read and written through its class; false when the cache gives
+// none. Out of the loop, whose registers it would cost.
+[[gnu::noinline]] bool stepVariable(TScriptMachineImpl& machine, const TScriptCom& command) {
+    const VariableHit hit = takeBareVariableSlow(&machine, command);
+    if (!hit.variable) return false;
+    const double value = readVariableNumber(hit);
+    const double constant = (&command)[3].number;
+    writeVariableNumber(hit, command.alsoRuns == opAddConstAssign ? value + constant : value - constant);
+    return true;
+}
+
 // scriptNumberToInt without its calls for the usual index, a number from 0 up: truncating the
 // shifted value is its floor there.
 inline int32_t indexNumber(double value) {
@@ -463,10 +475,21 @@ int TScriptMachineImpl::run() {
         // A name read at once as a number, and X = X + K or X = X - K, when the command's cache
         // gives a variable: reading or writing a variable runs no script code, so nothing else
         // can happen in between (the table's operations do the same through the full lookup).
-        if (const vm::NumberHit hit = vm::takeBareNumber(this, *command); hit.found) {
+        {
+            double value = 0;
+            // A variable of the plain class holding no reference reads as its number; any other
+            // hit (a parameter, a class of its own) through the full guard and the variable's read.
+            if (TKelnoVar* variable = vm::bareVariableHit(this, *command);
+                variable && (variable->valueKind != TKelnoVar::valueObject || !variable->reference)) {
+                value = variable->number;
+            } else if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
+                value = found->readFloat();
+            } else {
+                goto generic;
+            }
             if (TScriptStackCell* cell = pushCell()) {
                 cell->kind = TScriptStackCell::kindNumber;
-                cell->number = hit.value;
+                cell->number = value;
                 ++ip;
                 VM_NEXT();
             }
@@ -482,13 +505,7 @@ int TScriptMachineImpl::run() {
                 const double result = command->alsoRuns == vm::opAddConstAssign ? number + constant : number - constant;
                 if (vm::writePlainNumber(variable, result, true)) goto stepped;
             }
-            if (const vm::VariableHit hit = vm::takeBareVariableSlow(this, *command); hit.variable) {
-                const double value = vm::readVariableNumber(hit);
-                const double constant = command[3].number;
-                vm::writeVariableNumber(hit, command->alsoRuns == vm::opAddConstAssign ? value + constant
-                                                                                      : value - constant);
-                goto stepped;
-            }
+            if (vm::stepVariable(*this, *command)) goto stepped;
         }
         goto generic;
     stepped:
@@ -504,8 +521,8 @@ int TScriptMachineImpl::run() {
             if (TKelnoVar* variable = vm::bareVariableHit(this, *command);
                 variable && (variable->valueKind != TKelnoVar::valueObject || !variable->reference)) {
                 value = variable->number;
-            } else if (const vm::NumberHit hit = vm::takeBareNumberSlow(this, *command); hit.found) {
-                value = hit.value;
+            } else if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
+                value = found->readFloat();
             } else {
                 goto generic;
             }
@@ -552,13 +569,11 @@ int TScriptMachineImpl::run() {
         // read straight into a number cell, as the compare's own lookup would read it; any other
         // value takes the usual way, looked up again there.
         if (ip < size && base[ip].opcode >= vm::opLtConst && base[ip].opcode <= vm::opGeConst) {
-            if (const vm::VariableHit hit = vm::takeBareVariable(this, *command);
-                hit.variable && (hit.variable->valueKind == TKelnoVar::valueNumber ||
-                                 hit.variable->valueKind == TKelnoVar::valueNone)) {
+            if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property &&
+                (found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone)) {
                 if (TScriptStackCell* cell = pushCell()) {
                     cell->kind = TScriptStackCell::kindNumber;
-                    cell->number =
-                        hit.variable->valueKind == TKelnoVar::valueNumber ? vm::readVariableNumber(hit) : 0;
+                    cell->number = found->valueKind == TKelnoVar::valueNumber ? found->readFloat() : 0;
                     if (cell->objectHandle.isSet()) cell->objectHandle.reset();
                     command = base + ip++;
                     goto compareConst;

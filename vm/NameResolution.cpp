@@ -763,12 +763,6 @@ vm::VariableHit vm::takeBareVariableSlow(TScriptMachineImpl* machine, const TScr
     return {object, plainClass};
 }
 
-vm::NumberHit vm::takeBareNumberSlow(TScriptMachineImpl* machine, const TScriptCom& command) {
-    const VariableHit hit = takeBareVariable(machine, command);
-    if (!hit.variable) return {0, false};
-    return {readVariableNumber(hit), true};
-}
-
 void vm::releaseNameCaches(std::vector<TScriptCom>& code) {
     NameCachePool& pool = nameCachePool();
     for (TScriptCom& command : code) {

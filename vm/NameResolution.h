@@ -205,23 +205,6 @@ inline TKelnoVar* memberVariableHit(const TScriptCom& command, const TKelnoVar* 
     return entry->memberPlainVariable;
 }
 
-// The number a bare name's variable reads as (TKelnoVar::readFloat), when a cache gives the
-// variable (found); the value is 0 when it does not.
-struct NumberHit {
-    double value;
-    bool found;
-};
-
-NumberHit takeBareNumberSlow(TScriptMachineImpl* machine, const TScriptCom& command);
-
-inline NumberHit takeBareNumber(TScriptMachineImpl* machine, const TScriptCom& command) {
-    if (TKelnoVar* variable = bareVariableHit(machine, command);
-        variable && (variable->valueKind != TKelnoVar::valueObject || !variable->reference)) {
-        return {variable->number, true};
-    }
-    return takeBareNumberSlow(machine, command);
-}
-
 // The number a variable reads as (TKelnoVar::readFloat), without the call for one of the plain
 // class that holds no reference.
 inline double readVariableNumber(const VariableHit& hit) {
