@@ -199,11 +199,6 @@ inline TKelnoVar* objectOfVariable(TKelnoVar* variable) {
     return variable->readObject();
 }
 
-// TKelnoVar::writeFloat, without the call for a plain number variable.
-inline void writeNumber(TKelnoVar* variable, double value) {
-    if (!writePlainNumber(variable, value)) variable->writeFloat(value);
-}
-
 // X = X + K or X = X - K (the name command's mark) on a variable that the command's cache gives
 // but bareVariableHit does not, read and written through its class; false when the cache gives
 // none. Out of the loop, whose registers it would cost.
@@ -472,9 +467,9 @@ int TScriptMachineImpl::run() {
         }
 #endif
     nameNum:
-        // A name read at once as a number, and X = X + K or X = X - K, when the command's cache
-        // gives a variable: reading or writing a variable runs no script code, so nothing else
-        // can happen in between (the table's operations do the same through the full lookup).
+        // A name read at once as a number, and X = X + K or X = X - K below, when the command's
+        // cache gives a variable: reading or writing a variable runs no script code, so nothing
+        // else can happen in between (the table's operations do the same through the full lookup).
         {
             double value = 0;
             // A variable of the plain class holding no reference reads as its number; any other
@@ -752,7 +747,8 @@ int TScriptMachineImpl::run() {
         goto generic;
     nameObj:
         // A.B = A.B op K with op add, sub or mul (any other op takes the table's operation).
-        if (static_cast<uint8_t>(command->alsoRuns - vm::opAddConstAssign) <= vm::opMulConstAssign - vm::opAddConstAssign) {
+        if (static_cast<uint8_t>(command->alsoRuns - vm::opAddConstAssign) <=
+            vm::opMulConstAssign - vm::opAddConstAssign) {
             goto memberUpdate;
         }
         // A[I] = V ("name A; obj; name I; num; name V; num; setelem") when the commands' caches

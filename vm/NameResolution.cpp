@@ -756,7 +756,9 @@ namespace {
 vm::VariableHit vm::takeBareVariableSlow(TScriptMachineImpl* machine, const TScriptCom& command) {
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
-    if (!takeCommandNameQuick(machine, command, nullptr, property, object) || property || !object) return {nullptr, false};
+    if (!takeCommandNameQuick(machine, command, nullptr, property, object) || property || !object) {
+        return {nullptr, false};
+    }
     // A parameter's hit is no entry's variable: its class is asked.
     const NameCache* entry = command.nameCache;
     const bool plainClass = entry->variable == object ? entry->plainVariable != nullptr : isPlainVariable(object);

@@ -179,7 +179,8 @@ struct VariableHit {
 // which takeBareVariable or takeCommandNameQuick decide in full.
 inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScriptCom& command) {
     const NameCache* entry = command.nameCache;
-    if (!entry || entry->scopeGeneration != machine->scopeGeneration || entry->bareLastStamp != THashList::lastStamp()) {
+    if (!entry || entry->scopeGeneration != machine->scopeGeneration ||
+        entry->bareLastStamp != THashList::lastStamp()) {
         return nullptr;
     }
     const TKelnoVar* thiso = machine->thiso();
@@ -187,10 +188,12 @@ inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScri
     return entry->plainVariable;
 }
 
-// bareVariableHit, else takeCommandNameQuick when it gives a variable (which also finds the
-// entry good for the next bareVariableHit); a null variable for a miss or a property.
+// takeCommandNameQuick's answer when it is a variable (the entry then stands for the next
+// bareVariableHit while the machine's scopes and the stamps stand); a null variable for a miss
+// or a property.
 VariableHit takeBareVariableSlow(TScriptMachineImpl* machine, const TScriptCom& command);
 
+// bareVariableHit, else takeBareVariableSlow.
 inline VariableHit takeBareVariable(TScriptMachineImpl* machine, const TScriptCom& command) {
     if (TKelnoVar* variable = bareVariableHit(machine, command)) return {variable, true};
     return takeBareVariableSlow(machine, command);
