@@ -199,6 +199,11 @@ inline TKelnoVar* objectOfVariable(TKelnoVar* variable) {
     return variable->readObject();
 }
 
+// TKelnoVar::writeFloat, without the call for a plain number variable.
+inline void writeNumber(TKelnoVar* variable, double value) {
+    if (!writePlainNumber(variable, value)) variable->writeFloat(value);
+}
+
 // X = X + K or X = X - K (the name command's mark) on a variable that the command's cache gives
 // but bareVariableHit does not, read and written through its class; false when the cache gives
 // none. Out of the loop, whose registers it would cost.
