@@ -4,7 +4,6 @@
 // place, so each operation here adds the absorbed commands to the instruction index after doing
 // their work; a jump onto an absorbed command still runs that command alone.
 #include <cmath>
-#include <typeinfo>
 
 #include "script/ScriptConversions.h"
 #include "script/TKelnoVar.h"
@@ -518,26 +517,18 @@ namespace {
 RunStatus runNameMemberUpdate(M& m, C& c) {
     if (m.topIndex + 2 >= m.cellCount() && !m.reserve(2)) return failRun(m);
     // The common case first, in few instructions: A a variable the cache gives, holding (or
-    // referring to) an object whose B the cache gives as a variable of the plain class holding
-    // no reference. Then, as below, the value's lookups of A and B would find the same variables,
-    // reading B runs no script code, and B is read and written in place.
-    TScriptProperty* property = nullptr;
-    TKelnoVar* object = nullptr;
-    if (takeCommandNameQuick(&m, c, nullptr, property, object) && !property) {
-        TKelnoVar* holder = objectOfVariable(object);
-        TScriptProperty* memberProperty = nullptr;
-        TKelnoVar* memberObject = nullptr;
-        if (holder && takeCommandNameQuick(&m, (&c)[2], holder, memberProperty, memberObject) && !memberProperty &&
-            memberObject && (holder != currentUniverse || !basePlayer) &&
-            (memberObject->valueKind != TKelnoVar::valueObject || !memberObject->reference) &&
-            typeid(*memberObject) == typeid(TKelnoVar)) {
-            // The loader saw the constant's command nine places on (vm::markPairs).
-            const double constant = (&c)[9].number;
-            const int offset = c.alsoRuns - opAddConstAssign;
-            const double result =
-                offset == 0 ? memberObject->number + constant : arithmeticAt(offset, memberObject->number, constant);
-            if (!writePlainNumber(memberObject, result, true)) memberObject->writeFloat(result);
-            return skipping(m, 11);
+    // referring to) an object whose B the cache gives as a variable that writePlainNumber writes
+    // (a number or nothing, no reference, no class of its own). Then, as below, the value's
+    // lookups of A and B would find the same variables, reading B is reading its number, and B is
+    // written in place. The interpreter loop does the same for add, sub and mul.
+    const VariableHit hit = takeBareVariable(&m, c);
+    if (hit.variable) {
+        if (TKelnoVar* holder = objectOfVariable(hit.variable)) {
+            if (TKelnoVar* member = memberVariableHit((&c)[2], holder)) {
+                // The loader saw the constant's command nine places on (vm::markPairs).
+                const double result = arithmeticAt(c.alsoRuns - opAddConstAssign, member->number, (&c)[9].number);
+                if (writePlainNumber(member, result, true)) return skipping(m, 11);
+            }
         }
     }
     return updateMemberInFull(m, c);

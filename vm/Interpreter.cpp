@@ -375,7 +375,9 @@ int TScriptMachineImpl::run() {
 #define VM_TAKE_NAME(cmd, out)                                 \
     ((taken && (cmd).text.sharesBufferWith(taken->text))       \
          ? ((out) = carriedVariable, property = nullptr, true) \
-         : (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property))
+         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr                                \
+                ? (property = nullptr, true)                                                   \
+                : (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property)))
 // The next command, unless the index left the code (then the checks at "next" decide).
 #define VM_NEXT()                                                                  \
     do {                                                                           \
@@ -529,8 +531,10 @@ int TScriptMachineImpl::run() {
     nameNum:
         // A name read at once as a number when the command's cache gives a variable: reading a
         // variable runs no script code, so nothing else can happen in between (the table's
-        // operations do the same through the full lookup).
-        if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
+        // operations do the same through the full lookup). A plain variable's hit first, any
+        // other (a parameter, a class of its own) through the full guard.
+        if ((found = vm::bareVariableHit(this, *command)) ||
+            (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property)) {
             if (TScriptStackCell* cell = pushCell()) {
                 cell->kind = TScriptStackCell::kindNumber;
                 cell->number = vm::readNumber(found);
@@ -819,11 +823,16 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     nameObj:
+        taken = nullptr;
+    nameObjTaking:
+        // A.B = A.B op K with op add, sub or mul (any other op takes the table's operation).
+        if (static_cast<uint8_t>(command->alsoRuns - vm::opAddConstAssign) <=
+            vm::opMulConstAssign - vm::opAddConstAssign) {
+            goto memberUpdate;
+        }
         // A[I] = V ("name A; obj; name I; num; name V; num; setelem") when the commands' caches
         // give three variables: read as the object and number commands would read them, then
         // stored as setelem stores a number (which spends no elements).
-        taken = nullptr;
-    nameObjTaking:
         if (command->alsoRuns != vm::opSetelem) goto generic;
         {
             TKelnoVar* holder = nullptr;
@@ -879,6 +888,29 @@ int TScriptMachineImpl::run() {
             cell->setObject(result);
             instructionIndex += 1;
             goto reload;
+        }
+        goto generic;
+    memberUpdate:
+        // A.B = A.B op K ("name A; obj; name B; member; name A; obj; name B; member; num; pushn K; op;
+        // assign", vm::markPairs) with op add, sub or mul, when A's cache gives a variable holding
+        // (or referring to) an object and B's cache gives a variable of that object, one that
+        // writePlainNumber writes: the value's lookups of A and B would find the same variables,
+        // reading B is reading its number (no reference, no class of its own), and the
+        // assignment's write is that same plain write. Anything else takes the table's operation
+        // (runNameMemberUpdate), which chooses by what the names stand for in the same way.
+        if (pushesFit(2)) {
+            if (TKelnoVar* variable = vm::bareVariableHit(this, *command)) {
+                if (TKelnoVar* holder = vm::objectOfVariable(variable)) {
+                    if (TKelnoVar* member = vm::memberVariableHit(command[2], holder)) {
+                        const double result = vm::plainArithmetic(command->alsoRuns - vm::opAddConstAssign,
+                                                                  member->number, command[9].number);
+                        if (vm::writePlainNumber(member, result, true)) {
+                            ip += 11;
+                            VM_NEXT();
+                        }
+                    }
+                }
+            }
         }
         goto generic;
     ret:

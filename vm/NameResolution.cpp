@@ -5,6 +5,7 @@
 #include "vm/NameResolution.h"
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "base/Profiler.h"
@@ -419,6 +420,12 @@ bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TS
     }
 }
 
+// Whether the variable is of the plain variable class (no class of its own overrides reading or
+// writing its value).
+bool isPlainVariable(TKelnoVar* variable) {
+    return variable && typeid(*variable) == typeid(TKelnoVar);
+}
+
 // What the full search of a bare name saw, for the command's cache.
 struct BareSearch {
     TScriptMachineImpl* machine = nullptr;
@@ -434,6 +441,9 @@ void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareS
     entry->bare = vm::NameCache::Bare::none;
     // Found good by the quick guard first (vm/NameResolution.h).
     entry->scopeGeneration = 0;
+    entry->property = nullptr;
+    entry->variable = nullptr;
+    entry->plainVariable = nullptr;
     entry->frame = search.frame;
     entry->frameVariables.take(search.frame ? search.frame->variables : nullptr);
     if (scopes) {
@@ -443,6 +453,7 @@ void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareS
     entry->parameterPosition = static_cast<uint8_t>(position);
     entry->property = property;
     entry->variable = variable;
+    entry->plainVariable = isPlainVariable(variable) ? variable : nullptr;
     entry->bareLastStamp = THashList::lastStamp();
     entry->bare = found;
 }
@@ -474,6 +485,7 @@ void keepCommandMember(vm::NameCache* entry, TKelnoVar* holder, TScriptProperty*
     entry->holderVariables.take(holder->variables);
     entry->memberProperty = property;
     entry->memberVariable = property ? nullptr : variable;
+    entry->memberPlainVariable = isPlainVariable(entry->memberVariable) ? entry->memberVariable : nullptr;
     entry->memberHolder = holder;
     entry->memberLastStamp = THashList::lastStamp();
 }
@@ -740,6 +752,18 @@ namespace {
 
 }  // namespace
 
+
+vm::VariableHit vm::takeBareVariableSlow(TScriptMachineImpl* machine, const TScriptCom& command) {
+    TScriptProperty* property = nullptr;
+    TKelnoVar* object = nullptr;
+    if (!takeCommandNameQuick(machine, command, nullptr, property, object) || property || !object) {
+        return {nullptr, false};
+    }
+    // A parameter's hit is no entry's variable: its class is asked.
+    const NameCache* entry = command.nameCache;
+    const bool plainClass = entry->variable == object ? entry->plainVariable != nullptr : isPlainVariable(object);
+    return {object, plainClass};
+}
 
 void vm::releaseNameCaches(std::vector<TScriptCom>& code) {
     NameCachePool& pool = nameCachePool();

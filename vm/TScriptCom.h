@@ -86,7 +86,14 @@ struct NameCache : ScopeStamps {
     const TKelnoVar* frame = nullptr;
     TableStamp frameVariables;
     TScriptProperty* property = nullptr;
+    // The variable found (frameVariable, levelVariable, universeVariable); null for every other
+    // kind, so that a hit on a variable needs no look at the kind (vm::bareVariableHit).
     TKelnoVar* variable = nullptr;
+    // variable when its class is the plain variable class (whose value is read and written
+    // without the virtual calls while it holds no reference), else null; the class is fixed with
+    // the variable (an object made at the address of a deleted one is reached only through a
+    // table with a new stamp).
+    TKelnoVar* plainVariable = nullptr;
 
     Member member = Member::none;
     // The holder for which the member entry was last found good, with THashList::lastStamp() then
@@ -96,7 +103,10 @@ struct NameCache : ScopeStamps {
     TableStamp holderClass;
     TableStamp holderVariables;
     TScriptProperty* memberProperty = nullptr;
+    // Null for a class entry (holderClass).
     TKelnoVar* memberVariable = nullptr;
+    // As plainVariable, for memberVariable.
+    TKelnoVar* memberPlainVariable = nullptr;
 };
 
 // A command's hold on its name cache. An entry belongs to one command: a copy of the command

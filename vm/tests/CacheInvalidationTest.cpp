@@ -63,6 +63,14 @@ std::unique_ptr<TProperties> tableWith(const char* className, const char* entry)
     return table;
 }
 
+// A variable of a class of its own that reads as twice its number: reading it is no reading of
+// the number in place.
+class DoublingVar : public TKelnoVar {
+public:
+    explicit DoublingVar(const TString& name) : TKelnoVar(name) {}
+    double readFloat() override { return 2 * TKelnoVar::readFloat(); }
+};
+
 // Class code with the public functions f and g; f gives the number, g 2.
 std::string calleeCode(int f) {
     return ".func \"public.f\" f\n.func \"public.g\" g\npushn 0\nret\nf: pushn " + std::to_string(f) +
@@ -144,6 +152,12 @@ struct Scene {
         return callee;
     }
     static void set(TKelnoVar* object, const char* name, double value) { object->createVar(name)->writeFloat(value); }
+    // A DoublingVar of that name among object's variables.
+    static void setDoubling(TKelnoVar* object, const char* name, double value) {
+        auto* var = new DoublingVar(TString(name));
+        object->variables->add(var);
+        var->writeFloat(value);
+    }
 
     // Class tables of the case's own; they outlive the world, whose objects may point at them.
     std::unique_ptr<TProperties> table;
@@ -420,10 +434,12 @@ num
 ret
 )";
 
-// Two turns of one loop run the read (which leaves a number), each then reading p.poke: the first
-// poke changes the world in the middle of the run, so the same commands run before and after.
-std::string pokeBetween(const char* read) {
-    return std::string("pushn 0\ntop: dup\npushn 2\nlt\njf done\nloop 0\n") + read +
+// Two turns (or as many as given) of one loop run the read (which leaves a number), each then
+// reading p.poke: the first poke changes the world in the middle of the run, so the same commands
+// run before and after. A third turn reaches a command's cache after the second turn found it
+// good again for the run.
+std::string pokeBetween(const char* read, int turns = 2) {
+    return "pushn 0\ntop: dup\npushn " + std::to_string(turns) + "\nlt\njf done\nloop 0\n" + read +
            "swap\nname \"p\"\nobj\nname \"poke\"\nmember\nnum\npop\npushn 1\nadd\njmp top\ndone: pop\nret\n";
 }
 
@@ -435,6 +451,14 @@ const std::string pokeBetweenAddToX =
 const std::string pokeBetweenAddToAB =
     pokeBetween("name \"a\"\nobj\nname \"b\"\nmember\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n"
                 "pushn 1\nadd\nassign\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n");
+// The same in three turns.
+const std::string threeTurnsX = pokeBetween("name \"x\"\nnum\n", 3);
+const std::string threeTurnsAddToX =
+    pokeBetween("name \"x\"\nname \"x\"\nnum\npushn 1\nadd\nassign\nname \"x\"\nnum\n", 3);
+const std::string threeTurnsAddToAB =
+    pokeBetween("name \"a\"\nobj\nname \"b\"\nmember\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n"
+                "pushn 1\nadd\nassign\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n",
+                3);
 
 // x = x + 1, then x; a.b = a.b + 1, then a.b; x compared with 2 (1 when not below).
 const char* const addToX = "name \"x\"\nname \"x\"\nnum\npushn 1\nadd\nassign\nname \"x\"\nnum\nret\n";
@@ -729,6 +753,24 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.runner->removeJoinedObject(s.other); }};
          },
          none, {"status 3", "3", "1"}, {"status 3", "1", "1"}},
+        {"thiso comes to refer to an object whose class declares the name during the run", threeTurnsX.c_str(),
+         [](Scene& s) {
+             s.global("x", 1);
+             s.table = tableWith("CacheInvalidationOwnClass", "x");
+             s.other = s.world.addObject("referred");
+             s.other->classTable = s.table.get();
+             // No table changes: the name is found after the frame, through thiso as it stands.
+             s.pokes = {none, [](Scene& s) { s.runner->setReference(s.other); }};
+         },
+         none, {"status 3", "1", "1", "3"}, {"status 3", "3", "3", "3"}},
+        {"x = x + 1 in a loop on a variable of a class of its own", threeTurnsAddToX.c_str(),
+         [](Scene& s) { Scene::setDoubling(s.world.universe(), "x", 5); }, none, {"status 3", "22", "46", "94"}, {}},
+        {"a.b = a.b + 1 in a loop on a b of a class of its own", threeTurnsAddToAB.c_str(),
+         [](Scene& s) {
+             s.holderAsA();
+             Scene::setDoubling(s.holder, "b", 5);
+         },
+         none, {"status 3", "22", "46", "94"}, {}},
         {"thiso takes event variables during the run", pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
