@@ -192,6 +192,20 @@ inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit
     return true;
 }
 
+// The variable that a bare name found among the newest frame's recorded parameters (its
+// command's cache says so) still stands for, when it is of the plain variable class: the caches
+// on, no object chain, not the running event's name, the newest frame (the current one) not
+// binding, and the frame's record as takeCommandNameQuick and a full search take it. Null
+// otherwise; the usual lookup decides then.
+inline TKelnoVar* plainFrameParameter(const TScriptMachineImpl& machine, const TScriptCom& command) {
+    const NameCache* entry = command.nameCache;
+    if (!entry || entry->bare != NameCache::Bare::frameParameter || !resolutionCachesOnFlag) return nullptr;
+    const TCallStackEntry* frame = machine.currentFrame;
+    if (!frame || frame->bindingParameters || machine.chainCount() != 0 || isEventName(&machine, command.text))
+        return nullptr;
+    return frame->recordedPlainParameter(entry->parameterPosition, command.text);
+}
+
 // TKelnoVar::readObject of a variable: the variable itself unless it refers to another object (no
 // class overrides readObject).
 inline TKelnoVar* objectOfVariable(TKelnoVar* variable) {
@@ -418,10 +432,70 @@ int TScriptMachineImpl::run() {
         if (command->alsoRuns == vm::opBind) goto entry;
         if (TScriptStackCell* cell = pushCell()) {
             cell->kind = TScriptStackCell::kindMarker;
+            if (command->alsoRuns == vm::opCall) goto markedCall;
             VM_NEXT();
         }
         goto generic;
+    markedCall:
+        // "mark; name X; num; pushn K; add|sub; name F; call" (vm::markPairs), the marker pushed:
+        // with X a parameter of the newest frame, the argument is pushed as the three commands
+        // would leave it and the call by name follows at once; otherwise the commands run from
+        // the name on.
+        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, base[ip]);
+            parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
+            if (TScriptStackCell* cell = pushCell()) {
+                const TScriptCom& step = base[ip + 2];
+                cell->kind = TScriptStackCell::kindNumber;
+                cell->number = step.opcode == vm::opAddConst ? parameter->number + step.number
+                                                              : parameter->number - step.number;
+                command = base + ip + 4;
+                ip += 5;
+                goto namedCall;
+            }
+        }
+        VM_NEXT();
     name:
+        // A parameter of the newest frame read at once as a number, or compared with a constant and
+        // jumped on: its plain variable's number is what readFloat would give (one that refers to
+        // an object takes the usual way).
+        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
+            parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
+            if (command->alsoRuns == vm::opNum) {
+                if (TScriptStackCell* cell = pushCell()) {
+                    cell->kind = TScriptStackCell::kindNumber;
+                    cell->number = parameter->number;
+                    ++ip;
+                    VM_NEXT();
+                }
+                goto generic;
+            }
+            if (command->alsoRuns >= vm::opLtConst && command->alsoRuns <= vm::opGeConst) {
+                if (!pushesFit(1)) goto generic;
+                holds = vm::numbersHold(command->alsoRuns, parameter->number, command[2].number);
+                ip += 4;
+                command = base + ip - 1;
+                goto compareJump;
+            }
+            // "name X; pushn K; compare; jf" with the constant fused into the compare: a number or
+            // nothing compared as the compare's own lookup reads it; the cell it would push and the
+            // jf pop is left as they leave it.
+            if (command->alsoRuns == 0 && ip + 2 < size && base[ip].opcode >= vm::opLtConst &&
+                base[ip].opcode <= vm::opGeConst && base[ip + 2].opcode == vm::opJf &&
+                (parameter->valueKind == TKelnoVar::valueNumber || parameter->valueKind == TKelnoVar::valueNone)) {
+                const double value = parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0;
+                if (TScriptStackCell* cell = pushCell()) {
+                    holds = vm::numbersHold(base[ip].opcode, value, base[ip].number);
+                    cell->kind = TScriptStackCell::kindNumber;
+                    cell->number = holds ? 1 : 0;
+                    if (cell->objectHandle.isSet()) cell->objectHandle.reset();
+                    pop();
+                    command = base + ip + 2;
+                    ip += 3;
+                    goto compareJump;
+                }
+                goto generic;
+            }
+        }
         // A name read at once as a number, and X = X + K or X = X - K, when the command's cache
         // gives a variable: reading or writing a variable runs no script code, so nothing else
         // can happen in between (the table's operations do the same through the full lookup).

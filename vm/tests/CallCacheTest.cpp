@@ -188,6 +188,20 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
          "f: .proc n\nname \"n\"\npushn 2\nlt\njf deeper\nname \"n\"\nnum\nret\n"
          "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nmark\nname \"n\"\nnum\npushn 2\nsub\ncallf \"f\"\nadd\nret\n",
          {"n:55.000000"}},
+        {"a call whose argument adds a constant to a parameter", ".func \"f\" f\nmark\npushn 0\ncallf \"f\"\nret\n"
+         "f: .proc n\nname \"n\"\npushn 3\nlt\njf done\n"
+         "mark\nname \"n\"\nnum\npushn 1\nadd\ncallf \"f\"\npushn 1\nadd\nret\ndone: name \"n\"\nnum\nret\n",
+         {"n:6.000000"}},
+        {"a call whose argument takes a constant from a variable that is no parameter",
+         ".func \"f\" f\n.func \"g\" g\nmark\npushn 1\ncallf \"f\"\nret\n"
+         "f: .proc a\nname \"shift\"\npushn 5\nassign\nmark\nname \"shift\"\nnum\npushn 1\nsub\ncallf \"g\"\nret\n"
+         "g: .proc b\nname \"b\"\nnum\npushn 10\nmul\nret\n",
+         {"n:40.000000"}},
+        {"a call whose argument takes a constant from a parameter holding text",
+         ".func \"f\" f\n.func \"g\" g\nmark\npushs \"7\"\ncallf \"f\"\nret\n"
+         "f: .proc a\nmark\nname \"a\"\nnum\npushn 1\nsub\ncallf \"g\"\nret\n"
+         "g: .proc b\nname \"b\"\nnum\npushn 10\nmul\nret\n",
+         {"n:60.000000"}},
         {"a parameter deleted from the pooled frame",
          ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n" + tens, {"n:21.000000"}, 3,
          [&] {
