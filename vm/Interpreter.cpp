@@ -469,31 +469,31 @@ int TScriptMachineImpl::run() {
                 }
                 goto generic;
             }
+            // "name X; num; pushn K; compare; jf" (the mark), or "name X; pushn K; compare; jf" with
+            // the constant fused into the compare, which reads a number or nothing as its own
+            // lookup would: compared and the jump taken on it, without the cell the name would
+            // push and the jf pop.
+            int32_t jump = -1;
+            uint8_t comparison = 0;
             if (command->alsoRuns >= vm::opLtConst && command->alsoRuns <= vm::opGeConst) {
-                if (!pushesFit(1)) goto generic;
-                holds = vm::numbersHold(command->alsoRuns, parameter->number, command[2].number);
-                ip += 4;
-                command = base + ip - 1;
-                goto compareJump;
+                comparison = command->alsoRuns;
+                jump = ip + 3;
+            } else if (command->alsoRuns == 0 && ip + 2 < size && base[ip].opcode >= vm::opLtConst &&
+                       base[ip].opcode <= vm::opGeConst && base[ip + 2].opcode == vm::opJf &&
+                       (parameter->valueKind == TKelnoVar::valueNumber ||
+                        parameter->valueKind == TKelnoVar::valueNone)) {
+                comparison = base[ip].opcode;
+                jump = ip + 2;
             }
-            // "name X; pushn K; compare; jf" with the constant fused into the compare: a number or
-            // nothing compared as the compare's own lookup reads it; the cell it would push and the
-            // jf pop is left as they leave it.
-            if (command->alsoRuns == 0 && ip + 2 < size && base[ip].opcode >= vm::opLtConst &&
-                base[ip].opcode <= vm::opGeConst && base[ip + 2].opcode == vm::opJf &&
-                (parameter->valueKind == TKelnoVar::valueNumber || parameter->valueKind == TKelnoVar::valueNone)) {
-                const double value = parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0;
-                if (TScriptStackCell* cell = pushCell()) {
-                    holds = vm::numbersHold(base[ip].opcode, value, base[ip].number);
-                    cell->kind = TScriptStackCell::kindNumber;
-                    cell->number = holds ? 1 : 0;
-                    if (cell->objectHandle.isSet()) cell->objectHandle.reset();
-                    pop();
-                    command = base + ip + 2;
-                    ip += 3;
-                    goto compareJump;
-                }
-                goto generic;
+            if (jump >= 0) {
+                if (!pushesFit(1)) goto generic;
+                const double value =
+                    command->alsoRuns == 0 && parameter->valueKind == TKelnoVar::valueNone ? 0 : parameter->number;
+                // The constant's fused command stands two places before the jf in both.
+                holds = vm::numbersHold(comparison, value, base[jump - 2].number);
+                command = base + jump;
+                ip = jump + 1;
+                goto compareJump;
             }
         }
         // A name read at once as a number, and X = X + K or X = X - K, when the command's cache
