@@ -192,6 +192,13 @@ inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit
     return true;
 }
 
+// Whether the command's cache last found its bare name among the newest frame's recorded
+// parameters (plainFrameParameter then decides whether it still stands for one).
+inline bool mayBeFrameParameter(const TScriptCom& command) {
+    const NameCache* entry = command.nameCache;
+    return entry && entry->bare == NameCache::Bare::frameParameter;
+}
+
 // The variable that a bare name found among the newest frame's recorded parameters (its
 // command's cache says so) still stands for, when it is of the plain variable class: the caches
 // on, no object chain, not the running event's name, the newest frame (the current one) not
@@ -455,51 +462,13 @@ int TScriptMachineImpl::run() {
         }
         VM_NEXT();
     name:
-        // A parameter of the newest frame read at once as a number, or compared with a constant and
-        // jumped on: its plain variable's number is what readFloat would give (one that refers to
-        // an object takes the usual way).
-        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
-            parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
-            if (command->alsoRuns == vm::opNum) {
-                if (TScriptStackCell* cell = pushCell()) {
-                    cell->kind = TScriptStackCell::kindNumber;
-                    cell->number = parameter->number;
-                    ++ip;
-                    VM_NEXT();
-                }
-                goto generic;
-            }
-            // "name X; num; pushn K; compare; jf" (the mark), or "name X; pushn K; compare; jf" with
-            // the constant fused into the compare, which reads a number or nothing as its own
-            // lookup would: compared and the jump taken on it, without the cell the name would
-            // push and the jf pop.
-            int32_t jump = -1;
-            uint8_t comparison = 0;
-            if (command->alsoRuns >= vm::opLtConst && command->alsoRuns <= vm::opGeConst) {
-                comparison = command->alsoRuns;
-                jump = ip + 3;
-            } else if (command->alsoRuns == 0 && ip + 2 < size && base[ip].opcode >= vm::opLtConst &&
-                       base[ip].opcode <= vm::opGeConst && base[ip + 2].opcode == vm::opJf &&
-                       (parameter->valueKind == TKelnoVar::valueNumber ||
-                        parameter->valueKind == TKelnoVar::valueNone)) {
-                comparison = base[ip].opcode;
-                jump = ip + 2;
-            }
-            if (jump >= 0) {
-                if (!pushesFit(1)) goto generic;
-                const double value =
-                    command->alsoRuns == 0 && parameter->valueKind == TKelnoVar::valueNone ? 0 : parameter->number;
-                // The constant's fused command stands two places before the jf in both.
-                holds = vm::numbersHold(comparison, value, base[jump - 2].number);
-                command = base + jump;
-                ip = jump + 1;
-                goto compareJump;
-            }
-        }
         // A name read at once as a number, and X = X + K or X = X - K, when the command's cache
         // gives a variable: reading or writing a variable runs no script code, so nothing else
         // can happen in between (the table's operations do the same through the full lookup).
         if (command->alsoRuns == vm::opNum) {
+            // A parameter of the newest frame: see parameterNumber.
+            if (vm::mayBeFrameParameter(*command)) goto parameterNumber;
+        nameNumberByLookup:
             if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property) {
                 if (TScriptStackCell* cell = pushCell()) {
                     cell->kind = TScriptStackCell::kindNumber;
@@ -571,6 +540,9 @@ int TScriptMachineImpl::run() {
         // value takes the usual way, looked up again there.
         if (command->alsoRuns == 0 && ip < size && base[ip].opcode >= vm::opLtConst &&
             base[ip].opcode <= vm::opGeConst) {
+            // A parameter of the newest frame: see parameterComparison.
+            if (vm::mayBeFrameParameter(*command)) goto parameterComparison;
+        nameComparisonByLookup:
             if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property &&
                 (found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone)) {
                 if (TScriptStackCell* cell = pushCell()) {
@@ -872,6 +844,38 @@ int TScriptMachineImpl::run() {
             }
         }
         goto generic;
+    parameterNumber:
+        // "name X; num" for a parameter of the newest frame (its command's cache found it there):
+        // its plain variable's number is what readFloat would give; one that refers to an object
+        // takes the usual way.
+        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
+            parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
+            if (TScriptStackCell* cell = pushCell()) {
+                cell->kind = TScriptStackCell::kindNumber;
+                cell->number = parameter->number;
+                ++ip;
+                VM_NEXT();
+            }
+            goto generic;
+        }
+        goto nameNumberByLookup;
+    parameterComparison:
+        // "name X; pushn K; compare; jf" (the constant fused into the compare) for a parameter of
+        // the newest frame holding a number or nothing, read as the compare's own lookup reads
+        // it: compared and the jump taken on it, without the cell the name would push and the jf
+        // pop. Anything else takes the usual way.
+        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
+            parameter && ip + 2 < size && base[ip + 2].opcode == vm::opJf &&
+            (parameter->valueKind == TKelnoVar::valueNumber || parameter->valueKind == TKelnoVar::valueNone)) {
+            if (!pushesFit(1)) goto generic;
+            holds = vm::numbersHold(base[ip].opcode,
+                                    parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0,
+                                    base[ip].number);
+            command = base + ip + 2;
+            ip += 3;
+            goto compareJump;
+        }
+        goto nameComparisonByLookup;
     generic:
         instructionIndex = ip;
         status = table[command->opcode](*this, *command);

@@ -117,17 +117,22 @@ public:
     // True when the variable recorded at position is of the plain variable class itself.
     bool recordedPlain(int position) const { return position < recordedParameterCount && parameterPlain[position]; }
     // The variable recorded at position for that name when a bare name's search of this frame
-    // takes it there (no lower position recorded for the same name) and it is of the plain
-    // variable class, whose value reads without a call; null otherwise (the same conditions as
-    // recordedParameter besides).
-    TKelnoVar* recordedPlainParameter(int position, const TString& name) const {
-        if (position >= recordedParameterCount || !parameterPlain[position] ||
-            !parameterNames[position].sharesBufferWith(name) || !variables || variables->stamp() != parametersStamp)
+    // takes it there (no lower position recorded for the same name); null otherwise (the same
+    // conditions as recordedParameter besides).
+    TKelnoVar* firstRecordedParameter(int position, const TString& name) const {
+        if (position >= recordedParameterCount || !parameterNames[position].sharesBufferWith(name) || !variables ||
+            variables->stamp() != parametersStamp)
             return nullptr;
         for (int i = 0; i < position; ++i) {
             if (parameterNames[i].sharesBufferWith(name)) return nullptr;
         }
         return parameterVars[position];
+    }
+    // firstRecordedParameter for a variable of the plain variable class, whose value reads
+    // without a call; null for any other.
+    TKelnoVar* recordedPlainParameter(int position, const TString& name) const {
+        return position < recordedParameterCount && parameterPlain[position] ? firstRecordedParameter(position, name)
+                                                                              : nullptr;
     }
     // The recorded variable of any position for that name (the same conditions).
     TKelnoVar* recordedParameter(const TString& name) const {
