@@ -496,7 +496,8 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, const TCompi
     // The cache holds for a name only while the name shares the text it was stored with (never
     // empty). What the name command would push must fit.
     TScriptFunction* const called = site.function;
-    if (!vm::resolutionCachesOnFlag || !called || !function || topIndex < 0 || topIndex + 1 >= cellCount()) return -1;
+    if (!vm::resolutionCachesOnFlag || !called || !function || topIndex < 0 || topIndex + 1 >= cellCount())
+        return -1;
     TKelnoVar* owner = thiso();
     TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
     if (!script || !vm::cachedCallHolds(site, name.text, owner, script)) return -1;

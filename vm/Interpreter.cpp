@@ -208,7 +208,8 @@ inline TKelnoVar* plainFrameParameter(const TScriptMachineImpl& machine, const T
     const NameCache* entry = command.nameCache;
     if (!entry || entry->bare != NameCache::Bare::frameParameter || !resolutionCachesOnFlag) return nullptr;
     const TCallStackEntry* frame = machine.currentFrame;
-    if (!frame || frame->bindingParameters || machine.chainCount() != 0 || isEventName(&machine, command.text))
+    if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
+        isEventName(&machine, command.text))
         return nullptr;
     return frame->recordedPlainParameter(entry->parameterPosition, command.text);
 }
@@ -454,7 +455,7 @@ int TScriptMachineImpl::run() {
                 const TScriptCom& step = base[ip + 2];
                 cell->kind = TScriptStackCell::kindNumber;
                 cell->number = step.opcode == vm::opAddConst ? parameter->number + step.number
-                                                              : parameter->number - step.number;
+                                                             : parameter->number - step.number;
                 command = base + ip + 4;
                 ip += 5;
                 goto namedCall;
@@ -866,7 +867,8 @@ int TScriptMachineImpl::run() {
         // pop. Anything else takes the usual way.
         if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
             parameter && ip + 2 < size && base[ip + 2].opcode == vm::opJf &&
-            (parameter->valueKind == TKelnoVar::valueNumber || parameter->valueKind == TKelnoVar::valueNone)) {
+            (parameter->valueKind == TKelnoVar::valueNumber ||
+             parameter->valueKind == TKelnoVar::valueNone)) {
             if (!pushesFit(1)) goto generic;
             holds = vm::numbersHold(base[ip].opcode,
                                     parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0,

@@ -68,7 +68,8 @@ TScriptStackCell* TCallStackEntry::localSlot(int n) {
 }
 
 void TCallStackEntry::resetParametersFrom(int position) {
-    for (int i = position; i < recordedParameterCount; ++i) vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
+    for (int i = position; i < recordedParameterCount; ++i)
+        vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
 }
 
 void TCallStackEntry::resetVariablesSlow() {

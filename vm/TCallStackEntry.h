@@ -59,8 +59,8 @@ public:
     // and each variable is a plain one that holds a number or nothing and nothing below it: each
     // then takes its number as the reset and the binding would leave it. False with nothing
     // done otherwise.
-    KELNO_CALL_INLINE bool resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
-                             int lower);
+    KELNO_CALL_INLINE bool resetBindingNumbers(const TScriptCom* names, int count,
+                                               TScriptStackCell* const* cells, int top, int lower);
     // The function the frame belongs to; null once that function died.
     TScriptFunction* function() {
         return liveTyped(functionReference, typedFunction_) ? typedFunction_ : functionSlow();
@@ -120,8 +120,8 @@ public:
     // takes it there (no lower position recorded for the same name); null otherwise (the same
     // conditions as recordedParameter besides).
     TKelnoVar* firstRecordedParameter(int position, const TString& name) const {
-        if (position >= recordedParameterCount || !parameterNames[position].sharesBufferWith(name) || !variables ||
-            variables->stamp() != parametersStamp)
+        if (position >= recordedParameterCount || !parameterNames[position].sharesBufferWith(name) ||
+            !variables || variables->stamp() != parametersStamp)
             return nullptr;
         for (int i = 0; i < position; ++i) {
             if (parameterNames[i].sharesBufferWith(name)) return nullptr;
@@ -131,8 +131,9 @@ public:
     // firstRecordedParameter for a variable of the plain variable class, whose value reads
     // without a call; null for any other.
     TKelnoVar* recordedPlainParameter(int position, const TString& name) const {
-        return position < recordedParameterCount && parameterPlain[position] ? firstRecordedParameter(position, name)
-                                                                              : nullptr;
+        return position < recordedParameterCount && parameterPlain[position]
+                   ? firstRecordedParameter(position, name)
+                   : nullptr;
     }
     // The recorded variable of any position for that name (the same conditions).
     TKelnoVar* recordedParameter(const TString& name) const {
@@ -197,9 +198,9 @@ inline bool writePlainNumber(TKelnoVar* var, double value, bool plainClass = fal
 // reference, elements, parent or variables below it: then a number written into it changes only
 // its value (see writePlainNumber), and a reset changes nothing else.
 inline bool holdsPlainNumberOrNothing(const TKelnoVar* var) {
-    return (var->valueKind == TKelnoVar::valueNumber || var->valueKind == TKelnoVar::valueNone) && !var->reference &&
-           !var->parent && var->objectKind != TKelnoVar::objectNative && !var->hasElementList() &&
-           var->text.isEmpty() && (!var->variables || var->variables->count() == 0);
+    return (var->valueKind == TKelnoVar::valueNumber || var->valueKind == TKelnoVar::valueNone) &&
+           !var->reference && !var->parent && var->objectKind != TKelnoVar::objectNative &&
+           !var->hasElementList() && var->text.isEmpty() && (!var->variables || var->variables->count() == 0);
 }
 
 // A variable of a frame back to nothing: what the frame's reset does to each of its variables,
@@ -270,7 +271,8 @@ bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TS
     for (int i = 0; i < count; ++i) {
         --name;
         if (!parameterPlain[i] || !parameterNames[i].sharesBufferWith(name->text) ||
-            argument[-i]->kind != TScriptStackCell::kindNumber || !vm::holdsPlainNumberOrNothing(parameterVars[i])) {
+            argument[-i]->kind != TScriptStackCell::kindNumber ||
+            !vm::holdsPlainNumberOrNothing(parameterVars[i])) {
             return false;
         }
     }

@@ -281,4 +281,31 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
     }
 }
 
+// The loader marks the mark before a call by name whose one argument is a name read as a number
+// plus or minus a constant; ACallAndItsEntryRunAsTheirCommands runs such calls both ways.
+TEST_F(CallCache, TheMarkOfACallWithANameAndAConstantAsItsArgumentIsMarked) {
+    struct Row {
+        const char* name;
+        const char* argument;
+        bool marked;
+    };
+    const std::vector<Row> rows = {
+        {"the name minus a constant", "name \"n\"\nnum\npushn 1\nsub\n", true},
+        {"the name plus a constant", "name \"n\"\nnum\npushn 1\nadd\n", true},
+        {"the name times a constant", "name \"n\"\nnum\npushn 2\nmul\n", false},
+        {"the name alone", "name \"n\"\nnum\n", false},
+        {"a constant alone", "pushn 1\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        load(std::string(".func \"f\" f\nmark\npushn 3\ncallf \"f\"\nret\nf: .proc n\nmark\n") +
+             row.argument + "callf \"f\"\nret\n");
+        int marks = 0;
+        for (const TScriptCom& command : script->code) {
+            if (command.opcode == vm::opMark && command.alsoRuns == vm::opCall) ++marks;
+        }
+        EXPECT_EQ(marks, row.marked ? 1 : 0);
+    }
+}
+
 }  // namespace
