@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Profiler.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "vm/NameResolution.h"
@@ -248,6 +249,10 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
         {"a recursion past the frame limit", ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nret\n"
          "f: .proc a\nmark\nname \"a\"\nnum\ncallf \"f\"\nret\n",
          {"n:0.000000"}, 3, [] {}, "Callstack overrun"},
+        {"a recursion past the frame limit with a parameter and a constant as its argument",
+         ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nret\n"
+         "f: .proc a\nmark\nname \"a\"\nnum\npushn 1\nadd\ncallf \"f\"\nret\n",
+         {"n:0.000000"}, 3, [] {}, "Callstack overrun"},
     };
     // As the commands alone: the pairs' marks taken off.
     const auto asCommands = [this] {
@@ -305,6 +310,47 @@ TEST_F(CallCache, TheMarkOfACallWithANameAndAConstantAsItsArgumentIsMarked) {
             if (command.opcode == vm::opMark && command.alsoRuns == vm::opCall) ++marks;
         }
         EXPECT_EQ(marks, row.marked ? 1 : 0);
+    }
+}
+
+// While the profiler measures, every call shows as the call section, however the call is made:
+// the recursion's calls by name with a parameter argument, one step each, count as the commands
+// one by one count them.
+TEST_F(CallCache, TheProfilerCountsEachCallOfAMarkedRecursion) {
+    // The section is declared before the profiler, whose nodes point at it.
+    ProfilerRootData startSection{"CallCache_Start"};
+    ProfilerData profiler;
+    struct Restore {
+        ProfilerData* saved;
+        ~Restore() { globalProfiler = saved; }
+    } restore{globalProfiler};
+    globalProfiler = &profiler;
+    profiler.requestProfiling(true);
+    profiler.enterSection(&startSection);
+    profiler.leaveSection();
+    ASSERT_TRUE(profiler.running);
+    const auto callSections = [&profiler] {
+        for (const ProfilerNode* node = profiler.rootNode->firstChild; node; node = node->nextSibling) {
+            if (node->section && node->section->name == "Scripts_CallFunction") return node->invokeCount;
+        }
+        return 0;
+    };
+    // f(6) of the recursion f(n) = n below 2, else f(n - 1) + f(n - 2): 25 calls.
+    const std::string recursion =
+        ".func \"f\" f\nmark\npushn 6\ncallf \"f\"\nret\n"
+        "f: .proc n\nname \"n\"\npushn 2\nlt\njf deeper\nname \"n\"\nnum\nret\n"
+        "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\n"
+        "mark\nname \"n\"\nnum\npushn 2\nsub\ncallf \"f\"\nadd\nret\n";
+    for (const bool paired : {true, false}) {
+        SCOPED_TRACE(paired ? "paired" : "as commands");
+        load(recursion);
+        if (!paired) {
+            for (TScriptCom& command : script->code) command.alsoRuns = 0;
+        }
+        const int before = callSections();
+        EXPECT_EQ(runMain(), 3);
+        EXPECT_EQ(stack(), std::vector<std::string>{"n:8.000000"});
+        EXPECT_EQ(callSections() - before, 25);
     }
 }
 
