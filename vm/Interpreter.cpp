@@ -862,17 +862,23 @@ int TScriptMachineImpl::run() {
         goto nameNumberByLookup;
     parameterComparison:
         // "name X; pushn K; compare; jf" (the constant fused into the compare) for a parameter of
-        // the newest frame holding a number or nothing, read as the compare's own lookup reads
-        // it: compared and the jump taken on it, without the cell the name would push and the jf
-        // pop. Anything else takes the usual way.
+        // the newest frame holding a number or nothing, read as the compare's own lookup reads it:
+        // compared and the jump taken on it. The cell above the top is left as the name's push,
+        // the compare and the jf's pop leave it (a later push may read what a cell held). Anything
+        // else takes the usual way.
         if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
             parameter && ip + 2 < size && base[ip + 2].opcode == vm::opJf &&
             (parameter->valueKind == TKelnoVar::valueNumber ||
              parameter->valueKind == TKelnoVar::valueNone)) {
-            if (!pushesFit(1)) goto generic;
+            TScriptStackCell* cell = pushCell();
+            if (!cell) goto generic;
             holds = vm::numbersHold(base[ip].opcode,
                                     parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0,
                                     base[ip].number);
+            cell->kind = TScriptStackCell::kindNumber;
+            cell->number = holds ? 1 : 0;
+            if (cell->objectHandle.isSet()) cell->objectHandle.reset();
+            pop();
             command = base + ip + 2;
             ip += 3;
             goto compareJump;
