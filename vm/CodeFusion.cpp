@@ -86,6 +86,13 @@ void vm::markPairs(std::span<TScriptCom> code) {
                    code[i + 2].opcode == opJmp) {
             // "pushn K; add; jmp" (or sub): the jump taken at once.
             command.alsoRuns = opJmp;
+        } else if (command.opcode == opMark && i + 6 < code.size() && next == opName &&
+                   code[i + 2].opcode == opNum &&
+                   (code[i + 3].opcode == opAddConst || code[i + 3].opcode == opSubConst) &&
+                   code[i + 5].opcode == opName && code[i + 6].opcode == opCall) {
+            // "mark; name X; num; pushn K; add|sub; name F; call": a call by name with the one
+            // argument X + K or X - K.
+            command.alsoRuns = opCall;
         }
     }
 }

@@ -495,30 +495,29 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, const TCompi
                                             int32_t callPosition) {
     // The cache holds for a name only while the name shares the text it was stored with (never
     // empty). What the name command would push must fit.
-    const TCompiledScript::CallSiteCache* entry = &site;
-    if (!vm::resolutionCachesOnFlag || topIndex < 0 || topIndex + 1 >= cellCount() || !function || !entry->function)
+    TScriptFunction* const called = site.function;
+    if (!vm::resolutionCachesOnFlag || !called || !function || topIndex < 0 || topIndex + 1 >= cellCount())
         return -1;
     TKelnoVar* owner = thiso();
     TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
-    if (!script || !vm::cachedCallHolds(*entry, name.text, owner, script)) return -1;
+    if (!script || !vm::cachedCallHolds(site, name.text, owner, script)) return -1;
     // The marker the call would find below its name cell.
     int markerIndex = topIndex;
-    for (const TScriptStackCell* cell = topCell; cell->kind != TScriptStackCell::kindMarker; cell = cell->down) {
-        if (--markerIndex < 0 || !cell->down) return -1;
+    const TScriptStackCell* marker = topCell;
+    for (; marker->kind != TScriptStackCell::kindMarker; marker = marker->down) {
+        if (--markerIndex < 0 || !marker->down) return -1;
     }
     if (frameCount() >= maxFrames) return -1;
-    TScriptFunction* called = entry->function;
     // The profiler sees the call's section as the call command would show it, unless entering
     // and leaving it would change nothing.
     std::optional<vm::CallSection> section;
     if (!vm::callSectionChangesNothing()) section.emplace();
     const int32_t returnIndex = callPosition + 1;
-    instructionIndex = returnIndex;
     // enterFrame, with the reset of a pooled frame left for the binding below: nothing reads the
     // frame's variables or slots in between.
     TList& pool = called->framePool;
-    TCallStackEntry* frame = nullptr;
     const int last = pool.count() - 1;
+    TCallStackEntry* frame = nullptr;
     if (last >= 0) {
         frame = static_cast<TCallStackEntry*>(static_cast<TKelnoVar*>(pool.get(last)));
         pool.removeAt(last);
@@ -528,42 +527,49 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, const TCompi
     }
     frame->setCaller(function);
     frame->returnIndex = returnIndex;
-    frame->savedStackHeight = markerIndex - 1;
     frame->machine = this;
-    // appendFrame, kept inline.
+    // appendFrame, kept inline; the scope generation moves once below, when the frame is bound
+    // (no command runs in between).
     frames.emplace_back(frame);
     currentFrame = frame;
-    moveScope();
-    TCompiledScript* calledScript = vm::asCompiledScript(called->script);
-    if (calledScript) {
-        if (function->script != called->script) vm::resetLoopCountersKeepingRunning(*this, calledScript);
-        calledScript->countersClean = 0;
+    TScript* const calledCode = called->script;
+    if (function->script != calledCode) {
+        if (TCompiledScript* calledScript = vm::asCompiledScript(calledCode)) {
+            instructionIndex = returnIndex;
+            frame->savedStackHeight = markerIndex - 1;
+            vm::resetLoopCountersKeepingRunning(*this, calledScript);
+        }
     }
+    if (TCompiledScript* calledScript = vm::asCompiledScript(calledCode)) calledScript->countersClean = 0;
     function = called;
     // A cached function is one of script's own, whose code holds while the cache does: its entry,
     // when it begins with one, runs at once, the caller's marker being the one just found.
     const int32_t start = called->instruction;
-    const int32_t count = entry->entryParameters;
-    if (count < 0 || topIndex + 1 + count >= cellCount()) {
-        // The mark and the names of an entry must fit, as they would have to.
-        if (last >= 0) frame->resetForReuse();
-        instructionIndex = start;
-        return start;
+    const int32_t count = site.entryParameters;
+    if (count >= 0 && topIndex + 1 + count < cellCount()) {
+        const TScriptCom* names = &script->code[static_cast<size_t>(start) + 1];
+        if (last >= 0 && frame->resetBindingNumbers(names, count, cells.data(), topIndex, markerIndex)) {
+            // As bindNames leaves it.
+            moveScope();
+            frame->bindingParameters = 0;
+            topIndex = markerIndex - 1;
+            topCell = marker->down;
+            frame->savedStackHeight = topIndex;
+        } else {
+            instructionIndex = returnIndex;
+            frame->savedStackHeight = markerIndex - 1;
+            if (last >= 0) frame->resetForReuse();
+            bindNames(frame, names, count, markerIndex);
+        }
+        instructionIndex = start + count + 3;
+        return instructionIndex;
     }
-    const TScriptCom* names = &script->code[static_cast<size_t>(start) + 1];
-    if (last < 0 || !frame->resetBindingNumbers(names, count, cells.data(), topIndex, markerIndex)) {
-        if (last >= 0) frame->resetForReuse();
-        bindNames(frame, names, count, markerIndex);
-    } else {
-        // As bindNames leaves it.
-        moveScope();
-        frame->bindingParameters = 0;
-        topIndex = markerIndex - 1;
-        topCell = cellAt(topIndex);
-        frame->savedStackHeight = topIndex;
-    }
-    instructionIndex = start + count + 3;
-    return instructionIndex;
+    // The mark and the names of an entry must fit, as they would have to.
+    frame->savedStackHeight = markerIndex - 1;
+    moveScope();
+    if (last >= 0) frame->resetForReuse();
+    instructionIndex = start;
+    return start;
 }
 
 namespace vm {

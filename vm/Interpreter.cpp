@@ -190,6 +190,28 @@ inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit
     return true;
 }
 
+// Whether the command's cache last found its bare name among the newest frame's recorded
+// parameters (plainFrameParameter then decides whether it still stands for one).
+inline bool mayBeFrameParameter(const TScriptCom& command) {
+    const NameCache* entry = command.nameCache;
+    return entry && entry->bare == NameCache::Bare::frameParameter;
+}
+
+// The variable that a bare name found among the newest frame's recorded parameters (its
+// command's cache says so) still stands for, when it is of the plain variable class: the caches
+// on, no object chain, not the running event's name, the newest frame (the current one) not
+// binding, and the frame's record as takeCommandNameQuick and a full search take it. Null
+// otherwise; the usual lookup decides then.
+inline TKelnoVar* plainFrameParameter(const TScriptMachineImpl& machine, const TScriptCom& command) {
+    const NameCache* entry = command.nameCache;
+    if (!entry || entry->bare != NameCache::Bare::frameParameter || !resolutionCachesOnFlag) return nullptr;
+    const TCallStackEntry* frame = machine.currentFrame;
+    if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
+        isEventName(&machine, command.text))
+        return nullptr;
+    return frame->recordedPlainParameter(entry->parameterPosition, command.text);
+}
+
 // TKelnoVar::readObject of a variable: the variable itself unless it refers to another object (no
 // class overrides readObject).
 inline TKelnoVar* objectOfVariable(TKelnoVar* variable) {
@@ -493,9 +515,28 @@ int TScriptMachineImpl::run() {
         if (command->alsoRuns == vm::opBind) goto entry;
         if (TScriptStackCell* cell = pushCell()) {
             cell->kind = TScriptStackCell::kindMarker;
+            if (command->alsoRuns == vm::opCall) goto markedCall;
             VM_NEXT();
         }
         goto generic;
+    markedCall:
+        // "mark; name X; num; pushn K; add|sub; name F; call" (vm::markPairs), the marker pushed:
+        // with X a parameter of the newest frame, the argument is pushed as the three commands
+        // would leave it and the call by name follows at once; otherwise the commands run from
+        // the name on.
+        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, base[ip]);
+            parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
+            if (TScriptStackCell* cell = pushCell()) {
+                const TScriptCom& step = base[ip + 2];
+                cell->kind = TScriptStackCell::kindNumber;
+                cell->number = step.opcode == vm::opAddConst ? parameter->number + step.number
+                                                             : parameter->number - step.number;
+                command = base + ip + 4;
+                ip += 5;
+                goto namedCall;
+            }
+        }
+        VM_NEXT();
     name:
         // What the command also runs (vm::markPairs) leads to its step.
 #if KELNO_VM_COMPUTED_GOTO
@@ -532,7 +573,10 @@ int TScriptMachineImpl::run() {
         // A name read at once as a number when the command's cache gives a variable: reading a
         // variable runs no script code, so nothing else can happen in between (the table's
         // operations do the same through the full lookup). A plain variable's hit first, any
-        // other (a parameter, a class of its own) through the full guard.
+        // other (a class of its own) through the full guard. A parameter of the newest frame: see
+        // parameterNumber.
+        if (vm::mayBeFrameParameter(*command)) goto parameterNumber;
+    nameNumberByLookup:
         if ((found = vm::bareVariableHit(this, *command)) ||
             (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property)) {
             if (TScriptStackCell* cell = pushCell()) {
@@ -630,6 +674,9 @@ int TScriptMachineImpl::run() {
         // read straight into a number cell, as the compare's own lookup would read it; any other
         // value takes the usual way, looked up again there.
         if (ip < size && base[ip].opcode >= vm::opLtConst && base[ip].opcode <= vm::opGeConst) {
+            // A parameter of the newest frame: see parameterComparison.
+            if (vm::mayBeFrameParameter(*command)) goto parameterComparison;
+        nameComparisonByLookup:
             if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property &&
                 (found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone)) {
                 if (TScriptStackCell* cell = pushCell()) {
@@ -976,6 +1023,45 @@ int TScriptMachineImpl::run() {
             }
         }
         goto generic;
+    parameterNumber:
+        // "name X; num" for a parameter of the newest frame (its command's cache found it there):
+        // its plain variable's number is what readFloat would give; one that refers to an object
+        // takes the usual way.
+        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
+            parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
+            if (TScriptStackCell* cell = pushCell()) {
+                cell->kind = TScriptStackCell::kindNumber;
+                cell->number = parameter->number;
+                ++ip;
+                VM_NEXT();
+            }
+            goto generic;
+        }
+        goto nameNumberByLookup;
+    parameterComparison:
+        // "name X; pushn K; compare; jf" (the constant fused into the compare) for a parameter of
+        // the newest frame holding a number or nothing, read as the compare's own lookup reads it:
+        // compared and the jump taken on it. The cell above the top is left as the name's push,
+        // the compare and the jf's pop leave it (a later push may read what a cell held). Anything
+        // else takes the usual way.
+        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
+            parameter && ip + 2 < size && base[ip + 2].opcode == vm::opJf &&
+            (parameter->valueKind == TKelnoVar::valueNumber ||
+             parameter->valueKind == TKelnoVar::valueNone)) {
+            TScriptStackCell* cell = pushCell();
+            if (!cell) goto generic;
+            holds = vm::numbersHold(base[ip].opcode,
+                                    parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0,
+                                    base[ip].number);
+            cell->kind = TScriptStackCell::kindNumber;
+            cell->number = holds ? 1 : 0;
+            if (cell->objectHandle.isSet()) cell->objectHandle.reset();
+            pop();
+            command = base + ip + 2;
+            ip += 3;
+            goto compareJump;
+        }
+        goto nameComparisonByLookup;
     generic:
         instructionIndex = ip;
         status = table[command->opcode](*this, *command);

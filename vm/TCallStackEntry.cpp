@@ -67,6 +67,11 @@ TScriptStackCell* TCallStackEntry::localSlot(int n) {
     return static_cast<TScriptStackCell*>(localCells.get(n));
 }
 
+void TCallStackEntry::resetParametersFrom(int position) {
+    for (int i = position; i < recordedParameterCount; ++i)
+        vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
+}
+
 void TCallStackEntry::resetVariablesSlow() {
     for (int i = 0; i < localCells.count(); ++i) {
         auto* cell = static_cast<TScriptStackCell*>(localCells.get(i));

@@ -28,6 +28,14 @@
 
 class TScriptMachine;
 
+// The call path's small steps are inlined into the one place that runs them per call, however
+// large the compiler finds them.
+#if defined(__GNUC__) || defined(__clang__)
+#define KELNO_CALL_INLINE [[gnu::always_inline]] inline
+#else
+#define KELNO_CALL_INLINE inline
+#endif
+
 class TCallStackEntry : public TKelnoVar {
 public:
     // Local slot numbers run from 0 to this - 1.
@@ -51,8 +59,8 @@ public:
     // and each variable is a plain one that holds a number or nothing and nothing below it: each
     // then takes its number as the reset and the binding would leave it. False with nothing
     // done otherwise.
-    inline bool resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
-                             int lower);
+    KELNO_CALL_INLINE bool resetBindingNumbers(const TScriptCom* names, int count,
+                                               TScriptStackCell* const* cells, int top, int lower);
     // The function the frame belongs to; null once that function died.
     TScriptFunction* function() {
         return liveTyped(functionReference, typedFunction_) ? typedFunction_ : functionSlow();
@@ -108,6 +116,25 @@ public:
     }
     // True when the variable recorded at position is of the plain variable class itself.
     bool recordedPlain(int position) const { return position < recordedParameterCount && parameterPlain[position]; }
+    // The variable recorded at position for that name when a bare name's search of this frame
+    // takes it there (no lower position recorded for the same name); null otherwise (the same
+    // conditions as recordedParameter besides).
+    TKelnoVar* firstRecordedParameter(int position, const TString& name) const {
+        if (position >= recordedParameterCount || !parameterNames[position].sharesBufferWith(name) ||
+            !variables || variables->stamp() != parametersStamp)
+            return nullptr;
+        for (int i = 0; i < position; ++i) {
+            if (parameterNames[i].sharesBufferWith(name)) return nullptr;
+        }
+        return parameterVars[position];
+    }
+    // firstRecordedParameter for a variable of the plain variable class, whose value reads
+    // without a call; null for any other.
+    TKelnoVar* recordedPlainParameter(int position, const TString& name) const {
+        return position < recordedParameterCount && parameterPlain[position]
+                   ? firstRecordedParameter(position, name)
+                   : nullptr;
+    }
     // The recorded variable of any position for that name (the same conditions).
     TKelnoVar* recordedParameter(const TString& name) const {
         if (recordedParameterCount == 0 || !variables || variables->stamp() != parametersStamp) return nullptr;
@@ -121,6 +148,8 @@ public:
     void recordParameter(int position, const TString& name, TKelnoVar* variable);
 
 private:
+    // The recorded parameters from position on back to nothing (resetBindingNumbers' rest).
+    void resetParametersFrom(int position);
     // resetForReuse for a frame with slots, or with variables besides its recorded parameters.
     void resetVariablesSlow();
     // True when the reference's link still reaches the function it was set to: a link never
@@ -163,6 +192,15 @@ inline bool writePlainNumber(TKelnoVar* var, double value, bool plainClass = fal
     var->textValid = 1;
     var->arrayMarker = 0;
     return true;
+}
+
+// True when a variable of the plain variable class holds a number or nothing and has no text,
+// reference, elements, parent or variables below it: then a number written into it changes only
+// its value (see writePlainNumber), and a reset changes nothing else.
+inline bool holdsPlainNumberOrNothing(const TKelnoVar* var) {
+    return (var->valueKind == TKelnoVar::valueNumber || var->valueKind == TKelnoVar::valueNone) &&
+           !var->reference && !var->parent && var->objectKind != TKelnoVar::objectNative &&
+           !var->hasElementList() && var->text.isEmpty() && (!var->variables || var->variables->count() == 0);
 }
 
 // A variable of a frame back to nothing: what the frame's reset does to each of its variables,
@@ -221,28 +259,31 @@ void TCallStackEntry::resetForReuse() {
 
 bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
                                           int lower) {
-    if (localCells.count() != 0 || !variables || count > recordedParameterCount ||
-        variables->count() != recordedParameterCount || variables->stamp() != parametersStamp || top - count < lower) {
+    const THashList* table = variables;
+    const int recorded = recordedParameterCount;
+    if (static_cast<unsigned>(count) > static_cast<unsigned>(recorded) || top - count < lower || !table ||
+        table->count() != recorded || table->stamp() != parametersStamp || localCells.count() != 0) {
         return false;
     }
+    // The names from the first on top down, the arguments from the top down.
+    const TScriptCom* name = names + count;
+    TScriptStackCell* const* argument = cells + top;
     for (int i = 0; i < count; ++i) {
-        const TKelnoVar* var = parameterVars[i];
-        if (!parameterPlain[i] || !parameterNames[i].sharesBufferWith(names[count - 1 - i].text) ||
-            cells[top - i]->kind != TScriptStackCell::kindNumber ||
-            (var->valueKind != valueNumber && var->valueKind != valueNone) || var->reference || var->parent ||
-            var->objectKind == objectNative || var->hasElementList() || !var->text.isEmpty() ||
-            (var->variables && var->variables->count() > 0)) {
+        --name;
+        if (!parameterPlain[i] || !parameterNames[i].sharesBufferWith(name->text) ||
+            argument[-i]->kind != TScriptStackCell::kindNumber ||
+            !vm::holdsPlainNumberOrNothing(parameterVars[i])) {
             return false;
         }
     }
     for (int i = 0; i < count; ++i) {
         TKelnoVar* var = parameterVars[i];
         var->valueKind = valueNumber;
-        var->number = cells[top - i]->number;
+        var->number = argument[-i]->number;
         var->textValid = 1;
         var->arrayMarker = 0;
     }
-    for (int i = count; i < recordedParameterCount; ++i) vm::resetFrameVariable(parameterVars[i], parameterPlain[i]);
+    if (count < recorded) resetParametersFrom(count);
     if (functionProfilingEnabled) startTime = getAbsoluteTime();
     accumulatedTime = 0;
     return true;

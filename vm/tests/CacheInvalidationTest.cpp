@@ -319,6 +319,54 @@ num
 ret
 )";
 
+// f(n) is 100 for n up to 1, else g(n + 1) (n compared with a constant at once, then read into
+// the call's argument); h(n) is g(n - 1); g(m) is m. f runs outside a with block and inside one,
+// then h runs.
+const char* const parameterStepsProgram = R"(.func "f" f
+.func "g" g
+.func "h" h
+mark
+pushn 3
+callf "f"
+name "o"
+obj
+with out
+mark
+pushn 3
+callf "f"
+endwith
+out: mark
+pushn 3
+callf "h"
+ret
+f: .proc n
+name "n"
+pushn 1
+le
+jf more
+pushn 100
+ret
+more: mark
+name "n"
+num
+pushn 1
+add
+callf "g"
+ret
+g: .proc m
+name "m"
+num
+ret
+h: .proc n
+mark
+name "n"
+num
+pushn 1
+sub
+callf "g"
+ret
+)";
+
 // The same command reads x (s = 10 s + x at each reading) in f's frame, which has its own x (7),
 // twice in a frame called from there (the global's 1), and again in f's frame after that frame
 // returned: a cache entry found good in one frame must not answer in the other.
@@ -655,6 +703,16 @@ std::vector<Case> cases() {
          [](Scene& s) { s.eventName = "x"; }, {"status 3", "1", "4"}, {"status 3", "1", "1"}},
         {"the event is named like a parameter", withParameterProgram, oInUniverse,
          [](Scene& s) { s.eventName = "n"; }, {"status 3", "3", "3"}, {"status 3", "1", "1"}},
+        // A parameter compared with a constant at once, and one read into a call's argument.
+        {"a with block enters an object that gains a variable named like a compared parameter",
+         parameterStepsProgram, oInUniverse, [](Scene& s) { Scene::set(s.holder, "n", 1); },
+         {"status 3", "4", "4", "2"}, {"status 3", "4", "100", "2"}},
+        {"a with block enters an object that gains a variable named like a parameter read into an argument",
+         parameterStepsProgram, oInUniverse, [](Scene& s) { Scene::set(s.holder, "n", 7); },
+         {"status 3", "4", "4", "2"}, {"status 3", "4", "8", "2"}},
+        {"the event is named like a parameter compared and read into an argument", parameterStepsProgram,
+         oInUniverse, [](Scene& s) { s.eventName = "n"; }, {"status 3", "4", "4", "2"},
+         {"status 3", "100", "100", "0"}},
         {"the event is named like the variable", readX, [](Scene& s) { s.global("x", 5); },
          [](Scene& s) { s.eventName = "x"; }, {"status 3", "5"}, {"status 3", "1"}},
         {"a function object is stored in the called object's variable named like the function", callBF,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Profiler.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "vm/NameResolution.h"
@@ -188,6 +189,24 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
          "f: .proc n\nname \"n\"\npushn 2\nlt\njf deeper\nname \"n\"\nnum\nret\n"
          "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nmark\nname \"n\"\nnum\npushn 2\nsub\ncallf \"f\"\nadd\nret\n",
          {"n:55.000000"}},
+        {"a call whose argument adds a constant to a parameter", ".func \"f\" f\nmark\npushn 0\ncallf \"f\"\nret\n"
+         "f: .proc n\nname \"n\"\npushn 3\nlt\njf done\n"
+         "mark\nname \"n\"\nnum\npushn 1\nadd\ncallf \"f\"\npushn 1\nadd\nret\ndone: name \"n\"\nnum\nret\n",
+         {"n:6.000000"}},
+        {"a call whose argument takes a constant from a variable that is no parameter",
+         ".func \"f\" f\n.func \"g\" g\nmark\npushn 1\ncallf \"f\"\nret\n"
+         "f: .proc a\nname \"shift\"\npushn 5\nassign\nmark\nname \"shift\"\nnum\npushn 1\nsub\ncallf \"g\"\nret\n"
+         "g: .proc b\nname \"b\"\nnum\npushn 10\nmul\nret\n",
+         {"n:40.000000"}},
+        {"a call whose argument takes a constant from a parameter holding text",
+         ".func \"f\" f\n.func \"g\" g\nmark\npushs \"7\"\ncallf \"f\"\nret\n"
+         "f: .proc a\nmark\nname \"a\"\nnum\npushn 1\nsub\ncallf \"g\"\nret\n"
+         "g: .proc b\nname \"b\"\nnum\npushn 10\nmul\nret\n",
+         {"n:60.000000"}},
+        {"a compared parameter leaves the cell above the top as the commands leave it",
+         ".func \"f\" f\nmark\npushn 0\ncallf \"f\"\nret\n"
+         "f: .proc n\npushn 7\nname \"n\"\npushn 2\nlt\njf done\nmark\nadd\nret\ndone: ret\n",
+         {"n:8.000000"}},
         {"a parameter deleted from the pooled frame",
          ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n" + tens, {"n:21.000000"}, 3,
          [&] {
@@ -234,6 +253,10 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
         {"a recursion past the frame limit", ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nret\n"
          "f: .proc a\nmark\nname \"a\"\nnum\ncallf \"f\"\nret\n",
          {"n:0.000000"}, 3, [] {}, "Callstack overrun"},
+        {"a recursion past the frame limit with a parameter and a constant as its argument",
+         ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nret\n"
+         "f: .proc a\nmark\nname \"a\"\nnum\npushn 1\nadd\ncallf \"f\"\nret\n",
+         {"n:0.000000"}, 3, [] {}, "Callstack overrun"},
     };
     // As the commands alone: the pairs' marks taken off.
     const auto asCommands = [this] {
@@ -264,6 +287,74 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
                 }
             }
         }
+    }
+}
+
+// The loader marks the mark before a call by name whose one argument is a name read as a number
+// plus or minus a constant; ACallAndItsEntryRunAsTheirCommands runs such calls both ways.
+TEST_F(CallCache, TheMarkOfACallWithANameAndAConstantAsItsArgumentIsMarked) {
+    struct Row {
+        const char* name;
+        const char* argument;
+        bool marked;
+    };
+    const std::vector<Row> rows = {
+        {"the name minus a constant", "name \"n\"\nnum\npushn 1\nsub\n", true},
+        {"the name plus a constant", "name \"n\"\nnum\npushn 1\nadd\n", true},
+        {"the name times a constant", "name \"n\"\nnum\npushn 2\nmul\n", false},
+        {"the name alone", "name \"n\"\nnum\n", false},
+        {"a constant alone", "pushn 1\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        load(std::string(".func \"f\" f\nmark\npushn 3\ncallf \"f\"\nret\nf: .proc n\nmark\n") +
+             row.argument + "callf \"f\"\nret\n");
+        int marks = 0;
+        for (const TScriptCom& command : script->code) {
+            if (command.opcode == vm::opMark && command.alsoRuns == vm::opCall) ++marks;
+        }
+        EXPECT_EQ(marks, row.marked ? 1 : 0);
+    }
+}
+
+// While the profiler measures, every call shows as the call section, however the call is made:
+// the recursion's calls by name with a parameter argument, one step each, count as the commands
+// one by one count them.
+TEST_F(CallCache, TheProfilerCountsEachCallOfAMarkedRecursion) {
+    // The section is declared before the profiler, whose nodes point at it.
+    ProfilerRootData startSection{"CallCache_Start"};
+    ProfilerData profiler;
+    struct Restore {
+        ProfilerData* saved;
+        ~Restore() { globalProfiler = saved; }
+    } restore{globalProfiler};
+    globalProfiler = &profiler;
+    profiler.requestProfiling(true);
+    profiler.enterSection(&startSection);
+    profiler.leaveSection();
+    ASSERT_TRUE(profiler.running);
+    const auto callSections = [&profiler] {
+        for (const ProfilerNode* node = profiler.rootNode->firstChild; node; node = node->nextSibling) {
+            if (node->section && node->section->name == "Scripts_CallFunction") return node->invokeCount;
+        }
+        return 0;
+    };
+    // f(6) of the recursion f(n) = n below 2, else f(n - 1) + f(n - 2): 25 calls.
+    const std::string recursion =
+        ".func \"f\" f\nmark\npushn 6\ncallf \"f\"\nret\n"
+        "f: .proc n\nname \"n\"\npushn 2\nlt\njf deeper\nname \"n\"\nnum\nret\n"
+        "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\n"
+        "mark\nname \"n\"\nnum\npushn 2\nsub\ncallf \"f\"\nadd\nret\n";
+    for (const bool paired : {true, false}) {
+        SCOPED_TRACE(paired ? "paired" : "as commands");
+        load(recursion);
+        if (!paired) {
+            for (TScriptCom& command : script->code) command.alsoRuns = 0;
+        }
+        const int before = callSections();
+        EXPECT_EQ(runMain(), 3);
+        EXPECT_EQ(stack(), std::vector<std::string>{"n:8.000000"});
+        EXPECT_EQ(callSections() - before, 25);
     }
 }
 
