@@ -327,7 +327,7 @@ void TKelnoVar::appendString(const TString& tail) {
     // Subclasses may present other state through writeString, and arrays, references and
     // numbers change kind: those take the general write.
     const bool plainText = valueKind == valueText && !reference && !hasElementList() && !arrayMarker &&
-                           textValid && objectKind != objectNative && typeid(*this) == typeid(TKelnoVar);
+                           textValid && objectKind != objectNative && isPlainClass();
     if (!plainText) {
         TString joined = readString();
         joined += tail;

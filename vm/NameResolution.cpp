@@ -5,7 +5,6 @@
 #include "vm/NameResolution.h"
 
 #include <memory>
-#include <typeinfo>
 #include <vector>
 
 #include "base/Profiler.h"
@@ -423,7 +422,7 @@ bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TS
 // Whether the variable is of the plain variable class (no class of its own overrides reading or
 // writing its value).
 bool isPlainVariable(TKelnoVar* variable) {
-    return variable && typeid(*variable) == typeid(TKelnoVar);
+    return variable && variable->isPlainClass();
 }
 
 // What the full search of a bare name saw, for the command's cache.

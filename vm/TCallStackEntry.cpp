@@ -56,7 +56,7 @@ void TCallStackEntry::recordParameter(int position, const TString& name, TKelnoV
     if (variables->find(name) != variable) return;
     if (!parameterNames[position].sharesBufferWith(name)) parameterNames[position] = name;
     parameterVars[position] = variable;
-    parameterPlain[position] = typeid(*variable) == typeid(TKelnoVar);
+    parameterPlain[position] = variable->isPlainClass();
     recordedParameterCount = position + 1;
     parametersStamp = variables->stamp();
 }

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <typeinfo>
 
 #include "base/Clock.h"
 #include "base/THashList.h"
@@ -184,7 +183,7 @@ namespace vm {
 inline bool writePlainNumber(TKelnoVar* var, double value, bool plainClass = false) {
     if ((var->valueKind != TKelnoVar::valueNumber && var->valueKind != TKelnoVar::valueNone) || var->reference ||
         var->parent || var->objectKind == TKelnoVar::objectNative || var->hasElementList() ||
-        !var->text.isEmpty() || (!plainClass && typeid(*var) != typeid(TKelnoVar))) {
+        !var->text.isEmpty() || (!plainClass && !var->isPlainClass())) {
         return false;
     }
     var->valueKind = TKelnoVar::valueNumber;
