@@ -532,15 +532,14 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, const TCompi
     // (no command runs in between).
     frames.emplace_back(frame);
     currentFrame = frame;
-    TScript* const calledCode = called->script;
-    if (function->script != calledCode) {
-        if (TCompiledScript* calledScript = vm::asCompiledScript(calledCode)) {
+    if (TCompiledScript* calledScript = vm::asCompiledScript(called->script)) {
+        if (function->script != called->script) {
             instructionIndex = returnIndex;
             frame->savedStackHeight = markerIndex - 1;
             vm::resetLoopCountersKeepingRunning(*this, calledScript);
         }
+        calledScript->countersClean = 0;
     }
-    if (TCompiledScript* calledScript = vm::asCompiledScript(calledCode)) calledScript->countersClean = 0;
     function = called;
     // A cached function is one of script's own, whose code holds while the cache does: its entry,
     // when it begins with one, runs at once, the caller's marker being the one just found.

@@ -521,9 +521,11 @@ RunStatus runNameMemberUpdate(M& m, C& c) {
     // (a number or nothing, no reference, no class of its own). Then, as below, the value's
     // lookups of A and B would find the same variables, reading B is reading its number, and B is
     // written in place. The interpreter loop does the same for add, sub and mul.
-    const VariableHit hit = takeBareVariable(&m, c);
-    if (hit.variable) {
-        if (TKelnoVar* holder = objectOfVariable(hit.variable)) {
+    TScriptProperty* property = nullptr;
+    TKelnoVar* variable = bareVariableHit(&m, c);
+    if (!variable && (!takeCommandNameQuick(&m, c, nullptr, property, variable) || property)) variable = nullptr;
+    if (variable) {
+        if (TKelnoVar* holder = objectOfVariable(variable)) {
             if (TKelnoVar* member = memberVariableHit((&c)[2], holder)) {
                 // The loader saw the constant's command nine places on (vm::markPairs).
                 const double result = arithmeticAt(c.alsoRuns - opAddConstAssign, member->number, (&c)[9].number);

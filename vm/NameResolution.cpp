@@ -419,12 +419,6 @@ bool takeCommandBare(TScriptMachineImpl* machine, vm::NameCache& entry, const TS
     }
 }
 
-// Whether the variable is of the plain variable class (no class of its own overrides reading or
-// writing its value).
-bool isPlainVariable(TKelnoVar* variable) {
-    return variable && variable->isPlainClass();
-}
-
 // What the full search of a bare name saw, for the command's cache.
 struct BareSearch {
     TScriptMachineImpl* machine = nullptr;
@@ -452,7 +446,7 @@ void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareS
     entry->parameterPosition = static_cast<uint8_t>(position);
     entry->property = property;
     entry->variable = variable;
-    entry->plainVariable = isPlainVariable(variable) ? variable : nullptr;
+    entry->plainVariable = variable && variable->isPlainClass() ? variable : nullptr;
     entry->bareLastStamp = THashList::lastStamp();
     entry->bare = found;
 }
@@ -484,7 +478,8 @@ void keepCommandMember(vm::NameCache* entry, TKelnoVar* holder, TScriptProperty*
     entry->holderVariables.take(holder->variables);
     entry->memberProperty = property;
     entry->memberVariable = property ? nullptr : variable;
-    entry->memberPlainVariable = isPlainVariable(entry->memberVariable) ? entry->memberVariable : nullptr;
+    entry->memberPlainVariable =
+        entry->memberVariable && entry->memberVariable->isPlainClass() ? entry->memberVariable : nullptr;
     entry->memberHolder = holder;
     entry->memberLastStamp = THashList::lastStamp();
 }
@@ -751,18 +746,6 @@ namespace {
 
 }  // namespace
 
-
-vm::VariableHit vm::takeBareVariableSlow(TScriptMachineImpl* machine, const TScriptCom& command) {
-    TScriptProperty* property = nullptr;
-    TKelnoVar* object = nullptr;
-    if (!takeCommandNameQuick(machine, command, nullptr, property, object) || property || !object) {
-        return {nullptr, false};
-    }
-    // A parameter's hit is no entry's variable: its class is asked.
-    const NameCache* entry = command.nameCache;
-    const bool plainClass = entry->variable == object ? entry->plainVariable != nullptr : isPlainVariable(object);
-    return {object, plainClass};
-}
 
 void vm::releaseNameCaches(std::vector<TScriptCom>& code) {
     NameCachePool& pool = nameCachePool();

@@ -164,19 +164,12 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
     }
 }
 
-// A variable a cache gave, with whether its class is the plain variable class (no class of its
-// own overrides reading or writing its value).
-struct VariableHit {
-    TKelnoVar* variable;
-    bool plainClass;
-};
-
 // A bare name's hit on a variable of the plain class in the fewest instructions, for the
 // interpreter's steps: the entry was found good at the machine's scope generation with no stamp
 // taken since (see takeCommandNameQuick), it remembers a variable of the plain class (found in the
 // newest frame, the level or the universe), and thiso holds no reference (which matters for a
 // name found after the frame only; any reference is taken for one). Null for anything else,
-// which takeBareVariable or takeCommandNameQuick decide in full.
+// which takeCommandNameQuick decides in full.
 inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScriptCom& command) {
     const NameCache* entry = command.nameCache;
     if (!entry || entry->scopeGeneration != machine->scopeGeneration ||
@@ -188,17 +181,6 @@ inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScri
     return entry->plainVariable;
 }
 
-// takeCommandNameQuick's answer when it is a variable (the entry then stands for the next
-// bareVariableHit while the machine's scopes and the stamps stand); a null variable for a miss
-// or a property.
-VariableHit takeBareVariableSlow(TScriptMachineImpl* machine, const TScriptCom& command);
-
-// bareVariableHit, else takeBareVariableSlow.
-inline VariableHit takeBareVariable(TScriptMachineImpl* machine, const TScriptCom& command) {
-    if (TKelnoVar* variable = bareVariableHit(machine, command)) return {variable, true};
-    return takeBareVariableSlow(machine, command);
-}
-
 // A member's hit on a variable of the plain class of holder, a live object that is no reference
 // (as TKelnoVar::readObject gives it): the member entry was last found good for this holder with
 // no stamp taken since and remembers such a variable. Null for anything else.
@@ -206,21 +188,6 @@ inline TKelnoVar* memberVariableHit(const TScriptCom& command, const TKelnoVar* 
     const NameCache* entry = command.nameCache;
     if (!entry || entry->memberHolder != holder || entry->memberLastStamp != THashList::lastStamp()) return nullptr;
     return entry->memberPlainVariable;
-}
-
-// The number a variable reads as (TKelnoVar::readFloat), without the call for one of the plain
-// class that holds no reference.
-inline double readVariableNumber(const VariableHit& hit) {
-    TKelnoVar* variable = hit.variable;
-    if (hit.plainClass && (variable->valueKind != TKelnoVar::valueObject || !variable->reference)) {
-        return variable->number;
-    }
-    return variable->readFloat();
-}
-
-// TKelnoVar::writeFloat, without the call where writePlainNumber suffices.
-inline void writeVariableNumber(const VariableHit& hit, double value) {
-    if (!writePlainNumber(hit.variable, value, hit.plainClass)) hit.variable->writeFloat(value);
 }
 
 inline bool resolveCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope,
