@@ -95,6 +95,29 @@ void vm::markPairs(std::span<TScriptCom> code) {
             command.alsoRuns = opCall;
         }
     }
+    markLoopJumps(code);
+}
+
+void vm::markLoopJumps(std::span<TScriptCom> code) {
+    const size_t size = code.size();
+    for (size_t j = 6; j < size; ++j) {
+        TScriptCom& jump = code[j];
+        if (jump.opcode != opJmp) continue;
+        jump.alsoRuns = 0;
+        const TScriptCom& step = code[j - 6];
+        if (step.opcode != opName ||
+            (step.alsoRuns != opAddConstAssign && step.alsoRuns != opSubConstAssign))
+            continue;
+        const int32_t target = jump.jumpTarget;
+        if (target < 0 || static_cast<size_t>(target) >= size) continue;
+        const TScriptCom& test = code[static_cast<size_t>(target)];
+        if (test.opcode == opName && test.alsoRuns >= opLtConst && test.alsoRuns <= opGeConst &&
+            test.text == step.text) {
+            // "X = X ± K; jmp L" where L is "name X; num; pushn K; compare; jf": the step runs
+            // the test of its variable at once.
+            jump.alsoRuns = opName;
+        }
+    }
 }
 
 // The sequences of the opcode table that begin with the command's opcode and the next one are

@@ -40,4 +40,10 @@ size_t fuseStep(std::span<TScriptCom> code, size_t i);
 // base": opBind on the mark). Run after the fusion pass, over the finished code.
 void markPairs(std::span<TScriptCom> code);
 
+// The part of markPairs for jumps: the jmp of a constant step "X = X ± K; jmp L" whose target L is
+// the loop test "name X; num; pushn K; compare; jf" of the same name gets opName (the step runs
+// the test on the number it wrote). Setting the jump's number again drops the mark
+// (TScriptCom::setNumber).
+void markLoopJumps(std::span<TScriptCom> code);
+
 }  // namespace vm

@@ -177,6 +177,19 @@ namespace vm {
 
 namespace {
 
+// The last chain number given to a chain of carrying steps (TScriptCom::chainNumber).
+uint64_t lastChainNumber = 0;
+
+// Notes the plain-class variable found for a naming command in the running chain (number chain;
+// 0: none yet, one is taken). True, for use in a lookup's condition.
+inline bool keepForChain(const TScriptCom& command, TKelnoVar* variable, uint64_t& chain) {
+    if (!variable->isPlainClass()) return true;
+    if (chain == 0) chain = ++lastChainNumber;
+    command.chainNumber = chain;
+    command.chainVariable = variable;
+    return true;
+}
+
 // takeJump for a loop that keeps the instruction index in a local.
 inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit) {
     // The target as the loader converted it (operandIndex's rules).
@@ -329,8 +342,21 @@ int TScriptMachineImpl::run() {
     // text finds the same variable. A step entered any other way starts with taken null.
     const TScriptCom* taken = nullptr;
     TKelnoVar* carriedVariable = nullptr;
+    // A variable that a constant step of the same chain of carrying steps wrote in place
+    // (writePlainNumber): of the plain class, holding a number, with no reference, parent,
+    // elements or text. The steps of a chain write variables only in place or through writeFloat
+    // (which clears it when it was this one), so it stays so until a step is entered the usual way
+    // (which clears it): its number is read and written without those tests.
+    TKelnoVar* provenNumber = nullptr;
+    // The running chain's number (TScriptCom::chainNumber), taken at its first note; 0 before
+    // and outside a chain (cleared where taken is).
+    uint64_t chain = 0;
     TScriptProperty* property = nullptr;
     TKelnoVar* found = nullptr;
+    // A loop test's number and whether its variable is of the plain class (loopTest).
+    double testValue = 0;
+    bool carriedPlain = false;
+    const TScriptCom* testCommand = nullptr;
 #if KELNO_VM_COMPUTED_GOTO
     static void* labels[256];
     // The name command's steps by what it also runs (TScriptCom::alsoRuns).
@@ -400,6 +426,13 @@ int TScriptMachineImpl::run() {
          : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr                                \
                 ? (property = nullptr, true)                                                   \
                 : (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property)))
+// VM_TAKE_NAME for a name that the chain's steps look up again at each round of a loop (an array,
+// a sum): first what the command noted in the running chain (keepForChain), which the lookup
+// then notes.
+#define VM_TAKE_KEPT(cmd, out)                                                                         \
+    ((chain != 0 && (cmd).chainNumber == chain)                                                       \
+         ? ((out) = (cmd).chainVariable, property = nullptr, true)                                     \
+         : (VM_TAKE_NAME(cmd, out) && vm::keepForChain((cmd), (out), chain)))
 // The next command, unless the index left the code (then the checks at "next" decide).
 #define VM_NEXT()                                                                  \
     do {                                                                           \
@@ -413,9 +446,12 @@ int TScriptMachineImpl::run() {
 #if KELNO_VM_COMPUTED_GOTO
 // Every label but the naming steps' ignores taken; those clear it at their usual entry and keep
 // it at their taking entry (takingLabels leads there).
+// A variable of another class hands nothing on: the next command starts at its usual entry.
 #define VM_NEXT_CARRYING(nameCommand, variable, plain)                           \
     do {                                                                         \
-        taken = (plain) ? (nameCommand) : nullptr;                               \
+        if (!(plain)) [[unlikely]]                                               \
+            VM_NEXT();                                                           \
+        taken = (nameCommand);                                                   \
         carriedVariable = (variable);                                            \
         if (static_cast<uint32_t>(ip) >= static_cast<uint32_t>(size)) goto next; \
         command = base + ip++;                                                   \
@@ -590,22 +626,49 @@ int TScriptMachineImpl::run() {
     nameConstStep:
         // X = X + K or X = X - K, the same way.
         taken = nullptr;
+        provenNumber = nullptr;
+        chain = 0;
     nameConstStepTaking:
         if (pushesFit(2)) {
             if (VM_TAKE_NAME(*command, found)) {
                 const double constant = command[3].number;
-                const bool plain = found->isPlainClass();
-                const double value = vm::readNumber(found, plain);
-                vm::writeNumber(
-                    found, command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant,
-                    plain);
+                bool plain = true;
+                bool inPlace = true;
+                double result = 0;
+                if (found == provenNumber) {
+                    result = command->alsoRuns == vm::opAddConstAssign ? found->number + constant
+                                                                       : found->number - constant;
+                    found->number = result;
+                } else {
+                    plain = found->isPlainClass();
+                    const double value = vm::readNumber(found, plain);
+                    result = command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant;
+                    // Written in place: the variable now holds exactly result, with no reference.
+                    inPlace = plain && vm::writePlainNumber(found, result, true);
+                    if (inPlace) {
+                        provenNumber = found;
+                    } else [[unlikely]] {
+                        found->writeFloat(result);
+                    }
+                }
                 ip += 5;
                 // The step at the end of a loop body: its jump back taken at once.
                 const TScriptCom* stepName = command;
                 if (ip < size && command[6].opcode == vm::opJmp) {
                     command += 6;
                     ++ip;
-                    if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(stepName, found, plain);
+                    if (vm::takeLocalJump(ip, *command, loopLimit)) {
+                        // Back to the loop's test of the same variable ("name X; num; pushn K;
+                        // compare; jf", vm::markPairs): run at once on the number just written, as
+                        // its taking entry would take it (the stack has room: pushesFit(2) above).
+                        if (inPlace && command->alsoRuns == vm::opName) {
+                            command = base + ip++;
+                            testValue = result;
+                            carriedPlain = true;
+                            goto loopTest;
+                        }
+                        VM_NEXT_CARRYING(stepName, found, plain);
+                    }
                     goto generic;
                 }
                 VM_NEXT_CARRYING(stepName, found, plain);
@@ -617,24 +680,121 @@ int TScriptMachineImpl::run() {
         // the five commands would, without the cell the read would push and the jump pop.
         // The jf as compareJump takes it, X handed on to the command that runs next.
         taken = nullptr;
+        provenNumber = nullptr;
+        chain = 0;
     nameCompareTaking:
         if (pushesFit(1) && VM_TAKE_NAME(*command, found)) {
-            const bool plain = found->isPlainClass();
-            holds = vm::numbersHold(command->alsoRuns, vm::readNumber(found, plain), command[2].number);
+            carriedPlain = found->isPlainClass();
+            testValue = vm::readNumber(found, carriedPlain);
+        loopTest:
+            // X's number in testValue, carriedPlain its class's test.
+            holds = vm::numbersHold(command->alsoRuns, testValue, command[2].number);
             ip += 4;
-            const TScriptCom* nameCommand = command;
+            testCommand = command;
             command += 4;
             if (holds) {
                 if (command->alsoRuns == vm::opLoop && command[1].number + 1.0 <= loopCeiling) {
                     command[1].number += 1.0;
                     ++ip;
+                    // X written in place by this chain's step: the loop may run its rounds here.
+                    if (found == provenNumber && chain != 0) goto loopRounds;
                 }
-                VM_NEXT_CARRYING(nameCommand, found, plain);
+                VM_NEXT_CARRYING(testCommand, found, carriedPlain);
             }
-            if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(nameCommand, found, plain);
+        loopTestFails:
+            // The jf (command) of the test (testCommand) that did not hold; ip after it.
+            if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(testCommand, found, carriedPlain);
             goto compareJump;
         }
         goto generic;
+    loopRounds : {
+        // A loop whose test (testCommand, X in found: provenNumber) held and counted (command: its
+        // jf, ip: the body) and whose body is one array step followed by X's constant step back
+        // to the test: "A[I] = I" or "S = S op A[I]" (I being X), then "X = X ± K; jmp test". Once
+        // the chain has noted the body's names, the rounds run here, each doing what the three
+        // steps do (the same writes, counts and checks in the same order), on X's number in a
+        // local, until the test fails, a count or jump meets its limit or an element lies outside
+        // the number buffer; then the usual steps go on from that point. Anything else about the
+        // body leaves it to the steps.
+        if (static_cast<uint32_t>(ip) >= static_cast<uint32_t>(size)) VM_NEXT_CARRYING(testCommand, found, true);
+        TScriptCom* body = base + ip;
+        const int32_t testIndex = ip - 6;
+        int32_t stepIndex = 0;
+        TKelnoVar* holder = nullptr;
+        TKelnoVar* sum = nullptr;
+        const TString& name = testCommand->text;
+        if (body->opcode == vm::opNameObj) {
+            if (body->alsoRuns != vm::opSetelem || body->chainNumber != chain ||
+                !body[2].text.sharesBufferWith(name) || !body[4].text.sharesBufferWith(name))
+                VM_NEXT_CARRYING(testCommand, found, true);
+            holder = body->chainVariable;
+            stepIndex = ip + 7;
+        } else if (body->opcode == vm::opName &&
+                   static_cast<uint8_t>(body->alsoRuns - vm::opAddAssign) <= vm::opMulAssign - vm::opAddAssign) {
+            if (body->chainNumber != chain || body[3].chainNumber != chain || !body[5].text.sharesBufferWith(name))
+                VM_NEXT_CARRYING(testCommand, found, true);
+            sum = body->chainVariable;
+            holder = body[3].chainVariable;
+            // S written in place as the step writes it (writePlainNumber's conditions, already
+            // met by its last write) and apart from X.
+            if (sum == found || sum->valueKind != TKelnoVar::valueNumber || sum->reference || sum->parent ||
+                sum->objectKind == TKelnoVar::objectNative || sum->hasElementList() || !sum->text.isEmpty() ||
+                !sum->textValid || sum->arrayMarker != 0)
+                VM_NEXT_CARRYING(testCommand, found, true);
+            stepIndex = ip + 11;
+        } else {
+            VM_NEXT_CARRYING(testCommand, found, true);
+        }
+        if (stepIndex + 6 >= size || !pushesFit(4)) VM_NEXT_CARRYING(testCommand, found, true);
+        TScriptCom* step = base + stepIndex;
+        TScriptCom& jump = step[6];
+        if (step->opcode != vm::opName ||
+            (step->alsoRuns != vm::opAddConstAssign && step->alsoRuns != vm::opSubConstAssign) ||
+            !step->text.sharesBufferWith(name) || jump.opcode != vm::opJmp || jump.alsoRuns != vm::opName ||
+            jump.jumpTarget != testIndex)
+            VM_NEXT_CARRYING(testCommand, found, true);
+        TKelnoVar* array = vm::objectOfVariable(holder);
+        if (!array) VM_NEXT_CARRYING(testCommand, found, true);
+        const double constant = step->alsoRuns == vm::opAddConstAssign ? step[3].number : -step[3].number;
+        const int offset = body->alsoRuns - vm::opAddAssign;
+        const uint8_t comparison = testCommand->alsoRuns;
+        const double bound = testCommand[2].number;
+        TScriptCom& counter = command[1];
+        double value = testValue;
+        for (;;) {
+            const int32_t index = vm::indexNumber(value);
+            if (sum) {
+                double element = 0;
+                if (!array->numberCellAt(index, element)) break;
+                sum->number = vm::plainArithmetic(offset, sum->number, element);
+            } else if (!array->setNumberCellAt(index, value)) {
+                break;
+            }
+            value += constant;
+            found->number = value;
+            if (static_cast<int64_t>(jump.jumpCount) >= loopLimit) {
+                // The jump back refused: as the step leaves it.
+                command = &jump;
+                ip = stepIndex + 7;
+                goto generic;
+            }
+            ++jump.jumpCount;
+            if (!vm::numbersHold(comparison, value, bound)) {
+                command = base + testIndex + 4;
+                ip = testIndex + 5;
+                goto loopTestFails;
+            }
+            if (!(counter.number + 1.0 <= loopCeiling)) {
+                // The count refused: the loop command runs next and ends the run.
+                ip = testIndex + 5;
+                VM_NEXT_CARRYING(testCommand, found, true);
+            }
+            counter.number += 1.0;
+        }
+        // The body's element lies outside the number buffer: its step decides.
+        ip = testIndex + 6;
+        VM_NEXT_CARRYING(testCommand, found, true);
+    }
         // X = X op A[I] ("name X; name X; num; name A; obj; name I; num; elem; num; op; assign")
         // when the commands' caches give three variables: X read as a number, A's object and I's
         // number read as the object and number commands would read them (with no script code
@@ -642,21 +802,35 @@ int TScriptMachineImpl::run() {
         // assignment's lookup of the first command would find it.
     nameElementStep:
         taken = nullptr;
+        provenNumber = nullptr;
+        chain = 0;
     nameElementStepTaking : {
         TKelnoVar* holder = nullptr;
         TKelnoVar* indexVariable = nullptr;
-        if (pushesFit(4) && VM_TAKE_NAME(*command, found) && VM_TAKE_NAME(command[3], holder) &&
+        if (pushesFit(4) && VM_TAKE_KEPT(*command, found) && VM_TAKE_KEPT(command[3], holder) &&
             VM_TAKE_NAME(command[5], indexVariable)) {
             const bool plain = found->isPlainClass();
-            const bool plainIndex = indexVariable->isPlainClass();
+            const bool plainIndex = indexVariable == provenNumber || indexVariable->isPlainClass();
+            if (!plainIndex) [[unlikely]] {
+                // The index's own read may run a native class's code: the chain's notes end here.
+                provenNumber = nullptr;
+                chain = 0;
+            }
             const double value = vm::readNumber(found, plain);
             TKelnoVar* array = vm::objectOfVariable(holder);
             double element = 0;
-            const int32_t index = array ? vm::indexNumber(vm::readNumber(indexVariable, plainIndex)) : 0;
+            const int32_t index =
+                array ? vm::indexNumber(indexVariable == provenNumber ? indexVariable->number
+                                                                      : vm::readNumber(indexVariable, plainIndex))
+                      : 0;
             const int offset = command->alsoRuns - vm::opAddAssign;
             ip += 10;
             if (!array || array->numberCellAt(index, element)) {
-                vm::writeNumber(found, vm::plainArithmetic(offset, value, element), plain);
+                const double result = vm::plainArithmetic(offset, value, element);
+                if (!(plain && vm::writePlainNumber(found, result, true))) [[unlikely]] {
+                    if (found == provenNumber) provenNumber = nullptr;
+                    found->writeFloat(result);
+                }
                 if (plain) VM_NEXT_CARRYING(command + 5, indexVariable, plainIndex);
                 VM_NEXT();
             }
@@ -871,6 +1045,8 @@ int TScriptMachineImpl::run() {
         goto generic;
     nameObj:
         taken = nullptr;
+        provenNumber = nullptr;
+        chain = 0;
     nameObjTaking:
         // A.B = A.B op K with op add, sub or mul (any other op takes the table's operation).
         if (static_cast<uint8_t>(command->alsoRuns - vm::opAddConstAssign) <=
@@ -886,15 +1062,21 @@ int TScriptMachineImpl::run() {
             TKelnoVar* indexVariable = nullptr;
             // A value named like the index (a[i] = i) is the variable the index's lookup found: the
             // same name looked up again with nothing run in between finds the same.
-            if (pushesFit(3) && VM_TAKE_NAME(*command, holder) && VM_TAKE_NAME(command[2], indexVariable) &&
+            if (pushesFit(3) && VM_TAKE_KEPT(*command, holder) && VM_TAKE_NAME(command[2], indexVariable) &&
                 (command[4].text.sharesBufferWith(command[2].text) ? (found = indexVariable, true)
-                                                                   : VM_TAKE_NAME(command[4], found))) {
+                                                                   : VM_TAKE_KEPT(command[4], found))) {
                 TKelnoVar* array = vm::objectOfVariable(holder);
                 ip += 6;
-                const bool plain = found->isPlainClass();
+                const bool plain = found == provenNumber || found->isPlainClass();
                 if (!array) VM_NEXT_CARRYING(command + 4, found, plain);
-                const int32_t index = vm::indexNumber(vm::readNumber(indexVariable));
-                const double value = vm::readNumber(found, plain);
+                if (indexVariable != provenNumber && !indexVariable->isPlainClass()) [[unlikely]] {
+                    // The index's own read may run a native class's code: the chain's notes end here.
+                    provenNumber = nullptr;
+                    chain = 0;
+                }
+                const int32_t index = vm::indexNumber(
+                    indexVariable == provenNumber ? indexVariable->number : vm::readNumber(indexVariable));
+                const double value = found == provenNumber ? found->number : vm::readNumber(found, plain);
                 if (array->setNumberCellAt(index, value)) VM_NEXT_CARRYING(command + 4, found, plain);
                 // Any other store may run a native class's code: followed as an operation's.
                 instructionIndex = ip;
@@ -1074,6 +1256,7 @@ int TScriptMachineImpl::run() {
 #undef VM_JUMP
 #undef VM_NEXT_CARRYING
 #undef VM_TAKE_NAME
+#undef VM_TAKE_KEPT
 }
 
 int TScriptMachineImpl::stopAfterAllocationFailure() {

@@ -152,11 +152,13 @@ struct TScriptCom {
         textHash = getNameHash(value);
         operandKind = operandText;
     }
-    // Sets the number operand (kind 1) and the command index it names (jumpTarget).
+    // Sets the number operand (kind 1) and the command index it names (jumpTarget). A jmp's mark
+    // (alsoRuns opName: its target is a loop test, vm::markLoopJumps) was for the old target.
     void setNumber(double value) {
         number = value;
         jumpTarget = indexOf(value);
         operandKind = operandNumber;
+        if (opcode == 1 /* jmp */ && alsoRuns != 0) alsoRuns = 0;
     }
     // A number operand as a command index: truncated toward zero and saturated to 32 bits, NaN
     // giving 0 (vm::operandIndex's rules, which the jump operations apply to the same number).
@@ -178,6 +180,8 @@ struct TScriptCom {
         jumpTarget = 0;
         nameFlags = 0;
         nameCache = nullptr;
+        chainNumber = 0;
+        chainVariable = nullptr;
         if (!text.sharesBufferWith(TString())) text.clear();
         number = 0;
     }
@@ -206,7 +210,8 @@ struct TScriptCom {
     // member; num; pushn K; op; assign" (A.B = A.B op K) the fused opcode of the constant's command
     // (216 to 223); for "name X; num; pushn K; compare; jf" and "dup; pushn K; compare; jf" the
     // compare's fused opcode (224 to 227); for X = X op A[I] the operation's fused assign (208 to
-    // 210); opSetelem on the fused name and obj of A[I] = V; opBind on the mark of a function's
+    // 210); opName on the jmp of "X = X ± K; jmp L" when L is the loop test "name X; num; pushn K;
+    // compare; jf" of the same X (vm::markLoopJumps); opSetelem on the fused name and obj of A[I] = V; opBind on the mark of a function's
     // entry "mark; name p1 ... name pn; bind; base"; opCall on the mark of "mark; name X; num;
     // pushn K; add|sub; name F; call" (a call by name with the argument X + K or X - K). Set by
     // the loader after the fusion pass (vm::markPairs). Unlike fusion it leaves the opcode as
@@ -235,4 +240,11 @@ struct TScriptCom {
     // The command's name cache, taken from the pool at its first lookup (a cache fill, hence
     // mutable); null before, and for commands that name nothing.
     mutable vm::NameCacheSlot nameCache;
+    // The interpreter's note of the plain-class variable this naming command found within one
+    // chain of loop and array steps (steps handed on from one another with nothing run in between
+    // but in-place number writes, loop counts and jumps, which move no name): the chain's number,
+    // unique in the process and never 0, and the variable. While the same chain goes on, the
+    // command's lookup finds that variable again. 0: none.
+    mutable uint64_t chainNumber = 0;
+    mutable TKelnoVar* chainVariable = nullptr;
 };

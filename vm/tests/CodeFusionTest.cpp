@@ -102,6 +102,14 @@ TEST(CodeFusion, MarksLoopAndArraySteps) {
         {"x = x / a[i]", {22, 22, 33, 22, 36, 22, 33, 131, 33, 63, 50}, {0, 33, 0, 0, 0, 33, 0, 33, 0, 0, 0}},
         {"a[i] = v", {22, 36, 22, 33, 22, 33, 132}, {132, 0, 33, 0, 33, 0, 0}},
         {"a[i] = constant", {22, 36, 22, 33, 20, 132}, {0, 0, 33, 0, 0, 0}},
+        // the jmp (to command 0) of x = x + K back to the loop test of x
+        {"x = x + 5; jmp to the test of x", {22, 33, 20, 72, 4, 9, 22, 22, 33, 20, 60, 50, 1},
+         {224, 0, 0, 0, 9, 0, 216, 33, 0, 0, 0, 0, 22}},
+        {"x = x - 5; jmp to the test of x", {22, 33, 20, 75, 4, 22, 22, 33, 20, 61, 50, 1},
+         {227, 0, 0, 0, 0, 217, 33, 0, 0, 0, 0, 22}},
+        {"x = x + 5; jmp to a read of x", {22, 33, 22, 22, 33, 20, 60, 50, 1}, {33, 0, 216, 33, 0, 0, 0, 0, 0}},
+        {"x = x * 5; jmp to the test of x", {22, 33, 20, 72, 4, 22, 22, 33, 20, 62, 50, 1},
+         {224, 0, 0, 0, 0, 218, 33, 0, 0, 0, 0, 0}},
     };
     for (const Row& row : rows) {
         std::vector<TScriptCom> code = commandsOf(row.in);
@@ -110,6 +118,17 @@ TEST(CodeFusion, MarksLoopAndArraySteps) {
         for (const TScriptCom& command : code) marks.push_back(command.alsoRuns);
         EXPECT_EQ(marks, row.marks) << row.name;
     }
+}
+
+// A jmp marked to run the loop test at its target was marked for that target: setting its number
+// again drops the mark.
+TEST(CodeFusion, AJumpSetAgainLosesItsLoopMark) {
+    std::vector<TScriptCom> code = commandsOf({22, 33, 20, 72, 4, 22, 22, 33, 20, 60, 50, 1});
+    vm::fuseCommands(code);
+    ASSERT_EQ(code[11].alsoRuns, vm::opName);
+    code[11].setNumber(5);
+    EXPECT_EQ(code[11].alsoRuns, 0);
+    EXPECT_EQ(code[11].jumpTarget, 5);
 }
 
 TEST(CodeFusion, AbsorbedCommandsKeepOpcodeAndOperand) {

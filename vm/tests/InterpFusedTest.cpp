@@ -224,6 +224,96 @@ TEST_F(InterpFused, VariablesHandedOnBetweenStepsMatchTheirParts) {
     for (const char* name : {"a", "i", "j", "t"}) world.universe()->variables->deleteByName(name);
 }
 
+// A loop whose body is one array step and whose step jumps back to its test ("top: name i; num;
+// pushn K; compare; jf done; loop 0", then a[i] = i or t = t op a[i], then "i = i ± K; jmp top")
+// runs its later rounds without the steps: it ends as its commands one by one end, with the
+// same variables, counts and limits, wherever the rounds stop.
+TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
+    const std::string store = "name \"a\"\nobj\nname \"i\"\nnum\nname \"i\"\nnum\nsetelem\n";
+    auto update = [](const std::string& x, const std::string& operation) {
+        return "name \"" + x + "\"\nname \"" + x + "\"\nnum\nname \"a\"\nobj\nname \"i\"\nnum\nelem\nnum\n" + operation +
+               "\nassign\n";
+    };
+    // "label: i compare bound", then the body, then "i = i op step; jmp label" and "out:".
+    auto loop = [](const std::string& label, const std::string& compare, const std::string& bound,
+                   const std::string& body, const std::string& operation, const std::string& step) {
+        return label + ": name \"i\"\nnum\npushn " + bound + "\n" + compare + "\njf " + label + "Out\nloop 0\n" + body +
+               "name \"i\"\nname \"i\"\nnum\npushn " + step + "\n" + operation + "\nassign\njmp " + label + "\n" +
+               label + "Out: ";
+    };
+    auto set = [](const std::string& name, const std::string& value) {
+        return "name \"" + name + "\"\npush" + value + "\nassign\n";
+    };
+    const std::string array = "name \"a\"\npushn 6\nnewarr\nassign\n";
+    const std::string results = "name \"t\"\nnum\nname \"i\"\nnum\nname \"a\"\nobj\nsize\n";
+    struct Rounds {
+        const char* name;
+        std::string program;
+        std::vector<std::string> stack;
+        int status = 0;
+    };
+    const std::vector<Rounds> cases = {
+        {"fill and sum to the end",
+         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "n 0") + set("i", "n 0") +
+             loop("sum", "lt", "6", update("t", "add"), "add", "1") + results,
+         {"n:15.000000", "n:6.000000", "n:6.000000"}},
+        {"down with sub and gt, a product",
+         array + set("i", "n 5") + loop("fill", "gt", "-1", store, "sub", "1") + set("t", "n 1") + set("i", "n 5") +
+             loop("sum", "gt", "0", update("t", "mul"), "sub", "1") + results,
+         {"n:120.000000", "n:0.000000", "n:6.000000"}},
+        {"an array shorter than the loop: the rounds stop at its end",
+         "name \"a\"\npushn 3\nnewarr\nassign\n" + set("i", "n 0") + loop("fill", "lt", "5", store, "add", "1") +
+             set("t", "n 0") + set("i", "n 0") + loop("sum", "le", "5", update("t", "sub"), "add", "1") + results,
+         {"n:-3.000000", "n:6.000000", "n:3.000000"}},
+        {"steps of a half",
+         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "0.5") + set("t", "n 0") + set("i", "n 0") +
+             loop("sum", "lt", "6", update("t", "add"), "add", "0.5") + results,
+         {"n:36.000000", "n:6.000000", "n:6.000000"}},
+        {"the sum is the loop variable",
+         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "n 0") + set("i", "n 1") +
+             loop("sum", "lt", "6", update("i", "add"), "add", "1") + results,
+         {"n:0.000000", "n:7.000000", "n:6.000000"}},
+        {"a sum that starts as a text",
+         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "s \"5\"") + set("i", "n 0") +
+             loop("sum", "lt", "6", update("t", "add"), "add", "1") + results,
+         {"n:20.000000", "n:6.000000", "n:6.000000"}},
+        {"an array of texts: its elements are no numbers",
+         "name \"a\"\npushs \"1,2,3\"\nassign\n" + set("t", "n 0") + set("i", "n 0") +
+             loop("sum", "lt", "3", update("t", "add"), "add", "1") + results,
+         {"n:6.000000", "n:3.000000", "n:3.000000"}},
+        {"the loop limit ends the rounds",
+         "name \"a\"\npushn 200000\nnewarr\nassign\n" + set("i", "n 0") + loop("fill", "lt", "200000", store, "add", "1"),
+         {},
+         1},
+    };
+    auto runFresh = [this](const Rounds& c, bool asParts) {
+        for (const char* name : {"a", "i", "t"}) world.universe()->variables->deleteByName(name);
+        load(c.program, asParts);
+        EXPECT_EQ(runMain(), c.status);
+        std::vector<std::string> out = c.status == 0 ? stack() : std::vector<std::string>{};
+        // What the run left in the variables, also after a stop.
+        auto* i = static_cast<TKelnoVar*>(world.universe()->variables->find(TString("i")));
+        auto* a = static_cast<TKelnoVar*>(world.universe()->variables->find(TString("a")));
+        out.push_back("i=" + std::to_string(i ? i->readFloat() : -1));
+        if (a) {
+            const int size = a->getArraySize();
+            out.push_back("size=" + std::to_string(size));
+            if (size > 0) out.push_back("last=" + std::to_string(a->getArrayCellFloat(size - 1)));
+        }
+        return out;
+    };
+    for (const Rounds& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> whole = runFresh(c, false);
+        if (c.status == 0) {
+            const std::vector<std::string> shown(whole.begin(), whole.begin() + static_cast<long>(c.stack.size()));
+            EXPECT_EQ(shown, c.stack);
+        }
+        EXPECT_EQ(runFresh(c, true), whole);
+    }
+    for (const char* name : {"a", "i", "t"}) world.universe()->variables->deleteByName(name);
+}
+
 TEST_F(InterpFused, ArithmeticWithConstantsMatchesItsParts) {
     const std::vector<Case> cases = {
         {"add", "pushn 7\npushn 5\nadd", {"n:12.000000"}},
