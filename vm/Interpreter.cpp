@@ -177,6 +177,14 @@ namespace vm {
 
 namespace {
 
+// Whether writePlainNumber would write a number into the variable (of the plain class) as it stands,
+// changing only its number: it holds a number already, its text is valid and it is no array.
+inline bool numberWrittenInPlace(const TKelnoVar* variable) {
+    return variable->valueKind == TKelnoVar::valueNumber && !variable->reference && !variable->parent &&
+           variable->objectKind != TKelnoVar::objectNative && !variable->hasElementList() &&
+           variable->text.isEmpty() && variable->textValid && variable->arrayMarker == 0;
+}
+
 // The last chain number given to a chain of carrying steps (TScriptCom::chainNumber).
 uint64_t lastChainNumber = 0;
 
@@ -697,7 +705,7 @@ int TScriptMachineImpl::run() {
                     command[1].number += 1.0;
                     ++ip;
                     // X written in place by this chain's step: the loop may run its rounds here.
-                    if (found == provenNumber && chain != 0) goto loopRounds;
+                    if (found == provenNumber) goto loopRounds;
                 }
                 VM_NEXT_CARRYING(testCommand, found, carriedPlain);
             }
@@ -709,9 +717,10 @@ int TScriptMachineImpl::run() {
         goto generic;
     loopRounds : {
         // A loop whose test (testCommand, X in found: provenNumber) held and counted (command: its
-        // jf, ip: the body) and whose body is one array step followed by X's constant step back
-        // to the test: "A[I] = I" or "S = S op A[I]" (I being X), then "X = X ± K; jmp test". Once
-        // the chain has noted the body's names, the rounds run here, each doing what the three
+        // jf, ip: the body) and whose body is one step followed by X's constant step back to the
+        // test: "A[I] = I", "S = S op A[I]" (I being X) or "A.B = A.B op K", then "X = X ± K; jmp
+        // test". Once the chain has noted the body's names (an array step) or the body's step
+        // would find and write its member in place, the rounds run here, each doing what the three
         // steps do (the same writes, counts and checks in the same order), on X's number in a
         // local, until the test fails, a count or jump meets its limit or an element lies outside
         // the number buffer; then the usual steps go on from that point. Anything else about the
@@ -723,7 +732,22 @@ int TScriptMachineImpl::run() {
         TKelnoVar* holder = nullptr;
         TKelnoVar* sum = nullptr;
         const TString& name = testCommand->text;
-        if (body->opcode == vm::opNameObj) {
+        double constant = 0;
+        if (body->opcode == vm::opNameObj &&
+            static_cast<uint8_t>(body->alsoRuns - vm::opAddConstAssign) <= vm::opMulConstAssign - vm::opAddConstAssign) {
+            // "A.B = A.B op K": the rounds take A and B as its step takes them when it writes in
+            // place (A's plain-variable hit, B's member hit on A's object, B written in place),
+            // once: within the rounds nothing moves a name or takes a stamp.
+            TKelnoVar* variable = pushesFit(2) ? vm::bareVariableHit(this, *body) : nullptr;
+            holder = variable ? vm::objectOfVariable(variable) : nullptr;
+            sum = holder ? vm::memberVariableHit(body[2], holder) : nullptr;
+            if (!sum || sum == found || !vm::numberWrittenInPlace(sum)) VM_NEXT_CARRYING(testCommand, found, true);
+            stepIndex = ip + 12;
+            constant = body[9].number;
+        } else if (chain == 0) {
+            // The array steps' names are noted along the chain first.
+            VM_NEXT_CARRYING(testCommand, found, true);
+        } else if (body->opcode == vm::opNameObj) {
             if (body->alsoRuns != vm::opSetelem || body->chainNumber != chain ||
                 !body[2].text.sharesBufferWith(name) || !body[4].text.sharesBufferWith(name))
                 VM_NEXT_CARRYING(testCommand, found, true);
@@ -735,12 +759,8 @@ int TScriptMachineImpl::run() {
                 VM_NEXT_CARRYING(testCommand, found, true);
             sum = body->chainVariable;
             holder = body[3].chainVariable;
-            // S written in place as the step writes it (writePlainNumber's conditions, already
-            // met by its last write) and apart from X.
-            if (sum == found || sum->valueKind != TKelnoVar::valueNumber || sum->reference || sum->parent ||
-                sum->objectKind == TKelnoVar::objectNative || sum->hasElementList() || !sum->text.isEmpty() ||
-                !sum->textValid || sum->arrayMarker != 0)
-                VM_NEXT_CARRYING(testCommand, found, true);
+            // S written in place as the step writes it and apart from X.
+            if (sum == found || !vm::numberWrittenInPlace(sum)) VM_NEXT_CARRYING(testCommand, found, true);
             stepIndex = ip + 11;
         } else {
             VM_NEXT_CARRYING(testCommand, found, true);
@@ -753,24 +773,27 @@ int TScriptMachineImpl::run() {
             !step->text.sharesBufferWith(name) || jump.opcode != vm::opJmp || jump.alsoRuns != vm::opName ||
             jump.jumpTarget != testIndex)
             VM_NEXT_CARRYING(testCommand, found, true);
-        TKelnoVar* array = vm::objectOfVariable(holder);
-        if (!array) VM_NEXT_CARRYING(testCommand, found, true);
-        const double constant = step->alsoRuns == vm::opAddConstAssign ? step[3].number : -step[3].number;
-        const int offset = body->alsoRuns - vm::opAddAssign;
+        const bool member = body->opcode == vm::opNameObj && body->alsoRuns != vm::opSetelem;
+        TKelnoVar* array = member ? nullptr : vm::objectOfVariable(holder);
+        if (!member && !array) VM_NEXT_CARRYING(testCommand, found, true);
+        const double increment = step->alsoRuns == vm::opAddConstAssign ? step[3].number : -step[3].number;
+        const int offset = body->alsoRuns - (member ? vm::opAddConstAssign : vm::opAddAssign);
         const uint8_t comparison = testCommand->alsoRuns;
         const double bound = testCommand[2].number;
         TScriptCom& counter = command[1];
         double value = testValue;
         for (;;) {
             const int32_t index = vm::indexNumber(value);
-            if (sum) {
+            if (member) {
+                sum->number = vm::plainArithmetic(offset, sum->number, constant);
+            } else if (sum) {
                 double element = 0;
                 if (!array->numberCellAt(index, element)) break;
                 sum->number = vm::plainArithmetic(offset, sum->number, element);
             } else if (!array->setNumberCellAt(index, value)) {
                 break;
             }
-            value += constant;
+            value += increment;
             found->number = value;
             if (static_cast<int64_t>(jump.jumpCount) >= loopLimit) {
                 // The jump back refused: as the step leaves it.

@@ -224,8 +224,9 @@ TEST_F(InterpFused, VariablesHandedOnBetweenStepsMatchTheirParts) {
     for (const char* name : {"a", "i", "j", "t"}) world.universe()->variables->deleteByName(name);
 }
 
-// A loop whose body is one array step and whose step jumps back to its test ("top: name i; num;
-// pushn K; compare; jf done; loop 0", then a[i] = i or t = t op a[i], then "i = i ± K; jmp top")
+// A loop whose body is one array or member step and whose step jumps back to its test ("top: name
+// i; num; pushn K; compare; jf done; loop 0", then a[i] = i, t = t op a[i] or a.b = a.b op K, then
+// "i = i ± K; jmp top")
 // runs its later rounds without the steps: it ends as its commands one by one end, with the
 // same variables, counts and limits, wherever the rounds stop.
 TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
@@ -245,6 +246,8 @@ TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
         return "name \"" + name + "\"\npush" + value + "\nassign\n";
     };
     const std::string array = "name \"a\"\npushn 6\nnewarr\nassign\n";
+    const std::string ab = "name \"a\"\nobj\nname \"b\"\nmember\n";
+    const std::string c = "name \"a\"\nobj\nname \"c\"\nmember\n";
     const std::string results = "name \"t\"\nnum\nname \"i\"\nnum\nname \"a\"\nobj\nsize\n";
     struct Rounds {
         const char* name;
@@ -281,6 +284,23 @@ TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
          "name \"a\"\npushs \"1,2,3\"\nassign\n" + set("t", "n 0") + set("i", "n 0") +
              loop("sum", "lt", "3", update("t", "add"), "add", "1") + results,
          {"n:6.000000", "n:3.000000", "n:3.000000"}},
+        {"a member added to",
+         ab + "pushn 0\nassign\n" + set("i", "n 0") + loop("top", "lt", "5", ab + ab + "num\npushn 2\nadd\nassign\n", "add", "1") +
+             ab + "num",
+         {"n:10.000000"}},
+        {"a member multiplied, counting down",
+         ab + "pushn 1\nassign\n" + set("i", "n 5") + loop("top", "gt", "0", ab + ab + "num\npushn 2\nmul\nassign\n", "sub", "1") +
+             ab + "num",
+         {"n:32.000000"}},
+        {"a member that holds a text first, and one the update makes",
+         ab + "pushs \"3\"\nassign\n" + set("i", "n 0") +
+             loop("top", "lt", "5", ab + ab + "num\npushn 1\nsub\nassign\n" + c + c + "num\npushn 1\nadd\nassign\n", "add", "1") +
+             ab + "num\n" + c + "num",
+         {"n:-2.000000", "n:5.000000"}},
+        {"a member whose step divides: not run as rounds",
+         ab + "pushn 64\nassign\n" + set("i", "n 0") + loop("top", "lt", "3", ab + ab + "num\npushn 2\ndiv\nassign\n", "add", "1") +
+             ab + "num",
+         {"n:8.000000"}},
         {"the loop limit ends the rounds",
          "name \"a\"\npushn 200000\nnewarr\nassign\n" + set("i", "n 0") + loop("fill", "lt", "200000", store, "add", "1"),
          {},
