@@ -973,8 +973,53 @@ int TScriptMachineImpl::run() {
         goto generic;
     constJump:
         // The jmp (command) after a constant step; ip past it.
-        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+        if (vm::takeLocalJump(ip, *command, loopLimit)) {
+            // Back to "dup; pushn K; compare; jf; loop" right before the constant step: a counting
+            // loop with nothing else in its body.
+            if (ip + 5 == static_cast<int32_t>(command - base) - 2 && base[ip].opcode == vm::opDup &&
+                base[ip].alsoRuns != 0 && base[ip + 3].alsoRuns == vm::opLoop)
+                goto countingRounds;
+            VM_NEXT();
+        }
         goto generic;
+    countingRounds : {
+        // The rounds of "top: dup; pushn K; compare; jf out; loop 0; pushn D; add|sub; jmp top"
+        // on the number on top (command: the jmp, ip: top), each doing what the test (dup), the
+        // count and the step do, until the test fails or a count or the jump meets its limit; the
+        // usual commands go on from there. The dup's own conditions (a number on top, room for
+        // its copy) hold throughout: nothing else touches the stack.
+        const int32_t testIndex = ip;
+        TScriptCom& jump = *command;
+        const TScriptCom& test = base[testIndex];
+        TScriptCom& counter = base[testIndex + 4];
+        const TScriptCom& step = base[testIndex + 5];
+        if (!(static_cast<uint32_t>(topIndex) < static_cast<uint32_t>(maxCells - 1) &&
+              topCell->kind == TScriptStackCell::kindNumber))
+            VM_NEXT();
+        const double increment = step.opcode == vm::opAddConst ? step.number : -step.number;
+        const double bound = base[testIndex + 1].number;
+        for (;;) {
+            if (!vm::numbersHold(test.alsoRuns, topCell->number, bound)) {
+                holds = false;
+                command = base + testIndex + 3;
+                ip = testIndex + 4;
+                goto compareJump;
+            }
+            if (!(counter.number + 1.0 <= loopCeiling)) {
+                // The count refused: the loop command runs next and ends the run.
+                ip = testIndex + 4;
+                VM_NEXT();
+            }
+            counter.number += 1.0;
+            topCell->number += increment;
+            if (static_cast<int64_t>(jump.jumpCount) >= loopLimit) {
+                // The jump back refused: as the step leaves it.
+                ip = testIndex + 8;
+                goto generic;
+            }
+            ++jump.jumpCount;
+        }
+    }
     mulConst:
         if (topIndex >= 0) {
             topCell->number *= command->number;

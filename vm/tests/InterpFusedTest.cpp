@@ -402,6 +402,20 @@ TEST_F(InterpFused, CountingLoopsMatchTheirParts) {
         {"a text on top", "pushs \"1\"\ndup\npushn 3\nlt\njf done\npushn 5\ndone: pushn 0\nadd", {"s:1", "n:5.000000"}},
         {"the loop limit stops the jump", "pushn 0\ntop: dup\npushn 100000\nlt\njf done\npushn 1\nadd\njmp top\ndone: op 0",
          {}, 1},
+        // with a loop count and nothing else in the body, the later rounds run at the jump back
+        {"the loop count stops the rounds",
+         "pushn 0\ntop: dup\npushn 100000\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: op 0", {}, 1},
+        {"down by a quarter with ge",
+         "pushn 2\ntop: dup\npushn 0.1\nge\njf done\nloop 0\npushn 0.25\nsub\njmp top\ndone: pushn 10\nadd",
+         {"n:10.000000"}},
+        {"up by one with le", "pushn 0\ntop: dup\npushn 3\nle\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: pushn 0\nadd",
+         {"n:4.000000"}},
+        {"within the tolerance of the bound",
+         "pushn 0\ntop: dup\npushn 2.99995\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: pushn 0\nadd",
+         {"n:3.000000"}},
+        {"a body between the count and the step",
+         "pushn 0\ntop: dup\npushn 7\nlt\njf done\nloop 0\npushn 2\nadd\npushn 1\nadd\njmp top\ndone: pushn 0\nadd",
+         {"n:9.000000"}},
     };
     expectSameAsParts(cases);
 }
