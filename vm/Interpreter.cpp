@@ -710,7 +710,7 @@ int TScriptMachineImpl::run() {
                 VM_NEXT_CARRYING(testCommand, found, carriedPlain);
             }
         loopTestFails:
-            // The jf (command) of the test (testCommand) that did not hold; ip after it.
+            // The jf (command) of the test (testCommand) that did not hold (holds false); ip after it.
             if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(testCommand, found, carriedPlain);
             goto compareJump;
         }
@@ -803,6 +803,7 @@ int TScriptMachineImpl::run() {
             }
             ++jump.jumpCount;
             if (!vm::numbersHold(comparison, value, bound)) {
+                holds = false;
                 command = base + testIndex + 4;
                 ip = testIndex + 5;
                 goto loopTestFails;

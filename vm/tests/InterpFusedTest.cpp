@@ -254,6 +254,9 @@ TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
         std::string program;
         std::vector<std::string> stack;
         int status = 0;
+        // The first jf is set to jump before the code: when its test fails, the jump's own
+        // checks end the run.
+        bool jumpOutOfCode = false;
     };
     const std::vector<Rounds> cases = {
         {"fill and sum to the end",
@@ -301,6 +304,11 @@ TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
          ab + "pushn 64\nassign\n" + set("i", "n 0") + loop("top", "lt", "3", ab + ab + "num\npushn 2\ndiv\nassign\n", "add", "1") +
              ab + "num",
          {"n:8.000000"}},
+        {"a test that fails with a jump the jump's checks refuse",
+         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1"),
+         {},
+         1,
+         true},
         {"the loop limit ends the rounds",
          "name \"a\"\npushn 200000\nnewarr\nassign\n" + set("i", "n 0") + loop("fill", "lt", "200000", store, "add", "1"),
          {},
@@ -309,6 +317,12 @@ TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
     auto runFresh = [this](const Rounds& c, bool asParts) {
         for (const char* name : {"a", "i", "t"}) world.universe()->variables->deleteByName(name);
         load(c.program, asParts);
+        for (TScriptCom& command : script->code) {
+            if (c.jumpOutOfCode && command.opcode == vm::opJf) {
+                command.setNumber(-1);
+                break;
+            }
+        }
         EXPECT_EQ(runMain(), c.status);
         std::vector<std::string> out = c.status == 0 ? stack() : std::vector<std::string>{};
         // What the run left in the variables, also after a stop.
