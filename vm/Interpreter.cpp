@@ -781,42 +781,62 @@ int TScriptMachineImpl::run() {
         const uint8_t comparison = testCommand->alsoRuns;
         const double bound = testCommand[2].number;
         TScriptCom& counter = command[1];
+        // X's number, S's (or B's), the loop count and the jump's count stay in locals during the
+        // rounds (nothing else reads them there) and are written back wherever the rounds stop.
         double value = testValue;
+        double total = sum ? sum->number : 0;
+        double count = counter.number;
+        uint32_t jumps = jump.jumpCount;
+        const int64_t jumpLimit = loopLimit;
+        const double ceiling = loopCeiling;
+        int32_t resume = testIndex + 6;
         for (;;) {
             const int32_t index = vm::indexNumber(value);
             if (member) {
-                sum->number = vm::plainArithmetic(offset, sum->number, constant);
+                total = vm::plainArithmetic(offset, total, constant);
             } else if (sum) {
                 double element = 0;
                 if (!array->numberCellAt(index, element)) break;
-                sum->number = vm::plainArithmetic(offset, sum->number, element);
+                total = vm::plainArithmetic(offset, total, element);
             } else if (!array->setNumberCellAt(index, value)) {
                 break;
             }
             value += increment;
-            found->number = value;
-            if (static_cast<int64_t>(jump.jumpCount) >= loopLimit) {
+            if (static_cast<int64_t>(jumps) >= jumpLimit) {
                 // The jump back refused: as the step leaves it.
-                command = &jump;
-                ip = stepIndex + 7;
-                goto generic;
+                resume = -1;
+                break;
             }
-            ++jump.jumpCount;
+            ++jumps;
             if (!vm::numbersHold(comparison, value, bound)) {
-                holds = false;
-                command = base + testIndex + 4;
-                ip = testIndex + 5;
-                goto loopTestFails;
+                resume = testIndex + 4;
+                break;
             }
-            if (!(counter.number + 1.0 <= loopCeiling)) {
+            if (!(count + 1.0 <= ceiling)) {
                 // The count refused: the loop command runs next and ends the run.
-                ip = testIndex + 5;
-                VM_NEXT_CARRYING(testCommand, found, true);
+                resume = testIndex + 5;
+                break;
             }
-            counter.number += 1.0;
+            count += 1.0;
         }
-        // The body's element lies outside the number buffer: its step decides.
-        ip = testIndex + 6;
+        found->number = value;
+        if (sum) sum->number = total;
+        counter.number = count;
+        jump.jumpCount = jumps;
+        if (resume < 0) {
+            command = &jump;
+            ip = stepIndex + 7;
+            goto generic;
+        }
+        if (resume == testIndex + 4) {
+            holds = false;
+            command = base + resume;
+            ip = testIndex + 5;
+            goto loopTestFails;
+        }
+        // The count refused (the loop command next), or the body's element lies outside the number
+        // buffer (its step decides).
+        ip = resume;
         VM_NEXT_CARRYING(testCommand, found, true);
     }
         // X = X op A[I] ("name X; name X; num; name A; obj; name I; num; elem; num; op; assign")
@@ -999,27 +1019,48 @@ int TScriptMachineImpl::run() {
             VM_NEXT();
         const double increment = step.opcode == vm::opAddConst ? step.number : -step.number;
         const double bound = base[testIndex + 1].number;
+        // The top's number and the two counts stay in locals during the rounds and are written
+        // back where they stop.
+        double value = topCell->number;
+        double count = counter.number;
+        uint32_t jumps = jump.jumpCount;
+        const int64_t jumpLimit = loopLimit;
+        const double ceiling = loopCeiling;
+        int stop = 0;
         for (;;) {
-            if (!vm::numbersHold(test.alsoRuns, topCell->number, bound)) {
-                holds = false;
-                command = base + testIndex + 3;
-                ip = testIndex + 4;
-                goto compareJump;
+            if (!vm::numbersHold(test.alsoRuns, value, bound)) {
+                stop = 1;
+                break;
             }
-            if (!(counter.number + 1.0 <= loopCeiling)) {
+            if (!(count + 1.0 <= ceiling)) {
                 // The count refused: the loop command runs next and ends the run.
-                ip = testIndex + 4;
-                VM_NEXT();
+                stop = 2;
+                break;
             }
-            counter.number += 1.0;
-            topCell->number += increment;
-            if (static_cast<int64_t>(jump.jumpCount) >= loopLimit) {
+            count += 1.0;
+            value += increment;
+            if (static_cast<int64_t>(jumps) >= jumpLimit) {
                 // The jump back refused: as the step leaves it.
-                ip = testIndex + 8;
-                goto generic;
+                stop = 3;
+                break;
             }
-            ++jump.jumpCount;
+            ++jumps;
         }
+        topCell->number = value;
+        counter.number = count;
+        jump.jumpCount = jumps;
+        if (stop == 1) {
+            holds = false;
+            command = base + testIndex + 3;
+            ip = testIndex + 4;
+            goto compareJump;
+        }
+        if (stop == 2) {
+            ip = testIndex + 4;
+            VM_NEXT();
+        }
+        ip = testIndex + 8;
+        goto generic;
     }
     mulConst:
         if (topIndex >= 0) {
