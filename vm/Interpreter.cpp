@@ -177,14 +177,6 @@ namespace vm {
 
 namespace {
 
-// Whether writePlainNumber would write a number into the variable (of the plain class) as it stands,
-// changing only its number: it holds a number already, its text is valid and it is no array.
-inline bool numberWrittenInPlace(const TKelnoVar* variable) {
-    return variable->valueKind == TKelnoVar::valueNumber && !variable->reference && !variable->parent &&
-           variable->objectKind != TKelnoVar::objectNative && !variable->hasElementList() &&
-           variable->text.isEmpty() && variable->textValid && variable->arrayMarker == 0;
-}
-
 // The last chain number given to a chain of carrying steps (TScriptCom::chainNumber).
 uint64_t lastChainNumber = 0;
 
@@ -704,141 +696,13 @@ int TScriptMachineImpl::run() {
                 if (command->alsoRuns == vm::opLoop && command[1].number + 1.0 <= loopCeiling) {
                     command[1].number += 1.0;
                     ++ip;
-                    // X written in place by this chain's step: the loop may run its rounds here.
-                    if (found == provenNumber) goto loopRounds;
                 }
                 VM_NEXT_CARRYING(testCommand, found, carriedPlain);
             }
-        loopTestFails:
-            // The jf (command) of the test (testCommand) that did not hold (holds false); ip after it.
             if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(testCommand, found, carriedPlain);
             goto compareJump;
         }
         goto generic;
-    loopRounds : {
-        // A loop whose test (testCommand, X in found: provenNumber) held and counted (command: its
-        // jf, ip: the body) and whose body is one step followed by X's constant step back to the
-        // test: "A[I] = I", "S = S op A[I]" (I being X) or "A.B = A.B op K", then "X = X ± K; jmp
-        // test". Once the chain has noted the body's names (an array step) or the body's step
-        // would find and write its member in place, the rounds run here, each doing what the three
-        // steps do (the same writes, counts and checks in the same order), on X's number in a
-        // local, until the test fails, a count or jump meets its limit or an element lies outside
-        // the number buffer; then the usual steps go on from that point. Anything else about the
-        // body leaves it to the steps.
-        if (static_cast<uint32_t>(ip) >= static_cast<uint32_t>(size)) VM_NEXT_CARRYING(testCommand, found, true);
-        TScriptCom* body = base + ip;
-        const int32_t testIndex = ip - 6;
-        int32_t stepIndex = 0;
-        TKelnoVar* holder = nullptr;
-        TKelnoVar* sum = nullptr;
-        const TString& name = testCommand->text;
-        double constant = 0;
-        if (body->opcode == vm::opNameObj &&
-            static_cast<uint8_t>(body->alsoRuns - vm::opAddConstAssign) <= vm::opMulConstAssign - vm::opAddConstAssign) {
-            // "A.B = A.B op K": the rounds take A and B as its step takes them when it writes in
-            // place (A's plain-variable hit, B's member hit on A's object, B written in place),
-            // once: within the rounds nothing moves a name or takes a stamp.
-            TKelnoVar* variable = pushesFit(2) ? vm::bareVariableHit(this, *body) : nullptr;
-            holder = variable ? vm::objectOfVariable(variable) : nullptr;
-            sum = holder ? vm::memberVariableHit(body[2], holder) : nullptr;
-            if (!sum || sum == found || !vm::numberWrittenInPlace(sum)) VM_NEXT_CARRYING(testCommand, found, true);
-            stepIndex = ip + 12;
-            constant = body[9].number;
-        } else if (chain == 0) {
-            // The array steps' names are noted along the chain first.
-            VM_NEXT_CARRYING(testCommand, found, true);
-        } else if (body->opcode == vm::opNameObj) {
-            if (body->alsoRuns != vm::opSetelem || body->chainNumber != chain ||
-                !body[2].text.sharesBufferWith(name) || !body[4].text.sharesBufferWith(name))
-                VM_NEXT_CARRYING(testCommand, found, true);
-            holder = body->chainVariable;
-            stepIndex = ip + 7;
-        } else if (body->opcode == vm::opName &&
-                   static_cast<uint8_t>(body->alsoRuns - vm::opAddAssign) <= vm::opMulAssign - vm::opAddAssign) {
-            if (body->chainNumber != chain || body[3].chainNumber != chain || !body[5].text.sharesBufferWith(name))
-                VM_NEXT_CARRYING(testCommand, found, true);
-            sum = body->chainVariable;
-            holder = body[3].chainVariable;
-            // S written in place as the step writes it and apart from X.
-            if (sum == found || !vm::numberWrittenInPlace(sum)) VM_NEXT_CARRYING(testCommand, found, true);
-            stepIndex = ip + 11;
-        } else {
-            VM_NEXT_CARRYING(testCommand, found, true);
-        }
-        if (stepIndex + 6 >= size || !pushesFit(4)) VM_NEXT_CARRYING(testCommand, found, true);
-        TScriptCom* step = base + stepIndex;
-        TScriptCom& jump = step[6];
-        if (step->opcode != vm::opName ||
-            (step->alsoRuns != vm::opAddConstAssign && step->alsoRuns != vm::opSubConstAssign) ||
-            !step->text.sharesBufferWith(name) || jump.opcode != vm::opJmp || jump.alsoRuns != vm::opName ||
-            jump.jumpTarget != testIndex)
-            VM_NEXT_CARRYING(testCommand, found, true);
-        const bool member = body->opcode == vm::opNameObj && body->alsoRuns != vm::opSetelem;
-        TKelnoVar* array = member ? nullptr : vm::objectOfVariable(holder);
-        if (!member && !array) VM_NEXT_CARRYING(testCommand, found, true);
-        const double increment = step->alsoRuns == vm::opAddConstAssign ? step[3].number : -step[3].number;
-        const int offset = body->alsoRuns - (member ? vm::opAddConstAssign : vm::opAddAssign);
-        const uint8_t comparison = testCommand->alsoRuns;
-        const double bound = testCommand[2].number;
-        TScriptCom& counter = command[1];
-        // X's number, S's (or B's), the loop count and the jump's count stay in locals during the
-        // rounds (nothing else reads them there) and are written back wherever the rounds stop.
-        double value = testValue;
-        double total = sum ? sum->number : 0;
-        double count = counter.number;
-        uint32_t jumps = jump.jumpCount;
-        const int64_t jumpLimit = loopLimit;
-        const double ceiling = loopCeiling;
-        int32_t resume = testIndex + 6;
-        for (;;) {
-            const int32_t index = vm::indexNumber(value);
-            if (member) {
-                total = vm::plainArithmetic(offset, total, constant);
-            } else if (sum) {
-                double element = 0;
-                if (!array->numberCellAt(index, element)) break;
-                total = vm::plainArithmetic(offset, total, element);
-            } else if (!array->setNumberCellAt(index, value)) {
-                break;
-            }
-            value += increment;
-            if (static_cast<int64_t>(jumps) >= jumpLimit) {
-                // The jump back refused: as the step leaves it.
-                resume = -1;
-                break;
-            }
-            ++jumps;
-            if (!vm::numbersHold(comparison, value, bound)) {
-                resume = testIndex + 4;
-                break;
-            }
-            if (!(count + 1.0 <= ceiling)) {
-                // The count refused: the loop command runs next and ends the run.
-                resume = testIndex + 5;
-                break;
-            }
-            count += 1.0;
-        }
-        found->number = value;
-        if (sum) sum->number = total;
-        counter.number = count;
-        jump.jumpCount = jumps;
-        if (resume < 0) {
-            command = &jump;
-            ip = stepIndex + 7;
-            goto generic;
-        }
-        if (resume == testIndex + 4) {
-            holds = false;
-            command = base + resume;
-            ip = testIndex + 5;
-            goto loopTestFails;
-        }
-        // The count refused (the loop command next), or the body's element lies outside the number
-        // buffer (its step decides).
-        ip = resume;
-        VM_NEXT_CARRYING(testCommand, found, true);
-    }
         // X = X op A[I] ("name X; name X; num; name A; obj; name I; num; elem; num; op; assign")
         // when the commands' caches give three variables: X read as a number, A's object and I's
         // number read as the object and number commands would read them (with no script code
@@ -994,74 +858,8 @@ int TScriptMachineImpl::run() {
         goto generic;
     constJump:
         // The jmp (command) after a constant step; ip past it.
-        if (vm::takeLocalJump(ip, *command, loopLimit)) {
-            // Back to "dup; pushn K; compare; jf; loop" right before the constant step: a counting
-            // loop with nothing else in its body.
-            if (ip + 5 == static_cast<int32_t>(command - base) - 2 && base[ip].opcode == vm::opDup &&
-                base[ip].alsoRuns != 0 && base[ip + 3].alsoRuns == vm::opLoop)
-                goto countingRounds;
-            VM_NEXT();
-        }
+        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
         goto generic;
-    countingRounds : {
-        // The rounds of "top: dup; pushn K; compare; jf out; loop 0; pushn D; add|sub; jmp top"
-        // on the number on top (command: the jmp, ip: top), each doing what the test (dup), the
-        // count and the step do, until the test fails or a count or the jump meets its limit; the
-        // usual commands go on from there. The dup's own conditions (a number on top, room for
-        // its copy) hold throughout: nothing else touches the stack.
-        const int32_t testIndex = ip;
-        TScriptCom& jump = *command;
-        const TScriptCom& test = base[testIndex];
-        TScriptCom& counter = base[testIndex + 4];
-        const TScriptCom& step = base[testIndex + 5];
-        if (!(static_cast<uint32_t>(topIndex) < static_cast<uint32_t>(maxCells - 1) &&
-              topCell->kind == TScriptStackCell::kindNumber))
-            VM_NEXT();
-        const double increment = step.opcode == vm::opAddConst ? step.number : -step.number;
-        const double bound = base[testIndex + 1].number;
-        // The top's number and the two counts stay in locals during the rounds and are written
-        // back where they stop.
-        double value = topCell->number;
-        double count = counter.number;
-        uint32_t jumps = jump.jumpCount;
-        const int64_t jumpLimit = loopLimit;
-        const double ceiling = loopCeiling;
-        int stop = 0;
-        for (;;) {
-            if (!vm::numbersHold(test.alsoRuns, value, bound)) {
-                stop = 1;
-                break;
-            }
-            if (!(count + 1.0 <= ceiling)) {
-                // The count refused: the loop command runs next and ends the run.
-                stop = 2;
-                break;
-            }
-            count += 1.0;
-            value += increment;
-            if (static_cast<int64_t>(jumps) >= jumpLimit) {
-                // The jump back refused: as the step leaves it.
-                stop = 3;
-                break;
-            }
-            ++jumps;
-        }
-        topCell->number = value;
-        counter.number = count;
-        jump.jumpCount = jumps;
-        if (stop == 1) {
-            holds = false;
-            command = base + testIndex + 3;
-            ip = testIndex + 4;
-            goto compareJump;
-        }
-        if (stop == 2) {
-            ip = testIndex + 4;
-            VM_NEXT();
-        }
-        ip = testIndex + 8;
-        goto generic;
-    }
     mulConst:
         if (topIndex >= 0) {
             topCell->number *= command->number;

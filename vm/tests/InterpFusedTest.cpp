@@ -226,10 +226,10 @@ TEST_F(InterpFused, VariablesHandedOnBetweenStepsMatchTheirParts) {
 
 // A loop whose body is one array or member step and whose step jumps back to its test ("top: name
 // i; num; pushn K; compare; jf done; loop 0", then a[i] = i, t = t op a[i] or a.b = a.b op K, then
-// "i = i ± K; jmp top")
-// runs its later rounds without the steps: it ends as its commands one by one end, with the
-// same variables, counts and limits, wherever the rounds stop.
-TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
+// "i = i ± K; jmp top") hands its variables from step to step and runs the test at the jump back:
+// it ends as its commands one by one end, with the same variables, counts and limits, wherever it
+// stops.
+TEST_F(InterpFused, LoopChainsMatchTheirParts) {
     const std::string store = "name \"a\"\nobj\nname \"i\"\nnum\nname \"i\"\nnum\nsetelem\n";
     auto update = [](const std::string& x, const std::string& operation) {
         return "name \"" + x + "\"\nname \"" + x + "\"\nnum\nname \"a\"\nobj\nname \"i\"\nnum\nelem\nnum\n" + operation +
@@ -249,7 +249,7 @@ TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
     const std::string ab = "name \"a\"\nobj\nname \"b\"\nmember\n";
     const std::string c = "name \"a\"\nobj\nname \"c\"\nmember\n";
     const std::string results = "name \"t\"\nnum\nname \"i\"\nnum\nname \"a\"\nobj\nsize\n";
-    struct Rounds {
+    struct Loop {
         const char* name;
         std::string program;
         std::vector<std::string> stack;
@@ -258,7 +258,7 @@ TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
         // checks end the run.
         bool jumpOutOfCode = false;
     };
-    const std::vector<Rounds> cases = {
+    const std::vector<Loop> cases = {
         {"fill and sum to the end",
          array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "n 0") + set("i", "n 0") +
              loop("sum", "lt", "6", update("t", "add"), "add", "1") + results,
@@ -267,7 +267,7 @@ TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
          array + set("i", "n 5") + loop("fill", "gt", "-1", store, "sub", "1") + set("t", "n 1") + set("i", "n 5") +
              loop("sum", "gt", "0", update("t", "mul"), "sub", "1") + results,
          {"n:120.000000", "n:0.000000", "n:6.000000"}},
-        {"an array shorter than the loop: the rounds stop at its end",
+        {"an array shorter than the loop: the steps stop at its end",
          "name \"a\"\npushn 3\nnewarr\nassign\n" + set("i", "n 0") + loop("fill", "lt", "5", store, "add", "1") +
              set("t", "n 0") + set("i", "n 0") + loop("sum", "le", "5", update("t", "sub"), "add", "1") + results,
          {"n:-3.000000", "n:6.000000", "n:3.000000"}},
@@ -300,7 +300,7 @@ TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
              loop("top", "lt", "5", ab + ab + "num\npushn 1\nsub\nassign\n" + c + c + "num\npushn 1\nadd\nassign\n", "add", "1") +
              ab + "num\n" + c + "num",
          {"n:-2.000000", "n:5.000000"}},
-        {"a member whose step divides: not run as rounds",
+        {"a member whose step divides",
          ab + "pushn 64\nassign\n" + set("i", "n 0") + loop("top", "lt", "3", ab + ab + "num\npushn 2\ndiv\nassign\n", "add", "1") +
              ab + "num",
          {"n:8.000000"}},
@@ -309,12 +309,12 @@ TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
          {},
          1,
          true},
-        {"the loop limit ends the rounds",
+        {"the loop limit ends the loop",
          "name \"a\"\npushn 200000\nnewarr\nassign\n" + set("i", "n 0") + loop("fill", "lt", "200000", store, "add", "1"),
          {},
          1},
     };
-    auto runFresh = [this](const Rounds& c, bool asParts) {
+    auto runFresh = [this](const Loop& c, bool asParts) {
         for (const char* name : {"a", "i", "t"}) world.universe()->variables->deleteByName(name);
         load(c.program, asParts);
         for (TScriptCom& command : script->code) {
@@ -336,7 +336,7 @@ TEST_F(InterpFused, LoopRoundsMatchTheirParts) {
         }
         return out;
     };
-    for (const Rounds& c : cases) {
+    for (const Loop& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> whole = runFresh(c, false);
         if (c.status == 0) {
@@ -416,8 +416,7 @@ TEST_F(InterpFused, CountingLoopsMatchTheirParts) {
         {"a text on top", "pushs \"1\"\ndup\npushn 3\nlt\njf done\npushn 5\ndone: pushn 0\nadd", {"s:1", "n:5.000000"}},
         {"the loop limit stops the jump", "pushn 0\ntop: dup\npushn 100000\nlt\njf done\npushn 1\nadd\njmp top\ndone: op 0",
          {}, 1},
-        // with a loop count and nothing else in the body, the later rounds run at the jump back
-        {"the loop count stops the rounds",
+        {"the loop count stops the loop",
          "pushn 0\ntop: dup\npushn 100000\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: op 0", {}, 1},
         {"down by a quarter with ge",
          "pushn 2\ntop: dup\npushn 0.1\nge\njf done\nloop 0\npushn 0.25\nsub\njmp top\ndone: pushn 10\nadd",
