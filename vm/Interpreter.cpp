@@ -1035,15 +1035,23 @@ int TScriptMachineImpl::run() {
         // reading B is reading its number (no reference, no class of its own), and the
         // assignment's write is that same plain write. Anything else takes the table's operation
         // (runNameMemberUpdate), which chooses by what the names stand for in the same way.
+        // A variable handed to this step (taken) is handed on: B written in place moves no name.
         if (pushesFit(2)) {
-            if (TKelnoVar* variable = vm::bareVariableHit(this, *command)) {
+            const uint64_t stamp = THashList::lastStamp();
+            if (TKelnoVar* variable = vm::bareVariableHit(this, *command, stamp)) {
                 if (TKelnoVar* holder = vm::objectOfVariable(variable)) {
-                    if (TKelnoVar* member = vm::memberVariableHit(command[2], holder)) {
+                    if (TKelnoVar* member = vm::memberVariableHit(command[2], holder, stamp)) {
                         const double result = vm::plainArithmetic(command->alsoRuns - vm::opAddConstAssign,
                                                                   member->number, command[9].number);
                         if (vm::writePlainNumber(member, result, true)) {
                             ip += 11;
+#if KELNO_VM_COMPUTED_GOTO
+                            if (static_cast<uint32_t>(ip) >= static_cast<uint32_t>(size)) goto next;
+                            command = base + ip++;
+                            goto* takingLabels[command->opcode];
+#else
                             VM_NEXT();
+#endif
                         }
                     }
                 }

@@ -169,25 +169,35 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
 // taken since (see takeCommandNameQuick), it remembers a variable of the plain class (found in the
 // newest frame, the level or the universe), and thiso holds no reference (which matters for a
 // name found after the frame only; any reference is taken for one). Null for anything else,
-// which takeCommandNameQuick decides in full.
-inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScriptCom& command) {
+// which takeCommandNameQuick decides in full. stamp: THashList::lastStamp(), for a step that
+// asks more than one entry.
+inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScriptCom& command, uint64_t stamp) {
     const NameCache* entry = command.nameCache;
-    if (!entry || entry->scopeGeneration != machine->scopeGeneration ||
-        entry->bareLastStamp != THashList::lastStamp()) {
+    if (!entry || entry->scopeGeneration != machine->scopeGeneration || entry->bareLastStamp != stamp) {
         return nullptr;
     }
-    const TKelnoVar* thiso = machine->thiso();
-    if (thiso && thiso->reference) return nullptr;
+    // thiso's reference read where thiso keeps it: the generation that stands proves thiso neither
+    // set anew nor gone since the entry was found good, but not that it came to refer to an
+    // object meanwhile (which takes no stamp).
+    if (*machine->thisoReference) return nullptr;
     return entry->plainVariable;
+}
+
+inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScriptCom& command) {
+    return bareVariableHit(machine, command, THashList::lastStamp());
 }
 
 // A member's hit on a variable of the plain class of holder, a live object that is no reference
 // (as TKelnoVar::readObject gives it): the member entry was last found good for this holder with
 // no stamp taken since and remembers such a variable. Null for anything else.
-inline TKelnoVar* memberVariableHit(const TScriptCom& command, const TKelnoVar* holder) {
+inline TKelnoVar* memberVariableHit(const TScriptCom& command, const TKelnoVar* holder, uint64_t stamp) {
     const NameCache* entry = command.nameCache;
-    if (!entry || entry->memberHolder != holder || entry->memberLastStamp != THashList::lastStamp()) return nullptr;
+    if (!entry || entry->memberHolder != holder || entry->memberLastStamp != stamp) return nullptr;
     return entry->memberPlainVariable;
+}
+
+inline TKelnoVar* memberVariableHit(const TScriptCom& command, const TKelnoVar* holder) {
+    return memberVariableHit(command, holder, THashList::lastStamp());
 }
 
 inline bool resolveCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* scope,

@@ -49,6 +49,7 @@ TScriptMachineImpl::TScriptMachineImpl() {
 TScriptMachineImpl::~TScriptMachineImpl() {
     reset();
     thisoHandle.reset();
+    thisoReference = &noThisoReference;
     thisHandle.reset();
     for (TScriptStackCell* cell : cells) delete cell;
     cells.clear();
@@ -87,6 +88,12 @@ void TScriptMachineImpl::forgetObject(TKelnoVar* object) {
     // outer machines of nested runs included.
     for (TScriptMachineImpl* machine = firstLive; machine; machine = machine->nextLive) {
         if (machine->currentObject == object) machine->currentObject = nullptr;
+        // The outer machines of nested runs too: their quick hits read thiso's reference through
+        // thisoReference while their scope generation stands.
+        if (object && machine->thisoReference == &object->reference) {
+            machine->thisoReference = &noThisoReference;
+            machine->moveScope();
+        }
     }
 }
 
@@ -266,6 +273,7 @@ void TScriptMachineImpl::addTemporary(TKelnoVar* object) {
 void TScriptMachineImpl::setThiso(TKelnoVar* object) {
     thisoHandle.set(object);
     currentObject = object;
+    thisoReference = object ? &object->reference : &noThisoReference;
     moveScope();
 }
 

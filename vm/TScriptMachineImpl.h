@@ -63,7 +63,8 @@ public:
     // Called by a dying object on the running machine: thiso and this let it go, every stack cell
     // (positions 0 to the top) that stands for an object that died becomes the number 0, and
     // chain entries of dead objects become null but stay in the chain. Every machine also stops
-    // naming the object as its currentObject.
+    // naming the object as its currentObject, and one whose thiso it was moves its scope
+    // generation (see thisoReference).
     void forgetObject(TKelnoVar* object) override;
 
     // --- value stack ----------------------------------------------------------------------------
@@ -334,6 +335,12 @@ public:
     // the machine's part of its guard while both stand (vm/NameResolution.h).
     uint64_t scopeGeneration = ++scopeCounter;
     void moveScope() { scopeGeneration = ++scopeCounter; }
+    // Where thiso keeps its reference (TKelnoVar::reference), or a null link's place while there is
+    // no thiso: the name caches' quick hits (vm::bareVariableHit) read it in one load instead of
+    // following thisoHandle. Setting thiso moves it together with the scope generation, and so
+    // does thiso's death (forgetObject, for every machine that has it as thiso), so while the
+    // generation an entry saw stands, it points into the live thiso.
+    TKelnoVarLink* const* thisoReference = &noThisoReference;
     // The array that receives the parameters of every run (script name "params"); owned.
     TKelnoVar* params = nullptr;
     // The machine whose call into another object's function started this run; null otherwise.
@@ -362,4 +369,6 @@ private:
     static inline TScriptMachineImpl* firstLive = nullptr;
     // The last scope generation given to any machine.
     static inline uint64_t scopeCounter = 0;
+    // thisoReference without a thiso.
+    static inline TKelnoVarLink* const noThisoReference = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/TKelnoVar.h"
@@ -117,7 +118,7 @@ struct Scene {
 
     // The runner's main code from its start; the status and the stack afterwards.
     Stack run() {
-        machine.setCurrentObjects(runner, eventName, nullptr);
+        machine.setCurrentObjects(thiso ? thiso : runner, eventName, nullptr);
         machine.startFunction(script->mainFunction);
         testing_support::RunningMachine running(&machine);
         Stack result{"status " + std::to_string(machine.run())};
@@ -176,7 +177,11 @@ struct Scene {
     LevelHooks* levelTable = nullptr;
     TCompiledScript* script = nullptr;
     TString eventName;
+    // thiso of the runs when not the runner (whose code runs either way).
+    TKelnoVar* thiso = nullptr;
     TScriptMachineImpl machine;
+    // The machine of a nested run that a case makes (it goes first).
+    std::unique_ptr<TScriptMachineImpl> nestedMachine;
 };
 
 const char* const readX = "name \"x\"\nnum\nret\n";
@@ -499,8 +504,9 @@ const std::string pokeBetweenAddToX =
 const std::string pokeBetweenAddToAB =
     pokeBetween("name \"a\"\nobj\nname \"b\"\nmember\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n"
                 "pushn 1\nadd\nassign\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n");
-// The same in three turns.
+// The same in three turns (x in five too).
 const std::string threeTurnsX = pokeBetween("name \"x\"\nnum\n", 3);
+const std::string fiveTurnsX = pokeBetween("name \"x\"\nnum\n", 5);
 const std::string threeTurnsAddToX =
     pokeBetween("name \"x\"\nname \"x\"\nnum\npushn 1\nadd\nassign\nname \"x\"\nnum\n", 3);
 const std::string threeTurnsAddToAB =
@@ -821,6 +827,21 @@ std::vector<Case> cases() {
              s.pokes = {none, [](Scene& s) { s.runner->setReference(s.other); }};
          },
          none, {"status 3", "1", "1", "3"}, {"status 3", "3", "3", "3"}},
+        {"thiso dies during the run while another machine runs", fiveTurnsX.c_str(),
+         [](Scene& s) {
+             s.global("x", 1);
+             // No object of the universe: its death changes no table but the one of links.
+             s.thiso = new TKelnoVar(TString("actor"));
+             // The dying object reaches the machine that runs then (a nested run's): the machine
+             // whose thiso it was must not read it any more (the last turn's read, once the
+             // turns before found the entry good again).
+             s.pokes = {none, [](Scene& s) {
+                            s.nestedMachine = std::make_unique<TScriptMachineImpl>();
+                            testing_support::RunningMachine running(s.nestedMachine.get());
+                            delete std::exchange(s.thiso, nullptr);
+                        }};
+         },
+         none, {"status 3", "1", "1", "1", "1", "1"}, {"status 3", "1", "1", "1", "1", "1"}},
         {"x = x + 1 in a loop on a variable of a class of its own", threeTurnsAddToX.c_str(),
          [](Scene& s) { Scene::setDoubling(s.world.universe(), "x", 5); }, none, {"status 3", "22", "46", "94"}, {}},
         {"a.b = a.b + 1 in a loop on a b of a class of its own", threeTurnsAddToAB.c_str(),
