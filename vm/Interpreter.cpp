@@ -202,14 +202,19 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
 // on, no object chain, not the running event's name, the newest frame (the current one) not
 // binding, and the frame's record as takeCommandNameQuick and a full search take it. Null
 // otherwise; the usual lookup decides then.
-inline TKelnoVar* plainFrameParameter(const TScriptMachineImpl& machine, const TScriptCom& command) {
+// The machine's part is asked once per scope generation (TScriptMachineImpl::parameterReadsAt)
+// while there is no event name; with one, every read asks it for its own name.
+inline TKelnoVar* plainFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
     const NameCache* entry = command.nameCache;
     if (!entry || entry->bare != NameCache::Bare::frameParameter || !resolutionCachesOnFlag) return nullptr;
-    const TCallStackEntry* frame = machine.currentFrame;
-    if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
-        isEventName(&machine, command.text))
-        return nullptr;
-    return frame->recordedPlainParameter(entry->parameterPosition, command.text);
+    if (machine.parameterReadsAt != machine.scopeGeneration) {
+        const TCallStackEntry* frame = machine.currentFrame;
+        if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
+            isEventName(&machine, command.text))
+            return nullptr;
+        if (machine.eventName.isEmpty()) machine.parameterReadsAt = machine.scopeGeneration;
+    }
+    return machine.currentFrame->recordedPlainParameter(entry->parameterPosition, command.text);
 }
 
 // TKelnoVar::readObject of a variable: the variable itself unless it refers to another object (no
@@ -524,16 +529,22 @@ int TScriptMachineImpl::run() {
         // with X a parameter of the newest frame, the argument is pushed as the three commands
         // would leave it and the call by name follows at once; otherwise the commands run from
         // the name on.
+        // The call knows its marker: the one just pushed, below the argument.
         if (TKelnoVar* parameter = vm::plainFrameParameter(*this, base[ip]);
             parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
+            const TScriptCom& step = base[ip + 2];
+            const double argument = step.opcode == vm::opAddConst ? parameter->number + step.number
+                                                                  : parameter->number - step.number;
+            const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
+            if (site && enterMarkedCall(base[ip + 4], *site, ip + 5, running, argument) >= 0) goto enteredCall;
             if (TScriptStackCell* cell = pushCell()) {
-                const TScriptCom& step = base[ip + 2];
                 cell->kind = TScriptStackCell::kindNumber;
-                cell->number = step.opcode == vm::opAddConst ? parameter->number + step.number
-                                                             : parameter->number - step.number;
+                cell->number = argument;
                 command = base + ip + 4;
                 ip += 5;
-                goto namedCall;
+                if (site && site->function && enterCachedCall(*command, *site, ip, running, topIndex - 1) >= 0)
+                    goto enteredCall;
+                goto generic;
             }
         }
         VM_NEXT();
@@ -969,10 +980,18 @@ int TScriptMachineImpl::run() {
             frame && topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber && !functionProfilingEnabled &&
             savedLoopCounters.empty() && frame->returnIndex >= 0) {
             const int32_t resultIndex = frame->savedStackHeight + 1;
-            TScriptFunction* caller = frame->caller();
-            TScriptFunction* owner = frame->function();
+            // A frame entered by the cached call knows its links live while no function died.
+            TScriptFunction* caller;
+            TScriptFunction* owner;
+            if (frame->linksLive()) {
+                caller = frame->liveCaller();
+                owner = frame->liveFunction();
+            } else {
+                caller = frame->caller();
+                owner = frame->function();
+            }
             const int32_t returnIndex = frame->returnIndex;
-            if (caller && owner && resultIndex >= 0 && resultIndex <= topIndex) {
+            if (caller && owner && static_cast<uint32_t>(resultIndex) <= static_cast<uint32_t>(topIndex)) {
                 if (resultIndex != topIndex) {
                     TScriptStackCell* result = cells[static_cast<size_t>(resultIndex)];
                     result->kind = TScriptStackCell::kindNumber;
@@ -981,8 +1000,13 @@ int TScriptMachineImpl::run() {
                     topCell = result;
                 }
                 frames.pop_back();
-                currentFrame = frames.empty() ? nullptr : frames.back();
-                moveScope();
+                if (frames.empty()) {
+                    currentFrame = nullptr;
+                    moveScope();
+                } else {
+                    currentFrame = frames.back();
+                    moveScopeKeepingParameterReads();
+                }
                 vm::releaseFrame(owner, frame);
                 function = caller;
                 instructionIndex = returnIndex;
@@ -1000,16 +1024,16 @@ int TScriptMachineImpl::run() {
         // "name X; call" (vm::markPairs): a call that its command's cache decides enters the
         // function at once; any other runs the two commands.
         if (const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip); site && site->function) {
-            const int32_t next = enterCachedCall(*command, *site, ip);
-            if (next >= 0) {
-                if (function->script != codeFunction->script) goto reload;
-                // The same code: the locals stay.
-                codeFunction = function;
-                ip = next;
-                VM_NEXT();
-            }
+            if (enterCachedCall(*command, *site, ip, running) >= 0) goto enteredCall;
         }
         goto generic;
+    enteredCall:
+        // The cached call entered its function, instructionIndex where it goes on.
+        if (function->script != codeFunction->script) goto reload;
+        // The same code: the locals stay.
+        codeFunction = function;
+        ip = instructionIndex;
+        VM_NEXT();
     entry:
         // A function's entry "mark; name p1 ... name pn; bind; base" (vm::markPairs) binds in one
         // step while its frame shows where the caller's marker lies; else the commands run.
@@ -1048,15 +1072,17 @@ int TScriptMachineImpl::run() {
             parameter && ip + 2 < size && base[ip + 2].opcode == vm::opJf &&
             (parameter->valueKind == TKelnoVar::valueNumber ||
              parameter->valueKind == TKelnoVar::valueNone)) {
-            TScriptStackCell* cell = pushCell();
-            if (!cell) goto generic;
+            // The cell the name would push, written in place: the top stays where it is.
+            const int32_t above = topIndex + 1;
+            if (static_cast<uint32_t>(above) >= static_cast<uint32_t>(cellsMade)) goto generic;
+            TScriptStackCell* cell = cells[static_cast<size_t>(above)];
+            if (above >= usedCells) usedCells = above + 1;
             holds = vm::numbersHold(base[ip].opcode,
                                     parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0,
                                     base[ip].number);
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = holds ? 1 : 0;
             if (cell->objectHandle.isSet()) cell->objectHandle.reset();
-            pop();
             command = base + ip + 2;
             ip += 3;
             goto compareJump;
