@@ -190,20 +190,8 @@ private:
 // last time (TCompiledScript::CallSiteCache), so a call made again and again (a recursion, a call
 // in a loop) skips both lookups while the guards the entry stored still hold.
 
-TCompiledScript* codeOf(TKelnoVar* target) {
-    return target->scriptState ? asCompiledScript(target->scriptState->compiledScript) : nullptr;
-}
-
 bool hasClassSeparator(const TString& name) {
     return name.indexOf(':') >= 0;
-}
-
-bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString& name, const TKelnoVar* target,
-                     const TCompiledScript* script) {
-    const THashList* variables = target->variables;
-    return entry.name.sharesBufferWith(name) && entry.script == script && entry.variables == variables &&
-           (!variables || variables->stamp() == entry.variablesStamp) && script->loadStamp == entry.loadStamp &&
-           script->functionsStamp() == entry.functionsStamp;
 }
 
 // The parameter names of the function entry that the command at position of the code begins
@@ -265,16 +253,6 @@ TCompiledScript::CallSiteCache* callSiteOf(TScriptMachineImpl& machine, const TS
 
 // See argumentsHandedOver. The scripts run on the game thread only.
 TKelnoVar* handedOver = nullptr;
-
-// True when entering the call's section and leaving it at once would leave the profiler as it
-// was, asked in one test of each field: it is neither measuring nor asked to start, and the depth
-// stays within its limit. (A start asked for while sections are open would change nothing
-// either; such a call just takes the call command's way, which enters the section.)
-inline bool profilerLeavesCallsAlone() {
-    const ProfilerData* profiler = globalProfiler;
-    return !profiler || (!(profiler->running || profiler->requested) &&
-                         static_cast<uint32_t>(profiler->depth) < static_cast<uint32_t>(profiler->maxDepth));
-}
 
 }  // namespace
 
@@ -570,51 +548,6 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, const TCompi
     if (reused) frame->resetForReuse();
     instructionIndex = start;
     return start;
-}
-
-int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site,
-                                            int32_t callPosition, const TCompiledScript* runningCode,
-                                            double argument) {
-    // The marker on top; above it the argument's cell, then the entry's mark and its name must
-    // fit, as the commands would need them.
-    const int32_t markerIndex = topIndex;
-    TScriptFunction* const called = site.function;
-    if (!vm::resolutionCachesOnFlag || !called || site.entryParameters != 1 || markerIndex < 0 ||
-        markerIndex + 3 >= cellsMade)
-        return -1;
-    TKelnoVar* owner = thiso();
-    TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
-    // The running code's own function: no loop counter to reset, only the clean mark to drop.
-    if (!script || script != runningCode || !vm::cachedCallHolds(site, name.text, owner, script)) return -1;
-    if (frames.size() >= static_cast<size_t>(maxFrames) || !vm::profilerLeavesCallsAlone()) return -1;
-    const int32_t start = called->instruction;
-    TPooledFrame* pooled = called->framePool.newest();
-    if (!pooled) return -1;
-    auto* frame = static_cast<TCallStackEntry*>(pooled);
-    if (!frame->bindsOneNumber(script->code[static_cast<size_t>(start) + 1].text)) return -1;
-    called->framePool.take();
-    frame->pooled = false;
-    // As enterCachedCall enters and binds it, the argument's push included.
-    frame->setLiveCaller(function);
-    frame->returnIndex = callPosition + 1;
-    frame->machine = this;
-    frames.push_back(frame);
-    currentFrame = frame;
-    script->countersClean = 0;
-    function = called;
-    TScriptStackCell* const marker = cells[static_cast<size_t>(markerIndex)];
-    TScriptStackCell* const argumentCell = marker->up;
-    argumentCell->kind = TScriptStackCell::kindNumber;
-    argumentCell->number = argument;
-    if (markerIndex + 1 >= usedCells) usedCells = markerIndex + 2;
-    frame->bindingParameters = 0;
-    frame->bindOneNumber(argument);
-    moveScopeKeepingParameterReads();
-    topIndex = markerIndex - 1;
-    topCell = marker->down;
-    frame->savedStackHeight = topIndex;
-    instructionIndex = start + 4;
-    return instructionIndex;
 }
 
 namespace vm {

@@ -14,6 +14,7 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptState.h"
+#include "vm/FunctionCalls.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptValues.h"
@@ -203,10 +204,11 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
 // binding, and the frame's record as takeCommandNameQuick and a full search take it. Null
 // otherwise; the usual lookup decides then.
 // The machine's part is asked once per scope generation (TScriptMachineImpl::parameterReadsAt)
-// while there is no event name; with one, every read asks it for its own name.
-inline TKelnoVar* plainFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
+// while there is no event name; with one, every read asks it for its own name. For a command
+// whose cache is known to have found a frame parameter (mayBeFrameParameter).
+inline TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
     const NameCache* entry = command.nameCache;
-    if (!entry || entry->bare != NameCache::Bare::frameParameter || !resolutionCachesOnFlag) return nullptr;
+    if (!resolutionCachesOnFlag) return nullptr;
     if (machine.parameterReadsAt != machine.scopeGeneration) {
         const TCallStackEntry* frame = machine.currentFrame;
         if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
@@ -215,6 +217,9 @@ inline TKelnoVar* plainFrameParameter(TScriptMachineImpl& machine, const TScript
         if (machine.eventName.isEmpty()) machine.parameterReadsAt = machine.scopeGeneration;
     }
     return machine.currentFrame->recordedPlainParameter(entry->parameterPosition, command.text);
+}
+inline TKelnoVar* plainFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
+    return mayBeFrameParameter(command) ? knownFrameParameter(machine, command) : nullptr;
 }
 
 // TKelnoVar::readObject of a variable: the variable itself unless it refers to another object (no
@@ -530,13 +535,29 @@ int TScriptMachineImpl::run() {
         // would leave it and the call by name follows at once; otherwise the commands run from
         // the name on.
         // The call knows its marker: the one just pushed, below the argument.
-        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, base[ip]);
-            parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
+        found = vm::plainFrameParameter(*this, base[ip]);
+        if (!found || (found->valueKind == TKelnoVar::valueObject && found->reference)) VM_NEXT();
+    markedCallOfParameter:
+        // The same with X's variable in found (a parameter comparison found it just before).
+        {
             const TScriptCom& step = base[ip + 2];
-            const double argument = step.opcode == vm::opAddConst ? parameter->number + step.number
-                                                                  : parameter->number - step.number;
+            const double argument = step.opcode == vm::opAddConst ? found->number + step.number
+                                                                  : found->number - step.number;
             const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
-            if (site && enterMarkedCall(base[ip + 4], *site, ip + 5, running, argument) >= 0) goto enteredCall;
+            if (site && enterMarkedCall(base[ip + 4], *site, ip + 5, running, argument) >= 0) {
+                // The running code's own function: the locals stay.
+                codeFunction = function;
+                ip = instructionIndex;
+                // Its body beginning with a parameter compared with a constant (the recursion's
+                // test), as the name command's step would lead there.
+                if (ip + 1 < size && base[ip].opcode == vm::opName && base[ip].alsoRuns == 0 &&
+                    base[ip + 1].opcode >= vm::opLtConst && base[ip + 1].opcode <= vm::opGeConst &&
+                    vm::mayBeFrameParameter(base[ip])) {
+                    command = base + ip++;
+                    goto parameterComparison;
+                }
+                VM_NEXT();
+            }
             if (TScriptStackCell* cell = pushCell()) {
                 cell->kind = TScriptStackCell::kindNumber;
                 cell->number = argument;
@@ -547,6 +568,7 @@ int TScriptMachineImpl::run() {
                 goto generic;
             }
         }
+        // The argument's push refused: the commands run from the name on (it fails the same way).
         VM_NEXT();
     name:
         // What the command also runs (vm::markPairs) leads to its step.
@@ -978,7 +1000,7 @@ int TScriptMachineImpl::run() {
         // same, and everything else).
         if (TCallStackEntry* frame = currentFrame;
             frame && topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber && !functionProfilingEnabled &&
-            savedLoopCounters.empty() && frame->returnIndex >= 0) {
+            savedLoopCounters.empty() && (frame->linksLive() || frame->returnIndex >= 0)) {
             const int32_t resultIndex = frame->savedStackHeight + 1;
             // A frame entered by the cached call knows its links live while no function died.
             TScriptFunction* caller;
@@ -1051,7 +1073,7 @@ int TScriptMachineImpl::run() {
         // "name X; num" for a parameter of the newest frame (its command's cache found it there):
         // its plain variable's number is what readFloat would give; one that refers to an object
         // takes the usual way.
-        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
+        if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
             parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
             if (TScriptStackCell* cell = pushCell()) {
                 cell->kind = TScriptStackCell::kindNumber;
@@ -1068,7 +1090,7 @@ int TScriptMachineImpl::run() {
         // compared and the jump taken on it. The cell above the top is left as the name's push,
         // the compare and the jf's pop leave it (a later push may read what a cell held). Anything
         // else takes the usual way.
-        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
+        if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
             parameter && ip + 2 < size && base[ip + 2].opcode == vm::opJf &&
             (parameter->valueKind == TKelnoVar::valueNumber ||
              parameter->valueKind == TKelnoVar::valueNone)) {
@@ -1083,8 +1105,29 @@ int TScriptMachineImpl::run() {
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = holds ? 1 : 0;
             if (cell->objectHandle.isSet()) cell->objectHandle.reset();
+            const TScriptCom* const compared = command;
             command = base + ip + 2;
             ip += 3;
+            // A jump forward taken onto the call-with-argument mark of the same parameter, as a
+            // recursion's "X < K or else f(X - 1)" has it: the jump as compareJump takes it and the
+            // mark's push, then the call with the variable just read (nothing ran in between, and
+            // the mark's name finds it where the compare's did).
+            if (const int32_t target = command->jumpTarget; !holds && target >= ip && target + 6 <= size) {
+                const TScriptCom& next = base[target];
+                const TScriptCom& nextName = base[target + 1];
+                if (next.opcode == vm::opMark && next.alsoRuns == vm::opCall &&
+                    nextName.text.sharesBufferWith(compared->text) && vm::mayBeFrameParameter(nextName) &&
+                    static_cast<const vm::NameCache*>(nextName.nameCache)->parameterPosition ==
+                        static_cast<const vm::NameCache*>(compared->nameCache)->parameterPosition) {
+                    if (TScriptStackCell* marker = pushCell()) {
+                        marker->kind = TScriptStackCell::kindMarker;
+                        command = base + target;
+                        ip = target + 1;
+                        found = parameter;
+                        goto markedCallOfParameter;
+                    }
+                }
+            }
             goto compareJump;
         }
         goto nameComparisonByLookup;

@@ -152,10 +152,15 @@ public:
     }
     // firstRecordedParameter for a variable of the plain variable class, whose value reads
     // without a call; null for any other.
-    TKelnoVar* recordedPlainParameter(int position, const TString& name) const {
-        return position < recordedParameterCount && parameterPlain[position]
-                   ? firstRecordedParameter(position, name)
-                   : nullptr;
+    KELNO_CALL_INLINE TKelnoVar* recordedPlainParameter(int position, const TString& name) const {
+        if (static_cast<unsigned>(position) >= static_cast<unsigned>(recordedParameterCount) ||
+            !parameterPlain[position] || !parameterNames[position].sharesBufferWith(name) || !variables ||
+            variables->stamp() != parametersStamp)
+            return nullptr;
+        for (int i = 0; i < position; ++i) {
+            if (parameterNames[i].sharesBufferWith(name)) return nullptr;
+        }
+        return parameterVars[position];
     }
     // The recorded variable of any position for that name (the same conditions).
     TKelnoVar* recordedParameter(const TString& name) const {

@@ -404,9 +404,9 @@ public:
     // steps: the new current frame (not null, not binding) takes the reads as the old one did,
     // the chain and the event name being as they were.
     void moveScopeKeepingParameterReads() {
-        const bool reads = parameterReadsAt == scopeGeneration;
-        moveScope();
-        if (reads) parameterReadsAt = scopeGeneration;
+        const uint64_t next = ++scopeCounter;
+        if (parameterReadsAt == scopeGeneration) parameterReadsAt = next;
+        scopeGeneration = next;
     }
     // The array that receives the parameters of every run (script name "params"); owned.
     TKelnoVar* params = nullptr;
