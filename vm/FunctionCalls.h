@@ -25,6 +25,14 @@
 // each argument is a number for a plain parameter variable. An entry reached any other way binds
 // in one step too while its frame shows where the caller's marker lies (bindEntry). Every other
 // case runs the commands one by one, with the same result.
+//
+// The recursion's call "mark; name X; num; pushn K; add|sub; name F; call" with X a parameter
+// (the call-with-argument mark) takes a shorter way still when F is a function of the running
+// code whose entry names one parameter and whose newest pooled frame was left bound clean
+// (TScriptMachineImpl::enterMarkedCall, inline below): the argument is never pushed as a cell of
+// its own but written where its push would leave it, and the frame is entered and bound in one
+// pass. A frame entered by a cached call knows its caller and function live until any function
+// dies (TScriptFunction::deaths), so its return reads them without asking their links.
 #pragma once
 
 #include <cstdint>
@@ -58,13 +66,13 @@ inline bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const T
 }
 
 // True when entering the call's section and leaving it at once would leave the profiler as it
-// was, asked in one test of each field: it is neither measuring nor asked to start, and the depth
-// stays within its limit. (A start asked for while sections are open would change nothing
-// either; such a call just takes the call command's way, which enters the section.)
+// was: it is not measuring, the depth stays within its limit (0 to the limit less 1, one unsigned
+// compare), and the depth does not come back to 0 where a requested start would take effect.
 inline bool profilerLeavesCallsAlone() {
     const ProfilerData* profiler = globalProfiler;
-    return !profiler || (!(profiler->running || profiler->requested) &&
-                         static_cast<uint32_t>(profiler->depth) < static_cast<uint32_t>(profiler->maxDepth));
+    return !profiler ||
+           (!profiler->running && static_cast<uint32_t>(profiler->depth) < static_cast<uint32_t>(profiler->maxDepth) &&
+            (profiler->depth > 0 || !profiler->requested));
 }
 
 // Saves the counters of script and its joined classes that an enclosing frame of the machine
