@@ -15,6 +15,24 @@ TScriptFunction::TScriptFunction(const TString& name, TScript* script, uint8_t a
 }
 
 TScriptFunction::~TScriptFunction() {
-    for (int i = 0; i < framePool.count(); ++i) delete static_cast<TKelnoVar*>(framePool.get(i));
+    ++deaths;
     framePool.clear();
+}
+
+int TFramePool::count() const {
+    int count = 0;
+    for (const TPooledFrame* frame = newest_; frame; frame = frame->nextPooled) ++count;
+    return count;
+}
+
+TKelnoVar* TFramePool::get(int index) const {
+    int fromNewest = count() - 1 - index;
+    if (index < 0 || fromNewest < 0) return nullptr;
+    const TPooledFrame* frame = newest_;
+    for (; fromNewest > 0; --fromNewest) frame = frame->nextPooled;
+    return frame->pooledSelf;
+}
+
+void TFramePool::clear() {
+    while (TPooledFrame* frame = take()) delete frame->pooledSelf;
 }

@@ -7,7 +7,8 @@
 // Each function keeps the idle call frames of its calls (framePool), so that calling it again
 // does not allocate a frame; the script machine takes frames from the pool and gives them back
 // (vm/TCallStackEntry.h). The pool only grows, to the deepest nesting of calls, and its frames
-// die with the function.
+// die with the function. The pool is a list linked through the frames themselves: taking and
+// giving back a frame, once per call, touch two pointers.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,53 @@
 #include "script/TKelnoVar.h"
 
 class TScript;
+
+// The part of a call frame that links it into its function's pool of idle frames (the frame
+// class derives from it beside TKelnoVar, which this folder cannot name).
+class TPooledFrame {
+public:
+    explicit TPooledFrame(TKelnoVar* self) : pooledSelf(self) {}
+    TPooledFrame(const TPooledFrame&) = delete;
+    TPooledFrame& operator=(const TPooledFrame&) = delete;
+
+    // The frame itself, as the object it is.
+    TKelnoVar* const pooledSelf;
+    // The next older idle frame of the same pool; read only while the frame is pooled.
+    TPooledFrame* nextPooled = nullptr;
+};
+
+// A function's idle frames, newest first, linked through the frames; owned.
+class TFramePool {
+public:
+    TFramePool() = default;
+    TFramePool(const TFramePool&) = delete;
+    TFramePool& operator=(const TFramePool&) = delete;
+    ~TFramePool() { clear(); }
+
+    // Gives the frame to the pool (the caller has made sure it is not pooled yet).
+    void push(TPooledFrame* frame) {
+        frame->nextPooled = newest_;
+        newest_ = frame;
+    }
+    // The newest idle frame, taken out of the pool; null when it is empty.
+    TPooledFrame* take() {
+        TPooledFrame* frame = newest_;
+        if (frame) newest_ = frame->nextPooled;
+        return frame;
+    }
+    bool empty() const { return newest_ == nullptr; }
+    // The newest idle frame, left in the pool; null when it is empty.
+    TPooledFrame* newest() const { return newest_; }
+    // The number of idle frames (walks them).
+    int count() const;
+    // The frame at index in the order the frames were given back, oldest first; null outside.
+    TKelnoVar* get(int index) const;
+    // Deletes every idle frame.
+    void clear();
+
+private:
+    TPooledFrame* newest_ = nullptr;
+};
 
 class TScriptFunction : public TKelnoVar {
 public:
@@ -38,6 +86,11 @@ public:
     int32_t instruction;
     // Set only on the main body of a compiled script.
     uint8_t isMain = 0;
-    // Idle call frames (TKelnoVar* of the frame class), reused last in, first out; owned.
-    TList framePool;
+    // Idle call frames, reused last in, first out; owned.
+    TFramePool framePool;
+
+    // Moves whenever any function dies: a frame that saw the same value when it was entered
+    // knows that the functions it links (its own and its caller) still live, without asking
+    // their links (vm/TCallStackEntry.h). Game thread only, like the scripts.
+    static inline uint64_t deaths = 0;
 };

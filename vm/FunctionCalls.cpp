@@ -2,7 +2,6 @@
 #include "vm/FunctionCalls.h"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "base/Profiler.h"
@@ -183,14 +182,6 @@ private:
     bool entered_ = false;
 };
 
-// True when entering the call's section and leaving it at once would leave the profiler as it
-// was: it is not measuring, the depth stays within its limit, and the depth does not come back
-// to 0 where a requested start would take effect.
-bool callSectionChangesNothing() {
-    const ProfilerData* profiler = globalProfiler;
-    return !profiler || (!profiler->running && profiler->depth >= 0 && profiler->depth < profiler->maxDepth &&
-                         (profiler->depth > 0 || !profiler->requested));
-}
 
 // --- called functions -----------------------------------------------------------------------------
 //
@@ -199,20 +190,8 @@ bool callSectionChangesNothing() {
 // last time (TCompiledScript::CallSiteCache), so a call made again and again (a recursion, a call
 // in a loop) skips both lookups while the guards the entry stored still hold.
 
-TCompiledScript* codeOf(TKelnoVar* target) {
-    return target->scriptState ? asCompiledScript(target->scriptState->compiledScript) : nullptr;
-}
-
 bool hasClassSeparator(const TString& name) {
     return name.indexOf(':') >= 0;
-}
-
-bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString& name, const TKelnoVar* target,
-                     const TCompiledScript* script) {
-    const THashList* variables = target->variables;
-    return entry.name.sharesBufferWith(name) && entry.script == script && entry.variables == variables &&
-           (!variables || variables->stamp() == entry.variablesStamp) && script->loadStamp == entry.loadStamp &&
-           script->functionsStamp() == entry.functionsStamp;
 }
 
 // The parameter names of the function entry that the command at position of the code begins
@@ -492,72 +471,72 @@ bool TScriptMachineImpl::enterFrame(TScriptFunction* called, int markerIndex) {
 }
 
 int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site,
-                                            int32_t callPosition) {
+                                            int32_t callPosition, const TCompiledScript* runningCode,
+                                            int markerIndex) {
     // The cache holds for a name only while the name shares the text it was stored with (never
-    // empty). What the name command would push must fit.
+    // empty). What the name command would push must fit: the top from 0 to the cells made less 2.
     TScriptFunction* const called = site.function;
-    if (!vm::resolutionCachesOnFlag || !called || !function || topIndex < 0 || topIndex + 1 >= cellCount())
+    if (!vm::resolutionCachesOnFlag || !called || !function ||
+        static_cast<uint32_t>(topIndex) >= static_cast<uint32_t>(cellsMade - 1))
         return -1;
     TKelnoVar* owner = thiso();
     TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
     if (!script || !vm::cachedCallHolds(site, name.text, owner, script)) return -1;
-    // The marker the call would find below its name cell.
-    int markerIndex = topIndex;
-    const TScriptStackCell* marker = topCell;
-    for (; marker->kind != TScriptStackCell::kindMarker; marker = marker->down) {
-        if (--markerIndex < 0 || !marker->down) return -1;
+    // The marker the call would find below its name cell: where the caller pushed it, or found
+    // as the call finds it.
+    const TScriptStackCell* marker;
+    if (markerIndex >= 0) {
+        marker = cells[static_cast<size_t>(markerIndex)];
+    } else {
+        markerIndex = topIndex;
+        marker = topCell;
+        for (; marker->kind != TScriptStackCell::kindMarker; marker = marker->down) {
+            if (--markerIndex < 0 || !marker->down) return -1;
+        }
     }
-    if (frameCount() >= maxFrames) return -1;
-    // The profiler sees the call's section as the call command would show it, unless entering
-    // and leaving it would change nothing.
-    std::optional<vm::CallSection> section;
-    if (!vm::callSectionChangesNothing()) section.emplace();
+    if (frames.size() >= static_cast<size_t>(maxFrames)) return -1;
+    // While the profiler would see the call's section, the call command's own way enters it.
+    if (!vm::profilerLeavesCallsAlone()) return -1;
     const int32_t returnIndex = callPosition + 1;
     // enterFrame, with the reset of a pooled frame left for the binding below: nothing reads the
     // frame's variables or slots in between.
-    TList& pool = called->framePool;
-    const int last = pool.count() - 1;
-    TCallStackEntry* frame = nullptr;
-    if (last >= 0) {
-        frame = static_cast<TCallStackEntry*>(static_cast<TKelnoVar*>(pool.get(last)));
-        pool.removeAt(last);
-        frame->pooled = false;
-    } else {
-        frame = vm::newFrame(called);
-    }
-    frame->setCaller(function);
+    TCallStackEntry* frame = vm::takePooledFrame(called);
+    const bool reused = frame != nullptr;
+    if (!reused) frame = vm::newFrame(called);
+    // The caller runs and the called function is the cache's: both live.
+    frame->setLiveCaller(function);
     frame->returnIndex = returnIndex;
     frame->machine = this;
     // appendFrame, kept inline; the scope generation moves once below, when the frame is bound
     // (no command runs in between).
-    frames.emplace_back(frame);
+    frames.push_back(frame);
     currentFrame = frame;
-    if (TCompiledScript* calledScript = vm::asCompiledScript(called->script)) {
-        if (function->script != called->script) {
-            instructionIndex = returnIndex;
-            frame->savedStackHeight = markerIndex - 1;
-            vm::resetLoopCountersKeepingRunning(*this, calledScript);
-        }
-        calledScript->countersClean = 0;
+    // The cached function is one of script's own (the cache's guards hold): a compiled script's,
+    // whose loop counters the call resets unless the caller runs the same code.
+    if (script != runningCode) {
+        instructionIndex = returnIndex;
+        frame->savedStackHeight = markerIndex - 1;
+        vm::resetLoopCountersKeepingRunning(*this, script);
     }
+    script->countersClean = 0;
     function = called;
     // A cached function is one of script's own, whose code holds while the cache does: its entry,
     // when it begins with one, runs at once, the caller's marker being the one just found.
     const int32_t start = called->instruction;
     const int32_t count = site.entryParameters;
-    if (count >= 0 && topIndex + 1 + count < cellCount()) {
+    if (count >= 0 && topIndex + 1 + count < cellsMade) {
         const TScriptCom* names = &script->code[static_cast<size_t>(start) + 1];
-        if (last >= 0 && frame->resetBindingNumbers(names, count, cells.data(), topIndex, markerIndex)) {
+        if (reused && frame->resetBindingNumbers(names, count, cells.data(), topIndex, markerIndex)) {
             // As bindNames leaves it.
-            moveScope();
             frame->bindingParameters = 0;
+            moveScopeKeepingParameterReads();
             topIndex = markerIndex - 1;
             topCell = marker->down;
             frame->savedStackHeight = topIndex;
         } else {
             instructionIndex = returnIndex;
             frame->savedStackHeight = markerIndex - 1;
-            if (last >= 0) frame->resetForReuse();
+            if (reused) frame->resetForReuse();
             bindNames(frame, names, count, markerIndex);
         }
         instructionIndex = start + count + 3;
@@ -566,7 +545,7 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, const TCompi
     // The mark and the names of an entry must fit, as they would have to.
     frame->savedStackHeight = markerIndex - 1;
     moveScope();
-    if (last >= 0) frame->resetForReuse();
+    if (reused) frame->resetForReuse();
     instructionIndex = start;
     return start;
 }
@@ -701,6 +680,7 @@ void TScriptMachineImpl::bindNames(TCallStackEntry* frame, const TScriptCom* nam
     frame->bindingParameters = 0;
     // base
     frame->savedStackHeight = topIndex;
+    frame->noteBindingClean();
 }
 
 void TScriptMachineImpl::bindNamesFrom(TCallStackEntry* frame, const TScriptCom* names, int count, int position,

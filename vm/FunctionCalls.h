@@ -25,13 +25,55 @@
 // each argument is a number for a plain parameter variable. An entry reached any other way binds
 // in one step too while its frame shows where the caller's marker lies (bindEntry). Every other
 // case runs the commands one by one, with the same result.
+//
+// The recursion's call "mark; name X; num; pushn K; add|sub; name F; call" with X a parameter
+// (the call-with-argument mark) takes a shorter way still when F is a function of the running
+// code whose entry names one parameter and whose newest pooled frame was left bound clean
+// (TScriptMachineImpl::enterMarkedCall, inline below): the argument is never pushed as a cell of
+// its own but written where its push would leave it, and the frame is entered and bound in one
+// pass. A frame entered by a cached call knows its caller and function live until any function
+// dies (TScriptFunction::deaths), so its return reads them without asking their links.
 #pragma once
 
-class TCompiledScript;
-class TKelnoVar;
-class TScriptMachineImpl;
+#include <cstdint>
+
+#include "base/Profiler.h"
+#include "base/THashList.h"
+#include "base/TString.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptFunction.h"
+#include "script/TScriptState.h"
+#include "vm/NameResolution.h"
+#include "vm/TCallStackEntry.h"
+#include "vm/TCompiledScript.h"
+#include "vm/TScriptMachineImpl.h"
 
 namespace vm {
+
+// The compiled script of the object's state; null when none.
+inline TCompiledScript* codeOf(TKelnoVar* target) {
+    return target->scriptState ? asCompiledScript(target->scriptState->compiledScript) : nullptr;
+}
+
+// True while the call command's cache entry holds for a call of name on target, whose code is
+// script: the same name text, script, variable table and stamps as when it was stored.
+inline bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString& name, const TKelnoVar* target,
+                            const TCompiledScript* script) {
+    const THashList* variables = target->variables;
+    return entry.name.sharesBufferWith(name) && entry.script == script && entry.variables == variables &&
+           (!variables || variables->stamp() == entry.variablesStamp) && script->loadStamp == entry.loadStamp &&
+           script->functionsStamp() == entry.functionsStamp;
+}
+
+// True when entering the call's section and leaving it at once would leave the profiler as it
+// was: it is not measuring, the depth stays within its limit (0 to the limit less 1, one unsigned
+// compare), and the depth does not come back to 0 where a requested start would take effect.
+inline bool profilerLeavesCallsAlone() {
+    const ProfilerData* profiler = globalProfiler;
+    return !profiler ||
+           (!profiler->running && static_cast<uint32_t>(profiler->depth) < static_cast<uint32_t>(profiler->maxDepth) &&
+            (profiler->depth > 0 || !profiler->requested));
+}
 
 // Saves the counters of script and its joined classes that an enclosing frame of the machine
 // (or its running function) still runs, under the machine's current frame depth, then zeroes
@@ -52,3 +94,48 @@ constexpr double classWaitSeconds = 60;
 bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar* owner);
 
 }  // namespace vm
+
+// Inline in the interpreter's call-with-argument step, its one caller.
+KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site,
+                                            int32_t callPosition, const TCompiledScript* runningCode,
+                                            double argument) {
+    // The marker on top (just pushed: the top is at 0 or above); above it the argument's cell,
+    // then the entry's mark and its name must fit, as the commands would need them.
+    const int32_t markerIndex = topIndex;
+    TScriptFunction* const called = site.function;
+    if (!vm::resolutionCachesOnFlag || !called || site.entryParameters != 1 || markerIndex + 3 >= cellsMade)
+        return -1;
+    TKelnoVar* owner = thiso();
+    TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
+    // The running code's own function: no loop counter to reset, only the clean mark to drop.
+    if (!script || script != runningCode || !vm::cachedCallHolds(site, name.text, owner, script)) return -1;
+    if (frames.size() >= static_cast<size_t>(maxFrames) || !vm::profilerLeavesCallsAlone()) return -1;
+    const int32_t start = called->instruction;
+    TPooledFrame* pooled = called->framePool.newest();
+    if (!pooled) return -1;
+    auto* frame = static_cast<TCallStackEntry*>(pooled);
+    if (!frame->bindsOneNumber(script->code[static_cast<size_t>(start) + 1].text)) return -1;
+    called->framePool.take();
+    frame->pooled = false;
+    // As enterCachedCall enters and binds it, the argument's push included.
+    frame->setLiveCaller(function);
+    frame->returnIndex = callPosition + 1;
+    frame->machine = this;
+    frames.push_back(frame);
+    currentFrame = frame;
+    script->countersClean = 0;
+    function = called;
+    TScriptStackCell* const marker = cells[static_cast<size_t>(markerIndex)];
+    TScriptStackCell* const argumentCell = marker->up;
+    argumentCell->kind = TScriptStackCell::kindNumber;
+    argumentCell->number = argument;
+    if (markerIndex + 1 >= usedCells) usedCells = markerIndex + 2;
+    frame->bindingParameters = 0;
+    frame->bindOneNumber(argument);
+    moveScopeKeepingParameterReads();
+    topIndex = markerIndex - 1;
+    topCell = marker->down;
+    frame->savedStackHeight = topIndex;
+    instructionIndex = start + 4;
+    return instructionIndex;
+}

@@ -14,6 +14,7 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptState.h"
+#include "vm/FunctionCalls.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptValues.h"
@@ -215,14 +216,23 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
 // on, no object chain, not the running event's name, the newest frame (the current one) not
 // binding, and the frame's record as takeCommandNameQuick and a full search take it. Null
 // otherwise; the usual lookup decides then.
-inline TKelnoVar* plainFrameParameter(const TScriptMachineImpl& machine, const TScriptCom& command) {
+// The machine's part is asked once per scope generation (TScriptMachineImpl::parameterReadsAt)
+// while there is no event name; with one, every read asks it for its own name. For a command
+// whose cache is known to have found a frame parameter (mayBeFrameParameter).
+inline TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
     const NameCache* entry = command.nameCache;
-    if (!entry || entry->bare != NameCache::Bare::frameParameter || !resolutionCachesOnFlag) return nullptr;
-    const TCallStackEntry* frame = machine.currentFrame;
-    if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
-        isEventName(&machine, command.text))
-        return nullptr;
-    return frame->recordedPlainParameter(entry->parameterPosition, command.text);
+    if (!resolutionCachesOnFlag) return nullptr;
+    if (machine.parameterReadsAt != machine.scopeGeneration) {
+        const TCallStackEntry* frame = machine.currentFrame;
+        if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
+            isEventName(&machine, command.text))
+            return nullptr;
+        if (machine.eventName.isEmpty()) machine.parameterReadsAt = machine.scopeGeneration;
+    }
+    return machine.currentFrame->recordedPlainParameter(entry->parameterPosition, command.text);
+}
+inline TKelnoVar* plainFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
+    return mayBeFrameParameter(command) ? knownFrameParameter(machine, command) : nullptr;
 }
 
 // TKelnoVar::readObject of a variable: the variable itself unless it refers to another object (no
@@ -560,18 +570,41 @@ int TScriptMachineImpl::run() {
         // with X a parameter of the newest frame, the argument is pushed as the three commands
         // would leave it and the call by name follows at once; otherwise the commands run from
         // the name on.
-        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, base[ip]);
-            parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
+        // The call knows its marker: the one just pushed, below the argument.
+        found = vm::plainFrameParameter(*this, base[ip]);
+        if (!found || (found->valueKind == TKelnoVar::valueObject && found->reference)) VM_NEXT();
+    markedCallOfParameter:
+        // The same with X's variable in found (a parameter comparison found it just before).
+        {
+            const TScriptCom& step = base[ip + 2];
+            const double argument = step.opcode == vm::opAddConst ? found->number + step.number
+                                                                  : found->number - step.number;
+            const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
+            if (site && enterMarkedCall(base[ip + 4], *site, ip + 5, running, argument) >= 0) {
+                // The running code's own function: the locals stay.
+                codeFunction = function;
+                ip = instructionIndex;
+                // Its body beginning with a parameter compared with a constant (the recursion's
+                // test), as the name command's step would lead there.
+                if (ip + 1 < size && base[ip].opcode == vm::opName && base[ip].alsoRuns == 0 &&
+                    base[ip + 1].opcode >= vm::opLtConst && base[ip + 1].opcode <= vm::opGeConst &&
+                    vm::mayBeFrameParameter(base[ip])) {
+                    command = base + ip++;
+                    goto parameterComparison;
+                }
+                VM_NEXT();
+            }
             if (TScriptStackCell* cell = pushCell()) {
-                const TScriptCom& step = base[ip + 2];
                 cell->kind = TScriptStackCell::kindNumber;
-                cell->number = step.opcode == vm::opAddConst ? parameter->number + step.number
-                                                             : parameter->number - step.number;
+                cell->number = argument;
                 command = base + ip + 4;
                 ip += 5;
-                goto namedCall;
+                if (site && site->function && enterCachedCall(*command, *site, ip, running, topIndex - 1) >= 0)
+                    goto enteredCall;
+                goto generic;
             }
         }
+        // The argument's push refused: the commands run from the name on (it fails the same way).
         VM_NEXT();
     name:
         // What the command also runs (vm::markPairs) leads to its step.
@@ -1065,12 +1098,20 @@ int TScriptMachineImpl::run() {
         // same, and everything else).
         if (TCallStackEntry* frame = currentFrame;
             frame && topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber && !functionProfilingEnabled &&
-            savedLoopCounters.empty() && frame->returnIndex >= 0) {
+            savedLoopCounters.empty() && (frame->linksLive() || frame->returnIndex >= 0)) {
             const int32_t resultIndex = frame->savedStackHeight + 1;
-            TScriptFunction* caller = frame->caller();
-            TScriptFunction* owner = frame->function();
+            // A frame entered by the cached call knows its links live while no function died.
+            TScriptFunction* caller;
+            TScriptFunction* owner;
+            if (frame->linksLive()) {
+                caller = frame->liveCaller();
+                owner = frame->liveFunction();
+            } else {
+                caller = frame->caller();
+                owner = frame->function();
+            }
             const int32_t returnIndex = frame->returnIndex;
-            if (caller && owner && resultIndex >= 0 && resultIndex <= topIndex) {
+            if (caller && owner && static_cast<uint32_t>(resultIndex) <= static_cast<uint32_t>(topIndex)) {
                 if (resultIndex != topIndex) {
                     TScriptStackCell* result = cells[static_cast<size_t>(resultIndex)];
                     result->kind = TScriptStackCell::kindNumber;
@@ -1079,8 +1120,13 @@ int TScriptMachineImpl::run() {
                     topCell = result;
                 }
                 frames.pop_back();
-                currentFrame = frames.empty() ? nullptr : frames.back();
-                moveScope();
+                if (frames.empty()) {
+                    currentFrame = nullptr;
+                    moveScope();
+                } else {
+                    currentFrame = frames.back();
+                    moveScopeKeepingParameterReads();
+                }
                 vm::releaseFrame(owner, frame);
                 function = caller;
                 instructionIndex = returnIndex;
@@ -1098,16 +1144,16 @@ int TScriptMachineImpl::run() {
         // "name X; call" (vm::markPairs): a call that its command's cache decides enters the
         // function at once; any other runs the two commands.
         if (const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip); site && site->function) {
-            const int32_t next = enterCachedCall(*command, *site, ip);
-            if (next >= 0) {
-                if (function->script != codeFunction->script) goto reload;
-                // The same code: the locals stay.
-                codeFunction = function;
-                ip = next;
-                VM_NEXT();
-            }
+            if (enterCachedCall(*command, *site, ip, running) >= 0) goto enteredCall;
         }
         goto generic;
+    enteredCall:
+        // The cached call entered its function, instructionIndex where it goes on.
+        if (function->script != codeFunction->script) goto reload;
+        // The same code: the locals stay.
+        codeFunction = function;
+        ip = instructionIndex;
+        VM_NEXT();
     entry:
         // A function's entry "mark; name p1 ... name pn; bind; base" (vm::markPairs) binds in one
         // step while its frame shows where the caller's marker lies; else the commands run.
@@ -1125,7 +1171,7 @@ int TScriptMachineImpl::run() {
         // "name X; num" for a parameter of the newest frame (its command's cache found it there):
         // its plain variable's number is what readFloat would give; one that refers to an object
         // takes the usual way.
-        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
+        if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
             parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
             if (TScriptStackCell* cell = pushCell()) {
                 cell->kind = TScriptStackCell::kindNumber;
@@ -1142,21 +1188,44 @@ int TScriptMachineImpl::run() {
         // compared and the jump taken on it. The cell above the top is left as the name's push,
         // the compare and the jf's pop leave it (a later push may read what a cell held). Anything
         // else takes the usual way.
-        if (TKelnoVar* parameter = vm::plainFrameParameter(*this, *command);
+        if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
             parameter && ip + 2 < size && base[ip + 2].opcode == vm::opJf &&
             (parameter->valueKind == TKelnoVar::valueNumber ||
              parameter->valueKind == TKelnoVar::valueNone)) {
-            TScriptStackCell* cell = pushCell();
-            if (!cell) goto generic;
+            // The cell the name would push, written in place: the top stays where it is.
+            const int32_t above = topIndex + 1;
+            if (static_cast<uint32_t>(above) >= static_cast<uint32_t>(cellsMade)) goto generic;
+            TScriptStackCell* cell = cells[static_cast<size_t>(above)];
+            if (above >= usedCells) usedCells = above + 1;
             holds = vm::numbersHold(base[ip].opcode,
                                     parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0,
                                     base[ip].number);
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = holds ? 1 : 0;
             if (cell->objectHandle.isSet()) cell->objectHandle.reset();
-            pop();
+            const TScriptCom* const compared = command;
             command = base + ip + 2;
             ip += 3;
+            // A jump forward taken onto the call-with-argument mark of the same parameter, as a
+            // recursion's "X < K or else f(X - 1)" has it: the jump as compareJump takes it and the
+            // mark's push, then the call with the variable just read (nothing ran in between, and
+            // the mark's name finds it where the compare's did).
+            if (const int32_t target = command->jumpTarget; !holds && target >= ip && target + 6 <= size) {
+                const TScriptCom& next = base[target];
+                const TScriptCom& nextName = base[target + 1];
+                if (next.opcode == vm::opMark && next.alsoRuns == vm::opCall &&
+                    nextName.text.sharesBufferWith(compared->text) && vm::mayBeFrameParameter(nextName) &&
+                    static_cast<const vm::NameCache*>(nextName.nameCache)->parameterPosition ==
+                        static_cast<const vm::NameCache*>(compared->nameCache)->parameterPosition) {
+                    if (TScriptStackCell* marker = pushCell()) {
+                        marker->kind = TScriptStackCell::kindMarker;
+                        command = base + target;
+                        ip = target + 1;
+                        found = parameter;
+                        goto markedCallOfParameter;
+                    }
+                }
+            }
             goto compareJump;
         }
         goto nameComparisonByLookup;

@@ -6,7 +6,7 @@
 #include "vm/TCallStackEntryProperties.h"
 #include "vm/TScriptStackCell.h"
 
-TCallStackEntry::TCallStackEntry(const TString& functionName) : TKelnoVar(functionName) {
+TCallStackEntry::TCallStackEntry(const TString& functionName) : TKelnoVar(functionName), TPooledFrame(this) {
     text = functionName;
     textValid = 1;
     valueKind = valueObject;
@@ -51,6 +51,7 @@ TScriptFunction* TCallStackEntry::callerSlow() {
 }
 
 void TCallStackEntry::recordParameter(int position, const TString& name, TKelnoVar* variable) {
+    bindingClean = false;
     if (position == 0) recordedParameterCount = 0;
     if (position != recordedParameterCount || position >= recordedParameterLimit || !variables) return;
     if (variables->find(name) != variable) return;
@@ -61,8 +62,20 @@ void TCallStackEntry::recordParameter(int position, const TString& name, TKelnoV
     parametersStamp = variables->stamp();
 }
 
+void TCallStackEntry::noteBindingClean() {
+    bindingClean = false;
+    if (localCells.count() != 0 || !variables ||
+        variables->count() != recordedParameterCount || variables->stamp() != parametersStamp)
+        return;
+    for (int i = 0; i < recordedParameterCount; ++i) {
+        if (!parameterPlain[i]) return;
+    }
+    bindingClean = true;
+}
+
 TScriptStackCell* TCallStackEntry::localSlot(int n) {
     if (n < 0 || n >= maxLocalSlots) return nullptr;
+    if (localCells.count() <= n) bindingClean = false;
     while (localCells.count() <= n) localCells.add(new TScriptStackCell);
     return static_cast<TScriptStackCell*>(localCells.get(n));
 }

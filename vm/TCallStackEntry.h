@@ -2,10 +2,10 @@
 // dynamic variables are the running function's "temp" variables, and scripts that reach a frame
 // see its "scriptcallobject".
 //
-// Frames are pooled per function (TScriptFunction::framePool): acquireFrame takes the newest
-// idle frame of the function, reset for reuse, or makes one; releaseFrame gives it back. A
-// frame refers to its function through a counted link, so a frame whose function died reads
-// its function as null and is deleted instead of pooled.
+// Frames are pooled per function (TScriptFunction::framePool, a list linked through the frames):
+// acquireFrame takes the newest idle frame of the function, reset for reuse, or makes one;
+// releaseFrame gives it back. A frame refers to its function through a counted link, so a frame
+// whose function died reads its function as null and is deleted instead of pooled.
 //
 // Calls are the interpreter's hottest path, so a frame keeps its function's typed pointer
 // beside the link (the link only says whether it is still alive), knows whether it is pooled
@@ -35,7 +35,7 @@ class TScriptMachine;
 #define KELNO_CALL_INLINE inline
 #endif
 
-class TCallStackEntry : public TKelnoVar {
+class TCallStackEntry : public TKelnoVar, public TPooledFrame {
 public:
     // Local slot numbers run from 0 to this - 1.
     static constexpr int maxLocalSlots = 1024;
@@ -54,15 +54,38 @@ public:
     // resetForReuse followed by the binding of a function entry whose count names (the first
     // on top at names[count - 1]) each take a number: the argument for position i lies at
     // cells[top - i], above the caller's marker at lower. Done only when the frame has no slots,
-    // its table holds just its recorded parameters, the names are recorded at their positions
-    // and each variable is a plain one that holds a number or nothing and nothing below it: each
-    // then takes its number as the reset and the binding would leave it. False with nothing
-    // done otherwise.
+    // its table holds just its recorded parameters, each of the plain variable class (the frame
+    // is bound clean, see bindingClean), the names are recorded at their positions and each
+    // variable holds a number or nothing and nothing below it: each then takes its number as the
+    // reset and the binding would leave it. False with nothing done otherwise.
     KELNO_CALL_INLINE bool resetBindingNumbers(const TScriptCom* names, int count,
                                                TScriptStackCell* const* cells, int top, int lower);
+    // Whether resetBindingNumbers would bind an entry of the one name, given a number: asked
+    // before the frame is taken from its pool. bindOneNumber then does it.
+    KELNO_CALL_INLINE bool bindsOneNumber(const TString& name) const;
+    KELNO_CALL_INLINE void bindOneNumber(double value);
     // The function the frame belongs to; null once that function died.
     TScriptFunction* function() {
         return liveTyped(functionReference, typedFunction_) ? typedFunction_ : functionSlow();
+    }
+    // --- links known live -----------------------------------------------------------------------
+    // A frame entered by the cached call (TScriptMachineImpl::enterCachedCall) takes
+    // TScriptFunction::deaths when its caller and function are known to live: while no function
+    // has died since, both links still reach them, and its return reads them without asking.
+    // Every other entry leaves noDeathsStamp, which matches no count.
+    static constexpr uint64_t noDeathsStamp = ~uint64_t{0};
+    uint64_t linksLiveAtDeaths = noDeathsStamp;
+    bool linksLive() const { return linksLiveAtDeaths == TScriptFunction::deaths; }
+    // The function and the caller as set, for a frame whose links are live (linksLive).
+    TScriptFunction* liveFunction() const { return typedFunction_; }
+    TScriptFunction* liveCaller() const { return typedCaller_; }
+    // setCaller for the cached call, whose caller (the running function) lives: the link is kept
+    // when the frame's last entry saw it live and no function died since. The frame's links are
+    // then known live (its function is the cached one, alive while the cache holds).
+    KELNO_CALL_INLINE void setLiveCaller(TScriptFunction* caller) {
+        const uint64_t deaths = TScriptFunction::deaths;
+        if (caller != typedCaller_ || linksLiveAtDeaths != deaths) setCaller(caller);
+        linksLiveAtDeaths = deaths;
     }
     // Local slot n (0 to maxLocalSlots - 1), made up to n as the number 0 when missing; null for
     // a slot number outside that range.
@@ -129,10 +152,15 @@ public:
     }
     // firstRecordedParameter for a variable of the plain variable class, whose value reads
     // without a call; null for any other.
-    TKelnoVar* recordedPlainParameter(int position, const TString& name) const {
-        return position < recordedParameterCount && parameterPlain[position]
-                   ? firstRecordedParameter(position, name)
-                   : nullptr;
+    KELNO_CALL_INLINE TKelnoVar* recordedPlainParameter(int position, const TString& name) const {
+        if (static_cast<unsigned>(position) >= static_cast<unsigned>(recordedParameterCount) ||
+            !parameterPlain[position] || !parameterNames[position].sharesBufferWith(name) || !variables ||
+            variables->stamp() != parametersStamp)
+            return nullptr;
+        for (int i = 0; i < position; ++i) {
+            if (parameterNames[i].sharesBufferWith(name)) return nullptr;
+        }
+        return parameterVars[position];
     }
     // The recorded variable of any position for that name (the same conditions).
     TKelnoVar* recordedParameter(const TString& name) const {
@@ -145,6 +173,12 @@ public:
     // Records the frame's variable of that name (exactly as its table finds it) at position;
     // positions past the limit are not recorded. Position 0 starts a new record.
     void recordParameter(int position, const TString& name, TKelnoVar* variable);
+    // Called when a binding is done: notes whether the frame is bound clean, that is it has no
+    // local slots and its table holds just its recorded parameters, each of the plain variable
+    // class. The note holds while the table keeps the record's stamp (an added or removed
+    // variable moves it); a slot made or a new record takes it back.
+    void noteBindingClean();
+    bool boundClean() const { return bindingClean; }
 
 private:
     // The recorded parameters from position on back to nothing (resetBindingNumbers' rest).
@@ -161,6 +195,8 @@ private:
     TScriptFunction* callerSlow();
     void setCallerSlow(TScriptFunction* caller);
 
+    // See noteBindingClean.
+    bool bindingClean = false;
     TString parameterNames[recordedParameterLimit];
     TKelnoVar* parameterVars[recordedParameterLimit] = {};
     bool parameterPlain[recordedParameterLimit] = {};
@@ -196,7 +232,7 @@ inline bool writePlainNumber(TKelnoVar* var, double value, bool plainClass = fal
 // True when a variable of the plain variable class holds a number or nothing and has no text,
 // reference, elements, parent or variables below it: then a number written into it changes only
 // its value (see writePlainNumber), and a reset changes nothing else.
-inline bool holdsPlainNumberOrNothing(const TKelnoVar* var) {
+KELNO_CALL_INLINE bool holdsPlainNumberOrNothing(const TKelnoVar* var) {
     return (var->valueKind == TKelnoVar::valueNumber || var->valueKind == TKelnoVar::valueNone) &&
            !var->reference && !var->parent && var->objectKind != TKelnoVar::objectNative &&
            !var->hasElementList() && var->text.isEmpty() && (!var->variables || var->variables->count() == 0);
@@ -217,16 +253,23 @@ inline void resetFrameVariable(TKelnoVar* var, bool plainClass) {
 // A new frame referring to the function, for an empty pool.
 TCallStackEntry* newFrame(TScriptFunction* function);
 
+// The newest idle frame of the function, not reset, taken out of its pool; null when the pool is
+// empty.
+KELNO_CALL_INLINE TCallStackEntry* takePooledFrame(TScriptFunction* function) {
+    TPooledFrame* pooled = function->framePool.take();
+    if (!pooled) return nullptr;
+    auto* frame = static_cast<TCallStackEntry*>(pooled);
+    frame->pooled = false;
+    return frame;
+}
+
 // The newest idle frame of the function, reset for reuse, or a new frame referring to the
 // function; null for a null function.
 inline TCallStackEntry* acquireFrame(TScriptFunction* function) {
     if (!function) return nullptr;
-    TList& pool = function->framePool;
-    const int last = pool.count() - 1;
-    if (last < 0) return newFrame(function);
-    auto* frame = static_cast<TCallStackEntry*>(static_cast<TKelnoVar*>(pool.get(last)));
-    pool.removeAt(last);
-    frame->pooled = false;
+    TCallStackEntry* frame = takePooledFrame(function);
+    if (!frame) return newFrame(function);
+    frame->linksLiveAtDeaths = TCallStackEntry::noDeathsStamp;
     frame->resetForReuse();
     return frame;
 }
@@ -237,7 +280,7 @@ inline void releaseFrame(TScriptFunction* function, TCallStackEntry* frame) {
     frame->machine = nullptr;
     if (frame->pooled) return;
     frame->pooled = true;
-    function->framePool.add(static_cast<TKelnoVar*>(frame));
+    function->framePool.push(frame);
 }
 
 }  // namespace vm
@@ -258,10 +301,12 @@ void TCallStackEntry::resetForReuse() {
 
 bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TScriptStackCell* const* cells, int top,
                                           int lower) {
+    // Bound clean, and the table as the record left it: no slots, and the table holds just the
+    // recorded parameters, each of the plain class.
     const THashList* table = variables;
     const int recorded = recordedParameterCount;
-    if (static_cast<unsigned>(count) > static_cast<unsigned>(recorded) || top - count < lower || !table ||
-        table->count() != recorded || table->stamp() != parametersStamp || localCells.count() != 0) {
+    if (!bindingClean || static_cast<unsigned>(count) > static_cast<unsigned>(recorded) || top - count < lower ||
+        !table || table->stamp() != parametersStamp) {
         return false;
     }
     // The names from the first on top down, the arguments from the top down.
@@ -269,8 +314,7 @@ bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TS
     TScriptStackCell* const* argument = cells + top;
     for (int i = 0; i < count; ++i) {
         --name;
-        if (!parameterPlain[i] || !parameterNames[i].sharesBufferWith(name->text) ||
-            argument[-i]->kind != TScriptStackCell::kindNumber ||
+        if (!parameterNames[i].sharesBufferWith(name->text) || argument[-i]->kind != TScriptStackCell::kindNumber ||
             !vm::holdsPlainNumberOrNothing(parameterVars[i])) {
             return false;
         }
@@ -286,4 +330,21 @@ bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TS
     if (functionProfilingEnabled) startTime = getAbsoluteTime();
     accumulatedTime = 0;
     return true;
+}
+
+bool TCallStackEntry::bindsOneNumber(const TString& name) const {
+    const THashList* table = variables;
+    return bindingClean && recordedParameterCount > 0 && table && table->stamp() == parametersStamp &&
+           parameterNames[0].sharesBufferWith(name) && vm::holdsPlainNumberOrNothing(parameterVars[0]);
+}
+
+void TCallStackEntry::bindOneNumber(double value) {
+    TKelnoVar* var = parameterVars[0];
+    var->valueKind = valueNumber;
+    var->number = value;
+    var->textValid = 1;
+    var->arrayMarker = 0;
+    if (recordedParameterCount > 1) resetParametersFrom(1);
+    if (functionProfilingEnabled) startTime = getAbsoluteTime();
+    accumulatedTime = 0;
 }

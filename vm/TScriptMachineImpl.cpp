@@ -29,6 +29,11 @@ bool holdsForgotten(const TVarHandle& handle, TKelnoVar* object) {
 
 }  // namespace
 
+void vm::FrameStack::grow() {
+    storage_.resize(storage_.empty() ? 16 : storage_.size() * 2);
+    data_ = storage_.data();
+}
+
 bool TScriptMachineImpl::heldObjectDied(const TVarHandle& handle) {
     return handle.expired();
 }
@@ -53,6 +58,7 @@ TScriptMachineImpl::~TScriptMachineImpl() {
     thisHandle.reset();
     for (TScriptStackCell* cell : cells) delete cell;
     cells.clear();
+    cellsMade = 0;
     bottomCell = nullptr;
     delete params;
     params = nullptr;
@@ -108,6 +114,7 @@ void TScriptMachineImpl::addCells(int count) {
         cells.push_back(cell);
         below = cell;
     }
+    cellsMade = static_cast<int32_t>(cells.size());
 }
 
 bool TScriptMachineImpl::reserve(int n) {
@@ -387,8 +394,7 @@ TSuspendedCall* TScriptMachineImpl::suspend() {
     topIndex = -1;
     topCell = nullptr;
     for (TCallStackEntry* frame : frames) frame->machine = nullptr;
-    record->savedFrames = std::move(frames);
-    frames.clear();
+    record->savedFrames = frames.release();
     currentFrame = nullptr;
     record->savedTemporaries = std::move(temporaries);
     temporaries.clear();
@@ -412,8 +418,7 @@ void TScriptMachineImpl::resume(TSuspendedCall* record) {
         if (!cell) break;
         vm::copyCell(cell, &saved);
     }
-    frames = std::move(record->savedFrames);
-    record->savedFrames.clear();
+    frames.adopt(record->savedFrames);
     for (TCallStackEntry* frame : frames) frame->machine = this;
     currentFrame = frames.empty() ? nullptr : frames.back();
     objectChain = std::move(record->savedChain);

@@ -36,6 +36,55 @@ class TScriptProperty;
 class TSuspendedCall;
 struct TScriptCom;
 
+namespace vm {
+
+// The machine's call frames, oldest first: a stack whose push and pop, done once per call and
+// return, are a few instructions. Its storage only grows (doubling), and can be handed to a
+// suspended run and taken back without copying.
+class FrameStack {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    TCallStackEntry* back() const { return data_[size_ - 1]; }
+    TCallStackEntry* operator[](size_t index) const { return data_[index]; }
+    TCallStackEntry* const* begin() const { return data_; }
+    TCallStackEntry* const* end() const { return data_ + size_; }
+#if defined(__GNUC__) || defined(__clang__)
+    [[gnu::always_inline]]
+#endif
+    void push_back(TCallStackEntry* frame) {
+        if (size_ == storage_.size()) grow();
+        data_[size_++] = frame;
+    }
+    void pop_back() { --size_; }
+    void clear() { size_ = 0; }
+    // The frames handed over as a list; the stack is left empty.
+    std::vector<TCallStackEntry*> release() {
+        storage_.resize(size_);
+        std::vector<TCallStackEntry*> frames = std::move(storage_);
+        storage_.clear();
+        data_ = storage_.data();
+        size_ = 0;
+        return frames;
+    }
+    // The frames of the list (emptied) become the stack.
+    void adopt(std::vector<TCallStackEntry*>& frames) {
+        storage_ = std::move(frames);
+        frames.clear();
+        data_ = storage_.data();
+        size_ = storage_.size();
+    }
+
+private:
+    void grow();
+
+    std::vector<TCallStackEntry*> storage_;
+    TCallStackEntry** data_ = nullptr;
+    size_t size_ = 0;
+};
+
+}  // namespace vm
+
 class TScriptMachineImpl : public TScriptMachine {
 public:
     // Cells are added in blocks of this many.
@@ -74,7 +123,8 @@ public:
     // Moves the top one cell up and gives that cell for the caller to fill; null (nothing
     // pushed) when reserve(1) fails. The cell keeps what an earlier use left in it.
     TScriptStackCell* pushCell() {
-        if (topIndex >= -1 && topIndex < static_cast<int>(cells.size()) - 1) {
+        // One compare for both ends: the top index from -1 up to the cells made less one.
+        if (static_cast<uint32_t>(topIndex + 1) < static_cast<uint32_t>(cellsMade)) {
             topCell = cells[++topIndex];
             if (topIndex >= usedCells) usedCells = topIndex + 1;
             return topCell;
@@ -103,10 +153,10 @@ public:
     // for null.
     void pushArrayElements(TKelnoVar* array);
     // The number of cells made so far (100, 200, ... up to maxCells).
-    int cellCount() const { return static_cast<int>(cells.size()); }
+    int cellCount() const { return cellsMade; }
     // The cell at stack position index; null outside the cells made.
     TScriptStackCell* cellAt(int index) const {
-        return index >= 0 && index < static_cast<int>(cells.size()) ? cells[index] : nullptr;
+        return static_cast<uint32_t>(index) < static_cast<uint32_t>(cellsMade) ? cells[index] : nullptr;
     }
 
     // --- runs -----------------------------------------------------------------------------------
@@ -249,12 +299,23 @@ public:
     // when no frame could be had.
     bool enterFrame(TScriptFunction* called, int markerIndex);
     // "name X; call" as one step (vm::markPairs), for the name command before the call command
-    // at code position callPosition, whose cache is site: when the cache holds a script function
-    // of thiso for X and the call would enter it, it is entered as the two commands would enter
-    // it (no name cell is pushed), its entry bound at once when it starts with one (see
-    // bindEntry), and the instruction index to go on at is returned; -1 with nothing done for
-    // every other case, which runs the two commands.
-    int32_t enterCachedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site, int32_t callPosition);
+    // at code position callPosition of the running code (runningCode), whose cache is site: when
+    // the cache holds a script function of thiso for X and the call would enter it, it is entered
+    // as the two commands would enter it (no name cell is pushed), its entry bound at once when
+    // it starts with one (see bindEntry), and the instruction index to go on at is returned; -1
+    // with nothing done for every other case, which runs the two commands. markerIndex: the
+    // position of the call's marker when the caller knows it (the call-with-argument mark pushed
+    // it), else -1 and the call finds it below the top as the call command would.
+    int32_t enterCachedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site, int32_t callPosition,
+                            const TCompiledScript* runningCode, int markerIndex = -1);
+    // enterCachedCall for the call-with-argument mark (vm::markPairs), its marker on top and its
+    // one number argument not pushed yet, when the called function is one of the running code's
+    // own whose entry names one parameter and whose newest pooled frame takes the number as
+    // resetBindingNumbers would: the argument's cell written as its push would leave it, the
+    // frame entered and bound in one pass. -1 with nothing done otherwise; the caller then pushes
+    // the argument and asks enterCachedCall.
+    int32_t enterMarkedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site, int32_t callPosition,
+                            const TCompiledScript* runningCode, double argument);
     // The arguments become variables of the current frame named by the parameter names.
     void bindParameters();
     // "mark; name p1 ... name pn; bind; base" as one step (vm::markPairs): names are the count
@@ -341,6 +402,19 @@ public:
     // does thiso's death (forgetObject, for every machine that has it as thiso), so while the
     // generation an entry saw stands, it points into the live thiso.
     TKelnoVarLink* const* thisoReference = &noThisoReference;
+    // The scope generation at which the machine was last seen to let a bare name read a recorded
+    // parameter of its newest frame straight from the frame (vm/Interpreter.cpp): a current frame
+    // not binding, no object chain, no event name. Every change to those moves the generation,
+    // so the fact holds while the generation is this one; 0 for never.
+    uint64_t parameterReadsAt = 0;
+    // moveScope for a call's frame pushed or a return's popped by the interpreter's own call
+    // steps: the new current frame (not null, not binding) takes the reads as the old one did,
+    // the chain and the event name being as they were.
+    void moveScopeKeepingParameterReads() {
+        const uint64_t next = ++scopeCounter;
+        if (parameterReadsAt == scopeGeneration) parameterReadsAt = next;
+        scopeGeneration = next;
+    }
     // The array that receives the parameters of every run (script name "params"); owned.
     TKelnoVar* params = nullptr;
     // The machine whose call into another object's function started this run; null otherwise.
@@ -353,10 +427,12 @@ private:
 
     // Every cell in stack order; owned.
     std::vector<TScriptStackCell*> cells;
+    // cells.size(), kept beside it for the pushes.
+    int32_t cellsMade = 0;
     // Cells pushed since the last reset (one above the highest position reached).
     int usedCells = 0;
     // The call frames, oldest first (pooled by their functions, not owned here).
-    std::vector<TCallStackEntry*> frames;
+    vm::FrameStack frames;
     // Objects entered by scope blocks, oldest first.
     std::vector<TVarHandle> objectChain;
     // Objects made during the run; owned.

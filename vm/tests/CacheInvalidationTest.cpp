@@ -269,6 +269,96 @@ add
 ret
 )";
 
+// f(n) = f(n - 1) + 10, f(0) reading the property "poke" (which may reload the code, its functions
+// dying while their frames run) and giving 0. The calls pass the parameter less 1.
+const char* const pokingRecursionProgram = R"(.func "f" f
+mark
+pushn 2
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+name "p"
+obj
+name "poke"
+member
+num
+ret
+deeper: mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+pushn 10
+add
+ret
+)";
+
+// f(n) gives n below 1, else f(n - 1) called inside a with block on o: there the bare n is o's
+// variable when it has one, in the calls' compares and reads as in their arguments.
+const char* const withRecursionProgram = R"(.func "f" f
+mark
+pushn 2
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+name "n"
+num
+ret
+deeper: name "o"
+obj
+with out
+mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+endwith
+out: ret
+)";
+
+// f(n) = n + f(n - 1) + what the local slot 0 stands for, f(0) = 0; each call then leaves the name
+// x in its slot 0. A frame starts with its slots at the number 0 (standing for nothing), a reused
+// one too.
+const char* const slotRecursionProgram = R"(.func "f" f
+mark
+pushn 3
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: name "n"
+num
+mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+add
+ldl 0
+num
+add
+name "x"
+stl 0
+pop
+ret
+)";
+
 // Two turns of one loop read x; the first turn then makes the global x (4).
 const char* const loopProgram = R"(pushn 0
 top: dup
@@ -570,6 +660,20 @@ std::vector<Case> cases() {
          {"status 3", "17"}, {}},
         {"a parameter read at every depth of a recursion", recursionProgram, xIsOne,
          [](Scene& s) { s.global("n", 100); }, {"status 3", "6", "45"}, {"status 3", "6", "45"}},
+        {"the code is reloaded while frames of the calls with a parameter argument run", pokingRecursionProgram, none,
+         [](Scene& s) {
+             s.pokes = {[](Scene& s) { s.script->loadCode(assembledBytes(pokingRecursionProgram)); }};
+         },
+         {"status 3", "20"}, {"status 3", "0"}},
+        {"a recursion calls itself inside a with block on an object with the parameter's name",
+         withRecursionProgram,
+         [oInUniverse](Scene& s) {
+             oInUniverse(s);
+             Scene::set(s.holder, "n", -5);
+         },
+         none, {"status 3", "-5"}, {"status 3", "-5"}},
+        {"a reused frame's local slot made by its last call", slotRecursionProgram, xIsOne, none, {"status 3", "6"},
+         {"status 3", "6"}},
         {"one command reads x in a frame with its own x, in a frame called from there, then back", nestedFrameProgram,
          xIsOne, none, {"status 3", "0", "7117"}, {"status 3", "0", "7117"}},
         {"the universe gains the variable between two turns of a loop", loopProgram, none, none,

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Profiler.h"
 #include "script/TKelnoVar.h"
+#include "script/TProperties.h"
 #include "script/TScriptFunction.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
@@ -164,6 +166,19 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
     };
     // f(a, b) gives a * 10 + b; the first name on top binds the last argument pushed.
     const std::string tens = "f: .proc a b\nname \"a\"\nnum\npushn 10\nmul\nname \"b\"\nnum\nadd\nret\n";
+    // f(n) counts down from n to 0 through calls with a parameter argument, and gives the sum.
+    const std::string countDownBody =
+        "name \"n\"\npushn 1\nlt\njf deeper\npushn 0\nret\n"
+        "deeper: name \"n\"\nnum\nmark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nadd\n";
+    const std::string countDownCall = ".func \"f\" f\nmark\npushn 3\ncallf \"f\"\nret\n";
+    const std::string countDown = countDownCall + "f: .proc n\n" + countDownBody + "ret\n";
+    // The same, adding what the local slot 0 stands for (a frame starts with it as the number 0,
+    // which stands for nothing), then leaving the name x in it.
+    const std::string countDownWithSlot =
+        countDownCall + "f: .proc n\n" + countDownBody + "ldl 0\nnum\nadd\nname \"x\"\nstl 0\npop\nret\n";
+    // The same, adding the bare x (none but a variable left in the frame).
+    const std::string countDownReadingX =
+        countDownCall + "f: .proc n\n" + countDownBody + "name \"x\"\nnum\nadd\nret\n";
     struct Row {
         const char* name;
         std::string program;
@@ -171,6 +186,8 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
         int status = 3;
         std::function<void()> change = [] {};
         const char* message = nullptr;  // the start of the one message both runs give
+        // The code joins the class whose j(n) gives f(n - 1) (a call from another code).
+        bool joinsJ = false;
     };
     const std::vector<Row> rows = {
         {"two arguments", ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n" + tens, {"n:21.000000"}},
@@ -250,6 +267,30 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
          "f: mark\nname \"b\"\ninside: name \"a\"\nbind\nbase\nname \"a\"\nnum\nret\n",
          {"n:0.000000"}},
         {"an entry with no call", "mark\nname \"a\"\nbind\nbase\nname \"a\"\nnum\nret\n", {"n:0.000000"}},
+        {"a call with a parameter argument into a pooled frame whose parameter holds text", countDown, {"n:6.000000"},
+         3,
+         [&] {
+             TCallStackEntry* frame = pooledFrame();
+             ASSERT_NE(frame, nullptr);
+             frame->findVar("n")->writeString("left over");
+         }},
+        {"a call with a parameter argument into a pooled frame whose last call made a local slot",
+         countDownWithSlot, {"n:6.000000"}, 3, [this] { runner->createVar("x")->writeFloat(100); }},
+        {"a call with a parameter argument into a pooled frame given a variable", countDownReadingX,
+         {"n:6.000000"}, 3,
+         [&] {
+             TCallStackEntry* frame = pooledFrame();
+             ASSERT_NE(frame, nullptr);
+             frame->createVar("x")->writeFloat(40);
+         }},
+        {"a compare jumping onto the call-with-argument mark of another parameter",
+         ".func \"f\" f\nmark\npushn 5\npushn 3\ncallf \"f\"\nret\n"
+         "f: .proc a b\nname \"b\"\npushn 1\nlt\njf deeper\nname \"a\"\nnum\nret\n"
+         "deeper: mark\nname \"a\"\nnum\npushn 1\nadd\ncallf \"f\"\nret\n",
+         {"n:4.000000"}},
+        {"a call with a parameter argument from a joined class's code",
+         ".func \"f\" f\nmark\npushn 3\ncallf \"j\"\nret\nf: .proc n\nname \"n\"\nnum\npushn 10\nmul\nret\n",
+         {"n:20.000000"}, 3, [] {}, nullptr, true},
         {"a recursion past the frame limit", ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nret\n"
          "f: .proc a\nmark\nname \"a\"\nnum\ncallf \"f\"\nret\n",
          {"n:0.000000"}, 3, [] {}, "Callstack overrun"},
@@ -258,6 +299,9 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
          "f: .proc a\nmark\nname \"a\"\nnum\npushn 1\nadd\ncallf \"f\"\nret\n",
          {"n:0.000000"}, 3, [] {}, "Callstack overrun"},
     };
+    // The class of the rows that join one: j(n) gives f(n - 1), a call of the runner's code.
+    TCompiledScript* joinedJ = vm_test::assembled(
+        "joinedJ", ".func \"j\" j\npushn 0\nret\nj: .proc n\nmark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\nret\n");
     // As the commands alone: the pairs' marks taken off.
     const auto asCommands = [this] {
         for (TScriptCom& command : script->code) {
@@ -269,6 +313,7 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
         for (const bool paired : {true, false}) {
             SCOPED_TRACE(paired ? "paired" : "as commands");
             load(row.program);
+            if (row.joinsJ) script->addJoinedClass(joinedJ);
             bool marked = false;
             for (const TScriptCom& command : script->code)
                 marked = marked || command.alsoRuns == vm::opCall || command.alsoRuns == vm::opBind;
@@ -288,6 +333,8 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
             }
         }
     }
+    unload();
+    delete joinedJ;
 }
 
 // The loader marks the mark before a call by name whose one argument is a name read as a number
@@ -356,6 +403,53 @@ TEST_F(CallCache, TheProfilerCountsEachCallOfAMarkedRecursion) {
         EXPECT_EQ(stack(), std::vector<std::string>{"n:8.000000"});
         EXPECT_EQ(callSections() - before, 25);
     }
+}
+
+// The code reloaded from inside a recursion whose calls with a parameter argument entered their
+// frames at once: their functions die while the frames run, and the frames return as the calls
+// made by the commands one by one return (their links read the functions as gone).
+TEST_F(CallCache, ARecursionWhoseCodeIsReloadedInsideReturnsAsTheCommandsDo) {
+    // f(n) = f(n - 1) + 10; f(0) reads the property "reload" of the global p, which reloads the
+    // code the second time it is read, and gives 0.
+    const std::string recursion = ".func \"f\" f\nmark\npushn 2\ncallf \"f\"\nret\n"
+                                  "f: .proc n\nname \"n\"\npushn 1\nlt\njf deeper\n"
+                                  "name \"p\"\nobj\nname \"reload\"\nmember\nnum\nret\n"
+                                  "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\npushn 10\nadd\nret\n";
+    static TCompiledScript* reloaded = nullptr;
+    static int reads = 0;
+    static std::string code;
+    code = recursion;
+    auto table = std::make_unique<TProperties>("CallCacheReloader", "TKelnoVar");
+    table->resolveParent();
+    table->addProperty(
+        "reload", 'd',
+        [](TKelnoVar*) -> double {
+            if (++reads == 2 && reloaded) reloaded->loadCode(kasm::assemble(code).code());
+            return 0;
+        },
+        nullptr);
+    TKelnoVar* reloader = world.addObject("reloader");
+    reloader->classTable = table.get();
+    world.universe()->createVar("p")->setReference(reloader);
+    std::vector<std::vector<std::string>> stacks;
+    for (const bool paired : {true, false}) {
+        SCOPED_TRACE(paired ? "paired" : "as commands");
+        reloaded = load(recursion);
+        if (!paired) {
+            for (TScriptCom& command : script->code) {
+                if (command.alsoRuns == vm::opCall || command.alsoRuns == vm::opBind) command.alsoRuns = 0;
+            }
+        }
+        reads = 0;
+        EXPECT_EQ(runMain(), 3);
+        EXPECT_EQ(stack(), (std::vector<std::string>{"n:20.000000"}));
+        // The second run's calls reuse the frames of the first; its f(0) reloads the code.
+        runMain();
+        stacks.push_back(stack());
+    }
+    EXPECT_EQ(stacks[0], stacks[1]);
+    reloaded = nullptr;
+    reloader->classTable = nullptr;
 }
 
 }  // namespace
