@@ -1098,19 +1098,22 @@ int TScriptMachineImpl::run() {
         // same, and everything else).
         if (TCallStackEntry* frame = currentFrame;
             frame && topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber && !functionProfilingEnabled &&
-            savedLoopCounters.empty() && (frame->linksLive() || frame->returnIndex >= 0)) {
+            savedLoopCounters.empty()) {
             const int32_t resultIndex = frame->savedStackHeight + 1;
-            // A frame entered by the cached call knows its links live while no function died.
+            const int32_t returnIndex = frame->returnIndex;
+            // A frame entered by the cached call knows its links live while no function died; any
+            // other needs a return position to go on from.
             TScriptFunction* caller;
             TScriptFunction* owner;
             if (frame->linksLive()) {
                 caller = frame->liveCaller();
                 owner = frame->liveFunction();
-            } else {
+            } else if (returnIndex >= 0) {
                 caller = frame->caller();
                 owner = frame->function();
+            } else {
+                goto generic;
             }
-            const int32_t returnIndex = frame->returnIndex;
             if (caller && owner && static_cast<uint32_t>(resultIndex) <= static_cast<uint32_t>(topIndex)) {
                 if (resultIndex != topIndex) {
                     TScriptStackCell* result = cells[static_cast<size_t>(resultIndex)];
