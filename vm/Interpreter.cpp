@@ -218,8 +218,9 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
 // otherwise; the usual lookup decides then.
 // The machine's part is asked once per scope generation (TScriptMachineImpl::parameterReadsAt)
 // while there is no event name; with one, every read asks it for its own name. For a command
-// whose cache is known to have found a frame parameter (mayBeFrameParameter).
-inline TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
+// whose cache is known to have found a frame parameter (mayBeFrameParameter). Inlined: a call
+// reads its parameters through it twice, and the compiler would keep it out of line.
+KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
     const NameCache* entry = command.nameCache;
     if (!resolutionCachesOnFlag) return nullptr;
     if (machine.parameterReadsAt != machine.scopeGeneration) {
