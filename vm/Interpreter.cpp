@@ -429,19 +429,19 @@ int TScriptMachineImpl::run() {
 #endif
 // A step's lookup of a name command (cmd) into out: the carried variable when the step is the one
 // it was handed to and the texts are the same (an interned name shares its buffer), else the
-// command's cache, which must give a variable.
-#define VM_TAKE_NAME(cmd, out)                                 \
-    ((taken && (cmd).text.sharesBufferWith(taken->text))       \
-         ? ((out) = carriedVariable, property = nullptr, true) \
-         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr                                \
-                ? (property = nullptr, true)                                                   \
-                : (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property)))
+// command's cache, which must give a variable. property is left as it was on a hit: every read
+// of it follows a lookup that sets it.
+#define VM_TAKE_NAME(cmd, out)                                                           \
+    ((taken && (cmd).text.sharesBufferWith(taken->text))                                 \
+         ? ((out) = carriedVariable, true)                                               \
+         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr ||                     \
+            (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property)))
 // VM_TAKE_NAME for a name that the chain's steps look up again at each round of a loop (an array,
 // a sum): first what the command noted in the running chain (keepForChain), which the lookup
 // then notes.
 #define VM_TAKE_KEPT(cmd, out)                                                                         \
     ((chain != 0 && (cmd).chainNumber == chain)                                                       \
-         ? ((out) = (cmd).chainVariable, property = nullptr, true)                                     \
+         ? ((out) = (cmd).chainVariable, true)                                                         \
          : (VM_TAKE_NAME(cmd, out) && vm::keepForChain((cmd), (out), chain)))
 // The next command, unless the index left the code (then the checks at "next" decide).
 #define VM_NEXT()                                                                  \
@@ -664,18 +664,19 @@ int TScriptMachineImpl::run() {
     nameConstStepTaking:
         if (pushesFit(2)) {
             if (VM_TAKE_NAME(*command, found)) {
-                const double constant = command[3].number;
+                // X - K is X + (-K) exactly (the negation is exact), so both steps add.
+                const double constant =
+                    command->alsoRuns == vm::opAddConstAssign ? command[3].number : -command[3].number;
                 bool plain = true;
                 bool inPlace = true;
                 double result = 0;
                 if (found == provenNumber) {
-                    result = command->alsoRuns == vm::opAddConstAssign ? found->number + constant
-                                                                       : found->number - constant;
+                    result = found->number + constant;
                     found->number = result;
                 } else {
                     plain = found->isPlainClass();
                     const double value = vm::readNumber(found, plain);
-                    result = command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant;
+                    result = value + constant;
                     // Written in place: the variable now holds exactly result, with no reference.
                     inPlace = plain && vm::writePlainNumber(found, result, true);
                     if (inPlace) {
