@@ -367,6 +367,9 @@ int TScriptMachineImpl::run() {
     double testValue = 0;
     bool carriedPlain = false;
     const TScriptCom* testCommand = nullptr;
+    // The loop test's variable: a local of its own, which no lookup takes the address of (found
+    // is, which keeps that one in memory).
+    TKelnoVar* testVariable = nullptr;
 #if KELNO_VM_COMPUTED_GOTO
     static void* labels[256];
     // The name command's steps by what it also runs (TScriptCom::alsoRuns).
@@ -663,26 +666,29 @@ int TScriptMachineImpl::run() {
         chain = 0;
     nameConstStepTaking:
         if (pushesFit(2)) {
-            if (VM_TAKE_NAME(*command, found)) {
+            // The step's own variable, in a local that no lookup takes the address of (found is
+            // one, which keeps it in memory).
+            TKelnoVar* variable = nullptr;
+            if (VM_TAKE_NAME(*command, variable)) {
                 // X - K is X + (-K) exactly (the negation is exact), so both steps add.
                 const double constant =
                     command->alsoRuns == vm::opAddConstAssign ? command[3].number : -command[3].number;
                 bool plain = true;
                 bool inPlace = true;
                 double result = 0;
-                if (found == provenNumber) {
-                    result = found->number + constant;
-                    found->number = result;
+                if (variable == provenNumber) {
+                    result = variable->number + constant;
+                    variable->number = result;
                 } else {
-                    plain = found->isPlainClass();
-                    const double value = vm::readNumber(found, plain);
+                    plain = variable->isPlainClass();
+                    const double value = vm::readNumber(variable, plain);
                     result = value + constant;
                     // Written in place: the variable now holds exactly result, with no reference.
-                    inPlace = plain && vm::writePlainNumber(found, result, true);
+                    inPlace = plain && vm::writePlainNumber(variable, result, true);
                     if (inPlace) {
-                        provenNumber = found;
+                        provenNumber = variable;
                     } else [[unlikely]] {
-                        found->writeFloat(result);
+                        variable->writeFloat(result);
                     }
                 }
                 ip += 5;
@@ -699,13 +705,14 @@ int TScriptMachineImpl::run() {
                             command = base + ip++;
                             testValue = result;
                             carriedPlain = true;
+                            testVariable = variable;
                             goto loopTest;
                         }
-                        VM_NEXT_CARRYING(stepName, found, plain);
+                        VM_NEXT_CARRYING(stepName, variable, plain);
                     }
                     goto generic;
                 }
-                VM_NEXT_CARRYING(stepName, found, plain);
+                VM_NEXT_CARRYING(stepName, variable, plain);
             }
         }
         goto generic;
@@ -717,9 +724,9 @@ int TScriptMachineImpl::run() {
         provenNumber = nullptr;
         chain = 0;
     nameCompareTaking:
-        if (pushesFit(1) && VM_TAKE_NAME(*command, found)) {
-            carriedPlain = found->isPlainClass();
-            testValue = vm::readNumber(found, carriedPlain);
+        if (pushesFit(1) && VM_TAKE_NAME(*command, testVariable)) {
+            carriedPlain = testVariable->isPlainClass();
+            testValue = vm::readNumber(testVariable, carriedPlain);
         loopTest:
             // X's number in testValue, carriedPlain its class's test.
             holds = vm::numbersHold(command->alsoRuns, testValue, command[2].number);
@@ -731,9 +738,9 @@ int TScriptMachineImpl::run() {
                     command[1].number += 1.0;
                     ++ip;
                 }
-                VM_NEXT_CARRYING(testCommand, found, carriedPlain);
+                VM_NEXT_CARRYING(testCommand, testVariable, carriedPlain);
             }
-            if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(testCommand, found, carriedPlain);
+            if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(testCommand, testVariable, carriedPlain);
             goto compareJump;
         }
         goto generic;
