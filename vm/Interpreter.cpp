@@ -1007,31 +1007,36 @@ int TScriptMachineImpl::run() {
         // stored as setelem stores a number (which spends no elements).
         if (command->alsoRuns != vm::opSetelem) goto generic;
         {
-            TKelnoVar* holder = nullptr;
-            TKelnoVar* indexVariable = nullptr;
+            // The step's variables, in locals that no lookup takes the address of (those below are,
+            // which keeps them in memory).
+            TKelnoVar* arrayHolder = nullptr;
+            TKelnoVar* indexOf = nullptr;
+            TKelnoVar* stored = nullptr;
             // A value named like the index (a[i] = i) is the variable the index's lookup found: the
             // same name looked up again with nothing run in between finds the same.
-            if (pushesFit(3) && VM_TAKE_KEPT(*command, holder) && VM_TAKE_NAME(command[2], indexVariable) &&
-                (command[4].text.sharesBufferWith(command[2].text) ? (found = indexVariable, true)
-                                                                   : VM_TAKE_KEPT(command[4], found))) {
-                TKelnoVar* array = vm::objectOfVariable(holder);
+            if (pushesFit(3) && VM_TAKE_KEPT(*command, arrayHolder) && VM_TAKE_NAME(command[2], indexOf) &&
+                (command[4].text.sharesBufferWith(command[2].text) ? (stored = indexOf, true)
+                                                                   : VM_TAKE_KEPT(command[4], stored))) {
+                TKelnoVar* array = vm::objectOfVariable(arrayHolder);
                 ip += 6;
-                const bool plain = found == provenNumber || found->isPlainClass();
-                if (!array) VM_NEXT_CARRYING(command + 4, found, plain);
-                if (indexVariable != provenNumber && !indexVariable->isPlainClass()) [[unlikely]] {
+                const bool plain = stored == provenNumber || stored->isPlainClass();
+                if (!array) VM_NEXT_CARRYING(command + 4, stored, plain);
+                if (indexOf != provenNumber && !indexOf->isPlainClass()) [[unlikely]] {
                     // The index's own read may run a native class's code: the chain's notes end here.
                     provenNumber = nullptr;
                     chain = 0;
                 }
-                const int32_t index = vm::indexNumber(
-                    indexVariable == provenNumber ? indexVariable->number : vm::readNumber(indexVariable));
-                const double value = found == provenNumber ? found->number : vm::readNumber(found, plain);
-                if (array->setNumberCellAt(index, value)) VM_NEXT_CARRYING(command + 4, found, plain);
+                const int32_t index =
+                    vm::indexNumber(indexOf == provenNumber ? indexOf->number : vm::readNumber(indexOf));
+                const double value = stored == provenNumber ? stored->number : vm::readNumber(stored, plain);
+                if (array->setNumberCellAt(index, value)) VM_NEXT_CARRYING(command + 4, stored, plain);
                 // Any other store may run a native class's code: followed as an operation's.
                 instructionIndex = ip;
                 array->setArrayCellFloat(index, value);
                 goto reload;
             }
+            TKelnoVar* holder = nullptr;
+            TKelnoVar* indexVariable = nullptr;
             // Otherwise each name is looked up as its command would look it up, A first and with
             // creation; what they stand for (never whether a cache answered) chooses between the
             // step and the commands one by one, so both ways leave the same cells.
