@@ -226,7 +226,8 @@ public:
     // The element at index read as a number, as getArrayCellFloat reads it, or false when the
     // elements are not in a number buffer or index lies outside it.
     bool numberCellAt(int index, double& value) const {
-        if (!numberCells || index < 0 || index >= numberCells->count) return false;
+        // One unsigned test covers both ends (a negative index reads as a huge one).
+        if (!numberCells || static_cast<uint32_t>(index) >= static_cast<uint32_t>(numberCells->count)) return false;
         value = numberCells->values()[index];
         return true;
     }
@@ -235,7 +236,9 @@ public:
     // stored) when the elements are not in a number buffer, index lies outside it or the object is
     // native (its class may keep its elements elsewhere): then setArrayCellFloat decides.
     bool setNumberCellAt(int index, double value) {
-        if (!numberCells || objectKind == objectNative || index < 0 || index >= numberCells->count) return false;
+        if (!numberCells || objectKind == objectNative ||
+            static_cast<uint32_t>(index) >= static_cast<uint32_t>(numberCells->count))
+            return false;
         numberCells->values()[index] = value;
         for (TKelnoVar* var = this; var; var = var->parent) var->textValid = 0;
         return true;

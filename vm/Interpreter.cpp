@@ -368,6 +368,9 @@ int TScriptMachineImpl::run() {
     double testValue = 0;
     bool carriedPlain = false;
     const TScriptCom* testCommand = nullptr;
+    // The loop test's variable: a local of its own, which no lookup takes the address of (found
+    // is, which keeps that one in memory).
+    TKelnoVar* testVariable = nullptr;
 #if KELNO_VM_COMPUTED_GOTO
     static void* labels[256];
     // The name command's steps by what it also runs (TScriptCom::alsoRuns).
@@ -430,19 +433,19 @@ int TScriptMachineImpl::run() {
 #endif
 // A step's lookup of a name command (cmd) into out: the carried variable when the step is the one
 // it was handed to and the texts are the same (an interned name shares its buffer), else the
-// command's cache, which must give a variable.
-#define VM_TAKE_NAME(cmd, out)                                 \
-    ((taken && (cmd).text.sharesBufferWith(taken->text))       \
-         ? ((out) = carriedVariable, property = nullptr, true) \
-         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr                                \
-                ? (property = nullptr, true)                                                   \
-                : (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property)))
+// command's cache, which must give a variable. property is left as it was on a hit: every read
+// of it follows a lookup that sets it.
+#define VM_TAKE_NAME(cmd, out)                                                           \
+    ((taken && (cmd).text.sharesBufferWith(taken->text))                                 \
+         ? ((out) = carriedVariable, true)                                               \
+         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr ||                     \
+            (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property)))
 // VM_TAKE_NAME for a name that the chain's steps look up again at each round of a loop (an array,
 // a sum): first what the command noted in the running chain (keepForChain), which the lookup
 // then notes.
 #define VM_TAKE_KEPT(cmd, out)                                                                         \
     ((chain != 0 && (cmd).chainNumber == chain)                                                       \
-         ? ((out) = (cmd).chainVariable, property = nullptr, true)                                     \
+         ? ((out) = (cmd).chainVariable, true)                                                         \
          : (VM_TAKE_NAME(cmd, out) && vm::keepForChain((cmd), (out), chain)))
 // The next command, unless the index left the code (then the checks at "next" decide).
 #define VM_NEXT()                                                                  \
@@ -664,25 +667,29 @@ int TScriptMachineImpl::run() {
         chain = 0;
     nameConstStepTaking:
         if (pushesFit(2)) {
-            if (VM_TAKE_NAME(*command, found)) {
-                const double constant = command[3].number;
+            // The step's own variable, in a local that no lookup takes the address of (found is
+            // one, which keeps it in memory).
+            TKelnoVar* variable = nullptr;
+            if (VM_TAKE_NAME(*command, variable)) {
+                // X - K is X + (-K) exactly (the negation is exact), so both steps add.
+                const double constant =
+                    command->alsoRuns == vm::opAddConstAssign ? command[3].number : -command[3].number;
                 bool plain = true;
                 bool inPlace = true;
                 double result = 0;
-                if (found == provenNumber) {
-                    result = command->alsoRuns == vm::opAddConstAssign ? found->number + constant
-                                                                       : found->number - constant;
-                    found->number = result;
+                if (variable == provenNumber) {
+                    result = variable->number + constant;
+                    variable->number = result;
                 } else {
-                    plain = found->isPlainClass();
-                    const double value = vm::readNumber(found, plain);
-                    result = command->alsoRuns == vm::opAddConstAssign ? value + constant : value - constant;
+                    plain = variable->isPlainClass();
+                    const double value = vm::readNumber(variable, plain);
+                    result = value + constant;
                     // Written in place: the variable now holds exactly result, with no reference.
-                    inPlace = plain && vm::writePlainNumber(found, result, true);
+                    inPlace = plain && vm::writePlainNumber(variable, result, true);
                     if (inPlace) {
-                        provenNumber = found;
+                        provenNumber = variable;
                     } else [[unlikely]] {
-                        found->writeFloat(result);
+                        variable->writeFloat(result);
                     }
                 }
                 ip += 5;
@@ -699,13 +706,14 @@ int TScriptMachineImpl::run() {
                             command = base + ip++;
                             testValue = result;
                             carriedPlain = true;
+                            testVariable = variable;
                             goto loopTest;
                         }
-                        VM_NEXT_CARRYING(stepName, found, plain);
+                        VM_NEXT_CARRYING(stepName, variable, plain);
                     }
                     goto generic;
                 }
-                VM_NEXT_CARRYING(stepName, found, plain);
+                VM_NEXT_CARRYING(stepName, variable, plain);
             }
         }
         goto generic;
@@ -717,9 +725,9 @@ int TScriptMachineImpl::run() {
         provenNumber = nullptr;
         chain = 0;
     nameCompareTaking:
-        if (pushesFit(1) && VM_TAKE_NAME(*command, found)) {
-            carriedPlain = found->isPlainClass();
-            testValue = vm::readNumber(found, carriedPlain);
+        if (pushesFit(1) && VM_TAKE_NAME(*command, testVariable)) {
+            carriedPlain = testVariable->isPlainClass();
+            testValue = vm::readNumber(testVariable, carriedPlain);
         loopTest:
             // X's number in testValue, carriedPlain its class's test.
             holds = vm::numbersHold(command->alsoRuns, testValue, command[2].number);
@@ -731,9 +739,9 @@ int TScriptMachineImpl::run() {
                     command[1].number += 1.0;
                     ++ip;
                 }
-                VM_NEXT_CARRYING(testCommand, found, carriedPlain);
+                VM_NEXT_CARRYING(testCommand, testVariable, carriedPlain);
             }
-            if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(testCommand, found, carriedPlain);
+            if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(testCommand, testVariable, carriedPlain);
             goto compareJump;
         }
         goto generic;
@@ -1000,31 +1008,36 @@ int TScriptMachineImpl::run() {
         // stored as setelem stores a number (which spends no elements).
         if (command->alsoRuns != vm::opSetelem) goto generic;
         {
-            TKelnoVar* holder = nullptr;
-            TKelnoVar* indexVariable = nullptr;
+            // The step's variables, in locals that no lookup takes the address of (those below are,
+            // which keeps them in memory).
+            TKelnoVar* arrayHolder = nullptr;
+            TKelnoVar* indexOf = nullptr;
+            TKelnoVar* stored = nullptr;
             // A value named like the index (a[i] = i) is the variable the index's lookup found: the
             // same name looked up again with nothing run in between finds the same.
-            if (pushesFit(3) && VM_TAKE_KEPT(*command, holder) && VM_TAKE_NAME(command[2], indexVariable) &&
-                (command[4].text.sharesBufferWith(command[2].text) ? (found = indexVariable, true)
-                                                                   : VM_TAKE_KEPT(command[4], found))) {
-                TKelnoVar* array = vm::objectOfVariable(holder);
+            if (pushesFit(3) && VM_TAKE_KEPT(*command, arrayHolder) && VM_TAKE_NAME(command[2], indexOf) &&
+                (command[4].text.sharesBufferWith(command[2].text) ? (stored = indexOf, true)
+                                                                   : VM_TAKE_KEPT(command[4], stored))) {
+                TKelnoVar* array = vm::objectOfVariable(arrayHolder);
                 ip += 6;
-                const bool plain = found == provenNumber || found->isPlainClass();
-                if (!array) VM_NEXT_CARRYING(command + 4, found, plain);
-                if (indexVariable != provenNumber && !indexVariable->isPlainClass()) [[unlikely]] {
+                const bool plain = stored == provenNumber || stored->isPlainClass();
+                if (!array) VM_NEXT_CARRYING(command + 4, stored, plain);
+                if (indexOf != provenNumber && !indexOf->isPlainClass()) [[unlikely]] {
                     // The index's own read may run a native class's code: the chain's notes end here.
                     provenNumber = nullptr;
                     chain = 0;
                 }
-                const int32_t index = vm::indexNumber(
-                    indexVariable == provenNumber ? indexVariable->number : vm::readNumber(indexVariable));
-                const double value = found == provenNumber ? found->number : vm::readNumber(found, plain);
-                if (array->setNumberCellAt(index, value)) VM_NEXT_CARRYING(command + 4, found, plain);
+                const int32_t index =
+                    vm::indexNumber(indexOf == provenNumber ? indexOf->number : vm::readNumber(indexOf));
+                const double value = stored == provenNumber ? stored->number : vm::readNumber(stored, plain);
+                if (array->setNumberCellAt(index, value)) VM_NEXT_CARRYING(command + 4, stored, plain);
                 // Any other store may run a native class's code: followed as an operation's.
                 instructionIndex = ip;
                 array->setArrayCellFloat(index, value);
                 goto reload;
             }
+            TKelnoVar* holder = nullptr;
+            TKelnoVar* indexVariable = nullptr;
             // Otherwise each name is looked up as its command would look it up, A first and with
             // creation; what they stand for (never whether a cache answered) chooses between the
             // step and the commands one by one, so both ways leave the same cells.
