@@ -227,7 +227,8 @@ public:
     // elements are not in a number buffer or index lies outside it.
     bool numberCellAt(int index, double& value) const {
         // One unsigned test covers both ends (a negative index reads as a huge one).
-        if (!numberCells || static_cast<uint32_t>(index) >= static_cast<uint32_t>(numberCells->count)) return false;
+        if (!numberCells || static_cast<uint32_t>(index) >= static_cast<uint32_t>(numberCells->count))
+            return false;
         value = numberCells->values()[index];
         return true;
     }

@@ -105,8 +105,7 @@ void vm::markLoopJumps(std::span<TScriptCom> code) {
         if (jump.opcode != opJmp) continue;
         jump.alsoRuns = 0;
         const TScriptCom& step = code[j - 6];
-        if (step.opcode != opName ||
-            (step.alsoRuns != opAddConstAssign && step.alsoRuns != opSubConstAssign))
+        if (step.opcode != opName || (step.alsoRuns != opAddConstAssign && step.alsoRuns != opSubConstAssign))
             continue;
         const int32_t target = jump.jumpTarget;
         if (target < 0 || static_cast<size_t>(target) >= size) continue;

@@ -182,7 +182,6 @@ private:
     bool entered_ = false;
 };
 
-
 // --- called functions -----------------------------------------------------------------------------
 //
 // A call by name looks the name up twice (a function object stored in a variable of that name
@@ -470,9 +469,9 @@ bool TScriptMachineImpl::enterFrame(TScriptFunction* called, int markerIndex) {
     return true;
 }
 
-int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site,
-                                            int32_t callPosition, const TCompiledScript* runningCode,
-                                            int markerIndex) {
+int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
+                                            const TCompiledScript::CallSiteCache& site, int32_t callPosition,
+                                            const TCompiledScript* runningCode, int markerIndex) {
     // The cache holds for a name only while the name shares the text it was stored with (never
     // empty). What the name command would push must fit: the top from 0 to the cells made less 2.
     TScriptFunction* const called = site.function;

@@ -57,12 +57,12 @@ inline TCompiledScript* codeOf(TKelnoVar* target) {
 
 // True while the call command's cache entry holds for a call of name on target, whose code is
 // script: the same name text, script, variable table and stamps as when it was stored.
-inline bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString& name, const TKelnoVar* target,
-                            const TCompiledScript* script) {
+inline bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString& name,
+                            const TKelnoVar* target, const TCompiledScript* script) {
     const THashList* variables = target->variables;
     return entry.name.sharesBufferWith(name) && entry.script == script && entry.variables == variables &&
-           (!variables || variables->stamp() == entry.variablesStamp) && script->loadStamp == entry.loadStamp &&
-           script->functionsStamp() == entry.functionsStamp;
+           (!variables || variables->stamp() == entry.variablesStamp) &&
+           script->loadStamp == entry.loadStamp && script->functionsStamp() == entry.functionsStamp;
 }
 
 // True when entering the call's section and leaving it at once would leave the profiler as it
@@ -70,9 +70,9 @@ inline bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const T
 // compare), and the depth does not come back to 0 where a requested start would take effect.
 inline bool profilerLeavesCallsAlone() {
     const ProfilerData* profiler = globalProfiler;
-    return !profiler ||
-           (!profiler->running && static_cast<uint32_t>(profiler->depth) < static_cast<uint32_t>(profiler->maxDepth) &&
-            (profiler->depth > 0 || !profiler->requested));
+    return !profiler || (!profiler->running &&
+                         static_cast<uint32_t>(profiler->depth) < static_cast<uint32_t>(profiler->maxDepth) &&
+                         (profiler->depth > 0 || !profiler->requested));
 }
 
 // Saves the counters of script and its joined classes that an enclosing frame of the machine
@@ -96,9 +96,11 @@ bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar*
 }  // namespace vm
 
 // Inline in the interpreter's call-with-argument step, its one caller.
-KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site,
-                                            int32_t callPosition, const TCompiledScript* runningCode,
-                                            double argument) {
+KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& name,
+                                                              const TCompiledScript::CallSiteCache& site,
+                                                              int32_t callPosition,
+                                                              const TCompiledScript* runningCode,
+                                                              double argument) {
     // The marker on top (just pushed: the top is at 0 or above); above it the argument's cell,
     // then the entry's mark and its name must fit, as the commands would need them.
     const int32_t markerIndex = topIndex;

@@ -10,10 +10,10 @@
 #include "base/THashList.h"
 #include "base/TList.h"
 #include "script/ScriptConversions.h"
-#include "script/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptState.h"
+#include "script/hooks.h"
 #include "vm/FunctionCalls.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
@@ -435,17 +435,17 @@ int TScriptMachineImpl::run() {
 // it was handed to and the texts are the same (an interned name shares its buffer), else the
 // command's cache, which must give a variable. property is left as it was on a hit: every read
 // of it follows a lookup that sets it.
-#define VM_TAKE_NAME(cmd, out)                                                           \
-    ((taken && (cmd).text.sharesBufferWith(taken->text))                                 \
-         ? ((out) = carriedVariable, true)                                               \
-         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr ||                     \
+#define VM_TAKE_NAME(cmd, out)                                       \
+    ((taken && (cmd).text.sharesBufferWith(taken->text))             \
+         ? ((out) = carriedVariable, true)                           \
+         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr || \
             (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property)))
 // VM_TAKE_NAME for a name that the chain's steps look up again at each round of a loop (an array,
 // a sum): first what the command noted in the running chain (keepForChain), which the lookup
 // then notes.
-#define VM_TAKE_KEPT(cmd, out)                                                                         \
-    ((chain != 0 && (cmd).chainNumber == chain)                                                       \
-         ? ((out) = (cmd).chainVariable, true)                                                         \
+#define VM_TAKE_KEPT(cmd, out)                  \
+    ((chain != 0 && (cmd).chainNumber == chain) \
+         ? ((out) = (cmd).chainVariable, true)  \
          : (VM_TAKE_NAME(cmd, out) && vm::keepForChain((cmd), (out), chain)))
 // The next command, unless the index left the code (then the checks at "next" decide).
 #define VM_NEXT()                                                                  \
@@ -581,8 +581,8 @@ int TScriptMachineImpl::run() {
         // The same with X's variable in found (a parameter comparison found it just before).
         {
             const TScriptCom& step = base[ip + 2];
-            const double argument = step.opcode == vm::opAddConst ? found->number + step.number
-                                                                  : found->number - step.number;
+            const double argument =
+                step.opcode == vm::opAddConst ? found->number + step.number : found->number - step.number;
             const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
             if (site && enterMarkedCall(base[ip + 4], *site, ip + 5, running, argument) >= 0) {
                 // The running code's own function: the locals stay.
@@ -603,7 +603,8 @@ int TScriptMachineImpl::run() {
                 cell->number = argument;
                 command = base + ip + 4;
                 ip += 5;
-                if (site && site->function && enterCachedCall(*command, *site, ip, running, topIndex - 1) >= 0)
+                if (site && site->function &&
+                    enterCachedCall(*command, *site, ip, running, topIndex - 1) >= 0)
                     goto enteredCall;
                 goto generic;
             }
@@ -741,7 +742,8 @@ int TScriptMachineImpl::run() {
                 }
                 VM_NEXT_CARRYING(testCommand, testVariable, carriedPlain);
             }
-            if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT_CARRYING(testCommand, testVariable, carriedPlain);
+            if (vm::takeLocalJump(ip, *command, loopLimit))
+                VM_NEXT_CARRYING(testCommand, testVariable, carriedPlain);
             goto compareJump;
         }
         goto generic;
@@ -769,10 +771,10 @@ int TScriptMachineImpl::run() {
             const double value = vm::readNumber(found, plain);
             TKelnoVar* array = vm::objectOfVariable(holder);
             double element = 0;
-            const int32_t index =
-                array ? vm::indexNumber(indexVariable == provenNumber ? indexVariable->number
-                                                                      : vm::readNumber(indexVariable, plainIndex))
-                      : 0;
+            const int32_t index = array ? vm::indexNumber(indexVariable == provenNumber
+                                                              ? indexVariable->number
+                                                              : vm::readNumber(indexVariable, plainIndex))
+                                        : 0;
             const int offset = command->alsoRuns - vm::opAddAssign;
             ip += 10;
             if (!array || array->numberCellAt(index, element)) {
@@ -1110,9 +1112,9 @@ int TScriptMachineImpl::run() {
         // profiler or saved loop counters to do: the value takes the caller's marker, the frame
         // goes back to its pool, and the caller's code goes on (the table's operation does the
         // same, and everything else).
-        if (TCallStackEntry* frame = currentFrame;
-            frame && topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber && !functionProfilingEnabled &&
-            savedLoopCounters.empty()) {
+        if (TCallStackEntry* frame = currentFrame; frame && topIndex >= 0 &&
+                                                   topCell->kind == TScriptStackCell::kindNumber &&
+                                                   !functionProfilingEnabled && savedLoopCounters.empty()) {
             const int32_t resultIndex = frame->savedStackHeight + 1;
             const int32_t returnIndex = frame->returnIndex;
             // A frame entered by the cached call knows its links live while no function died; any

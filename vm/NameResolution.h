@@ -171,7 +171,8 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
 // name found after the frame only; any reference is taken for one). Null for anything else,
 // which takeCommandNameQuick decides in full. stamp: THashList::lastStamp(), for a step that
 // asks more than one entry.
-inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScriptCom& command, uint64_t stamp) {
+inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScriptCom& command,
+                                  uint64_t stamp) {
     const NameCache* entry = command.nameCache;
     if (!entry || entry->scopeGeneration != machine->scopeGeneration || entry->bareLastStamp != stamp) {
         return nullptr;

@@ -64,8 +64,8 @@ void TCallStackEntry::recordParameter(int position, const TString& name, TKelnoV
 
 void TCallStackEntry::noteBindingClean() {
     bindingClean = false;
-    if (localCells.count() != 0 || !variables ||
-        variables->count() != recordedParameterCount || variables->stamp() != parametersStamp)
+    if (localCells.count() != 0 || !variables || variables->count() != recordedParameterCount ||
+        variables->stamp() != parametersStamp)
         return;
     for (int i = 0; i < recordedParameterCount; ++i) {
         if (!parameterPlain[i]) return;

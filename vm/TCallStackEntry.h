@@ -305,8 +305,8 @@ bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TS
     // recorded parameters, each of the plain class.
     const THashList* table = variables;
     const int recorded = recordedParameterCount;
-    if (!bindingClean || static_cast<unsigned>(count) > static_cast<unsigned>(recorded) || top - count < lower ||
-        !table || table->stamp() != parametersStamp) {
+    if (!bindingClean || static_cast<unsigned>(count) > static_cast<unsigned>(recorded) ||
+        top - count < lower || !table || table->stamp() != parametersStamp) {
         return false;
     }
     // The names from the first on top down, the arguments from the top down.
@@ -314,7 +314,8 @@ bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TS
     TScriptStackCell* const* argument = cells + top;
     for (int i = 0; i < count; ++i) {
         --name;
-        if (!parameterNames[i].sharesBufferWith(name->text) || argument[-i]->kind != TScriptStackCell::kindNumber ||
+        if (!parameterNames[i].sharesBufferWith(name->text) ||
+            argument[-i]->kind != TScriptStackCell::kindNumber ||
             !vm::holdsPlainNumberOrNothing(parameterVars[i])) {
             return false;
         }

@@ -211,9 +211,9 @@ struct TScriptCom {
     // (216 to 223); for "name X; num; pushn K; compare; jf" and "dup; pushn K; compare; jf" the
     // compare's fused opcode (224 to 227); for X = X op A[I] the operation's fused assign (208 to
     // 210); opName on the jmp of "X = X ± K; jmp L" when L is the loop test "name X; num; pushn K;
-    // compare; jf" of the same X (vm::markLoopJumps); opSetelem on the fused name and obj of A[I] = V; opBind on the mark of a function's
-    // entry "mark; name p1 ... name pn; bind; base"; opCall on the mark of "mark; name X; num;
-    // pushn K; add|sub; name F; call" (a call by name with the argument X + K or X - K). Set by
+    // compare; jf" of the same X (vm::markLoopJumps); opSetelem on the fused name and obj of A[I] = V; opBind
+    // on the mark of a function's entry "mark; name p1 ... name pn; bind; base"; opCall on the mark of "mark;
+    // name X; num; pushn K; add|sub; name F; call" (a call by name with the argument X + K or X - K). Set by
     // the loader after the fusion pass (vm::markPairs). Unlike fusion it leaves the opcode as
     // read, and a jump onto a later command still runs the commands from there alone.
     uint8_t alsoRuns = 0;

@@ -52,12 +52,17 @@ public:
 #if defined(__GNUC__) || defined(__clang__)
     [[gnu::always_inline]]
 #endif
-    void push_back(TCallStackEntry* frame) {
+    void
+    push_back(TCallStackEntry* frame) {
         if (size_ == storage_.size()) grow();
         data_[size_++] = frame;
     }
-    void pop_back() { --size_; }
-    void clear() { size_ = 0; }
+    void pop_back() {
+        --size_;
+    }
+    void clear() {
+        size_ = 0;
+    }
     // The frames handed over as a list; the stack is left empty.
     std::vector<TCallStackEntry*> release() {
         storage_.resize(size_);
@@ -306,16 +311,16 @@ public:
     // with nothing done for every other case, which runs the two commands. markerIndex: the
     // position of the call's marker when the caller knows it (the call-with-argument mark pushed
     // it), else -1 and the call finds it below the top as the call command would.
-    int32_t enterCachedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site, int32_t callPosition,
-                            const TCompiledScript* runningCode, int markerIndex = -1);
+    int32_t enterCachedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site,
+                            int32_t callPosition, const TCompiledScript* runningCode, int markerIndex = -1);
     // enterCachedCall for the call-with-argument mark (vm::markPairs), its marker on top and its
     // one number argument not pushed yet, when the called function is one of the running code's
     // own whose entry names one parameter and whose newest pooled frame takes the number as
     // resetBindingNumbers would: the argument's cell written as its push would leave it, the
     // frame entered and bound in one pass. -1 with nothing done otherwise; the caller then pushes
     // the argument and asks enterCachedCall.
-    int32_t enterMarkedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site, int32_t callPosition,
-                            const TCompiledScript* runningCode, double argument);
+    int32_t enterMarkedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site,
+                            int32_t callPosition, const TCompiledScript* runningCode, double argument);
     // The arguments become variables of the current frame named by the parameter names.
     void bindParameters();
     // "mark; name p1 ... name pn; bind; base" as one step (vm::markPairs): names are the count
