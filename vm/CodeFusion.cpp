@@ -93,6 +93,9 @@ void vm::markPairs(std::span<TScriptCom> code) {
             // "mark; name X; num; pushn K; add|sub; name F; call": a call by name with the one
             // argument X + K or X - K.
             command.alsoRuns = opCall;
+        } else if ((command.opcode == opNum || command.opcode == opAdd) && next == opRet) {
+            // "num; ret" and "add; ret": the number read or summed is returned at once.
+            command.alsoRuns = opRet;
         }
     }
     markLoopJumps(code);

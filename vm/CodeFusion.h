@@ -37,7 +37,8 @@ size_t fuseStep(std::span<TScriptCom> code, size_t i);
 // (opLoop), a constant step before a jmp (opJmp), X = X op A[I] for add, sub and mul (the
 // operation's fused opcode) and A[I] = V (opSetelem, on the fused name and obj); a call by name
 // ("name X; call": opCall on the name) and a function's entry ("mark; name p1 ... name pn; bind;
-// base": opBind on the mark). Run after the fusion pass, over the finished code.
+// base": opBind on the mark); a num or an add before a ret (opRet: the number returned at once).
+// Run after the fusion pass, over the finished code.
 void markPairs(std::span<TScriptCom> code);
 
 // The part of markPairs for jumps: the jmp of a constant step "X = X ± K; jmp L" whose target L is

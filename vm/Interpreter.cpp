@@ -365,6 +365,8 @@ int TScriptMachineImpl::run() {
     TScriptProperty* property = nullptr;
     TKelnoVar* found = nullptr;
     // A loop test's number and whether its variable is of the plain class (loopTest).
+    // The number that "num; ret" returns (returnNumber).
+    double returned = 0;
     double testValue = 0;
     bool carriedPlain = false;
     const TScriptCom* testCommand = nullptr;
@@ -854,6 +856,11 @@ int TScriptMachineImpl::run() {
             const double right = topCell->number;
             pop();
             topCell->number += right;
+            // "add; ret" (vm::markPairs): the ret follows without a dispatch of its own.
+            if (command->alsoRuns == vm::opRet) {
+                command = base + ip++;
+                goto ret;
+            }
             VM_NEXT();
         }
         goto generic;
@@ -1107,14 +1114,34 @@ int TScriptMachineImpl::run() {
             }
         }
         goto generic;
+    returnNumber:
+        // "name X; num; ret" (the num marked, vm::markPairs) with X's number in returned, not
+        // pushed yet; command the ret, ip after it. The number is pushed as the name's step would
+        // push it (into a cell made already) and the ret runs at once.
+        if (const int32_t above = topIndex + 1;
+            static_cast<uint32_t>(above) < static_cast<uint32_t>(cellsMade)) {
+            TScriptStackCell* cell = cells[static_cast<size_t>(above)];
+            if (above >= usedCells) usedCells = above + 1;
+            cell->kind = TScriptStackCell::kindNumber;
+            cell->number = returned;
+            topIndex = above;
+            topCell = cell;
+            goto returnTop;
+        }
+        // No cell made above the top: the name runs as usual from its own command.
+        command = base + ip - 3;
+        ip -= 2;
+        goto generic;
     ret:
         // A number returned from a frame to the function that called it, with nothing for the
         // profiler or saved loop counters to do: the value takes the caller's marker, the frame
         // goes back to its pool, and the caller's code goes on (the table's operation does the
         // same, and everything else).
-        if (TCallStackEntry* frame = currentFrame; frame && topIndex >= 0 &&
-                                                   topCell->kind == TScriptStackCell::kindNumber &&
-                                                   !functionProfilingEnabled && savedLoopCounters.empty()) {
+        if (topIndex < 0 || topCell->kind != TScriptStackCell::kindNumber) goto generic;
+    returnTop:
+        // The same with the top known to be a number.
+        if (TCallStackEntry* frame = currentFrame;
+            frame && !functionProfilingEnabled && savedLoopCounters.empty()) {
             const int32_t resultIndex = frame->savedStackHeight + 1;
             const int32_t returnIndex = frame->returnIndex;
             // A frame entered by the cached call knows its links live while no function died; any
@@ -1192,6 +1219,13 @@ int TScriptMachineImpl::run() {
         // takes the usual way.
         if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
             parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
+            // "name X; num; ret": the number goes back at once (the num command is at ip).
+            if (base[ip].alsoRuns == vm::opRet) {
+                returned = parameter->number;
+                command = base + ip + 1;
+                ip += 2;
+                goto returnNumber;
+            }
             if (TScriptStackCell* cell = pushCell()) {
                 cell->kind = TScriptStackCell::kindNumber;
                 cell->number = parameter->number;
@@ -1205,8 +1239,8 @@ int TScriptMachineImpl::run() {
         // "name X; pushn K; compare; jf" (the constant fused into the compare) for a parameter of
         // the newest frame holding a number or nothing, read as the compare's own lookup reads it:
         // compared and the jump taken on it. The cell above the top is left as the name's push,
-        // the compare and the jf's pop leave it (a later push may read what a cell held). Anything
-        // else takes the usual way.
+        // the compare and the jf's pop leave it (a later push may read what a cell held), or as the
+        // push of the step that follows at once leaves it. Anything else takes the usual way.
         if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
             parameter && ip + 2 < size && base[ip + 2].opcode == vm::opJf &&
             (parameter->valueKind == TKelnoVar::valueNumber ||
@@ -1219,32 +1253,55 @@ int TScriptMachineImpl::run() {
             holds = vm::numbersHold(base[ip].opcode,
                                     parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0,
                                     base[ip].number);
-            cell->kind = TScriptStackCell::kindNumber;
-            cell->number = holds ? 1 : 0;
             if (cell->objectHandle.isSet()) cell->objectHandle.reset();
             const TScriptCom* const compared = command;
             command = base + ip + 2;
             ip += 3;
-            // A jump forward taken onto the call-with-argument mark of the same parameter, as a
-            // recursion's "X < K or else f(X - 1)" has it: the jump as compareJump takes it and the
-            // mark's push, then the call with the variable just read (nothing ran in between, and
-            // the mark's name finds it where the compare's did).
-            if (const int32_t target = command->jumpTarget; !holds && target >= ip && target + 6 <= size) {
+            const int32_t position =
+                static_cast<const vm::NameCache*>(compared->nameCache)->parameterPosition;
+            if (holds) {
+                // The jf goes on to "name X; num; ret" of the same parameter, as a recursion's
+                // "if X < K then return X" has it: nothing ran in between, so that name finds the
+                // variable just read. Its push takes the cell the compare's result held, and the
+                // number goes back at once.
+                if (ip < size) {
+                    const TScriptCom& next = base[ip];
+                    if (next.opcode == vm::opName && next.alsoRuns == vm::opNum &&
+                        base[ip + 1].alsoRuns == vm::opRet && next.text.sharesBufferWith(compared->text) &&
+                        vm::mayBeFrameParameter(next) &&
+                        static_cast<const vm::NameCache*>(next.nameCache)->parameterPosition == position) {
+                        cell->kind = TScriptStackCell::kindNumber;
+                        cell->number = parameter->number;
+                        topIndex = above;
+                        topCell = cell;
+                        command = base + ip + 2;
+                        ip += 3;
+                        goto returnTop;
+                    }
+                }
+            } else if (const int32_t target = command->jumpTarget; target >= ip && target + 6 <= size) {
+                // A jump forward taken onto the call-with-argument mark of the same parameter, as a
+                // recursion's "X < K or else f(X - 1)" has it: the jump as compareJump takes it and
+                // the mark's push (into the cell the compare's result held), then the call with the
+                // variable just read (nothing ran in between, and the mark's name finds it where the
+                // compare's did).
                 const TScriptCom& next = base[target];
                 const TScriptCom& nextName = base[target + 1];
                 if (next.opcode == vm::opMark && next.alsoRuns == vm::opCall &&
                     nextName.text.sharesBufferWith(compared->text) && vm::mayBeFrameParameter(nextName) &&
-                    static_cast<const vm::NameCache*>(nextName.nameCache)->parameterPosition ==
-                        static_cast<const vm::NameCache*>(compared->nameCache)->parameterPosition) {
-                    if (TScriptStackCell* marker = pushCell()) {
-                        marker->kind = TScriptStackCell::kindMarker;
-                        command = base + target;
-                        ip = target + 1;
-                        found = parameter;
-                        goto markedCallOfParameter;
-                    }
+                    static_cast<const vm::NameCache*>(nextName.nameCache)->parameterPosition == position) {
+                    cell->kind = TScriptStackCell::kindMarker;
+                    cell->number = 0;
+                    topIndex = above;
+                    topCell = cell;
+                    command = base + target;
+                    ip = target + 1;
+                    found = parameter;
+                    goto markedCallOfParameter;
                 }
             }
+            cell->kind = TScriptStackCell::kindNumber;
+            cell->number = holds ? 1 : 0;
             goto compareJump;
         }
         goto nameComparisonByLookup;

@@ -54,7 +54,7 @@ public:
 #endif
     void
     push_back(TCallStackEntry* frame) {
-        if (size_ == storage_.size()) grow();
+        if (size_ == capacity_) grow();
         data_[size_++] = frame;
     }
     void pop_back() {
@@ -70,6 +70,7 @@ public:
         storage_.clear();
         data_ = storage_.data();
         size_ = 0;
+        capacity_ = storage_.size();
         return frames;
     }
     // The frames of the list (emptied) become the stack.
@@ -78,6 +79,7 @@ public:
         frames.clear();
         data_ = storage_.data();
         size_ = storage_.size();
+        capacity_ = size_;
     }
 
 private:
@@ -86,6 +88,8 @@ private:
     std::vector<TCallStackEntry*> storage_;
     TCallStackEntry** data_ = nullptr;
     size_t size_ = 0;
+    // storage_.size(), kept beside it for the pushes.
+    size_t capacity_ = 0;
 };
 
 }  // namespace vm

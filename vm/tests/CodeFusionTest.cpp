@@ -120,6 +120,33 @@ TEST(CodeFusion, MarksLoopAndArraySteps) {
     }
 }
 
+// A number read or summed right before a ret is marked to return at once (opRet on the num or the
+// add); a fused constant step and any other operation are not.
+TEST(CodeFusion, MarksReturnsOfANumber) {
+    struct Row {
+        const char* name;
+        std::vector<int> in;
+        std::vector<int> marks;
+    };
+    const std::vector<Row> rows = {
+        {"name, num, ret", {22, 33, 7}, {33, 7, 0}},
+        {"add, ret", {60, 7}, {7, 0}},
+        {"sub, ret", {61, 7}, {0, 0}},
+        {"num, pop", {33, 32}, {0, 0}},
+        {"constant, add, ret: the fused step is not marked, its add (for a jump onto it) is",
+         {20, 60, 7},
+         {0, 7, 0}},
+        {"ret, num, ret", {7, 33, 7}, {0, 7, 0}},
+    };
+    for (const Row& row : rows) {
+        std::vector<TScriptCom> code = commandsOf(row.in);
+        vm::fuseCommands(code);
+        std::vector<int> marks;
+        for (const TScriptCom& command : code) marks.push_back(command.alsoRuns);
+        EXPECT_EQ(marks, row.marks) << row.name;
+    }
+}
+
 // A jmp marked to run the loop test at its target was marked for that target: setting its number
 // again drops the mark.
 TEST(CodeFusion, AJumpSetAgainLosesItsLoopMark) {
