@@ -1257,19 +1257,16 @@ int TScriptMachineImpl::run() {
             const TScriptCom* const compared = command;
             command = base + ip + 2;
             ip += 3;
-            const int32_t position =
-                static_cast<const vm::NameCache*>(compared->nameCache)->parameterPosition;
+            // The steps below go on with a name of the same text: nothing ran in between, so its
+            // lookup finds the variable just read (an interned name shares its buffer).
             if (holds) {
-                // The jf goes on to "name X; num; ret" of the same parameter, as a recursion's
-                // "if X < K then return X" has it: nothing ran in between, so that name finds the
-                // variable just read. Its push takes the cell the compare's result held, and the
-                // number goes back at once.
+                // The jf goes on to "name X; num; ret" of the same name, as a recursion's "if X < K
+                // then return X" has it. Its push takes the cell the compare's result held, and
+                // the number goes back at once.
                 if (ip < size) {
                     const TScriptCom& next = base[ip];
                     if (next.opcode == vm::opName && next.alsoRuns == vm::opNum &&
-                        base[ip + 1].alsoRuns == vm::opRet && next.text.sharesBufferWith(compared->text) &&
-                        vm::mayBeFrameParameter(next) &&
-                        static_cast<const vm::NameCache*>(next.nameCache)->parameterPosition == position) {
+                        base[ip + 1].alsoRuns == vm::opRet && next.text.sharesBufferWith(compared->text)) {
                         cell->kind = TScriptStackCell::kindNumber;
                         cell->number = parameter->number;
                         topIndex = above;
@@ -1280,16 +1277,13 @@ int TScriptMachineImpl::run() {
                     }
                 }
             } else if (const int32_t target = command->jumpTarget; target >= ip && target + 6 <= size) {
-                // A jump forward taken onto the call-with-argument mark of the same parameter, as a
+                // A jump forward taken onto the call-with-argument mark of the same name, as a
                 // recursion's "X < K or else f(X - 1)" has it: the jump as compareJump takes it and
                 // the mark's push (into the cell the compare's result held), then the call with the
-                // variable just read (nothing ran in between, and the mark's name finds it where the
-                // compare's did).
+                // variable just read.
                 const TScriptCom& next = base[target];
-                const TScriptCom& nextName = base[target + 1];
                 if (next.opcode == vm::opMark && next.alsoRuns == vm::opCall &&
-                    nextName.text.sharesBufferWith(compared->text) && vm::mayBeFrameParameter(nextName) &&
-                    static_cast<const vm::NameCache*>(nextName.nameCache)->parameterPosition == position) {
+                    base[target + 1].text.sharesBufferWith(compared->text)) {
                     cell->kind = TScriptStackCell::kindMarker;
                     cell->number = 0;
                     topIndex = above;

@@ -499,19 +499,21 @@ TEST_F(InterpFused, AddsItsConstantOnceAndAJumpOntoTheAddRunsItAlone) {
 // jump onto the num or onto the ret runs the commands from there alone. Each program runs marked
 // and with every mark taken back, and must end alike.
 TEST_F(InterpFused, ReturnsOfANumberMatchTheirParts) {
-    const std::string main = ".func \"f\" f\nmark\npushn 10\ncallf \"f\"\njmp done\n";
+    // f runs twice: the second run finds the names' caches made.
+    const std::string main =
+        ".func \"f\" f\nmark\npushn 10\ncallf \"f\"\nmark\npushn 10\ncallf \"f\"\nadd\njmp done\n";
     struct Row {
         const char* name;
-        std::string body;  // f, called with the one argument 10
-        std::string result;
+        std::string body;    // f, called with the one argument 10
+        std::string result;  // twice f's
     };
     const std::vector<Row> rows = {
         {"a recursion returning its parameter below 2, else the sum of two calls",
          "f: .proc n\nname \"n\"\npushn 2\nlt\njf deeper\nname \"n\"\nnum\nret\n"
          "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"f\"\n"
          "mark\nname \"n\"\nnum\npushn 2\nsub\ncallf \"f\"\nadd\nret\n",
-         "n:55.000000"},
-        {"the parameter read alone", "f: .proc n m\nname \"n\"\nnum\nret\n", "n:10.000000"},
+         "n:110.000000"},
+        {"the parameter read alone", "f: .proc n m\nname \"n\"\nnum\nret\n", "n:20.000000"},
         {"the test holds, another parameter (given no argument) returned",
          "f: .proc n m\nname \"n\"\npushn 20\nlt\njf big\n"
          "name \"m\"\nnum\nret\nbig: pushn 1\nret\n",
@@ -519,13 +521,17 @@ TEST_F(InterpFused, ReturnsOfANumberMatchTheirParts) {
         {"the test holds, a variable of the frame returned",
          "f: .proc n m\nname \"k\"\npushn 4\nassign\nname \"n\"\npushn 20\nlt\njf big\nname \"k\"\nnum\nret\n"
          "big: pushn 1\nret\n",
-         "n:4.000000"},
-        {"a jump onto the num", "f: .proc n m\npushn 5\njmp at\nname \"n\"\nat: num\nret\n", "n:5.000000"},
+         "n:8.000000"},
+        {"the test fails, the call's argument another parameter (given no argument)",
+         "f: .proc n m\nname \"n\"\npushn 1\nlt\njf deeper\npushn 7\nret\n"
+         "deeper: mark\nname \"m\"\nnum\npushn 1\nsub\ncallf \"f\"\nname \"n\"\nnum\nadd\nret\n",
+         "n:34.000000"},
+        {"a jump onto the num", "f: .proc n m\npushn 5\njmp at\nname \"n\"\nat: num\nret\n", "n:10.000000"},
         {"a jump onto the ret after the num", "f: .proc n m\npushn 9\njmp at\nname \"n\"\nnum\nat: ret\n",
-         "n:9.000000"},
+         "n:18.000000"},
         {"a jump onto the ret after the add", "f: .proc n m\npushn 1\npushn 2\njmp at\nadd\nat: ret\n",
-         "n:2.000000"},
-        {"a sum returned", "f: .proc n m\nname \"n\"\nnum\nname \"n\"\nnum\nadd\nret\n", "n:20.000000"},
+         "n:4.000000"},
+        {"a sum returned", "f: .proc n m\nname \"n\"\nnum\nname \"n\"\nnum\nadd\nret\n", "n:40.000000"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
