@@ -216,19 +216,20 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
 // on, no object chain, not the running event's name, the newest frame (the current one) not
 // binding, and the frame's record as takeCommandNameQuick and a full search take it. Null
 // otherwise; the usual lookup decides then.
-// The machine's part is asked once per scope generation (TScriptMachineImpl::parameterReadsAt)
-// while there is no event name; with one, every read asks it for its own name. For a command
+// The machine's part is asked once while there is no event name, and holds until the scope moves
+// other than by the interpreter's own calls and returns (TScriptMachineImpl::parameterReadsHold);
+// with an event name, every read asks it for its own name. For a command
 // whose cache is known to have found a frame parameter (mayBeFrameParameter). Inlined: a call
 // reads its parameters through it twice, and the compiler would keep it out of line.
 KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
     const NameCache* entry = command.nameCache;
     if (!resolutionCachesOnFlag) return nullptr;
-    if (machine.parameterReadsAt != machine.scopeGeneration) {
+    if (!machine.parameterReadsHold) {
         const TCallStackEntry* frame = machine.currentFrame;
         if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
             isEventName(&machine, command.text))
             return nullptr;
-        if (machine.eventName.isEmpty()) machine.parameterReadsAt = machine.scopeGeneration;
+        if (machine.eventName.isEmpty()) machine.parameterReadsHold = true;
     }
     return machine.currentFrame->recordedPlainParameter(entry->parameterPosition, command.text);
 }

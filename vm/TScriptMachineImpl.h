@@ -404,26 +404,25 @@ public:
     // a command's name cache that saw this value together with THashList::lastStamp() may skip
     // the machine's part of its guard while both stand (vm/NameResolution.h).
     uint64_t scopeGeneration = ++scopeCounter;
-    void moveScope() { scopeGeneration = ++scopeCounter; }
+    void moveScope() {
+        scopeGeneration = ++scopeCounter;
+        parameterReadsHold = false;
+    }
     // Where thiso keeps its reference (TKelnoVar::reference), or a null link's place while there is
     // no thiso: the name caches' quick hits (vm::bareVariableHit) read it in one load instead of
     // following thisoHandle. Setting thiso moves it together with the scope generation, and so
     // does thiso's death (forgetObject, for every machine that has it as thiso), so while the
     // generation an entry saw stands, it points into the live thiso.
     TKelnoVarLink* const* thisoReference = &noThisoReference;
-    // The scope generation at which the machine was last seen to let a bare name read a recorded
-    // parameter of its newest frame straight from the frame (vm/Interpreter.cpp): a current frame
-    // not binding, no object chain, no event name. Every change to those moves the generation,
-    // so the fact holds while the generation is this one; 0 for never.
-    uint64_t parameterReadsAt = 0;
+    // True once the machine was seen to let a bare name read a recorded parameter of its newest
+    // frame straight from the frame (vm/Interpreter.cpp): a current frame not binding, no object
+    // chain, no event name. Every change to those moves the scope generation through moveScope,
+    // which takes the fact back, so it holds while it is set.
+    bool parameterReadsHold = false;
     // moveScope for a call's frame pushed or a return's popped by the interpreter's own call
     // steps: the new current frame (not null, not binding) takes the reads as the old one did,
-    // the chain and the event name being as they were.
-    void moveScopeKeepingParameterReads() {
-        const uint64_t next = ++scopeCounter;
-        if (parameterReadsAt == scopeGeneration) parameterReadsAt = next;
-        scopeGeneration = next;
-    }
+    // the chain and the event name being as they were, so parameterReadsHold stays.
+    void moveScopeKeepingParameterReads() { scopeGeneration = ++scopeCounter; }
     // The array that receives the parameters of every run (script name "params"); owned.
     TKelnoVar* params = nullptr;
     // The machine whose call into another object's function started this run; null otherwise.
