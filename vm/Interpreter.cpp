@@ -218,9 +218,9 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
 // otherwise; the usual lookup decides then.
 // The machine's part is asked once while there is no event name, and holds until the scope moves
 // other than by the interpreter's own calls and returns (TScriptMachineImpl::parameterReadsHold);
-// with an event name, every read asks it for its own name. For a command
-// whose cache is known to have found a frame parameter (mayBeFrameParameter). Inlined: a call
-// reads its parameters through it twice, and the compiler would keep it out of line.
+// with an event name, every read asks it for its own name. For a command whose cache is known to
+// have found a frame parameter (mayBeFrameParameter). Inlined: a call reads its parameters through
+// it twice, and the compiler would keep it out of line.
 KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
     const NameCache* entry = command.nameCache;
     if (!resolutionCachesOnFlag) return nullptr;
@@ -365,9 +365,9 @@ int TScriptMachineImpl::run() {
     uint64_t chain = 0;
     TScriptProperty* property = nullptr;
     TKelnoVar* found = nullptr;
-    // A loop test's number and whether its variable is of the plain class (loopTest).
     // The number that "num; ret" returns (returnNumber).
     double returned = 0;
+    // A loop test's number and whether its variable is of the plain class (loopTest).
     double testValue = 0;
     bool carriedPlain = false;
     const TScriptCom* testCommand = nullptr;
