@@ -151,8 +151,10 @@ public:
         return parameterVars[position];
     }
     // firstRecordedParameter for a variable of the plain variable class, whose value reads
-    // without a call; null for any other.
+    // without a call; null for any other. The last variable it gave is given again at once for
+    // the same name while no table anywhere has changed since (see readStamp).
     KELNO_CALL_INLINE TKelnoVar* recordedPlainParameter(int position, const TString& name) const {
+        if (readStamp == THashList::lastStamp() && readName.sharesBufferWith(name)) return readVariable;
         if (static_cast<unsigned>(position) >= static_cast<unsigned>(recordedParameterCount) ||
             !parameterPlain[position] || !parameterNames[position].sharesBufferWith(name) || !variables ||
             variables->stamp() != parametersStamp)
@@ -160,7 +162,10 @@ public:
         for (int i = 0; i < position; ++i) {
             if (parameterNames[i].sharesBufferWith(name)) return nullptr;
         }
-        return parameterVars[position];
+        readStamp = THashList::lastStamp();
+        readName = name;
+        readVariable = parameterVars[position];
+        return readVariable;
     }
     // The recorded variable of any position for that name (the same conditions).
     TKelnoVar* recordedParameter(const TString& name) const {
@@ -202,6 +207,16 @@ private:
     bool parameterPlain[recordedParameterLimit] = {};
     int recordedParameterCount = 0;
     uint64_t parametersStamp = 0;
+    // The variable recordedPlainParameter last gave (readVariable), for the name whose buffer
+    // readName holds, and THashList::lastStamp() then. While that counter stands no table has
+    // changed, the frame's table included (its variables pointer is stamped too), so the name
+    // still finds that variable in it, whatever the frame recorded since, and the variable is still
+    // of the plain class (a class never changes). Kept across reuses of the frame; noReadStamp,
+    // which no counter value matches, until the first read.
+    static constexpr uint64_t noReadStamp = ~uint64_t{0};
+    mutable uint64_t readStamp = noReadStamp;
+    mutable TString readName;
+    mutable TKelnoVar* readVariable = nullptr;
 
     // The function functionReference was set to; read only while the link still reaches it.
     TScriptFunction* typedFunction_ = nullptr;

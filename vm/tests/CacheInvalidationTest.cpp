@@ -22,6 +22,7 @@
 #include "testing/vm/VmTestWorld.h"
 #include "tools/kasm/Kasm.h"
 #include "vm/NameResolution.h"
+#include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
@@ -265,6 +266,41 @@ num
 pushn 1
 sub
 callf "g"
+add
+ret
+)";
+
+// f(n) = f(n - 1) + n + n, f(0) = 0, with the property "poke" read between the two reads of n (a
+// poke may put another variable in the frame in place of n's).
+const char* const pokedParameterProgram = R"(.func "f" f
+mark
+pushn 2
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+name "n"
+num
+add
+name "p"
+obj
+name "poke"
+member
+num
+pop
+name "n"
+num
 add
 ret
 )";
@@ -665,6 +701,19 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.script->loadCode(assembledBytes(pokingRecursionProgram)); }};
          },
          {"status 3", "20"}, {"status 3", "0"}},
+        {"a frame's parameter variable is deleted and another of its name made between two reads",
+         pokedParameterProgram, none,
+         [](Scene& s) {
+             s.pokes = {none, [](Scene& s) {
+                            TCallStackEntry* frame = s.machine.currentFrame;
+                            frame->variables->deleteByName("n");
+                            // Made first, so that it rather than the new n takes the old one's
+                            // storage.
+                            Scene::set(frame, "spacer", 0);
+                            Scene::set(frame, "n", 100);
+                        }};
+         },
+         {"status 3", "6"}, {"status 3", "104"}},
         {"a recursion calls itself inside a with block on an object with the parameter's name",
          withRecursionProgram,
          [oInUniverse](Scene& s) {
