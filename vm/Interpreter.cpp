@@ -365,8 +365,6 @@ int TScriptMachineImpl::run() {
     uint64_t chain = 0;
     TScriptProperty* property = nullptr;
     TKelnoVar* found = nullptr;
-    // The number that "num; ret" returns (returnNumber).
-    double returned = 0;
     // A loop test's number and whether its variable is of the plain class (loopTest).
     double testValue = 0;
     bool carriedPlain = false;
@@ -1115,24 +1113,6 @@ int TScriptMachineImpl::run() {
             }
         }
         goto generic;
-    returnNumber:
-        // "name X; num; ret" (the num marked, vm::markPairs) with X's number in returned, not
-        // pushed yet; command the ret, ip after it. The number is pushed as the name's step would
-        // push it (into a cell made already) and the ret runs at once.
-        if (const int32_t above = topIndex + 1;
-            static_cast<uint32_t>(above) < static_cast<uint32_t>(cellsMade)) {
-            TScriptStackCell* cell = cells[static_cast<size_t>(above)];
-            if (above >= usedCells) usedCells = above + 1;
-            cell->kind = TScriptStackCell::kindNumber;
-            cell->number = returned;
-            topIndex = above;
-            topCell = cell;
-            goto returnTop;
-        }
-        // No cell made above the top: the name runs as usual from its own command.
-        command = base + ip - 3;
-        ip -= 2;
-        goto generic;
     ret:
         // A number returned from a frame to the function that called it, with nothing for the
         // profiler or saved loop counters to do: the value takes the caller's marker, the frame
@@ -1220,17 +1200,15 @@ int TScriptMachineImpl::run() {
         // takes the usual way.
         if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
             parameter && (parameter->valueKind != TKelnoVar::valueObject || !parameter->reference)) {
-            // "name X; num; ret": the number goes back at once (the num command is at ip).
-            if (base[ip].alsoRuns == vm::opRet) {
-                returned = parameter->number;
-                command = base + ip + 1;
-                ip += 2;
-                goto returnNumber;
-            }
             if (TScriptStackCell* cell = pushCell()) {
                 cell->kind = TScriptStackCell::kindNumber;
                 cell->number = parameter->number;
                 ++ip;
+                // "name X; num; ret" (the num marked, vm::markPairs): the ret runs at once.
+                if (base[ip - 1].alsoRuns == vm::opRet) {
+                    command = base + ip++;
+                    goto returnTop;
+                }
                 VM_NEXT();
             }
             goto generic;
