@@ -31,8 +31,10 @@ class TScriptMachine;
 // large the compiler finds them.
 #if defined(__GNUC__) || defined(__clang__)
 #define KELNO_CALL_INLINE [[gnu::always_inline]] inline
+#define KELNO_CALL_OUTLINE [[gnu::noinline]]
 #else
 #define KELNO_CALL_INLINE inline
+#define KELNO_CALL_OUTLINE
 #endif
 
 class TCallStackEntry : public TKelnoVar, public TPooledFrame {
@@ -155,6 +157,11 @@ public:
     // the same name while no table anywhere has changed since (see readStamp).
     KELNO_CALL_INLINE TKelnoVar* recordedPlainParameter(int position, const TString& name) const {
         if (readStamp == THashList::lastStamp() && readName.sharesBufferWith(name)) return readVariable;
+        return recordedPlainParameterChecked(position, name);
+    }
+    // recordedPlainParameter past its first test: the record asked, the answer kept. Out of line,
+    // so that the interpreter's loop holds only that test.
+    KELNO_CALL_OUTLINE TKelnoVar* recordedPlainParameterChecked(int position, const TString& name) const {
         if (static_cast<unsigned>(position) >= static_cast<unsigned>(recordedParameterCount) ||
             !parameterPlain[position] || !parameterNames[position].sharesBufferWith(name) || !variables ||
             variables->stamp() != parametersStamp)
