@@ -214,8 +214,9 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
 // The variable that a bare name found among the newest frame's recorded parameters (its
 // command's cache says so) still stands for, when it is of the plain variable class: the caches
 // on, no object chain, not the running event's name, the newest frame (the current one) not
-// binding, and the frame's record as takeCommandNameQuick and a full search take it. Null
-// otherwise; the usual lookup decides then.
+// binding, and the frame's record as takeCommandNameQuick and a full search take it (or the
+// frame's last read of the name while no table has changed). Null otherwise; the usual lookup
+// decides then.
 // The machine's part is asked once while there is no event name, and holds until the scope moves
 // other than by the interpreter's own calls and returns (TScriptMachineImpl::parameterReadsHold);
 // with an event name, every read asks it for its own name. For a command whose cache is known to
