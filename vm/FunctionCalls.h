@@ -66,13 +66,10 @@ inline bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const T
 }
 
 // True when entering the call's section and leaving it at once would leave the profiler as it
-// was: it is not measuring, the depth stays within its limit (0 to the limit less 1, one unsigned
-// compare), and the depth does not come back to 0 where a requested start would take effect.
+// was (ProfilerData::leavesSectionsAlone): the cached calls then skip the section.
 inline bool profilerLeavesCallsAlone() {
     const ProfilerData* profiler = globalProfiler;
-    return !profiler || (!profiler->running &&
-                         static_cast<uint32_t>(profiler->depth) < static_cast<uint32_t>(profiler->maxDepth) &&
-                         (profiler->depth > 0 || !profiler->requested));
+    return !profiler || profiler->leavesSectionsAlone();
 }
 
 // Saves the counters of script and its joined classes that an enclosing frame of the machine
