@@ -72,6 +72,14 @@ inline bool profilerLeavesCallsAlone() {
     return !profiler || profiler->leavesSectionsAlone();
 }
 
+// cachedCallHolds for the call-with-argument step, which enters only a function of one parameter
+// whose code begins with its entry, while the caches are on.
+inline bool markedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString& name,
+                            const TKelnoVar* target, const TCompiledScript* script) {
+    return resolutionCachesOnFlag && entry.function && entry.entryParameters == 1 &&
+           cachedCallHolds(entry, name, target, script);
+}
+
 // Saves the counters of script and its joined classes that an enclosing frame of the machine
 // (or its running function) still runs, under the machine's current frame depth, then zeroes
 // them all.
@@ -94,21 +102,26 @@ bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar*
 
 // Inline in the interpreter's call-with-argument step, its one caller.
 KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& name,
-                                                              const TCompiledScript::CallSiteCache& site,
+                                                              TCompiledScript::CallSiteCache& site,
                                                               int32_t callPosition,
-                                                              const TCompiledScript* runningCode,
-                                                              double argument) {
+                                                              TCompiledScript* runningCode, double argument) {
     // The marker on top (just pushed: the top is at 0 or above); above it the argument's cell,
     // then the entry's mark and its name must fit, as the commands would need them.
     const int32_t markerIndex = topIndex;
-    TScriptFunction* const called = site.function;
-    if (!vm::resolutionCachesOnFlag || !called || site.entryParameters != 1 || markerIndex + 3 >= cellsMade)
-        return -1;
-    TKelnoVar* owner = thiso();
-    TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
+    if (markerIndex + 3 >= cellsMade) return -1;
     // The running code's own function: no loop counter to reset, only the clean mark to drop.
-    if (!script || script != runningCode || !vm::cachedCallHolds(site, name.text, owner, script)) return -1;
+    TKelnoVar* owner = thiso();
+    if (!owner || vm::codeOf(owner) != runningCode) return -1;
+    TCompiledScript* const script = runningCode;
+    // The entry found holding for this very name command, no stamp taken since, for the same
+    // script and variable table (see heldAtStamp): it holds still. Else every guard is asked.
+    const uint64_t stamp = THashList::lastStamp();
+    if (site.heldAtStamp != stamp || site.script != script || site.variables != owner->variables) {
+        if (!vm::markedCallHolds(site, name.text, owner, script)) return -1;
+        site.heldAtStamp = stamp;
+    }
     if (frames.size() >= static_cast<size_t>(maxFrames) || !vm::profilerLeavesCallsAlone()) return -1;
+    TScriptFunction* const called = site.function;
     const int32_t start = called->instruction;
     TPooledFrame* pooled = called->framePool.newest();
     if (!pooled) return -1;

@@ -583,16 +583,14 @@ int TScriptMachineImpl::run() {
             const TScriptCom& step = base[ip + 2];
             const double argument =
                 step.opcode == vm::opAddConst ? found->number + step.number : found->number - step.number;
-            const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
+            TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
             if (site && enterMarkedCall(base[ip + 4], *site, ip + 5, running, argument) >= 0) {
                 // The running code's own function: the locals stay.
                 codeFunction = function;
                 ip = instructionIndex;
                 // Its body beginning with a parameter compared with a constant (the recursion's
                 // test), as the name command's step would lead there.
-                if (ip + 1 < size && base[ip].opcode == vm::opName && base[ip].alsoRuns == 0 &&
-                    base[ip + 1].opcode >= vm::opLtConst && base[ip + 1].opcode <= vm::opGeConst &&
-                    vm::mayBeFrameParameter(base[ip])) {
+                if (site->bodyBeginsWithNameCompare && vm::mayBeFrameParameter(base[ip])) {
                     command = base + ip++;
                     goto parameterComparison;
                 }

@@ -167,14 +167,17 @@ void TCompiledScript::loadCode(const TString& bytes) {
 
 void TCompiledScript::makeCallSites() {
     dropCallSites();
-    callSiteSlots.assign(code.size(), -1);
-    int32_t count = 0;
-    for (size_t i = 0; i < code.size(); ++i) {
-        if (code[i].opcode == vm::opCall) callSiteSlots[i] = count++;
+    size_t count = 0;
+    for (const TScriptCom& command : code) {
+        if (command.opcode == vm::opCall) ++count;
     }
-    callSites.resize(static_cast<size_t>(count));
+    callSites.resize(count);
+    callSiteByPosition.assign(code.size(), nullptr);
+    CallSiteCache* next = callSites.data();
     for (size_t i = 0; i < code.size(); ++i) {
-        if (callSiteSlots[i] < 0) continue;
+        if (code[i].opcode != vm::opCall) continue;
+        CallSiteCache& site = *next++;
+        callSiteByPosition[i] = &site;
         // "name f; call" and "name f; member; call" (with the object below).
         const TScriptCom* named = nullptr;
         if (i >= 1 && code[i - 1].storedOpcode() == vm::opName) {
@@ -183,7 +186,6 @@ void TCompiledScript::makeCallSites() {
             named = &code[i - 2];
         }
         if (!named || named->operandKind != TScriptCom::operandText || named->text.isEmpty()) continue;
-        CallSiteCache& site = callSites[static_cast<size_t>(callSiteSlots[i])];
         site.calledName = named->text;
         site.calledHash = named->textHash;
         site.calledWithClass = classSeparatorIn(named->text) >= 0;
@@ -192,7 +194,7 @@ void TCompiledScript::makeCallSites() {
 
 void TCompiledScript::dropCallSites() {
     callSites.clear();
-    callSiteSlots.clear();
+    callSiteByPosition.clear();
 }
 
 TString TCompiledScript::saveCode() const {

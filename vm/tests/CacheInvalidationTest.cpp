@@ -152,6 +152,13 @@ struct Scene {
         (b ? b : world.universe()->createVar("b"))->setReference(callee);
         return callee;
     }
+    // The runner without the variables that its load made for its functions, which a call by name
+    // asks first: with none, a call command keeps the function it found
+    // (TCompiledScript::CallSiteCache).
+    void unpublishFunctions() {
+        for (int i = 0; i < script->functionCount(); ++i)
+            runner->variables->deleteByName(script->functionAt(i)->name);
+    }
     static void set(TKelnoVar* object, const char* name, double value) { object->createVar(name)->writeFloat(value); }
     // A DoublingVar of that name among object's variables.
     static void setDoubling(TKelnoVar* object, const char* name, double value) {
@@ -294,6 +301,89 @@ pushn 1
 sub
 callf "f"
 pushn 10
+add
+ret
+)";
+
+// f(n) = f(n - 1) + 10 for n from 2 on, by the call with a parameter argument; f(1) reaches the same
+// call command by a jump, with g's name on top instead of f's, and gives g(0) + 10; g(m) = m + 7.
+// Main calls f(3) twice. The call command then remembers g, stored by the plain call: the next call
+// with a parameter argument must not take it for f's.
+const char* const sharedCallSiteProgram = R"(.func "f" f
+.func "g" g
+mark
+pushn 3
+callf "f"
+mark
+pushn 3
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 2
+lt
+jf deeper
+mark
+name "n"
+num
+pushn 1
+sub
+pushs "g"
+jmp site
+deeper: mark
+name "n"
+num
+pushn 1
+sub
+name "f"
+site: call
+pushn 10
+add
+ret
+g: .proc m
+name "m"
+num
+pushn 7
+add
+ret
+)";
+
+// h and f run the same code: n below 1 reads p.poke and gives 0, else f(n - 1) + 10 by the call
+// with a parameter argument. Main calls h(3) twice; g(m) = m + 100.
+const char* const shadowedRecursionProgram = R"(.func "f" f
+.func "h" f
+.func "g" g
+mark
+pushn 3
+callf "h"
+mark
+pushn 3
+callf "h"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+name "p"
+obj
+name "poke"
+member
+num
+ret
+deeper: mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+pushn 10
+add
+ret
+g: .proc m
+name "m"
+num
+pushn 100
 add
 ret
 )";
@@ -665,6 +755,18 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.script->loadCode(assembledBytes(pokingRecursionProgram)); }};
          },
          {"status 3", "20"}, {"status 3", "0"}},
+        {"the call command of a call with a parameter argument is reached by a jump with another name on top",
+         sharedCallSiteProgram, [](Scene& s) { s.unpublishFunctions(); }, none, {"status 3", "37", "37"},
+         {"status 3", "37", "37"}},
+        {"thiso gains a variable named like the function that a call with a parameter argument calls, during "
+         "the recursion",
+         shadowedRecursionProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             s.pokes = {
+                 [](Scene& s) { s.runner->createVar("f")->setReference(s.script->findFunction("g")); }};
+         },
+         none, {"status 3", "30", "112"}, {"status 3", "112", "112"}},
         {"a recursion calls itself inside a with block on an object with the parameter's name",
          withRecursionProgram,
          [oInUniverse](Scene& s) {
