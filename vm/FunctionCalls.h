@@ -110,13 +110,16 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     const int32_t markerIndex = topIndex;
     if (markerIndex + 3 >= cellsMade) return -1;
     // The running code's own function: no loop counter to reset, only the clean mark to drop.
+    // (The running code is a compiled script: the object's code is it when the pointers agree.)
     TKelnoVar* owner = thiso();
-    if (!owner || vm::codeOf(owner) != runningCode) return -1;
+    if (!owner || !owner->scriptState || owner->scriptState->compiledScript != runningCode) return -1;
     TCompiledScript* const script = runningCode;
     // The entry found holding for this very name command, no stamp taken since, for the same
-    // script and variable table (see heldAtStamp): it holds still. Else every guard is asked.
+    // variable table (see heldAtStamp): it holds still. Else every guard is asked. The entry is
+    // one of the running code's own, and this step is the one that records it holding, for the
+    // running code only: the script it holds for is that one while the record stands.
     const uint64_t stamp = THashList::lastStamp();
-    if (site.heldAtStamp != stamp || site.script != script || site.variables != owner->variables) {
+    if (site.heldAtStamp != stamp || site.variables != owner->variables) {
         if (!vm::markedCallHolds(site, name.text, owner, script)) return -1;
         site.heldAtStamp = stamp;
     }
@@ -126,7 +129,7 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     TPooledFrame* pooled = called->framePool.newest();
     if (!pooled) return -1;
     auto* frame = static_cast<TCallStackEntry*>(pooled);
-    if (!frame->bindsOneNumber(script->code[static_cast<size_t>(start) + 1].text)) return -1;
+    if (!frame->bindsOneNumber(script->code[static_cast<size_t>(start) + 1].text, stamp)) return -1;
     called->framePool.take();
     frame->pooled = false;
     // As enterCachedCall enters and binds it, the argument's push included.
@@ -143,7 +146,7 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     argumentCell->number = argument;
     if (markerIndex + 1 >= usedCells) usedCells = markerIndex + 2;
     frame->bindingParameters = 0;
-    frame->bindOneNumber(argument);
+    frame->bindOneNumber(argument, stamp);
     moveScopeKeepingParameterReads();
     topIndex = markerIndex - 1;
     topCell = marker->down;

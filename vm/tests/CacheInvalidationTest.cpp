@@ -388,6 +388,60 @@ add
 ret
 )";
 
+// f(n) = 10 f(n - 1) + x, f(0) = 0, the calls passing the parameter less 1; while the global add is
+// 1, each f from 1 up then gives its frame its own x (7), after its call and its reading of x. Main
+// calls f(2) four times, add being 1 for the third call only: the frames that the fourth call
+// enters again by the call with a parameter argument gained x after they were bound that way.
+const char* const frameGainsVariableProgram = R"(.func "f" f
+mark
+pushn 2
+callf "f"
+mark
+pushn 2
+callf "f"
+name "add"
+pushn 1
+assign
+mark
+pushn 2
+callf "f"
+name "add"
+pushn 0
+assign
+mark
+pushn 2
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+pushn 10
+mul
+name "x"
+num
+add
+name "add"
+num
+jf done
+name "temp"
+obj
+name "x"
+member
+pushn 7
+assign
+done: ret
+)";
+
 // f(n) gives n below 1, else f(n - 1) called inside a with block on o: there the bare n is o's
 // variable when it has one, in the calls' compares and reads as in their arguments.
 const char* const withRecursionProgram = R"(.func "f" f
@@ -767,6 +821,14 @@ std::vector<Case> cases() {
                  [](Scene& s) { s.runner->createVar("f")->setReference(s.script->findFunction("g")); }};
          },
          none, {"status 3", "30", "112"}, {"status 3", "112", "112"}},
+        {"frames entered by calls with a parameter argument gain a variable after they were bound",
+         frameGainsVariableProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             s.global("x", 1);
+             s.global("add", 0);
+         },
+         none, {"status 3", "11", "11", "11", "0"}, {"status 3", "0", "0", "0", "0"}},
         {"a recursion calls itself inside a with block on an object with the parameter's name",
          withRecursionProgram,
          [oInUniverse](Scene& s) {
