@@ -580,10 +580,12 @@ int TScriptMachineImpl::run() {
     markedCallOfParameter:
         // The same with X's variable in found (a parameter comparison found it just before).
         {
-            const TScriptCom& step = base[ip + 2];
-            const double argument =
-                step.opcode == vm::opAddConst ? found->number + step.number : found->number - step.number;
+            // The constant step as the call's entry has it, or as the command reads.
             TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
+            const TScriptCom& step = base[ip + 2];
+            const double argument = site                            ? found->number + site->argumentStep
+                                    : step.opcode == vm::opAddConst ? found->number + step.number
+                                                                    : found->number - step.number;
             if (site && enterMarkedCall(base[ip + 4], *site, ip + 5, running, argument) >= 0) {
                 // The running code's own function: the locals stay.
                 codeFunction = function;

@@ -172,12 +172,15 @@ void TCompiledScript::makeCallSites() {
         if (command.opcode == vm::opCall) ++count;
     }
     callSites.resize(count);
-    callSiteByPosition.assign(code.size(), nullptr);
+    callSiteByPosition = std::make_unique<CallSiteCache*[]>(code.size());
+    callSitePositions = code.size();
     CallSiteCache* next = callSites.data();
     for (size_t i = 0; i < code.size(); ++i) {
         if (code[i].opcode != vm::opCall) continue;
         CallSiteCache& site = *next++;
         callSiteByPosition[i] = &site;
+        if (i >= 3 && code[i - 3].opcode == vm::opAddConst) site.argumentStep = code[i - 3].number;
+        if (i >= 3 && code[i - 3].opcode == vm::opSubConst) site.argumentStep = -code[i - 3].number;
         // "name f; call" and "name f; member; call" (with the object below).
         const TScriptCom* named = nullptr;
         if (i >= 1 && code[i - 1].storedOpcode() == vm::opName) {
@@ -194,7 +197,8 @@ void TCompiledScript::makeCallSites() {
 
 void TCompiledScript::dropCallSites() {
     callSites.clear();
-    callSiteByPosition.clear();
+    callSiteByPosition.reset();
+    callSitePositions = 0;
 }
 
 TString TCompiledScript::saveCode() const {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -122,6 +123,11 @@ public:
         // of its own followed by a compare with a constant (a recursion's test), worked out with
         // entryParameters.
         bool bodyBeginsWithNameCompare = false;
+        // For a call whose command three before adds or subtracts a constant (as the argument of
+        // the call-with-argument mark has it, vm::markPairs): the number added, the constant
+        // negated for a subtraction (x - K and x + -K are the same number); 0 otherwise. Worked
+        // out from the code when the entries are made.
+        double argumentStep = 0;
         // THashList::lastStamp() when the call-with-argument step last found the entry holding for
         // the name command just before the call (TScriptMachineImpl::enterMarkedCall); 0 while it
         // did not since the entry was stored. Every guard above moves that counter when it
@@ -134,12 +140,12 @@ public:
     // The cache of the call command at that position of code; null for a position that holds
     // no call command. The entries are made on first use.
     CallSiteCache* callSiteAt(int32_t position) {
-        if (callSiteByPosition.size() != code.size()) makeCallSites();
+        if (callSitePositions != code.size()) makeCallSites();
         return madeCallSiteAt(position);
     }
     // callSiteAt without making the entries: null while they are not made (a load makes them).
     CallSiteCache* madeCallSiteAt(int32_t position) const {
-        return static_cast<size_t>(position) < callSiteByPosition.size()
+        return static_cast<size_t>(position) < callSitePositions
                    ? callSiteByPosition[static_cast<size_t>(position)]
                    : nullptr;
     }
@@ -258,7 +264,8 @@ private:
     // other commands); the entries stay where they are until the next makeCallSites or
     // dropCallSites.
     std::vector<CallSiteCache> callSites;
-    std::vector<CallSiteCache*> callSiteByPosition;
+    std::unique_ptr<CallSiteCache*[]> callSiteByPosition;
+    size_t callSitePositions = 0;
     // The event functions by the case-folding hash of their name, to find an equal one fast.
     std::unordered_multimap<uint32_t, TEventFunction*> eventFunctionIndex;
 };
