@@ -245,6 +245,9 @@ TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCom
     site->functionsStamp = script->functionsStamp();
     site->function = found;
     site->entryParameters = found ? entryParametersOf(*script, found->instruction) : -1;
+    site->entryFirstName = site->entryParameters > 0
+                               ? script->code[static_cast<size_t>(found->instruction) + 1].text
+                               : TString();
     site->bodyBeginsWithNameCompare =
         found && bodyBeginsWithNameCompare(script->code.data(), static_cast<int32_t>(script->code.size()),
                                            found->instruction, site->entryParameters);

@@ -105,7 +105,7 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
                                                               TCompiledScript::CallSiteCache& site,
                                                               int32_t callPosition,
                                                               TCompiledScript* runningCode, double argument) {
-    // The marker on top (just pushed: the top is at 0 or above); above it the argument's cell,
+    // The marker on top (just pushed: the top cell, at 0 or above); above it the argument's cell,
     // then the entry's mark and its name must fit, as the commands would need them.
     const int32_t markerIndex = topIndex;
     if (markerIndex + 3 >= cellsMade) return -1;
@@ -129,7 +129,8 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     TPooledFrame* pooled = called->framePool.newest();
     if (!pooled) return -1;
     auto* frame = static_cast<TCallStackEntry*>(pooled);
-    if (!frame->bindsOneNumber(script->code[static_cast<size_t>(start) + 1].text, stamp)) return -1;
+    // The entry's name as the entry stored it: the code stays as it was while the entry holds.
+    if (!frame->bindsOneNumber(site.entryFirstName, stamp)) return -1;
     called->framePool.take();
     frame->pooled = false;
     // As enterCachedCall enters and binds it, the argument's push included.
@@ -140,7 +141,7 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     currentFrame = frame;
     script->countersClean = 0;
     function = called;
-    TScriptStackCell* const marker = cells[static_cast<size_t>(markerIndex)];
+    TScriptStackCell* const marker = topCell;
     TScriptStackCell* const argumentCell = marker->up;
     argumentCell->kind = TScriptStackCell::kindNumber;
     argumentCell->number = argument;

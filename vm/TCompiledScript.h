@@ -119,6 +119,8 @@ public:
         // begins with one (vm::markPairs), worked out when the function was stored: the code
         // stays as it was while the entry holds; -1 for none.
         int32_t entryParameters = -1;
+        // The first parameter name of that entry (empty for none), worked out with it.
+        TString entryFirstName;
         // The function's body after an entry of one name begins with a name command of no pair
         // of its own followed by a compare with a constant (a recursion's test), worked out with
         // entryParameters.
