@@ -580,7 +580,7 @@ int TScriptMachineImpl::run() {
     markedCallOfParameter:
         // The same with X's variable in found (a parameter comparison found it just before).
         {
-            // The constant step as the call's entry has it, or as the command reads.
+            // The constant step as the call site keeps it, or as the command reads.
             TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
             const TScriptCom& step = base[ip + 2];
             const double argument = site                            ? found->number + site->argumentStep

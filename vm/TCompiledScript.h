@@ -135,8 +135,8 @@ public:
         // did not since the entry was stored. Every guard above moves that counter when it
         // changes (a table's change, a load clears the function table, switching the caches takes
         // a stamp), and storing the entry sets this back to 0: while the counter still shows it,
-        // the script and the target's variable table being the same ones is all that is left to
-        // check.
+        // the target's variable table being the same one is all that is left to check. Only that
+        // step records it, and only for the code owning the entry as the target's script.
         uint64_t heldAtStamp = 0;
     };
     // The cache of the call command at that position of code; null for a position that holds
