@@ -60,6 +60,7 @@ ProfilerData::ProfilerData() : currentNode(&root_), rootNode(&root_), startTime(
 
 ProfilerData::~ProfilerData() {
     running = false;
+    noteSectionsLeftAlone();
     freeNodes();
     resetRoot(rootNode);
     currentNode = rootNode;
@@ -136,6 +137,7 @@ void ProfilerData::handleUnderflow() {
     // Counting on from -1 would make every later balanced pair underflow again and keep the
     // running state from ever switching.
     depth = 0;
+    noteSectionsLeftAlone();
 }
 
 void ProfilerData::freeNodes() {
@@ -159,6 +161,7 @@ void ProfilerData::clear() {
     freeNodes();
     resetRoot(rootNode);
     currentNode = rootNode;
+    noteSectionsLeftAlone();
 }
 
 void ProfilerData::enableSections(const TString& pattern, bool enabled) {
@@ -193,6 +196,7 @@ void ProfilerData::report(TStringList* list) {
     const bool wasRunning = running;
     running = false;
     ++depth;
+    noteSectionsLeftAlone();
 
     list->add("Measured time: " + TString(getAbsoluteTime() - startTime) + " seconds");
 
@@ -241,6 +245,7 @@ void ProfilerData::report(TStringList* list) {
     startTime = getAbsoluteTime();
     running = wasRunning;
     --depth;
+    noteSectionsLeftAlone();
 }
 
 void ProfilerData::reportNode(TStringList* list, ProfilerNode* top, double total) {

@@ -78,18 +78,31 @@ public:
     void enterSection(ProfilerRootData* section) {
         if (++depth > maxDepth) logOverflow();
         if (running) enterMeasured(section);
+        noteSectionsLeftAlone();
     }
     void leaveSection() {
         if (--depth < 0) handleUnderflow();
-        if (running && !leaveMeasured()) return;
+        if (running && !leaveMeasured()) {
+            noteSectionsLeftAlone();
+            return;
+        }
         if (depth == 0) {
             if (!running && requested) startPeriod();
             running = requested;
         }
+        noteSectionsLeftAlone();
     }
+    // True when entering a section and leaving it at once would leave the profiler as it was: it
+    // is not measuring, the depth stays within its limit, and the depth does not come back to 0
+    // where a requested start would take effect. One read for the hottest callers (a script call
+    // skips its section while this holds); kept current by every change of those fields.
+    bool leavesSectionsAlone() const { return sectionsLeftAlone; }
 
     // The wanted running state; takes effect when the depth next returns to 0.
-    void requestProfiling(bool enabled) { requested = enabled; }
+    void requestProfiling(bool enabled) {
+        requested = enabled;
+        noteSectionsLeftAlone();
+    }
     // Appends the report lines to list, then starts a new measuring period. Null does nothing.
     void report(TStringList* list);
     // Writes the report to path, replacing the file. False when it could not be written.
@@ -113,13 +126,21 @@ public:
     ProfilerNode* currentNode;
     ProfilerNode* allNodes = nullptr;  // every non-root node through nextNode, newest first
     ProfilerNode* rootNode;
+    // The state below is read by others and written only here: leavesSectionsAlone follows it.
     bool running = false;
     int32_t depth = 0;  // nesting of entered sections, counted whether profiling runs or not
     bool requested = false;
-    int32_t maxDepth = 256;
+    static constexpr int32_t maxDepth = 256;
     double startTime;  // getAbsoluteTime when profiling started or the last report was made
 
 private:
+    // leavesSectionsAlone's answer worked out anew from running, depth and requested (the depth
+    // from 0 to maxDepth less 1 in one unsigned compare).
+    void noteSectionsLeftAlone() {
+        sectionsLeftAlone = !running && static_cast<uint32_t>(depth) < static_cast<uint32_t>(maxDepth) &&
+                            (depth > 0 || !requested);
+    }
+
     static uint64_t monotonicTicks() {
         timespec ts;
         clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -138,6 +159,8 @@ private:
     void resetNode(ProfilerNode* node, double time);
 
     ProfilerNode root_;
+    // See leavesSectionsAlone: not running, depth 0, nothing requested.
+    bool sectionsLeftAlone = true;
     TickSource tickSource = nullptr;
     NodeAllocator nodeAllocator = nullptr;
 };

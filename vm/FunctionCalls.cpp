@@ -204,6 +204,15 @@ int32_t entryParametersOf(const TCompiledScript& script, int32_t position) {
     return count;
 }
 
+// Whether the body after a function entry of count names at position begins with a name command
+// of no pair of its own followed by a compare with a constant.
+bool bodyBeginsWithNameCompare(const TScriptCom* code, int32_t size, int32_t position, int32_t count) {
+    if (count < 0) return false;
+    const int32_t body = position + count + 3;
+    return body >= 0 && body + 1 < size && code[body].opcode == opName && code[body].alsoRuns == 0 &&
+           code[body + 1].opcode >= opLtConst && code[body + 1].opcode <= opGeConst;
+}
+
 // The function a call of name on target runs; site (may be null) is the call command's cache.
 // A call of a name that no script function has (a native's, as a rule) is kept too, while the
 // target's code joins no class, whose functions the guards do not cover: missing is then set on
@@ -236,6 +245,14 @@ TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCom
     site->functionsStamp = script->functionsStamp();
     site->function = found;
     site->entryParameters = found ? entryParametersOf(*script, found->instruction) : -1;
+    site->entryFirstName = site->entryParameters > 0
+                               ? script->code[static_cast<size_t>(found->instruction) + 1].text
+                               : TString();
+    site->bodyBeginsWithNameCompare =
+        found && bodyBeginsWithNameCompare(script->code.data(), static_cast<int32_t>(script->code.size()),
+                                           found->instruction, site->entryParameters);
+    // Stored anew: the call-with-argument step checks every guard again before it trusts it.
+    site->heldAtStamp = 0;
     return found;
 }
 

@@ -66,13 +66,18 @@ inline bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const T
 }
 
 // True when entering the call's section and leaving it at once would leave the profiler as it
-// was: it is not measuring, the depth stays within its limit (0 to the limit less 1, one unsigned
-// compare), and the depth does not come back to 0 where a requested start would take effect.
+// was (ProfilerData::leavesSectionsAlone): the cached calls then skip the section.
 inline bool profilerLeavesCallsAlone() {
     const ProfilerData* profiler = globalProfiler;
-    return !profiler || (!profiler->running &&
-                         static_cast<uint32_t>(profiler->depth) < static_cast<uint32_t>(profiler->maxDepth) &&
-                         (profiler->depth > 0 || !profiler->requested));
+    return !profiler || profiler->leavesSectionsAlone();
+}
+
+// cachedCallHolds for the call-with-argument step, which enters only a function of one parameter
+// whose code begins with its entry, while the caches are on.
+inline bool markedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString& name,
+                            const TKelnoVar* target, const TCompiledScript* script) {
+    return resolutionCachesOnFlag && entry.function && entry.entryParameters == 1 &&
+           cachedCallHolds(entry, name, target, script);
 }
 
 // Saves the counters of script and its joined classes that an enclosing frame of the machine
@@ -97,26 +102,35 @@ bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar*
 
 // Inline in the interpreter's call-with-argument step, its one caller.
 KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& name,
-                                                              const TCompiledScript::CallSiteCache& site,
+                                                              TCompiledScript::CallSiteCache& site,
                                                               int32_t callPosition,
-                                                              const TCompiledScript* runningCode,
-                                                              double argument) {
-    // The marker on top (just pushed: the top is at 0 or above); above it the argument's cell,
+                                                              TCompiledScript* runningCode, double argument) {
+    // The marker on top (just pushed: the top cell, at 0 or above); above it the argument's cell,
     // then the entry's mark and its name must fit, as the commands would need them.
     const int32_t markerIndex = topIndex;
-    TScriptFunction* const called = site.function;
-    if (!vm::resolutionCachesOnFlag || !called || site.entryParameters != 1 || markerIndex + 3 >= cellsMade)
-        return -1;
-    TKelnoVar* owner = thiso();
-    TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
+    if (markerIndex + 3 >= cellsMade) return -1;
     // The running code's own function: no loop counter to reset, only the clean mark to drop.
-    if (!script || script != runningCode || !vm::cachedCallHolds(site, name.text, owner, script)) return -1;
+    // (The running code is a compiled script: the object's code is it when the pointers agree.)
+    TKelnoVar* owner = thiso();
+    if (!owner || !owner->scriptState || owner->scriptState->compiledScript != runningCode) return -1;
+    TCompiledScript* const script = runningCode;
+    // The entry found holding for this very name command, no stamp taken since, for the same
+    // variable table (see heldAtStamp): it holds still. Else every guard is asked. The entry is
+    // one of the running code's own, and this step is the one that records it holding, for the
+    // running code only: the script it holds for is that one while the record stands.
+    const uint64_t stamp = THashList::lastStamp();
+    if (site.heldAtStamp != stamp || site.variables != owner->variables) {
+        if (!vm::markedCallHolds(site, name.text, owner, script)) return -1;
+        site.heldAtStamp = stamp;
+    }
     if (frames.size() >= static_cast<size_t>(maxFrames) || !vm::profilerLeavesCallsAlone()) return -1;
+    TScriptFunction* const called = site.function;
     const int32_t start = called->instruction;
     TPooledFrame* pooled = called->framePool.newest();
     if (!pooled) return -1;
     auto* frame = static_cast<TCallStackEntry*>(pooled);
-    if (!frame->bindsOneNumber(script->code[static_cast<size_t>(start) + 1].text)) return -1;
+    // The entry's name as the entry stored it: the code stays as it was while the entry holds.
+    if (!frame->bindsOneNumber(site.entryFirstName, stamp)) return -1;
     called->framePool.take();
     frame->pooled = false;
     // As enterCachedCall enters and binds it, the argument's push included.
@@ -127,13 +141,13 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     currentFrame = frame;
     script->countersClean = 0;
     function = called;
-    TScriptStackCell* const marker = cells[static_cast<size_t>(markerIndex)];
+    TScriptStackCell* const marker = topCell;
     TScriptStackCell* const argumentCell = marker->up;
     argumentCell->kind = TScriptStackCell::kindNumber;
     argumentCell->number = argument;
     if (markerIndex + 1 >= usedCells) usedCells = markerIndex + 2;
     frame->bindingParameters = 0;
-    frame->bindOneNumber(argument);
+    frame->bindOneNumber(argument, stamp);
     moveScopeKeepingParameterReads();
     topIndex = markerIndex - 1;
     topCell = marker->down;

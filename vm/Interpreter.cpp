@@ -582,19 +582,19 @@ int TScriptMachineImpl::run() {
     markedCallOfParameter:
         // The same with X's variable in found (a parameter comparison found it just before).
         {
+            // The constant step as the call site keeps it, or as the command reads.
+            TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
             const TScriptCom& step = base[ip + 2];
-            const double argument =
-                step.opcode == vm::opAddConst ? found->number + step.number : found->number - step.number;
-            const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
+            const double argument = site                            ? found->number + site->argumentStep
+                                    : step.opcode == vm::opAddConst ? found->number + step.number
+                                                                    : found->number - step.number;
             if (site && enterMarkedCall(base[ip + 4], *site, ip + 5, running, argument) >= 0) {
                 // The running code's own function: the locals stay.
                 codeFunction = function;
                 ip = instructionIndex;
                 // Its body beginning with a parameter compared with a constant (the recursion's
                 // test), as the name command's step would lead there.
-                if (ip + 1 < size && base[ip].opcode == vm::opName && base[ip].alsoRuns == 0 &&
-                    base[ip + 1].opcode >= vm::opLtConst && base[ip + 1].opcode <= vm::opGeConst &&
-                    vm::mayBeFrameParameter(base[ip])) {
+                if (site->bodyBeginsWithNameCompare && vm::mayBeFrameParameter(base[ip])) {
                     command = base + ip++;
                     goto parameterComparison;
                 }

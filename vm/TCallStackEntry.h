@@ -63,9 +63,10 @@ public:
     KELNO_CALL_INLINE bool resetBindingNumbers(const TScriptCom* names, int count,
                                                TScriptStackCell* const* cells, int top, int lower);
     // Whether resetBindingNumbers would bind an entry of the one name, given a number: asked
-    // before the frame is taken from its pool. bindOneNumber then does it.
-    KELNO_CALL_INLINE bool bindsOneNumber(const TString& name) const;
-    KELNO_CALL_INLINE void bindOneNumber(double value);
+    // before the frame is taken from its pool. bindOneNumber then does it. stamp:
+    // THashList::lastStamp() now.
+    KELNO_CALL_INLINE bool bindsOneNumber(const TString& name, uint64_t stamp) const;
+    KELNO_CALL_INLINE void bindOneNumber(double value, uint64_t stamp);
     // The function the frame belongs to; null once that function died.
     TScriptFunction* function() {
         return liveTyped(functionReference, typedFunction_) ? typedFunction_ : functionSlow();
@@ -209,6 +210,13 @@ private:
 
     // See noteBindingClean.
     bool bindingClean = false;
+    // THashList::lastStamp() when bindOneNumber last bound the frame (bindsOneNumber had found a
+    // first parameter recorded and the table as the record left it); 0 before. While the counter
+    // still shows it and the frame is bound clean, those still hold: the table is the same one
+    // (replacing it takes a stamp) with the same entries and stamp, so a record made since took
+    // that same stamp, and a record of no parameter cannot be noted clean with the table's
+    // entries still there.
+    uint64_t boundOneNumberAt = 0;
     TString parameterNames[recordedParameterLimit];
     TKelnoVar* parameterVars[recordedParameterLimit] = {};
     bool parameterPlain[recordedParameterLimit] = {};
@@ -355,13 +363,18 @@ bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TS
     return true;
 }
 
-bool TCallStackEntry::bindsOneNumber(const TString& name) const {
-    const THashList* table = variables;
-    return bindingClean && recordedParameterCount > 0 && table && table->stamp() == parametersStamp &&
-           parameterNames[0].sharesBufferWith(name) && vm::holdsPlainNumberOrNothing(parameterVars[0]);
+bool TCallStackEntry::bindsOneNumber(const TString& name, uint64_t stamp) const {
+    if (!bindingClean) return false;
+    if (boundOneNumberAt != stamp) {
+        const THashList* table = variables;
+        if (recordedParameterCount <= 0 || !table || table->stamp() != parametersStamp) return false;
+    }
+    return parameterNames[0].sharesBufferWith(name) && vm::holdsPlainNumberOrNothing(parameterVars[0]);
 }
 
-void TCallStackEntry::bindOneNumber(double value) {
+void TCallStackEntry::bindOneNumber(double value, uint64_t stamp) {
+    // A stamp taken by the reset below only leaves the note behind the counter.
+    boundOneNumberAt = stamp;
     TKelnoVar* var = parameterVars[0];
     var->valueKind = valueNumber;
     var->number = value;

@@ -167,14 +167,20 @@ void TCompiledScript::loadCode(const TString& bytes) {
 
 void TCompiledScript::makeCallSites() {
     dropCallSites();
-    callSiteSlots.assign(code.size(), -1);
-    int32_t count = 0;
-    for (size_t i = 0; i < code.size(); ++i) {
-        if (code[i].opcode == vm::opCall) callSiteSlots[i] = count++;
+    size_t count = 0;
+    for (const TScriptCom& command : code) {
+        if (command.opcode == vm::opCall) ++count;
     }
-    callSites.resize(static_cast<size_t>(count));
+    callSites.resize(count);
+    callSiteByPosition = std::make_unique<CallSiteCache*[]>(code.size());
+    callSitePositions = code.size();
+    CallSiteCache* next = callSites.data();
     for (size_t i = 0; i < code.size(); ++i) {
-        if (callSiteSlots[i] < 0) continue;
+        if (code[i].opcode != vm::opCall) continue;
+        CallSiteCache& site = *next++;
+        callSiteByPosition[i] = &site;
+        if (i >= 3 && code[i - 3].opcode == vm::opAddConst) site.argumentStep = code[i - 3].number;
+        if (i >= 3 && code[i - 3].opcode == vm::opSubConst) site.argumentStep = -code[i - 3].number;
         // "name f; call" and "name f; member; call" (with the object below).
         const TScriptCom* named = nullptr;
         if (i >= 1 && code[i - 1].storedOpcode() == vm::opName) {
@@ -183,7 +189,6 @@ void TCompiledScript::makeCallSites() {
             named = &code[i - 2];
         }
         if (!named || named->operandKind != TScriptCom::operandText || named->text.isEmpty()) continue;
-        CallSiteCache& site = callSites[static_cast<size_t>(callSiteSlots[i])];
         site.calledName = named->text;
         site.calledHash = named->textHash;
         site.calledWithClass = classSeparatorIn(named->text) >= 0;
@@ -192,7 +197,8 @@ void TCompiledScript::makeCallSites() {
 
 void TCompiledScript::dropCallSites() {
     callSites.clear();
-    callSiteSlots.clear();
+    callSiteByPosition.reset();
+    callSitePositions = 0;
 }
 
 TString TCompiledScript::saveCode() const {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -118,18 +119,37 @@ public:
         // begins with one (vm::markPairs), worked out when the function was stored: the code
         // stays as it was while the entry holds; -1 for none.
         int32_t entryParameters = -1;
+        // The first parameter name of that entry (empty for none), worked out with it.
+        TString entryFirstName;
+        // The function's body after an entry of one name begins with a name command of no pair
+        // of its own followed by a compare with a constant (a recursion's test), worked out with
+        // entryParameters.
+        bool bodyBeginsWithNameCompare = false;
+        // For a call whose command three before adds or subtracts a constant (as the argument of
+        // the call-with-argument mark has it, vm::markPairs): the number added, the constant
+        // negated for a subtraction (x - K and x + -K are the same number); 0 otherwise. Worked
+        // out from the code when the entries are made.
+        double argumentStep = 0;
+        // THashList::lastStamp() when the call-with-argument step last found the entry holding for
+        // the name command just before the call (TScriptMachineImpl::enterMarkedCall); 0 while it
+        // did not since the entry was stored. Every guard above moves that counter when it
+        // changes (a table's change, a load clears the function table, switching the caches takes
+        // a stamp), and storing the entry sets this back to 0: while the counter still shows it,
+        // the target's variable table being the same one is all that is left to check. Only that
+        // step records it, and only for the code owning the entry as the target's script.
+        uint64_t heldAtStamp = 0;
     };
     // The cache of the call command at that position of code; null for a position that holds
     // no call command. The entries are made on first use.
     CallSiteCache* callSiteAt(int32_t position) {
-        if (callSiteSlots.size() != code.size()) makeCallSites();
+        if (callSitePositions != code.size()) makeCallSites();
         return madeCallSiteAt(position);
     }
     // callSiteAt without making the entries: null while they are not made (a load makes them).
-    CallSiteCache* madeCallSiteAt(int32_t position) {
-        if (position < 0 || static_cast<size_t>(position) >= callSiteSlots.size()) return nullptr;
-        const int32_t slot = callSiteSlots[static_cast<size_t>(position)];
-        return slot >= 0 ? &callSites[static_cast<size_t>(slot)] : nullptr;
+    CallSiteCache* madeCallSiteAt(int32_t position) const {
+        return static_cast<size_t>(position) < callSitePositions
+                   ? callSiteByPosition[static_cast<size_t>(position)]
+                   : nullptr;
     }
 
     // --- joined classes -------------------------------------------------------------------------
@@ -242,9 +262,12 @@ private:
     THashList firstFunctions;
     // Scripts that have joined this one; not owned.
     TList joinedBy;
-    // The call commands' caches (see callSiteAt) and each command's slot among them.
+    // The call commands' caches (see callSiteAt) and each position's entry among them (null for
+    // other commands); the entries stay where they are until the next makeCallSites or
+    // dropCallSites.
     std::vector<CallSiteCache> callSites;
-    std::vector<int32_t> callSiteSlots;
+    std::unique_ptr<CallSiteCache*[]> callSiteByPosition;
+    size_t callSitePositions = 0;
     // The event functions by the case-folding hash of their name, to find an equal one fast.
     std::unordered_multimap<uint32_t, TEventFunction*> eventFunctionIndex;
 };

@@ -323,8 +323,8 @@ public:
     // resetBindingNumbers would: the argument's cell written as its push would leave it, the
     // frame entered and bound in one pass. -1 with nothing done otherwise; the caller then pushes
     // the argument and asks enterCachedCall.
-    int32_t enterMarkedCall(const TScriptCom& name, const TCompiledScript::CallSiteCache& site,
-                            int32_t callPosition, const TCompiledScript* runningCode, double argument);
+    int32_t enterMarkedCall(const TScriptCom& name, TCompiledScript::CallSiteCache& site,
+                            int32_t callPosition, TCompiledScript* runningCode, double argument);
     // The arguments become variables of the current frame named by the parameter names.
     void bindParameters();
     // "mark; name p1 ... name pn; bind; base" as one step (vm::markPairs): names are the count

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -561,6 +562,82 @@ TEST_F(ProfilerTest, PrintReportLogsTheLines) {
         EXPECT_EQ(line.red, 0);
         EXPECT_EQ(line.green, 0.5);
         EXPECT_EQ(line.blue, 0);
+    }
+}
+
+// --- sections left alone -----------------------------------------------------------------------
+
+// leavesSectionsAlone, kept up by the profiler, says whether a section entered and left at once
+// would change anything (the script machine's cached calls skip their section when it would not):
+// after each step of a sequence through every state that matters, it must agree with what such a
+// pair then does. The pair is made after each check, so the sequence goes on from its effect.
+TEST_F(ProfilerTest, LeavesSectionsAloneExactlyWhenAnEnterAndLeaveWouldChangeNothing) {
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool alone;
+    };
+    const std::vector<Step> steps = {
+        {"cleared", [this] { profiler.clear(); }, true},
+        {"a start requested at depth 0 (the pair starts it)", [this] { profiler.requestProfiling(true); },
+         false},
+        {"running", [] {}, false},
+        {"a stop requested inside a section, still running",
+         [this] {
+             profiler.requestProfiling(false);
+             enter(a);
+         },
+         false},
+        {"stopped when the depth came back to 0", [this] { leave(); }, true},
+        {"a start requested inside a section",
+         [this] {
+             enter(a);
+             profiler.requestProfiling(true);
+         },
+         true},
+        {"the start taking effect at depth 0", [this] { leave(); }, false},
+        {"stopped again",
+         [this] {
+             profiler.requestProfiling(false);
+             enter(a);
+             leave();
+         },
+         true},
+        {"one below the depth limit",
+         [this] {
+             for (int i = 0; i < ProfilerData::maxDepth - 1; ++i) enter(i % 2 ? a : b);
+         },
+         true},
+        {"at the depth limit (the pair's entry overflows)", [this] { enter(a); }, false},
+        {"back at depth 0",
+         [this] {
+             for (int i = 0; i < ProfilerData::maxDepth; ++i) leave();
+         },
+         true},
+        {"after a leave without an entry", [this] { leave(); }, true},
+        {"a start requested, then a report made",
+         [this] {
+             profiler.requestProfiling(true);
+             reportOf(profiler);
+         },
+         false},
+        {"running, then a report made", [this] { reportOf(profiler); }, false},
+        {"cleared while running with a start requested", [this] { profiler.clear(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        const bool alone = profiler.leavesSectionsAlone();
+        EXPECT_EQ(alone, step.alone);
+        const bool running = profiler.running;
+        const int32_t depth = profiler.depth;
+        const int32_t invoked = c.invokeCount;
+        const size_t logged = log.lines().size();
+        enter(c);
+        leave();
+        const bool unchanged = profiler.running == running && profiler.depth == depth &&
+                               c.invokeCount == invoked && log.lines().size() == logged;
+        EXPECT_EQ(alone, unchanged);
     }
 }
 

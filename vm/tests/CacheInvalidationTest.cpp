@@ -153,6 +153,13 @@ struct Scene {
         (b ? b : world.universe()->createVar("b"))->setReference(callee);
         return callee;
     }
+    // The runner without the variables that its load made for its functions, which a call by name
+    // asks first: with none, a call command keeps the function it found
+    // (TCompiledScript::CallSiteCache).
+    void unpublishFunctions() {
+        for (int i = 0; i < script->functionCount(); ++i)
+            runner->variables->deleteByName(script->functionAt(i)->name);
+    }
     static void set(TKelnoVar* object, const char* name, double value) { object->createVar(name)->writeFloat(value); }
     // A DoublingVar of that name among object's variables.
     static void setDoubling(TKelnoVar* object, const char* name, double value) {
@@ -332,6 +339,143 @@ callf "f"
 pushn 10
 add
 ret
+)";
+
+// f(n) = f(n - 1) + 10 for n from 2 on, by the call with a parameter argument; f(1) reaches the same
+// call command by a jump, with g's name on top instead of f's, and gives g(0) + 10; g(m) = m + 7.
+// Main calls f(3) twice. The call command then remembers g, stored by the plain call: the next call
+// with a parameter argument must not take it for f's.
+const char* const sharedCallSiteProgram = R"(.func "f" f
+.func "g" g
+mark
+pushn 3
+callf "f"
+mark
+pushn 3
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 2
+lt
+jf deeper
+mark
+name "n"
+num
+pushn 1
+sub
+pushs "g"
+jmp site
+deeper: mark
+name "n"
+num
+pushn 1
+sub
+name "f"
+site: call
+pushn 10
+add
+ret
+g: .proc m
+name "m"
+num
+pushn 7
+add
+ret
+)";
+
+// h and f run the same code: n below 1 reads p.poke and gives 0, else f(n - 1) + 10 by the call
+// with a parameter argument. Main calls h(3) twice; g(m) = m + 100.
+const char* const shadowedRecursionProgram = R"(.func "f" f
+.func "h" f
+.func "g" g
+mark
+pushn 3
+callf "h"
+mark
+pushn 3
+callf "h"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+name "p"
+obj
+name "poke"
+member
+num
+ret
+deeper: mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+pushn 10
+add
+ret
+g: .proc m
+name "m"
+num
+pushn 100
+add
+ret
+)";
+
+// f(n) = 10 f(n - 1) + x, f(0) = 0, the calls passing the parameter less 1; while the global add is
+// 1, each f from 1 up then gives its frame its own x (7), after its call and its reading of x. Main
+// calls f(2) four times, add being 1 for the third call only: the frames that the fourth call
+// enters again by the call with a parameter argument gained x after they were bound that way.
+const char* const frameGainsVariableProgram = R"(.func "f" f
+mark
+pushn 2
+callf "f"
+mark
+pushn 2
+callf "f"
+name "add"
+pushn 1
+assign
+mark
+pushn 2
+callf "f"
+name "add"
+pushn 0
+assign
+mark
+pushn 2
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+pushn 10
+mul
+name "x"
+num
+add
+name "add"
+num
+jf done
+name "temp"
+obj
+name "x"
+member
+pushn 7
+assign
+done: ret
 )";
 
 // f(n) gives n below 1, else f(n - 1) called inside a with block on o: there the bare n is o's
@@ -701,6 +845,26 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.script->loadCode(assembledBytes(pokingRecursionProgram)); }};
          },
          {"status 3", "20"}, {"status 3", "0"}},
+        {"the call command of a call with a parameter argument is reached by a jump with another name on top",
+         sharedCallSiteProgram, [](Scene& s) { s.unpublishFunctions(); }, none, {"status 3", "37", "37"},
+         {"status 3", "37", "37"}},
+        {"thiso gains a variable named like the function that a call with a parameter argument calls, during "
+         "the recursion",
+         shadowedRecursionProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             s.pokes = {
+                 [](Scene& s) { s.runner->createVar("f")->setReference(s.script->findFunction("g")); }};
+         },
+         none, {"status 3", "30", "112"}, {"status 3", "112", "112"}},
+        {"frames entered by calls with a parameter argument gain a variable after they were bound",
+         frameGainsVariableProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             s.global("x", 1);
+             s.global("add", 0);
+         },
+         none, {"status 3", "11", "11", "11", "0"}, {"status 3", "0", "0", "0", "0"}},
         {"a frame's parameter variable is deleted and another of its name made between two reads",
          pokedParameterProgram, none,
          [](Scene& s) {
