@@ -370,6 +370,10 @@ int TScriptMachineImpl::run() {
     // (which clears it when it was this one), so it stays so until a step is entered the usual way
     // (which clears it): its number is read and written without those tests.
     TKelnoVar* provenNumber = nullptr;
+    // The constant step that made provenNumber so, with its lookup then: while provenNumber is set,
+    // that step's name still finds provenNumber (nothing moved a name since) and the stack still
+    // has the room it had, so the step runs again from provenNumber alone.
+    const TScriptCom* provenStep = nullptr;
     // The running chain's number (TScriptCom::chainNumber), taken at its first note; 0 before
     // and outside a chain (cleared where taken is).
     uint64_t chain = 0;
@@ -479,6 +483,14 @@ int TScriptMachineImpl::run() {
     ((chain != 0 && (cmd).chainNumber == chain) \
          ? ((out) = (cmd).chainVariable, true)  \
          : (VM_TAKE_NAME(cmd, out) && vm::keepForChain((cmd), (out), chain)))
+// Ends what the running chain noted (after a read or write that may run a native class's code).
+#define VM_END_NOTES()          \
+    do {                        \
+        provenNumber = nullptr; \
+        chain = 0;              \
+        elementStep = nullptr;  \
+        storeStep = nullptr;    \
+    } while (0)
 // The next command, unless the index left the code (then the checks at "next" decide).
 #define VM_NEXT()                                                                  \
     do {                                                                           \
@@ -701,6 +713,31 @@ int TScriptMachineImpl::run() {
         elementStep = nullptr;
         storeStep = nullptr;
     nameConstStepTaking:
+        if (command == provenStep && provenNumber) {
+            // X - K is X + (-K) exactly (the negation is exact), so both steps add.
+            const double result =
+                provenNumber->number +
+                (command->alsoRuns == vm::opAddConstAssign ? command[3].number : -command[3].number);
+            provenNumber->number = result;
+            ip += 5;
+            if (ip < size && command[6].opcode == vm::opJmp) {
+                command += 6;
+                ++ip;
+                if (vm::takeLocalJump(ip, *command, loopLimit)) {
+                    // Back to the loop's test of the same variable, as below.
+                    if (command->alsoRuns == vm::opName) {
+                        command = base + ip++;
+                        testValue = result;
+                        carriedPlain = true;
+                        testVariable = provenNumber;
+                        goto loopTest;
+                    }
+                    VM_NEXT_CARRYING(command - 6, provenNumber, true);
+                }
+                goto generic;
+            }
+            VM_NEXT_CARRYING(command, provenNumber, true);
+        }
         if (pushesFit(2)) {
             // The step's own variable, in a local that no lookup takes the address of (found is
             // one, which keeps it in memory).
@@ -723,7 +760,11 @@ int TScriptMachineImpl::run() {
                     inPlace = plain && vm::writePlainNumber(variable, result, true);
                     if (inPlace) {
                         provenNumber = variable;
+                        provenStep = command;
                     } else [[unlikely]] {
+                        // A read or write through a reference may run a native class's code: the
+                        // chain's notes end here. Any other write may drop an array.
+                        if (!vm::holdsInPlace(variable)) VM_END_NOTES();
                         elementStep = nullptr;
                         storeStep = nullptr;
                         variable->writeFloat(result);
@@ -766,11 +807,9 @@ int TScriptMachineImpl::run() {
     nameCompareTaking:
         if (pushesFit(1) && VM_TAKE_NAME(*command, testVariable)) {
             carriedPlain = testVariable->isPlainClass();
-            if (!carriedPlain ||
-                (testVariable->valueKind == TKelnoVar::valueObject && testVariable->reference)) [[unlikely]] {
-                // The read may run a native class's code.
-                elementStep = nullptr;
-                storeStep = nullptr;
+            if (!vm::holdsInPlace(testVariable)) [[unlikely]] {
+                // The read may run a native class's code: the chain's notes end here.
+                VM_END_NOTES();
             }
             testValue = vm::readNumber(testVariable, carriedPlain);
         loopTest:
@@ -821,9 +860,9 @@ int TScriptMachineImpl::run() {
             const bool plainIndex = indexVariable == provenNumber || indexVariable->isPlainClass();
             const bool holderInPlace = vm::holdsInPlace(holder);
             if (!holderInPlace) [[unlikely]] {
-                // The array's read through the holder may run a native class's code.
-                elementStep = nullptr;
-                storeStep = nullptr;
+                // The array's read through the holder may run a native class's code: the chain's
+                // notes end here.
+                VM_END_NOTES();
             }
             if (indexVariable != provenNumber && !vm::holdsInPlace(indexVariable)) [[unlikely]] {
                 // The index's own read may run a native class's code: the chain's notes end here.
@@ -1109,9 +1148,9 @@ int TScriptMachineImpl::run() {
                 const bool plain = stored == provenNumber || stored->isPlainClass();
                 const bool valueInPlace = stored == provenNumber || vm::holdsInPlace(stored);
                 if (!holderInPlace || !valueInPlace) [[unlikely]] {
-                    // Reading the array through the holder or the value may run a native class's code.
-                    elementStep = nullptr;
-                    storeStep = nullptr;
+                    // Reading the array through the holder or the value may run a native class's
+                    // code: the chain's notes end here.
+                    VM_END_NOTES();
                 }
                 TKelnoVar* array = vm::objectOfVariable(arrayHolder);
                 ip += 6;
@@ -1364,6 +1403,7 @@ int TScriptMachineImpl::run() {
 #undef VM_NEXT_CARRYING
 #undef VM_TAKE_NAME
 #undef VM_TAKE_KEPT
+#undef VM_END_NOTES
 }
 
 int TScriptMachineImpl::stopAfterAllocationFailure() {

@@ -247,6 +247,67 @@ const char* const inThirdTurn =
 // Skips to "skip:" in the first two turns.
 const char* const fromThirdTurn = "name \"j\"\nnum\npushn 3\nge\njf skip\n";
 
+// The poke that makes the global i refer to the global two (2): no number in place any more.
+void referI(Scene& s) {
+    s.world.universe()->findVar("i")->setReference(s.global("two", 2));
+}
+
+// i counted to 6 in a loop whose test first reads w; i at the end.
+const char* const testThroughW = R"(name "i"
+pushn 0
+assign
+top: name "w"
+num
+pushn 100
+lt
+jf done
+name "i"
+num
+pushn 6
+lt
+jf done
+loop 0
+name "i"
+name "i"
+num
+pushn 1
+add
+assign
+jmp top
+done: name "i"
+num
+ret
+)";
+
+// i counted to 6 in a loop whose body stores v into a[i], then steps i; i at the end.
+const char* const storeVThenStepI = R"(name "i"
+pushn 0
+assign
+top: name "i"
+num
+pushn 6
+lt
+jf done
+loop 0
+name "a"
+obj
+name "i"
+num
+name "v"
+num
+setelem
+name "i"
+name "i"
+num
+pushn 1
+add
+assign
+jmp top
+done: name "i"
+num
+ret
+)";
+
 const char* const readX = "name \"x\"\nnum\nret\n";
 const char* const readAB = "name \"a\"\nobj\nname \"b\"\nmember\nnum\nret\n";
 
@@ -833,6 +894,29 @@ std::vector<Case> cases() {
          none,
          {"status 3", "115"},
          {"status 3", "400"}},
+        // A constant step runs again from the variable it wrote while nothing else ran.
+        {"a loop test read through a reference runs code that makes the stepped variable refer to another",
+         testThroughW,
+         [](Scene& s) {
+             s.global("i", 0);
+             s.world.universe()->createVar("w")->setReference(pokingGlobal(s, "pw", 0));
+             s.pokes = {none, none, none, none, referI};
+         },
+         none,
+         {"status 3", "6"},
+         {"status 3", "6"}},
+        {"a store's value read through a reference runs code that makes the stepped variable refer to "
+         "another",
+         storeVThenStepI,
+         [](Scene& s) {
+             fivesInA(s);
+             s.global("i", 0);
+             s.world.universe()->createVar("v")->setReference(pokingGlobal(s, "pv", 7));
+             s.pokes = {none, none, none, referI};
+         },
+         none,
+         {"status 3", "6"},
+         {"status 3", "6"}},
         {"a step that writes the holder of the summed array drops the array",
          arrayTurns(sumAJ + fromThirdTurn + "name \"a\"\nname \"a\"\nnum\npushn 1\nadd\nassign\nskip: "),
          fivesInA,
