@@ -1115,6 +1115,16 @@ int TScriptMachineImpl::run() {
         elementStep = nullptr;
         storeStep = nullptr;
     nameObjTaking:
+        if (command == storeStep && storeIndex == provenNumber) {
+            // A[I] = V below, whose last run in this chain proved its variables and array
+            // (storeStep).
+            const int32_t index = vm::indexNumber(storeIndex->number);
+            if (static_cast<uint32_t>(index) < static_cast<uint32_t>(storeCells->count)) {
+                storeCells->values()[index] = storeValue->number;
+                ip += 6;
+                VM_NEXT_CARRYING(command + 4, storeValue, true);
+            }
+        }
         // A.B = A.B op K with op add, sub or mul (any other op takes the table's operation).
         if (static_cast<uint8_t>(command->alsoRuns - vm::opAddConstAssign) <=
             vm::opMulConstAssign - vm::opAddConstAssign) {
@@ -1124,15 +1134,6 @@ int TScriptMachineImpl::run() {
         // give three variables: read as the object and number commands would read them, then
         // stored as setelem stores a number (which spends no elements).
         if (command->alsoRuns != vm::opSetelem) goto generic;
-        if (command == storeStep && storeIndex == provenNumber) {
-            // The step's last run in this chain proved its variables and array (storeStep).
-            const int32_t index = vm::indexNumber(storeIndex->number);
-            if (static_cast<uint32_t>(index) < static_cast<uint32_t>(storeCells->count)) {
-                storeCells->values()[index] = storeValue->number;
-                ip += 6;
-                VM_NEXT_CARRYING(command + 4, storeValue, true);
-            }
-        }
         {
             // The step's variables, in locals that no lookup takes the address of (those below are,
             // which keeps them in memory).
