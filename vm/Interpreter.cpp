@@ -891,7 +891,9 @@ int TScriptMachineImpl::run() {
                         elementIndex = indexVariable;
                     }
                 } else [[unlikely]] {
-                    if (found == provenNumber) provenNumber = nullptr;
+                    // X read through a reference may have run a native class's code: the chain's
+                    // notes end here. Any other write may drop an array.
+                    if (found == provenNumber || !vm::holdsInPlace(found)) VM_END_NOTES();
                     elementStep = nullptr;
                     storeStep = nullptr;
                     found->writeFloat(result);
