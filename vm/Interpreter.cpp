@@ -370,9 +370,9 @@ int TScriptMachineImpl::run() {
     // (which clears it when it was this one), so it stays so until a step is entered the usual way
     // (which clears it): its number is read and written without those tests.
     TKelnoVar* provenNumber = nullptr;
-    // The constant step that made provenNumber so, with its lookup then: while provenNumber is set,
-    // that step's name still finds provenNumber (nothing moved a name since) and the stack still
-    // has the room it had, so the step runs again from provenNumber alone.
+    // The constant step that made provenNumber so, with its lookup then (cleared with
+    // provenNumber): its name still finds provenNumber (nothing moved a name since) and the stack
+    // still has the room it had, so the step runs again from provenNumber alone.
     const TScriptCom* provenStep = nullptr;
     // The running chain's number (TScriptCom::chainNumber), taken at its first note; 0 before
     // and outside a chain (cleared where taken is).
@@ -487,6 +487,7 @@ int TScriptMachineImpl::run() {
 #define VM_END_NOTES()          \
     do {                        \
         provenNumber = nullptr; \
+        provenStep = nullptr;   \
         chain = 0;              \
         elementStep = nullptr;  \
         storeStep = nullptr;    \
@@ -709,11 +710,12 @@ int TScriptMachineImpl::run() {
         // X = X + K or X = X - K, the same way.
         taken = nullptr;
         provenNumber = nullptr;
+        provenStep = nullptr;
         chain = 0;
         elementStep = nullptr;
         storeStep = nullptr;
     nameConstStepTaking:
-        if (command == provenStep && provenNumber) {
+        if (command == provenStep) {
             // X - K is X + (-K) exactly (the negation is exact), so both steps add.
             const double result =
                 provenNumber->number +
@@ -801,6 +803,7 @@ int TScriptMachineImpl::run() {
         // The jf as compareJump takes it, X handed on to the command that runs next.
         taken = nullptr;
         provenNumber = nullptr;
+        provenStep = nullptr;
         chain = 0;
         elementStep = nullptr;
         storeStep = nullptr;
@@ -838,6 +841,7 @@ int TScriptMachineImpl::run() {
     nameElementStep:
         taken = nullptr;
         provenNumber = nullptr;
+        provenStep = nullptr;
         chain = 0;
         elementStep = nullptr;
         storeStep = nullptr;
@@ -867,6 +871,7 @@ int TScriptMachineImpl::run() {
             if (indexVariable != provenNumber && !vm::holdsInPlace(indexVariable)) [[unlikely]] {
                 // The index's own read may run a native class's code: the chain's notes end here.
                 provenNumber = nullptr;
+                provenStep = nullptr;
                 chain = 0;
                 elementStep = nullptr;
                 storeStep = nullptr;
@@ -1113,6 +1118,7 @@ int TScriptMachineImpl::run() {
     nameObj:
         taken = nullptr;
         provenNumber = nullptr;
+        provenStep = nullptr;
         chain = 0;
         elementStep = nullptr;
         storeStep = nullptr;
@@ -1161,6 +1167,7 @@ int TScriptMachineImpl::run() {
                 if (indexOf != provenNumber && !vm::holdsInPlace(indexOf)) [[unlikely]] {
                     // The index's own read may run a native class's code: the chain's notes end here.
                     provenNumber = nullptr;
+                    provenStep = nullptr;
                     chain = 0;
                     elementStep = nullptr;
                     storeStep = nullptr;
