@@ -385,8 +385,7 @@ int TScriptMachineImpl::run() {
     // class's code clears these, as a step entered the usual way does (cleared where taken is).
     // "X = X op A[I]" (elementStep): X written in place (elementTotal, a number written and read
     // in place from then on), A's array of the engine's own kind with its numbers in
-    // elementCells, I the variable elementIndex; it runs from these while I is provenNumber
-    // (cleared when provenNumber becomes another variable or nothing).
+    // elementCells, I the variable elementIndex; it runs from these while I is provenNumber.
     const TScriptCom* elementStep = nullptr;
     TKelnoVar* elementTotal = nullptr;
     TNumberCells* elementCells = nullptr;
@@ -394,7 +393,7 @@ int TScriptMachineImpl::run() {
     // "A[I] = V" (storeStep): A's array of the engine's own kind without a parent, its text marked
     // stale already, its numbers in storeCells; I the variable storeIndex; V the plain variable
     // storeValue with no reference, whose number is its value. It runs from these while I is
-    // provenNumber (cleared as elementStep is).
+    // provenNumber.
     const TScriptCom* storeStep = nullptr;
     TNumberCells* storeCells = nullptr;
     TKelnoVar* storeIndex = nullptr;
@@ -762,9 +761,6 @@ int TScriptMachineImpl::run() {
                     // Written in place: the variable now holds exactly result, with no reference.
                     inPlace = plain && vm::writePlainNumber(variable, result, true);
                     if (inPlace) {
-                        // The array steps' notes hold only while their index is provenNumber.
-                        if (elementIndex != variable) elementStep = nullptr;
-                        if (storeIndex != variable) storeStep = nullptr;
                         provenNumber = variable;
                         provenStep = command;
                     } else [[unlikely]] {
@@ -850,7 +846,7 @@ int TScriptMachineImpl::run() {
         elementStep = nullptr;
         storeStep = nullptr;
     nameElementStepTaking : {
-        if (command == elementStep) {
+        if (command == elementStep && elementIndex == provenNumber) {
             // The step's last run in this chain proved its variables and array (elementStep).
             const int32_t index = vm::indexNumber(elementIndex->number);
             if (static_cast<uint32_t>(index) < static_cast<uint32_t>(elementCells->count)) {
@@ -1127,7 +1123,7 @@ int TScriptMachineImpl::run() {
         elementStep = nullptr;
         storeStep = nullptr;
     nameObjTaking:
-        if (command == storeStep) {
+        if (command == storeStep && storeIndex == provenNumber) {
             // A[I] = V below, whose last run in this chain proved its variables and array
             // (storeStep).
             const int32_t index = vm::indexNumber(storeIndex->number);
