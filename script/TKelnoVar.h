@@ -216,6 +216,10 @@ public:
     int elementCount() const;
     // Whether the elements are numbers in one buffer (no element objects).
     bool holdsNumberCells() const { return numberCells != nullptr; }
+    // The number buffer while the elements are in one, else null: for a caller that reads and
+    // writes the numbers of one array many times in a row while nothing else can change its
+    // elements (any insert, removal or request for the element objects may replace the buffer).
+    TNumberCells* numberBuffer() const { return numberCells; }
     // Inserts a number before index (out of range appends). A plain or temporary object without
     // element objects keeps it in the number buffer; other objects go through
     // insertArrayCellFloat. False when the object takes no elements (read-only).

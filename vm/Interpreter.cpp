@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <new>
 #include <utility>
 
@@ -256,6 +257,13 @@ inline double readNumber(TKelnoVar* variable) {
     return readNumber(variable, variable->isPlainClass());
 }
 
+// Whether a variable is of the plain class and refers to no other object: reading its number or
+// its object runs no other class's code (readNumber, objectOfVariable).
+inline bool holdsInPlace(const TKelnoVar* variable) {
+    return variable->isPlainClass() &&
+           (variable->valueKind != TKelnoVar::valueObject || !variable->reference);
+}
+
 // TKelnoVar::writeFloat, without the call for a plain number variable (plain as for readNumber).
 inline void writeNumber(TKelnoVar* variable, double value, bool plain) {
     if (!(plain && writePlainNumber(variable, value, true))) variable->writeFloat(value);
@@ -268,7 +276,10 @@ inline void writeNumber(TKelnoVar* variable, double value) {
 // shifted value is its floor there.
 inline int32_t indexNumber(double value) {
     const double shifted = value + 0.0001;
-    if (shifted >= 0 && shifted < 2147483647.0) return static_cast<int32_t>(shifted);
+    // 0 <= shifted < 2147483647 in one unsigned test of the bits: those of the numbers from +0 up
+    // are ordered as the numbers are; a negative number (-0 too) or NaN reads as larger.
+    if (std::bit_cast<uint64_t>(shifted) < std::bit_cast<uint64_t>(2147483647.0))
+        return static_cast<int32_t>(shifted);
     return scriptNumberToInt(value);
 }
 
@@ -361,9 +372,34 @@ int TScriptMachineImpl::run() {
     // (which clears it when it was this one), so it stays so until a step is entered the usual way
     // (which clears it): its number is read and written without those tests.
     TKelnoVar* provenNumber = nullptr;
+    // The constant step that made provenNumber so, with its lookup then (cleared with
+    // provenNumber): its name still finds provenNumber (nothing moved a name since) and the stack
+    // still has the room it had, so the step runs again from provenNumber alone.
+    const TScriptCom* provenStep = nullptr;
     // The running chain's number (TScriptCom::chainNumber), taken at its first note; 0 before
     // and outside a chain (cleared where taken is).
     uint64_t chain = 0;
+    // What the last run of an array step in this chain proved, so that its next run in the same
+    // chain needs none of its lookups and checks. Within a chain its names find the same
+    // variables, the stack stays as it was (its steps push nothing), and no element list changes:
+    // its steps store only into number buffers and write variables only in place, and a write that
+    // is not in place (writeFloat, which could drop an array) or a read that may run a native
+    // class's code clears these, as a step entered the usual way does (cleared where taken is).
+    // "X = X op A[I]" (elementStep): X written in place (elementTotal, a number written and read
+    // in place from then on), A's array of the engine's own kind with its numbers in
+    // elementCells, I the variable elementIndex; it runs from these while I is provenNumber.
+    const TScriptCom* elementStep = nullptr;
+    TKelnoVar* elementTotal = nullptr;
+    TNumberCells* elementCells = nullptr;
+    TKelnoVar* elementIndex = nullptr;
+    // "A[I] = V" (storeStep): A's array of the engine's own kind without a parent, its text marked
+    // stale already, its numbers in storeCells; I the variable storeIndex; V the plain variable
+    // storeValue with no reference, whose number is its value. It runs from these while I is
+    // provenNumber.
+    const TScriptCom* storeStep = nullptr;
+    TNumberCells* storeCells = nullptr;
+    TKelnoVar* storeIndex = nullptr;
+    TKelnoVar* storeValue = nullptr;
     TScriptProperty* property = nullptr;
     TKelnoVar* found = nullptr;
     // A loop test's number and whether its variable is of the plain class (loopTest).
@@ -449,6 +485,15 @@ int TScriptMachineImpl::run() {
     ((chain != 0 && (cmd).chainNumber == chain) \
          ? ((out) = (cmd).chainVariable, true)  \
          : (VM_TAKE_NAME(cmd, out) && vm::keepForChain((cmd), (out), chain)))
+// Ends what the running chain noted (after a read or write that may run a native class's code).
+#define VM_END_NOTES()          \
+    do {                        \
+        provenNumber = nullptr; \
+        provenStep = nullptr;   \
+        chain = 0;              \
+        elementStep = nullptr;  \
+        storeStep = nullptr;    \
+    } while (0)
 // The next command, unless the index left the code (then the checks at "next" decide).
 #define VM_NEXT()                                                                  \
     do {                                                                           \
@@ -667,8 +712,36 @@ int TScriptMachineImpl::run() {
         // X = X + K or X = X - K, the same way.
         taken = nullptr;
         provenNumber = nullptr;
+        provenStep = nullptr;
         chain = 0;
+        elementStep = nullptr;
+        storeStep = nullptr;
     nameConstStepTaking:
+        if (command == provenStep) {
+            // X - K is X + (-K) exactly (the negation is exact), so both steps add.
+            const double result =
+                provenNumber->number +
+                (command->alsoRuns == vm::opAddConstAssign ? command[3].number : -command[3].number);
+            provenNumber->number = result;
+            ip += 5;
+            if (ip < size && command[6].opcode == vm::opJmp) {
+                command += 6;
+                ++ip;
+                if (vm::takeLocalJump(ip, *command, loopLimit)) {
+                    // Back to the loop's test of the same variable, as below.
+                    if (command->alsoRuns == vm::opName) {
+                        command = base + ip++;
+                        testValue = result;
+                        carriedPlain = true;
+                        testVariable = provenNumber;
+                        goto loopTest;
+                    }
+                    VM_NEXT_CARRYING(command - 6, provenNumber, true);
+                }
+                goto generic;
+            }
+            VM_NEXT_CARRYING(command, provenNumber, true);
+        }
         if (pushesFit(2)) {
             // The step's own variable, in a local that no lookup takes the address of (found is
             // one, which keeps it in memory).
@@ -691,7 +764,13 @@ int TScriptMachineImpl::run() {
                     inPlace = plain && vm::writePlainNumber(variable, result, true);
                     if (inPlace) {
                         provenNumber = variable;
+                        provenStep = command;
                     } else [[unlikely]] {
+                        // A read or write through a reference may run a native class's code: the
+                        // chain's notes end here. Any other write may drop an array.
+                        if (!vm::holdsInPlace(variable)) VM_END_NOTES();
+                        elementStep = nullptr;
+                        storeStep = nullptr;
                         variable->writeFloat(result);
                     }
                 }
@@ -726,10 +805,17 @@ int TScriptMachineImpl::run() {
         // The jf as compareJump takes it, X handed on to the command that runs next.
         taken = nullptr;
         provenNumber = nullptr;
+        provenStep = nullptr;
         chain = 0;
+        elementStep = nullptr;
+        storeStep = nullptr;
     nameCompareTaking:
         if (pushesFit(1) && VM_TAKE_NAME(*command, testVariable)) {
             carriedPlain = testVariable->isPlainClass();
+            if (!vm::holdsInPlace(testVariable)) [[unlikely]] {
+                // The read may run a native class's code: the chain's notes end here.
+                VM_END_NOTES();
+            }
             testValue = vm::readNumber(testVariable, carriedPlain);
         loopTest:
             // X's number in testValue, carriedPlain its class's test.
@@ -757,18 +843,40 @@ int TScriptMachineImpl::run() {
     nameElementStep:
         taken = nullptr;
         provenNumber = nullptr;
+        provenStep = nullptr;
         chain = 0;
+        elementStep = nullptr;
+        storeStep = nullptr;
     nameElementStepTaking : {
+        if (command == elementStep && elementIndex == provenNumber) {
+            // The step's last run in this chain proved its variables and array (elementStep).
+            const int32_t index = vm::indexNumber(elementIndex->number);
+            if (static_cast<uint32_t>(index) < static_cast<uint32_t>(elementCells->count)) {
+                elementTotal->number = vm::plainArithmetic(
+                    command->alsoRuns - vm::opAddAssign, elementTotal->number, elementCells->values()[index]);
+                ip += 10;
+                VM_NEXT_CARRYING(command + 5, elementIndex, true);
+            }
+        }
         TKelnoVar* holder = nullptr;
         TKelnoVar* indexVariable = nullptr;
         if (pushesFit(4) && VM_TAKE_KEPT(*command, found) && VM_TAKE_KEPT(command[3], holder) &&
             VM_TAKE_NAME(command[5], indexVariable)) {
             const bool plain = found->isPlainClass();
             const bool plainIndex = indexVariable == provenNumber || indexVariable->isPlainClass();
-            if (!plainIndex) [[unlikely]] {
+            const bool holderInPlace = vm::holdsInPlace(holder);
+            if (!holderInPlace) [[unlikely]] {
+                // The array's read through the holder may run a native class's code: the chain's
+                // notes end here.
+                VM_END_NOTES();
+            }
+            if (indexVariable != provenNumber && !vm::holdsInPlace(indexVariable)) [[unlikely]] {
                 // The index's own read may run a native class's code: the chain's notes end here.
                 provenNumber = nullptr;
+                provenStep = nullptr;
                 chain = 0;
+                elementStep = nullptr;
+                storeStep = nullptr;
             }
             const double value = vm::readNumber(found, plain);
             TKelnoVar* array = vm::objectOfVariable(holder);
@@ -781,8 +889,20 @@ int TScriptMachineImpl::run() {
             ip += 10;
             if (!array || array->numberCellAt(index, element)) {
                 const double result = vm::plainArithmetic(offset, value, element);
-                if (!(plain && vm::writePlainNumber(found, result, true))) [[unlikely]] {
-                    if (found == provenNumber) provenNumber = nullptr;
+                if (plain && vm::writePlainNumber(found, result, true)) {
+                    if (array && holderInPlace && indexVariable == provenNumber && chain != 0 &&
+                        array->objectKind != TKelnoVar::objectNative) {
+                        elementStep = command;
+                        elementTotal = found;
+                        elementCells = array->numberBuffer();
+                        elementIndex = indexVariable;
+                    }
+                } else [[unlikely]] {
+                    // X read through a reference may have run a native class's code: the chain's
+                    // notes end here. Any other write may drop an array.
+                    if (found == provenNumber || !vm::holdsInPlace(found)) VM_END_NOTES();
+                    elementStep = nullptr;
+                    storeStep = nullptr;
                     found->writeFloat(result);
                 }
                 if (plain) VM_NEXT_CARRYING(command + 5, indexVariable, plainIndex);
@@ -1005,8 +1125,21 @@ int TScriptMachineImpl::run() {
     nameObj:
         taken = nullptr;
         provenNumber = nullptr;
+        provenStep = nullptr;
         chain = 0;
+        elementStep = nullptr;
+        storeStep = nullptr;
     nameObjTaking:
+        if (command == storeStep && storeIndex == provenNumber) {
+            // A[I] = V below, whose last run in this chain proved its variables and array
+            // (storeStep).
+            const int32_t index = vm::indexNumber(storeIndex->number);
+            if (static_cast<uint32_t>(index) < static_cast<uint32_t>(storeCells->count)) {
+                storeCells->values()[index] = storeValue->number;
+                ip += 6;
+                VM_NEXT_CARRYING(command + 4, storeValue, true);
+            }
+        }
         // A.B = A.B op K with op add, sub or mul (any other op takes the table's operation).
         if (static_cast<uint8_t>(command->alsoRuns - vm::opAddConstAssign) <=
             vm::opMulConstAssign - vm::opAddConstAssign) {
@@ -1027,19 +1160,38 @@ int TScriptMachineImpl::run() {
             if (pushesFit(3) && VM_TAKE_KEPT(*command, arrayHolder) && VM_TAKE_NAME(command[2], indexOf) &&
                 (command[4].text.sharesBufferWith(command[2].text) ? (stored = indexOf, true)
                                                                    : VM_TAKE_KEPT(command[4], stored))) {
+                const bool holderInPlace = vm::holdsInPlace(arrayHolder);
+                const bool plain = stored == provenNumber || stored->isPlainClass();
+                const bool valueInPlace = stored == provenNumber || vm::holdsInPlace(stored);
+                if (!holderInPlace || !valueInPlace) [[unlikely]] {
+                    // Reading the array through the holder or the value may run a native class's
+                    // code: the chain's notes end here.
+                    VM_END_NOTES();
+                }
                 TKelnoVar* array = vm::objectOfVariable(arrayHolder);
                 ip += 6;
-                const bool plain = stored == provenNumber || stored->isPlainClass();
                 if (!array) VM_NEXT_CARRYING(command + 4, stored, plain);
-                if (indexOf != provenNumber && !indexOf->isPlainClass()) [[unlikely]] {
+                if (indexOf != provenNumber && !vm::holdsInPlace(indexOf)) [[unlikely]] {
                     // The index's own read may run a native class's code: the chain's notes end here.
                     provenNumber = nullptr;
+                    provenStep = nullptr;
                     chain = 0;
+                    elementStep = nullptr;
+                    storeStep = nullptr;
                 }
                 const int32_t index =
                     vm::indexNumber(indexOf == provenNumber ? indexOf->number : vm::readNumber(indexOf));
                 const double value = stored == provenNumber ? stored->number : vm::readNumber(stored, plain);
-                if (array->setNumberCellAt(index, value)) VM_NEXT_CARRYING(command + 4, stored, plain);
+                if (array->setNumberCellAt(index, value)) {
+                    if (holderInPlace && valueInPlace && indexOf == provenNumber && chain != 0 &&
+                        !array->parent) {
+                        storeStep = command;
+                        storeCells = array->numberBuffer();
+                        storeIndex = indexOf;
+                        storeValue = stored;
+                    }
+                    VM_NEXT_CARRYING(command + 4, stored, plain);
+                }
                 // Any other store may run a native class's code: followed as an operation's.
                 instructionIndex = ip;
                 array->setArrayCellFloat(index, value);
@@ -1292,6 +1444,7 @@ int TScriptMachineImpl::run() {
 #undef VM_NEXT_CARRYING
 #undef VM_TAKE_NAME
 #undef VM_TAKE_KEPT
+#undef VM_END_NOTES
 }
 
 int TScriptMachineImpl::stopAfterAllocationFailure() {

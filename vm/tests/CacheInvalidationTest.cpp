@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <new>
@@ -191,6 +192,129 @@ struct Scene {
     // The machine of a nested run that a case makes (it goes first).
     std::unique_ptr<TScriptMachineImpl> nestedMachine;
 };
+
+// A variable of a class of its own whose number or object read runs the next of the scene's pokes
+// first: a native read in the middle of a step, which may change anything.
+class PokingVar : public TKelnoVar {
+public:
+    explicit PokingVar(const TString& name) : TKelnoVar(name) {}
+    double readFloat() override {
+        if (pokedScene) pokedScene->poke();
+        return TKelnoVar::readFloat();
+    }
+    TKelnoVar* readObject() override {
+        if (pokedScene) pokedScene->poke();
+        return TKelnoVar::readObject();
+    }
+};
+
+// A PokingVar of that name among the universe's variables, holding value.
+PokingVar* pokingGlobal(Scene& s, const char* name, double value) {
+    auto* var = new PokingVar(TString(name));
+    s.world.universe()->variables->add(var);
+    var->writeFloat(value);
+    return var;
+}
+
+// The poke that gives the global a a new number buffer, twelve 100s: the buffer its steps read so
+// far is freed (a buffer of another size, so that the new one is not made in its place).
+void refillA(Scene& s) {
+    if (TKelnoVar* a = s.world.universe()->findVar("a")) {
+        a->writeFloat(0);
+        a->appendNumbers(12, 100);
+    }
+}
+
+// The global a with six 5s in a number buffer.
+void fivesInA(Scene& s) {
+    s.world.universe()->createVar("a")->appendNumbers(6, 5);
+}
+
+// Four turns of a loop over i whose body steps j = j + 1 and then runs body (the array steps on
+// a, which fivesInA makes), then i = i + 1 and tail before the jump back; sum at the end.
+const char* arrayTurns(const std::string& body, const char* test = "name \"i\"\nnum\npushn 4\nlt\n",
+                       const char* tail = "") {
+    // Kept for as long as the tests run (a case holds its program's text).
+    static std::deque<std::string> programs;
+    return programs
+        .emplace_back(
+            "name \"sum\"\npushn 0\nassign\nname \"j\"\npushn 0\nassign\n"
+            "name \"i\"\npushn 0\nassign\ntop: " +
+            std::string(test) + "jf done\nloop 0\nname \"j\"\nname \"j\"\nnum\npushn 1\nadd\nassign\n" +
+            body + "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n" + tail +
+            "jmp top\ndone: name \"sum\"\nnum\nret\n")
+        .c_str();
+}
+const std::string sumAJ =
+    "name \"sum\"\nname \"sum\"\nnum\nname \"a\"\nobj\nname \"j\"\nnum\nelem\nnum\nadd\nassign\n";
+// k read and dropped: no step of its own, and a PokingVar k pokes.
+const char* const pokeRead = "name \"k\"\nnum\npop\n";
+// Skips to "skip:" but in the third turn.
+const char* const inThirdTurn =
+    "name \"j\"\nnum\npushn 3\nge\njf skip\nname \"j\"\nnum\npushn 4\nlt\njf skip\n";
+// Skips to "skip:" in the first two turns.
+const char* const fromThirdTurn = "name \"j\"\nnum\npushn 3\nge\njf skip\n";
+
+// The poke that makes the global i refer to the global two (2): no number in place any more.
+void referI(Scene& s) {
+    s.world.universe()->findVar("i")->setReference(s.global("two", 2));
+}
+
+// i counted to 6 in a loop whose test first reads w; i at the end.
+const char* const testThroughW = R"(name "i"
+pushn 0
+assign
+top: name "w"
+num
+pushn 100
+lt
+jf done
+name "i"
+num
+pushn 6
+lt
+jf done
+loop 0
+name "i"
+name "i"
+num
+pushn 1
+add
+assign
+jmp top
+done: name "i"
+num
+ret
+)";
+
+// i counted to 6 in a loop whose body stores v into a[i], then steps i; i at the end.
+const char* const storeVThenStepI = R"(name "i"
+pushn 0
+assign
+top: name "i"
+num
+pushn 6
+lt
+jf done
+loop 0
+name "a"
+obj
+name "i"
+num
+name "v"
+num
+setelem
+name "i"
+name "i"
+num
+pushn 1
+add
+assign
+jmp top
+done: name "i"
+num
+ret
+)";
 
 const char* const readX = "name \"x\"\nnum\nret\n";
 const char* const readAB = "name \"a\"\nobj\nname \"b\"\nmember\nnum\nret\n";
@@ -833,14 +957,181 @@ std::vector<Case> cases() {
         s.world.universe()->createVar("o")->setReference(s.holder);
     };
     return {
+        // Array steps in a loop: what a step proved in one turn (its variables, its array's number
+        // buffer) holds in the next only while nothing else ran. The first turn runs the commands
+        // one by one (the caches fill), the second proves, the third changes the array (refilled
+        // with 100s, or no array), which the steps after it must see.
+        {"a store's value read through a reference runs code that replaces the array",
+         arrayTurns(sumAJ + "name \"a\"\nobj\nname \"j\"\nnum\nname \"v\"\nnum\nsetelem\n"),
+         [](Scene& s) {
+             fivesInA(s);
+             s.world.universe()->createVar("v")->setReference(pokingGlobal(s, "pv", 7));
+             s.pokes = {none, none, refillA};
+         },
+         none,
+         {"status 3", "115"},
+         {"status 3", "214"}},
+        {"a sum's other array read through a reference runs code that replaces the array",
+         arrayTurns(
+             sumAJ +
+             "name \"u\"\nname \"u\"\nnum\nname \"b\"\nobj\nname \"j\"\nnum\nelem\nnum\nadd\nassign\n"),
+         [](Scene& s) {
+             fivesInA(s);
+             s.global("u", 0);
+             PokingVar* array = pokingGlobal(s, "pb", 0);
+             array->appendNumbers(6, 1);
+             s.world.universe()->createVar("b")->setReference(array);
+             s.pokes = {none, none, refillA};
+         },
+         none,
+         {"status 3", "115"},
+         {"status 3", "400"}},
+        {"a store's array read through a reference runs code that replaces the summed one",
+         arrayTurns(sumAJ + "name \"b\"\nobj\nname \"j\"\nnum\nname \"j\"\nnum\nsetelem\n"),
+         [](Scene& s) {
+             fivesInA(s);
+             PokingVar* array = pokingGlobal(s, "pb", 0);
+             array->appendNumbers(6, 1);
+             s.world.universe()->createVar("b")->setReference(array);
+             s.pokes = {none, none, refillA};
+         },
+         none,
+         {"status 3", "115"},
+         {"status 3", "400"}},
+        {"a store's index of its own class whose read replaces the array",
+         arrayTurns(sumAJ + "name \"a\"\nobj\nname \"k\"\nnum\nname \"j\"\nnum\nsetelem\n"),
+         [](Scene& s) {
+             fivesInA(s);
+             s.global("u", 0);
+             pokingGlobal(s, "k", 5);
+             s.pokes = {none, none, refillA};
+         },
+         none,
+         {"status 3", "115"},
+         {"status 3", "400"}},
+        {"a loop test read through a reference runs code that replaces the array",
+         arrayTurns(sumAJ + "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n",
+                    "name \"w\"\nnum\npushn 100\nlt\njf done\nname \"i\"\nnum\npushn 8\nlt\n"),
+         [](Scene& s) {
+             fivesInA(s);
+             s.world.universe()->createVar("w")->setReference(pokingGlobal(s, "pw", 0));
+             s.pokes = {none, none, refillA};
+         },
+         none,
+         {"status 3", "210"},
+         {"status 3", "400"}},
+        {"a sum's index read through a reference runs code that replaces the array",
+         arrayTurns(
+             sumAJ +
+             "name \"u\"\nname \"u\"\nnum\nname \"a\"\nobj\nname \"r\"\nnum\nelem\nnum\nadd\nassign\n"),
+         [](Scene& s) {
+             fivesInA(s);
+             s.global("u", 0);
+             s.world.universe()->createVar("r")->setReference(pokingGlobal(s, "pk", 5));
+             s.pokes = {none, none, refillA};
+         },
+         none,
+         {"status 3", "115"},
+         {"status 3", "400"}},
+        // The same through commands between the steps, after which each step starts anew.
+        {"the array is replaced before a sum",
+         arrayTurns(std::string(inThirdTurn) + pokeRead + "skip: " + sumAJ),
+         [](Scene& s) {
+             fivesInA(s);
+             pokingGlobal(s, "k", 0);
+             s.pokes = {refillA};
+         },
+         none,
+         {"status 3", "210"},
+         {"status 3", "400"}},
+        {"the array is replaced before a store",
+         arrayTurns(sumAJ + pokeRead + "name \"a\"\nobj\nname \"j\"\nnum\nname \"j\"\nnum\nsetelem\n"),
+         [](Scene& s) {
+             fivesInA(s);
+             pokingGlobal(s, "k", 0);
+             s.pokes = {none, none, refillA};
+         },
+         none,
+         {"status 3", "115"},
+         {"status 3", "207"}},
+        {"the array is replaced before a constant step",
+         arrayTurns(sumAJ + pokeRead),
+         [](Scene& s) {
+             fivesInA(s);
+             pokingGlobal(s, "k", 0);
+             s.pokes = {none, none, refillA};
+         },
+         none,
+         {"status 3", "115"},
+         {"status 3", "400"}},
+        {"the array is replaced before the loop test",
+         arrayTurns(sumAJ, "name \"i\"\nnum\npushn 4\nlt\n", pokeRead),
+         [](Scene& s) {
+             fivesInA(s);
+             pokingGlobal(s, "k", 0);
+             s.pokes = {none, none, refillA};
+         },
+         none,
+         {"status 3", "115"},
+         {"status 3", "400"}},
+        // A constant step runs again from the variable it wrote while nothing else ran.
+        {"a loop test read through a reference runs code that makes the stepped variable refer to another",
+         testThroughW,
+         [](Scene& s) {
+             s.global("i", 0);
+             s.world.universe()->createVar("w")->setReference(pokingGlobal(s, "pw", 0));
+             s.pokes = {none, none, none, none, referI};
+         },
+         none,
+         {"status 3", "6"},
+         {"status 3", "6"}},
+        {"a store's value read through a reference runs code that makes the stepped variable refer to "
+         "another",
+         storeVThenStepI,
+         [](Scene& s) {
+             fivesInA(s);
+             s.global("i", 0);
+             s.world.universe()->createVar("v")->setReference(pokingGlobal(s, "pv", 7));
+             s.pokes = {none, none, none, referI};
+         },
+         none,
+         {"status 3", "6"},
+         {"status 3", "6"}},
+        {"a step that writes the holder of the summed array drops the array",
+         arrayTurns(sumAJ + fromThirdTurn + "name \"a\"\nname \"a\"\nnum\npushn 1\nadd\nassign\nskip: "),
+         fivesInA,
+         fivesInA,
+         {"status 3", "15"},
+         {"status 3", "15"}},
+        {"a sum into the holder of the summed array drops the array",
+         arrayTurns(
+             sumAJ + fromThirdTurn +
+             "name \"a\"\nname \"a\"\nnum\nname \"c\"\nobj\nname \"j\"\nnum\nelem\nnum\nadd\nassign\nskip: "),
+         [](Scene& s) {
+             fivesInA(s);
+             s.world.universe()->createVar("c")->appendNumbers(6, 1);
+         },
+         fivesInA,
+         {"status 3", "15"},
+         {"status 3", "15"}},
         // Frames.
         // The second run's call reuses the first call's frame record: see
         // AReusedFrameKeepsTheLastCallsVariablesEmptied below.
-        {"a frame gains the variable between two turns of a loop", frameProgram, xIsOne, none,
-         {"status 3", "17"}, {}},
-        {"a parameter read at every depth of a recursion", recursionProgram, xIsOne,
-         [](Scene& s) { s.global("n", 100); }, {"status 3", "6", "45"}, {"status 3", "6", "45"}},
-        {"the code is reloaded while frames of the calls with a parameter argument run", pokingRecursionProgram, none,
+        {"a frame gains the variable between two turns of a loop",
+         frameProgram,
+         xIsOne,
+         none,
+         {"status 3", "17"},
+         {}},
+        {"a parameter read at every depth of a recursion",
+         recursionProgram,
+         xIsOne,
+         [](Scene& s) { s.global("n", 100); },
+         {"status 3", "6", "45"},
+         {"status 3", "6", "45"}},
+        {"the code is reloaded while frames of the calls with a parameter argument run",
+         pokingRecursionProgram,
+         none,
          [](Scene& s) {
              s.pokes = {[](Scene& s) { s.script->loadCode(assembledBytes(pokingRecursionProgram)); }};
          },
@@ -884,27 +1175,48 @@ std::vector<Case> cases() {
              oInUniverse(s);
              Scene::set(s.holder, "n", -5);
          },
-         none, {"status 3", "-5"}, {"status 3", "-5"}},
-        {"a reused frame's local slot made by its last call", slotRecursionProgram, xIsOne, none, {"status 3", "6"},
+         none,
+         {"status 3", "-5"},
+         {"status 3", "-5"}},
+        {"a reused frame's local slot made by its last call",
+         slotRecursionProgram,
+         xIsOne,
+         none,
+         {"status 3", "6"},
          {"status 3", "6"}},
-        {"one command reads x in a frame with its own x, in a frame called from there, then back", nestedFrameProgram,
-         xIsOne, none, {"status 3", "0", "7117"}, {"status 3", "0", "7117"}},
-        {"the universe gains the variable between two turns of a loop", loopProgram, none, none,
-         {"status 3", "0", "4"}, {"status 3", "4", "4"}},
+        {"one command reads x in a frame with its own x, in a frame called from there, then back",
+         nestedFrameProgram,
+         xIsOne,
+         none,
+         {"status 3", "0", "7117"},
+         {"status 3", "0", "7117"}},
+        {"the universe gains the variable between two turns of a loop",
+         loopProgram,
+         none,
+         none,
+         {"status 3", "0", "4"},
+         {"status 3", "4", "4"}},
         // Levels.
-        {"the level gains the variable", readX,
+        {"the level gains the variable",
+         readX,
          [](Scene& s) {
              s.global("x", 1);
              s.inLevel("lv");
          },
-         [](Scene&) { Scene::set(levelOf(currentPlayer), "x", 5); }, {"status 3", "1"}, {"status 3", "5"}},
-        {"the level loses the variable", readX,
+         [](Scene&) { Scene::set(levelOf(currentPlayer), "x", 5); },
+         {"status 3", "1"},
+         {"status 3", "5"}},
+        {"the level loses the variable",
+         readX,
          [](Scene& s) {
              s.global("x", 1);
              Scene::set(s.inLevel("lv"), "x", 5);
          },
-         [](Scene&) { levelOf(currentPlayer)->variables->deleteByName("x"); }, {"status 3", "5"}, {"status 3", "1"}},
-        {"the player moves to a level that has the variable", readX,
+         [](Scene&) { levelOf(currentPlayer)->variables->deleteByName("x"); },
+         {"status 3", "5"},
+         {"status 3", "1"}},
+        {"the player moves to a level that has the variable",
+         readX,
          [](Scene& s) {
              s.global("x", 1);
              s.inLevel("lv");
@@ -914,45 +1226,70 @@ std::vector<Case> cases() {
              Scene::set(other, "x", 6);
              s.world.setLevel(currentPlayer, other);
          },
-         {"status 3", "1"}, {"status 3", "6"}},
+         {"status 3", "1"},
+         {"status 3", "6"}},
         // The universe.
-        {"the universe gains the variable", readX, none, [](Scene& s) { s.global("x", 3); }, {"status 3", "0"}, {"status 3", "3"}},
-        {"the universe loses the variable", readX, xIsOne,
-         [](Scene& s) { s.world.universe()->variables->deleteByName("x"); }, {"status 3", "1"}, {"status 3", "0"}},
-        {"the universe's variable is deleted and another of the name made", readX, xIsOne,
+        {"the universe gains the variable",
+         readX,
+         none,
+         [](Scene& s) { s.global("x", 3); },
+         {"status 3", "0"},
+         {"status 3", "3"}},
+        {"the universe loses the variable",
+         readX,
+         xIsOne,
+         [](Scene& s) { s.world.universe()->variables->deleteByName("x"); },
+         {"status 3", "1"},
+         {"status 3", "0"}},
+        {"the universe's variable is deleted and another of the name made",
+         readX,
+         xIsOne,
          [](Scene& s) {
              s.world.universe()->variables->deleteByName("x");
              s.global("x", 9);
          },
-         {"status 3", "1"}, {"status 3", "9"}},
-        {"x = x + 1 after the variable is deleted and another of the name made", addToX, xIsOne,
+         {"status 3", "1"},
+         {"status 3", "9"}},
+        {"x = x + 1 after the variable is deleted and another of the name made",
+         addToX,
+         xIsOne,
          [](Scene& s) {
              s.world.universe()->variables->deleteByName("x");
              s.global("x", 10);
          },
-         {"status 3", "2"}, {"status 3", "11"}},
-        {"x compared with a number after the variable is deleted and another of the name made", compareX,
+         {"status 3", "2"},
+         {"status 3", "11"}},
+        {"x compared with a number after the variable is deleted and another of the name made",
+         compareX,
          xIsOne,
          [](Scene& s) {
              s.world.universe()->variables->deleteByName("x");
              s.global("x", 5);
          },
-         {"status 3", "0"}, {"status 3", "1"}},
+         {"status 3", "0"},
+         {"status 3", "1"}},
         // Classes and properties.
-        {"thiso gets a class declaring the name", readX, xIsOne,
+        {"thiso gets a class declaring the name",
+         readX,
+         xIsOne,
          [](Scene& s) {
              s.table = tableWith("CacheInvalidationOwnClass", "x");
              s.runner->classTable = s.table.get();
          },
-         {"status 3", "1"}, {"status 3", "3"}},
-        {"thiso leaves that class", readX,
+         {"status 3", "1"},
+         {"status 3", "3"}},
+        {"thiso leaves that class",
+         readX,
          [](Scene& s) {
              s.global("x", 1);
              s.table = tableWith("CacheInvalidationOwnClass", "x");
              s.runner->classTable = s.table.get();
          },
-         [](Scene& s) { s.runner->classTable = nullptr; }, {"status 3", "3"}, {"status 3", "1"}},
-        {"thiso's class registers the property", readX,
+         [](Scene& s) { s.runner->classTable = nullptr; },
+         {"status 3", "3"},
+         {"status 3", "1"}},
+        {"thiso's class registers the property",
+         readX,
          [](Scene& s) {
              s.global("x", 1);
              s.table = tableWith("CacheInvalidationOwnClass", nullptr);
@@ -962,39 +1299,53 @@ std::vector<Case> cases() {
              s.table->addProperty(
                  "x", 'd', [](TKelnoVar*) -> double { return 8; }, nullptr);
          },
-         {"status 3", "1"}, {"status 3", "8"}},
-        {"thiso's class removes the property", readX,
+         {"status 3", "1"},
+         {"status 3", "8"}},
+        {"thiso's class removes the property",
+         readX,
          [](Scene& s) {
              s.global("x", 1);
              s.table = tableWith("CacheInvalidationOwnClass", "x");
              s.runner->classTable = s.table.get();
          },
-         [](Scene& s) { s.table->deleteByName("x"); }, {"status 3", "3"}, {"status 3", "1"}},
-        {"thiso joins an object whose class declares the name", readX, xIsOne,
+         [](Scene& s) { s.table->deleteByName("x"); },
+         {"status 3", "3"},
+         {"status 3", "1"}},
+        {"thiso joins an object whose class declares the name",
+         readX,
+         xIsOne,
          [](Scene& s) {
              s.table = tableWith("CacheInvalidationJoinedClass", "x");
              TKelnoVar* joined = s.world.addObject("joined");
              joined->classTable = s.table.get();
              s.runner->addJoinedObject(joined);
          },
-         {"status 3", "1"}, {"status 3", "3"}},
-        {"thiso joins a class whose code has the called function", callG,
+         {"status 3", "1"},
+         {"status 3", "3"}},
+        {"thiso joins a class whose code has the called function",
+         callG,
          [](Scene& s) {
              auto* cls = vm::asCompiledScript(s.world.universe()->getClass("cls", false));
              ASSERT_NE(cls, nullptr);
              cls->loadCode(assembledBytes(".func \"g\" g\npushn 0\nret\ng: pushn 2\nret\n"));
          },
-         [](Scene& s) { s.runner->joinClass("cls"); }, {"status 3", "0"}, {"status 3", "2"}},
-        {"thiso leaves that class (the function variable it left behind still answers)", callG,
+         [](Scene& s) { s.runner->joinClass("cls"); },
+         {"status 3", "0"},
+         {"status 3", "2"}},
+        {"thiso leaves that class (the function variable it left behind still answers)",
+         callG,
          [](Scene& s) {
              auto* cls = vm::asCompiledScript(s.world.universe()->getClass("cls", false));
              ASSERT_NE(cls, nullptr);
              cls->loadCode(assembledBytes(".func \"g\" g\npushn 0\nret\ng: pushn 2\nret\n"));
              s.runner->joinClass("cls");
          },
-         [](Scene& s) { s.runner->leaveClass("cls"); }, {"status 3", "2"}, {"status 3", "2"}},
+         [](Scene& s) { s.runner->leaveClass("cls"); },
+         {"status 3", "2"},
+         {"status 3", "2"}},
         // Code, objects and scopes of the run.
-        {"code is reloaded while a run is suspended", sleepAfterX,
+        {"code is reloaded while a run is suspended",
+         sleepAfterX,
          [](Scene& s) {
              s.global("x", 1);
              s.global("y", 2);
@@ -1003,69 +1354,116 @@ std::vector<Case> cases() {
              s.machine.reset();
              s.script->loadCode(assembledBytes(readY));
          },
-         {"status 2"}, {"status 3", "2"}},
-        {"a with block enters an object that gains the variable", withProgram,
+         {"status 2"},
+         {"status 3", "2"}},
+        {"a with block enters an object that gains the variable",
+         withProgram,
          [](Scene& s) {
              s.global("x", 1);
              s.holder = s.world.addObject("o");
              s.world.universe()->createVar("o")->setReference(s.holder);
          },
-         [](Scene& s) { Scene::set(s.holder, "x", 4); }, {"status 3", "1", "1"}, {"status 3", "1", "4"}},
-        {"a with block enters an object that gains a variable named like a parameter", withParameterProgram,
-         oInUniverse, [](Scene& s) { Scene::set(s.holder, "n", 5); }, {"status 3", "3", "3"},
+         [](Scene& s) { Scene::set(s.holder, "x", 4); },
+         {"status 3", "1", "1"},
+         {"status 3", "1", "4"}},
+        {"a with block enters an object that gains a variable named like a parameter",
+         withParameterProgram,
+         oInUniverse,
+         [](Scene& s) { Scene::set(s.holder, "n", 5); },
+         {"status 3", "3", "3"},
          {"status 3", "3", "5"}},
-        {"one command reads x outside a with block, inside it and after it", withTurnsProgram,
+        {"one command reads x outside a with block, inside it and after it",
+         withTurnsProgram,
          [](Scene& s) {
              s.global("x", 1);
              s.holder = s.world.addObject("o");
              s.world.universe()->createVar("o")->setReference(s.holder);
              Scene::set(s.holder, "x", 4);
          },
-         none, {"status 3", "1141"}, {"status 3", "1141"}},
-        {"the event is named like a variable that one command reads twice per run", loopProgram, xIsOne,
-         [](Scene& s) { s.eventName = "x"; }, {"status 3", "1", "4"}, {"status 3", "1", "1"}},
-        {"the event is named like a parameter", withParameterProgram, oInUniverse,
-         [](Scene& s) { s.eventName = "n"; }, {"status 3", "3", "3"}, {"status 3", "1", "1"}},
+         none,
+         {"status 3", "1141"},
+         {"status 3", "1141"}},
+        {"the event is named like a variable that one command reads twice per run",
+         loopProgram,
+         xIsOne,
+         [](Scene& s) { s.eventName = "x"; },
+         {"status 3", "1", "4"},
+         {"status 3", "1", "1"}},
+        {"the event is named like a parameter",
+         withParameterProgram,
+         oInUniverse,
+         [](Scene& s) { s.eventName = "n"; },
+         {"status 3", "3", "3"},
+         {"status 3", "1", "1"}},
         // A parameter compared with a constant at once, and one read into a call's argument.
         {"a with block enters an object that gains a variable named like a compared parameter",
-         parameterStepsProgram, oInUniverse, [](Scene& s) { Scene::set(s.holder, "n", 1); },
-         {"status 3", "4", "4", "2"}, {"status 3", "4", "100", "2"}},
+         parameterStepsProgram,
+         oInUniverse,
+         [](Scene& s) { Scene::set(s.holder, "n", 1); },
+         {"status 3", "4", "4", "2"},
+         {"status 3", "4", "100", "2"}},
         {"a with block enters an object that gains a variable named like a parameter read into an argument",
-         parameterStepsProgram, oInUniverse, [](Scene& s) { Scene::set(s.holder, "n", 7); },
-         {"status 3", "4", "4", "2"}, {"status 3", "4", "8", "2"}},
-        {"the event is named like a parameter compared and read into an argument", parameterStepsProgram,
-         oInUniverse, [](Scene& s) { s.eventName = "n"; }, {"status 3", "4", "4", "2"},
+         parameterStepsProgram,
+         oInUniverse,
+         [](Scene& s) { Scene::set(s.holder, "n", 7); },
+         {"status 3", "4", "4", "2"},
+         {"status 3", "4", "8", "2"}},
+        {"the event is named like a parameter compared and read into an argument",
+         parameterStepsProgram,
+         oInUniverse,
+         [](Scene& s) { s.eventName = "n"; },
+         {"status 3", "4", "4", "2"},
          {"status 3", "100", "100", "0"}},
-        {"the event is named like the variable", readX, [](Scene& s) { s.global("x", 5); },
-         [](Scene& s) { s.eventName = "x"; }, {"status 3", "5"}, {"status 3", "1"}},
-        {"a function object is stored in the called object's variable named like the function", callBF,
+        {"the event is named like the variable",
+         readX,
+         [](Scene& s) { s.global("x", 5); },
+         [](Scene& s) { s.eventName = "x"; },
+         {"status 3", "5"},
+         {"status 3", "1"}},
+        {"a function object is stored in the called object's variable named like the function",
+         callBF,
          [](Scene& s) { s.holder = s.calleeAsB("callee", 1); },
          [](Scene& s) {
              TCompiledScript* code = vm::asCompiledScript(s.holder->scriptState->compiledScript);
              ASSERT_NE(code, nullptr);
              s.holder->createVar("f")->setReference(code->findFunction("g"));
          },
-         {"status 3", "1"}, {"status 3", "2"}},
-        {"the called object's code is reloaded", callBF, [](Scene& s) { s.holder = s.calleeAsB("callee", 1); },
+         {"status 3", "1"},
+         {"status 3", "2"}},
+        {"the called object's code is reloaded",
+         callBF,
+         [](Scene& s) { s.holder = s.calleeAsB("callee", 1); },
          [](Scene& s) {
              TCompiledScript* code = vm::asCompiledScript(s.holder->scriptState->compiledScript);
              ASSERT_NE(code, nullptr);
              code->loadCode(assembledBytes(calleeCode(4)));
          },
-         {"status 3", "1"}, {"status 3", "4"}},
-        {"the called object is replaced by another with other code", callBF,
-         [](Scene& s) { s.calleeAsB("callee", 1); }, [](Scene& s) { s.calleeAsB("other", 3); },
-         {"status 3", "1"}, {"status 3", "3"}},
+         {"status 3", "1"},
+         {"status 3", "4"}},
+        {"the called object is replaced by another with other code",
+         callBF,
+         [](Scene& s) { s.calleeAsB("callee", 1); },
+         [](Scene& s) { s.calleeAsB("other", 3); },
+         {"status 3", "1"},
+         {"status 3", "3"}},
         // Members a.b.
-        {"a's table gains b", readAB, [](Scene& s) { s.holderAsA(); },
-         [](Scene& s) { Scene::set(s.holder, "b", 5); }, {"status 3", "0"}, {"status 3", "5"}},
-        {"a's table loses b", readAB,
+        {"a's table gains b",
+         readAB,
+         [](Scene& s) { s.holderAsA(); },
+         [](Scene& s) { Scene::set(s.holder, "b", 5); },
+         {"status 3", "0"},
+         {"status 3", "5"}},
+        {"a's table loses b",
+         readAB,
          [](Scene& s) {
              s.holderAsA();
              Scene::set(s.holder, "b", 5);
          },
-         [](Scene& s) { s.holder->variables->deleteByName("b"); }, {"status 3", "5"}, {"status 3", "0"}},
-        {"a's class registers b as a property", readAB,
+         [](Scene& s) { s.holder->variables->deleteByName("b"); },
+         {"status 3", "5"},
+         {"status 3", "0"}},
+        {"a's class registers b as a property",
+         readAB,
          [](Scene& s) {
              s.holderAsA();
              Scene::set(s.holder, "b", 5);
@@ -1076,8 +1474,10 @@ std::vector<Case> cases() {
              s.table->addProperty(
                  "b", 'd', [](TKelnoVar*) -> double { return 8; }, nullptr);
          },
-         {"status 3", "5"}, {"status 3", "8"}},
-        {"a is replaced by another object", readAB,
+         {"status 3", "5"},
+         {"status 3", "8"}},
+        {"a is replaced by another object",
+         readAB,
          [](Scene& s) {
              s.holderAsA();
              Scene::set(s.holder, "b", 5);
@@ -1087,8 +1487,10 @@ std::vector<Case> cases() {
              Scene::set(other, "b", 9);
              s.world.universe()->findVar("a")->setReference(other);
          },
-         {"status 3", "5"}, {"status 3", "9"}},
-        {"a.b = a.b + 1 after a is replaced by another object", addToAB,
+         {"status 3", "5"},
+         {"status 3", "9"}},
+        {"a.b = a.b + 1 after a is replaced by another object",
+         addToAB,
          [](Scene& s) {
              s.holderAsA();
              Scene::set(s.holder, "b", 5);
@@ -1098,24 +1500,32 @@ std::vector<Case> cases() {
              Scene::set(other, "b", 10);
              s.world.universe()->findVar("a")->setReference(other);
          },
-         {"status 3", "6"}, {"status 3", "11"}},
+         {"status 3", "6"},
+         {"status 3", "11"}},
         // Changes in the middle of a run (p.poke), with the machine's scopes as they were: each
         // moves a stamp of its own, and the next execution of the same command sees it.
-        {"thiso gets a class declaring the name during the run", pokeBetweenX.c_str(),
+        {"thiso gets a class declaring the name during the run",
+         pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.table = tableWith("CacheInvalidationOwnClass", "x");
              s.pokes = {[](Scene& s) { s.runner->classTable = s.table.get(); }};
          },
-         none, {"status 3", "1", "3"}, {"status 3", "3", "3"}},
-        {"x = x + 1 when thiso gets a class declaring the name during the run", pokeBetweenAddToX.c_str(),
+         none,
+         {"status 3", "1", "3"},
+         {"status 3", "3", "3"}},
+        {"x = x + 1 when thiso gets a class declaring the name during the run",
+         pokeBetweenAddToX.c_str(),
          [](Scene& s) {
              s.global("x", 10);
              s.table = tableWith("CacheInvalidationOwnClass", "x");
              s.pokes = {[](Scene& s) { s.runner->classTable = s.table.get(); }};
          },
-         none, {"status 3", "11", "3"}, {}},
-        {"thiso joins an object whose class declares the name during the run", pokeBetweenX.c_str(),
+         none,
+         {"status 3", "11", "3"},
+         {}},
+        {"thiso joins an object whose class declares the name during the run",
+         pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.table = tableWith("CacheInvalidationJoinedClass", "x");
@@ -1123,8 +1533,11 @@ std::vector<Case> cases() {
              s.other->classTable = s.table.get();
              s.pokes = {[](Scene& s) { s.runner->addJoinedObject(s.other); }};
          },
-         none, {"status 3", "1", "3"}, {"status 3", "3", "3"}},
-        {"thiso leaves the object it joined during the run", pokeBetweenX.c_str(),
+         none,
+         {"status 3", "1", "3"},
+         {"status 3", "3", "3"}},
+        {"thiso leaves the object it joined during the run",
+         pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.table = tableWith("CacheInvalidationJoinedClass", "x");
@@ -1133,8 +1546,11 @@ std::vector<Case> cases() {
              s.runner->addJoinedObject(s.other);
              s.pokes = {[](Scene& s) { s.runner->removeJoinedObject(s.other); }};
          },
-         none, {"status 3", "3", "1"}, {"status 3", "1", "1"}},
-        {"thiso comes to refer to an object whose class declares the name during the run", threeTurnsX.c_str(),
+         none,
+         {"status 3", "3", "1"},
+         {"status 3", "1", "1"}},
+        {"thiso comes to refer to an object whose class declares the name during the run",
+         threeTurnsX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.table = tableWith("CacheInvalidationOwnClass", "x");
@@ -1143,8 +1559,11 @@ std::vector<Case> cases() {
              // No table changes: the name is found after the frame, through thiso as it stands.
              s.pokes = {none, [](Scene& s) { s.runner->setReference(s.other); }};
          },
-         none, {"status 3", "1", "1", "3"}, {"status 3", "3", "3", "3"}},
-        {"thiso dies during the run while another machine runs", fiveTurnsX.c_str(),
+         none,
+         {"status 3", "1", "1", "3"},
+         {"status 3", "3", "3", "3"}},
+        {"thiso dies during the run while another machine runs",
+         fiveTurnsX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              // No object of the universe: its death changes no table but the one of links.
@@ -1158,22 +1577,35 @@ std::vector<Case> cases() {
                             delete std::exchange(s.thiso, nullptr);
                         }};
          },
-         none, {"status 3", "1", "1", "1", "1", "1"}, {"status 3", "1", "1", "1", "1", "1"}},
-        {"x = x + 1 in a loop on a variable of a class of its own", threeTurnsAddToX.c_str(),
-         [](Scene& s) { Scene::setDoubling(s.world.universe(), "x", 5); }, none, {"status 3", "22", "46", "94"}, {}},
-        {"a.b = a.b + 1 in a loop on a b of a class of its own", threeTurnsAddToAB.c_str(),
+         none,
+         {"status 3", "1", "1", "1", "1", "1"},
+         {"status 3", "1", "1", "1", "1", "1"}},
+        {"x = x + 1 in a loop on a variable of a class of its own",
+         threeTurnsAddToX.c_str(),
+         [](Scene& s) { Scene::setDoubling(s.world.universe(), "x", 5); },
+         none,
+         {"status 3", "22", "46", "94"},
+         {}},
+        {"a.b = a.b + 1 in a loop on a b of a class of its own",
+         threeTurnsAddToAB.c_str(),
          [](Scene& s) {
              s.holderAsA();
              Scene::setDoubling(s.holder, "b", 5);
          },
-         none, {"status 3", "22", "46", "94"}, {}},
-        {"thiso takes event variables during the run", pokeBetweenX.c_str(),
+         none,
+         {"status 3", "22", "46", "94"},
+         {}},
+        {"thiso takes event variables during the run",
+         pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.pokes = {[](Scene& s) { s.runner->eventVariables = 1; }};
          },
-         none, {"status 3", "1", "0"}, {}},
-        {"the current player is set during the run, in a level that has the variable", pokeBetweenX.c_str(),
+         none,
+         {"status 3", "1", "0"},
+         {}},
+        {"the current player is set during the run, in a level that has the variable",
+         pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.other = s.world.addPlayer("player");
@@ -1182,8 +1614,11 @@ std::vector<Case> cases() {
              s.world.setLevel(s.other, level);
              s.pokes = {[](Scene& s) { currentPlayer = s.other; }};
          },
-         none, {"status 3", "1", "5"}, {"status 3", "5", "5"}},
-        {"the current NPC is set during the run, in a level that has the variable", pokeBetweenX.c_str(),
+         none,
+         {"status 3", "1", "5"},
+         {"status 3", "5", "5"}},
+        {"the current NPC is set during the run, in a level that has the variable",
+         pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.other = s.world.addNpc("npc");
@@ -1192,8 +1627,11 @@ std::vector<Case> cases() {
              s.world.setLevel(s.other, level);
              s.pokes = {[](Scene& s) { currentNPC = s.other; }};
          },
-         none, {"status 3", "1", "6"}, {"status 3", "6", "6"}},
-        {"the player moves to another level during the run", pokeBetweenX.c_str(),
+         none,
+         {"status 3", "1", "6"},
+         {"status 3", "6", "6"}},
+        {"the player moves to another level during the run",
+         pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              Scene::set(s.inLevel("lv"), "x", 5);
@@ -1201,8 +1639,11 @@ std::vector<Case> cases() {
              Scene::set(s.other, "x", 6);
              s.pokes = {[](Scene& s) { s.world.setLevel(currentPlayer, s.other); }};
          },
-         none, {"status 3", "5", "6"}, {"status 3", "6", "6"}},
-        {"the local player changes during the run, the current NPC being a weapon", pokeBetweenX.c_str(),
+         none,
+         {"status 3", "5", "6"},
+         {"status 3", "6", "6"}},
+        {"the local player changes during the run, the current NPC being a weapon",
+         pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              currentNPC = s.world.addWeapon("weapon");
@@ -1217,8 +1658,11 @@ std::vector<Case> cases() {
              s.world.setLevel(s.other, level);
              s.pokes = {[](Scene& s) { s.world.setLocalPlayer(s.other); }};
          },
-         none, {"status 3", "5", "6"}, {"status 3", "6", "6"}},
-        {"the level table is put back during the run", pokeBetweenX.c_str(),
+         none,
+         {"status 3", "5", "6"},
+         {"status 3", "6", "6"}},
+        {"the level table is put back during the run",
+         pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              Scene::set(s.inLevel("lv"), "x", 5);
@@ -1228,8 +1672,11 @@ std::vector<Case> cases() {
              // Put back as a test's scoped table does, without asking for the table again.
              s.pokes = {[](Scene& s) { *s.levelTable = s.savedLevelHooks; }};
          },
-         none, {"status 3", "1", "5"}, {"status 3", "5", "5"}},
-        {"another universe becomes current during the run, and the first again", pokeBetweenX.c_str(),
+         none,
+         {"status 3", "1", "5"},
+         {"status 3", "5", "5"}},
+        {"another universe becomes current during the run, and the first again",
+         pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              s.otherUniverse = std::make_unique<TScriptUniverse>();
@@ -1238,24 +1685,33 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { currentUniverse = s.otherUniverse.get(); },
                         [](Scene& s) { currentUniverse = s.world.universe(); }};
          },
-         none, {"status 3", "1", "9"}, {"status 3", "1", "1"}},
-        {"a's class comes to declare b during the run", pokeBetweenAB.c_str(),
+         none,
+         {"status 3", "1", "9"},
+         {"status 3", "1", "1"}},
+        {"a's class comes to declare b during the run",
+         pokeBetweenAB.c_str(),
          [](Scene& s) {
              s.holderAsA();
              Scene::set(s.holder, "b", 5);
              s.table = tableWith("CacheInvalidationHolderClass", "b");
              s.pokes = {[](Scene& s) { s.holder->classTable = s.table.get(); }};
          },
-         none, {"status 3", "5", "3"}, {"status 3", "3", "3"}},
-        {"a.b = a.b + 1 when a's class comes to declare b during the run", pokeBetweenAddToAB.c_str(),
+         none,
+         {"status 3", "5", "3"},
+         {"status 3", "3", "3"}},
+        {"a.b = a.b + 1 when a's class comes to declare b during the run",
+         pokeBetweenAddToAB.c_str(),
          [](Scene& s) {
              s.holderAsA();
              Scene::set(s.holder, "b", 10);
              s.table = tableWith("CacheInvalidationHolderClass", "b");
              s.pokes = {[](Scene& s) { s.holder->classTable = s.table.get(); }};
          },
-         none, {"status 3", "11", "3"}, {}},
-        {"a joins an object whose class declares b during the run", pokeBetweenAB.c_str(),
+         none,
+         {"status 3", "11", "3"},
+         {}},
+        {"a joins an object whose class declares b during the run",
+         pokeBetweenAB.c_str(),
          [](Scene& s) {
              s.holderAsA();
              Scene::set(s.holder, "b", 5);
@@ -1264,8 +1720,11 @@ std::vector<Case> cases() {
              s.other->classTable = s.table.get();
              s.pokes = {[](Scene& s) { s.holder->addJoinedObject(s.other); }};
          },
-         none, {"status 3", "5", "3"}, {"status 3", "3", "3"}},
-        {"a's object is deleted and a new one made at its address", readAB,
+         none,
+         {"status 3", "5", "3"},
+         {"status 3", "3", "3"}},
+        {"a's object is deleted and a new one made at its address",
+         readAB,
          [](Scene& s) {
              s.holderAsA();
              Scene::set(s.holder, "b", 5);
@@ -1280,7 +1739,8 @@ std::vector<Case> cases() {
              Scene::set(s.holder, "b", 6);
              s.world.universe()->findVar("a")->setReference(s.holder);
          },
-         {"status 3", "5"}, {"status 3", "6"}},
+         {"status 3", "5"},
+         {"status 3", "6"}},
     };
 }
 
