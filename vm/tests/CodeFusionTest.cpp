@@ -36,6 +36,15 @@ std::vector<int> opcodesAfterFusion(const std::vector<int>& opcodes) {
     return out;
 }
 
+// What each command also runs after fusion (TScriptCom::alsoRuns), by position.
+std::vector<int> marksAfterFusion(const std::vector<int>& opcodes) {
+    std::vector<TScriptCom> code = commandsOf(opcodes);
+    vm::fuseCommands(code);
+    std::vector<int> marks;
+    for (const TScriptCom& command : code) marks.push_back(command.alsoRuns);
+    return marks;
+}
+
 TEST(CodeFusion, Patterns) {
     struct Row {
         const char* name;
@@ -111,13 +120,7 @@ TEST(CodeFusion, MarksLoopAndArraySteps) {
         {"x = x * 5; jmp to the test of x", {22, 33, 20, 72, 4, 22, 22, 33, 20, 62, 50, 1},
          {224, 0, 0, 0, 0, 218, 33, 0, 0, 0, 0, 0}},
     };
-    for (const Row& row : rows) {
-        std::vector<TScriptCom> code = commandsOf(row.in);
-        vm::fuseCommands(code);
-        std::vector<int> marks;
-        for (const TScriptCom& command : code) marks.push_back(command.alsoRuns);
-        EXPECT_EQ(marks, row.marks) << row.name;
-    }
+    for (const Row& row : rows) EXPECT_EQ(marksAfterFusion(row.in), row.marks) << row.name;
 }
 
 // A number read or summed right before a ret is marked to return at once (opRet on the num or the
@@ -138,13 +141,7 @@ TEST(CodeFusion, MarksReturnsOfANumber) {
          {0, 7, 0}},
         {"ret, num, ret", {7, 33, 7}, {0, 7, 0}},
     };
-    for (const Row& row : rows) {
-        std::vector<TScriptCom> code = commandsOf(row.in);
-        vm::fuseCommands(code);
-        std::vector<int> marks;
-        for (const TScriptCom& command : code) marks.push_back(command.alsoRuns);
-        EXPECT_EQ(marks, row.marks) << row.name;
-    }
+    for (const Row& row : rows) EXPECT_EQ(marksAfterFusion(row.in), row.marks) << row.name;
 }
 
 // A jmp marked to run the loop test at its target was marked for that target: setting its number
