@@ -1157,6 +1157,12 @@ int TScriptMachineImpl::run() {
                 }
                 vm::releaseFrame(owner, frame);
                 function = caller;
+                if (caller == codeFunction) {
+                    // Back into the function whose code runs (a recursion): the locals stay, and
+                    // the index lives in ip until a step hands it on.
+                    ip = returnIndex;
+                    VM_NEXT();
+                }
                 instructionIndex = returnIndex;
                 if (caller->script == codeFunction->script) {
                     // The same code: the locals stay.
