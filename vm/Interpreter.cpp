@@ -1126,20 +1126,18 @@ int TScriptMachineImpl::run() {
             frame && !functionProfilingEnabled && savedLoopCounters.empty()) {
             const int32_t resultIndex = frame->savedStackHeight + 1;
             const int32_t returnIndex = frame->returnIndex;
-            // A frame entered by the cached call knows its links live while no function died; any
-            // other needs a return position to go on from.
+            // A frame entered by the cached call knows its links live (and set: both functions
+            // ran or were called) while no function died; any other needs a return position to go
+            // on from and both functions still there.
             TScriptFunction* caller;
             TScriptFunction* owner;
             if (frame->linksLive()) {
                 caller = frame->liveCaller();
                 owner = frame->liveFunction();
-            } else if (returnIndex >= 0) {
-                caller = frame->caller();
-                owner = frame->function();
-            } else {
+            } else if (returnIndex < 0 || !(caller = frame->caller()) || !(owner = frame->function())) {
                 goto generic;
             }
-            if (caller && owner && static_cast<uint32_t>(resultIndex) <= static_cast<uint32_t>(topIndex)) {
+            if (static_cast<uint32_t>(resultIndex) <= static_cast<uint32_t>(topIndex)) {
                 if (resultIndex != topIndex) {
                     TScriptStackCell* result = cells[static_cast<size_t>(resultIndex)];
                     result->kind = TScriptStackCell::kindNumber;
