@@ -1278,20 +1278,18 @@ int TScriptMachineImpl::run() {
             frame && !functionProfilingEnabled && savedLoopCounters.empty()) {
             const int32_t resultIndex = frame->savedStackHeight + 1;
             const int32_t returnIndex = frame->returnIndex;
-            // A frame entered by the cached call knows its links live while no function died; any
-            // other needs a return position to go on from.
+            // A frame entered by the cached call knows its links live (and set: both functions
+            // ran or were called) while no function died; any other needs a return position to go
+            // on from and both functions still there.
             TScriptFunction* caller;
             TScriptFunction* owner;
             if (frame->linksLive()) {
                 caller = frame->liveCaller();
                 owner = frame->liveFunction();
-            } else if (returnIndex >= 0) {
-                caller = frame->caller();
-                owner = frame->function();
-            } else {
+            } else if (returnIndex < 0 || !(caller = frame->caller()) || !(owner = frame->function())) {
                 goto generic;
             }
-            if (caller && owner && static_cast<uint32_t>(resultIndex) <= static_cast<uint32_t>(topIndex)) {
+            if (static_cast<uint32_t>(resultIndex) <= static_cast<uint32_t>(topIndex)) {
                 if (resultIndex != topIndex) {
                     TScriptStackCell* result = cells[static_cast<size_t>(resultIndex)];
                     result->kind = TScriptStackCell::kindNumber;
@@ -1309,6 +1307,12 @@ int TScriptMachineImpl::run() {
                 }
                 vm::releaseFrame(owner, frame);
                 function = caller;
+                if (caller == codeFunction) {
+                    // Back into the function whose code runs (a recursion): the locals stay, and
+                    // the index lives in ip until a step hands it on.
+                    ip = returnIndex;
+                    VM_NEXT();
+                }
                 instructionIndex = returnIndex;
                 if (caller->script == codeFunction->script) {
                     // The same code: the locals stay.
@@ -1373,8 +1377,10 @@ int TScriptMachineImpl::run() {
         // compared and the jump taken on it. The cell above the top is left as the name's push,
         // the compare and the jf's pop leave it (a later push may read what a cell held), or as the
         // push of the step that follows at once leaves it. Anything else takes the usual way.
+        // The commands are read from the name's (command, base[ip - 1]): the compare after it and
+        // the steps after the jf lie at fixed distances.
         if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
-            parameter && ip + 2 < size && base[ip + 2].opcode == vm::opJf &&
+            parameter && ip + 2 < size && command[3].opcode == vm::opJf &&
             (parameter->valueKind == TKelnoVar::valueNumber ||
              parameter->valueKind == TKelnoVar::valueNone)) {
             // The cell the name would push, written in place: the top stays where it is.
@@ -1382,12 +1388,12 @@ int TScriptMachineImpl::run() {
             if (static_cast<uint32_t>(above) >= static_cast<uint32_t>(cellsMade)) goto generic;
             TScriptStackCell* cell = cells[static_cast<size_t>(above)];
             if (above >= usedCells) usedCells = above + 1;
-            holds = vm::numbersHold(base[ip].opcode,
+            TScriptCom* const compared = command;
+            holds = vm::numbersHold(compared[1].opcode,
                                     parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0,
-                                    base[ip].number);
+                                    compared[1].number);
             if (cell->objectHandle.isSet()) cell->objectHandle.reset();
-            const TScriptCom* const compared = command;
-            command = base + ip + 2;
+            command = compared + 3;
             ip += 3;
             // The steps below go on with a name of the same text: nothing ran in between, so its
             // lookup finds the variable just read (an interned name shares its buffer).
@@ -1396,14 +1402,14 @@ int TScriptMachineImpl::run() {
                 // then return X" has it. Its push takes the cell the compare's result held, and
                 // the number goes back at once.
                 if (ip < size) {
-                    const TScriptCom& next = base[ip];
+                    const TScriptCom& next = compared[4];
                     if (next.opcode == vm::opName && next.alsoRuns == vm::opNum &&
-                        base[ip + 1].alsoRuns == vm::opRet && next.text.sharesBufferWith(compared->text)) {
+                        compared[5].alsoRuns == vm::opRet && next.text.sharesBufferWith(compared->text)) {
                         cell->kind = TScriptStackCell::kindNumber;
                         cell->number = parameter->number;
                         topIndex = above;
                         topCell = cell;
-                        command = base + ip + 2;
+                        command = compared + 6;
                         ip += 3;
                         goto returnTop;
                     }
@@ -1415,7 +1421,7 @@ int TScriptMachineImpl::run() {
                 // variable just read.
                 const TScriptCom& next = base[target];
                 if (next.opcode == vm::opMark && next.alsoRuns == vm::opCall &&
-                    base[target + 1].text.sharesBufferWith(compared->text)) {
+                    (&next)[1].text.sharesBufferWith(compared->text)) {
                     cell->kind = TScriptStackCell::kindMarker;
                     cell->number = 0;
                     topIndex = above;

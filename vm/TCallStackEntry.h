@@ -79,7 +79,9 @@ public:
     static constexpr uint64_t noDeathsStamp = ~uint64_t{0};
     uint64_t linksLiveAtDeaths = noDeathsStamp;
     bool linksLive() const { return linksLiveAtDeaths == TScriptFunction::deaths; }
-    // The function and the caller as set, for a frame whose links are live (linksLive).
+    // The function and the caller as set, for a frame whose links are live (linksLive): neither
+    // is null then (the cached call takes the frame from its function's pool and sets the running
+    // function as its caller), which the interpreter's return relies on.
     TScriptFunction* liveFunction() const { return typedFunction_; }
     TScriptFunction* liveCaller() const { return typedCaller_; }
     // setCaller for the cached call, whose caller (the running function) lives: the link is kept
