@@ -192,13 +192,27 @@ inline bool keepForChain(const TScriptCom& command, TKelnoVar* variable, uint64_
     return true;
 }
 
-// takeJump for a loop that keeps the instruction index in a local.
-inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit) {
+// takeJump for a loop that keeps the instruction index in a local; ceiling is the loop limit as
+// a count (a negative limit allows none).
+inline bool takeLocalJump(int32_t& index, TScriptCom& command, uint32_t ceiling) {
     // The target as the loader converted it (operandIndex's rules).
     const int32_t target = command.jumpTarget;
     if (target < 0) return false;
     if (target < index) {
-        if (static_cast<int64_t>(command.jumpCount) >= loopLimit) return false;
+        if (command.jumpCount >= ceiling) return false;
+        ++command.jumpCount;
+    }
+    index = target;
+    return true;
+}
+
+// takeLocalJump for a jmp marked as a loop's jump back (alsoRuns opName, markLoopJumps): its
+// target lies within the code, so only the count is left; ceiling is the loop limit as a count
+// (a negative limit allows none).
+inline bool takeMarkedLoopJump(int32_t& index, TScriptCom& command, uint32_t ceiling) {
+    const int32_t target = command.jumpTarget;
+    if (target < index) {
+        if (command.jumpCount >= ceiling) return false;
         ++command.jumpCount;
     }
     index = target;
@@ -359,6 +373,8 @@ int TScriptMachineImpl::run() {
     // The loop limit as the loop counts compare with it; read again after every operation (a
     // nested run of this machine sets the limit anew).
     double loopCeiling = loopLimit;
+    // The loop limit as the jump counts compare with it (takeLocalJump), read with loopCeiling.
+    uint32_t jumpCeiling = static_cast<uint32_t>(std::max(loopLimit, 0));
     // A step that finds a plain variable for a name hands it on when the command it goes to next
     // is a step that names things too (VM_NEXT_CARRYING): taken is the name command it was found
     // for, carriedVariable the variable. Between the two steps nothing ran but in-place number
@@ -521,6 +537,17 @@ int TScriptMachineImpl::run() {
 #else
 #define VM_NEXT_CARRYING(nameCommand, variable, plain) VM_NEXT()
 #endif
+// VM_NEXT_CARRYING with a plain variable from a step that ran from its chain's notes: a next
+// command that is the chain's constant step (provenStep) runs from its own notes at once, as its
+// taking entry would run it, without the dispatch.
+#define VM_NEXT_PROVEN(nameCommand, variable)          \
+    do {                                               \
+        if (base + ip == provenStep) {                 \
+            command = base + ip++;                     \
+            goto provenConstStep;                      \
+        }                                              \
+        VM_NEXT_CARRYING(nameCommand, variable, true); \
+    } while (0)
 
     // Our code throws nothing, but the standard containers and operator new that the commands
     // use report exhausted memory by std::bad_alloc. This is the one place it can leave a run:
@@ -539,6 +566,7 @@ int TScriptMachineImpl::run() {
         size = static_cast<int32_t>(code->size());
         ip = instructionIndex;
         loopCeiling = loopLimit;
+        jumpCeiling = static_cast<uint32_t>(std::max(loopLimit, 0));
     next:
         if (ip < 0) {
             instructionIndex = ip;
@@ -718,6 +746,7 @@ int TScriptMachineImpl::run() {
         storeStep = nullptr;
     nameConstStepTaking:
         if (command == provenStep) {
+        provenConstStep:
             // X - K is X + (-K) exactly (the negation is exact), so both steps add.
             const double result =
                 provenNumber->number +
@@ -727,15 +756,16 @@ int TScriptMachineImpl::run() {
             if (ip < size && command[6].opcode == vm::opJmp) {
                 command += 6;
                 ++ip;
-                if (vm::takeLocalJump(ip, *command, loopLimit)) {
+                if (command->alsoRuns == vm::opName) {
                     // Back to the loop's test of the same variable, as below.
-                    if (command->alsoRuns == vm::opName) {
+                    if (vm::takeMarkedLoopJump(ip, *command, jumpCeiling)) {
                         command = base + ip++;
                         testValue = result;
                         carriedPlain = true;
                         testVariable = provenNumber;
                         goto loopTest;
                     }
+                } else if (vm::takeLocalJump(ip, *command, jumpCeiling)) {
                     VM_NEXT_CARRYING(command - 6, provenNumber, true);
                 }
                 goto generic;
@@ -780,7 +810,8 @@ int TScriptMachineImpl::run() {
                 if (ip < size && command[6].opcode == vm::opJmp) {
                     command += 6;
                     ++ip;
-                    if (vm::takeLocalJump(ip, *command, loopLimit)) {
+                    if (command->alsoRuns == vm::opName ? vm::takeMarkedLoopJump(ip, *command, jumpCeiling)
+                                                        : vm::takeLocalJump(ip, *command, jumpCeiling)) {
                         // Back to the loop's test of the same variable ("name X; num; pushn K;
                         // compare; jf", vm::markPairs): run at once on the number just written, as
                         // its taking entry would take it (the stack has room: pushesFit(2) above).
@@ -830,7 +861,7 @@ int TScriptMachineImpl::run() {
                 }
                 VM_NEXT_CARRYING(testCommand, testVariable, carriedPlain);
             }
-            if (vm::takeLocalJump(ip, *command, loopLimit))
+            if (vm::takeLocalJump(ip, *command, jumpCeiling))
                 VM_NEXT_CARRYING(testCommand, testVariable, carriedPlain);
             goto compareJump;
         }
@@ -855,7 +886,7 @@ int TScriptMachineImpl::run() {
                 elementTotal->number = vm::plainArithmetic(
                     command->alsoRuns - vm::opAddAssign, elementTotal->number, elementCells->values()[index]);
                 ip += 10;
-                VM_NEXT_CARRYING(command + 5, elementIndex, true);
+                VM_NEXT_PROVEN(command + 5, elementIndex);
             }
         }
         TKelnoVar* holder = nullptr;
@@ -1029,7 +1060,7 @@ int TScriptMachineImpl::run() {
         goto generic;
     constJump:
         // The jmp (command) after a constant step; ip past it.
-        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+        if (vm::takeLocalJump(ip, *command, jumpCeiling)) VM_NEXT();
         goto generic;
     mulConst:
         if (topIndex >= 0) {
@@ -1095,7 +1126,7 @@ int TScriptMachineImpl::run() {
             }
             VM_NEXT();
         }
-        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+        if (vm::takeLocalJump(ip, *command, jumpCeiling)) VM_NEXT();
         // The jump's own checks end the run.
         instructionIndex = ip;
         status = vm::jumpTo(*this, *command);
@@ -1108,13 +1139,13 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     jmp:
-        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+        if (vm::takeLocalJump(ip, *command, jumpCeiling)) VM_NEXT();
         goto generic;
     jf:
         if (topIndex >= 0) {
             const bool jump = topCell->number == 0;
             pop();
-            if (!jump || vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
+            if (!jump || vm::takeLocalJump(ip, *command, jumpCeiling)) VM_NEXT();
             // The condition is popped already: the jump's own checks end the run.
             instructionIndex = ip;
             status = vm::jumpTo(*this, *command);
@@ -1137,7 +1168,7 @@ int TScriptMachineImpl::run() {
             if (static_cast<uint32_t>(index) < static_cast<uint32_t>(storeCells->count)) {
                 storeCells->values()[index] = storeValue->number;
                 ip += 6;
-                VM_NEXT_CARRYING(command + 4, storeValue, true);
+                VM_NEXT_PROVEN(command + 4, storeValue);
             }
         }
         // A.B = A.B op K with op add, sub or mul (any other op takes the table's operation).
@@ -1442,6 +1473,7 @@ int TScriptMachineImpl::run() {
 #undef VM_NEXT
 #undef VM_JUMP
 #undef VM_NEXT_CARRYING
+#undef VM_NEXT_PROVEN
 #undef VM_TAKE_NAME
 #undef VM_TAKE_KEPT
 #undef VM_END_NOTES
