@@ -192,8 +192,25 @@ inline bool keepForChain(const TScriptCom& command, TKelnoVar* variable, uint64_
     return true;
 }
 
-// takeJump for a loop that keeps the instruction index in a local; ceiling is the loop limit as
-// a count (a negative limit allows none).
+// The loop limit as a count of jumps (a negative limit allows none).
+inline uint32_t countCeiling(int32_t loopLimit) {
+    return static_cast<uint32_t>(std::max(loopLimit, 0));
+}
+
+// takeJump for a loop that keeps the instruction index in a local.
+inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit) {
+    // The target as the loader converted it (operandIndex's rules).
+    const int32_t target = command.jumpTarget;
+    if (target < 0) return false;
+    if (target < index) {
+        if (static_cast<int64_t>(command.jumpCount) >= loopLimit) return false;
+        ++command.jumpCount;
+    }
+    index = target;
+    return true;
+}
+
+// takeLocalJump with the loop limit as a count (countCeiling).
 inline bool takeLocalJump(int32_t& index, TScriptCom& command, uint32_t ceiling) {
     // The target as the loader converted it (operandIndex's rules).
     const int32_t target = command.jumpTarget;
@@ -207,8 +224,7 @@ inline bool takeLocalJump(int32_t& index, TScriptCom& command, uint32_t ceiling)
 }
 
 // takeLocalJump for a jmp marked as a loop's jump back (alsoRuns opName, markLoopJumps): its
-// target lies within the code, so only the count is left; ceiling is the loop limit as a count
-// (a negative limit allows none).
+// target lies within the code, so only the count is left (ceiling: countCeiling).
 inline bool takeMarkedLoopJump(int32_t& index, TScriptCom& command, uint32_t ceiling) {
     const int32_t target = command.jumpTarget;
     if (target < index) {
@@ -373,8 +389,9 @@ int TScriptMachineImpl::run() {
     // The loop limit as the loop counts compare with it; read again after every operation (a
     // nested run of this machine sets the limit anew).
     double loopCeiling = loopLimit;
-    // The loop limit as the jump counts compare with it (takeLocalJump), read with loopCeiling.
-    uint32_t jumpCeiling = static_cast<uint32_t>(std::max(loopLimit, 0));
+    // The loop limit as the loop steps' jumps back count against it (takeLocalJump), read with
+    // loopCeiling; the plain jumps read the limit itself, which keeps their loop as tight as it was.
+    uint32_t jumpCeiling = vm::countCeiling(loopLimit);
     // A step that finds a plain variable for a name hands it on when the command it goes to next
     // is a step that names things too (VM_NEXT_CARRYING): taken is the name command it was found
     // for, carriedVariable the variable. Between the two steps nothing ran but in-place number
@@ -566,7 +583,7 @@ int TScriptMachineImpl::run() {
         size = static_cast<int32_t>(code->size());
         ip = instructionIndex;
         loopCeiling = loopLimit;
-        jumpCeiling = static_cast<uint32_t>(std::max(loopLimit, 0));
+        jumpCeiling = vm::countCeiling(loopLimit);
     next:
         if (ip < 0) {
             instructionIndex = ip;
@@ -1060,7 +1077,7 @@ int TScriptMachineImpl::run() {
         goto generic;
     constJump:
         // The jmp (command) after a constant step; ip past it.
-        if (vm::takeLocalJump(ip, *command, jumpCeiling)) VM_NEXT();
+        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
         goto generic;
     mulConst:
         if (topIndex >= 0) {
@@ -1126,7 +1143,7 @@ int TScriptMachineImpl::run() {
             }
             VM_NEXT();
         }
-        if (vm::takeLocalJump(ip, *command, jumpCeiling)) VM_NEXT();
+        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
         // The jump's own checks end the run.
         instructionIndex = ip;
         status = vm::jumpTo(*this, *command);
@@ -1139,13 +1156,13 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     jmp:
-        if (vm::takeLocalJump(ip, *command, jumpCeiling)) VM_NEXT();
+        if (vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
         goto generic;
     jf:
         if (topIndex >= 0) {
             const bool jump = topCell->number == 0;
             pop();
-            if (!jump || vm::takeLocalJump(ip, *command, jumpCeiling)) VM_NEXT();
+            if (!jump || vm::takeLocalJump(ip, *command, loopLimit)) VM_NEXT();
             // The condition is popped already: the jump's own checks end the run.
             instructionIndex = ip;
             status = vm::jumpTo(*this, *command);
