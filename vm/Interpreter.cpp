@@ -192,11 +192,6 @@ inline bool keepForChain(const TScriptCom& command, TKelnoVar* variable, uint64_
     return true;
 }
 
-// The loop limit as a count of jumps (a negative limit allows none).
-inline uint32_t countCeiling(int32_t loopLimit) {
-    return static_cast<uint32_t>(std::max(loopLimit, 0));
-}
-
 // takeJump for a loop that keeps the instruction index in a local.
 inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit) {
     // The target as the loader converted it (operandIndex's rules).
@@ -210,25 +205,12 @@ inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit
     return true;
 }
 
-// takeLocalJump with the loop limit as a count (countCeiling).
-inline bool takeLocalJump(int32_t& index, TScriptCom& command, uint32_t ceiling) {
-    // The target as the loader converted it (operandIndex's rules).
-    const int32_t target = command.jumpTarget;
-    if (target < 0) return false;
-    if (target < index) {
-        if (command.jumpCount >= ceiling) return false;
-        ++command.jumpCount;
-    }
-    index = target;
-    return true;
-}
-
 // takeLocalJump for a jmp marked as a loop's jump back (alsoRuns opName, markLoopJumps): its
-// target lies within the code, so only the count is left (ceiling: countCeiling).
-inline bool takeMarkedLoopJump(int32_t& index, TScriptCom& command, uint32_t ceiling) {
+// target lies within the code, so only the count is left.
+inline bool takeMarkedLoopJump(int32_t& index, TScriptCom& command, int32_t loopLimit) {
     const int32_t target = command.jumpTarget;
     if (target < index) {
-        if (command.jumpCount >= ceiling) return false;
+        if (static_cast<int64_t>(command.jumpCount) >= loopLimit) return false;
         ++command.jumpCount;
     }
     index = target;
@@ -389,9 +371,6 @@ int TScriptMachineImpl::run() {
     // The loop limit as the loop counts compare with it; read again after every operation (a
     // nested run of this machine sets the limit anew).
     double loopCeiling = loopLimit;
-    // The loop limit as the loop steps' jumps back count against it (takeLocalJump), read with
-    // loopCeiling; the plain jumps read the limit itself, which keeps their loop as tight as it was.
-    uint32_t jumpCeiling = vm::countCeiling(loopLimit);
     // A step that finds a plain variable for a name hands it on when the command it goes to next
     // is a step that names things too (VM_NEXT_CARRYING): taken is the name command it was found
     // for, carriedVariable the variable. Between the two steps nothing ran but in-place number
@@ -583,7 +562,6 @@ int TScriptMachineImpl::run() {
         size = static_cast<int32_t>(code->size());
         ip = instructionIndex;
         loopCeiling = loopLimit;
-        jumpCeiling = vm::countCeiling(loopLimit);
     next:
         if (ip < 0) {
             instructionIndex = ip;
@@ -775,14 +753,14 @@ int TScriptMachineImpl::run() {
                 ++ip;
                 if (command->alsoRuns == vm::opName) {
                     // Back to the loop's test of the same variable, as below.
-                    if (vm::takeMarkedLoopJump(ip, *command, jumpCeiling)) {
+                    if (vm::takeMarkedLoopJump(ip, *command, loopLimit)) {
                         command = base + ip++;
                         testValue = result;
                         carriedPlain = true;
                         testVariable = provenNumber;
                         goto loopTest;
                     }
-                } else if (vm::takeLocalJump(ip, *command, jumpCeiling)) {
+                } else if (vm::takeLocalJump(ip, *command, loopLimit)) {
                     VM_NEXT_CARRYING(command - 6, provenNumber, true);
                 }
                 goto generic;
@@ -827,8 +805,7 @@ int TScriptMachineImpl::run() {
                 if (ip < size && command[6].opcode == vm::opJmp) {
                     command += 6;
                     ++ip;
-                    if (command->alsoRuns == vm::opName ? vm::takeMarkedLoopJump(ip, *command, jumpCeiling)
-                                                        : vm::takeLocalJump(ip, *command, jumpCeiling)) {
+                    if (vm::takeLocalJump(ip, *command, loopLimit)) {
                         // Back to the loop's test of the same variable ("name X; num; pushn K;
                         // compare; jf", vm::markPairs): run at once on the number just written, as
                         // its taking entry would take it (the stack has room: pushesFit(2) above).
@@ -878,7 +855,7 @@ int TScriptMachineImpl::run() {
                 }
                 VM_NEXT_CARRYING(testCommand, testVariable, carriedPlain);
             }
-            if (vm::takeLocalJump(ip, *command, jumpCeiling))
+            if (vm::takeLocalJump(ip, *command, loopLimit))
                 VM_NEXT_CARRYING(testCommand, testVariable, carriedPlain);
             goto compareJump;
         }
@@ -1326,20 +1303,18 @@ int TScriptMachineImpl::run() {
             frame && !functionProfilingEnabled && savedLoopCounters.empty()) {
             const int32_t resultIndex = frame->savedStackHeight + 1;
             const int32_t returnIndex = frame->returnIndex;
-            // A frame entered by the cached call knows its links live while no function died; any
-            // other needs a return position to go on from.
+            // A frame entered by the cached call knows its links live (and set: both functions
+            // ran or were called) while no function died; any other needs a return position to go
+            // on from and both functions still there.
             TScriptFunction* caller;
             TScriptFunction* owner;
             if (frame->linksLive()) {
                 caller = frame->liveCaller();
                 owner = frame->liveFunction();
-            } else if (returnIndex >= 0) {
-                caller = frame->caller();
-                owner = frame->function();
-            } else {
+            } else if (returnIndex < 0 || !(caller = frame->caller()) || !(owner = frame->function())) {
                 goto generic;
             }
-            if (caller && owner && static_cast<uint32_t>(resultIndex) <= static_cast<uint32_t>(topIndex)) {
+            if (static_cast<uint32_t>(resultIndex) <= static_cast<uint32_t>(topIndex)) {
                 if (resultIndex != topIndex) {
                     TScriptStackCell* result = cells[static_cast<size_t>(resultIndex)];
                     result->kind = TScriptStackCell::kindNumber;
@@ -1357,6 +1332,12 @@ int TScriptMachineImpl::run() {
                 }
                 vm::releaseFrame(owner, frame);
                 function = caller;
+                if (caller == codeFunction) {
+                    // Back into the function whose code runs (a recursion): the locals stay, and
+                    // the index lives in ip until a step hands it on.
+                    ip = returnIndex;
+                    VM_NEXT();
+                }
                 instructionIndex = returnIndex;
                 if (caller->script == codeFunction->script) {
                     // The same code: the locals stay.
@@ -1421,8 +1402,10 @@ int TScriptMachineImpl::run() {
         // compared and the jump taken on it. The cell above the top is left as the name's push,
         // the compare and the jf's pop leave it (a later push may read what a cell held), or as the
         // push of the step that follows at once leaves it. Anything else takes the usual way.
+        // The commands are read from the name's (command, base[ip - 1]): the compare after it and
+        // the steps after the jf lie at fixed distances.
         if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
-            parameter && ip + 2 < size && base[ip + 2].opcode == vm::opJf &&
+            parameter && ip + 2 < size && command[3].opcode == vm::opJf &&
             (parameter->valueKind == TKelnoVar::valueNumber ||
              parameter->valueKind == TKelnoVar::valueNone)) {
             // The cell the name would push, written in place: the top stays where it is.
@@ -1430,12 +1413,12 @@ int TScriptMachineImpl::run() {
             if (static_cast<uint32_t>(above) >= static_cast<uint32_t>(cellsMade)) goto generic;
             TScriptStackCell* cell = cells[static_cast<size_t>(above)];
             if (above >= usedCells) usedCells = above + 1;
-            holds = vm::numbersHold(base[ip].opcode,
+            TScriptCom* const compared = command;
+            holds = vm::numbersHold(compared[1].opcode,
                                     parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0,
-                                    base[ip].number);
+                                    compared[1].number);
             if (cell->objectHandle.isSet()) cell->objectHandle.reset();
-            const TScriptCom* const compared = command;
-            command = base + ip + 2;
+            command = compared + 3;
             ip += 3;
             // The steps below go on with a name of the same text: nothing ran in between, so its
             // lookup finds the variable just read (an interned name shares its buffer).
@@ -1444,14 +1427,14 @@ int TScriptMachineImpl::run() {
                 // then return X" has it. Its push takes the cell the compare's result held, and
                 // the number goes back at once.
                 if (ip < size) {
-                    const TScriptCom& next = base[ip];
+                    const TScriptCom& next = compared[4];
                     if (next.opcode == vm::opName && next.alsoRuns == vm::opNum &&
-                        base[ip + 1].alsoRuns == vm::opRet && next.text.sharesBufferWith(compared->text)) {
+                        compared[5].alsoRuns == vm::opRet && next.text.sharesBufferWith(compared->text)) {
                         cell->kind = TScriptStackCell::kindNumber;
                         cell->number = parameter->number;
                         topIndex = above;
                         topCell = cell;
-                        command = base + ip + 2;
+                        command = compared + 6;
                         ip += 3;
                         goto returnTop;
                     }
@@ -1463,7 +1446,7 @@ int TScriptMachineImpl::run() {
                 // variable just read.
                 const TScriptCom& next = base[target];
                 if (next.opcode == vm::opMark && next.alsoRuns == vm::opCall &&
-                    base[target + 1].text.sharesBufferWith(compared->text)) {
+                    (&next)[1].text.sharesBufferWith(compared->text)) {
                     cell->kind = TScriptStackCell::kindMarker;
                     cell->number = 0;
                     topIndex = above;
