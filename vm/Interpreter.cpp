@@ -205,6 +205,18 @@ inline bool takeLocalJump(int32_t& index, TScriptCom& command, int32_t loopLimit
     return true;
 }
 
+// takeLocalJump for a jmp marked as a loop's jump back (alsoRuns opName, markLoopJumps): its
+// target lies within the code, so only the count is left.
+inline bool takeMarkedLoopJump(int32_t& index, TScriptCom& command, int32_t loopLimit) {
+    const int32_t target = command.jumpTarget;
+    if (target < index) {
+        if (static_cast<int64_t>(command.jumpCount) >= loopLimit) return false;
+        ++command.jumpCount;
+    }
+    index = target;
+    return true;
+}
+
 // Whether the command's cache last found its bare name among the newest frame's recorded
 // parameters (plainFrameParameter then decides whether it still stands for one).
 inline bool mayBeFrameParameter(const TScriptCom& command) {
@@ -521,6 +533,17 @@ int TScriptMachineImpl::run() {
 #else
 #define VM_NEXT_CARRYING(nameCommand, variable, plain) VM_NEXT()
 #endif
+// VM_NEXT_CARRYING with a plain variable from a step that ran from its chain's notes: a next
+// command that is the chain's constant step (provenStep) runs from its own notes at once, as its
+// taking entry would run it, without the dispatch.
+#define VM_NEXT_PROVEN(nameCommand, variable)          \
+    do {                                               \
+        if (base + ip == provenStep) {                 \
+            command = base + ip++;                     \
+            goto provenConstStep;                      \
+        }                                              \
+        VM_NEXT_CARRYING(nameCommand, variable, true); \
+    } while (0)
 
     // Our code throws nothing, but the standard containers and operator new that the commands
     // use report exhausted memory by std::bad_alloc. This is the one place it can leave a run:
@@ -718,6 +741,7 @@ int TScriptMachineImpl::run() {
         storeStep = nullptr;
     nameConstStepTaking:
         if (command == provenStep) {
+        provenConstStep:
             // X - K is X + (-K) exactly (the negation is exact), so both steps add.
             const double result =
                 provenNumber->number +
@@ -727,15 +751,16 @@ int TScriptMachineImpl::run() {
             if (ip < size && command[6].opcode == vm::opJmp) {
                 command += 6;
                 ++ip;
-                if (vm::takeLocalJump(ip, *command, loopLimit)) {
+                if (command->alsoRuns == vm::opName) {
                     // Back to the loop's test of the same variable, as below.
-                    if (command->alsoRuns == vm::opName) {
+                    if (vm::takeMarkedLoopJump(ip, *command, loopLimit)) {
                         command = base + ip++;
                         testValue = result;
                         carriedPlain = true;
                         testVariable = provenNumber;
                         goto loopTest;
                     }
+                } else if (vm::takeLocalJump(ip, *command, loopLimit)) {
                     VM_NEXT_CARRYING(command - 6, provenNumber, true);
                 }
                 goto generic;
@@ -855,7 +880,7 @@ int TScriptMachineImpl::run() {
                 elementTotal->number = vm::plainArithmetic(
                     command->alsoRuns - vm::opAddAssign, elementTotal->number, elementCells->values()[index]);
                 ip += 10;
-                VM_NEXT_CARRYING(command + 5, elementIndex, true);
+                VM_NEXT_PROVEN(command + 5, elementIndex);
             }
         }
         TKelnoVar* holder = nullptr;
@@ -1137,7 +1162,7 @@ int TScriptMachineImpl::run() {
             if (static_cast<uint32_t>(index) < static_cast<uint32_t>(storeCells->count)) {
                 storeCells->values()[index] = storeValue->number;
                 ip += 6;
-                VM_NEXT_CARRYING(command + 4, storeValue, true);
+                VM_NEXT_PROVEN(command + 4, storeValue);
             }
         }
         // A.B = A.B op K with op add, sub or mul (any other op takes the table's operation).
@@ -1448,6 +1473,7 @@ int TScriptMachineImpl::run() {
 #undef VM_NEXT
 #undef VM_JUMP
 #undef VM_NEXT_CARRYING
+#undef VM_NEXT_PROVEN
 #undef VM_TAKE_NAME
 #undef VM_TAKE_KEPT
 #undef VM_END_NOTES

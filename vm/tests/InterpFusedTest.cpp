@@ -304,6 +304,19 @@ TEST_F(InterpFused, LoopChainsMatchTheirParts) {
          ab + "pushn 64\nassign\n" + set("i", "n 0") + loop("top", "lt", "3", ab + ab + "num\npushn 2\ndiv\nassign\n", "add", "1") +
              ab + "num",
          {"n:8.000000"}},
+        // Another constant step between the array step and the loop's own: the array step hands
+        // on to a step that is not the one the chain noted last.
+        {"a second counter stepped after the store",
+         array + set("i", "n 0") + set("t", "n 0") +
+             loop("fill", "lt", "6", store + "name \"t\"\nname \"t\"\nnum\npushn 2\nadd\nassign\n", "add", "1") +
+             results,
+         {"n:12.000000", "n:6.000000", "n:6.000000"}},
+        {"the loop variable stepped again after the sum",
+         array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1") + set("t", "n 0") + set("i", "n 0") +
+             loop("sum", "lt", "6", update("t", "add") + "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n", "add",
+                  "1") +
+             results,
+         {"n:6.000000", "n:6.000000", "n:6.000000"}},
         {"a test that fails with a jump the jump's checks refuse",
          array + set("i", "n 0") + loop("fill", "lt", "6", store, "add", "1"),
          {},
