@@ -224,8 +224,6 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
 // have found a frame parameter (mayBeFrameParameter). Inlined: a call reads its parameters through
 // it twice, and the compiler would keep it out of line.
 KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
-    const NameCache* entry = command.nameCache;
-    if (!resolutionCachesOnFlag) return nullptr;
     if (!machine.parameterReadsHold) {
         const TCallStackEntry* frame = machine.currentFrame;
         if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
@@ -233,7 +231,12 @@ KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, co
             return nullptr;
         if (machine.eventName.isEmpty()) machine.parameterReadsHold = true;
     }
-    return machine.currentFrame->recordedPlainParameter(entry->parameterPosition, command.text);
+    const TCallStackEntry* frame = machine.currentFrame;
+    // A kept read was made with the caches on and says they still are (keptPlainParameter).
+    if (TKelnoVar* kept = frame->keptPlainParameter(command.text)) return kept;
+    if (!resolutionCachesOnFlag) return nullptr;
+    const NameCache* entry = command.nameCache;
+    return frame->recordedPlainParameterChecked(entry->parameterPosition, command.text);
 }
 inline TKelnoVar* plainFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
     return mayBeFrameParameter(command) ? knownFrameParameter(machine, command) : nullptr;
