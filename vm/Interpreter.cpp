@@ -640,11 +640,11 @@ int TScriptMachineImpl::run() {
                 // The running code's own function: the locals stay.
                 codeFunction = function;
                 ip = instructionIndex;
-                // Its body beginning with a parameter compared with a constant (the recursion's
-                // test), as the name command's step would lead there.
+                // Its body beginning with a parameter compared with a constant and the jf (the
+                // recursion's test), as the name command's step would lead there.
                 if (site->bodyBeginsWithNameCompare && vm::mayBeFrameParameter(base[ip])) {
                     command = base + ip++;
-                    goto parameterComparison;
+                    goto parameterComparisonBeforeJf;
                 }
                 VM_NEXT();
             }
@@ -1382,9 +1382,11 @@ int TScriptMachineImpl::run() {
         // push of the step that follows at once leaves it. Anything else takes the usual way.
         // The commands are read from the name's (command, base[ip - 1]): the compare after it and
         // the steps after the jf lie at fixed distances.
+        if (ip + 2 >= size || command[3].opcode != vm::opJf) goto nameComparisonByLookup;
+    parameterComparisonBeforeJf:
+        // The same with the jf known to be there.
         if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
-            parameter && ip + 2 < size && command[3].opcode == vm::opJf &&
-            (parameter->valueKind == TKelnoVar::valueNumber ||
+            parameter && (parameter->valueKind == TKelnoVar::valueNumber ||
              parameter->valueKind == TKelnoVar::valueNone)) {
             // The cell the name would push, written in place: the top stays where it is.
             const int32_t above = topIndex + 1;
