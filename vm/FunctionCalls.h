@@ -145,7 +145,8 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     TScriptStackCell* const argumentCell = marker->up;
     argumentCell->kind = TScriptStackCell::kindNumber;
     argumentCell->number = argument;
-    if (markerIndex + 1 >= usedCells) usedCells = markerIndex + 2;
+    // usedCells stays: the argument's cell, above the top, takes no object, and a cell at or
+    // above usedCells holds none.
     frame->bindingParameters = 0;
     frame->bindOneNumber(argument, stamp);
     moveScopeKeepingParameterReads();

@@ -450,7 +450,9 @@ private:
     std::vector<TScriptStackCell*> cells;
     // cells.size(), kept beside it for the pushes.
     int32_t cellsMade = 0;
-    // Cells pushed since the last reset (one above the highest position reached).
+    // Cells pushed since the last reset (one above the highest position reached). No cell at or
+    // above it holds an object, which is all reset relies on: a cell written above the top
+    // without taking an object need not move it.
     int usedCells = 0;
     // The call frames, oldest first (pooled by their functions, not owned here).
     vm::FrameStack frames{static_cast<size_t>(maxFrames)};
