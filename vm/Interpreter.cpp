@@ -979,10 +979,12 @@ int TScriptMachineImpl::run() {
             const double right = topCell->number;
             pop();
             topCell->number += right;
-            // "add; ret" (vm::markPairs): the ret follows without a dispatch of its own.
+            // "add; ret" (vm::markPairs): the ret follows without a dispatch of its own, past
+            // its test of the top, a cell there being known.
             if (command->alsoRuns == vm::opRet) {
                 command = base + ip++;
-                goto ret;
+                if (topCell->kind == TScriptStackCell::kindNumber) goto returnTop;
+                goto generic;
             }
             VM_NEXT();
         }
