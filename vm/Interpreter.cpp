@@ -212,6 +212,14 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
     return entry && entry->bare == NameCache::Bare::frameParameter;
 }
 
+// knownFrameParameter past the frame's kept read: the caches asked, then the frame's record. Out
+// of line, so that the interpreter's loop holds only the kept read's test.
+KELNO_CALL_OUTLINE TKelnoVar* recordedFrameParameter(const TCallStackEntry* frame, const TScriptCom& command) {
+    if (!resolutionCachesOnFlag) return nullptr;
+    const NameCache* entry = command.nameCache;
+    return frame->recordedPlainParameterChecked(entry->parameterPosition, command.text);
+}
+
 // The variable that a bare name found among the newest frame's recorded parameters (its
 // command's cache says so) still stands for, when it is of the plain variable class: the caches
 // on, no object chain, not the running event's name, the newest frame (the current one) not
@@ -234,9 +242,7 @@ KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, co
     const TCallStackEntry* frame = machine.currentFrame;
     // A kept read was made with the caches on and says they still are (keptPlainParameter).
     if (TKelnoVar* kept = frame->keptPlainParameter(command.text)) return kept;
-    if (!resolutionCachesOnFlag) return nullptr;
-    const NameCache* entry = command.nameCache;
-    return frame->recordedPlainParameterChecked(entry->parameterPosition, command.text);
+    return recordedFrameParameter(frame, command);
 }
 inline TKelnoVar* plainFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
     return mayBeFrameParameter(command) ? knownFrameParameter(machine, command) : nullptr;
