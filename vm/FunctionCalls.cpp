@@ -205,12 +205,14 @@ int32_t entryParametersOf(const TCompiledScript& script, int32_t position) {
 }
 
 // Whether the body after a function entry of count names at position begins with a name command
-// of no pair of its own followed by a compare with a constant.
+// of no pair of its own followed by a compare with a constant, and the jf that the interpreter's
+// parameter comparison reads two commands on.
 bool bodyBeginsWithNameCompare(const TScriptCom* code, int32_t size, int32_t position, int32_t count) {
     if (count < 0) return false;
     const int32_t body = position + count + 3;
-    return body >= 0 && body + 1 < size && code[body].opcode == opName && code[body].alsoRuns == 0 &&
-           code[body + 1].opcode >= opLtConst && code[body + 1].opcode <= opGeConst;
+    return body >= 0 && body + 3 < size && code[body].opcode == opName && code[body].alsoRuns == 0 &&
+           code[body + 1].opcode >= opLtConst && code[body + 1].opcode <= opGeConst &&
+           code[body + 3].opcode == opJf;
 }
 
 // The function a call of name on target runs; site (may be null) is the call command's cache.

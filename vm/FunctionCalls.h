@@ -123,7 +123,7 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
         if (!vm::markedCallHolds(site, name.text, owner, script)) return -1;
         site.heldAtStamp = stamp;
     }
-    if (frames.size() >= static_cast<size_t>(maxFrames) || !vm::profilerLeavesCallsAlone()) return -1;
+    if (!frames.hasRoom() || !vm::profilerLeavesCallsAlone()) return -1;
     TScriptFunction* const called = site.function;
     const int32_t start = called->instruction;
     TPooledFrame* pooled = called->framePool.newest();
@@ -137,7 +137,7 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     frame->setLiveCaller(function);
     frame->returnIndex = callPosition + 1;
     frame->machine = this;
-    frames.push_back(frame);
+    frames.pushInRoom(frame);
     currentFrame = frame;
     script->countersClean = 0;
     function = called;
@@ -145,7 +145,8 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     TScriptStackCell* const argumentCell = marker->up;
     argumentCell->kind = TScriptStackCell::kindNumber;
     argumentCell->number = argument;
-    if (markerIndex + 1 >= usedCells) usedCells = markerIndex + 2;
+    // usedCells stays: the argument's cell, above the top, takes no object, and a cell at or
+    // above usedCells holds none.
     frame->bindingParameters = 0;
     frame->bindOneNumber(argument, stamp);
     moveScopeKeepingParameterReads();

@@ -224,6 +224,14 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
     return entry && entry->bare == NameCache::Bare::frameParameter;
 }
 
+// knownFrameParameter past the frame's kept read: the caches asked, then the frame's record. Out
+// of line, so that the interpreter's loop holds only the kept read's test.
+KELNO_CALL_OUTLINE TKelnoVar* recordedFrameParameter(const TCallStackEntry* frame, const TScriptCom& command) {
+    if (!resolutionCachesOnFlag) return nullptr;
+    const NameCache* entry = command.nameCache;
+    return frame->recordedPlainParameterChecked(entry->parameterPosition, command.text);
+}
+
 // The variable that a bare name found among the newest frame's recorded parameters (its
 // command's cache says so) still stands for, when it is of the plain variable class: the caches
 // on, no object chain, not the running event's name, the newest frame (the current one) not
@@ -236,8 +244,6 @@ inline bool mayBeFrameParameter(const TScriptCom& command) {
 // have found a frame parameter (mayBeFrameParameter). Inlined: a call reads its parameters through
 // it twice, and the compiler would keep it out of line.
 KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
-    const NameCache* entry = command.nameCache;
-    if (!resolutionCachesOnFlag) return nullptr;
     if (!machine.parameterReadsHold) {
         const TCallStackEntry* frame = machine.currentFrame;
         if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
@@ -245,7 +251,10 @@ KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, co
             return nullptr;
         if (machine.eventName.isEmpty()) machine.parameterReadsHold = true;
     }
-    return machine.currentFrame->recordedPlainParameter(entry->parameterPosition, command.text);
+    const TCallStackEntry* frame = machine.currentFrame;
+    // A kept read was made with the caches on and says they still are (keptPlainParameter).
+    if (TKelnoVar* kept = frame->keptPlainParameter(command.text)) return kept;
+    return recordedFrameParameter(frame, command);
 }
 inline TKelnoVar* plainFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
     return mayBeFrameParameter(command) ? knownFrameParameter(machine, command) : nullptr;
@@ -660,11 +669,11 @@ int TScriptMachineImpl::run() {
                 // The running code's own function: the locals stay.
                 codeFunction = function;
                 ip = instructionIndex;
-                // Its body beginning with a parameter compared with a constant (the recursion's
-                // test), as the name command's step would lead there.
+                // Its body beginning with a parameter compared with a constant and the jf (the
+                // recursion's test), as the name command's step would lead there.
                 if (site->bodyBeginsWithNameCompare && vm::mayBeFrameParameter(base[ip])) {
                     command = base + ip++;
-                    goto parameterComparison;
+                    goto parameterComparisonBeforeJf;
                 }
                 VM_NEXT();
             }
@@ -1001,10 +1010,12 @@ int TScriptMachineImpl::run() {
             const double right = topCell->number;
             pop();
             topCell->number += right;
-            // "add; ret" (vm::markPairs): the ret follows without a dispatch of its own.
+            // "add; ret" (vm::markPairs): the ret follows without a dispatch of its own, past
+            // its test of the top, a cell there being known.
             if (command->alsoRuns == vm::opRet) {
                 command = base + ip++;
-                goto ret;
+                if (topCell->kind == TScriptStackCell::kindNumber) goto returnTop;
+                goto generic;
             }
             VM_NEXT();
         }
@@ -1404,9 +1415,11 @@ int TScriptMachineImpl::run() {
         // push of the step that follows at once leaves it. Anything else takes the usual way.
         // The commands are read from the name's (command, base[ip - 1]): the compare after it and
         // the steps after the jf lie at fixed distances.
+        if (ip + 2 >= size || command[3].opcode != vm::opJf) goto nameComparisonByLookup;
+    parameterComparisonBeforeJf:
+        // The same with the jf known to be there.
         if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
-            parameter && ip + 2 < size && command[3].opcode == vm::opJf &&
-            (parameter->valueKind == TKelnoVar::valueNumber ||
+            parameter && (parameter->valueKind == TKelnoVar::valueNumber ||
              parameter->valueKind == TKelnoVar::valueNone)) {
             // The cell the name would push, written in place: the top stays where it is.
             const int32_t above = topIndex + 1;

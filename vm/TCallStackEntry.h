@@ -155,15 +155,16 @@ public:
         }
         return parameterVars[position];
     }
-    // firstRecordedParameter for a variable of the plain variable class, whose value reads
-    // without a call; null for any other. The last variable it gave is given again at once for
-    // the same name while no table anywhere has changed since (see readStamp).
-    KELNO_CALL_INLINE TKelnoVar* recordedPlainParameter(int position, const TString& name) const {
-        if (readStamp == THashList::lastStamp() && readName.sharesBufferWith(name)) return readVariable;
-        return recordedPlainParameterChecked(position, name);
+    // The variable recordedPlainParameterChecked last gave, when it gave it for that name and no
+    // table has changed since; null otherwise. Only reads made with the resolution caches on are
+    // kept, and switching them takes a stamp, so a kept read also says the caches are still on.
+    KELNO_CALL_INLINE TKelnoVar* keptPlainParameter(const TString& name) const {
+        return readStamp == THashList::lastStamp() && readName.sharesBufferWith(name) ? readVariable : nullptr;
     }
-    // recordedPlainParameter past its first test: the record asked, the answer kept. Out of line,
-    // so that the interpreter's loop holds only that test.
+    // firstRecordedParameter for a variable of the plain variable class, whose value reads
+    // without a call; null for any other. The answer is kept for keptPlainParameter, which gives
+    // it again at once for the same name while no table anywhere has changed since (see
+    // readStamp). Out of line, so that the interpreter's loop holds only that test.
     KELNO_CALL_OUTLINE TKelnoVar* recordedPlainParameterChecked(int position, const TString& name) const {
         if (static_cast<unsigned>(position) >= static_cast<unsigned>(recordedParameterCount) ||
             !parameterPlain[position] || !parameterNames[position].sharesBufferWith(name) || !variables ||
@@ -224,7 +225,7 @@ private:
     bool parameterPlain[recordedParameterLimit] = {};
     int recordedParameterCount = 0;
     uint64_t parametersStamp = 0;
-    // The variable recordedPlainParameter last gave (readVariable), for the name whose buffer
+    // The variable recordedPlainParameterChecked last gave (readVariable), for the name whose buffer
     // readName holds, and THashList::lastStamp() then. While that counter stands no table has
     // changed, the frame's table included (its variables pointer is stamped too), so the name
     // still finds that variable in it, whatever the frame recorded since, and the variable is still

@@ -122,8 +122,8 @@ public:
         // The first parameter name of that entry (empty for none), worked out with it.
         TString entryFirstName;
         // The function's body after an entry of one name begins with a name command of no pair
-        // of its own followed by a compare with a constant (a recursion's test), worked out with
-        // entryParameters.
+        // of its own followed by a compare with a constant and a jf (a recursion's test), worked
+        // out with entryParameters.
         bool bodyBeginsWithNameCompare = false;
         // For a call whose command three before adds or subtracts a constant (as the argument of
         // the call-with-argument mark has it, vm::markPairs): the number added, the constant

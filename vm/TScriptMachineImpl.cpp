@@ -32,7 +32,7 @@ bool holdsForgotten(const TVarHandle& handle, TKelnoVar* object) {
 void vm::FrameStack::grow() {
     storage_.resize(storage_.empty() ? 16 : storage_.size() * 2);
     data_ = storage_.data();
-    capacity_ = storage_.size();
+    setCapacity(storage_.size());
 }
 
 bool TScriptMachineImpl::heldObjectDied(const TVarHandle& handle) {

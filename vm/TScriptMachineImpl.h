@@ -43,7 +43,13 @@ namespace vm {
 // suspended run and taken back without copying.
 class FrameStack {
 public:
+    // limit: the most frames a push that asks hasRoom takes the stack to.
+    explicit FrameStack(size_t limit) : limit_(limit) {}
     size_t size() const { return size_; }
+    // True when one more frame stays within the limit and fits the storage as it is: one test
+    // for the cached call, which pushes with pushInRoom then (any other push grows the storage).
+    bool hasRoom() const { return size_ < room_; }
+    void pushInRoom(TCallStackEntry* frame) { data_[size_++] = frame; }
     bool empty() const { return size_ == 0; }
     TCallStackEntry* back() const { return data_[size_ - 1]; }
     TCallStackEntry* operator[](size_t index) const { return data_[index]; }
@@ -70,7 +76,7 @@ public:
         storage_.clear();
         data_ = storage_.data();
         size_ = 0;
-        capacity_ = storage_.size();
+        setCapacity(storage_.size());
         return frames;
     }
     // The frames of the list (emptied) become the stack.
@@ -79,17 +85,24 @@ public:
         frames.clear();
         data_ = storage_.data();
         size_ = storage_.size();
-        capacity_ = size_;
+        setCapacity(size_);
     }
 
 private:
     void grow();
+    void setCapacity(size_t capacity) {
+        capacity_ = capacity;
+        room_ = capacity < limit_ ? capacity : limit_;
+    }
 
     std::vector<TCallStackEntry*> storage_;
     TCallStackEntry** data_ = nullptr;
     size_t size_ = 0;
     // storage_.size(), kept beside it for the pushes.
     size_t capacity_ = 0;
+    size_t limit_;
+    // The smaller of capacity_ and limit_ (hasRoom).
+    size_t room_ = 0;
 };
 
 }  // namespace vm
@@ -437,10 +450,12 @@ private:
     std::vector<TScriptStackCell*> cells;
     // cells.size(), kept beside it for the pushes.
     int32_t cellsMade = 0;
-    // Cells pushed since the last reset (one above the highest position reached).
+    // Cells pushed since the last reset (one above the highest position reached). No cell at or
+    // above it holds an object, which is all reset relies on: a cell written above the top
+    // without taking an object need not move it.
     int usedCells = 0;
     // The call frames, oldest first (pooled by their functions, not owned here).
-    vm::FrameStack frames;
+    vm::FrameStack frames{static_cast<size_t>(maxFrames)};
     // Objects entered by scope blocks, oldest first.
     std::vector<TVarHandle> objectChain;
     // Objects made during the run; owned.

@@ -301,6 +301,40 @@ TEST_F(InterpLoop, RecursiveFibonacci) {
     EXPECT_EQ(topNumber(), 55);
 }
 
+// A recursion whose test jumps on true (jt, not jf): the call's entry must not take the
+// parameter comparison's way, which reads a jf there. f(n) counts n down to 0; the second run
+// enters its frames from their pools, the way a cached call does.
+TEST_F(InterpLoop, RecursionTestedWithJtCountsDown) {
+    load(R"(.func "f" f
+            mark
+            pushn 10
+            callf "f"
+            mark
+            pushn 10
+            callf "f"
+            add
+            ret
+        f:  .proc n
+            name "n"
+            pushn 1
+            lt
+            jt done
+            mark
+            name "n"
+            num
+            pushn 1
+            sub
+            callf "f"
+            pushn 1
+            add
+            ret
+     done:  pushn 0
+            ret)");
+    EXPECT_EQ(runMain(), 3);
+    EXPECT_EQ(machine.topIndex, 0);
+    EXPECT_EQ(topNumber(), 20);
+}
+
 TEST_F(InterpLoop, ParametersTakeMissingArgumentsAsZeroAndDropSurplus) {
     struct Case {
         const char* name;
