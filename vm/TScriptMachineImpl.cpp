@@ -236,6 +236,9 @@ void TScriptMachineImpl::reset() {
     temporaries.clear();
     function = nullptr;
     instructionIndex = 0;
+    // Counters saved for frames that are gone would be put back, into scripts that may be gone,
+    // by the next run's returns.
+    savedLoopCounters.clear();
     moveScope();
 }
 

@@ -255,6 +255,15 @@ TEST_F(CoreMachine, ResetDeletesTheTemporariesAndEmptiesTheChain) {
     EXPECT_EQ(machine->topCell, nullptr);
 }
 
+// Counters saved for an enclosing frame name a script that may be gone after a reset: the next
+// run's returns must not put them back.
+TEST_F(CoreMachine, ResetDropsTheSavedLoopCounters) {
+    machine->savedLoopCounters.push_back({0, nullptr, {3}});
+
+    machine->reset();
+    EXPECT_TRUE(machine->savedLoopCounters.empty());
+}
+
 // A dying object that is thiso and this, sits in two cells and in the chain: those places let it
 // go, and values that only look alike (a null object, a name without scope) stay as they are.
 TEST_F(CoreMachine, ForgettingAnObjectClearsItsCellsChainEntryAndCurrentObjects) {
