@@ -253,6 +253,13 @@ TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCom
     site->bodyBeginsWithNameCompare =
         found && bodyBeginsWithNameCompare(script->code.data(), static_cast<int32_t>(script->code.size()),
                                            found->instruction, site->entryParameters);
+    if (site->bodyBeginsWithNameCompare && site->entryParameters == 1) {
+        const TScriptCom& body = script->code[static_cast<size_t>(found->instruction) + 4];
+        site->bodyComparesEntryParameter =
+            body.text.sharesBufferWith(site->entryFirstName) && isCacheableBareName(body.text, body.textHash);
+    } else {
+        site->bodyComparesEntryParameter = false;
+    }
     // Stored anew: the call-with-argument step checks every guard again before it trusts it.
     site->heldAtStamp = 0;
     return found;

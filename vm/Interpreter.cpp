@@ -430,6 +430,9 @@ int TScriptMachineImpl::run() {
     // The loop test's variable: a local of its own, which no lookup takes the address of (found
     // is, which keeps that one in memory).
     TKelnoVar* testVariable = nullptr;
+    // A parameter compared with a constant (parameterCompared): its variable and its number.
+    TKelnoVar* comparedParameter = nullptr;
+    double comparedNumber = 0;
 #if KELNO_VM_COMPUTED_GOTO
     static void* labels[256];
     // The name command's steps by what it also runs (TScriptCom::alsoRuns).
@@ -669,8 +672,16 @@ int TScriptMachineImpl::run() {
                 // The running code's own function: the locals stay.
                 codeFunction = function;
                 ip = instructionIndex;
-                // Its body beginning with a parameter compared with a constant and the jf (the
-                // recursion's test), as the name command's step would lead there.
+                // Its body beginning with its parameter compared with a constant and the jf (the
+                // recursion's test): nothing ran since the bind, so with parameter reads holding
+                // (no object chain, no event name) the name finds the frame's variable holding the
+                // argument, as its lookup would. Else as the name command's step would lead there.
+                if (site->bodyComparesEntryParameter && parameterReadsHold) {
+                    command = base + ip++;
+                    comparedParameter = currentFrame->firstParameter();
+                    comparedNumber = argument;
+                    goto parameterCompared;
+                }
                 if (site->bodyBeginsWithNameCompare && vm::mayBeFrameParameter(base[ip])) {
                     command = base + ip++;
                     goto parameterComparisonBeforeJf;
@@ -1421,15 +1432,23 @@ int TScriptMachineImpl::run() {
         if (TKelnoVar* parameter = vm::knownFrameParameter(*this, *command);
             parameter && (parameter->valueKind == TKelnoVar::valueNumber ||
              parameter->valueKind == TKelnoVar::valueNone)) {
+            comparedParameter = parameter;
+            comparedNumber = parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0;
+            goto parameterCompared;
+        }
+        goto nameComparisonByLookup;
+    parameterCompared:
+        // The same with the parameter's variable in comparedParameter, holding a number or
+        // nothing, and the number it reads as in comparedNumber.
+        {
+            TKelnoVar* const parameter = comparedParameter;
             // The cell the name would push, written in place: the top stays where it is.
             const int32_t above = topIndex + 1;
             if (static_cast<uint32_t>(above) >= static_cast<uint32_t>(cellsMade)) goto generic;
             TScriptStackCell* cell = cells[static_cast<size_t>(above)];
             if (above >= usedCells) usedCells = above + 1;
             TScriptCom* const compared = command;
-            holds = vm::numbersHold(compared[1].opcode,
-                                    parameter->valueKind == TKelnoVar::valueNumber ? parameter->number : 0,
-                                    compared[1].number);
+            holds = vm::numbersHold(compared[1].opcode, comparedNumber, compared[1].number);
             if (cell->objectHandle.isSet()) cell->objectHandle.reset();
             command = compared + 3;
             ip += 3;
@@ -1444,7 +1463,7 @@ int TScriptMachineImpl::run() {
                     if (next.opcode == vm::opName && next.alsoRuns == vm::opNum &&
                         compared[5].alsoRuns == vm::opRet && next.text.sharesBufferWith(compared->text)) {
                         cell->kind = TScriptStackCell::kindNumber;
-                        cell->number = parameter->number;
+                        cell->number = comparedNumber;
                         topIndex = above;
                         topCell = cell;
                         command = compared + 6;
@@ -1474,7 +1493,6 @@ int TScriptMachineImpl::run() {
             cell->number = holds ? 1 : 0;
             goto compareJump;
         }
-        goto nameComparisonByLookup;
     generic:
         instructionIndex = ip;
         status = table[command->opcode](*this, *command);

@@ -701,6 +701,10 @@ NameCachePool& nameCachePool() {
 
 }  // namespace
 
+bool vm::isCacheableBareName(const TString& text, uint32_t hash) {
+    return !text.isEmpty() && keywordOf(text, hash) == keywordNone && !hasDoubleColon(text);
+}
+
 // --- resolution in a machine's scopes ----------------------------------------------------------------
 
 void vm::resolveNameHashed(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash,
@@ -716,9 +720,7 @@ bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& comma
         if (!entry) {
             // The command's first lookup: it gets its cache now, empty.
             entry = nameCachePool().take();
-            entry->bareCacheable = !command.text.isEmpty() &&
-                                   keywordOf(command.text, command.textHash) == keywordNone &&
-                                   !hasDoubleColon(command.text);
+            entry->bareCacheable = vm::isCacheableBareName(command.text, command.textHash);
             command.nameCache = entry;
         }
     }

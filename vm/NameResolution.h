@@ -66,6 +66,11 @@ bool resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& command, 
 extern bool resolutionCachesOnFlag;
 
 // Whether the name is the running event's own (which reads as true before any variable).
+// Whether a bare name of this text may be remembered by its command's cache: not empty, no scope
+// keyword, no "::". Such a name is searched in the object chain, then the newest frame that is not
+// binding, before anything else but the running event's name.
+bool isCacheableBareName(const TString& text, uint32_t hash);
+
 inline bool isEventName(const TScriptMachineImpl* machine, const TString& name) {
     const TString& eventName = machine->eventName;
     return !eventName.isEmpty() && eventName.length() == name.length() &&

@@ -141,6 +141,8 @@ public:
         if (position >= recordedParameterCount || !variables || variables->stamp() != parametersStamp) return nullptr;
         return parameterNames[position].sharesBufferWith(name) ? parameterVars[position] : nullptr;
     }
+    // The variable recorded at position 0 (null when none): the one bindOneNumber writes.
+    TKelnoVar* firstParameter() const { return parameterVars[0]; }
     // True when the variable recorded at position is of the plain variable class itself.
     bool recordedPlain(int position) const { return position < recordedParameterCount && parameterPlain[position]; }
     // The variable recorded at position for that name when a bare name's search of this frame

@@ -125,6 +125,11 @@ public:
         // of its own followed by a compare with a constant and a jf (a recursion's test), worked
         // out with entryParameters.
         bool bodyBeginsWithNameCompare = false;
+        // That body's name is the entry's one parameter (the same text buffer), and a bare name
+        // that searches the newest frame before anything but the object chain and the running
+        // event's name (not empty, no scope keyword, no "::"): right after the call-with-argument
+        // step enters the function, it reads the variable just bound to the argument.
+        bool bodyComparesEntryParameter = false;
         // For a call whose command three before adds or subtracts a constant (as the argument of
         // the call-with-argument mark has it, vm::markPairs): the number added, the constant
         // negated for a subtraction (x - K and x + -K are the same number); 0 otherwise. Worked

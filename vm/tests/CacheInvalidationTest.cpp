@@ -630,6 +630,22 @@ endwith
 out: ret
 )";
 
+// g(m) calls f(m - 1) (main calls g(argument) twice per run, a with block on o around g's call
+// when withO), f's parameter named parameter. f compares its parameter with 5 at once: 7 when it is
+// below, else 9.
+const char* calledComparison(const char* parameter, int argument, bool withO) {
+    static std::deque<std::string> programs;
+    const std::string p = parameter;
+    const std::string enter = withO ? "name \"o\"\nobj\nwith out\n" : "";
+    const std::string leave = withO ? "endwith\nout: " : "";
+    return programs
+        .emplace_back(".func \"g\" g\n.func \"f\" f\nmark\npushn " + std::to_string(argument) +
+                          "\ncallf \"g\"\nmark\npushn " + std::to_string(argument) + "\ncallf \"g\"\nret\n"
+                      "g: .proc m\n" + enter + "mark\nname \"m\"\nnum\npushn 1\nsub\ncallf \"f\"\n" + leave +
+                      "ret\nf: .proc " + p + "\nname \"" + p + "\"\npushn 5\nlt\njf nine\npushn 7\nret\nnine: pushn 9\nret\n")
+        .c_str();
+}
+
 // f(n) = n + f(n - 1) + what the local slot 0 stands for, f(0) = 0; each call then leaves the name
 // x in its slot 0. A frame starts with its slots at the number 0 (standing for nothing), a reused
 // one too.
@@ -1408,6 +1424,21 @@ std::vector<Case> cases() {
          [](Scene& s) { Scene::set(s.holder, "n", 7); },
          {"status 3", "4", "4", "2"},
          {"status 3", "4", "8", "2"}},
+        // A function entered by a call with a parameter argument, its parameter compared at once.
+        {"a called function's parameter is named like a scope keyword",
+         calledComparison("temp", 3, false), [](Scene& s) { s.unpublishFunctions(); }, none, {"status 3", "9", "9"}, {"status 3", "9", "9"}},
+        {"the event is named like a called function's parameter",
+         calledComparison("n", 7, false), [](Scene& s) { s.unpublishFunctions(); },
+         [](Scene& s) { s.eventName = "n"; }, {"status 3", "9", "9"},
+         {"status 3", "7", "7"}},
+        {"a with block enters an object with a variable named like a called function's parameter",
+         calledComparison("n", 3, true),
+         [oInUniverse](Scene& s) {
+             s.unpublishFunctions();
+             oInUniverse(s);
+             Scene::set(s.holder, "n", 8);
+         },
+         none, {"status 3", "9", "9"}, {"status 3", "9", "9"}},
         {"the event is named like a parameter compared and read into an argument",
          parameterStepsProgram,
          oInUniverse,
