@@ -99,6 +99,31 @@ void vm::markPairs(std::span<TScriptCom> code) {
         }
     }
     markLoopJumps(code);
+    markParameterTests(code);
+}
+
+void vm::markParameterTests(std::span<TScriptCom> code) {
+    const size_t size = code.size();
+    for (size_t i = 0; i < size; ++i) {
+        TScriptCom& name = code[i];
+        name.testLeadsTo = 0;
+        if (name.opcode != opName || i + 3 >= size || code[i + 1].opcode < opLtConst ||
+            code[i + 1].opcode > opGeConst || code[i + 3].opcode != opJf)
+            continue;
+        // "name X; num; ret" right after the jf, the num marked to return.
+        if (i + 6 < size && code[i + 4].opcode == opName && code[i + 4].alsoRuns == opNum &&
+            code[i + 5].alsoRuns == opRet && code[i + 4].text.sharesBufferWith(name.text)) {
+            name.testLeadsTo |= TScriptCom::testFallsIntoReturn;
+        }
+        // The call-with-argument mark at a target after the jf, the whole call within the code.
+        const int32_t target = code[i + 3].jumpTarget;
+        if (target >= static_cast<int32_t>(i + 4) && static_cast<size_t>(target) + 6 <= size) {
+            const TScriptCom& mark = code[static_cast<size_t>(target)];
+            if (mark.opcode == opMark && mark.alsoRuns == opCall &&
+                code[static_cast<size_t>(target) + 1].text.sharesBufferWith(name.text))
+                name.testLeadsTo |= TScriptCom::testJumpsIntoCall;
+        }
+    }
 }
 
 void vm::markLoopJumps(std::span<TScriptCom> code) {

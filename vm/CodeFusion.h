@@ -47,4 +47,8 @@ void markPairs(std::span<TScriptCom> code);
 // (TScriptCom::setNumber).
 void markLoopJumps(std::span<TScriptCom> code);
 
+// The part of markPairs for a name compared with a constant before a jf: where the jf leads
+// (TScriptCom::testLeadsTo), so that the interpreter's parameter test goes on there at once.
+void markParameterTests(std::span<TScriptCom> code);
+
 }  // namespace vm

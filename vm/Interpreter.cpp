@@ -1457,37 +1457,30 @@ int TScriptMachineImpl::run() {
             if (holds) {
                 // The jf goes on to "name X; num; ret" of the same name, as a recursion's "if X < K
                 // then return X" has it. Its push takes the cell the compare's result held, and
-                // the number goes back at once.
-                if (ip < size) {
-                    const TScriptCom& next = compared[4];
-                    if (next.opcode == vm::opName && next.alsoRuns == vm::opNum &&
-                        compared[5].alsoRuns == vm::opRet && next.text.sharesBufferWith(compared->text)) {
-                        cell->kind = TScriptStackCell::kindNumber;
-                        cell->number = comparedNumber;
-                        topIndex = above;
-                        topCell = cell;
-                        command = compared + 6;
-                        ip += 3;
-                        goto returnTop;
-                    }
+                // the number goes back at once. (The loader saw the commands, testLeadsTo.)
+                if (compared->testLeadsTo & TScriptCom::testFallsIntoReturn) {
+                    cell->kind = TScriptStackCell::kindNumber;
+                    cell->number = comparedNumber;
+                    topIndex = above;
+                    topCell = cell;
+                    command = compared + 6;
+                    ip += 3;
+                    goto returnTop;
                 }
-            } else if (const int32_t target = command->jumpTarget; target >= ip && target + 6 <= size) {
+            } else if (compared->testLeadsTo & TScriptCom::testJumpsIntoCall) {
                 // A jump forward taken onto the call-with-argument mark of the same name, as a
                 // recursion's "X < K or else f(X - 1)" has it: the jump as compareJump takes it and
                 // the mark's push (into the cell the compare's result held), then the call with the
                 // variable just read.
-                const TScriptCom& next = base[target];
-                if (next.opcode == vm::opMark && next.alsoRuns == vm::opCall &&
-                    (&next)[1].text.sharesBufferWith(compared->text)) {
-                    cell->kind = TScriptStackCell::kindMarker;
-                    cell->number = 0;
-                    topIndex = above;
-                    topCell = cell;
-                    command = base + target;
-                    ip = target + 1;
-                    found = parameter;
-                    goto markedCallOfParameter;
-                }
+                const int32_t target = command->jumpTarget;
+                cell->kind = TScriptStackCell::kindMarker;
+                cell->number = 0;
+                topIndex = above;
+                topCell = cell;
+                command = base + target;
+                ip = target + 1;
+                found = parameter;
+                goto markedCallOfParameter;
             }
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = holds ? 1 : 0;

@@ -179,6 +179,7 @@ struct TScriptCom {
         jumpCount = 0;
         jumpTarget = 0;
         nameFlags = 0;
+        testLeadsTo = 0;
         nameCache = nullptr;
         chainNumber = 0;
         chainVariable = nullptr;
@@ -237,6 +238,15 @@ struct TScriptCom {
     static constexpr uint8_t selfAppendKnown = 2;
     static constexpr uint8_t startsSelfAppend = 4;
     uint8_t nameFlags = 0;
+    // testLeadsTo bits, set by the loader (vm::markParameterTests) on the name command of "name X;
+    // pushn K; compare; jf" (the constant fused into the compare): where the jf leads, by the
+    // code alone. The commands after the jf are "name X; num; ret" (the num marked to return) of
+    // the same name text:
+    static constexpr uint8_t testFallsIntoReturn = 1;
+    // The jf jumps forward onto the call-with-argument mark "mark; name X; num; pushn K; add|sub;
+    // name F; call" of the same name text:
+    static constexpr uint8_t testJumpsIntoCall = 2;
+    uint8_t testLeadsTo = 0;
     // The command's name cache, taken from the pool at its first lookup (a cache fill, hence
     // mutable); null before, and for commands that name nothing.
     mutable vm::NameCacheSlot nameCache;

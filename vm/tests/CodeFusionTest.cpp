@@ -144,6 +144,56 @@ TEST(CodeFusion, MarksReturnsOfANumber) {
     for (const Row& row : rows) EXPECT_EQ(marksAfterFusion(row.in), row.marks) << row.name;
 }
 
+// A name compared with a constant before a jf is marked with where the jf leads (testLeadsTo): on
+// into "name X; num; ret" of the same name text, and forward onto the call-with-argument mark of
+// the same name text. Texts match by their buffer, as the interpreter's lookups share them.
+TEST(CodeFusion, MarksWhereAParameterTestLeads) {
+    const TString x("x");
+    const TString y("y");
+    const TString f("f");
+    struct Row {
+        const char* name;
+        TString returned;  // the name read and returned after the jf
+        TString argument;  // the name read into the call's argument
+        int jumpTarget;
+        int opcodeAfterCompare;
+        int expected;
+    };
+    const std::vector<Row> rows = {
+        {"a recursion's test", x, x, 7, vm::opJf, TScriptCom::testFallsIntoReturn | TScriptCom::testJumpsIntoCall},
+        {"another name returned", y, x, 7, vm::opJf, TScriptCom::testJumpsIntoCall},
+        {"another name read into the argument", x, y, 7, vm::opJf, TScriptCom::testFallsIntoReturn},
+        {"the same text in a buffer of its own", TString("x"), TString("x"), 7, vm::opJf, 0},
+        {"a jump back", x, x, 0, vm::opJf, TScriptCom::testFallsIntoReturn},
+        {"a jump onto the num after the mark", x, x, 9, vm::opJf, TScriptCom::testFallsIntoReturn},
+        {"a jt", x, x, 7, vm::opJt, 0},
+    };
+    for (const Row& row : rows) {
+        // name x; pushn 2; lt; jf; name; num; ret; mark; name; num; pushn 1; sub; name f; call; ret
+        std::vector<TScriptCom> code;
+        const auto add = [&code](int opcode) -> TScriptCom& { return code.emplace_back(static_cast<uint8_t>(opcode)); };
+        add(vm::opName).setText(x);
+        add(vm::opPushn).setNumber(2);
+        add(vm::opLt);
+        add(row.opcodeAfterCompare).setNumber(row.jumpTarget);
+        add(vm::opName).setText(row.returned);
+        add(vm::opNum);
+        add(vm::opRet);
+        add(vm::opMark);
+        add(vm::opName).setText(row.argument);
+        add(vm::opNum);
+        add(vm::opPushn).setNumber(1);
+        add(vm::opSub);
+        add(vm::opName).setText(f);
+        add(vm::opCall);
+        add(vm::opRet);
+        vm::fuseCommands(code);
+        ASSERT_EQ(code[1].opcode, vm::opLtConst) << row.name;
+        EXPECT_EQ(code[0].testLeadsTo, row.expected) << row.name;
+        for (size_t i = 1; i < code.size(); ++i) EXPECT_EQ(code[i].testLeadsTo, 0) << row.name << " at " << i;
+    }
+}
+
 // A jmp marked to run the loop test at its target was marked for that target: setting its number
 // again drops the mark.
 TEST(CodeFusion, AJumpSetAgainLosesItsLoopMark) {
