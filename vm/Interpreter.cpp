@@ -243,21 +243,33 @@ KELNO_CALL_OUTLINE TKelnoVar* recordedFrameParameter(const TCallStackEntry* fram
 // with an event name, every read asks it for its own name. For a command whose cache is known to
 // have found a frame parameter (mayBeFrameParameter). Inlined: a call reads its parameters through
 // it twice, and the compiler would keep it out of line.
-KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
+// knownFrameParameter's guards: true when the machine's part holds for the command's name.
+KELNO_CALL_INLINE bool parameterReadsHoldFor(TScriptMachineImpl& machine, const TScriptCom& command) {
     if (!machine.parameterReadsHold) {
         const TCallStackEntry* frame = machine.currentFrame;
         if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
             isEventName(&machine, command.text))
-            return nullptr;
+            return false;
         if (machine.eventName.isEmpty()) machine.parameterReadsHold = true;
     }
+    return true;
+}
+KELNO_CALL_INLINE TKelnoVar* knownFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
+    if (!parameterReadsHoldFor(machine, command)) return nullptr;
     const TCallStackEntry* frame = machine.currentFrame;
     // A kept read was made with the caches on and says they still are (keptPlainParameter).
     if (TKelnoVar* kept = frame->keptPlainParameter(command.text)) return kept;
     return recordedFrameParameter(frame, command);
 }
-inline TKelnoVar* plainFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
-    return mayBeFrameParameter(command) ? knownFrameParameter(machine, command) : nullptr;
+// knownFrameParameter for any naming command: the frame's kept read answers for every command of
+// the same name text (it was made for a name that a bare search finds among the frame's
+// parameters, and the text alone decides that while no table changed); only past it does the
+// command's cache have to say it found a parameter.
+KELNO_CALL_INLINE TKelnoVar* plainFrameParameter(TScriptMachineImpl& machine, const TScriptCom& command) {
+    if (!parameterReadsHoldFor(machine, command)) return nullptr;
+    const TCallStackEntry* frame = machine.currentFrame;
+    if (TKelnoVar* kept = frame->keptPlainParameter(command.text)) return kept;
+    return mayBeFrameParameter(command) ? recordedFrameParameter(frame, command) : nullptr;
 }
 
 // TKelnoVar::readObject of a variable: the variable itself unless it refers to another object (no
