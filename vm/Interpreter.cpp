@@ -445,6 +445,7 @@ int TScriptMachineImpl::run() {
     // A parameter compared with a constant (parameterCompared): its variable and its number.
     TKelnoVar* comparedParameter = nullptr;
     double comparedNumber = 0;
+    TScriptStackCell* comparedCell = nullptr;
 #if KELNO_VM_COMPUTED_GOTO
     static void* labels[256];
     // The name command's steps by what it also runs (TScriptCom::alsoRuns).
@@ -688,11 +689,14 @@ int TScriptMachineImpl::run() {
                 // recursion's test): nothing ran since the bind, so with parameter reads holding
                 // (no object chain, no event name) the name finds the frame's variable holding the
                 // argument, as its lookup would. Else as the name command's step would lead there.
+                // The name's push goes into the cell the caller's marker held, just above the top
+                // (the entry made sure of it, and that cell was pushed before).
                 if (site->bodyComparesEntryParameter && parameterReadsHold) {
                     command = base + ip++;
                     comparedParameter = currentFrame->firstParameter();
                     comparedNumber = argument;
-                    goto parameterCompared;
+                    comparedCell = cells[static_cast<size_t>(topIndex + 1)];
+                    goto parameterComparedInCell;
                 }
                 if (site->bodyBeginsWithNameCompare && vm::mayBeFrameParameter(base[ip])) {
                     command = base + ip++;
@@ -1453,12 +1457,18 @@ int TScriptMachineImpl::run() {
         // The same with the parameter's variable in comparedParameter, holding a number or
         // nothing, and the number it reads as in comparedNumber.
         {
-            TKelnoVar* const parameter = comparedParameter;
             // The cell the name would push, written in place: the top stays where it is.
             const int32_t above = topIndex + 1;
             if (static_cast<uint32_t>(above) >= static_cast<uint32_t>(cellsMade)) goto generic;
-            TScriptStackCell* cell = cells[static_cast<size_t>(above)];
+            comparedCell = cells[static_cast<size_t>(above)];
             if (above >= usedCells) usedCells = above + 1;
+        }
+    parameterComparedInCell:
+        // The same with that cell (above the top, made, below usedCells) in comparedCell.
+        {
+            TKelnoVar* const parameter = comparedParameter;
+            TScriptStackCell* const cell = comparedCell;
+            const int32_t above = topIndex + 1;
             TScriptCom* const compared = command;
             holds = vm::numbersHold(compared[1].opcode, comparedNumber, compared[1].number);
             if (cell->objectHandle.isSet()) cell->objectHandle.reset();
