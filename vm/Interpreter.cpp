@@ -446,6 +446,9 @@ int TScriptMachineImpl::run() {
     TKelnoVar* comparedParameter = nullptr;
     double comparedNumber = 0;
     TScriptStackCell* comparedCell = nullptr;
+    // The parameter read into a call's argument (markedCallOfParameter); not found, whose address
+    // the lookups take.
+    TKelnoVar* callArgument = nullptr;
 #if KELNO_VM_COMPUTED_GOTO
     static void* labels[256];
     // The name command's steps by what it also runs (TScriptCom::alsoRuns).
@@ -670,17 +673,18 @@ int TScriptMachineImpl::run() {
         // would leave it and the call by name follows at once; otherwise the commands run from
         // the name on.
         // The call knows its marker: the one just pushed, below the argument.
-        found = vm::plainFrameParameter(*this, base[ip]);
-        if (!found || (found->valueKind == TKelnoVar::valueObject && found->reference)) VM_NEXT();
+        callArgument = vm::plainFrameParameter(*this, base[ip]);
+        if (!callArgument || (callArgument->valueKind == TKelnoVar::valueObject && callArgument->reference))
+            VM_NEXT();
     markedCallOfParameter:
-        // The same with X's variable in found (a parameter comparison found it just before).
+        // The same with X's variable in callArgument (a parameter comparison found it just before).
         {
             // The constant step as the call site keeps it, or as the command reads.
             TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 5);
             const TScriptCom& step = base[ip + 2];
-            const double argument = site                            ? found->number + site->argumentStep
-                                    : step.opcode == vm::opAddConst ? found->number + step.number
-                                                                    : found->number - step.number;
+            const double argument = site                            ? callArgument->number + site->argumentStep
+                                    : step.opcode == vm::opAddConst ? callArgument->number + step.number
+                                                                    : callArgument->number - step.number;
             if (site && enterMarkedCall(base[ip + 4], *site, ip + 5, running, argument) >= 0) {
                 // The running code's own function: the locals stay.
                 codeFunction = function;
@@ -1501,7 +1505,7 @@ int TScriptMachineImpl::run() {
                 topCell = cell;
                 command = base + target;
                 ip = target + 1;
-                found = parameter;
+                callArgument = parameter;
                 goto markedCallOfParameter;
             }
             cell->kind = TScriptStackCell::kindNumber;
