@@ -104,6 +104,7 @@ struct Scene {
     }
     ~Scene() {
         machine.reset();
+        if (putBackCode) runner->scriptState->compiledScript = script;
         pokedScene = nullptr;
         // A universe made by a case goes while the world's is current again.
         currentUniverse = world.universe();
@@ -185,6 +186,10 @@ struct Scene {
     LevelHooks savedLevelHooks;
     LevelHooks* levelTable = nullptr;
     TCompiledScript* script = nullptr;
+    // Code of the case's own that a poke puts in place of the runner's.
+    std::unique_ptr<TCompiledScript> otherCode;
+    // Set when a case takes the runner's code out of its state: put back before the scene goes.
+    bool putBackCode = false;
     TString eventName;
     // thiso of the runs when not the runner (whose code runs either way).
     TKelnoVar* thiso = nullptr;
@@ -600,6 +605,46 @@ member
 pushn 7
 assign
 done: ret
+)";
+
+// f(n) = f(n - 1) + 10, f(0) = 0, each f from 1 up reading the global k before its call with a
+// parameter argument (a PokingVar k may change the code of the object, taking no stamp of its own
+// as a member read could by the objects it makes). Main calls f(3).
+const char* const pokeBeforeRecursionProgram = R"(.func "f" f
+mark
+pushn 3
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: name "k"
+num
+pop
+mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+pushn 10
+add
+ret
+)";
+// Other code with a function f(n) = n + 1000.
+const char* const otherRecursionCode = R"(.func "f" f
+pushn 0
+ret
+f: .proc n
+name "n"
+num
+pushn 1000
+add
+ret
 )";
 
 // f(n) gives n below 1, else f(n - 1) called inside a with block on o: there the bare n is o's
@@ -1169,6 +1214,33 @@ std::vector<Case> cases() {
                         }};
          },
          {"status 3", "6"}, {"status 3", "104"}},
+        // The object's code replaced as a harness does it, straight into its state, while the
+        // call with a parameter argument would hold (the second run's frames come from the pool):
+        // the call by name goes to the new code.
+        {"the runner's code is replaced by other code during a recursion by calls with a parameter argument",
+         pokeBeforeRecursionProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             pokingGlobal(s, "k", 0);
+             s.otherCode = std::make_unique<TCompiledScript>(TString(""));
+             s.otherCode->loadCode(assembledBytes(otherRecursionCode));
+             s.putBackCode = true;
+         },
+         [](Scene& s) {
+             s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = s.otherCode.get(); }};
+         },
+         {"status 3", "30"},
+         {"status 3", "1021"}},
+        {"the runner's code is taken away during a recursion by calls with a parameter argument",
+         pokeBeforeRecursionProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             pokingGlobal(s, "k", 0);
+             s.putBackCode = true;
+         },
+         [](Scene& s) { s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = nullptr; }}; },
+         {"status 3", "30"},
+         {"status 3", "20"}},
         {"a recursion calls itself inside a with block on an object with the parameter's name",
          withRecursionProgram,
          [oInUniverse](Scene& s) {
