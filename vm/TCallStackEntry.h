@@ -89,7 +89,9 @@ public:
     // then known live (its function is the cached one, alive while the cache holds).
     KELNO_CALL_INLINE void setLiveCaller(TScriptFunction* caller) {
         const uint64_t deaths = TScriptFunction::deaths;
-        if (caller != typedCaller_ || linksLiveAtDeaths != deaths) setCaller(caller);
+        // Nothing to write while both hold (the common case of a recursion).
+        if (caller == typedCaller_ && linksLiveAtDeaths == deaths) return;
+        setCaller(caller);
         linksLiveAtDeaths = deaths;
     }
     // Local slot n (0 to maxLocalSlots - 1), made up to n as the number 0 when missing; null for
