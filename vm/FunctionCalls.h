@@ -129,7 +129,6 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     }
     if (!frames.hasRoom() || !vm::profilerLeavesCallsAlone()) return -1;
     TScriptFunction* const called = site.function;
-    const int32_t start = called->instruction;
     TPooledFrame* pooled = called->framePool.newest();
     if (!pooled) return -1;
     auto* frame = static_cast<TCallStackEntry*>(pooled);
@@ -157,6 +156,6 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     topIndex = markerIndex - 1;
     topCell = marker->down;
     frame->savedStackHeight = topIndex;
-    instructionIndex = start + 4;
+    instructionIndex = called->instruction + 4;
     return instructionIndex;
 }
