@@ -149,13 +149,14 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     argumentCell->kind = TScriptStackCell::kindNumber;
     argumentCell->number = argument;
     // usedCells stays: the argument's cell, above the top, takes no object, and a cell at or
-    // above usedCells holds none.
+    // above usedCells holds none. The stack is cut below the marker at once, as the binding
+    // would leave it (the binding reads neither).
+    topIndex = markerIndex - 1;
+    topCell = marker->down;
+    frame->savedStackHeight = markerIndex - 1;
     frame->bindingParameters = 0;
     frame->bindOneNumber(argument, stamp);
     moveScopeKeepingParameterReads();
-    topIndex = markerIndex - 1;
-    topCell = marker->down;
-    frame->savedStackHeight = topIndex;
     instructionIndex = called->instruction + 4;
     return instructionIndex;
 }
