@@ -1454,7 +1454,9 @@ std::vector<Case> cases() {
              pokingGlobal(s, "k", 0);
              s.putBackCode = true;
          },
-         [](Scene& s) { s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = nullptr; }}; },
+         [](Scene& s) {
+             s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = nullptr; }};
+         },
          {"status 3", "30"},
          {"status 3", "20"}},
         {"a recursion calls itself inside a with block on an object with the parameter's name",
