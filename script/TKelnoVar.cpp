@@ -165,6 +165,8 @@ TKelnoVar::~TKelnoVar() {
     variables = nullptr;
     delete scriptState;
     scriptState = nullptr;
+    // A call cache may hold what the object's code was (TScriptState::compiledScript).
+    THashList::nextStamp();
     if (inActiveList && currentUniverse && currentUniverse->activeList)
         currentUniverse->activeList->remove(this);
     inActiveList = 0;

@@ -471,6 +471,8 @@ public:
     // TKelnoVar* searched after the class table; not owned; null when empty. A change of the
     // list's entries takes a stamp too (addJoinedObject, removeJoinedObject).
     Stamped<TList*> joinedObjects;
+    // Made on demand (createScriptState) and deleted with the object, both taking a stamp, as do
+    // the changes of its compiled script (TScriptState::compiledScript).
     TScriptState* scriptState = nullptr;
     TKelnoVarSortKey* sortKey = nullptr;
     // 1 when events may also call a function object stored in a variable named like the event.

@@ -84,7 +84,11 @@ void dispatchWithFormat(TEventObject* catchers, const TString& eventName, const 
 // --- per-frame hooks and state ------------------------------------------------------------------
 
 TScriptState* TKelnoVar::createScriptState() {
-    if (!scriptState) scriptState = newScriptState(this);
+    if (!scriptState) {
+        scriptState = newScriptState(this);
+        // A call cache may hold what the object's code was (TScriptState::compiledScript).
+        THashList::nextStamp();
+    }
     return scriptState;
 }
 

@@ -4,9 +4,12 @@
 #include "script/TEventObject.h"
 #include "script/TScript.h"
 
-TScriptState::TScriptState(TKelnoVar* owner) : owner(owner) {}
+TScriptState::TScriptState(TKelnoVar* owner) : owner(owner) {
+    THashList::nextStamp();
+}
 
 TScriptState::~TScriptState() {
+    THashList::nextStamp();
     delete compiledScript;
     delete eventObject;
     delete scriptErrors;

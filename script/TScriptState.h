@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "base/THashList.h"
 #include "base/TList.h"
 #include "base/TString.h"
 #include "script/ScriptEvent.h"
@@ -31,6 +32,7 @@ public:
     static constexpr int defaultElementBudget = 1000000;
 
     // No compiled script, empty queue, no timeout, default loop limit, missing functions logged.
+    // Making and deleting a state takes a stamp (see compiledScript).
     explicit TScriptState(TKelnoVar* owner);
     TScriptState(const TScriptState&) = delete;
     TScriptState& operator=(const TScriptState&) = delete;
@@ -80,8 +82,11 @@ public:
     virtual void onObjectDestroyed();
 
     TKelnoVar* owner;
-    // Null until code is loaded; owned.
-    TScript* compiledScript = nullptr;
+    // Null until code is loaded; owned. Every change takes a stamp from the tables' counter
+    // (base/THashList.h: Stamped), as does making or deleting a state and setting the object's
+    // scriptState: a call cache that found an object's code to be the running code keeps that
+    // fact while the counter stands (TScriptMachineImpl::enterMarkedCall).
+    Stamped<TScript*> compiledScript;
     // The pending events (records of the interpreter); its count is read.
     TList eventQueue;
     // While set, an NPC shows its remaining timeout.

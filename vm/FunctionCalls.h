@@ -109,23 +109,26 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     // then the entry's mark and its name must fit, as the commands would need them.
     const int32_t markerIndex = topIndex;
     if (markerIndex + 3 >= cellsMade) return -1;
-    // The running code's own function: no loop counter to reset, only the clean mark to drop.
-    // (The running code is a compiled script: the object's code is it when the pointers agree.)
     TKelnoVar* owner = thiso();
-    if (!owner || !owner->scriptState || owner->scriptState->compiledScript != runningCode) return -1;
+    if (!owner) return -1;
     TCompiledScript* const script = runningCode;
     // The entry found holding for this very name command, no stamp taken since, for the same
     // variable table (see heldAtStamp): it holds still. Else every guard is asked. The entry is
     // one of the running code's own, and this step is the one that records it holding, for the
     // running code only: the script it holds for is that one while the record stands.
+    // Recorded only for an object with a table: two objects without one would pass for each other.
     const uint64_t stamp = THashList::lastStamp();
     if (site.heldAtStamp != stamp || site.variables != owner->variables) {
+        // The running code's own function: no loop counter to reset, only the clean mark to drop.
+        // (The running code is a compiled script: the object's code is it when the pointers
+        // agree.) Replacing the object's state or its code takes a stamp
+        // (TScriptState::compiledScript), so this too holds while the record does.
+        if (!owner->scriptState || owner->scriptState->compiledScript != script) return -1;
         if (!vm::markedCallHolds(site, name.text, owner, script)) return -1;
-        site.heldAtStamp = stamp;
+        if (owner->variables) site.heldAtStamp = stamp;
     }
     if (!frames.hasRoom() || !vm::profilerLeavesCallsAlone()) return -1;
     TScriptFunction* const called = site.function;
-    const int32_t start = called->instruction;
     TPooledFrame* pooled = called->framePool.newest();
     if (!pooled) return -1;
     auto* frame = static_cast<TCallStackEntry*>(pooled);
@@ -146,13 +149,14 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     argumentCell->kind = TScriptStackCell::kindNumber;
     argumentCell->number = argument;
     // usedCells stays: the argument's cell, above the top, takes no object, and a cell at or
-    // above usedCells holds none.
+    // above usedCells holds none. The stack is cut below the marker at once, as the binding
+    // would leave it (the binding reads neither).
+    topIndex = markerIndex - 1;
+    topCell = marker->down;
+    frame->savedStackHeight = markerIndex - 1;
     frame->bindingParameters = 0;
     frame->bindOneNumber(argument, stamp);
     moveScopeKeepingParameterReads();
-    topIndex = markerIndex - 1;
-    topCell = marker->down;
-    frame->savedStackHeight = topIndex;
-    instructionIndex = start + 4;
+    instructionIndex = called->instruction + 4;
     return instructionIndex;
 }

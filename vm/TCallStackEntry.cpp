@@ -52,6 +52,7 @@ TScriptFunction* TCallStackEntry::callerSlow() {
 
 void TCallStackEntry::recordParameter(int position, const TString& name, TKelnoVar* variable) {
     bindingClean = false;
+    boundOneNumberAt = 0;
     if (position == 0) recordedParameterCount = 0;
     if (position != recordedParameterCount || position >= recordedParameterLimit || !variables) return;
     if (variables->find(name) != variable) return;
@@ -64,6 +65,7 @@ void TCallStackEntry::recordParameter(int position, const TString& name, TKelnoV
 
 void TCallStackEntry::noteBindingClean() {
     bindingClean = false;
+    boundOneNumberAt = 0;
     if (localCells.count() != 0 || !variables || variables->count() != recordedParameterCount ||
         variables->stamp() != parametersStamp)
         return;
@@ -75,7 +77,10 @@ void TCallStackEntry::noteBindingClean() {
 
 TScriptStackCell* TCallStackEntry::localSlot(int n) {
     if (n < 0 || n >= maxLocalSlots) return nullptr;
-    if (localCells.count() <= n) bindingClean = false;
+    if (localCells.count() <= n) {
+        bindingClean = false;
+        boundOneNumberAt = 0;
+    }
     while (localCells.count() <= n) localCells.add(new TScriptStackCell);
     return static_cast<TScriptStackCell*>(localCells.get(n));
 }

@@ -89,7 +89,9 @@ public:
     // then known live (its function is the cached one, alive while the cache holds).
     KELNO_CALL_INLINE void setLiveCaller(TScriptFunction* caller) {
         const uint64_t deaths = TScriptFunction::deaths;
-        if (caller != typedCaller_ || linksLiveAtDeaths != deaths) setCaller(caller);
+        // Nothing to write while both hold (the common case of a recursion).
+        if (caller == typedCaller_ && linksLiveAtDeaths == deaths) return;
+        setCaller(caller);
         linksLiveAtDeaths = deaths;
     }
     // Local slot n (0 to maxLocalSlots - 1), made up to n as the number 0 when missing; null for
@@ -215,12 +217,15 @@ private:
 
     // See noteBindingClean.
     bool bindingClean = false;
-    // THashList::lastStamp() when bindOneNumber last bound the frame (bindsOneNumber had found a
-    // first parameter recorded and the table as the record left it); 0 before. While the counter
-    // still shows it and the frame is bound clean, those still hold: the table is the same one
-    // (replacing it takes a stamp) with the same entries and stamp, so a record made since took
-    // that same stamp, and a record of no parameter cannot be noted clean with the table's
-    // entries still there.
+    // THashList::lastStamp() when bindOneNumber last bound the frame (bindsOneNumber had found it
+    // bound clean, a first parameter recorded for the entry's name, the table as the record left
+    // it, and nothing below that parameter's variable); 0 before. A new record, a local slot made
+    // and a new note of the binding set it back to 0, so while the counter still shows it all of
+    // those still hold: the record and the note are the ones then, the table is the same one
+    // (replacing it takes a stamp) with the same entries and stamp, the recorded variable is still
+    // in it and has no variables below it (adding one, or a table, takes a stamp), and the entry's
+    // name is the same (a call site's entry holds only while its code was not loaded anew, which
+    // takes a stamp). Only the variable's value may have changed: its writes take none.
     uint64_t boundOneNumberAt = 0;
     TString parameterNames[recordedParameterLimit];
     TKelnoVar* parameterVars[recordedParameterLimit] = {};
@@ -264,13 +269,25 @@ inline bool writePlainNumber(TKelnoVar* var, double value, bool plainClass = fal
     return true;
 }
 
+// holdsPlainNumberOrNothing without the variables below the variable: what a write of its value
+// may change. The pointers are tested together (one branch for all), the two value kinds in one
+// compare.
+static_assert(TKelnoVar::valueNone == 0 && TKelnoVar::valueNumber == 1,
+              "the value kinds a number write leaves");
+KELNO_CALL_INLINE bool holdsPlainNumberValue(const TKelnoVar* var) {
+    // No element list in either form (hasElementList).
+    const uintptr_t links =
+        reinterpret_cast<uintptr_t>(var->reference) | reinterpret_cast<uintptr_t>(var->parent) |
+        reinterpret_cast<uintptr_t>(var->elementObjects()) | reinterpret_cast<uintptr_t>(var->numberBuffer());
+    return var->valueKind <= TKelnoVar::valueNumber && links == 0 &&
+           var->objectKind != TKelnoVar::objectNative && var->text.isEmpty();
+}
+
 // True when a variable of the plain variable class holds a number or nothing and has no text,
 // reference, elements, parent or variables below it: then a number written into it changes only
 // its value (see writePlainNumber), and a reset changes nothing else.
 KELNO_CALL_INLINE bool holdsPlainNumberOrNothing(const TKelnoVar* var) {
-    return (var->valueKind == TKelnoVar::valueNumber || var->valueKind == TKelnoVar::valueNone) &&
-           !var->reference && !var->parent && var->objectKind != TKelnoVar::objectNative &&
-           !var->hasElementList() && var->text.isEmpty() && (!var->variables || var->variables->count() == 0);
+    return holdsPlainNumberValue(var) && (!var->variables || var->variables->count() == 0);
 }
 
 // A variable of a frame back to nothing: what the frame's reset does to each of its variables,
@@ -369,12 +386,12 @@ bool TCallStackEntry::resetBindingNumbers(const TScriptCom* names, int count, TS
 }
 
 bool TCallStackEntry::bindsOneNumber(const TString& name, uint64_t stamp) const {
-    if (!bindingClean) return false;
-    if (boundOneNumberAt != stamp) {
-        const THashList* table = variables;
-        if (recordedParameterCount <= 0 || !table || table->stamp() != parametersStamp) return false;
-    }
-    return parameterNames[0].sharesBufferWith(name) && vm::holdsPlainNumberOrNothing(parameterVars[0]);
+    // No stamp since this frame's last bindOneNumber: only the value is left to ask (see
+    // boundOneNumberAt).
+    if (boundOneNumberAt == stamp) return vm::holdsPlainNumberValue(parameterVars[0]);
+    const THashList* table = variables;
+    return bindingClean && recordedParameterCount > 0 && table && table->stamp() == parametersStamp &&
+           parameterNames[0].sharesBufferWith(name) && vm::holdsPlainNumberOrNothing(parameterVars[0]);
 }
 
 void TCallStackEntry::bindOneNumber(double value, uint64_t stamp) {

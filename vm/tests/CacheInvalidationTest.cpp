@@ -104,6 +104,7 @@ struct Scene {
     }
     ~Scene() {
         machine.reset();
+        if (putBackCode) runner->scriptState->compiledScript = script;
         pokedScene = nullptr;
         // A universe made by a case goes while the world's is current again.
         currentUniverse = world.universe();
@@ -185,6 +186,10 @@ struct Scene {
     LevelHooks savedLevelHooks;
     LevelHooks* levelTable = nullptr;
     TCompiledScript* script = nullptr;
+    // Code of the case's own that a poke puts in place of the runner's.
+    std::unique_ptr<TCompiledScript> otherCode;
+    // Set when a case takes the runner's code out of its state: put back before the scene goes.
+    bool putBackCode = false;
     TString eventName;
     // thiso of the runs when not the runner (whose code runs either way).
     TKelnoVar* thiso = nullptr;
@@ -602,6 +607,46 @@ assign
 done: ret
 )";
 
+// f(n) = f(n - 1) + 10, f(0) = 0, each f from 1 up reading the global k before its call with a
+// parameter argument (a PokingVar k may change the code of the object, taking no stamp of its own
+// as a member read could by the objects it makes). Main calls f(3).
+const char* const pokeBeforeRecursionProgram = R"(.func "f" f
+mark
+pushn 3
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: name "k"
+num
+pop
+mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+pushn 10
+add
+ret
+)";
+// Other code with a function f(n) = n + 1000.
+const char* const otherRecursionCode = R"(.func "f" f
+pushn 0
+ret
+f: .proc n
+name "n"
+num
+pushn 1000
+add
+ret
+)";
+
 // f(n) gives n below 1, else f(n - 1) called inside a with block on o: there the bare n is o's
 // variable when it has one, in the calls' compares and reads as in their arguments.
 const char* const withRecursionProgram = R"(.func "f" f
@@ -676,6 +721,222 @@ add
 name "x"
 stl 0
 pop
+ret
+)";
+
+// f(n) = n + f(n - 1), f(0) = 0, called twice by main; while the global s is 1, each f from 1 up
+// then adds what its local slot 0 stands for and leaves the name x there (a frame starts with
+// its slots at the number 0, a reused one too). The second call enters the frames that the first
+// made slots in.
+const char* const laterSlotRecursionProgram = R"(.func "f" f
+mark
+pushn 3
+callf "f"
+mark
+pushn 3
+callf "f"
+add
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: name "n"
+num
+mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+add
+name "s"
+num
+jf out
+ldl 0
+num
+add
+name "x"
+stl 0
+pop
+out: ret
+)";
+
+// f(n) = n.x + f(n - 1), f(0) = 0, called twice by main; while the global s is 1, each f from 1 up
+// then gives its parameter's variable its own variable x (7). The second call enters the frames
+// whose parameters the first gave an x (a reused frame's variables start empty).
+const char* const parameterMemberRecursionProgram = R"(.func "f" f
+mark
+pushn 3
+callf "f"
+mark
+pushn 3
+callf "f"
+add
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: name "n"
+obj
+name "x"
+member
+num
+mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+add
+name "s"
+num
+jf out
+name "n"
+obj
+name "x"
+member
+pushn 7
+assign
+out: ret
+)";
+
+// f(n) = f(n - 1) + n, f(0) = 0, called twice by main with 2; while the global j is 1, f(1) sets j
+// to 0 and jumps into g's entry with 40 and 50 instead, which binds f(1)'s frame to g's names
+// (m first) and gives m + n. The second call's f(1) enters that frame
+// again by the call with a parameter argument: the frame knows its first parameter as m.
+const char* const frameBoundByOtherEntryProgram = R"(.func "f" f
+.func "g" g
+mark
+pushn 2
+callf "f"
+mark
+pushn 2
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: name "j"
+num
+jf call
+name "n"
+pushn 2
+lt
+jf call
+name "j"
+pushn 0
+assign
+mark
+pushn 40
+pushn 50
+jmp g
+call: mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+name "n"
+num
+add
+ret
+g: .proc m n
+name "n"
+num
+name "m"
+num
+add
+ret
+)";
+
+// f(n) = f(n - 1) + n, f(0) = 0, called three times by main with 2. While the global a is 1, f(1)
+// sets a to 0 and b to 1 and jumps into g's entry with 40 and 50 instead (its frame gains m and
+// binds n first, m second); while b is 1, f(1) sets b to 0 and jumps into h's entry the same way
+// (the frame, last bound by the call with a parameter argument, binds m first, n second, each
+// already there). The third call's f(1) enters that frame again by the call with a parameter
+// argument.
+const char* const frameBoundByTwoOtherEntriesProgram = R"(.func "f" f
+.func "g" g
+.func "h" h
+mark
+pushn 2
+callf "f"
+mark
+pushn 2
+callf "f"
+mark
+pushn 2
+callf "f"
+ret
+f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: name "n"
+pushn 2
+lt
+jf call
+name "a"
+num
+jf tryb
+name "a"
+pushn 0
+assign
+name "b"
+pushn 1
+assign
+mark
+pushn 40
+pushn 50
+jmp g
+tryb: name "b"
+num
+jf call
+name "b"
+pushn 0
+assign
+mark
+pushn 40
+pushn 50
+jmp h
+call: mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+name "n"
+num
+add
+ret
+g: .proc n m
+name "n"
+num
+name "m"
+num
+add
+ret
+h: .proc m n
+name "m"
+num
+name "n"
+num
+add
 ret
 )";
 
@@ -1185,6 +1446,35 @@ std::vector<Case> cases() {
                         }};
          },
          {"status 3", "6"}, {"status 3", "104"}},
+        // The object's code replaced as a harness does it, straight into its state, while the
+        // call with a parameter argument would hold (the second run's frames come from the pool):
+        // the call by name goes to the new code.
+        {"the runner's code is replaced by other code during a recursion by calls with a parameter argument",
+         pokeBeforeRecursionProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             pokingGlobal(s, "k", 0);
+             s.otherCode = std::make_unique<TCompiledScript>(TString(""));
+             s.otherCode->loadCode(assembledBytes(otherRecursionCode));
+             s.putBackCode = true;
+         },
+         [](Scene& s) {
+             s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = s.otherCode.get(); }};
+         },
+         {"status 3", "30"},
+         {"status 3", "1021"}},
+        {"the runner's code is taken away during a recursion by calls with a parameter argument",
+         pokeBeforeRecursionProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             pokingGlobal(s, "k", 0);
+             s.putBackCode = true;
+         },
+         [](Scene& s) {
+             s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = nullptr; }};
+         },
+         {"status 3", "30"},
+         {"status 3", "20"}},
         {"a recursion calls itself inside a with block on an object with the parameter's name",
          withRecursionProgram,
          [oInUniverse](Scene& s) {
@@ -1200,6 +1490,47 @@ std::vector<Case> cases() {
          none,
          {"status 3", "6"},
          {"status 3", "6"}},
+        // The frames of the second call were last bound by the call with a parameter argument,
+        // and no table changed since: what that call noted of them must not outlive the change.
+        {"frames bound by calls with a parameter argument make a local slot after they were bound",
+         laterSlotRecursionProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             s.global("x", 1);
+             s.global("s", 0);
+         },
+         [](Scene& s) { s.world.universe()->findVar("s")->writeFloat(1); },
+         {"status 3", "12"},
+         {"status 3", "12"}},
+        {"the parameters of frames bound by calls with a parameter argument gain a variable after they were "
+         "bound",
+         parameterMemberRecursionProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             s.global("s", 0);
+         },
+         [](Scene& s) { s.world.universe()->findVar("s")->writeFloat(1); },
+         {"status 3", "0"},
+         {"status 3", "0"}},
+        {"a frame bound by another function's entry is entered again by a call with a parameter argument",
+         frameBoundByOtherEntryProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             s.global("j", 1);
+         },
+         none,
+         {"status 3", "92", "3"},
+         {"status 3", "3", "3"}},
+        {"a frame bound by a call with a parameter argument is bound again by another function's entry",
+         frameBoundByTwoOtherEntriesProgram,
+         [](Scene& s) {
+             s.unpublishFunctions();
+             s.global("a", 1);
+             s.global("b", 0);
+         },
+         none,
+         {"status 3", "92", "92", "3"},
+         {"status 3", "3", "3", "3"}},
         {"one command reads x in a frame with its own x, in a frame called from there, then back",
          nestedFrameProgram,
          xIsOne,
