@@ -288,7 +288,7 @@ void resetLoopCountersKeepingRunning(TScriptMachineImpl& machine, TCompiledScrip
         saved.script = member;
         saved.values.reserve(member->loopCounterPositions.size());
         for (int32_t position : member->loopCounterPositions) saved.values.push_back(member->loopCounter(position));
-        machine.savedLoopCounters.push_back(std::move(saved));
+        machine.saveLoopCounters(std::move(saved));
     }
     script->resetLoopCounters();
 }

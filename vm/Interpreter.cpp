@@ -1310,8 +1310,7 @@ int TScriptMachineImpl::run() {
         if (topIndex < 0 || topCell->kind != TScriptStackCell::kindNumber) goto generic;
     returnTop:
         // The same with the top known to be a number.
-        if (TCallStackEntry* frame = currentFrame;
-            frame && !functionProfilingEnabled && savedLoopCounters.empty()) {
+        if (TCallStackEntry* frame = currentFrame; frame && !returnWork) {
             const int32_t resultIndex = frame->savedStackHeight + 1;
             const int32_t returnIndex = frame->returnIndex;
             // A frame entered by the cached call knows its links live (and set: both functions
@@ -1504,7 +1503,7 @@ int TScriptMachineImpl::stopAfterAllocationFailure() {
 
 void TScriptMachineImpl::finishRun() {
     releaseFrames();
-    savedLoopCounters.clear();
+    dropSavedLoopCounters();
     objectChain.clear();
     moveScope();
     freeUnusedTemporaries();
@@ -1627,4 +1626,5 @@ void TScriptMachineImpl::restoreLoopCounters(int frameDepth) {
         }
         savedLoopCounters.pop_back();
     }
+    noteReturnWork();
 }

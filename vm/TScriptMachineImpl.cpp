@@ -50,6 +50,13 @@ TScriptMachineImpl::TScriptMachineImpl() {
     nextLive = firstLive;
     if (firstLive) firstLive->previousLive = this;
     firstLive = this;
+    functionProfilingSwitched = &TScriptMachineImpl::noteFunctionProfiling;
+    noteReturnWork();
+}
+
+void TScriptMachineImpl::noteFunctionProfiling() {
+    for (TScriptMachineImpl* machine = firstLive; machine; machine = machine->nextLive)
+        machine->noteReturnWork();
 }
 
 TScriptMachineImpl::~TScriptMachineImpl() {
@@ -238,7 +245,7 @@ void TScriptMachineImpl::reset() {
     instructionIndex = 0;
     // Counters saved for frames that are gone would be put back, into scripts that may be gone,
     // by the next run's returns.
-    savedLoopCounters.clear();
+    dropSavedLoopCounters();
     moveScope();
 }
 
@@ -407,7 +414,7 @@ TSuspendedCall* TScriptMachineImpl::suspend() {
     moveScope();
     // Counter values kept for enclosing frames name scripts that may be gone when the run
     // continues; the run continues with the counters as they are then.
-    savedLoopCounters.clear();
+    dropSavedLoopCounters();
     return record;
 }
 

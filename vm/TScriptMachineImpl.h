@@ -19,10 +19,12 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/TString.h"
 #include "script/ScriptNative.h"
+#include "script/ScriptSwitches.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "vm/TCompiledScript.h"
@@ -389,7 +391,22 @@ public:
         TScript* script = nullptr;
         std::vector<double> values;
     };
-    std::vector<SavedLoopCounters> savedLoopCounters;
+    // Keeps the values for the return of the frame at their depth (restoreLoopCounters).
+    void saveLoopCounters(SavedLoopCounters saved) {
+        savedLoopCounters.push_back(std::move(saved));
+        noteReturnWork();
+    }
+    bool hasSavedLoopCounters() const { return !savedLoopCounters.empty(); }
+    // Drops every saved value: the frames they were kept for are gone, or go on without them.
+    void dropSavedLoopCounters() {
+        savedLoopCounters.clear();
+        noteReturnWork();
+    }
+    // Nonzero while a return has more to do than give its value back and its frame to the pool:
+    // function profiling is on, or loop counters are saved for a frame. Kept current by the
+    // changes of either (setFunctionProfiling tells every live machine), so that the
+    // interpreter's return asks one byte.
+    uint8_t returnWork = 0;
 
     // --- fields ---------------------------------------------------------------------------------
     // The function whose code runs; null when idle.
@@ -442,6 +459,9 @@ public:
     TScriptMachine* callingMachine = nullptr;
 
 private:
+    void noteReturnWork() { returnWork = functionProfilingEnabled || !savedLoopCounters.empty(); }
+    // noteReturnWork for every live machine (setFunctionProfiling calls it).
+    static void noteFunctionProfiling();
     TScriptStackCell* pushCellSlow();
     // Appends count new cells (number 0) linked above the last one.
     void addCells(int count);
@@ -460,6 +480,8 @@ private:
     std::vector<TVarHandle> objectChain;
     // Objects made during the run; owned.
     std::vector<TKelnoVar*> temporaries;
+    // See SavedLoopCounters; oldest first.
+    std::vector<SavedLoopCounters> savedLoopCounters;
     TVarHandle thisoHandle;
     TVarHandle thisHandle;
     // Every live machine, so that a dying object leaves every machine's currentObject.
