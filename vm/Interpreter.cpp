@@ -1311,19 +1311,21 @@ int TScriptMachineImpl::run() {
     returnTop:
         // The same with the top known to be a number.
         if (TCallStackEntry* frame = currentFrame; frame && !returnWork) {
-            const int32_t resultIndex = frame->savedStackHeight + 1;
-            const int32_t returnIndex = frame->returnIndex;
             // A frame entered by the cached call knows its links live (and set: both functions
-            // ran or were called) while no function died; any other needs a return position to go
-            // on from and both functions still there.
+            // ran or were called) while no function died, and is in no pool (the cached call took
+            // it from there; only its return, or a release of every frame, which leaves no
+            // current frame, gives it back). Any other needs a return position to go on from,
+            // both functions still there, and to be no pooled frame.
             TScriptFunction* caller;
             TScriptFunction* owner;
             if (frame->linksLive()) {
                 caller = frame->liveCaller();
                 owner = frame->liveFunction();
-            } else if (returnIndex < 0 || !(caller = frame->caller()) || !(owner = frame->function())) {
+            } else if (frame->returnIndex < 0 || !(caller = frame->caller()) || !(owner = frame->function()) ||
+                       frame->pooled) {
                 goto generic;
             }
+            const int32_t resultIndex = frame->savedStackHeight + 1;
             if (static_cast<uint32_t>(resultIndex) <= static_cast<uint32_t>(topIndex)) {
                 if (resultIndex != topIndex) {
                     TScriptStackCell* result = cells[static_cast<size_t>(resultIndex)];
@@ -1340,8 +1342,10 @@ int TScriptMachineImpl::run() {
                     currentFrame = frames.back();
                     moveScopeKeepingParameterReads();
                 }
-                vm::releaseFrame(owner, frame);
+                vm::poolFrame(owner, frame);
                 function = caller;
+                // Read from the pooled frame, which stays as it is until it is taken again.
+                const int32_t returnIndex = frame->returnIndex;
                 if (caller == codeFunction) {
                     // Back into the function whose code runs (a recursion): the locals stay, and
                     // the index lives in ip until a step hands it on.

@@ -1183,6 +1183,14 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.script->loadCode(assembledBytes(pokingRecursionProgram)); }};
          },
          {"status 3", "20"}, {"status 3", "0"}},
+        {"the code is reloaded while frames entered by the calls' cache run",
+         pokingRecursionProgram,
+         [](Scene& s) { s.unpublishFunctions(); },
+         [](Scene& s) {
+             s.pokes = {[](Scene& s) { s.script->loadCode(assembledBytes(pokingRecursionProgram)); }};
+         },
+         {"status 3", "20"},
+         {"status 3", "0"}},
         {"the call command of a call with a parameter argument is reached by a jump with another name on top",
          sharedCallSiteProgram, [](Scene& s) { s.unpublishFunctions(); }, none, {"status 3", "37", "37"},
          {"status 3", "37", "37"}},
