@@ -529,6 +529,7 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
     // (no command runs in between).
     frames.push_back(frame);
     currentFrame = frame;
+    returnWork.noFrame = 0;
     // The cached function is one of script's own (the cache's guards hold): a compiled script's,
     // whose loop counters the call resets unless the caller runs the same code.
     if (script != runningCode) {

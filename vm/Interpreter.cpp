@@ -1310,7 +1310,7 @@ int TScriptMachineImpl::run() {
         if (topIndex < 0 || topCell->kind != TScriptStackCell::kindNumber) goto generic;
     returnTop:
         // The same with the top known to be a number.
-        if (TCallStackEntry* frame = currentFrame; frame && !returnWork) {
+        if (TCallStackEntry* frame = currentFrame; plainReturn()) {
             // A frame entered by the cached call knows its links live (and set: both functions
             // ran or were called) while no function died, and is in no pool (the cached call took
             // it from there; only its return, or a release of every frame, which leaves no
@@ -1337,6 +1337,7 @@ int TScriptMachineImpl::run() {
                 frames.pop_back();
                 if (frames.empty()) {
                     currentFrame = nullptr;
+                    returnWork.noFrame = 1;
                     moveScope();
                 } else {
                     currentFrame = frames.back();
@@ -1614,6 +1615,7 @@ TCallStackEntry* TScriptMachineImpl::popFrame() {
     TCallStackEntry* frame = frames.back();
     frames.pop_back();
     currentFrame = frames.empty() ? nullptr : frames.back();
+    returnWork.noFrame = currentFrame == nullptr;
     moveScope();
     return frame;
 }

@@ -259,6 +259,7 @@ void TScriptMachineImpl::releaseFrames() {
     }
     frames.clear();
     currentFrame = nullptr;
+    returnWork.noFrame = 1;
     moveScope();
 }
 
@@ -407,6 +408,7 @@ TSuspendedCall* TScriptMachineImpl::suspend() {
     for (TCallStackEntry* frame : frames) frame->machine = nullptr;
     record->savedFrames = frames.release();
     currentFrame = nullptr;
+    returnWork.noFrame = 1;
     record->savedTemporaries = std::move(temporaries);
     temporaries.clear();
     record->savedChain = std::move(objectChain);
@@ -432,6 +434,7 @@ void TScriptMachineImpl::resume(TSuspendedCall* record) {
     frames.adopt(record->savedFrames);
     for (TCallStackEntry* frame : frames) frame->machine = this;
     currentFrame = frames.empty() ? nullptr : frames.back();
+    returnWork.noFrame = currentFrame == nullptr;
     objectChain = std::move(record->savedChain);
     record->savedChain.clear();
     findCurrentPlayer();

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -203,6 +204,7 @@ public:
     void appendFrame(TCallStackEntry* frame) {
         frames.push_back(frame);
         currentFrame = frame;
+        returnWork.noFrame = 0;
         moveScope();
     }
     int frameCount() const { return static_cast<int>(frames.size()); }
@@ -402,11 +404,25 @@ public:
         savedLoopCounters.clear();
         noteReturnWork();
     }
-    // Nonzero while a return has more to do than give its value back and its frame to the pool:
-    // function profiling is on, or loop counters are saved for a frame. Kept current by the
-    // changes of either (setFunctionProfiling tells every live machine), so that the
-    // interpreter's return asks one byte.
-    uint8_t returnWork = 0;
+    // What the interpreter's return asks before it gives a value back and its frame to the pool,
+    // two bytes read as one (plainReturn). hooks: nonzero while the return has more to do, function
+    // profiling being on or loop counters saved for a frame; kept current by the changes of either
+    // (setFunctionProfiling tells every live machine). noFrame: nonzero while there is no current
+    // frame; every change of currentFrame that may leave none sets it, and the pushes clear it (a
+    // push that does not, as the call-with-argument step's, which pushes onto a frame, leaves it
+    // as it was).
+    struct ReturnWork {
+        uint8_t hooks = 0;
+        uint8_t noFrame = 1;
+    };
+    ReturnWork returnWork;
+    // A current frame, and nothing for the return to do besides.
+    bool plainReturn() const {
+        uint16_t both;
+        static_assert(sizeof both == sizeof returnWork);
+        std::memcpy(&both, &returnWork, sizeof both);
+        return both == 0;
+    }
 
     // --- fields ---------------------------------------------------------------------------------
     // The function whose code runs; null when idle.
@@ -459,7 +475,7 @@ public:
     TScriptMachine* callingMachine = nullptr;
 
 private:
-    void noteReturnWork() { returnWork = functionProfilingEnabled || !savedLoopCounters.empty(); }
+    void noteReturnWork() { returnWork.hooks = functionProfilingEnabled || !savedLoopCounters.empty(); }
     // noteReturnWork for every live machine (setFunctionProfiling calls it).
     static void noteFunctionProfiling();
     TScriptStackCell* pushCellSlow();
