@@ -1335,13 +1335,14 @@ int TScriptMachineImpl::run() {
                     topCell = result;
                 }
                 frames.pop_back();
-                if (frames.empty()) {
+                // A frame below, as a call within a run leaves it, is the common case.
+                if (!frames.empty()) [[likely]] {
+                    currentFrame = frames.back();
+                    moveScopeKeepingParameterReads();
+                } else {
                     currentFrame = nullptr;
                     returnWork.noFrame = 1;
                     moveScope();
-                } else {
-                    currentFrame = frames.back();
-                    moveScopeKeepingParameterReads();
                 }
                 vm::poolFrame(owner, frame);
                 function = caller;
