@@ -105,7 +105,7 @@ void printScriptCpuTopList(TStringList* list, bool withFunctions) {
     }
     if (withFunctions) {
         if (!functionProfilingEnabled) {
-            functionProfilingEnabled = true;
+            setFunctionProfiling(true);
             list->add("Started the script function profiling, it will be displayed on next call.");
         }
         functionProfilingStart = getAbsoluteTime();

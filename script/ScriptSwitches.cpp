@@ -5,6 +5,12 @@
 bool scriptlogwritetoreadonly = false;
 bool functionProfilingEnabled = false;
 double functionProfilingStart = 0;
+void (*functionProfilingSwitched)() = nullptr;
+
+void setFunctionProfiling(bool on) {
+    functionProfilingEnabled = on;
+    if (functionProfilingSwitched) functionProfilingSwitched();
+}
 
 void registerScriptSwitches() {
     // Owned by the global table; never freed.

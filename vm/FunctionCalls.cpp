@@ -295,7 +295,7 @@ void resetLoopCountersKeepingRunning(TScriptMachineImpl& machine, TCompiledScrip
         saved.script = member;
         saved.values.reserve(member->loopCounterPositions.size());
         for (int32_t position : member->loopCounterPositions) saved.values.push_back(member->loopCounter(position));
-        machine.savedLoopCounters.push_back(std::move(saved));
+        machine.saveLoopCounters(std::move(saved));
     }
     script->resetLoopCounters();
 }
@@ -536,6 +536,7 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
     // (no command runs in between).
     frames.push_back(frame);
     currentFrame = frame;
+    returnWork.noFrame = 0;
     // The cached function is one of script's own (the cache's guards hold): a compiled script's,
     // whose loop counters the call resets unless the caller runs the same code.
     if (script != runningCode) {

@@ -130,7 +130,7 @@ RunStatus runRet(M& m, C&) {
         cutStackTo(m, resultIndex);
     }
     if (functionProfilingEnabled) m.profileCall(returning ? returning->script : nullptr);
-    if (!m.savedLoopCounters.empty()) m.restoreLoopCounters(m.frameCount());
+    if (m.hasSavedLoopCounters()) m.restoreLoopCounters(m.frameCount());
     m.popFrame();
     if (TScriptFunction* owner = frame->function()) {
         releaseFrame(owner, frame);

@@ -1341,21 +1341,22 @@ int TScriptMachineImpl::run() {
         if (topIndex < 0 || topCell->kind != TScriptStackCell::kindNumber) goto generic;
     returnTop:
         // The same with the top known to be a number.
-        if (TCallStackEntry* frame = currentFrame;
-            frame && !functionProfilingEnabled && savedLoopCounters.empty()) {
-            const int32_t resultIndex = frame->savedStackHeight + 1;
-            const int32_t returnIndex = frame->returnIndex;
+        if (TCallStackEntry* frame = currentFrame; plainReturn()) {
             // A frame entered by the cached call knows its links live (and set: both functions
-            // ran or were called) while no function died; any other needs a return position to go
-            // on from and both functions still there.
+            // ran or were called) while no function died, and is in no pool (the cached call took
+            // it from there; only its return, or a release of every frame, which leaves no
+            // current frame, gives it back). Any other needs a return position to go on from,
+            // both functions still there, and to be no pooled frame.
             TScriptFunction* caller;
             TScriptFunction* owner;
             if (frame->linksLive()) {
                 caller = frame->liveCaller();
                 owner = frame->liveFunction();
-            } else if (returnIndex < 0 || !(caller = frame->caller()) || !(owner = frame->function())) {
+            } else if (frame->returnIndex < 0 || !(caller = frame->caller()) || !(owner = frame->function()) ||
+                       frame->pooled) {
                 goto generic;
             }
+            const int32_t resultIndex = frame->savedStackHeight + 1;
             if (static_cast<uint32_t>(resultIndex) <= static_cast<uint32_t>(topIndex)) {
                 if (resultIndex != topIndex) {
                     TScriptStackCell* result = cells[static_cast<size_t>(resultIndex)];
@@ -1365,15 +1366,19 @@ int TScriptMachineImpl::run() {
                     topCell = result;
                 }
                 frames.pop_back();
-                if (frames.empty()) {
-                    currentFrame = nullptr;
-                    moveScope();
-                } else {
+                // A frame below, as a call within a run leaves it, is the common case.
+                if (!frames.empty()) [[likely]] {
                     currentFrame = frames.back();
                     moveScopeKeepingParameterReads();
+                } else {
+                    currentFrame = nullptr;
+                    returnWork.noFrame = 1;
+                    moveScope();
                 }
-                vm::releaseFrame(owner, frame);
+                vm::poolFrame(owner, frame);
                 function = caller;
+                // Read from the pooled frame, which stays as it is until it is taken again.
+                const int32_t returnIndex = frame->returnIndex;
                 if (caller == codeFunction) {
                     // Back into the function whose code runs (a recursion): the locals stay, and
                     // the index lives in ip until a step hands it on.
@@ -1541,7 +1546,7 @@ int TScriptMachineImpl::stopAfterAllocationFailure() {
 
 void TScriptMachineImpl::finishRun() {
     releaseFrames();
-    savedLoopCounters.clear();
+    dropSavedLoopCounters();
     objectChain.clear();
     moveScope();
     freeUnusedTemporaries();
@@ -1648,6 +1653,7 @@ TCallStackEntry* TScriptMachineImpl::popFrame() {
     TCallStackEntry* frame = frames.back();
     frames.pop_back();
     currentFrame = frames.empty() ? nullptr : frames.back();
+    returnWork.noFrame = currentFrame == nullptr;
     moveScope();
     return frame;
 }
@@ -1664,4 +1670,5 @@ void TScriptMachineImpl::restoreLoopCounters(int frameDepth) {
         }
         savedLoopCounters.pop_back();
     }
+    noteReturnWork();
 }

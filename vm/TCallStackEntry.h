@@ -325,14 +325,23 @@ inline TCallStackEntry* acquireFrame(TScriptFunction* function) {
     frame->resetForReuse();
     return frame;
 }
+// releaseFrame for a frame known to be in no pool, of a function known to live: a return's frame
+// whose links are live (TCallStackEntry::linksLive), which the cached call took from its pool and
+// which only its return or a release of every frame gives back. No tests.
+KELNO_CALL_INLINE void poolFrame(TScriptFunction* function, TCallStackEntry* frame) {
+    frame->machine = nullptr;
+    frame->pooled = true;
+    function->framePool.push(frame);
+}
 // Back into the function's pool (once: a frame already pooled is not added again); the frame
 // no longer has a machine. Nothing for a null function or frame.
 inline void releaseFrame(TScriptFunction* function, TCallStackEntry* frame) {
     if (!function || !frame) return;
-    frame->machine = nullptr;
-    if (frame->pooled) return;
-    frame->pooled = true;
-    function->framePool.push(frame);
+    if (frame->pooled) {
+        frame->machine = nullptr;
+        return;
+    }
+    poolFrame(function, frame);
 }
 
 }  // namespace vm

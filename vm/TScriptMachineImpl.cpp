@@ -50,6 +50,13 @@ TScriptMachineImpl::TScriptMachineImpl() {
     nextLive = firstLive;
     if (firstLive) firstLive->previousLive = this;
     firstLive = this;
+    functionProfilingSwitched = &TScriptMachineImpl::noteFunctionProfiling;
+    noteReturnWork();
+}
+
+void TScriptMachineImpl::noteFunctionProfiling() {
+    for (TScriptMachineImpl* machine = firstLive; machine; machine = machine->nextLive)
+        machine->noteReturnWork();
 }
 
 TScriptMachineImpl::~TScriptMachineImpl() {
@@ -238,7 +245,7 @@ void TScriptMachineImpl::reset() {
     instructionIndex = 0;
     // Counters saved for frames that are gone would be put back, into scripts that may be gone,
     // by the next run's returns.
-    savedLoopCounters.clear();
+    dropSavedLoopCounters();
     moveScope();
 }
 
@@ -252,6 +259,7 @@ void TScriptMachineImpl::releaseFrames() {
     }
     frames.clear();
     currentFrame = nullptr;
+    returnWork.noFrame = 1;
     moveScope();
 }
 
@@ -400,6 +408,7 @@ TSuspendedCall* TScriptMachineImpl::suspend() {
     for (TCallStackEntry* frame : frames) frame->machine = nullptr;
     record->savedFrames = frames.release();
     currentFrame = nullptr;
+    returnWork.noFrame = 1;
     record->savedTemporaries = std::move(temporaries);
     temporaries.clear();
     record->savedChain = std::move(objectChain);
@@ -407,7 +416,7 @@ TSuspendedCall* TScriptMachineImpl::suspend() {
     moveScope();
     // Counter values kept for enclosing frames name scripts that may be gone when the run
     // continues; the run continues with the counters as they are then.
-    savedLoopCounters.clear();
+    dropSavedLoopCounters();
     return record;
 }
 
@@ -425,6 +434,7 @@ void TScriptMachineImpl::resume(TSuspendedCall* record) {
     frames.adopt(record->savedFrames);
     for (TCallStackEntry* frame : frames) frame->machine = this;
     currentFrame = frames.empty() ? nullptr : frames.back();
+    returnWork.noFrame = currentFrame == nullptr;
     objectChain = std::move(record->savedChain);
     record->savedChain.clear();
     findCurrentPlayer();

@@ -19,10 +19,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/TString.h"
 #include "script/ScriptNative.h"
+#include "script/ScriptSwitches.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "vm/TCompiledScript.h"
@@ -201,6 +204,7 @@ public:
     void appendFrame(TCallStackEntry* frame) {
         frames.push_back(frame);
         currentFrame = frame;
+        returnWork.noFrame = 0;
         moveScope();
     }
     int frameCount() const { return static_cast<int>(frames.size()); }
@@ -389,7 +393,36 @@ public:
         TScript* script = nullptr;
         std::vector<double> values;
     };
-    std::vector<SavedLoopCounters> savedLoopCounters;
+    // Keeps the values for the return of the frame at their depth (restoreLoopCounters).
+    void saveLoopCounters(SavedLoopCounters saved) {
+        savedLoopCounters.push_back(std::move(saved));
+        noteReturnWork();
+    }
+    bool hasSavedLoopCounters() const { return !savedLoopCounters.empty(); }
+    // Drops every saved value: the frames they were kept for are gone, or go on without them.
+    void dropSavedLoopCounters() {
+        savedLoopCounters.clear();
+        noteReturnWork();
+    }
+    // What the interpreter's return asks before it gives a value back and its frame to the pool,
+    // two bytes read as one (plainReturn). hooks: nonzero while the return has more to do, function
+    // profiling being on or loop counters saved for a frame; kept current by the changes of either
+    // (setFunctionProfiling tells every live machine). noFrame: nonzero while there is no current
+    // frame; every change of currentFrame that may leave none sets it, and the pushes clear it (a
+    // push that does not, as the call-with-argument step's, which pushes onto a frame, leaves it
+    // as it was).
+    struct ReturnWork {
+        uint8_t hooks = 0;
+        uint8_t noFrame = 1;
+    };
+    ReturnWork returnWork;
+    // A current frame, and nothing for the return to do besides.
+    bool plainReturn() const {
+        uint16_t both;
+        static_assert(sizeof both == sizeof returnWork);
+        std::memcpy(&both, &returnWork, sizeof both);
+        return both == 0;
+    }
 
     // --- fields ---------------------------------------------------------------------------------
     // The function whose code runs; null when idle.
@@ -442,6 +475,9 @@ public:
     TScriptMachine* callingMachine = nullptr;
 
 private:
+    void noteReturnWork() { returnWork.hooks = functionProfilingEnabled || !savedLoopCounters.empty(); }
+    // noteReturnWork for every live machine (setFunctionProfiling calls it).
+    static void noteFunctionProfiling();
     TScriptStackCell* pushCellSlow();
     // Appends count new cells (number 0) linked above the last one.
     void addCells(int count);
@@ -460,6 +496,8 @@ private:
     std::vector<TVarHandle> objectChain;
     // Objects made during the run; owned.
     std::vector<TKelnoVar*> temporaries;
+    // See SavedLoopCounters; oldest first.
+    std::vector<SavedLoopCounters> savedLoopCounters;
     TVarHandle thisoHandle;
     TVarHandle thisHandle;
     // Every live machine, so that a dying object leaves every machine's currentObject.

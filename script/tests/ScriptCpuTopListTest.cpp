@@ -55,7 +55,7 @@ protected:
         scriptCpuTopList.clear();
         scriptCpuTopListRebuildTime = 0;
         savedStart = functionProfilingStart;
-        functionProfilingEnabled = false;
+        setFunctionProfiling(false);
         profileCalls.clear();
         setScriptProfileLinesFunction(fakeProfileLines);
         universe = new TScriptUniverse;

@@ -279,7 +279,7 @@ ScriptMachineDouble::~ScriptMachineDouble() {
     freeTemporaries();
     delete madeUniverse_;
     scriptlogwritetoreadonly = savedWriteToReadOnly_;
-    functionProfilingEnabled = savedProfiling_;
+    setFunctionProfiling(savedProfiling_);
     installed = nullptr;
 }
 

@@ -62,7 +62,7 @@ protected:
         savedProfiler = globalProfiler;
         globalProfiler = &profiler;
         savedStart = functionProfilingStart;
-        functionProfilingEnabled = false;
+        setFunctionProfiling(false);
         scriptCpuTopList.clear();
         universe = new TScriptUniverse;
         saved = {textureBytes, panelBufferBytes, bitmapBytes};

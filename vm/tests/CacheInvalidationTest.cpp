@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptFunction.h"
@@ -25,6 +26,7 @@
 #include "vm/NameResolution.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
+#include "vm/TFunctionProfile.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
 #include "vm/hooks.h"
@@ -1215,6 +1217,51 @@ const char* const readY = "name \"y\"\nnum\nret\n";
 const char* const callG = "mark\ncallf \"g\"\nret\n";
 const char* const callBF = "mark\nname \"b\"\nobj\ncallm \"f\"\nret\n";
 
+// i counted to 150 in a loop whose body calls out, a function of a joined class (see
+// outCallingBack) that calls back, a function of the running code: that call zeroes the running
+// code's loop counter, which back's return must put back for the loop limit to be met.
+const char* const loopCallingOutAndBack = R"(.func "back" back
+name "i"
+pushn 0
+assign
+top: name "i"
+num
+pushn 150
+lt
+jf done
+loop 0
+mark
+callf "out"
+pop
+name "i"
+name "i"
+num
+pushn 1
+add
+assign
+jmp top
+done: name "i"
+num
+ret
+back: pushn 0
+ret
+)";
+// f reads p.poke (see Scene::pokes), then gives 1.
+const char* const pokeInCall = R"(.func "f" f
+mark
+callf "f"
+ret
+f: name "p"
+obj
+name "poke"
+member
+num
+pop
+pushn 1
+ret
+)";
+const char* const outCallingBack = ".func \"out\" out\npushn 0\nret\nout: mark\ncallf \"back\"\nret\n";
+
 struct Case {
     const char* name;
     const char* program;
@@ -1413,6 +1460,14 @@ std::vector<Case> cases() {
              s.pokes = {[](Scene& s) { s.script->loadCode(assembledBytes(pokingRecursionProgram)); }};
          },
          {"status 3", "20"}, {"status 3", "0"}},
+        {"the code is reloaded while frames entered by the calls' cache run",
+         pokingRecursionProgram,
+         [](Scene& s) { s.unpublishFunctions(); },
+         [](Scene& s) {
+             s.pokes = {[](Scene& s) { s.script->loadCode(assembledBytes(pokingRecursionProgram)); }};
+         },
+         {"status 3", "20"},
+         {"status 3", "0"}},
         {"the call command of a call with a parameter argument is reached by a jump with another name on top",
          sharedCallSiteProgram, [](Scene& s) { s.unpublishFunctions(); }, none, {"status 3", "37", "37"},
          {"status 3", "37", "37"}},
@@ -1691,6 +1746,18 @@ std::vector<Case> cases() {
          {"status 3", "2"},
          {"status 3", "2"}},
         // Code, objects and scopes of the run.
+        {"a loop past the loop limit calls into a joined class that calls back into the running code",
+         loopCallingOutAndBack,
+         [](Scene& s) {
+             auto* cls = vm::asCompiledScript(s.world.universe()->getClass("cls", false));
+             ASSERT_NE(cls, nullptr);
+             cls->loadCode(assembledBytes(outCallingBack));
+             s.runner->joinClass("cls");
+             s.runner->setMaxLoopLimit(100);
+         },
+         none,
+         {"status 1"},
+         {"status 1"}},
         {"code is reloaded while a run is suspended",
          sleepAfterX,
          [](Scene& s) {
@@ -2145,6 +2212,36 @@ TEST(CacheInvalidation, AReusedFrameKeepsTheLastCallsVariablesEmptied) {
         EXPECT_EQ(scene.run(), (Stack{"status 3", "17"}));
         EXPECT_EQ(scene.run(), (Stack{"status 3", "7"}));
         vm::setResolutionCaches(true);
+    }
+}
+
+// Function profiling switched on in the middle of a call: the call's return records the time
+// since the call began under the call's path, as every return does while profiling is on.
+TEST(CacheInvalidation, ProfilingSwitchedOnDuringACallRecordsItsReturn) {
+    // Profiling off again and its period as it was, however the case ends.
+    struct ProfilingPutBack {
+        double start = std::exchange(functionProfilingStart, 1000);
+        ~ProfilingPutBack() {
+            setFunctionProfiling(false);
+            functionProfilingStart = start;
+            vm::setResolutionCaches(true);
+        }
+    };
+    for (const bool caches : {true, false}) {
+        SCOPED_TRACE(caches ? "caches on" : "caches off");
+        ProfilingPutBack putBack;
+        vm::setResolutionCaches(caches);
+        Scene scene(pokeInCall);
+        scene.world.clock().setAbsoluteTime(1000);
+        scene.pokes = {[](Scene& s) {
+            setFunctionProfiling(true);
+            s.world.clock().advance(0.25);
+        }};
+        EXPECT_EQ(scene.run(), (Stack{"status 3", "1"}));
+        ASSERT_NE(scene.script->profiles, nullptr);
+        auto* profile = static_cast<TFunctionProfile*>(scene.script->profiles->find("f"));
+        ASSERT_NE(profile, nullptr);
+        EXPECT_DOUBLE_EQ(profile->seconds, 0.25);
     }
 }
 

@@ -259,12 +259,12 @@ protected:
         CodeClasses::SetUp();
         savedEnabled_ = functionProfilingEnabled;
         savedStart_ = functionProfilingStart;
-        functionProfilingEnabled = true;
+        setFunctionProfiling(true);
         functionProfilingStart = 1000;
         clock_.setAbsoluteTime(1000);
     }
     void TearDown() override {
-        functionProfilingEnabled = savedEnabled_;
+        setFunctionProfiling(savedEnabled_);
         functionProfilingStart = savedStart_;
     }
 
@@ -315,13 +315,13 @@ TEST_F(CodeClassesProfile, JoinedClassesAndOldSamples) {
 TEST_F(CodeClassesProfile, NothingWhileProfilingIsOff) {
     TCompiledScript script{TString()};
     script.recordProfileSample("f", 1, 1001);
-    functionProfilingEnabled = false;
+    setFunctionProfiling(false);
     script.recordProfileSample("f", 1, 1002);
     clock_.setAbsoluteTime(1010);
     TStringList lines;
     script.getProfileLines(&lines, "");
     EXPECT_TRUE(lines.isEmpty());
-    functionProfilingEnabled = true;
+    setFunctionProfiling(true);
     script.getProfileLines(&lines, "");
     EXPECT_EQ(testing_support::itemsOf(lines), (std::vector<std::string>{"f: 10 %"}));
     script.getProfileLines(nullptr, "");

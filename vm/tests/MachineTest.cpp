@@ -37,7 +37,7 @@ protected:
 
     void TearDown() override {
         OwnMachineTest::TearDown();
-        functionProfilingEnabled = false;
+        setFunctionProfiling(false);
     }
 
     void pushNumbers(int count) {
@@ -258,10 +258,10 @@ TEST_F(CoreMachine, ResetDeletesTheTemporariesAndEmptiesTheChain) {
 // Counters saved for an enclosing frame name a script that may be gone after a reset: the next
 // run's returns must not put them back.
 TEST_F(CoreMachine, ResetDropsTheSavedLoopCounters) {
-    machine->savedLoopCounters.push_back({0, nullptr, {3}});
+    machine->saveLoopCounters({0, nullptr, {3}});
 
     machine->reset();
-    EXPECT_TRUE(machine->savedLoopCounters.empty());
+    EXPECT_FALSE(machine->hasSavedLoopCounters());
 }
 
 // A dying object that is thiso and this, sits in two cells and in the chain: those places let it
@@ -457,7 +457,7 @@ TEST_F(CoreMachine, ProfilingRecordsTheCallPathOfAtMostTenFrames) {
     TCompiledScript script("C");
     TScriptFunction a("a", &script, TScriptFunction::accessPublic, 0);
     TScriptFunction b("b", &script, TScriptFunction::accessPublic, 0);
-    functionProfilingEnabled = true;
+    setFunctionProfiling(true);
     functionProfilingStart = 999;
 
     machine->startFunction(&a);
@@ -473,9 +473,9 @@ TEST_F(CoreMachine, ProfilingRecordsTheCallPathOfAtMostTenFrames) {
     // Nothing without a target, nor with profiling off, nor beyond ten frames.
     clock.advance(0.25);
     machine->profileCall(nullptr);
-    functionProfilingEnabled = false;
+    setFunctionProfiling(false);
     machine->profileCall(&script);
-    functionProfilingEnabled = true;
+    setFunctionProfiling(true);
     for (int i = 0; i < 9; ++i) machine->pushFrame(vm::acquireFrame(&b));
     ASSERT_EQ(machine->frameCount(), 11);
     machine->profileCall(&script);
@@ -495,7 +495,7 @@ TEST_F(CoreMachine, FrameTimersPauseOnlyWhileProfilingAndOnlyTheOldestTen) {
     clock.advance(2);
     machine->pauseFrameTimers();
     EXPECT_EQ(machine->frameAt(0)->accumulatedTime, 0);
-    functionProfilingEnabled = true;
+    setFunctionProfiling(true);
     machine->pauseFrameTimers();
     EXPECT_DOUBLE_EQ(machine->frameAt(0)->accumulatedTime, 2);
     EXPECT_DOUBLE_EQ(machine->frameAt(9)->accumulatedTime, 2);

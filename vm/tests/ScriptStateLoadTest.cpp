@@ -192,7 +192,7 @@ TEST_F(ScriptStateLoad, HandlerThatPausesItsOwnerEndsThePassSafely) {
 }
 
 TEST_F(ScriptStateLoad, ExecutionStatisticsOneEntryPerLiveObject) {
-    functionProfilingEnabled = true;
+    setFunctionProfiling(true);
     TKelnoVar* o = objectWithCode("o", "pushn 0\nret");
     stateOf(o)->addNamedEvent(TString(), "foo", nullptr);
     tick();
@@ -208,7 +208,7 @@ TEST_F(ScriptStateLoad, ExecutionStatisticsOneEntryPerLiveObject) {
     tick();
     EXPECT_EQ(stats->find(TScriptExecutionStats::keyOf(late)), nullptr);
     EXPECT_EQ(stats->count(), 10000);
-    functionProfilingEnabled = false;
+    setFunctionProfiling(false);
 }
 
 }  // namespace
