@@ -204,7 +204,7 @@ public:
     void appendFrame(TCallStackEntry* frame) {
         frames.push_back(frame);
         currentFrame = frame;
-        returnWork.noFrame = 0;
+        returnWork.noFrame = frame == nullptr;
         moveScope();
     }
     int frameCount() const { return static_cast<int>(frames.size()); }
