@@ -164,7 +164,9 @@ struct Scene {
         for (int i = 0; i < script->functionCount(); ++i)
             runner->variables->deleteByName(script->functionAt(i)->name);
     }
-    static void set(TKelnoVar* object, const char* name, double value) { object->createVar(name)->writeFloat(value); }
+    static void set(TKelnoVar* object, const char* name, double value) {
+        object->createVar(name)->writeFloat(value);
+    }
     // A DoublingVar of that name among object's variables.
     static void setDoubling(TKelnoVar* object, const char* name, double value) {
         auto* var = new DoublingVar(TString(name));
@@ -237,20 +239,41 @@ void fivesInA(Scene& s) {
     s.world.universe()->createVar("a")->appendNumbers(6, 5);
 }
 
+// A program's text kept for as long as the tests run (a case holds its program's text).
+const char* kept(std::string text) {
+    static std::deque<std::string> programs;
+    return programs.emplace_back(std::move(text)).c_str();
+}
+
+// The recursion programs' f(n): 0 for n below 1, else on from the label deeper.
+const std::string recursionHead = R"(f: .proc n
+name "n"
+pushn 1
+lt
+jf deeper
+pushn 0
+ret
+deeper: )";
+
+// f(n - 1), called with a parameter argument.
+const std::string callFOfNMinusOne = R"(mark
+name "n"
+num
+pushn 1
+sub
+callf "f"
+)";
+
 // Four turns of a loop over i whose body steps j = j + 1 and then runs body (the array steps on
 // a, which fivesInA makes), then i = i + 1 and tail before the jump back; sum at the end.
 const char* arrayTurns(const std::string& body, const char* test = "name \"i\"\nnum\npushn 4\nlt\n",
                        const char* tail = "") {
-    // Kept for as long as the tests run (a case holds its program's text).
-    static std::deque<std::string> programs;
-    return programs
-        .emplace_back(
-            "name \"sum\"\npushn 0\nassign\nname \"j\"\npushn 0\nassign\n"
-            "name \"i\"\npushn 0\nassign\ntop: " +
-            std::string(test) + "jf done\nloop 0\nname \"j\"\nname \"j\"\nnum\npushn 1\nadd\nassign\n" +
-            body + "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n" + tail +
-            "jmp top\ndone: name \"sum\"\nnum\nret\n")
-        .c_str();
+    return kept(
+        "name \"sum\"\npushn 0\nassign\nname \"j\"\npushn 0\nassign\n"
+        "name \"i\"\npushn 0\nassign\ntop: " +
+        std::string(test) + "jf done\nloop 0\nname \"j\"\nname \"j\"\nnum\npushn 1\nadd\nassign\n" + body +
+        "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n" + tail +
+        "jmp top\ndone: name \"sum\"\nnum\nret\n");
 }
 const std::string sumAJ =
     "name \"sum\"\nname \"sum\"\nnum\nname \"a\"\nobj\nname \"j\"\nnum\nelem\nnum\nadd\nassign\n";
@@ -360,7 +383,7 @@ ret
 
 // f(n) = n + f(n - 1), f(0) = 0, reading n at every depth of the recursion (a new frame each);
 // g does the same on its second parameter (the arguments bind from the last pushed on).
-const char* const recursionProgram = R"(.func "f" f
+const char* const recursionProgram = kept(std::string(R"(.func "f" f
 .func "g" g
 mark
 pushn 3
@@ -370,22 +393,9 @@ pushn 9
 pushn 4
 callf "g"
 ret
-f: .proc n
-name "n"
-pushn 1
-lt
-jf deeper
-pushn 0
-ret
-deeper: name "n"
+)") + recursionHead + R"(name "n"
 num
-mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-add
+)" + callFOfNMinusOne + R"(add
 ret
 g: .proc a b
 name "b"
@@ -406,29 +416,16 @@ sub
 callf "g"
 add
 ret
-)";
+)");
 
 // f(n) = f(n - 1) + n + n, f(0) = 0, with the property "poke" read between the two reads of n (a
 // poke may put another variable in the frame in place of n's).
-const char* const pokedParameterProgram = R"(.func "f" f
+const char* const pokedParameterProgram = kept(std::string(R"(.func "f" f
 mark
 pushn 2
 callf "f"
 ret
-f: .proc n
-name "n"
-pushn 1
-lt
-jf deeper
-pushn 0
-ret
-deeper: mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-name "n"
+)") + recursionHead + callFOfNMinusOne + R"(name "n"
 num
 add
 name "p"
@@ -441,11 +438,11 @@ name "n"
 num
 add
 ret
-)";
+)");
 
 // f(n) = f(n - 1) + 10, f(0) reading the property "poke" (which may reload the code, its functions
 // dying while their frames run) and giving 0. The calls pass the parameter less 1.
-const char* const pokingRecursionProgram = R"(.func "f" f
+const char* const pokingRecursionProgram = kept(std::string(R"(.func "f" f
 mark
 pushn 2
 callf "f"
@@ -461,16 +458,10 @@ name "poke"
 member
 num
 ret
-deeper: mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-pushn 10
+deeper: )") + callFOfNMinusOne + R"(pushn 10
 add
 ret
-)";
+)");
 
 // f(n) = f(n - 1) + 10 for n from 2 on, by the call with a parameter argument; f(1) reaches the same
 // call command by a jump, with g's name on top instead of f's, and gives g(0) + 10; g(m) = m + 7.
@@ -517,7 +508,7 @@ ret
 
 // h and f run the same code: n below 1 reads p.poke and gives 0, else f(n - 1) + 10 by the call
 // with a parameter argument. Main calls h(3) twice; g(m) = m + 100.
-const char* const shadowedRecursionProgram = R"(.func "f" f
+const char* const shadowedRecursionProgram = kept(std::string(R"(.func "f" f
 .func "h" f
 .func "g" g
 mark
@@ -538,13 +529,7 @@ name "poke"
 member
 num
 ret
-deeper: mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-pushn 10
+deeper: )") + callFOfNMinusOne + R"(pushn 10
 add
 ret
 g: .proc m
@@ -553,13 +538,13 @@ num
 pushn 100
 add
 ret
-)";
+)");
 
 // f(n) = 10 f(n - 1) + x, f(0) = 0, the calls passing the parameter less 1; while the global add is
 // 1, each f from 1 up then gives its frame its own x (7), after its call and its reading of x. Main
 // calls f(2) four times, add being 1 for the third call only: the frames that the fourth call
 // enters again by the call with a parameter argument gained x after they were bound that way.
-const char* const frameGainsVariableProgram = R"(.func "f" f
+const char* const frameGainsVariableProgram = kept(std::string(R"(.func "f" f
 mark
 pushn 2
 callf "f"
@@ -579,20 +564,7 @@ mark
 pushn 2
 callf "f"
 ret
-f: .proc n
-name "n"
-pushn 1
-lt
-jf deeper
-pushn 0
-ret
-deeper: mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-pushn 10
+)") + recursionHead + callFOfNMinusOne + R"(pushn 10
 mul
 name "x"
 num
@@ -607,36 +579,23 @@ member
 pushn 7
 assign
 done: ret
-)";
+)");
 
 // f(n) = f(n - 1) + 10, f(0) = 0, each f from 1 up reading the global k before its call with a
 // parameter argument (a PokingVar k may change the code of the object, taking no stamp of its own
 // as a member read could by the objects it makes). Main calls f(3).
-const char* const pokeBeforeRecursionProgram = R"(.func "f" f
+const char* const pokeBeforeRecursionProgram = kept(std::string(R"(.func "f" f
 mark
 pushn 3
 callf "f"
 ret
-f: .proc n
-name "n"
-pushn 1
-lt
-jf deeper
-pushn 0
-ret
-deeper: name "k"
+)") + recursionHead + R"(name "k"
 num
 pop
-mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-pushn 10
+)" + callFOfNMinusOne + R"(pushn 10
 add
 ret
-)";
+)");
 // Other code with a function f(n) = n + 1000.
 const char* const otherRecursionCode = R"(.func "f" f
 pushn 0
@@ -651,7 +610,7 @@ ret
 
 // f(n) gives n below 1, else f(n - 1) called inside a with block on o: there the bare n is o's
 // variable when it has one, in the calls' compares and reads as in their arguments.
-const char* const withRecursionProgram = R"(.func "f" f
+const char* const withRecursionProgram = kept(std::string(R"(.func "f" f
 mark
 pushn 2
 callf "f"
@@ -667,56 +626,36 @@ ret
 deeper: name "o"
 obj
 with out
-mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-endwith
+)") + callFOfNMinusOne + R"(endwith
 out: ret
-)";
+)");
 
 // g(m) calls f(m - 1) (main calls g(argument) twice per run, a with block on o around g's call
 // when withO), f's parameter named parameter. f compares its parameter with 5 at once: 7 when it is
 // below, else 9.
 const char* calledComparison(const char* parameter, int argument, bool withO) {
-    static std::deque<std::string> programs;
     const std::string p = parameter;
     const std::string enter = withO ? "name \"o\"\nobj\nwith out\n" : "";
     const std::string leave = withO ? "endwith\nout: " : "";
-    return programs
-        .emplace_back(".func \"g\" g\n.func \"f\" f\nmark\npushn " + std::to_string(argument) +
-                          "\ncallf \"g\"\nmark\npushn " + std::to_string(argument) + "\ncallf \"g\"\nret\n"
-                      "g: .proc m\n" + enter + "mark\nname \"m\"\nnum\npushn 1\nsub\ncallf \"f\"\n" + leave +
-                      "ret\nf: .proc " + p + "\nname \"" + p + "\"\npushn 5\nlt\njf nine\npushn 7\nret\nnine: pushn 9\nret\n")
-        .c_str();
+    return kept(".func \"g\" g\n.func \"f\" f\nmark\npushn " + std::to_string(argument) +
+                "\ncallf \"g\"\nmark\npushn " + std::to_string(argument) +
+                "\ncallf \"g\"\nret\n"
+                "g: .proc m\n" +
+                enter + "mark\nname \"m\"\nnum\npushn 1\nsub\ncallf \"f\"\n" + leave + "ret\nf: .proc " + p +
+                "\nname \"" + p + "\"\npushn 5\nlt\njf nine\npushn 7\nret\nnine: pushn 9\nret\n");
 }
 
 // f(n) = n + f(n - 1) + what the local slot 0 stands for, f(0) = 0; each call then leaves the name
 // x in its slot 0. A frame starts with its slots at the number 0 (standing for nothing), a reused
 // one too.
-const char* const slotRecursionProgram = R"(.func "f" f
+const char* const slotRecursionProgram = kept(std::string(R"(.func "f" f
 mark
 pushn 3
 callf "f"
 ret
-f: .proc n
-name "n"
-pushn 1
-lt
-jf deeper
-pushn 0
-ret
-deeper: name "n"
+)") + recursionHead + R"(name "n"
 num
-mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-add
+)" + callFOfNMinusOne + R"(add
 ldl 0
 num
 add
@@ -724,13 +663,13 @@ name "x"
 stl 0
 pop
 ret
-)";
+)");
 
 // f(n) = n + f(n - 1), f(0) = 0, called twice by main; while the global s is 1, each f from 1 up
 // then adds what its local slot 0 stands for and leaves the name x there (a frame starts with
 // its slots at the number 0, a reused one too). The second call enters the frames that the first
 // made slots in.
-const char* const laterSlotRecursionProgram = R"(.func "f" f
+const char* const laterSlotRecursionProgram = kept(std::string(R"(.func "f" f
 mark
 pushn 3
 callf "f"
@@ -739,22 +678,9 @@ pushn 3
 callf "f"
 add
 ret
-f: .proc n
-name "n"
-pushn 1
-lt
-jf deeper
-pushn 0
-ret
-deeper: name "n"
+)") + recursionHead + R"(name "n"
 num
-mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-add
+)" + callFOfNMinusOne + R"(add
 name "s"
 num
 jf out
@@ -765,12 +691,12 @@ name "x"
 stl 0
 pop
 out: ret
-)";
+)");
 
 // f(n) = n.x + f(n - 1), f(0) = 0, called twice by main; while the global s is 1, each f from 1 up
 // then gives its parameter's variable its own variable x (7). The second call enters the frames
 // whose parameters the first gave an x (a reused frame's variables start empty).
-const char* const parameterMemberRecursionProgram = R"(.func "f" f
+const char* const parameterMemberRecursionProgram = kept(std::string(R"(.func "f" f
 mark
 pushn 3
 callf "f"
@@ -779,25 +705,12 @@ pushn 3
 callf "f"
 add
 ret
-f: .proc n
-name "n"
-pushn 1
-lt
-jf deeper
-pushn 0
-ret
-deeper: name "n"
+)") + recursionHead + R"(name "n"
 obj
 name "x"
 member
 num
-mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-add
+)" + callFOfNMinusOne + R"(add
 name "s"
 num
 jf out
@@ -808,13 +721,13 @@ member
 pushn 7
 assign
 out: ret
-)";
+)");
 
 // f(n) = f(n - 1) + n, f(0) = 0, called twice by main with 2; while the global j is 1, f(1) sets j
 // to 0 and jumps into g's entry with 40 and 50 instead, which binds f(1)'s frame to g's names
 // (m first) and gives m + n. The second call's f(1) enters that frame
 // again by the call with a parameter argument: the frame knows its first parameter as m.
-const char* const frameBoundByOtherEntryProgram = R"(.func "f" f
+const char* const frameBoundByOtherEntryProgram = kept(std::string(R"(.func "f" f
 .func "g" g
 mark
 pushn 2
@@ -823,14 +736,7 @@ mark
 pushn 2
 callf "f"
 ret
-f: .proc n
-name "n"
-pushn 1
-lt
-jf deeper
-pushn 0
-ret
-deeper: name "j"
+)") + recursionHead + R"(name "j"
 num
 jf call
 name "n"
@@ -844,13 +750,7 @@ mark
 pushn 40
 pushn 50
 jmp g
-call: mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-name "n"
+call: )" + callFOfNMinusOne + R"(name "n"
 num
 add
 ret
@@ -861,7 +761,7 @@ name "m"
 num
 add
 ret
-)";
+)");
 
 // f(n) = f(n - 1) + n, f(0) = 0, called three times by main with 2. While the global a is 1, f(1)
 // sets a to 0 and b to 1 and jumps into g's entry with 40 and 50 instead (its frame gains m and
@@ -869,7 +769,7 @@ ret
 // (the frame, last bound by the call with a parameter argument, binds m first, n second, each
 // already there). The third call's f(1) enters that frame again by the call with a parameter
 // argument.
-const char* const frameBoundByTwoOtherEntriesProgram = R"(.func "f" f
+const char* const frameBoundByTwoOtherEntriesProgram = kept(std::string(R"(.func "f" f
 .func "g" g
 .func "h" h
 mark
@@ -882,14 +782,7 @@ mark
 pushn 2
 callf "f"
 ret
-f: .proc n
-name "n"
-pushn 1
-lt
-jf deeper
-pushn 0
-ret
-deeper: name "n"
+)") + recursionHead + R"(name "n"
 pushn 2
 lt
 jf call
@@ -916,13 +809,7 @@ mark
 pushn 40
 pushn 50
 jmp h
-call: mark
-name "n"
-num
-pushn 1
-sub
-callf "f"
-name "n"
+call: )" + callFOfNMinusOne + R"(name "n"
 num
 add
 ret
@@ -940,7 +827,7 @@ name "n"
 num
 add
 ret
-)";
+)");
 
 // Two turns of one loop read x; the first turn then makes the global x (4).
 const char* const loopProgram = R"(pushn 0
@@ -1174,18 +1061,18 @@ const std::string pokeBetweenX = pokeBetween("name \"x\"\nnum\n");
 const std::string pokeBetweenAB = pokeBetween("name \"a\"\nobj\nname \"b\"\nmember\nnum\n");
 const std::string pokeBetweenAddToX =
     pokeBetween("name \"x\"\nname \"x\"\nnum\npushn 1\nadd\nassign\nname \"x\"\nnum\n");
-const std::string pokeBetweenAddToAB =
-    pokeBetween("name \"a\"\nobj\nname \"b\"\nmember\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n"
-                "pushn 1\nadd\nassign\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n");
+const std::string pokeBetweenAddToAB = pokeBetween(
+    "name \"a\"\nobj\nname \"b\"\nmember\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n"
+    "pushn 1\nadd\nassign\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n");
 // The same in three turns (x in five too).
 const std::string threeTurnsX = pokeBetween("name \"x\"\nnum\n", 3);
 const std::string fiveTurnsX = pokeBetween("name \"x\"\nnum\n", 5);
 const std::string threeTurnsAddToX =
     pokeBetween("name \"x\"\nname \"x\"\nnum\npushn 1\nadd\nassign\nname \"x\"\nnum\n", 3);
-const std::string threeTurnsAddToAB =
-    pokeBetween("name \"a\"\nobj\nname \"b\"\nmember\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n"
-                "pushn 1\nadd\nassign\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n",
-                3);
+const std::string threeTurnsAddToAB = pokeBetween(
+    "name \"a\"\nobj\nname \"b\"\nmember\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n"
+    "pushn 1\nadd\nassign\nname \"a\"\nobj\nname \"b\"\nmember\nnum\n",
+    3);
 
 // x = x + 1, then x; a.b = a.b + 1, then a.b; x compared with 2 (1 when not below).
 const char* const addToX = "name \"x\"\nname \"x\"\nnum\npushn 1\nadd\nassign\nname \"x\"\nnum\nret\n";
@@ -1459,7 +1346,8 @@ std::vector<Case> cases() {
          [](Scene& s) {
              s.pokes = {[](Scene& s) { s.script->loadCode(assembledBytes(pokingRecursionProgram)); }};
          },
-         {"status 3", "20"}, {"status 3", "0"}},
+         {"status 3", "20"},
+         {"status 3", "0"}},
         {"the code is reloaded while frames entered by the calls' cache run",
          pokingRecursionProgram,
          [](Scene& s) { s.unpublishFunctions(); },
@@ -1469,7 +1357,10 @@ std::vector<Case> cases() {
          {"status 3", "20"},
          {"status 3", "0"}},
         {"the call command of a call with a parameter argument is reached by a jump with another name on top",
-         sharedCallSiteProgram, [](Scene& s) { s.unpublishFunctions(); }, none, {"status 3", "37", "37"},
+         sharedCallSiteProgram,
+         [](Scene& s) { s.unpublishFunctions(); },
+         none,
+         {"status 3", "37", "37"},
          {"status 3", "37", "37"}},
         {"thiso gains a variable named like the function that a call with a parameter argument calls, during "
          "the recursion",
@@ -1479,7 +1370,9 @@ std::vector<Case> cases() {
              s.pokes = {
                  [](Scene& s) { s.runner->createVar("f")->setReference(s.script->findFunction("g")); }};
          },
-         none, {"status 3", "30", "112"}, {"status 3", "112", "112"}},
+         none,
+         {"status 3", "30", "112"},
+         {"status 3", "112", "112"}},
         {"frames entered by calls with a parameter argument gain a variable after they were bound",
          frameGainsVariableProgram,
          [](Scene& s) {
@@ -1487,9 +1380,12 @@ std::vector<Case> cases() {
              s.global("x", 1);
              s.global("add", 0);
          },
-         none, {"status 3", "11", "11", "11", "0"}, {"status 3", "0", "0", "0", "0"}},
+         none,
+         {"status 3", "11", "11", "11", "0"},
+         {"status 3", "0", "0", "0", "0"}},
         {"a frame's parameter variable is deleted and another of its name made between two reads",
-         pokedParameterProgram, none,
+         pokedParameterProgram,
+         none,
          [](Scene& s) {
              s.pokes = {none, [](Scene& s) {
                             TCallStackEntry* frame = s.machine.currentFrame;
@@ -1500,7 +1396,8 @@ std::vector<Case> cases() {
                             Scene::set(frame, "n", 100);
                         }};
          },
-         {"status 3", "6"}, {"status 3", "104"}},
+         {"status 3", "6"},
+         {"status 3", "104"}},
         // The object's code replaced as a harness does it, straight into its state, while the
         // call with a parameter argument would hold (the second run's frames come from the pool):
         // the call by name goes to the new code.
@@ -1824,10 +1721,16 @@ std::vector<Case> cases() {
          {"status 3", "4", "8", "2"}},
         // A function entered by a call with a parameter argument, its parameter compared at once.
         {"a called function's parameter is named like a scope keyword",
-         calledComparison("temp", 3, false), [](Scene& s) { s.unpublishFunctions(); }, none, {"status 3", "9", "9"}, {"status 3", "9", "9"}},
+         calledComparison("temp", 3, false),
+         [](Scene& s) { s.unpublishFunctions(); },
+         none,
+         {"status 3", "9", "9"},
+         {"status 3", "9", "9"}},
         {"the event is named like a called function's parameter",
-         calledComparison("n", 7, false), [](Scene& s) { s.unpublishFunctions(); },
-         [](Scene& s) { s.eventName = "n"; }, {"status 3", "9", "9"},
+         calledComparison("n", 7, false),
+         [](Scene& s) { s.unpublishFunctions(); },
+         [](Scene& s) { s.eventName = "n"; },
+         {"status 3", "9", "9"},
          {"status 3", "7", "7"}},
         {"a with block enters an object with a variable named like a called function's parameter",
          calledComparison("n", 3, true),
@@ -1836,7 +1739,9 @@ std::vector<Case> cases() {
              oInUniverse(s);
              Scene::set(s.holder, "n", 8);
          },
-         none, {"status 3", "9", "9"}, {"status 3", "9", "9"}},
+         none,
+         {"status 3", "9", "9"},
+         {"status 3", "9", "9"}},
         {"the event is named like a parameter compared and read into an argument",
          parameterStepsProgram,
          oInUniverse,
