@@ -163,10 +163,9 @@ TKelnoVar::~TKelnoVar() {
     deleteVariablesOf(variables);
     delete variables;
     variables = nullptr;
+    // Deleting the state takes a stamp (a call cache may hold what the object's code was).
     delete scriptState;
     scriptState = nullptr;
-    // A call cache may hold what the object's code was (TScriptState::compiledScript).
-    THashList::nextStamp();
     if (inActiveList && currentUniverse && currentUniverse->activeList)
         currentUniverse->activeList->remove(this);
     inActiveList = 0;

@@ -84,11 +84,8 @@ void dispatchWithFormat(TEventObject* catchers, const TString& eventName, const 
 // --- per-frame hooks and state ------------------------------------------------------------------
 
 TScriptState* TKelnoVar::createScriptState() {
-    if (!scriptState) {
-        scriptState = newScriptState(this);
-        // A call cache may hold what the object's code was (TScriptState::compiledScript).
-        THashList::nextStamp();
-    }
+    // Making the state takes a stamp (a call cache may hold what the object's code was).
+    if (!scriptState) scriptState = newScriptState(this);
     return scriptState;
 }
 

@@ -83,9 +83,10 @@ public:
 
     TKelnoVar* owner;
     // Null until code is loaded; owned. Every change takes a stamp from the tables' counter
-    // (base/THashList.h: Stamped), as does making or deleting a state and setting the object's
-    // scriptState: a call cache that found an object's code to be the running code keeps that
-    // fact while the counter stands (TScriptMachineImpl::enterMarkedCall).
+    // (base/THashList.h: Stamped), as does making or deleting a state (an object's scriptState is
+    // set only to a state just made, and cleared only as it is deleted): a call cache that found an
+    // object's code to be the running code keeps that fact while the counter stands
+    // (TScriptMachineImpl::enterMarkedCall).
     Stamped<TScript*> compiledScript;
     // The pending events (records of the interpreter); its count is read.
     TList eventQueue;
