@@ -440,14 +440,9 @@ add
 ret
 )");
 
-// f(n) = f(n - 1) + 10, f(0) reading the property "poke" (which may reload the code, its functions
-// dying while their frames run) and giving 0. The calls pass the parameter less 1.
-const char* const pokingRecursionProgram = kept(std::string(R"(.func "f" f
-mark
-pushn 2
-callf "f"
-ret
-f: .proc n
+// f(n) of the poking recursions: below 1 it reads p.poke (whose read may run a poke), else it is
+// f(n - 1) + 10.
+const std::string pokingF = R"(f: .proc n
 name "n"
 pushn 1
 lt
@@ -458,10 +453,20 @@ name "poke"
 member
 num
 ret
-deeper: )") + callFOfNMinusOne + R"(pushn 10
+deeper: )" + callFOfNMinusOne +
+                            R"(pushn 10
 add
 ret
-)");
+)";
+
+// f(n) = f(n - 1) + 10, f(0) reading the property "poke" (which may reload the code, its functions
+// dying while their frames run) and giving 0. The calls pass the parameter less 1.
+const char* const pokingRecursionProgram = kept(std::string(R"(.func "f" f
+mark
+pushn 2
+callf "f"
+ret
+)") + pokingF);
 
 // f(n) = f(n - 1) + 10 for n from 2 on, by the call with a parameter argument; f(1) reaches the same
 // call command by a jump, with g's name on top instead of f's, and gives g(0) + 10; g(m) = m + 7.
@@ -518,21 +523,7 @@ mark
 pushn 3
 callf "h"
 ret
-f: .proc n
-name "n"
-pushn 1
-lt
-jf deeper
-name "p"
-obj
-name "poke"
-member
-num
-ret
-deeper: )") + callFOfNMinusOne + R"(pushn 10
-add
-ret
-g: .proc m
+)") + pokingF + R"(g: .proc m
 name "m"
 num
 pushn 100
