@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FileWriteCalls.h"
 #include "base/Log.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
@@ -106,7 +107,7 @@ void reportOpenForReading(const TString& path) {
 
 bool writeAll(int fd, const char* bytes, size_t count) {
     while (count > 0) {
-        ssize_t written = ::write(fd, bytes, count);
+        ssize_t written = fileWriteCalls().write(fd, bytes, count);
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -121,7 +122,7 @@ bool writeAll(int fd, const char* bytes, size_t count) {
 bool closeChecked(int fd) {
     // After close fails the descriptor is gone either way; the data may not have reached the
     // file, so the save counts as failed.
-    return ::close(fd) == 0;
+    return fileWriteCalls().close(fd) == 0;
 }
 
 std::atomic<unsigned> temporaryCounter{0};
@@ -138,7 +139,8 @@ int openTemporaryBeside(const TString& target, TString& temporaryPath, mode_t pe
         temporaryPath += static_cast<unsigned int>(::getpid());
         temporaryPath += '-';
         temporaryPath += temporaryCounter.fetch_add(1, std::memory_order_relaxed);
-        int fd = ::open(temporaryPath.text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+        int fd =
+            fileWriteCalls().open(temporaryPath.text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
@@ -146,29 +148,44 @@ int openTemporaryBeside(const TString& target, TString& temporaryPath, mode_t pe
     return -1;
 }
 
+// How the finished bytes reach the target.
+enum class Placement {
+    // Written into the target itself (appending, or truncating it first).
+    inPlace,
+    // Written to a temporary file beside a regular (or missing) target and renamed over it, so
+    // that a failure leaves the old file as it was.
+    replace,
+    // As replace, and flushed to the disk before and after the rename (base/FileWriteCalls.h),
+    // so that a power cut leaves the old file or the new one, never a torn or empty one.
+    durableReplace,
+};
+
 // Where the finished bytes go: into a temporary file that is renamed over the target, or,
-// for targets that are not regular files (devices, pipes), straight into the target.
+// for targets that are not regular files (devices, pipes) and in-place writes, straight into
+// the target.
 class FileWriter {
 public:
     // A private file is readable and writable by its owner only, from its first byte on.
-    FileWriter(const TString& target, int openFlags, bool replace, bool silent, bool privateFile = false)
+    FileWriter(const TString& target, int openFlags, Placement placement, bool silent,
+               bool privateFile = false)
         : target_(target), silent_(silent) {
         struct stat st;
         bool exists = ::stat(target.text(), &st) == 0;
-        if (replace && (!exists || S_ISREG(st.st_mode))) {
+        if (placement != Placement::inPlace && (!exists || S_ISREG(st.st_mode))) {
+            durable_ = placement == Placement::durableReplace;
             fd_ = openTemporaryBeside(target, temporaryPath_, privateFile ? 0600 : 0666);
             // The umask may have taken bits away, never added any; an old file's mode is not kept.
             if (fd_ >= 0 && privateFile && ::fchmod(fd_, 0600) != 0) {
-                ::close(fd_);
+                fileWriteCalls().close(fd_);
                 fd_ = -1;
             }
         } else {
-            fd_ = ::open(target.text(), openFlags | O_CLOEXEC, 0666);
+            fd_ = fileWriteCalls().open(target.text(), openFlags | O_CLOEXEC, 0666);
         }
         if (fd_ < 0) reportOpenForWriting(target_, silent_);
     }
     ~FileWriter() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) fileWriteCalls().close(fd_);
         if (!temporaryPath_.isEmpty()) ::unlink(temporaryPath_.text());
     }
     FileWriter(const FileWriter&) = delete;
@@ -183,9 +200,14 @@ public:
         return false;
     }
 
-    // Closes the file and puts it in place; false (reported) when any of that failed.
+    // Flushes (when durable), closes the file and puts it in place; false (reported) when any
+    // of that failed, with the old file untouched and the temporary file gone.
     bool finish() {
         if (fd_ < 0) return false;
+        if (durable_ && !flushFileToDisk(fd_)) {
+            fail();
+            return false;
+        }
         int fd = fd_;
         fd_ = -1;
         if (!closeChecked(fd)) {
@@ -193,11 +215,16 @@ public:
             return false;
         }
         if (!temporaryPath_.isEmpty()) {
-            if (::rename(temporaryPath_.text(), target_.text()) != 0) {
+            if (fileWriteCalls().rename(temporaryPath_.text(), target_.text()) != 0) {
                 fail();
                 return false;
             }
             temporaryPath_.clear();
+            // The new file is complete and in place, and every reader sees it; only its name may
+            // not have reached the disk, so a power cut could bring back the whole old file,
+            // never a torn one. The save therefore counts as done: false would tell the caller
+            // that the old file is still there, which is not so. The logged line says what is unsure.
+            if (durable_) flushFolderOf(target_, silent_);
         }
         return true;
     }
@@ -212,6 +239,7 @@ private:
     TString temporaryPath_;
     int fd_ = -1;
     bool silent_;
+    bool durable_ = false;
     bool failed_ = false;
 };
 
@@ -397,7 +425,9 @@ bool copyFile(const TString& target, const TString& source) {
     }
     bool ok = true;
     {
-        FileWriter out(target, O_WRONLY | O_CREAT | O_TRUNC, true, false);
+        // A copy is not flushed to the disk: copyFolder copies whole trees (the install), where a
+        // flush per file would cost seconds, and the source still holds the bytes.
+        FileWriter out(target, O_WRONLY | O_CREAT | O_TRUNC, Placement::replace, false);
         ok = out.isOpen();
         char chunk[65536];
         while (ok) {
@@ -439,7 +469,7 @@ bool saveBytesToFile(const TString& path, const char* bytes, int count, int mode
         return true;
     }
     int flags = O_WRONLY | O_CREAT | (mode == 1 ? O_APPEND : O_TRUNC);
-    FileWriter out(path, flags, mode == 0, silent);
+    FileWriter out(path, flags, mode == 0 ? Placement::durableReplace : Placement::inPlace, silent);
     if (!out.isOpen()) return false;
     if (!out.write(bytes, static_cast<size_t>(count))) return false;
     return out.finish();
@@ -452,7 +482,7 @@ bool savePrivateFile(const TString& path, const char* bytes, int count) {
         reportOpenForWriting(path, silent);
         return false;
     }
-    FileWriter out(path, O_WRONLY | O_CREAT | O_TRUNC, true, silent, true);
+    FileWriter out(path, O_WRONLY | O_CREAT | O_TRUNC, Placement::durableReplace, silent, true);
     if (!out.isOpen()) return false;
     if (count > 0 && !out.write(bytes, static_cast<size_t>(count))) return false;
     return out.finish();

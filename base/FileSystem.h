@@ -5,7 +5,8 @@
 // Both '/' and '\' count as separators in every rule. Folder paths end with '/'. Sizes and
 // times are signed 32-bit (times in seconds since 1970). The queries never log; a path that is
 // empty or holds a zero byte gives false, 0 or -1 without touching the file system.
-// Nothing here locks or keeps state beyond the constant character sets.
+// Nothing here locks or keeps state beyond the constant character sets (and the table of write
+// calls of base/FileWriteCalls.h, which only tests change).
 #pragma once
 
 #include "base/TString.h"
@@ -58,17 +59,24 @@ void copyFolder(const TString& target, const TString& source);
 constexpr int copyFolderMaxDepth = 64;
 
 // Writes bytes to a file; the shared writer behind the whole-file saves.
-//   mode 0: replace. An existing regular file is replaced atomically (written to a temporary
-//           file beside it and renamed over it); with count 0 the file is only deleted.
+//   mode 0: replace. An existing regular file is replaced atomically and durably: the bytes go
+//           to a temporary file beside it, which is flushed to the disk (fsync), closed, renamed
+//           over the target, and then the folder is flushed, so that after a power cut the
+//           target holds all of its old bytes or all of the new ones. With count 0 the file is
+//           only deleted.
 //   mode 1: append when the file exists, else create.
 //   other:  write from the start, truncating an existing file in place.
-// Folders are not created. Returns false when the file cannot be opened, fully written or
-// closed; a failure logs "Couldn't open <path> for writing!" (open) or "Couldn't write
-// <path>!" (write, close), colour (0.5, 0, 0), category "files", except for paths whose
-// extension is ".log", which fail silently. An empty path does nothing and gives false.
+// Folders are not created. Returns false when the file cannot be opened, fully written, flushed,
+// closed or renamed; the old file is then untouched and the temporary file removed. A failure
+// logs "Couldn't open <path> for writing!" (open) or "Couldn't write <path>!" (the later steps),
+// colour (0.5, 0, 0), category "files", except for paths whose extension is ".log", which fail
+// silently. When only the folder's flush fails, the new file is complete and in place: that logs
+// "Couldn't flush the folder of <path>!" and gives true. An empty path does nothing and gives
+// false.
 bool saveBytesToFile(const TString& path, const char* bytes, int count, int mode);
-// Replaces the file with the bytes (an empty file for none) through a temporary file that is
-// readable and writable by the owner only from its creation on: for files that hold credentials.
+// Replaces the file with the bytes (an empty file for none) as saveBytesToFile's mode 0 does,
+// through a temporary file that is readable and writable by the owner only from its creation on:
+// for files that hold credentials.
 bool savePrivateFile(const TString& path, const char* bytes, int count);
 
 // --- path-name rules (pure string functions) -----------------------------------------------

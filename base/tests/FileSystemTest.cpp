@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
+#include "base/tests/RecordedWriteCalls.h"
 #include "testing/LogCapture.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
@@ -390,6 +392,108 @@ TEST(FileSystemWriting, ReplacingAFileWithTheLongestNameWorks) {
     EXPECT_TRUE(copyFile(dir.file(name).c_str(), dir.file(name).c_str()));
     std::unique_ptr<TStringList> names(listFolder(dir.path().c_str(), "*", true, true));
     EXPECT_EQ(names->count(), 1);
+}
+
+// --- durable saves ---------------------------------------------------------------------------
+
+// Each row makes one step of a replacing save fail (or none); both replacing saves run every
+// row over an old file. A failure before the rename leaves the old bytes; one at the folder's
+// flush comes after the new file is in place, which the save then reports but counts as done.
+TEST(FileSystemWriting, ReplacingSavesFlushBeforeAndAfterTheRenameAndFailAtAnyStepCleanly) {
+    const std::vector<std::string> allSteps = {"open", "write", "fsync", "close", "rename", "syncFolder"};
+    struct Row {
+        const char* name;
+        const char* failing;  // "": nothing fails
+        int error;
+        std::vector<std::string> calls;
+        bool result;
+        bool replaced;
+        const char* line;  // the one logged line, before the path: "open", "write" or "folder"
+    };
+    const std::vector<Row> rows = {
+        {"nothing fails", "", 0, allSteps, true, true, nullptr},
+        {"open fails", "open", EIO, {"open"}, false, false, "open"},
+        {"write fails", "write", ENOSPC, {"open", "write", "close"}, false, false, "write"},
+        {"file flush fails", "fsync", EIO, {"open", "write", "fsync", "close"}, false, false, "write"},
+        {"close fails", "close", EIO, {"open", "write", "fsync", "close"}, false, false, "write"},
+        {"rename fails", "rename", EIO, {"open", "write", "fsync", "close", "rename"}, false, false, "write"},
+        {"folder flush fails", "syncFolder", EIO, allSteps, true, true, "folder"},
+        // A file system that cannot flush a file or folder leaves nothing to wait for.
+        {"file flush not supported", "fsync", EINVAL, allSteps, true, true, nullptr},
+        {"folder flush not supported", "syncFolder", EINVAL, allSteps, true, true, nullptr},
+    };
+    struct Save {
+        const char* name;
+        std::function<bool(const TString&, const std::string&)> save;
+    };
+    const std::vector<Save> saves = {
+        {"replacing save",
+         [](const TString& path, const std::string& data) {
+             return saveBytesToFile(path, data.data(), static_cast<int>(data.size()), 0);
+         }},
+        {"private save",
+         [](const TString& path, const std::string& data) {
+             return savePrivateFile(path, data.data(), static_cast<int>(data.size()));
+         }},
+    };
+    const std::string newBytes(3000, 'n');
+    for (const Save& save : saves) {
+        for (const Row& row : rows) {
+            const std::string label = std::string(save.name) + ", " + row.name;
+            TempDir dir;
+            const std::string path = dir.write("options.txt", "the old options");
+            LogCapture log;
+            bool result;
+            std::vector<std::string> calls;
+            std::vector<std::string> folders;
+            {
+                write_calls_test::RecordedWriteCalls recorded(row.failing, row.error);
+                result = save.save(str(path), newBytes);
+                calls = recorded.names();
+                folders = recorded.folders();
+            }
+            EXPECT_EQ(result, row.result) << label;
+            EXPECT_EQ(calls, row.calls) << label;
+            const bool folderFlushed = std::count(row.calls.begin(), row.calls.end(), "syncFolder") > 0;
+            EXPECT_EQ(folders,
+                      folderFlushed ? std::vector<std::string>{dir.path()} : std::vector<std::string>{})
+                << label << ": the target's own folder";
+            EXPECT_EQ(dir.read("options.txt"), row.replaced ? newBytes : "the old options") << label;
+            std::vector<std::string> expectedLog;
+            if (row.line) {
+                const std::string kind = row.line;
+                expectedLog.push_back(kind == "open"    ? "Couldn't open " + path + " for writing!"
+                                      : kind == "write" ? "Couldn't write " + path + "!"
+                                                        : "Couldn't flush the folder of " + path + "!");
+            }
+            EXPECT_EQ(log.texts(), expectedLog) << label;
+            std::unique_ptr<TStringList> names(listFolder(dir.path().c_str(), "*", true, true));
+            EXPECT_EQ(sortedNames(names.get()), std::vector<std::string>{"options.txt"})
+                << label << ": no temporary file is left";
+        }
+    }
+}
+
+// Appending and writing in place put nothing new in place, so they are not flushed (and get no
+// slower).
+TEST(FileSystemWriting, AppendingAndInPlaceWritesAreNotFlushed) {
+    TempDir dir;
+    dir.write("chat.txt", "line 1\n");
+    std::vector<std::string> appended, inPlace;
+    {
+        write_calls_test::RecordedWriteCalls recorded;
+        EXPECT_TRUE(saveBytesToFile(dir.file("chat.txt").c_str(), "line 2\n", 7, 1));
+        appended = recorded.names();
+    }
+    {
+        write_calls_test::RecordedWriteCalls recorded;
+        EXPECT_TRUE(saveBytesToFile(dir.file("notes.txt").c_str(), "notes", 5, 2));
+        inPlace = recorded.names();
+    }
+    EXPECT_EQ(appended, (std::vector<std::string>{"open", "write", "close"}));
+    EXPECT_EQ(inPlace, (std::vector<std::string>{"open", "write", "close"}));
+    EXPECT_EQ(dir.read("chat.txt"), "line 1\nline 2\n");
+    EXPECT_EQ(dir.read("notes.txt"), "notes");
 }
 
 TEST(FileSystemCopy, CopyFolderCopiesTheTree) {
