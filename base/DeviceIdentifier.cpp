@@ -10,6 +10,7 @@
 
 #include "base/Clock.h"
 #include "base/FileSystem.h"
+#include "base/FileWriteCalls.h"
 #include "base/Log.h"
 #include "base/Md5.h"
 
@@ -78,7 +79,7 @@ bool writeAll(int fd, const TString& text) {
     const char* bytes = text.text();
     size_t left = static_cast<size_t>(text.length());
     while (left > 0) {
-        const ssize_t n = write(fd, bytes, left);
+        const ssize_t n = fileWriteCalls().write(fd, bytes, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes += n;
@@ -88,7 +89,9 @@ bool writeAll(int fd, const TString& text) {
 }
 
 // The identifier kept in the user folder, made on first use. Two processes starting together
-// agree: the first file to be linked into place wins and the other process reads it.
+// agree: the first file to be linked into place wins and the other process reads it. The file is
+// flushed to the disk before it gets its name, and the folder after, so that a power cut never
+// leaves an empty or torn file that the next start would replace with another identifier.
 TString keptRandomIdentifier(const TString& userFolder) {
     if (userFolder.isEmpty()) return randomIdentifier();
     const TString path = userFolder + deviceIdFileName;
@@ -100,19 +103,21 @@ TString keptRandomIdentifier(const TString& userFolder) {
     TString temporary = path + ".new";
     temporary += static_cast<int>(getpid());
     unlink(temporary.text());
-    const int fd = open(temporary.text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        fileWriteCalls().open(temporary.text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         logFailure("Couldn't open " + temporary + " for writing!", "files");
         return id;
     }
-    const bool written = writeAll(fd, id);
-    if (close(fd) != 0 || !written) {
+    const bool written = writeAll(fd, id) && flushFileToDisk(fd);
+    if (fileWriteCalls().close(fd) != 0 || !written) {
         unlink(temporary.text());
         logFailure("Couldn't write " + temporary + "!", "files");
         return id;
     }
     if (link(temporary.text(), path.text()) == 0) {
         unlink(temporary.text());
+        flushFolderOf(path, false);
         return id;
     }
     // Another process was first, or an unusable file is in the way.
@@ -121,10 +126,12 @@ TString keptRandomIdentifier(const TString& userFolder) {
         unlink(temporary.text());
         return other;
     }
-    if (rename(temporary.text(), path.text()) != 0) {
+    if (fileWriteCalls().rename(temporary.text(), path.text()) != 0) {
         unlink(temporary.text());
         logFailure("Couldn't write " + path + "!", "files");
+        return id;
     }
+    flushFolderOf(path, false);
     return id;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "base/Md5.h"
 #include "base/SystemIdentifiers.h"
 #include "base/hooks.h"
+#include "base/tests/RecordedWriteCalls.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
@@ -208,6 +211,56 @@ TEST_F(SystemIdentifiersDefaultDevice, AnUnusableKeptFileIsReplacedAndAValidOneI
     user.write("deviceid.dat", " ABCDEF0123456789ABCDEF0123456789\r\n");
     EXPECT_EQ(bytes(defaultDeviceIdentifier(machineIdPath(), userFolder())),
               "abcdef0123456789abcdef0123456789");
+}
+
+// The kept identifier must survive a power cut: flushed before it gets its name (linked, or
+// renamed over an unusable file; the link is no call of the recorded table), its folder after.
+TEST_F(SystemIdentifiersDefaultDevice, TheKeptIdentifierIsFlushedBeforeItIsNamedAndItsFolderAfter) {
+    struct Row {
+        const char* name;
+        const char* oldFile;  // null: none
+        const char* failing;
+        std::vector<std::string> calls;
+        bool kept;
+    };
+    const std::vector<Row> rows = {
+        {"first use", nullptr, "", {"open", "write", "fsync", "close", "syncFolder"}, true},
+        {"an unusable file is replaced",
+         "garbage",
+         "",
+         {"open", "write", "fsync", "close", "rename", "syncFolder"},
+         true},
+        {"the flush fails", nullptr, "fsync", {"open", "write", "fsync", "close"}, false},
+    };
+    for (const Row& row : rows) {
+        TempDir folder;
+        if (row.oldFile) folder.write("deviceid.dat", row.oldFile);
+        log.clear();
+        std::string id;
+        std::vector<std::string> calls, folders;
+        {
+            write_calls_test::RecordedWriteCalls recorded(row.failing);
+            id = bytes(defaultDeviceIdentifier(machineIdPath(), TString(folder.path().c_str())));
+            calls = recorded.names();
+            folders = recorded.folders();
+        }
+        EXPECT_TRUE(isHexDigest(id)) << row.name << ": " << id;
+        EXPECT_EQ(calls, row.calls) << row.name;
+        const bool folderFlushed = std::count(row.calls.begin(), row.calls.end(), "syncFolder") > 0;
+        EXPECT_EQ(folders,
+                  folderFlushed ? std::vector<std::string>{folder.path()} : std::vector<std::string>{})
+            << row.name;
+        const std::string temporary = folder.file("deviceid.dat.new") + std::to_string(getpid());
+        EXPECT_FALSE(folder.exists("deviceid.dat.new" + std::to_string(getpid()))) << row.name;
+        if (row.kept) {
+            EXPECT_EQ(folder.read("deviceid.dat"), id) << row.name;
+            EXPECT_TRUE(log.texts().empty()) << row.name;
+        } else {
+            EXPECT_FALSE(folder.exists("deviceid.dat")) << row.name;
+            EXPECT_EQ(log.texts("files"), std::vector<std::string>{"Couldn't write " + temporary + "!"})
+                << row.name;
+        }
+    }
 }
 
 TEST_F(SystemIdentifiersDefaultDevice, AMissingUserFolderIsMadeAndWithoutOneTheIdentifierIsNotKept) {
