@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "graphics/images/ImageLimits.h"
 #include "graphics/images/tests/CodecTestSupport.h"
 #include "testing/LogCapture.h"
 
@@ -16,7 +17,23 @@ struct HostileCase {
     bool decodes;
     int width, height;
     std::vector<uint8_t> data = {};  // when not empty: every byte of the decoded bitmap, all levels
+    uint64_t peakBelow = 0;          // when not 0: pixel-block bytes held at once during the decode
 };
+
+// A GIF of `count` blank side x side frames on a screen as large: giflib encodes the image once
+// and its record is repeated, so even forty 8192 x 8192 frames are made in a moment and take
+// about 2 MB.
+std::string blankFramesGif(int side, int count) {
+    GifImage blank;
+    blank.width = blank.height = side;
+    blank.indices.assign(static_cast<size_t>(side) * side, 0);
+    const std::string one = makeGif(side, side, {blank});
+    const size_t at = firstImageSeparator();
+    const std::string record = one.substr(at, one.size() - 1 - at);  // up to the trailer ';'
+    std::string bytes = one.substr(0, at);
+    for (int i = 0; i < count; ++i) bytes += record;
+    return bytes + ';';
+}
 
 // A DDS file of DXT1, DXT3 or DXT5 blocks with the given levels, and the RGBA bytes the reader
 // must make of it. Each stored block uses only its two end colours (indices 0 and 1 in a
@@ -142,6 +159,11 @@ std::vector<HostileCase> hostileCases() {
         {"packet.tga", tgaHeader(10, 2, 2, 24, 0) + "\xFF\x01\x02\x03", true, 2, 2},
         {"cut.tga", tgaHeader(10, 3, 3, 32, 0) + "\x05\x01\x02", true, 3, 3},
         {"screen.gif", gifScreen, false, 0, 0},
+        // The frames of one image share one budget of bytes, the largest single image's: past it
+        // the read fails before the next frame is allocated.
+        {"one-8192.gif", blankFramesGif(8192, 1), true, 8192, 8192},
+        {"forty-8192.gif", blankFramesGif(8192, 40), false, 0, 0, {}, kMaxImageFrameBytes + 8192 * 8192},
+        {"thousand-1.gif", blankFramesGif(1, 1000), true, 1, 1},
         {"control.gif", shortControl, true, 2, 2},
         {"header.jpg", jpeg.substr(0, 100), false, 0, 0},
         {"wide.jpg", wideJpeg, false, 0, 0},
@@ -152,9 +174,19 @@ TEST(HostileCodecFiles, RefusedOrReadWithinEveryBuffer) {
     for (const HostileCase& c : hostileCases()) {
         SCOPED_TRACE(c.name);
         testing_support::LogCapture log;
+        resetBitmapBlockPeak();
+        const uint64_t before = bitmapBlockBytesInUse();
         const auto bitmap = decodeAs(c.name, c.bytes);
         EXPECT_EQ(bitmap != nullptr, c.decodes);
-        EXPECT_EQ(log.texts("files").size(), c.decodes ? 0u : 1u);
+        if (c.peakBelow) {
+            EXPECT_LT(bitmapBlockBytesPeak() - before, c.peakBelow);
+        }
+        // The loader's one line for a file it cannot decode, and nothing from the readers.
+        const std::vector<std::string> lines = log.texts();
+        ASSERT_EQ(lines.size(), c.decodes ? 0u : 1u);
+        if (!c.decodes) {
+            EXPECT_EQ(lines[0], std::string("Couldn't decode image ") + c.name);
+        }
         if (bitmap) {
             EXPECT_EQ(bitmap->width, c.width);
             EXPECT_EQ(bitmap->height, c.height);
