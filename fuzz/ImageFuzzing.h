@@ -15,9 +15,17 @@
 
 namespace fuzz_support {
 
+// A target whose reader fills every pixel its header declares, whatever the file holds (zeros
+// for missing bytes), passes a peek at that header: inputs declaring more than kMaxFuzzedPixels
+// are skipped, or a few bytes declaring the largest image would take seconds each and the fuzzer
+// would crawl. The peek gives 0 when the input is too short to declare anything.
+constexpr uint64_t kMaxFuzzedPixels = uint64_t{4} * 1024 * 1024;
+using DeclaredPixels = uint64_t (*)(const uint8_t* data, size_t size);
+
 inline int readImage(ImageReader reader, const char* name, const uint8_t* data, size_t size,
-                     void (*beforeRead)(Stream*) = nullptr) {
+                     void (*beforeRead)(Stream*) = nullptr, DeclaredPixels declaredPixels = nullptr) {
     if (size > UINT32_MAX) return 0;
+    if (declaredPixels && declaredPixels(data, size) > kMaxFuzzedPixels) return 0;
     MemStream stream(static_cast<uint32_t>(size), const_cast<uint8_t*>(data), true, false, false);
     if (beforeRead) beforeRead(&stream);
     auto bitmap = std::make_unique<TBitmap>(TString(name));

@@ -1,4 +1,5 @@
 // DDS reading: DXT1, DXT3 and DXT5 files with their mipmaps, decoded at once into RGBA.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -32,15 +33,21 @@ void levelSides(int width, int height, int level, int64_t& w, int64_t& h) {
     for (int i = 0; i < level; ++i) w = (w + 1) >> 1, h = (h + 1) >> 1;
 }
 
-// A level with a side under 4 still stores one block per 4 x 4 area; its top-left texels are
-// decoded (through a scratch block row) and the rest of the level stays 0.
+// A level with a side under 4 still stores max(side, 4) / 4 blocks per side. They are decoded
+// into a zeroed scratch of whole blocks covering the level, (side + 3) / 4 per side, which may
+// hold more blocks than are stored (a 2 x 6 level stores one block for eight rows); then the
+// level's own rows are copied out, so texels no stored block covers stay 0.
 bool decodeSmallLevel(DxtKind kind, const uint8_t* blocks, int w, int h, uint8_t* rgba) {
-    const int across = (w < 4 ? 4 : w) / 4, down = (h < 4 ? 4 : h) / 4;
-    const int scratchWidth = across * 4, scratchHeight = down * 4;
-    uint8_t* scratch = allocateBitmapBlock(static_cast<uint64_t>(scratchWidth) * scratchHeight * 4, true);
+    const int across = std::max(w, 4) / 4, down = std::max(h, 4) / 4;
+    const size_t scratchStride = static_cast<size_t>((w + 3) / 4) * 16;
+    const size_t scratchRows = static_cast<size_t>((h + 3) / 4) * 4;
+    uint8_t* scratch = allocateBitmapBlock(scratchStride * scratchRows, true);
     if (!scratch) return false;
-    decodeDxtLevel(kind, blocks, scratchWidth, scratchHeight, scratch);
-    for (int y = 0; y < h; ++y) std::memcpy(rgba + y * w * 4, scratch + y * scratchWidth * 4, static_cast<size_t>(w) * 4);
+    decodeDxtBlocks(kind, blocks, across, down, scratch, scratchStride);
+    const size_t rowBytes = static_cast<size_t>(w) * 4;
+    for (size_t y = 0; y < static_cast<size_t>(h); ++y) {
+        std::memcpy(rgba + y * rowBytes, scratch + y * scratchStride, rowBytes);
+    }
     freeBitmapBlock(scratch);
     return true;
 }

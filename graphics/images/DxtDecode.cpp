@@ -57,10 +57,9 @@ inline void dxt5Alphas(const uint8_t* block, uint8_t alphas[16]) {
 }
 
 template <DxtKind Kind>
-void decodeLevel(const uint8_t* blocks, int width, int height, uint8_t* rgba) {
-    const size_t stride = static_cast<size_t>(width) * 4;
-    for (int by = 0; by < (height >> 2); ++by) {
-        for (int bx = 0; bx < (width >> 2); ++bx, blocks += dxtBlockBytes(Kind)) {
+void decodeBlocks(const uint8_t* blocks, int across, int down, uint8_t* rgba, size_t stride) {
+    for (int by = 0; by < down; ++by) {
+        for (int bx = 0; bx < across; ++bx, blocks += dxtBlockBytes(Kind)) {
             const uint8_t* colour = Kind == DxtKind::Dxt1 ? blocks : blocks + 8;
             ColourTable table;
             makeColourTable(colour, Kind == DxtKind::Dxt1, table);
@@ -85,10 +84,15 @@ void decodeLevel(const uint8_t* blocks, int width, int height, uint8_t* rgba) {
 
 }  // namespace
 
-void decodeDxtLevel(DxtKind kind, const uint8_t* blocks, int width, int height, uint8_t* rgba) {
+void decodeDxtBlocks(DxtKind kind, const uint8_t* blocks, int across, int down, uint8_t* rgba,
+                     size_t stride) {
     switch (kind) {
-        case DxtKind::Dxt1: decodeLevel<DxtKind::Dxt1>(blocks, width, height, rgba); break;
-        case DxtKind::Dxt3: decodeLevel<DxtKind::Dxt3>(blocks, width, height, rgba); break;
-        case DxtKind::Dxt5: decodeLevel<DxtKind::Dxt5>(blocks, width, height, rgba); break;
+        case DxtKind::Dxt1: decodeBlocks<DxtKind::Dxt1>(blocks, across, down, rgba, stride); break;
+        case DxtKind::Dxt3: decodeBlocks<DxtKind::Dxt3>(blocks, across, down, rgba, stride); break;
+        case DxtKind::Dxt5: decodeBlocks<DxtKind::Dxt5>(blocks, across, down, rgba, stride); break;
     }
+}
+
+void decodeDxtLevel(DxtKind kind, const uint8_t* blocks, int width, int height, uint8_t* rgba) {
+    decodeDxtBlocks(kind, blocks, width >> 2, height >> 2, rgba, static_cast<size_t>(width) * 4);
 }

@@ -17,3 +17,7 @@ constexpr size_t dxtBlockBytes(DxtKind kind) {
 // `blocks` holds (width >> 2) x (height >> 2) blocks row by row; `rgba` has width x height x 4
 // bytes.
 void decodeDxtLevel(DxtKind kind, const uint8_t* blocks, int width, int height, uint8_t* rgba);
+// The same for `across` x `down` blocks written into rows of `stride` bytes, for a level whose
+// stored blocks cover less than the picture they are decoded into (at least across x 16 bytes
+// per row and down x 4 rows).
+void decodeDxtBlocks(DxtKind kind, const uint8_t* blocks, int across, int down, uint8_t* rgba, size_t stride);

@@ -76,12 +76,14 @@ void copyInterlacedRows(TBitmapFrame& frame, const uint8_t* rows) {
     }
 }
 
-bool readImage(GifFileType* gif, GifInput& input, const GraphicControl& control, TBitmap* bitmap) {
+bool readImage(GifFileType* gif, GifInput& input, const GraphicControl& control, FrameBudget& budget,
+               TBitmap* bitmap) {
     if (!prepareDescriptor(input, gif) || DGifGetImageDesc(gif) == GIF_ERROR) return false;
     const GifImageDesc& desc = gif->Image;
     const int width = desc.Width, height = desc.Height;
     if (!isImageSizeAllowed(width, height)) return false;
     const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (!budget.take(bytes)) return false;
     // The rows in file order; they are the frame's pixels unless the image is interlaced.
     std::unique_ptr<uint8_t[], void (*)(uint8_t*)> rows(allocateBitmapBlock(bytes, false), freeBitmapBlock);
     if (!rows || DGifGetLine(gif, rows.get(), static_cast<int>(bytes)) == GIF_ERROR) return false;
@@ -146,12 +148,13 @@ bool readGIF(TBitmap* bitmap, Stream* stream) {
     const int screenWidth = gif->SWidth, screenHeight = gif->SHeight;
     if (!isImageSizeAllowed(screenWidth, screenHeight)) return false;
     GraphicControl control;
+    FrameBudget budget;
     for (;;) {
         GifRecordType type = TERMINATE_RECORD_TYPE;
         // A record stream that breaks off ends the file after the images read so far.
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE) break;
         if (type == IMAGE_DESC_RECORD_TYPE) {
-            if (!readImage(gif.get(), input, control, bitmap)) return false;
+            if (!readImage(gif.get(), input, control, budget, bitmap)) return false;
         } else if (type == EXTENSION_RECORD_TYPE) {
             if (!readExtension(gif.get(), control)) return false;
         }

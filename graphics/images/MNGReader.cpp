@@ -3,7 +3,9 @@
 // Image data is inflated while the IDAT chunks are read, straight into a block of exactly the
 // size the image header calls for: nothing holds the compressed data, and a stream that would
 // inflate to more than that stops at the block's end. The frame keeps the block only when its
-// IEND arrives after the stream ended at exactly the expected size.
+// IEND arrives after the stream ended at exactly the expected size. Before a frame's block is
+// made, the frame's decoded bytes are taken from the image's frame budget (ImageLimits.h); a
+// frame past it fails the whole picture.
 
 #include <zlib.h>
 
@@ -40,6 +42,7 @@ bool isChunk(const char name[4], const char* wanted) {
 // The image being read between its IHDR and its IEND, and its inflater.
 class PendingImage {
 public:
+    explicit PendingImage(FrameBudget& frameBudget) : budget(frameBudget) {}
     ~PendingImage() { drop(); }
 
     void start(TMNGFrame* target) {
@@ -47,6 +50,8 @@ public:
         frame = target;
     }
     TMNGFrame* current() const { return frame; }
+    // A frame would have taken the frames of the picture past their budget.
+    bool overBudget() const { return pastBudget; }
 
     // Inflates one IDAT chunk of `length` bytes read from the stream.
     void feed(Stream* stream, uint32_t length, bool rawDeflate, uint8_t* piece) {
@@ -99,6 +104,13 @@ private:
     bool begin(bool rawDeflate) {
         expected = frame->expectedDataSize();
         if (expected == 0 || expected > UINT32_MAX) return false;
+        // Counted as the pixels the frame decodes to, so that one image of the largest size fits
+        // even though its scanlines carry a filter byte per row more.
+        const int outputBytes = (png_layout::outputBitsPerPixel(frame->colorType, frame->bitDepth) + 7) / 8;
+        if (!budget.take(uint64_t(frame->width) * uint64_t(frame->height) * uint64_t(outputBytes))) {
+            pastBudget = true;
+            return false;
+        }
         block = allocateBitmapBlock(expected, false);
         if (!block) return false;
         std::memset(&inflater, 0, sizeof inflater);
@@ -111,6 +123,8 @@ private:
         return true;
     }
 
+    FrameBudget& budget;
+    bool pastBudget = false;
     TMNGFrame* frame = nullptr;
     z_stream inflater{};
     uint8_t* block = nullptr;
@@ -167,7 +181,8 @@ bool TMNGAnimation::parsePicture() {
     cgbi = false;
     const uint64_t streamSize = source->getStreamSize();
     Timing timing;
-    PendingImage pending;
+    FrameBudget budget;
+    PendingImage pending(budget);
     uint8_t buffer[kChunkBufferSize];
     uint8_t piece[kInflatePiece];
 
@@ -188,6 +203,7 @@ bool TMNGAnimation::parsePicture() {
         bool stop = false;
         if (isChunk(name, "IDAT")) {
             pending.feed(source, length, cgbi, piece);
+            if (pending.overBudget()) return false;
         } else {
             const uint32_t n = std::min(length, kChunkBufferSize);
             if (n > 0 && !source->read(n, buffer)) break;

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "base/TList.h"
+#include "graphics/images/ImageLimits.h"
 #include "graphics/images/ImageReaders.h"
 #include "graphics/images/TBitmap.h"
 #include "graphics/images/TBitmapFrame.h"
@@ -14,6 +15,10 @@ bool readPNGorMNG(TBitmap* bitmap, Stream* stream) {
     const int count = decoder->frameList.count();
     const uint64_t canvasBytes = uint64_t(decoder->canvasWidth) * uint64_t(decoder->canvasHeight) *
                                  uint64_t(decoder->canvasBitsPerPixel) / 8;
+    // Every frame becomes a copy of the canvas: all of them must fit the frame budget before the
+    // first copy is made.
+    FrameBudget budget;
+    if (!budget.take(uint64_t(count) * canvasBytes)) return false;
     for (int i = 0; i < count; ++i) {
         const int delay = decoder->makeNextBitmap() * 10;
         auto frame = std::make_unique<TBitmapFrame>();

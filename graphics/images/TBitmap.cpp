@@ -1,6 +1,7 @@
 #include "graphics/images/TBitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,7 +13,25 @@
 #include "graphics/images/TBitmapFrame.h"
 #include "graphics/raster/TPalette.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KELNO_POISON_BLOCK_HEADERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELNO_POISON_BLOCK_HEADERS 1
+#endif
+#endif
+#ifdef KELNO_POISON_BLOCK_HEADERS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+
+// Every pixel block is preceded by its size, so that its release knows what it gives back; 16
+// bytes keep the pixels as aligned as new[] made them. Under AddressSanitizer the header is
+// poisoned: a read just before a block is still reported.
+constexpr uint64_t kBlockHeaderBytes = 16;
+std::atomic<uint64_t> blockBytesInUse{0};
+std::atomic<uint64_t> blockBytesPeak{0};
 
 void reportAllocation(double bytes) {
     reportAction("memory", "allocbitmap", "", bytes);
@@ -40,13 +59,43 @@ int textureSide(int side, int maxSize) {
 uint8_t* allocateBitmapBlock(uint64_t size, bool zeroed) {
     if (size == 0 || size > UINT32_MAX) return nullptr;
     // Through operator new, so that the benchmarks' allocation counter sees pixel blocks too.
-    auto* block = new (std::nothrow) uint8_t[size];
-    if (block && zeroed) std::memset(block, 0, size);
+    auto* header = new (std::nothrow) uint8_t[size + kBlockHeaderBytes];
+    if (!header) return nullptr;
+    std::memcpy(header, &size, sizeof size);
+#ifdef KELNO_POISON_BLOCK_HEADERS
+    ASAN_POISON_MEMORY_REGION(header, kBlockHeaderBytes);
+#endif
+    uint8_t* block = header + kBlockHeaderBytes;
+    if (zeroed) std::memset(block, 0, size);
+    const uint64_t inUse = blockBytesInUse.fetch_add(size, std::memory_order_relaxed) + size;
+    uint64_t peak = blockBytesPeak.load(std::memory_order_relaxed);
+    while (inUse > peak && !blockBytesPeak.compare_exchange_weak(peak, inUse, std::memory_order_relaxed)) {
+    }
     return block;
 }
 
 void freeBitmapBlock(uint8_t* block) {
-    delete[] block;
+    if (!block) return;
+    uint8_t* header = block - kBlockHeaderBytes;
+#ifdef KELNO_POISON_BLOCK_HEADERS
+    ASAN_UNPOISON_MEMORY_REGION(header, kBlockHeaderBytes);
+#endif
+    uint64_t size = 0;
+    std::memcpy(&size, header, sizeof size);
+    blockBytesInUse.fetch_sub(size, std::memory_order_relaxed);
+    delete[] header;
+}
+
+uint64_t bitmapBlockBytesInUse() {
+    return blockBytesInUse.load(std::memory_order_relaxed);
+}
+
+uint64_t bitmapBlockBytesPeak() {
+    return blockBytesPeak.load(std::memory_order_relaxed);
+}
+
+void resetBitmapBlockPeak() {
+    blockBytesPeak.store(blockBytesInUse.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 int bitmapFormatBytes(int format) {

@@ -29,6 +29,11 @@ struct TBitmapFrame;
 // is not there. Blocks of this kind change hands between the decoders and the bitmaps.
 uint8_t* allocateBitmapBlock(uint64_t size, bool zeroed);
 void freeBitmapBlock(uint8_t* block);
+// Bytes of pixel blocks allocated and not yet freed, and the most there were at once since the
+// last resetBitmapBlockPeak(): what a decode holds at its worst, which the readers' budgets bound.
+uint64_t bitmapBlockBytesInUse();
+uint64_t bitmapBlockBytesPeak();
+void resetBitmapBlockPeak();
 
 class TBitmap {
 public:

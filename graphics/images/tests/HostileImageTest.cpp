@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/images/ImageLimits.h"
 #include "graphics/images/ImageLoading.h"
 #include "graphics/images/TMNGAnimation.h"
 #include "graphics/images/tests/PngTestSupport.h"
@@ -15,8 +16,8 @@ using namespace image_test;
 using testing_support::bytesOf;
 
 std::string greyRows(uint32_t width, uint32_t height) {
-    std::string raw;
-    for (uint32_t y = 0; y < height; ++y) raw += std::string(1, '\0') + std::string(width, '\x11');
+    std::string raw(size_t{height} * (width + 1), '\x11');
+    for (uint32_t y = 0; y < height; ++y) raw[size_t{y} * (width + 1)] = '\0';  // filter byte: none
     return raw;
 }
 
@@ -24,11 +25,25 @@ std::string mhdr(uint32_t width, uint32_t height, uint32_t ticks) {
     return chunk("MHDR", word(width) + word(height) + word(ticks) + std::string(16, '\0'));
 }
 
+// The chunks of one grey frame of 0x11, IHDR to IEND.
+std::string greyFrame(uint32_t side) {
+    return ihdr(side, side, 8, 0) + chunk("IDAT", zlibBytes(greyRows(side, side))) + iend();
+}
+
+// An MNG of `count` copies of a frame's chunks on a canvas: even forty 8192 x 8192 frames take
+// a moment to make and a few megabytes.
+std::string framesMng(uint32_t canvasSide, const std::string& frame, int count) {
+    std::string bytes = mngSignatureBytes() + mhdr(canvasSide, canvasSide, 100);
+    for (int i = 0; i < count; ++i) bytes += frame;
+    return bytes + chunk("MEND", "");
+}
+
 struct HostileCase {
     const char* name;
     std::string bytes;
     bool decodes;     // false: null; true: a picture of the given size
     int width, height;
+    uint64_t peakBelow = 0;  // when not 0: pixel-block bytes held at once during the decode
 };
 
 std::vector<HostileCase> hostileCases() {
@@ -38,6 +53,7 @@ std::vector<HostileCase> hostileCases() {
     std::string shortData = zlibBytes(greyRows(4, 4));
     shortData.pop_back();
     std::string farName = bytesOf("02") + std::string(1100, 'n') + bytesOf("00 02 00 00 00") + word(5);
+    const std::string largest = greyFrame(8192), smallest = greyFrame(1);
     return {
         {"Empty", "", false, 0, 0},
         {"TwelveBytes", png + "\0\0\0\0", false, 0, 0},
@@ -54,6 +70,11 @@ std::vector<HostileCase> hostileCases() {
         {"NoImageData", png + ihdr(4, 4, 8, 0) + iend(), false, 0, 0},
         {"DataBeforeHeader", png + goodData + ihdr(4, 4, 8, 0) + iend(), false, 0, 0},
         {"ZeroWidth", png + ihdr(0, 4, 8, 0) + goodData + iend(), false, 0, 0},
+        // The frames of one picture share one budget of bytes, the largest single image's: the
+        // inflated frames while the file is read, then the bitmap's copies of the canvas.
+        {"FramesPastTheBudget", framesMng(8192, largest, 40), false, 0, 0, kMaxImageFrameBytes + 8192 * 8192},
+        {"CanvasCopiesPastTheBudget", framesMng(8192, smallest, 40), false, 0, 0, kMaxImageFrameBytes + 8192 * 8192},
+        {"FramesUpToTheBudget", framesMng(8192, largest, 4), true, 8192, 8192},
     };
 }
 
@@ -63,10 +84,15 @@ TEST(HostileImages, NullOrAClippedPictureAndOneLineEach) {
         noteFixture(c.bytes);
         testing_support::LogCapture log;
         auto stream = streamOf(c.bytes);
+        resetBitmapBlockPeak();
+        const uint64_t before = bitmapBlockBytesInUse();
         std::unique_ptr<TBitmap> bitmap(decodeImage(TString(c.bytes.size() > 1 && c.bytes[1] == 'M' ? "x.mng" : "x.png"),
                                                     stream.get()));
         EXPECT_EQ(bitmap != nullptr, c.decodes);
         EXPECT_EQ(log.texts().size(), c.decodes ? 0u : 1u);
+        if (c.peakBelow) {
+            EXPECT_LT(bitmapBlockBytesPeak() - before, c.peakBelow);
+        }
         if (bitmap) {
             EXPECT_EQ(bitmap->width, c.width);
             EXPECT_EQ(bitmap->height, c.height);
