@@ -129,6 +129,24 @@ bool spendSelfAppend(M& m, const C& c, const TString& head, const TString& tail)
     return false;
 }
 
+// spendSelfAppend for the variable the cache gave, whose text as the commands would read it is
+// its own text when it holds one: the usual step, a plain text growing in place by T within the
+// budget, takes T's bytes here; every other case goes the full way.
+KELNO_CALL_OUTLINE bool spendSelfAppendFully(M& m, const C& c, TKelnoVar* object, const TString& tail) {
+    if (object->valueKind == TKelnoVar::valueText) return spendSelfAppend(m, c, object->text, tail);
+    return spendSelfAppend(m, c, object->readString(), tail);
+}
+inline bool spendSelfAppendTo(M& m, const C& c, TKelnoVar* object, const TString& tail) {
+    const TString& head = object->text;
+    const int64_t bytes = tail.length();
+    if (object->valueKind == TKelnoVar::valueText && head.holdsOnlyReference() && bytes <= m.textLeft &&
+        head.length() <= TString::maxLength - bytes) {
+        m.textLeft -= bytes;
+        return true;
+    }
+    return spendSelfAppendFully(m, c, object, tail);
+}
+
 // X = X .. T in one step: the text read, the constant appended and the result assigned as the
 // six commands would, with the variable's own text growing in place when it is a plain text whose
 // buffer nobody else holds (TKelnoVar::appendString), instead of a copy per step.
@@ -142,10 +160,7 @@ RunStatus runNameAppend(M& m, C& c) {
         // A variable the cache gave: found where it lives, so the write's lookup with creation
         // finds it too (appendString reads and writes it as the commands would).
         const TString& tail = (&c)[3].text;
-        // The variable's own text is asked as it is: a copy would hold its buffer too.
-        const bool spent = object->valueKind == TKelnoVar::valueText ? spendSelfAppend(m, c, object->text, tail)
-                                                                      : spendSelfAppend(m, c, object->readString(), tail);
-        if (!spent) return failRun(m);
+        if (!spendSelfAppendTo(m, c, object, tail)) return failRun(m);
         object->appendString(tail);
         m.instructionIndex += 5;
         return keepRunning;

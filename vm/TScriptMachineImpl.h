@@ -485,17 +485,6 @@ public:
     TKelnoVar* params = nullptr;
     // The machine whose call into another object's function started this run; null otherwise.
     TScriptMachine* callingMachine = nullptr;
-    // The bytes of text the running run may still build (thiso's text budget when run() started,
-    // so a resumed run starts afresh); see vm::spendText.
-    int64_t textLeft = TScriptState::defaultTextBudget;
-    // Set by reserve when the value stack's limit refused cells during the run: a run that fails
-    // then ended at the call depth limit (vm::failRun), which a recursion meets this way, since
-    // each pending call keeps its marker on the stack. Cleared when run() starts.
-    bool stackFull = false;
-    // Set when a native's copy was refused by the element budget (the spendCopyElements hook of
-    // script/hooks.h): the native call then reports it under the native's name and the run ends.
-    // Cleared when run() starts.
-    bool nativeOverBudget = false;
 
 private:
     void noteReturnWork() { returnWork.hooks = functionProfilingEnabled || !savedLoopCounters.empty(); }
@@ -531,4 +520,21 @@ private:
     static inline uint64_t scopeCounter = 0;
     // thisoReference without a thiso.
     static inline TKelnoVarLink* const noThisoReference = nullptr;
+
+public:
+    // --- run budgets ----------------------------------------------------------------------------
+    // Kept after every other field, so that the fields the interpreter's loop and calls read stay
+    // where they were tuned to lie.
+
+    // The bytes of text the running run may still build (thiso's text budget when run() started,
+    // so a resumed run starts afresh); see vm::spendText.
+    int64_t textLeft = TScriptState::defaultTextBudget;
+    // Set by reserve when the value stack's limit refused cells during the run: a run that fails
+    // then ended at the call depth limit (vm::failRun), which a recursion meets this way, since
+    // each pending call keeps its marker on the stack. Cleared when run() starts.
+    bool stackFull = false;
+    // Set when a native's copy was refused by the element budget (the spendCopyElements hook of
+    // script/hooks.h): the native call then reports it under the native's name and the run ends.
+    // Cleared when run() starts.
+    bool nativeOverBudget = false;
 };
