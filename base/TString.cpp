@@ -18,7 +18,7 @@ namespace {
 thread_local char outOfRangeChar = 0;
 
 constexpr size_t kHeaderSize = offsetof(TStringBuffer, data);
-constexpr int32_t kMaxLength = INT32_MAX - 64;
+constexpr int32_t kMaxLength = TString::maxLength;
 
 TStringBuffer* allocateBuffer(int32_t capacity) {
     auto* b = static_cast<TStringBuffer*>(std::malloc(kHeaderSize + static_cast<size_t>(capacity) + 1));

@@ -44,6 +44,10 @@ public:
     explicit TString(double value);
     ~TString() { clear(); }
 
+    // The most bytes a text holds. An append that would pass it is dropped, leaving the text as
+    // it was; a builder that must not lose bytes silently checks against it first.
+    static constexpr int32_t maxLength = INT32_MAX - 64;
+
     static TString fromBool(bool value);
     static TString fromOneDecimal(double value);
     // The process-wide copy of these bytes: equal texts interned anywhere share one buffer, so

@@ -1,7 +1,7 @@
 // Compiled script bytes of any contents, run with the whole engine installed (natives, calls
 // into objects, object creation, events): the main code and then every function of the class,
-// each from its start, by an object whose loop limit is 100 and whose element budget is 100000,
-// then a few ticks of the universe. No input may crash the interpreter or make the sanitizers
+// each from its start, by an object whose loop limit is 100, whose element budget is 100000 and
+// whose text budget is 1 MiB, then a few ticks of the universe. No input may crash the interpreter or make the sanitizers
 // report.
 //
 // Each input runs twice, with the name and call caches on and then off, in a fresh universe each
@@ -10,7 +10,12 @@
 // the same point: the object serial counter (scripts see serials as object identities), the
 // clock (frozen, moved by each tick) and the random numbers (a sequence of the target's own).
 // Each pass also notes the variables the runs left in the universe and the runner. A difference
-// stops the fuzzer with both records' first differing line.
+// stops the fuzzer with both records' first differing line, unless a second pass with the caches
+// on agrees with the pass without them: something the engine makes once for the process (the
+// shared "true" object, a first use's table) takes a creation serial in the first pass that
+// needs it, so that pass alone sees every later serial one higher. The second pass finds it made,
+// as the pass without caches did; a program that really runs otherwise with the caches still
+// differs there and stops the fuzzer.
 
 #include <cmath>
 #include <cstddef>
@@ -168,6 +173,7 @@ std::vector<std::string> runPass(const uint8_t* data, size_t size, bool caches, 
     runner->setMaxLoopLimit(100);
     // A tenth of the default keeps each input fast; what stops at a budget stops at any.
     state->elementBudget = TScriptState::defaultElementBudget / 10;
+    state->textBudget = TScriptState::defaultTextBudget / 64;
     auto* script = new TCompiledScript(TString(""));
     script->loadCode(fuzz_support::toText(data, size));
     state->setCompiledScript(script);
@@ -200,8 +206,11 @@ std::vector<std::string> runPass(const uint8_t* data, size_t size, bool caches, 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installOnce();
     const uint32_t serialStart = TKelnoVar::lastCreationSerial;
-    const std::vector<std::string> cached = runPass(data, size, true, serialStart);
+    std::vector<std::string> cached = runPass(data, size, true, serialStart);
     const std::vector<std::string> searched = runPass(data, size, false, serialStart);
+    if (cached == searched) return 0;
+    // What the first pass made once for the process is there now.
+    cached = runPass(data, size, true, serialStart);
     if (cached == searched) return 0;
     size_t i = 0;
     while (i < cached.size() && i < searched.size() && cached[i] == searched[i]) ++i;

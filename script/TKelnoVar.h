@@ -165,6 +165,10 @@ public:
     void copyFrom(TKelnoVar* source);
     // A new plain object with this name and a deep copy of the value; the caller owns it.
     TKelnoVar* clone();
+    // The elements a deep copy of this object makes: its own and those of every array below it,
+    // a number buffer's numbers each (as their element objects would count). The count stops
+    // once it passes atMost, so that a budget check over a huge tree stays short.
+    int64_t elementsOfCopy(int64_t atMost) const;
     // Used when a native object takes the place of a plain one of the same name: the plain
     // dynamic variables are replaced by deep copies of source's plain ones; native variables
     // stay, and class properties, value and elements are not touched. Nothing without a table.

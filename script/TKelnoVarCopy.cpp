@@ -302,6 +302,24 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
     delete oldVariables;
 }
 
+int64_t TKelnoVar::elementsOfCopy(int64_t atMost) const {
+    if (!hasElementList()) return 0;
+    int64_t count = 0;
+    std::vector<const TKelnoVar*> pending{this};
+    while (!pending.empty() && count <= atMost) {
+        const TKelnoVar* holder = pending.back();
+        pending.pop_back();
+        count += holder->elementCount();
+        const TList* objects = holder->elementObjects();
+        if (!objects) continue;
+        for (int i = 0; i < objects->count(); ++i) {
+            const TKelnoVar* element = elementAt(objects, i);
+            if (element && element->hasElementList()) pending.push_back(element);
+        }
+    }
+    return count;
+}
+
 TKelnoVar* TKelnoVar::clone() {
     auto* copy = new TKelnoVar(name);
     copy->copyFrom(this);

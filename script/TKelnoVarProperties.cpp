@@ -107,8 +107,11 @@ TNativeValue addNamedStringMethod(Args args) {
                                       : nullptr);
 }
 
+// The natives that copy an array's elements into an object take them from the run's element
+// budget first; past it they copy nothing, and the run ends.
 TNativeValue addArrayMethod(Args args) {
-    if (TKelnoVar* obj = self(args)) obj->addArray(arg(args, 1).asObject());
+    TKelnoVar* array = arg(args, 1).asObject();
+    if (TKelnoVar* obj = self(args); obj && spendCopyElements(array)) obj->addArray(array);
     return none();
 }
 
@@ -123,7 +126,8 @@ TNativeValue clearEmptyVarsMethod(Args args) {
 }
 
 TNativeValue copyFromMethod(Args args) {
-    if (TKelnoVar* obj = self(args)) obj->copyFrom(arg(args, 1).asObject());
+    TKelnoVar* source = arg(args, 1).asObject();
+    if (TKelnoVar* obj = self(args); obj && spendCopyElements(source)) obj->copyFrom(source);
     return none();
 }
 
@@ -163,12 +167,14 @@ TNativeValue hasFunctionMethod(Args args) {
 }
 
 TNativeValue insertArrayMethod(Args args) {
-    if (TKelnoVar* obj = self(args)) obj->insertArray(arg(args, 1).asInt(), arg(args, 2).asObject());
+    TKelnoVar* array = arg(args, 2).asObject();
+    if (TKelnoVar* obj = self(args); obj && spendCopyElements(array)) obj->insertArray(arg(args, 1).asInt(), array);
     return none();
 }
 
 TNativeValue loadVarsFromArrayMethod(Args args) {
-    if (TKelnoVar* obj = self(args)) obj->loadVarsFromArray(arg(args, 1).asObject());
+    TKelnoVar* array = arg(args, 1).asObject();
+    if (TKelnoVar* obj = self(args); obj && spendCopyElements(array)) obj->loadVarsFromArray(array);
     return none();
 }
 

@@ -30,6 +30,22 @@ public:
     static constexpr int defaultLoopLimit = 10000;
     // The array elements one run may make (see elementBudget).
     static constexpr int defaultElementBudget = 1000000;
+    // The bytes of text one run may build (see textBudget).
+    static constexpr int defaultTextBudget = 64 * 1024 * 1024;
+
+    // The limits that end a run of compiled code before it is done, for a host that tells its
+    // user why (krun does): the loop limit, the element and text budgets, the value stack (which
+    // a recursion fills as it nears the frame cap: every pending call keeps a marker on it) and
+    // an allocation that failed.
+    enum class RunLimit : uint8_t { none, loopLimit, elementBudget, textBudget, callDepth, outOfMemory };
+    struct LimitStop {
+        RunLimit limit = RunLimit::none;
+        // What the limit allowed: passes, elements or bytes; for callDepth the frames the run
+        // had when it stopped (0: the main code filled the value stack itself).
+        int64_t allowed = 0;
+        // The command that stopped, counted from 0 as the diagnostics count it.
+        int32_t command = 0;
+    };
 
     // No compiled script, empty queue, no timeout, default loop limit, missing functions logged.
     // Making and deleting a state takes a stamp (see compiledScript).
@@ -99,6 +115,15 @@ public:
     // them; the command that would pass it stops the run. Downloaded code must not exhaust the
     // memory of the client; a million elements is far more than any script needs in one run.
     int elementBudget = defaultElementBudget;
+    // The bytes of text a run of the owner's code may build (concatenation, format, the texts
+    // natives give back), counted by each command that builds one: the whole text when it makes a
+    // new one, only what it appends when it grows a text nothing else holds. The command that would
+    // pass it stops the run. A few bytes of downloaded code doubling a text would otherwise take
+    // gigabytes; 64 MiB is far more than any script builds in one run.
+    int textBudget = defaultTextBudget;
+    // The newest run of the owner's code that one of its limits ended; set as the run stops and
+    // left for the host to read and clear. The machine itself never reads it.
+    LimitStop lastLimitStop;
     uint8_t logMissingFunctions = 1;
     // Script error texts; may be null; owned.
     TStringList* scriptErrors = nullptr;

@@ -101,6 +101,10 @@ void storeOfflineScript(const TString& kind, const TString& name, const TString&
     if (vm.storeOfflineScript) vm.storeOfflineScript(kind, name, code);
 }
 
+bool spendCopyElements(const TKelnoVar* source) {
+    return !source || !vm.spendCopyElements || vm.spendCopyElements(source);
+}
+
 // --- players, NPCs and weapons -----------------------------------------------------------------
 
 ActorHooks& actorHooks() {

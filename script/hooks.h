@@ -40,6 +40,11 @@ struct VmHooks {
     // Stores code of a kind ("class") under a name in the offline script cache while the
     // offline-cache option is on. Default: nothing.
     void (*storeOfflineScript)(const TString& kind, const TString& name, const TString& code) = nullptr;
+    // Takes the elements that a native's deep copy of source is about to make
+    // (TKelnoVar::elementsOfCopy) from the running run's element budget: false, with nothing
+    // taken, when the run may not make that many; the native then copies nothing and the machine
+    // ends the run as the native returns. Default: true (no run counts).
+    bool (*spendCopyElements)(const TKelnoVar* source) = nullptr;
 };
 
 VmHooks& vmHooks();
@@ -64,6 +69,7 @@ void initScripting();
 // The sink of script diagnostics; the default discards the text.
 void scriptDebugMessage(TScriptState* state, const TString& text);
 void storeOfflineScript(const TString& kind, const TString& name, const TString& code);
+bool spendCopyElements(const TKelnoVar* source);
 
 // --- players, NPCs and weapons, the local player(s) -----------------------------------------
 // Until they land nothing is a player, an NPC or a weapon, there is no local player, no weapon

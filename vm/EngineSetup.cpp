@@ -50,6 +50,21 @@ TKelnoVar* makeArrayFromStringList(TStringList* list, bool temporary) {
     return array;
 }
 
+// The spendCopyElements hook: the running machine's element budget takes the copy's elements;
+// one that refuses them notes it, and the native call that asked ends the run. Nothing counts
+// while no script runs.
+bool spendMachineElements(const TKelnoVar* source) {
+    TScriptMachineImpl* machine = runningMachine();
+    if (!machine) return true;
+    const int64_t count = source->elementsOfCopy(machine->elementsLeft);
+    if (count > machine->elementsLeft) {
+        machine->nativeOverBudget = true;
+        return false;
+    }
+    machine->elementsLeft -= count;
+    return true;
+}
+
 void release(TKelnoVar* var) {
     if (!var) return;
     // A temporary belongs to the machine (or suspended run) that made it, which deletes it with
@@ -85,6 +100,7 @@ void addEngineSetupHooks(VmHooks& hooks) {
     hooks.newArrayVarFromStringList = makeArrayFromStringList;
     hooks.releaseVar = release;
     hooks.initScripting = startScripting;
+    hooks.spendCopyElements = spendMachineElements;
 }
 
 void shutdownScripting() {

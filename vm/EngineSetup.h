@@ -9,7 +9,9 @@
 //
 // installVm() puts these constructors, releaseVar and initScripting into the machine table of
 // script/hooks.h, so that the object model's calls (newArrayVar, newArrayVarFromString,
-// newArrayVarFromStringList, releaseVar, initScripting) reach them.
+// newArrayVarFromStringList, releaseVar, initScripting) reach them, and with them
+// spendCopyElements, through which the natives that copy arrays spend the running machine's
+// element budget.
 // Game thread only.
 #pragma once
 

@@ -383,6 +383,8 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
         const vm::NativeCallOutcome outcome =
             vm::callNativeEntry(*this, entry, entryObject, markerIndex, errorText);
         if (outcome == vm::NativeCallOutcome::called) return false;
+        // The run ends (runCall sees nativeOverBudget).
+        if (outcome == vm::NativeCallOutcome::overBudget) return true;
     }
     if (errorText.isEmpty() && !name.isEmpty() && owner && owner->getLogMissingFunctions()) {
         vm::ScriptErrorDetail detail;

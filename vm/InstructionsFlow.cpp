@@ -89,7 +89,9 @@ RunStatus runCall(M& m, C& c) {
         error += m.getPositionText();
         tellScript(m, error);
     }
-    return suspended ? runSuspended : keepRunning;
+    if (!suspended) return keepRunning;
+    // A native whose copy or text passed a budget was reported; the run ends.
+    return m.nativeOverBudget ? failRun(m) : runSuspended;
 }
 
 // A returned object that the frame holds would die with the frame: a temporary clone goes back.

@@ -354,7 +354,10 @@ RunStatus runNameAlone(M& m, C& c) {
 // "name X; num; pushn K; compare; jf" (the mark is the compare's fused opcode): a property is read
 // as the commands would, through its cell; a variable or nothing is compared without one.
 RunStatus runNameCompare(M& m, C& c) {
-    if (!m.pushesFit(1)) return failRun(m);
+    if (!m.pushesFit(1)) {
+        m.stackFull = true;
+        return failRun(m);
+    }
     TScriptProperty* property = nullptr;
     TKelnoVar* object = nullptr;
     resolveCommandNameQuick(&m, c, nullptr, false, property, object);

@@ -1,6 +1,8 @@
 // Arithmetic, logic, comparison and maths opcodes.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "base/MathUtil.h"
 #include "script/ScriptConversions.h"
@@ -414,9 +416,69 @@ int nearestMarker(const M& m) {
     return -1;
 }
 
+// The most bytes one conversion of the formatter writes besides a text argument's own: a number
+// field (widths are capped at 120) or a text's padding.
+constexpr int64_t conversionBytes = 340;
+
+// Where the conversion that starts at the '%' at p ends, as the formatter reads it: flags, width
+// or argument number with '$', precision, 'l', then the conversion character (a format that ends
+// inside the conversion ends there).
+const char* conversionEnd(const char* p) {
+    ++p;
+    while (*p == '+' || *p == '-' || *p == '#') ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '$') ++p;
+    if (*p == '.') {
+        ++p;
+        while (*p >= '0' && *p <= '9') ++p;
+    }
+    if (*p == 'l') ++p;
+    return *p ? p + 1 : p;
+}
+
+// Whether formatting may write more than the run's text budget has left, judged from the format
+// alone and the arguments as they lie: every '%' a conversion writing its most, every text
+// argument as long as the longest. An argument of another kind (an object's text is only known
+// once read) leaves it open.
+bool mayPassTextBudget(const M& m, const TString& format, int marker) {
+    int64_t conversions = 0;
+    for (const char* p = format.text(); (p = std::strchr(p, '%')); ++p) ++conversions;
+    int64_t longest = 0;
+    for (int i = marker + 1; i <= m.topIndex; ++i) {
+        const Cell* cell = m.cellAt(i);
+        if (cell->kind == Cell::kindText) {
+            longest = std::max<int64_t>(longest, cell->text.length());
+        } else if (cell->kind != Cell::kindNumber) {
+            return true;
+        }
+    }
+    return format.length() + conversions * (conversionBytes + longest) > m.textLeft;
+}
+
+// Formats one conversion at a time, each with the literal text before it, and stops as soon as
+// the text passes what the run may still build: formatting the pieces in turn writes what
+// formatting the whole would (the arguments are taken from the stack as they go either way).
+// False when the budget stopped it.
+bool formatWithinBudget(M& m, TString& result, const TString& format, TScriptMachine_FormatParameters& arguments) {
+    TString pieces(format.text(), static_cast<int>(std::strlen(format.text())));
+    char* p = pieces.mutableBytes();
+    while (p && *p) {
+        char* percent = std::strchr(p, '%');
+        char* end = percent ? const_cast<char*>(conversionEnd(percent)) : p + std::strlen(p);
+        const char kept = *end;
+        *end = 0;
+        result.formatWithParameters(true, p, &arguments);
+        *end = kept;
+        if (result.length() > m.textLeft) return false;
+        p = end;
+    }
+    return true;
+}
+
 // The format text on top takes its arguments from the cells between it and the marker; the
-// marker cell receives the result and becomes the top.
-RunStatus runFormat(M& m, C&) {
+// marker cell receives the result and becomes the top. The text it builds counts against the
+// run's text budget; a format that may pass it is built piece by piece and stops there.
+RunStatus runFormat(M& m, C& c) {
     const int marker = nearestMarker(m);
     if (marker < 0) {
         cutStackTo(m, -1);
@@ -429,8 +491,17 @@ RunStatus runFormat(M& m, C&) {
         m.formatBaseIndex = marker;
         m.formatFirstIndex = m.topIndex;
         TScriptMachine_FormatParameters arguments(&m);
-        if (!format.isEmpty()) result.formatWithParameters(false, format.text(), &arguments);
+        if (!format.isEmpty()) {
+            if (!mayPassTextBudget(m, format, marker)) {
+                result.formatWithParameters(false, format.text(), &arguments);
+            } else if (!formatWithinBudget(m, result, format, arguments)) {
+                cutStackTo(m, marker);
+                reportTextBudget(m, c);
+                return failRun(m);
+            }
+        }
         cutStackTo(m, marker);
+        if (!spendText(m, c, result.length(), result.length())) return failRun(m);
     }
     m.topCell->kind = Cell::kindText;
     m.topCell->text = result;

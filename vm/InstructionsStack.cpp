@@ -115,6 +115,38 @@ bool isSelfAppend(const M& m, const C& c) {
            next[4].opcode == opAssign;
 }
 
+// What X = X .. T takes from the run's text budget: what its cat would write, the whole text
+// unless X's text is held by nothing else and grows in place, then only T; reported as that cat.
+bool spendSelfAppend(M& m, const C& c, const TString& head, const TString& tail) {
+    const int64_t length = static_cast<int64_t>(head.length()) + tail.length();
+    const int64_t bytes = head.holdsOnlyReference() ? tail.length() : length;
+    if (bytes <= m.textLeft && length <= TString::maxLength) {
+        m.textLeft -= bytes;
+        return true;
+    }
+    reportBudget(m, ScriptError::textBudgetExceeded, opcodeFacts((&c)[4].storedOpcode()).name,
+                 m.instructionIndex - 1 + 4);
+    return false;
+}
+
+// spendSelfAppend for the variable the cache gave, whose text as the commands would read it is
+// its own text when it holds one: the usual step, a plain text growing in place by T within the
+// budget, takes T's bytes here; every other case goes the full way.
+KELNO_CALL_OUTLINE bool spendSelfAppendFully(M& m, const C& c, TKelnoVar* object, const TString& tail) {
+    if (object->valueKind == TKelnoVar::valueText) return spendSelfAppend(m, c, object->text, tail);
+    return spendSelfAppend(m, c, object->readString(), tail);
+}
+inline bool spendSelfAppendTo(M& m, const C& c, TKelnoVar* object, const TString& tail) {
+    const TString& head = object->text;
+    const int64_t bytes = tail.length();
+    if (object->valueKind == TKelnoVar::valueText && head.holdsOnlyReference() && bytes <= m.textLeft &&
+        head.length() <= TString::maxLength - bytes) {
+        m.textLeft -= bytes;
+        return true;
+    }
+    return spendSelfAppendFully(m, c, object, tail);
+}
+
 // X = X .. T in one step: the text read, the constant appended and the result assigned as the
 // six commands would, with the variable's own text growing in place when it is a plain text whose
 // buffer nobody else holds (TKelnoVar::appendString), instead of a copy per step.
@@ -127,7 +159,9 @@ RunStatus runNameAppend(M& m, C& c) {
     if (!property && object && cached) {
         // A variable the cache gave: found where it lives, so the write's lookup with creation
         // finds it too (appendString reads and writes it as the commands would).
-        object->appendString((&c)[3].text);
+        const TString& tail = (&c)[3].text;
+        if (!spendSelfAppendTo(m, c, object, tail)) return failRun(m);
+        object->appendString(tail);
         m.instructionIndex += 5;
         return keepRunning;
     }
@@ -141,8 +175,10 @@ RunStatus runNameAppend(M& m, C& c) {
     if (object && !property && object == source && object->text.sharesBufferWith(head)) {
         // The text read is the variable's own: let go of this hold on its buffer.
         head = TString();
+        if (!spendSelfAppend(m, c, object->text, tail)) return failRun(m);
         object->appendString(tail);
     } else if (object) {
+        if (!spendSelfAppend(m, c, head, tail)) return failRun(m);
         head += tail;
         if (property) {
             property->writeString(object, head);
@@ -337,9 +373,8 @@ RunStatus runLdl(M& m, C& c) {
     return keepRunning;
 }
 
-RunStatus runAssign(M& m, C&) {
-    m.assignTop();
-    return keepRunning;
+RunStatus runAssign(M& m, C& c) {
+    return m.assignTop(&c) ? keepRunning : failRun(m);
 }
 
 RunStatus runBind(M& m, C&) {
@@ -357,7 +392,7 @@ RunStatus runDec(M& m, C&) {
     return keepRunning;
 }
 
-RunStatus runSetmember(M& m, C&) {
+RunStatus runSetmember(M& m, C& c) {
     TScriptStackCell* value = m.topCell;
     TScriptStackCell* nameCell = value->down;
     TScriptStackCell* holder = nameCell->down;
@@ -365,8 +400,7 @@ RunStatus runSetmember(M& m, C&) {
     nameMemberOf(holder, object, toString(nameCell, &m, false));
     copyCell(nameCell, value);
     m.pop();
-    m.assignTop();
-    return keepRunning;
+    return m.assignTop(&c) ? keepRunning : failRun(m);
 }
 
 }  // namespace

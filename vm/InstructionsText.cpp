@@ -77,24 +77,9 @@ bool isNumberArray(TKelnoVar* object) {
 
 // The elements that storing a resolved value into an array copies along with it: those below an
 // object (an array copied into itself doubles), counted only as far as the run's budget reaches.
-// A number buffer counts each number as an element, as its element objects would count.
 int64_t elementsOfCopy(const M& m, const Cell* value) {
     TKelnoVar* object = value->kind == Cell::kindObject ? value->object() : nullptr;
-    if (!object || !object->hasElementList()) return 0;
-    int64_t count = 0;
-    std::vector<const TKelnoVar*> pending{object};
-    while (!pending.empty() && count <= m.elementsLeft) {
-        const TKelnoVar* holder = pending.back();
-        pending.pop_back();
-        count += holder->elementCount();
-        const TList* objects = holder->elementObjects();
-        if (!objects) continue;
-        for (int i = 0; i < objects->count(); ++i) {
-            const auto* element = static_cast<const TKelnoVar*>(objects->get(i));
-            if (element && element->hasElementList()) pending.push_back(element);
-        }
-    }
-    return count;
+    return object ? object->elementsOfCopy(m.elementsLeft) : 0;
 }
 
 // Stores a resolved value by its kind: insert at index (-1 appends). Other kinds store nothing.
@@ -409,8 +394,18 @@ RunStatus runPos(M& m, C&) {
     return keepRunning;
 }
 
-RunStatus runCat(M& m, C&) {
+// What appending tail to head writes: the tail alone when head's buffer is its own and grows in
+// place, else the whole text, which the append copies.
+int64_t appendedBytes(const TString& head, const TString& tail) {
+    const int64_t tailLength = tail.length();
+    return head.holdsOnlyReference() ? tailLength : head.length() + tailLength;
+}
+
+RunStatus runCat(M& m, C& c) {
     Cell* tail = m.topCell;
+    Cell* head = tail->down;
+    const int64_t length = static_cast<int64_t>(head->text.length()) + tail->text.length();
+    if (!spendText(m, c, appendedBytes(head->text, tail->text), length)) return failRun(m);
     m.pop();
     m.topCell->text += tail->text;
     m.topCell->kind = Cell::kindText;
@@ -488,12 +483,15 @@ RunStatus runFindallstr(M& m, C& c) {
     return keepRunning;
 }
 
-RunStatus runAddany(M& m, C&) {
+RunStatus runAddany(M& m, C& c) {
     Cell* a = m.topCell;
     Cell* b = below(m, 1);
     if (a->kind == Cell::kindText || b->kind == Cell::kindText) {
         TString joined = toString(b, &m, false);
-        joined += toString(a, &m, false);
+        const TString& tail = toString(a, &m, false);
+        const int64_t length = static_cast<int64_t>(joined.length()) + tail.length();
+        if (!spendText(m, c, appendedBytes(joined, tail), length)) return failRun(m);
+        joined += tail;
         m.pop();
         setText(m.topCell, joined);
     } else {

@@ -96,7 +96,25 @@ bool isTemporary(TKelnoVar* object) {
 
 }  // namespace
 
+namespace {
+
+// Notes on thiso's script state which limit ended the run, for its host; the command is the
+// running one unless given.
+void noteLimitStop(TScriptMachineImpl& machine, TScriptState::RunLimit limit, int64_t allowed, int32_t command) {
+    TKelnoVar* owner = machine.thiso();
+    if (!owner || !owner->scriptState) return;
+    owner->scriptState->lastLimitStop = {limit, allowed, command};
+    // Only the limit that stopped the run counts: a refused push before it did not end it.
+    machine.stackFull = false;
+}
+
+}  // namespace
+
 RunStatus failRun(TScriptMachineImpl& machine) {
+    if (machine.stackFull) {
+        noteLimitStop(machine, TScriptState::RunLimit::callDepth, machine.frameCount(),
+                      machine.instructionIndex - 1);
+    }
     machine.finishRun();
     return runFailed;
 }
@@ -117,6 +135,12 @@ TString scriptErrorText(ScriptError error, const ScriptErrorDetail& detail) {
             break;
         case ScriptError::elementBudgetExceeded:
             text = "Element budget exceeded by ";
+            text += detail.name;
+            text += " at command ";
+            text += detail.first;
+            break;
+        case ScriptError::textBudgetExceeded:
+            text = "Text budget exceeded by ";
             text += detail.name;
             text += " at command ";
             text += detail.first;
@@ -153,15 +177,35 @@ RunStatus stopRun(TScriptMachineImpl& machine, ScriptError error) {
     if (owner && owner->scriptState) {
         scriptDebugMessage(owner->scriptState, scriptErrorText(error) + machine.getPositionText());
     }
+    if (error == ScriptError::loopLimitExceeded) {
+        noteLimitStop(machine, TScriptState::RunLimit::loopLimit, machine.loopLimit, machine.instructionIndex - 1);
+    } else if (error == ScriptError::outOfMemory) {
+        noteLimitStop(machine, TScriptState::RunLimit::outOfMemory, 0, machine.instructionIndex - 1);
+    }
     return failRun(machine);
 }
 
-void reportElementBudget(TScriptMachineImpl& machine, const TScriptCom& command) {
-    const char* name = opcodeFacts(command.storedOpcode()).name;
-    const TString message = scriptErrorText(ScriptError::elementBudgetExceeded,
-                                            {TString(name ? name : "command"), machine.instructionIndex - 1});
+void reportBudget(TScriptMachineImpl& machine, ScriptError error, const char* name, int32_t command) {
+    const TString message = scriptErrorText(error, {TString(name ? name : "command"), command});
     TKelnoVar* owner = machine.thiso();
-    if (owner && owner->scriptState) scriptDebugMessage(owner->scriptState, message + machine.getPositionText());
+    TScriptState* state = owner ? owner->scriptState : nullptr;
+    if (!state) return;
+    scriptDebugMessage(state, message + machine.getPositionText());
+    if (error == ScriptError::textBudgetExceeded) {
+        noteLimitStop(machine, TScriptState::RunLimit::textBudget, std::max(state->textBudget, 0), command);
+    } else {
+        noteLimitStop(machine, TScriptState::RunLimit::elementBudget, std::max(state->elementBudget, 0), command);
+    }
+}
+
+void reportElementBudget(TScriptMachineImpl& machine, const TScriptCom& command) {
+    reportBudget(machine, ScriptError::elementBudgetExceeded, opcodeFacts(command.storedOpcode()).name,
+                 machine.instructionIndex - 1);
+}
+
+void reportTextBudget(TScriptMachineImpl& machine, const TScriptCom& command) {
+    reportBudget(machine, ScriptError::textBudgetExceeded, opcodeFacts(command.storedOpcode()).name,
+                 machine.instructionIndex - 1);
 }
 
 }  // namespace vm
@@ -376,6 +420,10 @@ int TScriptMachineImpl::run() {
     loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : TScriptState::defaultLoopLimit;
     elementsLeft = owner && owner->scriptState ? std::max(owner->scriptState->elementBudget, 0)
                                                : TScriptState::defaultElementBudget;
+    textLeft = owner && owner->scriptState ? std::max(owner->scriptState->textBudget, 0)
+                                           : TScriptState::defaultTextBudget;
+    stackFull = false;
+    nativeOverBudget = false;
 
     const vm::DispatchTable& table = vm::dispatchTable();
     TScriptFunction* codeFunction = function;
@@ -1288,7 +1336,11 @@ int TScriptMachineImpl::run() {
                 }
             } else {
                 // The commands one by one meet the end of the stack on the way.
-                if (!pushesFit(1)) return vm::statusCode(vm::failRun(*this));
+                if (!pushesFit(1)) {
+                    instructionIndex = ip;
+                    stackFull = true;
+                    return vm::statusCode(vm::failRun(*this));
+                }
                 vm::resolveCommandName(this, *command, nullptr, true, property, holder);
             }
             // As name and obj (reading a property may run native code); the other commands follow

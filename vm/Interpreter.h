@@ -76,7 +76,9 @@ inline bool has(const TScriptMachineImpl& machine, int count) {
     return machine.topIndex >= count - 1;
 }
 
-// Cleans the machine up and gives status 1 (an operation that cannot go on).
+// Cleans the machine up and gives status 1 (an operation that cannot go on). After a push that
+// the full value stack refused (TScriptMachineImpl::stackFull), thiso's script state notes that
+// the run ended at the call depth limit.
 RunStatus failRun(TScriptMachineImpl& machine);
 
 // Jumps to the command the number operand names. A jump to the command's own position or before
@@ -93,6 +95,7 @@ enum class ScriptError : uint8_t {
     loopLimitExceeded,      // Loop limit exceeded
     outOfMemory,            // Out of memory
     elementBudgetExceeded,  // Element budget exceeded by <name> at command <first>
+    textBudgetExceeded,     // Text budget exceeded by <name> at command <first>
     notEnoughParameters,    // Not enough parameters for <name> (<first> needed, <second> given)
     callstackOverrun,       // Callstack overrun
     functionNotFound,       // Function <name> not found (<name>: the function, after "object." for another object's)
@@ -116,6 +119,27 @@ RunStatus stopRun(TScriptMachineImpl& machine, ScriptError error);
 
 // The diagnostic of a command that would make more elements than the run may still make.
 void reportElementBudget(TScriptMachineImpl& machine, const TScriptCom& command);
+
+// The diagnostic of a budget (elementBudgetExceeded or textBudgetExceeded) passed by what the
+// name says (a command's or a native's) at command position command, written once for every
+// report of it; thiso's script state also notes the stop (TScriptState::lastLimitStop).
+void reportBudget(TScriptMachineImpl& machine, ScriptError error, const char* name, int32_t command);
+
+// The text budget's diagnostic for the running command.
+void reportTextBudget(TScriptMachineImpl& machine, const TScriptCom& command);
+
+// Takes the bytes a command is about to write into a text from the run's text budget; length is
+// the length of the text it gives. Past the budget, or for a text longer than a TString holds
+// (whose append TString would drop without a word), nothing is taken, the command is reported
+// and the result is false: the operation then ends the run with failRun before building it.
+inline bool spendText(TScriptMachineImpl& machine, const TScriptCom& command, int64_t bytes, int64_t length) {
+    if (bytes <= machine.textLeft && length <= TString::maxLength) {
+        machine.textLeft -= bytes;
+        return true;
+    }
+    reportTextBudget(machine, command);
+    return false;
+}
 
 // Takes count elements that the command is about to make from the run's element budget; past
 // the budget nothing is taken, the command is reported and the result is false: the operation

@@ -185,15 +185,23 @@ NativeCallOutcome callNativeEntry(TScriptMachineImpl& machine, TScriptProperty* 
     const int top = machine.topIndex;
     machine.prepareArguments(signature, markerIndex);
     cutStackTo(machine, markerIndex);
-    machine.callNative(object, entry->function, entry->resultLetter, signature, top);
-    return NativeCallOutcome::called;
+    if (machine.callNative(object, entry->function, entry->resultLetter, signature, top))
+        return NativeCallOutcome::called;
+    reportBudget(machine,
+                 machine.nativeOverBudget ? ScriptError::elementBudgetExceeded : ScriptError::textBudgetExceeded,
+                 entry->getName().text(), machine.instructionIndex - 1);
+    machine.nativeOverBudget = true;
+    return NativeCallOutcome::overBudget;
 }
 
 }  // namespace vm
 
-void TScriptMachineImpl::callNative(TKelnoVar* object, TNativeFunction native, char resultLetter,
+bool TScriptMachineImpl::callNative(TKelnoVar* object, TNativeFunction native, char resultLetter,
                                     const TString& signature, int top) {
     const int markerIndex = topIndex;
+    // The temporaries made from here on are the native's: an array it gives back among them was
+    // made for this call.
+    const size_t temporariesBefore = temporaries.size();
     // Only the slots in use are made: a call usually passes a few of the twenty.
     alignas(TNativeValue) unsigned char storage[sizeof(TNativeValue) * maxNativeArguments];
     auto* slots = reinterpret_cast<TNativeValue*>(storage);
@@ -217,5 +225,43 @@ void TScriptMachineImpl::callNative(TKelnoVar* object, TNativeFunction native, c
     std::destroy_n(slots, count);
     // The native may have run scripts on other machines; this stack is back at the marker.
     vm::cutStackTo(*this, markerIndex);
+    if (!withinBudgets(result, resultLetter, temporariesBefore)) {
+        if (topCell) vm::storeResult(topCell, 'i', TNativeValue::ofInt(0));
+        return false;
+    }
     if (topCell) vm::storeResult(topCell, resultLetter, result);
+    return true;
+}
+
+bool TScriptMachineImpl::withinBudgets(const TNativeValue& result, char resultLetter, size_t temporariesBefore) {
+    // A copy the native made was refused already (the spendCopyElements hook).
+    if (nativeOverBudget) return false;
+    switch (vm::slotRule(resultLetter)) {
+        case vm::SlotRule::text: {
+            // A text that nothing else holds was built by the native: what it wrote counts.
+            if (!result.text.holdsOnlyReference()) return true;
+            const int64_t bytes = result.text.length();
+            if (bytes > textLeft) return false;
+            textLeft -= bytes;
+            return true;
+        }
+        case vm::SlotRule::object: {
+            // An array made during the call counts its elements, as the commands that make arrays do.
+            TKelnoVar* made = result.object;
+            if (!made || made->objectKind != TKelnoVar::objectTemporary) return true;
+            for (size_t i = temporariesBefore; i < temporaries.size(); ++i) {
+                if (temporaries[i] != made) continue;
+                const int64_t elements = made->elementsOfCopy(elementsLeft);
+                if (elements > elementsLeft) {
+                    nativeOverBudget = true;
+                    return false;
+                }
+                elementsLeft -= elements;
+                return true;
+            }
+            return true;
+        }
+        default:
+            return true;
+    }
 }

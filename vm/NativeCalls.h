@@ -32,6 +32,9 @@ enum class NativeCallOutcome {
     called,     // the marker holds the result
     notEnough,  // too few arguments: errorText says so, nothing was called
     refused,    // the running object may not call it: as if there were no such function
+    // a budget of the run refused what the native made (reported, and
+    // TScriptMachineImpl::nativeOverBudget set): the run ends
+    overBudget,
 };
 
 // Calls the native entry of a call group whose function cell has been popped (the arguments lie

@@ -9,9 +9,12 @@
 #include "script/TypeLetters.h"
 #include "script/hooks.h"
 #include "vm/EngineSetup.h"
+#include "vm/Interpreter.h"
 #include "vm/NameResolution.h"
+#include "vm/Opcodes.h"
 #include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
+#include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
 
@@ -394,12 +397,12 @@ int TScriptMachineImpl::compareTopWithNumber(double value) {
     return compareNumbers(comparisonNumber(top), value);
 }
 
-void TScriptMachineImpl::assignTop() {
-    if (topIndex < 0) return;
+bool TScriptMachineImpl::assignTop(const TScriptCom* command) {
+    if (topIndex < 0) return true;
     if (topIndex == 0) {
         // A value without a target: nothing to assign to.
         pop();
-        return;
+        return true;
     }
     TScriptStackCell* value = cells[topIndex];
     pop();
@@ -433,9 +436,25 @@ void TScriptMachineImpl::assignTop() {
             }
         }
     } else if (owner) {
+        // A plain array assigned to a variable is copied whole (a temporary gives its elements
+        // up, a native one is referred to): the copy's elements come out of the run's budget.
+        if (value->kind == TScriptStackCell::kindObject) {
+            const TKelnoVar* source = value->object();
+            if (source && source->objectKind == TKelnoVar::objectPlain && source->hasElementList()) {
+                const int64_t count = source->elementsOfCopy(elementsLeft);
+                if (count > elementsLeft) {
+                    vm::reportBudget(*this, vm::ScriptError::elementBudgetExceeded,
+                                     command ? vm::opcodeFacts(command->storedOpcode()).name : "assign",
+                                     instructionIndex - 1);
+                    return false;
+                }
+                elementsLeft -= count;
+            }
+        }
         vm::storeCellToVar(value, owner);
     }
     pop();
+    return true;
 }
 
 void TScriptMachineImpl::assignNumberToTop(double value) {

@@ -130,7 +130,10 @@ bool TScriptMachineImpl::reserve(int n) {
     // The highest stack position the n cells need.
     const int64_t needed = static_cast<int64_t>(topIndex) + n;
     if (needed < cellCount()) return true;
-    if (needed >= maxCells) return false;
+    if (needed >= maxCells) {
+        stackFull = true;
+        return false;
+    }
     // Blocks are added until the n cells fit, so a request for more than one block at once
     // succeeds whenever the limit allows it.
     while (needed >= cellCount()) addCells(cellBlock);

@@ -270,8 +270,11 @@ public:
     int compareTop();
     // Compares the top value (not popped) with a number: -1, 0 or 1; 0 with an empty stack.
     int compareTopWithNumber(double value);
-    // Assigns the top value to the variable the cell below stands for and pops both.
-    void assignTop();
+    // Assigns the top value to the variable the cell below stands for and pops both. A plain
+    // array copied into a variable takes its elements from the run's element budget; false when
+    // the budget refused them (reported for the command, "assign" without one): nothing was
+    // assigned and the run must end.
+    bool assignTop(const TScriptCom* command = nullptr);
     // Writes a number into the variable the top cell stands for and pops it.
     void assignNumberToTop(double value);
     // Converts the native-call arguments above baseIndex (the first on top) by the signature's
@@ -311,7 +314,8 @@ public:
     void restoreLoopCounters(int frameDepth);
 
     // --- calls inside the machine (vm/FunctionCalls.cpp) -----------------------------------------
-    // The call whose group is on the stack; true when the machine was suspended. errorText is
+    // The call whose group is on the stack; true when the machine was suspended, or when a native
+    // it called passed a budget of the run (nativeOverBudget is then set and the run ends). errorText is
     // set when a message is due. site is the call command of the running code (null: none),
     // which remembers the function it called. cacheTried: the name before the call is paired
     // with it (vm::markPairs), whose step tries the remembered function first
@@ -373,8 +377,16 @@ public:
     // Calls the native with slots filled by the signature's letters from the prepared argument
     // cells (the first at position top) and writes its result, by the result letter, into the
     // top cell (the call's marker). A method gets its object first; the universe is no object.
-    void callNative(TKelnoVar* object, TNativeFunction native, char resultLetter, const TString& signature,
+    // False when a budget of the run refused what the native made (withinBudgets); the marker
+    // then holds 0 and the caller ends the run.
+    bool callNative(TKelnoVar* object, TNativeFunction native, char resultLetter, const TString& signature,
                     int top);
+    // Whether what a native made stays within the run's budgets, which take it: a copy the
+    // spendCopyElements hook refused (nativeOverBudget) does not; a text result that nothing else
+    // holds (the native built it) takes its bytes from the text budget, an array made during the
+    // call (a temporary newer than temporariesBefore) its elements from the element budget, which
+    // sets nativeOverBudget when it refuses them.
+    bool withinBudgets(const TNativeValue& result, char resultLetter, size_t temporariesBefore);
 
     // --- object creation (vm/NewObject.cpp) ----------------------------------------------------
     // The type name on top, the object name below: the name cell becomes the made (or existing)
@@ -508,4 +520,21 @@ private:
     static inline uint64_t scopeCounter = 0;
     // thisoReference without a thiso.
     static inline TKelnoVarLink* const noThisoReference = nullptr;
+
+public:
+    // --- run budgets ----------------------------------------------------------------------------
+    // Kept after every other field, so that the fields the interpreter's loop and calls read stay
+    // where they were tuned to lie.
+
+    // The bytes of text the running run may still build (thiso's text budget when run() started,
+    // so a resumed run starts afresh); see vm::spendText.
+    int64_t textLeft = TScriptState::defaultTextBudget;
+    // Set by reserve when the value stack's limit refused cells during the run: a run that fails
+    // then ended at the call depth limit (vm::failRun), which a recursion meets this way, since
+    // each pending call keeps its marker on the stack. Cleared when run() starts.
+    bool stackFull = false;
+    // Set when a native's copy was refused by the element budget (the spendCopyElements hook of
+    // script/hooks.h): the native call then reports it under the native's name and the run ends.
+    // Cleared when run() starts.
+    bool nativeOverBudget = false;
 };

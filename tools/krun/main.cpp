@@ -8,9 +8,11 @@
 //
 // Scripts get the source tree's data/ as their data folder and ${XDG_DATA_HOME:-~/.local/share}/
 // kelno/ as their user folder, so the files they write land there and never in the folder krun
-// is started from. The exit status is 0 unless the file could not be read or holds no compiled
-// script (it is then named on standard error with the reason), there is no user folder, or the
-// command line was not understood.
+// is started from. A run of the script that one of its limits ends (the loop limit, the element
+// or text budget, the call depth limit, memory) also gets one line on standard error saying
+// which, "krun: the run ended at ...", and krun then exits with 1. The exit status is also 1 when
+// the file could not be read or holds no compiled script (it is then named on standard error with
+// the reason), there is no user folder, or the command line was not understood; else 0.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,11 +21,14 @@
 #include "base/TString.h"
 #include "base/hooks.h"
 #include "script/TKelnoVar.h"
+#include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "startup/Startup.h"
 #include "tools/kasm/InputFiles.h"
 #include "vm/ScriptEvents.h"
+#include "vm/TScriptMachineImpl.h"
+#include "vm/TVarHandle.h"
 
 #ifndef KELNO_DATA_DIR
 #define KELNO_DATA_DIR "data"
@@ -49,6 +54,44 @@ std::string userFolder() {
 void printDiagnostic(TScriptState*, const TString& text) {
     std::fwrite(text.text(), 1, static_cast<size_t>(text.length()), stderr);
     std::fputc('\n', stderr);
+}
+
+// Tells why the object's newest run that a limit ended stopped, once: true when one did.
+bool reportLimitStop(TKelnoVar* object) {
+    TScriptState* state = object ? object->scriptState : nullptr;
+    if (!state || state->lastLimitStop.limit == TScriptState::RunLimit::none) return false;
+    const TScriptState::LimitStop stop = state->lastLimitStop;
+    state->lastLimitStop = {};
+    const long long allowed = static_cast<long long>(stop.allowed);
+    switch (stop.limit) {
+        case TScriptState::RunLimit::loopLimit:
+            std::fprintf(stderr, "krun: the run ended at the loop limit (%lld passes), command %d\n", allowed,
+                         stop.command);
+            break;
+        case TScriptState::RunLimit::elementBudget:
+            std::fprintf(stderr, "krun: the run ended at the element budget (%lld elements), command %d\n", allowed,
+                         stop.command);
+            break;
+        case TScriptState::RunLimit::textBudget:
+            std::fprintf(stderr, "krun: the run ended at the text budget (%lld bytes), command %d\n", allowed,
+                         stop.command);
+            break;
+        case TScriptState::RunLimit::callDepth:
+            if (allowed > 0) {
+                std::fprintf(stderr, "krun: the run ended at the call depth limit (%lld frames), command %d\n",
+                             allowed, stop.command);
+            } else {
+                std::fprintf(stderr, "krun: the run ended at the value stack limit (%d cells), command %d\n",
+                             TScriptMachineImpl::maxCells, stop.command);
+            }
+            break;
+        case TScriptState::RunLimit::outOfMemory:
+            std::fprintf(stderr, "krun: the run ended out of memory, command %d\n", stop.command);
+            break;
+        case TScriptState::RunLimit::none:
+            return false;
+    }
+    return true;
 }
 
 // A whole number of ticks, 0 to 1000000; false for anything else.
@@ -109,7 +152,10 @@ int main(int argc, char** argv) {
 
     auto* object = new TKelnoVar(TString("krun"));
     universe->addObject(object);
+    // The script may destroy its object: held weakly from here on.
+    const TVarHandle held(object);
     object->loadCompiledScript(TString(bytes.data(), static_cast<int>(bytes.size())));
+    bool limited = reportLimitStop(held.get());
     const TString event(eventName.c_str());
     const int id = findScriptEvent(event);
     if (id >= 0) {
@@ -118,8 +164,12 @@ int main(int argc, char** argv) {
         // Not a built-in event: raised by name.
         object->receiveEvent(event);
     }
-    for (long i = 0; i < ticks; ++i) universe->tick();
+    limited = reportLimitStop(held.get()) || limited;
+    for (long i = 0; i < ticks; ++i) {
+        universe->tick();
+        limited = reportLimitStop(held.get()) || limited;
+    }
 
     delete universe;
-    return 0;
+    return limited ? 1 : 0;
 }

@@ -1,11 +1,18 @@
-// The element budget of a run, and temporaries freed when they are popped.
+// The element and text budgets of a run, the limit a stopped run tells its state, and
+// temporaries freed when they are popped.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "script/ScriptNative.h"
 #include "script/TKelnoVar.h"
+#include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
+#include "script/TScriptUniverseProperties.h"
+#include "script/hooks.h"
+#include "vm/Interpreter.h"
 #include "vm/TVarHandle.h"
 #include "vm/tests/InterpTestSupport.h"
 
@@ -17,20 +24,74 @@ std::string repeated(const std::string& text, int count) {
     return out;
 }
 
+// Natives of these tests: a new text of n bytes, the text given back as it came, and a new
+// array of n numbers.
+TNativeValue newText(std::span<const TNativeValue> args) {
+    const int count = args.empty() ? 0 : static_cast<int>(args[0].integer);
+    return TNativeValue::ofText(TString(std::string(static_cast<size_t>(count > 0 ? count : 0), 't').c_str()));
+}
+TNativeValue sameText(std::span<const TNativeValue> args) {
+    return TNativeValue::ofText(args.empty() ? TString() : args[0].text);
+}
+TNativeValue newNumbers(std::span<const TNativeValue> args) {
+    TKelnoVar* array = newArrayVar(true);
+    for (int64_t i = 0; !args.empty() && i < args[0].integer; ++i) array->insertArrayCellFloat(-1, 0);
+    return TNativeValue::ofObject(array);
+}
+
+void registerNatives() {
+    static const bool registered = [] {
+        TScriptUniverseProperties* globals = TScriptUniverseProperties::get();
+        if (!globals->findProperty("bt_text")) new TScriptProperty("bt_text", 's', "i", newText);
+        if (!globals->findProperty("bt_same")) new TScriptProperty("bt_same", 's', "s", sameText);
+        if (!globals->findProperty("bt_numbers")) new TScriptProperty("bt_numbers", 'o', "i", newNumbers);
+        return true;
+    }();
+    (void)registered;
+}
+
 class InterpBudget : public vm_test::InterpFixture {
 protected:
+    InterpBudget() { registerNatives(); }
     void TearDown() override {
-        if (runner->scriptState) runner->scriptState->elementBudget = TScriptState::defaultElementBudget;
+        if (TScriptState* state = runner->scriptState) {
+            state->elementBudget = TScriptState::defaultElementBudget;
+            state->textBudget = TScriptState::defaultTextBudget;
+        }
         InterpFixture::TearDown();
     }
-};
 
-TEST_F(InterpBudget, CommandsThatMakeElementsStopAtTheBudget) {
     struct Case {
         const char* name;
         std::string program;
         const char* message;  // null: the run passes
     };
+    // Runs each program with the budgets given and a loop limit that no row meets: a row with a
+    // message ends with status 1 and that one diagnostic, any other passes without a word.
+    void runCases(const std::vector<Case>& cases, int elementBudget, int textBudget) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            load(c.program);
+            runner->scriptState->elementBudget = elementBudget;
+            runner->scriptState->textBudget = textBudget;
+            runner->setMaxLoopLimit(1000000);
+            world.clearDebugMessages();
+            const int status = runMain();
+            if (!c.message) {
+                EXPECT_NE(status, 1);
+                EXPECT_TRUE(world.debugMessages().empty());
+            } else {
+                EXPECT_EQ(status, 1);
+                ASSERT_EQ(world.debugMessages().size(), 1u);
+                EXPECT_NE(world.debugMessages()[0].find(c.message), std::string::npos) << world.debugMessages()[0];
+            }
+            machine.reset();
+        }
+        runner->setMaxLoopLimit(TScriptState::defaultLoopLimit);
+    }
+};
+
+TEST_F(InterpBudget, CommandsThatMakeElementsStopAtTheBudget) {
     const std::string array100 = "pushn 100\nnewarr\n";
     const std::vector<Case> cases = {
         {"newarr within the budget", "pushn 1000\nnewarr\nret", nullptr},
@@ -55,25 +116,139 @@ TEST_F(InterpBudget, CommandsThatMakeElementsStopAtTheBudget) {
          "Element budget exceeded by tokenize at command 2"},
         {"findallstr", "pushs \"" + std::string(1001, 'a') + "\"\npushs \"a\"\nfindallstr\nret",
          "Element budget exceeded by findallstr at command 2"},
+        // Copies of an array that lives on: an assignment copies a variable's array whole, while
+        // a new array (a temporary) gives its elements up and copies nothing.
+        {"assign copies a variable's array", "name \"a\"\n" + array100 + "assign\n" +
+         repeated("name \"b\"\nname \"a\"\nassign\n", 9) + "name \"c\"\nname \"a\"\nassign\nret",
+         "Element budget exceeded by assign at command 33"},
+        {"assign moves a new array", "name \"a\"\npushn 900\nnewarr\nassign\nname \"b\"\npushn 100\nnewarr\nassign\nret",
+         nullptr},
+        {"setmember copies a variable's array",
+         "name \"a\"\npushn 600\nnewarr\nassign\nthiso\npushs \"b\"\nname \"a\"\nsetmember\nret",
+         "Element budget exceeded by setmember at command 7"},
+        {"copyfrom", "name \"a\"\npushn 600\nnewarr\nassign\nmark\nname \"a\"\nname \"b\"\nobj\ncallm \"copyfrom\"\nret",
+         "Element budget exceeded by copyfrom at command 10"},
+        {"addarray", "name \"a\"\npushn 600\nnewarr\nassign\nmark\nname \"a\"\nname \"b\"\nobj\ncallm \"addarray\"\nret",
+         "Element budget exceeded by addarray at command 10"},
+        {"insertarray",
+         "name \"a\"\npushn 600\nnewarr\nassign\nmark\nname \"a\"\npushn 0\nname \"b\"\nobj\ncallm \"insertarray\"\nret",
+         "Element budget exceeded by insertarray at command 11"},
+        {"copyfrom within the budget",
+         "name \"a\"\npushn 400\nnewarr\nassign\nmark\nname \"a\"\nname \"b\"\nobj\ncallm \"copyfrom\"\nret", nullptr},
+        {"an array a native makes", "mark\npushn 1001\ncallf \"bt_numbers\"\nret",
+         "Element budget exceeded by bt_numbers at command 3"},
+        {"an array a native makes within the budget", "mark\npushn 1000\ncallf \"bt_numbers\"\nret", nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        load(c.program);
-        runner->scriptState->elementBudget = 1000;
-        runner->setMaxLoopLimit(1000000);
-        world.clearDebugMessages();
-        const int status = runMain();
-        if (!c.message) {
-            EXPECT_NE(status, 1);
-            EXPECT_TRUE(world.debugMessages().empty());
+    runCases(cases, 1000, TScriptState::defaultTextBudget);
+}
+
+// Every command and native that builds a text takes what it writes from the run's text budget:
+// the whole text when it makes a new one, only what it appends to a text nothing else holds.
+TEST_F(InterpBudget, CommandsThatBuildTextsStopAtTheBudget) {
+    const auto text = [](char letter, int count) { return "pushs \"" + std::string(static_cast<size_t>(count), letter) + "\"\n"; };
+    const std::string doubling =
+        "name \"s\"\npushs \"0123456789\"\nassign\n"
+        "top: name \"s\"\nname \"s\"\nstr\nname \"s\"\nstr\ncat\nassign\njmp top";
+    const std::string selfAppend =
+        "name \"s\"\npushs \"\"\nassign\ntop: name \"s\"\nname \"s\"\nstr\npushs \"abcdefghij\"\ncat\nassign\njmp top";
+    const std::vector<Case> cases = {
+        {"cat within the budget", text('a', 600) + text('b', 400) + "cat\nret", nullptr},
+        {"cat beyond it", text('a', 600) + text('b', 401) + "cat\nret", "Text budget exceeded by cat at command 2"},
+        {"a cat onto a text it made appends in place",
+         text('a', 400) + text('b', 300) + "cat\n" + text('c', 300) + "cat\nret", nullptr},
+        {"a text doubled in a loop", doubling, "Text budget exceeded by cat at command 8"},
+        {"a variable appended to in place, ten bytes a pass", selfAppend, "Text budget exceeded by cat at command 7"},
+        {"addany", text('a', 600) + "pushn 1\naddany\n" + text('b', 400) + "addany\nret",
+         "Text budget exceeded by addany at command 4"},
+        {"format", "mark\n" + text('a', 300) + "pushs \"%1$s%1$s%1$s%1$s\"\nformat\nret",
+         "Text budget exceeded by format at command 3"},
+        {"format within the budget", "mark\n" + text('a', 300) + "pushs \"%1$s%1$s%1$s\"\nformat\nret", nullptr},
+        {"a text a native builds", "mark\npushn 1001\ncallf \"bt_text\"\nret", "Text budget exceeded by bt_text at command 3"},
+        {"a text a native builds within the budget", "mark\npushn 1000\ncallf \"bt_text\"\nret", nullptr},
+        {"a text a native gives back as it came is not counted",
+         "mark\n" + text('a', 900) + "callf \"bt_same\"\npop\nmark\n" + text('a', 900) + "callf \"bt_same\"\nret", nullptr},
+    };
+    runCases(cases, TScriptState::defaultElementBudget, 1000);
+}
+
+// A format that may pass the budget is built one conversion at a time: the pieces give what one
+// pass over the whole format gives.
+TEST_F(InterpBudget, AFormatBuiltPieceByPieceGivesWhatOnePassGives) {
+    const std::vector<std::string> formats = {
+        "a%sb%dc", "%1$s-%2$s-%1$s", "%5.2f|%-8s|%x|%%|%c", "100%", "%+#08X%", "%l", "%.3s%10s", "no conversion",
+    };
+    for (const std::string& format : formats) {
+        SCOPED_TRACE(format);
+        const std::string program = "mark\npushn 65\npushs \"text\"\npushn 2.5\npushs \"word\"\npushs \"" + format +
+                                    "\"\nformat\nret";
+        load(program);
+        ASSERT_EQ(runMain(), 3);
+        const std::string whole = machine.topCell->text.text();
+        machine.reset();
+        // A budget that a conversion writing its most could pass, but the format does not.
+        runner->scriptState->textBudget = 100;
+        ASSERT_EQ(runMain(), 3);
+        EXPECT_EQ(std::string(machine.topCell->text.text()), whole);
+        machine.reset();
+        runner->scriptState->textBudget = TScriptState::defaultTextBudget;
+    }
+}
+
+// A text longer than a TString can hold would be dropped by the append without a word: the check
+// refuses it like the budget, whatever is left of the budget.
+TEST_F(InterpBudget, ATextPastTheLongestTextEndsTheRunLikeTheBudget) {
+    load("pushs \"a\"\npushs \"b\"\ncat\nret");
+    machine.setCurrentObjects(runner, "", nullptr);
+    machine.startFunction(script->mainFunction);
+    machine.textLeft = int64_t{1} << 40;
+    machine.instructionIndex = 3;
+    const TScriptCom& cat = script->code[2];
+    world.clearDebugMessages();
+    EXPECT_TRUE(vm::spendText(machine, cat, 1, TString::maxLength));
+    EXPECT_TRUE(world.debugMessages().empty());
+    EXPECT_FALSE(vm::spendText(machine, cat, 1, int64_t{TString::maxLength} + 1));
+    ASSERT_EQ(world.debugMessages().size(), 1u);
+    EXPECT_EQ(world.debugMessages()[0].rfind("Text budget exceeded by cat at command 2", 0), 0u);
+}
+
+// A run that one of its limits ends tells its object's script state which, for the host; a run
+// that ends otherwise leaves the state as it was.
+TEST_F(InterpBudget, ARunEndedByALimitTellsItsState) {
+    struct Row {
+        const char* name;
+        std::string program;
+        TScriptState::RunLimit limit;
+        int64_t allowed;  // -1: more than 9000 (the frames a recursion had)
+        int32_t command;
+    };
+    const std::vector<Row> rows = {
+        {"the loop limit", "x: jmp x", TScriptState::RunLimit::loopLimit, 10000, 0},
+        {"the element budget", "pushn 200\nnewarr\npushn 10000\nadddim\nret", TScriptState::RunLimit::elementBudget,
+         TScriptState::defaultElementBudget, 3},
+        {"the text budget",
+         "name \"s\"\npushs \"0123456789\"\nassign\ntop: name \"s\"\nname \"s\"\nstr\nname \"s\"\nstr\ncat\nassign\njmp top",
+         TScriptState::RunLimit::textBudget, TScriptState::defaultTextBudget, 8},
+        {"a recursion filling the value stack", ".func \"f\" f\nf: mark\ncallf \"f\"\nret",
+         TScriptState::RunLimit::callDepth, -1, 1},
+        {"pushes filling the value stack in the main code", repeated("pushn 1\n", 10001) + "ret",
+         TScriptState::RunLimit::callDepth, 0, 10000},
+        {"a run that returns", "pushn 1\nret", TScriptState::RunLimit::none, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        load(row.program);
+        runner->scriptState->lastLimitStop = {};
+        runMain();
+        const TScriptState::LimitStop stop = runner->scriptState->lastLimitStop;
+        EXPECT_EQ(stop.limit, row.limit);
+        if (row.allowed >= 0) {
+            EXPECT_EQ(stop.allowed, row.allowed);
         } else {
-            EXPECT_EQ(status, 1);
-            ASSERT_EQ(world.debugMessages().size(), 1u);
-            EXPECT_NE(world.debugMessages()[0].find(c.message), std::string::npos) << world.debugMessages()[0];
+            EXPECT_GT(stop.allowed, 9000);
         }
+        EXPECT_EQ(stop.command, row.command);
         machine.reset();
     }
-    runner->setMaxLoopLimit(TScriptState::defaultLoopLimit);
 }
 
 // The reproducers at the default budget: each ends its run with the message, and the next run
@@ -82,6 +257,9 @@ TEST_F(InterpBudget, HugeArraysEndTheRunAndTheNextRunGoesOn) {
     const std::vector<std::string> programs = {
         "pushn 10000\nnewarr\npushn 10000\nadddim\nret",
         "top: loop 0\npushn 10000\nnewarr\npop\njmp top",
+        // An array of 900,100 elements assigned to a fresh variable on every pass.
+        "name \"a\"\npushn 100\nnewarr\npushn 9000\nadddim\nassign\n"
+        "top: loop 0\nname \"b\"\nname \"a\"\nassign\njmp top",
     };
     for (const std::string& program : programs) {
         SCOPED_TRACE(program);
@@ -94,6 +272,21 @@ TEST_F(InterpBudget, HugeArraysEndTheRunAndTheNextRunGoesOn) {
     }
     EXPECT_EQ(run("pushn 10000\nnewarr\nsize\nret"), 3);
     EXPECT_EQ(machine.topCell->number, 10000);
+}
+
+// The doubling text at the default budget: the run ends with the one diagnostic when the text
+// nears the budget (long before the gigabyte TString could reach), and the next run goes on.
+TEST_F(InterpBudget, ADoubledTextEndsTheRunAtTheDefaultBudget) {
+    load("name \"s\"\npushs \"0123456789\"\nassign\n"
+         "top: name \"s\"\nname \"s\"\nstr\nname \"s\"\nstr\ncat\nassign\njmp top");
+    world.clearDebugMessages();
+    EXPECT_EQ(runMain(), 1);
+    ASSERT_EQ(world.debugMessages().size(), 1u);
+    EXPECT_EQ(world.debugMessages()[0].rfind("Text budget exceeded by cat at command 8", 0), 0u);
+    machine.reset();
+    // The next run finds the text as the last doubling within the budget left it.
+    EXPECT_EQ(run("name \"s\"\nstr\nlen\nret"), 3);
+    EXPECT_EQ(machine.topCell->number, 10 << 21);
 }
 
 // A popped temporary array that nothing else refers to goes at once; one that a cell, a handle
