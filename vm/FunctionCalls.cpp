@@ -29,6 +29,24 @@
 namespace vm {
 
 namespace {
+// Refusals since the outermost run began; the game thread alone runs scripts.
+int refusedCalls = 0;
+}  // namespace
+
+bool noteRefusedCall() {
+    if (refusedCalls <= maxRefusedCalls) ++refusedCalls;
+    return refusedCalls > maxRefusedCalls;
+}
+
+bool refusedCallsPastLimit() {
+    return refusedCalls > maxRefusedCalls;
+}
+
+void resetRefusedCalls() {
+    refusedCalls = 0;
+}
+
+namespace {
 
 // Joins nest at most this deep (as the compiled scripts' own walks).
 constexpr int maxJoinDepth = 64;
@@ -103,6 +121,7 @@ void reportOverrun(TScriptMachineImpl& machine) {
         scriptDebugMessage(owner->scriptState,
                            scriptErrorText(ScriptError::callstackOverrun) + machine.getPositionText());
     }
+    if (noteRefusedCall()) machine.callsRefusedPastLimit = true;
 }
 
 // A value read from an argument cell, appended to the parameter array as a new plain element.
@@ -324,6 +343,11 @@ bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar*
 
 bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site, bool cacheTried) {
     if (topIndex < 0) return false;
+    // Past the refusals' limit every run of the nest ends at its next call (runCall).
+    if (vm::refusedCallsPastLimit()) {
+        callsRefusedPastLimit = true;
+        return true;
+    }
     vm::CallSection section;
     // The common call: a plain name on thiso that this call command found before.
     const TScriptStackCell* top = topCell;
@@ -338,7 +362,7 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
             const int markerIndex = vm::findMarkerBelow(*this, topIndex);
             if (markerIndex >= 0) {
                 enterFunction(entry->function, markerIndex);
-                return false;
+                return callsRefusedPastLimit;
             }
         }
     }
@@ -363,10 +387,10 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
     if (allowed) {
         if (target == owner || target == currentFrame) {
             enterFunction(found, markerIndex);
-            return false;
+            return callsRefusedPastLimit;
         }
         section.leave();
-        return callObjectFunction(target, found, markerIndex);
+        return callObjectFunction(target, found, markerIndex) || callsRefusedPastLimit;
     }
     if (owner && !missing && vm::waitForClassesOf(*this, target, owner)) return true;
     TScriptProperty* entry = nullptr;

@@ -17,6 +17,12 @@
 // the runs nested at once for the whole process (TScriptStateImpl::maxNestedRuns); a call that
 // would go beyond gets "Callstack overrun" and 0.
 //
+// A refused call yields 0 and the run goes on, so a function that calls itself twice with no
+// way out would refuse calls at the cap for ever (each level below the cap doubles the work).
+// The refusals since the outermost run began are therefore counted across all nested runs
+// (vm::noteRefusedCall): past maxRefusedCalls the run that meets its next call or refusal
+// ends at the call depth limit, and so does every run it was nested in, each at its next call.
+//
 // The common call runs as one step: "name X; call" is a pair marked by the loader
 // (vm::markPairs), and when the call command's cache holds a script function of thiso, the name
 // command enters it without pushing the name (TScriptMachineImpl::enterCachedCall). A function
@@ -49,6 +55,19 @@
 #include "vm/TScriptMachineImpl.h"
 
 namespace vm {
+
+// The calls refused at the frame or nesting cap that a run and the runs nested in it may meet
+// before they end: a recursion that reaches the cap once (and goes on, as a refused call does)
+// is far below it.
+constexpr int maxRefusedCalls = 100;
+
+// Counts one refused call; true when the refusals since the outermost run began now pass
+// maxRefusedCalls.
+bool noteRefusedCall();
+// True once the refusals passed maxRefusedCalls, until the next outermost run begins.
+bool refusedCallsPastLimit();
+// Starts the count again; run() calls it when no other run encloses the one it starts.
+void resetRefusedCalls();
 
 // The compiled script of the object's state; null when none.
 inline TCompiledScript* codeOf(TKelnoVar* target) {

@@ -16,6 +16,7 @@
 #include "script/TScriptState.h"
 #include "script/hooks.h"
 #include "vm/FunctionCalls.h"
+#include "vm/TScriptStateImpl.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptValues.h"
@@ -111,7 +112,10 @@ void noteLimitStop(TScriptMachineImpl& machine, TScriptState::RunLimit limit, in
 }  // namespace
 
 RunStatus failRun(TScriptMachineImpl& machine) {
-    if (machine.stackFull) {
+    if (machine.callsRefusedPastLimit) {
+        noteLimitStop(machine, TScriptState::RunLimit::callDepth, TScriptMachineImpl::maxFrames,
+                      machine.instructionIndex - 1);
+    } else if (machine.stackFull) {
         noteLimitStop(machine, TScriptState::RunLimit::callDepth, machine.frameCount(),
                       machine.instructionIndex - 1);
     }
@@ -424,6 +428,8 @@ int TScriptMachineImpl::run() {
                                            : TScriptState::defaultTextBudget;
     stackFull = false;
     nativeOverBudget = false;
+    callsRefusedPastLimit = false;
+    if (TScriptStateImpl::nestedRuns() <= 1) vm::resetRefusedCalls();
 
     const vm::DispatchTable& table = vm::dispatchTable();
     TScriptFunction* codeFunction = function;

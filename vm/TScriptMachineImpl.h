@@ -537,4 +537,8 @@ public:
     // script/hooks.h): the native call then reports it under the native's name and the run ends.
     // Cleared when run() starts.
     bool nativeOverBudget = false;
+    // Set when this machine's call was refused past vm::maxRefusedCalls, or met a call after
+    // the refusals passed it (vm/FunctionCalls.h): runCall then ends the run at the call depth
+    // limit. Cleared when run() starts.
+    bool callsRefusedPastLimit = false;
 };

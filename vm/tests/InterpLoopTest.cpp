@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "script/TScriptState.h"
+#include "vm/FunctionCalls.h"
 #include "vm/Opcodes.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/tests/InterpTestSupport.h"
@@ -440,6 +441,22 @@ TEST_F(InterpLoop, TheFrameBeyondTheLimitIsRefusedAndTheRunGoesOn) {
     EXPECT_EQ(machine.topCell->number, 4);  // the refused call yielded 0
     ASSERT_EQ(world.debugMessages().size(), 1u);
     EXPECT_EQ(world.debugMessages()[0].rfind("Callstack overrun", 0), 0u);
+}
+
+// f(n) calls f(n - 1) and f(0) with no way out, reusing its caller's marker so that the frames,
+// not the value stack, meet their limit: once the cap refuses its calls every level below it
+// would double the work without end. The run ends after the refusals' limit instead, and the
+// next run starts counting afresh.
+TEST_F(InterpLoop, ADoubleRecursionEndsAfterItsRefusedCallsPassTheirLimit) {
+    load(".func \"f\" f\nmark\npushn 5\ncallf \"f\"\nret\n"
+         "f: pushn 1\nsub\ncallf \"f\"\nmark\npushn 0\ncallf \"f\"\nadd\nret");
+    for (int pass = 0; pass < 2; ++pass) {
+        world.clearDebugMessages();
+        EXPECT_EQ(runMain(), 1) << "pass " << pass;
+        ASSERT_EQ(world.debugMessages().size(), static_cast<size_t>(vm::maxRefusedCalls + 1)) << "pass " << pass;
+        for (const std::string& message : world.debugMessages()) EXPECT_EQ(message.rfind("Callstack overrun", 0), 0u);
+        EXPECT_EQ(runner->scriptState->lastLimitStop.limit, TScriptState::RunLimit::callDepth);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
+#include "vm/FunctionCalls.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/tests/ScriptStateTestSupport.h"
@@ -271,6 +272,40 @@ TEST_F(ObjectCalls, MutualRecursionStopsAtTheNestingCap) {
     EXPECT_EQ(global("depth"), TScriptStateImpl::maxNestedRuns);
     delete result;
     EXPECT_TRUE(anyMessageStartsWith("Callstack overrun"));
+    EXPECT_EQ(TScriptStateImpl::nestedRuns(), 0);
+}
+
+// a.ping calls b.ping twice, which calls a.ping twice, and so on: below the nesting cap every
+// level would double the work of the refused calls without end. Past the refusals' limit each run
+// of the nest ends at its next call, so the first call comes back at once.
+TEST_F(ObjectCalls, DoubleMutualRecursionEndsAfterItsRefusedCallsPassTheirLimit) {
+    const char* const program = R"(
+            pushn 0
+            ret
+    ping:   mark
+            thiso
+            pushs "other"
+            member
+            obj
+            callm "ping"
+            pop
+            mark
+            thiso
+            pushs "other"
+            member
+            obj
+            callm "ping"
+            ret
+    .func "public.ping" ping
+    )";
+    TKelnoVar* a = objectWithCode("a", program);
+    TKelnoVar* b = objectWithCode("b", program);
+    link(a, "other", b);
+    link(b, "other", a);
+    tick();
+    world.clearDebugMessages();
+    delete a->callFunction("ping", nullptr);
+    EXPECT_EQ(world.debugMessages().size(), static_cast<size_t>(vm::maxRefusedCalls + 1));
     EXPECT_EQ(TScriptStateImpl::nestedRuns(), 0);
 }
 
