@@ -19,10 +19,6 @@
 
 namespace {
 
-inline TKelnoVar* itemAt(const TList* list, int index) {
-    return list ? static_cast<TKelnoVar*>(list->get(index)) : nullptr;
-}
-
 // The catcher table of the object a value stands for; null when nobody catches its events.
 // This is all an event costs when nobody watches.
 TEventObject* catchersOf(TKelnoVar* value) {
