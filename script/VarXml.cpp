@@ -40,6 +40,32 @@ TString fromStd(const std::string& text) {
     return TString(text.data(), static_cast<int>(text.size()));
 }
 
+// The text with each run of white space made one space and none at either end, as the parser
+// condenses the texts it reads; the text itself when it is so already.
+TString condensedSpaces(const TString& text) {
+    const char* bytes = text.text();
+    const int n = text.length();
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    bool settled = n == 0 || (!isSpace(bytes[0]) && !isSpace(bytes[n - 1]));
+    for (int i = 0; settled && i < n; ++i) {
+        if (isSpace(bytes[i]) && (bytes[i] != ' ' || isSpace(bytes[i + 1]))) settled = false;
+    }
+    if (settled) return text;
+    std::string condensed;
+    condensed.reserve(static_cast<size_t>(n));
+    bool pendingSpace = false;
+    for (int i = 0; i < n; ++i) {
+        if (isSpace(bytes[i])) {
+            pendingSpace = !condensed.empty();
+            continue;
+        }
+        if (pendingSpace) condensed += ' ';
+        pendingSpace = false;
+        condensed += bytes[i];
+    }
+    return fromStd(condensed);
+}
+
 // --- preparing the text for the parser --------------------------------------------------------------
 
 // The number of bytes of the UTF-8 sequence that starts at bytes[i] when it is complete; 0 when
@@ -231,7 +257,20 @@ void readXmlNode(TKelnoVar* object, const TiXmlNode* node, int depth) {
     }
 
     if (isText && !node->ValueStr().empty()) {
-        const TString converted = utf8ToLatin1(node->Value());
+        TString converted = utf8ToLatin1(node->Value());
+        // A code point above 0xFF whose low byte is 0 becomes a zero byte, which no XML text can
+        // hold (the writer would end the text there): it goes. The parser condensed the white
+        // space before, so the spaces beside it are condensed again, or saved and read texts would
+        // not settle.
+        if (converted.indexOf('\0') >= 0) {
+            std::string kept = toStd(converted);
+            kept.erase(std::remove(kept.begin(), kept.end(), '\0'), kept.end());
+            converted = fromStd(kept);
+            const auto* textNode = node->ToText();
+            if (TiXmlBase::IsWhiteSpaceCondensed() && textNode && !textNode->CDATA()) {
+                converted = condensedSpaces(converted);
+            }
+        }
         object->text = converted;
         if (TKelnoVar* parent = object->parent) {
             TKelnoVar* collected = parent->findVar(textName());

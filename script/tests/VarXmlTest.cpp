@@ -127,6 +127,13 @@ TEST_F(VarXml, BytesThatAreNotUtf8AreTakenAsLatin1) {
         {"a lead byte before markup", "<a>x\xE0</a>", "x\xE0"},
         {"a lead byte at the end", "<a>x\xF0", "x\xF0"},
         {"a stray continuation byte", "<a>\x80y</a>", "\x80y"},
+        // A code point above 0xFF keeps its low byte; a zero byte goes, and the spaces around
+        // it are condensed as the parser's are.
+        {"a code point above 0xFF", "<a>x \xE2\x82\xAC</a>", "x \xAC"},
+        {"a zero low byte after a space", "<a>x \xD0\x80</a>", "x"},
+        {"a zero low byte between spaces", "<a>x \xD0\x80 y</a>", "x y"},
+        {"a zero low byte between new lines", "<a>\n\xD0\x80\nx</a>", "x"},
+        {"character data keeps its spaces", "<a><![CDATA[ x \xD0\x80 ]]></a>", " x  "},
     };
     for (const Case& c : cases) {
         TKelnoVar object;
