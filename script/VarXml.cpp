@@ -40,6 +40,18 @@ TString fromStd(const std::string& text) {
     return TString(text.data(), static_cast<int>(text.size()));
 }
 
+// The UTF-8 text of the parser in one byte per code point. A code point above 0xFF whose low byte
+// is 0 becomes a zero byte, which no XML text can hold (the writer would end the text there, and
+// what is left could read back as another value): it goes, and dropped says so.
+TString latin1Of(const char* utf8, bool& dropped) {
+    TString converted = utf8ToLatin1(utf8);
+    dropped = converted.indexOf('\0') >= 0;
+    if (!dropped) return converted;
+    std::string kept = toStd(converted);
+    kept.erase(std::remove(kept.begin(), kept.end(), '\0'), kept.end());
+    return fromStd(kept);
+}
+
 // The text with each run of white space made one space and none at either end, as the parser
 // condenses the texts it reads; the text itself when it is so already.
 TString condensedSpaces(const TString& text) {
@@ -244,7 +256,8 @@ void readXmlNode(TKelnoVar* object, const TiXmlNode* node, int depth) {
              attribute = attribute->Next()) {
             TString member = fromStd(attribute->NameTStr());
             if (member == *nameAttribute) member = *nameMember;
-            object->setMemberString(member, utf8ToLatin1(attribute->Value()));
+            bool dropped = false;
+            object->setMemberString(member, latin1Of(attribute->Value(), dropped));
         }
         for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
             if (!isReadNode(child)) continue;
@@ -257,19 +270,13 @@ void readXmlNode(TKelnoVar* object, const TiXmlNode* node, int depth) {
     }
 
     if (isText && !node->ValueStr().empty()) {
-        TString converted = utf8ToLatin1(node->Value());
-        // A code point above 0xFF whose low byte is 0 becomes a zero byte, which no XML text can
-        // hold (the writer would end the text there): it goes. The parser condensed the white
-        // space before, so the spaces beside it are condensed again, or saved and read texts would
-        // not settle.
-        if (converted.indexOf('\0') >= 0) {
-            std::string kept = toStd(converted);
-            kept.erase(std::remove(kept.begin(), kept.end(), '\0'), kept.end());
-            converted = fromStd(kept);
-            const auto* textNode = node->ToText();
-            if (TiXmlBase::IsWhiteSpaceCondensed() && textNode && !textNode->CDATA()) {
-                converted = condensedSpaces(converted);
-            }
+        bool dropped = false;
+        TString converted = latin1Of(node->Value(), dropped);
+        // The parser condensed the white space before; the spaces beside a dropped zero byte are
+        // condensed again, or saved and read texts would not settle.
+        const auto* textNode = node->ToText();
+        if (dropped && TiXmlBase::IsWhiteSpaceCondensed() && textNode && !textNode->CDATA()) {
+            converted = condensedSpaces(converted);
         }
         object->text = converted;
         if (TKelnoVar* parent = object->parent) {

@@ -141,6 +141,12 @@ TEST_F(VarXml, BytesThatAreNotUtf8AreTakenAsLatin1) {
         ASSERT_EQ(object.getArraySize(), 1) << c.name;
         EXPECT_EQ(bytes(object.getArrayCellObject(0)->getMemberString("text")), c.text) << c.name;
     }
+    // An attribute's zero byte goes too: "0x0" and a zero byte would print as "0x0", which reads
+    // back as a number.
+    TKelnoVar object;
+    loadXmlFromString(&object, str("<a v=\"x\xD0\x80y\"/>"));
+    ASSERT_EQ(object.getArraySize(), 1);
+    EXPECT_EQ(bytes(object.getArrayCellObject(0)->getMemberString("v")), "xy");
 }
 
 TEST_F(VarXml, ValidNames) {
