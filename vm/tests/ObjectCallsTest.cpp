@@ -79,6 +79,17 @@ protected:
         ASSERT_NE(var, nullptr);
         var->setReference(target);
     }
+    // Objects a and b with the same code, each holding the other as "other", ticked once, with no
+    // message left; a is returned.
+    TKelnoVar* twoObjectsCallingEachOther(const char* program) {
+        TKelnoVar* a = objectWithCode("a", program);
+        TKelnoVar* b = objectWithCode("b", program);
+        link(a, "other", b);
+        link(b, "other", a);
+        tick();
+        world.clearDebugMessages();
+        return a;
+    }
     bool anyMessageStartsWith(const std::string& prefix) const {
         for (const std::string& message : world.debugMessages()) {
             if (message.rfind(prefix, 0) == 0) return true;
@@ -259,12 +270,7 @@ TEST_F(ObjectCalls, MutualRecursionStopsAtTheNestingCap) {
             ret
     .func "public.ping" ping
     )";
-    TKelnoVar* a = objectWithCode("a", program);
-    TKelnoVar* b = objectWithCode("b", program);
-    link(a, "other", b);
-    link(b, "other", a);
-    tick();
-    world.clearDebugMessages();
+    TKelnoVar* a = twoObjectsCallingEachOther(program);
     TKelnoVar* result = a->callFunction("ping", nullptr);
     ASSERT_NE(result, nullptr);
     // Every level but the refused one adds 1 to the 0 it got back.
@@ -298,12 +304,7 @@ TEST_F(ObjectCalls, DoubleMutualRecursionEndsAfterItsRefusedCallsPassTheirLimit)
             ret
     .func "public.ping" ping
     )";
-    TKelnoVar* a = objectWithCode("a", program);
-    TKelnoVar* b = objectWithCode("b", program);
-    link(a, "other", b);
-    link(b, "other", a);
-    tick();
-    world.clearDebugMessages();
+    TKelnoVar* a = twoObjectsCallingEachOther(program);
     delete a->callFunction("ping", nullptr);
     EXPECT_EQ(world.debugMessages().size(), static_cast<size_t>(vm::maxRefusedCalls + 1));
     EXPECT_EQ(TScriptStateImpl::nestedRuns(), 0);
