@@ -56,13 +56,9 @@ TKelnoVar* makeArrayFromStringList(TStringList* list, bool temporary) {
 bool spendMachineElements(const TKelnoVar* source) {
     TScriptMachineImpl* machine = runningMachine();
     if (!machine) return true;
-    const int64_t count = source->elementsOfCopy(machine->elementsLeft);
-    if (count > machine->elementsLeft) {
-        machine->nativeOverBudget = true;
-        return false;
-    }
-    machine->elementsLeft -= count;
-    return true;
+    if (machine->takeElementsOfCopy(source)) return true;
+    machine->nativeOverBudget = true;
+    return false;
 }
 
 void release(TKelnoVar* var) {

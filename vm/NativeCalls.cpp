@@ -251,13 +251,9 @@ bool TScriptMachineImpl::withinBudgets(const TNativeValue& result, char resultLe
             if (!made || made->objectKind != TKelnoVar::objectTemporary) return true;
             for (size_t i = temporariesBefore; i < temporaries.size(); ++i) {
                 if (temporaries[i] != made) continue;
-                const int64_t elements = made->elementsOfCopy(elementsLeft);
-                if (elements > elementsLeft) {
-                    nativeOverBudget = true;
-                    return false;
-                }
-                elementsLeft -= elements;
-                return true;
+                if (takeElementsOfCopy(made)) return true;
+                nativeOverBudget = true;
+                return false;
             }
             return true;
         }

@@ -441,14 +441,12 @@ bool TScriptMachineImpl::assignTop(const TScriptCom* command) {
         if (value->kind == TScriptStackCell::kindObject) {
             const TKelnoVar* source = value->object();
             if (source && source->objectKind == TKelnoVar::objectPlain && source->hasElementList()) {
-                const int64_t count = source->elementsOfCopy(elementsLeft);
-                if (count > elementsLeft) {
+                if (!takeElementsOfCopy(source)) {
                     vm::reportBudget(*this, vm::ScriptError::elementBudgetExceeded,
                                      command ? vm::opcodeFacts(command->storedOpcode()).name : "assign",
                                      instructionIndex - 1);
                     return false;
                 }
-                elementsLeft -= count;
             }
         }
         vm::storeCellToVar(value, owner);

@@ -26,6 +26,7 @@
 #include "base/TString.h"
 #include "script/ScriptNative.h"
 #include "script/ScriptSwitches.h"
+#include "script/TKelnoVar.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "vm/TCompiledScript.h"
@@ -398,6 +399,14 @@ public:
     // The array elements the running run may still make (thiso's element budget when run()
     // started, so a resumed run starts afresh); see vm::spendElements.
     int64_t elementsLeft = TScriptState::defaultElementBudget;
+    // Takes the elements a copy of source makes (nested arrays included) from elementsLeft; false,
+    // taking nothing, when they pass it. The caller reports the refusal.
+    bool takeElementsOfCopy(const TKelnoVar* source) {
+        const int64_t count = source->elementsOfCopy(elementsLeft);
+        if (count > elementsLeft) return false;
+        elementsLeft -= count;
+        return true;
+    }
     // Counter values of a script whose code an enclosing frame still runs, saved when a call
     // into another script reset them; put back when the frame at frameDepth returns.
     struct SavedLoopCounters {
