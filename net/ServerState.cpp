@@ -19,7 +19,6 @@ void reset() {
     packetLevel = nullptr;
     freezeIgnored = false;
     loginStage = 0;
-    serverLoginNumber = 0;
 }
 
 }  // namespace net_state

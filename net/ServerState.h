@@ -29,7 +29,8 @@ extern int32_t serverTime;
 // The announced size of the file being transferred in chunks (packet 84).
 extern int32_t largeFileSize;
 
-// Resets every value above (the list below is the caller's to empty).
+// What clearing the game world resets: both levels, the level name, the freeze-ignore flag and
+// the login stage. The login number, the server time and the file size stay.
 void reset();
 
 }  // namespace net_state
