@@ -659,6 +659,10 @@ void removeChildControl(GuiControl* parent, GuiControl* child) {
     if (auto* hook = guiCoreHooks().removeChildControl) hook(parent, child);
 }
 
+void popCanvasDialog(GuiCanvas* canvas, GuiControl* dialog) {
+    if (auto* hook = guiCoreHooks().popDialog) hook(canvas, dialog);
+}
+
 void showNoInternetAlert() {
     if (auto* hook = shellHooks().showNoInternetAlert) {
         hook();

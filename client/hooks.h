@@ -535,6 +535,10 @@ struct GuiCoreHooks {
     // the parent (nothing when it is not a child). Defaults: nothing.
     void (*addChildControl)(GuiControl* parent, GuiControl* child) = nullptr;
     void (*removeChildControl)(GuiControl* parent, GuiControl* child) = nullptr;
+
+    // --- the change of server ---
+    // Takes the dialog off the canvas. Default: nothing.
+    void (*popDialog)(GuiCanvas* canvas, GuiControl* dialog) = nullptr;
 };
 
 GuiCoreHooks& guiCoreHooks();
@@ -575,6 +579,8 @@ GuiControl* findNamedControl(const TString& name);
 void setContentControl(GuiCanvas* canvas, GuiControl* control);
 void addChildControl(GuiControl* parent, GuiControl* child);
 void removeChildControl(GuiControl* parent, GuiControl* child);
+// the change of server
+void popCanvasDialog(GuiCanvas* canvas, GuiControl* dialog);
 
 // --- display objects (installDisplay) --------------------------------------------------------
 // No slots yet.

@@ -167,6 +167,9 @@ void installGuiCore() {
     core.setContentControl = makeContentControl;
     core.addChildControl = addGuiChild;
     core.removeChildControl = removeGuiChild;
+    core.popDialog = [](GuiCanvas* canvas, GuiControl* dialog) {
+        if (canvas) canvas->popDialog(dialog);
+    };
 
     SettingsGuiHooks& settings = settingsGuiHooks();
     settings.isFirstResponder = controlHasKeyboard;

@@ -1,10 +1,112 @@
 #include "net/Install.h"
 
+#include "base/TList.h"
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "client/settings/hooks.h"
 #include "net/PingConnection.h"
+#include "net/ServerChange.h"
+#include "net/ServerState.h"
+#include "net/TClient.h"
+#include "net/TStreamSocket.h"
+#include "net/hooks.h"
+
+namespace {
+
+void fillNetworkHooks() {
+    NetworkHooks& network = networkHooks();
+    network.hasClient = [] { return currentClient() != nullptr; };
+    // The server value of packet 108 is the option word while the server has sent one.
+    network.clientOptions = []() -> uint32_t {
+        TClient* client = currentClient();
+        const int value = client ? client->serverValue.load() : -1;
+        return value >= 0 ? static_cast<uint32_t>(value) : 0;
+    };
+    network.clientServerTime = [](int32_t& serverTime) {
+        if (!currentClient()) return false;
+        serverTime = net_state::serverTime;
+        return true;
+    };
+}
+
+void fillClientNetworkHooks() {
+    ClientNetworkHooks& hooks = clientNetworkHooks();
+    hooks.connectToServer = server_change::connectToServer;
+    hooks.clearGameWorld = server_change::clearGameWorld;
+    hooks.lastServerName = [] { return server_change::lastServerName; };
+    hooks.lastServerHost = [] { return server_change::targetHost; };
+    hooks.lastServerPort = [] { return server_change::targetPort; };
+    hooks.reconnectRequested = [] { return server_change::reconnectRequested; };
+    hooks.dispatchReceivedPackets = [] {
+        if (TClient* client = currentClient()) client->dispatchReceivedPackets();
+    };
+    hooks.closed = [] {
+        TClient* client = currentClient();
+        return client && client->hasFailedFlag();
+    };
+    hooks.closeConnection = [] {
+        if (TClient* client = currentClient()) client->closeConnection();
+    };
+    hooks.udpSilentPolls = [] {
+        TClient* client = currentClient();
+        return client ? client->udpSilentPolls : 0;
+    };
+    hooks.setUdpSilentPolls = [](int polls) {
+        if (TClient* client = currentClient()) client->udpSilentPolls = polls;
+    };
+    hooks.socketState = [] {
+        TClient* client = currentClient();
+        return client ? client->socketState() : 0;
+    };
+    hooks.connectStartTime = [] {
+        TClient* client = currentClient();
+        return client ? client->connectStartTime : 0.0;
+    };
+    hooks.flush = [] {
+        if (TClient* client = currentClient()) client->flush();
+    };
+    hooks.sendText = [](const TString& sender, const TString& kind, const TString& option, const TString& data) {
+        if (TClient* client = currentClient()) client->sendText(sender, kind, option, data);
+    };
+    hooks.takeByteCounts = [](int64_t& received, int64_t& sent) {
+        received = exchangeBytesReceived(0);
+        sent = exchangeBytesSent(0);
+    };
+    hooks.allPlayersList = [] { return &knownPlayers(); };
+    hooks.deleteKnownPlayer = [](TKelnoVar* player) {
+        if (!player) return;
+        knownPlayers().remove(player);
+        deleteRemotePlayer(player);
+    };
+    hooks.serverControlsMovement = [] { return net_state::freezeIgnored; };
+    hooks.profileRestriction = [] {
+        TClient* client = currentClient();
+        return client ? client->clientMode : 0;
+    };
+    hooks.disconnectMessage = [] {
+        TClient* client = currentClient();
+        return client ? client->disconnectMessage : TString();
+    };
+    hooks.connectionAccountName = [] {
+        TClient* client = currentClient();
+        return client ? client->accountName : TString();
+    };
+    hooks.deleteConnection = [] { delete currentClient(); };
+}
+
+}  // namespace
 
 void installNet() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    currentServerName() = "Offline";
+    fillNetworkHooks();
+    fillClientNetworkHooks();
+    settingsNetworkHooks().accountName = [] {
+        TClient* client = currentClient();
+        return client ? client->accountName : TString();
+    };
     registerPingFunctions();
+    registerServerFunctions();
 }

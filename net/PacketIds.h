@@ -1,11 +1,26 @@
 // Packet ids, one enum per direction: the same number means different things to and from the
 // server (1, 14, 37, 47 and 154 to 156 among others), so an id is always read with the enum of
-// its direction. Each Part that handles or sends a packet adds its ids here when it lands; these
-// are the ones the connection layer itself knows.
+// its direction. Every handler and sender names its ids here.
 #pragma once
 
 // Ids of packets from the server.
 enum class ServerPacket : int {
+    levelBoardModify = 7,
+    levelFailed = 15,
+    disconnectMessage = 16,
+    serverLogin = 25,
+    serverTime = 42,
+    engineText = 82,
+    largeFileSize = 84,
+    playerFlag = 168,
+    secondDisconnectText = 169,
+    clientMode = 170,
+    playerText = 173,
+    ignoreFreeze = 176,
+    serverSwitch = 178,
+    fileCheckAgain = 187,
+    serverListerConnect = 190,
+    storedNumber = 198,
     // Announces a raw block: its total length as a three-character number; the next packet is
     // taken by that length.
     rawBlockAnnouncement = 100,
@@ -15,6 +30,11 @@ enum class ServerPacket : int {
 
 // Ids of packets to the server.
 enum class ClientPacket : int {
+    login = 5,
+    language = 37,
+    serverWarp = 41,
+    text = 154,
+    serverValueEcho = 162,
     // Announces the raw block that follows as packet 93.
     rawBlockAnnouncement = 50,
     // The raw block itself: the one id whose data may hold line feeds.

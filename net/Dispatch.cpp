@@ -1,0 +1,188 @@
+// The server packet table, and the small cases that have no topic of their own.
+#include "net/Dispatch.h"
+
+#include <array>
+
+#include "base/Clock.h"
+#include "base/THashStrings.h"
+#include "base/hooks.h"
+#include "net/PacketIds.h"
+#include "net/ServerState.h"
+#include "net/TClient.h"
+#include "net/Wire.h"
+#include "net/hooks.h"
+
+namespace {
+
+// Frames the level-failed state shows.
+constexpr int levelFailedFrames = 40;
+// The displayed-status mask that shows everything.
+constexpr uint32_t allStatusBits = 2047;
+
+// --- the cases handled here ------------------------------------------------------------------
+
+void onLevelBoardModify(TClient&, const TString& data) {
+    if (data.length() <= 3 || !net_state::currentLevel) return;
+    // The board change itself lands with the level packets.
+}
+
+void onLevelFailed(TClient& client, const TString&) {
+    setLevelFailed(client.localPlayer, levelFailedFrames);
+}
+
+void onLargeFileSize(TClient& client, const TString& data) {
+    net_state::largeFileSize =
+        data.length() > 4 ? static_cast<int32_t>(static_cast<uint32_t>(wire::readNumber(data.text(), 5))) : 0;
+    client.lastTransferTime = getAbsoluteTime();
+}
+
+void onPlayerFlag(TClient& client, const TString&) {
+    client.serverFlag = true;
+}
+
+void onSecondDisconnectText(TClient& client, const TString& data) {
+    client.secondDisconnectText = data;
+}
+
+void onClientMode(TClient& client, const TString& data) {
+    if (data.isEmpty()) return;
+    const int previous = client.clientMode;
+    client.clientMode = static_cast<unsigned char>(data.charAt(0)) - 32;
+    if (previous != 1 && client.clientMode != 1) setStatusMask(client.localPlayer, allStatusBits);
+}
+
+void onPlayerText(TClient& client, const TString& data) {
+    client.serverPlayerText = data;
+}
+
+void onIgnoreFreeze(TClient&, const TString&) {
+    net_state::freezeIgnored = true;
+}
+
+void onFileCheckAgain(TClient& client, const TString& data) {
+    if (client.handledFiles->remove(data)) requestFileUpdate(data);
+    client.lastTransferTime = getAbsoluteTime();
+}
+
+void onStoredNumber(TClient& client, const TString& data) {
+    if (data.length() > 4) client.storedNumber = static_cast<int32_t>(wire::readNumber(data.text(), 5));
+}
+
+// --- the table -------------------------------------------------------------------------------
+
+template <void (TClient::*method)(const TString&)>
+void call(TClient& client, const TString& data) {
+    (client.*method)(data);
+}
+
+using Table = std::array<DispatchEntry, dispatchTableSize>;
+
+constexpr Table makeTable() {
+    Table t{};
+    auto set = [&t](int id, const char* name, void (*handler)(TClient&, const TString&) = nullptr) {
+        t[static_cast<size_t>(id)] = DispatchEntry{name, handler};
+    };
+    auto server = [](ServerPacket id) { return static_cast<int>(id); };
+    // Level and board packets.
+    set(0, "onBoardData");
+    set(1, "onLevelLink");
+    set(6, "onLevelName");
+    set(server(ServerPacket::levelBoardModify), "onBoardModify", onLevelBoardModify);
+    set(10, "onLevelLeader");
+    set(14, "onPlayerWarp");
+    set(39, "onLevelModTime");
+    set(49, "onMapWarp");
+    set(101, "onRawBoard");
+    set(107, "onBoardLayers");
+    set(156, "onPacketLevel");
+    set(172, "onMinimap");
+    set(185, "onMapHeights");
+    set(186, "onMapBoardModify");
+    // NPC packets and script code.
+    set(3, "onNpcProperties");
+    set(24, "onNpcLevel");
+    set(29, "onGlobalNpcDeleted");
+    set(33, "onWeaponAdd");
+    set(34, "onWeaponRemove");
+    set(131, "onNpcScriptCode");
+    set(134, "onKaniScriptCode");
+    set(140, "onScriptCode");
+    set(150, "onLevelNpcDeleted");
+    set(151, "onLevelNpcsCleared");
+    set(165, "onNpcMovements");
+    set(166, "onNpcShowImgs");
+    set(189, "onNpcMovements");
+    set(194, "onAllNpcsCleared");
+    set(195, "onKaniFile");
+    set(197, "onScriptCodeCurrent");
+    // Player packets.
+    set(8, "onPlayerProps");
+    set(9, "onOwnAttributes");
+    set(32, "onPlayerShowImg");
+    set(38, "onHurtDirection");
+    set(40, "onPlayerHit");
+    set(46, "onPlayerHitPrecise");
+    set(48, "onPlayerTriggerAction");
+    set(154, "onFreeze");
+    set(155, "onUnfreeze");
+    set(174, "onGhostsNear");
+    set(175, "onPlayerShoot");
+    set(181, "onPlayerMutes");
+    set(191, "onPlayerShootPrecise");
+    // Chat, messages and server notices.
+    set(13, "onToall");
+    set(server(ServerPacket::disconnectMessage), "onDisconnectMessage", call<&TClient::onDisconnectMessage>);
+    set(28, "onFlagSet");
+    set(31, "onFlagCleared");
+    set(35, "onAdminMessage");
+    set(37, "onPrivateMessage");
+    set(server(ServerPacket::serverTime), "onServerTime", call<&TClient::onServerTime>);
+    set(67, "onFolderLog");
+    set(74, "onRCChat");
+    set(109, "onWebFileDownload");
+    set(server(ServerPacket::serverSwitch), "onServerSwitch", call<&TClient::onServerSwitch>);
+    set(179, "onServerLog");
+    set(server(ServerPacket::serverListerConnect), "onServerListerConnect",
+        call<&TClient::onServerListerConnect>);
+    // Login and list servers.
+    set(server(ServerPacket::serverLogin), "onServerLogin", call<&TClient::onServerLogin>);
+    set(server(ServerPacket::engineText), "onEngineText", call<&TClient::onEngineText>);
+    // Files and update packages.
+    set(30, "onFileNotFound");
+    set(45, "onFileUpToDate");
+    set(68, "onFileTransferStart");
+    set(69, "onLargeFileComplete");
+    set(102, "onFileChunk");
+    set(104, "onEncodedFileKey");
+    set(105, "onUpdatePackageSize");
+    set(106, "onUpdatePackageDownloaded");
+    // Social lists.
+    set(47, "onStaffTags");
+    set(180, "onPlayerListIcons");
+    // The small cases.
+    set(server(ServerPacket::levelFailed), "onLevelFailed", onLevelFailed);
+    set(server(ServerPacket::largeFileSize), "onLargeFileSize", onLargeFileSize);
+    set(server(ServerPacket::playerFlag), "onPlayerFlag", onPlayerFlag);
+    set(server(ServerPacket::secondDisconnectText), "onSecondDisconnectText", onSecondDisconnectText);
+    set(server(ServerPacket::clientMode), "onClientMode", onClientMode);
+    set(server(ServerPacket::playerText), "onPlayerText", onPlayerText);
+    set(server(ServerPacket::ignoreFreeze), "onIgnoreFreeze", onIgnoreFreeze);
+    set(server(ServerPacket::fileCheckAgain), "onFileCheckAgain", onFileCheckAgain);
+    set(server(ServerPacket::storedNumber), "onStoredNumber", onStoredNumber);
+    return t;
+}
+
+constexpr Table table = makeTable();
+
+}  // namespace
+
+const DispatchEntry& dispatchEntry(int id) {
+    static constexpr DispatchEntry none{};
+    if (id < 0 || id >= dispatchTableSize) return none;
+    return table[static_cast<size_t>(id)];
+}
+
+void TClient::dispatch(int id, const TString& data) {
+    if (id < 0 || id >= dispatchTableSize) return;
+    if (auto* handler = table[static_cast<size_t>(id)].handler) handler(*this, data);
+}

@@ -1,0 +1,99 @@
+// TClient: the connection to the current login or game server. It connects and logs in as it is
+// made, hands every received packet to the game thread and dispatches it there by id, and sends
+// the client's requests. At most one exists, the current client; every change of server deletes
+// it and makes a new one (net/ServerChange.h).
+//
+// Threads: handlePacket runs on whichever thread receives (the network thread, or the game
+// thread inside dispatchReceivedPackets). It touches only the raw-block state, the server value
+// (packet 108) and the outgoing path, and otherwise queues the packet; everything else, dispatch
+// included, runs on the game thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "base/TString.h"
+#include "net/TKelnoConnection.h"
+
+class THashStrings;
+class TKelnoVar;
+
+class TClient : public TKelnoConnection {
+public:
+    // Connects at once to the target host and port that connectToServer stored, and logs in.
+    // A connect that cannot start (no host, a port outside 1..65535, a transport that failed at
+    // once) leaves a failed client with its disconnect message, current all the same, so the
+    // frame's disconnect handling takes it up; nothing is sent and no thread starts.
+    explicit TClient(TKelnoVar* localPlayer);
+    ~TClient() override;
+
+    void handlePacket(int id, const TString& data) override;
+    // Queues the bytes straight into the incoming record while the network thread runs.
+    void handlePacketBytes(int id, const char* data, int length) override;
+    void sendPacket(int id, const TString& data) override;
+    void flush() override;
+
+    // Once per frame on the game thread: every packet received since the last call, in order.
+    void dispatchReceivedPackets();
+    // One server packet becomes game-state work; unknown ids are ignored.
+    void dispatch(int id, const TString& data);
+
+    // The socket's status, 2 for a connect that could not start, 0 without a socket.
+    int socketState();
+    // Marks the connection failed and its socket closed (state 2).
+    void closeConnection();
+
+    // --- senders ---------------------------------------------------------------------------
+    // Packet 154: the three texts as a token list, ",", then the data as it is.
+    void sendText(const TString& type, const TString& target, const TString& option, const TString& data);
+
+    // --- handlers (packet ids in net/PacketIds.h) ------------------------------------------
+    void onServerLogin(const TString& data);
+    void onEngineText(const TString& data);
+    void onDisconnectMessage(const TString& data);
+    void onServerTime(const TString& data);
+    void onServerSwitch(const TString& data);
+    void onServerListerConnect(const TString& data);
+
+    // The player with that id on the local player's map, else on its level; null for id 0.
+    TKelnoVar* findLevelPlayerById(int32_t id) const;
+
+    // --- state -----------------------------------------------------------------------------
+    // The user's player (not owned); most handlers work on it.
+    TKelnoVar* const localPlayer;
+    // The account name the login packet carried; the disconnect handling reads it.
+    TString accountName;
+    // Shown by the disconnect handling instead of its own text when not empty.
+    TString disconnectMessage;
+    // Packet 169's text and 198's number, and the player flag of 168 and the text of 173: kept,
+    // read by nothing.
+    TString secondDisconnectText;
+    int32_t storedNumber = 0;
+    bool serverFlag = false;
+    TString serverPlayerText;
+    // Packet 170's value; the world view and the profile click read it.
+    int clientMode = 0;
+    // Seconds (getAbsoluteTime) of the last file-transfer packet, and of construction.
+    double lastTransferTime = 0;
+    double connectStartTime = 0;
+    // The last server warp asked for (packet 41 is not repeated for the same name).
+    TString lastServerWarpName;
+    // Frames polled without a datagram; -1 once one arrived or the warning was given.
+    int udpSilentPolls = 0;
+    // Files the server answered; packet 187 takes one out to check it again.
+    THashStrings* handledFiles = nullptr;
+    // The value of the last packet 108 with sub-kind 1; -1 before one. Any thread.
+    std::atomic<int> serverValue{-1};
+
+private:
+    // Id 100 and 108, handled at once on the receiving thread; false for every other id.
+    bool handleImmediate(int id, const char* data, int length);
+    void sendLoginPacket();
+    // The connect could not start: failed, with the message, socket state 2.
+    void failConnect();
+
+    int forcedSocketState_ = -1;
+};
+
+// The current client; null while offline.
+TClient* currentClient();
