@@ -200,12 +200,12 @@ TKelnoVar* addPlayerWeapon(TKelnoVar* player, const TString& name, const TString
     return actors.addWeapon(player, name, attributes);
 }
 
-TKelnoVar* findPlayerByAccount(const TString& account, bool onLevel) {
-    return actors.findPlayerByAccount ? actors.findPlayerByAccount(account, onLevel) : nullptr;
+TKelnoVar* findPlayerByAccount(const TString& account, bool presentOnly) {
+    return actors.findPlayerByAccount ? actors.findPlayerByAccount(account, presentOnly) : nullptr;
 }
 
-TKelnoVar* findAnyPlayerByAccount(const TString& account, bool requireLevel) {
-    return actors.findAnyPlayerByAccount ? actors.findAnyPlayerByAccount(account, requireLevel) : nullptr;
+TKelnoVar* findAnyPlayerByAccount(const TString& account, bool presentOnly) {
+    return actors.findAnyPlayerByAccount ? actors.findAnyPlayerByAccount(account, presentOnly) : nullptr;
 }
 
 TKelnoVar* findAnyPlayerById(int32_t id) {

@@ -121,14 +121,14 @@ struct ActorHooks {
     // player's weapon list and selected.
     TKelnoVar* (*addWeapon)(TKelnoVar* player, const TString& name, const TString& attributes) = nullptr;
 
-    // Finding players. The player object with that account from the script world's players
-    // list (with onLevel, only a player that is on a level).
-    TKelnoVar* (*findPlayerByAccount)(const TString& account, bool onLevel) = nullptr;
-    // A player with that account. Without requireLevel: from the universe's allplayers, the
-    // first one that is in a level or has a level name, else the last one with that account;
-    // else the first one among the client's known players. With requireLevel only a player in a
-    // level counts.
-    TKelnoVar* (*findAnyPlayerByAccount)(const TString& account, bool requireLevel) = nullptr;
+    // Finding players. A player is present when it is on a level or has a level name; accounts
+    // compare exactly. From the current universe's allplayers (null without a universe): the
+    // first present player with that account, else the last one with it; with presentOnly, only
+    // a present one.
+    TKelnoVar* (*findPlayerByAccount)(const TString& account, bool presentOnly) = nullptr;
+    // findPlayerByAccount, and when that gives null the first one among the client's known
+    // players (with presentOnly, the first present one).
+    TKelnoVar* (*findAnyPlayerByAccount)(const TString& account, bool presentOnly) = nullptr;
     // The first player with that id in allplayers, then among the client's known players.
     TKelnoVar* (*findAnyPlayerById)(int32_t id) = nullptr;
 };
@@ -158,6 +158,6 @@ uint32_t getEnabledFeatures(TKelnoVar* player);
 TList* playerWeapons(TKelnoVar* player);
 // The weapon given to the player; null for a null player or without a hook.
 TKelnoVar* addPlayerWeapon(TKelnoVar* player, const TString& name, const TString& attributes);
-TKelnoVar* findPlayerByAccount(const TString& account, bool onLevel);
-TKelnoVar* findAnyPlayerByAccount(const TString& account, bool requireLevel);
+TKelnoVar* findPlayerByAccount(const TString& account, bool presentOnly);
+TKelnoVar* findAnyPlayerByAccount(const TString& account, bool presentOnly);
 TKelnoVar* findAnyPlayerById(int32_t id);

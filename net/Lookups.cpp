@@ -1,0 +1,90 @@
+#include "net/Lookups.h"
+
+#include "base/TList.h"
+#include "base/TStringList.h"
+#include "net/ServerState.h"
+#include "net/hooks.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+#include "vm/hooks.h"
+
+namespace {
+
+TKelnoVar* playerAt(const TList* list, int index) {
+    return static_cast<TKelnoVar*>(list->get(index));
+}
+
+bool isPresent(TKelnoVar* player) {
+    return levelOf(player) != nullptr || !playerLevelName(player).isEmpty();
+}
+
+// Null for a null list.
+TKelnoVar* firstWithId(const TList* list, int32_t id) {
+    if (!list) return nullptr;
+    for (int i = 0; i < list->count(); ++i) {
+        TKelnoVar* player = playerAt(list, i);
+        if (player && playerId(player) == id) return player;
+    }
+    return nullptr;
+}
+
+// The main universe's "allplayers"; null without a universe.
+const TList* onlinePlayers() {
+    TScriptUniverse* universe = currentUniverse;
+    return universe ? universe->allPlayers : nullptr;
+}
+
+}  // namespace
+
+TKelnoVar* findNPCById(int32_t id) {
+    if (id < 1) return nullptr;
+    if (id < firstGlobalNpcId) return levelNpcById(net_state::packetLevel, id);
+    return globalNpcById(id);
+}
+
+TKelnoVar* findLevelPlayerById(TKelnoVar* localPlayer, int32_t id) {
+    if (id == 0) return nullptr;
+    // On a map the level's own list holds only the players of that one level.
+    if (const TList* players = mapPlayers(localPlayer)) return firstWithId(players, id);
+    return firstWithId(levelPlayers(levelOf(localPlayer)), id);
+}
+
+TKelnoVar* findAnyPlayerByIdInWorld(int32_t id) {
+    if (TKelnoVar* online = firstWithId(onlinePlayers(), id)) return online;
+    return firstWithId(&knownPlayers(), id);
+}
+
+TKelnoVar* findPlayerByAccountInWorld(const TString& account, bool presentOnly) {
+    const TList* players = onlinePlayers();
+    if (!players) return nullptr;
+    // The array is in arrival order: without a present one, the newest object of the account.
+    TKelnoVar* last = nullptr;
+    for (int i = 0; i < players->count(); ++i) {
+        TKelnoVar* player = playerAt(players, i);
+        if (!player || playerAccount(player) != account) continue;
+        if (isPresent(player)) return player;
+        last = player;
+    }
+    return presentOnly ? nullptr : last;
+}
+
+TKelnoVar* findAnyPlayerByAccountInWorld(const TString& account, bool presentOnly) {
+    if (TKelnoVar* online = findPlayerByAccountInWorld(account, presentOnly)) return online;
+    const TList& known = knownPlayers();
+    for (int i = 0; i < known.count(); ++i) {
+        TKelnoVar* player = playerAt(&known, i);
+        if (player && playerAccount(player) == account && (!presentOnly || isPresent(player))) return player;
+    }
+    return nullptr;
+}
+
+TStringList* getSystemWindowList() {
+    return new TStringList;
+}
+
+void installLookups() {
+    ActorHooks& actors = actorHooks();
+    actors.findPlayerByAccount = findPlayerByAccountInWorld;
+    actors.findAnyPlayerByAccount = findAnyPlayerByAccountInWorld;
+    actors.findAnyPlayerById = findAnyPlayerByIdInWorld;
+}

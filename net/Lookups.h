@@ -1,0 +1,49 @@
+// Finding players and NPCs by the ids and accounts that the server's packets carry, over the lists
+// those packets fill: the packet level's NPC ids and the global NPC table, the player list of the
+// local player's map or level, the main universe's "allplayers" array (the players online, in
+// arrival order) and knownPlayers() (those that left and stay known, their ids moved to 100000
+// and above, out of the online players' range).
+//
+// Every lookup only reads: nothing is made, moved or deleted, and null entries of any list are
+// passed over. A player is present when it is on a level or carries a level name (a player on a
+// level this client has not loaded has only the name). Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/TString.h"
+
+class TKelnoVar;
+class TStringList;
+
+// NPC ids below this are numbered per level by the server; from it on they are world-wide.
+inline constexpr int32_t firstGlobalNpcId = 1000;
+
+// Null for an id below 1. A level's id is looked up in the packet level (null while there is
+// none), a world-wide one in the global NPC table.
+TKelnoVar* findNPCById(int32_t id);
+
+// The first player with that id in the player list of the map the local player is on, or, while
+// it is on no map, of its level; null for id 0 (no player's id; nothing is searched) and when
+// the local player has neither.
+TKelnoVar* findLevelPlayerById(TKelnoVar* localPlayer, int32_t id);
+
+// The first player with that id among the online players, else among the known ones.
+// ActorHooks::findAnyPlayerById.
+TKelnoVar* findAnyPlayerByIdInWorld(int32_t id);
+
+// Among the online players with exactly that account (null without a universe): the first
+// present one; when none is present, the last of them, or null with presentOnly.
+// ActorHooks::findPlayerByAccount.
+TKelnoVar* findPlayerByAccountInWorld(const TString& account, bool presentOnly);
+
+// findPlayerByAccountInWorld, and when that gives null the first known player with that account
+// (with presentOnly, the first present one). ActorHooks::findAnyPlayerByAccount.
+TKelnoVar* findAnyPlayerByAccountInWorld(const TString& account, bool presentOnly);
+
+// The titles of the system's windows: a new list that the caller deletes, always empty (this
+// platform lists no windows).
+TStringList* getSystemWindowList();
+
+// Writes the three player lookups of ActorHooks (called by installNet).
+void installLookups();

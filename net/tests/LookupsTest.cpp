@@ -1,0 +1,369 @@
+// The player and NPC lookups over a small world of fake players and levels whose fields the
+// hooks read, with every hook call recorded.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TList.h"
+#include "base/TStringList.h"
+#include "net/Lookups.h"
+#include "net/ServerState.h"
+#include "net/hooks.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+#include "testing/ScopedHooks.h"
+#include "testing/script/TestUniverse.h"
+#include "vm/hooks.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+std::map<int32_t, TKelnoVar*> g_globalNpcs;
+
+void record(const std::string& call) {
+    g_calls.push_back(call);
+}
+
+class FakePlayer : public TKelnoVar {
+public:
+    FakePlayer(const char* name, int32_t id, const char* account)
+        : TKelnoVar(name), id(id), account(account) {}
+    int32_t id;
+    TString account;
+    TKelnoVar* level = nullptr;
+    TString levelName;
+    // The player list of the map the player is on; null off a map.
+    TList* map = nullptr;
+};
+
+class FakeLevel : public TKelnoVar {
+public:
+    TList players;
+    std::map<int32_t, TKelnoVar*> npcs;
+};
+
+FakePlayer* fake(TKelnoVar* player) {
+    return static_cast<FakePlayer*>(player);
+}
+
+// How a player is placed: not at all, on a level object, or by a level name alone.
+enum class Placed { no, onLevel, byName };
+
+// Puts the current universe aside for a scope.
+class NoUniverse {
+public:
+    NoUniverse() : saved_(currentUniverse) { currentUniverse = nullptr; }
+    ~NoUniverse() { currentUniverse = saved_; }
+    NoUniverse(const NoUniverse&) = delete;
+    NoUniverse& operator=(const NoUniverse&) = delete;
+
+private:
+    TScriptUniverse* saved_;
+};
+
+class Lookups : public ::testing::Test {
+protected:
+    Lookups() {
+        actors_->playerId = [](TKelnoVar* p) {
+            record("playerId");
+            return fake(p)->id;
+        };
+        actors_->playerAccount = [](TKelnoVar* p) {
+            record("playerAccount");
+            return fake(p)->account;
+        };
+        actors_->playerLevelName = [](TKelnoVar* p) {
+            record("playerLevelName");
+            return fake(p)->levelName;
+        };
+        levels_->levelOf = [](TKelnoVar* p) {
+            record("levelOf");
+            return fake(p)->level;
+        };
+        netLevels_->levelNpcById = [](TKelnoVar* level, int32_t id) -> TKelnoVar* {
+            record("levelNpcById " + std::to_string(id));
+            const auto& npcs = static_cast<FakeLevel*>(level)->npcs;
+            auto it = npcs.find(id);
+            return it == npcs.end() ? nullptr : it->second;
+        };
+        netLevels_->levelPlayers = [](TKelnoVar* level) -> TList* {
+            record("levelPlayers");
+            return &static_cast<FakeLevel*>(level)->players;
+        };
+        netActors_->globalNpcById = [](int32_t id) -> TKelnoVar* {
+            record("globalNpcById " + std::to_string(id));
+            auto it = g_globalNpcs.find(id);
+            return it == g_globalNpcs.end() ? nullptr : it->second;
+        };
+        localPlayer_->mapPlayers = [](TKelnoVar* p) {
+            record("mapPlayers");
+            return fake(p)->map;
+        };
+        universe_ = testUniverse_.open();
+    }
+    ~Lookups() override {
+        knownPlayers().clear();
+        universe_->allPlayers->clear();
+        testUniverse_.close();
+        net_state::packetLevel = nullptr;
+        g_globalNpcs.clear();
+        g_calls.clear();
+    }
+
+    FakePlayer* player(const char* name, int32_t id, const char* account = "", Placed placed = Placed::no) {
+        auto* p = new FakePlayer(name, id, account);
+        owned_.emplace_back(p);
+        place(p, placed);
+        return p;
+    }
+    void place(FakePlayer* p, Placed placed) {
+        p->level = placed == Placed::onLevel ? someLevel_ : nullptr;
+        p->levelName = placed == Placed::byName ? "elsewhere.nw" : "";
+    }
+    FakeLevel* level() {
+        auto* l = new FakeLevel;
+        owned_.emplace_back(l);
+        return l;
+    }
+    TKelnoVar* npc(const char* name) {
+        auto* n = new TKelnoVar(name);
+        owned_.emplace_back(n);
+        return n;
+    }
+    TList& online() { return *universe_->allPlayers; }
+
+    // Declared first, so the tables come back only after the fakes are gone.
+    ScopedHooks<ActorHooks> actors_{actorHooks()};
+    ScopedHooks<LevelHooks> levels_{levelHooks()};
+    ScopedHooks<NetLevelHooks> netLevels_{netLevelHooks()};
+    ScopedHooks<NetActorHooks> netActors_{netActorHooks()};
+    ScopedHooks<NetLocalPlayerHooks> localPlayer_{netLocalPlayerHooks()};
+    std::vector<std::unique_ptr<TKelnoVar>> owned_;
+    FakeLevel* someLevel_ = level();
+    testing_support::TestUniverse testUniverse_;
+    TScriptUniverse* universe_ = nullptr;
+};
+
+TEST_F(Lookups, NpcIdsBelowAThousandBelongToThePacketLevel) {
+    FakeLevel* packetLevel = level();
+    TKelnoVar* levelFirst = npc("level 1");
+    TKelnoVar* levelLast = npc("level 999");
+    packetLevel->npcs = {{1, levelFirst}, {999, levelLast}, {1000, npc("level 1000")}};
+    TKelnoVar* globalFirst = npc("global 1000");
+    g_globalNpcs = {
+        {999, npc("global 999")}, {1000, globalFirst}, {0, npc("global 0")}, {-1, npc("global -1")}};
+
+    struct Row {
+        const char* name;
+        int32_t id;
+        bool packetLevelSet;
+        TKelnoVar* expected;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Row> rows = {
+        {"0 is no NPC", 0, true, nullptr, {}},
+        {"negative", -1, true, nullptr, {}},
+        {"most negative", INT32_MIN, true, nullptr, {}},
+        {"1 in the packet level", 1, true, levelFirst, {"levelNpcById 1"}},
+        {"999 in the packet level", 999, true, levelLast, {"levelNpcById 999"}},
+        {"999 without a packet level", 999, false, nullptr, {}},
+        {"1000 from the global table", 1000, true, globalFirst, {"globalNpcById 1000"}},
+        {"1000 without a packet level", 1000, false, globalFirst, {"globalNpcById 1000"}},
+        {"missing from the global table", 5000, true, nullptr, {"globalNpcById 5000"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        net_state::packetLevel = row.packetLevelSet ? packetLevel : nullptr;
+        g_calls.clear();
+        EXPECT_EQ(findNPCById(row.id), row.expected);
+        EXPECT_EQ(g_calls, row.calls);
+    }
+}
+
+TEST_F(Lookups, LevelPlayerIdZeroSearchesNothing) {
+    FakePlayer* local = player("local", 1);
+    FakeLevel* own = level();
+    TList map;
+    local->level = own;
+    local->map = &map;
+    // Players whose id is still 0 are in both lists.
+    map.add(player("map zero", 0));
+    own->players.add(player("level zero", 0));
+
+    EXPECT_EQ(findLevelPlayerById(local, 0), nullptr);
+    local->map = nullptr;
+    EXPECT_EQ(findLevelPlayerById(local, 0), nullptr);
+    EXPECT_EQ(findLevelPlayerById(nullptr, 0), nullptr);
+    EXPECT_EQ(g_calls, std::vector<std::string>{});
+}
+
+TEST_F(Lookups, LevelPlayerComesFromTheMapListWhileOnAMap) {
+    FakePlayer* local = player("local", 1);
+    FakeLevel* own = level();
+    TList map;
+    FakePlayer* mapFive = player("map 5", 5);
+    map.add(nullptr);
+    map.add(mapFive);
+    map.add(player("map 5 again", 5));
+    FakePlayer* levelFive = player("level 5", 5);
+    FakePlayer* levelSeven = player("level 7", 7);
+    FakePlayer* levelNegative = player("level -1", -1);
+    own->players.add(nullptr);
+    own->players.add(levelFive);
+    own->players.add(levelSeven);
+    own->players.add(levelNegative);
+
+    struct Row {
+        const char* name;
+        bool onMap;
+        bool onLevel;
+        int32_t id;
+        TKelnoVar* expected;
+    };
+    const std::vector<Row> rows = {
+        {"on a map: the first of the map's list", true, true, 5, mapFive},
+        {"on a map: the level's list is not searched", true, true, 7, nullptr},
+        {"on a map without a level", true, false, 5, mapFive},
+        {"off a map: the level's list", false, true, 5, levelFive},
+        {"off a map: a later entry", false, true, 7, levelSeven},
+        {"a negative id is an id", false, true, -1, levelNegative},
+        {"absent", false, true, 6, nullptr},
+        {"neither map nor level", false, false, 5, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        local->map = row.onMap ? &map : nullptr;
+        local->level = row.onLevel ? own : nullptr;
+        EXPECT_EQ(findLevelPlayerById(local, row.id), row.expected);
+    }
+    EXPECT_EQ(findLevelPlayerById(nullptr, 5), nullptr);
+}
+
+TEST_F(Lookups, AccountAmongOnlinePlayersPrefersAPresentOneThenTheLast) {
+    FakePlayer* first = player("first", 1, "acc");
+    FakePlayer* second = player("second", 2, "acc");
+    // Present players whose accounts only resemble the one searched, ahead of the real ones.
+    online().add(nullptr);
+    online().add(player("upper case", 3, "ACC", Placed::onLevel));
+    online().add(player("prefix", 4, "ac", Placed::byName));
+    online().add(player("longer", 5, "acc2", Placed::onLevel));
+    online().add(first);
+    online().add(nullptr);
+    online().add(second);
+
+    struct Row {
+        const char* name;
+        Placed first;
+        Placed second;
+        TKelnoVar* expectedAny;
+        TKelnoVar* expectedPresentOnly;
+    };
+    const std::vector<Row> rows = {
+        {"neither present: the later one, or none", Placed::no, Placed::no, second, nullptr},
+        {"the first on a level", Placed::onLevel, Placed::no, first, first},
+        {"the first by its level name", Placed::byName, Placed::no, first, first},
+        {"the second by its level name", Placed::no, Placed::byName, second, second},
+        {"both: the first", Placed::onLevel, Placed::byName, first, first},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        place(first, row.first);
+        place(second, row.second);
+        EXPECT_EQ(findPlayerByAccountInWorld("acc", false), row.expectedAny);
+        EXPECT_EQ(findPlayerByAccountInWorld("acc", true), row.expectedPresentOnly);
+    }
+    EXPECT_EQ(findPlayerByAccountInWorld("nobody", false), nullptr);
+}
+
+TEST_F(Lookups, AnyPlayerByIdTriesTheOnlinePlayersThenTheKnownOnes) {
+    FakePlayer* onlineNine = player("online 9", 9);
+    FakePlayer* onlineThree = player("online 3", 3);
+    online().add(nullptr);
+    online().add(onlineNine);
+    online().add(onlineThree);
+    FakePlayer* knownNine = player("known 9", 9);
+    // Logged off as id 5: only the moved id finds it.
+    FakePlayer* left = player("left", 100005);
+    FakePlayer* knownSeven = player("known 7", 7);
+    knownPlayers().add(nullptr);
+    knownPlayers().add(knownNine);
+    knownPlayers().add(left);
+    knownPlayers().add(knownSeven);
+
+    EXPECT_EQ(findAnyPlayerByIdInWorld(9), onlineNine);
+    EXPECT_EQ(findAnyPlayerByIdInWorld(3), onlineThree);
+    EXPECT_EQ(findAnyPlayerByIdInWorld(7), knownSeven);
+    EXPECT_EQ(findAnyPlayerByIdInWorld(100005), left);
+    EXPECT_EQ(findAnyPlayerByIdInWorld(5), nullptr);
+
+    NoUniverse none;
+    EXPECT_EQ(findAnyPlayerByIdInWorld(9), knownNine);
+    EXPECT_EQ(findAnyPlayerByIdInWorld(3), nullptr);
+}
+
+TEST_F(Lookups, AnyPlayerByAccountFallsBackToTheKnownPlayers) {
+    FakePlayer* onlineAcc = player("online acc", 1, "acc");
+    online().add(onlineAcc);
+    FakePlayer* goneAway = player("gone, away", 100002, "gone");
+    FakePlayer* goneNamed = player("gone, named", 100003, "gone", Placed::byName);
+    FakePlayer* knownAcc = player("known acc", 100004, "acc", Placed::onLevel);
+    knownPlayers().add(nullptr);
+    knownPlayers().add(player("known upper case", 100005, "GONE", Placed::onLevel));
+    knownPlayers().add(goneAway);
+    knownPlayers().add(goneNamed);
+    knownPlayers().add(knownAcc);
+
+    struct Row {
+        const char* name;
+        const char* account;
+        bool presentOnly;
+        TKelnoVar* expected;
+    };
+    const std::vector<Row> rows = {
+        {"only known: the first", "gone", false, goneAway},
+        {"only known, present only: the first present", "gone", true, goneNamed},
+        {"online, though not present", "acc", false, onlineAcc},
+        {"online but not present: a present known one", "acc", true, knownAcc},
+        {"nowhere", "nobody", false, nullptr},
+        {"nowhere, present only", "nobody", true, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(findAnyPlayerByAccountInWorld(row.account, row.presentOnly), row.expected);
+    }
+
+    NoUniverse none;
+    EXPECT_EQ(findPlayerByAccountInWorld("acc", false), nullptr);
+    EXPECT_EQ(findAnyPlayerByAccountInWorld("acc", false), knownAcc);
+}
+
+TEST_F(Lookups, SystemWindowListIsANewEmptyListForTheCaller) {
+    std::unique_ptr<TStringList> first(getSystemWindowList());
+    std::unique_ptr<TStringList> second(getSystemWindowList());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->isEmpty());
+    EXPECT_NE(first.get(), second.get());
+    first->add("written by the caller");
+    EXPECT_TRUE(second->isEmpty());
+}
+
+TEST_F(Lookups, InstallPutsTheLookupsBehindTheActorHooks) {
+    FakePlayer* away = player("away", 2, "acc");
+    online().add(away);
+    FakePlayer* left = player("left", 100003, "gone", Placed::byName);
+    knownPlayers().add(left);
+
+    installLookups();
+    EXPECT_EQ(findAnyPlayerById(2), away);
+    EXPECT_EQ(findPlayerByAccount("acc", false), away);
+    EXPECT_EQ(findPlayerByAccount("acc", true), nullptr);
+    EXPECT_EQ(findAnyPlayerByAccount("gone", true), left);
+}
+
+}  // namespace
