@@ -4,6 +4,7 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "net/Lookups.h"
 #include "net/PingConnection.h"
 #include "net/ServerChange.h"
 #include "net/ServerState.h"
@@ -107,6 +108,7 @@ void installNet() {
         TClient* client = currentClient();
         return client ? client->accountName : TString();
     };
+    installLookups();
     registerPingFunctions();
     registerServerFunctions();
 }

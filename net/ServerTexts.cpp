@@ -3,6 +3,7 @@
 #include "base/TStringList.h"
 #include "client/Connection.h"
 #include "client/Game.h"
+#include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/ServerState.h"
 #include "net/TClient.h"
@@ -88,4 +89,8 @@ void TClient::onServerSwitch(const TString& data) {
 void TClient::onServerListerConnect(const TString&) {
     hideConnectMessage();
     if (currentUniverse) currentUniverse->triggerEvent("onServerListerConnect", "");
+}
+
+TKelnoVar* TClient::findLevelPlayerById(int32_t id) const {
+    return ::findLevelPlayerById(localPlayer, id);
 }

@@ -1,5 +1,9 @@
 #include "base/Install.h"
-
+#include "client/Install.h"
+#include "client/settings/Install.h"
+#include "graphics/Install.h"
+#include "graphics/images/Install.h"
+#include "graphics/raster/Install.h"
 #include "net/Install.h"
 #include "script/Install.h"
 #include "scriptlib/Install.h"
@@ -9,6 +13,7 @@
 namespace {
 
 [[maybe_unused]] const auto* const installed =
-    installForTests<installBase, installScript, installVm, installScriptLib, installNet>();
+    installForTests<installBase, installScript, installVm, installScriptLib, installGraphicsRaster,
+                    installGraphicsImages, installGraphics, installClientSettings, installClient, installNet>();
 
 }  // namespace
