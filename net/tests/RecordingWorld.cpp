@@ -1,0 +1,236 @@
+#include "net/tests/RecordingWorld.h"
+
+#include <set>
+
+#include "base/TList.h"
+#include "client/Game.h"
+#include "client/Session.h"
+#include "net/ServerChange.h"
+#include "net/ServerState.h"
+#include "net/TClient.h"
+#include "net/TStreamSocket.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptUniverse.h"
+
+namespace net_test {
+
+namespace {
+
+class FakeObject : public TKelnoVar {
+public:
+    FakeObject(const std::string& name, const FakeActor& f) : TKelnoVar(TString(name.c_str())), fields(f) {}
+    ~FakeObject() override;
+    FakeActor fields;
+};
+
+// Every fake object alive, so the hooks never take a foreign object for one.
+std::set<TKelnoVar*>& liveFakes() {
+    static std::set<TKelnoVar*> set;
+    return set;
+}
+
+FakeObject::~FakeObject() {
+    liveFakes().erase(this);
+}
+
+RecordingWorld* g_world = nullptr;
+// Fake canvas and control pointers: compared, never dereferenced.
+GuiCanvas* const fakeCanvas = reinterpret_cast<GuiCanvas*>(0x1000);
+GuiControl* const fakeServerList = reinterpret_cast<GuiControl*>(0x2000);
+
+std::string nameOf(TKelnoVar* object) {
+    return object ? std::string(object->name.text(), static_cast<size_t>(object->name.length())) : "null";
+}
+
+void record(const std::string& line) {
+    worldCalls().push_back(line);
+}
+
+// Records the events a weapon receives, as its script state would queue them.
+class RecordingWeapon : public FakeObject {
+public:
+    using FakeObject::FakeObject;
+    void receiveEvent(const TString& function, const TString& event, TKelnoVar* params) override {
+        std::string text = "event " + nameOf(this) + " " + std::string(event.text(), static_cast<size_t>(event.length()));
+        if (params) text += " " + describe(params);
+        record(text);
+        (void)function;
+    }
+    // Arrays as [a,b,[c]].
+    static std::string describe(TKelnoVar* value) {
+        if (value->arrayMarker != TKelnoVar::arrayMarkerArray) {
+            const TString s = value->readString();
+            return std::string(s.text(), static_cast<size_t>(s.length()));
+        }
+        std::string out = "[";
+        for (int i = 0; i < value->getArraySize(); ++i) {
+            if (i) out += ",";
+            out += describe(value->getArrayCellObject(i));
+        }
+        return out + "]";
+    }
+};
+
+void fillHooks(RecordingWorld& world) {
+    (void)world;
+    NetLevelHooks& levels = netLevelHooks();
+    levels.clearLevels = [] { record("clearLevels"); };
+    levels.loadServerTileDefs = [] { record("loadServerTileDefs"); };
+    levels.levelNpcById = [](TKelnoVar*, int32_t id) -> TKelnoVar* {
+        auto it = g_world->levelNpcs.find(id);
+        return it == g_world->levelNpcs.end() ? nullptr : it->second;
+    };
+    levels.levelPlayers = [](TKelnoVar*) -> TList* { return nullptr; };
+
+    NetActorHooks& actors = netActorHooks();
+    actors.deletePlayer = [](TKelnoVar* player) {
+        record("deletePlayer " + nameOf(player));
+        if (liveFakes().count(player)) delete player;
+    };
+    actors.globalNpcById = [](int32_t id) -> TKelnoVar* {
+        auto it = g_world->globalNpcs.find(id);
+        return it == g_world->globalNpcs.end() ? nullptr : it->second;
+    };
+    actors.clearWeaponCodeTable = [] { record("clearWeaponCodeTable"); };
+
+    NetLocalPlayerHooks& player = netLocalPlayerHooks();
+    player.resetForServerChange = [](TKelnoVar* p) { record("resetForServerChange " + nameOf(p)); };
+    player.setLevelFailed = [](TKelnoVar*, int frames) { record("setLevelFailed " + std::to_string(frames)); };
+    player.setStatusMask = [](TKelnoVar*, uint32_t mask) { record("setStatusMask " + std::to_string(mask)); };
+    player.findWeapon = [](TKelnoVar*, const TString& name) -> TKelnoVar* {
+        for (TKelnoVar* object : liveFakes()) {
+            if (dynamic_cast<RecordingWeapon*>(object) && object->name == name) return object;
+        }
+        return nullptr;
+    };
+    netAnimationHooks().clearAnimationCache = [] { record("clearAnimationCache"); };
+
+    ActorHooks& actorFields = actorHooks();
+    actorFields.playerId = [](TKelnoVar* p) { return fakeFields(p) ? fakeFields(p)->id : 0; };
+    actorFields.playerAccount = [](TKelnoVar* p) {
+        return fakeFields(p) ? TString(fakeFields(p)->account.c_str()) : TString();
+    };
+    actorFields.playerLevelName = [](TKelnoVar* p) {
+        return fakeFields(p) ? TString(fakeFields(p)->levelName.c_str()) : TString();
+    };
+    levelHooks().levelOf = [](TKelnoVar* p) -> TKelnoVar* { return fakeFields(p) ? fakeFields(p)->level : nullptr; };
+
+    clientActorHooks().resetStandardAnimations = [] { record("resetStandardAnimations"); };
+    clientNetworkHooks().initStaffTags = [] { record("initStaffTags"); };
+    clientLevelHooks().resetGroundHeights = [] { record("resetGroundHeights"); };
+    LocalPlayerHooks& local = localPlayerHooks();
+    local.initTileBuffers = [](TKelnoVar* p) { record("initTileBuffers " + nameOf(p)); };
+    local.respawn = [](TKelnoVar* p, bool noWarp) { record("respawn " + nameOf(p) + " " + std::to_string(noWarp)); };
+
+    GuiCoreHooks& gui = guiCoreHooks();
+    gui.mainCanvas = []() -> GuiCanvas* { return g_world->hasCanvas ? fakeCanvas : nullptr; };
+    gui.setCursorVisible = [](GuiCanvas*, bool on) { record("setCursorVisible " + std::to_string(on)); };
+    gui.findNamedControl = [](const TString& name) -> GuiControl* {
+        return g_world->hasServerList && name == "ServerListGui" ? fakeServerList : nullptr;
+    };
+    gui.popDialog = [](GuiCanvas* canvas, GuiControl* dialog) {
+        record(std::string("popDialog ") + (canvas == fakeCanvas && dialog == fakeServerList ? "ServerListGui" : "?"));
+    };
+
+    SettingsSoundHooks& sound = settingsSoundHooks();
+    sound.stopAllSoundEffects = [] { record("stopAllSoundEffects"); };
+    sound.stopMidi = [] { record("stopMidi"); };
+
+    PlatformHooks& platform = platformHooks();
+    platform.onGameWorldCleared = [] { record("host_onGameWorldCleared"); };
+    platform.connect = [](const char* host, int port, int udpPort) {
+        record("host_connect " + std::string(host) + " " + std::to_string(port) + " " + std::to_string(udpPort));
+    };
+}
+
+}  // namespace
+
+std::vector<std::string>& worldCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+std::vector<std::string> worldCallsStartingWith(const std::vector<std::string>& prefixes) {
+    std::vector<std::string> found;
+    for (const std::string& line : worldCalls()) {
+        for (const std::string& prefix : prefixes) {
+            if (line.compare(0, prefix.size(), prefix) == 0) {
+                found.push_back(line);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+FakeActor* fakeFields(TKelnoVar* object) {
+    if (!object || !liveFakes().count(object)) return nullptr;
+    return &static_cast<FakeObject*>(object)->fields;
+}
+
+RecordingWorld::RecordingWorld(bool withUniverse) {
+    g_world = this;
+    worldCalls().clear();
+    savedBase_ = getBaseFolder();
+    savedUser_ = getUserFolder();
+    setDataFolders(TString((dir.path() + "data/").c_str()), TString(userFolder().c_str()));
+    fillHooks(*this);
+    if (withUniverse) universe_.open();
+    localPlayer = makeObject("localplayer");
+    localPlayers().add(localPlayer);
+    currentServerName() = "Offline";
+    exchangeBytesReceived(0);
+    exchangeBytesSent(0);
+}
+
+RecordingWorld::~RecordingWorld() {
+    delete currentClient();
+    deleteGame();
+    pendingServerConnect = "";
+    net_state::reset();
+    net_state::serverLoginNumber = 0;
+    net_state::serverTime = 0;
+    net_state::largeFileSize = 0;
+    server_change::targetHost = "";
+    server_change::targetPort = 0;
+    server_change::lastServerName = "";
+    server_change::server3D = false;
+    server_change::port3D = 0;
+    knownPlayers().clear();
+    localPlayers().remove(localPlayer);
+    if (currentUniverse && currentUniverse->allPlayers) currentUniverse->allPlayers->clear();
+    universe_.close();
+    // What a fake did not delete goes now.
+    std::set<TKelnoVar*> rest = liveFakes();
+    liveFakes().clear();
+    for (TKelnoVar* object : rest) delete object;
+    currentServerName() = "Offline";
+    setDataFolders(savedBase_, savedUser_);
+    g_world = nullptr;
+}
+
+TKelnoVar* RecordingWorld::makeObject(const std::string& name, const FakeActor& fields) {
+    auto* object = new FakeObject(name, fields);
+    liveFakes().insert(object);
+    return object;
+}
+
+TKelnoVar* RecordingWorld::addOnlinePlayer(const std::string& name, const FakeActor& fields) {
+    TKelnoVar* player = makeObject(name, fields);
+    if (currentUniverse && currentUniverse->allPlayers) currentUniverse->allPlayers->add(player);
+    return player;
+}
+
+TKelnoVar* RecordingWorld::addKnownPlayer(const std::string& name, const FakeActor& fields) {
+    TKelnoVar* player = makeObject(name, fields);
+    knownPlayers().add(player);
+    return player;
+}
+
+TKelnoVar* RecordingWorld::addWeapon(const std::string& name) {
+    auto* weapon = new RecordingWeapon(name, FakeActor{});
+    liveFakes().insert(weapon);
+    return weapon;
+}
+
+}  // namespace net_test

@@ -1,0 +1,96 @@
+// The recording world the game-server client's tests (and the packet fuzz target) run against:
+// recording fakes behind every table the client calls above itself, each appending one line to
+// worldCalls() ("clearLevels", "setLevelFailed 40", ...), a local player, remote players,
+// weapons, NPCs and levels as plain script objects the test sets up, temporary user and data
+// folders, and a fresh universe. Its destructor deletes the current client and puts every table
+// and global back.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TString.h"
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "client/settings/hooks.h"
+#include "net/hooks.h"
+#include "script/hooks.h"
+#include "testing/ScopedHooks.h"
+#include "testing/TempDir.h"
+#include "testing/script/TestUniverse.h"
+#include "vm/hooks.h"
+
+class GuiCanvas;
+class GuiControl;
+class TKelnoVar;
+class TList;
+
+namespace net_test {
+
+std::vector<std::string>& worldCalls();
+// The recorded lines that begin with one of the prefixes, in order.
+std::vector<std::string> worldCallsStartingWith(const std::vector<std::string>& prefixes);
+
+// A player, NPC, weapon or level of the fake world: a named script object with the fields the
+// hooks read.
+struct FakeActor {
+    int32_t id = 0;
+    std::string account;
+    std::string levelName;
+    TKelnoVar* level = nullptr;
+};
+
+class RecordingWorld {
+public:
+    // withUniverse: a fresh current universe (the tests of events and clearing need one).
+    explicit RecordingWorld(bool withUniverse = true);
+    ~RecordingWorld();
+    RecordingWorld(const RecordingWorld&) = delete;
+    RecordingWorld& operator=(const RecordingWorld&) = delete;
+
+    // A named object the world owns (deleted by the world unless a fake deleted it first).
+    TKelnoVar* makeObject(const std::string& name, const FakeActor& fields = {});
+    // A remote player online (in the universe's allplayers) or known after leaving.
+    TKelnoVar* addOnlinePlayer(const std::string& name, const FakeActor& fields = {});
+    TKelnoVar* addKnownPlayer(const std::string& name, const FakeActor& fields = {});
+    // A weapon of the local player, whose received events are recorded as
+    // "event <weapon> <name> <parameters>".
+    TKelnoVar* addWeapon(const std::string& name);
+
+    TKelnoVar* localPlayer = nullptr;
+    // The fake GUI: a main canvas and a "ServerListGui" control, or none.
+    bool hasCanvas = true;
+    bool hasServerList = true;
+    // Level npc hash and global table: id -> npc.
+    std::map<int32_t, TKelnoVar*> levelNpcs;
+    std::map<int32_t, TKelnoVar*> globalNpcs;
+
+    testing_support::TempDir dir;
+    std::string userFolder() const { return dir.path() + "user/"; }
+
+private:
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<NetLevelHooks> netLevel_{netLevelHooks()};
+    ScopedHooks<NetActorHooks> netActors_{netActorHooks()};
+    ScopedHooks<NetLocalPlayerHooks> netLocalPlayer_{netLocalPlayerHooks()};
+    ScopedHooks<NetAnimationHooks> netAnimation_{netAnimationHooks()};
+    ScopedHooks<ActorHooks> actors_{actorHooks()};
+    ScopedHooks<LevelHooks> levels_{levelHooks()};
+    ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
+    ScopedHooks<ClientLevelHooks> clientLevels_{clientLevelHooks()};
+    ScopedHooks<LocalPlayerHooks> localPlayers_{localPlayerHooks()};
+    ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
+    ScopedHooks<SettingsSoundHooks> sound_{settingsSoundHooks()};
+    ScopedHooks<SettingsLocalPlayerHooks> settingsPlayer_{settingsLocalPlayerHooks()};
+    ScopedHooks<ClientNetworkHooks> clientNetwork_{clientNetworkHooks()};
+    testing_support::TestUniverse universe_;
+    TString savedBase_;
+    TString savedUser_;
+};
+
+// The fields of a fake object; null for an object the world did not make.
+FakeActor* fakeFields(TKelnoVar* object);
+
+}  // namespace net_test
