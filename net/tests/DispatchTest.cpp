@@ -1,0 +1,265 @@
+// The dispatch table and the packets handled without a topic of their own, given to a client
+// that could not connect (port 0): it is current, runs no thread and sends nothing.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/THashStrings.h"
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/Game.h"
+#include "client/hooks.h"
+#include "net/Dispatch.h"
+#include "net/ServerChange.h"
+#include "net/ServerState.h"
+#include "net/TClient.h"
+#include "net/tests/RecordingWorld.h"
+#include "script/TEventObject.h"
+#include "script/TScriptState.h"
+#include "script/TScriptUniverse.h"
+#include "testing/ControllableClock.h"
+#include "testing/ScopedHooks.h"
+
+using namespace net_test;
+
+namespace {
+
+std::string str(const TString& text) {
+    return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+TString bytes(std::initializer_list<int> values) {
+    TString out;
+    for (int v : values) out += static_cast<char>(v);
+    return out;
+}
+
+class EventRecorder : public TEventObject {
+public:
+    void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
+        worldCalls().push_back("event " + str(eventName) + "(" + (params ? str(params->readString()) : "") + ")");
+    }
+    bool hasCatchersFor(const TString&) const override { return true; }
+};
+
+// The ids 0 to 198 that name no handler: the client never handles them.
+const std::set<int>& unlistedIds() {
+    static const std::set<int> ids = [] {
+        std::set<int> s = {2, 4, 5, 11, 12, 26, 27, 36, 41, 43, 44, 83, 103, 108, 132, 133, 152, 153,
+                           167, 171, 177, 188, 192, 193, 196};
+        auto range = [&s](int from, int to) {
+            for (int i = from; i <= to; ++i) s.insert(i);
+        };
+        range(17, 23);
+        range(50, 66);
+        range(70, 73);
+        range(75, 81);
+        range(85, 100);
+        range(110, 130);
+        range(135, 139);
+        range(141, 149);
+        range(157, 164);
+        range(182, 184);
+        return s;
+    }();
+    return ids;
+}
+
+class Dispatch : public ::testing::Test {
+protected:
+    Dispatch() {
+        TScriptState* state = currentUniverse->createScriptState();
+        delete state->eventObject;
+        state->eventObject = new EventRecorder;
+        network_->requestFileUpdate = [](const TString& name) { worldCalls().push_back("requestFileUpdate " + str(name)); };
+        EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+        client = currentClient();
+        worldCalls().clear();
+    }
+
+    testing_support::ControllableClock clock{5000.0};
+    RecordingWorld world;
+    ScopedHooks<NetworkHooks> network_{networkHooks()};
+    TClient* client = nullptr;
+};
+
+TEST_F(Dispatch, TableNamesEveryListedIdAndNoOther) {
+    for (int id = 0; id < dispatchTableSize; ++id) {
+        const bool named = *dispatchEntry(id).name != '\0';
+        EXPECT_EQ(named, !unlistedIds().count(id)) << id;
+    }
+    for (int id : {-1, 199, 223, 255}) EXPECT_EQ(*dispatchEntry(id).name, '\0') << id;
+}
+
+TEST_F(Dispatch, UnlistedAndUnbuiltIdsDoNothing) {
+    for (int id = -5; id < 300; ++id) {
+        if (id < dispatchTableSize && id >= 0 && dispatchEntry(id).handler) continue;
+        client->dispatch(id, "some,data,here");
+    }
+    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_TRUE(str(client->disconnectMessage).find("could not") != std::string::npos);
+    EXPECT_EQ(client->clientMode, 0);
+}
+
+TEST_F(Dispatch, IgnoreFreezeHoldsUntilTheWorldIsCleared) {
+    EXPECT_FALSE(serverControlsMovement());
+    client->dispatch(176, "");
+    EXPECT_TRUE(serverControlsMovement());
+    server_change::clearGameWorld(false);
+    EXPECT_FALSE(serverControlsMovement());
+}
+
+TEST_F(Dispatch, LargeFileSizeNeedsFiveCharactersAndStampsTheTime) {
+    struct Case {
+        TString data;
+        int32_t size;
+    } cases[] = {
+        {bytes({33, 32, 32, 32}), 0},
+        {bytes({32, 32, 32, 33, 32}), 128},
+        {bytes({32, 32, 32, 32, 33, 99}), 1},
+        {bytes({33, 32, 32, 32, 33}), (1 << 28) + 1},
+        // The first character is not masked: its high bits fall out of the 32.
+        {bytes({255, 255, 255, 255, 255}), 202911839},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        net_state::largeFileSize = 77;
+        clock.advance(1);
+        client->dispatch(84, c.data);
+        EXPECT_EQ(net_state::largeFileSize, c.size) << c.data.length();
+        EXPECT_EQ(client->lastTransferTime, clock.absoluteTime()) << c.data.length();
+    }
+}
+
+TEST_F(Dispatch, ClientModeSetsTheStatusMaskUnlessOneSideIsOne) {
+    struct Step {
+        int mode;
+        bool mask;
+    } steps[] = {{2, true}, {1, false}, {3, false}, {0, true}, {0, true}, {1, false}, {1, false}};
+    for (const Step& s : steps) {
+        worldCalls().clear();
+        client->dispatch(170, bytes({32 + s.mode, 40}));
+        EXPECT_EQ(profileRestriction(), s.mode);
+        EXPECT_EQ(worldCalls(), s.mask ? std::vector<std::string>{"setStatusMask 2047"} : std::vector<std::string>{})
+            << s.mode;
+    }
+    worldCalls().clear();
+    client->dispatch(170, "");
+    EXPECT_EQ(profileRestriction(), 1);
+    EXPECT_TRUE(worldCalls().empty());
+}
+
+TEST_F(Dispatch, SmallCases) {
+    client->dispatch(15, "");
+    EXPECT_EQ(worldCalls(), std::vector<std::string>{"setLevelFailed 40"});
+
+    client->dispatch(16, "Server closed for repairs");
+    EXPECT_EQ(str(clientDisconnectMessage()), "Server closed for repairs");
+
+    int32_t time = -1;
+    client->dispatch(42, bytes({33, 32, 32}));
+    EXPECT_TRUE(clientServerTime(time));
+    EXPECT_EQ(time, 0);
+    client->dispatch(42, bytes({33, 32, 32, 32}));
+    EXPECT_TRUE(clientServerTime(time));
+    EXPECT_EQ(time, 2097152);
+
+    client->dispatch(168, "");
+    EXPECT_TRUE(client->serverFlag);
+    client->dispatch(169, "bye");
+    EXPECT_EQ(str(client->secondDisconnectText), "bye");
+    client->dispatch(173, "note");
+    EXPECT_EQ(str(client->serverPlayerText), "note");
+    client->dispatch(198, bytes({32, 32, 32, 33}));
+    EXPECT_EQ(client->storedNumber, 0);
+    client->dispatch(198, bytes({32, 32, 32, 33, 33}));
+    EXPECT_EQ(client->storedNumber, 129);
+
+    client->dispatch(178, "x,Main,127.0.0.1,14802");
+    EXPECT_EQ(str(pendingServerConnect), "x,Main,127.0.0.1,14802");
+}
+
+TEST_F(Dispatch, FileCheckAgainOnlyForHandledFiles) {
+    client->handledFiles->addKey("a.png");
+    clock.advance(3);
+    client->dispatch(187, "b.png");
+    EXPECT_EQ(client->lastTransferTime, clock.absoluteTime());
+    client->dispatch(187, "a.png");
+    client->dispatch(187, "a.png");
+    EXPECT_EQ(worldCalls(), std::vector<std::string>{"requestFileUpdate a.png"});
+    EXPECT_EQ(client->handledFiles->count(), 0);
+}
+
+TEST_F(Dispatch, ServerLoginNeedsDataAndSetsTheLoginNumber) {
+    EXPECT_EQ(net_state::serverLoginNumber, 0);
+    client->dispatch(25, "");
+    EXPECT_TRUE(worldCalls().empty());
+    client->dispatch(25, bytes({35, 40}));
+    EXPECT_EQ(worldCalls(), std::vector<std::string>{"event onServerLogin()"});
+    EXPECT_EQ(net_state::serverLoginNumber, 3);
+}
+
+TEST_F(Dispatch, ListerConnectHidesTheConnectMessageThenRaisesItsEvent) {
+    ScopedHooks<GuiCoreHooks> gui(guiCoreHooks());
+    gui->namedControlVisible = [](const TString& name) { return name == "StartConnectMessage"; };
+    gui->hideNamedControl = [](const TString& name) { worldCalls().push_back("hide " + str(name)); };
+    client->dispatch(190, "ignored");
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"hide StartConnectMessage", "event onServerListerConnect()"}));
+}
+
+TEST_F(Dispatch, EngineTextToAWeapon) {
+    world.addWeapon("Bow");
+    client->dispatch(82, "Bow,type");
+    client->dispatch(82, "Sword,type,option,line");
+    EXPECT_TRUE(worldCalls().empty());
+    client->dispatch(82, "Bow,type,option,first line,second");
+    client->dispatch(82, "Bow,t,o");
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"event Bow receivetext [[type,option,[first line,second]]]",
+                                                      "event Bow receivetext [[t,o,]]"}));
+}
+
+TEST_F(Dispatch, EngineTextStoresTheBuddyList) {
+    client->dispatch(82, "KelnoEngine,lister,buddylist,alice,bob");
+    ASSERT_EQ(buddyAccounts().count(), 2);
+    EXPECT_EQ(str(buddyAccounts().get(1)), "bob");
+    client->dispatch(82, "TalvorenEngine,lister,buddylist");
+    EXPECT_EQ(buddyAccounts().count(), 0);
+    client->dispatch(82, "Other,lister,buddylist,carol");
+    EXPECT_EQ(buddyAccounts().count(), 0);
+}
+
+TEST_F(Dispatch, NextFrameSwitchNeedsFourTokens) {
+    // Without the failed client, which the frame's disconnect handling would take up.
+    delete client;
+    createGame();
+    pendingServerConnect = "x,Main,127.0.0.1";
+    Game_Timer(currentGame);
+    EXPECT_EQ(str(pendingServerConnect), "");
+    EXPECT_EQ(currentClient(), nullptr);
+    EXPECT_TRUE(worldCallsStartingWith({"event onConnectingToServer"}).empty());
+}
+
+TEST_F(Dispatch, HostileDataOfEveryLengthForEveryId) {
+    world.addWeapon("Bow");
+    const TString big(std::string(100000, '\xff').c_str(), 100000);
+    TString manyTokens = "Missing,type,option";
+    for (int i = 0; i < 100000; ++i) manyTokens += ",x";
+    for (int id = 0; id < 256; ++id) {
+        for (const TString& data : {TString(), TString("\x01", 1), big}) {
+            client->handlePacket(id, data);
+            if (currentClient() != client) break;
+        }
+        ASSERT_EQ(currentClient(), client) << id;
+    }
+    worldCalls().clear();
+    client->dispatch(82, manyTokens);
+    EXPECT_TRUE(worldCallsStartingWith({"event"}).empty());
+}
+
+TEST_F(Dispatch, LevelPlayerZeroIsNeverSearched) {
+    EXPECT_EQ(client->findLevelPlayerById(0), nullptr);
+}
+
+}  // namespace
