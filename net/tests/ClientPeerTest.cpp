@@ -1,0 +1,232 @@
+// The game-server client against the loopback peer over real TCP: the packets it answers at
+// once, the raw-block announcement, dispatch without the thread, the server warp, the engine's
+// answers to the list server, and what a hostile peer can make it do.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/Game.h"
+#include "client/hooks.h"
+#include "net/NetworkThread.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
+#include "net/tests/NetTestSupport.h"
+#include "net/tests/RecordingWorld.h"
+#include "script/ClassCodeReceipt.h"
+#include "script/SystemReport.h"
+#include "script/TEventObject.h"
+#include "script/TScriptState.h"
+#include "script/TScriptUniverse.h"
+#include "testing/LogCapture.h"
+
+using namespace net_test;
+
+namespace {
+
+std::string str(const TString& text) {
+    return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+std::string chars(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += static_cast<char>(v);
+    return out;
+}
+
+class EventRecorder : public TEventObject {
+public:
+    void dispatchEvent(const TString& eventName, TKelnoVar*) override {
+        worldCalls().push_back("event " + str(eventName));
+    }
+    bool hasCatchersFor(const TString&) const override { return true; }
+};
+
+// Plays the game thread's part of each frame until done() holds; false after 20 s.
+template <typename Done>
+bool pumpUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        clientDispatchReceivedPackets();
+        clientFlush();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+class ClientPeer : public ::testing::Test {
+protected:
+    ClientPeer() {
+        TScriptState* state = currentUniverse->createScriptState();
+        delete state->eventObject;
+        state->eventObject = new EventRecorder;
+    }
+    ~ClientPeer() override { setNetworkThreadEnabled(true); }
+
+    // Connects to the peer; the login and language packets are taken first.
+    TClient* connect(testing_support::ProtocolPeer& peer, const char* name = "Main") {
+        peer.expectPackets(2);
+        if (!peer.listen()) return nullptr;
+        if (!server_change::connectToServer(name, "127.0.0.1", peer.port())) return nullptr;
+        return currentClient();
+    }
+    std::vector<testing_support::PeerPacket> receivedWithId(testing_support::ProtocolPeer& peer, int id) {
+        std::vector<testing_support::PeerPacket> out;
+        for (const auto& p : peer.received()) {
+            if (p.id == id) out.push_back(p);
+        }
+        return out;
+    }
+
+    RecordingWorld world;
+    testing_support::LogCapture log;
+};
+
+TEST_F(ClientPeer, ServerValueIsEchoedCappedOrStoredAtOnce) {
+    testing_support::ProtocolPeer peer(peerOptions());
+    TClient* client = connect(peer);
+    ASSERT_NE(client, nullptr);
+    ASSERT_FALSE(client->hasFailedFlag());
+    peer.send(108, chars({32, 255, 255}))
+        .send(108, chars({32, 32, 132}))
+        .send(108, chars({32, 33}))
+        .send(108, chars({33, 32, 42}))
+        .send(108, chars({40, 32, 50}))
+        .send(16, "end");
+    peer.expect(162, "!" + chars({255, 159})).expect(162, "!" + chars({32, 132}));
+    ASSERT_TRUE(pumpUntil([&] { return str(client->disconnectMessage) == "end"; }));
+    EXPECT_TRUE(peer.waitDone(20)) << ::testing::PrintToString(peer.failures());
+    EXPECT_EQ(clientOptionWord(), 10u);
+    client->sendPacket(16, "flush");
+    ASSERT_TRUE(pumpUntil([&] { return !receivedWithId(peer, 16).empty(); }));
+    EXPECT_EQ(receivedWithId(peer, 162).size(), 2u);
+}
+
+TEST_F(ClientPeer, RawBlockAndServerValuePacketsAreNeverQueued) {
+    testing_support::ProtocolPeer peer(peerOptions());
+    TClient* client = connect(peer);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(isNetworkThreadRunning());
+    const int before = getReceivedPacketCount();
+    client->handlePacketBytes(108, "!  ", 3);
+    client->handlePacketBytes(100, "  ", 2);
+    EXPECT_TRUE(client->isRawBlockPending());
+    EXPECT_EQ(getReceivedPacketCount(), before);
+    client->handlePacketBytes(16, "queued", 6);
+    EXPECT_EQ(getReceivedPacketCount(), before + 1);
+}
+
+TEST_F(ClientPeer, ARawBlockIsAnnouncedFirst) {
+    testing_support::ProtocolPeer peer(peerOptions());
+    TClient* client = connect(peer);
+    ASSERT_NE(client, nullptr);
+    peer.expect(50, chars({32, 32, 44})).expect(93, "0123456789");
+    client->sendPacket(93, "0123456789");
+    ASSERT_TRUE(pumpUntil([&] { return peer.waitDone(0); }));
+    EXPECT_TRUE(peer.failures().empty()) << ::testing::PrintToString(peer.failures());
+}
+
+TEST_F(ClientPeer, WithoutTheThreadPacketsDispatchInsideReceiveInOrder) {
+    setNetworkThreadEnabled(false);
+    testing_support::ProtocolPeer peer(peerOptions());
+    TClient* client = connect(peer);
+    ASSERT_NE(client, nullptr);
+    EXPECT_FALSE(isNetworkThreadRunning());
+    peer.send(190, "").send(25, "!").send(190, "").sendFrame();
+    ASSERT_TRUE(pumpUntil([] { return worldCallsStartingWith({"event onServer"}).size() >= 3; }));
+    EXPECT_EQ(worldCallsStartingWith({"event onServer"}),
+              (std::vector<std::string>{"event onServerListerConnect", "event onServerLogin",
+                                        "event onServerListerConnect"}));
+    EXPECT_EQ(getReceivedPacketCount(), 0);
+}
+
+TEST_F(ClientPeer, ServerWarpIsNotRepeatedForTheSameName) {
+    testing_support::ProtocolPeer peer(peerOptions());
+    ASSERT_NE(connect(peer), nullptr);
+    peer.expect(41, "x").expect(41, "y");
+    serverwarp("x");
+    serverwarp("x");
+    serverwarp("");
+    serverwarp("y");
+    ASSERT_TRUE(pumpUntil([&] { return peer.waitDone(0); }));
+    EXPECT_TRUE(peer.failures().empty()) << ::testing::PrintToString(peer.failures());
+}
+
+TEST_F(ClientPeer, EngineTextAnswersWithTheBuddyListAndTheReport) {
+    testing_support::ProtocolPeer peer(peerOptions());
+    ASSERT_NE(connect(peer), nullptr);
+    buddyAccounts().clear();
+    buddyAccounts().add("alice");
+    buddyAccounts().add("bob smith");
+    peer.send(82, "KelnoEngine,lister,getbuddylist").send(82, "KelnoEngine,getstats,memory");
+    peer.send(82, "KelnoEngine,getstats").send(82, "KelnoEngine,other,x");
+    peer.expectPackets(2);
+    ASSERT_TRUE(pumpUntil([&] { return receivedWithId(peer, 154).size() >= 2; }));
+    const auto answers = receivedWithId(peer, 154);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].data, "KelnoEngine,lister,buddylist,alice,\"bob smith\"");
+    TStringList fields;
+    fields.loadTokens(TString(answers[1].data.c_str()));
+    ASSERT_GE(fields.count(), 4);
+    EXPECT_EQ(str(fields.get(0)), "TalvorenEngine");
+    EXPECT_EQ(str(fields.get(1)), "stats");
+    EXPECT_EQ(str(fields.get(2)), "memory");
+    TStringList report;
+    appendSystemReport("memory", &report);
+    EXPECT_EQ(fields.count(), 3 + report.count());
+    buddyAccounts().clear();
+}
+
+TEST_F(ClientPeer, SwitchToAServerNamedLikeAPathStaysInTheClassCache) {
+    testing_support::ProtocolPeer first(peerOptions());
+    testing_support::ProtocolPeer second(peerOptions());
+    ASSERT_NE(connect(first), nullptr);
+    second.expectPackets(2);
+    ASSERT_TRUE(second.listen());
+    createGame();
+    first.send(178, "x,../../x," + std::string("127.0.0.1,") + std::to_string(second.port()));
+    ASSERT_TRUE(pumpUntil([&] { return !pendingServerConnect.isEmpty(); }));
+    Game_Timer(currentGame);
+    EXPECT_EQ(str(currentServerName()), "../../x");
+    ASSERT_TRUE(second.waitDone(20));
+    const std::string path = str(getClassCodeFilename("Some/../Class"));
+    const std::string prefix = world.userFolder() + "weblevels/classes/";
+    ASSERT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
+    const std::string rest = path.substr(prefix.size());
+    EXPECT_EQ(rest.find(".."), std::string::npos) << path;
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '/'), 1) << path;
+}
+
+TEST_F(ClientPeer, ASwitchWithABadPortIsDropped) {
+    testing_support::ProtocolPeer peer(peerOptions());
+    TClient* client = connect(peer);
+    ASSERT_NE(client, nullptr);
+    createGame();
+    for (const char* port : {"0", "-1", "70000"}) {
+        log.clear();
+        client->dispatch(178, TString((std::string("x,Main,127.0.0.1,") + port).c_str()));
+        Game_Timer(currentGame);
+        EXPECT_EQ(currentClient(), client) << port;
+        EXPECT_EQ(log.texts("net").size(), 1u) << port;
+    }
+}
+
+TEST_F(ClientPeer, AConnectWithABadPortFailsWithoutASocket) {
+    for (int port : {0, -1, 70000}) {
+        ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", port)) << port;
+        TClient* client = currentClient();
+        ASSERT_NE(client, nullptr) << port;
+        EXPECT_TRUE(client->hasFailedFlag()) << port;
+        EXPECT_EQ(client->getSocket(), nullptr) << port;
+        EXPECT_EQ(clientSocketState(), 2) << port;
+        EXPECT_EQ(str(clientDisconnectMessage()), "The connection could not be established.") << port;
+        EXPECT_FALSE(isNetworkThreadRunning()) << port;
+    }
+}
+
+}  // namespace
