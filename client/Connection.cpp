@@ -8,6 +8,7 @@
 #include "base/Translations.h"
 #include "base/hooks.h"
 #include "client/Game.h"
+#include "client/GuestLogin.h"
 #include "client/Session.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
@@ -67,6 +68,7 @@ void handleUrlScheme(const TString& url) {
 }
 
 bool connectToLoginServer() {
+    chooseLoginServerAccount();
     return connectToServer("Login", loginHosts[0], loginPort);
 }
 

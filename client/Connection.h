@@ -25,7 +25,8 @@ void handleUrlScheme(const TString& url);
 // with a stored account and password, a connect to the first login host.
 void openServerList();
 
-// A connect to the first login host as server "Login".
+// A connect to the first login host as server "Login", after chooseLoginServerAccount
+// (GuestLogin.h) has put the guest (or the plug-in's cookie) in the login record.
 bool connectToLoginServer();
 
 // The closed connection: next login host, or the message, then a re-login, offline play or the

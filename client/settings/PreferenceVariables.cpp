@@ -158,14 +158,22 @@ void setFullScreenMode(TKelnoVar*, const TString& value) {
 }
 
 TString getPluginCookie(TKelnoVar*) {
-    return TString();
+    return pluginCookie();
 }
 
 bool getIsPlugin(TKelnoVar*) {
-    return false;
+    return runsAsPlugin();
 }
 
 }  // namespace
+
+bool runsAsPlugin() {
+    return false;
+}
+
+TString pluginCookie() {
+    return TString();
+}
 
 TString normaliseWindowMode(const TString& text) {
     TStringList pieces;

@@ -18,6 +18,12 @@ struct PreferenceVariableName {
 constexpr int preferenceVariableCount = 46;
 extern const PreferenceVariableName preferenceVariableNames[preferenceVariableCount];
 
+// What the two read-only plug-in variables read: whether the program runs inside a web page's
+// plug-in, and the login cookie that page handed it. This platform has no plug-in form, so they
+// are false and empty; the login server's login still asks, so that one place decides.
+bool runsAsPlugin();
+TString pluginCookie();
+
 // "<width>x<height>" from a text of two numbers separated by blanks, commas or the letter x;
 // empty when the text holds fewer than two pieces (a piece that is no number reads -1).
 TString normaliseWindowMode(const TString& text);

@@ -2,24 +2,31 @@
 // against the recording fakes of ClientTestSupport plus the few slots these parts add.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/DesCipher.h"
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
 #include "base/Profiler.h"
+#include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/ChatBar.h"
 #include "client/Connection.h"
 #include "client/Game.h"
+#include "client/GuestLogin.h"
 #include "client/settings/ClientOptions.h"
 #include "client/MessageBox.h"
 #include "client/Session.h"
 #include "client/Shutdown.h"
 #include "client/settings/LoginInfo.h"
+#include "client/settings/hooks.h"
 #include "client/tests/ClientTestSupport.h"
 #include "script/TKelnoVar.h"
+#include "testing/ScopedHooks.h"
+#include "testing/TempDir.h"
 
 using namespace client_test;
 
@@ -295,6 +302,166 @@ TEST_F(ConnectionFixture, ConnectMessageShownInTheLanguage) {
     EXPECT_EQ(callsStartingWith({"setText"}),
               std::vector<std::string>{
                   "setText StartConnectMessage_Text:GuiMLTextCtrl|<center>Connecting to the server...</center>"});
+}
+
+// --- the login server's account -----------------------------------------------------------
+
+// The program's guest password, as the built-in block decrypts under the built-in key.
+const std::string builtInGuestPassword = "gstKa7q";
+
+TEST(GuestLoginSettings, BuiltInBlockDecryptsToTheGuestPasswordAndNullRestores) {
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(defaultGuestLoginKey()), guestLoginKeyLength), "Rw4kPz7m");
+    uint8_t block[guestPasswordBlockLength];
+    std::memcpy(block, defaultGuestPasswordBlock(), sizeof block);
+    desDecryptBlock(defaultGuestLoginKey(), block);
+    // Seven characters and the zero that ends them.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), sizeof block), builtInGuestPassword + '\0');
+
+    const uint8_t other[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    setGuestLoginKey(other);
+    setGuestPasswordBlock(other);
+    EXPECT_EQ(std::memcmp(guestLoginKey(), other, 8), 0);
+    EXPECT_EQ(std::memcmp(guestPasswordBlock(), other, 8), 0);
+    setGuestLoginKey(nullptr);
+    setGuestPasswordBlock(nullptr);
+    EXPECT_EQ(std::memcmp(guestLoginKey(), defaultGuestLoginKey(), 8), 0);
+    EXPECT_EQ(std::memcmp(guestPasswordBlock(), defaultGuestPasswordBlock(), 8), 0);
+
+    EXPECT_TRUE(defaultLoginAccount().isEmpty());
+    setDefaultLoginAccount("guest_demo");
+    EXPECT_EQ(str(defaultLoginAccount()), "guest_demo");
+    setDefaultLoginAccount("");
+    EXPECT_TRUE(defaultLoginAccount().isEmpty());
+}
+
+// The local player's account as the settings' hook sets it, one entry per call.
+std::vector<std::string>& playerAccounts() {
+    static std::vector<std::string> accounts;
+    return accounts;
+}
+
+class LoginServerAccount : public ConnectionFixture {
+protected:
+    void SetUp() override {
+        ConnectionFixture::SetUp();
+        resetLoginInfo();
+        playerAccounts().clear();
+        playerHooks_.clear();
+        playerHooks_->setAccountName = [](TKelnoVar*, const TString& account) {
+            playerAccounts().push_back(str(account));
+        };
+        // What the network client would put in its login packet: the record at connect time.
+        network_->connectToServer = [](const TString& name, const TString& host, int port) {
+            record("connectToServer " + str(name) + "|" + str(host) + "|" + std::to_string(port) + " as " +
+                   str(loginAccountName()) + "/" + str(loginPassword()));
+            return true;
+        };
+    }
+    void TearDown() override {
+        setGuestLoginKey(nullptr);
+        setGuestPasswordBlock(nullptr);
+        setDefaultLoginAccount("");
+        resetLoginInfo();
+        ConnectionFixture::TearDown();
+    }
+
+    std::string registryFile() const { return testing_support::readFileBytes(userFolder() + ".registry"); }
+
+    void expectNothingSecretLogged() {
+        for (const std::string& line : log.texts()) {
+            EXPECT_EQ(line.find(builtInGuestPassword), std::string::npos) << line;
+            EXPECT_EQ(line.find("Rw4kPz7m"), std::string::npos) << line;
+        }
+    }
+
+    ScopedHooks<SettingsLocalPlayerHooks> playerHooks_{settingsLocalPlayerHooks()};
+};
+
+TEST_F(LoginServerAccount, GuestReplacesTheRecordForTheRunAndLeavesTheStoreAlone) {
+    createLocalPlayer();
+    selectLoginAccount("Bob");
+    setLoginPassword("pw");
+    const std::string before = registryFile();
+    ASSERT_NE(before.find("Bob:pass="), std::string::npos);
+    calls().clear();
+    playerAccounts().clear();
+
+    EXPECT_TRUE(connectToLoginServer());
+    EXPECT_EQ(callsStartingWith({"connectToServer"}),
+              std::vector<std::string>{"connectToServer Login|login1.example|14900 as guest/" + builtInGuestPassword});
+    EXPECT_EQ(str(loginAccountName()), "guest");
+    EXPECT_EQ(str(loginPassword()), builtInGuestPassword);
+    EXPECT_EQ(playerAccounts(), std::vector<std::string>{"guest"});
+    // Nothing written: Bob's stored password and the last-password entry are the same bytes (a
+    // rewrite would show, as every stored form has its own random filler).
+    EXPECT_EQ(registryFile(), before);
+    EXPECT_EQ(registryFile().find("guest"), std::string::npos);
+    ASSERT_EQ(recentAccountNames().count(), 1);
+    EXPECT_EQ(str(recentAccountNames().get(0)), "Bob");
+    expectNothingSecretLogged();
+
+    // The next run finds Bob with his password.
+    resetLoginInfo();
+    loadLoginInfo();
+    EXPECT_EQ(str(loginAccountName()), "Bob");
+    EXPECT_EQ(str(loginPassword()), "pw");
+}
+
+TEST_F(LoginServerAccount, PasswordFollowsTheKeyAndBlockSettings) {
+    struct Case {
+        const char* what;
+        const char* key;
+        std::string plain;  // the 8 decrypted bytes
+        std::string expected;
+    } cases[] = {
+        {"eight bytes, no zero", "K3yK3yK3", "12345678", "12345678"},
+        {"a zero ends the text", "abcdefgh", std::string("ab\0cdefg", 8), "ab"},
+        {"a zero first: empty", "abcdefgh", std::string("\0bcdefgh", 8), ""},
+        {"bytes above 0x7F are text", "\x80\xff\x01\x02zzzz", std::string("\xe9t\xe9\0\0\0\0\0", 8), "\xe9t\xe9"},
+    };
+    for (const Case& c : cases) {
+        uint8_t key[8];
+        uint8_t block[8];
+        std::memcpy(key, c.key, 8);
+        std::memcpy(block, c.plain.data(), 8);
+        desEncryptBlock(key, block);
+        setGuestLoginKey(key);
+        setGuestPasswordBlock(block);
+        EXPECT_TRUE(connectToLoginServer()) << c.what;
+        EXPECT_EQ(str(loginAccountName()), "guest") << c.what;
+        EXPECT_EQ(str(loginPassword()), c.expected) << c.what;
+    }
+    // Without a local player no account is handed on, and nothing reaches ".registry".
+    EXPECT_TRUE(playerAccounts().empty());
+    EXPECT_EQ(registryFile(), "");
+
+    setGuestLoginKey(nullptr);
+    setGuestPasswordBlock(nullptr);
+    connectToLoginServer();
+    EXPECT_EQ(str(loginPassword()), builtInGuestPassword);
+}
+
+TEST_F(LoginServerAccount, ConfiguredDefaultAccountTakesThePlaceOfGuest) {
+    createLocalPlayer();
+    selectLoginAccount("Bob");
+    playerAccounts().clear();
+    setDefaultLoginAccount("guest_demo");
+    connectToLoginServer();
+    EXPECT_EQ(str(loginAccountName()), "guest_demo");
+    EXPECT_EQ(str(loginPassword()), builtInGuestPassword);
+    EXPECT_EQ(playerAccounts(), std::vector<std::string>{"guest_demo"});
+    EXPECT_EQ(registryFile().find("guest_demo"), std::string::npos);
+    EXPECT_EQ(str(recentAccountNames().get(0)), "Bob");
+
+    // The re-login after a dropped game-server connection takes the same road.
+    setDefaultLoginAccount("");
+    connection().exists = true;
+    currentServerName() = "Main";
+    handleDisconnectNow(nullptr, false);
+    EXPECT_EQ(str(loginAccountName()), "guest");
+    EXPECT_EQ(callsStartingWith({"connectToServer"}).back(),
+              "connectToServer Login|login1.example|14900 as guest/" + builtInGuestPassword);
+    expectNothingSecretLogged();
 }
 
 // --- the account web page ------------------------------------------------------------------

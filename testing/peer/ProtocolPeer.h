@@ -10,6 +10,9 @@
 // line feed as a raw block announced by packet 100 in the same frame, and refuses to inflate a
 // payload past 4 MiB.
 //
+// The data of that first packet is kept without its key byte; LoginPacket.h reads the client's
+// login packet from it.
+//
 // One client per peer. The script runs on the peer's own thread; steps may be added while it
 // runs. No GoogleTest here: tools/kpeer uses it as well.
 #pragma once
