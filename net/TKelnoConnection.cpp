@@ -186,7 +186,12 @@ void TKelnoConnection::flush() {
 // --- receiving ------------------------------------------------------------------------------
 
 void TKelnoConnection::receive() {
-    if (!socket_ || socket_->hasFailed()) return;
+    if (!socket_) return;
+    // A connect that was still running when it was made fails later, here.
+    if (socket_->hasFailed()) {
+        failed_ = true;
+        return;
+    }
     socket_->readAvailable(incoming_);
     parseIncoming();
     if (!socket_ || !socket_->hasFailed()) return;

@@ -229,6 +229,15 @@ TEST_F(WireConnection, FrameCutOffByClose) {
     EXPECT_EQ(netLines().size(), 1u);
 }
 
+TEST_F(WireConnection, AConnectThatFailsAfterItStartedFailsTheConnection) {
+    connection->memory()->setStatus(TByteTransport::statusConnecting);
+    connection->receive();
+    EXPECT_FALSE(connection->hasFailedFlag());
+    connection->memory()->setStatus(TByteTransport::statusOpenFailed);
+    connection->receive();
+    EXPECT_TRUE(connection->hasFailedFlag());
+}
+
 TEST_F(WireConnection, OutgoingLineFeeds) {
     finishFirstFrame();
     connection->sendPacket(4, "bad\ndata");
