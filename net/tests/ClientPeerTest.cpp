@@ -19,8 +19,6 @@
 #include "net/tests/RecordingWorld.h"
 #include "script/ClassCodeReceipt.h"
 #include "script/SystemReport.h"
-#include "script/TEventObject.h"
-#include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "testing/LogCapture.h"
 
@@ -28,43 +26,27 @@ using namespace net_test;
 
 namespace {
 
-std::string str(const TString& text) {
-    return std::string(text.text(), static_cast<size_t>(text.length()));
-}
-
 std::string chars(std::initializer_list<int> values) {
     std::string out;
     for (int v : values) out += static_cast<char>(v);
     return out;
 }
 
-class EventRecorder : public TEventObject {
-public:
-    void dispatchEvent(const TString& eventName, TKelnoVar*) override {
-        worldCalls().push_back("event " + str(eventName));
-    }
-    bool hasCatchersFor(const TString&) const override { return true; }
-};
-
 // Plays the game thread's part of each frame until done() holds; false after 20 s.
 template <typename Done>
 bool pumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        clientDispatchReceivedPackets();
-        clientFlush();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return runUntil(
+        [] {
+            clientDispatchReceivedPackets();
+            clientFlush();
+        },
+        done);
 }
 
 class ClientPeer : public ::testing::Test {
 protected:
     ClientPeer() {
-        TScriptState* state = currentUniverse->createScriptState();
-        delete state->eventObject;
-        state->eventObject = new EventRecorder;
+        recordUniverseEvents(false);
     }
     ~ClientPeer() override { setNetworkThreadEnabled(true); }
 

@@ -16,8 +16,6 @@
 #include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
-#include "script/TEventObject.h"
-#include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
@@ -26,23 +24,11 @@ using namespace net_test;
 
 namespace {
 
-std::string str(const TString& text) {
-    return std::string(text.text(), static_cast<size_t>(text.length()));
-}
-
 TString bytes(std::initializer_list<int> values) {
     TString out;
     for (int v : values) out += static_cast<char>(v);
     return out;
 }
-
-class EventRecorder : public TEventObject {
-public:
-    void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
-        worldCalls().push_back("event " + str(eventName) + "(" + (params ? str(params->readString()) : "") + ")");
-    }
-    bool hasCatchersFor(const TString&) const override { return true; }
-};
 
 // The ids 0 to 198 that name no handler: the client never handles them.
 const std::set<int>& unlistedIds() {
@@ -70,9 +56,7 @@ const std::set<int>& unlistedIds() {
 class Dispatch : public ::testing::Test {
 protected:
     Dispatch() {
-        TScriptState* state = currentUniverse->createScriptState();
-        delete state->eventObject;
-        state->eventObject = new EventRecorder;
+        recordUniverseEvents(true);
         network_->requestFileUpdate = [](const TString& name) { worldCalls().push_back("requestFileUpdate " + str(name)); };
         EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
         client = currentClient();

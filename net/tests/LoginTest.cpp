@@ -28,8 +28,6 @@
 #include "net/TClient.h"
 #include "net/tests/NetTestSupport.h"
 #include "net/tests/RecordingWorld.h"
-#include "script/TEventObject.h"
-#include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "testing/LogCapture.h"
 #include "testing/peer/LoginPacket.h"
@@ -39,18 +37,6 @@ using testing_support::LoginPacket;
 using testing_support::ProtocolPeer;
 
 namespace {
-
-std::string str(const TString& text) {
-    return std::string(text.text(), static_cast<size_t>(text.length()));
-}
-
-class EventRecorder : public TEventObject {
-public:
-    void dispatchEvent(const TString& eventName, TKelnoVar*) override {
-        worldCalls().push_back("event " + str(eventName));
-    }
-    bool hasCatchersFor(const TString&) const override { return true; }
-};
 
 LoginPacket loginOf(ProtocolPeer& peer) {
     LoginPacket login;
@@ -66,21 +52,13 @@ LoginPacket loginOf(ProtocolPeer& peer) {
 // Runs frames of the game until done() holds; false after 20 s.
 template <typename Done>
 bool runFramesUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        Game_Timer(currentGame);
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return runUntil([] { Game_Timer(currentGame); }, done);
 }
 
 class Login : public ::testing::Test {
 protected:
     Login() {
-        TScriptState* state = currentUniverse->createScriptState();
-        delete state->eventObject;
-        state->eventObject = new EventRecorder;
+        recordUniverseEvents(false);
         shell_->showNoInternetAlert = [] { worldCalls().push_back("showNoInternetAlert"); };
         steps_->showMessageBox = [](const TString& title, const TString&, bool) {
             worldCalls().push_back("showMessageBox " + str(title));

@@ -10,6 +10,8 @@
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
 #include "script/TKelnoVar.h"
+#include "script/TEventObject.h"
+#include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 
 namespace net_test {
@@ -143,7 +145,32 @@ void fillHooks(RecordingWorld& world) {
     };
 }
 
+class EventRecorder : public TEventObject {
+public:
+    explicit EventRecorder(bool withParameters) : withParameters_(withParameters) {}
+    void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
+        std::string line = "event " + str(eventName);
+        if (withParameters_) line += "(" + (params ? str(params->readString()) : std::string()) + ")";
+        worldCalls().push_back(line);
+    }
+    bool hasCatchersFor(const TString&) const override { return true; }
+
+private:
+    bool withParameters_;
+};
+
 }  // namespace
+
+std::string str(const TString& text) {
+    return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+void recordUniverseEvents(bool withParameters) {
+    if (!currentUniverse) return;
+    TScriptState* state = currentUniverse->createScriptState();
+    delete state->eventObject;
+    state->eventObject = new EventRecorder(withParameters);
+}
 
 std::vector<std::string>& worldCalls() {
     static std::vector<std::string> calls;

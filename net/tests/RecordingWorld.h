@@ -6,9 +6,11 @@
 // and global back.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/TString.h"
@@ -29,7 +31,12 @@ class TList;
 
 namespace net_test {
 
+std::string str(const TString& text);
+
 std::vector<std::string>& worldCalls();
+// From now on the current universe's events go into worldCalls() as "event name", or with
+// parameters as "event name(parameters)".
+void recordUniverseEvents(bool withParameters);
 // The recorded lines that begin with one of the prefixes, in order.
 std::vector<std::string> worldCallsStartingWith(const std::vector<std::string>& prefixes);
 
@@ -89,6 +96,18 @@ private:
     TString savedBase_;
     TString savedUser_;
 };
+
+// Runs step() until done() holds, a millisecond apart; false after 20 s.
+template <typename Step, typename Done>
+bool runUntil(Step step, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        step();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 // The fields of a fake object; null for an object the world did not make.
 FakeActor* fakeFields(TKelnoVar* object);

@@ -14,35 +14,14 @@
 #include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
-#include "script/TEventObject.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
-#include "script/TScriptState.h"
 
 using namespace net_test;
 
 namespace {
-
-std::string str(const TString& text) {
-    return std::string(text.text(), static_cast<size_t>(text.length()));
-}
-
-// Universe events go into the world's record, as "event name(parameters)".
-class EventRecorder : public TEventObject {
-public:
-    void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
-        worldCalls().push_back("event " + str(eventName) + "(" + (params ? str(params->readString()) : "") + ")");
-    }
-    bool hasCatchersFor(const TString&) const override { return true; }
-};
-
-void recordUniverseEvents() {
-    TScriptState* state = currentUniverse->createScriptState();
-    delete state->eventObject;
-    state->eventObject = new EventRecorder;
-}
 
 TScriptProperty* global(const char* name) {
     return TScriptUniverseProperties::get()->findProperty(name);
@@ -51,7 +30,7 @@ TScriptProperty* global(const char* name) {
 class ServerChange : public ::testing::Test {
 protected:
     ServerChange() {
-        recordUniverseEvents();
+        recordUniverseEvents(true);
         platformHooks().beforeScriptTick = [] { worldCalls().push_back("tick"); };
     }
     RecordingWorld world;
