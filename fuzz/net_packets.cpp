@@ -1,0 +1,125 @@
+// Any packets from a game server, given one by one to TClient::handlePacket on the net tests'
+// recording world: the client is made by connectToServer("Main", "127.0.0.1", 0) as every change
+// of server makes it (current, failed for want of a socket, no network thread, so each packet is
+// dispatched at once), and every table it calls above itself has a recording fake. Each input
+// gets a fresh world and client, and the buddy list (the one thing a packet fills that the world
+// does not put back) is emptied, so nothing one input sets reaches the next.
+//
+// Input: packets as the wire carries them, except that the id is the byte itself (0 to 255
+// rather than id + 32): an id byte, then the data up to a line feed or the end of the input.
+// Packet 100 announces a raw block (its first three characters are the length, shorter data
+// announces 0), and the next packet is then taken by length as TKelnoConnection::splitPackets
+// takes it in the automatic modes: the id byte and length - 1 data bytes, line feeds included;
+// a length below 2 or past the end ends the input, as it drops the rest of a frame.
+//
+// Properties: nothing crashes or leaks; nothing is queued either way (no thread runs); an id
+// whose table entry has no handler, other than 100 and 108 (handled before the table), records
+// nothing in the world. A handler that ends the client (a change of server) ends the input, as
+// the client's own per-frame drain stops there.
+//
+// Seeds (corpus/net_packets/): every id with empty and one-byte data (id_000 to id_255, the
+// hostile rows of the dispatch tests without their 100000-byte data), and packets a server
+// sends: 82 asking for statistics and 82 to a weapon, 178 naming a server, 108 of sub-kinds 0
+// and 1, 84 with five characters, 170 in turn, 42, a login sequence and a raw block.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/Clock.h"
+#include "base/Log.h"
+#include "base/TStringList.h"
+#include "client/Session.h"
+#include "fuzz/FuzzSupport.h"
+#include "net/Dispatch.h"
+#include "net/Install.h"
+#include "net/NetworkThread.h"
+#include "net/PacketIds.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
+#include "net/Wire.h"
+#include "net/tests/RecordingWorld.h"
+
+namespace {
+
+class FixedClock : public ClockSource {
+public:
+    double absoluteTime() override { return 5000; }
+    int64_t unixTime() override { return 1700000000; }
+};
+
+bool handledBeforeTheTable(int id) {
+    return id == static_cast<int>(ServerPacket::rawBlockAnnouncement) ||
+           id == static_cast<int>(ServerPacket::serverValue);
+}
+
+// Gives one packet to the client and checks what must hold after it; false once the client is
+// no longer the current one.
+bool give(TClient& client, int id, const uint8_t* data, size_t length) {
+    const size_t recorded = net_test::worldCalls().size();
+    client.handlePacket(id, fuzz_support::toText(data, length));
+    if (currentClient() != &client) return false;
+    if (getReceivedPacketCount() != 0 || getOutgoingPacketCount() != 0) {
+        fuzz_support::fail("a packet was queued without the network thread", std::to_string(id));
+    }
+    if (!handledBeforeTheTable(id) && !dispatchEntry(id).handler &&
+        net_test::worldCalls().size() != recorded) {
+        fuzz_support::fail("an id without handler reached the world",
+                           std::to_string(id) + ": " + net_test::worldCalls().back());
+    }
+    return true;
+}
+
+void feed(TClient& client, const uint8_t* data, size_t size) {
+    size_t at = 0;
+    bool rawBlockNext = false;
+    int64_t rawLength = 0;
+    while (at < size) {
+        const int id = data[at];
+        size_t dataLength;
+        size_t step;
+        if (rawBlockNext) {
+            rawBlockNext = false;
+            if (rawLength < 2 || rawLength > static_cast<int64_t>(size - at)) return;
+            dataLength = static_cast<size_t>(rawLength) - 1;
+            step = static_cast<size_t>(rawLength);
+        } else {
+            size_t end = at + 1;
+            while (end < size && data[end] != '\n') ++end;
+            dataLength = end - at - 1;
+            step = dataLength + 2;
+        }
+        const uint8_t* packet = data + at + 1;
+        if (id == static_cast<int>(ServerPacket::rawBlockAnnouncement)) {
+            rawBlockNext = true;
+            rawLength = dataLength >= 3 ? wire::readNumber(reinterpret_cast<const char*>(packet), 3) : 0;
+        }
+        if (!give(client, id, packet, dataLength)) return;
+        at += step;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool installed = [] {
+        setLogToConsole(false);
+        installEngineUpToClient();
+        installNet();
+        return true;
+    }();
+    (void)installed;
+    FixedClock clock;
+    ClockSource* previous = setClockSource(&clock);
+    {
+        net_test::RecordingWorld world;
+        world.addWeapon("Bow");
+        buddyAccounts().clear();
+        if (!server_change::connectToServer("Main", "127.0.0.1", 0) || !currentClient()) {
+            fuzz_support::fail("no client for port 0", "");
+        }
+        feed(*currentClient(), data, size);
+    }
+    buddyAccounts().clear();
+    setClockSource(previous);
+    return 0;
+}
