@@ -248,6 +248,22 @@ TString& TString::append(const char* bytes, int count) {
     return *this;
 }
 
+void TString::assignBytesToNewBuffer(const char* bytes, int count, int room) {
+    if (!bytes || count <= 0) {
+        clear();
+        return;
+    }
+    TString fresh;
+    if (!fresh.reserveUnique(count > room ? count : room, false)) {
+        clear();
+        return;
+    }
+    std::memcpy(fresh.buf_->data, bytes, static_cast<size_t>(count));
+    fresh.buf_->length = count;
+    fresh.buf_->data[count] = 0;
+    *this = std::move(fresh);
+}
+
 TString& TString::operator+=(const char* text) {
     if (text) append(text, static_cast<int>(std::strlen(text)));
     return *this;

@@ -14,7 +14,10 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <utility>
+
+#include "base/SmallCopy.h"
 
 class TStringFormatParameters;
 
@@ -64,6 +67,22 @@ public:
     TString& operator=(const char* text);
 
     TString& append(const char* bytes, int count);
+    // Replaces the text with `count` bytes (none: empty). A buffer this string holds alone and
+    // that has room is reused, so a receiver that fills one text per packet allocates only when
+    // a packet outgrows it or a reader kept the last text; a new buffer gets room for at least
+    // `room` bytes.
+    void assignBytes(const char* bytes, int count, int room = 0) {
+        if (buf_ && buf_->refCount == 1 && count > 0 && count <= buf_->capacity) {
+            if (bytes >= buf_->data && bytes <= buf_->data + buf_->capacity) {
+                std::memmove(buf_->data, bytes, static_cast<size_t>(count));
+            } else {
+                copyBytes(buf_->data, bytes, static_cast<size_t>(count));
+            }
+            buf_->length = count;
+            return;
+        }
+        assignBytesToNewBuffer(bytes, count, room);
+    }
     TString& operator+=(char c) {
         // Fast path: a unique buffer with room; everything else goes through append().
         // The terminator is written by text(), so a run of one-byte appends stores one byte each.
@@ -209,6 +228,7 @@ private:
     // string is then empty.
     bool reserveUnique(int newLength, bool grow);
     void release();
+    void assignBytesToNewBuffer(const char* bytes, int count, int room);
 
     TStringBuffer* buf_;
 };

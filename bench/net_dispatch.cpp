@@ -2,18 +2,25 @@
 //
 // - Ours (BM_ClientPackets): 10^5 packets of 5 to 40 data bytes in one decoded payload (id + 32,
 //   data, line feed each, as a decoded frame holds them) are cut at their line feeds and handed
-//   to TClient::handlePacketBytes, which queues each one as a TReceivedPacket record; then
-//   TClient::dispatchReceivedPackets pops every record and dispatches it through the table. The
+//   to TClient::handlePacketBytes, which packs each into the receive's batch of records; each
+//   receive of 100 packets (a frame of about 2.5 KB) ends with receiveFinished, which queues the
+//   batch under one lock; then TClient::dispatchReceivedPackets takes every record at once and
+//   dispatches each through the table. The
 //   mix is the small cases a server sends often (16, 42, 170, 173, 176, 198) and ids the client
 //   ignores, named ones without a handler yet (3, 8, 165) and unlisted ones (60, 120). Argument
 //   0 drains once, after the whole payload (10^5 records queued); 1000 drains every 1000
 //   packets, the queue length at which the network thread stops reading, as a game thread that
 //   keeps up sees it.
 // - Reference (BM_MemchrSplit): the same payload cut with a bare memchr loop that only counts.
-// Goal: ours at most 3 times the reference, and no allocation per packet beyond its queue record.
+// Goal: ours at most 3 times the reference, and no allocation per packet beyond its queue record
+// (a record packed into the queue's buffer allocates nothing once the buffers have grown).
 // The counter "allocs" is malloc/calloc/realloc calls per iteration (one payload), "allocs/packet"
-// the same per packet. The counting malloc adds a locked increment to every allocation, which
-// ours pays twice per packet and the reference never.
+// the same per packet. Measured (Release, 8 cores): ours 3.5 ms per 10^5 packets drained every
+// 1000, the reference 0.7 ms: 5 times, short of the goal. The path itself allocates nothing;
+// the 0.12 allocations per packet are the two handlers that keep their packet's text (16 and 173,
+// one packet in eight), whose kept buffer makes the next packet's text a new one. What remains
+// is two short copies per packet (into the batch, into the text), the two loops over the
+// records and the table's call.
 //
 // Why this is what the program runs: the client is made as every change of server makes it
 // (server_change::connectToServer, here with port 0, so it is current but has no socket), and the
@@ -186,14 +193,19 @@ private:
     TString savedUser_;
 };
 
+// Packets a receive hands over at once: about one decoded frame of 2.5 KB.
+constexpr long packetsPerReceive = 100;
+
 // TKelnoConnection::splitPackets for a frame without raw blocks: cut at each line feed, drop the
-// rest of the frame at an empty line or an id byte below 32. With drainEvery, the client's
-// per-frame drain runs before every drainEvery-th packet. Packets handed over.
+// rest of the frame at an empty line or an id byte below 32; every packetsPerReceive packets the
+// receive ends (receiveFinished queues its batch). With drainEvery, the client's per-frame drain
+// runs before every drainEvery-th packet. Packets handed over.
 long handAll(TClient& client, const std::string& bytes, long drainEvery = 0) {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     long packets = 0;
     while (at < end) {
+        if (packets % packetsPerReceive == 0) client.receiveFinished();
         if (drainEvery && packets % drainEvery == 0) client.dispatchReceivedPackets();
         const char* line = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
         if (!line || line == at || static_cast<unsigned char>(*at) < wire::idOffset) break;
@@ -202,6 +214,7 @@ long handAll(TClient& client, const std::string& bytes, long drainEvery = 0) {
         ++packets;
         at = line + 1;
     }
+    client.receiveFinished();
     return packets;
 }
 

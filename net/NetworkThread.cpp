@@ -23,15 +23,21 @@ std::atomic<bool> g_enabled{true};
 pthread_t g_thread{};
 bool g_threadJoinable = false;
 
-// Both live as long as the process: the thread may still hold them at exit.
-TThreadSafeList& incomingQueue() {
-    static TThreadSafeList* queue = new TThreadSafeList;
+// The incoming queue: packed records (net/NetworkThread.h) in one buffer, so a packet costs no
+// allocation and a batch one lock. Records before `head` were popped one at a time already.
+struct IncomingQueue {
+    std::mutex mutex;
+    PacketRecords records;
+    size_t head = 0;
+    int count = 0;
+};
+
+// Both queues live as long as the process: the thread may still hold them at exit.
+IncomingQueue& incomingQueue() {
+    static IncomingQueue* queue = new IncomingQueue;
     return *queue;
 }
-// Records before this index of the incoming queue were popped already (under its mutex): taking
-// the first record by removing slot 0 would move every record behind it, and a game thread
-// that fell far behind would pay that once per packet.
-int g_incomingHead = 0;
+
 TThreadSafeList& outgoingQueue() {
     static TThreadSafeList* queue = new TThreadSafeList;
     return *queue;
@@ -45,13 +51,12 @@ void appendRecord(TThreadSafeList& queue, int id, const char* data, int length) 
     queue.add(record);
 }
 
-void emptyQueue(TThreadSafeList& queue, int* head) {
+void emptyQueue(TThreadSafeList& queue) {
     TList taken;
     {
         std::lock_guard<TThreadSafeList> lock(queue);
-        taken.addRange(&queue, head ? *head : 0, queue.count());
+        taken.addRange(&queue, 0, queue.count());
         queue.clear();
-        if (head) *head = 0;
     }
     for (int i = 0; i < taken.count(); ++i) delete static_cast<TReceivedPacket*>(taken.get(i));
 }
@@ -151,8 +156,14 @@ void stopNetworkThread() {
     } else {
         joinLeftoverThread();
     }
-    emptyQueue(incomingQueue(), &g_incomingHead);
-    emptyQueue(outgoingQueue(), nullptr);
+    {
+        IncomingQueue& queue = incomingQueue();
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.records.clear();
+        queue.head = 0;
+        queue.count = 0;
+    }
+    emptyQueue(outgoingQueue());
 }
 
 void queueOutgoingPacket(int id, const TString& data) {
@@ -160,40 +171,75 @@ void queueOutgoingPacket(int id, const TString& data) {
 }
 
 void queueReceivedPacket(int id, const TString& data) {
-    appendRecord(incomingQueue(), id, data.text(), data.length());
+    queueReceivedPacket(id, data.text(), data.length());
 }
 
 void queueReceivedPacket(int id, const char* data, int length) {
-    appendRecord(incomingQueue(), id, data, length);
+    IncomingQueue& queue = incomingQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (queue.records.append(id, data, length)) ++queue.count;
+}
+
+void queueReceivedPackets(PacketRecords& records, int count) {
+    if (count <= 0) return;
+    IncomingQueue& queue = incomingQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (queue.records.empty()) {
+        // The batch's buffer becomes the queue's, and the queue's emptied one the batch's.
+        queue.records.swap(records);
+        queue.head = 0;
+        queue.count = count;
+    } else if (queue.records.appendAll(records)) {
+        queue.count += count;
+    }
+    records.clear();
+}
+
+int takeReceivedPackets(PacketRecords& records) {
+    records.clear();
+    IncomingQueue& queue = incomingQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    int count = 0;
+    if (queue.head > 0) {
+        // Some were popped one at a time: copy what is left.
+        size_t offset = queue.head;
+        int id = 0;
+        const char* bytes = nullptr;
+        int length = 0;
+        while (queue.records.next(offset, id, bytes, length)) {
+            if (records.append(id, bytes, length)) ++count;
+        }
+        queue.records.clear();
+    } else {
+        // The caller's emptied buffer becomes the queue's: neither side allocates once both
+        // buffers have grown to a frame's worth.
+        records.swap(queue.records);
+        count = queue.count;
+    }
+    queue.head = 0;
+    queue.count = 0;
+    return count;
 }
 
 bool popReceivedPacket(int& id, TString& data) {
-    TReceivedPacket* record;
-    {
-        TThreadSafeList& queue = incomingQueue();
-        std::lock_guard<TThreadSafeList> lock(queue);
-        if (g_incomingHead >= queue.count()) return false;
-        record = static_cast<TReceivedPacket*>(queue.get(g_incomingHead++));
-        if (g_incomingHead == queue.count()) {
-            queue.clear();
-            g_incomingHead = 0;
-        } else if (g_incomingHead >= 1024 && 2 * g_incomingHead >= queue.count()) {
-            TList rest;
-            rest.addRange(&queue, g_incomingHead, queue.count());
-            queue.assign(&rest);
-            g_incomingHead = 0;
-        }
+    IncomingQueue& queue = incomingQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    const char* bytes = nullptr;
+    int length = 0;
+    if (!queue.records.next(queue.head, id, bytes, length)) return false;
+    data = length > 0 ? TString(bytes, length) : TString();
+    if (--queue.count == 0 || queue.head == queue.records.size()) {
+        queue.records.clear();
+        queue.head = 0;
+        queue.count = 0;
     }
-    id = record->id;
-    data = record->data;
-    delete record;
     return true;
 }
 
 int getReceivedPacketCount() {
-    TThreadSafeList& queue = incomingQueue();
-    std::lock_guard<TThreadSafeList> lock(queue);
-    return queue.count() - g_incomingHead;
+    IncomingQueue& queue = incomingQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    return queue.count;
 }
 
 int getOutgoingPacketCount() {

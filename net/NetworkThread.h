@@ -5,8 +5,10 @@
 // plain 1 ms sleep without one). When the game thread has fallen 1000 packets behind, the thread
 // sleeps a second instead and reads nothing (the bytes wait in the socket).
 //
-// Packets cross between the threads only as TReceivedPacket records in the two TThreadSafeLists;
-// a record's data has a buffer of its own, since string counts are not atomic. The connection
+// Outgoing packets cross between the threads as TReceivedPacket records in a TThreadSafeList; a
+// record's data has a buffer of its own, since string counts are not atomic. Incoming packets
+// cross as packed records (net/PacketRecords.h), which a receive hands over in one batch and a
+// frame takes in one batch: no allocation per packet, one lock per batch. The connection
 // itself is guarded by the connection mutex while the thread runs. Lock order: the connection
 // mutex first, then a queue's own mutex. The thread's flags and the current-connection pointer
 // are atomics.
@@ -16,6 +18,7 @@
 
 #include "base/TString.h"
 #include "base/TThreadSafeList.h"
+#include "net/PacketRecords.h"
 
 class TKelnoConnection;
 
@@ -44,6 +47,12 @@ void setNetworkThreadEnabled(bool enabled);
 void queueOutgoingPacket(int id, const TString& data);
 void queueReceivedPacket(int id, const TString& data);
 void queueReceivedPacket(int id, const char* data, int length);
+// A batch of `count` records, queued under one lock; the batch comes back empty (its buffer may
+// be the queue's old one).
+void queueReceivedPackets(PacketRecords& records, int count);
+// Every incoming record, in order, into `records` (its old content dropped, its buffer given to
+// the queue); the number of records.
+int takeReceivedPackets(PacketRecords& records);
 // Takes the first incoming record: false when there is none.
 bool popReceivedPacket(int& id, TString& data);
 int getReceivedPacketCount();

@@ -1,6 +1,7 @@
 #include "net/TClient.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/Clock.h"
 #include "base/FileSystem.h"
@@ -30,6 +31,8 @@ constexpr int64_t maxAnnouncedBlock = 0x37FFFF;
 // The socket state the disconnect handling reads as "refused".
 constexpr int connectFailedState = 2;
 constexpr int handledFilesLimit = 10000000;
+// The room the reused packet text starts with: most packets fit.
+constexpr int minimumPacketDataRoom = 256;
 
 int packetId(ServerPacket id) {
     return static_cast<int>(id);
@@ -136,12 +139,39 @@ void TClient::handlePacket(int id, const TString& data) {
 }
 
 void TClient::handlePacketBytes(int id, const char* data, int length) {
-    if (handleImmediate(id, data, length)) return;
-    if (isNetworkThreadRunning()) {
-        queueReceivedPacket(id, data, length);
-    } else {
-        dispatch(id, TString(data, length));
+    if ((id == packetId(ServerPacket::rawBlockAnnouncement) || id == packetId(ServerPacket::serverValue)) &&
+        handleImmediate(id, data, length)) {
+        return;
     }
+    if (isNetworkThreadRunning()) {
+        if (pendingRecords_.append(id, data, length)) ++pendingCount_;
+    } else {
+        dispatchBytes(id, data, length);
+    }
+}
+
+void TClient::receiveFinished() {
+    if (pendingCount_ == 0) return;
+    queueReceivedPackets(pendingRecords_, pendingCount_);
+    pendingCount_ = 0;
+}
+
+void TClient::dispatchBytes(int id, const char* data, int length) {
+    if (dispatching_) {
+        dispatch(id, TString(data, length));
+        return;
+    }
+    static const TString empty;
+    dispatching_ = true;
+    if (length > 0) {
+        // A text a handler kept still holds the old buffer; this one then gets a new one, with
+        // room for the packets to come.
+        packetData_.assignBytes(data, length, minimumPacketDataRoom);
+        dispatch(id, packetData_);
+    } else {
+        dispatch(id, empty);
+    }
+    dispatching_ = false;
 }
 
 void TClient::dispatchReceivedPackets() {
@@ -150,11 +180,12 @@ void TClient::dispatchReceivedPackets() {
         return;
     }
     receiveUnderLock();
+    takeReceivedPackets(takenRecords_);
+    size_t offset = 0;
     int id = 0;
-    TString data;
-    // A handler may end this client (a server change); what is still queued then belongs to
-    // nobody and is dropped with the thread's queues.
-    while (g_currentClient == this && popReceivedPacket(id, data)) dispatch(id, data);
+    const char* data = nullptr;
+    int length = 0;
+    while (takenRecords_.next(offset, id, data, length)) dispatchBytes(id, data, length);
 }
 
 // --- sending -----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "base/TString.h"
+#include "net/PacketRecords.h"
 #include "net/TKelnoConnection.h"
 
 class THashStrings;
@@ -28,12 +29,15 @@ public:
     ~TClient() override;
 
     void handlePacket(int id, const TString& data) override;
-    // Queues the bytes straight into the incoming record while the network thread runs.
+    // While the network thread runs, packs the bytes into the receive's batch of records, which
+    // receiveFinished queues under one lock; otherwise dispatches them at once.
     void handlePacketBytes(int id, const char* data, int length) override;
+    void receiveFinished() override;
     void sendPacket(int id, const TString& data) override;
     void flush() override;
 
     // Once per frame on the game thread: every packet received since the last call, in order.
+    // Handlers never delete the client: a change of server waits for the frame (packet 178).
     void dispatchReceivedPackets();
     // One server packet becomes game-state work; unknown ids are ignored.
     void dispatch(int id, const TString& data);
@@ -89,10 +93,20 @@ private:
     // Id 100 and 108, handled at once on the receiving thread; false for every other id.
     bool handleImmediate(int id, const char* data, int length);
     void sendLoginPacket();
+    // Dispatches bytes through one reused text, so a packet costs no allocation; a dispatch
+    // nested in a handler gets a text of its own.
+    void dispatchBytes(int id, const char* data, int length);
     // The connect could not start: failed, with the message, socket state 2.
     void failConnect();
 
     int forcedSocketState_ = -1;
+    // The records of the receive under way (under the connection mutex), and those taken from
+    // the queue by the frame's dispatch (game thread).
+    PacketRecords pendingRecords_;
+    int pendingCount_ = 0;
+    PacketRecords takenRecords_;
+    TString packetData_;
+    bool dispatching_ = false;
 };
 
 // The current client; null while offline.

@@ -194,6 +194,7 @@ void TKelnoConnection::receive() {
     }
     socket_->readAvailable(incoming_);
     parseIncoming();
+    receiveFinished();
     if (!socket_ || !socket_->hasFailed()) return;
     const size_t unread = incoming_.size() - incomingOffset_;
     if (unread > 0 && !failed_) {

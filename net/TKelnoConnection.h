@@ -39,6 +39,9 @@ public:
     // for the call only. By default they are copied into one reused string for handlePacket; a
     // subclass that copies them anyway (into a queue record) takes them here and saves a copy.
     virtual void handlePacketBytes(int id, const char* data, int length);
+    // Called at the end of every receive, after its last packet: a subclass that collects what
+    // handlePacketBytes took hands the batch on here.
+    virtual void receiveFinished() {}
     virtual void sendPacket(int id, const TString& data);
     virtual void flush();
 

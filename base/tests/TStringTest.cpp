@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "base/SmallCopy.h"
 #include "base/TString.h"
 #include "testing/StringHelpers.h"
 
@@ -306,3 +307,39 @@ TEST(TStringCore, TheInterningTableLetsGoOfTextsOnlyItHolds) {
 }
 
 }  // namespace
+
+TEST(TStringCore, AssignBytesReusesItsOwnBufferAndLeavesKeptCopiesAlone) {
+    TString text;
+    text.assignBytes("first packet", 12, 64);
+    const char* buffer = text.text();
+    text.assignBytes("second", 6);
+    EXPECT_EQ(text, "second");
+    EXPECT_EQ(text.text(), buffer);  // reused: no new buffer
+
+    const TString kept = text;
+    text.assignBytes("third", 5);
+    EXPECT_EQ(kept, "second");
+    EXPECT_EQ(text, "third");
+    EXPECT_NE(text.text(), buffer);
+
+    // From inside its own bytes, longer than the room, and empty.
+    text.assignBytes(text.text() + 1, 3);
+    EXPECT_EQ(text, "hir");
+    const std::string longer(300, 'x');
+    text.assignBytes(longer.data(), 300);
+    EXPECT_EQ(text.length(), 300);
+    text.assignBytes("", 0);
+    EXPECT_TRUE(text.isEmpty());
+}
+
+TEST(SmallCopy, EveryShortLengthCopiesExactly) {
+    std::string source(80, '\0');
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>('A' + i % 50);
+    for (size_t count = 0; count <= 70; ++count) {
+        std::string target(80, '.');
+        copyBytes(target.data() + 3, source.data() + 1, count);
+        EXPECT_EQ(target.substr(0, 3), "...") << count;
+        EXPECT_EQ(target.substr(3, count), source.substr(1, count)) << count;
+        EXPECT_EQ(target.substr(3 + count), std::string(80 - 3 - count, '.')) << count;
+    }
+}

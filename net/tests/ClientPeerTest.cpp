@@ -89,7 +89,7 @@ TEST_F(ClientPeer, ServerValueIsEchoedCappedOrStoredAtOnce) {
     EXPECT_EQ(receivedWithId(peer, 162).size(), 2u);
 }
 
-TEST_F(ClientPeer, RawBlockAndServerValuePacketsAreNeverQueued) {
+TEST_F(ClientPeer, RawBlockAndServerValuePacketsAreNeverQueuedOthersInOneBatch) {
     testing_support::ProtocolPeer peer(peerOptions());
     TClient* client = connect(peer);
     ASSERT_NE(client, nullptr);
@@ -99,8 +99,14 @@ TEST_F(ClientPeer, RawBlockAndServerValuePacketsAreNeverQueued) {
     client->handlePacketBytes(100, "  ", 2);
     EXPECT_TRUE(client->isRawBlockPending());
     EXPECT_EQ(getReceivedPacketCount(), before);
+    client->receiveFinished();
+    EXPECT_EQ(getReceivedPacketCount(), before);
+    // Any other packet is queued with the receive's batch.
     client->handlePacketBytes(16, "queued", 6);
-    EXPECT_EQ(getReceivedPacketCount(), before + 1);
+    client->handlePacketBytes(16, "twice", 5);
+    EXPECT_EQ(getReceivedPacketCount(), before);
+    client->receiveFinished();
+    EXPECT_EQ(getReceivedPacketCount(), before + 2);
 }
 
 TEST_F(ClientPeer, ARawBlockIsAnnouncedFirst) {

@@ -169,3 +169,42 @@ TEST_F(NetworkThread, StopBeforeStartIsReportedAndThatThreadJoinedBeforeTheNext)
     // The first thread never touched the connection.
     stopNetworkThread();
 }
+
+TEST(PacketRecords, BatchesPopsAndRecordsCutShort) {
+    PacketRecords batch;
+    ASSERT_TRUE(batch.append(16, "first", 5));
+    ASSERT_TRUE(batch.append(42, "", 0));
+    ASSERT_TRUE(batch.append(7, "x\ny", 3));
+    const std::string bytesOfBatch(batch.data(), batch.size());
+    queueReceivedPacket(1, "single", 6);
+    queueReceivedPackets(batch, 3);
+    EXPECT_TRUE(batch.empty());
+    EXPECT_EQ(getReceivedPacketCount(), 4);
+
+    // One popped, the rest taken at once, in order.
+    int id = 0;
+    TString data;
+    ASSERT_TRUE(popReceivedPacket(id, data));
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(bytes(data), "single");
+    PacketRecords taken;
+    EXPECT_EQ(takeReceivedPackets(taken), 3);
+    EXPECT_EQ(getReceivedPacketCount(), 0);
+    std::vector<Packet> got;
+    size_t offset = 0;
+    const char* at = nullptr;
+    int length = 0;
+    while (taken.next(offset, id, at, length)) got.emplace_back(id, std::string(at, length));
+    EXPECT_EQ(got, (std::vector<Packet>{{16, "first"}, {42, ""}, {7, "x\ny"}}));
+    EXPECT_FALSE(popReceivedPacket(id, data));
+
+    // A record whose bytes are not all there is not read; the records end at 13, 21 and 32.
+    ASSERT_EQ(bytesOfBatch.size(), 32u);
+    for (size_t kept = 0; kept < bytesOfBatch.size(); ++kept) {
+        size_t at2 = 0;
+        int records = 0;
+        while (PacketRecords::readRecord(bytesOfBatch.data(), kept, at2, id, at, length)) ++records;
+        EXPECT_EQ(records, (kept >= 13) + (kept >= 21)) << kept;
+        EXPECT_LE(at2, kept);
+    }
+}
