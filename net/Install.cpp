@@ -10,6 +10,7 @@
 #include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
+#include "net/Topics.h"
 #include "net/hooks.h"
 
 namespace {
@@ -109,6 +110,9 @@ void installNet() {
         return client ? client->accountName : TString();
     };
     installLookups();
+    installLevelPackets();
+    installPlayerPackets();
+    installRequests();
     registerPingFunctions();
     registerServerFunctions();
 }

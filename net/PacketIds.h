@@ -21,6 +21,12 @@ enum class ServerPacket : int {
     fileCheckAgain = 187,
     serverListerConnect = 190,
     storedNumber = 198,
+
+    // level and board packets
+
+    // player packets
+
+    // NPC packets and script code
     // Announces a raw block: its total length as a three-character number; the next packet is
     // taken by that length.
     rawBlockAnnouncement = 100,
@@ -35,6 +41,12 @@ enum class ClientPacket : int {
     serverWarp = 41,
     text = 154,
     serverValueEcho = 162,
+
+    // level warp and board changes
+
+    // player requests
+
+    // other game requests
     // Announces the raw block that follows as packet 93.
     rawBlockAnnouncement = 50,
     // The raw block itself: the one id whose data may hold line feeds.

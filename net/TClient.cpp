@@ -15,6 +15,7 @@
 #include "net/NetworkThread.h"
 #include "net/PacketIds.h"
 #include "net/ServerChange.h"
+#include "net/TStreamSocket.h"
 #include "net/Wire.h"
 
 namespace {
@@ -93,6 +94,7 @@ TClient::~TClient() {
         g_currentClient = nullptr;
     }
     delete handledFiles;
+    delete udpSocket;
 }
 
 void TClient::failConnect() {

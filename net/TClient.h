@@ -18,6 +18,7 @@
 
 class THashStrings;
 class TKelnoVar;
+class TStreamSocket;
 
 class TClient : public TKelnoConnection {
 public:
@@ -62,6 +63,29 @@ public:
     // The player with that id on the local player's map, else on its level; null for id 0.
     TKelnoVar* findLevelPlayerById(int32_t id) const;
 
+    // --- level and board packets, the level warp (LevelPackets.cpp, LevelWarp.cpp) ---------
+
+    // --- player packets and their workers (PlayerPackets.cpp) -------------------------------
+    // The workers that the datagram exchange shares; a null sender means the server sent it.
+    void applyHit(TKelnoVar* sender, const TString& data, int kind);
+    void applyShot(TKelnoVar* sender, const TString& data);
+    void applyPreciseShot(TKelnoVar* sender, const TString& data);
+    void applyTriggerAction(TKelnoVar* sender, const TString& data);
+    void testSwordHitByPlayer(TKelnoVar* player);
+
+    // --- outgoing requests (Requests.cpp) ---------------------------------------------------
+
+    // --- the datagram exchange with nearby players (Datagrams.cpp) --------------------------
+    // (Re)creates the datagram socket as the options say.
+    void createUDPSocket();
+    // One datagram to one player; the message starts with its kind byte.
+    void sendUDPToPlayer(TKelnoVar* player, const TString& message);
+    void sendUDPMessage(int kind, const TString& data);
+    void sendUDPToAdjacent(int kind, const TString& data);
+    void sendUDPToLevel(int kind, const TString& data);
+    void pollUDP();
+    void handleUDPMessage(TKelnoVar* sender, const TString& message);
+
     // --- state -----------------------------------------------------------------------------
     // The user's player (not owned); most handlers work on it.
     TKelnoVar* const localPlayer;
@@ -84,6 +108,17 @@ public:
     TString lastServerWarpName;
     // Frames polled without a datagram; -1 once one arrived or the warning was given.
     int udpSilentPolls = 0;
+    // The datagram socket (null while datagrams are off) and its port: 0 while off, else the
+    // socket's bound port (-1 on this platform, whose datagram operations are stubs).
+    TStreamSocket* udpSocket = nullptr;
+    int udpPort = 0;
+    // True while the local player leads its level (packet 10); isleader reads it.
+    bool leader = true;
+    // Until the first packet 9 the local player sends no look updates.
+    bool firstAttributesPending = true;
+    // The key of the last map move the client made itself (map name, x, y); packet 49 compares
+    // the server's echo with it.
+    TString lastOwnMapWarp;
     // Files the server answered; packet 187 takes one out to check it again.
     THashStrings* handledFiles = nullptr;
     // The value of the last packet 108 with sub-kind 1; -1 before one. Any thread.

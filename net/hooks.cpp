@@ -31,6 +31,12 @@ TList* levelPlayers(TKelnoVar* level) {
     return level && levels.levelPlayers ? levels.levelPlayers(level) : nullptr;
 }
 
+// level and board packets, the level warp
+
+// player packets
+
+// outgoing requests and datagrams
+
 // --- players, NPCs and weapons -----------------------------------------------------------------
 
 NetActorHooks& netActorHooks() {
@@ -48,6 +54,52 @@ TKelnoVar* globalNpcById(int32_t id) {
 void clearWeaponCodeTable() {
     if (actors.clearWeaponCodeTable) actors.clearWeaponCodeTable();
 }
+
+double objectLocalX(TKelnoVar* object) {
+    return object && actors.localX ? actors.localX(object) : 0;
+}
+
+double objectLocalY(TKelnoVar* object) {
+    return object && actors.localY ? actors.localY(object) : 0;
+}
+
+int objectLayer(TKelnoVar* object) {
+    return object && actors.layer ? actors.layer(object) : 0;
+}
+
+int objectMapColumn(TKelnoVar* object) {
+    return object && actors.mapColumn ? actors.mapColumn(object) : 0;
+}
+
+int objectMapRow(TKelnoVar* object) {
+    return object && actors.mapRow ? actors.mapRow(object) : 0;
+}
+
+TString playerGuild(TKelnoVar* player) {
+    return player && actors.guild ? actors.guild(player) : TString();
+}
+
+int playerAlignment(TKelnoVar* player) {
+    return player && actors.alignment ? actors.alignment(player) : 0;
+}
+
+double playerHitPoints(TKelnoVar* player) {
+    return player && actors.hitPoints ? actors.hitPoints(player) : 0;
+}
+
+TString encodedIdOf(TKelnoVar* object) {
+    return object && actors.encodedId ? actors.encodedId(object) : TString();
+}
+
+int playerDatagramPort(TKelnoVar* player) {
+    return player && actors.datagramPort ? actors.datagramPort(player) : 0;
+}
+
+// level and board packets, the level warp
+
+// player packets
+
+// outgoing requests and datagrams
 
 // --- the local player --------------------------------------------------------------------------
 
@@ -74,6 +126,24 @@ TList* mapPlayers(TKelnoVar* player) {
 TKelnoVar* findPlayerWeapon(TKelnoVar* player, const TString& name) {
     return player && localPlayer.findWeapon ? localPlayer.findWeapon(player, name) : nullptr;
 }
+
+bool waitingForLevel(TKelnoVar* player) {
+    return player && localPlayer.waitingForLevel ? localPlayer.waitingForLevel(player) : false;
+}
+
+void setWaitingForLevel(TKelnoVar* player, bool waiting) {
+    if (player && localPlayer.setWaitingForLevel) localPlayer.setWaitingForLevel(player, waiting);
+}
+
+void sendLook(TKelnoVar* player, TKelnoVar* recipient) {
+    if (player && localPlayer.sendLook) localPlayer.sendLook(player, recipient);
+}
+
+// level and board packets, the level warp
+
+// player packets
+
+// outgoing requests and datagrams
 
 // --- animation objects -------------------------------------------------------------------------
 

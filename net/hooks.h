@@ -28,6 +28,12 @@ struct NetLevelHooks {
     TKelnoVar* (*levelNpcById)(TKelnoVar* level, int32_t id) = nullptr;
     // The level's player list (TKelnoVar*, not owned by the caller). Default: null.
     TList* (*levelPlayers)(TKelnoVar* level) = nullptr;
+
+    // --- level and board packets, the level warp ---
+
+    // --- player packets ---
+
+    // --- outgoing requests and datagrams ---
 };
 
 NetLevelHooks& netLevelHooks();
@@ -37,6 +43,12 @@ void loadServerTileDefs();
 // Null for a null level.
 TKelnoVar* levelNpcById(TKelnoVar* level, int32_t id);
 TList* levelPlayers(TKelnoVar* level);
+// level and board packets, the level warp
+
+// player packets
+
+// outgoing requests and datagrams
+
 
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
 
@@ -47,6 +59,28 @@ struct NetActorHooks {
     TKelnoVar* (*globalNpcById)(int32_t id) = nullptr;
     // Empties the weapon-code table without deleting its entries. Default: nothing.
     void (*clearWeaponCodeTable)() = nullptr;
+
+    // Fields of a player or NPC that several packet topics read. Defaults: 0, empty, nothing.
+    // Position within its level (tiles), the layer and the map cell (levels).
+    double (*localX)(TKelnoVar* object) = nullptr;
+    double (*localY)(TKelnoVar* object) = nullptr;
+    int (*layer)(TKelnoVar* object) = nullptr;
+    int (*mapColumn)(TKelnoVar* object) = nullptr;
+    int (*mapRow)(TKelnoVar* object) = nullptr;
+    TString (*guild)(TKelnoVar* player) = nullptr;
+    int (*alignment)(TKelnoVar* player) = nullptr;
+    // Hearts left.
+    double (*hitPoints)(TKelnoVar* player) = nullptr;
+    // The id as the object writes it into packets: 2 characters for a player, 3 for an NPC.
+    TString (*encodedId)(TKelnoVar* object) = nullptr;
+    // The port the player announced for datagrams (0: none).
+    int (*datagramPort)(TKelnoVar* player) = nullptr;
+
+    // --- level and board packets, the level warp ---
+
+    // --- player packets ---
+
+    // --- outgoing requests and datagrams ---
 };
 
 NetActorHooks& netActorHooks();
@@ -55,6 +89,22 @@ NetActorHooks& netActorHooks();
 void deleteRemotePlayer(TKelnoVar* player);
 TKelnoVar* globalNpcById(int32_t id);
 void clearWeaponCodeTable();
+double objectLocalX(TKelnoVar* object);
+double objectLocalY(TKelnoVar* object);
+int objectLayer(TKelnoVar* object);
+int objectMapColumn(TKelnoVar* object);
+int objectMapRow(TKelnoVar* object);
+TString playerGuild(TKelnoVar* player);
+int playerAlignment(TKelnoVar* player);
+double playerHitPoints(TKelnoVar* player);
+TString encodedIdOf(TKelnoVar* object);
+int playerDatagramPort(TKelnoVar* player);
+// level and board packets, the level warp
+
+// player packets
+
+// outgoing requests and datagrams
+
 
 // --- the local player (installPlayer) --------------------------------------------------------
 // Each entry does nothing, or answers null, for a null player.
@@ -72,6 +122,18 @@ struct NetLocalPlayerHooks {
     TList* (*mapPlayers)(TKelnoVar* player) = nullptr;
     // The player's weapon of that name. Default: null.
     TKelnoVar* (*findWeapon)(TKelnoVar* player, const TString& name) = nullptr;
+    // Whether the player waits for the level it warped to. Default: false.
+    bool (*waitingForLevel)(TKelnoVar* player) = nullptr;
+    void (*setWaitingForLevel)(TKelnoVar* player, bool waiting) = nullptr;
+    // Sends the player's look to one player by datagram, or (null) to the players near by.
+    // Default: nothing.
+    void (*sendLook)(TKelnoVar* player, TKelnoVar* recipient) = nullptr;
+
+    // --- level and board packets, the level warp ---
+
+    // --- player packets ---
+
+    // --- outgoing requests and datagrams ---
 };
 
 NetLocalPlayerHooks& netLocalPlayerHooks();
@@ -81,6 +143,15 @@ void setLevelFailed(TKelnoVar* player, int frames);
 void setStatusMask(TKelnoVar* player, uint32_t mask);
 TList* mapPlayers(TKelnoVar* player);
 TKelnoVar* findPlayerWeapon(TKelnoVar* player, const TString& name);
+bool waitingForLevel(TKelnoVar* player);
+void setWaitingForLevel(TKelnoVar* player, bool waiting);
+void sendLook(TKelnoVar* player, TKelnoVar* recipient);
+// level and board packets, the level warp
+
+// player packets
+
+// outgoing requests and datagrams
+
 
 // --- animation objects (installAnim) ---------------------------------------------------------
 

@@ -105,7 +105,22 @@ void fillHooks(RecordingWorld& world) {
         }
         return nullptr;
     };
+    player.waitingForLevel = [](TKelnoVar* p) { return fakeFields(p) && fakeFields(p)->waiting; };
+    player.setWaitingForLevel = [](TKelnoVar* p, bool waiting) {
+        if (fakeFields(p)) fakeFields(p)->waiting = waiting;
+    };
+    player.sendLook = [](TKelnoVar* p, TKelnoVar* to) { record("sendLook " + nameOf(p) + " " + nameOf(to)); };
     netAnimationHooks().clearAnimationCache = [] { record("clearAnimationCache"); };
+
+    actors.localX = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->x : 0.0; };
+    actors.localY = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->y : 0.0; };
+    actors.layer = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->layer : 0; };
+    actors.mapColumn = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->mapColumn : 0; };
+    actors.mapRow = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->mapRow : 0; };
+    actors.guild = [](TKelnoVar* o) { return fakeFields(o) ? TString(fakeFields(o)->guild.c_str()) : TString(); };
+    actors.alignment = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->alignment : 0; };
+    actors.hitPoints = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->hitPoints : 0.0; };
+    actors.datagramPort = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->datagramPort : 0; };
 
     ActorHooks& actorFields = actorHooks();
     actorFields.playerId = [](TKelnoVar* p) { return fakeFields(p) ? fakeFields(p)->id : 0; };
@@ -202,6 +217,9 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     savedUser_ = getUserFolder();
     setDataFolders(TString((dir.path() + "data/").c_str()), TString(userFolder().c_str()));
     fillHooks(*this);
+    fillLevelFakes(*this);
+    fillPlayerFakes(*this);
+    fillRequestFakes(*this);
     if (withUniverse) universe_.open();
     localPlayer = makeObject("localplayer");
     localPlayers().add(localPlayer);
@@ -213,6 +231,9 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
 RecordingWorld::~RecordingWorld() {
     delete currentClient();
     deleteGame();
+    resetLevelFakes();
+    resetPlayerFakes();
+    resetRequestFakes();
     pendingServerConnect = "";
     net_state::reset();
     net_state::serverLoginNumber = 0;

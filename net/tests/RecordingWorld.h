@@ -47,6 +47,17 @@ struct FakeActor {
     std::string account;
     std::string levelName;
     TKelnoVar* level = nullptr;
+    // The fields of NetActorHooks and the local player's waiting flag.
+    double x = 0;
+    double y = 0;
+    int layer = 0;
+    int mapColumn = 0;
+    int mapRow = 0;
+    std::string guild;
+    int alignment = 0;
+    double hitPoints = 3;
+    int datagramPort = 0;
+    bool waiting = false;
 };
 
 class RecordingWorld {
@@ -108,6 +119,15 @@ bool runUntil(Step step, Done done) {
     }
     return false;
 }
+
+// Each packet topic's fakes, in a file of its own (FakeLevels.cpp, FakePlayers.cpp,
+// FakeRequests.cpp): the world fills them as it is made and resets them as it goes.
+void fillLevelFakes(RecordingWorld& world);
+void resetLevelFakes();
+void fillPlayerFakes(RecordingWorld& world);
+void resetPlayerFakes();
+void fillRequestFakes(RecordingWorld& world);
+void resetRequestFakes();
 
 // The fields of a fake object; null for an object the world did not make.
 FakeActor* fakeFields(TKelnoVar* object);
