@@ -182,3 +182,45 @@ TEST(WireExchange, KpeerScenario) {
     // The raw bytes declare a frame of length 0.
     EXPECT_TRUE(connection.hasFailedFlag());
 }
+
+// A port filled in when the peers listen, and a run that outlives a peer whose client left after
+// its steps but not one whose client left before them.
+TEST(WireExchange, KpeerScenarioPortsAndClosesAfterTheSteps) {
+    std::string error;
+    EXPECT_FALSE(testing_support::PeerScenario().load("listen a\nsend a 1 \\p{b}\nlisten b\n", error));
+    EXPECT_EQ(error, "line 2: no listen line for b before its port");
+
+    testing_support::PeerScenario scenario;
+    ASSERT_TRUE(scenario.load("listen a\nlisten b\nsend a 178 x,Main,127.0.0.1,\\p{b}\nexpect b 5 hello\n", error))
+        << error;
+    ASSERT_TRUE(scenario.start());
+    const auto ports = scenario.ports();
+    ASSERT_EQ(ports.size(), 2u);
+
+    auto play = [](int port, const char* first, size_t packets) {
+        RecordingConnection connection(false);
+        connection.connect("127.0.0.1", TString(std::to_string(port).c_str()));
+        connection.sendPacket(1, first);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline && connection.payloadPackets().size() < packets) {
+            connection.flush();
+            connection.receive();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return connection.payloadPackets();
+    };
+    // a's client leaves after a's one step: the run goes on for b.
+    const std::vector<Packet> fromA = play(ports[0].second, "login", 1);
+    EXPECT_EQ(fromA, (std::vector<Packet>{{178, "x,Main,127.0.0.1," + std::to_string(ports[1].second)}}));
+    std::vector<std::string> problems;
+    EXPECT_EQ(scenario.run(0.3, problems), 1);
+    EXPECT_EQ(problems, std::vector<std::string>{"time limit reached"});
+    // b's client leaves with b's step unplayed: the run ends at once, with b's failure.
+    play(ports[1].second, "other", 0);
+    problems.clear();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(scenario.run(20, problems), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems[0].rfind("b: ", 0), 0u) << problems[0];
+}

@@ -8,7 +8,28 @@
 
 namespace testing_support {
 
-std::string unescapeScenarioText(const std::string& text) {
+namespace {
+
+// The peer names that \p{NAME} escapes of a text refer to, in order.
+std::vector<std::string> portEscapes(const std::string& text) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '\\') continue;
+        if (text[i + 1] == 'p' && i + 2 < text.size() && text[i + 2] == '{') {
+            const size_t close = text.find('}', i + 3);
+            if (close == std::string::npos) break;
+            names.push_back(text.substr(i + 3, close - i - 3));
+            i = close;
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string unescapeScenarioText(const std::string& text, const std::map<std::string, int>& ports) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\' || i + 1 >= text.size()) {
@@ -18,6 +39,12 @@ std::string unescapeScenarioText(const std::string& text) {
         const char c = text[++i];
         if (c == 'n') out += '\n';
         else if (c == 't') out += '\t';
+        else if (c == 'p' && i + 1 < text.size() && text[i + 1] == '{' && text.find('}', i + 2) != std::string::npos) {
+            const size_t close = text.find('}', i + 2);
+            const auto found = ports.find(text.substr(i + 2, close - i - 2));
+            if (found != ports.end()) out += std::to_string(found->second);
+            i = close;
+        }
         else if (c == 'x' && i + 2 < text.size() && isxdigit(uint8_t(text[i + 1])) && isxdigit(uint8_t(text[i + 2]))) {
             out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
             i += 2;
@@ -46,11 +73,9 @@ bool PeerScenario::load(const std::string& text, std::string& error) {
             order_.push_back(name);
             continue;
         }
-        auto found = peers_.find(name);
-        if (found == peers_.end()) return error = where + "no listen line for " + name, false;
-        ProtocolPeer& peer = *found->second;
+        if (!peers_.count(name)) return error = where + "no listen line for " + name, false;
         if (verb == "close") {
-            peer.close();
+            steps_.push_back({verb, name, 0, {}});
             continue;
         }
         std::string rest;
@@ -65,7 +90,7 @@ bool PeerScenario::load(const std::string& text, std::string& error) {
                 }
                 bytes += char(std::stoi(pair, nullptr, 16));
             }
-            peer.sendRaw(bytes);
+            steps_.push_back({verb, name, 0, bytes});
             continue;
         }
         if (verb != "expect" && verb != "send") return error = where + "unknown step " + verb, false;
@@ -76,9 +101,10 @@ bool PeerScenario::load(const std::string& text, std::string& error) {
         std::string data;
         std::getline(parts, data);
         if (!data.empty() && data[0] == ' ') data.erase(0, 1);
-        data = unescapeScenarioText(data);
-        if (verb == "expect") peer.expect(id, data);
-        else peer.send(id, data);
+        for (const std::string& other : portEscapes(data)) {
+            if (!peers_.count(other)) return error = where + "no listen line for " + other + " before its port", false;
+        }
+        steps_.push_back({verb, name, id, data});
     }
     if (order_.empty()) return error = "no listen line", false;
     return true;
@@ -87,6 +113,15 @@ bool PeerScenario::load(const std::string& text, std::string& error) {
 bool PeerScenario::start() {
     for (const std::string& name : order_) {
         if (!peers_[name]->listen()) return false;
+    }
+    std::map<std::string, int> ports;
+    for (const std::string& name : order_) ports[name] = peers_[name]->port();
+    for (const Step& step : steps_) {
+        ProtocolPeer& peer = *peers_[step.peer];
+        if (step.verb == "close") peer.close();
+        else if (step.verb == "raw") peer.sendRaw(step.data);
+        else if (step.verb == "expect") peer.expect(step.id, unescapeScenarioText(step.data, ports));
+        else peer.send(step.id, unescapeScenarioText(step.data, ports));
     }
     return true;
 }
@@ -101,13 +136,15 @@ int PeerScenario::run(double timeLimitSeconds, std::vector<std::string>& problem
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeLimitSeconds);
     for (;;) {
         bool allDone = true;
-        bool clientClosed = false;
+        bool closedEarly = false;
         for (const std::string& name : order_) {
             ProtocolPeer& peer = *peers_[name];
-            if (!peer.waitDone(0)) allDone = false;
-            if (peer.clientClosed()) clientClosed = true;
+            if (peer.waitDone(0)) continue;
+            allDone = false;
+            // A client that went away with steps left will not come back for them.
+            if (peer.clientClosed()) closedEarly = true;
         }
-        if (allDone || clientClosed) break;
+        if (allDone || closedEarly) break;
         if (std::chrono::steady_clock::now() > deadline) {
             problems.push_back("time limit reached");
             break;

@@ -1,5 +1,6 @@
 #include "tools/kdemo/DemoSources.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -217,24 +218,54 @@ std::string levelFileText(const LevelSource& level) {
     return text;
 }
 
+namespace {
+
+std::string oneDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+}  // namespace
+
 std::string peerScenarioText(const LevelSource& level) {
     static const char hex[] = "0123456789abcdef";
+    auto escapedByte = [](int byte) {
+        std::string out = "\\x";
+        out += hex[(byte >> 4) & 15];
+        out += hex[byte & 15];
+        return out;
+    };
+    // A number of n characters: groups of 7 bits, most significant first, each + 32.
+    auto number = [&escapedByte](uint64_t value, int characters) {
+        std::string out;
+        for (int i = characters - 1; i >= 0; --i) {
+            const uint64_t group = i == characters - 1 ? value >> (7 * i) : (value >> (7 * i)) & 127;
+            out += escapedByte(static_cast<int>(group + 32));
+        }
+        return out;
+    };
+    // Half tiles as a small number.
+    auto position = [&escapedByte](double tiles) { return escapedByte(static_cast<int>(tiles * 2) + 32); };
+
     std::string text =
-        "# The level " + level.name +
-        " as a game server sends it, after the client's first frame: its\n"
-        "# name (packet 6), its board as a raw board (packet 101: 4096 tile codes of two bytes, low\n"
-        "# byte first, row by row) and its links (packet 1). Written by kdemo from the level's source.\n"
+        "# The online demo: a login server that sends the client on to a game server, and the game\n"
+        "# server, which puts the player at (" + oneDecimal(demoStartX) + ", " + oneDecimal(demoStartY) + ") of\n"
+        "# " + level.name + " and sends that level: its name (packet 6), its board as a raw board\n"
+        "# (packet 101: 4096 tile codes of two bytes, low byte first, row by row), its links (packet\n"
+        "# 1) and, last, its modification time (packet 39). Written by kdemo from the level's source;\n"
+        "# play it with kpeer (--stay keeps the game server up).\n"
+        "listen login\n"
         "listen game\n"
-        "send game 6 " +
-        escapeScenarioText(level.name) +
-        "\n"
+        "send login 25 1\n"
+        "send login 190\n"
+        "send login 178 x,Demo,127.0.0.1,\\p{game}\n"
+        "send game 9\n"
+        "send game 14 " + position(demoStartX) + position(demoStartY) + escapeScenarioText(level.name) + "\n"
+        "send game 6 " + escapeScenarioText(level.name) + "\n"
         "send game 101 ";
     for (int code : level.tiles) {
-        for (int byte : {code & 0xFF, (code >> 8) & 0xFF}) {
-            text += "\\x";
-            text += hex[byte >> 4];
-            text += hex[byte & 15];
-        }
+        for (int byte : {code & 0xFF, (code >> 8) & 0xFF}) text += escapedByte(byte);
     }
     text += "\n";
     for (const std::string& record : level.records) {
@@ -244,6 +275,7 @@ std::string peerScenarioText(const LevelSource& level) {
         for (size_t i = 1; i < parts.size(); ++i) link += (i > 1 ? " " : "") + parts[i];
         text += "send game 1 " + escapeScenarioText(link) + "\n";
     }
+    text += "send game 39 " + number(demoLevelTime, 5) + "\n";
     return text;
 }
 

@@ -66,9 +66,17 @@ bool readLaunchImage(const std::string& path, const std::string& text, LaunchIma
 
 // The "KLEVNW01" text level: the first line, one BOARD line per row of layer 0, the records.
 std::string levelFileText(const LevelSource& level);
-// The loopback peer's scenario (testing/peer/PeerScenario.h) that sends the level as a game
-// server does: its name (packet 6), its board as a raw board (packet 101, 4096 codes of two
-// bytes, low byte first) and each LINK record (packet 1).
+// Where the online demo's game server puts the player, and the modification time it gives the
+// level (a fixed time: the build's output does not change with the clock).
+inline constexpr double demoStartX = 30.5;
+inline constexpr double demoStartY = 40.0;
+inline constexpr uint64_t demoLevelTime = 1765000000;
+
+// The online demo as the loopback peer's scenario (testing/peer/PeerScenario.h): a "login"
+// listener that answers the login (packets 25 and 190) and sends the client on to the "game"
+// listener (packet 178 with its port), which sends the player's attributes (9), the warp to the
+// level (14), then the level as a game server does: its name (6), its board as a raw board (101,
+// 4096 codes of two bytes, low byte first), each LINK record (1) and its modification time (39).
 std::string peerScenarioText(const LevelSource& level);
 
 }  // namespace kdemo

@@ -1,7 +1,10 @@
-// kpeer SCENARIO [--time-limit SECONDS]: plays a line scenario of protocol peers on 127.0.0.1
-// (see testing/peer/PeerScenario.h), prints "NAME PORT" for each listener, and stops at the
-// scenario's end, at a client's close or at the time limit (30 s by default). Exit status 0 when
-// every step passed.
+// kpeer SCENARIO [--time-limit SECONDS] [--stay]: plays a line scenario of protocol peers on
+// 127.0.0.1 (see testing/peer/PeerScenario.h), prints "NAME PORT" for each listener, and stops
+// at the scenario's end, at a client's close while its peer has steps left, or at the time limit
+// (30 s by default). With --stay it then keeps its listeners and connections until it is ended
+// (a client playing against it stays connected). Exit status 0 when every step passed.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,19 +16,22 @@
 int main(int argc, char** argv) {
     std::string path;
     double timeLimit = 30;
+    bool stay = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--time-limit" && i + 1 < argc) {
             timeLimit = std::atof(argv[++i]);
+        } else if (arg == "--stay") {
+            stay = true;
         } else if (path.empty()) {
             path = arg;
         } else {
-            std::fprintf(stderr, "usage: kpeer SCENARIO [--time-limit SECONDS]\n");
+            std::fprintf(stderr, "usage: kpeer SCENARIO [--time-limit SECONDS] [--stay]\n");
             return 2;
         }
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: kpeer SCENARIO [--time-limit SECONDS]\n");
+        std::fprintf(stderr, "usage: kpeer SCENARIO [--time-limit SECONDS] [--stay]\n");
         return 2;
     }
     std::ifstream file(path, std::ios::binary);
@@ -50,5 +56,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> problems;
     const int status = scenario.run(timeLimit, problems);
     for (const std::string& problem : problems) std::fprintf(stderr, "kpeer: %s\n", problem.c_str());
+    if (stay) {
+        std::fprintf(stderr, "kpeer: steps done (status %d); staying until ended\n", status);
+        for (;;) pause();
+    }
     return status;
 }

@@ -138,7 +138,7 @@ TEST(DemoSet, OfflineStartLevelIsATextLevelWithAWholeBoardAndLinks) {
     }
 }
 
-TEST(DemoSet, PeerScenarioSendsTheSameBoardAndLinks) {
+TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
     const std::string scenarioText =
         testing_support::readFileBytes(std::string(KELNO_DEMO_PEER_DIR) + "/offlinetutorial_b-2.peer");
     testing_support::PeerScenario scenario;
@@ -146,17 +146,24 @@ TEST(DemoSet, PeerScenarioSendsTheSameBoardAndLinks) {
     ASSERT_TRUE(scenario.load(scenarioText, error)) << error;
 
     const TextLevel level = readTextLevel(testing_support::readFileBytes(dataFolder + "levels/" + levelName));
-    std::vector<std::string> sent;
+    std::vector<std::string> login, game;
     std::string board;
     for (const std::string& line : linesOf(scenarioText)) {
+        if (line.rfind("send login ", 0) == 0) login.push_back(line.substr(11));
         if (line.rfind("send game 101 ", 0) == 0)
             board = testing_support::unescapeScenarioText(line.substr(14));
         else if (line.rfind("send game ", 0) == 0)
-            sent.push_back(line.substr(10));
+            game.push_back(testing_support::unescapeScenarioText(line.substr(10)));
     }
-    std::vector<std::string> expected = {"6 " + levelName};
+    EXPECT_EQ(login, (std::vector<std::string>{"25 1", "190", "178 x,Demo,127.0.0.1,\\p{game}"}));
+    // The warp to (30.5, 40) in half tiles + 32, then the level's name, its links and, last, its
+    // time as a five-character number.
+    std::vector<std::string> expected = {"9", "14 ]p" + levelName, "6 " + levelName};
     for (const std::string& link : level.links) expected.push_back("1 " + link);
-    EXPECT_EQ(sent, expected);
+    ASSERT_EQ(game.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(game.begin(), game.end() - 1), expected);
+    EXPECT_EQ(game.back().size(), 3u + 5u);
+    EXPECT_EQ(game.back().substr(0, 3), "39 ");
 
     // A raw board: 4096 codes of two bytes, low byte first, row by row.
     ASSERT_EQ(board.size(), 8192u);
