@@ -4,7 +4,9 @@
 // nothing; the packets the local player's death sends are checked against the loopback peer.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/TList.h"
@@ -52,7 +54,17 @@ TString t(const std::string& text) {
 // The players of the local player's level, as the level lookup sees them.
 TList* g_levelPlayers = nullptr;
 
-// Table rows are named by their `name`.
+// A row of a table of cases: named in the test's name and when printed.
+struct NamedRow {
+    std::string name;
+};
+
+template <typename Row>
+    requires std::is_base_of_v<NamedRow, Row>
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
 template <typename Case>
 std::string rowName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
@@ -469,8 +481,7 @@ TEST_F(PlayerHits, PushAndPowerOfBothKinds) {
     }
 }
 
-struct RuleCase {
-    std::string name;
+struct RuleCase : NamedRow {
     void (*arrange)(PlayerHits&);
     bool applies;
 };
@@ -484,35 +495,35 @@ TEST_P(PlayerHitRules, APlayersHitLandsOnlyUnderTheRulesOfPlayerKilling) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, PlayerHitRules,
+    Players, PlayerHitRules,
     ::testing::Values(
-        RuleCase{"Plain", [](PlayerHits&) {}, true},
-        RuleCase{"Alignment99", [](PlayerHits& f) { f.local()->alignment = 99; }, true},
-        RuleCase{"Alignment100", [](PlayerHits& f) { f.local()->alignment = 100; }, false},
-        RuleCase{"NoPKLevel", [](PlayerHits& f) { f.attributes(f.level, "nopk"); }, false},
-        RuleCase{"SameGuild", [](PlayerHits& f) { f.local()->guild = "red"; }, false},
-        RuleCase{"OtherGuild", [](PlayerHits& f) { f.local()->guild = "blue"; }, true},
-        RuleCase{"OtherLayer", [](PlayerHits& f) { fakeFields(f.bob)->layer = 1; }, false},
-        RuleCase{"TenTilesAway",
+        RuleCase{{"Plain"}, [](PlayerHits&) {}, true},
+        RuleCase{{"Alignment99"}, [](PlayerHits& f) { f.local()->alignment = 99; }, true},
+        RuleCase{{"Alignment100"}, [](PlayerHits& f) { f.local()->alignment = 100; }, false},
+        RuleCase{{"NoPKLevel"}, [](PlayerHits& f) { f.attributes(f.level, "nopk"); }, false},
+        RuleCase{{"SameGuild"}, [](PlayerHits& f) { f.local()->guild = "red"; }, false},
+        RuleCase{{"OtherGuild"}, [](PlayerHits& f) { f.local()->guild = "blue"; }, true},
+        RuleCase{{"OtherLayer"}, [](PlayerHits& f) { fakeFields(f.bob)->layer = 1; }, false},
+        RuleCase{{"TenTilesAway"},
                  [](PlayerHits& f) {
                      fakeFields(f.bob)->x = 16;
                      fakeFields(f.bob)->y = 18;
                  },
                  true},
-        RuleCase{"BeyondTenTiles", [](PlayerHits& f) { fakeFields(f.bob)->x = 20.01; }, false},
+        RuleCase{{"BeyondTenTiles"}, [](PlayerHits& f) { fakeFields(f.bob)->x = 20.01; }, false},
         // Positions are within their levels: the same x on the next level of the map is 64 tiles
         // away.
-        RuleCase{"NextLevelOfTheMap", [](PlayerHits& f) { fakeFields(f.bob)->mapColumn = 1; }, false},
-        RuleCase{"BothOnTheNextLevel",
+        RuleCase{{"NextLevelOfTheMap"}, [](PlayerHits& f) { fakeFields(f.bob)->mapColumn = 1; }, false},
+        RuleCase{{"BothOnTheNextLevel"},
                  [](PlayerHits& f) {
                      fakeFields(f.bob)->mapColumn = 1;
                      f.local()->mapColumn = 1;
                  },
                  true},
-        RuleCase{"Waiting", [](PlayerHits& f) { f.local()->waiting = true; }, false},
-        RuleCase{"CannotBeHurt", [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); }, false},
-        RuleCase{"NoLevel", [](PlayerHits& f) { f.local()->level = nullptr; }, false},
-        RuleCase{"SenderNotOnTheLevel", [](PlayerHits& f) { f.levelPlayers.clear(); }, false}),
+        RuleCase{{"Waiting"}, [](PlayerHits& f) { f.local()->waiting = true; }, false},
+        RuleCase{{"CannotBeHurt"}, [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); }, false},
+        RuleCase{{"NoLevel"}, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
+        RuleCase{{"SenderNotOnTheLevel"}, [](PlayerHits& f) { f.levelPlayers.clear(); }, false}),
     rowName<RuleCase>);
 
 TEST_F(PlayerHits, OneHitPerPlayerAndSecond) {
@@ -576,8 +587,7 @@ TEST_F(PlayerHits, TheSwordTestHandsTheSwordToTheLocalPlayer) {
     EXPECT_TRUE(calls({"testSwordHit"}).empty());
 }
 
-struct SwordCase {
-    std::string name;
+struct SwordCase : NamedRow {
     const char* swordsman;
     void (*arrange)(PlayerHits&);
     bool applies;
@@ -593,22 +603,22 @@ TEST_P(SwordRules, TheSwordTestNeedsASwungVisibleSwordAndTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, SwordRules,
+    Players, SwordRules,
     ::testing::Values(
-        SwordCase{"Sprite8", "sprite=8", nullptr, false}, SwordCase{"Sprite9", "sprite=9", nullptr, true},
-        SwordCase{"Sprite13", "sprite=13", nullptr, true}, SwordCase{"Sprite14", "sprite=14", nullptr, false},
-        SwordCase{"Hidden", "sprite=10;hidden", nullptr, false},
-        SwordCase{"SwordHidden", "sprite=10;swordhidden", nullptr, false},
-        SwordCase{"Kicking", "sprite=10;anim=3", nullptr, false},
-        SwordCase{"AnotherAnimation", "sprite=10;anim=1", nullptr, true},
-        SwordCase{"ServerControlsMovement", "sprite=10", [](PlayerHits&) { net_state::freezeIgnored = true; }, false},
-        SwordCase{"ClientMode1", "sprite=10", [](PlayerHits& f) { f.client->clientMode = 1; }, false},
-        SwordCase{"Alignment100", "sprite=10", [](PlayerHits& f) { f.local()->alignment = 100; }, false},
-        SwordCase{"NoPKLevel", "sprite=10", [](PlayerHits& f) { f.attributes(f.level, "nopk"); }, false},
-        SwordCase{"SameGuild", "sprite=10", [](PlayerHits& f) { f.local()->guild = "red"; }, false},
-        SwordCase{"NoLevel", "sprite=10", [](PlayerHits& f) { f.local()->level = nullptr; }, false},
-        SwordCase{"Waiting", "sprite=10", [](PlayerHits& f) { f.local()->waiting = true; }, false},
-        SwordCase{"CannotBeHurt", "sprite=10",
+        SwordCase{{"Sprite8"}, "sprite=8", nullptr, false}, SwordCase{{"Sprite9"}, "sprite=9", nullptr, true},
+        SwordCase{{"Sprite13"}, "sprite=13", nullptr, true}, SwordCase{{"Sprite14"}, "sprite=14", nullptr, false},
+        SwordCase{{"Hidden"}, "sprite=10;hidden", nullptr, false},
+        SwordCase{{"SwordHidden"}, "sprite=10;swordhidden", nullptr, false},
+        SwordCase{{"Kicking"}, "sprite=10;anim=3", nullptr, false},
+        SwordCase{{"AnotherAnimation"}, "sprite=10;anim=1", nullptr, true},
+        SwordCase{{"ServerControlsMovement"}, "sprite=10", [](PlayerHits&) { net_state::freezeIgnored = true; }, false},
+        SwordCase{{"ClientMode1"}, "sprite=10", [](PlayerHits& f) { f.client->clientMode = 1; }, false},
+        SwordCase{{"Alignment100"}, "sprite=10", [](PlayerHits& f) { f.local()->alignment = 100; }, false},
+        SwordCase{{"NoPKLevel"}, "sprite=10", [](PlayerHits& f) { f.attributes(f.level, "nopk"); }, false},
+        SwordCase{{"SameGuild"}, "sprite=10", [](PlayerHits& f) { f.local()->guild = "red"; }, false},
+        SwordCase{{"NoLevel"}, "sprite=10", [](PlayerHits& f) { f.local()->level = nullptr; }, false},
+        SwordCase{{"Waiting"}, "sprite=10", [](PlayerHits& f) { f.local()->waiting = true; }, false},
+        SwordCase{{"CannotBeHurt"}, "sprite=10",
                   [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); }, false}),
     rowName<SwordCase>);
 
@@ -661,8 +671,7 @@ TEST_F(PlayerShots, ShotTextsAreCutToTheData) {
     }
 }
 
-struct ShotCase {
-    std::string name;
+struct ShotCase : NamedRow {
     bool fromBob;
     std::string data;
     void (*arrange)(PlayerShots&);
@@ -677,14 +686,14 @@ TEST_P(ShotsNotMade, NoProjectile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, ShotsNotMade,
+    Players, ShotsNotMade,
     ::testing::Values(
-        ShotCase{"SenderOnAnotherLayer", true, id3(0) + PlayerShots::fields() + chars({32}),
+        ShotCase{{"SenderOnAnotherLayer"}, true, id3(0) + PlayerShots::fields() + chars({32}),
                  [](PlayerShots& f) { fakeFields(f.bob)->layer = 2; }},
-        ShotCase{"NoSender", false, id3(0) + PlayerShots::fields() + chars({32}), nullptr},
-        ShotCase{"NoSuchNpc", true, id3(1501) + PlayerShots::fields() + chars({32}), nullptr},
-        ShotCase{"NineBytes", true, id3(0) + PlayerShots::fields(), nullptr},
-        ShotCase{"NotOnTheCurrentLevel", true, id3(0) + PlayerShots::fields() + chars({32}),
+        ShotCase{{"NoSender"}, false, id3(0) + PlayerShots::fields() + chars({32}), nullptr},
+        ShotCase{{"NoSuchNpc"}, true, id3(1501) + PlayerShots::fields() + chars({32}), nullptr},
+        ShotCase{{"NineBytes"}, true, id3(0) + PlayerShots::fields(), nullptr},
+        ShotCase{{"NotOnTheCurrentLevel"}, true, id3(0) + PlayerShots::fields() + chars({32}),
                  [](PlayerShots&) { net_state::currentLevel = nullptr; }}),
     rowName<ShotCase>);
 
@@ -741,8 +750,7 @@ TEST_F(PlayerHits, ActionsAtThePlayersOrAnNpcsPlace) {
                                                                   "triggerAction localplayer 64 64 [x] knock null 0"}));
 }
 
-struct ActionCase {
-    std::string name;
+struct ActionCase : NamedRow {
     bool fromBob;
     std::string data;
     void (*arrange)(PlayerHits&);
@@ -757,22 +765,22 @@ TEST_P(ActionsDropped, NothingIsDelivered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, ActionsDropped,
+    Players, ActionsDropped,
     ::testing::Values(
-        ActionCase{"TheLevelsFromTheServer", false, id3(0) + chars({40, 40}) + "open", nullptr},
-        ActionCase{"SenderOnAnotherLayer", true, id3(0) + chars({40, 40}) + "open",
+        ActionCase{{"TheLevelsFromTheServer"}, false, id3(0) + chars({40, 40}) + "open", nullptr},
+        ActionCase{{"SenderOnAnotherLayer"}, true, id3(0) + chars({40, 40}) + "open",
                    [](PlayerHits& f) { fakeFields(f.bob)->layer = 1; }},
-        ActionCase{"SenderBeyondTenTiles", true, id3(0) + chars({40, 40}) + "open",
+        ActionCase{{"SenderBeyondTenTiles"}, true, id3(0) + chars({40, 40}) + "open",
                    [](PlayerHits& f) { fakeFields(f.bob)->y = 20.5; }},
-        ActionCase{"SenderOnTheNextLevelOfTheMap", true, id3(0) + chars({40, 40}) + "open",
+        ActionCase{{"SenderOnTheNextLevelOfTheMap"}, true, id3(0) + chars({40, 40}) + "open",
                    [](PlayerHits& f) { fakeFields(f.bob)->mapColumn = 1; }},
-        ActionCase{"NoSuchNpc", true, id3(1301) + chars({40, 40}) + "open", nullptr},
-        ActionCase{"NotOnTheCurrentLevel", true, id3(0) + chars({40, 40}) + "open",
+        ActionCase{{"NoSuchNpc"}, true, id3(1301) + chars({40, 40}) + "open", nullptr},
+        ActionCase{{"NotOnTheCurrentLevel"}, true, id3(0) + chars({40, 40}) + "open",
                    [](PlayerHits&) { net_state::currentLevel = nullptr; }},
-        ActionCase{"Waiting", true, id3(0) + chars({40, 40}) + "open",
+        ActionCase{{"Waiting"}, true, id3(0) + chars({40, 40}) + "open",
                    [](PlayerHits& f) { f.local()->waiting = true; }},
-        ActionCase{"FiveBytes", true, id3(0) + chars({40, 40}), nullptr},
-        ActionCase{"NoLevel", false, id3(0) + chars({40, 40}) + "clientside",
+        ActionCase{{"FiveBytes"}, true, id3(0) + chars({40, 40}), nullptr},
+        ActionCase{{"NoLevel"}, false, id3(0) + chars({40, 40}) + "clientside",
                    [](PlayerHits& f) { f.local()->level = nullptr; }}),
     rowName<ActionCase>);
 
