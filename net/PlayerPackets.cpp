@@ -94,6 +94,11 @@ struct Bytes {
     }
 };
 
+// The two-character player id packets begin with.
+int32_t leadingPlayerId(const TString& data) {
+    return static_cast<int32_t>(wire::readNumber(data.text(), 2));
+}
+
 void raiseLoginStage(int stage) {
     net_state::loginStage = std::max(net_state::loginStage, stage);
 }
@@ -222,7 +227,10 @@ void readShotTexts(Bytes d, int at, NetLevelHooks::Shot& shot) {
     const int n = std::max(0, d.small(at));
     const int start = at + 1;
     const int end = std::min(d.length, start + n);
-    const char* comma = end > start ? static_cast<const char*>(std::memchr(d.data + start, ',', static_cast<size_t>(end - start))) : nullptr;
+    const char* comma =
+        end > start
+            ? static_cast<const char*>(std::memchr(d.data + start, ',', static_cast<size_t>(end - start)))
+            : nullptr;
     const int nameEnd = comma ? static_cast<int>(comma - d.data) : end;
     shot.animation = d.text(start, nameEnd);
     shot.animationParameters = comma ? d.text(nameEnd + 1, end) : TString();
@@ -268,7 +276,8 @@ void hitFrom(TClient& client, TKelnoVar* sender, Bytes d, int kind) {
     TKelnoVar* attacker = nullptr;
     double distance = 0;
     if (d.length < 6) {
-        if (!sender || !playerMayHurt(player, level, sender) || objectLayer(sender) != objectLayer(player)) return;
+        if (!sender || !playerMayHurt(player, level, sender) || objectLayer(sender) != objectLayer(player))
+            return;
         // One hit per player and second.
         const int second = getSecondsOfDay();
         if (second == playerLastHitSecond(sender)) return;
@@ -347,7 +356,8 @@ void triggerActionFrom(TClient& client, TKelnoVar* sender, Bytes d) {
     TKelnoVar* level = levelOf(player);
     if (d.length <= 5 || !level) return;
     const Bytes text = d.from(5);
-    const auto* comma = static_cast<const char*>(std::memchr(text.data, ',', static_cast<size_t>(text.length)));
+    const auto* comma =
+        static_cast<const char*>(std::memchr(text.data, ',', static_cast<size_t>(text.length)));
     const int actionLength = comma ? static_cast<int>(comma - text.data) : text.length;
     const int parametersAt = comma ? actionLength + 1 : text.length;
 
@@ -387,7 +397,7 @@ void installPlayerPackets() {}
 void TClient::onPlayerProperties(const TString& data) {
     if (data.length() < 2 || net_state::loginStage == 0) return;
     raiseLoginStage(4);
-    const auto id = static_cast<int32_t>(wire::readNumber(data.text(), 2));
+    const int32_t id = leadingPlayerId(data);
     if (id == 0) return;
     // Players are kept in the main universe's arrays: without one nobody is made, so nobody is
     // left owned by no list.
@@ -404,7 +414,7 @@ void TClient::onPlayerProperties(const TString& data) {
 
 void TClient::onPlayerShowImgs(const TString& data) {
     if (data.length() < 2 || !onCurrentLevel(localPlayer)) return;
-    TKelnoVar* player = findLevelPlayerById(static_cast<int32_t>(wire::readNumber(data.text(), 2)));
+    TKelnoVar* player = findLevelPlayerById(leadingPlayerId(data));
     if (!player) return;
     const Bytes showImgs = Bytes(data).from(2);
     applyShowImgAttributes(player, showImgs.data, showImgs.length);
@@ -412,7 +422,7 @@ void TClient::onPlayerShowImgs(const TString& data) {
 
 void TClient::onPlayerMuting(const TString& data) {
     if (data.length() < 3) return;
-    TKelnoVar* player = findLevelPlayerById(static_cast<int32_t>(wire::readNumber(data.text(), 2)));
+    TKelnoVar* player = findLevelPlayerById(leadingPlayerId(data));
     if (player) setPlayerMuting(player, Bytes(data).small(2) > 0);
 }
 
@@ -454,23 +464,22 @@ void TClient::onUnfreeze(const TString&) {
 
 void TClient::onPlayerHit(const TString& data, int kind) {
     if (data.length() < 2) return;
-    hitFrom(*this, findLevelPlayerById(static_cast<int32_t>(wire::readNumber(data.text(), 2))), Bytes(data).from(2), kind);
+    hitFrom(*this, findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2), kind);
 }
 
 void TClient::onShot(const TString& data) {
     if (data.length() < 2) return;
-    shotFrom(*this, findLevelPlayerById(static_cast<int32_t>(wire::readNumber(data.text(), 2))), Bytes(data).from(2));
+    shotFrom(*this, findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2));
 }
 
 void TClient::onPreciseShot(const TString& data) {
     if (data.length() < 2) return;
-    preciseShotFrom(*this, findLevelPlayerById(static_cast<int32_t>(wire::readNumber(data.text(), 2))),
-                Bytes(data).from(2));
+    preciseShotFrom(*this, findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2));
 }
 
 void TClient::onTriggerAction(const TString& data) {
     if (data.length() < 2) return;
-    const auto id = static_cast<int32_t>(wire::readNumber(data.text(), 2));
+    const int32_t id = leadingPlayerId(data);
     TKelnoVar* sender = findLevelPlayerById(id);
     // A null sender stands for the server itself: a player's action whose player is not known
     // here must not pass for one.
@@ -496,14 +505,15 @@ void TClient::applyTriggerAction(TKelnoVar* sender, const TString& data) {
 
 void TClient::testSwordHitByPlayer(TKelnoVar* other) {
     if (net_state::freezeIgnored || !other || other == localPlayer) return;
-    if (playerHidden(other) || playerSwordHidden(other) || standardAnimationType(other) == kickAnimationType) return;
+    if (playerHidden(other) || playerSwordHidden(other) || standardAnimationType(other) == kickAnimationType)
+        return;
     const int sprite = objectSpriteNumber(other);
     if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;
     TKelnoVar* level = levelOf(localPlayer);
     if (!level || waitingForLevel(localPlayer) || !canBeHurt(localPlayer) || clientMode != 0) return;
     if (!playerMayHurt(localPlayer, level, other)) return;
-    const bool reached = testSwordHit(localPlayer, sprite, playerAnimatedDir(other), worldX(other), worldY(other),
-                                      playerSwordPower(other) * 0.5, other);
+    const bool reached = testSwordHit(localPlayer, sprite, playerAnimatedDir(other), worldX(other),
+                                      worldY(other), playerSwordPower(other) * 0.5, other);
     // Only a sword that reached may be named as the cause of death.
     if (reached && playerHitPoints(localPlayer) <= 0) {
         sendPacket(packetId(ClientPacket::killedByPlayer), encodedIdOf(other));

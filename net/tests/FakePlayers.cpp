@@ -9,8 +9,10 @@
 // guild, alignment, hp) and this file's (loggedoff, pm, sprite, dir, swordpower, anim, hidden,
 // swordhidden, width, height, canbehurt, swordreach, nopk). So a test gives a player its look
 // the way the server would, through the attributes.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -27,6 +29,20 @@ RecordingWorld* g_world = nullptr;
 void (*g_worldDeletePlayer)(TKelnoVar*) = nullptr;
 
 using Values = std::map<std::string, std::string>;
+
+// Values as the fuzz target may give them too: anything that is no number reads as 0.
+double toDouble(const std::string& text) {
+    const double value = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0;
+}
+
+int toInt(const std::string& text) {
+    return static_cast<int>(std::clamp(toDouble(text), -1e9, 1e9));
+}
+
+int64_t toInt64(const std::string& text) {
+    return static_cast<int64_t>(std::clamp(toDouble(text), -1e15, 1e15));
+}
 
 std::map<TKelnoVar*, Values>& states() {
     static std::map<TKelnoVar*, Values> map;
@@ -50,7 +66,7 @@ bool flag(TKelnoVar* object, const std::string& key, bool fallback = false) {
 
 double number(TKelnoVar* object, const std::string& key, double fallback = 0) {
     const std::string text = get(object, key);
-    return text.empty() ? fallback : std::stod(text);
+    return text.empty() ? fallback : toDouble(text);
 }
 
 std::string nameOf(TKelnoVar* object) {
@@ -92,17 +108,28 @@ void applyPairs(TKelnoVar* object, const std::string& text) {
         const size_t equals = pair.find('=');
         const std::string key = pair.substr(0, equals);
         const std::string value = equals == std::string::npos ? "1" : pair.substr(equals + 1);
-        if (fields && key == "account") fields->account = value;
-        else if (fields && key == "levelname") fields->levelName = value;
-        else if (fields && key == "x") fields->x = std::stod(value);
-        else if (fields && key == "y") fields->y = std::stod(value);
-        else if (fields && key == "layer") fields->layer = std::stoi(value);
-        else if (fields && key == "column") fields->mapColumn = std::stoi(value);
-        else if (fields && key == "row") fields->mapRow = std::stoi(value);
-        else if (fields && key == "guild") fields->guild = value;
-        else if (fields && key == "alignment") fields->alignment = std::stoi(value);
-        else if (fields && key == "hp") fields->hitPoints = std::stod(value);
-        else put(object, key, value);
+        if (fields && key == "account")
+            fields->account = value;
+        else if (fields && key == "levelname")
+            fields->levelName = value;
+        else if (fields && key == "x")
+            fields->x = toDouble(value);
+        else if (fields && key == "y")
+            fields->y = toDouble(value);
+        else if (fields && key == "layer")
+            fields->layer = toInt(value);
+        else if (fields && key == "column")
+            fields->mapColumn = toInt(value);
+        else if (fields && key == "row")
+            fields->mapRow = toInt(value);
+        else if (fields && key == "guild")
+            fields->guild = value;
+        else if (fields && key == "alignment")
+            fields->alignment = toInt(value);
+        else if (fields && key == "hp")
+            fields->hitPoints = toDouble(value);
+        else
+            put(object, key, value);
     }
 }
 
@@ -135,28 +162,33 @@ void fillRemotePlayerFakes() {
         applyPairs(player, text);
     };
     actors.applyShowImgAttributes = [](TKelnoVar* player, const char* data, int length) {
-        record("applyShowImgAttributes " + nameOf(player) + " " + std::string(data, static_cast<size_t>(length)));
+        record("applyShowImgAttributes " + nameOf(player) + " " +
+               std::string(data, static_cast<size_t>(length)));
     };
     actors.loggedOff = [](TKelnoVar* player) { return flag(player, "loggedoff"); };
     actors.setOnline = [](TKelnoVar* player, bool online) {
         record("setOnline " + nameOf(player) + " " + std::to_string(online));
     };
-    actors.setLogoutTime = [](TKelnoVar* player, int64_t time) { put(player, "logout", std::to_string(time)); };
+    actors.setLogoutTime = [](TKelnoVar* player, int64_t time) {
+        put(player, "logout", std::to_string(time));
+    };
     actors.setWaitingPMText = [](TKelnoVar* player, const TString& text) { put(player, "pm", str(text)); };
     actors.setLastMessageTime = [](TKelnoVar* player, int64_t time) {
         record("setLastMessageTime " + nameOf(player) + " " + std::to_string(time));
     };
-    actors.lastHitSecond = [](TKelnoVar* player) { return static_cast<int>(number(player, "lasthit", -1)); };
-    actors.setLastHitSecond = [](TKelnoVar* player, int second) { put(player, "lasthit", std::to_string(second)); };
+    actors.lastHitSecond = [](TKelnoVar* player) { return toInt(get(player, "lasthit", "-1")); };
+    actors.setLastHitSecond = [](TKelnoVar* player, int second) {
+        put(player, "lasthit", std::to_string(second));
+    };
     actors.setMuting = [](TKelnoVar* player, bool muting) {
         record("setMuting " + nameOf(player) + " " + std::to_string(muting));
     };
     actors.hidden = [](TKelnoVar* player) { return flag(player, "hidden"); };
     actors.swordHidden = [](TKelnoVar* player) { return flag(player, "swordhidden"); };
-    actors.spriteNumber = [](TKelnoVar* object) { return static_cast<int>(number(object, "sprite")); };
-    actors.animatedDir = [](TKelnoVar* player) { return static_cast<int>(number(player, "dir")); };
+    actors.spriteNumber = [](TKelnoVar* object) { return toInt(get(object, "sprite")); };
+    actors.animatedDir = [](TKelnoVar* player) { return toInt(get(player, "dir")); };
     actors.swordPower = [](TKelnoVar* player) { return number(player, "swordpower", 1); };
-    actors.standardAnimationType = [](TKelnoVar* object) { return static_cast<int>(number(object, "anim", -1)); };
+    actors.standardAnimationType = [](TKelnoVar* object) { return toInt(get(object, "anim", "-1")); };
     actors.setAnimationStep = [](TKelnoVar* object, int step) {
         record("setAnimationStep " + nameOf(object) + " " + std::to_string(step));
     };
@@ -175,7 +207,7 @@ void fillRemotePlayerFakes() {
 
     ClientActorHooks& client = clientActorHooks();
     client.waitingPMText = [](TKelnoVar* player) { return TString(get(player, "pm").c_str()); };
-    client.leaveTime = [](TKelnoVar* player) { return static_cast<int64_t>(number(player, "logout")); };
+    client.leaveTime = [](TKelnoVar* player) { return toInt64(get(player, "logout")); };
 }
 
 void fillLocalPlayerFakes() {
@@ -209,8 +241,8 @@ void fillLocalPlayerFakes() {
     };
     local.testSwordHit = [](TKelnoVar* player, int sprite, int dir, double x, double y, double power,
                             TKelnoVar* attacker) {
-        record("testSwordHit " + nameOf(player) + " " + std::to_string(sprite) + " " + std::to_string(dir) + " " +
-               num(x) + " " + num(y) + " " + num(power) + " " + nameOf(attacker));
+        record("testSwordHit " + nameOf(player) + " " + std::to_string(sprite) + " " + std::to_string(dir) +
+               " " + num(x) + " " + num(y) + " " + num(power) + " " + nameOf(attacker));
         const bool reached = flag(player, "swordreach", true);
         if (reached) takeHitPoints(player, power);
         return reached;
@@ -218,10 +250,10 @@ void fillLocalPlayerFakes() {
     local.queueClientSideAction = [](TKelnoVar* player, const TString& parameters) {
         record("queueClientSideAction " + nameOf(player) + " " + str(parameters));
     };
-    local.triggerAction = [](TKelnoVar* player, double x, double y, TKelnoVar* parameters, const TString& action,
-                             TKelnoVar* sender, bool fromServer) {
-        record("triggerAction " + nameOf(player) + " " + num(x) + " " + num(y) + " " + describe(parameters) + " " +
-               str(action) + " " + nameOf(sender) + " " + std::to_string(fromServer));
+    local.triggerAction = [](TKelnoVar* player, double x, double y, TKelnoVar* parameters,
+                             const TString& action, TKelnoVar* sender, bool fromServer) {
+        record("triggerAction " + nameOf(player) + " " + num(x) + " " + num(y) + " " + describe(parameters) +
+               " " + str(action) + " " + nameOf(sender) + " " + std::to_string(fromServer));
     };
 }
 
@@ -230,9 +262,9 @@ void fillProjectileFakes() {
     levels.noPlayerKilling = [](TKelnoVar* level) { return flag(level, "nopk"); };
     levels.shoot = [](TKelnoVar* level, const NetLevelHooks::Shot& shot) -> TKelnoVar* {
         record("shoot " + nameOf(level) + " " + num(shot.x) + " " + num(shot.y) + " " + num(shot.z) + " " +
-               num(shot.angle) + " " + num(shot.verticalAngle) + " " + num(shot.speed) + " " + num(shot.extra) + " " +
-               std::to_string(shot.precise) + " [" + str(shot.animation) + "] [" + str(shot.animationParameters) +
-               "] [" + str(shot.shootParameters) + "]");
+               num(shot.angle) + " " + num(shot.verticalAngle) + " " + num(shot.speed) + " " +
+               num(shot.extra) + " " + std::to_string(shot.precise) + " [" + str(shot.animation) + "] [" +
+               str(shot.animationParameters) + "] [" + str(shot.shootParameters) + "]");
         return g_world->makeObject("projectile");
     };
     levels.setProjectileShooter = [](TKelnoVar* projectile, TKelnoVar* shooter) {

@@ -60,7 +60,7 @@ struct NamedRow {
 };
 
 template <typename Row>
-    requires std::is_base_of_v<NamedRow, Row>
+requires std::is_base_of_v<NamedRow, Row>
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
@@ -331,7 +331,8 @@ TEST_F(PlayerPackets, AFullAllPlayersListDeletesTheLeaver) {
     client->dispatch(8, t(id2(5) + "loggedoff"));
     EXPECT_EQ(online().count(), 0);
     EXPECT_EQ(knownPlayers().count(), 1000);
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyAttributes player5 loggedoff", "deletePlayer player5"}));
+    EXPECT_EQ(worldCalls(),
+              (std::vector<std::string>{"applyAttributes player5 loggedoff", "deletePlayer player5"}));
 }
 
 TEST(PlayerPacketsWithoutUniverse, NobodyIsMadeThatNoListWouldHold) {
@@ -398,18 +399,18 @@ TEST_F(PlayerPackets, HurtDirectionAndGhostsNear) {
     client->dispatch(174, "");
     net_state::currentLevel = nullptr;
     client->dispatch(38, t(chars({32, 96})));
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"setHurtDirection localplayer -4 0",
-                                                      "setHurtDirection localplayer 0.5 6.5",
-                                                      "setGhostsNear localplayer 1", "setGhostsNear localplayer 0"}));
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{
+                                "setHurtDirection localplayer -4 0", "setHurtDirection localplayer 0.5 6.5",
+                                "setGhostsNear localplayer 1", "setGhostsNear localplayer 0"}));
 }
 
 TEST_F(PlayerPackets, FreezeSendsTheLookOnceAndUnfreezeRestartsTheDefaultAnimation) {
     client->dispatch(154, "");
     client->dispatch(154, "ignored data");
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{
-                                "setFreezeTime localplayer 600", "setActionState localplayer 0",
-                                "setFrozenByServer localplayer 1", "sendLook localplayer null",
-                                "setFreezeTime localplayer 600", "setActionState localplayer 0"}));
+    EXPECT_EQ(worldCalls(),
+              (std::vector<std::string>{"setFreezeTime localplayer 600", "setActionState localplayer 0",
+                                        "setFrozenByServer localplayer 1", "sendLook localplayer null",
+                                        "setFreezeTime localplayer 600", "setActionState localplayer 0"}));
 
     worldCalls().clear();
     applyOwnAttributes(world.localPlayer, "anim=1");
@@ -521,7 +522,9 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  true},
         RuleCase{{"Waiting"}, [](PlayerHits& f) { f.local()->waiting = true; }, false},
-        RuleCase{{"CannotBeHurt"}, [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); }, false},
+        RuleCase{{"CannotBeHurt"},
+                 [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
+                 false},
         RuleCase{{"NoLevel"}, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
         RuleCase{{"SenderNotOnTheLevel"}, [](PlayerHits& f) { f.levelPlayers.clear(); }, false}),
     rowName<RuleCase>);
@@ -579,7 +582,8 @@ TEST_F(PlayerHits, TheSwordTestHandsTheSwordToTheLocalPlayer) {
     local()->mapColumn = 1;
     local()->mapRow = 2;
     client->testSwordHitByPlayer(bob);
-    EXPECT_EQ(calls({"testSwordHit"}), (std::vector<std::string>{"testSwordHit localplayer 10 3 74 138 1 bob"}));
+    EXPECT_EQ(calls({"testSwordHit"}),
+              (std::vector<std::string>{"testSwordHit localplayer 10 3 74 138 1 bob"}));
 
     worldCalls().clear();
     client->testSwordHitByPlayer(nullptr);
@@ -606,20 +610,26 @@ INSTANTIATE_TEST_SUITE_P(
     Players, SwordRules,
     ::testing::Values(
         SwordCase{{"Sprite8"}, "sprite=8", nullptr, false}, SwordCase{{"Sprite9"}, "sprite=9", nullptr, true},
-        SwordCase{{"Sprite13"}, "sprite=13", nullptr, true}, SwordCase{{"Sprite14"}, "sprite=14", nullptr, false},
+        SwordCase{{"Sprite13"}, "sprite=13", nullptr, true},
+        SwordCase{{"Sprite14"}, "sprite=14", nullptr, false},
         SwordCase{{"Hidden"}, "sprite=10;hidden", nullptr, false},
         SwordCase{{"SwordHidden"}, "sprite=10;swordhidden", nullptr, false},
         SwordCase{{"Kicking"}, "sprite=10;anim=3", nullptr, false},
         SwordCase{{"AnotherAnimation"}, "sprite=10;anim=1", nullptr, true},
-        SwordCase{{"ServerControlsMovement"}, "sprite=10", [](PlayerHits&) { net_state::freezeIgnored = true; }, false},
+        SwordCase{{"ServerControlsMovement"},
+                  "sprite=10",
+                  [](PlayerHits&) { net_state::freezeIgnored = true; },
+                  false},
         SwordCase{{"ClientMode1"}, "sprite=10", [](PlayerHits& f) { f.client->clientMode = 1; }, false},
         SwordCase{{"Alignment100"}, "sprite=10", [](PlayerHits& f) { f.local()->alignment = 100; }, false},
         SwordCase{{"NoPKLevel"}, "sprite=10", [](PlayerHits& f) { f.attributes(f.level, "nopk"); }, false},
         SwordCase{{"SameGuild"}, "sprite=10", [](PlayerHits& f) { f.local()->guild = "red"; }, false},
         SwordCase{{"NoLevel"}, "sprite=10", [](PlayerHits& f) { f.local()->level = nullptr; }, false},
         SwordCase{{"Waiting"}, "sprite=10", [](PlayerHits& f) { f.local()->waiting = true; }, false},
-        SwordCase{{"CannotBeHurt"}, "sprite=10",
-                  [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); }, false}),
+        SwordCase{{"CannotBeHurt"},
+                  "sprite=10",
+                  [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
+                  false}),
     rowName<SwordCase>);
 
 // --- shots ---------------------------------------------------------------------------------------------
@@ -634,7 +644,8 @@ public:
 TEST_F(PlayerShots, ASendersShotIsPlacedOnItsMapLevelAndCountsAsItsOwn) {
     fakeFields(bob)->mapColumn = 1;
     fakeFields(bob)->mapRow = 2;
-    client->dispatch(175, t(id2(5) + id3(0) + fields() + chars({32 + 9}) + "arrow,1,2" + chars({32 + 3}) + "abc"));
+    client->dispatch(175,
+                     t(id2(5) + id3(0) + fields() + chars({32 + 9}) + "arrow,1,2" + chars({32 + 3}) + "abc"));
     EXPECT_EQ(shots(), (std::vector<std::string>{"shoot level 67 132.5 2 1.5708 0 1 0 0 [arrow] [1,2] [abc]",
                                                  "setProjectileShooter projectile bob"}));
 }
@@ -658,7 +669,8 @@ TEST_F(PlayerShots, ShotTextsAreCutToTheData) {
         // A length below 0 counts as 0: the shoot parameters follow at once.
         {"negative length", chars({20}) + "$y", "[] [] [y]"},
         {"animation past the end", chars({32 + 50}) + "bolt,3", "[bolt] [3] []"},
-        {"shoot parameters past the end", chars({32 + 4}) + "bolt" + chars({32 + 9}) + "abc", "[bolt] [] [abc]"},
+        {"shoot parameters past the end", chars({32 + 4}) + "bolt" + chars({32 + 9}) + "abc",
+         "[bolt] [] [abc]"},
         {"comma first", chars({32 + 3}) + ",ab", "[] [ab] []"},
     };
     for (const Case& c : cases) {
@@ -687,14 +699,17 @@ TEST_P(ShotsNotMade, NoProjectile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Players, ShotsNotMade,
-    ::testing::Values(
-        ShotCase{{"SenderOnAnotherLayer"}, true, id3(0) + PlayerShots::fields() + chars({32}),
-                 [](PlayerShots& f) { fakeFields(f.bob)->layer = 2; }},
-        ShotCase{{"NoSender"}, false, id3(0) + PlayerShots::fields() + chars({32}), nullptr},
-        ShotCase{{"NoSuchNpc"}, true, id3(1501) + PlayerShots::fields() + chars({32}), nullptr},
-        ShotCase{{"NineBytes"}, true, id3(0) + PlayerShots::fields(), nullptr},
-        ShotCase{{"NotOnTheCurrentLevel"}, true, id3(0) + PlayerShots::fields() + chars({32}),
-                 [](PlayerShots&) { net_state::currentLevel = nullptr; }}),
+    ::testing::Values(ShotCase{{"SenderOnAnotherLayer"},
+                               true,
+                               id3(0) + PlayerShots::fields() + chars({32}),
+                               [](PlayerShots& f) { fakeFields(f.bob)->layer = 2; }},
+                      ShotCase{{"NoSender"}, false, id3(0) + PlayerShots::fields() + chars({32}), nullptr},
+                      ShotCase{{"NoSuchNpc"}, true, id3(1501) + PlayerShots::fields() + chars({32}), nullptr},
+                      ShotCase{{"NineBytes"}, true, id3(0) + PlayerShots::fields(), nullptr},
+                      ShotCase{{"NotOnTheCurrentLevel"},
+                               true,
+                               id3(0) + PlayerShots::fields() + chars({32}),
+                               [](PlayerShots&) { net_state::currentLevel = nullptr; }}),
     rowName<ShotCase>);
 
 TEST_F(PlayerShots, ASenderIdThatNamesNobodyIsNoShooter) {
@@ -704,8 +719,9 @@ TEST_F(PlayerShots, ASenderIdThatNamesNobodyIsNoShooter) {
 
 TEST_F(PlayerShots, APreciseShotReadsSignedSixteenthsAndTheMapCell) {
     // x 1.5 on column 1, y -2.25 on row 0, z 0.5, the extra value -3/16 divided by 16.
-    const std::string data = signed2(24) + signed2(-36) + signed2(8) + chars({33, 32, 32 + 55, 32 + 110, 32 + 44}) +
-                             signed2(-3) + chars({32 + 5}) + "arrow" + chars({32 + 2}) + "p1";
+    const std::string data = signed2(24) + signed2(-36) + signed2(8) +
+                             chars({33, 32, 32 + 55, 32 + 110, 32 + 44}) + signed2(-3) + chars({32 + 5}) +
+                             "arrow" + chars({32 + 2}) + "p1";
     client->dispatch(191, t(id2(5) + data));
     client->applyPreciseShot(nullptr, t(data));
     const std::string made = "shoot level 65.5 -2.25 0.5 1.5708 0 1 -0.0117188 1 [arrow] [] [p1]";
@@ -731,7 +747,8 @@ TEST_F(PlayerHits, ClientSideActionsComeOnlyFromTheServer) {
     net_state::currentLevel = nullptr;
     client->applyTriggerAction(nullptr, t(id3(0) + chars({40, 40}) + "clientside"));
     EXPECT_EQ(calls({"queueClientSideAction", "triggerAction"}),
-              (std::vector<std::string>{"queueClientSideAction localplayer a,b", "queueClientSideAction localplayer "}));
+              (std::vector<std::string>{"queueClientSideAction localplayer a,b",
+                                        "queueClientSideAction localplayer "}));
 }
 
 TEST_F(PlayerHits, ActionsAtThePlayersOrAnNpcsPlace) {
@@ -745,9 +762,10 @@ TEST_F(PlayerHits, ActionsAtThePlayersOrAnNpcsPlace) {
     client->dispatch(48, t(id2(5) + id3(0) + chars({40, 41}) + "open,1,2"));
     client->dispatch(48, t(id2(0) + id3(1300) + chars({40, 41}) + "open"));
     client->applyTriggerAction(bob, t(id3(1300) + chars({32, 32}) + "knock,x"));
-    EXPECT_EQ(calls({"triggerAction"}), (std::vector<std::string>{"triggerAction localplayer 4 68.5 [1,2] open bob 0",
-                                                                  "triggerAction localplayer 68 68.5 [] open null 1",
-                                                                  "triggerAction localplayer 64 64 [x] knock null 0"}));
+    EXPECT_EQ(calls({"triggerAction"}),
+              (std::vector<std::string>{"triggerAction localplayer 4 68.5 [1,2] open bob 0",
+                                        "triggerAction localplayer 68 68.5 [] open null 1",
+                                        "triggerAction localplayer 64 64 [x] knock null 0"}));
 }
 
 struct ActionCase : NamedRow {
@@ -768,21 +786,78 @@ INSTANTIATE_TEST_SUITE_P(
     Players, ActionsDropped,
     ::testing::Values(
         ActionCase{{"TheLevelsFromTheServer"}, false, id3(0) + chars({40, 40}) + "open", nullptr},
-        ActionCase{{"SenderOnAnotherLayer"}, true, id3(0) + chars({40, 40}) + "open",
+        ActionCase{{"SenderOnAnotherLayer"},
+                   true,
+                   id3(0) + chars({40, 40}) + "open",
                    [](PlayerHits& f) { fakeFields(f.bob)->layer = 1; }},
-        ActionCase{{"SenderBeyondTenTiles"}, true, id3(0) + chars({40, 40}) + "open",
+        ActionCase{{"SenderBeyondTenTiles"},
+                   true,
+                   id3(0) + chars({40, 40}) + "open",
                    [](PlayerHits& f) { fakeFields(f.bob)->y = 20.5; }},
-        ActionCase{{"SenderOnTheNextLevelOfTheMap"}, true, id3(0) + chars({40, 40}) + "open",
+        ActionCase{{"SenderOnTheNextLevelOfTheMap"},
+                   true,
+                   id3(0) + chars({40, 40}) + "open",
                    [](PlayerHits& f) { fakeFields(f.bob)->mapColumn = 1; }},
         ActionCase{{"NoSuchNpc"}, true, id3(1301) + chars({40, 40}) + "open", nullptr},
-        ActionCase{{"NotOnTheCurrentLevel"}, true, id3(0) + chars({40, 40}) + "open",
+        ActionCase{{"NotOnTheCurrentLevel"},
+                   true,
+                   id3(0) + chars({40, 40}) + "open",
                    [](PlayerHits&) { net_state::currentLevel = nullptr; }},
-        ActionCase{{"Waiting"}, true, id3(0) + chars({40, 40}) + "open",
+        ActionCase{{"Waiting"},
+                   true,
+                   id3(0) + chars({40, 40}) + "open",
                    [](PlayerHits& f) { f.local()->waiting = true; }},
         ActionCase{{"FiveBytes"}, true, id3(0) + chars({40, 40}), nullptr},
-        ActionCase{{"NoLevel"}, false, id3(0) + chars({40, 40}) + "clientside",
+        ActionCase{{"NoLevel"},
+                   false,
+                   id3(0) + chars({40, 40}) + "clientside",
                    [](PlayerHits& f) { f.local()->level = nullptr; }}),
     rowName<ActionCase>);
+
+// --- hostile data ----------------------------------------------------------------------------------------
+
+// Every player packet with short, truncated and arbitrary data, from a sender, an NPC and nobody:
+// the sanitizers watch every read; the world stays consistent.
+TEST_F(PlayerHits, ArbitraryDataIsReadSafely) {
+    FakeActor fields;
+    fields.id = 1;  // the NPC every three-character id 1 names
+    npc("npc", fields);
+    const int ids[] = {8, 9, 32, 38, 40, 46, 48, 154, 155, 174, 175, 181, 191};
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) & 0xFF);
+    };
+    std::vector<std::string> samples = {"",
+                                        chars({0}),
+                                        chars({255}),
+                                        id2(5),
+                                        id2(5) + chars({0}),
+                                        std::string(300, '\xFF'),
+                                        std::string(300, '\0')};
+    for (int i = 0; i < 400; ++i) {
+        std::string data = i % 2 ? id2(5) : (i % 3 ? id2(0) : std::string());
+        const int length = next() % 40;
+        for (int j = 0; j < length; ++j) data += static_cast<char>(next());
+        samples.push_back(data);
+    }
+    for (const std::string& data : samples) {
+        for (int id : ids) {
+            clock.advance(1);
+            client->dispatch(id, t(data));
+        }
+        client->applyHit(bob, t(data), 0);
+        client->applyHit(nullptr, t(data), 1);
+        client->applyShot(bob, t(data));
+        client->applyPreciseShot(nullptr, t(data));
+        client->applyTriggerAction(bob, t(data));
+        client->applyTriggerAction(nullptr, t(data));
+    }
+    // Every player the packets made is in exactly one of the two lists.
+    for (int i = 0; i < online().count(); ++i) EXPECT_LT(knownPlayers().indexOf(online().get(i)), 0);
+    EXPECT_LE(knownPlayers().count(), 1000);
+    EXPECT_LE(net_state::loginStage, 4);
+}
 
 // --- the local player's death, against the loopback peer ------------------------------------------------
 
