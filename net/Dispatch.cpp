@@ -116,19 +116,21 @@ constexpr Table makeTable() {
     set(195, "onKaniFile");
     set(197, "onScriptCodeCurrent");
     // Player packets.
-    set(8, "onPlayerProps");
-    set(9, "onOwnAttributes");
-    set(32, "onPlayerShowImg");
-    set(38, "onHurtDirection");
-    set(40, "onPlayerHit");
-    set(46, "onPlayerHitPrecise");
-    set(48, "onPlayerTriggerAction");
-    set(154, "onFreeze");
-    set(155, "onUnfreeze");
-    set(174, "onGhostsNear");
-    set(175, "onPlayerShoot");
-    set(181, "onPlayerMutes");
-    set(191, "onPlayerShootPrecise");
+    set(server(ServerPacket::playerProperties), "onPlayerProperties", call<&TClient::onPlayerProperties>);
+    set(server(ServerPacket::ownAttributes), "onOwnAttributes", call<&TClient::onOwnAttributes>);
+    set(server(ServerPacket::playerShowImgs), "onPlayerShowImgs", call<&TClient::onPlayerShowImgs>);
+    set(server(ServerPacket::hurtDirection), "onHurtDirection", call<&TClient::onHurtDirection>);
+    set(server(ServerPacket::playerHit), "onPlayerHit",
+        [](TClient& client, const TString& data) { client.onPlayerHit(data, 0); });
+    set(server(ServerPacket::playerHitFromPoint), "onPlayerHit",
+        [](TClient& client, const TString& data) { client.onPlayerHit(data, 1); });
+    set(server(ServerPacket::triggerAction), "onTriggerAction", call<&TClient::onTriggerAction>);
+    set(server(ServerPacket::freeze), "onFreeze", call<&TClient::onFreeze>);
+    set(server(ServerPacket::unfreeze), "onUnfreeze", call<&TClient::onUnfreeze>);
+    set(server(ServerPacket::ghostsNear), "onGhostsNear", call<&TClient::onGhostsNear>);
+    set(server(ServerPacket::shot), "onShot", call<&TClient::onShot>);
+    set(server(ServerPacket::playerMuting), "onPlayerMuting", call<&TClient::onPlayerMuting>);
+    set(server(ServerPacket::preciseShot), "onPreciseShot", call<&TClient::onPreciseShot>);
     // Chat, messages and server notices.
     set(13, "onToall");
     set(server(ServerPacket::disconnectMessage), "onDisconnectMessage", call<&TClient::onDisconnectMessage>);

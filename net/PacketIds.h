@@ -25,6 +25,20 @@ enum class ServerPacket : int {
     // level and board packets
 
     // player packets
+    playerProperties = 8,
+    ownAttributes = 9,
+    playerShowImgs = 32,
+    hurtDirection = 38,
+    // A hit with a push (40), and one from a point (46).
+    playerHit = 40,
+    playerHitFromPoint = 46,
+    triggerAction = 48,
+    freeze = 154,
+    unfreeze = 155,
+    ghostsNear = 174,
+    shot = 175,
+    playerMuting = 181,
+    preciseShot = 191,
 
     // NPC packets and script code
     // Announces a raw block: its total length as a three-character number; the next packet is
@@ -45,6 +59,8 @@ enum class ClientPacket : int {
     // level warp and board changes
 
     // player requests
+    // The local player died from another player's hit: that player's encoded id.
+    killedByPlayer = 14,
 
     // other game requests
     // Announces the raw block that follows as packet 93.

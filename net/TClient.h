@@ -66,6 +66,19 @@ public:
     // --- level and board packets, the level warp (LevelPackets.cpp, LevelWarp.cpp) ---------
 
     // --- player packets and their workers (PlayerPackets.cpp) -------------------------------
+    void onPlayerProperties(const TString& data);
+    void onOwnAttributes(const TString& data);
+    void onPlayerShowImgs(const TString& data);
+    void onPlayerMuting(const TString& data);
+    void onHurtDirection(const TString& data);
+    void onGhostsNear(const TString& data);
+    void onFreeze(const TString& data);
+    void onUnfreeze(const TString& data);
+    // Kind 0 for packet 40 (a push), 1 for 46 (a point the hit comes from).
+    void onPlayerHit(const TString& data, int kind);
+    void onShot(const TString& data);
+    void onPreciseShot(const TString& data);
+    void onTriggerAction(const TString& data);
     // The workers that the datagram exchange shares; a null sender means the server sent it.
     void applyHit(TKelnoVar* sender, const TString& data, int kind);
     void applyShot(TKelnoVar* sender, const TString& data);

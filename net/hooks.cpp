@@ -35,6 +35,18 @@ TList* levelPlayers(TKelnoVar* level) {
 
 // player packets
 
+bool levelNoPlayerKilling(TKelnoVar* level) {
+    return level && levels.noPlayerKilling ? levels.noPlayerKilling(level) : false;
+}
+
+TKelnoVar* shootProjectile(TKelnoVar* level, const NetLevelHooks::Shot& shot) {
+    return level && levels.shoot ? levels.shoot(level, shot) : nullptr;
+}
+
+void setProjectileShooter(TKelnoVar* projectile, TKelnoVar* shooter) {
+    if (projectile && levels.setProjectileShooter) levels.setProjectileShooter(projectile, shooter);
+}
+
 // outgoing requests and datagrams
 
 // --- players, NPCs and weapons -----------------------------------------------------------------
@@ -99,6 +111,88 @@ int playerDatagramPort(TKelnoVar* player) {
 
 // player packets
 
+TKelnoVar* newRemotePlayer(int32_t id) {
+    return actors.newRemotePlayer ? actors.newRemotePlayer(id) : nullptr;
+}
+
+void setPlayerId(TKelnoVar* player, int32_t id) {
+    if (player && actors.setPlayerId) actors.setPlayerId(player, id);
+}
+
+void applyPlayerAttributes(TKelnoVar* player, const char* data, int length) {
+    if (player && actors.applyAttributes) actors.applyAttributes(player, data, length);
+}
+
+void applyShowImgAttributes(TKelnoVar* player, const char* data, int length) {
+    if (player && actors.applyShowImgAttributes) actors.applyShowImgAttributes(player, data, length);
+}
+
+bool playerLoggedOff(TKelnoVar* player) {
+    return player && actors.loggedOff ? actors.loggedOff(player) : false;
+}
+
+void setPlayerOnline(TKelnoVar* player, bool online) {
+    if (player && actors.setOnline) actors.setOnline(player, online);
+}
+
+void setPlayerLogoutTime(TKelnoVar* player, int64_t time) {
+    if (player && actors.setLogoutTime) actors.setLogoutTime(player, time);
+}
+
+void setWaitingPMText(TKelnoVar* player, const TString& text) {
+    if (player && actors.setWaitingPMText) actors.setWaitingPMText(player, text);
+}
+
+void setLastMessageTime(TKelnoVar* player, int64_t time) {
+    if (player && actors.setLastMessageTime) actors.setLastMessageTime(player, time);
+}
+
+int playerLastHitSecond(TKelnoVar* player) {
+    return player && actors.lastHitSecond ? actors.lastHitSecond(player) : -1;
+}
+
+void setPlayerLastHitSecond(TKelnoVar* player, int second) {
+    if (player && actors.setLastHitSecond) actors.setLastHitSecond(player, second);
+}
+
+void setPlayerMuting(TKelnoVar* player, bool muting) {
+    if (player && actors.setMuting) actors.setMuting(player, muting);
+}
+
+bool playerHidden(TKelnoVar* player) {
+    return player && actors.hidden ? actors.hidden(player) : false;
+}
+
+bool playerSwordHidden(TKelnoVar* player) {
+    return player && actors.swordHidden ? actors.swordHidden(player) : false;
+}
+
+int objectSpriteNumber(TKelnoVar* object) {
+    return object && actors.spriteNumber ? actors.spriteNumber(object) : 0;
+}
+
+int playerAnimatedDir(TKelnoVar* player) {
+    return player && actors.animatedDir ? actors.animatedDir(player) : 0;
+}
+
+double playerSwordPower(TKelnoVar* player) {
+    return player && actors.swordPower ? actors.swordPower(player) : 0;
+}
+
+int standardAnimationType(TKelnoVar* object) {
+    return object && actors.standardAnimationType ? actors.standardAnimationType(object) : -1;
+}
+
+void setAnimationStep(TKelnoVar* object, int step) {
+    if (object && actors.setAnimationStep) actors.setAnimationStep(object, step);
+}
+
+void npcTileSize(TKelnoVar* npc, double& width, double& height) {
+    width = 0;
+    height = 0;
+    if (npc && actors.npcTileSize) actors.npcTileSize(npc, width, height);
+}
+
 // outgoing requests and datagrams
 
 // --- the local player --------------------------------------------------------------------------
@@ -142,6 +236,58 @@ void sendLook(TKelnoVar* player, TKelnoVar* recipient) {
 // level and board packets, the level warp
 
 // player packets
+
+void applyOwnAttributes(TKelnoVar* player, const TString& data) {
+    if (player && localPlayer.applyOwnAttributes) localPlayer.applyOwnAttributes(player, data);
+}
+
+void setFreezeTime(TKelnoVar* player, int frames) {
+    if (player && localPlayer.setFreezeTime) localPlayer.setFreezeTime(player, frames);
+}
+
+void setActionState(TKelnoVar* player, int state) {
+    if (player && localPlayer.setActionState) localPlayer.setActionState(player, state);
+}
+
+bool frozenByServer(TKelnoVar* player) {
+    return player && localPlayer.frozenByServer ? localPlayer.frozenByServer(player) : false;
+}
+
+void setFrozenByServer(TKelnoVar* player, bool frozen) {
+    if (player && localPlayer.setFrozenByServer) localPlayer.setFrozenByServer(player, frozen);
+}
+
+void setHurtDirection(TKelnoVar* player, double dx, double dy) {
+    if (player && localPlayer.setHurtDirection) localPlayer.setHurtDirection(player, dx, dy);
+}
+
+void setGhostsNear(TKelnoVar* player, bool ghostsNear) {
+    if (player && localPlayer.setGhostsNear) localPlayer.setGhostsNear(player, ghostsNear);
+}
+
+bool canBeHurt(TKelnoVar* player) {
+    return player && localPlayer.canBeHurt ? localPlayer.canBeHurt(player) : false;
+}
+
+void hurtLocalPlayer(TKelnoVar* player, double power, double pushX, double pushY) {
+    if (player && localPlayer.hurt) localPlayer.hurt(player, power, pushX, pushY);
+}
+
+bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power, TKelnoVar* attacker) {
+    return player && localPlayer.testSwordHit ? localPlayer.testSwordHit(player, sprite, dir, x, y, power, attacker)
+                                              : false;
+}
+
+void queueClientSideAction(TKelnoVar* player, const TString& parameters) {
+    if (player && localPlayer.queueClientSideAction) localPlayer.queueClientSideAction(player, parameters);
+}
+
+void triggerLocalAction(TKelnoVar* player, double x, double y, TKelnoVar* parameters, const TString& action,
+                        TKelnoVar* sender, bool fromServer) {
+    if (player && localPlayer.triggerAction) {
+        localPlayer.triggerAction(player, x, y, parameters, action, sender, fromServer);
+    }
+}
 
 // outgoing requests and datagrams
 

@@ -32,6 +32,29 @@ struct NetLevelHooks {
     // --- level and board packets, the level warp ---
 
     // --- player packets ---
+    // What a received shot gives the level to make a projectile of: positions in tiles within the
+    // level (map offsets added), z, the angles in radians, the speed, the extra value, whether
+    // the coordinates were precise, the kani animation with its parameters and the shoot
+    // parameters. A received shot is never reported back to the server.
+    struct Shot {
+        double x = 0;
+        double y = 0;
+        double z = 0;
+        double angle = 0;
+        double verticalAngle = 0;
+        double speed = 0;
+        double extra = 0;
+        bool precise = false;
+        TString animation;
+        TString animationParameters;
+        TString shootParameters;
+    };
+    // Whether the level forbids player killing (noplayerkilling). Default: false.
+    bool (*noPlayerKilling)(TKelnoVar* level) = nullptr;
+    // Makes a projectile in the level (TServerLevel::shoot) and returns it. Default: null.
+    TKelnoVar* (*shoot)(TKelnoVar* level, const Shot& shot) = nullptr;
+    // The player a projectile counts as shot by. Default: nothing.
+    void (*setProjectileShooter)(TKelnoVar* projectile, TKelnoVar* shooter) = nullptr;
 
     // --- outgoing requests and datagrams ---
 };
@@ -46,6 +69,10 @@ TList* levelPlayers(TKelnoVar* level);
 // level and board packets, the level warp
 
 // player packets
+// False, null and nothing for a null level or projectile.
+bool levelNoPlayerKilling(TKelnoVar* level);
+TKelnoVar* shootProjectile(TKelnoVar* level, const NetLevelHooks::Shot& shot);
+void setProjectileShooter(TKelnoVar* projectile, TKelnoVar* shooter);
 
 // outgoing requests and datagrams
 
@@ -79,6 +106,47 @@ struct NetActorHooks {
     // --- level and board packets, the level warp ---
 
     // --- player packets ---
+    // A new remote player with that id and the default look (TServerPlayer(id)), in no list yet.
+    // Default: null.
+    TKelnoVar* (*newRemotePlayer)(int32_t id) = nullptr;
+    void (*setPlayerId)(TKelnoVar* player, int32_t id) = nullptr;
+    // The player attribute parser (TServerPlayer::applyAttributes) over that many bytes; it also
+    // runs the sword test of a changed player. Default: nothing.
+    void (*applyAttributes)(TKelnoVar* player, const char* data, int length) = nullptr;
+    // Show-image changes of a player or NPC (TServerPlayer::applyShowImgAttributes) over that
+    // many bytes. Default: nothing.
+    void (*applyShowImgAttributes)(TKelnoVar* player, const char* data, int length) = nullptr;
+    // Whether the attributes said the player left. Default: false.
+    bool (*loggedOff)(TKelnoVar* player) = nullptr;
+    void (*setOnline)(TKelnoVar* player, bool online) = nullptr;
+    // Unix seconds at which the player left (0: none); ClientActorHooks::leaveTime reads it.
+    // Default: nothing.
+    void (*setLogoutTime)(TKelnoVar* player, int64_t time) = nullptr;
+    // The unread private message; ClientActorHooks::waitingPMText reads it. Default: nothing.
+    void (*setWaitingPMText)(TKelnoVar* player, const TString& text) = nullptr;
+    // Unix seconds of the player's last message. Default: nothing.
+    void (*setLastMessageTime)(TKelnoVar* player, int64_t time) = nullptr;
+    // The second of the day (0 to 86399) of the player's last hit on the local player; -1 for
+    // none. Defaults: -1, nothing.
+    int (*lastHitSecond)(TKelnoVar* player) = nullptr;
+    void (*setLastHitSecond)(TKelnoVar* player, int second) = nullptr;
+    // The player's ismuting flag. Default: nothing.
+    void (*setMuting)(TKelnoVar* player, bool muting) = nullptr;
+    // getHidden and getSwordHidden. Defaults: false.
+    bool (*hidden)(TKelnoVar* player) = nullptr;
+    bool (*swordHidden)(TKelnoVar* player) = nullptr;
+    // The sprite number of the object's current animation frame (TKaniObject::getSpriteNumber).
+    // Default: 0.
+    int (*spriteNumber)(TKelnoVar* object) = nullptr;
+    // The direction the player is drawn with (TServerPlayer::getAnimatedDir). Default: 0.
+    int (*animatedDir)(TKelnoVar* player) = nullptr;
+    double (*swordPower)(TKelnoVar* player) = nullptr;
+    // The standard type of the object's current animation (1 "def", 3 "kick", ...); -1 when it
+    // is none of the standard ones. Default: -1.
+    int (*standardAnimationType)(TKelnoVar* object) = nullptr;
+    void (*setAnimationStep)(TKelnoVar* object, int step) = nullptr;
+    // The NPC's size in tiles (TServerNPC::getTileSize). Default: 0 by 0.
+    void (*npcTileSize)(TKelnoVar* npc, double& width, double& height) = nullptr;
 
     // --- outgoing requests and datagrams ---
 };
@@ -102,6 +170,27 @@ int playerDatagramPort(TKelnoVar* player);
 // level and board packets, the level warp
 
 // player packets
+// Each gives its default for a null object.
+TKelnoVar* newRemotePlayer(int32_t id);
+void setPlayerId(TKelnoVar* player, int32_t id);
+void applyPlayerAttributes(TKelnoVar* player, const char* data, int length);
+void applyShowImgAttributes(TKelnoVar* player, const char* data, int length);
+bool playerLoggedOff(TKelnoVar* player);
+void setPlayerOnline(TKelnoVar* player, bool online);
+void setPlayerLogoutTime(TKelnoVar* player, int64_t time);
+void setWaitingPMText(TKelnoVar* player, const TString& text);
+void setLastMessageTime(TKelnoVar* player, int64_t time);
+int playerLastHitSecond(TKelnoVar* player);
+void setPlayerLastHitSecond(TKelnoVar* player, int second);
+void setPlayerMuting(TKelnoVar* player, bool muting);
+bool playerHidden(TKelnoVar* player);
+bool playerSwordHidden(TKelnoVar* player);
+int objectSpriteNumber(TKelnoVar* object);
+int playerAnimatedDir(TKelnoVar* player);
+double playerSwordPower(TKelnoVar* player);
+int standardAnimationType(TKelnoVar* object);
+void setAnimationStep(TKelnoVar* object, int step);
+void npcTileSize(TKelnoVar* npc, double& width, double& height);
 
 // outgoing requests and datagrams
 
@@ -132,6 +221,34 @@ struct NetLocalPlayerHooks {
     // --- level and board packets, the level warp ---
 
     // --- player packets ---
+    // The player's own attributes (TPlayer::applyAttributes). Default: nothing.
+    void (*applyOwnAttributes)(TKelnoVar* player, const TString& data) = nullptr;
+    // The freeze counter in frames (20 a second); a negative value also clears the
+    // frozen-by-server flag. Default: nothing.
+    void (*setFreezeTime)(TKelnoVar* player, int frames) = nullptr;
+    // 0 is the normal state. Default: nothing.
+    void (*setActionState)(TKelnoVar* player, int state) = nullptr;
+    // Defaults: false, nothing.
+    bool (*frozenByServer)(TKelnoVar* player) = nullptr;
+    void (*setFrozenByServer)(TKelnoVar* player, bool frozen) = nullptr;
+    // hurtdx and hurtdy: the push of the next hurt. Default: nothing.
+    void (*setHurtDirection)(TKelnoVar* player, double dx, double dy) = nullptr;
+    void (*setGhostsNear)(TKelnoVar* player, bool ghostsNear) = nullptr;
+    // TPlayer::canBeHurt. Default: false.
+    bool (*canBeHurt)(TKelnoVar* player) = nullptr;
+    // TPlayer::hurt with a power of 0 to 1 and the push. Default: nothing.
+    void (*hurt)(TKelnoVar* player, double power, double pushX, double pushY) = nullptr;
+    // The sword-reach test of another player's sword (sprite number, direction, position in
+    // world tiles, power) against the player, which hurts it when reached; whether it was.
+    // Default: false.
+    bool (*testSwordHit)(TKelnoVar* player, int sprite, int dir, double x, double y, double power,
+                         TKelnoVar* attacker) = nullptr;
+    // Queues a client-side action record made from the parameters text. Default: nothing.
+    void (*queueClientSideAction)(TKelnoVar* player, const TString& parameters) = nullptr;
+    // Delivers a trigger action at a point (world tiles) with its parameter array (the caller's),
+    // its sender (null: none or an NPC's) and whether the server sent it. Default: nothing.
+    void (*triggerAction)(TKelnoVar* player, double x, double y, TKelnoVar* parameters, const TString& action,
+                          TKelnoVar* sender, bool fromServer) = nullptr;
 
     // --- outgoing requests and datagrams ---
 };
@@ -149,6 +266,19 @@ void sendLook(TKelnoVar* player, TKelnoVar* recipient);
 // level and board packets, the level warp
 
 // player packets
+void applyOwnAttributes(TKelnoVar* player, const TString& data);
+void setFreezeTime(TKelnoVar* player, int frames);
+void setActionState(TKelnoVar* player, int state);
+bool frozenByServer(TKelnoVar* player);
+void setFrozenByServer(TKelnoVar* player, bool frozen);
+void setHurtDirection(TKelnoVar* player, double dx, double dy);
+void setGhostsNear(TKelnoVar* player, bool ghostsNear);
+bool canBeHurt(TKelnoVar* player);
+void hurtLocalPlayer(TKelnoVar* player, double power, double pushX, double pushY);
+bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power, TKelnoVar* attacker);
+void queueClientSideAction(TKelnoVar* player, const TString& parameters);
+void triggerLocalAction(TKelnoVar* player, double x, double y, TKelnoVar* parameters, const TString& action,
+                        TKelnoVar* sender, bool fromServer);
 
 // outgoing requests and datagrams
 

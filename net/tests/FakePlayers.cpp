@@ -1,10 +1,291 @@
-// The recording world's fakes for the player packets topic.
+// The recording world's fakes for the player packets topic: remote players that the packets make,
+// change and move between lists, the local player's freeze, hurt, sword test and actions, and
+// the projectiles of a level. Calls that change something are recorded in worldCalls() as
+// "<entry> <object> <arguments>"; what later calls read back (the logged-off flag, waiting
+// messages, last hit seconds, the frozen-by-server flag, the hit points) is kept per object.
+//
+// Both attribute parsers (remote and own) read "key=value" pairs separated by ";" and set the
+// object's fields: the shared ones of FakeActor (account, levelname, x, y, layer, column, row,
+// guild, alignment, hp) and this file's (loggedoff, pm, sprite, dir, swordpower, anim, hidden,
+// swordhidden, width, height, canbehurt, swordreach, nopk). So a test gives a player its look
+// the way the server would, through the attributes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "base/TList.h"
+#include "net/Wire.h"
 #include "net/tests/RecordingWorld.h"
+#include "script/TKelnoVar.h"
 
 namespace net_test {
 
-void fillPlayerFakes(RecordingWorld&) {}
+namespace {
 
-void resetPlayerFakes() {}
+RecordingWorld* g_world = nullptr;
+void (*g_worldDeletePlayer)(TKelnoVar*) = nullptr;
+
+using Values = std::map<std::string, std::string>;
+
+// Values as the fuzz target may give them too: anything that is no number reads as 0.
+double toDouble(const std::string& text) {
+    const double value = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0;
+}
+
+int toInt(const std::string& text) {
+    return static_cast<int>(std::clamp(toDouble(text), -1e9, 1e9));
+}
+
+int64_t toInt64(const std::string& text) {
+    return static_cast<int64_t>(std::clamp(toDouble(text), -1e15, 1e15));
+}
+
+std::map<TKelnoVar*, Values>& states() {
+    static std::map<TKelnoVar*, Values> map;
+    return map;
+}
+
+std::string get(TKelnoVar* object, const std::string& key, const std::string& fallback = "") {
+    auto it = states().find(object);
+    if (it == states().end()) return fallback;
+    auto value = it->second.find(key);
+    return value == it->second.end() ? fallback : value->second;
+}
+
+void put(TKelnoVar* object, const std::string& key, const std::string& value) {
+    states()[object][key] = value;
+}
+
+bool flag(TKelnoVar* object, const std::string& key, bool fallback = false) {
+    return get(object, key, fallback ? "1" : "0") == "1";
+}
+
+double number(TKelnoVar* object, const std::string& key, double fallback = 0) {
+    const std::string text = get(object, key);
+    return text.empty() ? fallback : toDouble(text);
+}
+
+std::string nameOf(TKelnoVar* object) {
+    return object ? str(object->name) : "null";
+}
+
+// Numbers as %g prints them (1.5, -4, 1.5708); rounding noise around 0 prints as 0.
+std::string num(double value) {
+    if (std::abs(value) < 1e-9) value = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+void record(const std::string& line) {
+    worldCalls().push_back(line);
+}
+
+// Arrays as [a,b,[c]].
+std::string describe(TKelnoVar* value) {
+    if (!value) return "null";
+    if (value->arrayMarker != TKelnoVar::arrayMarkerArray) return str(value->readString());
+    std::string out = "[";
+    for (int i = 0; i < value->getArraySize(); ++i) {
+        if (i) out += ",";
+        out += describe(value->getArrayCellObject(i));
+    }
+    return out + "]";
+}
+
+void applyPairs(TKelnoVar* object, const std::string& text) {
+    FakeActor* fields = fakeFields(object);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(';', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string pair = text.substr(at, end - at);
+        at = end + 1;
+        const size_t equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "1" : pair.substr(equals + 1);
+        if (fields && key == "account")
+            fields->account = value;
+        else if (fields && key == "levelname")
+            fields->levelName = value;
+        else if (fields && key == "x")
+            fields->x = toDouble(value);
+        else if (fields && key == "y")
+            fields->y = toDouble(value);
+        else if (fields && key == "layer")
+            fields->layer = toInt(value);
+        else if (fields && key == "column")
+            fields->mapColumn = toInt(value);
+        else if (fields && key == "row")
+            fields->mapRow = toInt(value);
+        else if (fields && key == "guild")
+            fields->guild = value;
+        else if (fields && key == "alignment")
+            fields->alignment = toInt(value);
+        else if (fields && key == "hp")
+            fields->hitPoints = toDouble(value);
+        else
+            put(object, key, value);
+    }
+}
+
+void takeHitPoints(TKelnoVar* player, double power) {
+    if (FakeActor* fields = fakeFields(player)) fields->hitPoints -= power;
+}
+
+void fillRemotePlayerFakes() {
+    NetActorHooks& actors = netActorHooks();
+    // A deleted player's state goes with it, so an object made later at the same address starts
+    // clean.
+    g_worldDeletePlayer = actors.deletePlayer;
+    actors.deletePlayer = [](TKelnoVar* player) {
+        states().erase(player);
+        if (g_worldDeletePlayer) g_worldDeletePlayer(player);
+    };
+    actors.newRemotePlayer = [](int32_t id) -> TKelnoVar* {
+        record("newRemotePlayer " + std::to_string(id));
+        FakeActor fields;
+        fields.id = id;
+        return g_world->makeObject("player" + std::to_string(id), fields);
+    };
+    actors.setPlayerId = [](TKelnoVar* player, int32_t id) {
+        record("setPlayerId " + nameOf(player) + " " + std::to_string(id));
+        if (FakeActor* fields = fakeFields(player)) fields->id = id;
+    };
+    actors.applyAttributes = [](TKelnoVar* player, const char* data, int length) {
+        const std::string text(data, static_cast<size_t>(length));
+        record("applyAttributes " + nameOf(player) + " " + text);
+        applyPairs(player, text);
+    };
+    actors.applyShowImgAttributes = [](TKelnoVar* player, const char* data, int length) {
+        record("applyShowImgAttributes " + nameOf(player) + " " +
+               std::string(data, static_cast<size_t>(length)));
+    };
+    actors.loggedOff = [](TKelnoVar* player) { return flag(player, "loggedoff"); };
+    actors.setOnline = [](TKelnoVar* player, bool online) {
+        record("setOnline " + nameOf(player) + " " + std::to_string(online));
+    };
+    actors.setLogoutTime = [](TKelnoVar* player, int64_t time) {
+        put(player, "logout", std::to_string(time));
+    };
+    actors.setWaitingPMText = [](TKelnoVar* player, const TString& text) { put(player, "pm", str(text)); };
+    actors.setLastMessageTime = [](TKelnoVar* player, int64_t time) {
+        record("setLastMessageTime " + nameOf(player) + " " + std::to_string(time));
+    };
+    actors.lastHitSecond = [](TKelnoVar* player) { return toInt(get(player, "lasthit", "-1")); };
+    actors.setLastHitSecond = [](TKelnoVar* player, int second) {
+        put(player, "lasthit", std::to_string(second));
+    };
+    actors.setMuting = [](TKelnoVar* player, bool muting) {
+        record("setMuting " + nameOf(player) + " " + std::to_string(muting));
+    };
+    actors.hidden = [](TKelnoVar* player) { return flag(player, "hidden"); };
+    actors.swordHidden = [](TKelnoVar* player) { return flag(player, "swordhidden"); };
+    actors.spriteNumber = [](TKelnoVar* object) { return toInt(get(object, "sprite")); };
+    actors.animatedDir = [](TKelnoVar* player) { return toInt(get(player, "dir")); };
+    actors.swordPower = [](TKelnoVar* player) { return number(player, "swordpower", 1); };
+    actors.standardAnimationType = [](TKelnoVar* object) { return toInt(get(object, "anim", "-1")); };
+    actors.setAnimationStep = [](TKelnoVar* object, int step) {
+        record("setAnimationStep " + nameOf(object) + " " + std::to_string(step));
+    };
+    actors.npcTileSize = [](TKelnoVar* npc, double& width, double& height) {
+        width = number(npc, "width", 2);
+        height = number(npc, "height", 2);
+    };
+    // Players write their id in two characters (left alone when another topic's fake set it).
+    if (!actors.encodedId) {
+        actors.encodedId = [](TKelnoVar* object) {
+            TString out;
+            if (FakeActor* fields = fakeFields(object)) wire::appendNumber(out, fields->id, 2);
+            return out;
+        };
+    }
+
+    ClientActorHooks& client = clientActorHooks();
+    client.waitingPMText = [](TKelnoVar* player) { return TString(get(player, "pm").c_str()); };
+    client.leaveTime = [](TKelnoVar* player) { return toInt64(get(player, "logout")); };
+}
+
+void fillLocalPlayerFakes() {
+    NetLocalPlayerHooks& local = netLocalPlayerHooks();
+    local.applyOwnAttributes = [](TKelnoVar* player, const TString& data) {
+        record("applyOwnAttributes " + nameOf(player) + " " + str(data));
+        applyPairs(player, str(data));
+    };
+    local.setFreezeTime = [](TKelnoVar* player, int frames) {
+        record("setFreezeTime " + nameOf(player) + " " + std::to_string(frames));
+        if (frames < 0) put(player, "frozen", "0");
+    };
+    local.setActionState = [](TKelnoVar* player, int state) {
+        record("setActionState " + nameOf(player) + " " + std::to_string(state));
+    };
+    local.frozenByServer = [](TKelnoVar* player) { return flag(player, "frozen"); };
+    local.setFrozenByServer = [](TKelnoVar* player, bool frozen) {
+        record("setFrozenByServer " + nameOf(player) + " " + std::to_string(frozen));
+        put(player, "frozen", frozen ? "1" : "0");
+    };
+    local.setHurtDirection = [](TKelnoVar* player, double dx, double dy) {
+        record("setHurtDirection " + nameOf(player) + " " + num(dx) + " " + num(dy));
+    };
+    local.setGhostsNear = [](TKelnoVar* player, bool ghostsNear) {
+        record("setGhostsNear " + nameOf(player) + " " + std::to_string(ghostsNear));
+    };
+    local.canBeHurt = [](TKelnoVar* player) { return flag(player, "canbehurt", true); };
+    local.hurt = [](TKelnoVar* player, double power, double pushX, double pushY) {
+        record("hurt " + nameOf(player) + " " + num(power) + " " + num(pushX) + " " + num(pushY));
+        takeHitPoints(player, power);
+    };
+    local.testSwordHit = [](TKelnoVar* player, int sprite, int dir, double x, double y, double power,
+                            TKelnoVar* attacker) {
+        record("testSwordHit " + nameOf(player) + " " + std::to_string(sprite) + " " + std::to_string(dir) +
+               " " + num(x) + " " + num(y) + " " + num(power) + " " + nameOf(attacker));
+        const bool reached = flag(player, "swordreach", true);
+        if (reached) takeHitPoints(player, power);
+        return reached;
+    };
+    local.queueClientSideAction = [](TKelnoVar* player, const TString& parameters) {
+        record("queueClientSideAction " + nameOf(player) + " " + str(parameters));
+    };
+    local.triggerAction = [](TKelnoVar* player, double x, double y, TKelnoVar* parameters,
+                             const TString& action, TKelnoVar* sender, bool fromServer) {
+        record("triggerAction " + nameOf(player) + " " + num(x) + " " + num(y) + " " + describe(parameters) +
+               " " + str(action) + " " + nameOf(sender) + " " + std::to_string(fromServer));
+    };
+}
+
+void fillProjectileFakes() {
+    NetLevelHooks& levels = netLevelHooks();
+    levels.noPlayerKilling = [](TKelnoVar* level) { return flag(level, "nopk"); };
+    levels.shoot = [](TKelnoVar* level, const NetLevelHooks::Shot& shot) -> TKelnoVar* {
+        record("shoot " + nameOf(level) + " " + num(shot.x) + " " + num(shot.y) + " " + num(shot.z) + " " +
+               num(shot.angle) + " " + num(shot.verticalAngle) + " " + num(shot.speed) + " " +
+               num(shot.extra) + " " + std::to_string(shot.precise) + " [" + str(shot.animation) + "] [" +
+               str(shot.animationParameters) + "] [" + str(shot.shootParameters) + "]");
+        return g_world->makeObject("projectile");
+    };
+    levels.setProjectileShooter = [](TKelnoVar* projectile, TKelnoVar* shooter) {
+        record("setProjectileShooter " + nameOf(projectile) + " " + nameOf(shooter));
+    };
+}
+
+}  // namespace
+
+void fillPlayerFakes(RecordingWorld& world) {
+    g_world = &world;
+    states().clear();
+    fillRemotePlayerFakes();
+    fillLocalPlayerFakes();
+    fillProjectileFakes();
+}
+
+void resetPlayerFakes() {
+    states().clear();
+    g_worldDeletePlayer = nullptr;
+    g_world = nullptr;
+}
 
 }  // namespace net_test

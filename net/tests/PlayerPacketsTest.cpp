@@ -1,0 +1,944 @@
+// The player packets on the recording world: other players arriving, changing and leaving, the
+// server's changes to the local player, and the combat workers (hits, the sword test, shots,
+// trigger actions). A client that could not connect (port 0) dispatches at once and sends
+// nothing; the packets the local player's death sends are checked against the loopback peer.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "base/TList.h"
+#include "client/hooks.h"
+#include "net/Dispatch.h"
+#include "net/ServerChange.h"
+#include "net/ServerState.h"
+#include "net/TClient.h"
+#include "net/hooks.h"
+#include "net/tests/NetTestSupport.h"
+#include "net/tests/RecordingWorld.h"
+#include "script/TScriptUniverse.h"
+#include "testing/ControllableClock.h"
+
+using namespace net_test;
+
+namespace {
+
+// --- packet bytes, written here rather than with the client's own codec ------------------------
+
+std::string chars(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += static_cast<char>(v);
+    return out;
+}
+
+std::string id2(int id) {
+    return chars({32 + (id >> 7), 32 + (id & 127)});
+}
+
+std::string id3(int id) {
+    return chars({32 + (id >> 14), 32 + ((id >> 7) & 127), 32 + (id & 127)});
+}
+
+// A signed two-character number in sixteenths: the magnitude shifted left by 1, the sign below.
+std::string signed2(int sixteenths) {
+    const int v = sixteenths < 0 ? (-sixteenths << 1) | 1 : sixteenths << 1;
+    return id2(v);
+}
+
+TString t(const std::string& text) {
+    return TString(text.data(), static_cast<int>(text.size()));
+}
+
+// The players of the local player's level, as the level lookup sees them.
+TList* g_levelPlayers = nullptr;
+
+// A row of a table of cases: named in the test's name and when printed.
+struct NamedRow {
+    std::string name;
+};
+
+template <typename Row>
+requires std::is_base_of_v<NamedRow, Row>
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+template <typename Case>
+std::string rowName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// A client without socket, the local player on the current level, a second's clock.
+class PlayerPackets : public ::testing::Test {
+public:
+    PlayerPackets() {
+        recordUniverseEvents(true);
+        EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+        client = currentClient();
+        g_levelPlayers = &levelPlayers;
+        netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };
+        level = world.makeObject("level");
+        local()->level = level;
+        net_state::currentLevel = level;
+        net_state::loginStage = 1;
+        worldCalls().clear();
+    }
+    ~PlayerPackets() override { g_levelPlayers = nullptr; }
+
+    FakeActor* local() { return fakeFields(world.localPlayer); }
+    TList& online() { return *currentUniverse->allPlayers; }
+
+    // A player online on the local player's level.
+    TKelnoVar* levelPlayer(const std::string& name, FakeActor fields) {
+        fields.level = level;
+        TKelnoVar* player = world.addOnlinePlayer(name, fields);
+        levelPlayers.add(player);
+        return player;
+    }
+    TKelnoVar* npc(const std::string& name, FakeActor fields) {
+        TKelnoVar* object = world.makeObject(name, fields);
+        currentUniverse->npcs->add(object);
+        return object;
+    }
+    // Sets remote or local fields the way the server does, through the attribute parsers' fakes.
+    void attributes(TKelnoVar* object, const char* pairs) {
+        applyPlayerAttributes(object, pairs, static_cast<int>(std::string(pairs).size()));
+    }
+    std::vector<std::string> calls(const std::vector<std::string>& prefixes) {
+        return worldCallsStartingWith(prefixes);
+    }
+    // Events with their parameters: the player (a plain object here, shown by its empty text)
+    // and its id.
+    std::vector<std::string> events() { return calls({"event "}); }
+
+    testing_support::ControllableClock clock{5000.0};
+    RecordingWorld world;
+    TList levelPlayers;
+    TClient* client = nullptr;
+    TKelnoVar* level = nullptr;
+};
+
+// --- the dispatch table --------------------------------------------------------------------------
+
+TEST_F(PlayerPackets, TableNamesTheHandlers) {
+    const std::vector<std::pair<int, std::string>> names = {
+        {8, "onPlayerProperties"}, {9, "onOwnAttributes"}, {32, "onPlayerShowImgs"}, {38, "onHurtDirection"},
+        {40, "onPlayerHit"},       {46, "onPlayerHit"},    {48, "onTriggerAction"},  {154, "onFreeze"},
+        {155, "onUnfreeze"},       {174, "onGhostsNear"},  {175, "onShot"},          {181, "onPlayerMuting"},
+        {191, "onPreciseShot"},
+    };
+    for (const auto& [id, name] : names) {
+        EXPECT_EQ(dispatchEntry(id).name, name) << id;
+        EXPECT_NE(dispatchEntry(id).handler, nullptr) << id;
+    }
+}
+
+// --- packet 8: players arrive, change and leave ---------------------------------------------------
+
+TEST_F(PlayerPackets, PlayerPropertiesWaitForTheLoginAndIgnoreShortOrZeroIds) {
+    net_state::loginStage = 0;
+    client->dispatch(8, t(id2(5) + "account=bob"));
+    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_EQ(net_state::loginStage, 0);
+
+    net_state::loginStage = 1;
+    client->dispatch(8, t(chars({32})));
+    EXPECT_EQ(net_state::loginStage, 1);
+    client->dispatch(8, t(id2(0) + "account=bob"));
+    EXPECT_EQ(net_state::loginStage, 4);
+    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_EQ(online().count(), 0);
+
+    // Raised, never lowered.
+    net_state::loginStage = 5;
+    client->dispatch(8, t(id2(5) + "account=bob"));
+    EXPECT_EQ(net_state::loginStage, 5);
+    EXPECT_EQ(online().count(), 1);
+}
+
+TEST_F(PlayerPackets, ANewPlayerIsMadeOnlineListedAndAnnounced) {
+    client->dispatch(8, t(id2(300) + "account=bob;x=3"));
+    ASSERT_EQ(online().count(), 1);
+    auto* player = static_cast<TKelnoVar*>(online().get(0));
+    EXPECT_EQ(playerId(player), 300);
+    EXPECT_EQ(calls({"newRemotePlayer", "setOnline", "setLastMessageTime", "applyAttributes", "event "}),
+              (std::vector<std::string>{"newRemotePlayer 300", "setOnline player300 1",
+                                        "setLastMessageTime player300 " + std::to_string(clock.unixTime()),
+                                        "applyAttributes player300 account=bob;x=3",
+                                        "event onPlayerLogin(\"\",300)"}));
+
+    // The same id again only changes it.
+    worldCalls().clear();
+    client->dispatch(8, t(id2(300) + "x=4"));
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyAttributes player300 x=4"}));
+    EXPECT_EQ(online().count(), 1);
+    EXPECT_EQ(fakeFields(player)->x, 4);
+}
+
+TEST_F(PlayerPackets, APlayerThatArrivesLoggedOffIsDeletedUnannounced) {
+    client->dispatch(8, t(id2(7) + "account=bob;loggedoff"));
+    EXPECT_EQ(online().count(), 0);
+    EXPECT_EQ(knownPlayers().count(), 0);
+    EXPECT_EQ(calls({"deletePlayer"}), (std::vector<std::string>{"deletePlayer player7"}));
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(PlayerPackets, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEntry) {
+    FakeActor bob;
+    bob.account = "bob";
+    bob.id = 100009;
+    TKelnoVar* offline = world.addKnownPlayer("offline", bob);
+    bob.id = 100010;
+    TKelnoVar* second = world.addKnownPlayer("second", bob);
+    setWaitingPMText(offline, "hello");
+    setPlayerLogoutTime(offline, 1234);
+    setWaitingPMText(second, "later");
+
+    client->dispatch(8, t(id2(9) + "account=bob"));
+    ASSERT_EQ(online().count(), 1);
+    auto* player = static_cast<TKelnoVar*>(online().get(0));
+    EXPECT_EQ(str(waitingPMText(player)), "hello");
+    EXPECT_EQ(str(waitingPMText(offline)), "");
+    EXPECT_EQ(leaveTime(offline), 0);
+    EXPECT_EQ(str(waitingPMText(second)), "later");
+
+    // An entry without a message hands nothing over and keeps its time.
+    TKelnoVar* quiet = world.addKnownPlayer("quiet", [] {
+        FakeActor f;
+        f.account = "ann";
+        return f;
+    }());
+    setPlayerLogoutTime(quiet, 99);
+    client->dispatch(8, t(id2(10) + "account=ann"));
+    EXPECT_EQ(leaveTime(quiet), 99);
+    EXPECT_EQ(str(waitingPMText(static_cast<TKelnoVar*>(online().get(1)))), "");
+}
+
+TEST_F(PlayerPackets, ALeaverWithoutMessageStaysKnownUnderItsId) {
+    client->dispatch(8, t(id2(5) + "account=bob"));
+    TKelnoVar* player = static_cast<TKelnoVar*>(online().get(0));
+    worldCalls().clear();
+    client->dispatch(8, t(id2(5) + "loggedoff"));
+    EXPECT_EQ(online().count(), 0);
+    ASSERT_EQ(knownPlayers().count(), 1);
+    EXPECT_EQ(knownPlayers().get(0), player);
+    EXPECT_EQ(playerId(player), 5);
+    EXPECT_EQ(calls({"setOnline", "event "}),
+              (std::vector<std::string>{"event onPlayerLogout(\"\",5)", "setOnline player5 0"}));
+}
+
+TEST_F(PlayerPackets, ALeaversMassMessageIsDroppedAndItsIdKept) {
+    client->dispatch(8, t(id2(5) + "account=bob"));
+    TKelnoVar* player = static_cast<TKelnoVar*>(online().get(0));
+    setWaitingPMText(player, "\"Mass message:\" come to the arena");
+    worldCalls().clear();
+    client->dispatch(8, t(id2(5) + "loggedoff"));
+    EXPECT_EQ(str(waitingPMText(player)), "");
+    EXPECT_EQ(playerId(player), 5);
+    EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
+
+    // Without the quotes it is an ordinary message.
+    client->dispatch(8, t(id2(6) + "account=ann"));
+    TKelnoVar* ann = static_cast<TKelnoVar*>(online().get(0));
+    setWaitingPMText(ann, "Mass message: hi");
+    client->dispatch(8, t(id2(6) + "loggedoff"));
+    EXPECT_EQ(str(waitingPMText(ann)), "Mass message: hi");
+    EXPECT_EQ(playerId(ann), 100006);
+}
+
+TEST_F(PlayerPackets, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
+    FakeActor bob;
+    bob.account = "bob";
+    bob.id = 20;
+    TKelnoVar* absent = world.addOnlinePlayer("absent", bob);
+    bob.id = 21;
+    bob.levelName = "elsewhere.nw";
+    TKelnoVar* present = world.addOnlinePlayer("present", bob);
+    bob.id = 22;
+    bob.levelName = "";
+    world.addOnlinePlayer("absent2", bob);
+    setWaitingPMText(present, "first");
+
+    client->dispatch(8, t(id2(5) + "account=bob"));
+    TKelnoVar* leaver = static_cast<TKelnoVar*>(online().get(3));
+    setWaitingPMText(leaver, "second");
+    worldCalls().clear();
+    client->dispatch(8, t(id2(5) + "loggedoff"));
+    // The present one is taken at once; its text gets the leaver's after a comma.
+    EXPECT_EQ(str(waitingPMText(present)), "first,second");
+    EXPECT_EQ(str(waitingPMText(absent)), "");
+    EXPECT_EQ(str(waitingPMText(leaver)), "");
+    EXPECT_EQ(playerId(leaver), 5);
+    EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
+}
+
+TEST_F(PlayerPackets, WithNobodyPresentTheLastOnlinePlayerOfTheAccountTakesTheMessage) {
+    FakeActor bob;
+    bob.account = "bob";
+    bob.id = 20;
+    TKelnoVar* first = world.addOnlinePlayer("first", bob);
+    bob.id = 21;
+    TKelnoVar* last = world.addOnlinePlayer("last", bob);
+    client->dispatch(8, t(id2(5) + "account=bob"));
+    TKelnoVar* leaver = static_cast<TKelnoVar*>(online().get(2));
+    setWaitingPMText(leaver, "note");
+    client->dispatch(8, t(id2(5) + "loggedoff"));
+    EXPECT_EQ(str(waitingPMText(last)), "note");
+    EXPECT_EQ(str(waitingPMText(first)), "");
+}
+
+TEST_F(PlayerPackets, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> knownIds;
+        int32_t expected;
+    } cases[] = {
+        {"nothing in the way", {}, 100005},
+        {"an entry at 100000 does not matter", {100000}, 100005},
+        // Checking only k would give 100005 again: two offline entries under one id.
+        {"old id + 100000 taken", {100005}, 100006},
+        {"a run taken", {100006, 100005, 100007}, 100008},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        knownPlayers().clear();
+        for (int32_t id : c.knownIds) {
+            FakeActor entry;
+            entry.id = id;
+            entry.account = "someone";
+            world.addKnownPlayer("entry" + std::to_string(id), entry);
+        }
+        client->dispatch(8, t(id2(5) + "account=bob"));
+        TKelnoVar* leaver = static_cast<TKelnoVar*>(online().get(0));
+        setWaitingPMText(leaver, "unread");
+        worldCalls().clear();
+        client->dispatch(8, t(id2(5) + "loggedoff"));
+        EXPECT_EQ(playerId(leaver), c.expected);
+        EXPECT_EQ(knownPlayers().get(knownPlayers().count() - 1), leaver);
+        EXPECT_EQ(str(waitingPMText(leaver)), "unread");
+        const std::string id = std::to_string(c.expected);
+        EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)",
+                                                      "event onPlayerLogin(\"\"," + id + ")"}));
+    }
+}
+
+TEST_F(PlayerPackets, AFullAllPlayersListDeletesTheLeaver) {
+    for (int i = 0; i < 1000; ++i) knownPlayers().add(world.makeObject("filler"));
+    client->dispatch(8, t(id2(5) + "account=bob"));
+    worldCalls().clear();
+    client->dispatch(8, t(id2(5) + "loggedoff"));
+    EXPECT_EQ(online().count(), 0);
+    EXPECT_EQ(knownPlayers().count(), 1000);
+    EXPECT_EQ(worldCalls(),
+              (std::vector<std::string>{"applyAttributes player5 loggedoff", "deletePlayer player5"}));
+}
+
+TEST(PlayerPacketsWithoutUniverse, NobodyIsMadeThatNoListWouldHold) {
+    RecordingWorld world(false);
+    ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+    net_state::loginStage = 1;
+    worldCalls().clear();
+    currentClient()->dispatch(8, t(id2(5) + "account=bob"));
+    EXPECT_EQ(net_state::loginStage, 4);
+    EXPECT_TRUE(worldCalls().empty());
+}
+
+// --- the other players' show-images and muting ------------------------------------------------------
+
+TEST_F(PlayerPackets, ShowImagesAndMutingNeedAPlayerOfTheLevel) {
+    FakeActor fields;
+    fields.id = 5;
+    levelPlayer("bob", fields);
+    client->dispatch(32, t(id2(5) + "imgdata"));
+    client->dispatch(181, t(id2(5) + chars({33})));
+    client->dispatch(181, t(id2(5) + chars({32})));
+    client->dispatch(181, t(id2(5) + chars({31})));
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyShowImgAttributes bob imgdata", "setMuting bob 1",
+                                                      "setMuting bob 0", "setMuting bob 0"}));
+
+    worldCalls().clear();
+    client->dispatch(32, t(id2(6) + "imgdata"));  // nobody
+    client->dispatch(32, t(id2(0) + "imgdata"));
+    client->dispatch(32, t(chars({32})));
+    client->dispatch(181, t(id2(5)));  // no flag byte
+    client->dispatch(181, t(id2(6) + chars({33})));
+    // Show-images only while the local player is on the current level.
+    net_state::currentLevel = nullptr;
+    client->dispatch(32, t(id2(5) + "imgdata"));
+    EXPECT_TRUE(worldCalls().empty());
+    client->dispatch(32, t(id2(5)));
+    EXPECT_TRUE(worldCalls().empty());
+    net_state::currentLevel = level;
+    client->dispatch(32, t(id2(5)));
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyShowImgAttributes bob "}));
+}
+
+// --- the local player --------------------------------------------------------------------------------
+
+TEST_F(PlayerPackets, OwnAttributesRaiseTheLoginStageAndEndTheFirstAttributesWait) {
+    net_state::loginStage = 0;
+    ASSERT_TRUE(client->firstAttributesPending);
+    client->dispatch(9, "hp=2.5");
+    EXPECT_EQ(net_state::loginStage, 1);
+    EXPECT_FALSE(client->firstAttributesPending);
+    EXPECT_EQ(local()->hitPoints, 2.5);
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyOwnAttributes localplayer hp=2.5"}));
+    net_state::loginStage = 4;
+    client->dispatch(9, "");
+    EXPECT_EQ(net_state::loginStage, 4);
+}
+
+TEST_F(PlayerPackets, HurtDirectionAndGhostsNear) {
+    client->dispatch(38, t(chars({32, 96})));
+    client->dispatch(38, t(chars({104, 200, 1})));
+    client->dispatch(38, t(chars({96})));
+    client->dispatch(174, t(chars({33})));
+    client->dispatch(174, t(chars({32, 99})));
+    client->dispatch(174, "");
+    net_state::currentLevel = nullptr;
+    client->dispatch(38, t(chars({32, 96})));
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{
+                                "setHurtDirection localplayer -4 0", "setHurtDirection localplayer 0.5 6.5",
+                                "setGhostsNear localplayer 1", "setGhostsNear localplayer 0"}));
+}
+
+TEST_F(PlayerPackets, FreezeSendsTheLookOnceAndUnfreezeRestartsTheDefaultAnimation) {
+    client->dispatch(154, "");
+    client->dispatch(154, "ignored data");
+    EXPECT_EQ(worldCalls(),
+              (std::vector<std::string>{"setFreezeTime localplayer 600", "setActionState localplayer 0",
+                                        "setFrozenByServer localplayer 1", "sendLook localplayer null",
+                                        "setFreezeTime localplayer 600", "setActionState localplayer 0"}));
+
+    worldCalls().clear();
+    applyOwnAttributes(world.localPlayer, "anim=1");
+    client->dispatch(155, "");
+    applyOwnAttributes(world.localPlayer, "anim=2");
+    client->dispatch(155, "");
+    EXPECT_EQ(calls({"setFreezeTime", "setAnimationStep"}),
+              (std::vector<std::string>{"setFreezeTime localplayer -1", "setAnimationStep localplayer 0",
+                                        "setFreezeTime localplayer -1"}));
+    // The unfreeze cleared the flag: the next freeze sends the look again.
+    worldCalls().clear();
+    client->dispatch(154, "");
+    EXPECT_EQ(calls({"sendLook"}), (std::vector<std::string>{"sendLook localplayer null"}));
+}
+
+TEST_F(PlayerPackets, WhileTheServerControlsMovementFreezeAndUnfreezeChangeNothing) {
+    client->dispatch(176, "");
+    applyOwnAttributes(world.localPlayer, "anim=1");
+    worldCalls().clear();
+    client->dispatch(154, "");
+    client->dispatch(155, "");
+    EXPECT_TRUE(worldCalls().empty());
+}
+
+// --- hits ---------------------------------------------------------------------------------------------
+
+// Player 5 ("bob", guild "red") and the local player, both at (10, 10) on the level.
+class PlayerHits : public PlayerPackets {
+public:
+    PlayerHits() {
+        FakeActor fields;
+        fields.id = 5;
+        fields.x = 10;
+        fields.y = 10;
+        fields.guild = "red";
+        bob = levelPlayer("bob", fields);
+        local()->x = 10;
+        local()->y = 10;
+        worldCalls().clear();
+    }
+    std::vector<std::string> hurts() { return calls({"hurt "}); }
+
+    TKelnoVar* bob = nullptr;
+};
+
+TEST_F(PlayerHits, PushAndPowerOfBothKinds) {
+    struct Case {
+        const char* name;
+        int id;
+        std::string data;
+        std::string hurt;  // empty: no hurt
+    } cases[] = {
+        {"40: push from 96, power halved", 40, chars({112, 88, 34}), "hurt localplayer 1 1 -0.5"},
+        {"40: power byte 37 hurts with 1, not 2.5", 40, chars({96, 96, 37}), "hurt localplayer 1 0 0"},
+        {"40: a power byte below 32 hurts with none", 40, chars({96, 96, 20}), "hurt localplayer 0 0 0"},
+        // The centre is (11.5, 12).
+        {"46: from 1 tile left of the centre", 46, chars({34, 32 + 21, 32 + 24}), "hurt localplayer 1 1 0"},
+        {"46: from 3 tiles left does nothing", 46, chars({34, 32 + 17, 32 + 24}), ""},
+        {"46: from 2 tiles above does nothing", 46, chars({34, 32 + 23, 32 + 20}), ""},
+        {"46: just inside 2 tiles", 46, chars({34, 32 + 20, 32 + 25}), "hurt localplayer 1 1.5 -0.5"},
+        {"two bytes", 40, chars({96, 96}), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        worldCalls().clear();
+        clock.advance(1);
+        client->dispatch(c.id, t(id2(5) + c.data));
+        EXPECT_EQ(hurts(), c.hurt.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.hurt});
+    }
+}
+
+struct RuleCase : NamedRow {
+    void (*arrange)(PlayerHits&);
+    bool applies;
+};
+
+class PlayerHitRules : public PlayerHits, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(PlayerHitRules, APlayersHitLandsOnlyUnderTheRulesOfPlayerKilling) {
+    GetParam().arrange(*this);
+    client->dispatch(40, t(id2(5) + chars({96, 96, 34})));
+    EXPECT_EQ(hurts().size(), GetParam().applies ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, PlayerHitRules,
+    ::testing::Values(
+        RuleCase{{"Plain"}, [](PlayerHits&) {}, true},
+        RuleCase{{"Alignment99"}, [](PlayerHits& f) { f.local()->alignment = 99; }, true},
+        RuleCase{{"Alignment100"}, [](PlayerHits& f) { f.local()->alignment = 100; }, false},
+        RuleCase{{"NoPKLevel"}, [](PlayerHits& f) { f.attributes(f.level, "nopk"); }, false},
+        RuleCase{{"SameGuild"}, [](PlayerHits& f) { f.local()->guild = "red"; }, false},
+        RuleCase{{"OtherGuild"}, [](PlayerHits& f) { f.local()->guild = "blue"; }, true},
+        RuleCase{{"OtherLayer"}, [](PlayerHits& f) { fakeFields(f.bob)->layer = 1; }, false},
+        RuleCase{{"TenTilesAway"},
+                 [](PlayerHits& f) {
+                     fakeFields(f.bob)->x = 16;
+                     fakeFields(f.bob)->y = 18;
+                 },
+                 true},
+        RuleCase{{"BeyondTenTiles"}, [](PlayerHits& f) { fakeFields(f.bob)->x = 20.01; }, false},
+        // Positions are within their levels: the same x on the next level of the map is 64 tiles
+        // away.
+        RuleCase{{"NextLevelOfTheMap"}, [](PlayerHits& f) { fakeFields(f.bob)->mapColumn = 1; }, false},
+        RuleCase{{"BothOnTheNextLevel"},
+                 [](PlayerHits& f) {
+                     fakeFields(f.bob)->mapColumn = 1;
+                     f.local()->mapColumn = 1;
+                 },
+                 true},
+        RuleCase{{"Waiting"}, [](PlayerHits& f) { f.local()->waiting = true; }, false},
+        RuleCase{{"CannotBeHurt"},
+                 [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
+                 false},
+        RuleCase{{"NoLevel"}, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
+        RuleCase{{"SenderNotOnTheLevel"}, [](PlayerHits& f) { f.levelPlayers.clear(); }, false}),
+    rowName<RuleCase>);
+
+TEST_F(PlayerHits, OneHitPerPlayerAndSecond) {
+    FakeActor fields;
+    fields.id = 6;
+    fields.x = 10;
+    fields.y = 10;
+    levelPlayer("ann", fields);
+    clock.setUnixTime(1700000000.2);
+    const TString hit = t(id2(5) + chars({96, 96, 34}));
+    client->dispatch(40, hit);
+    clock.advance(0.5);
+    client->dispatch(40, hit);
+    client->dispatch(40, t(id2(6) + chars({96, 96, 34})));  // another player's counts
+    clock.advance(0.5);
+    client->dispatch(40, hit);
+    EXPECT_EQ(hurts().size(), 3u);
+    // The datagram path shares the worker and the second.
+    client->applyHit(bob, t(chars({96, 96, 34})), 0);
+    EXPECT_EQ(hurts().size(), 3u);
+}
+
+TEST_F(PlayerHits, AnNpcsHitNeedsTheNpcWithinReachOfTheCentre) {
+    FakeActor fields;
+    fields.id = 1200;
+    fields.x = 18;
+    fields.y = 12;
+    TKelnoVar* guard = npc("guard", fields);
+    attributes(guard, "width=3;height=4");
+    // NPC centre (19.5, 14), player centre (11.5, 12).
+    const TString fromGuard = t(chars({96, 96, 40}) + id3(1200));
+    client->applyHit(nullptr, fromGuard, 0);
+    client->dispatch(40, t(id2(0) + chars({96, 96, 40}) + id3(1200)));
+    EXPECT_EQ(hurts(), (std::vector<std::string>{"hurt localplayer 1 0 0", "hurt localplayer 1 0 0"}));
+
+    worldCalls().clear();
+    fakeFields(guard)->x = 28;
+    client->applyHit(nullptr, fromGuard, 0);
+    client->applyHit(nullptr, t(chars({96, 96, 40}) + id3(1201)), 0);  // no such NPC
+    // The rules of player killing are not an NPC's.
+    fakeFields(guard)->x = 18;
+    local()->alignment = 100;
+    client->applyHit(nullptr, fromGuard, 0);
+    EXPECT_EQ(hurts(), (std::vector<std::string>{"hurt localplayer 1 0 0"}));
+}
+
+// --- the sword test -------------------------------------------------------------------------------------
+
+TEST_F(PlayerHits, TheSwordTestHandsTheSwordToTheLocalPlayer) {
+    attributes(bob, "sprite=10;dir=3;swordpower=2");
+    fakeFields(bob)->mapColumn = 1;
+    fakeFields(bob)->mapRow = 2;
+    local()->mapColumn = 1;
+    local()->mapRow = 2;
+    client->testSwordHitByPlayer(bob);
+    EXPECT_EQ(calls({"testSwordHit"}),
+              (std::vector<std::string>{"testSwordHit localplayer 10 3 74 138 1 bob"}));
+
+    worldCalls().clear();
+    client->testSwordHitByPlayer(nullptr);
+    client->testSwordHitByPlayer(world.localPlayer);
+    EXPECT_TRUE(calls({"testSwordHit"}).empty());
+}
+
+struct SwordCase : NamedRow {
+    const char* swordsman;
+    void (*arrange)(PlayerHits&);
+    bool applies;
+};
+
+class SwordRules : public PlayerHits, public ::testing::WithParamInterface<SwordCase> {};
+
+TEST_P(SwordRules, TheSwordTestNeedsASwungVisibleSwordAndTheRules) {
+    attributes(bob, GetParam().swordsman);
+    if (GetParam().arrange) GetParam().arrange(*this);
+    client->testSwordHitByPlayer(bob);
+    EXPECT_EQ(calls({"testSwordHit"}).size(), GetParam().applies ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, SwordRules,
+    ::testing::Values(
+        SwordCase{{"Sprite8"}, "sprite=8", nullptr, false}, SwordCase{{"Sprite9"}, "sprite=9", nullptr, true},
+        SwordCase{{"Sprite13"}, "sprite=13", nullptr, true},
+        SwordCase{{"Sprite14"}, "sprite=14", nullptr, false},
+        SwordCase{{"Hidden"}, "sprite=10;hidden", nullptr, false},
+        SwordCase{{"SwordHidden"}, "sprite=10;swordhidden", nullptr, false},
+        SwordCase{{"Kicking"}, "sprite=10;anim=3", nullptr, false},
+        SwordCase{{"AnotherAnimation"}, "sprite=10;anim=1", nullptr, true},
+        SwordCase{{"ServerControlsMovement"},
+                  "sprite=10",
+                  [](PlayerHits&) { net_state::freezeIgnored = true; },
+                  false},
+        SwordCase{{"ClientMode1"}, "sprite=10", [](PlayerHits& f) { f.client->clientMode = 1; }, false},
+        SwordCase{{"Alignment100"}, "sprite=10", [](PlayerHits& f) { f.local()->alignment = 100; }, false},
+        SwordCase{{"NoPKLevel"}, "sprite=10", [](PlayerHits& f) { f.attributes(f.level, "nopk"); }, false},
+        SwordCase{{"SameGuild"}, "sprite=10", [](PlayerHits& f) { f.local()->guild = "red"; }, false},
+        SwordCase{{"NoLevel"}, "sprite=10", [](PlayerHits& f) { f.local()->level = nullptr; }, false},
+        SwordCase{{"Waiting"}, "sprite=10", [](PlayerHits& f) { f.local()->waiting = true; }, false},
+        SwordCase{{"CannotBeHurt"},
+                  "sprite=10",
+                  [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
+                  false}),
+    rowName<SwordCase>);
+
+// --- shots ---------------------------------------------------------------------------------------------
+
+class PlayerShots : public PlayerHits {
+public:
+    // Shot fields after the shooter id: x 3, y 4.5, z 2, a quarter turn, level, speed 1.
+    static std::string fields() { return chars({32 + 6, 32 + 9, 84, 32 + 55, 32 + 110, 32 + 44}); }
+    std::vector<std::string> shots() { return calls({"shoot", "setProjectileShooter"}); }
+};
+
+TEST_F(PlayerShots, ASendersShotIsPlacedOnItsMapLevelAndCountsAsItsOwn) {
+    fakeFields(bob)->mapColumn = 1;
+    fakeFields(bob)->mapRow = 2;
+    client->dispatch(175,
+                     t(id2(5) + id3(0) + fields() + chars({32 + 9}) + "arrow,1,2" + chars({32 + 3}) + "abc"));
+    EXPECT_EQ(shots(), (std::vector<std::string>{"shoot level 67 132.5 2 1.5708 0 1 0 0 [arrow] [1,2] [abc]",
+                                                 "setProjectileShooter projectile bob"}));
+}
+
+TEST_F(PlayerShots, AnNpcsShotIsPlacedOnTheNpcsMapLevel) {
+    FakeActor turret;
+    turret.id = 1500;
+    turret.mapColumn = 2;
+    npc("turret", turret);
+    client->dispatch(175, t(id2(0) + id3(1500) + fields() + chars({32 + 4}) + "ball"));
+    EXPECT_EQ(shots(), (std::vector<std::string>{"shoot level 131 4.5 2 1.5708 0 1 0 0 [ball] [] []"}));
+}
+
+TEST_F(PlayerShots, ShotTextsAreCutToTheData) {
+    struct Case {
+        const char* name;
+        std::string texts;
+        std::string expected;
+    } cases[] = {
+        {"length 0", chars({32}), "[] [] []"},
+        // A length below 0 counts as 0: the shoot parameters follow at once.
+        {"negative length", chars({20}) + "$y", "[] [] [y]"},
+        {"animation past the end", chars({32 + 50}) + "bolt,3", "[bolt] [3] []"},
+        {"shoot parameters past the end", chars({32 + 4}) + "bolt" + chars({32 + 9}) + "abc",
+         "[bolt] [] [abc]"},
+        {"comma first", chars({32 + 3}) + ",ab", "[] [ab] []"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        worldCalls().clear();
+        client->applyShot(bob, t(id3(0) + fields() + c.texts));
+        const std::vector<std::string> made = calls({"shoot"});
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].substr(made[0].find('[')), c.expected);
+    }
+}
+
+struct ShotCase : NamedRow {
+    bool fromBob;
+    std::string data;
+    void (*arrange)(PlayerShots&);
+};
+
+class ShotsNotMade : public PlayerShots, public ::testing::WithParamInterface<ShotCase> {};
+
+TEST_P(ShotsNotMade, NoProjectile) {
+    if (GetParam().arrange) GetParam().arrange(*this);
+    client->applyShot(GetParam().fromBob ? bob : nullptr, t(GetParam().data));
+    EXPECT_TRUE(shots().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, ShotsNotMade,
+    ::testing::Values(ShotCase{{"SenderOnAnotherLayer"},
+                               true,
+                               id3(0) + PlayerShots::fields() + chars({32}),
+                               [](PlayerShots& f) { fakeFields(f.bob)->layer = 2; }},
+                      ShotCase{{"NoSender"}, false, id3(0) + PlayerShots::fields() + chars({32}), nullptr},
+                      ShotCase{{"NoSuchNpc"}, true, id3(1501) + PlayerShots::fields() + chars({32}), nullptr},
+                      ShotCase{{"NineBytes"}, true, id3(0) + PlayerShots::fields(), nullptr},
+                      ShotCase{{"NotOnTheCurrentLevel"},
+                               true,
+                               id3(0) + PlayerShots::fields() + chars({32}),
+                               [](PlayerShots&) { net_state::currentLevel = nullptr; }}),
+    rowName<ShotCase>);
+
+TEST_F(PlayerShots, ASenderIdThatNamesNobodyIsNoShooter) {
+    client->dispatch(175, t(id2(9) + id3(0) + fields() + chars({32})));
+    EXPECT_TRUE(shots().empty());
+}
+
+TEST_F(PlayerShots, APreciseShotReadsSignedSixteenthsAndTheMapCell) {
+    // x 1.5 on column 1, y -2.25 on row 0, z 0.5, the extra value -3/16 divided by 16.
+    const std::string data = signed2(24) + signed2(-36) + signed2(8) +
+                             chars({33, 32, 32 + 55, 32 + 110, 32 + 44}) + signed2(-3) + chars({32 + 5}) +
+                             "arrow" + chars({32 + 2}) + "p1";
+    client->dispatch(191, t(id2(5) + data));
+    client->applyPreciseShot(nullptr, t(data));
+    const std::string made = "shoot level 65.5 -2.25 0.5 1.5708 0 1 -0.0117188 1 [arrow] [] [p1]";
+    EXPECT_EQ(shots(), (std::vector<std::string>{made, "setProjectileShooter projectile bob", made}));
+
+    worldCalls().clear();
+    client->applyPreciseShot(bob, t(data.substr(0, 13)));
+    net_state::currentLevel = nullptr;
+    client->applyPreciseShot(bob, t(data));
+    EXPECT_TRUE(shots().empty());
+}
+
+// --- trigger actions -----------------------------------------------------------------------------------
+
+TEST_F(PlayerHits, ClientSideActionsComeOnlyFromTheServer) {
+    const std::string action = id3(0) + chars({40, 40}) + "clientside,a,b";
+    client->dispatch(48, t(id2(0) + action));
+    client->dispatch(48, t(id2(5) + action));
+    // A sender id that names nobody here is no sign of the server.
+    client->dispatch(48, t(id2(9) + action));
+    client->applyTriggerAction(bob, t(action));
+    // Away from the current level too.
+    net_state::currentLevel = nullptr;
+    client->applyTriggerAction(nullptr, t(id3(0) + chars({40, 40}) + "clientside"));
+    EXPECT_EQ(calls({"queueClientSideAction", "triggerAction"}),
+              (std::vector<std::string>{"queueClientSideAction localplayer a,b",
+                                        "queueClientSideAction localplayer "}));
+}
+
+TEST_F(PlayerHits, ActionsAtThePlayersOrAnNpcsPlace) {
+    FakeActor door;
+    door.id = 1300;
+    door.mapColumn = 1;
+    door.mapRow = 1;
+    npc("door", door);
+    fakeFields(bob)->mapRow = 1;
+    local()->mapRow = 1;
+    client->dispatch(48, t(id2(5) + id3(0) + chars({40, 41}) + "open,1,2"));
+    client->dispatch(48, t(id2(0) + id3(1300) + chars({40, 41}) + "open"));
+    client->applyTriggerAction(bob, t(id3(1300) + chars({32, 32}) + "knock,x"));
+    EXPECT_EQ(calls({"triggerAction"}),
+              (std::vector<std::string>{"triggerAction localplayer 4 68.5 [1,2] open bob 0",
+                                        "triggerAction localplayer 68 68.5 [] open null 1",
+                                        "triggerAction localplayer 64 64 [x] knock null 0"}));
+}
+
+struct ActionCase : NamedRow {
+    bool fromBob;
+    std::string data;
+    void (*arrange)(PlayerHits&);
+};
+
+class ActionsDropped : public PlayerHits, public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(ActionsDropped, NothingIsDelivered) {
+    if (GetParam().arrange) GetParam().arrange(*this);
+    client->applyTriggerAction(GetParam().fromBob ? bob : nullptr, t(GetParam().data));
+    EXPECT_TRUE(calls({"triggerAction", "queueClientSideAction"}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, ActionsDropped,
+    ::testing::Values(
+        ActionCase{{"TheLevelsFromTheServer"}, false, id3(0) + chars({40, 40}) + "open", nullptr},
+        ActionCase{{"SenderOnAnotherLayer"},
+                   true,
+                   id3(0) + chars({40, 40}) + "open",
+                   [](PlayerHits& f) { fakeFields(f.bob)->layer = 1; }},
+        ActionCase{{"SenderBeyondTenTiles"},
+                   true,
+                   id3(0) + chars({40, 40}) + "open",
+                   [](PlayerHits& f) { fakeFields(f.bob)->y = 20.5; }},
+        ActionCase{{"SenderOnTheNextLevelOfTheMap"},
+                   true,
+                   id3(0) + chars({40, 40}) + "open",
+                   [](PlayerHits& f) { fakeFields(f.bob)->mapColumn = 1; }},
+        ActionCase{{"NoSuchNpc"}, true, id3(1301) + chars({40, 40}) + "open", nullptr},
+        ActionCase{{"NotOnTheCurrentLevel"},
+                   true,
+                   id3(0) + chars({40, 40}) + "open",
+                   [](PlayerHits&) { net_state::currentLevel = nullptr; }},
+        ActionCase{{"Waiting"},
+                   true,
+                   id3(0) + chars({40, 40}) + "open",
+                   [](PlayerHits& f) { f.local()->waiting = true; }},
+        ActionCase{{"FiveBytes"}, true, id3(0) + chars({40, 40}), nullptr},
+        ActionCase{{"NoLevel"},
+                   false,
+                   id3(0) + chars({40, 40}) + "clientside",
+                   [](PlayerHits& f) { f.local()->level = nullptr; }}),
+    rowName<ActionCase>);
+
+// --- hostile data ----------------------------------------------------------------------------------------
+
+// Every player packet with short, truncated and arbitrary data, from a sender, an NPC and nobody:
+// the sanitizers watch every read; the world stays consistent.
+TEST_F(PlayerHits, ArbitraryDataIsReadSafely) {
+    FakeActor fields;
+    fields.id = 1;  // the NPC every three-character id 1 names
+    npc("npc", fields);
+    const int ids[] = {8, 9, 32, 38, 40, 46, 48, 154, 155, 174, 175, 181, 191};
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) & 0xFF);
+    };
+    std::vector<std::string> samples = {"",
+                                        chars({0}),
+                                        chars({255}),
+                                        id2(5),
+                                        id2(5) + chars({0}),
+                                        std::string(300, '\xFF'),
+                                        std::string(300, '\0')};
+    for (int i = 0; i < 400; ++i) {
+        std::string data = i % 2 ? id2(5) : (i % 3 ? id2(0) : std::string());
+        const int length = next() % 40;
+        for (int j = 0; j < length; ++j) data += static_cast<char>(next());
+        samples.push_back(data);
+    }
+    for (const std::string& data : samples) {
+        for (int id : ids) {
+            clock.advance(1);
+            client->dispatch(id, t(data));
+        }
+        client->applyHit(bob, t(data), 0);
+        client->applyHit(nullptr, t(data), 1);
+        client->applyShot(bob, t(data));
+        client->applyPreciseShot(nullptr, t(data));
+        client->applyTriggerAction(bob, t(data));
+        client->applyTriggerAction(nullptr, t(data));
+    }
+    // Every player the packets made is in exactly one of the two lists.
+    for (int i = 0; i < online().count(); ++i) EXPECT_LT(knownPlayers().indexOf(online().get(i)), 0);
+    EXPECT_LE(knownPlayers().count(), 1000);
+    EXPECT_LE(net_state::loginStage, 4);
+}
+
+// --- the local player's death, against the loopback peer ------------------------------------------------
+
+class PlayerDeath : public ::testing::Test {
+protected:
+    PlayerDeath() {
+        peer.expectPackets(2);
+        EXPECT_TRUE(peer.listen());
+        EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", peer.port()));
+        client = currentClient();
+        g_levelPlayers = &levelPlayers;
+        netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };
+        TKelnoVar* level = world.makeObject("level");
+        fakeFields(world.localPlayer)->level = level;
+        net_state::currentLevel = level;
+        FakeActor fields;
+        fields.id = 300;
+        fields.level = level;
+        bob = world.addOnlinePlayer("bob", fields);
+        levelPlayers.add(bob);
+    }
+    ~PlayerDeath() override { g_levelPlayers = nullptr; }
+
+    size_t calls(const std::string& prefix) { return worldCallsStartingWith({prefix}).size(); }
+
+    // The data of every packet 14 the peer received: a marker is sent last and waited for, so
+    // everything sent before it has arrived.
+    std::vector<std::string> sentDeaths() {
+        client->sendPacket(16, "marker");
+        const bool arrived = runUntil(
+            [] {
+                clientDispatchReceivedPackets();
+                clientFlush();
+            },
+            [this] {
+                for (const auto& p : peer.received()) {
+                    if (p.id == 16) return true;
+                }
+                return false;
+            });
+        EXPECT_TRUE(arrived);
+        std::vector<std::string> deaths;
+        for (const auto& p : peer.received()) {
+            if (p.id == 14) deaths.push_back(p.data);
+        }
+        return deaths;
+    }
+
+    testing_support::ControllableClock clock{5000.0};
+    RecordingWorld world;
+    testing_support::ProtocolPeer peer{peerOptions()};
+    TList levelPlayers;
+    TClient* client = nullptr;
+    TKelnoVar* bob = nullptr;
+};
+
+TEST_F(PlayerDeath, AHitThatEmptiesTheHeartsNamesThePlayer) {
+    ASSERT_NE(client, nullptr);
+    fakeFields(world.localPlayer)->hitPoints = 1.5;
+    client->dispatch(40, t(id2(300) + chars({96, 96, 34})));
+    clock.advance(1);
+    client->applyHit(bob, t(chars({96, 96, 34})), 0);
+    // An NPC's hit names nobody.
+    FakeActor guard;
+    guard.id = 1200;
+    currentUniverse->npcs->add(world.makeObject("guard", guard));
+    client->applyHit(nullptr, t(chars({96, 96, 34}) + id3(1200)), 0);
+    EXPECT_EQ(calls("hurt"), 3u);
+    EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));
+}
+
+TEST_F(PlayerDeath, OnlyASwordThatReachedNamesThePlayer) {
+    ASSERT_NE(client, nullptr);
+    fakeFields(world.localPlayer)->hitPoints = 0.5;
+    applyPlayerAttributes(bob, "sprite=10", 9);
+    client->testSwordHitByPlayer(bob);
+    // Dead already, and this sword misses.
+    applyOwnAttributes(world.localPlayer, "swordreach=0");
+    client->testSwordHitByPlayer(bob);
+    EXPECT_EQ(calls("testSwordHit"), 2u);
+    EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));
+}
+
+}  // namespace
