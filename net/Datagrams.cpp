@@ -164,8 +164,10 @@ void TClient::sendUDPMessage(int kind, const TString& data) {
     if (udpPort != 0) sendUDPToAdjacent(kind, data);
 }
 
+// Without a port of its own (0 while off, -1 on this platform) the client reaches no recipient,
+// so the walks below end at once rather than fail at every player.
 void TClient::sendUDPToAdjacent(int kind, const TString& data) {
-    if (udpPort == 0 || !currentUniverse) return;
+    if (udpPort <= 0 || !udpSocket || !currentUniverse) return;
     const TString message = datagramMessage(kind, data);
     if (const TList* map = mapPlayers(localPlayer)) {
         for (int i = 0; i < map->count(); ++i) {
@@ -204,7 +206,7 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
 }
 
 void TClient::sendUDPToLevel(int kind, const TString& data) {
-    if (udpPort == 0) return;
+    if (udpPort <= 0 || !udpSocket) return;
     const TList* players = levelPlayers(levelOf(localPlayer));
     if (!players) return;
     const TString message = datagramMessage(kind, data);

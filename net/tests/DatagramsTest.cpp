@@ -130,8 +130,6 @@ TEST_F(Datagrams, TheOptionsMakeTheSocketAndMarkThePortForSending) {
 // "noudp" the port is 0 and nothing starts at all.
 TEST_F(Datagrams, NothingIsSentOrReadWithTheStubPortOrWithoutDatagrams) {
     peer("near", "own.kelno", ownLevel);
-    TKelnoVar* map = world.makeObject("map");
-    (void)map;
     for (bool noUdp : {true, false}) {
         SCOPED_TRACE(noUdp ? "noudp" : "stub port");
         clientOptions().noUdp = noUdp;

@@ -149,6 +149,8 @@ TEST_F(Requests, EveryRequestGoesOutByteForByte) {
         {"board change on layer 0", [&] { client->sendBoardModify(0, 10, 20, 2, 1, tiles, 2); }, {{1, board}}},
         {"board change on layer 2", [&] { client->sendBoardModify(2, 10, 20, 2, 1, tiles, 2); },
          {{1, chars({98}) + board}}},
+        {"board change beyond what one character holds", [&] { client->sendBoardModify(0, 300, -40, 1, 1, tiles, 2); },
+         {{1, chars({255, 0, 33, 33, 32, 37})}}},
         {"too few tiles for the rectangle", [&] { client->sendBoardModify(0, 10, 20, 2, 2, tiles, 2); }, {}},
         {"board change of a level with a 300-character name",
          [&] { client->sendLevelBoardModify(TString(longName.c_str()), 0, 10, 20, 2, 1, tiles, 2); },
@@ -175,8 +177,11 @@ TEST_F(Requests, EveryRequestGoesOutByteForByte) {
         // as 4 + 1 and 4 + 0 in sixteenths (80 and 64, + 32).
         {"hit on a player of alignment 99", [&] { client->sendHitPlayer(target, attacker, 28.5, 22, 2); },
          {{26, number(130, 2) + chars({112, 96, 34}) + number(2, 2)}}},
-        {"hit objects", [&] { client->sendHitObjects(1, 300, -2, npc); },
-         {{36, chars({34, 255, 28}) + number(7, 3)}}},
+        // x 300 and y -20 lie beyond what one character holds (632 and -8): clamped, not wrapped.
+        {"hit objects far off", [&] { client->sendHitObjects(1, 300, -20, npc); },
+         {{36, chars({34, 255, 0}) + number(7, 3)}}},
+        {"hit objects without an object", [&] { client->sendHitObjects(0.5, 10, -2, nullptr); },
+         {{36, chars({33, 52, 28})}}},
         {"client variable", [&] { client->sendClientVarSet("client.gold=5"); }, {{18, "client.gold=5"}}},
         {"server-side client variable", [&] { client->sendClientVarSet("clientr.gold=5"); }, {}},
         {"client variable cleared", [&] { client->sendClientVarDelete("client.gold"); }, {{19, "client.gold"}}},
