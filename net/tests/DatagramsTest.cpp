@@ -126,10 +126,10 @@ TEST_F(Datagrams, TheOptionsMakeTheSocketAndMarkThePortForSending) {
     }
 }
 
-// The stub port -1 passes sendUDPMessage's test (not 0) but no recipient's (above 0); with
-// "noudp" the port is 0 and nothing starts at all.
+// Every recipient needs the client's port above 0: the stub port -1 reaches nobody, hits
+// included (they go to the server instead); with "noudp" the port is 0 and nothing starts.
 TEST_F(Datagrams, NothingIsSentOrReadWithTheStubPortOrWithoutDatagrams) {
-    peer("near", "own.kelno", ownLevel);
+    TKelnoVar* near = peer("near", "own.kelno", ownLevel);
     for (bool noUdp : {true, false}) {
         SCOPED_TRACE(noUdp ? "noudp" : "stub port");
         clientOptions().noUdp = noUdp;
@@ -142,6 +142,7 @@ TEST_F(Datagrams, NothingIsSentOrReadWithTheStubPortOrWithoutDatagrams) {
         TString chat = "hi";
         client->sendNearbyChat(chat);
         client->sendNearbyPeerData("data");
+        client->sendHitPlayer(near, nullptr, 0, 0, 1);
         client->pollUDP();
         EXPECT_TRUE(datagrams().empty());
         EXPECT_EQ(client->udpSilentPolls, 0);
