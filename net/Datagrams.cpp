@@ -1,16 +1,388 @@
-// The datagram exchange with nearby players.
+// The datagram exchange with nearby players: the socket, the choice of recipients, the per-frame
+// poll and the table of datagram kinds.
+//
+// A datagram is the sender's sequence byte for that recipient, the kind + 32 and the payload,
+// every byte scrambled per pair of players; the players subsystem keeps the sequence bytes and
+// does the scrambling (encodePeerMessage, decodePeerMessage of net/hooks.h). On this platform
+// the socket's datagram operations are stubs: its bound port is -1, so while datagrams are on
+// the client's port is -1, every recipient test (a port above 0) fails and the poll reads
+// nothing. No peer can therefore reach the combat workers this way here.
+#include <cmath>
+#include <iterator>
+
+#include "base/FileSystem.h"
+#include "base/TList.h"
+#include "base/hooks.h"
+#include "client/settings/ClientOptions.h"
 #include "net/TClient.h"
+#include "net/TStreamSocket.h"
+#include "net/Wire.h"
+#include "net/hooks.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+#include "vm/hooks.h"
 
-void TClient::createUDPSocket() {}
+namespace {
 
-void TClient::sendUDPToPlayer(TKelnoVar*, const TString&) {}
+enum DatagramKind : int {
+    lookKind = 0,
+    showImgKind = 15,
+    hitKind = 21,
+    chatKind = 22,
+    levelNameKind = 23,
+    moveKind = 24,
+    hitObjectsKind = 25,
+    triggerActionKind = 26,
+    mapLookKind = 27,
+    oldShotKind = 28,
+    peerDataKind = 29,
+    shotKind = 30,
+};
 
-void TClient::sendUDPMessage(int, const TString&) {}
+// The attributes a look payload carries, one byte each, in order; the short animation name
+// follows them. TPlayer::sendLook builds the payloads from the same lists.
+constexpr int lookAttributes[] = {15, 16, 17, 18, 19};
+constexpr int mapLookAttributes[] = {43, 44, 15, 16, 45, 17, 18, 19};
+constexpr int aniNameAttribute = 10;
+constexpr int xAttribute = 15;
+constexpr int yAttribute = 16;
+constexpr int levelNameAttribute = 20;
 
-void TClient::sendUDPToAdjacent(int, const TString&) {}
+// Status attribute values: 8 keeps a player from every neighbourhood datagram and from the
+// nearby list; 2 lets only the player's own level (the centre of the neighbourhood) reach it.
+constexpr int statusSkipped = 8;
+constexpr int statusOwnLevelOnly = 2;
 
-void TClient::sendUDPToLevel(int, const TString&) {}
+constexpr int chatLimit = 220;
+constexpr int chatDisplayFrames = 61;
+constexpr int chatRestartFrames = 60;
+constexpr int chatDisplayCounter = 0;
+constexpr int chatRestartCounter = 1;
+constexpr int indicatorFrames = 10;
+// Tiles in each direction within which a player is near.
+constexpr double nearbyRange = 16;
+// A flood of datagrams cannot hold one frame longer than this many.
+constexpr int maxDatagramsPerPoll = 256;
+constexpr int centreIndex = 4;
 
-void TClient::pollUDP() {}
+// The levels of the 3 x 3 neighbourhood (index column x 3 + row) that a datagram reaches, in
+// the order they are listed, each with the edge of the own level the player must be near:
+// -1 the low side (x <= 20, y <= 14), 1 the high side (x >= 44, y >= 50), 0 either.
+struct AdjacentLevel {
+    int index;
+    int horizontal;
+    int vertical;
+};
+constexpr AdjacentLevel adjacentLevels[] = {
+    {0, -1, -1},  // upper-left
+    {3, 0, -1},   // upper
+    {6, 1, -1},   // upper-right
+    {1, -1, 0},   // left
+    {7, 1, 0},    // right
+    {2, -1, 1},   // lower-left
+    {5, 0, 1},    // lower
+    {8, 1, 1},    // lower-right
+};
+constexpr double nearLeft = 20;
+constexpr double nearRight = 44;
+constexpr double nearTop = 14;
+constexpr double nearBottom = 50;
 
-void TClient::handleUDPMessage(TKelnoVar*, const TString&) {}
+// A NaN position is near no edge.
+bool nearEdge(double value, int side, double low, double high) {
+    if (side < 0) return value <= low;
+    if (side > 0) return value >= high;
+    return true;
+}
+
+TKelnoVar* playerAt(const TList* players, int index) {
+    return static_cast<TKelnoVar*>(players->get(index));
+}
+
+TList* onlinePlayers() {
+    TScriptUniverse* universe = currentUniverse;
+    return universe ? universe->allPlayers : nullptr;
+}
+
+bool listHolds(const TList* players, TKelnoVar* player) {
+    return players && players->indexOf(player) >= 0;
+}
+
+// The message of a kind: its byte, then the data.
+TString datagramMessage(int kind, const TString& data) {
+    TString message;
+    message += static_cast<char>(kind + wire::idOffset);
+    message += data;
+    return message;
+}
+
+// A run of one-byte attributes from the payload, then the animation name in its full form.
+TString lookRun(const int* ids, int count, const TString& payload) {
+    TString run;
+    for (int i = 0; i < count; ++i) {
+        run += static_cast<char>(ids[i] + wire::idOffset);
+        run += payload.charAt(i);
+    }
+    run += static_cast<char>(aniNameAttribute + wire::idOffset);
+    wire::appendShortString(run, expandAniName(payload.subString(count)));
+    return run;
+}
+
+}  // namespace
+
+// --- the socket ----------------------------------------------------------------------------------
+
+void TClient::createUDPSocket() {
+    delete udpSocket;
+    udpSocket = nullptr;
+    const ClientOptions& options = clientOptions();
+    // In hosted mode the host program carries the game connection, datagrams included.
+    if (!options.noUdp && !hostedMode()) {
+        udpSocket = new TStreamSocket;
+        udpSocket->bindToPort(options.fixedPort ? options.fixedUdpPort : 0);
+        udpPort = udpSocket->getLocalPort();
+        if (localPlayer) markDatagramPortChanged(localPlayer);
+        return;
+    }
+    if (udpPort != 0 && localPlayer) markDatagramPortChanged(localPlayer);
+    udpPort = 0;
+}
+
+// --- sending -------------------------------------------------------------------------------------
+
+void TClient::sendUDPToPlayer(TKelnoVar* player, const TString& message) {
+    if (!player || udpPort <= 0 || !udpSocket) return;
+    const int port = playerDatagramPort(player);
+    if (port <= 0) return;
+    TString datagram = message;
+    encodePeerMessage(player, datagram);
+    if (datagram.isEmpty()) return;
+    udpSocket->sendDatagram(addressToString(playerDatagramAddress(player)), port, datagram);
+}
+
+void TClient::sendUDPMessage(int kind, const TString& data) {
+    if (udpPort != 0) sendUDPToAdjacent(kind, data);
+}
+
+// Without a port of its own (0 while off, -1 on this platform) the client reaches no recipient,
+// so the walks below end at once rather than fail at every player.
+void TClient::sendUDPToAdjacent(int kind, const TString& data) {
+    if (udpPort <= 0 || !udpSocket || !currentUniverse) return;
+    const TString message = datagramMessage(kind, data);
+    if (const TList* map = mapPlayers(localPlayer)) {
+        for (int i = 0; i < map->count(); ++i) {
+            TKelnoVar* player = playerAt(map, i);
+            if (player != localPlayer) sendUDPToPlayer(player, message);
+        }
+        return;
+    }
+    // The own level first, then the neighbours whose edge the player is near.
+    TString names[1 + std::size(adjacentLevels)];
+    int nameCount = 0;
+    names[nameCount++] = getLowerFileName(levelNameOf(levelOf(localPlayer)));
+    const double x = objectLocalX(localPlayer);
+    const double y = objectLocalY(localPlayer);
+    for (const AdjacentLevel& adjacent : adjacentLevels) {
+        if (!nearEdge(x, adjacent.horizontal, nearLeft, nearRight) ||
+            !nearEdge(y, adjacent.vertical, nearTop, nearBottom)) {
+            continue;
+        }
+        TString name = neighbourLevelName(localPlayer, adjacent.index);
+        if (!name.isEmpty()) names[nameCount++] = name;
+    }
+    const TList* players = onlinePlayers();
+    if (!players) return;
+    for (int i = 0; i < players->count(); ++i) {
+        TKelnoVar* player = playerAt(players, i);
+        if (!player || player == localPlayer) continue;
+        const TString levelName = playerLevelName(player);
+        if (levelName.isEmpty()) continue;
+        for (int n = 0; n < nameCount; ++n) {
+            if (names[n] != levelName) continue;
+            if (n == 0 || !(playerStatusAttribute(player) & statusOwnLevelOnly)) sendUDPToPlayer(player, message);
+            break;
+        }
+    }
+}
+
+void TClient::sendUDPToLevel(int kind, const TString& data) {
+    if (udpPort <= 0 || !udpSocket) return;
+    const TList* players = levelPlayers(levelOf(localPlayer));
+    if (!players) return;
+    const TString message = datagramMessage(kind, data);
+    for (int i = 0; i < players->count(); ++i) {
+        TKelnoVar* player = playerAt(players, i);
+        if (player != localPlayer) sendUDPToPlayer(player, message);
+    }
+}
+
+void TClient::sendNearbyChat(TString& text) {
+    if (text.length() > chatLimit) text.setLength(chatLimit);
+    sendUDPToAdjacent(chatKind, text);
+}
+
+void TClient::sendNearbyPeerData(const TString& text) {
+    TList nearby;
+    getNearbyPlayers(nearby);
+    const TString message = datagramMessage(peerDataKind, text);
+    for (int i = 0; i < nearby.count(); ++i) {
+        TKelnoVar* player = playerAt(&nearby, i);
+        setPeerIndicatorCounter(player, indicatorFrames);
+        sendUDPToPlayer(player, message);
+    }
+}
+
+void TClient::getNearbyPlayers(TList& nearby) {
+    if (!localPlayer) return;
+    auto skipped = [this](TKelnoVar* player) {
+        return !player || player == localPlayer || (playerStatusAttribute(player) & statusSkipped) ||
+               playerIsMuted(player) || playerIsMuting(player);
+    };
+    auto near = [](double dx, double dy) { return std::fabs(dx) <= nearbyRange && std::fabs(dy) <= nearbyRange; };
+    const double x = objectLocalX(localPlayer);
+    const double y = objectLocalY(localPlayer);
+    if (const TList* map = mapPlayers(localPlayer)) {
+        const double mapX = x + 64.0 * objectMapColumn(localPlayer);
+        const double mapY = y + 64.0 * objectMapRow(localPlayer);
+        for (int i = 0; i < map->count(); ++i) {
+            TKelnoVar* player = playerAt(map, i);
+            if (skipped(player)) continue;
+            const double dx = objectLocalX(player) + 64.0 * objectMapColumn(player) - mapX;
+            const double dy = objectLocalY(player) + 64.0 * objectMapRow(player) - mapY;
+            if (near(dx, dy)) nearby.add(player);
+        }
+        return;
+    }
+    for (int index = 0; index < 9; ++index) {
+        const TList* players = levelPlayers(neighbourLevel(localPlayer, index));
+        if (!players) continue;
+        const int column = index / 3;
+        const int row = index % 3;
+        for (int i = 0; i < players->count(); ++i) {
+            TKelnoVar* player = playerAt(players, i);
+            if (skipped(player)) continue;
+            if ((playerStatusAttribute(player) & statusOwnLevelOnly) && index != centreIndex) continue;
+            const double dx = 64.0 * column + objectLocalX(player) - (x + 64);
+            const double dy = 64.0 * row + objectLocalY(player) - (y + 64);
+            if (near(dx, dy)) nearby.add(player);
+        }
+    }
+}
+
+// --- receiving -----------------------------------------------------------------------------------
+
+void TClient::pollUDP() {
+    if (clientOptions().noUdp || udpPort <= 0 || !udpSocket || !currentUniverse) return;
+    for (int i = 0; i < maxDatagramsPerPoll; ++i) {
+        TString datagram = udpSocket->read();
+        if (datagram.isEmpty()) break;
+        udpSilentPolls = -1;
+        handleUDPDatagram(udpSocket->getPeerAddress(), udpSocket->getPeerPort(), datagram);
+    }
+    if (udpSilentPolls < 0) return;
+    // Silence only counts while somebody near could have sent something.
+    const TList* players = mapPlayers(localPlayer);
+    if (!players) players = levelPlayers(levelOf(localPlayer));
+    if (!players) return;
+    for (int i = 0; i < players->count(); ++i) {
+        if (playerDatagramPort(playerAt(players, i)) > 0) {
+            ++udpSilentPolls;
+            return;
+        }
+    }
+}
+
+void TClient::handleUDPDatagram(uint32_t address, int port, TString& datagram) {
+    const TList* players = onlinePlayers();
+    if (!players || datagram.isEmpty()) return;
+    // Only a player that announced a port can be a sender: a source the socket could not tell
+    // (address and port 0) must not pass for every player that announced nothing.
+    if (port <= 0) return;
+    TKelnoVar* sender = nullptr;
+    for (int i = 0; i < players->count() && !sender; ++i) {
+        TKelnoVar* player = playerAt(players, i);
+        if (player && playerDatagramPort(player) == port && playerDatagramAddress(player) == address) {
+            sender = player;
+        }
+    }
+    if (!sender) return;
+    decodePeerMessage(sender, datagram);
+    if (!datagram.isEmpty()) handleUDPMessage(sender, datagram);
+}
+
+void TClient::handleUDPMessage(TKelnoVar* sender, const TString& message) {
+    if (!sender || message.isEmpty()) return;
+    const int kind = static_cast<unsigned char>(message.charAt(0)) - wire::idOffset;
+    const TString payload = message.subString(1);
+    // What only the players of the local player's level (or map) may do to it.
+    auto inOwnLevel = [this, sender] {
+        TKelnoVar* level = levelOf(localPlayer);
+        if (level && listHolds(levelPlayers(level), sender)) return true;
+        return listHolds(mapPlayers(localPlayer), sender);
+    };
+    auto applyLook = [&](const int* ids, int count) {
+        if (payload.length() < count) return;
+        applyPlayerAttributes(sender, lookRun(ids, count, payload));
+        if (inOwnLevel() && playerInnerLevel(sender) == playerInnerLevel(localPlayer)) testSwordHitByPlayer(sender);
+    };
+    switch (kind) {
+        case lookKind:
+            applyLook(lookAttributes, static_cast<int>(std::size(lookAttributes)));
+            break;
+        case mapLookKind:
+            applyLook(mapLookAttributes, static_cast<int>(std::size(mapLookAttributes)));
+            break;
+        case showImgKind:
+            applyShowImgAttributes(sender, payload);
+            break;
+        case hitKind:
+            if (inOwnLevel()) applyHit(sender, payload, 0);
+            break;
+        case chatKind:
+            if (!payload.isEmpty()) {
+                setPeerChatText(sender, payload);
+                setPeerChatCounter(sender, chatDisplayCounter, chatDisplayFrames);
+                setPeerChatCounter(sender, chatRestartCounter, chatRestartFrames);
+            } else if (const int restart = peerChatCounter(sender, chatRestartCounter); restart < 1) {
+                setPeerChatText(sender, TString());
+            } else {
+                setPeerChatCounter(sender, chatDisplayCounter, restart);
+            }
+            break;
+        case levelNameKind: {
+            TString run;
+            run += static_cast<char>(levelNameAttribute + wire::idOffset);
+            wire::appendShortString(run, payload);
+            applyPlayerAttributes(sender, run);
+            break;
+        }
+        case moveKind: {
+            if (payload.length() < 2) break;
+            TString run;
+            run += static_cast<char>(xAttribute + wire::idOffset);
+            run += payload.charAt(0);
+            run += static_cast<char>(yAttribute + wire::idOffset);
+            run += payload.charAt(1);
+            run += static_cast<char>(levelNameAttribute + wire::idOffset);
+            wire::appendShortString(run, payload.subString(2));
+            applyPlayerAttributes(sender, run);
+            break;
+        }
+        case hitObjectsKind:
+            if (inOwnLevel()) applyHit(sender, payload, 1);
+            break;
+        case triggerActionKind:
+            if (inOwnLevel()) applyTriggerAction(sender, payload);
+            break;
+        case oldShotKind:
+            if (inOwnLevel()) applyShot(sender, payload);
+            break;
+        case shotKind:
+            if (inOwnLevel()) applyPreciseShot(sender, payload);
+            break;
+        case peerDataKind:
+            // The sound system's entry for a peer's data is empty on this platform.
+        default:
+            break;
+    }
+}

@@ -106,7 +106,7 @@ constexpr Table makeTable() {
     set(34, "onWeaponRemove");
     set(131, "onNpcScriptCode");
     set(134, "onKaniScriptCode");
-    set(140, "onScriptCode");
+    set(server(ServerPacket::scriptCode), "onScriptCode", call<&TClient::onScriptCode>);
     set(150, "onLevelNpcDeleted");
     set(151, "onLevelNpcsCleared");
     set(165, "onNpcMovements");
@@ -114,7 +114,7 @@ constexpr Table makeTable() {
     set(189, "onNpcMovements");
     set(194, "onAllNpcsCleared");
     set(195, "onKaniFile");
-    set(197, "onScriptCodeCurrent");
+    set(server(ServerPacket::scriptCodeCurrent), "onScriptCodeCurrent", call<&TClient::onScriptCodeCurrent>);
     // Player packets.
     set(server(ServerPacket::playerProperties), "onPlayerProperties", call<&TClient::onPlayerProperties>);
     set(server(ServerPacket::ownAttributes), "onOwnAttributes", call<&TClient::onOwnAttributes>);

@@ -41,6 +41,10 @@ enum class ServerPacket : int {
     preciseShot = 191,
 
     // NPC packets and script code
+    // Compiled code of a weapon or class for the code caches.
+    scriptCode = 140,
+    // The cached code of a weapon or class is current.
+    scriptCodeCurrent = 197,
     // Announces a raw block: its total length as a three-character number; the next packet is
     // taken by that length.
     rawBlockAnnouncement = 100,
@@ -63,6 +67,36 @@ enum class ClientPacket : int {
     killedByPlayer = 14,
 
     // other game requests
+    boardModify = 1,
+    playerProps = 2,
+    npcProps = 3,
+    toAll = 6,
+    // Empty data, sent by nothing.
+    emptyNotice = 11,
+    killedBy = 14,
+    clientVarSet = 18,
+    clientVarDelete = 19,
+    npcDeleted = 22,
+    showImg = 24,
+    hitPlayer = 26,
+    weaponDeleted = 29,
+    weaponAdd = 33,
+    levelUpdate = 35,
+    hitObjects = 36,
+    triggerAction = 38,
+    playerMuted = 43,
+    levelActivated = 46,
+    shoot = 48,
+    toRC = 79,
+    fileDownloadTo = 92,
+    filesMove = 96,
+    fileDeletion = 97,
+    fileRename = 98,
+    levelBoardModify = 130,
+    textRequest = 152,
+    kaniRequest = 157,
+    weaponRequest = 158,
+    classRequest = 161,
     // Announces the raw block that follows as packet 93.
     rawBlockAnnouncement = 50,
     // The raw block itself: the one id whose data may hold line feeds.

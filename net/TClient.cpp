@@ -84,6 +84,7 @@ TClient::TClient(TKelnoVar* player) : localPlayer(player) {
     sendLoginPacket();
     flush();
     sendPacket(packetId(ClientPacket::language), TString(getCurrentLanguageName()));
+    createUDPSocket();
     flush();
 }
 

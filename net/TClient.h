@@ -18,6 +18,7 @@
 
 class THashStrings;
 class TKelnoVar;
+class TList;
 class TStreamSocket;
 
 class TClient : public TKelnoConnection {
@@ -87,6 +88,87 @@ public:
     void testSwordHitByPlayer(TKelnoVar* player);
 
     // --- outgoing requests (Requests.cpp) ---------------------------------------------------
+    // Each builds its packet and hands it to sendPacket; several first send the same data as a
+    // datagram to the players near by. Positions go out as half-tile characters
+    // (floor(2 v + 0.0001) + 32), shots in sixteenths of a tile as signed two-character numbers;
+    // every one-byte field is clamped into 0 to 255 before it is written, so a far position
+    // cannot wrap round into another. A null object makes the senders that take one do nothing.
+
+    // Packet 1: a rectangle of the board of the local player's level changed. Tiles are stored
+    // column after column (index column x height + row) and go out row by row; nothing is sent
+    // when the array holds fewer than width x height tiles. A layer above 0 leads with 96 + layer.
+    void sendBoardModify(int layer, int x, int y, int width, int height, const int32_t* tiles, int tileCount);
+    // Packet 130: the same for a neighbouring level, by name (a short string, then "!").
+    void sendLevelBoardModify(const TString& levelName, int layer, int x, int y, int width, int height,
+                              const int32_t* tiles, int tileCount);
+    // Packet 2: the local player's changed attributes, as passed.
+    void sendPlayerProps(const TString& attributes);
+    // Packet 6: chat to everybody; a text above 220 characters is cut in place.
+    void sendToAll(TString& text);
+    // Packets 18 and 19: a client. variable written ("client.name=value") or cleared; any other
+    // text (clientr. variables among them) is never sent.
+    void sendClientVarSet(const TString& text);
+    void sendClientVarDelete(const TString& name);
+    // A script destroyed an NPC (packet 22 with its encoded id, when its id is above 0) or a
+    // weapon (packet 29 with its name).
+    void sendNPCDeleted(TKelnoVar* object);
+    // Packet 29: a weapon removed from the local player.
+    void sendWeaponDeleted(TKelnoVar* weapon);
+    // Packet 24 (datagram kind 15 first): the local player's encoded show-image.
+    void sendShowImg(const TString& data);
+    // A hit on another player from (x, y), in level tiles: by datagram kind 21 to the target
+    // when both ends have a datagram port, else packet 26. Nothing for a target of alignment
+    // above 99, without a current level, on a level without player killing, or when the target
+    // stands in another inner level.
+    void sendHitPlayer(TKelnoVar* target, TKelnoVar* attacker, double x, double y, double power);
+    // Packet 36 (datagram kind 25 to the level first): power, x and y as half-tile characters,
+    // then the object's encoded id when one is given.
+    void sendHitObjects(double power, double x, double y, TKelnoVar* object);
+    // Packet 38 (datagram kind 26 to the level first, unless the action begins with "server"):
+    // the NPC's encoded id or three blanks, x and y clamped to 0..110, the action, and ","
+    // with the parameters when there are any.
+    void sendTriggerAction(TKelnoVar* npc, double x, double y, const TString& action, const TString& parameters);
+    // Packet 48 (datagram kind 30 to the neighbourhood first): a shot from x, y, z (tiles,
+    // relative to the local player's map), angles in radians.
+    void sendShoot(double x, double y, double z, double angle, double verticalAngle, double speed, double gravity,
+                   const TString& kani, const TString& parameters);
+    // Packet 35: a neighbouring level built from the web-level cache asks whether it is current.
+    void requestLevelUpdate(TKelnoVar* level);
+    // Packet 43: the user muted or unmuted a player.
+    void sendPlayerMuted(TKelnoVar* player, bool muted);
+    // Packet 46: the local player's level was set up.
+    void sendLevelActivated();
+    // Packet 79: a text for the remote control.
+    void sendToRC(const TString& text);
+    // Packet 92: the file selector's download; the arriving file is written to folder +
+    // localName (a record of downloadTargets(), net/Requests.h).
+    void requestFileDownloadTo(const TString& folder, const TString& serverFile, const TString& localName);
+    // Packets 96, 97 and 98: moving, deleting and renaming files on the server (97 and 98 carry
+    // only the name part of a path).
+    void requestFilesMove(const TString& first, const TString& second);
+    void requestFileDeletion(const TString& path);
+    void requestFileRename(const TString& oldPath, const TString& newPath);
+    // Packet 152: the three texts as a token list.
+    void requestText(const TString& type, const TString& target, const TString& option);
+    // Packets 157, 158 and 161: a kani file, a weapon's code and a class's code; the time is
+    // the modification time of the copy the caller has (0: none). In hosted mode the host
+    // carries the request ("getkani", "getweapon", "getclass") and nothing is sent.
+    void requestKani(const TString& name, uint32_t modificationTime);
+    void requestWeapon(const TString& name);
+    void requestClass(const TString& name, uint32_t modificationTime);
+    // Senders that nothing calls: packet 3 with an NPC attribute run, packet 11 (datagram kind
+    // 18 first), packet 14 with an object's encoded id, packet 33 with "!" and a text.
+    void sendNpcProps(const TString& attributes);
+    void sendEmptyNotice();
+    void sendKilledBy(TKelnoVar* object);
+    void sendWeaponAdd(const TString& text);
+
+    // Class code announcements (ClassCode.cpp): packet 140 brings a class's code for the cache,
+    // 197 says whether the cached copy is current. Both raise the login stage to 3 first and
+    // are otherwise ignored while the client mode is 1; weapon, NPC and kani code is not
+    // handled here.
+    void onScriptCode(const TString& data);
+    void onScriptCodeCurrent(const TString& data);
 
     // --- the datagram exchange with nearby players (Datagrams.cpp) --------------------------
     // (Re)creates the datagram socket as the options say.
@@ -96,7 +178,19 @@ public:
     void sendUDPMessage(int kind, const TString& data);
     void sendUDPToAdjacent(int kind, const TString& data);
     void sendUDPToLevel(int kind, const TString& data);
+    // Chat for the players near by (kind 22), cut in place to 220 characters.
+    void sendNearbyChat(TString& text);
+    // Kind 29 to every nearby player, whose indicator counter becomes 10; nothing calls it.
+    void sendNearbyPeerData(const TString& text);
+    // Appends the players within 16 tiles of the local player (muted, muting and status-8
+    // players skipped) to the list.
+    void getNearbyPlayers(TList& players);
+    // Reads every datagram waiting on the socket; once per frame.
     void pollUDP();
+    // One datagram from address and port: the player who announced them is the sender; the
+    // decoded message goes to handleUDPMessage. The datagram's text is reused.
+    void handleUDPDatagram(uint32_t address, int port, TString& datagram);
+    // The kind table: the first byte is the kind + 32, the rest its payload.
     void handleUDPMessage(TKelnoVar* sender, const TString& message);
 
     // --- state -----------------------------------------------------------------------------

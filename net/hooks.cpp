@@ -49,6 +49,22 @@ void setProjectileShooter(TKelnoVar* projectile, TKelnoVar* shooter) {
 
 // outgoing requests and datagrams
 
+TString levelNameOf(TKelnoVar* level) {
+    return level && levels.levelName ? levels.levelName(level) : TString();
+}
+
+uint32_t levelModificationTime(TKelnoVar* level) {
+    return level && levels.levelModificationTime ? levels.levelModificationTime(level) : 0;
+}
+
+bool levelForbidsPlayerKilling(TKelnoVar* level) {
+    return level && levels.noPlayerKilling ? levels.noPlayerKilling(level) : false;
+}
+
+TString currentShootParams() {
+    return levels.shootParams ? levels.shootParams() : TString();
+}
+
 // --- players, NPCs and weapons -----------------------------------------------------------------
 
 NetActorHooks& netActorHooks() {
@@ -195,6 +211,70 @@ void npcTileSize(TKelnoVar* npc, double& width, double& height) {
 
 // outgoing requests and datagrams
 
+uint32_t playerDatagramAddress(TKelnoVar* player) {
+    return player && actors.datagramAddress ? actors.datagramAddress(player) : 0;
+}
+
+int playerStatusAttribute(TKelnoVar* player) {
+    return player && actors.statusAttribute ? actors.statusAttribute(player) : 0;
+}
+
+bool playerIsMuted(TKelnoVar* player) {
+    return player && actors.isMuted ? actors.isMuted(player) : false;
+}
+
+bool playerIsMuting(TKelnoVar* player) {
+    return player && actors.isMuting ? actors.isMuting(player) : false;
+}
+
+TKelnoVar* playerInnerLevel(TKelnoVar* player) {
+    return player && actors.innerLevel ? actors.innerLevel(player) : nullptr;
+}
+
+void encodePeerMessage(TKelnoVar* player, TString& message) {
+    if (player && actors.encodePeerMessage) {
+        actors.encodePeerMessage(player, message);
+    } else {
+        message.clear();
+    }
+}
+
+void decodePeerMessage(TKelnoVar* player, TString& datagram) {
+    if (player && actors.decodePeerMessage) {
+        actors.decodePeerMessage(player, datagram);
+    } else {
+        datagram.clear();
+    }
+}
+
+void applyPlayerAttributes(TKelnoVar* player, const TString& attributes) {
+    if (player && actors.applyAttributes) actors.applyAttributes(player, attributes);
+}
+
+void applyShowImgAttributes(TKelnoVar* object, const TString& data) {
+    if (object && actors.applyShowImgAttributes) actors.applyShowImgAttributes(object, data);
+}
+
+TString expandAniName(const TString& shortName) {
+    return actors.expandAniName ? actors.expandAniName(shortName) : shortName;
+}
+
+void setPeerChatText(TKelnoVar* player, const TString& text) {
+    if (player && actors.setChatText) actors.setChatText(player, text);
+}
+
+int peerChatCounter(TKelnoVar* player, int which) {
+    return player && actors.chatCounter ? actors.chatCounter(player, which) : 0;
+}
+
+void setPeerChatCounter(TKelnoVar* player, int which, int frames) {
+    if (player && actors.setChatCounter) actors.setChatCounter(player, which, frames);
+}
+
+void setPeerIndicatorCounter(TKelnoVar* player, int frames) {
+    if (player && actors.setIndicatorCounter) actors.setIndicatorCounter(player, frames);
+}
+
 // --- the local player --------------------------------------------------------------------------
 
 NetLocalPlayerHooks& netLocalPlayerHooks() {
@@ -290,6 +370,20 @@ void triggerLocalAction(TKelnoVar* player, double x, double y, TKelnoVar* parame
 }
 
 // outgoing requests and datagrams
+
+TString neighbourLevelName(TKelnoVar* player, int index) {
+    if (!player || index < 0 || index > 8 || !localPlayer.neighbourLevelName) return TString();
+    return localPlayer.neighbourLevelName(player, index);
+}
+
+TKelnoVar* neighbourLevel(TKelnoVar* player, int index) {
+    if (!player || index < 0 || index > 8 || !localPlayer.neighbourLevel) return nullptr;
+    return localPlayer.neighbourLevel(player, index);
+}
+
+void markDatagramPortChanged(TKelnoVar* player) {
+    if (player && localPlayer.markDatagramPortChanged) localPlayer.markDatagramPortChanged(player);
+}
 
 // --- animation objects -------------------------------------------------------------------------
 

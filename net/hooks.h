@@ -57,6 +57,14 @@ struct NetLevelHooks {
     void (*setProjectileShooter)(TKelnoVar* projectile, TKelnoVar* shooter) = nullptr;
 
     // --- outgoing requests and datagrams ---
+    // The level's name as the server gave it (its file name). Default: empty.
+    TString (*levelName)(TKelnoVar* level) = nullptr;
+    // The modification time of the level's copy (seconds since 1970; 0 without one). Default: 0.
+    uint32_t (*levelModificationTime)(TKelnoVar* level) = nullptr;
+    // Whether the level forbids hurting players (noplayerkilling). Default: false.
+    bool (*noPlayerKilling)(TKelnoVar* level) = nullptr;
+    // The shoot parameters text that the script function setshootparams set. Default: empty.
+    TString (*shootParams)() = nullptr;
 };
 
 NetLevelHooks& netLevelHooks();
@@ -75,6 +83,11 @@ TKelnoVar* shootProjectile(TKelnoVar* level, const NetLevelHooks::Shot& shot);
 void setProjectileShooter(TKelnoVar* projectile, TKelnoVar* shooter);
 
 // outgoing requests and datagrams
+// Empty, 0, false for a null level.
+TString levelNameOf(TKelnoVar* level);
+uint32_t levelModificationTime(TKelnoVar* level);
+bool levelForbidsPlayerKilling(TKelnoVar* level);
+TString currentShootParams();
 
 
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
@@ -149,6 +162,43 @@ struct NetActorHooks {
     void (*npcTileSize)(TKelnoVar* npc, double& width, double& height) = nullptr;
 
     // --- outgoing requests and datagrams ---
+    // The IPv4 address the player announced for datagrams (attribute 30, as a 32-bit value;
+    // 0: none). Default: 0.
+    uint32_t (*datagramAddress)(TKelnoVar* player) = nullptr;
+    // The player's status attribute (33): value 8 keeps it from getting datagrams of the
+    // neighbourhood and from the nearby players, value 2 lets only its own level reach it.
+    // Default: 0.
+    int (*statusAttribute)(TKelnoVar* player) = nullptr;
+    // The user muted the player (ismuted); the player mutes the user (ismuting, packet 181).
+    // Defaults: false.
+    bool (*isMuted)(TKelnoVar* player) = nullptr;
+    bool (*isMuting)(TKelnoVar* player) = nullptr;
+    // The inner level (of an object it stands on) the player is in; null when none.
+    // Default: null.
+    TKelnoVar* (*innerLevel)(TKelnoVar* player) = nullptr;
+    // The per-peer datagram form, in place. Encoding puts the player's send sequence byte in
+    // front (then raises it by 1 modulo 256) and scrambles every byte with the low byte of the
+    // two players' ids XORed; decoding undoes the scrambling and strips the sequence byte, or
+    // empties a datagram whose sequence byte repeats the last one from that player. Both leave
+    // the text empty when there is no local player. Default: the text emptied (nothing is sent
+    // or handled).
+    void (*encodePeerMessage)(TKelnoVar* player, TString& message) = nullptr;
+    void (*decodePeerMessage)(TKelnoVar* player, TString& datagram) = nullptr;
+    // Applies a run of player attributes (id + 32, then the value) as if the server sent it.
+    // Default: nothing.
+    void (*applyAttributes)(TKelnoVar* player, const TString& attributes) = nullptr;
+    // Applies show-image changes (show-image attribute ids 1 to 9) of a player or NPC.
+    // Default: nothing.
+    void (*applyShowImgAttributes)(TKelnoVar* object, const TString& data) = nullptr;
+    // The full name of an animation given in its short form. Default: the name unchanged.
+    TString (*expandAniName)(const TString& shortName) = nullptr;
+    // The chat text shown over the player, and its two display counters in frames: the one
+    // that counts down (0) and the value it restarts from (1). Defaults: nothing, 0.
+    void (*setChatText)(TKelnoVar* player, const TString& text) = nullptr;
+    int (*chatCounter)(TKelnoVar* player, int which) = nullptr;
+    void (*setChatCounter)(TKelnoVar* player, int which, int frames) = nullptr;
+    // The player's 10-frame indicator counter (a nearby peer's data arrived). Default: nothing.
+    void (*setIndicatorCounter)(TKelnoVar* player, int frames) = nullptr;
 };
 
 NetActorHooks& netActorHooks();
@@ -193,6 +243,21 @@ void setAnimationStep(TKelnoVar* object, int step);
 void npcTileSize(TKelnoVar* npc, double& width, double& height);
 
 // outgoing requests and datagrams
+// 0, false, null or nothing for a null player; the codec empties the text then.
+uint32_t playerDatagramAddress(TKelnoVar* player);
+int playerStatusAttribute(TKelnoVar* player);
+bool playerIsMuted(TKelnoVar* player);
+bool playerIsMuting(TKelnoVar* player);
+TKelnoVar* playerInnerLevel(TKelnoVar* player);
+void encodePeerMessage(TKelnoVar* player, TString& message);
+void decodePeerMessage(TKelnoVar* player, TString& datagram);
+void applyPlayerAttributes(TKelnoVar* player, const TString& attributes);
+void applyShowImgAttributes(TKelnoVar* object, const TString& data);
+TString expandAniName(const TString& shortName);
+void setPeerChatText(TKelnoVar* player, const TString& text);
+int peerChatCounter(TKelnoVar* player, int which);
+void setPeerChatCounter(TKelnoVar* player, int which, int frames);
+void setPeerIndicatorCounter(TKelnoVar* player, int frames);
 
 
 // --- the local player (installPlayer) --------------------------------------------------------
@@ -251,6 +316,13 @@ struct NetLocalPlayerHooks {
                           TKelnoVar* sender, bool fromServer) = nullptr;
 
     // --- outgoing requests and datagrams ---
+    // The name of a level of the player's 3 x 3 neighbourhood (index column x 3 + row, the
+    // centre 4), and that level while it is loaded. Defaults: empty, null.
+    TString (*neighbourLevelName)(TKelnoVar* player, int index) = nullptr;
+    TKelnoVar* (*neighbourLevel)(TKelnoVar* player, int index) = nullptr;
+    // Marks the player's datagram port (attribute 31) changed, so the next attribute update
+    // sends it. Default: nothing.
+    void (*markDatagramPortChanged)(TKelnoVar* player) = nullptr;
 };
 
 NetLocalPlayerHooks& netLocalPlayerHooks();
@@ -281,6 +353,10 @@ void triggerLocalAction(TKelnoVar* player, double x, double y, TKelnoVar* parame
                         TKelnoVar* sender, bool fromServer);
 
 // outgoing requests and datagrams
+// Index outside 0 to 8: empty, null.
+TString neighbourLevelName(TKelnoVar* player, int index);
+TKelnoVar* neighbourLevel(TKelnoVar* player, int index);
+void markDatagramPortChanged(TKelnoVar* player);
 
 
 // --- animation objects (installAnim) ---------------------------------------------------------

@@ -1,10 +1,141 @@
 // The recording world's fakes for the outgoing requests and datagrams topic.
+#include "net/tests/FakeRequests.h"
+
+#include <map>
+
 #include "net/tests/RecordingWorld.h"
+#include "script/TKelnoVar.h"
 
 namespace net_test {
 
-void fillRequestFakes(RecordingWorld&) {}
+namespace {
 
-void resetRequestFakes() {}
+RecordingWorld* g_world = nullptr;
+
+std::map<TKelnoVar*, PeerFields>& allFields() {
+    static std::map<TKelnoVar*, PeerFields> fields;
+    return fields;
+}
+
+std::string nameOf(TKelnoVar* object) {
+    return object ? str(object->name) : "null";
+}
+
+void record(const std::string& line) {
+    worldCalls().push_back(line);
+}
+
+// The low byte of both players' ids XORed: what every byte of a datagram between them is
+// scrambled with. False without a local player.
+bool peerKey(TKelnoVar* player, uint8_t& key) {
+    TKelnoVar* local = g_world ? g_world->localPlayer : nullptr;
+    if (!local) return false;
+    key = static_cast<uint8_t>(playerId(player) ^ playerId(local));
+    return true;
+}
+
+void scramble(TString& text, uint8_t key) {
+    char* bytes = text.mutableBytes();
+    for (int i = 0; i < text.length(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ key);
+}
+
+void encode(TKelnoVar* player, TString& message) {
+    uint8_t key = 0;
+    if (!peerKey(player, key)) {
+        message.clear();
+        return;
+    }
+    record("datagram " + nameOf(player) + " " + str(message));
+    PeerFields& fields = peerFields(player);
+    TString datagram;
+    datagram += static_cast<char>(fields.sendSequence);
+    datagram += message;
+    fields.sendSequence = (fields.sendSequence + 1) & 0xFF;
+    scramble(datagram, key);
+    message = datagram;
+}
+
+void decode(TKelnoVar* player, TString& datagram) {
+    uint8_t key = 0;
+    if (datagram.isEmpty() || !peerKey(player, key)) {
+        datagram.clear();
+        return;
+    }
+    scramble(datagram, key);
+    PeerFields& fields = peerFields(player);
+    const int sequence = static_cast<unsigned char>(datagram.charAt(0));
+    if (sequence == fields.lastReceived) {
+        datagram.clear();
+        return;
+    }
+    fields.lastReceived = sequence;
+    datagram.removeFirst(1);
+}
+
+}  // namespace
+
+PeerFields& peerFields(TKelnoVar* object) {
+    return allFields()[object];
+}
+
+std::string& fakeShootParams() {
+    static std::string params;
+    return params;
+}
+
+void useFakeLevelPlayers() {
+    netLevelHooks().levelPlayers = [](TKelnoVar* level) -> TList* { return &peerFields(level).players; };
+    netLocalPlayerHooks().mapPlayers = [](TKelnoVar* player) -> TList* { return peerFields(player).mapPlayers.get(); };
+}
+
+void fillRequestFakes(RecordingWorld& world) {
+    g_world = &world;
+    NetLevelHooks& levels = netLevelHooks();
+    levels.levelName = [](TKelnoVar* level) { return level->name; };
+    levels.levelModificationTime = [](TKelnoVar* level) { return peerFields(level).modificationTime; };
+    levels.noPlayerKilling = [](TKelnoVar* level) { return peerFields(level).noPlayerKilling; };
+    levels.shootParams = [] { return TString(fakeShootParams().c_str()); };
+
+    NetActorHooks& actors = netActorHooks();
+    actors.datagramAddress = [](TKelnoVar* p) { return peerFields(p).address; };
+    actors.statusAttribute = [](TKelnoVar* p) { return peerFields(p).status; };
+    actors.isMuted = [](TKelnoVar* p) { return peerFields(p).muted; };
+    actors.isMuting = [](TKelnoVar* p) { return peerFields(p).muting; };
+    actors.innerLevel = [](TKelnoVar* p) { return peerFields(p).innerLevel; };
+    actors.encodePeerMessage = encode;
+    actors.decodePeerMessage = decode;
+    actors.applyAttributes = [](TKelnoVar* p, const TString& run) {
+        record("applyAttributes " + nameOf(p) + " " + str(run));
+    };
+    actors.applyShowImgAttributes = [](TKelnoVar* p, const TString& data) {
+        record("applyShowImgAttributes " + nameOf(p) + " " + str(data));
+    };
+    actors.expandAniName = [](const TString& name) { return name + ".kani"; };
+    actors.setChatText = [](TKelnoVar* p, const TString& text) {
+        peerFields(p).chatText = str(text);
+        record("chat " + nameOf(p) + " " + str(text));
+    };
+    actors.chatCounter = [](TKelnoVar* p, int which) { return which == 0 || which == 1 ? peerFields(p).chatCounters[which] : 0; };
+    actors.setChatCounter = [](TKelnoVar* p, int which, int frames) {
+        if (which == 0 || which == 1) peerFields(p).chatCounters[which] = frames;
+    };
+    actors.setIndicatorCounter = [](TKelnoVar* p, int frames) {
+        peerFields(p).indicator = frames;
+        record("indicator " + nameOf(p) + " " + std::to_string(frames));
+    };
+
+    NetLocalPlayerHooks& local = netLocalPlayerHooks();
+    local.neighbourLevelName = [](TKelnoVar* p, int index) {
+        return TString(peerFields(p).neighbourNames[index].c_str());
+    };
+    local.neighbourLevel = [](TKelnoVar* p, int index) { return peerFields(p).neighbourLevels[index]; };
+    local.markDatagramPortChanged = [](TKelnoVar* p) { record("markDatagramPortChanged " + nameOf(p)); };
+}
+
+void resetRequestFakes() {
+    allFields().clear();
+    fakeShootParams().clear();
+    g_world = nullptr;
+}
 
 }  // namespace net_test
