@@ -214,7 +214,7 @@ void TClient::sendWeaponAdd(const TString& text) {
 void TClient::sendHitPlayer(TKelnoVar* target, TKelnoVar* attacker, double x, double y, double power) {
     if (!target || playerAlignment(target) > highestHurtableAlignment) return;
     TKelnoVar* level = levelOf(localPlayer);
-    if (!level || levelForbidsPlayerKilling(level)) return;
+    if (!level || levelNoPlayerKilling(level)) return;
     if (playerInnerLevel(target) != playerInnerLevel(localPlayer)) return;
 
     // From the hit's origin towards the target's centre, as a unit vector.

@@ -57,9 +57,6 @@ uint32_t levelModificationTime(TKelnoVar* level) {
     return level && levels.levelModificationTime ? levels.levelModificationTime(level) : 0;
 }
 
-bool levelForbidsPlayerKilling(TKelnoVar* level) {
-    return level && levels.noPlayerKilling ? levels.noPlayerKilling(level) : false;
-}
 
 TString currentShootParams() {
     return levels.shootParams ? levels.shootParams() : TString();
@@ -248,11 +245,11 @@ void decodePeerMessage(TKelnoVar* player, TString& datagram) {
 }
 
 void applyPlayerAttributes(TKelnoVar* player, const TString& attributes) {
-    if (player && actors.applyAttributes) actors.applyAttributes(player, attributes);
+    applyPlayerAttributes(player, attributes.text(), attributes.length());
 }
 
 void applyShowImgAttributes(TKelnoVar* object, const TString& data) {
-    if (object && actors.applyShowImgAttributes) actors.applyShowImgAttributes(object, data);
+    applyShowImgAttributes(object, data.text(), data.length());
 }
 
 TString expandAniName(const TString& shortName) {

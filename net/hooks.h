@@ -61,8 +61,6 @@ struct NetLevelHooks {
     TString (*levelName)(TKelnoVar* level) = nullptr;
     // The modification time of the level's copy (seconds since 1970; 0 without one). Default: 0.
     uint32_t (*levelModificationTime)(TKelnoVar* level) = nullptr;
-    // Whether the level forbids hurting players (noplayerkilling). Default: false.
-    bool (*noPlayerKilling)(TKelnoVar* level) = nullptr;
     // The shoot parameters text that the script function setshootparams set. Default: empty.
     TString (*shootParams)() = nullptr;
 };
@@ -86,7 +84,6 @@ void setProjectileShooter(TKelnoVar* projectile, TKelnoVar* shooter);
 // Empty, 0, false for a null level.
 TString levelNameOf(TKelnoVar* level);
 uint32_t levelModificationTime(TKelnoVar* level);
-bool levelForbidsPlayerKilling(TKelnoVar* level);
 TString currentShootParams();
 
 
@@ -184,12 +181,6 @@ struct NetActorHooks {
     // or handled).
     void (*encodePeerMessage)(TKelnoVar* player, TString& message) = nullptr;
     void (*decodePeerMessage)(TKelnoVar* player, TString& datagram) = nullptr;
-    // Applies a run of player attributes (id + 32, then the value) as if the server sent it.
-    // Default: nothing.
-    void (*applyAttributes)(TKelnoVar* player, const TString& attributes) = nullptr;
-    // Applies show-image changes (show-image attribute ids 1 to 9) of a player or NPC.
-    // Default: nothing.
-    void (*applyShowImgAttributes)(TKelnoVar* object, const TString& data) = nullptr;
     // The full name of an animation given in its short form. Default: the name unchanged.
     TString (*expandAniName)(const TString& shortName) = nullptr;
     // The chat text shown over the player, and its two display counters in frames: the one
@@ -251,6 +242,7 @@ bool playerIsMuting(TKelnoVar* player);
 TKelnoVar* playerInnerLevel(TKelnoVar* player);
 void encodePeerMessage(TKelnoVar* player, TString& message);
 void decodePeerMessage(TKelnoVar* player, TString& datagram);
+// The attribute run and the show-image changes of a text (the player-packet entries above).
 void applyPlayerAttributes(TKelnoVar* player, const TString& attributes);
 void applyShowImgAttributes(TKelnoVar* object, const TString& data);
 TString expandAniName(const TString& shortName);

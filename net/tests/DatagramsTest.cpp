@@ -429,9 +429,9 @@ TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
         {"byte 0", chars({0}) + "x", {}},
         {"byte 255", chars({255}) + "x", {}},
         {"empty", "", {}},
-        // The combat kinds (21, 25, 26, 28, 30) reach the player packets' workers, whose effects
-        // are not this topic's to see: here only that nothing of this topic moves.
-        {"hit", chars({21 + 32}) + "abc", {}},
+        // The combat kinds (21, 25, 26, 28, 30) reach the player packets' workers: the hit lands
+        // (push 1/16 and 2/16, power capped at 1); the other payloads are too short for theirs.
+        {"hit", chars({21 + 32}) + "abc", {"hurt localplayer 1 0.0625 0.125"}},
         {"hit objects", chars({25 + 32}) + "abc", {}},
         {"trigger", chars({26 + 32}) + "abc", {}},
         {"old shot", chars({28 + 32}) + "abc", {}},

@@ -93,7 +93,12 @@ void fillRequestFakes(RecordingWorld& world) {
     NetLevelHooks& levels = netLevelHooks();
     levels.levelName = [](TKelnoVar* level) { return level->name; };
     levels.levelModificationTime = [](TKelnoVar* level) { return peerFields(level).modificationTime; };
-    levels.noPlayerKilling = [](TKelnoVar* level) { return peerFields(level).noPlayerKilling; };
+    // The player packets' fake keeps its own flag: either marks the level.
+    static bool (*playerFakeNoPk)(TKelnoVar*) = nullptr;
+    playerFakeNoPk = levels.noPlayerKilling;
+    levels.noPlayerKilling = [](TKelnoVar* level) {
+        return peerFields(level).noPlayerKilling || (playerFakeNoPk && playerFakeNoPk(level));
+    };
     levels.shootParams = [] { return TString(fakeShootParams().c_str()); };
 
     NetActorHooks& actors = netActorHooks();
@@ -104,12 +109,8 @@ void fillRequestFakes(RecordingWorld& world) {
     actors.innerLevel = [](TKelnoVar* p) { return peerFields(p).innerLevel; };
     actors.encodePeerMessage = encode;
     actors.decodePeerMessage = decode;
-    actors.applyAttributes = [](TKelnoVar* p, const TString& run) {
-        record("applyAttributes " + nameOf(p) + " " + str(run));
-    };
-    actors.applyShowImgAttributes = [](TKelnoVar* p, const TString& data) {
-        record("applyShowImgAttributes " + nameOf(p) + " " + str(data));
-    };
+    // Attribute runs and show-images are recorded by the player packets' fakes, as
+    // "applyAttributes <player> <run>" and "applyShowImgAttributes <object> <data>".
     actors.expandAniName = [](const TString& name) { return name + ".kani"; };
     actors.setChatText = [](TKelnoVar* p, const TString& text) {
         peerFields(p).chatText = str(text);
