@@ -31,6 +31,7 @@
 #include "base/Log.h"
 #include "client/Session.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/NetFuzzing.h"
 #include "net/Install.h"
 #include "net/NetworkThread.h"
 #include "net/ServerChange.h"
@@ -39,12 +40,6 @@
 #include "net/tests/RecordingWorld.h"
 
 namespace {
-
-class FixedClock : public ClockSource {
-public:
-    double absoluteTime() override { return 5000; }
-    int64_t unixTime() override { return 1700000000; }
-};
 
 constexpr int32_t localId = 5;
 constexpr int kindOffset = 32;
@@ -129,21 +124,10 @@ void feed(TClient& client, Peer (&peers)[3], const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = [] {
-        setLogToConsole(false);
-        installEngineUpToClient();
-        installNet();
-        return true;
-    }();
-    (void)installed;
-    FixedClock clock;
-    ClockSource* previous = setClockSource(&clock);
     {
-        net_test::RecordingWorld world;
+        fuzz_support::NetFuzzRun run;
+        net_test::RecordingWorld& world = run.world();
         net_test::useFakeLevelPlayers();
-        if (!server_change::connectToServer("Main", "127.0.0.1", 0) || !currentClient()) {
-            fuzz_support::fail("no client for port 0", "");
-        }
         TKelnoVar* level = world.makeObject("own.kelno");
         net_test::fakeFields(world.localPlayer)->id = localId;
         net_test::fakeFields(world.localPlayer)->level = level;
@@ -161,6 +145,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         net_test::worldCalls().clear();
         feed(*currentClient(), peers, data, size);
     }
-    setClockSource(previous);
     return 0;
 }

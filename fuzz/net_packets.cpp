@@ -30,6 +30,7 @@
 #include "base/TStringList.h"
 #include "client/Session.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/NetFuzzing.h"
 #include "net/Dispatch.h"
 #include "net/Install.h"
 #include "net/NetworkThread.h"
@@ -40,12 +41,6 @@
 #include "net/tests/RecordingWorld.h"
 
 namespace {
-
-class FixedClock : public ClockSource {
-public:
-    double absoluteTime() override { return 5000; }
-    int64_t unixTime() override { return 1700000000; }
-};
 
 bool handledBeforeTheTable(int id) {
     return id == static_cast<int>(ServerPacket::rawBlockAnnouncement) ||
@@ -101,25 +96,12 @@ void feed(TClient& client, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = [] {
-        setLogToConsole(false);
-        installEngineUpToClient();
-        installNet();
-        return true;
-    }();
-    (void)installed;
-    FixedClock clock;
-    ClockSource* previous = setClockSource(&clock);
     {
-        net_test::RecordingWorld world;
-        world.addWeapon("Bow");
+        fuzz_support::NetFuzzRun run;
+        run.world().addWeapon("Bow");
         buddyAccounts().clear();
-        if (!server_change::connectToServer("Main", "127.0.0.1", 0) || !currentClient()) {
-            fuzz_support::fail("no client for port 0", "");
-        }
         feed(*currentClient(), data, size);
     }
     buddyAccounts().clear();
-    setClockSource(previous);
     return 0;
 }

@@ -1,0 +1,58 @@
+// What the game-server client's targets share: the engine up to the network client installed
+// once, and one run's set-up: a fixed clock, a fresh recording world (net/tests/RecordingWorld.h)
+// and a current client made as every change of server makes it, with port 0 (failed for want of
+// a socket, no network thread, so every packet and datagram is handled at once).
+#pragma once
+
+#include <cstdint>
+
+#include "base/Clock.h"
+#include "base/Log.h"
+#include "client/Session.h"
+#include "fuzz/FuzzSupport.h"
+#include "net/Install.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
+#include "net/tests/RecordingWorld.h"
+
+namespace fuzz_support {
+
+class FixedNetClock : public ClockSource {
+public:
+    double absoluteTime() override { return 5000; }
+    int64_t unixTime() override { return 1700000000; }
+};
+
+class NetFuzzRun {
+public:
+    NetFuzzRun() {
+        static const bool installed = [] {
+            setLogToConsole(false);
+            installEngineUpToClient();
+            installNet();
+            return true;
+        }();
+        (void)installed;
+        previous_ = setClockSource(&clock_);
+        world_ = new net_test::RecordingWorld;
+        if (!server_change::connectToServer("Main", "127.0.0.1", 0) || !currentClient()) {
+            fail("no client for port 0", "");
+        }
+    }
+    ~NetFuzzRun() {
+        delete world_;
+        setClockSource(previous_);
+    }
+    NetFuzzRun(const NetFuzzRun&) = delete;
+    NetFuzzRun& operator=(const NetFuzzRun&) = delete;
+
+    net_test::RecordingWorld& world() { return *world_; }
+    TClient& client() { return *currentClient(); }
+
+private:
+    FixedNetClock clock_;
+    ClockSource* previous_ = nullptr;
+    net_test::RecordingWorld* world_ = nullptr;
+};
+
+}  // namespace fuzz_support
