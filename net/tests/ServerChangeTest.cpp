@@ -46,11 +46,12 @@ TEST_F(ServerChange, NamePrefixesThreeDeeAndANewClientEachTime) {
         {"M", "M", false},        {"3Main", "3Main", false}, {"  x", "x", false},
     };
     for (const Case& c : cases) {
-        TClient* before = currentClient();
+        // A mark on the old client: the new one may well take its freed memory.
+        if (TClient* before = currentClient()) before->lastServerWarpName = "the old client";
         worldCalls().clear();
         ASSERT_TRUE(server_change::connectToServer(c.given, "127.0.0.1", 0)) << c.given;
-        EXPECT_NE(currentClient(), nullptr) << c.given;
-        EXPECT_NE(currentClient(), before) << c.given;
+        ASSERT_NE(currentClient(), nullptr) << c.given;
+        EXPECT_TRUE(currentClient()->lastServerWarpName.isEmpty()) << c.given;
         EXPECT_EQ(str(currentServerName()), c.stored) << c.given;
         EXPECT_EQ(server_change::server3D, c.threeD) << c.given;
         EXPECT_EQ(hostedMode(), c.threeD) << c.given;
