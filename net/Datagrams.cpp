@@ -179,7 +179,7 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
     // The own level first, then the neighbours whose edge the player is near.
     TString names[1 + std::size(adjacentLevels)];
     int nameCount = 0;
-    names[nameCount++] = getLowerFileName(levelNameOf(levelOf(localPlayer)));
+    names[nameCount++] = getLowerFileName(nameOfLevel(levelOf(localPlayer)));
     const double x = objectLocalX(localPlayer);
     const double y = objectLocalY(localPlayer);
     for (const AdjacentLevel& adjacent : adjacentLevels) {

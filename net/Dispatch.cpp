@@ -21,9 +21,9 @@ constexpr uint32_t allStatusBits = 2047;
 
 // --- the cases handled here ------------------------------------------------------------------
 
-void onLevelBoardModify(TClient&, const TString& data) {
+void onLevelBoardModify(TClient& client, const TString& data) {
     if (data.length() <= 3 || !net_state::currentLevel) return;
-    // The board change itself lands with the level packets.
+    client.onBoardModify(nullptr, data);
 }
 
 void onLevelFailed(TClient& client, const TString&) {
@@ -84,20 +84,20 @@ constexpr Table makeTable() {
     };
     auto server = [](ServerPacket id) { return static_cast<int>(id); };
     // Level and board packets.
-    set(0, "onBoardData");
-    set(1, "onLevelLink");
-    set(6, "onLevelName");
+    set(server(ServerPacket::levelBoard), "onBoardData", call<&TClient::onBoardData>);
+    set(server(ServerPacket::levelLink), "onLevelLink", call<&TClient::onLevelLink>);
+    set(server(ServerPacket::levelName), "onLevelName", call<&TClient::onLevelName>);
     set(server(ServerPacket::levelBoardModify), "onBoardModify", onLevelBoardModify);
-    set(10, "onLevelLeader");
-    set(14, "onPlayerWarp");
-    set(39, "onLevelModTime");
-    set(49, "onMapWarp");
-    set(101, "onRawBoard");
-    set(107, "onBoardLayers");
-    set(156, "onPacketLevel");
-    set(172, "onMinimap");
-    set(185, "onMapHeights");
-    set(186, "onMapBoardModify");
+    set(server(ServerPacket::levelLeader), "onLevelLeader", call<&TClient::onLevelLeader>);
+    set(server(ServerPacket::playerWarp), "onPlayerWarp", call<&TClient::onPlayerWarp>);
+    set(server(ServerPacket::levelModTime), "onLevelModTime", call<&TClient::onLevelModTime>);
+    set(server(ServerPacket::mapWarp), "onMapWarp", call<&TClient::onMapWarp>);
+    set(server(ServerPacket::rawBoard), "onRawBoard", call<&TClient::onRawBoard>);
+    set(server(ServerPacket::boardLayers), "onBoardLayers", call<&TClient::onBoardLayers>);
+    set(server(ServerPacket::packetLevel), "onPacketLevel", call<&TClient::onPacketLevel>);
+    set(server(ServerPacket::minimap), "onMinimap", call<&TClient::onMinimap>);
+    set(server(ServerPacket::mapHeights), "onMapHeights", call<&TClient::onMapHeights>);
+    set(server(ServerPacket::mapBoardModify), "onMapBoardModify", call<&TClient::onMapBoardModify>);
     // NPC packets and script code.
     set(3, "onNpcProperties");
     set(24, "onNpcLevel");

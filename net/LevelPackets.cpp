@@ -1,5 +1,448 @@
-// Level and board packets.
+// Level and board packets: which level the server speaks of, its board, links and ground heights,
+// the server's warps into a level or a map, and the web-level cache time.
+//
+// The handlers decide which operation of the levels and of the local player runs, on which level
+// and with which part of the data; the operations themselves sit behind net/hooks.h. Data is
+// checked here before any of it is handed on: a short or out-of-range packet is dropped silently,
+// and what would reach a file name or a fixed-size grid only from a hostile server (a level name
+// that could leave the cache folder, a board chunk or a height corner outside the board or the
+// grid) is refused with one "net" line.
+#include "net/LevelPackets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "base/FileSystem.h"
+#include "base/Log.h"
+#include "base/TStringList.h"
+#include "net/ServerChange.h"
+#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Topics.h"
+#include "net/Wire.h"
+#include "net/hooks.h"
+#include "script/hooks.h"
+#include "vm/hooks.h"
 
-void installLevelPackets() {}
+namespace {
+
+// The board is 64 x 64 tiles; the height grid 9 x 9 corners, one every 8 tiles.
+constexpr int boardSize = 64;
+constexpr int heightGridSize = 9;
+constexpr int rawBoardBytes = boardSize * boardSize * 2;
+// Bytes before the tiles of a packet 7 rectangle without and with its layer byte, and the first
+// byte from which that layer byte is present (96 + layer).
+constexpr int boardModifyHeader = 4;
+constexpr int boardModifyLayerHeader = 5;
+constexpr int layerByteOffset = 96;
+// A board-layer chunk: layer, x, y, width, height, then 2 bytes a tile.
+constexpr int layerChunkHeader = 5;
+// Packet 185: map cell, first corner, extent; then 2 bytes a height.
+constexpr int mapHeightsHeader = 6;
+// A height changes the level's ground when it moves by this much (1/16 of a tile).
+constexpr double heightChangeThreshold = 0.0625;
+// The login stage that the board packets reach at least.
+constexpr int boardLoginStage = 5;
+// A refused name is shown at most this long.
+constexpr int shownNameLength = 64;
+
+const char* const mapExtension = ".kmap";
+
+inline int small(const char* data, int index) {
+    return static_cast<unsigned char>(data[index]) - wire::idOffset;
+}
+
+inline int plainByte(const char* data, int index) {
+    return static_cast<unsigned char>(data[index]);
+}
+
+bool isControlByte(unsigned char c) {
+    return c < 32 || c == 127;
+}
+
+bool isMapName(const TString& name) {
+    return getFileExtension(name) == mapExtension;
+}
+
+void raiseLoginStageForBoard() {
+    net_state::loginStage = std::max(net_state::loginStage, boardLoginStage);
+}
+
+// The packet 0 and 101 condition: the board completes the warp the player waits for.
+bool boardEntersAwaitedLevel(TKelnoVar* player) {
+    return waitingForLevel(player) && (levelOf(player) == net_state::currentLevel ||
+                                       net_state::currentLevelName == awaitedLevelName(player));
+}
+
+// The bytes of chunks that lie on the board; a chunk out of range ends the run with one "net"
+// line, one whose tiles the data does not hold ends it silently.
+int boardLayerChunksLength(const char* data, int length) {
+    int at = 0;
+    while (length - at >= layerChunkHeader) {
+        const int layer = plainByte(data, at);
+        const int x = plainByte(data, at + 1);
+        const int y = plainByte(data, at + 2);
+        const int width = plainByte(data, at + 3);
+        const int height = plainByte(data, at + 4);
+        if (width < 1 || height < 1 || x + width > boardSize || y + height > boardSize) {
+            TString line = "Refused a board chunk beyond the board (packet 107): layer ";
+            line += layer;
+            line += ", ";
+            line += width;
+            line += " x ";
+            line += height;
+            line += " tiles at ";
+            line += x;
+            line += ",";
+            line += y;
+            logFailure(line, "net");
+            break;
+        }
+        const int chunk = layerChunkHeader + 2 * width * height;
+        if (length - at < chunk) break;
+        at += chunk;
+    }
+    return at;
+}
+
+// Packets 7 and 186: a rectangle of two-character tiles, row by row, handed on column by column.
+void modifyBoard(TClient& client, TKelnoVar* level, const char* data, int length) {
+    if (length < boardModifyHeader) return;
+    int layer = 0;
+    int header = boardModifyHeader;
+    const char* fields = data;
+    if (plainByte(data, 0) >= layerByteOffset) {
+        if (length < boardModifyLayerHeader) return;
+        layer = plainByte(data, 0) - layerByteOffset;
+        header = boardModifyLayerHeader;
+        fields = data + 1;
+    }
+    const int x = small(fields, 0);
+    const int y = small(fields, 1);
+    const int width = small(fields, 2);
+    const int height = small(fields, 3);
+    if (x < 0 || x >= boardSize || y < 0 || y >= boardSize || width < 1 || height < 1) return;
+    // The board takes no rectangle beyond its edge; refusing it here keeps the tiles on the
+    // stack, without allocation.
+    if (x + width > boardSize || y + height > boardSize) return;
+    if (length < header + 2 * width * height) return;
+
+    int32_t tiles[boardSize * boardSize];
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(data + header);
+    for (int j = 0; j < height; ++j) {
+        int32_t* out = tiles + j;
+        for (int i = 0; i < width; ++i, in += 2, out += height) {
+            *out = (in[0] - wire::idOffset) * 128 + (in[1] - wire::idOffset);
+        }
+    }
+    modifyLevelBoard(client.localPlayer, level, layer, x, y, width, height, tiles, false);
+}
+
+// The level named at a cell of a map; null outside the map or when that level is not loaded.
+TKelnoVar* loadedLevelAtMapCell(TKelnoVar* map, int column, int row) {
+    const int width = mapWidthInLevels(map);
+    const int height = mapHeightInLevels(map);
+    if (column < 0 || column >= width || row < 0 || row >= height) return nullptr;
+    const int64_t index = int64_t{row} * width + column;
+    if (index >= mapLevelCount(map)) return nullptr;
+    const TString name = mapLevelName(map, static_cast<int>(index));
+    return name.isEmpty() ? nullptr : findLoadedLevel(name);
+}
+
+}  // namespace
+
+namespace level_packets {
+
+bool isPlainLevelName(const char* bytes, int length, bool blanksSeparate) {
+    auto isSlash = [](char c) { return c == '/' || c == '\\'; };
+    auto isBlank = [blanksSeparate](char c) { return blanksSeparate && (c == ' ' || c == ','); };
+    int segmentStart = 0;
+    for (int i = 0; i <= length; ++i) {
+        if (i < length && isControlByte(static_cast<unsigned char>(bytes[i]))) return false;
+        // A name (or, in a link's text, any word) that starts at the root.
+        if (i < length && isSlash(bytes[i]) && (i == 0 || isBlank(bytes[i - 1]))) return false;
+        if (i == length || isSlash(bytes[i]) || isBlank(bytes[i])) {
+            if (i - segmentStart == 2 && bytes[segmentStart] == '.' && bytes[segmentStart + 1] == '.') return false;
+            segmentStart = i + 1;
+        }
+    }
+    return true;
+}
+
+bool acceptLevelName(const TString& name, const char* source, bool blanksSeparate) {
+    if (isPlainLevelName(name.text(), name.length(), blanksSeparate)) return true;
+    TString shown = name.length() > shownNameLength ? name.subString(0, shownNameLength) : name;
+    shown.makeUnique();
+    for (int i = 1; i <= shown.length(); ++i) {
+        if (isControlByte(static_cast<unsigned char>(shown[i]))) shown[i] = '?';
+    }
+    TString line = "Refused the level name \"";
+    line += shown;
+    line += "\" of ";
+    line += source;
+    line += ": it is no plain file name";
+    logFailure(line, "net");
+    return false;
+}
+
+void enterAwaitedLevel(TClient& client, const TString& data, bool raw) {
+    playerEnterLevel(client.localPlayer, data, raw);
+    if (client.pendingLevelModTime.isEmpty()) return;
+    const TString time = client.pendingLevelModTime;
+    const TString name = client.pendingModTimeLevelName;
+    client.pendingLevelModTime.clear();
+    client.pendingModTimeLevelName.clear();
+    if (net_state::currentLevel && net_state::currentLevelName == name) {
+        saveLevelToWebCache(net_state::currentLevel, time);
+    }
+}
+
+}  // namespace level_packets
+
+using level_packets::acceptLevelName;
+using level_packets::enterAwaitedLevel;
+
+void installLevelPackets() {
+    // Nothing to fill: the level topic only calls the tables of net/hooks.h.
+}
+
+void TClient::onLevelName(const TString& data) {
+    if (!acceptLevelName(data, "packet 6")) return;
+    net_state::currentLevelName = getLowerFileName(data);
+    if (isMapName(net_state::currentLevelName)) {
+        TKelnoVar* map = playerMap(localPlayer);
+        if (map && getLowerFileName(nameOfLevel(map)) == net_state::currentLevelName) {
+            net_state::currentLevel = levelOf(localPlayer);
+        }
+        return;
+    }
+    net_state::currentLevel = findLoadedLevel(net_state::currentLevelName);
+}
+
+void TClient::onPacketLevel(const TString& data) {
+    // The NPC packets that follow must not land on the level named before.
+    if (!acceptLevelName(data, "packet 156")) {
+        net_state::packetLevel = nullptr;
+        return;
+    }
+    net_state::packetLevel = isMapName(data) ? findMapLevel(data, true) : findLoadedLevel(data);
+}
+
+void TClient::onBoardData(const TString& data) {
+    if (server_change::server3D) return;
+    raiseLoginStageForBoard();
+    leader = false;
+    if (boardEntersAwaitedLevel(localPlayer)) {
+        setWaitingForLevel(localPlayer, false);
+        enterAwaitedLevel(*this, data, false);
+        return;
+    }
+    if (net_state::currentLevel) applyBoardChanges(localPlayer, net_state::currentLevel, data);
+}
+
+void TClient::onRawBoard(const TString& data) {
+    if (server_change::server3D) return;
+    // A short board would be copied from past the data's end.
+    if (data.length() < rawBoardBytes) return;
+    raiseLoginStageForBoard();
+    leader = false;
+    if (net_state::currentLevel) deleteLevelLinks(net_state::currentLevel);
+    if (boardEntersAwaitedLevel(localPlayer)) {
+        setWaitingForLevel(localPlayer, false);
+        enterAwaitedLevel(*this, data, true);
+        return;
+    }
+    if (net_state::currentLevel) applyRawBoard(localPlayer, net_state::currentLevel, data, true);
+}
+
+void TClient::onBoardLayers(const TString& data) {
+    if (server_change::server3D) return;
+    raiseLoginStageForBoard();
+    leader = false;
+    if (!net_state::currentLevel) return;
+    const int length = boardLayerChunksLength(data.text(), data.length());
+    if (length == 0) return;
+    if (length == data.length()) {
+        applyBoardLayerData(localPlayer, net_state::currentLevel, data, true);
+    } else {
+        applyBoardLayerData(localPlayer, net_state::currentLevel, data.subString(0, length), true);
+    }
+}
+
+void TClient::onLevelLink(const TString& data) {
+    if (!acceptLevelName(data, "packet 1", true)) return;
+    if (net_state::currentLevel) addLevelLink(net_state::currentLevel, data);
+}
+
+void TClient::onBoardModify(TKelnoVar* level, const TString& data) {
+    modifyBoard(*this, level, data.text(), data.length());
+}
+
+void TClient::onMapBoardModify(const TString& data) {
+    if (data.length() <= 5) return;
+    TKelnoVar* map = playerMap(localPlayer);
+    if (!map) return;
+    const char* bytes = data.text();
+    TKelnoVar* level = loadedLevelAtMapCell(map, small(bytes, 0), small(bytes, 1));
+    if (level) modifyBoard(*this, level, bytes + 2, data.length() - 2);
+}
+
+void TClient::onLevelModTime(const TString& data) {
+    if (data.length() != 5) return;
+    if (net_state::currentLevel) {
+        saveLevelToWebCache(net_state::currentLevel, data);
+        return;
+    }
+    // The level named by packet 6 comes with the board that follows: the time waits for it, or
+    // a first visit would never be cached.
+    if (waitingForLevel(localPlayer) && !net_state::currentLevelName.isEmpty() &&
+        net_state::currentLevelName == awaitedLevelName(localPlayer)) {
+        pendingLevelModTime = data;
+        pendingModTimeLevelName = net_state::currentLevelName;
+    }
+}
+
+void TClient::onPlayerWarp(const TString& data) {
+    if (data.length() < 2 || server_change::server3D) return;
+    const TString given = data.subString(2);
+    if (!acceptLevelName(given, "packet 14")) return;
+    leader = false;
+    setWaitingForLevel(localPlayer, true);
+    const double x = small(data.text(), 0) / 2.0;
+    const double y = small(data.text(), 1) / 2.0;
+    const TString name = getLowerFileName(given);
+    setAwaitedLevel(localPlayer, name, x, y);
+    setWarpRecord(localPlayer, name, x, y);
+    if (!isMapName(name)) return;
+
+    TKelnoVar* map = findMapLevel(name, false);
+    if (!map || mapLevelCount(map) < 1) return;
+    net_state::currentLevelName = getLowerFileName(nameOfLevel(map));
+    net_state::currentLevel = nullptr;
+    setAwaitedLevel(localPlayer, mapLevelName(map, 0), x, y);
+    setWaitingForLevel(localPlayer, false);
+    enterAwaitedLevel(*this, TString(), false);
+}
+
+void TClient::onMapWarp(const TString& data) {
+    if (data.length() < 2 || server_change::server3D) return;
+    const char* bytes = data.text();
+    const TString given = data.length() > 5 ? data.subString(5) : TString();
+    if (!acceptLevelName(given, "packet 49")) return;
+    leader = false;
+    setWaitingForLevel(localPlayer, true);
+    const double x = small(bytes, 0) / 2.0;
+    const double y = small(bytes, 1) / 2.0;
+    const TString name = getLowerFileName(given);
+    setAwaitedLevel(localPlayer, name, x, y);
+    setWarpRecord(localPlayer, name, x, y);
+
+    TKelnoVar* map = data.length() > 4 && isMapName(name) ? findMapLevel(name, false) : nullptr;
+    const int count = mapLevelCount(map);
+    if (map && count > 0) {
+        const int width = mapWidthInLevels(map);
+        const int height = mapHeightInLevels(map);
+        const int column = std::clamp(small(bytes, 3), 0, std::max(width - 1, 0));
+        const int row = std::clamp(small(bytes, 4), 0, std::max(height - 1, 0));
+        const int64_t index = int64_t{row} * width + column;
+        if (index < count) {
+            const TString entry = mapLevelName(map, static_cast<int>(index));
+            setAwaitedLevel(localPlayer, entry, x, y);
+            setWaitingForLevel(localPlayer, false);
+            TString key = nameOfLevel(map);
+            key += ",";
+            key += column * double{boardSize} + x;
+            key += ",";
+            key += row * double{boardSize} + y;
+            if (map == playerMap(localPlayer) && key == lastOwnMapWarp) {
+                // The echo of a move the client made itself: the player is there already.
+                net_state::currentLevelName = playerLevelName(localPlayer);
+                net_state::currentLevel = levelOf(localPlayer);
+            } else {
+                net_state::currentLevelName = entry;
+                net_state::currentLevel = nullptr;
+                setMapColumn(localPlayer, column);
+                setMapRow(localPlayer, row);
+                enterAwaitedLevel(*this, TString(), false);
+            }
+        }
+    }
+    lastOwnMapWarp.clear();
+}
+
+void TClient::onLevelLeader(const TString&) {
+    if (levelOf(localPlayer) == net_state::currentLevel) leader = true;
+}
+
+void TClient::onMinimap(const TString& data) {
+    TStringList tokens;
+    tokens.tokenize(data, ",");
+    if (tokens.count() < 2) return;
+    double x = 0;
+    double y = 0;
+    if (tokens.count() >= 4) {
+        x = tokens.get(2).toDouble();
+        y = tokens.get(3).toDouble();
+    }
+    setMinimap(localPlayer, tokens.get(0), tokens.get(1), x, y);
+}
+
+void TClient::onMapHeights(const TString& data) {
+    const int length = data.length();
+    if (length < mapHeightsHeader) return;
+    TKelnoVar* map = net_state::packetLevel;
+    if (!isMapLevel(map)) return;
+    const char* bytes = data.text();
+    TKelnoVar* level = loadedLevelAtMapCell(map, small(bytes, 0), small(bytes, 1));
+    if (!level) return;
+    const int x0 = small(bytes, 2);
+    const int y0 = small(bytes, 3);
+    const int width = small(bytes, 4);
+    const int height = small(bytes, 5);
+    if (x0 < 0 || y0 < 0 || width < 0 || height < 0 || x0 + width >= heightGridSize ||
+        y0 + height >= heightGridSize) {
+        TString line = "Refused ground heights beyond the height grid (packet 185): corners ";
+        line += x0;
+        line += ",";
+        line += y0;
+        line += " to ";
+        line += x0 + width;
+        line += ",";
+        line += y0 + height;
+        logFailure(line, "net");
+        return;
+    }
+    const NetLevelHooks::HeightGrid grid = levelHeightGrid(level);
+    if (!grid.heights || !grid.set) return;
+    if (length < mapHeightsHeader + 2 * (width + 1) * (height + 1)) return;
+
+    bool changed = false;
+    const char* in = bytes + mapHeightsHeader;
+    for (int j = 0; j <= height; ++j) {
+        for (int i = 0; i <= width; ++i, in += 2) {
+            const double value = (plainByte(in, 0) - 82) + small(in, 1) / 128.0;
+            float& entry = grid.heights[(x0 + i) + (y0 + j) * heightGridSize];
+            if (std::fabs(value - entry) >= heightChangeThreshold) changed = true;
+            entry = static_cast<float>(value);
+        }
+    }
+    *grid.set = true;
+    if (!changed) return;
+
+    updateLevelGroundHeights(level);
+    int gridColumn = -1;
+    int gridRow = -1;
+    viewGridPosition(level, gridColumn, gridRow);
+    // The view's tiles count from the top-left level of its 3 x 3 grid, the centre level at 64;
+    // one tile more on each side takes in the slopes that meet the changed corners.
+    constexpr int cornersPerLevel = heightGridSize - 1;
+    constexpr int tilesPerCorner = boardSize / cornersPerLevel;
+    constexpr int redrawMargin = boardSize + 1;
+    redrawTilesArea(localPlayer, 0, (x0 + gridColumn * cornersPerLevel) * tilesPerCorner - redrawMargin,
+                    (y0 + gridRow * cornersPerLevel) * tilesPerCorner - redrawMargin, width * tilesPerCorner + 2,
+                    height * tilesPerCorner + 2);
+    TString time;
+    wire::appendNumber(time, levelModTime(level), 5);
+    saveLevelToWebCache(level, time);
+}

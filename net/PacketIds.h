@@ -23,6 +23,19 @@ enum class ServerPacket : int {
     storedNumber = 198,
 
     // level and board packets
+    levelBoard = 0,
+    levelLink = 1,
+    levelName = 6,
+    levelLeader = 10,
+    playerWarp = 14,
+    levelModTime = 39,
+    mapWarp = 49,
+    rawBoard = 101,
+    boardLayers = 107,
+    packetLevel = 156,
+    minimap = 172,
+    mapHeights = 185,
+    mapBoardModify = 186,
 
     // player packets
     playerProperties = 8,
@@ -61,6 +74,10 @@ enum class ClientPacket : int {
     serverValueEcho = 162,
 
     // level warp and board changes
+    // A warp to a level the client has no copy of: position characters and the name.
+    levelWarp = 0,
+    // A warp to a level of which a copy is at hand: its five-character modification time first.
+    levelWarpWithTime = 30,
 
     // player requests
     // The local player died from another player's hit: that player's encoded id.

@@ -314,7 +314,7 @@ void TClient::requestLevelUpdate(TKelnoVar* level) {
     if (!level) return;
     TString data;
     wire::appendNumber(data, levelModificationTime(level), 5);
-    data += getLowerFileName(levelNameOf(level));
+    data += getLowerFileName(nameOfLevel(level));
     sendPacket(packetId(ClientPacket::levelUpdate), data);
 }
 

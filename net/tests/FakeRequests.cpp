@@ -91,7 +91,7 @@ void useFakeLevelPlayers() {
 void fillRequestFakes(RecordingWorld& world) {
     g_world = &world;
     NetLevelHooks& levels = netLevelHooks();
-    levels.levelName = [](TKelnoVar* level) { return level->name; };
+    // A level's name is the levels' fake's (the object's name).
     levels.levelModificationTime = [](TKelnoVar* level) { return peerFields(level).modificationTime; };
     // The player packets' fake keeps its own flag: either marks the level.
     static bool (*playerFakeNoPk)(TKelnoVar*) = nullptr;
@@ -126,8 +126,13 @@ void fillRequestFakes(RecordingWorld& world) {
     };
 
     NetLocalPlayerHooks& local = netLocalPlayerHooks();
+    // The levels' fake keeps the local player's neighbourhood too: names set here win.
+    static TString (*levelFakeNeighbour)(TKelnoVar*, int) = nullptr;
+    levelFakeNeighbour = local.neighbourLevelName;
     local.neighbourLevelName = [](TKelnoVar* p, int index) {
-        return TString(peerFields(p).neighbourNames[index].c_str());
+        const std::string& name = peerFields(p).neighbourNames[index];
+        if (!name.empty() || !levelFakeNeighbour) return TString(name.c_str());
+        return levelFakeNeighbour(p, index);
     };
     local.neighbourLevel = [](TKelnoVar* p, int index) { return peerFields(p).neighbourLevels[index]; };
     local.markDatagramPortChanged = [](TKelnoVar* p) { record("markDatagramPortChanged " + nameOf(p)); };

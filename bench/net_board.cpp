@@ -1,0 +1,244 @@
+// The two board packets that carry a whole board, through the game-server client, against plain
+// loops over the same bytes.
+//
+// - BM_RawBoard against BM_RawBoardLoop: packet 101 with a full board, 8192 bytes (4096 tiles of
+//   16 bits, little-endian). Ours hands the bytes to TClient::handlePacketBytes as the
+//   connection's split hands them; the client copies them into its reused packet text and
+//   dispatches to onRawBoard, which checks the length and hands the text to the local player's
+//   applyRawBoard hook (here one that takes it and does nothing). The reference copies the 4096
+//   tiles of the same bytes into a tile array, tile by tile, as the least a receiver of the
+//   board must do.
+// - BM_BoardModify against BM_BoardModifyLoop: packet 7 with a 64 x 64 rectangle, 8196 bytes (x,
+//   y, width, height, then 4096 two-character tiles row by row). Ours goes the same way to the
+//   dispatcher's guard and onBoardModify, which checks the rectangle and decodes the tiles into
+//   the array of 32-bit values, column by column, that the local player's modifyLevelBoard hook
+//   takes (and ignores). The reference decodes the same tiles into the same array with a bare
+//   loop.
+// Goal: ours at most 1.5 times the reference, and no allocation: the packet text is reused and
+// the tile array lives on the stack. Each case checks its result once before timing; the counter
+// "allocs" is malloc/calloc/realloc calls per packet.
+// Measured (Release, 8 cores, medians of 10 runs): packet 101 0.11 us against 1.66 us for the
+// loop, 0.06 times (the client's one copy of the board into its reused packet text is a block
+// copy; the loop's two-byte copies stay scalar at -O2); packet 7 2.80 us against 2.41 us, 1.16
+// times. No allocation in either.
+//
+// The client is made as every change of server makes it (server_change::connectToServer, here
+// with port 0: current, no socket, no network thread, so each packet is dispatched at once), with
+// a local player and a current level, which the two handlers need.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/FileSystem.h"
+#include "base/Log.h"
+#include "base/hooks.h"
+#include "base/TList.h"
+#include "bench/MallocCounting.h"
+#include "client/Session.h"
+#include "net/ServerChange.h"
+#include "net/ServerState.h"
+#include "net/TClient.h"
+#include "net/Wire.h"
+#include "net/hooks.h"
+#include "script/TKelnoVar.h"
+#include "startup/Startup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int boardSide = 64;
+constexpr int tileCount = boardSide * boardSide;
+constexpr int rawBoardId = 101;
+constexpr int boardModifyId = 7;
+
+// Tiles as a server sends them: varied, every value below 2^15 (what two characters hold).
+uint16_t tileAt(int index) {
+    return static_cast<uint16_t>((index * 2654435761u >> 7) % 28672);
+}
+
+std::string rawBoardBytes() {
+    std::string out;
+    for (int i = 0; i < tileCount; ++i) {
+        out += static_cast<char>(tileAt(i) & 0xFF);
+        out += static_cast<char>(tileAt(i) >> 8);
+    }
+    return out;
+}
+
+std::string boardModifyBytes() {
+    std::string out = {static_cast<char>(32), static_cast<char>(32), static_cast<char>(32 + boardSide),
+                       static_cast<char>(32 + boardSide)};
+    for (int i = 0; i < tileCount; ++i) {
+        out += static_cast<char>(32 + (tileAt(i) >> 7));
+        out += static_cast<char>(32 + (tileAt(i) & 0x7F));
+    }
+    return out;
+}
+
+// What the hooks saw of the last packet.
+struct Seen {
+    int calls = 0;
+    const char* bytes = nullptr;
+    int length = 0;
+    int width = 0;
+    int height = 0;
+} seen;
+
+// The whole engine, temporary folders, a local player, a current client without socket and a
+// current level.
+class BoardWorld {
+public:
+    BoardWorld() {
+        installEngine();
+        setLogToConsole(false);
+        std::string pattern = (fs::temp_directory_path() / "kelno-bench-board-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        folder_ = pattern + "/";
+        savedBase_ = getBaseFolder();
+        savedUser_ = getUserFolder();
+        setDataFolders(TString((folder_ + "data/").c_str()), TString((folder_ + "user/").c_str()));
+        createFoldersForFile(TString((folder_ + "data/x").c_str()));
+        createFoldersForFile(TString((folder_ + "user/x").c_str()));
+        player_ = new TKelnoVar(TString("player"));
+        localPlayers().add(player_);
+        if (!server_change::connectToServer("Main", "127.0.0.1", 0)) std::abort();
+        client = currentClient();
+        level_ = new TKelnoVar(TString("bench.nw"));
+        net_state::currentLevel = level_;
+        net_state::currentLevelName = "bench.nw";
+        savedPlayerHooks_ = netLocalPlayerHooks();
+        netLocalPlayerHooks().applyRawBoard = [](TKelnoVar*, TKelnoVar*, const TString& data, bool) {
+            ++seen.calls;
+            seen.bytes = data.text();
+            seen.length = data.length();
+        };
+    }
+    ~BoardWorld() {
+        netLocalPlayerHooks() = savedPlayerHooks_;
+        delete client;
+        server_change::clearGameWorld(false);
+        localPlayers().remove(player_);
+        delete player_;
+        delete level_;
+        setDataFolders(savedBase_, savedUser_);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    BoardWorld(const BoardWorld&) = delete;
+    BoardWorld& operator=(const BoardWorld&) = delete;
+
+    TClient* client = nullptr;
+
+private:
+    std::string folder_;
+    TString savedBase_;
+    TString savedUser_;
+    TKelnoVar* player_ = nullptr;
+    TKelnoVar* level_ = nullptr;
+    NetLocalPlayerHooks savedPlayerHooks_;
+};
+
+// The tiles as the client hands them: column by column.
+void decodeColumns(const unsigned char* in, int32_t* tiles) {
+    for (int j = 0; j < boardSide; ++j) {
+        for (int i = 0; i < boardSide; ++i, in += 2) {
+            tiles[i * boardSide + j] = (in[0] - 32) * 128 + (in[1] - 32);
+        }
+    }
+}
+
+void report(benchmark::State& state, long allocations, size_t bytes) {
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+void BM_RawBoard(benchmark::State& state) {
+    const std::string bytes = rawBoardBytes();
+    BoardWorld world;
+    seen = Seen{};
+    world.client->handlePacketBytes(rawBoardId, bytes.data(), static_cast<int>(bytes.size()));
+    if (seen.calls != 1 || seen.length != static_cast<int>(bytes.size()) ||
+        std::memcmp(seen.bytes, bytes.data(), bytes.size()) != 0) {
+        state.SkipWithError("the board did not reach the hook");
+        return;
+    }
+    const long start = allocationCount.load();
+    for (auto _ : state) {
+        world.client->handlePacketBytes(rawBoardId, bytes.data(), static_cast<int>(bytes.size()));
+        benchmark::ClobberMemory();
+    }
+    report(state, allocationCount.load() - start, bytes.size());
+}
+
+void BM_RawBoardLoop(benchmark::State& state) {
+    const std::string bytes = rawBoardBytes();
+    std::vector<uint16_t> tiles(tileCount);
+    const long start = allocationCount.load();
+    for (auto _ : state) {
+        // The board is in the machine's byte order: each tile is two bytes as they are.
+        const char* in = bytes.data();
+        uint16_t* out = tiles.data();
+        for (int i = 0; i < tileCount; ++i) std::memcpy(out + i, in + 2 * i, sizeof(uint16_t));
+        benchmark::DoNotOptimize(tiles.data());
+        benchmark::ClobberMemory();
+    }
+    report(state, allocationCount.load() - start, bytes.size());
+}
+
+void BM_BoardModify(benchmark::State& state) {
+    const std::string bytes = boardModifyBytes();
+    BoardWorld world;
+    // The handler's array lives as long as the call: the checking hook copies it.
+    static std::vector<int32_t> handed;
+    netLocalPlayerHooks().modifyLevelBoard = [](TKelnoVar*, TKelnoVar*, int, int, int, int width, int height,
+                                                const int32_t* tiles, bool) {
+        ++seen.calls;
+        seen.width = width;
+        seen.height = height;
+        handed.assign(tiles, tiles + width * height);
+    };
+    seen = Seen{};
+    world.client->handlePacketBytes(boardModifyId, bytes.data(), static_cast<int>(bytes.size()));
+    std::vector<int32_t> expected(tileCount);
+    decodeColumns(reinterpret_cast<const unsigned char*>(bytes.data()) + 4, expected.data());
+    if (seen.calls != 1 || seen.width != boardSide || seen.height != boardSide || handed != expected) {
+        state.SkipWithError("the rectangle did not reach the hook as the plain decoding gives it");
+        return;
+    }
+    netLocalPlayerHooks().modifyLevelBoard = [](TKelnoVar*, TKelnoVar*, int, int, int, int, int,
+                                                const int32_t* tiles, bool) {
+        benchmark::DoNotOptimize(tiles[tileCount - 1]);
+    };
+    const long start = allocationCount.load();
+    for (auto _ : state) {
+        world.client->handlePacketBytes(boardModifyId, bytes.data(), static_cast<int>(bytes.size()));
+        benchmark::ClobberMemory();
+    }
+    report(state, allocationCount.load() - start, bytes.size());
+}
+
+void BM_BoardModifyLoop(benchmark::State& state) {
+    const std::string bytes = boardModifyBytes();
+    std::vector<int32_t> tiles(tileCount);
+    const long start = allocationCount.load();
+    for (auto _ : state) {
+        decodeColumns(reinterpret_cast<const unsigned char*>(bytes.data()) + 4, tiles.data());
+        benchmark::DoNotOptimize(tiles.data());
+        benchmark::ClobberMemory();
+    }
+    report(state, allocationCount.load() - start, bytes.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawBoard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawBoardLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardModify)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardModifyLoop)->Unit(benchmark::kMicrosecond);

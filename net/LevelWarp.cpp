@@ -1,0 +1,148 @@
+// The level warp: the client half of every level change of the local player.
+//
+// With a copy of the target level at hand (in memory, or readable from the web-level cache) the
+// player enters it at once and the server hears of it through packet 30, which carries the
+// copy's modification time so that the server sends only what changed; a move between two
+// levels of the player's map tells the server nothing. Without a copy, packet 0 asks for the
+// level and the player waits for the board packets (LevelPackets.cpp) to complete the move.
+#include <cmath>
+#include <cstdint>
+
+#include "base/FileSystem.h"
+#include "base/MathUtil.h"
+#include "base/TList.h"
+#include "base/hooks.h"
+#include "net/LevelPackets.h"
+#include "net/PacketIds.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
+#include "net/Wire.h"
+#include "net/hooks.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+
+namespace {
+
+// The warp lets the player stand a little outside the board's top and left edges (where the
+// neighbouring level's link takes over), never further.
+constexpr double minimumWarpX = -2.5;
+constexpr double minimumWarpY = -3;
+// The player's state while it is dead: a dead player warps fully even within its level.
+constexpr int deadState = 2;
+// Datagram kind of the move notice to the neighbouring levels' players.
+constexpr int moveNoticeKind = 24;
+constexpr int neighbourhoodSize = 9;
+constexpr double tilesPerLevel = 64;
+
+// A position in half tiles, rounded, as one byte: floor(2v + 0.5 + 0.0001) + 32. The byte holds
+// 0 to 255 only, so larger (and NaN-born) values are clamped rather than wrapped to another place.
+char positionCharacter(double tiles) {
+    const int64_t halfTiles = saturateToInt32(std::floor(2 * tiles + 0.5 + 0.0001));
+    const int64_t character = halfTiles + wire::idOffset;
+    return static_cast<char>(character < 0 ? 0 : character > 255 ? 255 : character);
+}
+
+bool mapHoldsLevel(TKelnoVar* map, const TString& lowerName) {
+    const int count = mapLevelCount(map);
+    for (int i = 0; i < count; ++i) {
+        if (getLowerFileName(mapLevelName(map, i)) == lowerName) return true;
+    }
+    return false;
+}
+
+// The loaded level of that name, else one built from the web-level cache; null when neither
+// exists.
+TKelnoVar* levelCopy(const TString& name) {
+    if (TKelnoVar* level = findLoadedLevel(name)) {
+        clearNeighbourhoodMark(level);
+        return level;
+    }
+    TKelnoVar* level = makeLevel(name);
+    if (!level) return nullptr;
+    loadLevelFromWebCache(level);
+    if (levelModTime(level) == 0) {
+        deleteUnlistedLevel(level);
+        return nullptr;
+    }
+    addToLevelList(level);
+    return level;
+}
+
+}  // namespace
+
+void TClient::warpToLevel(TString& name, double x, double y) {
+    lastOwnMapWarp.clear();
+    if (server_change::server3D || hostedMode()) return;
+    clearWarpRequest(localPlayer);
+    // Links come from the server: the name may be as hostile as a received one.
+    if (!level_packets::acceptLevelName(name, "the level warp")) return;
+
+    const TString lowerName = getLowerFileName(name);
+    if (lowerName == getLowerFileName(playerLevelName(localPlayer)) && playerState(localPlayer) != deadState) {
+        setPlayerPosition(localPlayer, x, y);
+        return;
+    }
+
+    if (x < minimumWarpX) x = minimumWarpX;
+    if (y < minimumWarpY) y = minimumWarpY;
+    name = lowerName;
+    leader = false;
+    setWaitingForLevel(localPlayer, true);
+    setAwaitedLevel(localPlayer, name, x, y);
+
+    TString warp;
+    warp += positionCharacter(x);
+    warp += positionCharacter(y);
+    warp += name;
+
+    TKelnoVar* copy = levelCopy(name);
+    if (!copy) {
+        sendPacket(static_cast<int>(ClientPacket::levelWarp), warp);
+        return;
+    }
+    TKelnoVar* map = playerMap(localPlayer);
+    if (!map || !mapHoldsLevel(map, name)) {
+        TString request;
+        wire::appendNumber(request, levelModTime(copy), 5);
+        request += warp;
+        sendPacket(static_cast<int>(ClientPacket::levelWarpWithTime), request);
+    }
+
+    leader = false;
+    setWaitingForLevel(localPlayer, false);
+    level_packets::enterAwaitedLevel(*this, TString(), false);
+
+    if (TKelnoVar* nowOnMap = playerMap(localPlayer)) {
+        // The server echoes this move with packet 49; the key tells the echo from a new move.
+        lastOwnMapWarp = nameOfLevel(nowOnMap);
+        lastOwnMapWarp += ",";
+        lastOwnMapWarp += objectLocalX(localPlayer) + tilesPerLevel * objectMapColumn(localPlayer);
+        lastOwnMapWarp += ",";
+        lastOwnMapWarp += objectLocalY(localPlayer) + tilesPerLevel * objectMapRow(localPlayer);
+        sendLook(localPlayer, nullptr);
+        return;
+    }
+
+    // The move notice reaches only players with a datagram port, and only while this client has
+    // one above 0 (never on this platform).
+    if (udpPort <= 0 || !udpSocket || !currentUniverse || !currentUniverse->allPlayers) return;
+    TString notice;
+    notice += static_cast<char>(moveNoticeKind + wire::idOffset);
+    notice += positionCharacter(objectLocalX(localPlayer));
+    notice += positionCharacter(objectLocalY(localPlayer));
+    notice += name;
+    TString neighbours[neighbourhoodSize];
+    for (int i = 0; i < neighbourhoodSize; ++i) neighbours[i] = getLowerFileName(neighbourLevelName(localPlayer, i));
+    TList* players = currentUniverse->allPlayers;
+    for (int i = 0; i < players->count(); ++i) {
+        auto* player = static_cast<TKelnoVar*>(players->get(i));
+        if (!player) continue;
+        const TString levelName = getLowerFileName(playerLevelName(player));
+        for (const TString& neighbour : neighbours) {
+            if (!neighbour.isEmpty() && neighbour == levelName) {
+                sendUDPToPlayer(player, notice);
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,95 @@
+// The recording world's fakes for the level and board packets and the level warp: a level list
+// and a map list of plain objects with the fields the hooks read, the local player's level state,
+// and a web-level cache of real files.
+//
+// The cache is as naive as a careless implementation would be: a level's file is
+// <user folder>weblevels/<level name>, holding its time as decimal text, written with whatever
+// name the level has. So a hostile name that reached it would write outside the user folder, and
+// the tests can see that none does.
+//
+// Each effect is recorded in worldCalls(): "enterLevel <name> raw=<0|1> bytes=<n>",
+// "applyBoardChanges <level> <n>", "applyRawBoard <level> <n> redraw=<0|1>",
+// "applyBoardLayerData <level> <n> redraw=<0|1>",
+// "modifyLevelBoard <level|null> layer=<l> <x>,<y> <w>x<h> tiles=<a,b,...> send=<0|1>",
+// "setMinimap <image> <text file> <x> <y>", "redrawTilesArea <layer> <x> <y> <w> <h>",
+// "setMapColumn <c>", "setMapRow <r>", "setPosition <x> <y>", "clearWarpRequest",
+// "deleteLevelLinks <level>", "addLevelLink <level> <text>", "saveToWebLevelCache <level> <time>"
+// (the five characters read as a number, or "length=<n>"), "clearNeighbourhoodMark <level>",
+// "newLevel <name>", "loadFromWebLevelCache <name>", "addToLevelList <name>", "deleteLevel <name>",
+// "findMap created <name>", "updateGroundHeights <level>". Look-ups record nothing.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class TKelnoVar;
+
+namespace net_test {
+
+class RecordingWorld;
+
+struct FakeLevel {
+    uint32_t modTime = 0;
+    std::vector<std::string> links;
+    bool neighbourhood = false;
+    // A map: its size in levels and its level names in row order.
+    bool isMap = false;
+    int mapWidth = 0;
+    int mapHeight = 0;
+    std::vector<std::string> mapNames;
+    // The ground-height grid, made (zeros) when first asked for.
+    bool hasGrid = false;
+    float heights[81] = {};
+    bool heightsSet = false;
+    // The place in the local player's 3 x 3 view grid.
+    int gridColumn = -1;
+    int gridRow = -1;
+};
+
+// The local player's level-related fields (its level, level name, position and map cell are
+// the FakeActor fields of the world's local player).
+struct FakePlayerLevelState {
+    TKelnoVar* map = nullptr;
+    std::string awaitedName;
+    double awaitedX = 0;
+    double awaitedY = 0;
+    std::string warpName;
+    double warpX = 0;
+    double warpY = 0;
+    // The warp request that scripts left; clearWarpRequest empties it.
+    std::string warpRequest;
+    int state = 0;
+    std::string neighbours[9];
+};
+
+class LevelFakes {
+public:
+    // A loaded level in the level list.
+    TKelnoVar* addLevel(const std::string& name, uint32_t modTime = 0);
+    // A loaded map in the map list, of width x height levels named in row order.
+    TKelnoVar* addMap(const std::string& name, int width, int height, const std::vector<std::string>& names);
+    // The fields of a level or map the fakes made; null for another object.
+    FakeLevel* level(TKelnoVar* object);
+    // The loaded level or map of that name (file names compared in lower case); null if none.
+    TKelnoVar* find(const std::string& name, bool maps) const;
+
+    // The cache file of a level name, and a cache file holding a time.
+    std::string cachePath(const std::string& name) const;
+    void writeCacheFile(const std::string& name, uint32_t time) const;
+    // The time a cache file holds; 0 when it is missing or holds none.
+    uint32_t readCacheFile(const std::string& name) const;
+
+    FakePlayerLevelState player;
+    RecordingWorld* world = nullptr;
+    std::vector<TKelnoVar*> levels;
+    std::vector<TKelnoVar*> maps;
+    // Every level or map the fakes made, with its fields (also those in no list yet).
+    std::map<TKelnoVar*, FakeLevel> made;
+};
+
+// The fakes of the world alive now.
+LevelFakes& levelFakes();
+
+}  // namespace net_test
