@@ -132,6 +132,11 @@ std::vector<std::pair<std::string, int>> PeerScenario::ports() const {
     return out;
 }
 
+ProtocolPeer* PeerScenario::peer(const std::string& name) {
+    auto found = peers_.find(name);
+    return found == peers_.end() ? nullptr : found->second.get();
+}
+
 int PeerScenario::run(double timeLimitSeconds, std::vector<std::string>& problems) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeLimitSeconds);
     for (;;) {

@@ -28,6 +28,8 @@ public:
     bool start();
     // Names and ports, in the order of the listen lines.
     std::vector<std::pair<std::string, int>> ports() const;
+    // The peer of that name (for what it received); null when there is none.
+    ProtocolPeer* peer(const std::string& name);
     // Waits until every peer played its steps or the time limit passed; a client's close ends
     // the wait early only while its peer still has steps to play. 0 when every step passed, 1
     // otherwise; the problems are in `problems`.
