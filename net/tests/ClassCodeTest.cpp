@@ -63,15 +63,6 @@ TString scriptCodePacket(const std::vector<std::string>& header, const TString& 
 
 const std::string key = number(keyA, 5) + number(keyB, 5);
 
-template <typename Done>
-bool pumpUntil(Done done) {
-    return runUntil(
-        [] {
-            clientDispatchReceivedPackets();
-            clientFlush();
-        },
-        done);
-}
 
 class ClassCode : public ::testing::Test {
 protected:

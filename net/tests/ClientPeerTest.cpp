@@ -26,22 +26,7 @@ using namespace net_test;
 
 namespace {
 
-std::string chars(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out += static_cast<char>(v);
-    return out;
-}
 
-// Plays the game thread's part of each frame until done() holds; false after 20 s.
-template <typename Done>
-bool pumpUntil(Done done) {
-    return runUntil(
-        [] {
-            clientDispatchReceivedPackets();
-            clientFlush();
-        },
-        done);
-}
 
 class ClientPeer : public ::testing::Test {
 protected:

@@ -30,11 +30,6 @@ using namespace net_test;
 
 namespace {
 
-std::string chars(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out += static_cast<char>(v);
-    return out;
-}
 
 TString text(const std::string& bytes) {
     return TString(bytes.data(), static_cast<int>(bytes.size()));

@@ -25,11 +25,6 @@ TString text(const std::string& bytes) {
     return TString(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-std::string chars(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out += static_cast<char>(v);
-    return out;
-}
 
 std::string fiveCharacters(int64_t value) {
     TString out;

@@ -24,11 +24,6 @@ using namespace net_test;
 
 namespace {
 
-std::string chars(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out += static_cast<char>(v);
-    return out;
-}
 
 std::string fiveCharacters(int64_t value) {
     TString out;

@@ -27,11 +27,6 @@ namespace {
 
 // --- packet bytes, written here rather than with the client's own codec ------------------------
 
-std::string chars(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out += static_cast<char>(v);
-    return out;
-}
 
 std::string id2(int id) {
     return chars({32 + (id >> 7), 32 + (id & 127)});

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -128,6 +129,25 @@ void fillPlayerFakes(RecordingWorld& world);
 void resetPlayerFakes();
 void fillRequestFakes(RecordingWorld& world);
 void resetRequestFakes();
+
+// The bytes of the values, as packet data is written in tests.
+inline std::string chars(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += static_cast<char>(v);
+    return out;
+}
+
+// Plays the game thread's part of each frame (dispatch, flush) until done() holds; false after
+// 20 s.
+template <typename Done>
+bool pumpUntil(Done done) {
+    return runUntil(
+        [] {
+            clientDispatchReceivedPackets();
+            clientFlush();
+        },
+        done);
+}
 
 // The fields of a fake object; null for an object the world did not make.
 FakeActor* fakeFields(TKelnoVar* object);

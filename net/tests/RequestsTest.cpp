@@ -29,11 +29,6 @@ using namespace net_test;
 
 namespace {
 
-std::string chars(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out += static_cast<char>(v);
-    return out;
-}
 
 std::string number(int64_t value, int characters) {
     TString out;
@@ -55,15 +50,6 @@ std::vector<std::string>& hostRequests() {
     return requests;
 }
 
-template <typename Done>
-bool pumpUntil(Done done) {
-    return runUntil(
-        [] {
-            clientDispatchReceivedPackets();
-            clientFlush();
-        },
-        done);
-}
 
 class Requests : public ::testing::Test {
 protected:
