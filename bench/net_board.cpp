@@ -39,6 +39,7 @@
 #include "base/hooks.h"
 #include "base/TList.h"
 #include "bench/MallocCounting.h"
+#include "bench/NetBenchFolders.h"
 #include "client/Session.h"
 #include "net/ServerChange.h"
 #include "net/ServerState.h"
@@ -95,16 +96,6 @@ struct Seen {
 class BoardWorld {
 public:
     BoardWorld() {
-        installEngine();
-        setLogToConsole(false);
-        std::string pattern = (fs::temp_directory_path() / "kelno-bench-board-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        folder_ = pattern + "/";
-        savedBase_ = getBaseFolder();
-        savedUser_ = getUserFolder();
-        setDataFolders(TString((folder_ + "data/").c_str()), TString((folder_ + "user/").c_str()));
-        createFoldersForFile(TString((folder_ + "data/x").c_str()));
-        createFoldersForFile(TString((folder_ + "user/x").c_str()));
         player_ = new TKelnoVar(TString("player"));
         localPlayers().add(player_);
         if (!server_change::connectToServer("Main", "127.0.0.1", 0)) std::abort();
@@ -126,9 +117,6 @@ public:
         localPlayers().remove(player_);
         delete player_;
         delete level_;
-        setDataFolders(savedBase_, savedUser_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
     BoardWorld(const BoardWorld&) = delete;
     BoardWorld& operator=(const BoardWorld&) = delete;
@@ -136,9 +124,7 @@ public:
     TClient* client = nullptr;
 
 private:
-    std::string folder_;
-    TString savedBase_;
-    TString savedUser_;
+    NetBenchFolders folders_{"kelno-bench-board"};
     TKelnoVar* player_ = nullptr;
     TKelnoVar* level_ = nullptr;
     NetLocalPlayerHooks savedPlayerHooks_;

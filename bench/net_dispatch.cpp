@@ -47,6 +47,7 @@
 #include "base/Log.h"
 #include "base/hooks.h"
 #include "bench/MallocCounting.h"
+#include "bench/NetBenchFolders.h"
 #include "client/hooks.h"
 #include "net/NetworkThread.h"
 #include "net/ServerChange.h"
@@ -149,16 +150,6 @@ void parkedSleep(int milliseconds) {
 class ClientWorld {
 public:
     ClientWorld() {
-        installEngine();
-        setLogToConsole(false);
-        std::string pattern = (fs::temp_directory_path() / "kelno-bench-net-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        folder_ = pattern + "/";
-        savedBase_ = getBaseFolder();
-        savedUser_ = getUserFolder();
-        setDataFolders(TString((folder_ + "data/").c_str()), TString((folder_ + "user/").c_str()));
-        createFoldersForFile(TString((folder_ + "data/x").c_str()));
-        createFoldersForFile(TString((folder_ + "user/x").c_str()));
         if (!server_change::connectToServer("Main", "127.0.0.1", 0)) std::abort();
         client = currentClient();
         {
@@ -178,9 +169,6 @@ public:
         delete client;
         networkThreadTesting().sleep = nullptr;
         server_change::clearGameWorld(false);
-        setDataFolders(savedBase_, savedUser_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
     ClientWorld(const ClientWorld&) = delete;
     ClientWorld& operator=(const ClientWorld&) = delete;
@@ -188,9 +176,7 @@ public:
     TClient* client = nullptr;
 
 private:
-    std::string folder_;
-    TString savedBase_;
-    TString savedUser_;
+    NetBenchFolders folders_{"kelno-bench-net"};
 };
 
 // Packets a receive hands over at once: about one decoded frame of 2.5 KB.
