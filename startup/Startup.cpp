@@ -1,5 +1,6 @@
 #include "startup/Startup.h"
 
+#include "anim/Install.h"
 #include "client/Session.h"
 #include "gui/Install.h"
 #include "net/Install.h"
@@ -10,4 +11,5 @@ void installEngine() {
     installEngineUpToClient();
     installNet();
     installGuiCore();
+    installAnim();
 }
