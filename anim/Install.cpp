@@ -4,4 +4,10 @@ void installAnim() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+
+    // drawable and level objects
+
+    // kani animations and their records
+
+    // standard animation names and colour names
 }
