@@ -10,4 +10,5 @@ void installAnim() {
     // kani animations and their records
 
     // standard animation names and colour names
+    void registerStandardAniFunctions(); registerStandardAniFunctions();
 }
