@@ -292,4 +292,18 @@ TEST_F(LevelObjectTest, TheLevelPropertyGivesTheLevelsScriptObject) {
     EXPECT_EQ(loose.level, nullptr);
 }
 
+TEST_F(LevelObjectTest, WithoutTheLevelsALevelIsAPlainOneOutsideAnyMap) {
+    levels_.clear();
+    FakeLevel level{{2, 3}, true};
+    TLevelObject object(asLevel(level));
+    EXPECT_EQ(object.mapX, 0);
+    EXPECT_EQ(object.mapY, 0);
+    EXPECT_EQ(TLevelObject::table()->findProperty("level")->readObject(&object), nullptr);
+    object.setMemberFloat("x", 150);
+    EXPECT_EQ(object.localx, 64) << "not a world map: clamped";
+    OrderedObject grounded;
+    grounded.orderPoint = {3.5f, 4.5f};
+    EXPECT_EQ(grounded.getz(), 0) << "the corners read 0";
+}
+
 }  // namespace
