@@ -1,11 +1,14 @@
 #include "anim/Install.h"
 
+#include "anim/TLevelObject.h"
+
 void installAnim() {
     static bool installed = false;
     if (installed) return;
     installed = true;
 
     // drawable and level objects
+    registerDrawableAndLevelObjects();
 
     // kani animations and their records
 

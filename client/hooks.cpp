@@ -604,6 +604,41 @@ void setPlayerNameCounter(TKelnoVar* player, int frames) {
     if (auto* hook = localPlayerHooks().setNameCounter; player && hook) hook(player, frames);
 }
 
+// --- drawable and level objects --------------------------------------------------------------
+
+Point2I levelMapCell(TServerLevel* level) {
+    auto* hook = clientLevelHooks().mapCell;
+    return level && hook ? hook(level) : Point2I{};
+}
+
+bool levelIsWorldMap(TServerLevel* level) {
+    auto* hook = clientLevelHooks().isWorldMap;
+    return level && hook ? hook(level) : false;
+}
+
+TKelnoVar* levelScriptObject(TServerLevel* level) {
+    auto* hook = clientLevelHooks().levelObject;
+    return level && hook ? hook(level) : nullptr;
+}
+
+bool playerViewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform) {
+    auto* hook = localPlayerHooks().viewContext;
+    return player && hook ? hook(player, layerBase, viewTransform) : false;
+}
+
+Point2I playerViewOrigin(TKelnoVar* player) {
+    auto* hook = localPlayerHooks().viewOrigin;
+    return player && hook ? hook(player) : Point2I{};
+}
+
+void playerRepaintScreenRect(TKelnoVar* player, RectD rect) {
+    if (auto* hook = localPlayerHooks().repaintScreenRect; player && hook) hook(player, rect);
+}
+
+void playerRepaintLevelRect(TKelnoVar* player, RectD rect) {
+    if (auto* hook = localPlayerHooks().repaintLevelRect; player && hook) hook(player, rect);
+}
+
 // --- the message box and the connect message -------------------------------------------------
 
 bool setNamedControlText(const TString& name, const TString& className, const TString& text) {

@@ -21,7 +21,9 @@ class GuiControl;
 class TGame;
 class TKelnoVar;
 class TList;
+class TServerLevel;
 class TStringList;
+class TTransform2D;
 class TWindow;
 struct InputEvent;
 
@@ -280,6 +282,17 @@ struct ClientLevelHooks {
     void (*tileCornerHeights)(int worldX, int worldY, float heights[4]) = nullptr;
     // The ground height of the local player's map at a point (map tiles). Default: 0.
     double (*mapHeightAt)(TKelnoVar* player, double x, double y) = nullptr;
+
+    // --- level objects ---
+    // The level's cell in its world map (column, row, counted in levels); (0, 0) for a level
+    // outside any map. Default: (0, 0).
+    Point2I (*mapCell)(TServerLevel* level) = nullptr;
+    // Whether the level stands for a whole world map (positions on it are not clamped to one
+    // level). Default: false.
+    bool (*isWorldMap)(TServerLevel* level) = nullptr;
+    // The level as the script object that a level object's "level" property gives.
+    // Default: null.
+    TKelnoVar* (*levelObject)(TServerLevel* level) = nullptr;
 };
 
 ClientLevelHooks& clientLevelHooks();
@@ -290,6 +303,10 @@ void reloadTileDefinitionsIfMarked();
 // input routing
 void tileCornerHeights(int worldX, int worldY, float heights[4]);
 double mapHeightAt(TKelnoVar* player, double x, double y);
+// level objects; each gives the default for a null level
+Point2I levelMapCell(TServerLevel* level);
+bool levelIsWorldMap(TServerLevel* level);
+TKelnoVar* levelScriptObject(TServerLevel* level);
 
 // --- players, NPCs and weapons (installActors) -----------------------------------------------
 // Player ids and the player identity are in ActorHooks (script/hooks.h). Each entry does
@@ -415,6 +432,19 @@ struct LocalPlayerHooks {
     // Defaults: nothing.
     void (*setChatChanged)(TKelnoVar* player, bool changed) = nullptr;
     void (*setNameCounter)(TKelnoVar* player, int frames) = nullptr;
+
+    // --- drawable objects ---
+    // The viewer's view context: the layer of its draw context (0 for the world view) and the
+    // transform from level positions (tiles) to screen pixels. Default: false (both untouched;
+    // callers start from the identity).
+    bool (*viewContext)(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform) = nullptr;
+    // The top-left screen pixel of the viewer's view (split-screen views differ). Default: (0, 0).
+    Point2I (*viewOrigin)(TKelnoVar* player) = nullptr;
+    // Adds a rectangle in screen pixels to the player's dirty region. Default: nothing.
+    void (*repaintScreenRect)(TKelnoVar* player, RectD rect) = nullptr;
+    // Adds a rectangle in level tiles, clipped to the player's view area, to its dirty region.
+    // Default: nothing.
+    void (*repaintLevelRect)(TKelnoVar* player, RectD rect) = nullptr;
 };
 
 LocalPlayerHooks& localPlayerHooks();
@@ -456,6 +486,11 @@ void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double
 TString playerChat(TKelnoVar* player);
 void setPlayerChatChanged(TKelnoVar* player, bool changed);
 void setPlayerNameCounter(TKelnoVar* player, int frames);
+// drawable objects
+bool playerViewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform);
+Point2I playerViewOrigin(TKelnoVar* player);
+void playerRepaintScreenRect(TKelnoVar* player, RectD rect);
+void playerRepaintLevelRect(TKelnoVar* player, RectD rect);
 
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
 // Until it lands there is no canvas: frames run the scripts and timers and draw nothing. A

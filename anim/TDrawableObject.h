@@ -1,0 +1,134 @@
+// TDrawableObject: the script object at the root of everything the world view draws (level
+// objects, and through them kani objects, players, NPCs, projectiles and show-images).
+//
+// Life: a drawable lives as long as its owner (a level, a player list, a show-image list) keeps
+// it. Every frame in which it is drawn the world renderer rewrites its view context, its own
+// transforms, its sort key and lastDrawTime: the viewer's add operation copies the viewer's
+// view context and the tops of the drawing stacks into it, updateSortKey orders it, and
+// drawTransformed draws it. Between frames those fields keep last frame's values.
+//
+// Layers: internal codes 9 and below are world layers (positions in level tiles, drawn through
+// the view transform); 10 and above are screen layers (positions in screen pixels). Scripts see
+// 0, 1, 2, 3 and n >= 4 for the codes -1, 0, 1, 8 and n + 6.
+//
+// The viewer (the local player, which lies above this folder) is reached through
+// LocalPlayerHooks: its view context, its view origin and its dirty region. Game thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "script/TKelnoVar.h"
+#include "scriptlib/Geometry.h"
+#include "scriptlib/TTransform2D.h"
+
+class TColorTransform;
+class TProperties;
+
+// Float rectangle {x, y, width, height}: visible and shape rectangles of drawables.
+struct RectF {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+// The draw context a drawable copies from the viewer that listed it.
+struct TViewContext {
+    // Layer of the enclosing draw context: 0 for the world view, a show-image's layer while
+    // objects are drawn inside it; 10 until a viewer's context is copied in.
+    int32_t layerBase = 10;
+    // Level positions (tiles) to screen pixels for that context.
+    TTransform2D viewTransform;
+};
+
+class TDrawableObject : public TKelnoVar {
+public:
+    // Internal layer codes up to this one are world layers.
+    static constexpr int32_t kLastWorldLayer = 9;
+    // Each layer unit lifts the y sort key by this much, above any y within a view.
+    static constexpr double kLayerSortStep = 100000.0;
+
+    // A native script object with the "TDrawableObject" table, layer 0, no explicit height.
+    TDrawableObject();
+    explicit TDrawableObject(const TString& name);
+    ~TDrawableObject() override;
+
+    // --- virtual operations, after those of TKelnoVar ---------------------------------------
+    // The point whose y orders the object within its layer (also where the ground is sampled).
+    virtual Point2F getOrderPoint();
+    // Puts the object (and what it draws with it) on the viewer's draw list.
+    virtual void addDrawObjects(TKelnoVar* viewer);
+    virtual void draw(TKelnoVar* viewer);
+    virtual double getlocalx();
+    // A changed value repaints the old and the new area; the same value costs nothing.
+    virtual void setlocalx(double value);
+    virtual double getlocaly();
+    virtual void setlocaly(double value);
+    virtual double getz();
+    virtual void setz(double value);
+    // The viewer's pixel of (getlocalx(), getlocaly()), lifted by the height.
+    virtual Point2I getScreenPos(TKelnoVar* viewer);
+    virtual Point2I getScreenCenter(TKelnoVar* viewer);
+    virtual void checkFreeResources();
+    virtual RectF getVisibleRectangle();
+    // Marks the visible rectangle dirty in the local player's view (screen or level region).
+    virtual void repaint();
+
+    // --- drawing -----------------------------------------------------------------------------
+    // Recomputes the sort key from the order point, the layer and the view context.
+    void updateSortKey();
+    // Draws under the own transforms, stamping lastDrawTime with frameTime; pops exactly what it
+    // pushed (a push refused by a full stack is not popped).
+    void drawTransformed(TKelnoVar* viewer);
+    // Copies the transform into the own record (made on first use); null changes nothing.
+    void setOwnTransform(const TTransform2D* transform);
+    void setOwnColorTransform(const TColorTransform* transform);
+    void clearOwnTransform();
+    void clearOwnColorTransform();
+    const TTransform2D* getOwnTransform() const { return ownTransform.get(); }
+    const TColorTransform* getOwnColorTransform() const { return ownColorTransform.get(); }
+
+    // --- layers --------------------------------------------------------------------------------
+    bool isWorldLayer() const { return layer <= kLastWorldLayer; }
+    // The layer as scripts number it.
+    int32_t getScriptLayer() const { return scriptLayerOf(layer); }
+    // For subclasses that let scripts write the layer: a negative value is ignored.
+    void setScriptLayer(int32_t scriptLayer);
+    static int32_t scriptLayerOf(int32_t internalLayer);
+    // Saturates at the top of the int range.
+    static int32_t internalLayerOf(int32_t scriptLayer);
+
+    // The script table; made on first use, lives as long as the process.
+    static TProperties* table();
+
+    // --- fields --------------------------------------------------------------------------------
+    double localx = 0;  // level tiles on world layers, screen pixels on screen layers
+    double localy = 0;
+    double z = 0;  // height above the ground, tiles
+    int32_t layer = 0;
+    bool zGiven = false;    // the object has an explicit height
+    bool zAbsolute = true;  // that height is used without the ground under it
+    double sortKeyX = 0;
+    double sortKeyY = 0;
+    double sortKeyZ = 0;
+    TViewContext viewContext;
+    double lastDrawTime = 0;  // frameTime of the last draw
+
+private:
+    void initDrawable();
+
+    // Reused from frame to frame; only objects drawn under a non-empty stack have them.
+    std::unique_ptr<TTransform2D> ownTransform;
+    std::unique_ptr<TColorTransform> ownColorTransform;
+};
+
+// The viewer's pixel at which position (x, y) of the object lies (TPlayer::getScreenPos): on a
+// world layer the height is subtracted from y when asked and the viewer's view transform
+// applies; the result is floored after adding 0.0001 and offset by the viewer's view origin.
+// (0, 0) for a null viewer or object.
+Point2I viewerScreenPos(TKelnoVar* viewer, TDrawableObject* object, double x, double y, bool subtractZ);
+
+// The viewer's view context (LocalPlayerHooks::viewContext); the identity with layer base 0 when
+// the viewer gives none.
+TViewContext viewContextOf(TKelnoVar* viewer);

@@ -1,0 +1,118 @@
+#include "anim/TLevelObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/Log.h"
+#include "base/MathUtil.h"
+#include "client/hooks.h"
+#include "script/hooks.h"
+#include "vm/hooks.h"
+
+TLevelObject::TLevelObject(TServerLevel* level) {
+    classTable = table();
+    setLevel(level);
+}
+
+TLevelObject::~TLevelObject() = default;
+
+void TLevelObject::setLevel(TServerLevel* newLevel) {
+    level = newLevel;
+    const Point2I cell = levelMapCell(newLevel);
+    mapX = cell.x;
+    mapY = cell.y;
+}
+
+void TLevelObject::setAttachedTo(TLevelObject* host) {
+    attachedTo.set(host);
+}
+
+void TLevelObject::playAnimation() {}
+
+TLevelObject* TLevelObject::getAttachedTo() const {
+    // Only TLevelObjects are ever stored.
+    return static_cast<TLevelObject*>(attachedTo.get());
+}
+
+// --- height ------------------------------------------------------------------------------------
+
+double TLevelObject::getz() {
+    if (getAttachedTo()) {
+        // The final host has no host of its own, so its getz ends there.
+        if (TLevelObject* host = finalHost()) return host->getz();
+    }
+    return heightOverGround();
+}
+
+TLevelObject* TLevelObject::finalHost() {
+    TLevelObject* host = getAttachedTo();
+    for (int hosts = 1; host; ++hosts) {
+        TLevelObject* next = host->getAttachedTo();
+        if (!next) return host;
+        if (hosts >= kMaxAttachmentHosts) break;
+        host = next;
+    }
+    if (!attachmentCycleLogged) {
+        attachmentCycleLogged = true;
+        logFailure(
+            getLogName() + ": attached through more than 16 hosts or in a cycle; it keeps its own height",
+            "engine");
+    }
+    return nullptr;
+}
+
+double TLevelObject::heightOverGround() {
+    if (zGiven && zAbsolute) return z;
+    if (!levelOf(localPlayerObject())) return zGiven ? z : 0.0;
+    const Point2F point = getOrderPoint();
+    const double ground = groundHeightAt(point.x, point.y);
+    return std::max(ground, zGiven ? z : 0.0);
+}
+
+double groundHeightAt(double x, double y) {
+    // The tile is the integer part; NaN and far positions saturate to some tile and then read
+    // as its corners (0 outside the loaded levels).
+    const int32_t tileX = saturateToInt32(std::trunc(x));
+    const int32_t tileY = saturateToInt32(std::trunc(y));
+    float corners[4] = {0, 0, 0, 0};
+    tileCornerHeights(tileX, tileY, corners);
+    const float fx = static_cast<float>(x - tileX);
+    const float fy = static_cast<float>(y - tileY);
+    const float left = corners[0] + (corners[2] - corners[0]) * fy;
+    const float right = corners[1] + (corners[3] - corners[1]) * fy;
+    const float height = left + (right - left) * fx;
+    return std::isfinite(height) ? height : 0.0;
+}
+
+// --- script coordinates ------------------------------------------------------------------------
+
+double TLevelObject::getWorldX() {
+    return getlocalx() + mapX * kLevelSize;
+}
+
+double TLevelObject::getWorldY() {
+    return getlocaly() + mapY * kLevelSize;
+}
+
+double TLevelObject::clampedCoordinate(double value) {
+    if (std::isnan(value)) return 0.0;
+    if (levelIsWorldMap(level)) return value;
+    return std::clamp(value, 0.0, kLevelSize);
+}
+
+void TLevelObject::setWorldX(double value) {
+    setlocalx(clampedCoordinate(value) - mapX * kLevelSize);
+}
+
+void TLevelObject::setWorldY(double value) {
+    setlocaly(clampedCoordinate(value) - mapY * kLevelSize);
+}
+
+void TLevelObject::setScriptZ(double value) {
+    if (value >= kLowestScriptZ && value <= kHighestScriptZ) {
+        setz(value);
+        zGiven = true;
+    } else {
+        zGiven = false;
+    }
+}

@@ -1,0 +1,85 @@
+// TLevelObject: a drawable placed in a level. It knows its level and where that level lies in
+// its world map (mapX, mapY, counted in levels of 64 tiles), so that scripts read and write x and
+// y in world-map coordinates while the object keeps level-local ones; it can be attached to a
+// host (a player or NPC carrying it), whose height it then takes.
+//
+// The level is opaque here (levels lie above this folder): its map cell, whether it is a world
+// map and its script object come through ClientLevelHooks. The level is not owned and changes
+// only through setLevel, called by the code that moves the object. The host is held weakly: a
+// host that dies reads as no host.
+//
+// Height (getz): an attached object reads its host's height. Attachments are followed through
+// at most kMaxAttachmentHosts hosts; a longer chain or a cycle counts as no host (logged once
+// per object), so that A attached to B attached to A cannot recurse without end.
+//
+// Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "anim/TDrawableObject.h"
+#include "vm/TVarHandle.h"
+
+class TServerLevel;
+
+class TLevelObject : public TDrawableObject {
+public:
+    static constexpr int kMaxAttachmentHosts = 16;
+    // The range of a script height; a value outside it hands the object back to the ground.
+    static constexpr double kLowestScriptZ = -50.0;
+    static constexpr double kHighestScriptZ = 170.0;
+    // Tiles per level side.
+    static constexpr double kLevelSize = 64.0;
+
+    // A native script object with the "TLevelObject" table, in the level (may be null).
+    explicit TLevelObject(TServerLevel* level = nullptr);
+    ~TLevelObject() override;
+
+    double getz() override;
+    // --- virtual operations added after those of TDrawableObject -----------------------------
+    // Null detaches.
+    virtual void setAttachedTo(TLevelObject* host);
+    // The per-frame animation step; nothing here.
+    virtual void playAnimation();
+
+    // The host, or null (also when it has died).
+    TLevelObject* getAttachedTo() const;
+    // Moves the object to another level: its map cell is read anew.
+    void setLevel(TServerLevel* newLevel);
+
+    // --- script coordinates --------------------------------------------------------------------
+    // local + map cell x 64.
+    double getWorldX();
+    double getWorldY();
+    // Outside a world map the value is clamped to 0..64 first (NaN reads as 0), then the map
+    // cell's offset is taken off.
+    void setWorldX(double value);
+    void setWorldY(double value);
+    // -50..170 becomes the own height; anything else clears the own-height flag and leaves z.
+    void setScriptZ(double value);
+
+    // The script table; made on first use, lives as long as the process.
+    static TProperties* table();
+
+    // --- fields ----------------------------------------------------------------------------------
+    TServerLevel* level = nullptr;
+    int32_t mapX = 0;
+    int32_t mapY = 0;
+
+private:
+    // The height without a host: own, ground or both, as the flags say.
+    double heightOverGround();
+    // The last host of the chain, or null for a chain that is too long or cyclic.
+    TLevelObject* finalHost();
+    double clampedCoordinate(double value);
+
+    TVarHandle attachedTo;
+    bool attachmentCycleLogged = false;
+};
+
+// The ground height (tiles) at a world-map point: the bilinear interpolation of the four corner
+// heights of its tile. 0 while the local player's level uses no heights (the corners read 0).
+double groundHeightAt(double x, double y);
+
+// Registers the script tables "TDrawableObject" and "TLevelObject" (merged with their parents).
+void registerDrawableAndLevelObjects();
