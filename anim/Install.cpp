@@ -1,5 +1,6 @@
 #include "anim/Install.h"
 
+#include "anim/StandardAnimations.h"
 #include "anim/TLevelObject.h"
 
 void installAnim() {
@@ -13,5 +14,5 @@ void installAnim() {
     // kani animations and their records
 
     // standard animation names and colour names
-    void registerStandardAniFunctions(); registerStandardAniFunctions();
+    registerStandardAniFunctions();
 }
