@@ -1,5 +1,7 @@
 #include "anim/Install.h"
 
+#include "anim/KaniRecords.h"
+
 void installAnim() {
     static bool installed = false;
     if (installed) return;
@@ -8,6 +10,7 @@ void installAnim() {
     // drawable and level objects
 
     // kani animations and their records
+    registerKaniAnimations();
 
     // standard animation names and colour names
 }
