@@ -1,7 +1,5 @@
 #include "anim/Install.h"
 
-#include "anim/KaniRecords.h"
-
 void installAnim() {
     static bool installed = false;
     if (installed) return;
@@ -10,7 +8,7 @@ void installAnim() {
     // drawable and level objects
 
     // kani animations and their records
-    registerKaniAnimations();
+    void registerKaniAnimations(); registerKaniAnimations();
 
     // standard animation names and colour names
 }

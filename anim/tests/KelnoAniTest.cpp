@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "anim/TKelnoAni.h"
+#include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "testing/LogCapture.h"
 #include "vm/TVarHandle.h"
@@ -287,6 +288,19 @@ TEST(KelnoAni, ScriptMethods) {
     ani.findProperty("deletesprite", owner)->function(args);
     EXPECT_EQ(ani.spriteCount(), 0);
     EXPECT_EQ(ani.getMemberString("kanitype"), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KelnoAni, InstallRegistersEveryKaniTable) {
+    for (const char* name :
+         {"TKelnoAni", "TKelnoAniSprite", "TKelnoSpriteAttachment", "TKelnoAniStep", "TKelnoAniPart", "TKelnoAniSound"}) {
+        TProperties* table = TProperties::find(name);
+        ASSERT_NE(table, nullptr) << name;
+        EXPECT_EQ(table->merged, 1) << name;
+    }
 }
 
 }  // namespace
