@@ -28,6 +28,10 @@ struct BoundsBuilder {
 
     void add(int64_t x, int64_t y, int64_t w, int64_t h) {
         --budget;
+        // A file may give a negative size (or a negative zoom makes one); scripts can only write
+        // sizes of 0 and more, and a box with a negative size would give a negative union.
+        w = std::max<int64_t>(w, 0);
+        h = std::max<int64_t>(h, 0);
         if (!any) {
             left = x;
             top = y;

@@ -190,12 +190,13 @@ TEST(KelnoAni, Bounds) {
         {"no placement", 0, 1.0f, 0, 0, {0, 0, 48, 48}},
         {"sizes at the int32 edge", INT_MAX, 1.0f, INT_MAX, INT_MIN, {INT_MAX, INT_MIN, INT_MAX, INT_MAX}},
         {"zoom 1e30", 32, 1e30f, 0, 0, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
+        {"a negative size counts as 0", -16, 1.0f, 5, 6, {5, 6, 0, 0}},
     };
     for (const Row& row : rows) {
         TKelnoAni ani("b");
         if (row.spriteWidth != 0) {
             TKelnoAniSprite* sprite = nullptr;
-            if (row.spriteWidth > 0) {
+            if (row.spriteWidth != -1) {
                 sprite = ani.addSprite(1);
                 sprite->width = sprite->height = row.spriteWidth;
                 sprite->zoom = row.zoom;
