@@ -12,6 +12,7 @@ void installAnim() {
     registerDrawableAndLevelObjects();
 
     // kani animations and their records
+    void registerKaniAnimations(); registerKaniAnimations();
 
     // standard animation names and colour names
     registerStandardAniFunctions();

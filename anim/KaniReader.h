@@ -1,0 +1,61 @@
+// The ".kani" text reader: fills a TKelnoAni from the lines of a kani file and returns the text
+// of its SCRIPT section.
+//
+// The format is read forgivingly, line by line: unknown keywords, short lines, references to
+// sprites not defined on an earlier line and misshapen placement pieces are skipped. The reader
+// appends to the animation (a caller that re-reads a file clears it first). Numbers saturate;
+// image words are kept as words (the drawing code finds files by name through the file index,
+// never as paths). One "anim" line is logged per read when the input ends inside a block (the
+// open step is dropped) or a value had to be cut to its range.
+//
+// It keeps its words in buffers reused from line to line, so a line costs no allocation beyond
+// the records it makes. Game thread only.
+#pragma once
+
+#include <vector>
+
+#include "base/TString.h"
+
+class TKelnoAni;
+class TKelnoAniActor;
+class TKelnoAniStep;
+class TStringList;
+
+class KaniReader {
+public:
+    explicit KaniReader(TKelnoAni& ani) : ani_(ani) {}
+    ~KaniReader();
+    KaniReader(const KaniReader&) = delete;
+    KaniReader& operator=(const KaniReader&) = delete;
+
+    // Reads every line; returns the collected SCRIPT text (each line followed by a line feed).
+    TString read(const TStringList& lines);
+
+private:
+    void readLine(const TString& line);
+    void readAniLine(const TString& line);
+    void readDirectionLine(const TString& line);
+    void readHeader();
+    void readMovieLine(const TString& line);
+    // Splits into words_ (count in wordCount_).
+    void split(const char* bytes, int length);
+    const TString& word(int i) const;
+    // A value that had to be cut: remembered for the one log line.
+    void noteCut(const char* what);
+
+    TKelnoAni& ani_;
+    bool inAni_ = false;
+    bool inScript_ = false;
+    bool inMovie_ = false;
+    bool inActor_ = false;
+    TKelnoAniStep* step_ = nullptr;
+    TKelnoAniActor* actor_ = nullptr;
+    int directionCount_ = 4;
+    TString script_;
+    std::vector<TString> words_;
+    int wordCount_ = 0;
+    std::vector<TString> pieceWords_;
+    const char* firstCut_ = nullptr;
+    int lineNumber_ = 0;
+    int firstCutLine_ = 0;
+};

@@ -1,0 +1,365 @@
+// The ".kani" reader: the fixture files record by record, then the rules of the format as a table
+// of small inputs, then hostile input.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "anim/TKelnoAni.h"
+#include "base/TStringList.h"
+#include "testing/LogCapture.h"
+
+namespace {
+
+TStringList fixture(const char* name) {
+    TStringList lines;
+    lines.loadFromFile(TString(KELNO_TEST_SOURCE_DIR "/fixtures/") + name);
+    return lines;
+}
+
+TStringList linesOf(std::initializer_list<const char*> texts) {
+    TStringList lines;
+    for (const char* t : texts) lines.add(t);
+    return lines;
+}
+
+TKelnoAniPart* partAt(TKelnoAni& ani, int step, int dir, int index) {
+    TKelnoAniStep* s = ani.stepAt(step);
+    TKelnoAniDirection* d = s ? s->directionAt(dir) : nullptr;
+    return d ? d->partAt(index) : nullptr;
+}
+
+TEST(KaniReader, FourDirectionFixture) {
+    TKelnoAni ani("walk");
+    TStringList lines = fixture("walk4.kani");
+    ASSERT_GT(lines.count(), 10);
+    EXPECT_EQ(ani.loadFromText(&lines), "");
+
+    ASSERT_EQ(ani.spriteCount(), 3);
+    TKelnoAniSprite* body = ani.getSprite(1);
+    TKelnoAniSprite* head = ani.getSprite(2);
+    TKelnoAniSprite* shadow = ani.getSprite(3);
+    EXPECT_EQ(body->image, "BODY");
+    EXPECT_EQ(body->imagetype, kaniImageBody);
+    EXPECT_EQ(body->description, "body facing up");
+    EXPECT_EQ(head->x, 32);
+    EXPECT_EQ(head->width, 32);
+    EXPECT_EQ(shadow->imagetype, kaniImageNormal);
+    EXPECT_EQ(shadow->description, "shadow");
+    ASSERT_EQ(body->attachmentCount(), 2);
+    EXPECT_EQ(body->attachmentAt(0)->getSprite(), shadow);
+    EXPECT_EQ(body->attachmentAt(0)->dx, 8);
+    EXPECT_EQ(body->attachmentAt(0)->dy, 28);
+    EXPECT_FALSE(body->attachmentAt(0)->behind);
+    EXPECT_EQ(body->attachmentAt(1)->getSprite(), head);
+    EXPECT_TRUE(body->attachmentAt(1)->behind);
+    EXPECT_FLOAT_EQ(shadow->alpha, 0.5f);
+    EXPECT_FLOAT_EQ(head->zoom, 2.0f);
+    EXPECT_EQ(shadow->mode, 2);
+
+    EXPECT_TRUE(ani.loop);
+    EXPECT_EQ(ani.setbackto, "idle");
+    EXPECT_EQ(ani.defaultHead, "head19.png");
+    EXPECT_EQ(ani.defaultBody, "body.png");
+    EXPECT_EQ(ani.defaultParams[0], "sword1.png");
+    EXPECT_EQ(ani.defaultAttrs[1], "hat0.png");
+    EXPECT_EQ(ani.layerCode, 1);
+    EXPECT_FALSE(ani.movie);
+
+    ASSERT_EQ(ani.stepCount(), 2);
+    TKelnoAniStep* first = ani.stepAt(0);
+    EXPECT_EQ(first->directionCount(), 4);
+    EXPECT_EQ(first->delay, 4);
+    ASSERT_EQ(first->directionAt(0)->partCount(), 2);
+    TKelnoAniPart* paramPart = partAt(ani, 0, 0, 1);
+    EXPECT_EQ(paramPart->getSprite(), nullptr);
+    EXPECT_EQ(paramPart->param, 1);
+    EXPECT_EQ(paramPart->attr, -1);
+    EXPECT_EQ(paramPart->dx, -8);
+    EXPECT_EQ(paramPart->dy, -12);
+    EXPECT_EQ(partAt(ani, 0, 3, 0)->dx, 3);
+    ASSERT_EQ(first->sounds.count(), 1);
+    auto* step = static_cast<TKelnoAniSound*>(first->sounds.get(0));
+    EXPECT_EQ(step->sound, "step.wav");
+    EXPECT_EQ(step->delay, 4);
+    EXPECT_DOUBLE_EQ(step->dx, 1.0);
+    EXPECT_DOUBLE_EQ(step->dy, 2.5);
+    TKelnoAniStep* second = ani.stepAt(1);
+    EXPECT_EQ(second->delay, 1);
+    ASSERT_EQ(second->sounds.count(), 1);
+    auto* swing = static_cast<TKelnoAniSound*>(second->sounds.get(0));
+    EXPECT_DOUBLE_EQ(swing->dx, 1.5);
+    EXPECT_DOUBLE_EQ(swing->dy, 2.0);
+    EXPECT_EQ(partAt(ani, 1, 2, 0)->dy, 1);
+
+    ani.computeBounds();
+    // The body at x 0..3, y 0..1 (32 × 32), its shadow at +8,+28 (16 × 16) and its head at
+    // 0,-16 zoomed about its centre to 64 × 64 (-16..48 by -32..32), and the default box of the
+    // PARAM placement at -8,-12: x -16..3+48, y -32..1+28+16.
+    EXPECT_EQ(ani.bounds.x, -16);
+    EXPECT_EQ(ani.bounds.y, -32);
+    EXPECT_EQ(ani.bounds.width, 67);
+    EXPECT_EQ(ani.bounds.height, 77);
+}
+
+TEST(KaniReader, SingleDirectionFixtureAndScript) {
+    TKelnoAni ani("single");
+    TStringList lines = fixture("single.kani");
+    EXPECT_EQ(ani.loadFromText(&lines), "function onPlayerEnters() {\n  echo(\"hi\");\n}\n");
+    EXPECT_TRUE(ani.singledirection);
+    EXPECT_TRUE(ani.continuous);
+    EXPECT_TRUE(ani.antialias);
+    ASSERT_EQ(ani.stepCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ani.stepAt(i)->directionCount(), 1);
+    EXPECT_EQ(ani.stepAt(0)->delay, 2);
+    EXPECT_EQ(partAt(ani, 3, 0, 0)->attr, 3);
+    EXPECT_EQ(partAt(ani, 3, 0, 0)->param, -1);
+    EXPECT_EQ(ani.getSprite(5)->imagetype, kaniImageNormal);
+    EXPECT_EQ(ani.getSprite(5)->height, 40);
+}
+
+TEST(KaniReader, MovieFixture) {
+    TKelnoAni ani("movie");
+    TStringList lines = fixture("movie.kani");
+    ani.loadFromText(&lines);
+    EXPECT_TRUE(ani.movie);
+    EXPECT_EQ(ani.frameCount, 40);
+    // The SPRITE and ANI lines after MOVIE change nothing.
+    EXPECT_EQ(ani.spriteCount(), 1);
+    ASSERT_EQ(ani.actorCount(), 4);
+    const char* names[] = {"hero", "spark", "bang", "caption"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(ani.actorAt(i)->kind, i);
+        EXPECT_EQ(ani.actorAt(i)->name, names[i]);
+    }
+    TKelnoAniActor* hero = ani.actorAt(0);
+    ASSERT_EQ(hero->frameCount(), 2);
+    EXPECT_EQ(hero->frameAt(1)->frame, 10);
+    TString value;
+    EXPECT_TRUE(hero->frameAt(1)->getParam("dy", value));
+    EXPECT_EQ(value, "-10");
+    EXPECT_EQ(hero->frameAt(0)->params.count(), 4);
+    EXPECT_TRUE(ani.actorAt(1)->frameAt(0)->getParam("sprite #", value));
+    EXPECT_EQ(value, "7");
+    TKelnoAniActorFrame* caption = ani.actorAt(3)->frameAt(0);
+    ASSERT_EQ(caption->params.count(), 3);
+    EXPECT_EQ(caption->params.get(0), "text=Hello");
+    EXPECT_EQ(caption->params.get(1), "world");
+    EXPECT_EQ(caption->params.get(2), "color=FF8000");
+    ani.computeBounds();
+    EXPECT_EQ(ani.bounds.width, 48);
+    ani.deleteSprite(7);
+    EXPECT_EQ(ani.actorCount(), 3);
+}
+
+// One row: the lines and what the animation must show after reading them.
+struct Case {
+    const char* name;
+    std::initializer_list<const char*> lines;
+    std::function<void(TKelnoAni&, const TString& script)> check;
+};
+
+TEST(KaniReader, Rules) {
+    const Case cases[] = {
+        {"empty file", {}, [](TKelnoAni& a, const TString& s) {
+             EXPECT_EQ(a.spriteCount() + a.stepCount(), 0);
+             EXPECT_EQ(s, "");
+         }},
+        {"blank lines", {"", "   ", ""}, [](TKelnoAni& a, const TString& s) {
+             EXPECT_EQ(a.spriteCount() + a.stepCount(), 0);
+             EXPECT_EQ(s, "");
+         }},
+        {"keywords are upper case", {"loop"}, [](TKelnoAni& a, const TString&) { EXPECT_FALSE(a.loop); }},
+        {"a tab joins words", {"LOOP\t"}, [](TKelnoAni& a, const TString&) { EXPECT_FALSE(a.loop); }},
+        {"no-break spaces trim", {"\xA0LOOP\xA0"}, [](TKelnoAni& a, const TString&) { EXPECT_TRUE(a.loop); }},
+        {"seven direction lines keep one step",
+         {"SPRITE 1 a.png 0 0 1 1", "ANI", "1 0 0", "1 0 0", "1 0 0", "1 0 0", "1 0 0", "1 0 0", "1 0 0",
+          "ANIEND"},
+         [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.stepCount(), 1); }},
+        {"WAIT before the first direction is ignored, after it grows the delay",
+         {"SPRITE 1 a.png 0 0 1 1", "ANI", "WAIT 9", "1 0 0", "1 0 0", "1 0 0", "1 0 0", "WAIT 3",
+          "PLAYSOUND s.wav 3", "ANIEND"},
+         [](TKelnoAni& a, const TString&) {
+             ASSERT_EQ(a.stepCount(), 1);
+             EXPECT_EQ(a.stepAt(0)->delay, 4);
+             EXPECT_DOUBLE_EQ(a.stepAt(0)->getMemberFloat("delay"), 0.2);
+             auto* sound = static_cast<TKelnoAniSound*>(a.stepAt(0)->sounds.get(0));
+             EXPECT_EQ(sound->delay, 4);
+             EXPECT_DOUBLE_EQ(sound->dx, 1.5);
+             EXPECT_DOUBLE_EQ(sound->dy, 2.0);
+         }},
+        {"a sprite defined later is not found",
+         {"SPRITE 12 a.png 0 0 1 1", "SINGLEDIRECTION", "ANI", "12 0 0, 13 0 0", "ANIEND",
+          "SPRITE 13 b.png 0 0 1 1"},
+         [](TKelnoAni& a, const TString&) {
+             ASSERT_EQ(a.stepCount(), 1);
+             EXPECT_EQ(a.stepAt(0)->directionAt(0)->partCount(), 1);
+         }},
+        {"pieces of the wrong size and dropped placements",
+         {"SPRITE 1 a.png 0 0 1 1", "SINGLEDIRECTION", "ANI", "PARAM0 0 0, ATTR0 1 1, 9 0 0", "1 0, 1 0 0 0, ,",
+          "1 5 6,PARAM2 1 2,ATTR4 3 4", "ANIEND"},
+         [](TKelnoAni& a, const TString&) {
+             ASSERT_EQ(a.stepCount(), 1);
+             EXPECT_EQ(a.stepAt(0)->directionAt(0)->partCount(), 3);
+         }},
+        {"SETBACKTO without argument clears", {"SETBACKTO idle", "SETBACKTO"},
+         [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.setbackto, ""); }},
+        {"LAYER 0", {"LAYER 0"}, [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.layerCode, -1); }},
+        {"LAYER 3", {"LAYER 3"}, [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.layerCode, 8); }},
+        {"LAYER 5", {"LAYER 5"}, [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.layerCode, 11); }},
+        {"LAYER at the int32 edges",
+         {"LAYER 99999999999", "SPRITE 1 a.png 0 0 1 1"},
+         [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.layerCode, INT_MAX); }},
+        {"LAYER -99999999999", {"LAYER -99999999999"},
+         [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.layerCode, INT_MIN); }},
+        {"EFFECTMODE floors with a margin",
+         {"SPRITE 1 a.png 0 0 1 1", "SPRITE 2 a.png 0 0 1 1", "SPRITE 3 a.png 0 0 1 1", "EFFECTMODE 1 1.99995",
+          "EFFECTMODE 2 1.9998", "EFFECTMODE 3 5"},
+         [](TKelnoAni& a, const TString&) {
+             EXPECT_EQ(a.getSprite(1)->mode, 2);
+             EXPECT_EQ(a.getSprite(2)->mode, 1);
+             EXPECT_EQ(a.getSprite(3)->mode, 5);
+         }},
+        {"default parameters by number",
+         {"DEFAULTPARAM8 p8", "DEFAULTPARAM9 p9", "DEFAULTPARAM x", "DEFAULTPARAM99999999999 big",
+          "DEFAULTATTR9 a9", "DEFAULTATTR0 a0"},
+         [](TKelnoAni& a, const TString&) {
+             EXPECT_EQ(a.defaultParams[7], "p8");
+             for (int i = 0; i < 7; ++i) EXPECT_EQ(a.defaultParams[i], "");
+             EXPECT_EQ(a.defaultAttrs[8], "a9");
+             EXPECT_EQ(a.defaultAttrs[0], "");
+         }},
+        {"a blank line inside SCRIPT is dropped, others kept untrimmed",
+         {"SCRIPT", "  a", "", "b  ", " SCRIPTEND "},
+         [](TKelnoAni&, const TString& s) { EXPECT_EQ(s, "  a\nb  \n"); }},
+        {"ACTOR of unknown kind keeps the open actor",
+         {"MOVIE", "ACTOR CHAR a", "FRAME 0 dx=1", "ACTOR ROBOT b", "FRAME 3 dx=2"},
+         [](TKelnoAni& a, const TString&) {
+             ASSERT_EQ(a.actorCount(), 1);
+             EXPECT_EQ(a.actorAt(0)->frameCount(), 2);
+         }},
+        {"FRAME outside an actor is ignored",
+         {"MOVIE", "FRAME 0 dx=1", "ACTOR TEXT t", "ACTOREND", "FRAME 1 dx=1"},
+         [](TKelnoAni& a, const TString&) {
+             ASSERT_EQ(a.actorCount(), 1);
+             EXPECT_EQ(a.actorAt(0)->frameCount(), 0);
+         }},
+        {"a missing ANIEND loses the last step",
+         {"SPRITE 1 a.png 0 0 1 1", "ANI", "1 0 0", "1 0 0", "1 0 0", "1 0 0", "1 0 0", "1 0 0", "1 0 0",
+          "1 0 0"},
+         [](TKelnoAni& a, const TString&) { EXPECT_EQ(a.stepCount(), 1); }},
+        {"ANI clears the movie flag", {"MOVIE"}, [](TKelnoAni& a, const TString&) { EXPECT_TRUE(a.movie); }},
+        {"non-numeric numbers read -1",
+         {"SPRITE x BODY a b c d", "ZOOMEFFECT -1 zz"},
+         [](TKelnoAni& a, const TString&) {
+             ASSERT_EQ(a.spriteCount(), 1);
+             EXPECT_EQ(a.getSprite(-1)->x, -1);
+             EXPECT_FLOAT_EQ(a.getSprite(-1)->zoom, -1.0f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::LogCapture log;
+        TKelnoAni ani("t");
+        TStringList lines = linesOf(c.lines);
+        const TString script = ani.loadFromText(&lines);
+        c.check(ani, script);
+    }
+}
+
+TEST(KaniReader, NoListChangesNothingAndReadingAppends) {
+    TKelnoAni ani("t");
+    EXPECT_EQ(ani.loadFromText(nullptr), "");
+    TStringList lines = linesOf({"SPRITE 1 a.png 0 0 1 1"});
+    ani.loadFromText(&lines);
+    ani.loadFromText(&lines);
+    EXPECT_EQ(ani.spriteCount(), 2);
+}
+
+TEST(KaniReader, HostileInput) {
+    struct Row {
+        const char* name;
+        std::initializer_list<const char*> lines;
+        size_t logLines;
+        std::function<void(TKelnoAni&)> check;
+    };
+    const Row rows[] = {
+        {"cut inside ANI", {"SPRITE 1 a.png 0 0 1 1", "ANI", "1 0 0"}, 1,
+         [](TKelnoAni& a) {
+             EXPECT_EQ(a.spriteCount(), 1);
+             EXPECT_EQ(a.stepCount(), 0);
+         }},
+        {"cut inside SCRIPT", {"SCRIPT", "x"}, 1, [](TKelnoAni&) {}},
+        {"cut mid-line", {"SPRITE 1 a.png 0 0"}, 0, [](TKelnoAni& a) { EXPECT_EQ(a.spriteCount(), 0); }},
+        {"WAIT 2147483647 twice",
+         {"SPRITE 1 a.png 0 0 1 1", "SINGLEDIRECTION", "ANI", "1 0 0", "WAIT 2147483647", "WAIT 2147483647",
+          "ANIEND", "LAYER 2147483647"},
+         1, [](TKelnoAni& a) { EXPECT_EQ(a.stepAt(0)->delay, INT_MAX); }},
+        {"sizes at the int32 edges", {"SPRITE 1 a.png -2147483648 0 2147483647 99999999999", "FRAMES 99999999999"}, 0,
+         [](TKelnoAni& a) {
+             EXPECT_EQ(a.getSprite(1)->x, INT_MIN);
+             EXPECT_EQ(a.getSprite(1)->height, INT_MAX);
+             EXPECT_EQ(a.frameCount, INT_MAX);
+         }},
+        {"zoom 1e30 and 1e300",
+         {"SPRITE 1 a.png 0 0 32 32", "SPRITE 2 a.png 0 0 32 32", "ZOOMEFFECT 1 1e30", "ZOOMEFFECT 2 1e300",
+          "SINGLEDIRECTION", "ANI", "1 0 0, 2 0 0", "ANIEND"},
+         0, [](TKelnoAni& a) {
+             EXPECT_FLOAT_EQ(a.getSprite(1)->zoom, 1e30f);
+             a.computeBounds();
+             EXPECT_EQ(a.bounds.width, INT_MAX);
+         }},
+        {"attachment cycles are kept",
+         {"SPRITE 1 a.png 0 0 1 1", "SPRITE 2 a.png 0 0 1 1", "ATTACHSPRITE 1 1 0 0", "ATTACHSPRITE 1 2 0 0",
+          "ATTACHSPRITE 2 1 0 0"},
+         0, [](TKelnoAni& a) {
+             EXPECT_EQ(a.getSprite(1)->attachmentCount(), 2);
+             EXPECT_EQ(a.getSprite(2)->attachmentCount(), 1);
+         }},
+        {"paths stay words", {"SPRITE 1 ../../x.png 0 0 1 1", "DEFAULTHEAD /etc/x"}, 0,
+         [](TKelnoAni& a) {
+             EXPECT_EQ(a.getSprite(1)->image, "../../x.png");
+             EXPECT_EQ(a.defaultHead, "x");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing_support::LogCapture log;
+        TKelnoAni ani("h");
+        TStringList lines = linesOf(row.lines);
+        ani.loadFromText(&lines);
+        row.check(ani);
+        EXPECT_EQ(log.texts("anim").size(), row.logLines);
+    }
+}
+
+TEST(KaniReader, NulAndHighBytes) {
+    TStringList lines;
+    lines.add(TString("SPRITE 1 a\0b.png 0 0 1 1", 25));
+    lines.add("SPRITE 2 \xE4\xFF 0 0 1 1 \x80");
+    lines.add(TString("LOOP\0", 5));
+    TKelnoAni ani("n");
+    ani.loadFromText(&lines);
+    ASSERT_EQ(ani.spriteCount(), 2);
+    EXPECT_EQ(ani.getSprite(1)->image.length(), 7);
+    EXPECT_EQ(ani.getSprite(2)->description, "\x80");
+    EXPECT_FALSE(ani.loop);
+}
+
+TEST(KaniReader, ManySpritesReadInLinearTime) {
+    // 10^5 sprites each placed once: a walk per lookup would take 10^10 steps.
+    TStringList lines;
+    const int count = 100000;
+    for (int i = 0; i < count; ++i) lines.add(TString("SPRITE ") + TString(i) + " a.png 0 0 1 1");
+    lines.add("SINGLEDIRECTION");
+    lines.add("ANI");
+    for (int i = 0; i < count; i += 10) lines.add(TString(count - 1 - i) + " 0 0");
+    lines.add("ANIEND");
+    TKelnoAni ani("big");
+    ani.loadFromText(&lines);
+    EXPECT_EQ(ani.spriteCount(), count);
+    EXPECT_EQ(ani.stepCount(), count / 10);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The ".kani" reader beside a plain reader that only splits the same lines into words in a reused
+// list: every record the real reader makes is a script object, so it may cost a few times the
+// splitting (the aim is at most 3×). Ten copies of the file in one read are measured as well:
+// with sprite lookups by hash they cost about ten times one copy (the aim is at most 11×); a walk
+// per lookup would grow with the square of the sprites.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "anim/TKelnoAni.h"
+#include "base/TStringList.h"
+
+namespace {
+
+constexpr int kSprites = 200;
+constexpr int kSteps = 150;
+constexpr int kActors = 20;
+constexpr int kFramesPerActor = 93;
+
+// About 3000 lines: 200 sprites, 150 four-direction steps of 4 placements with a WAIT and a
+// sound each, and a movie of 20 actors. `copy` shifts the sprite indexes so that copies in one
+// read do not share them.
+void appendFile(TStringList& lines, int copy) {
+    const int base = copy * kSprites;
+    char buffer[160];
+    for (int i = 0; i < kSprites; ++i) {
+        std::snprintf(buffer, sizeof buffer, "SPRITE %d sprites%d.png %d %d 32 32 part %d", base + i, i % 7,
+                      (i % 8) * 32, (i / 8) * 32, i);
+        lines.add(buffer);
+    }
+    lines.add("ANI");
+    for (int s = 0; s < kSteps; ++s) {
+        for (int d = 0; d < 4; ++d) {
+            const int a = base + (s * 4 + d) % kSprites;
+            std::snprintf(buffer, sizeof buffer, "%d %d %d, %d 0 -16, PARAM1 4 4, %d 8 8", a, d, -d,
+                          base + (a + 1) % kSprites, base + (a + 2) % kSprites);
+            lines.add(buffer);
+        }
+        lines.add("WAIT 1");
+        lines.add("PLAYSOUND step.wav 1.5 2");
+    }
+    lines.add("ANIEND");
+    if (copy > 0) return;
+    lines.add("MOVIE");
+    for (int a = 0; a < kActors; ++a) {
+        std::snprintf(buffer, sizeof buffer, "ACTOR %s actor%d", a % 2 ? "SPRITE" : "CHAR", a);
+        lines.add(buffer);
+        for (int f = 0; f < kFramesPerActor; ++f) {
+            std::snprintf(buffer, sizeof buffer, "FRAME %d dx=%d, dy=%d, visible=1, sprite #=%d", f * 2, f, -f,
+                          f % kSprites);
+            lines.add(buffer);
+        }
+        lines.add("ACTOREND");
+    }
+}
+
+const TStringList& oneCopy() {
+    static const TStringList lines = [] {
+        TStringList l;
+        appendFile(l, 0);
+        return l;
+    }();
+    return lines;
+}
+
+const TStringList& tenCopies() {
+    static const TStringList lines = [] {
+        TStringList l;
+        for (int c = 9; c >= 1; --c) appendFile(l, c);
+        appendFile(l, 0);
+        return l;
+    }();
+    return lines;
+}
+
+void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "anim_kani: %s\n", what);
+        std::abort();
+    }
+}
+
+void BM_KaniReader(benchmark::State& state) {
+    const TStringList& lines = oneCopy();
+    {
+        TKelnoAni check("bench");
+        check.loadFromText(&lines);
+        require(check.spriteCount() == kSprites && check.stepCount() == kSteps && check.actorCount() == kActors,
+                "the generated file did not read as written");
+    }
+    for (auto _ : state) {
+        TKelnoAni ani("bench");
+        ani.loadFromText(&lines);
+        benchmark::DoNotOptimize(ani.stepCount());
+    }
+    state.counters["lines"] = lines.count();
+}
+BENCHMARK(BM_KaniReader)->Unit(benchmark::kMicrosecond);
+
+// The reference: the words of every line, in one reused list of reused texts.
+void BM_PlainWordSplit(benchmark::State& state) {
+    const TStringList& lines = oneCopy();
+    std::vector<TString> words(16);
+    for (auto _ : state) {
+        size_t total = 0;
+        for (int i = 0; i < lines.count(); ++i) {
+            const TString& line = lines.at(i);
+            const char* bytes = line.text();
+            const int length = line.length();
+            int count = 0;
+            for (int start = 0; start <= length;) {
+                int end = start;
+                while (end < length && bytes[end] != ' ') ++end;
+                if (end > start) {
+                    if (static_cast<size_t>(count) == words.size()) words.emplace_back();
+                    words[static_cast<size_t>(count++)].assignBytes(bytes + start, end - start);
+                }
+                start = end + 1;
+            }
+            total += static_cast<size_t>(count);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_PlainWordSplit)->Unit(benchmark::kMicrosecond);
+
+void BM_KaniReaderTenCopies(benchmark::State& state) {
+    const TStringList& lines = tenCopies();
+    {
+        TKelnoAni check("bench");
+        check.loadFromText(&lines);
+        require(check.spriteCount() == 10 * kSprites && check.stepCount() == 10 * kSteps,
+                "the ten copies did not read as written");
+    }
+    for (auto _ : state) {
+        TKelnoAni ani("bench");
+        ani.loadFromText(&lines);
+        benchmark::DoNotOptimize(ani.stepCount());
+    }
+}
+BENCHMARK(BM_KaniReaderTenCopies)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
