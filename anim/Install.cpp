@@ -1,6 +1,8 @@
 #include "anim/Install.h"
 
+#include "anim/KaniRecords.h"
 #include "anim/StandardAnimations.h"
+#include "anim/TKelnoAni.h"
 #include "anim/TLevelObject.h"
 
 void installAnim() {
@@ -12,7 +14,13 @@ void installAnim() {
     registerDrawableAndLevelObjects();
 
     // kani animations and their records
-    void registerKaniAnimations(); registerKaniAnimations();
+    registerKaniAnimations();
+    // The animation class names its standard type through the names table, and a replacement
+    // reclassifies the cached animations through the class.
+    setKaniTypeNamer([](int32_t type) { return kaniTypeName(type); });
+    setAnimationStandardType = [](TKelnoVar* animation, int type) {
+        if (auto* kani = dynamic_cast<TKelnoAni*>(animation)) kani->setStandardType(type);
+    };
 
     // standard animation names and colour names
     registerStandardAniFunctions();

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
@@ -288,7 +289,8 @@ TEST(KelnoAni, ScriptMethods) {
     EXPECT_EQ(ani.findVar("sprites")->getArrayCellObject(0), made);
     ani.findProperty("deletesprite", owner)->function(args);
     EXPECT_EQ(ani.spriteCount(), 0);
-    EXPECT_EQ(ani.getMemberString("kanitype"), "");
+    // Type 0 is named by the standard names table.
+    EXPECT_EQ(ani.getMemberString("kanitype"), "normal");
 }
 
 }  // namespace
@@ -302,6 +304,23 @@ TEST(KelnoAni, InstallRegistersEveryKaniTable) {
         ASSERT_NE(table, nullptr) << name;
         EXPECT_EQ(table->merged, 1) << name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Installed together, a replacement reclassifies a cached animation of the class, and the
+// restore classifies it back.
+TEST(KelnoAni, ReplacementsReclassifyCachedAnimations) {
+    TKelnoAni ani("mywalk");
+    animationCache().add(&ani);
+    EXPECT_TRUE(setStandardAniReplacement(standardAniIndex("walk"), "mywalk"));
+    EXPECT_EQ(ani.standardType, 2);
+    EXPECT_EQ(ani.getMemberString("kanitype"), "walk");
+    restoreStandardAniNames();
+    EXPECT_EQ(ani.standardType, 0);
+    animationCache().remove(&ani);
 }
 
 }  // namespace
