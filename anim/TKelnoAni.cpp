@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "anim/StandardAnimations.h"
 #include "base/Log.h"
 #include "base/MathUtil.h"
 #include "script/TKelnoListArrayVar.h"
@@ -101,6 +102,7 @@ TKelnoAni::TKelnoAni(const TString& aniName) : TKelnoVar(aniName.trim().toLower(
         variables->add(new TKelnoListArrayVar("steps", &steps));
     }
     clear();
+    standardType = classifyStandardAniName(name);
 }
 
 TKelnoAni::~TKelnoAni() {

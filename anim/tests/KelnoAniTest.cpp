@@ -312,6 +312,14 @@ namespace {
 
 // Installed together, a replacement reclassifies a cached animation of the class, and the
 // restore classifies it back.
+TEST(KelnoAni, ANewAnimationTakesTheStandardTypeOfItsName) {
+    struct Case {
+        const char* name;
+        int type;
+    } cases[] = {{"Walk", 2}, {"walkslow", 2}, {"spin", 5}, {"idle", 0}, {"mywalk", 0}, {"", 0}};
+    for (const Case& c : cases) EXPECT_EQ(TKelnoAni(c.name).standardType, c.type) << c.name;
+}
+
 TEST(KelnoAni, ReplacementsReclassifyCachedAnimations) {
     TKelnoAni ani("mywalk");
     animationCache().add(&ani);
