@@ -139,12 +139,6 @@ void decodeColumns(const unsigned char* in, int32_t* tiles) {
     }
 }
 
-void report(benchmark::State& state, long allocations, size_t bytes) {
-    state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
-}
-
 void BM_RawBoard(benchmark::State& state) {
     const std::string bytes = rawBoardBytes();
     BoardWorld world;
@@ -155,18 +149,18 @@ void BM_RawBoard(benchmark::State& state) {
         state.SkipWithError("the board did not reach the hook");
         return;
     }
-    const long start = allocationCount.load();
+    AllocationMeter meter(state);
     for (auto _ : state) {
         world.client->handlePacketBytes(rawBoardId, bytes.data(), static_cast<int>(bytes.size()));
         benchmark::ClobberMemory();
     }
-    report(state, allocationCount.load() - start, bytes.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
 void BM_RawBoardLoop(benchmark::State& state) {
     const std::string bytes = rawBoardBytes();
     std::vector<uint16_t> tiles(tileCount);
-    const long start = allocationCount.load();
+    AllocationMeter meter(state);
     for (auto _ : state) {
         // The board is in the machine's byte order: each tile is two bytes as they are.
         const char* in = bytes.data();
@@ -175,7 +169,7 @@ void BM_RawBoardLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(tiles.data());
         benchmark::ClobberMemory();
     }
-    report(state, allocationCount.load() - start, bytes.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
 void BM_BoardModify(benchmark::State& state) {
@@ -202,24 +196,24 @@ void BM_BoardModify(benchmark::State& state) {
                                                 const int32_t* tiles, bool) {
         benchmark::DoNotOptimize(tiles[tileCount - 1]);
     };
-    const long start = allocationCount.load();
+    AllocationMeter meter(state);
     for (auto _ : state) {
         world.client->handlePacketBytes(boardModifyId, bytes.data(), static_cast<int>(bytes.size()));
         benchmark::ClobberMemory();
     }
-    report(state, allocationCount.load() - start, bytes.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
 void BM_BoardModifyLoop(benchmark::State& state) {
     const std::string bytes = boardModifyBytes();
     std::vector<int32_t> tiles(tileCount);
-    const long start = allocationCount.load();
+    AllocationMeter meter(state);
     for (auto _ : state) {
         decodeColumns(reinterpret_cast<const unsigned char*>(bytes.data()) + 4, tiles.data());
         benchmark::DoNotOptimize(tiles.data());
         benchmark::ClobberMemory();
     }
-    report(state, allocationCount.load() - start, bytes.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
 }  // namespace

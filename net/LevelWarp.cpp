@@ -5,11 +5,9 @@
 // copy's modification time so that the server sends only what changed; a move between two
 // levels of the player's map tells the server nothing. Without a copy, packet 0 asks for the
 // level and the player waits for the board packets (LevelPackets.cpp) to complete the move.
-#include <cmath>
 #include <cstdint>
 
 #include "base/FileSystem.h"
-#include "base/MathUtil.h"
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "net/LevelPackets.h"
@@ -17,6 +15,7 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
+#include "script/ScriptConversions.h"
 #include "net/hooks.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -34,12 +33,9 @@ constexpr int moveNoticeKind = 24;
 constexpr int neighbourhoodSize = 9;
 constexpr double tilesPerLevel = 64;
 
-// A position in half tiles, rounded, as one byte: floor(2v + 0.5 + 0.0001) + 32. The byte holds
-// 0 to 255 only, so larger (and NaN-born) values are clamped rather than wrapped to another place.
-char positionCharacter(double tiles) {
-    const int64_t halfTiles = saturateToInt32(std::floor(2 * tiles + 0.5 + 0.0001));
-    const int64_t character = halfTiles + wire::idOffset;
-    return static_cast<char>(character < 0 ? 0 : character > 255 ? 255 : character);
+// A position in half tiles, rounded, as one byte: floor(2v + 0.5 + 0.0001) + 32, clamped.
+void appendPosition(TString& out, double tiles) {
+    wire::appendByte(out, int64_t{scriptNumberToInt(2 * tiles + 0.5)} + wire::idOffset);
 }
 
 bool mapHoldsLevel(TKelnoVar* map, const TString& lowerName) {
@@ -91,8 +87,8 @@ void TClient::warpToLevel(TString& name, double x, double y) {
     setAwaitedLevel(localPlayer, name, x, y);
 
     TString warp;
-    warp += positionCharacter(x);
-    warp += positionCharacter(y);
+    appendPosition(warp, x);
+    appendPosition(warp, y);
     warp += name;
 
     TKelnoVar* copy = levelCopy(name);
@@ -128,8 +124,8 @@ void TClient::warpToLevel(TString& name, double x, double y) {
     if (udpPort <= 0 || !udpSocket || !currentUniverse || !currentUniverse->allPlayers) return;
     TString notice;
     notice += static_cast<char>(moveNoticeKind + wire::idOffset);
-    notice += positionCharacter(objectLocalX(localPlayer));
-    notice += positionCharacter(objectLocalY(localPlayer));
+    appendPosition(notice, objectLocalX(localPlayer));
+    appendPosition(notice, objectLocalY(localPlayer));
     notice += name;
     TString neighbours[neighbourhoodSize];
     for (int i = 0; i < neighbourhoodSize; ++i) neighbours[i] = getLowerFileName(neighbourLevelName(localPlayer, i));

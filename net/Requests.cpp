@@ -17,6 +17,7 @@
 #include "net/Wire.h"
 #include "net/hooks.h"
 #include "script/ClassCodeReceipt.h"
+#include "script/ScriptConversions.h"
 #include "script/TKelnoVar.h"
 #include "script/hooks.h"
 #include "vm/hooks.h"
@@ -43,21 +44,11 @@ constexpr int hitObjectsDatagramKind = 25;
 constexpr int triggerActionDatagramKind = 26;
 constexpr int shootDatagramKind = 30;
 constexpr double pi = 3.14159265358979323846;
-// The wire's rounding guard: a value a hair below a whole number still counts as that number.
-constexpr double roundingGuard = 0.0001;
+// Numbers reach the wire as the script reads them (scriptNumberToInt): floor(v + 0.0001), so a
+// value a hair below a whole number counts as that number; NaN gives 0, far values saturate.
 
-// floor(v) as an integer; NaN gives 0 and far values saturate, so no conversion is undefined.
-int64_t floorToInt(double value) {
-    return saturateToInt32(std::floor(value));
-}
-
-// One byte of the packet. Every one-byte field goes through here: a value outside 0..255 would
-// otherwise wrap round and name another place.
-void appendByte(TString& out, int64_t value) {
-    if (value < 0) value = 0;
-    if (value > 255) value = 255;
-    out += static_cast<char>(static_cast<unsigned char>(value));
-}
+// Every one-byte field goes through wire::appendByte, which clamps it into 0..255.
+using wire::appendByte;
 
 void appendSmallNumber(TString& out, int64_t value) {
     appendByte(out, value + wire::idOffset);
@@ -65,7 +56,7 @@ void appendSmallNumber(TString& out, int64_t value) {
 
 // floor(2 v + 0.0001) + 32: a position in half tiles.
 void appendHalfTile(TString& out, double tiles) {
-    appendByte(out, floorToInt(2 * tiles + roundingGuard) + wire::idOffset);
+    appendByte(out, scriptNumberToInt(2 * tiles) + wire::idOffset);
 }
 
 // The sign in the lowest bit: n x 2, or -n x 2 + 1 for a negative n; two characters (capped).
@@ -233,8 +224,8 @@ void TClient::sendHitPlayer(TKelnoVar* target, TKelnoVar* attacker, double x, do
         return d + hitDirectionLimit;
     };
     TString hit;
-    appendByte(hit, floorToInt(shifted(dx) * 16 + roundingGuard) + wire::idOffset);
-    appendByte(hit, floorToInt(shifted(dy) * 16 + roundingGuard) + wire::idOffset);
+    appendByte(hit, scriptNumberToInt(shifted(dx) * 16) + wire::idOffset);
+    appendByte(hit, scriptNumberToInt(shifted(dy) * 16) + wire::idOffset);
     appendSmallNumber(hit, saturateToInt32(power));
     if (attacker) hit += encodedIdOf(attacker);
 
@@ -283,21 +274,21 @@ void TClient::sendTriggerAction(TKelnoVar* npc, double x, double y, const TStrin
 
 void TClient::sendShoot(double x, double y, double z, double angle, double verticalAngle, double speed,
                         double gravity, const TString& kani, const TString& parameters) {
-    const int64_t column = floorToInt(x / 64 + roundingGuard);
-    const int64_t row = floorToInt(y / 64 + roundingGuard);
+    const int64_t column = scriptNumberToInt(x / 64);
+    const int64_t row = scriptNumberToInt(y / 64);
     const double localX = x - 64.0 * static_cast<double>(column);
     const double localY = y - 64.0 * static_cast<double>(row);
 
     TString data;
-    appendSigned(data, floorToInt(localX * 16 + roundingGuard));
-    appendSigned(data, floorToInt(localY * 16 + roundingGuard));
-    appendSigned(data, floorToInt(z * 16 + roundingGuard));
+    appendSigned(data, scriptNumberToInt(localX * 16));
+    appendSigned(data, scriptNumberToInt(localY * 16));
+    appendSigned(data, scriptNumberToInt(z * 16));
     appendSmallNumber(data, column);
     appendSmallNumber(data, row);
-    appendByte(data, floorToInt(angle * 220 / (2 * pi) + roundingGuard) + wire::idOffset);
-    appendByte(data, floorToInt((verticalAngle + pi / 2) * 220 / pi + roundingGuard) + wire::idOffset);
-    appendByte(data, floorToInt(speed * 220 / 5 + roundingGuard) + wire::idOffset);
-    appendSigned(data, floorToInt(gravity * 256 + roundingGuard));
+    appendByte(data, scriptNumberToInt(angle * 220 / (2 * pi)) + wire::idOffset);
+    appendByte(data, scriptNumberToInt((verticalAngle + pi / 2) * 220 / pi) + wire::idOffset);
+    appendByte(data, scriptNumberToInt(speed * 220 / 5) + wire::idOffset);
+    appendSigned(data, scriptNumberToInt(gravity * 256));
     if (parameters.isEmpty()) {
         wire::appendShortString(data, kani);
     } else {

@@ -89,4 +89,10 @@ void appendShortString(TString& out, const TString& text) {
     out.append(text.text(), length);
 }
 
+void appendByte(TString& out, int64_t value) {
+    if (value < 0) value = 0;
+    if (value > 255) value = 255;
+    out += static_cast<char>(static_cast<unsigned char>(value));
+}
+
 }  // namespace wire

@@ -72,5 +72,8 @@ void appendNumber(TString& out, int64_t value, int characters);
 int64_t readNumber(const char* bytes, int characters);
 // A length character (length + 32, at most 223) and that many bytes of the text.
 void appendShortString(TString& out, const TString& text);
+// One byte field: a value outside 0..255 is clamped, since a wrapped value would name another
+// place.
+void appendByte(TString& out, int64_t value);
 
 }  // namespace wire
