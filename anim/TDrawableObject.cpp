@@ -1,8 +1,8 @@
 #include "anim/TDrawableObject.h"
 
 #include <cmath>
-#include <limits>
 
+#include "base/MathUtil.h"
 #include "base/TList.h"
 #include "client/hooks.h"
 #include "graphics/DrawingStacks.h"
@@ -12,12 +12,6 @@
 #include "scriptlib/TColorTransform.h"
 
 namespace {
-
-int32_t clampToInt32(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
 
 int listCount(TList* list) {
     return list ? list->count() : 0;
@@ -201,7 +195,7 @@ int32_t TDrawableObject::internalLayerOf(int32_t scriptLayer) {
         case 3:
             return 8;
         default:
-            return clampToInt32(static_cast<int64_t>(scriptLayer) + 6);
+            return saturateInt64ToInt32(static_cast<int64_t>(scriptLayer) + 6);
     }
 }
 
@@ -227,6 +221,6 @@ Point2I viewerScreenPos(TKelnoVar* viewer, TDrawableObject* object, double x, do
     }
     // scriptNumberToInt floors after the 0.0001 bias and saturates (NaN reads as 0).
     const Point2I origin = playerViewOrigin(viewer);
-    return {clampToInt32(static_cast<int64_t>(scriptNumberToInt(x)) + origin.x),
-            clampToInt32(static_cast<int64_t>(scriptNumberToInt(y)) + origin.y)};
+    return {saturateInt64ToInt32(static_cast<int64_t>(scriptNumberToInt(x)) + origin.x),
+            saturateInt64ToInt32(static_cast<int64_t>(scriptNumberToInt(y)) + origin.y)};
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "anim/StandardAnimations.h"
 #include "base/Log.h"
@@ -10,12 +9,6 @@
 #include "script/TKelnoListArrayVar.h"
 
 namespace {
-
-int32_t saturate64(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
 
 // The union of boxes in 64 bits, so that boxes at the edges of the int32 range cannot wrap.
 struct BoundsBuilder {
@@ -322,8 +315,8 @@ void TKelnoAni::computeBounds() {
         bounds = {0, 0, 48, 48};
         return;
     }
-    bounds.x = saturate64(builder.left);
-    bounds.y = saturate64(builder.top);
-    bounds.width = saturate64(builder.right - builder.left);
-    bounds.height = saturate64(builder.bottom - builder.top);
+    bounds.x = saturateInt64ToInt32(builder.left);
+    bounds.y = saturateInt64ToInt32(builder.top);
+    bounds.width = saturateInt64ToInt32(builder.right - builder.left);
+    bounds.height = saturateInt64ToInt32(builder.bottom - builder.top);
 }

@@ -25,3 +25,7 @@ bool isBetween(double value, double low, double high, int mode);
 // Double to integer, truncating towards zero and saturating at the type's range; NaN gives 0.
 int32_t saturateToInt32(double value);
 uint32_t saturateToUInt32(double value);
+// A 64-bit sum or product back to 32 bits, saturating at the range.
+inline int32_t saturateInt64ToInt32(int64_t value) {
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
