@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "base/MathUtil.h"
-#include "base/TList.h"
 #include "client/hooks.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
@@ -12,10 +11,6 @@
 #include "scriptlib/TColorTransform.h"
 
 namespace {
-
-int listCount(TList* list) {
-    return list ? list->count() : 0;
-}
 
 }  // namespace
 
@@ -137,19 +132,9 @@ void TDrawableObject::updateSortKey() {
 }
 
 void TDrawableObject::drawTransformed(TKelnoVar* viewer) {
-    // A full stack ignores a push; popping then would take the caller's entry instead.
-    bool pushedTransform = false;
-    if (ownTransform) {
-        const int before = listCount(drawingTransformStack());
-        pushTransform(*ownTransform);
-        pushedTransform = listCount(drawingTransformStack()) > before;
-    }
-    bool pushedColor = false;
-    if (ownColorTransform) {
-        const int before = listCount(colorTransformStack());
-        pushColorTransform(*ownColorTransform);
-        pushedColor = listCount(colorTransformStack()) > before;
-    }
+    // A full stack refuses a push; popping then would take the caller's entry instead.
+    const bool pushedTransform = ownTransform && pushTransform(*ownTransform);
+    const bool pushedColor = ownColorTransform && pushColorTransform(*ownColorTransform);
     lastDrawTime = frameTime;
     draw(viewer);
     if (pushedColor) popColorTransform();

@@ -45,15 +45,16 @@ TList*& colorTransformStack() {
 
 // --- drawing transforms ---------------------------------------------------------------------
 
-void pushTransform(const TTransform2D& transform) {
+bool pushTransform(const TTransform2D& transform) {
     TList* stack = drawingTransformStack();
-    if (isFull(stack)) return;
+    if (isFull(stack)) return false;
     auto* entry = new TTransform2D(transform);
     if (const TTransform2D* top = topOf<TTransform2D>(stack)) {
         *entry = *top;
         entry->multiply(transform);
     }
     stack->add(entry);
+    return true;
 }
 
 void pushRotateScaleTransform(double centreX, double centreY, double angle, double scaleX, double scaleY) {
@@ -93,15 +94,16 @@ void clearTransforms() {
 
 // --- colour transforms ----------------------------------------------------------------------
 
-void pushColorTransform(const TColorTransform& transform) {
+bool pushColorTransform(const TColorTransform& transform) {
     TList* stack = colorTransformStack();
-    if (isFull(stack)) return;
+    if (isFull(stack)) return false;
     auto* entry = new TColorTransform(transform);
     if (const TColorTransform* top = topOf<TColorTransform>(stack)) {
         *entry = *top;
         entry->multiply(transform);
     }
     stack->add(entry);
+    return true;
 }
 
 void pushColorEffect(const ColorF& colour, int mode) {

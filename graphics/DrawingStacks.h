@@ -25,8 +25,9 @@ TList*& colorTransformStack();
 
 // --- drawing transforms ---------------------------------------------------------------------
 
-// Pushes top x transform (the given one applied first), or a copy when the stack is empty.
-void pushTransform(const TTransform2D& transform);
+// Pushes top x transform (the given one applied first), or a copy when the stack is empty;
+// false (nothing pushed) when the stack is full.
+bool pushTransform(const TTransform2D& transform);
 // Rotates by angle (radians) and scales about the centre point.
 void pushRotateScaleTransform(double centreX, double centreY, double angle, double scaleX, double scaleY);
 // A copy with the identity flag cleared; null pushes the identity.
@@ -39,8 +40,9 @@ void clearTransforms();
 
 // --- colour transforms ----------------------------------------------------------------------
 
-// Pushes top ∘ transform (the given one applied first), or a copy when the stack is empty.
-void pushColorTransform(const TColorTransform& transform);
+// Pushes top ∘ transform (the given one applied first), or a copy when the stack is empty;
+// false (nothing pushed) when the stack is full.
+bool pushColorTransform(const TColorTransform& transform);
 // Pushes top ∘ the effect transform of (colour, mode) (TColorTransform::setColorEffect).
 void pushColorEffect(const ColorF& colour, int mode);
 // Eight doubles: multipliers red, green, blue, alpha, then the offsets; null pushes the identity.

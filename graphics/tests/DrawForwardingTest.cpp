@@ -148,8 +148,9 @@ TEST(DrawingStacks, PushesBeyondAHundredAreIgnoredAndPopsOfAnEmptyStackDoNothing
     TColorTransform half;
     half.setColorEffect(ColorF{0.5f, 0.5f, 0.5f, 1}, 1);
     for (int i = 0; i < 101; ++i) {
-        pushTransform(shift);
-        pushColorTransform(half);
+        // The push says whether it took.
+        EXPECT_EQ(pushTransform(shift), i < 100) << i;
+        EXPECT_EQ(pushColorTransform(half), i < 100) << i;
     }
     EXPECT_EQ(drawingTransformStack()->count(), 100);
     EXPECT_EQ(colorTransformStack()->count(), 100);
