@@ -563,6 +563,49 @@ bool hiddenWithoutImages(TKelnoVar* player) {
     return player && hook ? hook(player) : false;
 }
 
+bool playerPaused(TKelnoVar* player) {
+    auto* hook = clientActorHooks().playerPaused;
+    return player && hook ? hook(player) : false;
+}
+
+bool playerDead(TKelnoVar* player) {
+    auto* hook = clientActorHooks().playerDead;
+    return player && hook ? hook(player) : false;
+}
+
+bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height, bool blockingOnly) {
+    auto* hook = clientActorHooks().npcTestArea;
+    return npc && hook ? hook(npc, x, y, width, height, blockingOnly) : false;
+}
+
+int npcShapeTileType(TKelnoVar* npc, double x, double y) {
+    auto* hook = clientActorHooks().npcShapeTileType;
+    return npc && hook ? hook(npc, x, y) : 0;
+}
+
+bool npcShapeRect(TKelnoVar* npc, RectD& rect) {
+    auto* hook = clientActorHooks().npcShapeRect;
+    return npc && hook ? hook(npc, rect) : false;
+}
+
+TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image) {
+    auto* hook = clientActorHooks().newLevelFileNpc;
+    return hook ? hook(id, x, y, image) : nullptr;
+}
+
+void setNpcLevel(TKelnoVar* npc, TServerLevel* level) {
+    if (auto* hook = clientActorHooks().setNpcLevel; npc && hook) hook(npc, level);
+}
+
+bool npcHasMoves(TKelnoVar* npc) {
+    auto* hook = clientActorHooks().npcHasMoves;
+    return npc && hook ? hook(npc) : false;
+}
+
+void npcReinsertInTrees(TKelnoVar* npc) {
+    if (auto* hook = clientActorHooks().npcReinsertInTrees; npc && hook) hook(npc);
+}
+
 // --- connection handling and the chat bar ----------------------------------------------------
 
 TString clientDisconnectMessage() {
@@ -637,6 +680,21 @@ void playerRepaintScreenRect(TKelnoVar* player, RectD rect) {
 
 void playerRepaintLevelRect(TKelnoVar* player, RectD rect) {
     if (auto* hook = localPlayerHooks().repaintLevelRect; player && hook) hook(player, rect);
+}
+
+TServerLevel* playerNeighbourhoodLevel(TKelnoVar* player, int column, int row) {
+    auto* hook = localPlayerHooks().neighbourhoodLevel;
+    return player && hook ? hook(player, column, row) : nullptr;
+}
+
+TServerLevel* playerCurrentMap(TKelnoVar* player) {
+    auto* hook = localPlayerHooks().currentMap;
+    return player && hook ? hook(player) : nullptr;
+}
+
+TList* playerKnownPlayers(TKelnoVar* player) {
+    auto* hook = localPlayerHooks().knownPlayers;
+    return player && hook ? hook(player) : nullptr;
 }
 
 // --- the message box and the connect message -------------------------------------------------

@@ -339,6 +339,33 @@ struct ClientActorHooks {
     // Whether a player is hidden and shows no show-images (a profile click passes over it).
     // Default: false.
     bool (*hiddenWithoutImages)(TKelnoVar* player) = nullptr;
+
+    // --- levels ---
+    // A player's paused and dead flags (the player search passes over such players).
+    // Defaults: false.
+    bool (*playerPaused)(TKelnoVar* player) = nullptr;
+    bool (*playerDead)(TKelnoVar* player) = nullptr;
+    // Whether an NPC's shape overlaps the area (map tiles; width and height 0 test the point);
+    // with blockingOnly only a blocking NPC counts. Default: false.
+    bool (*npcTestArea)(TKelnoVar* npc, double x, double y, double width, double height,
+                        bool blockingOnly) = nullptr;
+    // The tile type that an NPC with a tile-array shape gives a map position; 0 outside its
+    // shape or without one. Default: 0.
+    int (*npcShapeTileType)(TKelnoVar* npc, double x, double y) = nullptr;
+    // An NPC's shape rectangle in map tiles (what stands on its inner level must stay inside).
+    // Default: false (rect untouched).
+    bool (*npcShapeRect)(TKelnoVar* npc, RectD& rect) = nullptr;
+    // A new visible NPC read from a level file: its id, local position and image ("" for none),
+    // in no level yet. Default: null (the file's NPC lines are only read).
+    TKelnoVar* (*newLevelFileNpc)(int32_t id, double x, double y, const TString& image) = nullptr;
+    // Moves an NPC into a level, keeping the levels' NPC lists and id tables in step.
+    // Default: nothing.
+    void (*setNpcLevel)(TKelnoVar* npc, TServerLevel* level) = nullptr;
+    // Whether an NPC has scripted moves queued. Default: false.
+    bool (*npcHasMoves)(TKelnoVar* npc) = nullptr;
+    // Forgets the NPC's entries in its level's two trees and lets it enter them anew (a map's
+    // trees were rebuilt). Default: nothing.
+    void (*npcReinsertInTrees)(TKelnoVar* npc) = nullptr;
 };
 
 ClientActorHooks& clientActorHooks();
@@ -356,6 +383,16 @@ TString playerNickname(TKelnoVar* player);
 TString takeQueuedChatLine(TKelnoVar* player);
 void playersAroundLevel(TKelnoVar* localPlayer, TList& players);
 bool hiddenWithoutImages(TKelnoVar* player);
+// levels
+bool playerPaused(TKelnoVar* player);
+bool playerDead(TKelnoVar* player);
+bool npcTestArea(TKelnoVar* npc, double x, double y, double width, double height, bool blockingOnly);
+int npcShapeTileType(TKelnoVar* npc, double x, double y);
+bool npcShapeRect(TKelnoVar* npc, RectD& rect);
+TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image);
+void setNpcLevel(TKelnoVar* npc, TServerLevel* level);
+bool npcHasMoves(TKelnoVar* npc);
+void npcReinsertInTrees(TKelnoVar* npc);
 
 // --- the local player and the world view (installPlayer) -------------------------------------
 // Until they land no local player is made. Each entry does nothing for a null player.
@@ -445,6 +482,16 @@ struct LocalPlayerHooks {
     // Adds a rectangle in level tiles, clipped to the player's view area, to its dirty region.
     // Default: nothing.
     void (*repaintLevelRect)(TKelnoVar* player, RectD rect) = nullptr;
+
+    // --- levels ---
+    // The level in slot (column, row), 0 to 2 each, of the player's 3 x 3 neighbourhood (its
+    // own level at 1, 1); null where none is loaded. Default: null (the level code then lets the
+    // player's own level answer for slot 1, 1).
+    TServerLevel* (*neighbourhoodLevel)(TKelnoVar* player, int column, int row) = nullptr;
+    // The world map the player is on, or null. Default: null.
+    TServerLevel* (*currentMap)(TKelnoVar* player) = nullptr;
+    // The players the local player knows of while on a map (TKelnoVar*). Default: null.
+    TList* (*knownPlayers)(TKelnoVar* player) = nullptr;
 };
 
 LocalPlayerHooks& localPlayerHooks();
@@ -491,6 +538,10 @@ bool playerViewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& view
 Point2I playerViewOrigin(TKelnoVar* player);
 void playerRepaintScreenRect(TKelnoVar* player, RectD rect);
 void playerRepaintLevelRect(TKelnoVar* player, RectD rect);
+// levels
+TServerLevel* playerNeighbourhoodLevel(TKelnoVar* player, int column, int row);
+TServerLevel* playerCurrentMap(TKelnoVar* player);
+TList* playerKnownPlayers(TKelnoVar* player);
 
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
 // Until it lands there is no canvas: frames run the scripts and timers and draw nothing. A

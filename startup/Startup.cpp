@@ -3,6 +3,7 @@
 #include "anim/Install.h"
 #include "client/Session.h"
 #include "gui/Install.h"
+#include "level/Install.h"
 #include "net/Install.h"
 
 // The installs up to the client are the client start's own list (installEngineUpToClient);
@@ -12,4 +13,5 @@ void installEngine() {
     installNet();
     installGuiCore();
     installAnim();
+    installLevel();
 }

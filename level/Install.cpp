@@ -1,0 +1,18 @@
+#include "level/Install.h"
+
+#include "level/TServerLevelLink.h"
+#include "level/TTilesLayer.h"
+
+void installLevel() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+
+    // tile layers and board arrays
+    registerTilesLayers();
+
+    // links
+    registerLevelLinks();
+
+    // the level model and the hook tables it fills
+}

@@ -1,0 +1,41 @@
+#include "level/LocalView.h"
+
+#include "anim/TLevelObject.h"
+#include "client/hooks.h"
+#include "script/hooks.h"
+
+namespace {
+
+// Floor division by 64 for the neighbourhood's slots.
+int64_t levelSlot(int64_t relative) {
+    return relative >= 0 ? relative / 64 : -((63 - relative) / 64);
+}
+
+}  // namespace
+
+bool localView(LocalView& view) {
+    TKelnoVar* player = localPlayerObject();
+    auto* object = dynamic_cast<TLevelObject*>(player);
+    if (!object) return false;
+    view.player = player;
+    view.object = object;
+    view.level = object->level;
+    view.gridColumn = object->mapX;
+    view.gridRow = object->mapY;
+    return true;
+}
+
+TServerLevel* neighbourhoodLevelAt(const LocalView& view, int64_t relativeX, int64_t relativeY) {
+    if (!view.player) return nullptr;
+    int64_t column = levelSlot(relativeX) + 1;
+    int64_t row = levelSlot(relativeY) + 1;
+    if (column < 0 || column > 2 || row < 0 || row > 2) return nullptr;
+    if (!localPlayerHooks().neighbourhoodLevel) {
+        return column == 1 && row == 1 ? view.level : nullptr;
+    }
+    return playerNeighbourhoodLevel(view.player, static_cast<int>(column), static_cast<int>(row));
+}
+
+TServerLevel* localPlayerMap(const LocalView& view) {
+    return view.player ? playerCurrentMap(view.player) : nullptr;
+}

@@ -1,0 +1,34 @@
+// What the level code sees of the local player: its level object, level, grid cell in its map
+// and the levels of its 3 x 3 neighbourhood. The player lies above this folder; its level and
+// position come from localPlayerObject() (a TLevelObject), the neighbourhood and map through
+// LocalPlayerHooks.
+//
+// Game thread only.
+#pragma once
+
+#include <cstdint>
+
+class TKelnoVar;
+class TLevelObject;
+class TServerLevel;
+
+struct LocalView {
+    TKelnoVar* player = nullptr;
+    TLevelObject* object = nullptr;
+    // The player's level, or null.
+    TServerLevel* level = nullptr;
+    // The player's cell in its map (0, 0 outside a map).
+    int32_t gridColumn = 0;
+    int32_t gridRow = 0;
+};
+
+// False (view untouched) without a local player that is a level object.
+bool localView(LocalView& view);
+
+// The level of the local player's neighbourhood that covers a tile given relative to the
+// player's level (-64..127 on each axis), or null. Without a neighbourhood provider the player's
+// own level answers for 0..63.
+TServerLevel* neighbourhoodLevelAt(const LocalView& view, int64_t relativeX, int64_t relativeY);
+
+// The world map the local player is on, or null.
+TServerLevel* localPlayerMap(const LocalView& view);

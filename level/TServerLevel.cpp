@@ -1,0 +1,212 @@
+#include "level/TServerLevel.h"
+
+#include <algorithm>
+
+#include "anim/TBSPTree.h"
+#include "base/FileSystem.h"
+#include "base/TStringList.h"
+#include "level/TServerLevelLink.h"
+#include "level/TTilesLayer.h"
+#include "script/TKelnoListArrayVar.h"
+#include "script/TNumberArrayVar.h"
+
+namespace {
+
+// Deletes every entry of a list of script objects from the last to the first and empties it.
+// An entry whose destructor takes itself out of the list is not deleted twice.
+void deleteObjectsBackwards(TList& list) {
+    while (!list.isEmpty()) {
+        int last = list.count() - 1;
+        auto* object = static_cast<TKelnoVar*>(list.get(last));
+        list.removeAt(last);
+        delete object;
+    }
+}
+
+}  // namespace
+
+// --- construction -----------------------------------------------------------------------------
+
+TServerLevel::TServerLevel(const TString& name) : TKelnoVar(getLowerFileName(name)) {
+    objectKind = objectNative;
+    valueKind = valueObject;
+    text = this->name;
+    textValid = 1;
+    fileName = name;
+    levelName = this->name;
+
+    tileLayers.add(new TTilesLayer(this, 0));
+    if (variables) {
+        variables->add(new TKelnoListArrayVar("tilelayers", &tileLayers));
+        variables->add(new TNumberArrayVar<short>("board", layerAt(0)->tiles, kTileCount));
+        if (TKelnoVar* tiles = newLevelTilesVar(this)) variables->add(tiles);
+        variables->add(new TKelnoListArrayVar("links", &links));
+        variables->add(new TKelnoListArrayVar("projectiles", &projectiles));
+    }
+
+    levelNames = new TStringList();
+    levelHeightRecords = new TList();
+    drawTree = new TBSPTree(nullptr, 0, 0, kSize, kSize, true);
+    shapeTree = new TBSPTree(nullptr, 0, 0, kSize, kSize, true);
+    attachToMap();
+}
+
+TServerLevel::~TServerLevel() {
+    clearObjects();
+    npcsById.clear(false);
+    delete nearbyNPCs;
+    delete movingNPCs;
+    delete[] heights;
+    delete heightRecord;
+    delete[] rowHeights;
+    delete[] columnHeights;
+    delete[] levelSeeds;
+    delete levelNames;
+    delete levelHeightRecords;
+    releaseMapParts();
+    delete drawTree;
+    delete shapeTree;
+    // The variables borrow the lists: they go first, then the layers.
+    clearVars();
+    for (int i = tileLayers.count() - 1; i >= 0; --i) delete static_cast<TTilesLayer*>(tileLayers.get(i));
+    tileLayers.clear();
+}
+
+// --- layers -----------------------------------------------------------------------------------
+
+TTilesLayer* TServerLevel::layerAt(int32_t index) const {
+    return static_cast<TTilesLayer*>(tileLayers.get(index));
+}
+
+void TServerLevel::setLayerCount(int32_t count) {
+    count = std::clamp(count, 1, kMaxLayers);
+    while (tileLayers.count() > count) {
+        int last = tileLayers.count() - 1;
+        delete layerAt(last);
+        tileLayers.removeAt(last);
+    }
+    while (tileLayers.count() < count) tileLayers.add(new TTilesLayer(this, tileLayers.count()));
+    if (map && map != this && map->getLayerCount() < count) map->setLayerCount(count);
+}
+
+// --- NPCs -------------------------------------------------------------------------------------
+
+TList* TServerLevel::getActiveNPCs() {
+    return nearbyNPCs ? nearbyNPCs : &npcs;
+}
+
+void TServerLevel::deleteAllNPCs() {
+    deleteObjectsBackwards(npcs);
+    npcsById.clear(false);
+    if (nearbyNPCs) nearbyNPCs->clear();
+    if (movingNPCs) movingNPCs->clear();
+}
+
+// --- cleanup ----------------------------------------------------------------------------------
+
+void TServerLevel::clearObjects() {
+    for (int i = links.count() - 1; i >= 0; --i) delete static_cast<TServerLevelLink*>(links.get(i));
+    links.clear();
+    deleteAllNPCs();
+    deleteObjectsBackwards(projectiles);
+    for (int i = 0; i < fadingShowImgs.count(); ++i) delete static_cast<TKelnoVar*>(fadingShowImgs.get(i));
+    fadingShowImgs.clear();
+    if (levelNames) levelNames->clear();
+    if (levelHeightRecords) {
+        for (int i = 0; i < levelHeightRecords->count(); ++i) {
+            delete static_cast<LevelHeightRecord*>(levelHeightRecords->get(i));
+        }
+        levelHeightRecords->clear();
+    }
+    levelList().remove(this);
+}
+
+void TServerLevel::releaseMapParts() {
+    if (mapParts) {
+        for (int i = 0; i < mapParts->count(); ++i) delete static_cast<MapPartRecord*>(mapParts->get(i));
+        delete mapParts;
+        mapParts = nullptr;
+    }
+    mapPartsEnabled = false;
+}
+
+// --- the lists --------------------------------------------------------------------------------
+
+TList& levelList() {
+    static auto* list = new TList();
+    return *list;
+}
+
+TList& mapList() {
+    static auto* list = new TList();
+    return *list;
+}
+
+TString levelFileName(const TString& name) {
+    return getLowerFileName(name);
+}
+
+TServerLevel* findLevel(const TString& name) {
+    if (name.isEmpty()) return nullptr;
+    const TString wanted = levelFileName(name);
+    TList& levels = levelList();
+    for (int i = 0; i < levels.count(); ++i) {
+        auto* level = static_cast<TServerLevel*>(levels.get(i));
+        if (levelFileName(level->fileName) == wanted) return level;
+    }
+    return nullptr;
+}
+
+TServerLevel* findLoadedMap(const TString& name) {
+    if (name.isEmpty()) return nullptr;
+    const TString wanted = levelFileName(name);
+    TList& maps = mapList();
+    for (int i = 0; i < maps.count(); ++i) {
+        auto* map = static_cast<TServerLevel*>(maps.get(i));
+        if (levelFileName(map->fileName) == wanted) return map;
+    }
+    return nullptr;
+}
+
+int32_t indexOfLevelFileName(const TString& name, const TStringList* names) {
+    if (name.isEmpty() || !names) return -1;
+    return names->indexOf(levelFileName(name));
+}
+
+void clearLevelLists() {
+    TList& levels = levelList();
+    while (!levels.isEmpty()) {
+        auto* level = static_cast<TServerLevel*>(levels.get(levels.count() - 1));
+        levels.removeAt(levels.count() - 1);
+        delete level;
+    }
+    TList& maps = mapList();
+    while (!maps.isEmpty()) {
+        auto* map = static_cast<TServerLevel*>(maps.get(maps.count() - 1));
+        maps.removeAt(maps.count() - 1);
+        delete map;
+    }
+}
+
+// --- placeholders (the rest of the model lands next) -------------------------------------------
+
+void TServerLevel::setTileAt(int32_t, double, double, int16_t, bool) {}
+void TServerLevel::updateNearbyNPCs(TKelnoVar*) {}
+void TServerLevel::attachToMap() {}
+void TServerLevel::clearMapLevels() {}
+TPanelInterface* TServerLevel::getMapPartImage(int32_t, int32_t, bool) {
+    return nullptr;
+}
+void TServerLevel::saveMapPartImage(int32_t, int32_t) {}
+void TServerLevel::getViewGridPosition(int32_t& column, int32_t& row) {
+    column = row = -1;
+}
+void TServerLevel::receiveEvent(const TString& function, script_event event, TKelnoVar* params) {
+    TKelnoVar::receiveEvent(function, event, params);
+}
+int32_t TServerLevel::scriptWidth() const {
+    return kSize;
+}
+int32_t TServerLevel::scriptHeight() const {
+    return kSize;
+}

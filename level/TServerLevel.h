@@ -1,0 +1,177 @@
+// TServerLevel: one level of the game world (64 x 64 tiles in 1 to 100 tile layers, its links,
+// NPCs, players and projectiles, and two position indexes), a world map of levels (isMap), or the
+// inner level of an NPC that players stand on (ownerObject).
+//
+// Every loaded level sits in the level list (levelList()), every map in the map list
+// (mapList()); both own their entries until the game world is cleared. A level owns its tile
+// layers, links, NPCs and projectiles; players only pass through. The script variables
+// "tilelayers", "links" and "projectiles" show the level's own lists (borrowed, never copied),
+// "board" the layer-0 tiles and "tiles" the board as a two-dimensional array.
+//
+// Players, NPCs and projectiles are script objects of folders above this one: the level keeps
+// them as TKelnoVar* and reaches what it needs of them through ClientActorHooks; the local
+// player's 3 x 3 neighbourhood, map and known players come through LocalPlayerHooks
+// (client/hooks.h). A position given to a query is a map position: level-local tiles plus 64 x
+// the level's column and row in its map.
+//
+// Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/THashList.h"
+#include "base/TList.h"
+#include "base/TString.h"
+#include "script/ScriptEvent.h"
+#include "script/TKelnoVar.h"
+
+class TBSPTree;
+class TByteBuffer;
+class TPanelInterface;
+class TServerLevelLink;
+class TStringList;
+class TTilesLayer;
+
+// A member level's corner heights as a kmap lists them: one every eighth tile corner.
+struct LevelHeightRecord {
+    static constexpr int kSide = 9;
+    bool used = false;
+    float heights[kSide * kSide] = {};
+    // The level it was sampled from; null when read from a kmap.
+    class TServerLevel* sampledFrom = nullptr;
+};
+
+// One member level's overview image on a map.
+struct MapPartRecord {
+    TPanelInterface* panel = nullptr;
+    TString fileName;
+    bool tried = false;
+};
+
+class TServerLevel : public TKelnoVar {
+public:
+    static constexpr int kSize = 64;
+    static constexpr int kTileCount = kSize * kSize;
+    static constexpr int kMaxLayers = 100;
+    // Side of a level's tile-corner height grid.
+    static constexpr int kHeightSide = kSize + 1;
+
+    // A level named by a file name (possibly with a path): its name is the lower-case file part.
+    // The caller adds it to the level list (or the map list). Joins its map when one lists it.
+    explicit TServerLevel(const TString& fileName);
+    ~TServerLevel() override;
+
+    // --- model (TServerLevel.cpp) ----------------------------------------------------------------
+    // Clamps to 1..100; a map grows (never shrinks) to match a member level.
+    void setLayerCount(int32_t count);
+    int32_t getLayerCount() const { return tileLayers.count(); }
+    // The layer of that index, or null.
+    TTilesLayer* layerAt(int32_t index) const;
+    // Writes one tile at a map position through the local player's neighbourhood, or into this
+    // level's own layers; grow adds missing layers up to the one written.
+    void setTileAt(int32_t layer, double x, double y, int16_t tile, bool grow);
+    // nearbyNPCs when it exists, else npcs.
+    TList* getActiveNPCs();
+    void updateNearbyNPCs(TKelnoVar* viewingPlayer);
+    void attachToMap();
+    void deleteAllNPCs();
+    void clearObjects();
+    void releaseMapParts();
+    void clearMapLevels();
+    TPanelInterface* getMapPartImage(int32_t column, int32_t row, bool noPlaceholder);
+    void saveMapPartImage(int32_t column, int32_t row);
+    // The level's slot (0..2 each) in the local player's 3 x 3 neighbourhood; -1, -1 when it is
+    // not among them or there is no local player.
+    void getViewGridPosition(int32_t& column, int32_t& row);
+    // Built-in events reach every active NPC, then each projectile's animation; online only
+    // while the local player is on no map or on this one.
+    void receiveEvent(const TString& function, script_event event, TKelnoVar* params) override;
+    // Script "width" and "height": 64 x the map's size in levels (a member level's map).
+    int32_t scriptWidth() const;
+    int32_t scriptHeight() const;
+
+    // --- queries (LevelQueries.cpp) ---------------------------------------------------------------
+    // (filled by the queries)
+
+    // --- BSP trees and NPC searches (LevelNpcSearch.cpp) -----------------------------------------
+    // (filled by the searches)
+
+    // --- level files (LevelFiles.cpp) ---------------------------------------------------------
+    // (filled by the level files)
+
+    // --- web-level cache (WebLevelCache.cpp) ------------------------------------------------------
+    // (filled by the cache)
+
+    // --- fields ----------------------------------------------------------------------------------
+    // TTilesLayer*, index = layer index; layer 0 always exists. Owned.
+    TList tileLayers;
+    int32_t heightGridWidth = 0;
+    int32_t heightGridHeight = 0;
+    TString fileName;
+    TString levelName;
+    int32_t modTime = 0;
+    bool isMap = false;
+    // The NPC (a script object of the actors) whose inner level this is; null otherwise.
+    TKelnoVar* ownerObject = nullptr;
+    // TServerLevelLink*, owned.
+    TList links;
+    // NPCs (TKelnoVar*), owned; npcsById keys them by NPC id and owns nothing.
+    TList npcs;
+    THashList npcsById;
+    TList* nearbyNPCs = nullptr;
+    TList* movingNPCs = nullptr;
+    // MapPartRecord*, index = row x mapWidth + column.
+    TList* mapParts = nullptr;
+    // Players (TKelnoVar*), not owned.
+    TList players;
+    // Projectiles (TKelnoVar*), owned.
+    TList projectiles;
+    // Show-images whose particles still run (TKelnoVar*), owned.
+    TList fadingShowImgs;
+    bool isSparringZone = false;
+    bool noPKZone = false;
+    int32_t mapWidth = 1;
+    int32_t mapHeight = 1;
+    int32_t genSeed = 0;
+    double levHeight = 4.0;
+    double levChaos = 0.6;
+    bool hasHeightMap = false;
+    bool heightsGenerated = false;
+    TStringList* levelNames = nullptr;
+    // LevelHeightRecord* (null slots allowed), owned.
+    TList* levelHeightRecords = nullptr;
+    int32_t* levelSeeds = nullptr;
+    float* columnHeights = nullptr;
+    float* rowHeights = nullptr;
+    // A level: 65 x 65 tile-corner heights, row-major. A map: its level-corner heights.
+    float* heights = nullptr;
+    LevelHeightRecord* heightRecord = nullptr;
+    TString minimapImage;
+    bool mapPartsEnabled = false;
+    bool noAutoMapping = true;
+    int32_t mapViewX = -1000;
+    int32_t mapViewY = -1000;
+    int32_t mapViewColumn = -1;
+    int32_t mapViewRow = -1;
+    TServerLevel* map = nullptr;
+    int32_t mapX = 0;
+    int32_t mapY = 0;
+    TBSPTree* drawTree = nullptr;
+    TBSPTree* shapeTree = nullptr;
+};
+
+// --- the level and map lists (TServerLevel.cpp) -----------------------------------------------
+// Every loaded level (TServerLevel*) in the order added; owned until clearLevelLists.
+TList& levelList();
+// Every loaded map (TServerLevel*); owned until clearLevelLists.
+TList& mapList();
+// The first level of the level list with the lower-case file part of name; null for "".
+TServerLevel* findLevel(const TString& name);
+// The first map of the map list of that name; null for "".
+TServerLevel* findLoadedMap(const TString& name);
+// The lower-case file part of a level name ("Dir/Town_A.LVL" gives "town_a.lvl").
+TString levelFileName(const TString& name);
+// The index of the lower-case file part of name in the list; -1 for "", a null list or a miss.
+int32_t indexOfLevelFileName(const TString& name, const TStringList* names);
+// Deletes every level (last to first), then every map, and empties both lists.
+void clearLevelLists();
