@@ -697,6 +697,10 @@ TList* playerKnownPlayers(TKelnoVar* player) {
     return player && hook ? hook(player) : nullptr;
 }
 
+void playerUpdateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height) {
+    if (auto* hook = localPlayerHooks().updateBoard; player && hook) hook(player, layer, x, y, width, height);
+}
+
 // --- the message box and the connect message -------------------------------------------------
 
 bool setNamedControlText(const TString& name, const TString& className, const TString& text) {

@@ -492,6 +492,9 @@ struct LocalPlayerHooks {
     TServerLevel* (*currentMap)(TKelnoVar* player) = nullptr;
     // The players the local player knows of while on a map (TKelnoVar*). Default: null.
     TList* (*knownPlayers)(TKelnoVar* player) = nullptr;
+    // Redraws a tile area of a layer of the neighbourhood (map tiles) and, online, sends the
+    // area's tiles of every level it touches to the server. Default: nothing.
+    void (*updateBoard)(TKelnoVar* player, int layer, int x, int y, int width, int height) = nullptr;
 };
 
 LocalPlayerHooks& localPlayerHooks();
@@ -542,6 +545,7 @@ void playerRepaintLevelRect(TKelnoVar* player, RectD rect);
 TServerLevel* playerNeighbourhoodLevel(TKelnoVar* player, int column, int row);
 TServerLevel* playerCurrentMap(TKelnoVar* player);
 TList* playerKnownPlayers(TKelnoVar* player);
+void playerUpdateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height);
 
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
 // Until it lands there is no canvas: frames run the scripts and timers and draw nothing. A

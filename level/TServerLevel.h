@@ -91,13 +91,26 @@ public:
     int32_t scriptHeight() const;
 
     // --- queries (LevelQueries.cpp) ---------------------------------------------------------------
-    // (filled by the queries)
+    // The layer-0 tile at a map position: from the local player's neighbourhood, else this
+    // level's own board inside 0..63, else the default tile of the tileset kind.
+    int32_t getTileAt(double x, double y);
+    // The same for any layer; -1 for a missing layer and, above layer 0, outside every level.
+    int32_t getLayerTileAt(int32_t layer, double x, double y);
 
     // --- BSP trees and NPC searches (LevelNpcSearch.cpp) -----------------------------------------
     // (filled by the searches)
 
     // --- level files (LevelFiles.cpp) ---------------------------------------------------------
-    // (filled by the level files)
+    // Fills the level from a whole level file (binary or text); nothing with a server
+    // connection.
+    void loadFromStream(TByteBuffer* data);
+    // Section readers; each reads from the buffer's position and leaves it after its section
+    // (the web-level cache reads its own files with them).
+    void readLinkLines(TByteBuffer* data);
+    void skipBaddyRecords(TByteBuffer* data);
+    // With createNPCs false the lines are only consumed.
+    void readNPCLines(TByteBuffer* data, bool createNPCs);
+    void readHeightsSection(TByteBuffer* data);
 
     // --- web-level cache (WebLevelCache.cpp) ------------------------------------------------------
     // (filled by the cache)
