@@ -1,10 +1,13 @@
 #include "level/TServerLevel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "anim/TBSPTree.h"
 #include "base/FileSystem.h"
+#include "base/MathUtil.h"
 #include "base/TStringList.h"
+#include "level/LocalView.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "script/TKelnoListArrayVar.h"
@@ -87,6 +90,36 @@ void TServerLevel::setLayerCount(int32_t count) {
     }
     while (tileLayers.count() < count) tileLayers.add(new TTilesLayer(this, tileLayers.count()));
     if (map && map != this && map->getLayerCount() < count) map->setLayerCount(count);
+}
+
+namespace {
+
+// Writes a tile into a layer of the level at a cell (0..4095), growing the layers first when
+// asked; a negative or missing layer takes nothing.
+void writeLayerTile(TServerLevel* level, int32_t layer, int32_t cell, int16_t tile, bool grow) {
+    if (layer < 0) return;
+    if (grow && layer < TServerLevel::kMaxLayers && level->getLayerCount() < layer + 1) {
+        level->setLayerCount(layer + 1);
+    }
+    if (TTilesLayer* target = level->layerAt(layer)) target->tiles[cell] = tile;
+}
+
+}  // namespace
+
+void TServerLevel::setTileAt(int32_t layer, double x, double y, int16_t tile, bool grow) {
+    const int64_t column = saturateToInt32(std::floor(x));
+    const int64_t row = saturateToInt32(std::floor(y));
+    LocalView view;
+    if (localView(view)) {
+        if (TServerLevel* target = neighbourhoodLevelAt(view, column - 64 * int64_t{view.gridColumn},
+                                                        row - 64 * int64_t{view.gridRow})) {
+            writeLayerTile(target, layer, static_cast<int32_t>((column & 63) + 64 * (row & 63)), tile, grow);
+            return;
+        }
+    }
+    if (!ownerObject && x >= 0 && x < kSize && y >= 0 && y < kSize) {
+        writeLayerTile(this, layer, static_cast<int32_t>(column + 64 * row), tile, grow);
+    }
 }
 
 // --- NPCs -------------------------------------------------------------------------------------
@@ -190,7 +223,6 @@ void clearLevelLists() {
 
 // --- placeholders (the rest of the model lands next) -------------------------------------------
 
-void TServerLevel::setTileAt(int32_t, double, double, int16_t, bool) {}
 void TServerLevel::updateNearbyNPCs(TKelnoVar*) {}
 void TServerLevel::attachToMap() {}
 void TServerLevel::clearMapLevels() {}

@@ -98,7 +98,13 @@ public:
     int32_t getLayerTileAt(int32_t layer, double x, double y);
 
     // --- BSP trees and NPC searches (LevelNpcSearch.cpp) -----------------------------------------
-    // (filled by the searches)
+    // The first NPC whose shape passes its area test (map tiles; width and height 0 test the
+    // point); null without a local player. Searches the local player's map first.
+    TKelnoVar* findNPCInArea(double x, double y, double width, double height, bool blockingOnly);
+    // Appends every such NPC; also without a local player (the level's own tree).
+    void findNPCsInArea(TList* list, double x, double y, double width, double height, bool blockingOnly);
+    // A map's size in levels; rebuilds its trees when it spans more than one level.
+    void setMapSize(int32_t width, int32_t height);
 
     // --- level files (LevelFiles.cpp) ---------------------------------------------------------
     // Fills the level from a whole level file (binary or text); nothing with a server
