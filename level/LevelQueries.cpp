@@ -1,49 +1,490 @@
-#include <cmath>
+#include "level/LevelQueries.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "anim/TBSPTree.h"
+#include "anim/TLevelObject.h"
 #include "base/MathUtil.h"
+#include "client/Session.h"
+#include "client/hooks.h"
 #include "level/LocalView.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "level/TileTypes.h"
-
-int32_t tilesetType = 0;
+#include "script/hooks.h"
+#include "scriptlib/Geometry.h"
 
 namespace {
 
-// The tile of a layer of the level that holds a map position: the local player's neighbourhood
-// first, then this level's own layer inside 0..63. False when no level holds it; tile is -1
-// when the level found has no such layer.
-bool tileOfLayer(TServerLevel* self, int32_t layer, double x, double y, int32_t& tile) {
-    // Truncation toward zero would read column 0 for x in (-1, 0) where every other query reads
-    // the left neighbour: positions are floored.
-    const int64_t column = saturateToInt32(std::floor(x));
-    const int64_t row = saturateToInt32(std::floor(y));
-    LocalView view;
-    if (localView(view)) {
-        if (TServerLevel* level = neighbourhoodLevelAt(view, column - 64 * int64_t{view.gridColumn},
-                                                       row - 64 * int64_t{view.gridRow})) {
-            TTilesLayer* tiles = level->layerAt(layer);
-            tile = tiles ? tiles->tiles[(column & 63) + 64 * (row & 63)] : -1;
-            return true;
+constexpr int kSize = TServerLevel::kSize;
+// Added before rounding a position down to its cell, so that a position a hair below a tile
+// border (a sum of steps) counts as the tile it was meant to reach.
+constexpr double kCellNudge = 0.0001;
+// Water this much above the ground floods it.
+constexpr double kFloodDepth = 0.3;
+// The type read where a type test is skipped (kind 5, a missing tile).
+constexpr int kNoType = -1;
+
+// Positions are floored: truncation toward zero would read column 0 for x in (-1, 0) where the
+// left neighbour lies.
+int64_t cellOf(double position) {
+    return saturateToInt32(std::floor(position));
+}
+
+bool isWaterType(int type) {
+    return type == tiletypes::kWater || type == tiletypes::kDeepWater;
+}
+
+bool isWallType(int type) {
+    return type == 4 || type >= tiletypes::kFirstWall;
+}
+
+// Where a map position's tiles are: the level that holds it (the local player's neighbourhood
+// first, then the queried level's own board inside 0..63) and the cell in it.
+struct TileSpot {
+    TServerLevel* level = nullptr;
+    int index = 0;
+};
+
+TileSpot locate(TServerLevel* self, const LocalView* view, double x, double y) {
+    const int64_t column = cellOf(x);
+    const int64_t row = cellOf(y);
+    if (view) {
+        if (TServerLevel* level =
+                neighbourhoodLevelAt(*view, column - kSize * int64_t{view->gridColumn}, row - kSize * int64_t{view->gridRow})) {
+            return {level, static_cast<int>((column & 63) + kSize * (row & 63))};
         }
     }
-    if (!self->ownerObject && x >= 0 && x < 64 && y >= 0 && y < 64) {
-        TTilesLayer* tiles = self->layerAt(layer);
-        tile = tiles ? tiles->tiles[column + 64 * row] : -1;
-        return true;
+    if (!self->ownerObject && x >= 0 && x < kSize && y >= 0 && y < kSize) {
+        return {self, static_cast<int>(column + kSize * row)};
+    }
+    return {};
+}
+
+// The tile of a layer at a spot; -1 where the level has no such layer, and outside every level
+// the default tile on layer 0 and -1 above it.
+int32_t tileAt(const TileSpot& spot, int32_t layer) {
+    if (!spot.level) return layer == 0 ? defaultTile() : -1;
+    TTilesLayer* tiles = spot.level->layerAt(layer);
+    return tiles ? tiles->tiles[spot.index] : -1;
+}
+
+const LocalView* currentView(LocalView& storage) {
+    return localView(storage) ? &storage : nullptr;
+}
+
+bool localLevelUsesHeights(const LocalView* view) {
+    return view && view->level && view->level->usesHeightMap();
+}
+
+// Whether a map position lies inside the owner's shape rectangle.
+bool insideOwnerShape(TKelnoVar* owner, double x, double y) {
+    RectD rect;
+    if (!npcShapeRect(owner, rect)) return false;
+    return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+}
+
+// The first non-zero shape type of the NPCs that a shape tree lists for a cell.
+int shapeTypeInTree(TBSPTree* tree, int32_t column, int32_t row, double x, double y) {
+    if (!tree) return 0;
+    TBSPTreeIterator items;
+    items.start(tree, column, row, 1, 1);
+    while (items.hasMore()) {
+        if (auto* npc = static_cast<TKelnoVar*>(items.next())) {
+            if (int type = npcShapeTileType(npc, x, y)) return type;
+        }
+    }
+    return 0;
+}
+
+int objectTileType(TServerLevel* self, const LocalView* view, double x, double y) {
+    if (!view) return 0;
+    const int32_t column = saturateToInt32(std::floor(x + kCellNudge));
+    const int32_t row = saturateToInt32(std::floor(y + kCellNudge));
+    TServerLevel* map = localPlayerMap(*view);
+    if (!map) return shapeTypeInTree(self->shapeTree, column, row, x, y);
+    if (int type = shapeTypeInTree(map->shapeTree, column, row, x, y)) return type;
+    if (self == view->level || self == map) return 0;
+    return shapeTypeInTree(self->shapeTree, column, row, x, y);
+}
+
+// The type the water and ground-effect tests read: as getTileTypeAt, except that kind 5 and a
+// missing tile give no type at all.
+int waterTestType(TServerLevel* self, const LocalView* view, double x, double y) {
+    if (self->ownerObject) return npcShapeTileType(self->ownerObject, x, y);
+    const int objectType = objectTileType(self, view, x, y);
+    if (objectType >= 2) return objectType;
+    if (tilesetType == tiletypes::kUntypedKind) return kNoType;
+    const int32_t tile = tileAt(locate(self, view, x, y), 0);
+    return tile < 0 ? kNoType : tileTypeOf(tile);
+}
+
+// Corner heights of a map tile as seen from a view (all 0 where no level with heights holds it).
+void cornerHeights(const LocalView* view, int64_t tileX, int64_t tileY, float corners[4]) {
+    corners[0] = corners[1] = corners[2] = corners[3] = 0;
+    if (!localLevelUsesHeights(view)) return;
+    const int64_t relativeX = tileX - kSize * int64_t{view->gridColumn};
+    const int64_t relativeY = tileY - kSize * int64_t{view->gridRow};
+    TServerLevel* level = neighbourhoodLevelAt(*view, relativeX, relativeY);
+    // A map's grid is one of level corners, not of tile corners.
+    if (!level || !level->heights || level->isMap) return;
+    const float* h = level->heights;
+    const int a = static_cast<int>(tileX & 63);
+    const int b = static_cast<int>(tileY & 63);
+    const int i = a + TServerLevel::kHeightSide * b;
+    corners[0] = h[i];
+    corners[1] = h[i + 1];
+    corners[2] = h[i + TServerLevel::kHeightSide];
+    corners[3] = h[i + TServerLevel::kHeightSide + 1];
+    // Rows meet the level above and below halfway; columns are left as they are.
+    constexpr int kLastRow = TServerLevel::kHeightSide * (TServerLevel::kHeightSide - 1);
+    if (b == 0) {
+        TServerLevel* above = neighbourhoodLevelAt(*view, relativeX, relativeY - 1);
+        if (above && above != level && above->heights && !above->isMap) {
+            corners[0] = (corners[0] + above->heights[a + kLastRow]) / 2;
+            corners[1] = (corners[1] + above->heights[a + kLastRow + 1]) / 2;
+        }
+    } else if (b == 63) {
+        TServerLevel* below = neighbourhoodLevelAt(*view, relativeX, relativeY + 1);
+        if (below && below != level && below->heights && !below->isMap) {
+            corners[2] = (corners[2] + below->heights[a]) / 2;
+            corners[3] = (corners[3] + below->heights[a + 1]) / 2;
+        }
+    }
+}
+
+float groundHeight(const LocalView* view, double x, double y) {
+    if (!localLevelUsesHeights(view)) return 0;
+    const int64_t tileX = cellOf(x);
+    const int64_t tileY = cellOf(y);
+    float corners[4];
+    cornerHeights(view, tileX, tileY, corners);
+    const auto fx = static_cast<float>(x - static_cast<double>(tileX));
+    const auto fy = static_cast<float>(y - static_cast<double>(tileY));
+    const float left = corners[0] + (corners[2] - corners[0]) * fy;
+    const float right = corners[1] + (corners[3] - corners[1]) * fy;
+    const float height = left + (right - left) * fx;
+    return std::isfinite(height) ? height : 0.0f;
+}
+
+bool floodedAt(const LocalView* view, double x, double y) {
+    return waterheight - kFloodDepth >= groundHeight(view, x, y);
+}
+
+bool waterAt(TServerLevel* self, const LocalView* view, double x, double y) {
+    return isWaterType(waterTestType(self, view, x, y)) || floodedAt(view, x, y);
+}
+
+bool blockingTileAt(TServerLevel* self, const LocalView* view, double x, double y) {
+    if (self->ownerObject) {
+        TKelnoVar* owner = self->ownerObject;
+        return !insideOwnerShape(owner, x, y) || npcShapeTileType(owner, x, y) >= tiletypes::kFirstWall;
+    }
+    const TileSpot spot = locate(self, view, x, y);
+    if (tilesetType == tiletypes::kUntypedKind) {
+        // Without types only the loaded levels of the neighbourhood are open ground; with no
+        // local player there is no neighbourhood, so everything blocks.
+        if (!view || tileAt(spot, 0) < 0) return true;
+        return !neighbourhoodLevelAt(*view, cellOf(x) - kSize * int64_t{view->gridColumn},
+                                     cellOf(y) - kSize * int64_t{view->gridRow});
+    }
+    const int layers = self->getLayerCount();
+    for (int layer = 0; layer < layers; ++layer) {
+        // Raised layers and everything above them are roofs and bridges, never walls.
+        if (self->layerAt(layer)->z > 0) return false;
+        const int32_t tile = tileAt(spot, layer);
+        if (tile < 0) {
+            if (layer == 0) return true;
+            continue;
+        }
+        if (isWallType(tileTypeOf(tile))) return true;
     }
     return false;
 }
 
+// --- areas -------------------------------------------------------------------------------------
+
+// Tile columns (or rows) [low, high) outside which every position answers alike: no level holds
+// it, no owner shape and no NPC shape covers it.
+struct Span {
+    int64_t low = std::numeric_limits<int64_t>::max();
+    int64_t high = std::numeric_limits<int64_t>::min();
+    void add(int64_t from, int64_t to) {
+        low = std::min(low, from);
+        high = std::max(high, to);
+    }
+};
+
+// The live spans of both axes for a level queried from a view.
+void liveSpans(TServerLevel* self, const LocalView* view, bool withShapeTrees, Span& columns, Span& rows) {
+    if (view) {
+        columns.add(kSize * (int64_t{view->gridColumn} - 1), kSize * (int64_t{view->gridColumn} + 2));
+        rows.add(kSize * (int64_t{view->gridRow} - 1), kSize * (int64_t{view->gridRow} + 2));
+    }
+    if (self->ownerObject) {
+        RectD rect;
+        if (npcShapeRect(self->ownerObject, rect)) {
+            columns.add(cellOf(rect.x), cellOf(std::ceil(rect.x + rect.width)));
+            rows.add(cellOf(rect.y), cellOf(std::ceil(rect.y + rect.height)));
+        }
+    } else {
+        columns.add(0, kSize);
+        rows.add(0, kSize);
+    }
+    if (!withShapeTrees) return;
+    auto addTree = [&](const TBSPTree* tree) {
+        if (!tree) return;
+        columns.add(tree->x, int64_t{tree->x} + tree->width);
+        rows.add(tree->y, int64_t{tree->y} + tree->height);
+    };
+    addTree(self->shapeTree);
+    if (view) {
+        if (TServerLevel* map = localPlayerMap(*view)) addTree(map->shapeTree);
+    }
+}
+
+// The steps k = 0, 1, ... of one axis of an area walk, whose samples are start + k while below
+// end: the steps whose cell lies in the live span or one cell beyond it on either side. A walk
+// that lies wholly outside the span keeps its first step only (all of its samples answer
+// alike). Empty (first > last) when the walk has no step.
+struct Steps {
+    int64_t first = 0;
+    int64_t last = -1;
+};
+
+Steps liveSteps(double start, double end, const Span& live) {
+    Steps steps;
+    if (!(start < end)) return steps;
+    // Beyond 2^52 a double has no fractional part and adding 1 may change nothing: such walks are
+    // cut there, far outside any level.
+    constexpr double kFar = 4503599627370496.0;
+    double count = std::ceil(end - start);
+    if (!(count <= kFar)) count = kFar;
+    auto last = static_cast<int64_t>(count) - 1;
+    while (last > 0 && !(start + static_cast<double>(last) < end)) --last;
+    const double first = std::floor(start);
+    if (!(std::fabs(first) < kFar) || live.low > live.high) {
+        steps.first = 0;
+        steps.last = 0;
+        return steps;
+    }
+    const auto startCell = static_cast<int64_t>(first);
+    steps.first = std::max<int64_t>(0, live.low - 1 - startCell);
+    steps.last = std::min<int64_t>(last, live.high - startCell);
+    if (steps.first > steps.last) steps.first = steps.last = 0;
+    return steps;
+}
+
 }  // namespace
 
+// --- tiles ---------------------------------------------------------------------------------------
+
 int32_t TServerLevel::getTileAt(double x, double y) {
-    int32_t tile = 0;
-    return tileOfLayer(this, 0, x, y, tile) ? tile : defaultTile();
+    LocalView view;
+    return tileAt(locate(this, currentView(view), x, y), 0);
 }
 
 int32_t TServerLevel::getLayerTileAt(int32_t layer, double x, double y) {
-    int32_t tile = 0;
-    if (tileOfLayer(this, layer, x, y, tile)) return tile;
-    return layer == 0 ? defaultTile() : -1;
+    LocalView view;
+    return tileAt(locate(this, currentView(view), x, y), layer);
+}
+
+int32_t TServerLevel::getObjectTileTypeAt(double x, double y) {
+    LocalView view;
+    return objectTileType(this, currentView(view), x, y);
+}
+
+int32_t TServerLevel::getTileTypeAt(double x, double y) {
+    if (ownerObject) return npcShapeTileType(ownerObject, x, y);
+    LocalView storage;
+    const LocalView* view = currentView(storage);
+    const int objectType = objectTileType(this, view, x, y);
+    if (objectType >= 2) return objectType;
+    if (tilesetType == tiletypes::kUntypedKind) return 0;
+    const int32_t tile = tileAt(locate(this, view, x, y), 0);
+    return tile < 0 ? tiletypes::kWall : tileTypeOf(tile);
+}
+
+// --- walls ---------------------------------------------------------------------------------------
+
+bool TServerLevel::isBlockingTileAt(double x, double y) {
+    LocalView view;
+    return blockingTileAt(this, currentView(view), x, y);
+}
+
+bool TServerLevel::isBlockingTileForOwner(double x, double y) {
+    if (ownerObject) return npcShapeTileType(ownerObject, x, y) >= tiletypes::kFirstWall;
+    return isBlockingTileAt(x, y);
+}
+
+bool TServerLevel::isWallAt(double x, double y, bool includePlayers) {
+    if (findNPCInArea(x, y, 0, 0, true)) return true;
+    if (includePlayers && findPlayerInArea(x, y, 0, 0)) return true;
+    return isBlockingTileAt(x, y);
+}
+
+bool TServerLevel::isWallInArea(double x, double y, double width, double height, bool includePlayers) {
+    if (!(width > 0) || !(height > 0)) return false;
+    if (findNPCInArea(x, y, width, height, true)) return true;
+    if (includePlayers && findPlayerInArea(x, y, width, height)) return true;
+    LocalView storage;
+    const LocalView* view = currentView(storage);
+    Span liveColumns, liveRows;
+    liveSpans(this, view, false, liveColumns, liveRows);
+    const double firstColumn = std::floor(x + kCellNudge);
+    const double firstRow = std::floor(y + kCellNudge);
+    const Steps columns = liveSteps(firstColumn, x + width, liveColumns);
+    const Steps rows = liveSteps(firstRow, y + height, liveRows);
+    for (int64_t i = columns.first; i <= columns.last; ++i) {
+        for (int64_t j = rows.first; j <= rows.last; ++j) {
+            if (blockingTileAt(this, view, firstColumn + static_cast<double>(i), firstRow + static_cast<double>(j))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// --- water ---------------------------------------------------------------------------------------
+
+bool TServerLevel::isWaterAt(double x, double y) {
+    LocalView view;
+    return waterAt(this, currentView(view), x, y);
+}
+
+bool TServerLevel::isWaterInArea(double x, double y, double width, double height) {
+    if (!(width > 0) || !(height > 0)) return false;
+    LocalView storage;
+    const LocalView* view = currentView(storage);
+    Span liveColumns, liveRows;
+    liveSpans(this, view, true, liveColumns, liveRows);
+    const Steps columns = liveSteps(x, x + width, liveColumns);
+    const Steps rows = liveSteps(y, y + height, liveRows);
+    for (int64_t i = columns.first; i <= columns.last; ++i) {
+        for (int64_t j = rows.first; j <= rows.last; ++j) {
+            if (waterAt(this, view, x + static_cast<double>(i), y + static_cast<double>(j))) return true;
+        }
+    }
+    return false;
+}
+
+bool TServerLevel::isBlockedOrWater(double x, double y, bool includePlayers) {
+    if (findNPCInArea(x, y, 0, 0, true)) return true;
+    if (includePlayers && findPlayerInArea(x, y, 0, 0)) return true;
+    LocalView storage;
+    const LocalView* view = currentView(storage);
+    if (blockingTileAt(this, view, x, y)) return true;
+    const int type = waterTestType(this, view, x, y);
+    if (isWaterType(type) || floodedAt(view, x, y)) return true;
+    // Only the tile type proper (22 for a missing tile, 0 for kind 5) keeps objects out.
+    int tileType = type;
+    if (type == kNoType) tileType = tilesetType == tiletypes::kUntypedKind ? 0 : tiletypes::kWall;
+    return tileType == 3 || tileType == 5;
+}
+
+int32_t TServerLevel::getGroundEffect(double x, double y) {
+    constexpr int32_t kNoEffect = 255;
+    constexpr int32_t kShallowWater = 2;
+    LocalView storage;
+    const LocalView* view = currentView(storage);
+    const int type = waterTestType(this, view, x, y);
+    const int32_t effect = type >= 6 && type <= 9 ? type - 6 : kNoEffect;
+    if (ownerObject) return effect;
+    float corners[4];
+    cornerHeights(view, cellOf(x), cellOf(y), corners);
+    const double mean = (double{corners[0]} + corners[1] + corners[2] + corners[3]) / 4;
+    if (mean > waterheight - kFloodDepth) {
+        for (float corner : corners) {
+            if (waterheight > corner) return kShallowWater;
+        }
+    }
+    return effect;
+}
+
+// --- players -------------------------------------------------------------------------------------
+
+TKelnoVar* TServerLevel::findPlayerInArea(double x, double y, double width, double height) {
+    if (noPKZone) return nullptr;
+    LocalView storage;
+    const LocalView* view = currentView(storage);
+    TList* candidates = &players;
+    if (view && localPlayerMap(*view)) candidates = playerKnownPlayers(view->player);
+    if (!candidates) return nullptr;
+    TKelnoVar* self = localPlayerObject();
+    const bool point = width <= 0 && height <= 0;
+    for (int i = 0; i < candidates->count(); ++i) {
+        auto* player = static_cast<TKelnoVar*>(candidates->get(i));
+        if (!player || player == self || playerPaused(player) || playerDead(player)) continue;
+        auto* object = dynamic_cast<TLevelObject*>(player);
+        if (!object) continue;
+        // The body box: two tiles wide and high, half a tile in and one tile down from x, y.
+        const double left = object->getlocalx() + kSize * static_cast<double>(object->mapX) + 0.5;
+        const double top = object->getlocaly() + kSize * static_cast<double>(object->mapY) + 1;
+        const double right = left + 2;
+        const double bottom = top + 2;
+        const bool hit = point ? x >= left && x < right && y >= top && y < bottom
+                               : x + width > left && x < right && y + height > top && y < bottom;
+        if (hit) return player;
+    }
+    return nullptr;
+}
+
+// --- heights -------------------------------------------------------------------------------------
+
+bool TServerLevel::usesHeightMap() const {
+    return (isMap && hasHeightMap) || (map && map->hasHeightMap);
+}
+
+float TServerLevel::getMapHeightAt(double x, double y) const {
+    if (!isMap || mapWidth <= 0 || mapHeight <= 0 || !hasHeightMap || !heights) return 0;
+    // The grids were made for the size in heightGridWidth x heightGridHeight; after a resize
+    // they would be read past their end.
+    if (heightGridWidth != mapWidth || heightGridHeight != mapHeight) return 0;
+    const int64_t stride = int64_t{mapWidth} + 1;
+    const int64_t column = std::clamp<int64_t>(cellOf(x / kSize), 0, mapWidth - 1);
+    const double fx = std::clamp(x - kSize * static_cast<double>(column), 0.0, double{kSize});
+    double left = 0;
+    double right = 0;
+    if (!rowHeights) {
+        const int64_t row = std::clamp<int64_t>(cellOf(y / kSize), 0, mapHeight - 1);
+        const double fy = std::clamp(y - kSize * static_cast<double>(row), 0.0, double{kSize});
+        const float* top = heights + column + stride * row;
+        const float* bottom = top + stride;
+        left = top[0] + fy * (bottom[0] - top[0]) / kSize;
+        right = top[1] + fy * (bottom[1] - top[1]) / kSize;
+    } else {
+        const int64_t row = std::clamp<int64_t>(cellOf(y), 0, int64_t{kSize} * mapHeight);
+        const float* values = rowHeights + column + stride * row;
+        left = values[0];
+        right = values[1];
+    }
+    const double height = left + fx * (right - left) / kSize;
+    return std::isfinite(height) ? static_cast<float>(height) : 0.0f;
+}
+
+void getTileCornerHeights(int tileX, int tileY, float heights[4]) {
+    LocalView storage;
+    cornerHeights(currentView(storage), tileX, tileY, heights);
+}
+
+void getTileHeightGradients(int tileX, int tileY, float gradients[4]) {
+    LocalView storage;
+    const LocalView* view = currentView(storage);
+    float below[4];
+    float above[4];
+    cornerHeights(view, tileX, int64_t{tileY} + 1, below);
+    cornerHeights(view, tileX, int64_t{tileY} - 1, above);
+    for (int i = 0; i < 4; ++i) gradients[i] = below[i] - above[i];
+}
+
+float getGroundHeight(double x, double y) {
+    LocalView storage;
+    return groundHeight(currentView(storage), x, y);
+}
+
+double getPlayerMapHeightAt(TKelnoVar* player, double x, double y) {
+    TServerLevel* map = player ? playerCurrentMap(player) : nullptr;
+    return map ? map->getMapHeightAt(x, y) : 0.0;
 }

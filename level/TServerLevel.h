@@ -96,6 +96,39 @@ public:
     int32_t getTileAt(double x, double y);
     // The same for any layer; -1 for a missing layer and, above layer 0, outside every level.
     int32_t getLayerTileAt(int32_t layer, double x, double y);
+    // The first non-zero shape type that an NPC standing on the tile gives the position, else 0
+    // (0 also without a local player).
+    int32_t getObjectTileTypeAt(double x, double y);
+    // The tile type (TileTypes.h): an inner level's owner shape decides alone; else an NPC's shape
+    // type of 2 or more; else the layer-0 tile's type (22 for a missing tile, 0 for kind 5).
+    int32_t getTileTypeAt(double x, double y);
+    // Whether the tiles block: the first layer (from 0 up) with a wall tile blocks; a raised
+    // layer (z above 0) ends the walk. A missing tile blocks on layer 0 and is skipped above.
+    bool isBlockingTileAt(double x, double y);
+    // On an inner level only the owner's shape types of 20 and more block.
+    bool isBlockingTileForOwner(double x, double y);
+    // A blocking NPC, (with includePlayers) another player, or a blocking tile at the point.
+    bool isWallAt(double x, double y, bool includePlayers);
+    // The same over an area; false for a width or height of 0 or less. Positions beyond the
+    // loaded levels are all alike, so only one column and one row beyond them is tested.
+    bool isWallInArea(double x, double y, double width, double height, bool includePlayers);
+    // A water tile, or "waterheight" 0.3 or more above the ground (ground 0 without heights).
+    bool isWaterAt(double x, double y);
+    // isWaterAt at x + i, y + j over the area (the fractional parts kept); false when empty.
+    bool isWaterInArea(double x, double y, double width, double height);
+    // For objects that may not enter water: a wall, water, or a tile of type 3 or 5.
+    bool isBlockedOrWater(double x, double y, bool includePlayers);
+    // The ground effect of drawn players: 0..3 for types 6..9, 2 where water stands on part of
+    // the tile, else 255.
+    int32_t getGroundEffect(double x, double y);
+    // The first other player (not paused, not dead, not the local player) whose body box holds
+    // the point (width and height 0 or less) or overlaps the area; null on a no-PK level.
+    TKelnoVar* findPlayerInArea(double x, double y, double width, double height);
+    // A map with a height map, or a level of such a map.
+    bool usesHeightMap() const;
+    // A map's ground height at a map position from its level-corner grid (or its generated row
+    // heights); 0 unless it is a map with a height map of its current size.
+    float getMapHeightAt(double x, double y) const;
 
     // --- BSP trees and NPC searches (LevelNpcSearch.cpp) -----------------------------------------
     // The first NPC whose shape passes its area test (map tiles; width and height 0 test the

@@ -1,0 +1,23 @@
+// Ground heights that need no level of their own: they read the levels of the local player's
+// 3 x 3 neighbourhood (a tile given in map tiles), or the local player's world map. The shapes
+// fit ClientLevelHooks' tileCornerHeights and mapHeightAt (client/hooks.h).
+//
+// Game thread only.
+#pragma once
+
+class TKelnoVar;
+
+// The four corner heights of a map tile: top-left, top-right, bottom-left, bottom-right. All 0
+// unless the local player's level uses heights and a level with heights holds the tile. A level's
+// top and bottom row meet the level above and below halfway.
+void getTileCornerHeights(int tileX, int tileY, float heights[4]);
+
+// Corner by corner, the heights of the tile below minus those of the tile above.
+void getTileHeightGradients(int tileX, int tileY, float gradients[4]);
+
+// The ground height at a map position: the tile's corners interpolated. 0 unless the local
+// player's level uses heights; never NaN.
+float getGroundHeight(double x, double y);
+
+// The ground height of the player's world map at a map position (map tiles); 0 without a map.
+double getPlayerMapHeightAt(TKelnoVar* player, double x, double y);
