@@ -1,0 +1,196 @@
+// The level queries that every moving object, projectile step and drawn player asks, over the
+// local player's 3 x 3 neighbourhood of levels with 5 tile layers each: getTileAt,
+// isBlockingTileAt (the wall walk up the layers) and isWaterAt, each at 4096 map positions: 64
+// objects anywhere in the neighbourhood, each at 64 quarter-tile steps along its way. The reference is a raw read of the same int16 tile arrays at the same
+// positions, the level and cell found by the same floor arithmetic from a plain 3 x 3 table
+// (BM_RawTileRead; for the wall walk also BM_RawLayerWalk, which reads the layers up to the
+// first wall through the type table). The figure is each query's time over BM_RawTileRead
+// (goal at most 3). The counter "allocs" is the number of allocations one pass of 4096 queries
+// makes, counted once outside the timed loop: it must be 0.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "anim/TLevelObject.h"
+#include "bench/AllocationCounting.h"
+#include "client/hooks.h"
+#include "level/TServerLevel.h"
+#include "level/TTilesLayer.h"
+#include "level/TileTypes.h"
+#include "script/hooks.h"
+#include "startup/Startup.h"
+
+namespace {
+
+constexpr int kLayers = 5;
+constexpr int kQueries = 4096;
+constexpr int kSteps = 64;
+
+struct Point {
+    double x;
+    double y;
+};
+
+struct World {
+    World() {
+        installEngine();
+        std::mt19937 random(46);
+        for (int column = 0; column < 3; ++column) {
+            for (int row = 0; row < 3; ++row) {
+                auto level = std::make_unique<TServerLevel>("bench.lvl");
+                level->setLayerCount(kLayers);
+                for (int layer = 0; layer < kLayers; ++layer) {
+                    int16_t* tiles = level->layerAt(layer)->tiles;
+                    raw[column][row][layer] = tiles;
+                    for (int i = 0; i < TServerLevel::kTileCount; ++i) {
+                        const unsigned roll = random() % 100;
+                        if (layer == 0) {
+                            // Ground, with a tenth of walls and a little water.
+                            tiles[i] = roll < 10 ? 2 : roll < 13 ? 264 : 0;
+                        } else {
+                            // Upper layers are mostly empty; now and then a wall or some ground.
+                            tiles[i] = roll < 2 ? 2 : roll < 10 ? 0 : -1;
+                        }
+                    }
+                }
+                levels[column][row] = std::move(level);
+            }
+        }
+        player = std::make_unique<TLevelObject>();
+        player->level = levels[1][1].get();
+        player->mapX = 1;
+        player->mapY = 1;
+        actorHooks().localPlayer = [] { return static_cast<TKelnoVar*>(world().player.get()); };
+        localPlayerHooks().neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
+            return world().levels[column][row].get();
+        };
+        tilesetType = 0;
+        // 64 objects, each asking at 64 steps of a quarter tile along its way, as moving
+        // objects and projectiles do.
+        std::uniform_real_distribution<double> anywhere(0, 192);
+        std::uniform_int_distribution<int> direction(0, 3);
+        for (int object = 0; object < kQueries / kSteps; ++object) {
+            double x = anywhere(random);
+            double y = anywhere(random);
+            int heading = direction(random);
+            for (int step = 0; step < kSteps; ++step) {
+                if (step % 16 == 0) heading = direction(random);
+                x = std::fmod(x + (heading == 0 ? 0.25 : heading == 1 ? -0.25 : 0) + 192, 192);
+                y = std::fmod(y + (heading == 2 ? 0.25 : heading == 3 ? -0.25 : 0) + 192, 192);
+                points[object * kSteps + step] = {x, y};
+            }
+        }
+    }
+
+    static World& world();
+
+    std::unique_ptr<TServerLevel> levels[3][3];
+    const int16_t* raw[3][3][kLayers] = {};
+    std::unique_ptr<TLevelObject> player;
+    Point points[kQueries];
+};
+
+World& World::world() {
+    static World instance;
+    return instance;
+}
+
+World& world() {
+    return World::world();
+}
+
+void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "level_queries: %s\n", what);
+        std::abort();
+    }
+}
+
+// The reference's lookup: the level slot and cell of a map position in the 3 x 3 table.
+inline const int16_t* const* rawLayers(const World& w, const Point& p, int& index) {
+    const auto column = static_cast<int>(std::floor(p.x));
+    const auto row = static_cast<int>(std::floor(p.y));
+    index = (column & 63) + 64 * (row & 63);
+    return w.raw[column >> 6][row >> 6];
+}
+
+template <typename Query>
+void runQueries(benchmark::State& state, Query query) {
+    World& w = world();
+    long sum = 0;
+    const size_t before = allocationCount;
+    for (const Point& p : w.points) sum += query(w, p);
+    state.counters["allocs"] = static_cast<double>(allocationCount - before);
+    benchmark::DoNotOptimize(sum);
+    for (auto _ : state) {
+        for (const Point& p : w.points) sum += query(w, p);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+void BM_RawTileRead(benchmark::State& state) {
+    runQueries(state, [](const World& w, const Point& p) -> long {
+        int index = 0;
+        return rawLayers(w, p, index)[0][index];
+    });
+}
+BENCHMARK(BM_RawTileRead);
+
+// The wall walk on the raw arrays: layers up to the first wall, through the type table.
+long rawWallWalk(const World& w, const Point& p) {
+    int index = 0;
+    const int16_t* const* layers = rawLayers(w, p, index);
+    for (int layer = 0; layer < kLayers; ++layer) {
+        const int tile = layers[layer][index];
+        if (tile < 0) {
+            if (layer == 0) return 1;
+            continue;
+        }
+        const int type = tileTypesOfKind0[static_cast<size_t>(tile)];
+        if (type == 4 || type >= 20) return 1;
+    }
+    return 0;
+}
+
+void BM_RawLayerWalk(benchmark::State& state) {
+    runQueries(state, rawWallWalk);
+}
+BENCHMARK(BM_RawLayerWalk);
+
+void BM_GetTileAt(benchmark::State& state) {
+    {
+        World& w = world();
+        for (const Point& p : w.points) {
+            int index = 0;
+            require(w.levels[1][1]->getTileAt(p.x, p.y) == rawLayers(w, p, index)[0][index],
+                    "getTileAt read another tile than the raw read");
+        }
+    }
+    runQueries(state, [](World& w, const Point& p) -> long { return w.levels[1][1]->getTileAt(p.x, p.y); });
+}
+BENCHMARK(BM_GetTileAt);
+
+void BM_IsBlockingTileAt(benchmark::State& state) {
+    {
+        World& w = world();
+        for (const Point& p : w.points) {
+            require(w.levels[1][1]->isBlockingTileAt(p.x, p.y) == (rawWallWalk(w, p) != 0),
+                    "isBlockingTileAt disagreed with the raw wall walk");
+        }
+    }
+    runQueries(state, [](World& w, const Point& p) -> long { return w.levels[1][1]->isBlockingTileAt(p.x, p.y); });
+}
+BENCHMARK(BM_IsBlockingTileAt);
+
+void BM_IsWaterAt(benchmark::State& state) {
+    runQueries(state, [](World& w, const Point& p) -> long { return w.levels[1][1]->isWaterAt(p.x, p.y); });
+}
+BENCHMARK(BM_IsWaterAt);
+
+}  // namespace
