@@ -29,8 +29,17 @@ constexpr int kNoType = -1;
 
 // Positions are floored: truncation toward zero would read column 0 for x in (-1, 0) where the
 // left neighbour lies.
-int64_t cellOf(double position) {
-    return saturateToInt32(std::floor(position));
+// NaN reads as 0 and far positions saturate, as saturateToInt32 does; the common case stays
+// inline on the hot path.
+inline int64_t cellOf(double position) {
+    const double cell = std::floor(position);
+    if (cell >= -2147483648.0 && cell <= 2147483647.0) return static_cast<int64_t>(cell);
+    return saturateToInt32(cell);
+}
+
+// The layer of that index, or null (read inline: every wall test walks the layers).
+inline TTilesLayer* layerOf(const TServerLevel* level, int32_t layer) {
+    return static_cast<TTilesLayer*>(level->tileLayers.get(layer));
 }
 
 bool isWaterType(int type) {
@@ -67,7 +76,7 @@ TileSpot locate(TServerLevel* self, const LocalView* view, double x, double y) {
 // the default tile on layer 0 and -1 above it.
 int32_t tileAt(const TileSpot& spot, int32_t layer) {
     if (!spot.level) return layer == 0 ? defaultTile() : -1;
-    TTilesLayer* tiles = spot.level->layerAt(layer);
+    TTilesLayer* tiles = layerOf(spot.level, layer);
     return tiles ? tiles->tiles[spot.index] : -1;
 }
 
@@ -88,7 +97,8 @@ bool insideOwnerShape(TKelnoVar* owner, double x, double y) {
 
 // The first non-zero shape type of the NPCs that a shape tree lists for a cell.
 int shapeTypeInTree(TBSPTree* tree, int32_t column, int32_t row, double x, double y) {
-    if (!tree) return 0;
+    // Most levels have no NPC with a shape: an empty tree is not walked.
+    if (!tree || (!tree->low && !tree->high && !tree->items)) return 0;
     TBSPTreeIterator items;
     items.start(tree, column, row, 1, 1);
     while (items.hasMore()) {
@@ -101,8 +111,8 @@ int shapeTypeInTree(TBSPTree* tree, int32_t column, int32_t row, double x, doubl
 
 int objectTileType(TServerLevel* self, const LocalView* view, double x, double y) {
     if (!view) return 0;
-    const int32_t column = saturateToInt32(std::floor(x + kCellNudge));
-    const int32_t row = saturateToInt32(std::floor(y + kCellNudge));
+    const auto column = static_cast<int32_t>(cellOf(x + kCellNudge));
+    const auto row = static_cast<int32_t>(cellOf(y + kCellNudge));
     TServerLevel* map = localPlayerMap(*view);
     if (!map) return shapeTypeInTree(self->shapeTree, column, row, x, y);
     if (int type = shapeTypeInTree(map->shapeTree, column, row, x, y)) return type;
@@ -193,7 +203,7 @@ bool blockingTileAt(TServerLevel* self, const LocalView* view, double x, double 
     const int layers = self->getLayerCount();
     for (int layer = 0; layer < layers; ++layer) {
         // Raised layers and everything above them are roofs and bridges, never walls.
-        if (self->layerAt(layer)->z > 0) return false;
+        if (layerOf(self, layer)->z > 0) return false;
         const int32_t tile = tileAt(spot, layer);
         if (tile < 0) {
             if (layer == 0) return true;

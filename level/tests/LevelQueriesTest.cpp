@@ -3,6 +3,7 @@
 // levels), the player search, corner and ground heights and a map's height grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -696,6 +697,26 @@ TEST_F(LevelQueriesTest, NpcShapeTypesOverrideTheBoardFromTwoUp) {
     EXPECT_TRUE(level.isWaterAt(11, 11));
     EXPECT_EQ(level.getObjectTileTypeAt(21, 21), 1);
     EXPECT_EQ(level.getTileTypeAt(21, 21), 0) << "type 1 leaves the board's type";
+}
+
+TEST_F(LevelQueriesTest, BlockingNpcsMakeWalls) {
+    if (!shapeTreesKeepItems()) GTEST_SKIP() << "shape trees keep no items yet";
+    TServerLevel level("plain.lvl");
+    fillLayer(level, 0, kOpen);
+    placeLocalPlayer(&level);
+    TKelnoVar rock("rock");
+    level.shapeTree->insert(&rock, 10, 10, 3, 3);
+    // The rock's shape is the square (10, 10)-(13, 13); it blocks.
+    clientActors_->npcTestArea = [](TKelnoVar*, double x, double y, double width, double height, bool) {
+        return x + std::max(width, 0.0) >= 10 && x < 13 && y + std::max(height, 0.0) >= 10 && y < 13;
+    };
+    if (!level.findNPCInArea(11, 11, 0, 0, true)) GTEST_SKIP() << "the NPC search finds nothing yet";
+
+    EXPECT_TRUE(level.isWallAt(11, 11, false));
+    EXPECT_FALSE(level.isWallAt(20, 20, false));
+    EXPECT_TRUE(level.isWallInArea(8, 8, 2.5, 2.5, false));
+    EXPECT_FALSE(level.isWallInArea(8, 8, 0, 2.5, false)) << "an empty area meets nothing";
+    EXPECT_TRUE(level.isBlockedOrWater(11, 11, false));
 }
 
 }  // namespace
