@@ -1,5 +1,6 @@
 #include "level/Install.h"
 
+#include "level/LevelHooks.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 
@@ -15,4 +16,5 @@ void installLevel() {
     registerLevelLinks();
 
     // the level model and the hook tables it fills
+    installLevelHooks();
 }

@@ -134,7 +134,8 @@ public:
     TKelnoVar* ownerObject = nullptr;
     // TServerLevelLink*, owned.
     TList links;
-    // NPCs (TKelnoVar*), owned; npcsById keys them by NPC id and owns nothing.
+    // NPCs (TKelnoVar*), owned; npcsById holds them under their NPC id as the hash
+    // (addHashed, findByHash) and owns nothing. Moving an NPC keeps both in step.
     TList npcs;
     THashList npcsById;
     TList* nearbyNPCs = nullptr;
