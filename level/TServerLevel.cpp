@@ -20,6 +20,8 @@
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "script/TKelnoListArrayVar.h"
+#include "script/TKelnoVarProperties.h"
+#include "script/TProperties.h"
 #include "script/TNumberArrayVar.h"
 
 namespace {
@@ -42,6 +44,7 @@ void deleteObjectsBackwards(TList& list) {
 TServerLevel::TServerLevel(const TString& name) : TKelnoVar(getLowerFileName(name)) {
     objectKind = objectNative;
     valueKind = valueObject;
+    classTable = table();
     text = this->name;
     textValid = 1;
     fileName = name;
@@ -82,6 +85,17 @@ TServerLevel::~TServerLevel() {
     clearVars();
     for (int i = tileLayers.count() - 1; i >= 0; --i) delete static_cast<TTilesLayer*>(tileLayers.get(i));
     tileLayers.clear();
+}
+
+TProperties* TServerLevel::table() {
+    // Never destroyed: levels may point at it while other statics are torn down.
+    static TProperties* const instance = new TProperties("TServerLevel", "TKelnoVar");
+    return instance;
+}
+
+void registerServerLevels() {
+    TKelnoVarProperties::get();
+    TServerLevel::table()->resolveParent();
 }
 
 // --- layers -----------------------------------------------------------------------------------

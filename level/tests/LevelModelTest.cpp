@@ -101,6 +101,7 @@ TEST_F(LevelModel, ANewLevelIsNamedByItsLowerCaseFilePart) {
     EXPECT_EQ(level->levelName, TString("town_a.lvl"));
     EXPECT_EQ(level->fileName, TString("Dir/Town_A.LVL"));
     EXPECT_EQ(level->readString(), TString("town_a.lvl"));
+    EXPECT_EQ(level->getObjectType(), TString("TServerLevel"));
     ASSERT_EQ(level->getLayerCount(), 1);
     EXPECT_EQ(level->layerAt(0)->tiles[0], 0);
     EXPECT_EQ(level->layerAt(0)->layerindex, 0);
