@@ -46,7 +46,8 @@ int16_t tileFromText(const TString& value) {
 
 // --- the board at world positions ---------------------------------------------------------------
 
-TTilesVar::TTilesVar(TServerLevel* level, const TString& name) : TDoubleArrayVar(name), level(level) {
+TTilesVar::TTilesVar(TServerLevel* level, const TString& name)
+    : TDoubleArrayVar(name, CellKind::number), level(level) {
     markNative(this);
 }
 
@@ -78,7 +79,7 @@ void TTilesVar::writeTile(int x, int y, int16_t tile) {
 // --- one layer ----------------------------------------------------------------------------------
 
 TLayerTilesVar::TLayerTilesVar(TTilesLayer* layer, const TString& name)
-    : TDoubleArrayVar(name), layer(layer), mapFlag(layer && layer->level && layer->level->isMap) {
+    : TDoubleArrayVar(name, CellKind::number), layer(layer), mapFlag(layer && layer->level && layer->level->isMap) {
     markNative(this);
 }
 
