@@ -1,5 +1,7 @@
 #include "level/Install.h"
 
+#include "level/LevelHooks.h"
+#include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 
@@ -15,4 +17,6 @@ void installLevel() {
     registerLevelLinks();
 
     // the level model and the hook tables it fills
+    registerServerLevels();
+    installLevelHooks();
 }

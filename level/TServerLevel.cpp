@@ -4,13 +4,24 @@
 #include <cmath>
 
 #include "anim/TBSPTree.h"
+#include "anim/TLevelObject.h"
 #include "base/FileSystem.h"
 #include "base/MathUtil.h"
 #include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/ImageCache.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/TPanelInterface.h"
+#include "scriptlib/TColorTransform.h"
 #include "level/LocalView.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "script/TKelnoListArrayVar.h"
+#include "script/TKelnoVarProperties.h"
+#include "script/TProperties.h"
 #include "script/TNumberArrayVar.h"
 
 namespace {
@@ -33,6 +44,7 @@ void deleteObjectsBackwards(TList& list) {
 TServerLevel::TServerLevel(const TString& name) : TKelnoVar(getLowerFileName(name)) {
     objectKind = objectNative;
     valueKind = valueObject;
+    classTable = table();
     text = this->name;
     textValid = 1;
     fileName = name;
@@ -73,6 +85,17 @@ TServerLevel::~TServerLevel() {
     clearVars();
     for (int i = tileLayers.count() - 1; i >= 0; --i) delete static_cast<TTilesLayer*>(tileLayers.get(i));
     tileLayers.clear();
+}
+
+TProperties* TServerLevel::table() {
+    // Never destroyed: levels may point at it while other statics are torn down.
+    static TProperties* const instance = new TProperties("TServerLevel", "TKelnoVar");
+    return instance;
+}
+
+void registerServerLevels() {
+    TKelnoVarProperties::get();
+    TServerLevel::table()->resolveParent();
 }
 
 // --- layers -----------------------------------------------------------------------------------
@@ -221,24 +244,166 @@ void clearLevelLists() {
     }
 }
 
-// --- placeholders (the rest of the model lands next) -------------------------------------------
+// --- maps -------------------------------------------------------------------------------------
 
-void TServerLevel::updateNearbyNPCs(TKelnoVar*) {}
-void TServerLevel::attachToMap() {}
-void TServerLevel::clearMapLevels() {}
-TPanelInterface* TServerLevel::getMapPartImage(int32_t, int32_t, bool) {
-    return nullptr;
+void TServerLevel::attachToMap() {
+    if (isMap || map || fileName.isEmpty()) return;
+    TList& maps = mapList();
+    for (int i = 0; i < maps.count(); ++i) {
+        auto* candidate = static_cast<TServerLevel*>(maps.get(i));
+        if (!candidate || candidate == this || !candidate->levelNames || candidate->mapWidth <= 0) continue;
+        const int32_t index = indexOfLevelFileName(fileName, candidate->levelNames);
+        if (index < 0) continue;
+        map = candidate;
+        mapX = index % candidate->mapWidth;
+        mapY = index / candidate->mapWidth;
+        break;
+    }
+    if (!map) {
+        mapX = mapY = 0;
+        return;
+    }
+    const int64_t slot = int64_t{map->mapWidth} * mapY + mapX;
+    if (map->levelHeightRecords && slot < map->levelHeightRecords->count()) {
+        if (auto* record = static_cast<LevelHeightRecord*>(map->levelHeightRecords->get(static_cast<int>(slot)))) {
+            delete heightRecord;
+            heightRecord = record;
+            map->levelHeightRecords->set(static_cast<int>(slot), nullptr);
+        }
+    }
+    // The map holds the NPCs of all its member levels.
+    for (int i = npcs.count() - 1; i >= 0; --i) {
+        auto* npc = static_cast<TKelnoVar*>(npcs.get(i));
+        if (auto* object = dynamic_cast<TLevelObject*>(npc)) {
+            object->mapX = mapX;
+            object->mapY = mapY;
+        }
+        setNpcLevel(npc, map);
+    }
 }
-void TServerLevel::saveMapPartImage(int32_t, int32_t) {}
+
+void TServerLevel::updateNearbyNPCs(TKelnoVar* viewingPlayer) {
+    if (!nearbyNPCs) nearbyNPCs = new TList();
+    if (!movingNPCs) movingNPCs = new TList();
+    nearbyNPCs->clear();
+    movingNPCs->clear();
+    auto* viewer = dynamic_cast<TLevelObject*>(viewingPlayer);
+    if (mapWidth <= 0 || !viewer || mapHeight == 0) return;
+    for (int i = 0; i < npcs.count(); ++i) {
+        auto* npc = static_cast<TKelnoVar*>(npcs.get(i));
+        if (auto* object = dynamic_cast<TLevelObject*>(npc)) {
+            const int64_t columns = int64_t{object->mapX} - viewer->mapX;
+            const int64_t rows = int64_t{object->mapY} - viewer->mapY;
+            if (columns > -2 && columns < 2 && rows > -2 && rows < 2) nearbyNPCs->add(npc);
+        }
+        if (npcHasMoves(npc)) movingNPCs->add(npc);
+    }
+}
+
+void TServerLevel::clearMapLevels() {
+    // The map owns its links as any level does: nothing else would free them.
+    for (int i = links.count() - 1; i >= 0; --i) delete static_cast<TServerLevelLink*>(links.get(i));
+    links.clear();
+    if (levelNames) levelNames->clear();
+    if (levelHeightRecords) {
+        for (int i = 0; i < levelHeightRecords->count(); ++i) {
+            delete static_cast<LevelHeightRecord*>(levelHeightRecords->get(i));
+        }
+        levelHeightRecords->clear();
+    }
+}
+
+int32_t TServerLevel::scriptWidth() const {
+    const TServerLevel* sized = map ? map : this;
+    return saturateInt64ToInt32(int64_t{kSize} * (sized->isMap ? sized->mapWidth : 1));
+}
+
+int32_t TServerLevel::scriptHeight() const {
+    const TServerLevel* sized = map ? map : this;
+    return saturateInt64ToInt32(int64_t{kSize} * (sized->isMap ? sized->mapHeight : 1));
+}
+
+// --- map-part images -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMapPartSide = 56;
+
+// A new black 56 x 56 panel of 24 bits, or null without a drawing panel to make it from.
+TPanelInterface* newBlackMapPart() {
+    TPanelInterface* panel = createDrawingPanel(kMapPartSide, kMapPartSide, 24, 0);
+    if (!panel) return nullptr;
+    TColorTransform black;
+    black.setColorEffect(ColorF{0, 0, 0, 1}, 1);
+    if (pushColorTransform(black)) {
+        panel->drawRectangle(0, 0, kMapPartSide, kMapPartSide, true);
+        popColorTransform();
+    }
+    return panel;
+}
+
+}  // namespace
+
+TPanelInterface* TServerLevel::getMapPartImage(int32_t column, int32_t row, bool noPlaceholder) {
+    if (!mapParts) return nullptr;
+    const int64_t index = int64_t{mapWidth} * row + column;
+    if (index < 0 || index >= mapParts->count()) return nullptr;
+    auto* record = static_cast<MapPartRecord*>(mapParts->get(static_cast<int>(index)));
+    if (!record) return nullptr;
+    if (!noPlaceholder && !record->panel) record->panel = newBlackMapPart();
+    if (!record->tried) {
+        if (isRegularFile(record->fileName)) {
+            if (!record->panel) record->panel = newBlackMapPart();
+            if (record->panel) {
+                const Point2I size = getImageSize(record->fileName);
+                record->panel->drawImage(record->fileName, 0, 0, kMapPartSide, kMapPartSide, 0, 0, size.x, size.y);
+            }
+        }
+        // A missing part is never looked for again.
+        record->tried = true;
+    }
+    return record->panel;
+}
+
+void TServerLevel::saveMapPartImage(int32_t column, int32_t row) {
+    if (!clientOptions().automapping || !mapPartsEnabled || !mapParts) return;
+    if (column < 0 || row < 0 || column >= mapWidth || row >= mapHeight) return;
+    const int64_t index = int64_t{mapWidth} * row + column;
+    if (index >= mapParts->count()) return;
+    auto* record = static_cast<MapPartRecord*>(mapParts->get(static_cast<int>(index)));
+    auto* panel = record ? dynamic_cast<TDrawingPanelPort*>(record->panel) : nullptr;
+    if (!panel || panel->bytesPerPixel != 4) return;
+    TDrawingPanelPort::saveImage(panel, record->fileName);
+}
+
+// --- the local player's neighbourhood and events --------------------------------------------------
+
 void TServerLevel::getViewGridPosition(int32_t& column, int32_t& row) {
     column = row = -1;
+    LocalView view;
+    if (!localView(view)) return;
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r) {
+            if (neighbourhoodLevelAt(view, (c - 1) * int64_t{kSize}, (r - 1) * int64_t{kSize}) == this) {
+                column = c;
+                row = r;
+                return;
+            }
+        }
+    }
 }
+
 void TServerLevel::receiveEvent(const TString& function, script_event event, TKelnoVar* params) {
-    TKelnoVar::receiveEvent(function, event, params);
-}
-int32_t TServerLevel::scriptWidth() const {
-    return kSize;
-}
-int32_t TServerLevel::scriptHeight() const {
-    return kSize;
+    if (hasClientConnection()) {
+        LocalView view;
+        if (!localView(view)) return;
+        TServerLevel* currentMap = localPlayerMap(view);
+        if (currentMap && currentMap != this) return;
+    }
+    // A receiver may leave the list while it handles the event: walk a copy.
+    TList receivers;
+    receivers.addAll(getActiveNPCs());
+    for (int i = 0; i < receivers.count(); ++i) {
+        if (auto* npc = static_cast<TKelnoVar*>(receivers.get(i))) npc->receiveEvent(function, event, params);
+    }
 }

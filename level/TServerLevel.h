@@ -86,6 +86,8 @@ public:
     // Built-in events reach every active NPC, then each projectile's animation; online only
     // while the local player is on no map or on this one.
     void receiveEvent(const TString& function, script_event event, TKelnoVar* params) override;
+    // The script table "TServerLevel"; made on first use, lives as long as the process.
+    static TProperties* table();
     // Script "width" and "height": 64 x the map's size in levels (a member level's map).
     int32_t scriptWidth() const;
     int32_t scriptHeight() const;
@@ -167,7 +169,8 @@ public:
     TKelnoVar* ownerObject = nullptr;
     // TServerLevelLink*, owned.
     TList links;
-    // NPCs (TKelnoVar*), owned; npcsById keys them by NPC id and owns nothing.
+    // NPCs (TKelnoVar*), owned; npcsById holds them under their NPC id as the hash
+    // (addHashed, findByHash) and owns nothing. Moving an NPC keeps both in step.
     TList npcs;
     THashList npcsById;
     TList* nearbyNPCs = nullptr;
@@ -227,3 +230,6 @@ TString levelFileName(const TString& name);
 int32_t indexOfLevelFileName(const TString& name, const TStringList* names);
 // Deletes every level (last to first), then every map, and empties both lists.
 void clearLevelLists();
+
+// Registers the script table "TServerLevel".
+void registerServerLevels();

@@ -2,22 +2,21 @@
 
 #include <algorithm>
 
-// Placeholder until the layers' script side lands: the tiles only.
+#include "level/TilesArrays.h"
 
-TTilesLayer::TTilesLayer(TServerLevel* level, int32_t index) : level(level), layerindex(index) {
+TTilesLayer::TTilesLayer(TServerLevel* level, int32_t index) : TKelnoVar(TString()), level(level), layerindex(index) {
     objectKind = objectNative;
     valueKind = valueObject;
+    classTable = table();
+    // The board starts as plain ground; a layer above it starts empty.
     std::fill(std::begin(tiles), std::end(tiles), static_cast<int16_t>(index == 0 ? 0 : -1));
+    if (variables) variables->add(new TLayerTilesVar(this, "tiles"));
 }
 
+// The member "tiles" goes with the variables in the base's destructor; it never reads the layer
+// on its way out.
 TTilesLayer::~TTilesLayer() = default;
 
-TProperties* TTilesLayer::table() {
-    return nullptr;
+TKelnoVar* newLevelTilesVar(TServerLevel* level) {
+    return new TTilesVar(level, "tiles");
 }
-
-TKelnoVar* newLevelTilesVar(TServerLevel*) {
-    return nullptr;
-}
-
-void registerTilesLayers() {}

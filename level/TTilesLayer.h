@@ -1,6 +1,7 @@
 // TTilesLayer: one tile layer of a level. Layer 0 is the board; further layers lie above it with
 // their own drawing offset, height offset, colour and effect mode. Holds its 64 x 64 tile
-// numbers (index x + 64 y; -1 is no tile) and shows them to scripts as its member "tiles".
+// numbers (index x + 64 y; -1 is no tile) and shows them to scripts as its member "tiles" (a
+// TLayerTilesVar, level/TilesArrays.h).
 //
 // Game thread only.
 #pragma once

@@ -8,7 +8,12 @@
 
 class TDoubleArrayVar : public TKelnoVar {
 public:
-    explicit TDoubleArrayVar(const TString& name = TString()) : TKelnoVar(name) {}
+    // What a two-index read gives: a grid of numbers reads its cells as numbers, a grid of texts
+    // as texts, any other as objects.
+    enum class CellKind { number, text, object };
+
+    explicit TDoubleArrayVar(const TString& name = TString(), CellKind kind = CellKind::object)
+        : TKelnoVar(name), cellKind(kind) {}
 
     virtual double getArrayCellFloat2(int x, int y);
     virtual TString getArrayCellString2(int x, int y);
@@ -16,4 +21,6 @@ public:
     virtual void setArrayCellFloat2(int x, int y, double value);
     virtual void setArrayCellString2(int x, int y, const TString& value);
     virtual void setArrayCellObject2(int x, int y, TKelnoVar* value);
+
+    const CellKind cellKind;
 };

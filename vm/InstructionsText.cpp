@@ -228,7 +228,17 @@ RunStatus runElem2(M& m, C&) {
     cutStackTo(m, m.topIndex - 2);
     auto* grid = dynamic_cast<TDoubleArrayVar*>(m.topCell->object());
     if (grid) {
-        setObject(m.topCell, grid->getArrayCellObject2(i, j));
+        switch (grid->cellKind) {
+            case TDoubleArrayVar::CellKind::number:
+                setNumber(m.topCell, grid->getArrayCellFloat2(i, j));
+                break;
+            case TDoubleArrayVar::CellKind::text:
+                setText(m.topCell, grid->getArrayCellString2(i, j));
+                break;
+            case TDoubleArrayVar::CellKind::object:
+                setObject(m.topCell, grid->getArrayCellObject2(i, j));
+                break;
+        }
     } else {
         setNumber(m.topCell, 0);
     }

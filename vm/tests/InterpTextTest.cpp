@@ -344,4 +344,30 @@ TEST_F(InterpText, TwoIndexStoresByKind) {
     delete grid;
 }
 
+// A grid of numbers or texts: cell (x, y) holds x * 10 + y.
+class KindGrid : public TDoubleArrayVar {
+public:
+    explicit KindGrid(CellKind kind) : TDoubleArrayVar("", kind) {}
+    double getArrayCellFloat2(int x, int y) override { return x * 10 + y; }
+    TString getArrayCellString2(int x, int y) override { return TString(std::to_string(x * 10 + y).c_str()) + "t"; }
+};
+
+TEST_F(InterpText, TwoIndexReadsFollowTheGridsCellKind) {
+    struct Case {
+        TDoubleArrayVar::CellKind kind;
+        const char* expected;
+    };
+    for (const Case& c : {Case{TDoubleArrayVar::CellKind::number, "12"}, Case{TDoubleArrayVar::CellKind::text, "\"12t\""},
+                          Case{TDoubleArrayVar::CellKind::object, "null"}}) {
+        auto* grid = new KindGrid(c.kind);
+        TKelnoVar* holder = arrayVariable("g", {});
+        holder->setReference(grid);
+        EXPECT_EQ(run("name \"g\"\nobj\npushn 1\npushn 2\nelem2\nret"), 3);
+        EXPECT_EQ(describeCell(machine.topCell), c.expected);
+        unload();
+        holder->clear();
+        delete grid;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,150 @@
+// The levels' entries in the hook tables of the folders below: the level of a player or NPC
+// (vm/), the map cells and heights the level objects and the input read (client/), and the level
+// lists, links and caches the network client works with (net/).
+#include "level/LevelHooks.h"
+
+#include "anim/TLevelObject.h"
+#include "base/TStringList.h"
+#include "client/hooks.h"
+#include "level/TServerLevel.h"
+#include "level/TServerLevelLink.h"
+#include "net/hooks.h"
+#include "vm/hooks.h"
+
+namespace {
+
+TServerLevel* levelFrom(TKelnoVar* object) {
+    return dynamic_cast<TServerLevel*>(object);
+}
+
+TServerLevel* levelOfObject(TKelnoVar* object) {
+    auto* levelObject = dynamic_cast<TLevelObject*>(object);
+    return levelObject ? levelObject->level : nullptr;
+}
+
+// The world map a player stands on: its level's map, or its level when that is a map.
+TServerLevel* worldMapOf(TKelnoVar* player) {
+    TServerLevel* level = levelOfObject(player);
+    if (!level) return nullptr;
+    return level->isMap ? level : level->map;
+}
+
+void fillVmHooks() {
+    LevelHooks& hooks = levelHooks();
+    hooks.levelOf = [](TKelnoVar* object) -> TKelnoVar* { return levelOfObject(object); };
+    hooks.indexOfLevelName = [](const TString& name, const TStringList* names) -> int {
+        return indexOfLevelFileName(name, names);
+    };
+    hooks.worldMapLevelNames = [](TKelnoVar* player) -> const TStringList* {
+        TServerLevel* map = worldMapOf(player);
+        return map ? map->levelNames : nullptr;
+    };
+    hooks.worldMapWidth = [](TKelnoVar* player) -> int32_t {
+        TServerLevel* map = worldMapOf(player);
+        return map ? map->mapWidth : 0;
+    };
+}
+
+void fillClientHooks() {
+    ClientLevelHooks& hooks = clientLevelHooks();
+    hooks.mapCell = [](TServerLevel* level) { return Point2I{level->mapX, level->mapY}; };
+    hooks.isWorldMap = [](TServerLevel* level) { return level->isMap; };
+    hooks.levelObject = [](TServerLevel* level) -> TKelnoVar* { return level; };
+}
+
+void fillNetHooks() {
+    NetLevelHooks& hooks = netLevelHooks();
+    hooks.clearLevels = [] { clearLevelLists(); };
+    hooks.levelNpcById = [](TKelnoVar* object, int32_t id) -> TKelnoVar* {
+        TServerLevel* level = levelFrom(object);
+        if (!level) return nullptr;
+        return dynamic_cast<TKelnoVar*>(level->npcsById.findByHash(static_cast<uint32_t>(id)));
+    };
+    hooks.levelPlayers = [](TKelnoVar* object) -> TList* {
+        TServerLevel* level = levelFrom(object);
+        return level ? &level->players : nullptr;
+    };
+    hooks.findLevel = [](const TString& name) -> TKelnoVar* { return findLevel(name); };
+    hooks.findMap = [](const TString& name, bool create) -> TKelnoVar* { return findMap(name, create); };
+    hooks.levelName = [](TKelnoVar* object) {
+        TServerLevel* level = levelFrom(object);
+        return level ? level->fileName : TString();
+    };
+    hooks.isMapLevel = [](TKelnoVar* object) {
+        TServerLevel* level = levelFrom(object);
+        return level && level->isMap;
+    };
+    hooks.mapWidth = [](TKelnoVar* object) {
+        TServerLevel* level = levelFrom(object);
+        return level ? static_cast<int>(level->mapWidth) : 0;
+    };
+    hooks.mapHeight = [](TKelnoVar* object) {
+        TServerLevel* level = levelFrom(object);
+        return level ? static_cast<int>(level->mapHeight) : 0;
+    };
+    hooks.mapLevelCount = [](TKelnoVar* object) {
+        TServerLevel* level = levelFrom(object);
+        return level && level->levelNames ? level->levelNames->count() : 0;
+    };
+    hooks.mapLevelName = [](TKelnoVar* object, int index) {
+        TServerLevel* level = levelFrom(object);
+        if (!level || !level->levelNames || index < 0 || index >= level->levelNames->count()) return TString();
+        return level->levelNames->at(index);
+    };
+    hooks.deleteLevelLinks = [](TKelnoVar* object) {
+        TServerLevel* level = levelFrom(object);
+        if (!level) return;
+        for (int i = level->links.count() - 1; i >= 0; --i) {
+            delete static_cast<TServerLevelLink*>(level->links.get(i));
+        }
+        level->links.clear();
+    };
+    hooks.addLevelLink = [](TKelnoVar* object, const TString& text) {
+        TServerLevel* level = levelFrom(object);
+        if (!level) return;
+        auto* link = new TServerLevelLink();
+        link->setFromString(text);
+        level->links.add(link);
+    };
+    hooks.newLevel = [](const TString& name) -> TKelnoVar* { return new TServerLevel(name); };
+    hooks.addToLevelList = [](TKelnoVar* object) {
+        if (TServerLevel* level = levelFrom(object); level && levelList().indexOf(level) < 0) {
+            levelList().add(level);
+        }
+    };
+    hooks.deleteLevel = [](TKelnoVar* object) {
+        TServerLevel* level = levelFrom(object);
+        if (level && levelList().indexOf(level) < 0 && mapList().indexOf(level) < 0) delete level;
+    };
+    hooks.viewGridPosition = [](TKelnoVar* object, int& column, int& row) {
+        column = row = -1;
+        if (TServerLevel* level = levelFrom(object)) level->getViewGridPosition(column, row);
+    };
+    hooks.noPlayerKilling = [](TKelnoVar* object) {
+        TServerLevel* level = levelFrom(object);
+        return level && level->noPKZone;
+    };
+    hooks.levelModTime = [](TKelnoVar* object) -> uint32_t {
+        TServerLevel* level = levelFrom(object);
+        return level ? static_cast<uint32_t>(level->modTime) : 0;
+    };
+    hooks.levelModificationTime = hooks.levelModTime;
+}
+
+}  // namespace
+
+TServerLevel* findMap(const TString& name, bool create) {
+    if (TServerLevel* map = findLoadedMap(name)) return map;
+    if (!create || name.isEmpty() || mapList().count() >= kMaxEmptyMaps) return nullptr;
+    auto* map = new TServerLevel(levelFileName(name));
+    map->isMap = true;
+    map->levelNames->add(TString());
+    mapList().add(map);
+    return map;
+}
+
+void installLevelHooks() {
+    fillVmHooks();
+    fillClientHooks();
+    fillNetHooks();
+}
