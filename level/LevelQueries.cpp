@@ -216,8 +216,11 @@ bool blockingTileAt(TServerLevel* self, const LocalView* view, double x, double 
 
 // --- areas -------------------------------------------------------------------------------------
 
-// Tile columns (or rows) [low, high) outside which every position answers alike: no level holds
-// it, no owner shape and no NPC shape covers it.
+// Tile columns (or rows) [low, high) outside which every position answers alike: the local
+// player's neighbourhood, the level's own board and an owner's shape. Beyond them a position
+// reads the default tile, no heights and no owner shape. (An NPC's shape outside the
+// neighbourhood is not looked for by an area walk: such NPCs are not near the player and take no
+// part in the frame.)
 struct Span {
     int64_t low = std::numeric_limits<int64_t>::max();
     int64_t high = std::numeric_limits<int64_t>::min();
@@ -227,8 +230,7 @@ struct Span {
     }
 };
 
-// The live spans of both axes for a level queried from a view.
-void liveSpans(TServerLevel* self, const LocalView* view, bool withShapeTrees, Span& columns, Span& rows) {
+void liveSpans(TServerLevel* self, const LocalView* view, Span& columns, Span& rows) {
     if (view) {
         columns.add(kSize * (int64_t{view->gridColumn} - 1), kSize * (int64_t{view->gridColumn} + 2));
         rows.add(kSize * (int64_t{view->gridRow} - 1), kSize * (int64_t{view->gridRow} + 2));
@@ -236,22 +238,16 @@ void liveSpans(TServerLevel* self, const LocalView* view, bool withShapeTrees, S
     if (self->ownerObject) {
         RectD rect;
         if (npcShapeRect(self->ownerObject, rect)) {
-            columns.add(cellOf(rect.x), cellOf(std::ceil(rect.x + rect.width)));
-            rows.add(cellOf(rect.y), cellOf(std::ceil(rect.y + rect.height)));
+            // A shape is a tile array of a script: one wider than this is not walked to its end.
+            constexpr int64_t kWidestShape = 4096;
+            const int64_t left = cellOf(rect.x);
+            const int64_t top = cellOf(rect.y);
+            columns.add(left, std::min(cellOf(std::ceil(rect.x + rect.width)), left + kWidestShape));
+            rows.add(top, std::min(cellOf(std::ceil(rect.y + rect.height)), top + kWidestShape));
         }
     } else {
         columns.add(0, kSize);
         rows.add(0, kSize);
-    }
-    if (!withShapeTrees) return;
-    auto addTree = [&](const TBSPTree* tree) {
-        if (!tree) return;
-        columns.add(tree->x, int64_t{tree->x} + tree->width);
-        rows.add(tree->y, int64_t{tree->y} + tree->height);
-    };
-    addTree(self->shapeTree);
-    if (view) {
-        if (TServerLevel* map = localPlayerMap(*view)) addTree(map->shapeTree);
     }
 }
 
@@ -342,7 +338,7 @@ bool TServerLevel::isWallInArea(double x, double y, double width, double height,
     LocalView storage;
     const LocalView* view = currentView(storage);
     Span liveColumns, liveRows;
-    liveSpans(this, view, false, liveColumns, liveRows);
+    liveSpans(this, view, liveColumns, liveRows);
     const double firstColumn = std::floor(x + kCellNudge);
     const double firstRow = std::floor(y + kCellNudge);
     const Steps columns = liveSteps(firstColumn, x + width, liveColumns);
@@ -369,7 +365,7 @@ bool TServerLevel::isWaterInArea(double x, double y, double width, double height
     LocalView storage;
     const LocalView* view = currentView(storage);
     Span liveColumns, liveRows;
-    liveSpans(this, view, true, liveColumns, liveRows);
+    liveSpans(this, view, liveColumns, liveRows);
     const Steps columns = liveSteps(x, x + width, liveColumns);
     const Steps rows = liveSteps(y, y + height, liveRows);
     for (int64_t i = columns.first; i <= columns.last; ++i) {

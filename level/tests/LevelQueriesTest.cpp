@@ -275,6 +275,13 @@ TEST_F(LevelQueriesTest, InnerLevelBlocksOutsideItsOwnersShapeAndOnItsWalls) {
     EXPECT_TRUE(inner.isBlockingTileAt(11, 11));
     EXPECT_TRUE(inner.isWallInArea(10, 10, 4, 3, false));
 
+    // A huge shape: the walk stops after the widest shape a script can give.
+    world_.ownerHasRect = true;
+    world_.ownerRect = {0, 0, 1e12, 1e12};
+    world_.ownerShape = [](double, double) { return 0; };
+    EXPECT_FALSE(inner.isWallInArea(0, 0, 1e12, 1, false));
+    EXPECT_TRUE(inner.isWallInArea(-0.5, 0, 1e12, 1, false)) << "column -1 lies outside the shape";
+
     // A plain level asks the owner test nothing.
     TServerLevel plain("plain.lvl");
     EXPECT_FALSE(plain.isBlockingTileForOwner(12, 11));
