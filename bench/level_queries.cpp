@@ -176,6 +176,20 @@ void BM_GetTileAt(benchmark::State& state) {
 }
 BENCHMARK(BM_GetTileAt);
 
+// The same reads of a plain level's own board without a local player: what the neighbourhood
+// lookup (the local player and its level slot, both through hooks) adds to a query.
+void BM_GetTileAtOwnBoard(benchmark::State& state) {
+    World& w = world();
+    auto* const saved = actorHooks().localPlayer.get();
+    actorHooks().localPlayer = [] { return static_cast<TKelnoVar*>(nullptr); };
+    for (Point& p : w.points) require(w.levels[1][1]->getTileAt(std::fmod(p.x, 64), std::fmod(p.y, 64)) >= -1, "read");
+    runQueries(state, [](World& world, const Point& p) -> long {
+        return world.levels[1][1]->getTileAt(p.x - 64 * static_cast<int>(p.x / 64), p.y - 64 * static_cast<int>(p.y / 64));
+    });
+    actorHooks().localPlayer = saved;
+}
+BENCHMARK(BM_GetTileAtOwnBoard);
+
 void BM_IsBlockingTileAt(benchmark::State& state) {
     {
         World& w = world();
