@@ -27,10 +27,9 @@ constexpr double kFloodDepth = 0.3;
 // The type read where a type test is skipped (kind 5, a missing tile).
 constexpr int kNoType = -1;
 
-// Positions are floored: truncation toward zero would read column 0 for x in (-1, 0) where the
-// left neighbour lies.
-// NaN reads as 0 and far positions saturate, as saturateToInt32 does; the common case stays
-// inline on the hot path.
+// The cell of a position. Positions are floored: truncation toward zero would read column 0 for
+// x in (-1, 0), where the left neighbour lies. NaN reads as 0 and far positions saturate, as
+// saturateToInt32 does; the common case stays inline on the hot path.
 inline int64_t cellOf(double position) {
     const double cell = std::floor(position);
     if (cell >= -2147483648.0 && cell <= 2147483647.0) return static_cast<int64_t>(cell);

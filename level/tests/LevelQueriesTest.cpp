@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -350,6 +351,63 @@ TEST_F(LevelQueriesTest, PlayersMakeWallsOnlyWhenAsked) {
     EXPECT_FALSE(level.isWallInArea(8, 18, 2.5, 3, true)) << "the body box must be overlapped, not touched";
     EXPECT_TRUE(level.isBlockedOrWater(11, 22, true));
     EXPECT_FALSE(level.isBlockedOrWater(11, 22, false));
+}
+
+// The area walks skip what lies beyond the loaded levels: over areas that cross the borders of a
+// neighbourhood with a gap, they must answer as a walk over every sample does.
+TEST_F(LevelQueriesTest, AreaWalksAnswerAsAFullWalkDoes) {
+    std::vector<std::unique_ptr<TServerLevel>> levels;
+    std::mt19937 random(7);
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            if (column == 2 && row == 0) continue;  // a gap in the neighbourhood
+            levels.push_back(std::make_unique<TServerLevel>("part.lvl"));
+            TServerLevel& level = *levels.back();
+            for (int16_t& tile : level.layerAt(0)->tiles) {
+                const unsigned roll = random() % 1000;
+                tile = roll < 3 ? kWater : roll < 6 ? kWallTile : kOpen;
+            }
+            world_.slots[column][row] = &level;
+        }
+    }
+    placeLocalPlayer(world_.slots[1][1], 1, 1);
+    TServerLevel& centre = *world_.slots[1][1];
+
+    auto fullWallWalk = [&](double x, double y, double w, double h) {
+        for (double cx = std::floor(x + 0.0001); cx < x + w; ++cx) {
+            for (double cy = std::floor(y + 0.0001); cy < y + h; ++cy) {
+                if (centre.isBlockingTileAt(cx, cy)) return true;
+            }
+        }
+        return false;
+    };
+    auto fullWaterWalk = [&](double x, double y, double w, double h) {
+        for (double i = 0; x + i < x + w; ++i) {
+            for (double j = 0; y + j < y + h; ++j) {
+                if (centre.isWaterAt(x + i, y + j)) return true;
+            }
+        }
+        return false;
+    };
+    std::uniform_real_distribution<double> position(-100, 300);
+    std::uniform_real_distribution<double> size(0.01, 40);
+    int wallHits = 0;
+    int waterHits = 0;
+    for (int n = 0; n < 300; ++n) {
+        const double x = position(random), y = position(random), w = size(random), h = size(random);
+        SCOPED_TRACE(::testing::Message() << "area " << x << ", " << y << ", " << w << ", " << h);
+        const bool wall = fullWallWalk(x, y, w, h);
+        const bool water = fullWaterWalk(x, y, w, h);
+        ASSERT_EQ(centre.isWallInArea(x, y, w, h, false), wall);
+        ASSERT_EQ(centre.isWaterInArea(x, y, w, h), water);
+        wallHits += wall;
+        waterHits += water;
+    }
+    // Both answers occur, or the comparison shows nothing.
+    EXPECT_GT(wallHits, 0);
+    EXPECT_LT(wallHits, 300);
+    EXPECT_GT(waterHits, 0);
+    EXPECT_LT(waterHits, 300);
 }
 
 // --- water ---------------------------------------------------------------------------------------
