@@ -96,8 +96,7 @@ bool insideOwnerShape(TKelnoVar* owner, double x, double y) {
 
 // The first non-zero shape type of the NPCs that a shape tree lists for a cell.
 int shapeTypeInTree(TBSPTree* tree, int32_t column, int32_t row, double x, double y) {
-    // Most levels have no NPC with a shape: an empty tree is not walked.
-    if (!tree || (!tree->low && !tree->high && !tree->items)) return 0;
+    if (!tree) return 0;
     TBSPTreeIterator items;
     items.start(tree, column, row, 1, 1);
     while (items.hasMore()) {

@@ -762,6 +762,23 @@ TEST_F(LevelQueriesTest, NpcShapeTypesOverrideTheBoardFromTwoUp) {
     EXPECT_TRUE(level.isWaterAt(11, 11));
     EXPECT_EQ(level.getObjectTileTypeAt(21, 21), 1);
     EXPECT_EQ(level.getTileTypeAt(21, 21), 0) << "type 1 leaves the board's type";
+
+    // On a map the map's tree answers first; a level's own tree only for another level than the
+    // player's.
+    TServerLevel map("world.kmap");
+    map.isMap = true;
+    TServerLevel other("other.lvl");
+    TKelnoVar boat("boat");
+    TKelnoVar log("log");
+    world_.shapeNpcs.push_back({&boat, 12});
+    world_.shapeNpcs.push_back({&log, 20});
+    map.shapeTree->insert(&boat, 40, 40, 3, 3);
+    other.shapeTree->insert(&log, 30, 30, 3, 3);
+    world_.currentMap = &map;
+    EXPECT_EQ(level.getObjectTileTypeAt(41, 41), 12);
+    EXPECT_EQ(other.getObjectTileTypeAt(41, 41), 12);
+    EXPECT_EQ(level.getObjectTileTypeAt(11, 11), 0) << "the player's level is not searched on a map";
+    EXPECT_EQ(other.getObjectTileTypeAt(31, 31), 20);
 }
 
 TEST_F(LevelQueriesTest, BlockingNpcsMakeWalls) {
