@@ -261,19 +261,18 @@ struct Steps {
 Steps liveSteps(double start, double end, const Span& live) {
     Steps steps;
     if (!(start < end)) return steps;
-    // Beyond 2^52 a double has no fractional part and adding 1 may change nothing: such walks are
-    // cut there, far outside any level.
+    // Beyond 2^52 a double has no fractional part and adding 1 may change nothing, so a walk that
+    // starts there cannot be stepped: its first sample, far outside any level, answers for it.
     constexpr double kFar = 4503599627370496.0;
+    const double first = std::floor(start);
+    steps.first = steps.last = 0;
+    if (!(std::fabs(first) < kFar) || live.low > live.high) return steps;
+    // The last step below end: below 2^52 the sum is off by less than one, so the correction
+    // runs at most a few times; an end further out is cut at 2^52 steps.
     double count = std::ceil(end - start);
     if (!(count <= kFar)) count = kFar;
     auto last = static_cast<int64_t>(count) - 1;
     while (last > 0 && !(start + static_cast<double>(last) < end)) --last;
-    const double first = std::floor(start);
-    if (!(std::fabs(first) < kFar) || live.low > live.high) {
-        steps.first = 0;
-        steps.last = 0;
-        return steps;
-    }
     const auto startCell = static_cast<int64_t>(first);
     steps.first = std::max<int64_t>(0, live.low - 1 - startCell);
     steps.last = std::min<int64_t>(last, live.high - startCell);
