@@ -70,10 +70,10 @@ double TLevelObject::heightOverGround() {
 }
 
 double groundHeightAt(double x, double y) {
-    // The tile is the integer part; NaN and far positions saturate to some tile and then read
-    // as its corners (0 outside the loaded levels).
-    const int32_t tileX = saturateToInt32(std::trunc(x));
-    const int32_t tileY = saturateToInt32(std::trunc(y));
+    // The tile holds the point (floored, as every level query does); NaN and far positions
+    // saturate to some tile and then read its corners (0 outside the loaded levels).
+    const int32_t tileX = saturateToInt32(std::floor(x));
+    const int32_t tileY = saturateToInt32(std::floor(y));
     float corners[4] = {0, 0, 0, 0};
     tileCornerHeights(tileX, tileY, corners);
     const float fx = static_cast<float>(x - tileX);

@@ -6,6 +6,7 @@
 #include "anim/TLevelObject.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
+#include "level/LevelQueries.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "net/hooks.h"
@@ -50,6 +51,8 @@ void fillClientHooks() {
     hooks.mapCell = [](TServerLevel* level) { return Point2I{level->mapX, level->mapY}; };
     hooks.isWorldMap = [](TServerLevel* level) { return level->isMap; };
     hooks.levelObject = [](TServerLevel* level) -> TKelnoVar* { return level; };
+    hooks.tileCornerHeights = getTileCornerHeights;
+    hooks.mapHeightAt = getPlayerMapHeightAt;
 }
 
 void fillNetHooks() {
