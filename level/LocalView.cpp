@@ -1,5 +1,7 @@
 #include "level/LocalView.h"
 
+#include <typeinfo>
+
 #include "anim/TLevelObject.h"
 #include "client/hooks.h"
 #include "script/hooks.h"
@@ -13,9 +15,30 @@ int64_t levelSlot(int64_t relative) {
 
 }  // namespace
 
+namespace {
+
+// The level object of the local player. Every query asks for it, and a cast down a deep class
+// chain costs more than the rest of a tile lookup: the last answer is kept for the same address
+// and the same dynamic type, which together decide the cast.
+TLevelObject* asLevelObject(TKelnoVar* player) {
+    static TKelnoVar* lastPlayer = nullptr;
+    static const std::type_info* lastType = nullptr;
+    static TLevelObject* lastObject = nullptr;
+    if (!player) return nullptr;
+    const std::type_info& type = typeid(*player);
+    if (player != lastPlayer || &type != lastType) {
+        lastObject = dynamic_cast<TLevelObject*>(player);
+        lastPlayer = player;
+        lastType = &type;
+    }
+    return lastObject;
+}
+
+}  // namespace
+
 bool localView(LocalView& view) {
     TKelnoVar* player = localPlayerObject();
-    auto* object = dynamic_cast<TLevelObject*>(player);
+    TLevelObject* object = asLevelObject(player);
     if (!object) return false;
     view.player = player;
     view.object = object;
@@ -30,10 +53,9 @@ TServerLevel* neighbourhoodLevelAt(const LocalView& view, int64_t relativeX, int
     int64_t column = levelSlot(relativeX) + 1;
     int64_t row = levelSlot(relativeY) + 1;
     if (column < 0 || column > 2 || row < 0 || row > 2) return nullptr;
-    if (!localPlayerHooks().neighbourhoodLevel) {
-        return column == 1 && row == 1 ? view.level : nullptr;
-    }
-    return playerNeighbourhoodLevel(view.player, static_cast<int>(column), static_cast<int>(row));
+    auto* slot = localPlayerHooks().neighbourhoodLevel;
+    if (!slot) return column == 1 && row == 1 ? view.level : nullptr;
+    return slot(view.player, static_cast<int>(column), static_cast<int>(row));
 }
 
 TServerLevel* localPlayerMap(const LocalView& view) {
