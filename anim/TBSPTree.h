@@ -3,15 +3,40 @@
 // one of its objects' visible rectangles, one of their shape rectangles. Children are made on
 // demand and alternate the split direction; the tree never owns its items.
 //
+// Layout: a node covers (x, y, width, height) and splits at `split` (x + width / 2 on x, else
+// y + height / 2). `low` is the half below the split, `high` the half from it on; both halves
+// take the rounded-down half size, so with a power-of-two root the children tile their parent
+// exactly and sizes reach 0 deep down.
+//
+// Life: nodes and item lists are made the first time an item needs them and are freed only with
+// the tree, so an object that moves about allocates nothing once the nodes along its paths exist.
+// A node's item list is a vector rather than a TList because a TList frees its array when its
+// last item goes, which would make every move that empties a node allocate again.
+//
+// Rectangles: callers pass width and height of at least 1 inside the root. Anything else is
+// made safe rather than trusted: sums are 64-bit, a rectangle is first cut to the root (one that
+// shares no tile with it stores nothing), and a negative size stores nothing. A rectangle needs
+// nodes along all its edges, about one per tile of its perimeter, so one with a perimeter above
+// kMaxPerimeter tiles (far larger than any image) has its corners widened outwards to a
+// power-of-two grid first; with the power-of-two roots that levels make, that bounds its nodes
+// (a strip of 2^30 x 1 tiles would otherwise need a node per tile). insert, remove and move all
+// prepare rectangles the same way, so an item comes out of the nodes it went into. Null items are
+// ignored: the iterator's end is a null item.
+//
 // Game thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "base/TList.h"
+class TList;
 
 class TBSPTree {
 public:
+    // Perimeter (tiles) up to which a stored rectangle keeps its exact corners.
+    static constexpr int64_t kMaxPerimeter = 1024;
+
     // An empty node covering (x, y, width, height), splitting on x or y.
     TBSPTree(TBSPTree* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool splitOnX);
     TBSPTree(const TBSPTree&) = delete;
@@ -19,13 +44,16 @@ public:
     // Deletes the item lists and both children, never the items.
     virtual ~TBSPTree();
 
+    // Stores the item in every node the rectangle covers. Called on the root.
     void insert(void* item, int32_t x, int32_t y, int32_t width, int32_t height);
     // Removes every occurrence of the item from the nodes the rectangle covers.
     void remove(void* item, int32_t x, int32_t y, int32_t width, int32_t height);
-    // remove(old) then insert(new), leaving the item in place where both cover a node.
+    // remove(old) then insert(new), leaving the item in place where both cover a node, and
+    // touching only the nodes where the two differ.
     void move(void* item, int32_t oldX, int32_t oldY, int32_t oldWidth, int32_t oldHeight, int32_t newX,
               int32_t newY, int32_t newWidth, int32_t newHeight);
-    // Appends every item of every node the rectangle reaches, each at most once.
+    // Appends every item of every node the rectangle reaches, each at most once (items the list
+    // already holds are not added again). Nothing for a null list.
     void collect(TList* list, int32_t x, int32_t y, int32_t width, int32_t height);
 
     int32_t x;
@@ -33,30 +61,91 @@ public:
     int32_t width;
     int32_t height;
     int32_t split;
-    TList* items = nullptr;
+    // The items stored here, in the order they came; made on first insert.
+    std::vector<void*>* items = nullptr;
     bool splitOnX;
     TBSPTree* parent;
     TBSPTree* low = nullptr;
     TBSPTree* high = nullptr;
+
+    // A rectangle with 64-bit ends (x0 <= x < x1 and y0 <= y < y1).
+    struct Span {
+        int64_t x0;
+        int64_t y0;
+        int64_t x1;
+        int64_t y1;
+    };
+
+private:
+    // The rectangle as it is stored: cut to this node's area and, when huge, widened; false
+    // when it shares no tile with the area or has a negative size.
+    bool storedSpan(int32_t rx, int32_t ry, int32_t rw, int32_t rh, Span& span) const;
+    TBSPTree* lowChild();
+    TBSPTree* highChild();
+    void addItem(void* item);
+    void eraseItem(void* item);
+    static void insertAt(TBSPTree* node, void* item, const Span& r);
+    static void insertBelow(TBSPTree* node, void* item, const Span& r);
+    static void removeAt(TBSPTree* node, void* item, const Span& r);
+    static void removeBelow(TBSPTree* node, void* item, const Span& r);
+    static void moveAt(TBSPTree* node, void* item, const Span& o, const Span& n);
 };
 
-// Walks the items of a query rectangle; lives on the caller's stack.
+// Remembers the items an area query has returned. A handful are kept in a plain array; past
+// that they go into an open-addressed table, whose memory is kept for the next query.
+class TBSPSeenSet {
+public:
+    TBSPSeenSet() = default;
+    TBSPSeenSet(const TBSPSeenSet&) = delete;
+    TBSPSeenSet& operator=(const TBSPSeenSet&) = delete;
+
+    // Forgets every item, keeping the memory.
+    void reset();
+    // True when the item was not there yet (it is then added). The item must not be null.
+    bool add(void* item);
+
+private:
+    static constexpr int kInline = 16;
+    void rehash(std::size_t slotCount);
+    bool addHashed(void* item);
+
+    void* inline_[kInline] = {};
+    int count_ = 0;
+    // Open-addressed slots (null = free) once count_ passes kInline.
+    std::vector<void*> table_;
+    bool hashed_ = false;
+};
+
+// Walks the items of a query rectangle; lives on the caller's stack. A point query (1 x 1)
+// follows one path and needs no duplicate check; an area query walks every node the rectangle
+// reaches and skips items it has returned already.
 class TBSPTreeIterator {
 public:
-    // Positions on the first item; width and height below 1 count as 1.
+    TBSPTreeIterator() = default;
+    TBSPTreeIterator(const TBSPTreeIterator&) = delete;
+    TBSPTreeIterator& operator=(const TBSPTreeIterator&) = delete;
+
+    // Positions on the first item; width and height below 1 count as 1. A rectangle that shares
+    // no tile with the root's area, or a null tree, yields nothing. The iterator may be started
+    // again; its duplicate memory is kept.
     void start(TBSPTree* tree, int32_t x, int32_t y, int32_t width, int32_t height);
     bool hasMore() const { return current != nullptr; }
-    // The current item; advances.
+    // The current item (null when there is none); advances.
     void* next();
 
 private:
+    void advance();
+    TBSPTree* nextNode(TBSPTree* from) const;
+
+    TBSPTree* root = nullptr;
     TBSPTree* node = nullptr;
-    int index = 0;
-    int32_t queryX = 0;
-    int32_t queryY = 0;
-    int32_t queryWidth = 1;
-    int32_t queryHeight = 1;
+    std::size_t index = 0;
+    int64_t queryX0 = 0;
+    int64_t queryY0 = 0;
+    int64_t queryX1 = 0;
+    int64_t queryY1 = 0;
+    bool pointQuery = true;
     void* current = nullptr;
     // The items returned by an area query.
-    TList returned;
+    TBSPSeenSet returned;
 };
