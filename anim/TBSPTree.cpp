@@ -1,6 +1,9 @@
 #include "anim/TBSPTree.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "base/MathUtil.h"
 #include "base/TList.h"
@@ -56,35 +59,90 @@ TBSPTree::TBSPTree(TBSPTree* parent, int32_t x, int32_t y, int32_t width, int32_
     : x(x), y(y), width(width), height(height), split(splitOf(x, y, width, height, splitOnX)),
       splitOnX(splitOnX), parent(parent) {}
 
+TBSPItemList::~TBSPItemList() {
+    if (data_ != inline_) std::free(data_);
+}
+
+void TBSPItemList::add(void* item) {
+    if (count_ == capacity_) {
+        const int32_t grown = capacity_ * 2;
+        void** data = static_cast<void**>(std::malloc(static_cast<size_t>(grown) * sizeof(void*)));
+        // Without memory the item is not stored: a search misses it, nothing breaks.
+        if (!data) return;
+        std::memcpy(data, data_, static_cast<size_t>(count_) * sizeof(void*));
+        if (data_ != inline_) std::free(data_);
+        data_ = data;
+        capacity_ = grown;
+    }
+    data_[count_++] = item;
+}
+
+void TBSPItemList::removeAll(const void* item) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count_; ++i) {
+        if (data_[i] != item) data_[kept++] = data_[i];
+    }
+    count_ = kept;
+}
+
+// Blocks of nodes, filled in the order the nodes are made and freed together.
+class TBSPTree::NodePool {
+public:
+    NodePool() = default;
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+    ~NodePool() {
+        for (size_t b = 0; b < blocks_.size(); ++b) {
+            const int made = b + 1 == blocks_.size() ? used_ : kBlock;
+            for (int i = 0; i < made; ++i) blocks_[b][i].~TBSPTree();
+            std::free(blocks_[b]);
+        }
+    }
+
+    // Null when memory runs out.
+    TBSPTree* make(TBSPTree* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool splitOnX) {
+        if (blocks_.empty() || used_ == kBlock) {
+            auto* block = static_cast<TBSPTree*>(std::malloc(sizeof(TBSPTree) * kBlock));
+            if (!block) return nullptr;
+            blocks_.push_back(block);
+            used_ = 0;
+        }
+        return new (&blocks_.back()[used_++]) TBSPTree(parent, x, y, width, height, splitOnX);
+    }
+
+private:
+    static constexpr int kBlock = 64;
+    std::vector<TBSPTree*> blocks_;
+    int used_ = 0;
+};
+
 TBSPTree::~TBSPTree() {
-    delete items;
-    delete low;
-    delete high;
+    delete pool_;
+}
+
+TBSPTree* TBSPTree::makeChild(int32_t cx, int32_t cy, int32_t cw, int32_t ch) {
+    TBSPTree* root = this;
+    while (root->parent) root = root->parent;
+    if (!root->pool_) root->pool_ = new NodePool();
+    return root->pool_->make(this, cx, cy, cw, ch, !splitOnX);
 }
 
 TBSPTree* TBSPTree::lowChild() {
-    if (!low) {
-        low = splitOnX ? new TBSPTree(this, x, y, width / 2, height, false)
-                       : new TBSPTree(this, x, y, width, height / 2, true);
-    }
+    if (!low) low = splitOnX ? makeChild(x, y, width / 2, height) : makeChild(x, y, width, height / 2);
     return low;
 }
 
 TBSPTree* TBSPTree::highChild() {
-    if (!high) {
-        high = splitOnX ? new TBSPTree(this, split, y, width / 2, height, false)
-                        : new TBSPTree(this, x, split, width, height / 2, true);
-    }
+    if (!high) high = splitOnX ? makeChild(split, y, width / 2, height) : makeChild(x, split, width, height / 2);
     return high;
 }
 
 void TBSPTree::addItem(void* item) {
-    if (!items) items = new std::vector<void*>();
-    items->push_back(item);
+    items.add(item);
 }
 
 void TBSPTree::eraseItem(void* item) {
-    if (items) items->erase(std::remove(items->begin(), items->end(), item), items->end());
+    items.removeAll(item);
 }
 
 bool TBSPTree::storedSpan(int32_t rx, int32_t ry, int32_t rw, int32_t rh, Span& span) const {
@@ -113,6 +171,7 @@ bool TBSPTree::storedSpan(int32_t rx, int32_t ry, int32_t rw, int32_t rh, Span& 
 // --- insert ------------------------------------------------------------------------------------
 
 void TBSPTree::insertAt(TBSPTree* node, void* item, const Span& r) {
+    if (!node) return;  // no memory for it
     if (covers(node, r)) {
         node->addItem(item);
     } else if (touches(node, r)) {
@@ -126,6 +185,7 @@ void TBSPTree::insertBelow(TBSPTree* node, void* item, const Span& r) {
         if (spanStart(node, r) < node->split) insertAt(node->lowChild(), item, r);
         if (spanEnd(node, r) <= node->split) return;
         node = node->highChild();
+        if (!node) return;
         if (covers(node, r)) {
             node->addItem(item);
             return;
@@ -171,6 +231,7 @@ void TBSPTree::remove(void* item, int32_t rx, int32_t ry, int32_t rw, int32_t rh
 
 void TBSPTree::moveAt(TBSPTree* node, void* item, const Span& o, const Span& n) {
     for (;;) {
+        if (!node) return;  // no memory for it
         const bool coveredOld = covers(node, o);
         const bool coveredNew = covers(node, n);
         if (coveredOld && coveredNew) return;
@@ -238,10 +299,9 @@ namespace {
 
 void collectAt(const TBSPTree* node, TList* list, TBSPSeenSet& seen, const Span& r) {
     for (; node;) {
-        if (node->items) {
-            for (void* item : *node->items) {
-                if (seen.add(item)) list->add(item);
-            }
+        for (int i = 0; i < node->items.count(); ++i) {
+            void* item = node->items.get(i);
+            if (seen.add(item)) list->add(item);
         }
         if (node->low && spanStart(node, r) < node->split) collectAt(node->low, list, seen, r);
         node = node->high && spanEnd(node, r) > node->split ? node->high : nullptr;
@@ -361,14 +421,13 @@ void* TBSPTreeIterator::next() {
 
 void TBSPTreeIterator::advance() {
     while (node) {
-        if (const std::vector<void*>* items = node->items) {
-            while (index < items->size()) {
-                void* item = (*items)[index++];
-                // One path holds an item at most once, so a point query needs no memory.
-                if (pointQuery || returned.add(item)) {
-                    current = item;
-                    return;
-                }
+        const TBSPItemList& items = node->items;
+        while (index < items.count()) {
+            void* item = items.get(index++);
+            // One path holds an item at most once, so a point query needs no memory.
+            if (pointQuery || returned.add(item)) {
+                current = item;
+                return;
             }
         }
         node = nextNode(node);

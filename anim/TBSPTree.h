@@ -10,7 +10,9 @@
 //
 // Life: nodes and item lists are made the first time an item needs them and are freed only with
 // the tree, so an object that moves about allocates nothing once the nodes along its paths exist.
-// A node's item list is a vector rather than a TList because a TList frees its array when its
+// The nodes below the root are made in blocks that the root owns: packed together, a search's
+// walk from the root stays in fewer cache lines than with nodes spread over the heap.
+// A node's item list is its own small list rather than a TList: a TList frees its array when its
 // last item goes, which would make every move that empties a node allocate again.
 //
 // Rectangles: callers pass width and height of at least 1 inside the root. Anything else is
@@ -32,6 +34,33 @@
 
 class TList;
 
+// The items of one node in the order they came. Most nodes hold none or one or two, so two sit
+// in the node itself and a search reads them without another cache miss; more go to an array
+// that is kept, never shrunk, while the node lives (moving objects empty and refill nodes all
+// the time).
+class TBSPItemList {
+public:
+    TBSPItemList() = default;
+    TBSPItemList(const TBSPItemList&) = delete;
+    TBSPItemList& operator=(const TBSPItemList&) = delete;
+    ~TBSPItemList();
+
+    int count() const { return count_; }
+    bool isEmpty() const { return count_ == 0; }
+    // The item at 0..count-1; null out of range.
+    void* get(int index) const { return index >= 0 && index < count_ ? data_[index] : nullptr; }
+    void add(void* item);
+    // Removes every slot holding this item, keeping the order of the rest.
+    void removeAll(const void* item);
+
+private:
+    static constexpr int kInline = 2;
+    void** data_ = inline_;
+    int32_t count_ = 0;
+    int32_t capacity_ = kInline;
+    void* inline_[kInline] = {};
+};
+
 class TBSPTree {
 public:
     // Perimeter (tiles) up to which a stored rectangle keeps its exact corners.
@@ -41,7 +70,8 @@ public:
     TBSPTree(TBSPTree* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool splitOnX);
     TBSPTree(const TBSPTree&) = delete;
     TBSPTree& operator=(const TBSPTree&) = delete;
-    // Deletes the item lists and both children, never the items.
+    // On the root: deletes every node below it, never the items. Nodes below the root belong to
+    // the root and are never deleted on their own.
     virtual ~TBSPTree();
 
     // Stores the item in every node the rectangle covers. Called on the root.
@@ -61,8 +91,8 @@ public:
     int32_t width;
     int32_t height;
     int32_t split;
-    // The items stored here, in the order they came; made on first insert.
-    std::vector<void*>* items = nullptr;
+    // The items stored here, in the order they came.
+    TBSPItemList items;
     bool splitOnX;
     TBSPTree* parent;
     TBSPTree* low = nullptr;
@@ -77,9 +107,14 @@ public:
     };
 
 private:
+    class NodePool;
+    // The root's store of the nodes below it; made with the first child.
+    NodePool* pool_ = nullptr;
+
     // The rectangle as it is stored: cut to this node's area and, when huge, widened; false
     // when it shares no tile with the area or has a negative size.
     bool storedSpan(int32_t rx, int32_t ry, int32_t rw, int32_t rh, Span& span) const;
+    TBSPTree* makeChild(int32_t childX, int32_t childY, int32_t childWidth, int32_t childHeight);
     TBSPTree* lowChild();
     TBSPTree* highChild();
     void addItem(void* item);
@@ -139,7 +174,7 @@ private:
 
     TBSPTree* root = nullptr;
     TBSPTree* node = nullptr;
-    std::size_t index = 0;
+    int index = 0;
     int64_t queryX0 = 0;
     int64_t queryY0 = 0;
     int64_t queryX1 = 0;

@@ -48,11 +48,15 @@ void forEachNode(TBSPTree* node, const std::function<void(TBSPTree*)>& visit) {
     forEachNode(node->high, visit);
 }
 
+std::vector<void*> itemsOf(const TBSPTree* node) {
+    std::vector<void*> out;
+    for (int i = 0; i < node->items.count(); ++i) out.push_back(node->items.get(i));
+    return out;
+}
+
 int storedCount(TBSPTree& tree, void* wanted) {
     int count = 0;
-    forEachNode(&tree, [&](TBSPTree* node) {
-        if (node->items) count += occurrences(*node->items, wanted);
-    });
+    forEachNode(&tree, [&](TBSPTree* node) { count += occurrences(itemsOf(node), wanted); });
     return count;
 }
 
@@ -87,8 +91,7 @@ TEST(BSPTree, WholeLevelRectangleSitsOnceInTheRoot) {
     TBSPTree tree = makeLevelTree();
     tree.insert(item(0), 0, 0, 64, 64);
     tree.insert(item(1), 5, 5, 1, 1);
-    ASSERT_NE(tree.items, nullptr);
-    EXPECT_EQ(*tree.items, std::vector<void*>{item(0)});
+    EXPECT_EQ(itemsOf(&tree), std::vector<void*>{item(0)});
     EXPECT_EQ(storedCount(tree, item(0)), 1);
     for (Rect point : {Rect{0, 0, 1, 1}, Rect{5, 5, 1, 1}, Rect{63, 63, 1, 1}, Rect{31, 40, 1, 1}}) {
         std::vector<void*> found = query(tree, point);
@@ -152,8 +155,10 @@ TEST(BSPTree, RemovingTakesOutEveryEntryOfTheRectangle) {
     tree.insert(item(0), 30, 10, 4, 1);
     tree.insert(item(1), 30, 10, 4, 1);
     EXPECT_EQ(occurrences(query(tree, {31, 10, 1, 1}), item(0)), 2);  // a point query does not filter
+    const int nodes = nodeCount(tree);
     tree.remove(item(0), 30, 10, 4, 1);
     EXPECT_EQ(storedCount(tree, item(0)), 0);
+    EXPECT_EQ(nodeCount(tree), nodes);  // kept for the next item
     EXPECT_EQ(query(tree, {0, 0, 64, 64}), std::vector<void*>{item(1)});
 }
 
