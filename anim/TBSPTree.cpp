@@ -285,6 +285,8 @@ void TBSPTree::move(void* item, int32_t oldX, int32_t oldY, int32_t oldWidth, in
     const bool hasOld = storedSpan(oldX, oldY, oldWidth, oldHeight, o);
     const bool hasNew = storedSpan(newX, newY, newWidth, newHeight, n);
     if (hasOld && hasNew) {
+        // An object whose tiles stay the same (most frames of a walk) costs no descent.
+        if (o.x0 == n.x0 && o.y0 == n.y0 && o.x1 == n.x1 && o.y1 == n.y1) return;
         moveAt(this, item, o, n);
     } else if (hasOld) {
         removeAt(this, item, o);

@@ -134,6 +134,14 @@ TEST(BSPTree, MoveLeavesTheOldPlaceEmpty) {
     EXPECT_TRUE(query(tree, {10, 10, 1, 1}).empty());
     EXPECT_EQ(query(tree, {13, 11, 1, 1}), std::vector<void*>{item(0)});
     EXPECT_EQ(query(tree, {0, 0, 64, 64}), std::vector<void*>{item(0)});
+    // Onto the same tiles, also when only the part outside the root differs.
+    tree.move(item(0), 11, 10, 3, 3, 11, 10, 3, 3);
+    tree.move(item(0), 11, 10, 3, 3, 60, 60, 10, 10);
+    tree.move(item(0), 60, 60, 10, 10, 60, 60, 20, 20);
+    EXPECT_EQ(query(tree, {0, 0, 64, 64}), std::vector<void*>{item(0)});
+    EXPECT_EQ(query(tree, {63, 63, 1, 1}), std::vector<void*>{item(0)});
+    tree.remove(item(0), 60, 60, 4, 4);
+    EXPECT_EQ(storedCount(tree, item(0)), 0);
 }
 
 TEST(BSPTree, MoveKeepsTheItemWhereBothRectanglesCoverANode) {
