@@ -63,26 +63,29 @@ TBSPItemList::~TBSPItemList() {
     if (data_ != inline_) std::free(data_);
 }
 
-void TBSPItemList::add(void* item) {
+bool TBSPItemList::add(void* item) {
     if (count_ == capacity_) {
         const int32_t grown = capacity_ * 2;
         void** data = static_cast<void**>(std::malloc(static_cast<size_t>(grown) * sizeof(void*)));
         // Without memory the item is not stored: a search misses it, nothing breaks.
-        if (!data) return;
+        if (!data) return false;
         std::memcpy(data, data_, static_cast<size_t>(count_) * sizeof(void*));
         if (data_ != inline_) std::free(data_);
         data_ = data;
         capacity_ = grown;
     }
     data_[count_++] = item;
+    return true;
 }
 
-void TBSPItemList::removeAll(const void* item) {
+int TBSPItemList::removeAll(const void* item) {
     int32_t kept = 0;
     for (int32_t i = 0; i < count_; ++i) {
         if (data_[i] != item) data_[kept++] = data_[i];
     }
+    const int removed = count_ - kept;
     count_ = kept;
+    return removed;
 }
 
 // Blocks of nodes, filled in the order the nodes are made and freed together.
@@ -137,14 +140,6 @@ TBSPTree* TBSPTree::highChild() {
     return high;
 }
 
-void TBSPTree::addItem(void* item) {
-    items.add(item);
-}
-
-void TBSPTree::eraseItem(void* item) {
-    items.removeAll(item);
-}
-
 bool TBSPTree::storedSpan(int32_t rx, int32_t ry, int32_t rw, int32_t rh, Span& span) const {
     if (rw < 0 || rh < 0) return false;
     const int64_t areaX1 = nodeEndX(this);
@@ -170,28 +165,27 @@ bool TBSPTree::storedSpan(int32_t rx, int32_t ry, int32_t rw, int32_t rh, Span& 
 
 // --- insert ------------------------------------------------------------------------------------
 
-void TBSPTree::insertAt(TBSPTree* node, void* item, const Span& r) {
-    if (!node) return;  // no memory for it
+// Each step returns how many entries it added to (or, negative, took from) the node's subtree,
+// and the node adds that to itemsBelow, so the counts stay right without walking back up.
+
+int TBSPTree::insertAt(TBSPTree* node, void* item, const Span& r) {
+    if (!node) return 0;  // no memory for it
+    int added = 0;
     if (covers(node, r)) {
-        node->addItem(item);
+        added = node->items.add(item) ? 1 : 0;
     } else if (touches(node, r)) {
-        insertBelow(node, item, r);
+        added = insertBelow(node, item, r);
     }
+    node->itemsBelow += added;
+    return added;
 }
 
 // The children's part of an insert at a node the rectangle does not cover.
-void TBSPTree::insertBelow(TBSPTree* node, void* item, const Span& r) {
-    for (;;) {
-        if (spanStart(node, r) < node->split) insertAt(node->lowChild(), item, r);
-        if (spanEnd(node, r) <= node->split) return;
-        node = node->highChild();
-        if (!node) return;
-        if (covers(node, r)) {
-            node->addItem(item);
-            return;
-        }
-        if (!touches(node, r)) return;
-    }
+int TBSPTree::insertBelow(TBSPTree* node, void* item, const Span& r) {
+    int added = 0;
+    if (spanStart(node, r) < node->split) added += insertAt(node->lowChild(), item, r);
+    if (spanEnd(node, r) > node->split) added += insertAt(node->highChild(), item, r);
+    return added;
 }
 
 void TBSPTree::insert(void* item, int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
@@ -201,25 +195,23 @@ void TBSPTree::insert(void* item, int32_t rx, int32_t ry, int32_t rw, int32_t rh
 
 // --- remove ------------------------------------------------------------------------------------
 
-void TBSPTree::removeAt(TBSPTree* node, void* item, const Span& r) {
+int TBSPTree::removeAt(TBSPTree* node, void* item, const Span& r) {
+    if (!node || node->itemsBelow == 0) return 0;
+    int removed = 0;
     if (covers(node, r)) {
-        node->eraseItem(item);
+        removed = node->items.removeAll(item);
     } else if (touches(node, r)) {
-        removeBelow(node, item, r);
+        removed = removeBelow(node, item, r);
     }
+    node->itemsBelow -= removed;
+    return removed;
 }
 
-void TBSPTree::removeBelow(TBSPTree* node, void* item, const Span& r) {
-    for (;;) {
-        if (node->low && spanStart(node, r) < node->split) removeAt(node->low, item, r);
-        if (!node->high || spanEnd(node, r) <= node->split) return;
-        node = node->high;
-        if (covers(node, r)) {
-            node->eraseItem(item);
-            return;
-        }
-        if (!touches(node, r)) return;
-    }
+int TBSPTree::removeBelow(TBSPTree* node, void* item, const Span& r) {
+    int removed = 0;
+    if (spanStart(node, r) < node->split) removed += removeAt(node->low, item, r);
+    if (spanEnd(node, r) > node->split) removed += removeAt(node->high, item, r);
+    return removed;
 }
 
 void TBSPTree::remove(void* item, int32_t rx, int32_t ry, int32_t rw, int32_t rh) {
@@ -229,53 +221,49 @@ void TBSPTree::remove(void* item, int32_t rx, int32_t ry, int32_t rw, int32_t rh
 
 // --- move --------------------------------------------------------------------------------------
 
-void TBSPTree::moveAt(TBSPTree* node, void* item, const Span& o, const Span& n) {
-    for (;;) {
-        if (!node) return;  // no memory for it
-        const bool coveredOld = covers(node, o);
-        const bool coveredNew = covers(node, n);
-        if (coveredOld && coveredNew) return;
-        if (coveredOld) {
-            // The old rectangle stopped here, so nothing of it lies below.
-            node->eraseItem(item);
-            if (touches(node, n)) insertBelow(node, item, n);
-            return;
-        }
-        if (coveredNew) {
-            if (touches(node, o)) removeBelow(node, item, o);
-            node->addItem(item);
-            return;
-        }
+int TBSPTree::moveAt(TBSPTree* node, void* item, const Span& o, const Span& n) {
+    if (!node) return 0;  // no memory for it
+    const bool coveredOld = covers(node, o);
+    const bool coveredNew = covers(node, n);
+    if (coveredOld && coveredNew) return 0;
+    int change = 0;
+    if (coveredOld) {
+        // The old rectangle stopped here, so nothing of it lies below.
+        change -= node->items.removeAll(item);
+        if (touches(node, n)) change += insertBelow(node, item, n);
+    } else if (coveredNew) {
+        if (touches(node, o)) change -= removeBelow(node, item, o);
+        if (node->items.add(item)) ++change;
+    } else {
         const bool touchesOld = touches(node, o);
         const bool touchesNew = touches(node, n);
         if (!touchesOld || !touchesNew) {
-            if (touchesOld) removeBelow(node, item, o);
-            if (touchesNew) insertBelow(node, item, n);
-            return;
+            if (touchesOld) change -= removeBelow(node, item, o);
+            if (touchesNew) change += insertBelow(node, item, n);
+        } else {
+            const int64_t c = node->split;
+            const bool lowOld = spanStart(node, o) < c;
+            const bool lowNew = spanStart(node, n) < c;
+            if (lowOld && lowNew) {
+                change += moveAt(node->lowChild(), item, o, n);
+            } else if (lowNew) {
+                change += insertAt(node->lowChild(), item, n);
+            } else if (lowOld) {
+                change -= removeAt(node->low, item, o);
+            }
+            const bool highOld = spanEnd(node, o) > c;
+            const bool highNew = spanEnd(node, n) > c;
+            if (highOld && highNew) {
+                change += moveAt(node->highChild(), item, o, n);
+            } else if (highNew) {
+                change += insertAt(node->highChild(), item, n);
+            } else if (highOld) {
+                change -= removeAt(node->high, item, o);
+            }
         }
-        const int64_t c = node->split;
-        const bool lowOld = spanStart(node, o) < c;
-        const bool lowNew = spanStart(node, n) < c;
-        if (lowOld && lowNew) {
-            moveAt(node->lowChild(), item, o, n);
-        } else if (lowNew) {
-            insertAt(node->lowChild(), item, n);
-        } else if (lowOld && node->low) {
-            removeAt(node->low, item, o);
-        }
-        const bool highOld = spanEnd(node, o) > c;
-        const bool highNew = spanEnd(node, n) > c;
-        if (highOld && highNew) {
-            node = node->highChild();
-            continue;
-        }
-        if (highNew) {
-            insertAt(node->highChild(), item, n);
-        } else if (highOld && node->high) {
-            removeAt(node->high, item, o);
-        }
-        return;
     }
+    node->itemsBelow += change;
+    return change;
 }
 
 void TBSPTree::move(void* item, int32_t oldX, int32_t oldY, int32_t oldWidth, int32_t oldHeight, int32_t newX,
@@ -305,8 +293,10 @@ void collectAt(const TBSPTree* node, TList* list, TBSPSeenSet& seen, const Span&
             void* item = node->items.get(i);
             if (seen.add(item)) list->add(item);
         }
-        if (node->low && spanStart(node, r) < node->split) collectAt(node->low, list, seen, r);
-        node = node->high && spanEnd(node, r) > node->split ? node->high : nullptr;
+        if (node->low && node->low->itemsBelow > 0 && spanStart(node, r) < node->split) {
+            collectAt(node->low, list, seen, r);
+        }
+        node = node->high && node->high->itemsBelow > 0 && spanEnd(node, r) > node->split ? node->high : nullptr;
     }
 }
 
@@ -442,14 +432,19 @@ TBSPTree* TBSPTreeIterator::nextNode(TBSPTree* from) const {
     const bool onX = from->splitOnX;
     const int64_t start = onX ? queryX0 : queryY0;
     const int64_t end = onX ? queryX1 : queryY1;
-    if (pointQuery) return start < from->split ? from->low : from->high;
-    if (from->low && start < from->split) return from->low;
-    if (from->high && end > from->split) return from->high;
+    if (pointQuery) {
+        TBSPTree* next = start < from->split ? from->low : from->high;
+        return next && next->itemsBelow > 0 ? next : nullptr;
+    }
+    if (from->low && from->low->itemsBelow > 0 && start < from->split) return from->low;
+    if (from->high && from->high->itemsBelow > 0 && end > from->split) return from->high;
     // Climb to the nearest ancestor whose high half is still to be walked.
     for (TBSPTree* child = from; child != root && child->parent; child = child->parent) {
         TBSPTree* parent = child->parent;
         const int64_t parentEnd = parent->splitOnX ? queryX1 : queryY1;
-        if (child == parent->low && parent->high && parent->split < parentEnd) return parent->high;
+        if (child == parent->low && parent->high && parent->high->itemsBelow > 0 && parent->split < parentEnd) {
+            return parent->high;
+        }
     }
     return nullptr;
 }

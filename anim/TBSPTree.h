@@ -12,6 +12,8 @@
 // the tree, so an object that moves about allocates nothing once the nodes along its paths exist.
 // The nodes below the root are made in blocks that the root owns: packed together, a search's
 // walk from the root stays in fewer cache lines than with nodes spread over the heap.
+// Every node counts the entries in and below it (itemsBelow), kept right by the descents
+// themselves; searches and removals skip parts of the tree that hold nothing.
 // A node's item list is its own small list rather than a TList: a TList frees its array when its
 // last item goes, which would make every move that empties a node allocate again.
 //
@@ -49,9 +51,10 @@ public:
     bool isEmpty() const { return count_ == 0; }
     // The item at 0..count-1; null out of range.
     void* get(int index) const { return index >= 0 && index < count_ ? data_[index] : nullptr; }
-    void add(void* item);
-    // Removes every slot holding this item, keeping the order of the rest.
-    void removeAll(const void* item);
+    // False (not stored) when memory runs out.
+    bool add(void* item);
+    // Removes every slot holding this item, keeping the order of the rest; returns how many.
+    int removeAll(const void* item);
 
 private:
     static constexpr int kInline = 2;
@@ -93,6 +96,9 @@ public:
     int32_t split;
     // The items stored here, in the order they came.
     TBSPItemList items;
+    // Entries in this node and every node below it: a search skips a part of the tree that
+    // holds nothing, which after objects have walked about is most of it.
+    int32_t itemsBelow = 0;
     bool splitOnX;
     TBSPTree* parent;
     TBSPTree* low = nullptr;
@@ -117,13 +123,11 @@ private:
     TBSPTree* makeChild(int32_t childX, int32_t childY, int32_t childWidth, int32_t childHeight);
     TBSPTree* lowChild();
     TBSPTree* highChild();
-    void addItem(void* item);
-    void eraseItem(void* item);
-    static void insertAt(TBSPTree* node, void* item, const Span& r);
-    static void insertBelow(TBSPTree* node, void* item, const Span& r);
-    static void removeAt(TBSPTree* node, void* item, const Span& r);
-    static void removeBelow(TBSPTree* node, void* item, const Span& r);
-    static void moveAt(TBSPTree* node, void* item, const Span& o, const Span& n);
+    static int insertAt(TBSPTree* node, void* item, const Span& r);
+    static int insertBelow(TBSPTree* node, void* item, const Span& r);
+    static int removeAt(TBSPTree* node, void* item, const Span& r);
+    static int removeBelow(TBSPTree* node, void* item, const Span& r);
+    static int moveAt(TBSPTree* node, void* item, const Span& o, const Span& n);
 };
 
 // Remembers the items an area query has returned. A handful are kept in a plain array; past

@@ -13,15 +13,17 @@
 // Goal: the tree at most 1.5 times the grid, and no allocation once the tree's nodes exist (the
 // counter "allocs" is malloc/calloc/realloc calls per iteration).
 // Measured (Release, 8 cores shared with other builds, medians of 5 runs, per 1000 operations):
-// move-heavy 541 us against 39.5 us with 1000 objects (13.7 times), 1644 us against 46.4 us with
-// 10000 (35 times); query-heavy 330 us against 38.4 us (8.6 times), 686 us against 44.4 us (15
+// move-heavy 544 us against 34.7 us with 1000 objects (15.7 times), 1320 us against 42.0 us with
+// 10000 (31 times); query-heavy 304 us against 32.1 us (9.5 times), 607 us against 34.2 us (18
 // times). No allocation on either side. The goal is missed by far, and not by a slow path that
 // a profile would show: the tree keeps an item in every node its rectangle covers, down to
 // single tiles, so a 3 x 3 rectangle lives in about five small nodes among some 17 nodes per
-// object, and a point search walks about 12 nodes from the root, each a cache miss once the
-// tree outgrows the cache (1000 objects make about 17000 nodes); the grid reads one or a few
-// cells from an array. Keeping items in the nodes and the nodes in blocks halved the tree's
-// times; what is left is the node walk itself.
+// object, a point search walks about 12 nodes from the root and a move rewrites about three
+// entries and three removals, each node a cache miss once the tree outgrows the cache (1000
+// objects make about 17000 nodes); the grid reads one or a few cells from an array. Keeping
+// items in the nodes and the nodes in blocks halved the tree's times; the per-node entry counts
+// matter little here but make searches about four times faster once objects have walked over
+// the whole map for a while (more nodes, most of them empty); what is left is the node walk.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

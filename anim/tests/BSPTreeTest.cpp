@@ -60,6 +60,19 @@ int storedCount(TBSPTree& tree, void* wanted) {
     return count;
 }
 
+// Whether every node's itemsBelow is the number of entries in it and below it.
+int checkedItemsBelow(TBSPTree* node, bool& right) {
+    if (!node) return 0;
+    const int below = node->items.count() + checkedItemsBelow(node->low, right) + checkedItemsBelow(node->high, right);
+    if (node->itemsBelow != below) right = false;
+    return below;
+}
+bool itemsBelowRight(TBSPTree& tree) {
+    bool right = true;
+    checkedItemsBelow(&tree, right);
+    return right;
+}
+
 int nodeCount(TBSPTree& tree) {
     int count = 0;
     forEachNode(&tree, [&](TBSPTree*) { ++count; });
@@ -215,6 +228,8 @@ TEST(BSPTree, HostileRectanglesStoreSafelyAndComeOutAgain) {
         tree.move(item(0), 20, 20, 2, 2, c.r.x, c.r.y, c.r.width, c.r.height);
         tree.remove(item(0), c.r.x, c.r.y, c.r.width, c.r.height);
         EXPECT_EQ(storedCount(tree, item(0)), 0) << c.name;
+        EXPECT_TRUE(itemsBelowRight(tree)) << c.name;
+        EXPECT_EQ(tree.itemsBelow, 0) << c.name;
     }
 }
 
@@ -317,6 +332,9 @@ TEST(BSPTree, AgreesWithABruteForceModel) {
                       next.height);
             rects[i] = next;
         }
+        if (step % 100 == 0) {
+            ASSERT_TRUE(itemsBelowRight(tree)) << "step " << step;
+        }
         const Rect q = uniform(0, 1) ? Rect{uniform(0, side - 1), uniform(0, side - 1), 1, 1}
                                      : Rect{uniform(-4, side), uniform(-4, side), uniform(1, 20), uniform(1, 20)};
         const Rect root{0, 0, side, side};
@@ -332,6 +350,8 @@ TEST(BSPTree, AgreesWithABruteForceModel) {
         if (present[i]) tree.remove(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
         EXPECT_EQ(storedCount(tree, item(i)), 0) << i;
     }
+    EXPECT_TRUE(itemsBelowRight(tree));
+    EXPECT_EQ(tree.itemsBelow, 0);
 }
 
 }  // namespace
