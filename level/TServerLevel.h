@@ -138,8 +138,24 @@ public:
     TKelnoVar* findNPCInArea(double x, double y, double width, double height, bool blockingOnly);
     // Appends every such NPC; also without a local player (the level's own tree).
     void findNPCsInArea(TList* list, double x, double y, double width, double height, bool blockingOnly);
-    // A map's size in levels; rebuilds its trees when it spans more than one level.
+    // A map's size in levels; rebuilds its trees when it spans more than one level. The trees'
+    // side is the smallest power of two (at least 2) holding 64 x the larger size, at most
+    // kMaxTreeSide.
     void setMapSize(int32_t width, int32_t height);
+    static constexpr int64_t kMaxTreeSide = int64_t{1} << 30;
+
+    // The tile rectangle that an area search over map tiles walks.
+    struct SearchRect {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    // Left and top are rounded down after adding 0.0001; right and bottom likewise, and then one
+    // more when the end less 0.0001 still lies past them, so a 0 x 0 area is its point's tile
+    // (width and height 0, which the tree iterator reads as 1). NaN reads as 0; the ends stay
+    // within +-kMaxTreeSide, so the sizes fit in 32 bits.
+    static SearchRect searchTileRect(double x, double y, double width, double height);
 
     // --- level files (LevelFiles.cpp) ---------------------------------------------------------
     // Fills the level from a whole level file (binary or text); nothing with a server

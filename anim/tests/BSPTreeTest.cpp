@@ -1,0 +1,357 @@
+// The position index: where items are stored, what point and area queries return, moves that
+// keep an item in place, removal of repeated entries, and hostile rectangles. A brute-force
+// model (each item's rectangle tested tile by tile) checks random moves and queries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "anim/TBSPTree.h"
+#include "base/TList.h"
+
+namespace {
+
+struct Rect {
+    int32_t x, y, width, height;
+};
+
+// Items are the addresses of these tokens.
+int tokens[64];
+void* item(int i) {
+    return &tokens[i];
+}
+
+TBSPTree makeLevelTree() {
+    return TBSPTree(nullptr, 0, 0, 64, 64, true);
+}
+
+std::vector<void*> query(TBSPTree& tree, Rect r) {
+    std::vector<void*> out;
+    TBSPTreeIterator it;
+    it.start(&tree, r.x, r.y, r.width, r.height);
+    while (it.hasMore()) out.push_back(it.next());
+    return out;
+}
+
+int occurrences(const std::vector<void*>& items, void* wanted) {
+    return static_cast<int>(std::count(items.begin(), items.end(), wanted));
+}
+
+// Every node of the tree, depth first.
+void forEachNode(TBSPTree* node, const std::function<void(TBSPTree*)>& visit) {
+    if (!node) return;
+    visit(node);
+    forEachNode(node->low, visit);
+    forEachNode(node->high, visit);
+}
+
+std::vector<void*> itemsOf(const TBSPTree* node) {
+    std::vector<void*> out;
+    for (int i = 0; i < node->items.count(); ++i) out.push_back(node->items.get(i));
+    return out;
+}
+
+int storedCount(TBSPTree& tree, void* wanted) {
+    int count = 0;
+    forEachNode(&tree, [&](TBSPTree* node) { count += occurrences(itemsOf(node), wanted); });
+    return count;
+}
+
+// Whether every node's itemsBelow is the number of entries in it and below it.
+int checkedItemsBelow(TBSPTree* node, bool& right) {
+    if (!node) return 0;
+    const int below = node->items.count() + checkedItemsBelow(node->low, right) + checkedItemsBelow(node->high, right);
+    if (node->itemsBelow != below) right = false;
+    return below;
+}
+bool itemsBelowRight(TBSPTree& tree) {
+    bool right = true;
+    checkedItemsBelow(&tree, right);
+    return right;
+}
+
+int nodeCount(TBSPTree& tree) {
+    int count = 0;
+    forEachNode(&tree, [&](TBSPTree*) { ++count; });
+    return count;
+}
+
+TEST(BSPTree, ChildrenHalveTheirParentAndAlternateTheSplit) {
+    TBSPTree tree = makeLevelTree();
+    EXPECT_EQ(tree.split, 32);
+    tree.insert(item(0), 0, 0, 1, 1);
+    ASSERT_NE(tree.low, nullptr);
+    EXPECT_EQ(tree.high, nullptr);  // made only when needed
+    const TBSPTree* low = tree.low;
+    EXPECT_EQ(low->parent, &tree);
+    EXPECT_FALSE(low->splitOnX);
+    EXPECT_EQ(low->width, 32);
+    EXPECT_EQ(low->height, 64);
+    EXPECT_EQ(low->split, 32);
+    ASSERT_NE(low->low, nullptr);
+    EXPECT_TRUE(low->low->splitOnX);
+    EXPECT_EQ(low->low->height, 32);
+    tree.insert(item(1), 40, 0, 1, 1);
+    ASSERT_NE(tree.high, nullptr);
+    EXPECT_EQ(tree.high->x, 32);
+    EXPECT_EQ(tree.high->width, 32);
+}
+
+TEST(BSPTree, WholeLevelRectangleSitsOnceInTheRoot) {
+    TBSPTree tree = makeLevelTree();
+    tree.insert(item(0), 0, 0, 64, 64);
+    tree.insert(item(1), 5, 5, 1, 1);
+    EXPECT_EQ(itemsOf(&tree), std::vector<void*>{item(0)});
+    EXPECT_EQ(storedCount(tree, item(0)), 1);
+    for (Rect point : {Rect{0, 0, 1, 1}, Rect{5, 5, 1, 1}, Rect{63, 63, 1, 1}, Rect{31, 40, 1, 1}}) {
+        std::vector<void*> found = query(tree, point);
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found.front(), item(0)) << point.x << "," << point.y;
+        EXPECT_EQ(occurrences(found, item(0)), 1);
+    }
+}
+
+TEST(BSPTree, SmallRectangleInSeveralNodesComesOnceFromEachQuery) {
+    TBSPTree tree = makeLevelTree();
+    tree.insert(item(0), 30, 10, 4, 1);
+    EXPECT_GT(storedCount(tree, item(0)), 1);
+    struct Case {
+        const char* name;
+        Rect query;
+        int expected;
+    };
+    const Case cases[] = {
+        {"whole level", {0, 0, 64, 64}, 1},
+        {"first tile", {30, 10, 1, 1}, 1},
+        {"inside", {31, 10, 1, 1}, 1},
+        {"last tile", {33, 10, 1, 1}, 1},
+        {"just past the end", {34, 10, 1, 1}, 0},
+        {"just before", {29, 10, 1, 1}, 0},
+        {"row below", {31, 11, 1, 1}, 0},
+        {"area over the split", {28, 8, 8, 4}, 1},
+        {"area beside", {34, 0, 30, 64}, 0},
+        {"zero size counts as a point", {31, 10, 0, -5}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(occurrences(query(tree, c.query), item(0)), c.expected) << c.name;
+    }
+}
+
+TEST(BSPTree, MoveLeavesTheOldPlaceEmpty) {
+    TBSPTree tree = makeLevelTree();
+    tree.insert(item(0), 10, 10, 3, 3);
+    tree.move(item(0), 10, 10, 3, 3, 11, 10, 3, 3);
+    EXPECT_TRUE(query(tree, {10, 10, 1, 1}).empty());
+    EXPECT_EQ(query(tree, {13, 11, 1, 1}), std::vector<void*>{item(0)});
+    EXPECT_EQ(query(tree, {0, 0, 64, 64}), std::vector<void*>{item(0)});
+    // Onto the same tiles, also when only the part outside the root differs.
+    tree.move(item(0), 11, 10, 3, 3, 11, 10, 3, 3);
+    tree.move(item(0), 11, 10, 3, 3, 60, 60, 10, 10);
+    tree.move(item(0), 60, 60, 10, 10, 60, 60, 20, 20);
+    EXPECT_EQ(query(tree, {0, 0, 64, 64}), std::vector<void*>{item(0)});
+    EXPECT_EQ(query(tree, {63, 63, 1, 1}), std::vector<void*>{item(0)});
+    tree.remove(item(0), 60, 60, 4, 4);
+    EXPECT_EQ(storedCount(tree, item(0)), 0);
+}
+
+TEST(BSPTree, MoveKeepsTheItemWhereBothRectanglesCoverANode) {
+    TBSPTree tree = makeLevelTree();
+    // (0,0,32,32) is one node; both rectangles cover it.
+    tree.insert(item(1), 0, 0, 32, 32);
+    tree.insert(item(0), 0, 0, 32, 32);
+    tree.insert(item(2), 0, 0, 32, 32);
+    tree.move(item(0), 0, 0, 32, 32, 0, 0, 32, 40);
+    // Still between the others: the list was not touched.
+    EXPECT_EQ(query(tree, {5, 5, 1, 1}), (std::vector<void*>{item(1), item(0), item(2)}));
+    EXPECT_EQ(occurrences(query(tree, {5, 35, 1, 1}), item(0)), 1);
+    EXPECT_TRUE(query(tree, {5, 40, 1, 1}).empty());
+}
+
+TEST(BSPTree, RemovingTakesOutEveryEntryOfTheRectangle) {
+    TBSPTree tree = makeLevelTree();
+    tree.insert(item(0), 30, 10, 4, 1);
+    tree.insert(item(0), 30, 10, 4, 1);
+    tree.insert(item(1), 30, 10, 4, 1);
+    EXPECT_EQ(occurrences(query(tree, {31, 10, 1, 1}), item(0)), 2);  // a point query does not filter
+    const int nodes = nodeCount(tree);
+    tree.remove(item(0), 30, 10, 4, 1);
+    EXPECT_EQ(storedCount(tree, item(0)), 0);
+    EXPECT_EQ(nodeCount(tree), nodes);  // kept for the next item
+    EXPECT_EQ(query(tree, {0, 0, 64, 64}), std::vector<void*>{item(1)});
+}
+
+TEST(BSPTree, QueriesOutsideTheRootYieldNothing) {
+    TBSPTree tree = makeLevelTree();
+    tree.insert(item(0), 0, 0, 64, 64);
+    const Rect outside[] = {{-1, 5, 1, 1}, {64, 5, 1, 1}, {5, -1, 1, 1}, {5, 64, 1, 1},
+                            {-10, 0, 10, 64}, {INT32_MIN, INT32_MIN, 1, 1}, {INT32_MAX, 0, INT32_MAX, 1}};
+    for (Rect r : outside) {
+        EXPECT_TRUE(query(tree, r).empty()) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+        TList list;
+        tree.collect(&list, r.x, r.y, r.width, r.height);
+        EXPECT_EQ(list.count(), 0);
+    }
+    // Reaching in from outside finds it.
+    EXPECT_EQ(query(tree, {-10, -10, 11, 11}), std::vector<void*>{item(0)});
+    EXPECT_EQ(query(tree, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}).size(), 0u);
+    EXPECT_EQ(query(tree, {-5, -5, INT32_MAX, INT32_MAX}), std::vector<void*>{item(0)});
+}
+
+TEST(BSPTree, HostileRectanglesStoreSafelyAndComeOutAgain) {
+    struct Case {
+        const char* name;
+        Rect r;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"left of the root", {-20, 5, 10, 3}, false},
+        {"touching the left edge only", {-3, 5, 3, 3}, false},
+        {"past the far corner", {64, 64, 5, 5}, false},
+        {"negative width", {10, 10, -3, 3}, false},
+        {"negative height", {10, 10, 3, INT32_MIN}, false},
+        {"zero width", {10, 10, 0, 3}, false},
+        {"huge from far left", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, false},
+        {"huge reaching in", {-5, -5, INT32_MAX, INT32_MAX}, true},
+        {"overflowing end", {INT32_MAX - 2, 10, INT32_MAX, 1}, false},
+        {"sticking out", {60, 60, 10, 10}, true},
+        {"long strip", {-1000000, 7, INT32_MAX, 1}, true},
+    };
+    for (const Case& c : cases) {
+        TBSPTree tree = makeLevelTree();
+        tree.insert(item(0), c.r.x, c.r.y, c.r.width, c.r.height);
+        EXPECT_EQ(storedCount(tree, item(0)) > 0, c.stored) << c.name;
+        tree.move(item(0), c.r.x, c.r.y, c.r.width, c.r.height, 20, 20, 2, 2);
+        EXPECT_EQ(query(tree, {0, 0, 64, 64}), std::vector<void*>{item(0)}) << c.name;
+        tree.move(item(0), 20, 20, 2, 2, c.r.x, c.r.y, c.r.width, c.r.height);
+        tree.remove(item(0), c.r.x, c.r.y, c.r.width, c.r.height);
+        EXPECT_EQ(storedCount(tree, item(0)), 0) << c.name;
+        EXPECT_TRUE(itemsBelowRight(tree)) << c.name;
+        EXPECT_EQ(tree.itemsBelow, 0) << c.name;
+    }
+}
+
+TEST(BSPTree, StripOverAHugeRootNeedsFewNodes) {
+    TBSPTree tree(nullptr, 0, 0, 1 << 30, 1 << 30, true);
+    tree.insert(item(0), 0, 12345, INT32_MAX, 1);
+    // Widened to a coarse grid before storing, so its edges need few nodes.
+    EXPECT_LT(nodeCount(tree), 20000);
+    EXPECT_EQ(query(tree, {(1 << 30) - 1, 12345, 1, 1}), std::vector<void*>{item(0)});
+    EXPECT_EQ(query(tree, {777777, 12345, 1, 1}), std::vector<void*>{item(0)});
+    tree.remove(item(0), 0, 12345, INT32_MAX, 1);
+    EXPECT_EQ(storedCount(tree, item(0)), 0);
+}
+
+TEST(BSPTree, OddSizedRootsEndTheDescent) {
+    // Halves round down, so the last column of a 3-wide node belongs to no child.
+    TBSPTree tree(nullptr, 0, 0, 3, 5, true);
+    tree.insert(item(0), 2, 0, 1, 1);
+    tree.insert(item(1), 0, 4, 3, 1);
+    tree.remove(item(0), 2, 0, 1, 1);
+    tree.move(item(1), 0, 4, 3, 1, 2, 2, 1, 3);
+    EXPECT_EQ(storedCount(tree, item(0)), 0);
+    query(tree, {0, 0, 3, 5});
+    query(tree, {2, 4, 1, 1});
+}
+
+TEST(BSPTree, NullItemsAreIgnored) {
+    TBSPTree tree = makeLevelTree();
+    tree.insert(nullptr, 0, 0, 64, 64);
+    tree.insert(item(0), 0, 0, 64, 64);
+    EXPECT_EQ(query(tree, {1, 1, 1, 1}), std::vector<void*>{item(0)});
+}
+
+TEST(BSPTree, CollectAppendsOnlyWhatTheListLacks) {
+    TBSPTree tree = makeLevelTree();
+    tree.insert(item(0), 30, 10, 4, 1);
+    tree.insert(item(1), 0, 0, 64, 64);
+    tree.insert(item(2), 50, 50, 2, 2);
+    TList list;
+    list.add(item(1));
+    tree.collect(&list, 28, 8, 8, 4);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.get(0), item(1));
+    EXPECT_EQ(list.get(1), item(0));
+    tree.collect(nullptr, 0, 0, 64, 64);  // nothing to append to
+}
+
+TEST(BSPTree, AreaQueryManyItemsEachOnce) {
+    // More items than the duplicate memory keeps inline, each in several nodes.
+    TBSPTree tree = makeLevelTree();
+    for (int i = 0; i < 64; ++i) tree.insert(item(i), i % 61, i / 2, 3, 2);
+    std::vector<void*> found = query(tree, {0, 0, 64, 64});
+    EXPECT_EQ(found.size(), 64u);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(occurrences(found, item(i)), 1) << i;
+    // Started again, the same iterator forgets what it returned.
+    TBSPTreeIterator it;
+    for (int round = 0; round < 2; ++round) {
+        int count = 0;
+        for (it.start(&tree, 0, 0, 64, 64); it.hasMore(); it.next()) ++count;
+        EXPECT_EQ(count, 64);
+    }
+    EXPECT_EQ(it.next(), nullptr);
+}
+
+// Random moves, removals and queries against each item's rectangle tested directly.
+TEST(BSPTree, AgreesWithABruteForceModel) {
+    constexpr int side = 128;
+    constexpr int itemCount = 40;
+    TBSPTree tree(nullptr, 0, 0, side, side, true);
+    std::mt19937 random(7);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto randomRect = [&]() {
+        return Rect{uniform(-4, side), uniform(-4, side), uniform(1, 9), uniform(1, 9)};
+    };
+    std::vector<Rect> rects(itemCount);
+    std::vector<bool> present(itemCount, true);
+    for (int i = 0; i < itemCount; ++i) {
+        rects[i] = randomRect();
+        tree.insert(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    }
+    auto overlaps = [](Rect a, Rect b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int i = uniform(0, itemCount - 1);
+        const int action = uniform(0, 9);
+        if (action == 0 && present[i]) {
+            tree.remove(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+            present[i] = false;
+        } else if (action == 1 && !present[i]) {
+            rects[i] = randomRect();
+            tree.insert(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+            present[i] = true;
+        } else if (present[i]) {
+            // Mostly short steps, as walking objects make.
+            Rect next = action < 8 ? Rect{rects[i].x + uniform(-1, 1), rects[i].y + uniform(-1, 1), rects[i].width,
+                                          rects[i].height}
+                                   : randomRect();
+            tree.move(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height, next.x, next.y, next.width,
+                      next.height);
+            rects[i] = next;
+        }
+        if (step % 100 == 0) {
+            ASSERT_TRUE(itemsBelowRight(tree)) << "step " << step;
+        }
+        const Rect q = uniform(0, 1) ? Rect{uniform(0, side - 1), uniform(0, side - 1), 1, 1}
+                                     : Rect{uniform(-4, side), uniform(-4, side), uniform(1, 20), uniform(1, 20)};
+        const Rect root{0, 0, side, side};
+        std::vector<void*> found = query(tree, q);
+        for (int k = 0; k < itemCount; ++k) {
+            const bool expected = present[k] && overlaps(rects[k], q) && overlaps(rects[k], root) && overlaps(q, root);
+            ASSERT_EQ(occurrences(found, item(k)), expected ? 1 : 0)
+                << "step " << step << " item " << k << " query " << q.x << "," << q.y << " " << q.width << "x"
+                << q.height;
+        }
+    }
+    for (int i = 0; i < itemCount; ++i) {
+        if (present[i]) tree.remove(item(i), rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+        EXPECT_EQ(storedCount(tree, item(i)), 0) << i;
+    }
+    EXPECT_TRUE(itemsBelowRight(tree));
+    EXPECT_EQ(tree.itemsBelow, 0);
+}
+
+}  // namespace
