@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -599,6 +600,52 @@ TEST_F(LevelFilesTest, DemoLevelFromTheBuild) {
         EXPECT_EQ(link->destYText, TString(expected[i].destY));
     }
     EXPECT_TRUE(levelLines().empty());
+}
+
+// The scenario's data with its byte escapes (\xHH, \\) undone.
+std::string scenarioBytes(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else if (text[i] == '\\' && i + 1 < text.size()) {
+            out += text[++i];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+TEST_F(LevelFilesTest, DemoLevelAsThePeerSendsIt) {
+    TByteBuffer file;
+    ASSERT_TRUE(file.loadFromFile(KELNO_BUILD_DATA_DIR "/levels/offlinetutorial_b-2.kelno"));
+    TServerLevel level("offlinetutorial_b-2.kelno");
+    level.loadFromStream(&file);
+
+    std::ifstream scenario(KELNO_DEMO_PEER_DIR "/offlinetutorial_b-2.peer");
+    ASSERT_TRUE(scenario.good());
+    std::string line;
+    std::vector<std::string> linkTexts;
+    std::string board;
+    while (std::getline(scenario, line)) {
+        if (line.rfind("send game 1 ", 0) == 0) linkTexts.push_back(scenarioBytes(line.substr(12)));
+        if (line.rfind("send game 101 ", 0) == 0) board = scenarioBytes(line.substr(14));
+    }
+    // Packet 101: 4096 tiles of two bytes, low byte first.
+    ASSERT_EQ(board.size(), 8192u);
+    for (int i = 0; i < 4096; ++i) {
+        const int code = static_cast<uint8_t>(board[2 * i]) | static_cast<uint8_t>(board[2 * i + 1]) << 8;
+        ASSERT_EQ(level.layerAt(0)->tiles[i], code) << i;
+    }
+    ASSERT_EQ(static_cast<int>(linkTexts.size()), level.links.count());
+    for (size_t i = 0; i < linkTexts.size(); ++i) {
+        TServerLevelLink sent;
+        sent.setFromString(TString(linkTexts[i].c_str()));
+        const auto* read = static_cast<TServerLevelLink*>(level.links.get(static_cast<int>(i)));
+        EXPECT_EQ(sent.getLine(), read->getLine()) << i;
+    }
 }
 
 }  // namespace
