@@ -114,7 +114,8 @@ class FileReport {
 public:
     explicit FileReport(const TServerLevel& level) : level_(level) {}
     ~FileReport() {
-        if (where_) logFailure("Level " + level_.fileName + " ends early or is damaged, in " + where_, "levels");
+        if (where_)
+            logFailure("Level " + level_.fileName + " ends early or is damaged, in " + where_, "levels");
     }
     FileReport(const FileReport&) = delete;
     FileReport& operator=(const FileReport&) = delete;
@@ -285,7 +286,8 @@ struct Base64Positions {
     Base64Positions() {
         static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::memset(position, -1, sizeof position);
-        for (int i = 0; i < 64; ++i) position[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
+        for (int i = 0; i < 64; ++i)
+            position[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
     }
 };
 
@@ -306,9 +308,11 @@ void readBoardRow(TServerLevel& level, WordCursor& words, NumberReader& numbers)
     const std::string_view tiles = field[4];
 
     if (layer + 1 > level.getLayerCount()) {
-        level.setLayerCount(static_cast<int32_t>(layer + 1 < TServerLevel::kMaxLayers ? layer + 1 : TServerLevel::kMaxLayers));
+        level.setLayerCount(static_cast<int32_t>(
+            layer + 1 < TServerLevel::kMaxLayers ? layer + 1 : TServerLevel::kMaxLayers));
     }
-    TTilesLayer* target = layer >= 0 && layer < level.getLayerCount() ? level.layerAt(static_cast<int32_t>(layer)) : nullptr;
+    TTilesLayer* target =
+        layer >= 0 && layer < level.getLayerCount() ? level.layerAt(static_cast<int32_t>(layer)) : nullptr;
     if (!target || x < 0 || x > 63 || y < 0 || y > 63 || width <= 0 || x + width > 64 ||
         int64_t(tiles.size()) < 2 * width) {
         return;

@@ -177,7 +177,8 @@ TEST(BoardCodec, DecodesHandPackedStreams) {
         TByteBuffer in = bufferOf(packCodes(row.codes, row.bits));
         Board tiles(4096, 100);
         EXPECT_EQ(decodeTileBoard(&in, tiles.data(), row.bits), row.complete) << row.name;
-        for (size_t i = 0; i < row.head.size(); ++i) EXPECT_EQ(tiles[i], row.head[i]) << row.name << " tile " << i;
+        for (size_t i = 0; i < row.head.size(); ++i)
+            EXPECT_EQ(tiles[i], row.head[i]) << row.name << " tile " << i;
         if (row.complete) {
             for (int i = 0; i < 4096; ++i) ASSERT_EQ(tiles[i], 6) << row.name << " tile " << i;
         }
@@ -256,8 +257,8 @@ TEST(BoardCodec, RejectsNullsAndOtherWidths) {
 TEST(BoardCodec, EmptyTilesTravelAsEmptyRunsForTheCache) {
     Board tiles = distinctTiles(0);
     for (int i = 0; i < 300; ++i) tiles[i] = -1;  // longer than one code holds
-    tiles[1000] = -1;                               // alone
-    tiles[2000] = 5;                                // an empty tile is never half of a pair
+    tiles[1000] = -1;                             // alone
+    tiles[2000] = 5;                              // an empty tile is never half of a pair
     tiles[2001] = -1;
     tiles[2002] = 5;
     tiles[2003] = -1;

@@ -342,17 +342,28 @@ TEST_F(LevelFilesTest, TextBoardRows) {
         EXPECT_EQ(level.getLayerCount(), row.layers);
         for (const auto& t : row.tiles) {
             ASSERT_NE(level.layerAt(t.layer), nullptr);
-            EXPECT_EQ(level.layerAt(t.layer)->tiles[t.y * 64 + t.x], t.value) << t.layer << " " << t.x << "," << t.y;
+            EXPECT_EQ(level.layerAt(t.layer)->tiles[t.y * 64 + t.x], t.value)
+                << t.layer << " " << t.x << "," << t.y;
         }
     }
 }
 
 TEST_F(LevelFilesTest, BothTextMagicsReadAlike) {
-    const std::vector<std::string> lines = {"BOARD 0 0 1 0 " + boardRowText({1234}), "LINK a.lvl 1 2 3 4",
-                                            "CHEST 1 2 sword 3", "SIGN 1 1", "BOARD 5 5 1 0 AB", "SIGNEND",
-                                            "BADDY 1 2 3", "BOARD 6 6 1 0 AB", "BADDYEND", "REPLACENPCS",
-                                            "BOARD 7 7 1 0 AB", "REPLACENPCSEND", "unknown words here",
-                                            "", "LINK b.lvl 5 6 7 8"};
+    const std::vector<std::string> lines = {"BOARD 0 0 1 0 " + boardRowText({1234}),
+                                            "LINK a.lvl 1 2 3 4",
+                                            "CHEST 1 2 sword 3",
+                                            "SIGN 1 1",
+                                            "BOARD 5 5 1 0 AB",
+                                            "SIGNEND",
+                                            "BADDY 1 2 3",
+                                            "BOARD 6 6 1 0 AB",
+                                            "BADDYEND",
+                                            "REPLACENPCS",
+                                            "BOARD 7 7 1 0 AB",
+                                            "REPLACENPCSEND",
+                                            "unknown words here",
+                                            "",
+                                            "LINK b.lvl 5 6 7 8"};
     for (const char* magic : {"KLEVNW01", "KSERVL01"}) {
         SCOPED_TRACE(magic);
         TServerLevel level("text.lvl");
@@ -516,7 +527,8 @@ TEST_F(LevelFilesTest, CutTextBlocksLogOncePerFile) {
         SCOPED_TRACE(block);
         TServerLevel level("cut.lvl");
         log_.clear();
-        TByteBuffer in = bufferOf(textLevel({"BOARD 0 0 1 0 AB", block, "1,2", "BOARD 1 0 1 0 AB", "SIGN 1 1"}));
+        TByteBuffer in =
+            bufferOf(textLevel({"BOARD 0 0 1 0 AB", block, "1,2", "BOARD 1 0 1 0 AB", "SIGN 1 1"}));
         level.loadFromStream(&in);
         EXPECT_EQ(level.layerAt(0)->tiles[0], 1);
         EXPECT_EQ(level.layerAt(0)->tiles[1], 0);  // inside the block
@@ -544,7 +556,8 @@ TEST_F(LevelFilesTest, ServerConnectionOrNoDataReadsNothing) {
     file.tiles.assign(4096, 5);
     file.links = {"a.lvl 1 2 3 4"};
     file.npcLines = {binaryNpcLine(1, 1, "a.png#")};
-    for (const std::string& bytes : {file.bytes(), textLevel({"BOARD 0 0 1 0 AB", "LINK a 1 2 3 4", "NPC - 1 1"})}) {
+    for (const std::string& bytes :
+         {file.bytes(), textLevel({"BOARD 0 0 1 0 AB", "LINK a 1 2 3 4", "NPC - 1 1"})}) {
         TByteBuffer in = bufferOf(bytes);
         level_.loadFromStream(&in);
         level_.loadTextLevel(&in);
@@ -578,7 +591,8 @@ TEST_F(LevelFilesTest, DemoLevelFromTheBuild) {
     struct Tile {
         int x, y, code;
     };
-    for (const Tile& t : {Tile{30, 40, 8}, Tile{0, 0, 4}, Tile{8, 8, 2}, Tile{10, 10, 681}, Tile{45, 24, 264}}) {
+    for (const Tile& t :
+         {Tile{30, 40, 8}, Tile{0, 0, 4}, Tile{8, 8, 2}, Tile{10, 10, 681}, Tile{45, 24, 264}}) {
         EXPECT_EQ(level.layerAt(0)->tiles[t.y * 64 + t.x], t.code) << t.x << "," << t.y;
     }
     ASSERT_EQ(level.links.count(), 2);
