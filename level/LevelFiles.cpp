@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "anim/TLevelObject.h"
 #include "base/FileSystem.h"
@@ -74,16 +75,33 @@ public:
         while (pos_ < end_ && isBlank(*pos_)) ++pos_;
         return true;
     }
-    // The remaining words into the list (emptied first).
-    void rest(TStringList& words) {
-        words.clear();
-        std::string_view word;
-        while (next(word)) words.add(TString(word.data(), int(word.size())));
-    }
 
 private:
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
+};
+
+// A word list for one line after another. Its texts are kept between lines: once the list has
+// let go of them, each is refilled in place, so a line's words cost no allocation unless a word
+// outgrows its text or a link kept it.
+class WordList {
+public:
+    const TStringList& fill(WordCursor& cursor) {
+        list_.clear();
+        size_t n = 0;
+        std::string_view word;
+        while (cursor.next(word)) {
+            if (n == texts_.size()) texts_.emplace_back();
+            texts_[n].assignBytes(word.data(), int(word.size()), 16);
+            list_.add(texts_[n]);
+            ++n;
+        }
+        return list_;
+    }
+
+private:
+    TStringList list_;
+    std::vector<TString> texts_;
 };
 
 TString textOf(std::string_view bytes) {
@@ -164,14 +182,14 @@ bool endsLineSection(std::string_view line) {
 }
 
 bool readLinkSection(TServerLevel& level, TByteBuffer* data) {
-    TStringList words;
+    WordList words;
     std::string_view line;
     for (;;) {
         if (!nextLine(data, line)) return false;
         if (endsLineSection(line)) return true;
-        WordCursor(line).rest(words);
+        WordCursor cursor(line);
         auto* link = new TServerLevelLink();
-        link->setFromWords(words);
+        link->setFromWords(words.fill(cursor));
         level.links.add(link);
     }
 }
@@ -378,7 +396,7 @@ void readTextLevel(TServerLevel& level, TByteBuffer* data) {
 
     FileReport report(level);
     NumberReader numbers;
-    TStringList linkWords;
+    WordList linkWords;
     while (nextLine(data, line)) {
         WordCursor words(line);
         std::string_view keyword;
@@ -386,9 +404,8 @@ void readTextLevel(TServerLevel& level, TByteBuffer* data) {
         if (keyword == "BOARD") {
             readBoardRow(level, words, numbers);
         } else if (keyword == "LINK") {
-            words.rest(linkWords);
             auto* link = new TServerLevelLink();
-            link->setFromWords(linkWords);
+            link->setFromWords(linkWords.fill(words));
             level.links.add(link);
         } else if (keyword == "SIGN") {
             if (!skipBlock(data, "SIGNEND")) report.problem("a SIGN block");
