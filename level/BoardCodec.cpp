@@ -1,5 +1,8 @@
 #include "level/BoardCodec.h"
 
+#include <bit>
+#include <cstring>
+
 #include "base/TByteBuffer.h"
 
 namespace {
@@ -41,6 +44,20 @@ private:
     int count_ = 0;
 };
 
+// At least 25 bits from bit offset `bit` on, least significant first; bytes past the data read
+// as zero.
+uint64_t bitsAt(const uint8_t* data, int64_t size, int64_t bit) {
+    const int64_t at = bit >> 3;
+    uint64_t word = 0;
+    if (at + 8 <= size) {
+        std::memcpy(&word, data + at, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    } else {
+        for (int64_t i = 0; at + i < size && i < 8; ++i) word |= uint64_t(data[at + i]) << (8 * i);
+    }
+    return word >> (bit & 7);
+}
+
 }  // namespace
 
 bool decodeTileBoard(TByteBuffer* in, int16_t* tiles, int bits, bool emptyRuns) {
@@ -51,31 +68,30 @@ bool decodeTileBoard(TByteBuffer* in, int16_t* tiles, int bits, bool emptyRuns) 
     const uint32_t mask = (1u << bits) - 1;
     const uint32_t topBit = 1u << (bits - 1);
 
-    int pos = in->position;
+    // The codes are read straight from their bit offset; the position afterwards is the byte
+    // after the one that holds the last bit used, as if the bytes had been taken one by one.
+    const int start = in->position < end ? in->position : end;
+    const uint8_t* data = bytes + start;
+    const int64_t available = end - start;
+    const int64_t availableBits = available * 8;
+    int64_t consumed = 0;
     int written = 0;
     int count = 1;
     bool pairMode = false;
     bool haveFirst = false;
     int16_t first = 0;
-    uint32_t accumulator = 0;
-    int held = 0;
     bool complete = true;
 
     while (written < kTiles) {
-        // Checked before every code, even while the accumulator still holds bits.
-        if (pos >= end) break;
-        while (held < bits) {
-            if (pos >= end) {
-                complete = false;  // the data ends inside a code
-                break;
-            }
-            accumulator |= static_cast<uint32_t>(bytes[pos++]) << held;
-            held += 8;
+        // Checked before every code, even while the last byte read still holds bits.
+        if ((consumed + 7) / 8 >= available) break;
+        if (consumed + bits > availableBits) {
+            complete = false;  // the data ends inside a code
+            consumed = availableBits;
+            break;
         }
-        if (!complete) break;
-        const uint32_t code = accumulator & mask;
-        accumulator >>= bits;
-        held -= bits;
+        const uint32_t code = static_cast<uint32_t>(bitsAt(data, available, consumed)) & mask;
+        consumed += bits;
 
         if (code & topBit) {
             if (emptyRuns && (code & kBoardEmptyRunFlag)) {
@@ -109,7 +125,7 @@ bool decodeTileBoard(TByteBuffer* in, int16_t* tiles, int bits, bool emptyRuns) 
             pairMode = false;
         }
     }
-    in->position = pos;
+    if (consumed > 0) in->position = start + static_cast<int>((consumed + 7) / 8);
     return complete && written >= kTiles;
 }
 
