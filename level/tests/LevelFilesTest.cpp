@@ -230,6 +230,17 @@ TEST_F(LevelFilesTest, BinaryNpcLines) {
     EXPECT_EQ(again.position, static_cast<int>(section.size() - 4));
 }
 
+TEST_F(LevelFilesTest, NpcLineTooShortForAPlaceIsSkipped) {
+    BinaryLevel file;
+    file.magic = "KL-V1.00";
+    file.npcLines = {"A", binaryNpcLine(1, 1, "a.png#")};
+    TByteBuffer in = bufferOf(file.bytes());
+    level_.loadFromStream(&in);
+    ASSERT_EQ(made_.size(), 1u);
+    EXPECT_EQ(made_[0].image, "a.png");
+    EXPECT_EQ(levelLines().size(), 1u);
+}
+
 TEST_F(LevelFilesTest, MemberLevelPutsItsNpcsIntoTheMap) {
     TServerLevel map("world.kmap");
     level_.map = &map;
