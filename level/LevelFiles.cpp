@@ -1,9 +1,472 @@
+// Level files: binary levels ("KL-V1.00" to "KL-V1.05", a packed board followed by line
+// sections) and text levels (first line "KLEVNW01" or "KSERVL01", one record per line).
+//
+// Both come from servers and downloads, so every read is bounded by the buffer's size and a
+// file that ends early keeps what was read, with one "levels" line per file. Lines and words
+// are read as views of the buffer's bytes: a level of several hundred lines allocates only for
+// what it creates (links, NPCs, added layers).
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "anim/TLevelObject.h"
+#include "base/FileSystem.h"
+#include "base/Log.h"
+#include "base/TByteBuffer.h"
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "level/BoardCodec.h"
 #include "level/TServerLevel.h"
+#include "level/TServerLevelLink.h"
+#include "level/TTilesLayer.h"
 
-// Placeholder until the level files land.
+namespace {
 
-void TServerLevel::loadFromStream(TByteBuffer*) {}
-void TServerLevel::readLinkLines(TByteBuffer*) {}
-void TServerLevel::skipBaddyRecords(TByteBuffer*) {}
-void TServerLevel::readNPCLines(TByteBuffer*, bool) {}
-void TServerLevel::readHeightsSection(TByteBuffer*) {}
+// Ids of text-level NPCs: one counter for the whole process, never reset.
+int32_t nextTextLevelNpcId = 1;
+
+// --- lines and words -----------------------------------------------------------------------
+
+// The next line from the buffer's position: the bytes up to the next line feed, without one
+// carriage return before it. False (position unchanged) at the end of the data, where a read
+// line would be empty.
+bool nextLine(TByteBuffer* data, std::string_view& line) {
+    const int end = data->size < data->data.length() ? data->size : data->data.length();
+    if (data->position < 0) data->position = 0;
+    if (data->position >= end) return false;
+    const char* bytes = data->data.text();
+    const int start = data->position;
+    const auto* lineFeed = static_cast<const char*>(std::memchr(bytes + start, '\n', size_t(end - start)));
+    int lineEnd = lineFeed ? static_cast<int>(lineFeed - bytes) : end;
+    data->position = lineFeed ? lineEnd + 1 : end;
+    if (lineEnd > start && bytes[lineEnd - 1] == '\r') --lineEnd;
+    line = std::string_view(bytes + start, size_t(lineEnd - start));
+    return true;
+}
+
+bool isBlank(char c) {
+    return (static_cast<unsigned char>(c) & 0x7F) == 0x20;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The words of a line as splitWords finds them: blanks trimmed at both ends, words separated
+// by a space, blanks after a separator skipped.
+class WordCursor {
+public:
+    explicit WordCursor(std::string_view line) {
+        line = trimmed(line);
+        pos_ = line.data();
+        end_ = pos_ + line.size();
+    }
+    bool next(std::string_view& word) {
+        if (pos_ >= end_) return false;
+        const char* space = pos_;
+        while (space < end_ && *space != ' ') ++space;
+        word = std::string_view(pos_, size_t(space - pos_));
+        pos_ = space < end_ ? space + 1 : end_;
+        while (pos_ < end_ && isBlank(*pos_)) ++pos_;
+        return true;
+    }
+    // The remaining words into the list (emptied first).
+    void rest(TStringList& words) {
+        words.clear();
+        std::string_view word;
+        while (next(word)) words.add(TString(word.data(), int(word.size())));
+    }
+
+private:
+    const char* pos_ = nullptr;
+    const char* end_ = nullptr;
+};
+
+TString textOf(std::string_view bytes) {
+    return TString(bytes.data(), int(bytes.size()));
+}
+
+// The engine's text-to-number rules on a view, through one reused text.
+class NumberReader {
+public:
+    int32_t toInt(std::string_view word) {
+        scratch_.assignBytes(word.data(), int(word.size()), 32);
+        return scratch_.toInt();
+    }
+    double toDouble(std::string_view word) {
+        scratch_.assignBytes(word.data(), int(word.size()), 32);
+        return scratch_.toDouble();
+    }
+
+private:
+    TString scratch_;
+};
+
+// --- what a file leaves behind ----------------------------------------------------------
+
+// Collects the first place where a file ended early or held a broken record and reports it
+// once, when the file has been read.
+class FileReport {
+public:
+    explicit FileReport(const TServerLevel& level) : level_(level) {}
+    ~FileReport() {
+        if (where_) logFailure("Level " + level_.fileName + " ends early or is damaged, in " + where_, "levels");
+    }
+    FileReport(const FileReport&) = delete;
+    FileReport& operator=(const FileReport&) = delete;
+
+    void problem(const char* where) {
+        if (!where_) where_ = where;
+    }
+
+private:
+    const TServerLevel& level_;
+    const char* where_ = nullptr;
+};
+
+// --- NPCs ---------------------------------------------------------------------------------
+
+// An image is only ever a name for the file index: no folders, no NUL.
+TString imageName(std::string_view raw) {
+    const size_t nul = raw.find('\0');
+    if (nul != std::string_view::npos) raw = raw.substr(0, nul);
+    TString name = textOf(raw);
+    if (raw.find('/') != std::string_view::npos || raw.find('\\') != std::string_view::npos) {
+        name = getFileName(name);
+    }
+    if (name == "." || name == "..") return TString();
+    return name;
+}
+
+// A member level's NPCs live in its map, at the level's place there.
+void placeLevelFileNpc(TServerLevel& level, TKelnoVar* npc) {
+    if (level.map) {
+        if (auto* object = dynamic_cast<TLevelObject*>(npc)) {
+            object->mapX = level.mapX;
+            object->mapY = level.mapY;
+        }
+        setNpcLevel(npc, level.map);
+    } else {
+        setNpcLevel(npc, &level);
+    }
+}
+
+// --- binary sections ------------------------------------------------------------------------
+// Each returns false when the data ended before the section's closing line or record.
+
+bool endsLineSection(std::string_view line) {
+    return line.empty() || line == "#";
+}
+
+bool readLinkSection(TServerLevel& level, TByteBuffer* data) {
+    TStringList words;
+    std::string_view line;
+    for (;;) {
+        if (!nextLine(data, line)) return false;
+        if (endsLineSection(line)) return true;
+        WordCursor(line).rest(words);
+        auto* link = new TServerLevelLink();
+        link->setFromWords(words);
+        level.links.add(link);
+    }
+}
+
+bool skipBaddySection(TByteBuffer* data) {
+    const int end = data->size < data->data.length() ? data->size : data->data.length();
+    if (data->position < 0) data->position = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data->data.text());
+    for (;;) {
+        // The first three bytes belong to the record whatever they are, line feeds included.
+        if (end - data->position < 3) {
+            if (data->position < end) data->position = end;
+            return false;
+        }
+        const unsigned char first = bytes[data->position];
+        data->position += 3;
+        const void* lineFeed = std::memchr(bytes + data->position, '\n', size_t(end - data->position));
+        if (!lineFeed) {
+            data->position = end;
+            return first >= 128;
+        }
+        data->position = static_cast<int>(static_cast<const unsigned char*>(lineFeed) - bytes) + 1;
+        if (first >= 128) return true;
+    }
+}
+
+bool readBinaryNpcSection(TServerLevel& level, TByteBuffer* data, bool createNPCs, FileReport* report) {
+    std::string_view line;
+    for (;;) {
+        if (!nextLine(data, line)) return false;
+        if (endsLineSection(line)) return true;
+        if (!createNPCs || hasClientConnection()) continue;
+        if (line.size() < 2) {
+            if (report) report->problem("an NPC line");
+            continue;
+        }
+        const double x = double(static_cast<unsigned char>(line[0])) - 32;
+        const double y = double(static_cast<unsigned char>(line[1])) - 32;
+        std::string_view rest = line.substr(2);
+        const size_t hash = rest.find('#');
+        // Without a "#" the whole rest is script and the NPC has no image.
+        const TString image = hash == std::string_view::npos ? TString() : imageName(rest.substr(0, hash));
+        if (TKelnoVar* npc = newLevelFileNpc(-1, x, y, image)) placeLevelFileNpc(level, npc);
+    }
+}
+
+bool skipLineSection(TByteBuffer* data) {
+    std::string_view line;
+    for (;;) {
+        if (!nextLine(data, line)) return false;
+        if (endsLineSection(line)) return true;
+    }
+}
+
+// Signs end with their first line of at most one character.
+bool skipSignSection(TByteBuffer* data) {
+    std::string_view line;
+    for (;;) {
+        if (!nextLine(data, line)) return false;
+        if (line.size() <= 1) return true;
+    }
+}
+
+// --- heights --------------------------------------------------------------------------------
+
+// The record a level starts from: its own corner heights at every eighth corner when it has
+// them, else zeros; not yet used.
+LevelHeightRecord* ensureHeightRecord(TServerLevel& level) {
+    if (level.heightRecord) return level.heightRecord;
+    auto* record = new LevelHeightRecord();
+    record->sampledFrom = &level;
+    if (level.heights) {
+        for (int r = 0; r < LevelHeightRecord::kSide; ++r) {
+            for (int k = 0; k < LevelHeightRecord::kSide; ++k) {
+                record->heights[r * LevelHeightRecord::kSide + k] =
+                    level.heights[(8 * r) * TServerLevel::kHeightSide + 8 * k];
+            }
+        }
+    }
+    level.heightRecord = record;
+    return record;
+}
+
+float heightValue(double value) {
+    if (std::isnan(value)) return 0;
+    if (value > FLT_MAX) return FLT_MAX;
+    if (value < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(value);
+}
+
+// Row r (0 to 8) of the record from a comma-separated token line; later rows are only counted.
+void readHeightRow(LevelHeightRecord* record, int row, std::string_view line) {
+    if (row >= LevelHeightRecord::kSide) return;
+    TStringList tokens;
+    tokens.loadTokens(textOf(line));
+    const int count = tokens.count() < LevelHeightRecord::kSide ? tokens.count() : LevelHeightRecord::kSide;
+    for (int k = 0; k < count; ++k) {
+        record->heights[row * LevelHeightRecord::kSide + k] = heightValue(tokens.at(k).toDouble());
+    }
+    record->used = true;
+}
+
+// A member level's corner heights follow its record once maps carry generated terrain; a
+// level without a map, the only kind so far, keeps its heights.
+void applyHeightRecordToLevel(TServerLevel&) {}
+
+// --- text levels ------------------------------------------------------------------------------
+
+// Positions 0 to 63 of the base64 alphabet; -1 for other bytes.
+struct Base64Positions {
+    int8_t position[256];
+    Base64Positions() {
+        static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::memset(position, -1, sizeof position);
+        for (int i = 0; i < 64; ++i) position[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
+    }
+};
+
+const Base64Positions& base64Positions() {
+    static const Base64Positions positions;
+    return positions;
+}
+
+void readBoardRow(TServerLevel& level, WordCursor& words, NumberReader& numbers) {
+    std::string_view field[5];
+    for (auto& f : field) {
+        if (!words.next(f)) return;  // four words or fewer: no row
+    }
+    const int64_t x = numbers.toInt(field[0]);
+    const int64_t y = numbers.toInt(field[1]);
+    const int64_t width = numbers.toInt(field[2]);
+    const int64_t layer = numbers.toInt(field[3]);
+    const std::string_view tiles = field[4];
+
+    if (layer + 1 > level.getLayerCount()) {
+        level.setLayerCount(static_cast<int32_t>(layer + 1 < TServerLevel::kMaxLayers ? layer + 1 : TServerLevel::kMaxLayers));
+    }
+    TTilesLayer* target = layer >= 0 && layer < level.getLayerCount() ? level.layerAt(static_cast<int32_t>(layer)) : nullptr;
+    if (!target || x < 0 || x > 63 || y < 0 || y > 63 || width <= 0 || x + width > 64 ||
+        int64_t(tiles.size()) < 2 * width) {
+        return;
+    }
+    const int8_t* position = base64Positions().position;
+    for (int64_t j = 0; j < width; ++j) {
+        const int a = position[static_cast<unsigned char>(tiles[size_t(2 * j)])];
+        const int b = position[static_cast<unsigned char>(tiles[size_t(2 * j + 1)])];
+        if (a < 0 || b < 0) return;
+        target->tiles[y * 64 + x + j] = static_cast<int16_t>(64 * a + b);
+    }
+}
+
+// Skips the lines of a block up to and including its end line; false when the data ended first.
+bool skipBlock(TByteBuffer* data, std::string_view endLine) {
+    std::string_view line;
+    while (nextLine(data, line)) {
+        if (line == endLine) return true;
+    }
+    return false;
+}
+
+void readTextNpc(TServerLevel& level, TByteBuffer* data, WordCursor& words, NumberReader& numbers,
+                 FileReport& report) {
+    TString image;
+    double x = 0;
+    double y = 0;
+    std::string_view field[3];
+    if (words.next(field[0]) && words.next(field[1]) && words.next(field[2])) {
+        if (field[0] != "-") image = imageName(field[0]);
+        x = numbers.toDouble(field[1]);
+        y = numbers.toDouble(field[2]);
+    }
+    // The script is not used here; an NPC whose end line is missing is still made.
+    if (!skipBlock(data, "NPCEND")) report.problem("an NPC block");
+    if (TKelnoVar* npc = newLevelFileNpc(nextTextLevelNpcId, x, y, image)) {
+        ++nextTextLevelNpcId;
+        placeLevelFileNpc(level, npc);
+    }
+}
+
+bool readTextHeights(TServerLevel& level, TByteBuffer* data) {
+    LevelHeightRecord* record = ensureHeightRecord(level);
+    int row = 0;
+    std::string_view line;
+    bool closed = false;
+    while (nextLine(data, line)) {
+        if (line == "HEIGHTSEND") {
+            closed = true;
+            break;
+        }
+        readHeightRow(record, row, line);
+        if (row < LevelHeightRecord::kSide) ++row;
+    }
+    applyHeightRecordToLevel(level);
+    return closed;
+}
+
+void readTextLevel(TServerLevel& level, TByteBuffer* data) {
+    data->position = 0;
+    std::string_view line;
+    if (!nextLine(data, line) || (line != "KLEVNW01" && line != "KSERVL01")) return;
+
+    FileReport report(level);
+    NumberReader numbers;
+    TStringList linkWords;
+    while (nextLine(data, line)) {
+        WordCursor words(line);
+        std::string_view keyword;
+        if (!words.next(keyword)) continue;
+        if (keyword == "BOARD") {
+            readBoardRow(level, words, numbers);
+        } else if (keyword == "LINK") {
+            words.rest(linkWords);
+            auto* link = new TServerLevelLink();
+            link->setFromWords(linkWords);
+            level.links.add(link);
+        } else if (keyword == "SIGN") {
+            if (!skipBlock(data, "SIGNEND")) report.problem("a SIGN block");
+        } else if (keyword == "NPC") {
+            readTextNpc(level, data, words, numbers, report);
+        } else if (keyword == "BADDY") {
+            if (!skipBlock(data, "BADDYEND")) report.problem("a BADDY block");
+        } else if (keyword == "HEIGHTS") {
+            if (!readTextHeights(level, data)) report.problem("a HEIGHTS block");
+        } else if (keyword == "REPLACENPCS") {
+            if (!skipBlock(data, "REPLACENPCSEND")) report.problem("a REPLACENPCS block");
+        }
+        // CHEST and every other first word: nothing.
+    }
+}
+
+// Binary forms by their first 8 bytes: 0 to 5 for "KL-V1.00" to "KL-V1.05", -1 for any other.
+int binaryVersion(const char* magic, int length) {
+    if (length != 8 || std::memcmp(magic, "KL-V1.0", 7) != 0) return -1;
+    return magic[7] >= '0' && magic[7] <= '5' ? magic[7] - '0' : -1;
+}
+
+}  // namespace
+
+void TServerLevel::loadFromStream(TByteBuffer* data) {
+    if (!data || hasClientConnection()) return;
+    data->position = 0;
+    char magic[8];
+    const int length = data->read(magic, 8);
+    // Both text magics are read alike.
+    if (length == 8 && (std::memcmp(magic, "KLEVNW01", 8) == 0 || std::memcmp(magic, "KSERVL01", 8) == 0)) {
+        loadTextLevel(data);
+        return;
+    }
+
+    // Any other start is read as the oldest binary form.
+    const int version = binaryVersion(magic, length);
+    FileReport report(*this);
+    // A short board leaves the tiles it did not reach as they were.
+    if (!decodeTileBoard(data, layerAt(0)->tiles, version >= 2 ? 13 : 12)) {
+        report.problem("the board");
+    }
+    if (!readLinkSection(*this, data)) report.problem("the links");
+    if (!skipBaddySection(data)) report.problem("the baddies");
+    if (version >= 0 && !readBinaryNpcSection(*this, data, true, &report)) report.problem("the NPC lines");
+    if (version >= 1 && !skipLineSection(data)) report.problem("the chests");
+    if (!skipSignSection(data)) report.problem("the signs");
+}
+
+void TServerLevel::loadTextLevel(TByteBuffer* data) {
+    if (!data || hasClientConnection()) return;
+    readTextLevel(*this, data);
+}
+
+void TServerLevel::readLinkLines(TByteBuffer* data) {
+    if (data) readLinkSection(*this, data);
+}
+
+void TServerLevel::skipBaddyRecords(TByteBuffer* data) {
+    if (data) skipBaddySection(data);
+}
+
+void TServerLevel::readNPCLines(TByteBuffer* data, bool createNPCs) {
+    if (data) readBinaryNpcSection(*this, data, createNPCs, nullptr);
+}
+
+void TServerLevel::readHeightsSection(TByteBuffer* data) {
+    if (!data) return;
+    LevelHeightRecord* record = nullptr;
+    int row = 0;
+    std::string_view line;
+    while (nextLine(data, line) && !line.empty()) {
+        if (!record) {
+            if (line == "HEIGHTS") {
+                record = ensureHeightRecord(*this);
+                row = 0;
+            }
+        } else if (trimmed(line) == "HEIGHTSEND") {
+            record = nullptr;
+        } else {
+            readHeightRow(record, row, line);
+            if (row < LevelHeightRecord::kSide) ++row;
+        }
+    }
+}

@@ -108,8 +108,11 @@ public:
 
     // --- level files (LevelFiles.cpp) ---------------------------------------------------------
     // Fills the level from a whole level file (binary or text); nothing with a server
-    // connection.
+    // connection. Adds to what the level holds. A file that ends early keeps what was read and
+    // logs one "levels" line.
     void loadFromStream(TByteBuffer* data);
+    // The text form alone (first line "KLEVNW01" or "KSERVL01"); same preconditions.
+    void loadTextLevel(TByteBuffer* data);
     // Section readers; each reads from the buffer's position and leaves it after its section
     // (the web-level cache reads its own files with them).
     void readLinkLines(TByteBuffer* data);
