@@ -25,6 +25,8 @@ constexpr char kHeightsMagic[] = "KL-V1.04";
 constexpr char kLayersMagic[] = "KL-V1.05";
 constexpr int kMagicLength = 8;
 constexpr int kTimeLength = 5;
+// The largest count one character holds (255 - 32).
+constexpr int kMaxCount = 223;
 // Where the level-name seed starts. Any fixed value will do; it only has to be the same for
 // writing and reading, and it ties the files to this build.
 constexpr uint32_t kNameSeedStart = 0x9E3779B9u;
@@ -205,7 +207,6 @@ uint32_t decodeWebLevelTime(const TString& time) {
 void TServerLevel::writeWebLevelCache(TByteBuffer* out) {
     if (!out) return;
     TString& data = out->data;
-    if (out->size < data.length()) data.setLength(out->size < 0 ? 0 : out->size);
     const int layerCount = getLayerCount();
     const bool heightsUsed = heightRecord && heightRecord->used;
 
@@ -216,7 +217,7 @@ void TServerLevel::writeWebLevelCache(TByteBuffer* out) {
     appendCounted(data, levelName);
     if (layerCount >= 2) {
         data += kLayersMagic;
-        appendCount(data, layerCount < 223 ? layerCount : 223);
+        appendCount(data, layerCount < kMaxCount ? layerCount : kMaxCount);
     } else {
         data += heightsUsed ? kHeightsMagic : kBoardOnlyMagic;
     }
