@@ -2,6 +2,8 @@
 
 #include "level/LevelHooks.h"
 #include "level/TServerLevel.h"
+#include "level/WebLevelCache.h"
+#include "net/hooks.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 
@@ -19,4 +21,5 @@ void installLevel() {
     // the level model and the hook tables it fills
     registerServerLevels();
     installLevelHooks();
+    setWebLevelCacheHooks(netLevelHooks());
 }

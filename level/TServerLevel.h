@@ -173,7 +173,18 @@ public:
     void readHeightsSection(TByteBuffer* data);
 
     // --- web-level cache (WebLevelCache.cpp) ------------------------------------------------------
-    // (filled by the cache)
+    // With a time of exactly five characters: stores it in modTime and writes the level's cache
+    // file for the current server. Any other length changes nothing.
+    void saveToWebLevelCache(const TString& time);
+    // Fills the level from its cache file. Afterwards modTime is the file's, or 0 when there was
+    // none or it was not believed; a file not believed is deleted.
+    void loadFromWebLevelCache();
+    // Appends the content of the level's cache file (without its container) to out.
+    void writeWebLevelCache(TByteBuffer* out);
+    // Reads cache content from the buffer's position into the level. False when it is not
+    // believed (another server, login or level, a bad magic, a short board); what was read
+    // before the failing check stays. Logs nothing; reason (when given) names the failed check.
+    bool readWebLevelCache(TByteBuffer* data, const char** reason = nullptr);
 
     // --- fields ----------------------------------------------------------------------------------
     // TTilesLayer*, index = layer index; layer 0 always exists. Owned.
