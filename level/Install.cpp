@@ -2,10 +2,10 @@
 
 #include "level/LevelHooks.h"
 #include "level/TServerLevel.h"
-#include "level/WebLevelCache.h"
-#include "net/hooks.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
+#include "level/WebLevelCache.h"
+#include "net/hooks.h"
 
 void installLevel() {
     static bool installed = false;
