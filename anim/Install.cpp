@@ -2,6 +2,7 @@
 
 #include "anim/KaniRecords.h"
 #include "anim/StandardAnimations.h"
+#include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
 #include "anim/TLevelObject.h"
 
@@ -24,4 +25,15 @@ void installAnim() {
 
     // standard animation names and colour names
     registerStandardAniFunctions();
+
+    // kani objects: model and script interface
+    registerKaniObjects();
+
+    // kani objects: selection and parameters
+
+    // kani objects: playback and movie actors
+
+    // kani objects: drawing
+
+    // kani objects: loader
 }

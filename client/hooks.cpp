@@ -769,3 +769,25 @@ void showNoInternetAlert() {
     logMessage("No internet connection and no offline content: the program ends.", 1, 0, 0, "net");
     std::exit(1);
 }
+
+// --- kani objects --------------------------------------------------------------------------------
+
+DisplayHooks& displayHooks() {
+    static DisplayHooks table;
+    return table;
+}
+
+// kani objects: model
+// (forwarders of the model go here)
+
+// kani objects: selection and parameters
+// (forwarders of the selection and parameters go here)
+
+// kani objects: playback and movie actors
+// (forwarders of the playback and movie actors go here)
+
+// kani objects: drawing
+// (forwarders of the drawing go here)
+
+// kani objects: loader
+// (forwarders of the loader go here)

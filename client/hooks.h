@@ -293,6 +293,21 @@ struct ClientLevelHooks {
     // The level as the script object that a level object's "level" property gives.
     // Default: null.
     TKelnoVar* (*levelObject)(TServerLevel* level) = nullptr;
+
+    // --- kani objects: model ---
+    // (entries of the model go here)
+
+    // --- kani objects: selection and parameters ---
+    // (entries of the selection and parameters go here)
+
+    // --- kani objects: playback and movie actors ---
+    // (entries of the playback and movie actors go here)
+
+    // --- kani objects: drawing ---
+    // (entries of the drawing go here)
+
+    // --- kani objects: loader ---
+    // (entries of the loader go here)
 };
 
 ClientLevelHooks& clientLevelHooks();
@@ -366,6 +381,21 @@ struct ClientActorHooks {
     // Forgets the NPC's entries in its level's two trees and lets it enter them anew (a map's
     // trees were rebuilt). Default: nothing.
     void (*npcReinsertInTrees)(TKelnoVar* npc) = nullptr;
+
+    // --- kani objects: model ---
+    // (entries of the model go here)
+
+    // --- kani objects: selection and parameters ---
+    // (entries of the selection and parameters go here)
+
+    // --- kani objects: playback and movie actors ---
+    // (entries of the playback and movie actors go here)
+
+    // --- kani objects: drawing ---
+    // (entries of the drawing go here)
+
+    // --- kani objects: loader ---
+    // (entries of the loader go here)
 };
 
 ClientActorHooks& clientActorHooks();
@@ -495,6 +525,21 @@ struct LocalPlayerHooks {
     // Redraws a tile area of a layer of the neighbourhood (map tiles) and, online, sends the
     // area's tiles of every level it touches to the server. Default: nothing.
     void (*updateBoard)(TKelnoVar* player, int layer, int x, int y, int width, int height) = nullptr;
+
+    // --- kani objects: model ---
+    // (entries of the model go here)
+
+    // --- kani objects: selection and parameters ---
+    // (entries of the selection and parameters go here)
+
+    // --- kani objects: playback and movie actors ---
+    // (entries of the playback and movie actors go here)
+
+    // --- kani objects: drawing ---
+    // (entries of the drawing go here)
+
+    // --- kani objects: loader ---
+    // (entries of the loader go here)
 };
 
 LocalPlayerHooks& localPlayerHooks();
@@ -704,6 +749,21 @@ struct ShellHooks {
     // The no-internet alert on the UI thread, waited for; dismissing it ends the process.
     // Default: the alert's text is logged and the process ends (status 1).
     void (*showNoInternetAlert)() = nullptr;
+
+    // --- kani objects: model ---
+    // (entries of the model go here)
+
+    // --- kani objects: selection and parameters ---
+    // (entries of the selection and parameters go here)
+
+    // --- kani objects: playback and movie actors ---
+    // (entries of the playback and movie actors go here)
+
+    // --- kani objects: drawing ---
+    // (entries of the drawing go here)
+
+    // --- kani objects: loader ---
+    // (entries of the loader go here)
 };
 
 ShellHooks& shellHooks();
@@ -713,3 +773,38 @@ void clearSoundCache();
 void updateMusic();
 void updateMicrophoneQuality();
 void showNoInternetAlert();
+
+// --- display objects: show-images (installDisplay) -------------------------------------------
+// Until they land no object has show-images: every entry does nothing or answers empty.
+
+struct DisplayHooks {
+    // --- kani objects: model ---
+    // (entries of the model go here)
+
+    // --- kani objects: selection and parameters ---
+    // (entries of the selection and parameters go here)
+
+    // --- kani objects: playback and movie actors ---
+    // (entries of the playback and movie actors go here)
+
+    // --- kani objects: drawing ---
+    // (entries of the drawing go here)
+
+    // --- kani objects: loader ---
+    // (entries of the loader go here)
+};
+
+DisplayHooks& displayHooks();
+
+// The forwarding functions of the kani objects' entries (ClientActorHooks, ClientLevelHooks,
+// LocalPlayerHooks, ShellHooks, DisplayHooks), by topic.
+// kani objects: model
+// (forwarders of the model go here)
+// kani objects: selection and parameters
+// (forwarders of the selection and parameters go here)
+// kani objects: playback and movie actors
+// (forwarders of the playback and movie actors go here)
+// kani objects: drawing
+// (forwarders of the drawing go here)
+// kani objects: loader
+// (forwarders of the loader go here)

@@ -1,0 +1,9 @@
+#include "anim/KaniLoader.h"
+
+// Placeholder until the loader lands.
+
+TKelnoAni* loadAnimation(TString&, bool) {
+    return nullptr;
+}
+
+void clearCachedAnimations() {}

@@ -1,0 +1,5 @@
+#include "anim/TKaniObject.h"
+
+// Placeholder until the movie actors land.
+
+void TKaniObject::applyActorFrame(int) {}

@@ -1,0 +1,213 @@
+// TKaniObject: a level object that plays a kani animation. It holds the current animation with
+// its step, direction, parameters (PARAM1..n) and thirty attributes (ATTR1..30), the images of
+// the body parts, the body colours, zoom, stretch, rotation and colour effects, its show-images,
+// and the objects it makes for the animation: the object that runs the animation's script,
+// sub-objects for attribute values that name another animation, and one actor object per actor
+// of a movie. It is the base of projectiles and players (and through them NPCs and weapons), and
+// is made on its own for sub-animations, movie actors and kani show-images.
+//
+// The animation is held weakly: an animation deleted while objects play it reads as none. What
+// lies above this folder (the script object, show-images, the viewer's drawing, sounds) is
+// reached through the hook tables of client/hooks.h.
+//
+// Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "anim/TLevelObject.h"
+#include "base/ColorF.h"
+#include "base/TList.h"
+#include "base/TString.h"
+#include "vm/TVarHandle.h"
+
+class TBSPTree;
+class TKaniParam;
+class TKelnoAni;
+class TKelnoAniActor;
+class TKelnoAniPart;
+class TKelnoAniSprite;
+
+// The text style switches of a TEXT actor.
+struct KaniTextStyle {
+    bool bold = false;
+    bool italic = false;
+    bool centered = false;
+    bool rightaligned = false;
+    bool underline = false;
+    bool strikeout = false;
+    bool wordwrap = true;
+    bool shaded = true;
+};
+
+// A rectangle in whole tiles as a level tree keeps it.
+struct TileRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const TileRect&) const = default;
+};
+
+class TKaniObject : public TLevelObject {
+public:
+    static constexpr int kAttributeCount = 30;
+    static constexpr int kColorCount = 6;
+
+    explicit TKaniObject(TServerLevel* level = nullptr);
+    ~TKaniObject() override;
+
+    // --- overrides of TKelnoVar and TDrawableObject (TKaniObject.cpp; drawing: KaniDrawing.cpp) -
+    // Forwarded to the script object, the sub-objects' and (of a movie) the actors' script
+    // objects and the show-images; the object itself queues nothing.
+    void receiveEvent(const TString& function, script_event event, TKelnoVar* params) override;
+    void receiveEvent(const TString& event) override;
+    void receiveEvent(script_event event) override;
+    using TKelnoVar::receiveEvent;
+    Point2F getOrderPoint() override;
+    void addDrawObjects(TKelnoVar* viewer) override;
+    void draw(TKelnoVar* viewer) override;
+    void setlocalx(double value) override;
+    void setlocaly(double value) override;
+    Point2I getScreenPos(TKelnoVar* viewer) override;
+    Point2I getScreenCenter(TKelnoVar* viewer) override;
+    RectF getVisibleRectangle() override;
+    // The per-frame advance (KaniPlayback.cpp).
+    void playAnimation() override;
+
+    // --- virtual operations added here (TKaniObject.cpp unless named) ------------------------
+    virtual RectF getShapeRectangle();
+    virtual void setActive(bool on);
+    virtual bool isActive() { return active; }
+    virtual void onActivate();
+    virtual void onDeactivate();
+    // Hooks for subclasses; nothing here.
+    virtual void onNewAnimation() {}
+    virtual void onKaniAttributeChanged(int index) { (void)index; }
+    virtual TString resolveSoundName(const TString& name) { return name; }
+    // The image file a sprite takes for this object (KaniDrawing.cpp).
+    virtual TString getImageForSprite(TKelnoAniSprite* sprite);
+    virtual void onKaniStepChanged() {}
+    virtual void setBodyImage(const TString& name, bool fromServer);
+    virtual int getdir() { return dir; }
+    virtual void setdir(int value) { dir = value; }
+    virtual void onUpdateColors() {}
+
+    // --- model and life cycle (TKaniObject.cpp) ------------------------------------------------
+    void deleteShowImg(int index, bool erase);
+    void deleteAllShowImgs();
+    void moveShowImgsWithObject();
+    // Places the object in its level's two trees (none without a level).
+    void updateBSPPosition();
+    // The current animation, or null (also when it was deleted).
+    TKelnoAni* getAni() const;
+    // Sets the animation and the user registration (null: none).
+    void setAniObject(TKelnoAni* animation);
+
+    // --- parameters, attributes and colours (KaniParams.cpp) ------------------------------------
+    TString getParamOrAttr(bool isParam, int n);
+    void setParamOrAttr(bool isParam, bool engineWrite, int n, const TString& value);
+    void setColorValue(int n, int value);
+    int getColorValue(int n);
+    // Push the object's transform and colour effects for drawing; true when pushed.
+    bool applyTransformEffect(TKelnoVar* viewer);
+    bool applyColorEffect(TKelnoVar* viewer);
+
+    // --- animation selection (AniSelection.cpp) -------------------------------------------------
+    void setAni(const TString& name, const TString& params, bool forced);
+    void setAni(const TString& name, const TString& params) { setAni(name, params, false); }
+    void setAni(const TString& name) { setAni(name, TString(), false); }
+    TString getAniName();
+    int getSpriteNumber();
+    void setSpriteNumber(int number);
+
+    // --- playback and movie actors (KaniPlayback.cpp, MovieActors.cpp) -------------------------
+    void reloadAnimation();
+    void applyActorFrame(int frame);
+
+    // --- drawing and hit tests (KaniDrawing.cpp) ---------------------------------------------
+    void drawFrame(TKelnoVar* viewer);
+    void drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TKelnoVar* viewer);
+    TKelnoAniSprite* getSpriteForPart(TKelnoAniPart* part);
+    TKelnoAniSprite* getSpriteByName(const TString& name);
+    TKelnoAniSprite* getActorSprite();
+    TKaniObject* getAttrAnimationObject(TKelnoAniSprite* sprite);
+    bool isTransparentAt(int x, int y);
+    bool isRectTransparent(int x, int y, int width, int height);
+    ColorI getPixelAt(int x, int y);
+
+    // The script table "TKaniObject" (TKaniObjectProperties.cpp).
+    static TProperties* table();
+
+    // --- fields ----------------------------------------------------------------------------------
+    int32_t actorFrame = -1;
+    int32_t dir = 2;
+    bool active = false;
+    bool isNPC = false;
+    bool isLocalPlayer = false;
+    bool isPlayer = false;
+    bool isProjectile = false;
+    int32_t anistep = 0;
+    int32_t stepTicks = 0;
+    bool aniPending = true;
+    bool stepFixed = false;
+    TString aniparams;
+    // TKaniParam*, PARAM1 at index 0; owned.
+    TList params;
+    // The script array "attr": element 0 a placeholder, 1..30 the TKaniParam of ATTR1..30.
+    TKelnoVar* attr = nullptr;
+    // Sub-objects of attribute values naming an animation; owned by their TKaniParam.
+    TList paramObjects;
+    // The object that runs the animation's script (an NPC of the actors), owned.
+    TKelnoVar* scriptNPC = nullptr;
+    // One TKaniObject per actor of a movie; owned.
+    TList actorObjects;
+    TKaniObject* playerLookActor = nullptr;
+    TKaniObject* owner = nullptr;
+    TKelnoAniActor* actorRecord = nullptr;
+    int32_t movieFrame = 0;
+    int32_t actorOffsetX = 0;
+    int32_t actorOffsetY = 0;
+    bool embedded = false;
+    bool actorVisible = true;
+    TString nickname;
+    TString bodyimg;
+    TString headimg;
+    TString shield;
+    TString sword;
+    bool bodyColorable = true;
+    // The script array "colors": the five body parts, then the shadow (TColorVar).
+    TKelnoVar* colors = nullptr;
+    float zoom = 1;
+    float rotation = 0;
+    float stretchx = 1;
+    float stretchy = 1;
+    ColorF colorEffect{1, 1, 1, 1};
+    uint8_t mode = 1;
+    TKelnoAniSprite* actorSprite = nullptr;
+    int32_t actorSpriteParam = -1;
+    int32_t actorSpriteAttr = -1;
+    TString actorSoundFile;
+    TString actorText;
+    TString actorFont;
+    double actorTextZoom = 1.0;
+    // Red in the low byte.
+    int32_t actorTextColor = 0xFFFFFF;
+    KaniTextStyle actorTextStyle;
+    TKelnoVar* kmap = nullptr;
+    bool hurtBlink = false;
+    // The object's show-images (script objects of the display layer); owned.
+    TList showImgs;
+    bool bspPending = false;
+    TBSPTree* visibleTree = nullptr;
+    TileRect visibleTreeRect;
+    TBSPTree* shapeTree = nullptr;
+    TileRect shapeTreeRect;
+
+private:
+    // The animation, held weakly.
+    TVarHandle aniHandle;
+};
+
+// Registers the script tables of the kani object and its parameters.
+void registerKaniObjects();
