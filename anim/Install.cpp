@@ -1,5 +1,6 @@
 #include "anim/Install.h"
 
+#include "anim/KaniParams.h"
 #include "anim/KaniRecords.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKaniObject.h"
@@ -30,6 +31,9 @@ void installAnim() {
     registerKaniObjects();
 
     // kani objects: selection and parameters
+    // Scripts assign to the parameter objects of "attr"; their table is merged now, as the script
+    // start-up may have merged every table before it existed.
+    TKaniParam::table()->resolveParent();
 
     // kani objects: playback and movie actors
 

@@ -3,6 +3,13 @@
 // attribute, another animation played by a sub-object), and the six colours of the body parts
 // and the shadow (TColorVar: an index into the colour names).
 //
+// Writing a text classifies it: a number of 0 or more, an image file name (by extension), or for
+// an attribute a name followed by ".kani" and optionally ",parameters", which a sub-object (owned
+// here, listed in the owner's paramObjects) plays. A text that fits none of these keeps the
+// previous classification. Numbers and objects are written as their text. An attribute whose text
+// changed tells its owner (onKaniAttributeChanged). A colour takes a colour name (exact) or a
+// number, clamped to 0..19, and tells its owner only of a change (onUpdateColors).
+//
 // Game thread only.
 #pragma once
 
@@ -39,6 +46,13 @@ public:
     // Plays the sub-animation while paramKind is kindAnimation; owned.
     TKaniObject* subObject = nullptr;
     bool engineWrite = false;
+
+private:
+    // An attribute text with ".kani": the sub-object plays the animation named before it, with
+    // the parameters after a comma.
+    void classifyAnimation(const TString& value);
+    // Takes the sub-object out of the owner's list and releases it.
+    void releaseSubObject();
 };
 
 class TColorVar : public TKelnoVar {

@@ -114,12 +114,28 @@ public:
     bool applyColorEffect(TKelnoVar* viewer);
 
     // --- animation selection (AniSelection.cpp) -------------------------------------------------
+    // Objects made for an animation (attribute sub-objects, movie actors) hang below the object
+    // they were made for. Animations can name each other, so such chains end at this depth:
+    // deeper down nothing more is made, drawn or played.
+    static constexpr int kMaxKaniNesting = 8;
+
     void setAni(const TString& name, const TString& params, bool forced);
     void setAni(const TString& name, const TString& params) { setAni(name, params, false); }
     void setAni(const TString& name) { setAni(name, TString(), false); }
+    // The animation's name, with "[step]" while the step is fixed; empty without animation.
     TString getAniName();
+    // The classic sprite number of the animation's standard type and step (0 to 40).
     int getSpriteNumber();
+    // Selects "def" and jumps to that step when it has one.
     void setSpriteNumber(int number);
+    // How many owners stand above the object (counting stops past kMaxKaniNesting).
+    int nestingDepth() const;
+    // Whether an object made for the animation may hang below this one; a refusal is logged
+    // once per animation name.
+    bool mayNestObjectFor(const TString& animationName) const;
+    // The loader the selection asks: loadAnimation, unless a test puts its own in place.
+    using AnimationLoader = TKelnoAni* (*)(TString& name, bool force);
+    static AnimationLoader& animationLoader();
 
     // --- playback and movie actors (KaniPlayback.cpp, MovieActors.cpp) -------------------------
     void reloadAnimation();

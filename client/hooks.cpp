@@ -781,7 +781,46 @@ DisplayHooks& displayHooks() {
 // (forwarders of the model go here)
 
 // kani objects: selection and parameters
-// (forwarders of the selection and parameters go here)
+
+TKelnoVar* newAniScriptNPC() {
+    auto* hook = clientActorHooks().newAnimationScriptNPC;
+    return hook ? hook() : nullptr;
+}
+
+TKelnoVar* aniScriptNPCAnimation(TKelnoVar* npc) {
+    auto* hook = clientActorHooks().animationScriptNPCAnimation;
+    return hook && npc ? hook(npc) : nullptr;
+}
+
+void setAniScriptNPCAnimation(TKelnoVar* npc, TKelnoVar* animation) {
+    auto* hook = clientActorHooks().setAnimationScriptNPCAnimation;
+    if (hook && npc) hook(npc, animation);
+}
+
+void setAniScriptNPCOwner(TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone) {
+    auto* hook = clientActorHooks().setAnimationScriptNPCOwner;
+    if (hook && npc) hook(npc, owner, onlyWhenNone);
+}
+
+void removeAniScriptNPCFromPlayerLevel(TKelnoVar* player, TKelnoVar* npc) {
+    auto* hook = localPlayerHooks().removeAnimationScriptNPC;
+    if (hook && player && npc) hook(player, npc);
+}
+
+void raisePlayerNewAnimationMark(TKelnoVar* player) {
+    auto* hook = localPlayerHooks().raiseNewAnimationMark;
+    if (hook && player) hook(player);
+}
+
+bool pushViewerKaniTransform(TKelnoVar* player, TKelnoVar* object, double sx, double sy, double angle) {
+    auto* hook = localPlayerHooks().pushKaniObjectTransform;
+    return hook && player && object ? hook(player, object, sx, sy, angle) : false;
+}
+
+bool pushViewerKaniColorTransform(TKelnoVar* player, const TColorTransform& transform) {
+    auto* hook = localPlayerHooks().pushKaniColorTransform;
+    return hook && player ? hook(player, transform) : false;
+}
 
 // kani objects: playback and movie actors
 // (forwarders of the playback and movie actors go here)

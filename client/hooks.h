@@ -386,7 +386,16 @@ struct ClientActorHooks {
     // (entries of the model go here)
 
     // --- kani objects: selection and parameters ---
-    // (entries of the selection and parameters go here)
+    // The object that runs an animation's script: a new NPC with id -1 in no level, which the
+    // kani object then owns (releaseVar). Default: null (no animation script runs).
+    TKelnoVar* (*newAnimationScriptNPC)() = nullptr;
+    // The animation whose script such an NPC runs, and setting it (null: it forgets it).
+    // Defaults: null, nothing.
+    TKelnoVar* (*animationScriptNPCAnimation)(TKelnoVar* npc) = nullptr;
+    void (*setAnimationScriptNPCAnimation)(TKelnoVar* npc, TKelnoVar* animation) = nullptr;
+    // The kani object whose animation it runs (for an attribute's sub-animation the object that
+    // holds the attribute); onlyWhenNone keeps an owner it already has. Default: nothing.
+    void (*setAnimationScriptNPCOwner)(TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone) = nullptr;
 
     // --- kani objects: playback and movie actors ---
     // (entries of the playback and movie actors go here)
@@ -530,7 +539,18 @@ struct LocalPlayerHooks {
     // (entries of the model go here)
 
     // --- kani objects: selection and parameters ---
-    // (entries of the selection and parameters go here)
+    // Takes an animation's script NPC out of the player's level (NPC list and id table), the
+    // universe's NPC list and the hovered and focused NPC. Default: nothing.
+    void (*removeAnimationScriptNPC)(TKelnoVar* player, TKelnoVar* npc) = nullptr;
+    // Raises the player's new-animation mark, the one its own onNewAnimation raises.
+    // Default: nothing.
+    void (*raiseNewAnimationMark)(TKelnoVar* player) = nullptr;
+    // Push onto the player's drawing stacks, combined with their tops: a scale by (sx, sy) and a
+    // turn by -angle radians about the object's screen centre; a colour transform. True when the
+    // stack took it (the drawing code then pops it). Default: false (nothing pushed).
+    bool (*pushKaniObjectTransform)(TKelnoVar* player, TKelnoVar* object, double sx, double sy,
+                                    double angle) = nullptr;
+    bool (*pushKaniColorTransform)(TKelnoVar* player, const class TColorTransform& transform) = nullptr;
 
     // --- kani objects: playback and movie actors ---
     // (entries of the playback and movie actors go here)
@@ -801,7 +821,17 @@ DisplayHooks& displayHooks();
 // kani objects: model
 // (forwarders of the model go here)
 // kani objects: selection and parameters
-// (forwarders of the selection and parameters go here)
+// Each does nothing, or gives null, for a null NPC or player or without its hook.
+TKelnoVar* newAniScriptNPC();
+TKelnoVar* aniScriptNPCAnimation(TKelnoVar* npc);
+void setAniScriptNPCAnimation(TKelnoVar* npc, TKelnoVar* animation);
+void setAniScriptNPCOwner(TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone);
+void removeAniScriptNPCFromPlayerLevel(TKelnoVar* player, TKelnoVar* npc);
+void raisePlayerNewAnimationMark(TKelnoVar* player);
+class TColorTransform;
+// False (nothing pushed) for a null player or object or without the hook.
+bool pushViewerKaniTransform(TKelnoVar* player, TKelnoVar* object, double sx, double sy, double angle);
+bool pushViewerKaniColorTransform(TKelnoVar* player, const TColorTransform& transform);
 // kani objects: playback and movie actors
 // (forwarders of the playback and movie actors go here)
 // kani objects: drawing

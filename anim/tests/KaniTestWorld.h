@@ -1,0 +1,208 @@
+// Test support for the kani objects' values and selection: objects that record their
+// notifications, a script NPC fake made by the actor hooks, animations the selection finds in
+// the animation cache, and the teardown that frees what the objects made.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/KaniParams.h"
+#include "anim/StandardAnimations.h"
+#include "anim/TKaniObject.h"
+#include "anim/TKelnoAni.h"
+#include "base/TList.h"
+#include "client/hooks.h"
+#include "script/hooks.h"
+#include "testing/ScopedHooks.h"
+
+namespace kani_test {
+
+// Counts the notifications a kani object gives itself.
+class RecordingKani : public TKaniObject {
+public:
+    using TKaniObject::TKaniObject;
+    void onKaniAttributeChanged(int index) override { attributeChanges.push_back(index); }
+    void onUpdateColors() override { ++colorUpdates; }
+    void onNewAnimation() override { ++newAnimations; }
+    void onKaniStepChanged() override { ++stepChanges; }
+
+    std::vector<int> attributeChanges;
+    int colorUpdates = 0;
+    int newAnimations = 0;
+    int stepChanges = 0;
+};
+
+// Stands for the NPC that runs an animation's script.
+class FakeScriptNPC : public TKaniObject {
+public:
+    void receiveEvent(const TString& function, script_event event, TKelnoVar* params) override {
+        (void)function;
+        events.push_back(
+            {static_cast<int>(event), params ? std::string(params->readString().text()) : "<none>"});
+    }
+    using TKaniObject::receiveEvent;
+
+    TKelnoVar* animation = nullptr;
+    TKelnoVar* scriptOwner = nullptr;
+    std::vector<std::pair<int, std::string>> events;
+    int removals = 0;
+};
+
+struct World {
+    int npcsMade = 0;
+    std::vector<TKelnoVar*> localPlayers;
+    std::vector<TKelnoVar*> marked;
+    TList playerList;
+};
+
+inline World*& world() {
+    static World* instance = nullptr;
+    return instance;
+}
+
+// The hooks of the script NPC and the local players, and a loader over the animation cache.
+class KaniWorld {
+public:
+    KaniWorld() : actors_(clientActorHooks()), players_(localPlayerHooks()), scriptActors_(actorHooks()) {
+        world() = &world_;
+        savedLoader_ = TKaniObject::animationLoader();
+        TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
+            name = name.trim().toLower();
+            return dynamic_cast<TKelnoAni*>(animationCache().find(name));
+        };
+        actors_->newAnimationScriptNPC = []() -> TKelnoVar* {
+            ++world()->npcsMade;
+            return new FakeScriptNPC;
+        };
+        actors_->animationScriptNPCAnimation = [](TKelnoVar* npc) { return fake(npc)->animation; };
+        actors_->setAnimationScriptNPCAnimation = [](TKelnoVar* npc, TKelnoVar* ani) {
+            fake(npc)->animation = ani;
+        };
+        actors_->setAnimationScriptNPCOwner = [](TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone) {
+            if (!onlyWhenNone || !fake(npc)->scriptOwner) fake(npc)->scriptOwner = owner;
+        };
+        players_->removeAnimationScriptNPC = [](TKelnoVar*, TKelnoVar* npc) { ++fake(npc)->removals; };
+        players_->raiseNewAnimationMark = [](TKelnoVar* player) { world()->marked.push_back(player); };
+        scriptActors_->localPlayer = [] {
+            return world()->localPlayers.empty() ? nullptr : world()->localPlayers[0];
+        };
+        scriptActors_->localPlayerList = [] {
+            world()->playerList.clear();
+            for (TKelnoVar* p : world()->localPlayers) world()->playerList.add(p);
+            return &world()->playerList;
+        };
+    }
+
+    ~KaniWorld() {
+        for (auto& object : objects_) dismantle(*object);
+        objects_.clear();
+        for (auto& ani : animations_) animationCache().remove(ani.get());
+        animations_.clear();
+        for (int i = 0; i < standardAniCount; ++i) setStandardAniReplacement(i, TString());
+        TKaniObject::animationLoader() = savedLoader_;
+        world() = nullptr;
+    }
+
+    static FakeScriptNPC* fake(TKelnoVar* npc) { return static_cast<FakeScriptNPC*>(npc); }
+
+    // A cached animation with that many steps.
+    TKelnoAni* animation(const char* name, int steps = 4) {
+        auto ani = std::make_unique<TKelnoAni>(name);
+        for (int i = 0; i < steps; ++i) ani->insertStep(-1);
+        animationCache().add(ani.get());
+        animations_.push_back(std::move(ani));
+        return animations_.back().get();
+    }
+
+    // An object with its thirty attributes and six colours (made here while the object's own
+    // constructor does not make them), freed with the world.
+    RecordingKani& object() {
+        auto object = std::make_unique<RecordingKani>();
+        giveValues(*object);
+        objects_.push_back(std::move(object));
+        return *objects_.back();
+    }
+
+    static void giveValues(TKaniObject& object) {
+        if (!object.attr) {
+            object.attr = new TKelnoVar("attr");
+            object.attr->insertArrayCell(-1, new TKelnoVar(TString()));
+            for (int n = 1; n <= TKaniObject::kAttributeCount; ++n)
+                object.attr->insertArrayCell(-1, new TKaniParam(&object, n, true));
+            madeAttr().push_back(&object);
+        }
+        if (!object.colors) {
+            object.colors = new TKelnoVar("colors");
+            for (int n = 0; n < TKaniObject::kColorCount; ++n)
+                object.colors->insertArrayCell(-1, new TColorVar(&object, n));
+            madeColors().push_back(&object);
+        }
+    }
+
+    // Frees what the object made (script NPCs, actors, parameters, sub-objects) in an order that
+    // holds whether or not the object's destructor frees them too.
+    static void dismantle(TKaniObject& object) {
+        for (int i = 0; i < object.paramObjects.count(); ++i)
+            dismantle(*static_cast<TKaniObject*>(object.paramObjects.get(i)));
+        for (int i = 0; i < object.actorObjects.count(); ++i)
+            dismantle(*static_cast<TKaniObject*>(object.actorObjects.get(i)));
+        object.playerLookActor = nullptr;
+        for (int i = object.actorObjects.count() - 1; i >= 0; --i) {
+            auto* actor = static_cast<TKaniObject*>(object.actorObjects.get(i));
+            object.actorObjects.removeAt(i);
+            if (object.actorRecord) object.actorRecord->instances.remove(actor);
+            if (actor->actorRecord) actor->actorRecord->instances.remove(actor);
+            delete actor;
+        }
+        if (object.scriptNPC) {
+            delete object.scriptNPC;
+            object.scriptNPC = nullptr;
+        }
+        for (int i = object.params.count() - 1; i >= 0; --i) {
+            auto* param = static_cast<TKaniParam*>(object.params.get(i));
+            object.params.removeAt(i);
+            delete param;
+        }
+        if (takeMade(madeAttr(), &object)) {
+            delete object.attr;
+            object.attr = nullptr;
+        }
+        if (takeMade(madeColors(), &object)) {
+            delete object.colors;
+            object.colors = nullptr;
+        }
+    }
+
+    World& state() { return world_; }
+
+private:
+    static std::vector<TKaniObject*>& madeAttr() {
+        static std::vector<TKaniObject*> made;
+        return made;
+    }
+    static std::vector<TKaniObject*>& madeColors() {
+        static std::vector<TKaniObject*> made;
+        return made;
+    }
+    static bool takeMade(std::vector<TKaniObject*>& made, TKaniObject* object) {
+        for (auto it = made.begin(); it != made.end(); ++it) {
+            if (*it != object) continue;
+            made.erase(it);
+            return true;
+        }
+        return false;
+    }
+
+    World world_;
+    ScopedHooks<ClientActorHooks> actors_;
+    ScopedHooks<LocalPlayerHooks> players_;
+    ScopedHooks<ActorHooks> scriptActors_;
+    TKaniObject::AnimationLoader savedLoader_ = nullptr;
+    std::vector<std::unique_ptr<TKelnoAni>> animations_;
+    std::vector<std::unique_ptr<RecordingKani>> objects_;
+};
+
+}  // namespace kani_test
