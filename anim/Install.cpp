@@ -31,9 +31,7 @@ void installAnim() {
     registerKaniObjects();
 
     // kani objects: selection and parameters
-    // Scripts assign to the parameter objects of "attr"; their table is merged now, as the script
-    // start-up may have merged every table before it existed.
-    TKaniParam::table()->resolveParent();
+    registerKaniParamTable();
 
     // kani objects: playback and movie actors
 

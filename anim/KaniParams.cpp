@@ -11,6 +11,7 @@
 #include "base/TList.h"
 #include "client/hooks.h"
 #include "script/ScriptConversions.h"
+#include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
 #include "script/hooks.h"
 #include "scriptlib/TColorTransform.h"
@@ -114,7 +115,7 @@ void TKaniParam::classifyAnimation(const TString& value) {
     if (position < 0) return;
     const TString rest = value.subString(position + 5).trim();
     // "fire.kani2" names no animation; "fire.kani" and "fire.kani,1,2" do.
-    if (!rest.isEmpty() && rest[0] != ',') return;
+    if (!rest.isEmpty() && rest.charAt(0) != ',') return;
     paramKind = kindAnimation;
     const TString animationName = value.subString(0, position);
     const TString animationParams = rest.isEmpty() ? TString() : rest.subString(1).trim();
@@ -137,6 +138,11 @@ TProperties* TKaniParam::table() {
     // Never destroyed: parameters may point at it while other statics are torn down.
     static TProperties* const instance = makeParamTable();
     return instance;
+}
+
+void registerKaniParamTable() {
+    TKelnoVarProperties::get();
+    TKaniParam::table()->resolveParent();
 }
 
 // --- TColorVar ---------------------------------------------------------------------------------

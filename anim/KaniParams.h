@@ -65,3 +65,7 @@ public:
     TKaniObject* owner;
     int32_t index;
 };
+
+// Merges the table "TKaniParam" with its parent now: the script start-up may have merged every
+// table before it existed.
+void registerKaniParamTable();

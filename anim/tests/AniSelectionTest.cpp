@@ -20,6 +20,8 @@
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
+#include "script/TScriptState.h"
+#include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 
@@ -38,6 +40,14 @@ std::vector<std::string> paramTexts(TKaniObject& object) {
 class AniSelectionTest : public ::testing::Test {
 protected:
     KaniWorld world_;
+};
+
+// A script state that records the classes it is told to join.
+class JoiningState : public TScriptState {
+public:
+    using TScriptState::TScriptState;
+    void setJoinedClasses(const TString& list) override { joined = list; }
+    TString joined;
 };
 
 TEST_F(AniSelectionTest, DefAndABracketedStepFixTheStep) {
@@ -172,6 +182,8 @@ TEST_F(AniSelectionTest, TheScriptNPCJoinsTheClassAndHearsThePlayerEnter) {
     world_.animation("plain");
     RecordingKani& object = world_.object();
     object.setActive(true);
+    ScopedHooks<VmHooks> vm(vmHooks());
+    vm->newScriptState = [](TKelnoVar* owner) -> TScriptState* { return new JoiningState(owner); };
 
     object.setAni("fire", "1,2");
     ASSERT_NE(object.scriptNPC, nullptr);
@@ -180,7 +192,8 @@ TEST_F(AniSelectionTest, TheScriptNPCJoinsTheClassAndHearsThePlayerEnter) {
     EXPECT_EQ(npc->animation, fire);
     EXPECT_EQ(npc->scriptOwner, &object);
     EXPECT_TRUE(npc->isActive());
-    EXPECT_TRUE(npc->isInClass("kani::fire"));
+    ASSERT_NE(npc->scriptState, nullptr);
+    EXPECT_EQ(static_cast<JoiningState*>(npc->scriptState)->joined, "kani::fire");
     EXPECT_EQ(npc->events, (std::vector<std::pair<int, std::string>>{{0, "1,2"}}));
     EXPECT_EQ(npc->aniparams, "1,2");
 
