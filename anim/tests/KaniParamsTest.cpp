@@ -194,6 +194,10 @@ TEST_F(KaniParamsTest, ParametersTakeNumbersAndObjectsAsText) {
     EXPECT_EQ(attr8->readString(), "");
     EXPECT_EQ(attr8->imageName, "");
 
+    // Scripts may assign to parameter objects: their class lets value writes through.
+    EXPECT_EQ(attr8->getObjectType(), "TKaniParam");
+    EXPECT_FALSE(attr8->isReadOnly());
+
     // Without an owner the text is only stored.
     TKaniParam loose(nullptr, 1, true);
     EXPECT_EQ(loose.readFloat(), -1.0);
