@@ -151,6 +151,7 @@ TColorVar::TColorVar(TKaniObject* owner, int32_t index) : TKelnoVar(TString()), 
     objectKind = objectNative;
     valueKind = valueNumber;
     number = kBlackColor;
+    text = colorName(kBlackColor);
     textValid = 1;
     if (owner) owner->onUpdateColors();
 }
@@ -162,7 +163,8 @@ void TColorVar::writeFloat(double value) {
     if (parent) parent->invalidateString();
     number = color;
     valueKind = valueNumber;
-    text.clear();
+    // Read back as its name, read as a number as its index.
+    text = colorName(color);
     textValid = 1;
     if (owner) owner->onUpdateColors();
 }

@@ -8,7 +8,8 @@
 // here, listed in the owner's paramObjects) plays. A text that fits none of these keeps the
 // previous classification. Numbers and objects are written as their text. An attribute whose text
 // changed tells its owner (onKaniAttributeChanged). A colour takes a colour name (exact) or a
-// number, clamped to 0..19, and tells its owner only of a change (onUpdateColors).
+// number, clamped to 0..19, reads back as that colour's name (and as a number, its index) and tells
+// its owner only of a change (onUpdateColors).
 //
 // Game thread only.
 #pragma once

@@ -243,6 +243,7 @@ TEST_F(KaniParamsTest, OnlyAChangedColourIsReported) {
     // A new colour is black, which the owner hears of once.
     TColorVar color(&object, 0);
     EXPECT_EQ(color.readFloat(), 18);
+    EXPECT_EQ(color.readString(), "black");
     EXPECT_EQ(object.colorUpdates, before + 1);
     color.writeString("red");
     EXPECT_EQ(object.colorUpdates, before + 2);
@@ -251,7 +252,9 @@ TEST_F(KaniParamsTest, OnlyAChangedColourIsReported) {
     EXPECT_EQ(object.colorUpdates, before + 2);
     color.writeString("darkred");
     EXPECT_EQ(object.colorUpdates, before + 3);
-    EXPECT_EQ(color.readString(), "5");
+    // The number reads back as its name.
+    EXPECT_EQ(color.readFloat(), 5);
+    EXPECT_EQ(color.readString(), "darkred");
 }
 
 // The viewer's stacks, recorded.
