@@ -1,5 +1,6 @@
 #include "anim/Install.h"
 
+#include "anim/KaniLoader.h"
 #include "anim/KaniRecords.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKaniObject.h"
@@ -36,4 +37,5 @@ void installAnim() {
     // kani objects: drawing
 
     // kani objects: loader
+    registerKaniLoader();
 }
