@@ -297,9 +297,9 @@ void TKaniObject::draw(TKelnoVar* viewer) {
             const Point2I pixel = isWorldLayer() ? viewPixel(viewer, x, y - getz(), true) : viewPixel(viewer, x, y, false);
             const Point2I view = viewerViewSize(viewer);
             if (pixel.x < 1 || pixel.x > view.x - 1 || pixel.y < 1 || pixel.y > view.y - 1) break;
-            drawWrappedText(actorText, actorFont, TString(style), pixel.x, pixel.y, pixel.x, pixel.y, view.x - pixel.x,
-                            view.y - pixel.y, actorTextColor, 1.0f, actorTextZoom, 0, actorTextStyle.wordwrap,
-                            actorTextStyle.shaded, false, 0, 0, 0);
+            // No box of its own: the text wraps and clips in the viewer's view.
+            drawWrappedText(actorText, actorFont, TString(style), pixel.x, pixel.y, 0, 0, 0, 0, actorTextColor, 1.0f,
+                            actorTextZoom, 0, actorTextStyle.wordwrap, actorTextStyle.shaded, false, 0, 0, 0);
             break;
         }
         default:  // SOUND actors show nothing

@@ -638,6 +638,91 @@ TEST_F(KaniDrawing, ActorsDrawByKind) {
     EXPECT_TRUE(viewer.images.empty());
 }
 
+// Records the texts it is asked to draw.
+class TextPanel : public TPanelInterface {
+public:
+    TextPanel() : TPanelInterface("TEXTS") {}
+    void drawImage(const TString&, double, double, double, double, int, int, int, int) override {}
+    void drawLine(double, double, double, double, double) override {}
+    void drawRectangle(double, double, double, double, bool) override {}
+    void drawPolygon(int, const float*, int, const TString&, const float*) override {}
+    void drawPanel(TPanelInterface*, double, double, double, double, int, int, int, int) override {}
+    void drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*, uint8_t) override {}
+    void drawText(const TString&, int size, const TString& style, int x, int y, const uint8_t* characters, int count,
+                  int, const ColorF& colour, bool, int, int, const ColorF&) override {
+        texts.push_back({std::string(reinterpret_cast<const char*>(characters), size_t(count)), style.text(), x, y,
+                         size, colour});
+    }
+    TPanelInterface* createPanel(int, int, int, int) override { return nullptr; }
+    void setClipRect(double x, double y, double w, double h) override { clip = RectD{x, y, w, h}; }
+    RectD getClipRect() const override { return clip; }
+
+    struct Text {
+        std::string text, style;
+        int x, y, size;
+        ColorF colour;
+    };
+    std::vector<Text> texts;
+    RectD clip{0, 0, 480, 320};
+};
+
+TEST_F(KaniDrawing, TextActorsDrawInsideTheView) {
+    TextPanel panel;
+    // The world view is drawing the viewer, whose view is the whole panel.
+    ScopedHooks<WorldViewHooks> world(worldViewHooks());
+    world->currentLocalPlayer = [](RectI& view) {
+        view = RectI{0, 0, 480, 320};
+        return true;
+    };
+    const TPanelInterface* saved = currentDrawingPanel();
+    setCurrentDrawingPanel(&panel);
+    TKelnoAniActor textActor(3);
+    struct Case {
+        const char* name;
+        int layer;
+        double x, y;
+        const char* text;
+        double zoom;
+        bool drawn;
+        int px, py;
+    } cases[] = {
+        {"screen layer", 10, 50, 40, "Hello", 1, true, 50, 40},
+        {"world layer through the view", 0, 3, 2.5, "Hello", 1, true, 48, 40},
+        {"on the view's left edge", 10, 0, 40, "Hello", 1, false, 0, 0},
+        {"below the view", 10, 50, 320, "Hello", 1, false, 0, 0},
+        {"empty text", 10, 50, 40, "", 1, false, 0, 0},
+        {"zoom 0", 10, 50, 40, "Hello", 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKaniObject* actor = objects.make();
+        actor->actorRecord = &textActor;
+        actor->layer = c.layer;
+        actor->localx = c.x;
+        actor->localy = c.y;
+        actor->actorText = c.text;
+        actor->actorTextZoom = c.zoom;
+        actor->actorTextStyle.bold = true;
+        actor->actorTextStyle.underline = true;
+        actor->actorTextStyle.shaded = false;
+        actor->actorTextColor = 0x0080FF;
+        panel.texts.clear();
+        actor->draw(&viewer.player);
+        if (!c.drawn) {
+            EXPECT_TRUE(panel.texts.empty());
+            continue;
+        }
+        ASSERT_EQ(panel.texts.size(), 1u);
+        EXPECT_EQ(panel.texts[0].text, c.text);
+        EXPECT_NE(panel.texts[0].style.find('b'), std::string::npos);
+        EXPECT_NE(panel.texts[0].style.find('u'), std::string::npos);
+        EXPECT_EQ(panel.texts[0].x, c.px);
+        EXPECT_FLOAT_EQ(panel.texts[0].colour.r, 1.0f);
+        EXPECT_FLOAT_EQ(panel.texts[0].colour.b, 0.0f);
+    }
+    setCurrentDrawingPanel(const_cast<TPanelInterface*>(saved));
+}
+
 // --- hit tests ------------------------------------------------------------------------------------
 
 // 8 x 8, clear but for (2, 2) opaque, (5, 5) opaque and (1, 1) at alpha 254.
