@@ -323,8 +323,6 @@ void TKaniObject::drawFrame(TKelnoVar* viewer) {
             ground = groundHeightAt(point.x, point.y);
         }
     }
-    // Shadows lie on the ground unless the object hangs on something that carries it.
-    const bool ownShadow = !owner && !getAttachedTo();
     const uint8_t savedSmoothing = antialiasSwitch;
     if (animation->antialias) antialiasSwitch = 1;
     for (int i = 0; i < placements->partCount(); ++i) {
@@ -335,7 +333,8 @@ void TKaniObject::drawFrame(TKelnoVar* viewer) {
         if (world) {
             x = localx + mapOffsetX + part->dx / 16.0;
             y = baseY;
-            if (sprite->spriteindex == 0 && ownShadow) {
+            // Shadows lie on the ground unless the object hangs on something that carries it.
+            if (sprite->spriteindex == 0 && !owner && !getAttachedTo()) {
                 if (!zGiven) {
                     if (ground < 0) y = localy + mapOffsetY - ground;
                 } else {
