@@ -86,8 +86,7 @@ void TKaniObject::playAnimation() {
     }
     PlayDepthGuard depth;
 
-    for (int i = 0; i < showImgs.count(); ++i)
-        kaniPlayShowImage(static_cast<TKelnoVar*>(showImgs.get(i)));
+    for (int i = 0; i < showImgs.count(); ++i) kaniPlayShowImage(static_cast<TKelnoVar*>(showImgs.get(i)));
     if (scriptNPC)
         if (auto* npc = dynamic_cast<TLevelObject*>(scriptNPC)) npc->playAnimation();
 
@@ -107,7 +106,8 @@ void TKaniObject::playAnimation() {
             return;
         }
         for (int i = 0; i < actorObjects.count(); ++i)
-            if (auto* actor = static_cast<TKaniObject*>(actorObjects.get(i))) actor->applyActorFrame(movieFrame);
+            if (auto* actor = static_cast<TKaniObject*>(actorObjects.get(i)))
+                actor->applyActorFrame(movieFrame);
         // Counted in 64 bits: a movie of INT32_MAX frames wraps (or stops) instead of overflowing.
         int64_t next = int64_t{movieFrame} + 1;
         if (next > ani->frameCount)

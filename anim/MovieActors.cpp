@@ -27,7 +27,8 @@ struct ActorKeys {
     TString dir{"dir"}, ani{"ani"}, chat{"chat"}, head{"head"}, body{"body"}, sword{"sword"};
     TString shield{"shield"}, sprite{"sprite #"}, file{"file"}, text{"text"}, font{"font"};
     TString color{"color"}, zoom{"zoom"};
-    TString styles[8] = {"bold", "italic", "centered", "rightaligned", "underline", "strikeout", "wordwrap", "shaded"};
+    TString styles[8] = {"bold",      "italic",    "centered", "rightaligned",
+                         "underline", "strikeout", "wordwrap", "shaded"};
     TString attrs[TKaniObject::kAttributeCount + 1];
     TString colors[5];
     static constexpr int kCachedParams = 32;
@@ -204,9 +205,9 @@ void TKaniObject::applyActorFrame(int frame) {
                                              (static_cast<double>(next->frame) - previous->frame);
             }
         }
-        bool* flags[8] = {&actorTextStyle.bold,      &actorTextStyle.italic,    &actorTextStyle.centered,
+        bool* flags[8] = {&actorTextStyle.bold,         &actorTextStyle.italic,    &actorTextStyle.centered,
                           &actorTextStyle.rightaligned, &actorTextStyle.underline, &actorTextStyle.strikeout,
-                          &actorTextStyle.wordwrap,  &actorTextStyle.shaded};
+                          &actorTextStyle.wordwrap,     &actorTextStyle.shaded};
         for (int i = 0; i < 8; ++i)
             if (keyValue(*record, frame, k.styles[i], value)) *flags[i] = value.toBool();
     }

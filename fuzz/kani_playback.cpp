@@ -44,7 +44,8 @@ void checkClocks(TKaniObject& object, const char* what) {
     if (ani->movie) {
         const int32_t top = ani->frameCount > 0 ? ani->frameCount : 0;
         if (object.movieFrame < 0 || object.movieFrame > top)
-            fuzz_support::fail("movie frame out of range", std::string(what) + " " + std::to_string(object.movieFrame));
+            fuzz_support::fail("movie frame out of range",
+                               std::string(what) + " " + std::to_string(object.movieFrame));
     } else if (!object.stepFixed) {
         // n when a setbackto the selection could not load left the object past its last step.
         if (object.anistep < -1 || object.anistep > ani->stepCount())

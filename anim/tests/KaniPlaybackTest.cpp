@@ -65,7 +65,8 @@ void addSound(TKelnoAniStep* step, const char* name, int delay, double dx) {
 
 class KaniPlaybackTest : public ::testing::Test {
 protected:
-    KaniPlaybackTest() : shell_(shellHooks()), actors_(actorHooks()), levels_(clientLevelHooks()), display_(displayHooks()) {
+    KaniPlaybackTest()
+        : shell_(shellHooks()), actors_(actorHooks()), levels_(clientLevelHooks()), display_(displayHooks()) {
         world = &world_;
         shell_->playSoundAtPosition = [](const TString& file, double x, double y) {
             world->sounds.push_back({std::string(file.text(), file.length()), x, y});
@@ -201,7 +202,9 @@ TEST_F(KaniPlaybackTest, WithoutSetbacktoTheLastStepRepeatsWithItsSound) {
     for (int call = 1; call <= 7; ++call) {
         object.playAnimation();
         if (!soundOffsets().empty()) playedOn.push_back(call);
-        if (call >= 2) EXPECT_EQ(object.anistep, 1);
+        if (call >= 2) {
+            EXPECT_EQ(object.anistep, 1);
+        }
     }
     EXPECT_EQ(playedOn, (std::vector<int>{3, 5, 7}));
     EXPECT_EQ(object.stepChanges, 3);
@@ -302,7 +305,9 @@ TEST_F(KaniPlaybackTest, MovieFramesLoopOverZeroToFrameCountOrStopBeforeIt) {
             movie.object.playAnimation();
             for (TKaniObject* actor : movie.actors) EXPECT_EQ(actor->actorFrame, c.frames[i]) << "tick " << i;
         }
-        if (!c.loop) EXPECT_EQ(movie.object.movieFrame, 3);
+        if (!c.loop) {
+            EXPECT_EQ(movie.object.movieFrame, 3);
+        }
     }
 }
 

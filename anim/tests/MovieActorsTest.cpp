@@ -84,13 +84,14 @@ TEST(MovieActors, OffsetsWithoutDyOrBeforeTheFirstKeyFrame) {
 
 TEST(MovieActors, OffsetsAtTheInt32EdgesNeitherWrapNorOverflow) {
     // Differences of 2^32 - 1 and frame distances of 2^31 - 1: the products do not fit 32 bits.
-    Stage wide({"ACTOR CHAR a", "FRAME 0 dx=-2147483648, dy=2147483647", "FRAME 2 dx=2147483647, dy=-2147483648",
-                "ACTOREND"});
+    Stage wide({"ACTOR CHAR a", "FRAME 0 dx=-2147483648, dy=2147483647",
+                "FRAME 2 dx=2147483647, dy=-2147483648", "ACTOREND"});
     wide.at(1);
     EXPECT_EQ(wide.actor.actorOffsetX, -1);
     EXPECT_EQ(wide.actor.actorOffsetY, -1);
 
-    Stage slow({"ACTOR CHAR a", "FRAME 0 dx=0, dy=2147483647", "FRAME 2147483647 dx=2147483647, dy=0", "ACTOREND"});
+    Stage slow(
+        {"ACTOR CHAR a", "FRAME 0 dx=0, dy=2147483647", "FRAME 2147483647 dx=2147483647, dy=0", "ACTOREND"});
     slow.at(1073741824);
     EXPECT_EQ(slow.actor.actorOffsetX, 1073741824);
     EXPECT_EQ(slow.actor.actorOffsetY, 1073741823);
@@ -107,8 +108,8 @@ TEST(MovieActors, LayersZeroToThreeFollowTheOwnerOthersAreIgnored) {
         int expected;
     };
     const Case cases[] = {
-        {"FRAME 0 layer=2", 0, true, 1},  {"FRAME 0 layer=0", 5, true, 4},  {"FRAME 0 layer=3", 0, false, 2},
-        {"FRAME 0 layer=4", 0, true, 7},  {"FRAME 0 layer=-1", 0, true, 7}, {"FRAME 0 layer=x", 0, true, 7},
+        {"FRAME 0 layer=2", 0, true, 1}, {"FRAME 0 layer=0", 5, true, 4},  {"FRAME 0 layer=3", 0, false, 2},
+        {"FRAME 0 layer=4", 0, true, 7}, {"FRAME 0 layer=-1", 0, true, 7}, {"FRAME 0 layer=x", 0, true, 7},
         {"FRAME 0 dx=1", 0, true, 7},
     };
     for (const Case& c : cases) {
@@ -124,8 +125,10 @@ TEST(MovieActors, VisibleOnlyFromAKeyFrameThatSaysSo) {
     Stage never({"ACTOR CHAR a", "FRAME 0 dx=1", "ACTOREND"});
     for (int frame : {0, 5, 20}) EXPECT_FALSE(never.at(frame).actorVisible) << frame;
 
-    Stage later({"ACTOR SPRITE a", "FRAME 5 visible=1", "FRAME 8 visible=0", "FRAME 9 visible=TRUE", "ACTOREND"});
-    const std::pair<int, bool> frames[] = {{4, false}, {5, true}, {7, true}, {8, false}, {9, true}, {0, false}};
+    Stage later(
+        {"ACTOR SPRITE a", "FRAME 5 visible=1", "FRAME 8 visible=0", "FRAME 9 visible=TRUE", "ACTOREND"});
+    const std::pair<int, bool> frames[] = {{4, false}, {5, true}, {7, true},
+                                           {8, false}, {9, true}, {0, false}};
     for (auto [frame, visible] : frames) EXPECT_EQ(later.at(frame).actorVisible, visible) << frame;
 }
 
@@ -178,14 +181,15 @@ TEST(MovieActors, SpriteKeyPicksAParameterAnAttributeOrTheOwnersSprite) {
         int sprite;  // -1: none
     };
     const Case cases[] = {
-        {"PARAM2", true, 2, -1, -1}, {"ATTR3", true, -1, 3, -1}, {"7", true, -1, -1, 7},
-        {"9", true, -1, -1, -1},     {"7", false, -1, -1, -1},   {"param2", true, -1, -1, -1},
+        {"PARAM2", true, 2, -1, -1},  {"ATTR3", true, -1, 3, -1}, {"7", true, -1, -1, 7},
+        {"9", true, -1, -1, -1},      {"7", false, -1, -1, -1},   {"param2", true, -1, -1, -1},
         {"PARAMx", true, -1, -1, -1},
     };
     for (const Case& c : cases) {
         TString frame("FRAME 0 sprite #=");
         frame += c.value;
-        Stage stage({"SPRITE 7 pics1.png 0 0 16 16", "ACTOR SPRITE spark", frame.text(), "ACTOREND"}, c.withOwner);
+        Stage stage({"SPRITE 7 pics1.png 0 0 16 16", "ACTOR SPRITE spark", frame.text(), "ACTOREND"},
+                    c.withOwner);
         TKaniObject& a = stage.actor;
         a.actorSpriteParam = 5;
         a.actorSpriteAttr = 5;
@@ -193,7 +197,9 @@ TEST(MovieActors, SpriteKeyPicksAParameterAnAttributeOrTheOwnersSprite) {
         EXPECT_EQ(a.actorSpriteParam, c.param) << c.value;
         EXPECT_EQ(a.actorSpriteAttr, c.attr) << c.value;
         EXPECT_EQ(a.actorSprite, c.sprite < 0 ? nullptr : stage.ani.getSprite(c.sprite)) << c.value;
-        if (c.sprite >= 0) EXPECT_NE(a.actorSprite, nullptr);
+        if (c.sprite >= 0) {
+            EXPECT_NE(a.actorSprite, nullptr);
+        }
     }
 }
 
@@ -218,8 +224,8 @@ TEST(MovieActors, TextColourIsStoredRedFirst) {
 }
 
 TEST(MovieActors, TextZoomGlidesAndTextsAndStylesJump) {
-    Stage stage({"ACTOR TEXT caption", "FRAME 0 zoom=1.0, text= Hello , font= Mono ", "FRAME 4 zoom=3.0, bold=1",
-                 "FRAME 5 wordwrap=false, shaded=0, italic=TRUE", "ACTOREND"});
+    Stage stage({"ACTOR TEXT caption", "FRAME 0 zoom=1.0, text= Hello , font= Mono ",
+                 "FRAME 4 zoom=3.0, bold=1", "FRAME 5 wordwrap=false, shaded=0, italic=TRUE", "ACTOREND"});
     TKaniObject& a = stage.actor;
     const std::pair<int, double> zooms[] = {{0, 1.0}, {1, 1.5}, {3, 2.5}, {4, 3.0}, {9, 3.0}};
     for (auto [frame, zoom] : zooms) EXPECT_DOUBLE_EQ(stage.at(frame).actorTextZoom, zoom) << frame;
