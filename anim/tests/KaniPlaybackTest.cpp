@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/KaniParams.h"
 #include "anim/KaniRecords.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKaniObject.h"
@@ -145,6 +146,24 @@ TEST_F(KaniPlaybackTest, SoundsPlayAtTheWorldPositionByTheirFullPath) {
     EXPECT_DOUBLE_EQ(world_.sounds[0].y, 20 + 128 - 1);
     // Offline a file that is not indexed has nothing to play.
     EXPECT_EQ(world_.sounds[1].file, "");
+    clearFileIndex();
+}
+
+TEST_F(KaniPlaybackTest, AParameterSoundOutOfRangeKeepsItsTextAsTheFileName) {
+    clearFileIndex();
+    registerFile(nullptr, "/data/sounds/", "PARAM2", 1, 1, true);
+    TKelnoAni ani("walk");
+    addSound(addStep(ani, 1), "PARAM2", 1, 0);
+    Recorder object(level());
+    object.setAniObject(&ani);
+    auto* only = new TKaniParam(&object, 0, false);
+    object.params.add(only);
+
+    object.playAnimation();
+    ASSERT_EQ(world_.sounds.size(), 1u);
+    EXPECT_EQ(world_.sounds[0].file, "/data/sounds/PARAM2");
+    object.params.clear();
+    delete only;
     clearFileIndex();
 }
 
