@@ -784,7 +784,19 @@ DisplayHooks& displayHooks() {
 // (forwarders of the selection and parameters go here)
 
 // kani objects: playback and movie actors
-// (forwarders of the playback and movie actors go here)
+void kaniPlaySoundAtPosition(const TString& file, double x, double y) {
+    if (auto* hook = shellHooks().playSoundAtPosition) hook(file, x, y);
+}
+
+TString kaniExpandMessageCodes(const TString& text) {
+    if (auto* hook = clientActorHooks().expandMessageCodes) return hook(text);
+    return text;
+}
+
+void kaniPlayShowImage(TKelnoVar* showImage) {
+    if (!showImage) return;
+    if (auto* hook = displayHooks().playShowImage) hook(showImage);
+}
 
 // kani objects: drawing
 

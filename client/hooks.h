@@ -392,7 +392,9 @@ struct ClientActorHooks {
     // (entries of the selection and parameters go here)
 
     // --- kani objects: playback and movie actors ---
-    // (entries of the playback and movie actors go here)
+    // A text with its "#" codes expanded for the local player (a CHAR actor's "chat" key).
+    // Default: the text as is.
+    TString (*expandMessageCodes)(const TString& text) = nullptr;
 
     // --- kani objects: drawing ---
     // (entries of the drawing go here)
@@ -791,7 +793,9 @@ struct ShellHooks {
     // (entries of the selection and parameters go here)
 
     // --- kani objects: playback and movie actors ---
-    // (entries of the playback and movie actors go here)
+    // Plays a sound file at a world-map position (tiles), only when the position lies in the
+    // local player's view. Default: nothing (silent).
+    void (*playSoundAtPosition)(const TString& file, double x, double y) = nullptr;
 
     // --- kani objects: drawing ---
     // (entries of the drawing go here)
@@ -819,7 +823,8 @@ struct DisplayHooks {
     // (entries of the selection and parameters go here)
 
     // --- kani objects: playback and movie actors ---
-    // (entries of the playback and movie actors go here)
+    // Advances a show-image by one tick (its own animation, fading and moves). Default: nothing.
+    void (*playShowImage)(TKelnoVar* showImage) = nullptr;
 
     // --- kani objects: drawing ---
     // How a script restyles one sprite of an animation: the effects of a show-image of the
@@ -853,7 +858,12 @@ DisplayHooks& displayHooks();
 // kani objects: selection and parameters
 // (forwarders of the selection and parameters go here)
 // kani objects: playback and movie actors
-// (forwarders of the playback and movie actors go here)
+// Through ShellHooks::playSoundAtPosition; nothing without it.
+void kaniPlaySoundAtPosition(const TString& file, double x, double y);
+// Through ClientActorHooks::expandMessageCodes; the text as is without it.
+TString kaniExpandMessageCodes(const TString& text);
+// Through DisplayHooks::playShowImage; nothing without it or for null.
+void kaniPlayShowImage(TKelnoVar* showImage);
 // kani objects: drawing
 TString kaniMainTilesetImage();
 void viewerAddDrawObject(TKelnoVar* player, TKelnoVar* object);
