@@ -200,7 +200,7 @@ void TKaniObject::setAni(const TString& name, const TString& params, bool forced
         }
     }
 
-    if (ani && (ani != oldAni || !scriptNPC || aniScriptNPCAnimation(scriptNPC) != oldAni))
+    if (ani && (ani != oldAni || !scriptNPC || aniScriptNPCRunsOther(scriptNPC, oldAni)))
         setUpScriptNPC(*this);
 
     if (changed) {

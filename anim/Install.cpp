@@ -1,5 +1,6 @@
 #include "anim/Install.h"
 
+#include "anim/KaniLoader.h"
 #include "anim/KaniParams.h"
 #include "anim/KaniRecords.h"
 #include "anim/StandardAnimations.h"
@@ -38,4 +39,5 @@ void installAnim() {
     // kani objects: drawing
 
     // kani objects: loader
+    registerKaniLoader();
 }

@@ -142,6 +142,12 @@ public:
     void applyActorFrame(int frame);
 
     // --- drawing and hit tests (KaniDrawing.cpp) ---------------------------------------------
+    // Nested drawing (attachments, attribute animations, parameter objects, actors, hit tests)
+    // goes at most this deep; files and scripts can make cycles. Deeper work draws and finds
+    // nothing, and the animation is logged once.
+    static constexpr int kMaxDrawNesting = 8;
+    // While one sprite is drawn: the object whose body colours colour a BODY image, else null.
+    static inline TKaniObject* bodyColorOwner = nullptr;
     void drawFrame(TKelnoVar* viewer);
     void drawSprite(TKelnoAniSprite* sprite, double x, double y, int layer, TKelnoVar* viewer);
     TKelnoAniSprite* getSpriteForPart(TKelnoAniPart* part);

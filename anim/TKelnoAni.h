@@ -93,6 +93,11 @@ public:
     // or when there is none. Coordinates saturate at the int32 range.
     void computeBounds();
 
+    // Online, while no class name is known: takes the code cached for this animation (its class
+    // becomes "kani::" + name) and asks the server for the animation with the CRC-32 of that
+    // code, 0 without one (anim/KaniLoader.cpp).
+    void loadCachedScript();
+
     int32_t standardType = 0;
     TList users;  // objects that play this animation, not owned
     TString className;

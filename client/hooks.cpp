@@ -787,9 +787,9 @@ TKelnoVar* newAniScriptNPC() {
     return hook ? hook() : nullptr;
 }
 
-TKelnoVar* aniScriptNPCAnimation(TKelnoVar* npc) {
+bool aniScriptNPCRunsOther(TKelnoVar* npc, TKelnoVar* animation) {
     auto* hook = clientActorHooks().animationScriptNPCAnimation;
-    return hook && npc ? hook(npc) : nullptr;
+    return hook && npc ? hook(npc) != animation : false;
 }
 
 void setAniScriptNPCAnimation(TKelnoVar* npc, TKelnoVar* animation) {
@@ -812,21 +812,95 @@ void raisePlayerNewAnimationMark(TKelnoVar* player) {
     if (hook && player) hook(player);
 }
 
-bool pushViewerKaniTransform(TKelnoVar* player, TKelnoVar* object, double sx, double sy, double angle) {
-    auto* hook = localPlayerHooks().pushKaniObjectTransform;
-    return hook && player && object ? hook(player, object, sx, sy, angle) : false;
-}
-
-bool pushViewerKaniColorTransform(TKelnoVar* player, const TColorTransform& transform) {
-    auto* hook = localPlayerHooks().pushKaniColorTransform;
-    return hook && player ? hook(player, transform) : false;
-}
-
 // kani objects: playback and movie actors
-// (forwarders of the playback and movie actors go here)
+void kaniPlaySoundAtPosition(const TString& file, double x, double y) {
+    if (auto* hook = shellHooks().playSoundAtPosition) hook(file, x, y);
+}
+
+TString kaniExpandMessageCodes(const TString& text) {
+    if (auto* hook = clientActorHooks().expandMessageCodes) return hook(text);
+    return text;
+}
+
+void kaniPlayShowImage(TKelnoVar* showImage) {
+    if (!showImage) return;
+    if (auto* hook = displayHooks().playShowImage) hook(showImage);
+}
 
 // kani objects: drawing
-// (forwarders of the drawing go here)
+
+TString kaniMainTilesetImage() {
+    if (auto* hook = clientLevelHooks().mainTilesetImage) return hook();
+    return TString();
+}
+
+void viewerAddDrawObject(TKelnoVar* player, TKelnoVar* object) {
+    if (!player || !object) return;
+    if (auto* hook = localPlayerHooks().addDrawObject) hook(player, object);
+}
+
+bool viewerPushObjectTransform(TKelnoVar* player, TKelnoVar* object, double sx, double sy, double angle) {
+    if (!player) return false;
+    if (auto* hook = localPlayerHooks().pushObjectTransform) return hook(player, object, sx, sy, angle);
+    return false;
+}
+
+bool viewerPushObjectColorTransform(TKelnoVar* player, const TColorTransform& transform) {
+    if (!player) return false;
+    if (auto* hook = localPlayerHooks().pushObjectColorTransform) return hook(player, transform);
+    return false;
+}
+
+void viewerPopObjectTransform(TKelnoVar* player) {
+    if (!player) return;
+    if (auto* hook = localPlayerHooks().popObjectTransform) hook(player);
+}
+
+void viewerPopObjectColorTransform(TKelnoVar* player) {
+    if (!player) return;
+    if (auto* hook = localPlayerHooks().popObjectColorTransform) hook(player);
+}
+
+int viewerFrameCounter(TKelnoVar* player) {
+    if (!player) return 0;
+    if (auto* hook = localPlayerHooks().frameCounter) return hook(player);
+    return 0;
+}
+
+Point2I viewerViewSize(TKelnoVar* player) {
+    if (!player) return {};
+    if (auto* hook = localPlayerHooks().viewSize) return hook(player);
+    return {};
+}
+
+bool viewerHasLevel(TKelnoVar* player) {
+    if (!player) return false;
+    if (auto* hook = localPlayerHooks().hasLevel) return hook(player);
+    return false;
+}
+
+void viewerDrawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer, int sx,
+                          int sy, int width, int height, double zoom) {
+    if (!player) return;
+    if (auto* hook = localPlayerHooks().drawWorldImage) hook(player, image, x, y, worldLayer, sx, sy, width, height, zoom);
+}
+
+void viewerDrawImagePart(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
+                         int height, TKelnoVar* bodyColorOwner) {
+    if (!player) return;
+    if (auto* hook = localPlayerHooks().drawImagePart) hook(player, image, x, y, sx, sy, width, height, bodyColorOwner);
+}
+
+void viewerDrawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour, bool deferred) {
+    if (!player) return;
+    if (auto* hook = localPlayerHooks().drawWorldText) hook(player, text, x, y, colour, deferred);
+}
+
+bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look) {
+    if (!scriptObject) return false;
+    if (auto* hook = displayHooks().spriteLook) return hook(scriptObject, spriteIndex, look);
+    return false;
+}
 
 // kani objects: loader
 // (forwarders of the loader go here)

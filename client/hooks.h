@@ -18,6 +18,7 @@
 
 class GuiCanvas;
 class GuiControl;
+class TColorTransform;
 class TGame;
 class TKelnoVar;
 class TList;
@@ -304,7 +305,9 @@ struct ClientLevelHooks {
     // (entries of the playback and movie actors go here)
 
     // --- kani objects: drawing ---
-    // (entries of the drawing go here)
+    // The image of the main tileset of the local player's level (PICS sprites draw from it).
+    // Default: empty (such sprites draw nothing).
+    TString (*mainTilesetImage)() = nullptr;
 
     // --- kani objects: loader ---
     // (entries of the loader go here)
@@ -398,7 +401,9 @@ struct ClientActorHooks {
     void (*setAnimationScriptNPCOwner)(TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone) = nullptr;
 
     // --- kani objects: playback and movie actors ---
-    // (entries of the playback and movie actors go here)
+    // A text with its "#" codes expanded for the local player (a CHAR actor's "chat" key).
+    // Default: the text as is.
+    TString (*expandMessageCodes)(const TString& text) = nullptr;
 
     // --- kani objects: drawing ---
     // (entries of the drawing go here)
@@ -545,18 +550,43 @@ struct LocalPlayerHooks {
     // Raises the player's new-animation mark, the one its own onNewAnimation raises.
     // Default: nothing.
     void (*raiseNewAnimationMark)(TKelnoVar* player) = nullptr;
-    // Push onto the player's drawing stacks, combined with their tops: a scale by (sx, sy) and a
-    // turn by -angle radians about the object's screen centre; a colour transform. True when the
-    // stack took it (the drawing code then pops it). Default: false (nothing pushed).
-    bool (*pushKaniObjectTransform)(TKelnoVar* player, TKelnoVar* object, double sx, double sy,
-                                    double angle) = nullptr;
-    bool (*pushKaniColorTransform)(TKelnoVar* player, const class TColorTransform& transform) = nullptr;
 
     // --- kani objects: playback and movie actors ---
     // (entries of the playback and movie actors go here)
 
     // --- kani objects: drawing ---
-    // (entries of the drawing go here)
+    // Lists the object (a TDrawableObject) on the player's draw list of the frame, copying the
+    // player's view context and the tops of its drawing stacks into it. Default: nothing (the
+    // object is not drawn).
+    void (*addDrawObject)(TKelnoVar* player, TKelnoVar* object) = nullptr;
+    // While objects are listed: pushes onto the player's own drawing-transform stack scale(sx, sy)
+    // and a rotation by -angle about the object's screen centre, and onto its colour-transform
+    // stack the given transform, each combined with the top; whether an entry was pushed (a full
+    // stack refuses). The pops remove the top entries. Defaults: false, false, nothing, nothing.
+    bool (*pushObjectTransform)(TKelnoVar* player, TKelnoVar* object, double sx, double sy, double angle) = nullptr;
+    bool (*pushObjectColorTransform)(TKelnoVar* player, const TColorTransform& transform) = nullptr;
+    void (*popObjectTransform)(TKelnoVar* player) = nullptr;
+    void (*popObjectColorTransform)(TKelnoVar* player) = nullptr;
+    // The player's frame counter (odd frames hide the sprites of blinking objects). Default: 0.
+    int (*frameCounter)(TKelnoVar* player) = nullptr;
+    // The size of the player's view in pixels. Default: (0, 0).
+    Point2I (*viewSize)(TKelnoVar* player) = nullptr;
+    // Whether the player is in a level (the ground under objects then counts). Default: false.
+    bool (*hasLevel)(TKelnoVar* player) = nullptr;
+    // Draws the part (sx, sy, width, height) of an image at a position (tiles through the view
+    // transform on world layers, view pixels on screen layers), zoomed about its centre, with
+    // Draw_Image under the current stacks. Default: nothing.
+    void (*drawWorldImage)(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer, int sx,
+                           int sy, int width, int height, double zoom) = nullptr;
+    // Draws the part of an image at a pixel of the view, clipped to the view and to the image;
+    // with a body-colour owner (a kani object) the image is coloured with its body colours.
+    // Default: nothing.
+    void (*drawImagePart)(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
+                          int height, TKelnoVar* bodyColorOwner) = nullptr;
+    // Draws a text centred at a world position (tiles, through the view transform), or queues it
+    // to be drawn after the world when deferred is set; colour 0xRRGGBB. Default: nothing.
+    void (*drawWorldText)(TKelnoVar* player, const TString& text, double x, double y, int colour,
+                          bool deferred) = nullptr;
 
     // --- kani objects: loader ---
     // (entries of the loader go here)
@@ -777,7 +807,9 @@ struct ShellHooks {
     // (entries of the selection and parameters go here)
 
     // --- kani objects: playback and movie actors ---
-    // (entries of the playback and movie actors go here)
+    // Plays a sound file at a world-map position (tiles), only when the position lies in the
+    // local player's view. Default: nothing (silent).
+    void (*playSoundAtPosition)(const TString& file, double x, double y) = nullptr;
 
     // --- kani objects: drawing ---
     // (entries of the drawing go here)
@@ -805,10 +837,27 @@ struct DisplayHooks {
     // (entries of the selection and parameters go here)
 
     // --- kani objects: playback and movie actors ---
-    // (entries of the playback and movie actors go here)
+    // Advances a show-image by one tick (its own animation, fading and moves). Default: nothing.
+    void (*playShowImage)(TKelnoVar* showImage) = nullptr;
 
     // --- kani objects: drawing ---
-    // (entries of the drawing go here)
+    // How a script restyles one sprite of an animation: the effects of a show-image of the
+    // animation's script object whose index is the sprite's index, of the image kind and
+    // without an image of its own.
+    struct SpriteLook {
+        float rotation = 0;
+        float stretchx = 1;
+        float stretchy = 1;
+        float zoom = 1;
+        float red = 1;
+        float green = 1;
+        float blue = 1;
+        float alpha = 1;
+        int mode = 1;
+    };
+    // Fills look from such a show-image of the script object; whether one exists.
+    // Default: false (the sprite's own effects apply).
+    bool (*spriteLook)(TKelnoVar* scriptObject, int spriteIndex, SpriteLook& look) = nullptr;
 
     // --- kani objects: loader ---
     // (entries of the loader go here)
@@ -823,18 +872,35 @@ DisplayHooks& displayHooks();
 // kani objects: selection and parameters
 // Each does nothing, or gives null, for a null NPC or player or without its hook.
 TKelnoVar* newAniScriptNPC();
-TKelnoVar* aniScriptNPCAnimation(TKelnoVar* npc);
+// Whether the NPC runs another animation's script than this one; false without the hook (nothing
+// records an NPC's animation then, and a set-up on every selection would restart its script).
+bool aniScriptNPCRunsOther(TKelnoVar* npc, TKelnoVar* animation);
 void setAniScriptNPCAnimation(TKelnoVar* npc, TKelnoVar* animation);
 void setAniScriptNPCOwner(TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone);
 void removeAniScriptNPCFromPlayerLevel(TKelnoVar* player, TKelnoVar* npc);
 void raisePlayerNewAnimationMark(TKelnoVar* player);
-class TColorTransform;
-// False (nothing pushed) for a null player or object or without the hook.
-bool pushViewerKaniTransform(TKelnoVar* player, TKelnoVar* object, double sx, double sy, double angle);
-bool pushViewerKaniColorTransform(TKelnoVar* player, const TColorTransform& transform);
 // kani objects: playback and movie actors
-// (forwarders of the playback and movie actors go here)
+// Through ShellHooks::playSoundAtPosition; nothing without it.
+void kaniPlaySoundAtPosition(const TString& file, double x, double y);
+// Through ClientActorHooks::expandMessageCodes; the text as is without it.
+TString kaniExpandMessageCodes(const TString& text);
+// Through DisplayHooks::playShowImage; nothing without it or for null.
+void kaniPlayShowImage(TKelnoVar* showImage);
 // kani objects: drawing
-// (forwarders of the drawing go here)
+TString kaniMainTilesetImage();
+void viewerAddDrawObject(TKelnoVar* player, TKelnoVar* object);
+bool viewerPushObjectTransform(TKelnoVar* player, TKelnoVar* object, double sx, double sy, double angle);
+bool viewerPushObjectColorTransform(TKelnoVar* player, const TColorTransform& transform);
+void viewerPopObjectTransform(TKelnoVar* player);
+void viewerPopObjectColorTransform(TKelnoVar* player);
+int viewerFrameCounter(TKelnoVar* player);
+Point2I viewerViewSize(TKelnoVar* player);
+bool viewerHasLevel(TKelnoVar* player);
+void viewerDrawWorldImage(TKelnoVar* player, const TString& image, double x, double y, bool worldLayer, int sx,
+                          int sy, int width, int height, double zoom);
+void viewerDrawImagePart(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
+                         int height, TKelnoVar* bodyColorOwner);
+void viewerDrawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour, bool deferred);
+bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look);
 // kani objects: loader
 // (forwarders of the loader go here)

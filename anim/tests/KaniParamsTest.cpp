@@ -269,12 +269,12 @@ class KaniEffectsTest : public KaniParamsTest {
 protected:
     KaniEffectsTest() : players_(localPlayerHooks()) {
         pushes = &pushes_;
-        players_->pushKaniObjectTransform = [](TKelnoVar*, TKelnoVar*, double sx, double sy, double angle) {
+        players_->pushObjectTransform = [](TKelnoVar*, TKelnoVar*, double sx, double sy, double angle) {
             if (pushes->full) return false;
             pushes->transforms.push_back({sx, sy, angle});
             return true;
         };
-        players_->pushKaniColorTransform = [](TKelnoVar*, const TColorTransform& transform) {
+        players_->pushObjectColorTransform = [](TKelnoVar*, const TColorTransform& transform) {
             if (pushes->full) return false;
             pushes->colors.push_back(transform);
             return true;

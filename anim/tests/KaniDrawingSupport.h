@@ -1,0 +1,251 @@
+// Support of the kani drawing suites: a viewer whose hooks record what a kani object draws (and,
+// when asked, blit it on the current panel with Draw_Image, as the world view does), animations
+// made from ".kani" text, and parameters and attributes set directly on an object.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/KaniParams.h"
+#include "anim/KaniRecords.h"
+#include "anim/TKaniObject.h"
+#include "anim/TKelnoAni.h"
+#include "base/TStringList.h"
+#include "client/hooks.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/ImageCache.h"
+#include "graphics/hooks.h"
+#include "script/hooks.h"
+#include "scriptlib/TTransform2D.h"
+#include "testing/ScopedHooks.h"
+#include "testing/graphics/MemoryBitmaps.h"
+#include "vm/hooks.h"
+
+namespace kani_draw {
+
+// One drawWorldImage call with the depths of the drawing stacks at that moment.
+struct DrawnImage {
+    std::string image;
+    double x = 0, y = 0;
+    bool world = false;
+    int sx = 0, sy = 0, width = 0, height = 0;
+    double zoom = 1;
+    int transforms = 0;
+    int colors = 0;
+};
+
+struct DrawnPart {
+    std::string image;
+    int x = 0, y = 0, sx = 0, sy = 0, width = 0, height = 0;
+    TKelnoVar* owner = nullptr;
+};
+
+struct DrawnText {
+    std::string text;
+    double x = 0, y = 0;
+    int colour = 0;
+    bool deferred = false;
+};
+
+// The viewer: world positions are tiles of 16 pixels, the view starts at the panel's origin.
+struct Viewer {
+    TKelnoVar player{"viewer"};
+    TKelnoVar level{"level"};
+    int frame = 0;
+    bool hasLevel = false;
+    float ground = 0;
+    double water = 0;
+    uint32_t features = 0;
+    Point2I viewSize{480, 320};
+    TString tileset;
+    // Blit every image on the current panel (the world view's part).
+    bool blit = false;
+    bool lookGiven = false;
+    DisplayHooks::SpriteLook look;
+    std::vector<DrawnImage> images;
+    std::vector<DrawnPart> parts;
+    std::vector<DrawnText> texts;
+    std::vector<TKelnoVar*> listed;
+};
+
+inline Viewer*& current() {
+    static Viewer* viewer = nullptr;
+    return viewer;
+}
+
+inline int depth(TList* stack) {
+    return stack ? stack->count() : 0;
+}
+
+// Installs the viewer's hooks while it lives.
+class ViewerHooks {
+public:
+    explicit ViewerHooks(Viewer& viewer)
+        : player_(localPlayerHooks()), levels_(clientLevelHooks()), display_(displayHooks()), actors_(actorHooks()),
+          client_(clientHooks()), vmLevels_(levelHooks()) {
+        current() = &viewer;
+        player_->viewContext = [](TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
+            layerBase = 0;
+            transform.setIdentity();
+            transform.scale(16);
+            transform.identity = false;
+            return true;
+        };
+        player_->frameCounter = [](TKelnoVar*) { return current()->frame; };
+        player_->hasLevel = [](TKelnoVar*) { return current()->hasLevel; };
+        player_->viewSize = [](TKelnoVar*) { return current()->viewSize; };
+        player_->addDrawObject = [](TKelnoVar*, TKelnoVar* object) { current()->listed.push_back(object); };
+        player_->drawWorldImage = [](TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy,
+                                     int width, int height, double zoom) {
+            DrawnImage drawn{image.text(), x, y, world, sx, sy, width, height, zoom,
+                             depth(drawingTransformStack()), depth(colorTransformStack())};
+            current()->images.push_back(drawn);
+            if (!current()->blit) return;
+            const double px = world ? x * 16 : x, py = world ? y * 16 : y;
+            Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom,
+                       height * zoom, sx, sy, width, height);
+        };
+        player_->drawImagePart = [](TKelnoVar*, const TString& image, int x, int y, int sx, int sy, int width,
+                                    int height, TKelnoVar* owner) {
+            current()->parts.push_back({image.text(), x, y, sx, sy, width, height, owner});
+        };
+        player_->drawWorldText = [](TKelnoVar*, const TString& text, double x, double y, int colour, bool deferred) {
+            current()->texts.push_back({text.text(), x, y, colour, deferred});
+        };
+        levels_->tileCornerHeights = [](int, int, float heights[4]) {
+            for (int i = 0; i < 4; ++i) heights[i] = current()->ground;
+        };
+        levels_->mainTilesetImage = [] { return current()->tileset; };
+        display_->spriteLook = [](TKelnoVar*, int, DisplayHooks::SpriteLook& look) {
+            if (!current()->lookGiven) return false;
+            look = current()->look;
+            return true;
+        };
+        actors_->enabledFeatures = [](TKelnoVar*) { return current()->features; };
+        client_->getWaterHeight = [] { return current()->water; };
+        // The viewer is the local player; in a level the ground under objects counts.
+        actors_->localPlayer = [] { return &current()->player; };
+        vmLevels_->levelOf = [](TKelnoVar* player) {
+            return player == &current()->player && current()->hasLevel ? &current()->level : nullptr;
+        };
+    }
+    ~ViewerHooks() { current() = nullptr; }
+
+private:
+    ScopedHooks<LocalPlayerHooks> player_;
+    ScopedHooks<ClientLevelHooks> levels_;
+    ScopedHooks<DisplayHooks> display_;
+    ScopedHooks<ActorHooks> actors_;
+    ScopedHooks<ClientHooks> client_;
+    ScopedHooks<LevelHooks> vmLevels_;
+};
+
+// An animation read from ".kani" lines ("\n" apart).
+inline std::unique_ptr<TKelnoAni> makeAni(const char* name, const std::string& text) {
+    auto animation = std::make_unique<TKelnoAni>(name);
+    TStringList lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        lines.add(TString(line.c_str()));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    animation->loadFromText(&lines);
+    return animation;
+}
+
+// Kani objects with the parameters and attributes a test gives them. The values are set as the
+// parameter code would leave them; the objects, the values and the sub-objects are taken apart
+// here, whoever else would own them.
+class Objects {
+public:
+    ~Objects() {
+        for (auto& object : objects_) {
+            if (object->attr) {
+                if (const TList* elements = object->attr->elementObjects()) {
+                    for (int i = 0; i < elements->count(); ++i) {
+                        if (auto* value = dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(elements->get(i)))) {
+                            value->subObject = nullptr;
+                        }
+                    }
+                }
+            }
+            for (int i = 0; i < object->params.count(); ++i) {
+                static_cast<TKaniParam*>(object->params.get(i))->subObject = nullptr;
+            }
+            object->paramObjects.clear();
+            object->actorObjects.clear();
+            object->scriptNPC = nullptr;
+            object->actorRecord = nullptr;
+            object->owner = nullptr;
+        }
+        for (auto& object : objects_) {
+            for (TKaniParam* value : ownParams_) object->params.remove(value);
+            if (ownAttrs_.count(object.get())) {
+                delete object->attr;
+                object->attr = nullptr;
+            }
+        }
+        for (TKaniParam* value : ownParams_) delete value;
+        objects_.clear();
+    }
+
+    TKaniObject* make(TKelnoAni* animation = nullptr) {
+        objects_.push_back(std::make_unique<TKaniObject>());
+        TKaniObject* object = objects_.back().get();
+        object->setAniObject(animation);
+        return object;
+    }
+
+    // Parameter n (1 and up), made with those before it.
+    TKaniParam* param(TKaniObject* object, int n) {
+        while (object->params.count() < n) {
+            auto* value = new TKaniParam(object, object->params.count() + 1, false);
+            ownParams_.push_back(value);
+            object->params.add(value);
+        }
+        return static_cast<TKaniParam*>(object->params.get(n - 1));
+    }
+
+    // Attribute n (1 to 30); the attribute array is made when the object has none.
+    TKaniParam* attribute(TKaniObject* object, int n) {
+        if (!object->attr) {
+            object->attr = new TKelnoVar("attr");
+            object->attr->ensureElementList();
+            object->attr->insertArrayCell(0, new TKelnoVar(""));
+            for (int i = 1; i <= TKaniObject::kAttributeCount; ++i) {
+                object->attr->insertArrayCell(i, new TKaniParam(object, i, true));
+            }
+            ownAttrs_.insert({object, true});
+        }
+        return dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(object->attr->elementObjects()->get(n)));
+    }
+
+    static void setNumber(TKaniParam* value, double number) {
+        value->writeFloat(number);
+        value->paramKind = TKaniParam::kindNumber;
+        value->imageName = TString();
+    }
+    static void setImage(TKaniParam* value, const char* image) {
+        value->paramKind = TKaniParam::kindImage;
+        value->imageName = image;
+    }
+    static void setAnimation(TKaniParam* value, TKaniObject* sub) {
+        value->paramKind = TKaniParam::kindAnimation;
+        value->subObject = sub;
+    }
+
+private:
+    std::vector<std::unique_ptr<TKaniObject>> objects_;
+    std::vector<TKaniParam*> ownParams_;
+    std::map<TKaniObject*, bool> ownAttrs_;
+};
+
+}  // namespace kani_draw
