@@ -221,6 +221,18 @@ TEST_F(AniSelectionTest, TheScriptNPCJoinsTheClassAndHearsThePlayerEnter) {
     EXPECT_EQ(npc->events.back(), (std::pair<int, std::string>{0, "<none>"}));
 }
 
+TEST_F(AniSelectionTest, AnNPCWhoseAnimationNothingRecordsIsNotSetUpAgain) {
+    world_.animation("fire")->className = "kani::fire";
+    RecordingKani& object = world_.object();
+    world_.clientActors()->animationScriptNPCAnimation = nullptr;
+    object.setAni("fire", "1");
+    object.setAni("fire", "1");
+    object.setAni("fire", "2");
+    ASSERT_NE(object.scriptNPC, nullptr);
+    EXPECT_EQ(KaniWorld::fake(object.scriptNPC)->events.size(), 1u);
+    EXPECT_EQ(KaniWorld::fake(object.scriptNPC)->aniparams, "2");
+}
+
 TEST_F(AniSelectionTest, WithoutTheNPCFactoryNoScriptRuns) {
     world_.animation("fire")->className = "kani::fire";
     RecordingKani& object = world_.object();

@@ -177,6 +177,7 @@ public:
     }
 
     World& state() { return world_; }
+    ScopedHooks<ClientActorHooks>& clientActors() { return actors_; }
 
 private:
     static std::vector<TKaniObject*>& madeAttr() {
