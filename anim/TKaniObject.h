@@ -103,6 +103,28 @@ public:
     TKelnoAni* getAni() const;
     // Sets the animation and the user registration (null: none).
     void setAniObject(TKelnoAni* animation);
+    // The show-image at index, or null outside the list.
+    TKelnoVar* showImgAt(int index) const;
+    // The object's level, or for an object without one that of its owner (the level that a
+    // sub-object's or actor's show-images fade out in).
+    TServerLevel* showImgLevel() const;
+
+    // A link to another kani object that reads null once that object has died, so that owners
+    // and the objects made for them may die in either order. Assigned and read like a pointer.
+    class ObjectLink {
+    public:
+        ObjectLink() = default;
+        ObjectLink& operator=(TKaniObject* object) {
+            handle.set(object);
+            return *this;
+        }
+        TKaniObject* get() const;
+        operator TKaniObject*() const { return get(); }  // NOLINT: stands for the object
+        TKaniObject* operator->() const { return get(); }
+
+    private:
+        TVarHandle handle;
+    };
 
     // --- parameters, attributes and colours (KaniParams.cpp) ------------------------------------
     TString getParamOrAttr(bool isParam, int n);
@@ -162,8 +184,9 @@ public:
     TKelnoVar* scriptNPC = nullptr;
     // One TKaniObject per actor of a movie; owned.
     TList actorObjects;
-    TKaniObject* playerLookActor = nullptr;
-    TKaniObject* owner = nullptr;
+    // Held weakly: both read null once the object has died.
+    ObjectLink playerLookActor;
+    ObjectLink owner;
     TKelnoAniActor* actorRecord = nullptr;
     int32_t movieFrame = 0;
     int32_t actorOffsetX = 0;
@@ -211,3 +234,6 @@ private:
 
 // Registers the script tables of the kani object and its parameters.
 void registerKaniObjects();
+// The script table "TKaniParam" (parent "TKelnoVar", no entries of its own, writes allowed):
+// made on first use, lives as long as the process.
+TProperties* kaniParamTable();
