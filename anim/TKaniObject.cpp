@@ -19,16 +19,37 @@ namespace {
 // Positions within this of a whole tile count as on it (float rectangles drift by a hair).
 constexpr double kTileTolerance = 0.0001;
 
-// A native array of objects: scripts refer to it on assignment instead of copying it, and its
-// elements are the object's own parameter and colour objects.
-TKelnoVar* makeObjectArray(const char* name) {
-    auto* array = new TKelnoVar(name);
-    array->objectKind = TKelnoVar::objectNative;
-    array->valueKind = TKelnoVar::valueObject;
-    array->arrayMarker = TKelnoVar::arrayMarkerArray;
-    array->ensureElementList();
-    return array;
-}
+// The "attr" and "colors" arrays: native, so that scripts refer to them on assignment instead of
+// copying them, and closed to inserts, deletes and value writes (their elements are the object's
+// own parameter and colour objects). A cell write still reaches the element, whose own write
+// operations decide what it means; a plain native array would refuse it as read-only.
+class TKaniObjectArray : public TKelnoVar {
+public:
+    explicit TKaniObjectArray(const char* arrayName) : TKelnoVar(arrayName) {
+        objectKind = objectNative;
+        valueKind = valueObject;
+        arrayMarker = arrayMarkerArray;
+        ensureElementList();
+    }
+    void setArrayCellFloat(int index, double value) override {
+        if (TKelnoVar* element = cell(index)) element->writeFloat(value);
+        invalidateString();
+    }
+    void setArrayCellString(int index, const TString& value) override {
+        if (TKelnoVar* element = cell(index)) element->writeString(value);
+        invalidateString();
+    }
+    void setArrayCellObject(int index, TKelnoVar* value) override {
+        if (TKelnoVar* element = cell(index)) element->writeObject(value);
+        invalidateString();
+    }
+
+private:
+    TKelnoVar* cell(int index) const {
+        TList* list = elementList();
+        return list ? static_cast<TKelnoVar*>(list->get(index)) : nullptr;
+    }
+};
 
 TKaniObject* asKaniObject(TKelnoVar* object) {
     return dynamic_cast<TKaniObject*>(object);
@@ -119,7 +140,7 @@ TKaniObject* TKaniObject::ObjectLink::get() const {
 TKaniObject::TKaniObject(TServerLevel* level) : TLevelObject(level) {
     classTable = table();
 
-    attr = makeObjectArray("attr");
+    attr = new TKaniObjectArray("attr");
     attr->insertArrayCell(-1, new TKelnoVar(TString()));
     for (int n = 1; n <= kAttributeCount; ++n) {
         auto* param = new TKaniParam(this, n, true);
@@ -127,7 +148,7 @@ TKaniObject::TKaniObject(TServerLevel* level) : TLevelObject(level) {
         attr->insertArrayCell(-1, param);
     }
 
-    colors = makeObjectArray("colors");
+    colors = new TKaniObjectArray("colors");
     const auto bodyColors = defaultBodyColors();
     for (int n = 0; n < kColorCount; ++n) {
         auto* color = new TColorVar(this, n);

@@ -58,8 +58,9 @@ public:
     ~TKaniObject() override;
 
     // --- overrides of TKelnoVar and TDrawableObject (TKaniObject.cpp; drawing: KaniDrawing.cpp) -
-    // Forwarded to the script object, the sub-objects' and (of a movie) the actors' script
-    // objects and the show-images; the object itself queues nothing.
+    // A built-in event is forwarded to the script object, the sub-objects' and (of a movie) the
+    // actors' script objects and the show-images; the object itself queues nothing. A named
+    // event without function is queued on the object as any script object queues it.
     void receiveEvent(const TString& function, script_event event, TKelnoVar* params) override;
     void receiveEvent(const TString& event) override;
     void receiveEvent(script_event event) override;

@@ -61,6 +61,24 @@ TEST_F(KaniObjectScript, AScriptWritesTheDirectionAndTheColourEffect) {
     EXPECT_EQ(stack()[2], "n:3.000000");
 }
 
+TEST_F(KaniObjectScript, ScriptsWriteTheCellsOfAttrAndColorsButNeverReplaceTheArrays) {
+    TKelnoVar* const attr = object->attr;
+    const std::string program =
+        "name \"k\"\nobj\nname \"attr\"\nmember\nobj\npushn 1\npushn 5\nsetelem\n"
+        "name \"k\"\nobj\nname \"colors\"\nmember\nobj\npushn 0\npushs \"red\"\nsetelem\n"
+        "name \"k\"\nobj\nname \"attr\"\nmember\npushn 7\nassign\n"
+        "name \"k\"\nobj\nname \"attr\"\nmember\nobj\npushn 2\ndelat\n"
+        "pushn 0\nret";
+    run(program);
+    for (const auto& m : world.debugMessages()) ADD_FAILURE() << m;
+    EXPECT_EQ(object->attr, attr);
+    ASSERT_EQ(attr->getArraySize(), TKaniObject::kAttributeCount + 1);
+    EXPECT_EQ(attr->getArrayCellObject(1)->readFloat(), 5);
+    EXPECT_EQ(attr->getArrayCellObject(2)->readString(), TString());
+    EXPECT_NE(object->colors->getArrayCellObject(0)->readString(), TString("orange"));
+    EXPECT_EQ(object->colors->getArraySize(), TKaniObject::kColorCount);
+}
+
 TEST(KaniObjectTable, TheTableInheritsTheLevelObjectsEntries) {
     registerKaniObjects();
     TProperties* table = TKaniObject::table();
