@@ -124,7 +124,8 @@ void forEachParam(TKaniObject& object, Visit visit) {
     TList* attributes = object.attr ? object.attr->elementList() : nullptr;
     if (!attributes) return;
     for (int i = 1; i < attributes->count(); ++i) {
-        if (auto* param = dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(attributes->get(i)))) visit(*param);
+        if (auto* param = dynamic_cast<TKaniParam*>(static_cast<TKelnoVar*>(attributes->get(i))))
+            visit(*param);
     }
 }
 

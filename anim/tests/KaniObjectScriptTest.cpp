@@ -7,9 +7,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
+#include "client/hooks.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
@@ -91,18 +93,19 @@ TEST(KaniObjectTable, TheTableInheritsTheLevelObjectsEntries) {
     EXPECT_EQ(params->parentName, TString("TKelnoVar"));
     EXPECT_TRUE(params->writesAllowed);
     // Read-only entries take no setter; the writable ones do.
-    for (const char* name : {"aniparams", "anistep", "attachid", "attachtype", "attachedtoobject", "attr", "colors",
-                             "kmap"}) {
+    for (const char* name :
+         {"aniparams", "anistep", "attachid", "attachtype", "attachedtoobject", "attr", "colors", "kmap"}) {
         ASSERT_NE(entry(name), nullptr);
         EXPECT_FALSE(entry(name)->setter) << name;
     }
-    for (const char* name : {"body", "bodyimg", "dir", "head", "headimg", "sprite", "shield", "sword", "rotation",
-                             "stretchx", "stretchy", "zoom", "red", "green", "blue", "alpha", "mode"}) {
+    for (const char* name :
+         {"body", "bodyimg", "dir", "head", "headimg", "sprite", "shield", "sword", "rotation", "stretchx",
+          "stretchy", "zoom", "red", "green", "blue", "alpha", "mode"}) {
         ASSERT_NE(entry(name), nullptr);
         EXPECT_TRUE(entry(name)->setter) << name;
     }
-    for (const char* name : {"getimageforsprite", "getsprite", "getspriteforspritepos", "setcoloreffect",
-                             "seteffectmode"}) {
+    for (const char* name :
+         {"getimageforsprite", "getsprite", "getspriteforspritepos", "setcoloreffect", "seteffectmode"}) {
         ASSERT_NE(entry(name), nullptr);
         EXPECT_TRUE(entry(name)->isMethod()) << name;
     }
@@ -129,9 +132,9 @@ TEST(KaniObjectTable, ColourEffectsAreClampedAndModesChecked) {
         double written;
         float stored;
     } rows[] = {
-        {"red", 1.5, 1.0f},    {"red", -0.2, 0.0f},   {"red", 0.5, 0.5f},     {"green", 2, 1.0f},
-        {"blue", -1, 0.0f},    {"alpha", 0.25, 0.25f}, {"alpha", nan, 0.0f},  {"zoom", 2.5, 2.5f},
-        {"zoom", -1, -1.0f},   {"stretchx", 3, 3.0f},  {"stretchy", -2, -2.0f}, {"rotation", 7, 7.0f},
+        {"red", 1.5, 1.0f},  {"red", -0.2, 0.0f},    {"red", 0.5, 0.5f},      {"green", 2, 1.0f},
+        {"blue", -1, 0.0f},  {"alpha", 0.25, 0.25f}, {"alpha", nan, 0.0f},    {"zoom", 2.5, 2.5f},
+        {"zoom", -1, -1.0f}, {"stretchx", 3, 3.0f},  {"stretchy", -2, -2.0f}, {"rotation", 7, 7.0f},
     };
     for (const auto& row : rows) {
         entry(row.name)->writeFloat(&object, row.written);
@@ -232,13 +235,15 @@ TEST(KaniObjectTable, WritesThatReachNoKaniObjectChangeNothing) {
     TKelnoVar plain("plain");
     for (TKelnoVar* target : {static_cast<TKelnoVar*>(nullptr), &plain}) {
         for (const char* name : {"dir", "red", "mode", "zoom", "sprite"}) entry(name)->writeFloat(target, 2);
-        for (const char* name : {"body", "head", "shield", "ani"}) entry(name)->writeString(target, TString("x"));
+        for (const char* name : {"body", "head", "shield", "ani"})
+            entry(name)->writeString(target, TString("x"));
         EXPECT_EQ(entry("dir")->readFloat(target), 0);
         EXPECT_TRUE(entry("body")->readString(target).isEmpty());
         EXPECT_EQ(entry("ani")->readObject(target), nullptr);
-        entry("setcoloreffect")->function(std::vector<TNativeValue>{
-            TNativeValue::ofObject(target), TNativeValue::ofNumber(2), TNativeValue::ofNumber(2),
-            TNativeValue::ofNumber(2), TNativeValue::ofNumber(2)});
+        entry("setcoloreffect")
+            ->function(std::vector<TNativeValue>{TNativeValue::ofObject(target), TNativeValue::ofNumber(2),
+                                                 TNativeValue::ofNumber(2), TNativeValue::ofNumber(2),
+                                                 TNativeValue::ofNumber(2)});
     }
     EXPECT_TRUE(plain.text.isEmpty());
 
@@ -248,6 +253,40 @@ TEST(KaniObjectTable, WritesThatReachNoKaniObjectChangeNothing) {
     entry("ani")->writeObject(&object, nullptr);
     EXPECT_EQ(object.getAni(), nullptr);
     EXPECT_EQ(object.aniparams, TString("kept"));
+}
+
+TEST(KaniObjectTable, WritingAniMarksTheLocalPlayersNewAnimationUnlessItIsContinuous) {
+    static std::vector<TKelnoVar*> marked;
+    marked.clear();
+    ScopedHooks<LocalPlayerHooks> player(localPlayerHooks());
+    player->markNewAnimation = [](TKelnoVar* p) { marked.push_back(p); };
+    TKelnoAni walk("walk");
+    TKelnoAni swim("swim");
+    swim.continuous = true;
+    const struct {
+        const char* name;
+        bool localPlayer;
+        TKelnoAni* playing;
+        bool marks;
+    } rows[] = {
+        {"local player, plain animation", true, &walk, true},
+        {"local player, continuous animation", true, &swim, false},
+        {"local player without animation", true, nullptr, false},
+        {"another object", false, &walk, false},
+    };
+    for (const auto& row : rows) {
+        marked.clear();
+        TKaniObject object;
+        object.isLocalPlayer = row.localPlayer;
+        object.setAniObject(row.playing);
+        // Whatever the selection makes of the name, the mark follows the animation it leaves.
+        entry("ani")->writeString(&object, TString("walk"));
+        EXPECT_EQ(marked.size(), row.marks ? 1u : 0u) << row.name;
+        TKelnoVar name("name");
+        name.writeString(TString("walk"));
+        entry("ani")->writeObject(&object, &name);
+        EXPECT_EQ(marked.size(), row.marks ? 2u : 0u) << row.name;
+    }
 }
 
 }  // namespace

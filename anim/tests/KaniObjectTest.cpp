@@ -96,7 +96,10 @@ public:
 class KaniObjectTest : public ::testing::Test {
 protected:
     KaniObjectTest()
-        : levels_(clientLevelHooks()), player_(localPlayerHooks()), shows_(displayHooks()), actors_(actorHooks()) {
+        : levels_(clientLevelHooks()),
+          player_(localPlayerHooks()),
+          shows_(displayHooks()),
+          actors_(actorHooks()) {
         display = &display_;
         levels_->mapCell = [](TServerLevel* l) { return fake(l).cell; };
         levels_->visibleTree = [](TServerLevel* l) { return fake(l).visible.get(); };
@@ -106,11 +109,17 @@ protected:
             fake(l).fading.push_back(image);
             return true;
         };
-        shows_->setShowImgVisible = [](TKelnoVar* image, bool on) { display->visibility.emplace_back(image, on); };
-        shows_->showImgParticlesRunning = [](TKelnoVar* image) { return contains(display->particlesRunning, image); };
+        shows_->setShowImgVisible = [](TKelnoVar* image, bool on) {
+            display->visibility.emplace_back(image, on);
+        };
+        shows_->showImgParticlesRunning = [](TKelnoVar* image) {
+            return contains(display->particlesRunning, image);
+        };
         shows_->startShowImgFade = [](TKelnoVar* image) { display->fadeStarted.push_back(image); };
         shows_->moveShowImgWithOwner = [](TKelnoVar* image) { display->moved.push_back(image); };
-        player_->removeNPCFromLevel = [](TKelnoVar* p, TKelnoVar* npc) { display->removedFromLevel.emplace_back(p, npc); };
+        player_->removeNPCFromLevel = [](TKelnoVar* p, TKelnoVar* npc) {
+            display->removedFromLevel.emplace_back(p, npc);
+        };
         actors_->localPlayerList = [] { return &display->localPlayers; };
     }
     ~KaniObjectTest() override { display = nullptr; }
@@ -219,11 +228,13 @@ TEST_F(KaniObjectTest, DeactivationHidesALevelNpcsShowImagesAndDeletesAnyOthers)
             ASSERT_NE(first.get(), nullptr);
             ASSERT_NE(second.get(), nullptr);
             // Last to first.
-            const std::vector<std::pair<TKelnoVar*, bool>> hidden = {{second.get(), false}, {first.get(), false}};
+            const std::vector<std::pair<TKelnoVar*, bool>> hidden = {{second.get(), false},
+                                                                     {first.get(), false}};
             EXPECT_EQ(display_.visibility, hidden);
             display_.visibility.clear();
             object.setActive(true);
-            const std::vector<std::pair<TKelnoVar*, bool>> shown = {{first.get(), true}, {second.get(), true}};
+            const std::vector<std::pair<TKelnoVar*, bool>> shown = {{first.get(), true},
+                                                                    {second.get(), true}};
             EXPECT_EQ(display_.visibility, shown);
         } else {
             EXPECT_EQ(object.showImgs.count(), 0);
@@ -405,8 +416,8 @@ TEST_F(KaniObjectTest, BodyImagesNumberedFrom100KeepTheirOwnColours) {
         bool colorable;
     };
     const Row rows[] = {
-        {"body100.png", false}, {"body99.png", true},   {"body.png", true},      {"body2.png", true},
-        {"hat.png", true},      {"mybody250.gif", false}, {"body100", true},     {"", true},
+        {"body100.png", false}, {"body99.png", true},     {"body.png", true},      {"body2.png", true},
+        {"hat.png", true},      {"mybody250.gif", false}, {"body100", true},       {"", true},
         {"BODY100.png", true},  {"body100.x.png", false}, {"body0100.png", false},
     };
     TKaniObject object;
