@@ -609,4 +609,30 @@ TEST_F(KaniObjectTest, ActorObjectsLeaveTheirActorsInstancesWithTheOwner) {
     owner.reset();  // the sanitizers catch a touch of the deleted record
 }
 
+TEST_F(KaniObjectTest, WithoutTheLevelAndDisplayHooksNothingIsKeptOrEntered) {
+    levels_.clear();
+    shows_.clear();
+    player_.clear();
+    FakeLevel level;
+    level.withTrees();
+    TKelnoVar player("player");
+    display_.localPlayers.add(&player);
+    TKaniObject object(asLevel(level));
+    object.scriptNPC = new TKaniObject;
+    object.setActive(true);
+    TVarHandle image = addShowImg(object);
+    display_.particlesRunning.push_back(image.get());
+    object.updateBSPPosition();
+    EXPECT_EQ(object.visibleTree, nullptr);
+    EXPECT_EQ(object.shapeTree, nullptr);
+    EXPECT_EQ(level.visible->itemsBelow, 0);
+    object.moveShowImgsWithObject();
+    object.setActive(false);
+    EXPECT_EQ(image.get(), nullptr);
+    EXPECT_TRUE(level.fading.empty());
+    EXPECT_TRUE(display_.visibility.empty());
+    EXPECT_TRUE(display_.moved.empty());
+    EXPECT_TRUE(display_.removedFromLevel.empty());
+}
+
 }  // namespace
