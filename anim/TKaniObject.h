@@ -58,8 +58,9 @@ public:
     ~TKaniObject() override;
 
     // --- overrides of TKelnoVar and TDrawableObject (TKaniObject.cpp; drawing: KaniDrawing.cpp) -
-    // Forwarded to the script object, the sub-objects' and (of a movie) the actors' script
-    // objects and the show-images; the object itself queues nothing.
+    // A built-in event is forwarded to the script object, the sub-objects' and (of a movie) the
+    // actors' script objects and the show-images; the object itself queues nothing. A named
+    // event without function is queued on the object as any script object queues it.
     void receiveEvent(const TString& function, script_event event, TKelnoVar* params) override;
     void receiveEvent(const TString& event) override;
     void receiveEvent(script_event event) override;
@@ -103,6 +104,28 @@ public:
     TKelnoAni* getAni() const;
     // Sets the animation and the user registration (null: none).
     void setAniObject(TKelnoAni* animation);
+    // The show-image at index, or null outside the list.
+    TKelnoVar* showImgAt(int index) const;
+    // The object's level, or for an object without one that of its owner (the level that a
+    // sub-object's or actor's show-images fade out in).
+    TServerLevel* showImgLevel() const;
+
+    // A link to another kani object that reads null once that object has died, so that owners
+    // and the objects made for them may die in either order. Assigned and read like a pointer.
+    class ObjectLink {
+    public:
+        ObjectLink() = default;
+        ObjectLink& operator=(TKaniObject* object) {
+            handle.set(object);
+            return *this;
+        }
+        TKaniObject* get() const;
+        operator TKaniObject*() const { return get(); }  // NOLINT: stands for the object
+        TKaniObject* operator->() const { return get(); }
+
+    private:
+        TVarHandle handle;
+    };
 
     // --- parameters, attributes and colours (KaniParams.cpp) ------------------------------------
     TString getParamOrAttr(bool isParam, int n);
@@ -184,8 +207,9 @@ public:
     TKelnoVar* scriptNPC = nullptr;
     // One TKaniObject per actor of a movie; owned.
     TList actorObjects;
-    TKaniObject* playerLookActor = nullptr;
-    TKaniObject* owner = nullptr;
+    // Held weakly: both read null once the object has died.
+    ObjectLink playerLookActor;
+    ObjectLink owner;
     TKelnoAniActor* actorRecord = nullptr;
     int32_t movieFrame = 0;
     int32_t actorOffsetX = 0;
@@ -233,3 +257,6 @@ private:
 
 // Registers the script tables of the kani object and its parameters.
 void registerKaniObjects();
+// The script table "TKaniParam" (parent "TKelnoVar", no entries of its own, writes allowed):
+// made on first use, lives as long as the process.
+TProperties* kaniParamTable();

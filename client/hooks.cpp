@@ -778,7 +778,46 @@ DisplayHooks& displayHooks() {
 }
 
 // kani objects: model
-// (forwarders of the model go here)
+
+TBSPTree* levelVisibleTree(TServerLevel* level) {
+    auto* hook = clientLevelHooks().visibleTree;
+    return level && hook ? hook(level) : nullptr;
+}
+
+TBSPTree* levelShapeTree(TServerLevel* level) {
+    auto* hook = clientLevelHooks().shapeTree;
+    return level && hook ? hook(level) : nullptr;
+}
+
+bool levelAddFadingShowImg(TServerLevel* level, TKelnoVar* showImg) {
+    auto* hook = clientLevelHooks().addFadingShowImg;
+    return level && showImg && hook && hook(level, showImg);
+}
+
+void playerRemoveNPCFromLevel(TKelnoVar* player, TKelnoVar* npc) {
+    if (auto* hook = localPlayerHooks().removeNPCFromLevel; player && npc && hook) hook(player, npc);
+}
+
+void playerMarkNewAnimation(TKelnoVar* player) {
+    if (auto* hook = localPlayerHooks().markNewAnimation; player && hook) hook(player);
+}
+
+void setShowImgVisible(TKelnoVar* showImg, bool visible) {
+    if (auto* hook = displayHooks().setShowImgVisible; showImg && hook) hook(showImg, visible);
+}
+
+bool showImgParticlesRunning(TKelnoVar* showImg) {
+    auto* hook = displayHooks().showImgParticlesRunning;
+    return showImg && hook && hook(showImg);
+}
+
+void startShowImgFade(TKelnoVar* showImg) {
+    if (auto* hook = displayHooks().startShowImgFade; showImg && hook) hook(showImg);
+}
+
+void moveShowImgWithOwner(TKelnoVar* showImg) {
+    if (auto* hook = displayHooks().moveShowImgWithOwner; showImg && hook) hook(showImg);
+}
 
 // kani objects: selection and parameters
 

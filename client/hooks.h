@@ -296,7 +296,14 @@ struct ClientLevelHooks {
     TKelnoVar* (*levelObject)(TServerLevel* level) = nullptr;
 
     // --- kani objects: model ---
-    // (entries of the model go here)
+    // The level's two trees of kani objects: that of their visible rectangles and that of their
+    // shape rectangles (whole tiles). Default: null (objects of the level enter no tree).
+    class TBSPTree* (*visibleTree)(TServerLevel* level) = nullptr;
+    class TBSPTree* (*shapeTree)(TServerLevel* level) = nullptr;
+    // Appends a show-image to the level's list of fading show-images, which lets its particles
+    // run out and then deletes it; true when the level took it. Default: false (the caller
+    // releases the show-image itself).
+    bool (*addFadingShowImg)(TServerLevel* level, TKelnoVar* showImg) = nullptr;
 
     // --- kani objects: selection and parameters ---
     // (entries of the selection and parameters go here)
@@ -541,7 +548,12 @@ struct LocalPlayerHooks {
     void (*updateBoard)(TKelnoVar* player, int layer, int x, int y, int width, int height) = nullptr;
 
     // --- kani objects: model ---
-    // (entries of the model go here)
+    // Takes an NPC out of the local player's level (its lists of NPCs), without deleting it.
+    // Default: nothing.
+    void (*removeNPCFromLevel)(TKelnoVar* player, TKelnoVar* npc) = nullptr;
+    // Raises the local player's new-animation mark (a script selected a new animation that is
+    // not continuous). Default: nothing.
+    void (*markNewAnimation)(TKelnoVar* player) = nullptr;
 
     // --- kani objects: selection and parameters ---
     // Takes an animation's script NPC out of the player's level (NPC list and id table), the
@@ -831,7 +843,17 @@ void showNoInternetAlert();
 
 struct DisplayHooks {
     // --- kani objects: model ---
-    // (entries of the model go here)
+    // Shows or hides a show-image without deleting it. Default: nothing.
+    void (*setShowImgVisible)(TKelnoVar* showImg, bool visible) = nullptr;
+    // Whether the show-image's particle emitter still emits and counts live particles, none of
+    // its particle entries living 10000 or more (such particles would never run out).
+    // Default: false.
+    bool (*showImgParticlesRunning)(TKelnoVar* showImg) = nullptr;
+    // Detaches the show-image from its owner and marks it fading. Default: nothing.
+    void (*startShowImgFade)(TKelnoVar* showImg) = nullptr;
+    // Moves a show-image that follows its owner to the owner's position plus its own offset.
+    // Default: nothing.
+    void (*moveShowImgWithOwner)(TKelnoVar* showImg) = nullptr;
 
     // --- kani objects: selection and parameters ---
     // (entries of the selection and parameters go here)
@@ -868,7 +890,20 @@ DisplayHooks& displayHooks();
 // The forwarding functions of the kani objects' entries (ClientActorHooks, ClientLevelHooks,
 // LocalPlayerHooks, ShellHooks, DisplayHooks), by topic.
 // kani objects: model
-// (forwarders of the model go here)
+class TBSPTree;
+// Null for a null level or without the hook.
+TBSPTree* levelVisibleTree(TServerLevel* level);
+TBSPTree* levelShapeTree(TServerLevel* level);
+// False (not taken) for a null level or show-image or without the hook.
+bool levelAddFadingShowImg(TServerLevel* level, TKelnoVar* showImg);
+// Nothing for a null player or NPC.
+void playerRemoveNPCFromLevel(TKelnoVar* player, TKelnoVar* npc);
+void playerMarkNewAnimation(TKelnoVar* player);
+// Each does nothing (or answers false) for a null show-image or without the hook.
+void setShowImgVisible(TKelnoVar* showImg, bool visible);
+bool showImgParticlesRunning(TKelnoVar* showImg);
+void startShowImgFade(TKelnoVar* showImg);
+void moveShowImgWithOwner(TKelnoVar* showImg);
 // kani objects: selection and parameters
 // Each does nothing, or gives null, for a null NPC or player or without its hook.
 TKelnoVar* newAniScriptNPC();
