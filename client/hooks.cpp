@@ -842,12 +842,12 @@ void setAniScriptNPCOwner(TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone) {
 }
 
 void removeAniScriptNPCFromPlayerLevel(TKelnoVar* player, TKelnoVar* npc) {
-    auto* hook = localPlayerHooks().removeAnimationScriptNPC;
+    auto* hook = localPlayerHooks().removeNPCFromLevel;
     if (hook && player && npc) hook(player, npc);
 }
 
 void raisePlayerNewAnimationMark(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().raiseNewAnimationMark;
+    auto* hook = localPlayerHooks().markNewAnimation;
     if (hook && player) hook(player);
 }
 

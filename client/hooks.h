@@ -556,12 +556,7 @@ struct LocalPlayerHooks {
     void (*markNewAnimation)(TKelnoVar* player) = nullptr;
 
     // --- kani objects: selection and parameters ---
-    // Takes an animation's script NPC out of the player's level (NPC list and id table), the
-    // universe's NPC list and the hovered and focused NPC. Default: nothing.
-    void (*removeAnimationScriptNPC)(TKelnoVar* player, TKelnoVar* npc) = nullptr;
-    // Raises the player's new-animation mark, the one its own onNewAnimation raises.
-    // Default: nothing.
-    void (*raiseNewAnimationMark)(TKelnoVar* player) = nullptr;
+    // (the selection uses the model's removeNPCFromLevel and markNewAnimation)
 
     // --- kani objects: playback and movie actors ---
     // (entries of the playback and movie actors go here)

@@ -84,8 +84,8 @@ public:
         actors_->setAnimationScriptNPCOwner = [](TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone) {
             if (!onlyWhenNone || !fake(npc)->scriptOwner) fake(npc)->scriptOwner = owner;
         };
-        players_->removeAnimationScriptNPC = [](TKelnoVar*, TKelnoVar* npc) { ++fake(npc)->removals; };
-        players_->raiseNewAnimationMark = [](TKelnoVar* player) { world()->marked.push_back(player); };
+        players_->removeNPCFromLevel = [](TKelnoVar*, TKelnoVar* npc) { ++fake(npc)->removals; };
+        players_->markNewAnimation = [](TKelnoVar* player) { world()->marked.push_back(player); };
         scriptActors_->localPlayer = [] {
             return world()->localPlayers.empty() ? nullptr : world()->localPlayers[0];
         };
