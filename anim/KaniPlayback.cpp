@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kaniMaxNesting = 8;
+constexpr int kaniMaxNesting = TKaniObject::kMaxKaniNesting;
 
 // How deep playback currently runs on the game thread.
 int playDepth = 0;

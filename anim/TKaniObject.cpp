@@ -144,9 +144,7 @@ TKaniObject::TKaniObject(TServerLevel* level) : TLevelObject(level) {
     attr = new TKaniObjectArray("attr");
     attr->insertArrayCell(-1, new TKelnoVar(TString()));
     for (int n = 1; n <= kAttributeCount; ++n) {
-        auto* param = new TKaniParam(this, n, true);
-        if (param->getObjectType() != "TKaniParam") param->classTable = kaniParamTable();
-        attr->insertArrayCell(-1, param);
+        attr->insertArrayCell(-1, new TKaniParam(this, n, true));
     }
 
     colors = new TKaniObjectArray("colors");

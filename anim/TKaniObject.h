@@ -166,9 +166,9 @@ public:
 
     // --- drawing and hit tests (KaniDrawing.cpp) ---------------------------------------------
     // Nested drawing (attachments, attribute animations, parameter objects, actors, hit tests)
-    // goes at most this deep; files and scripts can make cycles. Deeper work draws and finds
-    // nothing, and the animation is logged once.
-    static constexpr int kMaxDrawNesting = 8;
+    // goes at most as deep as objects nest; files and scripts can make cycles. Deeper work draws
+    // and finds nothing, and the animation is logged once.
+    static constexpr int kMaxDrawNesting = kMaxKaniNesting;
     // While one sprite is drawn: the object whose body colours colour a BODY image, else null.
     static inline TKaniObject* bodyColorOwner = nullptr;
     void drawFrame(TKelnoVar* viewer);
@@ -257,6 +257,3 @@ private:
 
 // Registers the script tables of the kani object and its parameters.
 void registerKaniObjects();
-// The script table "TKaniParam" (parent "TKelnoVar", no entries of its own, writes allowed):
-// made on first use, lives as long as the process.
-TProperties* kaniParamTable();

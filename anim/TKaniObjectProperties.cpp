@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/AniProperty.h"
 #include "anim/KaniParams.h"
 #include "anim/KaniRecords.h"
 #include "anim/TKaniObject.h"
@@ -35,26 +36,6 @@ void setEffectMode(TKaniObject* k, int value) {
 int wrapDirection(int value) {
     return value & 3;
 }
-
-// "ani": a written text selects the animation of that name (commas and all); the entry has no
-// setter, the writes arrive here.
-class TAniProperty : public TScriptProperty {
-public:
-    explicit TAniProperty(const TString& name) : TScriptProperty(name) {}
-
-    void writeString(TKelnoVar* obj, const TString& value) override {
-        TKaniObject* k = kaniOf(obj);
-        if (!k) return;
-        k->setAni(value, TString(), false);
-        if (k->isLocalPlayer) {
-            TKelnoAni* ani = k->getAni();
-            if (ani && !ani->continuous) playerMarkNewAnimation(k);
-        }
-    }
-    void writeObject(TKelnoVar* obj, TKelnoVar* value) override {
-        if (value) writeString(obj, value->readString());
-    }
-};
 
 // A float property through a field accessor: Field{}(k) reads, Field{}(k, v) writes.
 template <typename Field>
@@ -103,22 +84,11 @@ void addHeadImage(TProperties* t) {
 }
 
 void addProperties(TProperties* t) {
-    // Exactly one "ani" entry, whatever a builder put there before.
-    if (auto* old = static_cast<TScriptProperty*>(t->findNoCase(TString("ani")))) {
-        t->remove(old);
-        if (old->owner == t) delete old;
-    }
-    auto* ani = new TAniProperty("ani");
-    t->add(ani);
-    ani->owner = t;
-    ani->setAccessors(
-        'o',
-        [](TKelnoVar* o) -> TKelnoVar* {
-            TKaniObject* k = kaniOf(o);
-            return k ? k->getAni() : nullptr;
-        },
-        nullptr);
-    ani->listed = 1;
+    // "ani": a written text selects the animation of that name (commas and all).
+    TScriptProperty* ani = addAniProperty(t, [](TKelnoVar* o) -> TKelnoVar* {
+        TKaniObject* k = kaniOf(o);
+        return k ? k->getAni() : nullptr;
+    });
     ani->editable = 1;
 
     t->addProperty(
@@ -309,24 +279,12 @@ TProperties* makeKaniObjectTable() {
     return t;
 }
 
-TProperties* makeKaniParamTable() {
-    auto* t = new TProperties("TKaniParam", "TKelnoVar");
-    // Scripts assign to the parameter objects themselves (attr[n] = ...).
-    t->writesAllowed = 1;
-    return t;
-}
 
 }  // namespace
 
-TProperties* kaniParamTable() {
-    // Never destroyed: parameter objects may point at it while other statics are torn down.
-    static TProperties* const instance = makeKaniParamTable();
-    return instance;
-}
-
 TProperties* TKaniObject::table() {
     // Made after the parameter table, as the objects' constructors need both.
-    kaniParamTable();
+    TKaniParam::table();
     static TProperties* const instance = makeKaniObjectTable();
     return instance;
 }
@@ -337,6 +295,6 @@ void registerKaniObjects() {
     TKelnoVarProperties::get();
     TDrawableObject::table()->resolveParent();
     TLevelObject::table()->resolveParent();
-    kaniParamTable()->resolveParent();
+    TKaniParam::table()->resolveParent();
     TKaniObject::table()->resolveParent();
 }

@@ -846,11 +846,6 @@ void removeAniScriptNPCFromPlayerLevel(TKelnoVar* player, TKelnoVar* npc) {
     if (hook && player && npc) hook(player, npc);
 }
 
-void raisePlayerNewAnimationMark(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().markNewAnimation;
-    if (hook && player) hook(player);
-}
-
 // kani objects: playback and movie actors
 void kaniPlaySoundAtPosition(const TString& file, double x, double y) {
     if (auto* hook = shellHooks().playSoundAtPosition) hook(file, x, y);
@@ -941,5 +936,3 @@ bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::Spri
     return false;
 }
 
-// kani objects: loader
-// (forwarders of the loader go here)

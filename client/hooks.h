@@ -18,6 +18,7 @@
 
 class GuiCanvas;
 class GuiControl;
+class TBSPTree;
 class TColorTransform;
 class TGame;
 class TKelnoVar;
@@ -298,26 +299,17 @@ struct ClientLevelHooks {
     // --- kani objects: model ---
     // The level's two trees of kani objects: that of their visible rectangles and that of their
     // shape rectangles (whole tiles). Default: null (objects of the level enter no tree).
-    class TBSPTree* (*visibleTree)(TServerLevel* level) = nullptr;
-    class TBSPTree* (*shapeTree)(TServerLevel* level) = nullptr;
+    TBSPTree* (*visibleTree)(TServerLevel* level) = nullptr;
+    TBSPTree* (*shapeTree)(TServerLevel* level) = nullptr;
     // Appends a show-image to the level's list of fading show-images, which lets its particles
     // run out and then deletes it; true when the level took it. Default: false (the caller
     // releases the show-image itself).
     bool (*addFadingShowImg)(TServerLevel* level, TKelnoVar* showImg) = nullptr;
 
-    // --- kani objects: selection and parameters ---
-    // (entries of the selection and parameters go here)
-
-    // --- kani objects: playback and movie actors ---
-    // (entries of the playback and movie actors go here)
-
     // --- kani objects: drawing ---
     // The image of the main tileset of the local player's level (PICS sprites draw from it).
     // Default: empty (such sprites draw nothing).
     TString (*mainTilesetImage)() = nullptr;
-
-    // --- kani objects: loader ---
-    // (entries of the loader go here)
 };
 
 ClientLevelHooks& clientLevelHooks();
@@ -392,9 +384,6 @@ struct ClientActorHooks {
     // trees were rebuilt). Default: nothing.
     void (*npcReinsertInTrees)(TKelnoVar* npc) = nullptr;
 
-    // --- kani objects: model ---
-    // (entries of the model go here)
-
     // --- kani objects: selection and parameters ---
     // The object that runs an animation's script: a new NPC with id -1 in no level, which the
     // kani object then owns (releaseVar). Default: null (no animation script runs).
@@ -411,12 +400,6 @@ struct ClientActorHooks {
     // A text with its "#" codes expanded for the local player (a CHAR actor's "chat" key).
     // Default: the text as is.
     TString (*expandMessageCodes)(const TString& text) = nullptr;
-
-    // --- kani objects: drawing ---
-    // (entries of the drawing go here)
-
-    // --- kani objects: loader ---
-    // (entries of the loader go here)
 };
 
 ClientActorHooks& clientActorHooks();
@@ -555,12 +538,6 @@ struct LocalPlayerHooks {
     // not continuous). Default: nothing.
     void (*markNewAnimation)(TKelnoVar* player) = nullptr;
 
-    // --- kani objects: selection and parameters ---
-    // (the selection uses the model's removeNPCFromLevel and markNewAnimation)
-
-    // --- kani objects: playback and movie actors ---
-    // (entries of the playback and movie actors go here)
-
     // --- kani objects: drawing ---
     // Lists the object (a TDrawableObject) on the player's draw list of the frame, copying the
     // player's view context and the tops of its drawing stacks into it. Default: nothing (the
@@ -594,9 +571,6 @@ struct LocalPlayerHooks {
     // to be drawn after the world when deferred is set; colour 0xRRGGBB. Default: nothing.
     void (*drawWorldText)(TKelnoVar* player, const TString& text, double x, double y, int colour,
                           bool deferred) = nullptr;
-
-    // --- kani objects: loader ---
-    // (entries of the loader go here)
 };
 
 LocalPlayerHooks& localPlayerHooks();
@@ -807,22 +781,10 @@ struct ShellHooks {
     // Default: the alert's text is logged and the process ends (status 1).
     void (*showNoInternetAlert)() = nullptr;
 
-    // --- kani objects: model ---
-    // (entries of the model go here)
-
-    // --- kani objects: selection and parameters ---
-    // (entries of the selection and parameters go here)
-
     // --- kani objects: playback and movie actors ---
     // Plays a sound file at a world-map position (tiles), only when the position lies in the
     // local player's view. Default: nothing (silent).
     void (*playSoundAtPosition)(const TString& file, double x, double y) = nullptr;
-
-    // --- kani objects: drawing ---
-    // (entries of the drawing go here)
-
-    // --- kani objects: loader ---
-    // (entries of the loader go here)
 };
 
 ShellHooks& shellHooks();
@@ -850,9 +812,6 @@ struct DisplayHooks {
     // Default: nothing.
     void (*moveShowImgWithOwner)(TKelnoVar* showImg) = nullptr;
 
-    // --- kani objects: selection and parameters ---
-    // (entries of the selection and parameters go here)
-
     // --- kani objects: playback and movie actors ---
     // Advances a show-image by one tick (its own animation, fading and moves). Default: nothing.
     void (*playShowImage)(TKelnoVar* showImage) = nullptr;
@@ -875,9 +834,6 @@ struct DisplayHooks {
     // Fills look from such a show-image of the script object; whether one exists.
     // Default: false (the sprite's own effects apply).
     bool (*spriteLook)(TKelnoVar* scriptObject, int spriteIndex, SpriteLook& look) = nullptr;
-
-    // --- kani objects: loader ---
-    // (entries of the loader go here)
 };
 
 DisplayHooks& displayHooks();
@@ -885,7 +841,6 @@ DisplayHooks& displayHooks();
 // The forwarding functions of the kani objects' entries (ClientActorHooks, ClientLevelHooks,
 // LocalPlayerHooks, ShellHooks, DisplayHooks), by topic.
 // kani objects: model
-class TBSPTree;
 // Null for a null level or without the hook.
 TBSPTree* levelVisibleTree(TServerLevel* level);
 TBSPTree* levelShapeTree(TServerLevel* level);
@@ -908,7 +863,6 @@ bool aniScriptNPCRunsOther(TKelnoVar* npc, TKelnoVar* animation);
 void setAniScriptNPCAnimation(TKelnoVar* npc, TKelnoVar* animation);
 void setAniScriptNPCOwner(TKelnoVar* npc, TKelnoVar* owner, bool onlyWhenNone);
 void removeAniScriptNPCFromPlayerLevel(TKelnoVar* player, TKelnoVar* npc);
-void raisePlayerNewAnimationMark(TKelnoVar* player);
 // kani objects: playback and movie actors
 // Through ShellHooks::playSoundAtPosition; nothing without it.
 void kaniPlaySoundAtPosition(const TString& file, double x, double y);
@@ -932,5 +886,3 @@ void viewerDrawImagePart(TKelnoVar* player, const TString& image, int x, int y, 
                          int height, TKelnoVar* bodyColorOwner);
 void viewerDrawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour, bool deferred);
 bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look);
-// kani objects: loader
-// (forwarders of the loader go here)

@@ -53,6 +53,12 @@ void fillClientHooks() {
     hooks.levelObject = [](TServerLevel* level) -> TKelnoVar* { return level; };
     hooks.tileCornerHeights = getTileCornerHeights;
     hooks.mapHeightAt = getPlayerMapHeightAt;
+    hooks.visibleTree = [](TServerLevel* level) { return level->drawTree; };
+    hooks.shapeTree = [](TServerLevel* level) { return level->shapeTree; };
+    hooks.addFadingShowImg = [](TServerLevel* level, TKelnoVar* showImg) {
+        if (level->fadingShowImgs.indexOf(showImg) < 0) level->fadingShowImgs.add(showImg);
+        return true;
+    };
 }
 
 void fillNetHooks() {

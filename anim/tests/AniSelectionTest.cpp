@@ -416,7 +416,7 @@ TEST_F(AniSelectionTest, TheAniPropertySelectsTheWholeText) {
 
     // Only the local player is marked, and only for an animation that is not continuous.
     EXPECT_TRUE(world_.state().marked.empty());
-    world_.state().localPlayers = {&object};
+    object.isLocalPlayer = true;
     entry->writeString(&object, "swim");
     EXPECT_TRUE(world_.state().marked.empty());
     entry->writeString(&object, "walk");

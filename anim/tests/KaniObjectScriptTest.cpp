@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/KaniParams.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
 #include "client/hooks.h"
@@ -88,7 +89,7 @@ TEST(KaniObjectTable, TheTableInheritsTheLevelObjectsEntries) {
     EXPECT_EQ(table->parentName, TString("TLevelObject"));
     EXPECT_NE(table->findProperty(TString("x")), nullptr);
     EXPECT_NE(table->findProperty(TString("layer")), nullptr);
-    TProperties* params = kaniParamTable();
+    TProperties* params = TKaniParam::table();
     EXPECT_EQ(params->name, TString("TKaniParam"));
     EXPECT_EQ(params->parentName, TString("TKelnoVar"));
     EXPECT_TRUE(params->writesAllowed);

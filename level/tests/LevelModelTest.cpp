@@ -364,6 +364,11 @@ TEST_F(LevelModel, TheLowerFoldersReachLevelsThroughTheirHooks) {
     EXPECT_EQ(worldMapWidth(&player), 3);
     EXPECT_EQ(levelMapCell(level).x, 1);
     EXPECT_EQ(levelScriptObject(level), level);
+    EXPECT_EQ(levelVisibleTree(level), level->drawTree);
+    EXPECT_EQ(levelShapeTree(level), level->shapeTree);
+    auto* fading = new TKelnoVar("fading");
+    ASSERT_TRUE(clientLevelHooks().addFadingShowImg(level, fading));
+    EXPECT_EQ(level->fadingShowImgs.indexOf(fading), 0);
     EXPECT_EQ(findLoadedLevel("A.lvl"), level);
     EXPECT_EQ(nameOfLevel(level), TString("a.lvl"));
     EXPECT_TRUE(isMapLevel(map));
