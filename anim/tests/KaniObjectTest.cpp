@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "anim/ColorNames.h"
 #include "anim/KaniParams.h"
 #include "anim/KaniRecords.h"
 #include "anim/TBSPTree.h"
@@ -181,6 +182,7 @@ TEST_F(KaniObjectTest, ANewObjectStartsInactiveWithTheDefaultLook) {
         ASSERT_NE(color, nullptr) << n;
         EXPECT_EQ(color->index, n);
         EXPECT_EQ(color->readString(), TString(expected[n])) << n;
+        EXPECT_EQ(object.getColorValue(n), getColorIndex(TString(expected[n]))) << n;
     }
 }
 
