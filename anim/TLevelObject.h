@@ -65,6 +65,8 @@ public:
     TServerLevel* level = nullptr;
     int32_t mapX = 0;
     int32_t mapY = 0;
+    // The time (getAbsoluteTime) of the last fixed step (runFixedSteps); 0 before the first.
+    double fixedStepTime = 0;
 
 private:
     // The height without a host: own, ground or both, as the flags say.

@@ -606,6 +606,15 @@ void npcReinsertInTrees(TKelnoVar* npc) {
     if (auto* hook = clientActorHooks().npcReinsertInTrees; npc && hook) hook(npc);
 }
 
+void npcMovementStep(TKelnoVar* npc) {
+    if (auto* hook = clientActorHooks().npcMovementStep; npc && hook) hook(npc);
+}
+
+bool npcBlocksProjectiles(TKelnoVar* npc) {
+    auto* hook = clientActorHooks().npcBlocksProjectiles;
+    return npc && hook && hook(npc);
+}
+
 // --- connection handling and the chat bar ----------------------------------------------------
 
 TString clientDisconnectMessage() {
@@ -699,6 +708,20 @@ TList* playerKnownPlayers(TKelnoVar* player) {
 
 void playerUpdateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height) {
     if (auto* hook = localPlayerHooks().updateBoard; player && hook) hook(player, layer, x, y, width, height);
+}
+
+bool playerNeighbourhoodInUse(TKelnoVar* player) {
+    auto* hook = localPlayerHooks().neighbourhoodInUse;
+    return player && hook && hook(player);
+}
+
+uint32_t playerViewFlags(TKelnoVar* player) {
+    auto* hook = localPlayerHooks().viewFlags;
+    return player && hook ? hook(player) : 0;
+}
+
+void playerInvalidateTileBuffers(TKelnoVar* player) {
+    if (auto* hook = localPlayerHooks().invalidateTileBuffers; player && hook) hook(player);
 }
 
 // --- the message box and the connect message -------------------------------------------------
@@ -804,6 +827,11 @@ void playerMarkNewAnimation(TKelnoVar* player) {
 
 void setShowImgVisible(TKelnoVar* showImg, bool visible) {
     if (auto* hook = displayHooks().setShowImgVisible; showImg && hook) hook(showImg, visible);
+}
+
+int showImgLiveParticles(TKelnoVar* showImg) {
+    auto* hook = displayHooks().showImgLiveParticles;
+    return showImg && hook ? hook(showImg) : 0;
 }
 
 bool showImgParticlesRunning(TKelnoVar* showImg) {

@@ -384,6 +384,12 @@ struct ClientActorHooks {
     // trees were rebuilt). Default: nothing.
     void (*npcReinsertInTrees)(TKelnoVar* npc) = nullptr;
 
+    // --- levels: per-frame animation and projectiles ---
+    // One step of an NPC's queued scripted moves. Default: nothing.
+    void (*npcMovementStep)(TKelnoVar* npc) = nullptr;
+    // Whether an NPC stops projectiles (its isblockingprojectiles flag). Default: false.
+    bool (*npcBlocksProjectiles)(TKelnoVar* npc) = nullptr;
+
     // --- kani objects: selection and parameters ---
     // The object that runs an animation's script: a new NPC with id -1 in no level, which the
     // kani object then owns (releaseVar). Default: null (no animation script runs).
@@ -427,6 +433,9 @@ TKelnoVar* newLevelFileNpc(int32_t id, double x, double y, const TString& image)
 void setNpcLevel(TKelnoVar* npc, TServerLevel* level);
 bool npcHasMoves(TKelnoVar* npc);
 void npcReinsertInTrees(TKelnoVar* npc);
+// levels: per-frame animation and projectiles
+void npcMovementStep(TKelnoVar* npc);
+bool npcBlocksProjectiles(TKelnoVar* npc);
 
 // --- the local player and the world view (installPlayer) -------------------------------------
 // Until they land no local player is made. Each entry does nothing for a null player.
@@ -529,6 +538,14 @@ struct LocalPlayerHooks {
     // Redraws a tile area of a layer of the neighbourhood (map tiles) and, online, sends the
     // area's tiles of every level it touches to the server. Default: nothing.
     void (*updateBoard)(TKelnoVar* player, int layer, int x, int y, int width, int height) = nullptr;
+    // Whether the player's 3 x 3 neighbourhood of world-map levels is in use (level flight then
+    // spans -64..128 around its level). Default: false.
+    bool (*neighbourhoodInUse)(TKelnoVar* player) = nullptr;
+    // The view flags of the player's draw list: 2 shows players, 4 shows NPCs. Default: 0.
+    uint32_t (*viewFlags)(TKelnoVar* player) = nullptr;
+    // Asks for a full redraw of the player's tile buffers (a single tile goes through
+    // net/hooks.h's redrawTilesArea). Default: nothing.
+    void (*invalidateTileBuffers)(TKelnoVar* player) = nullptr;
 
     // --- kani objects: model ---
     // Takes an NPC out of the local player's level (its lists of NPCs), without deleting it.
@@ -622,6 +639,9 @@ TServerLevel* playerNeighbourhoodLevel(TKelnoVar* player, int column, int row);
 TServerLevel* playerCurrentMap(TKelnoVar* player);
 TList* playerKnownPlayers(TKelnoVar* player);
 void playerUpdateBoard(TKelnoVar* player, int layer, int x, int y, int width, int height);
+bool playerNeighbourhoodInUse(TKelnoVar* player);
+uint32_t playerViewFlags(TKelnoVar* player);
+void playerInvalidateTileBuffers(TKelnoVar* player);
 
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
 // Until it lands there is no canvas: frames run the scripts and timers and draw nothing. A
@@ -811,6 +831,9 @@ struct DisplayHooks {
     // Moves a show-image that follows its owner to the owner's position plus its own offset.
     // Default: nothing.
     void (*moveShowImgWithOwner)(TKelnoVar* showImg) = nullptr;
+    // How many particles of a fading show-image's emitter still live; 0 without an emitter.
+    // Default: 0 (a fading show-image goes at the next level frame).
+    int (*showImgLiveParticles)(TKelnoVar* showImg) = nullptr;
 
     // --- kani objects: playback and movie actors ---
     // Advances a show-image by one tick (its own animation, fading and moves). Default: nothing.
@@ -854,6 +877,7 @@ void setShowImgVisible(TKelnoVar* showImg, bool visible);
 bool showImgParticlesRunning(TKelnoVar* showImg);
 void startShowImgFade(TKelnoVar* showImg);
 void moveShowImgWithOwner(TKelnoVar* showImg);
+int showImgLiveParticles(TKelnoVar* showImg);
 // kani objects: selection and parameters
 // Each does nothing, or gives null, for a null NPC or player or without its hook.
 TKelnoVar* newAniScriptNPC();

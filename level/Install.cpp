@@ -22,4 +22,12 @@ void installLevel() {
     registerServerLevels();
     installLevelHooks();
     setWebLevelCacheHooks(netLevelHooks());
+
+    // tile definitions, tilesets and terrain tiles
+
+    // projectiles
+
+    // per-frame animation
+
+    // the script interface
 }

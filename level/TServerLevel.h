@@ -27,7 +27,9 @@
 
 class TBSPTree;
 class TByteBuffer;
+class TLevelObject;
 class TPanelInterface;
+class TProjectile;
 class TServerLevelLink;
 class TStringList;
 class TTilesLayer;
@@ -186,6 +188,34 @@ public:
     // before the failing check stays. Logs nothing; reason (when given) names the failed check.
     bool readWebLevelCache(TByteBuffer* data, const char** reason = nullptr);
 
+    // --- per-frame animation, entering events and draw hooks (LevelAnimation.cpp) ----------------
+    // animateProjectiles, then animateNPCs.
+    void animate();
+    // Steps every projectile from the last to the first and deletes those that ended.
+    void animateProjectiles();
+    // Fading show-images, NPCs with queued moves, and the other players of the level.
+    void animateNPCs();
+    // Deletes every projectile (last to first) and every fading show-image (first to last).
+    void deleteProjectilesAndEffects();
+    // Lets the level's objects add themselves to the viewer's draw list.
+    void addDrawObjects(TKelnoVar* viewer);
+    // The projectiles and fading show-images, unless skip is set.
+    void addEffectDrawObjects(TKelnoVar* viewer, bool skip);
+    // Sends "playerenters" to the objects that came into range when the local player arrived
+    // from oldName at (oldColumn, oldRow) to (newColumn, newRow) of this level or map.
+    void notifyPlayerEnters(const TString& oldName, int32_t oldColumn, int32_t oldRow, int32_t newColumn,
+                            int32_t newRow);
+
+    // --- projectiles (TProjectile.cpp) ------------------------------------------------------------
+    // A new projectile in this level, already stepped once and in the projectile list; x and y
+    // are world-map positions in tiles. With report set and a network client, the shot is sent.
+    TProjectile* shoot(double x, double y, double z, double angle, double zangle, double speed, double gravity,
+                       bool hasOwnGravity, const TString& ani, const TString& aniParams, const TString& paramsText,
+                       bool report);
+
+    // --- script interface (LevelScript.cpp) -------------------------------------------------------
+    // (Placeholder: the script interface's owner declares what the table's functions call.)
+
     // --- fields ----------------------------------------------------------------------------------
     // TTilesLayer*, index = layer index; layer 0 always exists. Owned.
     TList tileLayers;
@@ -263,3 +293,11 @@ void clearLevelLists();
 
 // Registers the script table "TServerLevel".
 void registerServerLevels();
+
+// --- the fixed-step driver and the player orders (LevelAnimation.cpp) --------------------------
+// Runs the object's playAnimation as many 0.05-second steps as are due (at most 20); false when
+// none is.
+bool runFixedSteps(TLevelObject* object);
+// Sort orders of player lists (TKelnoVar* players): y, then x, then player id.
+int32_t compareByMapPosition(TKelnoVar* a, TKelnoVar* b);
+int32_t compareByMinimapPosition(TKelnoVar* a, TKelnoVar* b);
