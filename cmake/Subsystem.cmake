@@ -47,10 +47,19 @@ function(kelno_subsystem_tests folder)
   target_compile_definitions(${name}_tests PRIVATE
                              KELNO_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/${folder}/tests")
   # Test names carry the folder, so `ctest -R vm.Code` picks one subsystem's suites.
-  gtest_discover_tests(${name}_tests
-                       DISCOVERY_MODE PRE_TEST
-                       TEST_PREFIX "${name}."
-                       PROPERTIES LABELS "${folder}")
+  kelno_gtest_suites(${name}_tests PREFIX "${name}." LABELS "${folder}")
+endfunction()
+
+# kelno_gtest_suites(<target> PREFIX <prefix> LABELS <labels>): one ctest test per GoogleTest
+# suite of the test executable, found when ctest runs (cmake/GTestSuites.cmake).
+function(kelno_gtest_suites target)
+  cmake_parse_arguments(ARG "" "PREFIX;LABELS" "" ${ARGN})
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}"
+       CONTENT "include(\"${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake\")
+kelno_add_gtest_suites(\"$<TARGET_FILE:${target}>\" \"${ARG_PREFIX}\" \"${ARG_LABELS}\" \"${CMAKE_CURRENT_BINARY_DIR}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # kelno_layering_check(): a test that fails when a subsystem folder (sources or tests) includes

@@ -156,8 +156,11 @@ protected:
         loginHosts[2] = "login3.example";
         loginPort = 14900;
         savedLanguage_ = clientOptions().currentLanguage;
+        // A reconnect to the login server stores the guest login: every case starts empty.
+        resetLoginInfo();
     }
     void TearDown() override {
+        resetLoginInfo();
         currentServerName() = "";
         serverstartconnect = serverstartparams = accountWebHost = "";
         clientOptions().currentLanguage = savedLanguage_;
