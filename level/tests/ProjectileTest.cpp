@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "anim/TBSPTree.h"
+#include "anim/KaniRecords.h"
+#include "anim/TKelnoAni.h"
 #include "anim/TLevelObject.h"
 #include "base/TList.h"
 #include "client/Session.h"
@@ -426,6 +428,49 @@ TEST_F(ProjectileTest, TheParametersTextBecomesAnArray) {
             EXPECT_EQ(p->params->getArrayCellObject(static_cast<int>(i))->readString(), TString(c.elements[i]));
         }
     }
+}
+
+// A non-looping animation shows the pitch: it plays forward, one step a frame, until the step
+// for the vertical speed (0 rising steeply .. 6 falling fast), and never back; a looping one plays
+// on whatever the pitch.
+TEST_F(ProjectileTest, TheAnimationFollowsThePitchForwardOnly) {
+    TKelnoAni pitch(TString("pitch"));
+    for (int i = 0; i < 7; ++i) {
+        auto* step = new TKelnoAniStep;
+        step->delay = 1;
+        pitch.appendStep(step);
+    }
+    TProjectile* p = shootFlat(10, 10, 100, 0, 0, 0.1);
+    p->setAniObject(&pitch);
+    p->anistep = 0;
+    struct Frame {
+        double zspeed;
+        int anistep;
+    };
+    const Frame frames[] = {
+        {1.0, 0},   // rising steeply: step 0 already
+        {0.3, 1},   // step 2 wanted: one step a frame
+        {0.3, 2},
+        {0.3, 2},   // there: it stands
+        {1.0, 2},   // rising again: never backwards
+        {-0.5, 3},  // step 4 wanted
+        {-0.5, 4},
+        {-2.0, 5},  // falling fast: up to the last step
+        {-2.0, 6},
+        {-2.0, 6},
+    };
+    int frame = 0;
+    for (const Frame& f : frames) {
+        p->zspeed = f.zspeed;
+        p->step();
+        EXPECT_EQ(p->anistep, f.anistep) << "frame " << ++frame;
+    }
+
+    pitch.loop = true;
+    p->step();
+    EXPECT_EQ(p->anistep, 0) << "a looping animation plays on and wraps";
+    p->step();
+    EXPECT_EQ(p->anistep, 1);
 }
 
 }  // namespace
