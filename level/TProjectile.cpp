@@ -13,6 +13,7 @@
 #include "base/TList.h"
 #include "client/Session.h"
 #include "client/hooks.h"
+#include "level/LocalView.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
@@ -113,9 +114,17 @@ TProjectile::~TProjectile() {
 bool TProjectile::step() {
     setdir(directionOf(angle));
 
+    // The move and the new height change the drawn area together: it is repainted before and
+    // after, as setlocalx, setlocaly and setz would each do for their own change.
+    repaint();
     const double length = horiz ? 1.0 : speed;
-    setlocalx(getlocalx() + std::cos(angle) * length);
-    setlocaly(getlocaly() - std::sin(angle) * length);
+    const double newX = localx + std::cos(angle) * length;
+    const double newY = localy - std::sin(angle) * length;
+    if (newX != localx || newY != localy) {
+        localx = newX;
+        localy = newY;
+        bspPending = true;
+    }
 
     bool ended = false;
     double height = 0;
@@ -125,7 +134,8 @@ bool TProjectile::step() {
         if (std::isnan(g)) g = 0;
         zspeed -= g / 20;
         const double before = getz();
-        setz(before + zspeed);
+        z = before + zspeed;
+        repaint();
         height = getz();
         // The ground held it up by more than a hair: it has landed.
         ended = (zspeed < 0 && height >= before + zspeed + 0.1) || height > kHighestFlight;
@@ -137,8 +147,9 @@ bool TProjectile::step() {
             low = -kLevelTiles;
             high = 2 * kLevelTiles;
         }
-        const double x = getlocalx() + kHitPointX;
-        const double y = getlocaly() + kHitPointY;
+        repaint();
+        const double x = localx + kHitPointX;
+        const double y = localy + kHitPointY;
         ended = !(x >= low && x < high) || !(y >= low && y < high);
         height = getz();
     }
@@ -153,15 +164,20 @@ bool TProjectile::step() {
 
     if (ended) return true;
 
-    const double worldX = getlocalx() + kLevelTiles * mapX;
-    const double worldY = getlocaly() + kLevelTiles * mapY;
+    const double worldX = localx + kLevelTiles * mapX;
+    const double worldY = localy + kLevelTiles * mapY;
 
     if (!ownShot) {
-        if (auto* player = dynamic_cast<TLevelObject*>(localPlayerObject())) {
+        LocalView view;
+        if (localView(view)) {
+            TLevelObject* player = view.object;
             const double dx = worldX - player->getWorldX();
             const double dy = worldY - player->getWorldY();
-            const double pz = player->getz();
-            if (std::abs(dx) < 2 && std::abs(dy) < 2 && withinHeight(height, pz - 1, pz + 3)) return true;
+            // The height (a ground lookup) only for a player within reach.
+            if (std::abs(dx) < 2 && std::abs(dy) < 2) {
+                const double pz = player->getz();
+                if (withinHeight(height, pz - 1, pz + 3)) return true;
+            }
         }
     }
 
