@@ -9,6 +9,7 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "anim/TBSPTree.h"
@@ -373,6 +374,28 @@ TEST_F(ProjectileTest, OnlyALowLevelFlightStopsAtWalls) {
         for (int frame = 0; frame < 4 && !ended; ++frame) ended = p->step();
         EXPECT_EQ(ended, c.wantEnd);
     }
+}
+
+TEST(ProjectileTable, ReadOnlyPropertiesOverTheKaniObjects) {
+    registerProjectiles();
+    TProperties* table = TProjectile::table();
+    EXPECT_EQ(table->name, TString("TProjectile"));
+    EXPECT_EQ(table->parentName, TString("TKaniObject"));
+    EXPECT_NE(table->findProperty(TString("anistep")), nullptr) << "the kani object's entries are inherited";
+    TList* own = table->getOwnProperties();
+    std::vector<std::string> names;
+    for (int i = 0; i < own->count(); ++i) {
+        auto* property = static_cast<TScriptProperty*>(own->get(i));
+        names.emplace_back(property->name.text());
+        EXPECT_FALSE(property->setter) << names.back();
+    }
+    delete own;
+    // (The table lists its entries in its hash order.)
+    const std::set<std::string> expected = {"x", "y", "z", "angle", "speed", "zspeed", "horiz", "fromplayer", "params"};
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+    EXPECT_EQ(names.size(), expected.size());
+    TProjectile loose(nullptr);
+    EXPECT_EQ(loose.classTable.get(), table);
 }
 
 TEST_F(ProjectileTest, ADeletedShooterReadsAsNone) {
