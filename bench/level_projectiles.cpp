@@ -95,8 +95,8 @@ struct World {
             s.speed = level ? 0 : pace(random);
             s.zangle = level ? 0 : std::asin(0.5 / s.speed);
             s.gravity = 0.2;
-            TProjectile* p = centre->shoot(s.x, s.y, s.z, s.angle, s.zangle, s.speed, s.gravity, true, TString(),
-                                           TString(), TString(), false);
+            TProjectile* p = centre->shoot(s.x, s.y, s.z, s.angle, s.zangle, s.speed, s.gravity, true,
+                                           TString(), TString(), TString(), false);
             s.localx = p->getlocalx();
             s.localy = p->getlocaly();
             s.height = p->z;
@@ -176,7 +176,10 @@ struct Plain {
 
 inline bool plainStep(Plain& p, double playerX, double playerY) {
     const double degrees = std::floor(p.angle * 180 / kPi + 0.0001);
-    p.dir = degrees >= 45 && degrees <= 134 ? 0 : degrees >= 135 && degrees <= 224 ? 1 : degrees >= 225 && degrees <= 314 ? 2 : 3;
+    p.dir = degrees >= 45 && degrees <= 134    ? 0
+            : degrees >= 135 && degrees <= 224 ? 1
+            : degrees >= 225 && degrees <= 314 ? 2
+                                               : 3;
     const double length = p.horiz ? 1.0 : p.speed;
     p.x += std::cos(p.angle) * length;
     p.y -= std::sin(p.angle) * length;
@@ -205,8 +208,8 @@ void BM_PlainFlight(benchmark::State& state) {
         for (size_t i = 0; i < plain.size(); ++i) {
             const Start& s = w.starts[i];
             const TProjectile* p = w.projectiles[i];
-            plain[i] = {s.localx, s.localy, s.height, s.zspeed, p->angle, p->speed, s.gravity, p->mapX, p->mapY, 0,
-                        p->horiz};
+            plain[i] = {s.localx,  s.localy, s.height, s.zspeed, p->angle, p->speed,
+                        s.gravity, p->mapX,  p->mapY,  0,        p->horiz};
         }
     };
     long ended = 0;

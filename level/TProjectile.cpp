@@ -215,8 +215,8 @@ bool TProjectile::step() {
 // --- the shot ------------------------------------------------------------------------------------
 
 TProjectile* TServerLevel::shoot(double x, double y, double z, double angle, double zangle, double speed,
-                                 double gravity, bool hasOwnGravity, const TString& ani, const TString& aniParams,
-                                 const TString& paramsText, bool report) {
+                                 double gravity, bool hasOwnGravity, const TString& ani,
+                                 const TString& aniParams, const TString& paramsText, bool report) {
     angle = normalisedAngle(angle);
     zangle = clampedVerticalAngle(zangle);
     speed = clampedSpeed(speed);
@@ -259,8 +259,8 @@ TProjectile* TServerLevel::shoot(double x, double y, double z, double angle, dou
         if (TClient* client = currentClient()) {
             // The shoot parameters go with it from setshootparams' text (the network's hook).
             client->sendShoot(projectile->getlocalx() + kLevelTiles * projectile->mapX,
-                              projectile->getlocaly() + kLevelTiles * projectile->mapY, z, angle, zangle, speed,
-                              hasOwnGravity ? gravity : ::gravity, ani, aniParams);
+                              projectile->getlocaly() + kLevelTiles * projectile->mapY, z, angle, zangle,
+                              speed, hasOwnGravity ? gravity : ::gravity, ani, aniParams);
         }
     }
     return projectile;

@@ -15,17 +15,19 @@ TProjectile* projectileOf(TKelnoVar* o) {
     return dynamic_cast<TProjectile*>(o);
 }
 
-#define PROJECTILE_NUMBER(expression)            \
-    [](TKelnoVar* o) -> double {                 \
-        TProjectile* p = projectileOf(o);        \
-        return p ? (expression) : 0.0;           \
-    },                                           \
+#define PROJECTILE_NUMBER(expression)     \
+    [](TKelnoVar* o) -> double {          \
+        TProjectile* p = projectileOf(o); \
+        return p ? (expression) : 0.0;    \
+    },                                    \
         nullptr
 
 TProperties* makeTable() {
     auto* t = new TProperties("TProjectile", "TKaniObject");
-    t->addProperty("x", 'd', PROJECTILE_NUMBER(p->getlocalx() + TServerLevel::kSize * static_cast<double>(p->mapX)));
-    t->addProperty("y", 'd', PROJECTILE_NUMBER(p->getlocaly() + TServerLevel::kSize * static_cast<double>(p->mapY)));
+    t->addProperty("x", 'd',
+                   PROJECTILE_NUMBER(p->getlocalx() + TServerLevel::kSize * static_cast<double>(p->mapX)));
+    t->addProperty("y", 'd',
+                   PROJECTILE_NUMBER(p->getlocaly() + TServerLevel::kSize * static_cast<double>(p->mapY)));
     t->addProperty("z", 'd', PROJECTILE_NUMBER(p->getz()));
     t->addProperty("angle", 'd', PROJECTILE_NUMBER(p->angle));
     t->addProperty("speed", 'd', PROJECTILE_NUMBER(p->speed));
@@ -67,8 +69,8 @@ TKelnoVar* shootReceived(TKelnoVar* levelObject, const NetLevelHooks::Shot& shot
     auto* level = dynamic_cast<TServerLevel*>(levelObject);
     if (!level) return nullptr;
     // A precise shot carries its own gravity; a plain one falls with the default.
-    return level->shoot(shot.x, shot.y, shot.z, shot.angle, shot.verticalAngle, shot.speed, shot.extra, shot.precise,
-                        shot.animation, shot.animationParameters, shot.shootParameters, false);
+    return level->shoot(shot.x, shot.y, shot.z, shot.angle, shot.verticalAngle, shot.speed, shot.extra,
+                        shot.precise, shot.animation, shot.animationParameters, shot.shootParameters, false);
 }
 
 void keepShooter(TKelnoVar* projectile, TKelnoVar* shooter) {

@@ -54,8 +54,9 @@ protected:
     }
 
     // What sendShoot itself makes of those numbers.
-    std::pair<int, std::string> expectedPacket(double x, double y, double z, double angle, double zangle, double speed,
-                                               double g, const char* ani, const char* aniParams) {
+    std::pair<int, std::string> expectedPacket(double x, double y, double z, double angle, double zangle,
+                                               double speed, double g, const char* ani,
+                                               const char* aniParams) {
         const size_t before = client_->packets.size();
         client_->sendShoot(x, y, z, angle, zangle, speed, g, TString(ani), TString(aniParams));
         EXPECT_EQ(client_->packets.size(), before + 1);
@@ -90,8 +91,8 @@ TEST_F(ProjectileReport, AReportedShotCarriesItsNumbersInOrder) {
     };
     const Case cases[] = {
         {"speed 9 is reported as 5", pi / 4, 0.25, 9, 1.5, true, pi / 4, 0.25, 5, 1.5},
-        {"the angle and vertical angle as they were brought into range", -pi / 2, 2, 2, 0.75, true, 3 * pi / 2,
-         pi / 2, 2, 0.75},
+        {"the angle and vertical angle as they were brought into range", -pi / 2, 2, 2, 0.75, true,
+         3 * pi / 2, pi / 2, 2, 0.75},
         {"without its own gravity the default one", 1, -0.5, 3, 1.5, false, 1, -0.5, 3, 3.0},
     };
     for (const Case& c : cases) {
@@ -106,8 +107,8 @@ TEST_F(ProjectileReport, AReportedShotCarriesItsNumbersInOrder) {
         // The position after the shot's first frame, in world tiles.
         const double worldX = p->getlocalx() + 64.0 * p->mapX;
         const double worldY = p->getlocaly() + 64.0 * p->mapY;
-        EXPECT_EQ(sent, expectedPacket(worldX, worldY, 4.5, c.wantAngle, c.wantZAngle, c.wantSpeed, c.wantGravity,
-                                       "arrow.kani", "a,b"));
+        EXPECT_EQ(sent, expectedPacket(worldX, worldY, 4.5, c.wantAngle, c.wantZAngle, c.wantSpeed,
+                                       c.wantGravity, "arrow.kani", "a,b"));
         EXPECT_NE(sent.second.find("p1,p2"), std::string::npos) << "the shoot parameters go with it";
     }
 }

@@ -52,7 +52,9 @@ protected:
         world.universe()->addObject(level);
         actors_->localPlayer = [] { return setup->scriptPlayer; };
         // The running object (the runner) counts as a weapon.
-        actors_->isServerWeapon = [](TKelnoVar* object) { return object && object->name == TString("runner"); };
+        actors_->isServerWeapon = [](TKelnoVar* object) {
+            return object && object->name == TString("runner");
+        };
         shooter_.mapX = 1;
         shooter_.mapY = 2;
         gravity = 2.0;
@@ -75,8 +77,8 @@ protected:
 
 // Pushes the projectile's property onto the stack: lvl.projectiles[0].<name>.
 std::string readProperty(const char* name, const char* as) {
-    return std::string("name \"lvl\"\nobj\nname \"projectiles\"\nmember\nobj\npushn 0\nelem\nobj\nname \"") + name +
-           "\"\nmember\n" + as + "\n";
+    return std::string("name \"lvl\"\nobj\nname \"projectiles\"\nmember\nobj\npushn 0\nelem\nobj\nname \"") +
+           name + "\"\nmember\n" + as + "\n";
 }
 
 const std::string shootAndRead =
@@ -84,9 +86,10 @@ const std::string shootAndRead =
     // Arguments go on the stack last first: aniparams, ani, speed, zangle, angle, z, y, x.
     "mark\npushs \"\"\npushs \"\"\npushn 1\npushn 0\npushn 0\npushn 2\npushn 140\npushn 70\n"
     "name \"testshoot\"\ncall\npop\n" +
-    readProperty("x", "num") + readProperty("y", "num") + readProperty("z", "num") + readProperty("angle", "num") +
-    readProperty("speed", "num") + readProperty("zspeed", "num") + readProperty("horiz", "num") +
-    readProperty("params", "obj") + "pushn 1\nelem\nstr\n" + readProperty("fromplayer", "obj") + "pushn 0\nret";
+    readProperty("x", "num") + readProperty("y", "num") + readProperty("z", "num") +
+    readProperty("angle", "num") + readProperty("speed", "num") + readProperty("zspeed", "num") +
+    readProperty("horiz", "num") + readProperty("params", "obj") + "pushn 1\nelem\nstr\n" +
+    readProperty("fromplayer", "obj") + "pushn 0\nret";
 
 TEST_F(ProjectileScript, AScriptShootsFromALevelAndReadsTheProjectile) {
     setup_.scriptPlayer = &shooter_;

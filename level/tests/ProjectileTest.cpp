@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "anim/TBSPTree.h"
 #include "anim/KaniRecords.h"
+#include "anim/TBSPTree.h"
 #include "anim/TKelnoAni.h"
 #include "anim/TLevelObject.h"
 #include "base/TList.h"
@@ -73,18 +73,25 @@ World* world = nullptr;
 class ProjectileTest : public ::testing::Test {
 protected:
     ProjectileTest()
-        : actors_(actorHooks()), vmLevels_(levelHooks()), clientActors_(clientActorHooks()),
-          localHooks_(localPlayerHooks()), netActors_(netActorHooks()), savedGravity_(gravity),
+        : actors_(actorHooks()),
+          vmLevels_(levelHooks()),
+          clientActors_(clientActorHooks()),
+          localHooks_(localPlayerHooks()),
+          netActors_(netActorHooks()),
+          savedGravity_(gravity),
           savedKind_(tilesetType) {
         world = &world_;
         gravity = 2.0;
         tilesetType = 0;
         actors_->localPlayer = [] { return world->localPlayer; };
-        vmLevels_->levelOf = [](TKelnoVar* p) { return p && p == world->localPlayer ? world->localLevel : nullptr; };
+        vmLevels_->levelOf = [](TKelnoVar* p) {
+            return p && p == world->localPlayer ? world->localLevel : nullptr;
+        };
         localHooks_->neighbourhoodInUse = [](TKelnoVar*) { return world->neighbourhoodInUse; };
         clientActors_->npcTestArea = [](TKelnoVar* npc, double x, double y, double, double, bool) {
             auto* fake = dynamic_cast<FakeNpc*>(npc);
-            return fake && x >= fake->x && x < fake->x + fake->width && y >= fake->y && y < fake->y + fake->height;
+            return fake && x >= fake->x && x < fake->x + fake->width && y >= fake->y &&
+                   y < fake->y + fake->height;
         };
         clientActors_->npcBlocksProjectiles = [](TKelnoVar* npc) {
             auto* fake = dynamic_cast<FakeNpc*>(npc);
@@ -209,8 +216,8 @@ TEST_F(ProjectileTest, HostileShotNumbersNeverMakeAPositionNaN) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TProjectile* p =
-            level.shoot(c.x, c.y, c.z, c.angle, c.zangle, c.speed, c.gravity, true, TString(), TString(), TString(), false);
+        TProjectile* p = level.shoot(c.x, c.y, c.z, c.angle, c.zangle, c.speed, c.gravity, true, TString(),
+                                     TString(), TString(), false);
         if (c.wantAngle >= 0) {
             EXPECT_NEAR(p->angle, c.wantAngle, 1e-12);
         }
@@ -310,7 +317,8 @@ TEST_F(ProjectileTest, HitsTheLocalPlayerOtherPlayersAndBlockingNpcsButNeverItsS
         {"an own shot still hits another player", true, true, true, false, 0, false, false, 0, true},
         {"another player a tile higher up is hit", false, false, true, false, 1, false, false, 0, true},
         {"another player higher up is missed", false, false, true, false, 1.5, false, false, 0, false},
-        {"another player three tiles lower down is hit", false, false, true, false, -3, false, false, 0, true},
+        {"another player three tiles lower down is hit", false, false, true, false, -3, false, false, 0,
+         true},
         {"another player further down is missed", false, false, true, false, -3.5, false, false, 0, false},
         {"the shooter is never hit", false, false, true, true, 0, false, false, 0, false},
         {"an own shot hits a blocking NPC", true, true, false, false, 0, true, true, 0, true},
@@ -360,10 +368,8 @@ TEST_F(ProjectileTest, OnlyALowLevelFlightStopsAtWalls) {
         bool wantEnd;
     };
     const Case cases[] = {
-        {"level flight at 3 stops", 3, 0, true},
-        {"level flight at 3.5 flies over", 3.5, 0, false},
-        {"level flight on the ground stops", 0, 0, true},
-        {"a shot with speed at 1 passes", 1, 0.5, false},
+        {"level flight at 3 stops", 3, 0, true},          {"level flight at 3.5 flies over", 3.5, 0, false},
+        {"level flight on the ground stops", 0, 0, true}, {"a shot with speed at 1 passes", 1, 0.5, false},
         {"a shot with speed at 3 passes", 3, 0.5, false},
     };
     for (const Case& c : cases) {
@@ -391,7 +397,8 @@ TEST(ProjectileTable, ReadOnlyPropertiesOverTheKaniObjects) {
     }
     delete own;
     // (The table lists its entries in its hash order.)
-    const std::set<std::string> expected = {"x", "y", "z", "angle", "speed", "zspeed", "horiz", "fromplayer", "params"};
+    const std::set<std::string> expected = {"x",      "y",     "z",          "angle", "speed",
+                                            "zspeed", "horiz", "fromplayer", "params"};
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_EQ(names.size(), expected.size());
     TProjectile loose(nullptr);
@@ -444,11 +451,13 @@ TEST_F(ProjectileTest, TheParametersTextBecomesAnArray) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        TProjectile* p = level.shoot(10, 10, 0, 0, 0, 1, 0, true, TString(), TString(), TString(c.text), false);
+        TProjectile* p =
+            level.shoot(10, 10, 0, 0, 0, 1, 0, true, TString(), TString(), TString(c.text), false);
         ASSERT_NE(p->params, nullptr);
         ASSERT_EQ(p->params->getArraySize(), static_cast<int>(c.elements.size()));
         for (size_t i = 0; i < c.elements.size(); ++i) {
-            EXPECT_EQ(p->params->getArrayCellObject(static_cast<int>(i))->readString(), TString(c.elements[i]));
+            EXPECT_EQ(p->params->getArrayCellObject(static_cast<int>(i))->readString(),
+                      TString(c.elements[i]));
         }
     }
 }
@@ -471,16 +480,13 @@ TEST_F(ProjectileTest, TheAnimationFollowsThePitchForwardOnly) {
         int anistep;
     };
     const Frame frames[] = {
-        {1.0, 0},   // rising steeply: step 0 already
-        {0.3, 1},   // step 2 wanted: one step a frame
-        {0.3, 2},
-        {0.3, 2},   // there: it stands
-        {1.0, 2},   // rising again: never backwards
-        {-0.5, 3},  // step 4 wanted
-        {-0.5, 4},
-        {-2.0, 5},  // falling fast: up to the last step
-        {-2.0, 6},
-        {-2.0, 6},
+        {1.0, 0},              // rising steeply: step 0 already
+        {0.3, 1},              // step 2 wanted: one step a frame
+        {0.3, 2},  {0.3, 2},   // there: it stands
+        {1.0, 2},              // rising again: never backwards
+        {-0.5, 3},             // step 4 wanted
+        {-0.5, 4}, {-2.0, 5},  // falling fast: up to the last step
+        {-2.0, 6}, {-2.0, 6},
     };
     int frame = 0;
     for (const Frame& f : frames) {
