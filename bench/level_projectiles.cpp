@@ -7,11 +7,12 @@
 // 50000 frames. Goal: at most 3 times the plain flight. The counter "allocs" is the number of
 // allocations one frame of 500 steps makes, counted once outside the timed loop: it must be 0.
 //
-// Measured (medians of 3 repetitions, Release, shared 8-core machine): 19.5 ms against 1.05 ms,
-// about 18.6 times, allocs=0. The goal is not met: the plain side reads a flat ground from a field,
-// while a step asks the ground under it twice (the height before and after the move, each through
-// the local player's level and the tile-corner hook: about a third of the time), searches the
-// level's shape tree for NPCs and the players for a hit (about a sixth), and repaints its area.
+// Measured (medians of 3 repetitions, Release, shared 8-core machine, two runs): 19.5 ms against
+// 1.05 ms and 14.5 ms against 1.0 ms, 14 to 19 times, allocs=0. The goal is not met: the plain
+// side reads a flat ground from a field, while a step asks the ground under it twice (the height
+// before and after the move, each through the local player's level and the tile-corner hook:
+// about a third of the time), searches the level's shape tree for NPCs and the players for a hit
+// (about a sixth), and repaints its area.
 // Moving and lifting the projectile repaints once before and once after (not once per
 // coordinate), and the local player's height is only read within reach.
 #include <benchmark/benchmark.h>
