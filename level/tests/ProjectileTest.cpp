@@ -382,6 +382,48 @@ TEST_F(ProjectileTest, OnlyALowLevelFlightStopsAtWalls) {
     }
 }
 
+// The drawn area is repainted where the projectile was and where it is after the frame's move
+// and change of height, so that it leaves no trail on the screen.
+TEST_F(ProjectileTest, AStepRepaintsTheOldAndTheNewArea) {
+    static std::vector<RectD>* repainted = nullptr;
+    std::vector<RectD> rects;
+    repainted = &rects;
+    // (An object not yet listed in a view repaints through the screen entry, untransformed.)
+    localHooks_->repaintLevelRect = [](TKelnoVar*, RectD rect) {
+        if (repainted) repainted->push_back(rect);
+    };
+    localHooks_->repaintScreenRect = [](TKelnoVar*, RectD rect) {
+        if (repainted) repainted->push_back(rect);
+    };
+    auto same = [](const RectF& a, const RectD& b) {
+        return std::abs(a.x - b.x) < 1e-4 && std::abs(a.y - b.y) < 1e-4 &&
+               std::abs(a.width - b.width) < 1e-4 && std::abs(a.height - b.height) < 1e-4;
+    };
+    struct Case {
+        const char* name;
+        double zangle, speed;
+    };
+    const Case cases[] = {{"falling", -0.5, 2}, {"rising", 1, 2}, {"level flight", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProjectile* p = shootFlat(20, 20, 10, 0.3, c.zangle, c.speed);
+        const RectF before = p->getVisibleRectangle();
+        rects.clear();
+        p->step();
+        const RectF after = p->getVisibleRectangle();
+        ASSERT_FALSE(same(before, RectD{after.x, after.y, after.width, after.height})) << "it moved";
+        bool oldArea = false;
+        bool newArea = false;
+        for (const RectD& r : rects) {
+            oldArea = oldArea || same(before, r);
+            newArea = newArea || same(after, r);
+        }
+        EXPECT_TRUE(oldArea);
+        EXPECT_TRUE(newArea);
+    }
+    repainted = nullptr;
+}
+
 TEST(ProjectileTable, ReadOnlyPropertiesOverTheKaniObjects) {
     registerProjectiles();
     TProperties* table = TProjectile::table();
