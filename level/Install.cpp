@@ -1,6 +1,7 @@
 #include "level/Install.h"
 
 #include "level/LevelHooks.h"
+#include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
@@ -26,6 +27,8 @@ void installLevel() {
     // tile definitions, tilesets and terrain tiles
 
     // projectiles
+    registerProjectiles();
+    installProjectileHooks(netLevelHooks());
 
     // per-frame animation
 

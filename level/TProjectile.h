@@ -15,6 +15,7 @@
 #include "vm/TVarHandle.h"
 
 class TServerLevel;
+struct NetLevelHooks;
 
 class TProjectile : public TKaniObject {
 public:
@@ -56,6 +57,15 @@ private:
 };
 
 // Registers the script table "TProjectile" and the global script function "setshootparams".
+// Later calls do nothing.
 void registerProjectiles();
+// Fills the shot entries of the network's level hooks: a received shot becomes a projectile
+// (never reported back), its shooter is kept, and the shoot parameters read setshootparams' text.
+void installProjectileHooks(NetLevelHooks& hooks);
+// The level's script function "shoot": nothing without a script player; otherwise a reported
+// shot with the default gravity as its own and the shoot parameters of setshootparams. A weapon
+// script of the local player makes an own shot, which never hits the local player.
+void scriptShoot(TServerLevel* level, double x, double y, double z, double angle, double zangle, double speed,
+                 const TString& ani, const TString& aniParams);
 // The text that setshootparams set last (empty at start, kept after a shot).
 TString& shootParamsText();
