@@ -54,12 +54,6 @@ bool cellInRange(bool onMap, int32_t playerColumn, int32_t playerRow, int32_t co
     return std::llabs(int64_t{playerColumn} - column) <= 1 && std::llabs(int64_t{playerRow} - row) <= 1;
 }
 
-// PENDING: projectile->step() once the flight lands.
-bool projectileEnds(TKelnoVar* projectile) {
-    (void)projectile;
-    return false;
-}
-
 }  // namespace
 
 // --- the frame --------------------------------------------------------------------------------
@@ -75,8 +69,10 @@ void TServerLevel::animateProjectiles() {
     for (int i = projectiles.count() - 1; i >= 0; --i) {
         // A step may end other flights of the level; what is gone is not visited.
         if (i >= projectiles.count()) continue;
-        auto* projectile = static_cast<TKelnoVar*>(projectiles.get(i));
-        if (!projectile || !projectileEnds(projectile)) continue;
+        // Scripts see the list as an array: what is no projectile there does not fly.
+        auto* projectile = dynamic_cast<TProjectile*>(static_cast<TKelnoVar*>(projectiles.get(i)));
+        if (!projectile || !projectile->step()) continue;
+        projectile->onEnd();
         removeEntry(projectiles, i, projectile);
         delete projectile;
     }

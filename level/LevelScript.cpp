@@ -13,6 +13,7 @@
 #include "base/MathUtil.h"
 #include "base/TStringList.h"
 #include "level/LocalView.h"
+#include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"
@@ -222,8 +223,10 @@ void addFunctions(TProperties* t) {
         return TNativeValue();
     });
     t->addMethod("shoot", 'v', "ddddddss", [](Args args) {
-        // PENDING: the script shot of the projectiles.
-        (void)args;
+        if (TServerLevel* level = levelOf(args[0].asObject())) {
+            scriptShoot(level, args[1].asNumber(), args[2].asNumber(), args[3].asNumber(), args[4].asNumber(),
+                        args[5].asNumber(), args[6].asNumber(), args[7].asText(), args[8].asText());
+        }
         return TNativeValue();
     });
     t->addMethod("testnpc", 'i', "dd", [](Args args) {

@@ -14,6 +14,7 @@
 #include "anim/TLevelObject.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
@@ -120,6 +121,37 @@ protected:
 };
 
 using Lines = std::vector<std::string>;
+
+TEST_F(LevelAnimation, NeighbouringProjectilesThatEndInOneFrameAreAllRemovedAndNoneSkipped) {
+    TServerLevel level("range.lvl");
+    // Level flight (speed 0) goes one tile a frame, already once at the shot, and ends when
+    // x + 1.5 reaches the board's edge; at height 5 no wall stops it.
+    auto shootRight = [&](double x) {
+        return level.shoot(x, 10, 5, 0, 0, 0, 0, true, TString(), TString(), TString(), false);
+    };
+    TProjectile* keptFirst = shootRight(10.5);
+    shootRight(60.5);
+    shootRight(60.5);
+    TProjectile* keptLast = shootRight(20.5);
+    ASSERT_EQ(level.projectiles.count(), 4);
+
+    level.animate();
+    ASSERT_EQ(level.projectiles.count(), 2);
+    EXPECT_EQ(level.projectiles.get(0), keptFirst);
+    EXPECT_EQ(level.projectiles.get(1), keptLast);
+    // Those that stay flew on exactly once.
+    EXPECT_DOUBLE_EQ(keptFirst->getlocalx(), 12.5);
+    EXPECT_DOUBLE_EQ(keptLast->getlocalx(), 22.5);
+
+    // A projectile that ends alone at the end of the list goes too; an entry that is no
+    // projectile (scripts see the list as an array) is left alone.
+    auto* stranger = new Actor("stranger");
+    level.projectiles.add(stranger);
+    shootRight(61.5);
+    level.animate();
+    ASSERT_EQ(level.projectiles.count(), 3);
+    EXPECT_EQ(level.projectiles.get(2), stranger);
+}
 
 TEST_F(LevelAnimation, AFadingShowImageStaysWhileAParticleLivesAndGoesInTheFirstFrameWithNone) {
     TServerLevel level("fade.lvl");

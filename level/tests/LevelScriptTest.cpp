@@ -15,6 +15,7 @@
 #include "anim/TLevelObject.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
+#include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "script/TProperties.h"
@@ -262,6 +263,31 @@ TEST_F(LevelScript, TileTypesAreReadAtTheWorldPosition) {
     EXPECT_EQ(results(program), (std::vector<std::string>{"n:22.000000",
                                                           "n:" + std::to_string(level.getTileTypeAt(4, 3)) + ".000000"}));
     EXPECT_NE(level.getTileTypeAt(4, 3), 22);
+}
+
+TEST_F(LevelScript, AScriptShootsFromTheLevelOnlyWhenItActsForAPlayer) {
+    TLevelObject player;
+    player.mapX = 1;
+    // Arguments go on the stack last first: aniparams, ani, speed, zangle, angle, z, y, x. Speed 0
+    // is level flight: one tile to the right already at the shot.
+    const std::string shoot =
+        "mark\npushs \"\"\npushs \"\"\npushn 0\npushn 0\npushn 0\npushn 5\npushn 10.5\npushn 74.5\n"
+        "name \"lvl\"\nobj\ncallm \"shoot\"\npop\n";
+    const std::string readBack =
+        "name \"lvl\"\nobj\nname \"projectiles\"\nmember\nobj\npushn 0\nelem\nobj\nname \"x\"\nmember\nnum\n"
+        "name \"lvl\"\nobj\nname \"projectiles\"\nmember\nobj\npushn 0\nelem\nobj\nname \"horiz\"\nmember\nnum\n";
+    {
+        ScriptPlayer nobody(nullptr);
+        EXPECT_EQ(results(shoot + "pushn 0\nret"), std::vector<std::string>{"n:0.000000"});
+        EXPECT_TRUE(level.projectiles.isEmpty());
+    }
+    ScriptPlayer scriptPlayer(&player);
+    EXPECT_EQ(results(shoot + readBack + "ret"), (std::vector<std::string>{"n:75.500000", "n:1.000000"}));
+    ASSERT_EQ(level.projectiles.count(), 1);
+    auto* projectile = dynamic_cast<TProjectile*>(static_cast<TKelnoVar*>(level.projectiles.get(0)));
+    ASSERT_NE(projectile, nullptr);
+    EXPECT_EQ(projectile->mapX, 1);
+    EXPECT_DOUBLE_EQ(projectile->getlocalx(), 11.5);
 }
 
 // --- setz -----------------------------------------------------------------------------------------
