@@ -12,6 +12,7 @@
 
 #include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
+#include "base/Profiler.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/TProjectile.h"
@@ -151,6 +152,32 @@ TEST_F(LevelAnimation, NeighbouringProjectilesThatEndInOneFrameAreAllRemovedAndN
     level.animate();
     ASSERT_EQ(level.projectiles.count(), 3);
     EXPECT_EQ(level.projectiles.get(2), stranger);
+}
+
+TEST_F(LevelAnimation, TheFrameIsMeasuredInItsProfilerSectionsTheProjectilesOnlyWhenThereAreAny) {
+    ProfilerData profiler;
+    ProfilerData* const saved = globalProfiler;
+    globalProfiler = &profiler;
+    // Profiling starts once a top-level section has been left.
+    ProfilerRootData start(TString("LevelTest_Start"));
+    profiler.requestProfiling(true);
+    profiler.enterSection(&start);
+    profiler.leaveSection();
+    auto invoked = [&] {
+        std::map<std::string, int> counts;
+        for (ProfilerNode* node = profiler.rootNode->firstChild; node; node = node->nextSibling) {
+            if (node->section != &start) counts[node->section->name.text()] = node->invokeCount;
+        }
+        return counts;
+    };
+
+    TServerLevel level("measured.lvl");
+    level.animate();
+    EXPECT_EQ(invoked(), (std::map<std::string, int>{{"AnimateLevel_NPCs", 1}}));
+    level.shoot(10, 10, 5, 0, 0, 0, 0, true, TString(), TString(), TString(), false);
+    level.animate();
+    EXPECT_EQ(invoked(), (std::map<std::string, int>{{"AnimateLevel_NPCs", 2}, {"AnimateLevel_Projectiles", 1}}));
+    globalProfiler = saved;
 }
 
 TEST_F(LevelAnimation, AFadingShowImageStaysWhileAParticleLivesAndGoesInTheFirstFrameWithNone) {
