@@ -132,7 +132,8 @@ void TServerLevel::addDrawObjects(TKelnoVar* viewer) {
     if (playerCurrentMap(viewer)) return;
     const uint32_t flags = playerViewFlags(viewer);
     if (flags & kViewShowsNPCs) {
-        for (int i = 0; i < npcs.count(); ++i) addOwnDrawObjects(static_cast<TKelnoVar*>(npcs.get(i)), viewer);
+        for (int i = 0; i < npcs.count(); ++i)
+            addOwnDrawObjects(static_cast<TKelnoVar*>(npcs.get(i)), viewer);
     }
     if (flags & kViewShowsPlayers) {
         for (int i = 0; i < players.count(); ++i) {
@@ -157,8 +158,8 @@ void TServerLevel::addEffectDrawObjects(TKelnoVar* viewer, bool skip) {
 
 // --- entering ---------------------------------------------------------------------------------
 
-void TServerLevel::notifyPlayerEnters(const TString& oldName, int32_t oldColumn, int32_t oldRow, int32_t newColumn,
-                                      int32_t newRow) {
+void TServerLevel::notifyPlayerEnters(const TString& oldName, int32_t oldColumn, int32_t oldRow,
+                                      int32_t newColumn, int32_t newRow) {
     if (hasClientConnection() && !localPlayerObject()) return;
     if (!localPlayerMapAllows(this)) return;
     const bool same = oldName == levelName;

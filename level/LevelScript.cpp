@@ -96,7 +96,8 @@ void TServerLevel::setCornerHeights(int32_t x, int32_t y, int32_t width, int32_t
     bool any = false;
     for (int column = 0; column < 3; ++column) {
         for (int row = 0; row < 3; ++row) {
-            TServerLevel* level = neighbourhoodLevelAt(view, (column - 1) * int64_t{kSize}, (row - 1) * int64_t{kSize});
+            TServerLevel* level =
+                neighbourhoodLevelAt(view, (column - 1) * int64_t{kSize}, (row - 1) * int64_t{kSize});
             grids[column * 3 + row] = level ? level->heights : nullptr;
             any = any || grids[column * 3 + row];
         }
@@ -139,7 +140,8 @@ void TServerLevel::setCornerHeights(int32_t x, int32_t y, int32_t width, int32_t
             for (int c = 0; c < columns.count; ++c) {
                 for (int r = 0; r < rows.count; ++r) {
                     float* grid = grids[columns.slot[c] * 3 + rows.slot[r]];
-                    if (grid) grid[rows.corner[r] * kHeightSide + columns.corner[c]] = static_cast<float>(value);
+                    if (!grid) continue;
+                    grid[rows.corner[r] * kHeightSide + columns.corner[c]] = static_cast<float>(value);
                 }
             }
         }
@@ -206,7 +208,8 @@ void addProperties(TProperties* t) {
 void addFunctions(TProperties* t) {
     t->addMethod("getMapPartFile", 's', "dd", [](Args args) {
         TServerLevel* level = levelOf(args[0].asObject());
-        return TNativeValue::ofText(level ? level->getMapPartFile(args[1].asNumber(), args[2].asNumber()) : TString());
+        return TNativeValue::ofText(level ? level->getMapPartFile(args[1].asNumber(), args[2].asNumber())
+                                          : TString());
     });
     t->addMethod("findareanpcs", 'o', "dddd", [](Args args) {
         TServerLevel* level = levelOf(args[0].asObject());
@@ -216,9 +219,10 @@ void addFunctions(TProperties* t) {
     });
     t->addMethod("setz", 'v', "iiiidddd", [](Args args) {
         if (TServerLevel* level = levelOf(args[0].asObject())) {
-            level->setCornerHeights(args[1].asInt(), args[2].asInt(), args[3].asInt(), args[4].asInt(),
-                                    static_cast<float>(args[5].asNumber()), static_cast<float>(args[6].asNumber()),
-                                    static_cast<float>(args[7].asNumber()), static_cast<float>(args[8].asNumber()));
+            level->setCornerHeights(
+                args[1].asInt(), args[2].asInt(), args[3].asInt(), args[4].asInt(),
+                static_cast<float>(args[5].asNumber()), static_cast<float>(args[6].asNumber()),
+                static_cast<float>(args[7].asNumber()), static_cast<float>(args[8].asNumber()));
         }
         return TNativeValue();
     });

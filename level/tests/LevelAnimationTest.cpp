@@ -40,8 +40,8 @@ public:
     }
     ~Actor() override { note("deleted " + label); }
     void receiveEvent(const TString& function, script_event event, TKelnoVar* params) override {
-        note("event " + std::to_string(static_cast<int>(event)) + " " + label + (function.isEmpty() ? "" : " fn") +
-             (params ? " params" : ""));
+        note("event " + std::to_string(static_cast<int>(event)) + " " + label +
+             (function.isEmpty() ? "" : " fn") + (params ? " params" : ""));
     }
     void playAnimation() override { note("play " + label); }
     void addDrawObjects(TKelnoVar* viewer) override {
@@ -73,8 +73,11 @@ World* world = nullptr;
 class LevelAnimation : public ::testing::Test {
 protected:
     LevelAnimation()
-        : actors_(actorHooks()), clientActors_(clientActorHooks()), local_(localPlayerHooks()),
-          network_(networkHooks()), display_(displayHooks()) {
+        : actors_(actorHooks()),
+          clientActors_(clientActorHooks()),
+          local_(localPlayerHooks()),
+          network_(networkHooks()),
+          display_(displayHooks()) {
         world = &world_;
         journal = &journal_;
         actors_->localPlayer = [] { return world->localPlayer; };
@@ -176,7 +179,8 @@ TEST_F(LevelAnimation, TheFrameIsMeasuredInItsProfilerSectionsTheProjectilesOnly
     EXPECT_EQ(invoked(), (std::map<std::string, int>{{"AnimateLevel_NPCs", 1}}));
     level.shoot(10, 10, 5, 0, 0, 0, 0, true, TString(), TString(), TString(), false);
     level.animate();
-    EXPECT_EQ(invoked(), (std::map<std::string, int>{{"AnimateLevel_NPCs", 2}, {"AnimateLevel_Projectiles", 1}}));
+    EXPECT_EQ(invoked(),
+              (std::map<std::string, int>{{"AnimateLevel_NPCs", 2}, {"AnimateLevel_Projectiles", 1}}));
     globalProfiler = saved;
 }
 

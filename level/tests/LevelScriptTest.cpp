@@ -65,7 +65,8 @@ bool testArea(TKelnoVar* npc, double x, double y, double width, double height, b
     for (const AreaNpc& a : *areaNpcs) {
         if (a.npc != npc) continue;
         const bool inX = width <= 0 ? a.x <= x && x < a.x + a.width : a.x < x + width && x < a.x + a.width;
-        const bool inY = height <= 0 ? a.y <= y && y < a.y + a.height : a.y < y + height && y < a.y + a.height;
+        const bool inY =
+            height <= 0 ? a.y <= y && y < a.y + a.height : a.y < y + height && y < a.y + a.height;
         return inX && inY;
     }
     return false;
@@ -77,7 +78,9 @@ TServerLevel* neighbours[9] = {};
 class LevelScript : public vm_test::InterpFixture {
 protected:
     LevelScript() : local_(localPlayerHooks()), clientActors_(clientActorHooks()) {
-        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) { return neighbours[column * 3 + row]; };
+        local_->neighbourhoodLevel = [](TKelnoVar*, int column, int row) {
+            return neighbours[column * 3 + row];
+        };
         clientActors_->npcTestArea = testArea;
         areaNpcs = &areaNpcs_;
         localPlayer.level = &level;
@@ -128,8 +131,9 @@ TEST_F(LevelScript, ScriptsReadTheSizesAndFlagsAndClampTheLayerCount) {
         "name \"lvl\"\nobj\nname \"tilelayercount\"\nmember\nnum\n"
         "name \"lvl\"\nobj\nname \"tilelayercount\"\nmember\npushn 150\nassign\n"
         "name \"lvl\"\nobj\nname \"tilelayercount\"\nmember\nnum\nret";
-    EXPECT_EQ(results(program), (std::vector<std::string>{"n:64.000000", "n:64.000000", "n:1.000000", "n:1.000000",
-                                                          "n:0.000000", "n:1.000000", "n:100.000000"}));
+    EXPECT_EQ(results(program),
+              (std::vector<std::string>{"n:64.000000", "n:64.000000", "n:1.000000", "n:1.000000",
+                                        "n:0.000000", "n:1.000000", "n:100.000000"}));
     EXPECT_EQ(level.getLayerCount(), 100);
 
     // A 3 x 2 map and its member levels read the map's size.
@@ -155,7 +159,7 @@ TEST_F(LevelScript, TheTableHoldsItsPropertiesAndFunctionsWithTheirTypes) {
         bool writable;
     };
     const Row rows[] = {
-        {"height", 'i', nullptr, false},     {"isnopkzone", 'b', nullptr, false},
+        {"height", 'i', nullptr, false},         {"isnopkzone", 'b', nullptr, false},
         {"issparringzone", 'b', nullptr, false}, {"nopkzone", 'b', nullptr, false},
         {"tilelayercount", 'i', nullptr, true},  {"width", 'i', nullptr, false},
         {"getMapPartFile", 's', "dd", false},    {"findareanpcs", 'o', "dddd", false},
@@ -178,7 +182,8 @@ TEST_F(LevelScript, TheTableHoldsItsPropertiesAndFunctionsWithTheirTypes) {
     }
     std::unique_ptr<TList> own(TServerLevel::table()->getOwnProperties());
     std::set<std::string> names;
-    for (int i = 0; i < own->count(); ++i) names.insert(static_cast<TScriptProperty*>(own->get(i))->getName().text());
+    for (int i = 0; i < own->count(); ++i)
+        names.insert(static_cast<TScriptProperty*>(own->get(i))->getName().text());
     EXPECT_EQ(names, expected);
     EXPECT_EQ(TServerLevel::table()->parentName, TString("TKelnoVar"));
 }
@@ -194,7 +199,8 @@ TEST_F(LevelScript, MapPartFilesAreNamedByTheCellOfTheWorldPosition) {
     level.isMap = true;
     level.mapWidth = 4;
     level.mapHeight = 4;
-    for (int i = 0; i < 16; ++i) level.levelNames->add(TString(("part" + std::to_string(i) + ".lvl").c_str()));
+    for (int i = 0; i < 16; ++i)
+        level.levelNames->add(TString(("part" + std::to_string(i) + ".lvl").c_str()));
     EXPECT_EQ(results(program), (std::vector<std::string>{"s:part6.lvl", "s:part0.lvl", "s:"}));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -203,10 +209,16 @@ TEST_F(LevelScript, MapPartFilesAreNamedByTheCellOfTheWorldPosition) {
         const char* name;
     };
     const Case cases[] = {
-        {255.9, 255.9, "part15.lvl"}, {256, 0, ""}, {0, -64, ""},   {-63.9, -63.9, "part0.lvl"},
-        {nan, nan, "part0.lvl"},      {1e300, 0, ""}, {64, 192, "part13.lvl"},
+        {255.9, 255.9, "part15.lvl"},
+        {256, 0, ""},
+        {0, -64, ""},
+        {-63.9, -63.9, "part0.lvl"},
+        {nan, nan, "part0.lvl"},
+        {1e300, 0, ""},
+        {64, 192, "part13.lvl"},
     };
-    for (const Case& c : cases) EXPECT_EQ(level.getMapPartFile(c.x, c.y), TString(c.name)) << c.x << "," << c.y;
+    for (const Case& c : cases)
+        EXPECT_EQ(level.getMapPartFile(c.x, c.y), TString(c.name)) << c.x << "," << c.y;
     // A name list shorter than the grid has nothing for the cells past it.
     level.levelNames->clear();
     level.levelNames->add("only.lvl");
@@ -229,8 +241,8 @@ TEST_F(LevelScript, ScriptsFindNpcsByAreaAndByPoint) {
         "mark\npushn 20\npushn 20\nname \"lvl\"\nobj\ncallm \"testnpc\"\n"
         // An NPC of no list of this universe.
         "mark\npushn 31\npushn 31\nname \"lvl\"\nobj\ncallm \"testnpc\"\nret";
-    EXPECT_EQ(results(program),
-              (std::vector<std::string>{"n:1.000000", "n:0.000000", "n:1.000000", "n:-1.000000", "n:-1.000000"}));
+    EXPECT_EQ(results(program), (std::vector<std::string>{"n:1.000000", "n:0.000000", "n:1.000000",
+                                                          "n:-1.000000", "n:-1.000000"}));
 
     // An empty search is an empty array, not no object; without a script player it is none.
     TKelnoVar* empty = level.findAreaNPCsArray(50, 50, 3, 3);
@@ -260,8 +272,9 @@ TEST_F(LevelScript, TileTypesAreReadAtTheWorldPosition) {
     const std::string program =
         "mark\npushn 4\npushn 3\nname \"lvl\"\nobj\ncallm \"tiletype\"\n"
         "mark\npushn 3\npushn 4\nname \"lvl\"\nobj\ncallm \"tiletype\"\nret";
-    EXPECT_EQ(results(program), (std::vector<std::string>{"n:22.000000",
-                                                          "n:" + std::to_string(level.getTileTypeAt(4, 3)) + ".000000"}));
+    EXPECT_EQ(results(program),
+              (std::vector<std::string>{"n:22.000000",
+                                        "n:" + std::to_string(level.getTileTypeAt(4, 3)) + ".000000"}));
     EXPECT_NE(level.getTileTypeAt(4, 3), 22);
 }
 
@@ -275,7 +288,8 @@ TEST_F(LevelScript, AScriptShootsFromTheLevelOnlyWhenItActsForAPlayer) {
         "name \"lvl\"\nobj\ncallm \"shoot\"\npop\n";
     const std::string readBack =
         "name \"lvl\"\nobj\nname \"projectiles\"\nmember\nobj\npushn 0\nelem\nobj\nname \"x\"\nmember\nnum\n"
-        "name \"lvl\"\nobj\nname \"projectiles\"\nmember\nobj\npushn 0\nelem\nobj\nname \"horiz\"\nmember\nnum\n";
+        "name \"lvl\"\nobj\nname \"projectiles\"\nmember\nobj\npushn 0\nelem\nobj\nname "
+        "\"horiz\"\nmember\nnum\n";
     {
         ScriptPlayer nobody(nullptr);
         EXPECT_EQ(results(shoot + "pushn 0\nret"), std::vector<std::string>{"n:0.000000"});
@@ -316,12 +330,14 @@ protected:
     static int written(int c, int r) {
         int count = 0;
         const float* heights = neighbours[c * 3 + r]->heights;
-        for (int i = 0; i < TServerLevel::kHeightSide * TServerLevel::kHeightSide; ++i) count += heights[i] != kUntouched;
+        for (int i = 0; i < TServerLevel::kHeightSide * TServerLevel::kHeightSide; ++i)
+            count += heights[i] != kUntouched;
         return count;
     }
 
-    TServerLevel around_[8] = {TServerLevel("n0"), TServerLevel("n1"), TServerLevel("n2"), TServerLevel("n3"),
-                               TServerLevel("n5"), TServerLevel("n6"), TServerLevel("n7"), TServerLevel("n8")};
+    TServerLevel around_[8] = {TServerLevel("n0"), TServerLevel("n1"), TServerLevel("n2"),
+                               TServerLevel("n3"), TServerLevel("n5"), TServerLevel("n6"),
+                               TServerLevel("n7"), TServerLevel("n8")};
     // The script player, standing in the local player's level at map cell (1, 1).
     TLevelObject player;
 };
@@ -355,8 +371,8 @@ TEST_F(LevelCornerHeights, TheWholeLevelWritesEveryCopyOfItsBorderCorners) {
         int column, row;  // one corner of them
     };
     const Shared shared[] = {
-        {2, 1, 65, 0, 30},  {0, 1, 65, 64, 30}, {1, 2, 65, 30, 0}, {1, 0, 65, 30, 64},
-        {2, 2, 1, 0, 0},    {0, 0, 1, 64, 64},  {2, 0, 1, 0, 64},  {0, 2, 1, 64, 0},
+        {2, 1, 65, 0, 30}, {0, 1, 65, 64, 30}, {1, 2, 65, 30, 0}, {1, 0, 65, 30, 64},
+        {2, 2, 1, 0, 0},   {0, 0, 1, 64, 64},  {2, 0, 1, 0, 64},  {0, 2, 1, 64, 0},
     };
     for (const Shared& s : shared) {
         EXPECT_EQ(written(s.c, s.r), s.count) << s.c << "," << s.r;
