@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "anim/TBSPTree.h"
+#include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
 #include "base/FileSystem.h"
 #include "base/MathUtil.h"
@@ -87,17 +88,6 @@ TServerLevel::~TServerLevel() {
     tileLayers.clear();
 }
 
-TProperties* TServerLevel::table() {
-    // Never destroyed: levels may point at it while other statics are torn down.
-    static TProperties* const instance = new TProperties("TServerLevel", "TKelnoVar");
-    return instance;
-}
-
-void registerServerLevels() {
-    TKelnoVarProperties::get();
-    TServerLevel::table()->resolveParent();
-}
-
 // --- layers -----------------------------------------------------------------------------------
 
 TTilesLayer* TServerLevel::layerAt(int32_t index) const {
@@ -164,9 +154,7 @@ void TServerLevel::clearObjects() {
     for (int i = links.count() - 1; i >= 0; --i) delete static_cast<TServerLevelLink*>(links.get(i));
     links.clear();
     deleteAllNPCs();
-    deleteObjectsBackwards(projectiles);
-    for (int i = 0; i < fadingShowImgs.count(); ++i) delete static_cast<TKelnoVar*>(fadingShowImgs.get(i));
-    fadingShowImgs.clear();
+    deleteProjectilesAndEffects();
     if (levelNames) levelNames->clear();
     if (levelHeightRecords) {
         for (int i = 0; i < levelHeightRecords->count(); ++i) {
@@ -403,6 +391,11 @@ void TServerLevel::receiveEvent(const TString& function, script_event event, TKe
     // A receiver may leave the list while it handles the event: walk a copy.
     TList receivers;
     receivers.addAll(getActiveNPCs());
+    // Then the scripts of the projectiles' animations.
+    for (int i = 0; i < projectiles.count(); ++i) {
+        auto* projectile = dynamic_cast<TKaniObject*>(static_cast<TKelnoVar*>(projectiles.get(i)));
+        if (projectile && projectile->scriptNPC) receivers.add(projectile->scriptNPC);
+    }
     for (int i = 0; i < receivers.count(); ++i) {
         if (auto* npc = static_cast<TKelnoVar*>(receivers.get(i))) npc->receiveEvent(function, event, params);
     }

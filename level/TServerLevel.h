@@ -189,6 +189,9 @@ public:
     bool readWebLevelCache(TByteBuffer* data, const char** reason = nullptr);
 
     // --- per-frame animation, entering events and draw hooks (LevelAnimation.cpp) ----------------
+    // The viewer's view flags (playerViewFlags) that let a level off the maps add its objects.
+    static constexpr uint32_t kViewShowsPlayers = 2;
+    static constexpr uint32_t kViewShowsNPCs = 4;
     // animateProjectiles, then animateNPCs.
     void animate();
     // Steps every projectile from the last to the first and deletes those that ended.
@@ -202,7 +205,9 @@ public:
     // The projectiles and fading show-images, unless skip is set.
     void addEffectDrawObjects(TKelnoVar* viewer, bool skip);
     // Sends "playerenters" to the objects that came into range when the local player arrived
-    // from oldName at (oldColumn, oldRow) to (newColumn, newRow) of this level or map.
+    // from oldName at (oldColumn, oldRow) to (newColumn, newRow) of this level or map: on a map
+    // an object is in range within one cell of the player's cell, on a level always. Online only
+    // for the map the local player is on (or its level off the maps).
     void notifyPlayerEnters(const TString& oldName, int32_t oldColumn, int32_t oldRow, int32_t newColumn,
                             int32_t newRow);
 
@@ -214,7 +219,22 @@ public:
                        bool report);
 
     // --- script interface (LevelScript.cpp) -------------------------------------------------------
-    // (Placeholder: the script interface's owner declares what the table's functions call.)
+    // On a map, the name of the member level at a world position (x / 64 and y / 64 cut toward
+    // zero), "" outside the grid or its name list; on any other level its own name.
+    TString getMapPartFile(double x, double y) const;
+    // A new array (temporary while a script runs) of the NPCs whose area overlaps the rectangle
+    // (world tiles, all NPCs); null without a script player.
+    TKelnoVar* findAreaNPCsArray(double x, double y, double width, double height);
+    // The index in the current universe's NPC list of the first NPC at the point; -1 without a
+    // script player, a running script object or such an NPC.
+    int32_t testNPCIndex(double x, double y);
+    // Heights over the tile corners of a rectangle (world tiles, relative to the script player's
+    // level): z1 at (x, y), z2 at (x + width, y), z3 at (x, y + height), z4 at the far corner,
+    // interpolated in between. Written into the heights of the local player's neighbourhood, into
+    // every level that shares a corner (a level's corner 64 is its neighbour's corner 0); corners
+    // outside the neighbourhood are neither walked nor written. Nothing without a script player.
+    void setCornerHeights(int32_t x, int32_t y, int32_t width, int32_t height, float z1, float z2, float z3,
+                          float z4);
 
     // --- fields ----------------------------------------------------------------------------------
     // TTilesLayer*, index = layer index; layer 0 always exists. Owned.
