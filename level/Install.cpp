@@ -3,6 +3,7 @@
 #include "level/LevelHooks.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
+#include "level/TileDefinitions.h"
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
 #include "net/hooks.h"
@@ -24,6 +25,7 @@ void installLevel() {
     setWebLevelCacheHooks(netLevelHooks());
 
     // tile definitions, tilesets and terrain tiles
+    tiledefs::installTileDefinitions();
 
     // projectiles
 
