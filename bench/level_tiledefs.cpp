@@ -6,6 +6,11 @@
 // definitions. The counter "ratio" is a case's time per buffer over the reference's, measured
 // in the same run; "allocs" is the number of allocations one pass over the buffer makes (counted
 // once outside the timed loop): it must be 0.
+//
+// Measured (Release, medians of 3 repetitions, shared 8-core machine): the reference 3.4 us a
+// buffer (3.9 ns a tile); 0 overlays 10.4 us (2.9x: the terrain tile's bands and its floor
+// arithmetic are most of it), 8 overlays 18.1 us (5.2x), 64 overlays 56 us (17x: every tile
+// tests every overlay in list order, as the first-holder rule asks); allocs=0 in every case.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
