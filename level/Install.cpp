@@ -4,6 +4,7 @@
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
+#include "level/TileDefinitions.h"
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
 #include "net/hooks.h"
@@ -25,6 +26,7 @@ void installLevel() {
     setWebLevelCacheHooks(netLevelHooks());
 
     // tile definitions, tilesets and terrain tiles
+    tiledefs::installTileDefinitions();
 
     // projectiles
     registerProjectiles();
