@@ -20,7 +20,7 @@ void installLevel() {
     // links
     registerLevelLinks();
 
-    // the level model and the hook tables it fills
+    // the level model, its script table and the hook tables it fills
     registerServerLevels();
     installLevelHooks();
     setWebLevelCacheHooks(netLevelHooks());
@@ -31,8 +31,4 @@ void installLevel() {
     // projectiles
     registerProjectiles();
     installProjectileHooks(netLevelHooks());
-
-    // per-frame animation
-
-    // the script interface
 }

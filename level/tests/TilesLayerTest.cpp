@@ -259,7 +259,7 @@ TEST_F(TilesLayerTest, BoardArrayGoesThroughTheLocalPlayersNeighbourhood) {
         {"the player's own level", &middle, 5, 5, 505},
         {"another level asks the neighbourhood first", &other, 5, 5, 505},
         {"another level reaches the neighbour too", &other, 70, 10, 640},
-        {"no level to the left: the default tile", &middle, -5, 10, defaultTile()},
+        {"no level to the left: the default tile", &middle, -5, 10, static_cast<double>(defaultTile())},
     };
     for (const Read& read : reads) {
         EXPECT_EQ(boardArray(*read.through)->getArrayCellFloat2(read.x, read.y), read.tile) << read.name;
