@@ -1,0 +1,207 @@
+// TServerPlayer: a player as the server describes it, an animated level object (TKaniObject)
+// with the player's identity, look, game attributes, social flags, its place in a level or world
+// map, the players attached to it and the state of its private messages. The network client
+// makes one for every other player the server announces; it is also the base of the local
+// player (TPlayer) and of NPCs.
+//
+// The attribute accessors are virtual: the local player keeps its own copies of the values and
+// marks each change for sending. The accessors here are plain loads and stores; value limits are
+// the callers'.
+//
+// Game thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "anim/TKaniObject.h"
+#include "base/TList.h"
+#include "base/TString.h"
+
+class TStringList;
+class TServerLevel;
+
+class TServerPlayer : public TKaniObject {
+public:
+    // In no level, at (30.5, 30.0), with the default look.
+    explicit TServerPlayer(int32_t id);
+    ~TServerPlayer() override;
+
+    // --- overrides (TServerPlayer.cpp) -------------------------------------------------------------
+    // "Player " and the account.
+    TString getLogName() override;
+    void setPaused(bool value) override;
+    // The base's move, then the attachment bookkeeping: the draw position and the players
+    // attached to this one follow.
+    void setlocalx(double value) override;
+    void setlocaly(double value) override;
+    // "lift.wav" is "lift2.wav" for a player who is not male; "sword.wav" is "axe.wav" with sword
+    // power 2.
+    TString resolveSoundName(const TString& name) override;
+
+    // --- operations added here (TServerPlayer.cpp) -----------------------------------------------
+    // Counts frameCounter up, then plays the animation one step.
+    virtual void onFrame();
+    virtual void setHeadImage(const TString& name);
+    // The id as two characters: (id >> 7) + 32, (id & 127) + 32.
+    virtual TString getIdCode();
+    virtual double getHP() { return hp; }
+    virtual void setHP(double value) { hp = value; }
+    virtual int32_t getMaxHP() { return maxHP; }
+    virtual void setMaxHP(int32_t value) { maxHP = value; }
+    virtual int32_t getKelnats() { return kelnats; }
+    virtual void setKelnats(int32_t value) { kelnats = value; }
+    virtual int32_t getBombsCount() { return bombsCount; }
+    virtual void setBombsCount(int32_t value) { bombsCount = value; }
+    virtual int32_t getArrows() { return arrows; }
+    virtual void setArrows(int32_t value) { arrows = value; }
+    virtual int32_t getGlovePower() { return glovePower; }
+    virtual void setGlovePower(int32_t value) { glovePower = value; }
+    virtual int32_t getSwordPower() { return swordPower; }
+    virtual void setSwordPower(int32_t value) { swordPower = value; }
+    virtual int32_t getShieldPower() { return shieldPower; }
+    virtual void setShieldPower(int32_t value) { shieldPower = value; }
+    virtual int32_t getAlignment() { return alignment; }
+    virtual void setAlignment(int32_t value) { alignment = value; }
+    virtual int32_t getMagicPoints() { return magicPoints; }
+    virtual void setMagicPoints(int32_t value) { magicPoints = value; }
+    virtual int32_t getCarrySprite() { return carrySprite; }
+    virtual void setCarrySprite(int32_t value) { carrySprite = value; }
+    virtual bool getWeaponsEnabled() { return weaponsEnabled; }
+    virtual void setWeaponsEnabled(bool value) { weaponsEnabled = value; }
+    virtual bool getDefaultMovement() { return defaultMovement; }
+    virtual void setDefaultMovement(bool value) { defaultMovement = value; }
+    virtual int32_t getEnabledFeatures() { return enabledFeatures; }
+    virtual void setEnabledFeatures(int32_t value) { enabledFeatures = value; }
+    virtual bool getPaused() { return paused; }
+    virtual bool getDead() { return dead; }
+    virtual void setDead(bool value) { dead = value; }
+    virtual bool getIsHurt() { return isHurt; }
+    virtual void setIsHurt(bool value) { isHurt = value; }
+    virtual bool getHidden() { return hidden; }
+    virtual void setHidden(bool value) { hidden = value; }
+    virtual bool getSwordHidden() { return swordHidden; }
+    virtual void setSwordHidden(bool value) { swordHidden = value; }
+
+    // --- the model (TServerPlayer.cpp) -------------------------------------------------------------
+    // Position, counters, attributes and look back to their defaults (through the virtual
+    // setters, so a local player fills its own fields).
+    void setDefaultLook();
+    // A moving animation becomes its standing counterpart.
+    void setStandAnimation();
+    // Once per frame: idleTime runs up while no move came; past 3 s the player stands.
+    void updateIdle();
+    // The direction to draw with: a spin turns it with the animation's step.
+    int getAnimatedDir();
+    // The level the player effectively is in (an NPC's inner level it stands on, later).
+    TServerLevel* getEffectiveLevel();
+    // Nothing more than attachId = -1 while the player is attached to nothing.
+    void detach();
+    // The local user's mute switch for this player; online, packet 43 tells the server.
+    void setMuted(bool flag);
+    // The nickname as sent; the guild and the plain name are taken from it later (for now it is
+    // stored as it is).
+    void setNick(const TString& text);
+
+    // The script table "TServerPlayer" (TServerPlayerProperties.cpp); made on first use, lives as
+    // long as the process.
+    static TProperties* table();
+
+    // --- fields ------------------------------------------------------------------------------------
+    int32_t peerSendSequence = 0;
+    int32_t peerReceiveSequence = -1;
+    int32_t groundKind = -1;
+    double groundProbeX = 0;
+    double groundProbeY = 0;
+    double hp = 0;
+    int32_t maxHP = 0;
+    int32_t kelnats = 0;
+    int32_t bombsCount = 0;
+    int32_t arrows = 0;
+    int32_t glovePower = 0;
+    int32_t swordPower = 1;
+    int32_t shieldPower = 1;
+    int32_t alignment = 50;
+    int32_t magicPoints = 0;
+    int32_t carrySprite = -1;
+    bool weaponsEnabled = true;
+    bool defaultMovement = true;
+    int32_t enabledFeatures = 0xFFFF;
+    bool paused = false;
+    bool dead = false;
+    bool isHurt = false;
+    bool hidden = false;
+    bool swordHidden = false;
+    bool loggedIn = false;
+    int32_t leaveTime = 0;
+    int32_t id = 0;
+    double drawX = 30.5;
+    double drawY = 30.0;
+    TString levelName;
+    int32_t frameCounter = 0;
+    double attachOffsetX = 0;
+    double attachOffsetY = 0;
+    // Players attached to this object (TServerPlayer*, not owned); moved with it.
+    TList attachedPlayers;
+    int32_t attachId = -1;
+    // The NPC carried above the head (not owned).
+    TKelnoVar* carriedNPC = nullptr;
+    // Messages this player sent to everybody, at most 50; owned.
+    TStringList* toallMessages = nullptr;
+    int32_t chatCountdown = 60;
+    int32_t chatHold = 0;
+    int32_t stepParity = 0;
+    int32_t hopPhase = 4;
+    bool movedFlag = false;
+    bool airborne = false;
+    double groundY = 30.0;
+    double idleTime = 0;
+    int32_t hpShowFrames = 0;
+    bool isStaff = false;
+    int32_t rating = 1500;
+    int32_t ratingDeviation = 350;
+    int32_t ratingShowFrames = 0;
+    bool attributesReceived = false;
+    // The 16 x 16 map icon (an image object kept in the dynamic-variable table as "icon").
+    TKelnoVar* mapIcon = nullptr;
+    bool voiceOff = false;
+    bool muted = false;
+    bool muting = false;
+    int32_t talkFrames = 0;
+    TString account;
+    TString communityName;
+    TString nick;
+    TString plainNick;
+    TString guild;
+    TString mapName;
+    int32_t worldMapX = 0;
+    int32_t worldMapY = 0;
+    int32_t minimapX = 0;
+    int32_t minimapY = 0;
+    bool offViewerMap = true;
+    bool offViewerMinimap = true;
+    bool male = true;
+    int32_t udpAddress = 0;
+    int32_t udpPort = 0;
+    bool dontConnectLevels = false;
+    bool ignored = false;
+    bool buddy = false;
+    bool ignoring = false;
+    int32_t pmTime = 0;
+    TString pmText;
+    TString language{"English"};
+    int32_t playerListIcon = 0;
+    int32_t swordHitStamp = -1;
+    TString platform;
+    int32_t attribute76Value = 1250;
+    bool external = false;
+    bool channel = false;
+    bool channelUser = false;
+    bool channelOpen = false;
+    // What the base animation object of the server keeps for every player: the chat text above
+    // it and the world-map level it stands on.
+    TString chat;
+    TServerLevel* mapLevel = nullptr;
+};
+
+// Registers the script table "TServerPlayer".
+void registerServerPlayers();

@@ -1,0 +1,20 @@
+#include "player/Install.h"
+
+#include "player/TPlayer.h"
+
+void installPlayer() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+
+    // construction, attributes, the script table and the hook entries of the player
+    registerPlayers();
+
+    // the per-frame timer, frame scripts, respawn, events and the level pass
+
+    // walking and jumping
+
+    // entering levels, links and warps
+
+    // view areas, coordinates and the neighbourhood
+}

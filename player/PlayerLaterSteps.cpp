@@ -1,0 +1,42 @@
+// Later steps. (Placeholder: its owner fills it.)
+#include "player/TPlayer.h"
+
+void TPlayer::sendChangedAttributes() {}
+
+void TPlayer::deliverClientSideActions() {}
+
+void TPlayer::testSeats() {}
+
+void TPlayer::updateActionState() {}
+
+void TPlayer::testHarmfulGround() {}
+
+void TPlayer::changeHearts(double, bool) {}
+
+void TPlayer::updateSwimming() {}
+
+void TPlayer::testTouchedNPCs() {}
+
+void TPlayer::runNPCHitTest() {}
+
+void TPlayer::updateMapPosition(bool) {}
+
+void TPlayer::playShowImages() {}
+
+void TPlayer::initTileBuffers() {}
+
+void TPlayer::freeTileBuffers() {}
+
+void TPlayer::resizeTileBuffers() {}
+
+void TPlayer::redrawTileBuffers() {}
+
+void TPlayer::scrollTileBuffers() {}
+
+void TPlayer::setSignText(const TString&) {}
+
+void TPlayer::selectWeapon(int) {}
+
+void TPlayer::applyFullBoard(const TString&) {}
+
+void TPlayer::applyBoardChanges(const TString&) {}
