@@ -265,6 +265,12 @@ public:
     TList fadingShowImgs;
     bool isSparringZone = false;
     bool noPKZone = false;
+    // Keeps the pause menu shut and damage on while the player is paused.
+    bool noPause = false;
+    // A map's levels connect even with "$pref::Kelno::dontconnectlevels" on.
+    bool connectLevels = false;
+    // A map that allows the map overlay.
+    bool allowOverlay = true;
     int32_t mapWidth = 1;
     int32_t mapHeight = 1;
     int32_t genSeed = 0;
