@@ -9,6 +9,7 @@ void installPlayer() {
 
     // construction, attributes, the script table and the hook entries of the player
     registerPlayers();
+    installPlayerHooks();
 
     // the per-frame timer, frame scripts, respawn, events and the level pass
 

@@ -1,4 +1,52 @@
-// Reset and teardown. (Placeholder: its owner fills it.)
+// Reset for a new world: the game world was cleared (a change of server or a new login) and the
+// local player stays, so it drops every pointer into the old world and starts as a fresh player
+// that keeps its nickname. Weapons, script variables and client-side actions are reset by their
+// own code.
+#include "base/TStringList.h"
+#include "client/settings/LoginInfo.h"
 #include "player/TPlayer.h"
 
-void TPlayer::resetForNewWorld() {}
+void TPlayer::resetForNewWorld() {
+    // The levels and maps go with the world: nothing of them may be reached afterwards.
+    setLevel(nullptr);
+    currentMap = nullptr;
+    candidateMap = nullptr;
+    mapLevel = nullptr;
+
+    if (minimapLevels) minimapLevels->clear();
+    minimapName = TString();
+    minimapListFile = TString();
+    minimapImageFile = TString();
+    minimapImage = TString();
+    respawnLevel = TString();
+
+    levelGrid.fill(nullptr);
+
+    setz(0);
+
+    setCarriedNPC(nullptr);
+    carrySprite = -1;
+    setCarrying(false);
+
+    changedFlags.fill(false);
+
+    setDefaultMovement(true);
+    showstats = 2047;
+    setEnabledFeatures(65535);
+
+    letters = "letters.png";
+    for (int n = 1; n <= TKaniObject::kAttributeCount; ++n) setParamOrAttr(false, true, n, TString());
+
+    setNick(loginNickname());
+    defaultwalkspeed = 0.5;
+
+    zoom = 1;
+    rotation = 0;
+    stretchx = 1;
+    stretchy = 1;
+    colorEffect = ColorF{1, 1, 1, 1};
+    mode = 1;
+
+    // The next attribute message introduces the player to the new server.
+    for (int id : {0, 18, 31, 33, 52, 75, 76}) markChanged(id);
+}

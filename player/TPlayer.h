@@ -58,6 +58,7 @@ public:
     void setz(double value) override;
     // The base's behaviour plus the changed flags of the look attributes.
     void onNewAnimation() override;
+    void onKaniAttributeChanged(int index) override;
     void onKaniStepChanged() override;
     void setdir(int value) override;
     void onUpdateColors() override;
@@ -111,6 +112,10 @@ public:
     void setCarrying(bool value);
     void setCarriedNPC(TKelnoVar* npc);
     void markOptionsChanged();
+    // Store and mark only on a change (ids 52, 43, 44).
+    void setLanguage(const TString& text);
+    void setMapLevelX(int32_t column);
+    void setMapLevelY(int32_t row);
 
     // The script table "TPlayer" (TPlayerProperties.cpp), parent "TServerPlayer"; made on first
     // use, lives as long as the process.
@@ -361,7 +366,12 @@ public:
     TServerLevel* currentMap = nullptr;
     int32_t mapLevelX = 0;
     int32_t mapLevelY = 0;
+    // Which elements of the status bar are shown (showstats: 11 bits, 2047 all). Not statusBits,
+    // which holds the sent status value.
+    int32_t showstats = 0x7ff;
 };
 
 // Registers the script table "TPlayer".
 void registerPlayers();
+// Fills the hook entries the local player answers (client, settings and network tables).
+void installPlayerHooks();

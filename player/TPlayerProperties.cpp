@@ -1,10 +1,136 @@
-// The script class "TPlayer". (Placeholder: its owner fills the table.)
+// The script class "TPlayer": the local player's own values over the inherited "TServerPlayer"
+// entries, and setlevel2, the offline level change that shipped weapons call.
+#include <cmath>
+#include <span>
+
+#include "base/Log.h"
+#include "client/hooks.h"
 #include "player/TPlayer.h"
+#include "script/ScriptNative.h"
 #include "script/TProperties.h"
+
+namespace {
+
+using Args = std::span<const TNativeValue>;
+
+TPlayer* playerOf(TKelnoVar* o) {
+    return dynamic_cast<TPlayer*>(o);
+}
+
+// A number from a script bounded to lo..hi; NaN is lo.
+double boundedNumber(double value, double lo, double hi) {
+    if (!(value >= lo)) return lo;
+    return value > hi ? hi : value;
+}
+
+#define PLAYER_INT(expression)       \
+    [](TKelnoVar* o) -> int {        \
+        TPlayer* p = playerOf(o);    \
+        return p ? (expression) : 0; \
+    }
+
+#define PLAYER_SET_INT(statement)       \
+    [](TKelnoVar* o, int value) {       \
+        if (TPlayer* p = playerOf(o)) { \
+            statement;                  \
+        }                               \
+    }
+
+double readFreezeTime(TKelnoVar* o) {
+    TPlayer* p = playerOf(o);
+    if (!p || p->freezetime < 0) return -1;
+    return p->freezetime / 20.0;
+}
+
+void writeFreezeTime(TKelnoVar* o, double seconds) {
+    TPlayer* p = playerOf(o);
+    // While the server moves the player it also decides when it stands still.
+    if (!p || serverControlsMovement()) return;
+    const double bounded = boundedNumber(seconds, 0, 30);
+    p->freezetime = static_cast<int32_t>(std::floor(bounded * 20 + 0.0001));
+    p->setActionState(0);
+}
+
+double readHearts(TKelnoVar* o) {
+    TPlayer* p = playerOf(o);
+    return p ? p->getHP() : 0;
+}
+
+void writeHearts(TKelnoVar* o, double value) {
+    TPlayer* p = playerOf(o);
+    if (!p || !std::isfinite(value)) return;
+    // Through the hearts rule (full hearts, death, the shown change), not a plain store.
+    p->changeHearts(value - p->getHP());
+}
+
+TNativeValue setlevel2Method(Args args) {
+    TPlayer* player = playerOf(args[0].asObject());
+    if (!player) return {};
+    const double x = args[2].asNumber();
+    const double y = args[3].asNumber();
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        logError(TString("setlevel2: position is not a number, level ") + args[1].asText() + " not entered",
+                 "scripts");
+        return {};
+    }
+    // The same road as the client's offline warp (online it does nothing).
+    warpPlayerOffline(player, args[1].asText(), x, y);
+    return {};
+}
+
+TProperties* makeTable() {
+    auto* t = new TProperties("TPlayer", "TServerPlayer");
+    t->addProperty("ap", 'i', PLAYER_INT(p->getAlignment()), PLAYER_SET_INT({
+                       p->setAlignment(value < 0 ? 0 : value > 100 ? 100 : value);
+                       p->apFrames = 60;
+                   }));
+    t->addProperty("bombs", 'i', PLAYER_INT(p->getBombsCount()), PLAYER_SET_INT(p->setBombsCount(value)));
+    t->addProperty("darts", 'i', PLAYER_INT(p->getArrows()), PLAYER_SET_INT(p->setArrows(value)));
+    t->addProperty(
+        "defaultwalkspeed", 'd',
+        [](TKelnoVar* o) -> double {
+            TPlayer* p = playerOf(o);
+            return p ? p->defaultwalkspeed : 0;
+        },
+        [](TKelnoVar* o, double value) {
+            if (TPlayer* p = playerOf(o)) p->defaultwalkspeed = boundedNumber(value, 0, 64);
+        });
+    t->addProperty("freezetime", 'd', readFreezeTime, writeFreezeTime);
+    t->addProperty("glovepower", 'i', PLAYER_INT(p->getGlovePower()),
+                   PLAYER_SET_INT(p->setGlovePower(value)));
+    t->addProperty("hearts", 'd', readHearts, writeHearts);
+    t->addProperty("hp", 'd', readHearts, writeHearts);
+    t->addProperty(
+        "letters", 's',
+        [](TKelnoVar* o) -> TString {
+            TPlayer* p = playerOf(o);
+            return p ? p->letters : TString();
+        },
+        [](TKelnoVar* o, const TString& value) {
+            if (TPlayer* p = playerOf(o)) p->letters = value;
+        });
+    t->addProperty("maxhp", 'i', PLAYER_INT(p->getMaxHP()), PLAYER_SET_INT(p->setMaxHP(value)));
+    t->addProperty("selectedweapon", 'i', PLAYER_INT(p->selectedWeapon), nullptr);
+    t->addProperty("showstats", 'i', PLAYER_INT(p->showstats), nullptr);
+    t->addProperty(
+        "weapons", 'o',
+        [](TKelnoVar* o) -> TKelnoVar* {
+            TPlayer* p = playerOf(o);
+            return p ? p->weapons : nullptr;
+        },
+        nullptr);
+    t->addMethod("setlevel2", 'v', "sdd", setlevel2Method);
+    return t;
+}
+
+#undef PLAYER_INT
+#undef PLAYER_SET_INT
+
+}  // namespace
 
 TProperties* TPlayer::table() {
     // Never destroyed: players may point at it while other statics are torn down.
-    static TProperties* const instance = new TProperties("TPlayer", "TServerPlayer");
+    static TProperties* const instance = makeTable();
     return instance;
 }
 

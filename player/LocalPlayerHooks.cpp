@@ -1,0 +1,306 @@
+// The hook entries the local player answers for the folders below it: the client (the player
+// itself, its timer, view, menu, chat, levels and drawing context), the settings (account,
+// nickname, options) and the network client (level entry, warp fields, failure notice, status
+// mask, map cell, the reset for a new world). Each entry takes a TKelnoVar; anything that is not
+// a local player gets the table's default answer and changes nothing.
+#include "client/hooks.h"
+#include "client/settings/hooks.h"
+#include "level/TServerLevel.h"
+#include "net/hooks.h"
+#include "player/TPlayer.h"
+
+namespace {
+
+TPlayer* asPlayer(TKelnoVar* o) {
+    return dynamic_cast<TPlayer*>(o);
+}
+
+void fillClientEntries(LocalPlayerHooks& h) {
+    h.newLocalPlayer = []() -> TKelnoVar* { return new TPlayer(1); };
+    h.frameTimer = [](TKelnoVar* player) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->onFrame();
+        }
+    };
+    h.respawn = [](TKelnoVar* player, bool noWarp) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->respawn(noWarp);
+        }
+    };
+    h.setLanguage = [](TKelnoVar* player, const TString& language) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->setLanguage(language);
+        }
+    };
+    h.accountName = [](TKelnoVar* player) -> TString {
+        if (TPlayer* p = asPlayer(player)) {
+            return p->account;
+        }
+        return TString();
+    };
+
+    // view
+    h.updateViewArea = [](TKelnoVar* player) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->updateViewArea();
+        }
+    };
+    h.viewArea = [](TKelnoVar* player, RectI& area) -> bool {
+        if (TPlayer* p = asPlayer(player)) {
+            area = RectI{p->viewX, p->viewY, p->viewWidth, p->viewHeight};
+            return true;
+        }
+        return false;
+    };
+    h.viewPlace = [](TKelnoVar* player, PlayerViewPlace& place) -> bool {
+        if (TPlayer* p = asPlayer(player)) {
+            place.scrollX = p->viewOriginX;
+            place.scrollY = p->viewOriginY;
+            place.levelColumn = p->mapLevelX;
+            place.levelRow = p->mapLevelY;
+            place.hasLevel = p->level != nullptr;
+            place.gridColumn = p->mapX;
+            place.gridRow = p->mapY;
+            return true;
+        }
+        return false;
+    };
+    h.levelAtTile = [](TKelnoVar* player, int x, int y) -> bool {
+        if (TPlayer* p = asPlayer(player)) {
+            return p->getLevelAtTile(x, y) != nullptr;
+        }
+        return false;
+    };
+
+    // menu
+    h.menuState = [](TKelnoVar* player) -> int {
+        if (TPlayer* p = asPlayer(player)) {
+            return p->playState;
+        }
+        return 0;
+    };
+    h.menuPage = [](TKelnoVar* player) -> int {
+        if (TPlayer* p = asPlayer(player)) {
+            return p->menuPage;
+        }
+        return 0;
+    };
+    h.setMenuState = [](TKelnoVar* player, int state) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->playState = state;
+        }
+    };
+    h.handleGameAction = [](TKelnoVar* player, int action) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->handleGameAction(action);
+        }
+    };
+    h.statusBits = [](TKelnoVar* player) -> uint32_t {
+        if (TPlayer* p = asPlayer(player)) {
+            return static_cast<uint32_t>(p->showstats);
+        }
+        return 0u;
+    };
+
+    // chat and events
+    h.setChat = [](TKelnoVar* player, const TString& text, bool send) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->setChat(text, send);
+        }
+    };
+    h.setChatCounter = [](TKelnoVar* player, int frames) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->chatCountdown = frames;
+        }
+    };
+    h.chat = [](TKelnoVar* player) -> TString {
+        if (TPlayer* p = asPlayer(player)) {
+            return p->chat;
+        }
+        return TString();
+    };
+    h.setNameCounter = [](TKelnoVar* player, int frames) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->apFrames = frames;
+        }
+    };
+    h.triggerEventWithParams = [](TKelnoVar* player, int event, const TString& params) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->triggerEventWithParams(static_cast<script_event>(event), params);
+        }
+    };
+    h.warpOffline = [](TKelnoVar* player, const TString& level, double x, double y) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->loadLevelLocally(level, x, y);
+        }
+    };
+
+    // levels
+    h.neighbourhoodLevel = [](TKelnoVar* player, int column, int row) -> TServerLevel* {
+        if (TPlayer* p = asPlayer(player)) {
+            if (column < 0 || column > 2 || row < 0 || row > 2) return nullptr;
+            return p->levelGrid[static_cast<size_t>(column * 3 + row)];
+        }
+        return nullptr;
+    };
+    h.neighbourhoodInUse = [](TKelnoVar* player) -> bool {
+        if (TPlayer* p = asPlayer(player)) {
+            return p->levelGridSet;
+        }
+        return false;
+    };
+    h.currentMap = [](TKelnoVar* player) -> TServerLevel* {
+        if (TPlayer* p = asPlayer(player)) {
+            return p->currentMap;
+        }
+        return nullptr;
+    };
+    h.knownPlayers = [](TKelnoVar* player) -> TList* {
+        if (TPlayer* p = asPlayer(player)) {
+            return p->mapPlayers;
+        }
+        return nullptr;
+    };
+    h.viewFlags = [](TKelnoVar* player) -> uint32_t {
+        if (TPlayer* p = asPlayer(player)) {
+            return static_cast<uint32_t>(p->drawFlags);
+        }
+        return 0u;
+    };
+
+    // animation objects: the view context, repaints, the frame and the new-animation mark
+    h.viewContext = [](TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform) -> bool {
+        if (TPlayer* p = asPlayer(player)) {
+            layerBase = p->viewLayerBase;
+            viewTransform = p->viewTransform;
+            return true;
+        }
+        return false;
+    };
+    h.viewOrigin = [](TKelnoVar* player) -> Point2I {
+        if (TPlayer* p = asPlayer(player)) {
+            return Point2I{p->viewX, p->viewY};
+        }
+        return Point2I();
+    };
+    h.repaintScreenRect = [](TKelnoVar* player, RectD rect) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->addScreenDirtyRect(rect);
+        }
+    };
+    h.repaintLevelRect = [](TKelnoVar* player, RectD rect) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->addWorldDirtyRect(rect);
+        }
+    };
+    h.frameCounter = [](TKelnoVar* player) -> int {
+        if (TPlayer* p = asPlayer(player)) {
+            return p->frameCounter;
+        }
+        return 0;
+    };
+    h.viewSize = [](TKelnoVar* player) -> Point2I {
+        if (TPlayer* p = asPlayer(player)) {
+            return Point2I{p->viewWidth, p->viewHeight};
+        }
+        return Point2I();
+    };
+    // A new animation chosen by a script goes to the others like one the engine chose.
+    h.markNewAnimation = [](TKelnoVar* player) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->markChanged(10);
+        }
+    };
+}
+
+void fillSettingsEntries(SettingsLocalPlayerHooks& h) {
+    h.markOptionsChanged = [](TKelnoVar* player) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->markOptionsChanged();
+        }
+    };
+    h.setAccountName = [](TKelnoVar* player, const TString& account) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->account = account;
+        }
+    };
+    h.setNickname = [](TKelnoVar* player, const TString& nickname) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->setNick(nickname);
+        }
+    };
+}
+
+void fillNetEntries(NetLocalPlayerHooks& h) {
+    h.resetForServerChange = [](TKelnoVar* player) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->resetForNewWorld();
+        }
+    };
+    h.enterLevel = [](TKelnoVar* player, const TString& data, bool raw) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->enterLevel(data, raw);
+        }
+    };
+    h.setLevelFailed = [](TKelnoVar* player, int frames) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->levelFailed = true;
+            p->levelFailedFrames = frames;
+        }
+    };
+    // Only the eleven elements of the status bar exist.
+    h.setStatusMask = [](TKelnoVar* player, uint32_t mask) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->showstats = static_cast<int32_t>(mask & 0x7ffu);
+        }
+    };
+    h.setMapColumn = [](TKelnoVar* player, int column) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->setMapLevelX(column);
+        }
+    };
+    h.setMapRow = [](TKelnoVar* player, int row) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->setMapLevelY(row);
+        }
+    };
+    h.waitingForLevel = [](TKelnoVar* player) -> bool {
+        if (TPlayer* p = asPlayer(player)) {
+            return p->levelLoading;
+        }
+        return false;
+    };
+    h.setWaitingForLevel = [](TKelnoVar* player, bool waiting) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->levelLoading = waiting;
+        }
+    };
+    h.awaitedLevelName = [](TKelnoVar* player) -> TString {
+        if (TPlayer* p = asPlayer(player)) {
+            return p->warpLevelName;
+        }
+        return TString();
+    };
+    h.setAwaitedLevel = [](TKelnoVar* player, const TString& name, double x, double y) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->warpLevelName = name;
+            p->warpX = x;
+            p->warpY = y;
+        }
+    };
+    h.clearWarpRequest = [](TKelnoVar* player) {
+        if (TPlayer* p = asPlayer(player)) {
+            p->pendingWarpLevel = TString();
+            p->pendingWarpX = 0;
+            p->pendingWarpY = 0;
+        }
+    };
+}
+
+}  // namespace
+
+void installPlayerHooks() {
+    fillClientEntries(localPlayerHooks());
+    fillSettingsEntries(settingsLocalPlayerHooks());
+    fillNetEntries(netLocalPlayerHooks());
+}
