@@ -1,0 +1,609 @@
+// The local player as made, its changed flags, its script table, its reset for a new world and
+// the hook entries it answers. Players are made through the installed newLocalPlayer entry, as
+// the client makes them, over a temporary user folder with a known login record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "anim/TKelnoAni.h"
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/Session.h"
+#include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "client/settings/LoginInfo.h"
+#include "client/settings/hooks.h"
+#include "level/TServerLevel.h"
+#include "net/ServerChange.h"
+#include "net/hooks.h"
+#include "player/TPlayer.h"
+#include "script/TProperties.h"
+#include "script/TScriptProperty.h"
+#include "scriptlib/TRegion.h"
+#include "testing/ScopedHooks.h"
+#include "testing/TempDir.h"
+#include "vm/tests/InterpTestSupport.h"
+
+namespace {
+
+std::set<int> changedIds(const TPlayer& player) {
+    std::set<int> ids;
+    for (int id = 0; id < TPlayer::kAttributeCount; ++id)
+        if (player.isChanged(id)) ids.insert(id);
+    return ids;
+}
+
+void clearAllChanged(TPlayer& player) {
+    for (int id = 0; id < TPlayer::kAttributeCount; ++id) player.clearChanged(id);
+}
+
+// The user folder, options and login record every player test starts from, and an animation
+// loader that knows "idle" only when asked to.
+class PlayerEnvironment {
+public:
+    PlayerEnvironment() : previousBase_(getBaseFolder()), previousUser_(getUserFolder()) {
+        setDataFolders(TString(data_.path().c_str()), TString(user_.path().c_str()));
+        resetClientOptions();
+        resetLoginInfo();
+        setLoginNickname(TString("Kel"));
+        setLoginAccountName(TString("kelacct"));
+        savedLoader_ = TKaniObject::animationLoader();
+        TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
+            return idleLoads && name.trim().toLower() == TString("idle") ? &idleAnimation() : nullptr;
+        };
+    }
+    virtual ~PlayerEnvironment() {
+        TKaniObject::animationLoader() = savedLoader_;
+        idleLoads = false;
+        resetLoginInfo();
+        resetClientOptions();
+        setDataFolders(previousBase_, previousUser_);
+    }
+    PlayerEnvironment(const PlayerEnvironment&) = delete;
+    PlayerEnvironment& operator=(const PlayerEnvironment&) = delete;
+
+    static TKelnoAni& idleAnimation() {
+        static TKelnoAni* ani = [] {
+            auto* a = new TKelnoAni(TString("idle"));
+            a->insertStep(-1);
+            return a;
+        }();
+        return *ani;
+    }
+
+    // A local player as the client makes it; deleted with the test.
+    TPlayer* makePlayer() {
+        TKelnoVar* made = newLocalPlayer();
+        auto* player = dynamic_cast<TPlayer*>(made);
+        EXPECT_NE(player, nullptr);
+        if (!player) {
+            delete made;
+            return nullptr;
+        }
+        players_.emplace_back(player);
+        return player;
+    }
+
+    static inline bool idleLoads = false;
+
+private:
+    testing_support::TempDir data_;
+    testing_support::TempDir user_;
+    TString previousBase_;
+    TString previousUser_;
+    TKaniObject::AnimationLoader savedLoader_ = nullptr;
+    std::vector<std::unique_ptr<TPlayer>> players_;
+};
+
+class LocalPlayer : public ::testing::Test, public PlayerEnvironment {};
+
+TEST_F(LocalPlayer, ANewLocalPlayerStartsWithTheLocalValuesAndTheirChangedFlags) {
+    TPlayer* p = makePlayer();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->id, 1);
+    EXPECT_EQ(p->getMaxHP(), 3);
+    EXPECT_EQ(p->getHP(), 3.0);
+    EXPECT_EQ(p->getBombsCount(), 10);
+    EXPECT_EQ(p->getArrows(), 5);
+    EXPECT_EQ(p->getGlovePower(), 1);
+    EXPECT_EQ(p->getKelnats(), 0);
+    EXPECT_EQ(p->getSwordPower(), 1);
+    EXPECT_EQ(p->getShieldPower(), 1);
+    EXPECT_EQ(p->getAlignment(), 50);
+    EXPECT_EQ(p->getCarrySprite(), -1);
+    EXPECT_EQ(p->getEnabledFeatures(), 65535);
+    EXPECT_TRUE(p->getDefaultMovement());
+    EXPECT_TRUE(p->getWeaponsEnabled());
+    EXPECT_EQ(p->defaultwalkspeed, 0.5);
+    EXPECT_EQ(p->selectedWeapon, -1);
+    EXPECT_EQ(p->selectedSword, -1);
+    EXPECT_EQ(p->showstats, 0x7ff);
+    EXPECT_EQ(p->statusBits, 0);
+    EXPECT_EQ(p->playState, 0);
+    EXPECT_EQ(p->menuPage, -1);
+    EXPECT_EQ(p->drawFlags, 63);
+    EXPECT_TRUE(p->redrawPending);
+    EXPECT_EQ(p->focusOverrideX, -1001.0);
+    EXPECT_EQ(p->respawnX, 30.5);
+    EXPECT_EQ(p->respawnY, 30.0);
+    EXPECT_EQ(p->respawnDir, 2);
+    EXPECT_EQ(p->apFrames, 60);
+    EXPECT_EQ(p->swordDir, 2);
+    EXPECT_EQ(p->letters, TString("letters.png"));
+    EXPECT_EQ(p->minimapListFile, TString("minimap.txt"));
+    EXPECT_EQ(p->minimapImageFile, TString("map2.png"));
+    EXPECT_EQ(p->getlocalx(), 30.5);
+    EXPECT_EQ(p->getlocaly(), 30.0);
+    EXPECT_TRUE(p->isActive());
+    for (bool key : p->keys) EXPECT_FALSE(key);
+    for (TServerLevel* cell : p->levelGrid) EXPECT_EQ(cell, nullptr);
+
+    // Who the player is comes from the login record and this platform.
+    EXPECT_TRUE(p->isLocalPlayer);
+    EXPECT_EQ(p->account, TString("kelacct"));
+    EXPECT_EQ(p->nick, TString("Kel"));
+    EXPECT_FALSE(p->platform.isEmpty());
+
+    // Its script side: the class table and the variable trees in its own table.
+    EXPECT_EQ(p->getObjectType(), TString("TPlayer"));
+    EXPECT_EQ(p->findVar(TString("client")), p->clientVars);
+    EXPECT_EQ(p->findVar(TString("clientr")), p->clientrVars);
+    EXPECT_EQ(p->findVar(TString("weapons")), p->weapons);
+    EXPECT_EQ(p->findVar(TString("selectedlistplayers")), p->selectedlistplayers);
+    for (TKelnoVar* list : {p->weapons, p->selectedlistplayers}) {
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->hasElementList());
+        EXPECT_EQ(list->getArraySize(), 0);
+    }
+    ASSERT_NE(p->worldDirtyRegion, nullptr);
+    EXPECT_TRUE(p->worldDirtyRegion->isEmpty());
+    ASSERT_NE(p->mapPlayers, nullptr);
+    EXPECT_EQ(p->mapPlayers->count(), 0);
+}
+
+TEST_F(LocalPlayer, TheFirstMessageCarriesWhatTheConstructionChanged) {
+    struct Row {
+        const char* name;
+        const char* clientLanguage;
+        bool idleLoads;
+        std::set<int> expected;
+    };
+    const Row rows[] = {
+        {"plain", "English", false, {1, 2, 4, 5, 6, 33, 75, 76}},
+        {"another language", "Deutsch", false, {1, 2, 4, 5, 6, 33, 52, 75, 76}},
+        {"idle loads", "English", true, {1, 2, 4, 5, 6, 10, 33, 75, 76}},
+        {"both", "Deutsch", true, {1, 2, 4, 5, 6, 10, 33, 52, 75, 76}},
+    };
+    for (const Row& row : rows) {
+        clientOptions().currentLanguage = TString(row.clientLanguage);
+        idleLoads = row.idleLoads;
+        TPlayer* p = makePlayer();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(changedIds(*p), row.expected) << row.name;
+        EXPECT_EQ(p->language, TString(row.clientLanguage)) << row.name;
+        EXPECT_EQ(p->getAniName(), TString(row.idleLoads ? "idle" : "")) << row.name;
+    }
+}
+
+TEST_F(LocalPlayer, MarkingSettersMarkTheirIdOnlyWhenTheValueChanges) {
+    TPlayer* p = makePlayer();
+    ASSERT_NE(p, nullptr);
+    TKelnoVar npc(TString("npc"));
+    struct Row {
+        const char* name;
+        int id;
+        std::function<void(TPlayer&)> same;
+        std::function<void(TPlayer&)> changed;
+        std::function<bool(TPlayer&)> stored;
+    };
+    const std::vector<Row> rows = {
+        {"maxhp", 1, [](TPlayer& q) { q.setMaxHP(3); }, [](TPlayer& q) { q.setMaxHP(7); },
+         [](TPlayer& q) { return q.getMaxHP() == 7; }},
+        {"hp", 2, [](TPlayer& q) { q.setHP(3.0); }, [](TPlayer& q) { q.setHP(2.5); },
+         [](TPlayer& q) { return q.getHP() == 2.5; }},
+        {"kelnats", 3, [](TPlayer& q) { q.setKelnats(0); }, [](TPlayer& q) { q.setKelnats(40); },
+         [](TPlayer& q) { return q.getKelnats() == 40; }},
+        {"darts", 4, [](TPlayer& q) { q.setArrows(5); }, [](TPlayer& q) { q.setArrows(9); },
+         [](TPlayer& q) { return q.getArrows() == 9; }},
+        {"bombs", 5, [](TPlayer& q) { q.setBombsCount(10); }, [](TPlayer& q) { q.setBombsCount(1); },
+         [](TPlayer& q) { return q.getBombsCount() == 1; }},
+        {"glovepower", 6, [](TPlayer& q) { q.setGlovePower(1); }, [](TPlayer& q) { q.setGlovePower(3); },
+         [](TPlayer& q) { return q.getGlovePower() == 3; }},
+        {"swordpower", 8, [](TPlayer& q) { q.setSwordPower(1); }, [](TPlayer& q) { q.setSwordPower(2); },
+         [](TPlayer& q) { return q.getSwordPower() == 2; }},
+        {"shieldpower", 9, [](TPlayer& q) { q.setShieldPower(1); }, [](TPlayer& q) { q.setShieldPower(3); },
+         [](TPlayer& q) { return q.getShieldPower() == 3; }},
+        {"head", 11, [](TPlayer& q) { q.setHeadImage(q.headimg); },
+         [](TPlayer& q) { q.setHeadImage(TString("head9.png")); },
+         [](TPlayer& q) { return q.headimg == TString("head9.png"); }},
+        {"action state", 17, [](TPlayer& q) { q.setActionState(0); }, [](TPlayer& q) { q.setActionState(3); },
+         [](TPlayer& q) { return q.actionState == 3; }},
+        {"direction", 17, [](TPlayer& q) { q.setdir(q.getdir()); },
+         [](TPlayer& q) { q.setdir((q.getdir() + 1) % 4); }, [](TPlayer& q) { return q.getdir() == 3; }},
+        {"carry sprite", 19, [](TPlayer& q) { q.setCarrySprite(-1); },
+         [](TPlayer& q) { q.setCarrySprite(4); }, [](TPlayer& q) { return q.getCarrySprite() == 4; }},
+        {"carrying", 19, [](TPlayer& q) { q.setCarrying(false); }, [](TPlayer& q) { q.setCarrying(true); },
+         [](TPlayer& q) { return q.carrying; }},
+        {"carried npc", 24, [](TPlayer& q) { q.setCarriedNPC(nullptr); },
+         [&npc](TPlayer& q) { q.setCarriedNPC(&npc); }, [&npc](TPlayer& q) { return q.carriedNPC == &npc; }},
+        {"mp", 26, [](TPlayer& q) { q.setMagicPoints(0); }, [](TPlayer& q) { q.setMagicPoints(12); },
+         [](TPlayer& q) { return q.getMagicPoints() == 12; }},
+        {"ap", 32, [](TPlayer& q) { q.setAlignment(50); }, [](TPlayer& q) { q.setAlignment(20); },
+         [](TPlayer& q) { return q.getAlignment() == 20; }},
+        {"body", 35, [](TPlayer& q) { q.setBodyImage(q.bodyimg, false); },
+         [](TPlayer& q) { q.setBodyImage(TString("body7.png"), false); },
+         [](TPlayer& q) { return q.bodyimg == TString("body7.png"); }},
+        {"map column", 43, [](TPlayer& q) { q.setMapLevelX(0); }, [](TPlayer& q) { q.setMapLevelX(2); },
+         [](TPlayer& q) { return q.mapLevelX == 2; }},
+        {"map row", 44, [](TPlayer& q) { q.setMapLevelY(0); }, [](TPlayer& q) { q.setMapLevelY(1); },
+         [](TPlayer& q) { return q.mapLevelY == 1; }},
+        {"language", 52, [](TPlayer& q) { q.setLanguage(q.language); },
+         [](TPlayer& q) { q.setLanguage(TString("Svenska")); },
+         [](TPlayer& q) { return q.language == TString("Svenska"); }},
+        {"x", 78, [](TPlayer& q) { q.setlocalx(30.5); }, [](TPlayer& q) { q.setlocalx(12.25); },
+         [](TPlayer& q) { return q.getlocalx() == 12.25; }},
+        {"y", 79, [](TPlayer& q) { q.setlocaly(30.0); }, [](TPlayer& q) { q.setlocaly(8.5); },
+         [](TPlayer& q) { return q.getlocaly() == 8.5; }},
+        {"z", 80, [](TPlayer& q) { q.setz(q.z); }, [](TPlayer& q) { q.setz(q.z + 2.0); },
+         [](TPlayer& q) { return q.z != 0; }},
+    };
+    for (const Row& row : rows) {
+        clearAllChanged(*p);
+        row.same(*p);
+        EXPECT_EQ(changedIds(*p), std::set<int>{}) << row.name << " with the same value";
+        row.changed(*p);
+        EXPECT_EQ(changedIds(*p), std::set<int>{row.id}) << row.name;
+        EXPECT_TRUE(row.stored(*p)) << row.name;
+    }
+    // Marked twice before a send, an attribute is still sent once with its latest value.
+    clearAllChanged(*p);
+    p->setHP(1.0);
+    p->setHP(2.0);
+    EXPECT_EQ(changedIds(*p), std::set<int>{2});
+    EXPECT_EQ(p->getHP(), 2.0);
+}
+
+TEST_F(LocalPlayer, LookHooksMarkTheLookAttributes) {
+    TPlayer* p = makePlayer();
+    ASSERT_NE(p, nullptr);
+
+    // Kani attribute n: 1..5 are ids 37..41, 6..9 46..49, 10..30 54..74; others none.
+    const struct {
+        int n;
+        int id;
+    } attributes[] = {{1, 37}, {5, 41}, {6, 46}, {9, 49}, {10, 54}, {30, 74}, {0, -1}, {31, -1}, {-4, -1}};
+    for (const auto& a : attributes) {
+        clearAllChanged(*p);
+        p->onKaniAttributeChanged(a.n);
+        EXPECT_EQ(changedIds(*p), a.id < 0 ? std::set<int>{} : std::set<int>{a.id}) << "ATTR" << a.n;
+    }
+    // The way an attribute really changes: a write of a new value.
+    clearAllChanged(*p);
+    p->setParamOrAttr(false, true, 2, TString("hat.png"));
+    EXPECT_TRUE(p->isChanged(38));
+
+    clearAllChanged(*p);
+    p->onUpdateColors();
+    EXPECT_EQ(changedIds(*p), std::set<int>{13});
+
+    // A step change is part of the sprite code only for the classic sprite animation.
+    TKelnoAni walk(TString("walk"));
+    walk.insertStep(-1);
+    p->setAniObject(&walk);
+    clearAllChanged(*p);
+    p->onKaniStepChanged();
+    EXPECT_EQ(changedIds(*p), std::set<int>{});
+    walk.setStandardType(1);
+    p->onKaniStepChanged();
+    EXPECT_EQ(changedIds(*p), std::set<int>{17});
+    p->setAniObject(nullptr);
+
+    // A new animation is always sent, also when a script chose it.
+    idleLoads = true;
+    clearAllChanged(*p);
+    p->setAni(TString("idle"));
+    EXPECT_EQ(changedIds(*p), std::set<int>{10});
+    clearAllChanged(*p);
+    playerMarkNewAnimation(p);
+    EXPECT_EQ(changedIds(*p), std::set<int>{10});
+}
+
+// --- the script table -----------------------------------------------------------------------------
+
+class LocalPlayerScript : public vm_test::InterpFixture, public PlayerEnvironment {
+protected:
+    LocalPlayerScript() {
+        player = makePlayer();
+        if (player) {
+            player->name = TString("pl");
+            world.universe()->addObject(player);
+        }
+    }
+    ~LocalPlayerScript() override {
+        unload();
+        if (player) world.universe()->removeObject(player);
+    }
+
+    std::vector<std::string> results(const std::string& program) {
+        EXPECT_EQ(run(program), 3);
+        for (const auto& m : world.debugMessages()) ADD_FAILURE() << m;
+        return stack();
+    }
+    // Assigns a number to a property of the player, then reads it back.
+    static std::string writeRead(const char* property, const char* value) {
+        return std::string("name \"pl\"\nobj\nname \"") + property + "\"\nmember\npushn " + value +
+               "\nassign\n" + "name \"pl\"\nobj\nname \"" + property + "\"\nmember\nnum\n";
+    }
+
+    TPlayer* player = nullptr;
+};
+
+TEST_F(LocalPlayerScript, TheClassTableSitsOnTheServerPlayersAndHoldsSetlevel2) {
+    TProperties* table = TPlayer::table();
+    EXPECT_EQ(table->parentName, TString("TServerPlayer"));
+    EXPECT_NE(TProperties::find(TString("TServerPlayer")), nullptr);
+    EXPECT_EQ(TProperties::find(TString("TPlayer")), table);
+    TScriptProperty* setlevel2 = table->findProperty(TString("setlevel2"));
+    ASSERT_NE(setlevel2, nullptr);
+    EXPECT_TRUE(setlevel2->isMethod());
+    EXPECT_EQ(setlevel2->signature, TString("sdd"));
+}
+
+TEST_F(LocalPlayerScript, WritesAreBoundedAsTheRulesSay) {
+    ASSERT_NE(player, nullptr);
+    player->apFrames = 0;
+    const std::string program =
+        writeRead("ap", "150") + writeRead("ap", "-3") + writeRead("defaultwalkspeed", "100") +
+        writeRead("defaultwalkspeed", "-1") + writeRead("defaultwalkspeed", "2.5") +
+        writeRead("freezetime", "45") + writeRead("freezetime", "-1") + writeRead("bombs", "7") +
+        writeRead("darts", "2") + writeRead("glovepower", "3") + writeRead("maxhp", "8") + "ret";
+    EXPECT_EQ(results(program),
+              (std::vector<std::string>{"n:100.000000", "n:0.000000", "n:64.000000", "n:0.000000",
+                                        "n:2.500000", "n:30.000000", "n:0.000000", "n:7.000000", "n:2.000000",
+                                        "n:3.000000", "n:8.000000"}));
+    EXPECT_EQ(player->apFrames, 60);
+    EXPECT_EQ(player->freezetime, 0);
+    // What scripts write goes to the server like any other change.
+    for (int id : {1, 4, 5, 6, 32}) EXPECT_TRUE(player->isChanged(id)) << id;
+
+    // A fraction of a frame still freezes for one.
+    EXPECT_EQ(results(writeRead("freezetime", "0.05") + "ret"), (std::vector<std::string>{"n:0.050000"}));
+    EXPECT_EQ(player->freezetime, 1);
+}
+
+TEST_F(LocalPlayerScript, Setlevel2WarpsThePlayerOfflineByTheClientsRoad) {
+    ASSERT_NE(player, nullptr);
+    struct Warp {
+        TKelnoVar* player;
+        std::string level;
+        double x, y;
+    };
+    static std::vector<Warp> warps;
+    warps.clear();
+    ScopedHooks<LocalPlayerHooks> hooks(localPlayerHooks());
+    hooks->warpOffline = [](TKelnoVar* who, const TString& level, double x, double y) {
+        warps.push_back({who, level.text(), x, y});
+    };
+    const std::string program =
+        "mark\npushn 10\npushn 20.5\npushs \"b.kelno\"\nname \"pl\"\nobj\ncallm \"setlevel2\"\nret";
+    // Arguments go on the stack last first.
+    EXPECT_EQ(run(program), 3);
+    ASSERT_EQ(warps.size(), 1u);
+    EXPECT_EQ(warps[0].player, player);
+    EXPECT_EQ(warps[0].level, "b.kelno");
+    EXPECT_EQ(warps[0].x, 20.5);
+    EXPECT_EQ(warps[0].y, 10.0);
+
+    // A position that is no number, or beyond every level, enters nothing; nor does an object
+    // that is not a local player.
+    TScriptProperty* method = TPlayer::table()->findProperty(TString("setlevel2"));
+    ASSERT_NE(method, nullptr);
+    TKelnoVar stranger(TString("stranger"));
+    const struct {
+        TKelnoVar* object;
+        double x, y;
+    } refused[] = {{player, std::nan(""), 10}, {player, 20, INFINITY}, {&stranger, 20, 10}};
+    for (const auto& r : refused) {
+        const TNativeValue args[] = {TNativeValue::ofObject(r.object),
+                                     TNativeValue::ofText(TString("c.kelno")), TNativeValue::ofNumber(r.x),
+                                     TNativeValue::ofNumber(r.y)};
+        method->function(std::span<const TNativeValue>(args));
+    }
+    EXPECT_EQ(warps.size(), 1u);
+}
+
+// --- reset for a new world --------------------------------------------------------------------------
+
+TEST_F(LocalPlayer, AfterTheWorldIsClearedThePlayerHoldsNothingOfItAndShowsEverything) {
+    TPlayer* p = makePlayer();
+    ASSERT_NE(p, nullptr);
+    auto* map = new TServerLevel(TString("world.kmap"));
+    auto* here = new TServerLevel(TString("here.kelno"));
+    auto* east = new TServerLevel(TString("east.kelno"));
+    mapList().add(map);
+    levelList().add(here);
+    levelList().add(east);
+    p->setLevel(here);
+    p->currentMap = map;
+    p->candidateMap = map;
+    p->mapLevel = map;
+    p->levelGrid[4] = here;
+    p->levelGrid[7] = east;
+    p->minimapLevels = new TStringList;
+    p->minimapLevels->add(TString("here.kelno"));
+    p->minimapName = "minimap";
+    p->respawnLevel = "here.kelno";
+    p->respawnX = 12.5;
+    p->setHP(1.5);
+    p->showstats = 0;
+    p->setEnabledFeatures(0);
+    p->setDefaultMovement(false);
+    p->setCarrying(true);
+    p->setCarrySprite(3);
+    p->setz(4.0);
+    p->letters = "big.png";
+    p->defaultwalkspeed = 3;
+    p->zoom = 2;
+    p->setParamOrAttr(false, true, 3, TString("cape.png"));
+    p->setNick(TString("changed"));
+    setLoginNickname(TString("Kel2"));
+
+    localPlayers().add(p);
+    server_change::clearGameWorld(false);
+    localPlayers().remove(p);
+
+    EXPECT_EQ(p->level, nullptr);
+    EXPECT_EQ(p->currentMap, nullptr);
+    EXPECT_EQ(p->candidateMap, nullptr);
+    EXPECT_EQ(p->mapLevel, nullptr);
+    for (TServerLevel* cell : p->levelGrid) EXPECT_EQ(cell, nullptr);
+    EXPECT_EQ(levelList().count(), 0);
+    // What the level code asks afterwards finds nothing of the old world.
+    EXPECT_EQ(playerNeighbourhoodLevel(p, 1, 1), nullptr);
+    EXPECT_EQ(playerNeighbourhoodLevel(p, 2, 1), nullptr);
+    EXPECT_EQ(playerCurrentMap(p), nullptr);
+
+    EXPECT_EQ(p->showstats, 2047);
+    EXPECT_EQ(p->getEnabledFeatures(), 65535);
+    EXPECT_TRUE(p->getDefaultMovement());
+    EXPECT_EQ(p->minimapLevels->count(), 0);
+    EXPECT_TRUE(p->minimapName.isEmpty());
+    EXPECT_TRUE(p->minimapListFile.isEmpty());
+    EXPECT_TRUE(p->respawnLevel.isEmpty());
+    EXPECT_FALSE(p->carrying);
+    EXPECT_EQ(p->getCarrySprite(), -1);
+    EXPECT_EQ(p->z, 0.0);
+    EXPECT_EQ(p->letters, TString("letters.png"));
+    EXPECT_EQ(p->defaultwalkspeed, 0.5);
+    EXPECT_EQ(p->zoom, 1.0f);
+    EXPECT_TRUE(p->getParamOrAttr(false, 3).isEmpty());
+    EXPECT_EQ(p->nick, TString("Kel2"));
+    // The respawn point and the hearts wait for the new server.
+    EXPECT_EQ(p->respawnX, 12.5);
+    EXPECT_EQ(p->getHP(), 1.5);
+    // The first message to the new server introduces the player; the cleared attribute (id 39) goes
+    // with it.
+    EXPECT_EQ(changedIds(*p), (std::set<int>{0, 18, 31, 33, 39, 52, 75, 76}));
+}
+
+TEST_F(LocalPlayer, APlayerInALevelGoesWithoutLeavingAnythingBehind) {
+    auto* level = new TServerLevel(TString("gone.kelno"));
+    TKelnoVar* made = newLocalPlayer();
+    auto* p = dynamic_cast<TPlayer*>(made);
+    ASSERT_NE(p, nullptr);
+    p->setLevel(level);
+    p->minimapLevels = new TStringList;
+    p->emoticon = new TKelnoVar(TString("emoticon"));
+    TKelnoVar other(TString("other"));
+    p->selectedlistplayers->insertArrayCellObject(-1, &other);
+    delete p;  // the sanitizer sees what is left or freed twice
+    delete level;
+}
+
+// --- the hook entries ------------------------------------------------------------------------------
+
+TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
+    TPlayer* p = makePlayer();
+    ASSERT_NE(p, nullptr);
+    TServerLevel here(TString("here.kelno"));
+    TServerLevel map(TString("world.kmap"));
+    p->levelGrid[5] = &here;
+    p->levelGridSet = true;
+    p->currentMap = &map;
+    p->viewX = 160;
+    p->viewY = 240;
+    p->viewWidth = 320;
+    p->viewHeight = 200;
+    p->viewLayerBase = 10;
+    p->drawFlags = 6;
+    p->frameCounter = 17;
+
+    EXPECT_EQ(playerNeighbourhoodLevel(p, 1, 2), &here);
+    EXPECT_EQ(playerNeighbourhoodLevel(p, 3, 0), nullptr);
+    EXPECT_EQ(playerNeighbourhoodLevel(p, -1, 2), nullptr);
+    EXPECT_TRUE(playerNeighbourhoodInUse(p));
+    EXPECT_EQ(playerCurrentMap(p), &map);
+    EXPECT_EQ(playerKnownPlayers(p), p->mapPlayers);
+    EXPECT_EQ(playerViewFlags(p), 6u);
+    int32_t layer = 0;
+    TTransform2D transform;
+    EXPECT_TRUE(playerViewContext(p, layer, transform));
+    EXPECT_EQ(layer, 10);
+    EXPECT_EQ(playerViewOrigin(p).x, 160);
+    EXPECT_EQ(playerViewOrigin(p).y, 240);
+    EXPECT_EQ(viewerViewSize(p).x, 320);
+    EXPECT_EQ(viewerViewSize(p).y, 200);
+    RectI area;
+    EXPECT_TRUE(playerViewArea(p, area));
+    EXPECT_EQ(area.width, 320);
+    EXPECT_EQ(viewerFrameCounter(p), 17);
+    EXPECT_EQ(playerStatusBits(p), 0x7ffu);
+    EXPECT_EQ(playerAccountName(p), TString("kelacct"));
+
+    setPlayerMenuState(p, 1);
+    EXPECT_EQ(playerMenuState(p), 1);
+    setPlayerChatCounter(p, 61);
+    EXPECT_EQ(p->chatCountdown, 61);
+
+    clearAllChanged(*p);
+    setPlayerLanguage(p, TString("Dansk"));
+    markOptionsChanged(p);
+    setPlayerAccountName(p, TString("other"));
+    setPlayerNickname(p, TString("Nick2"));
+    EXPECT_EQ(p->language, TString("Dansk"));
+    EXPECT_EQ(p->account, TString("other"));
+    EXPECT_EQ(p->nick, TString("Nick2"));
+
+    // The network's view of the warp and the level.
+    NetLocalPlayerHooks& net = netLocalPlayerHooks();
+    ASSERT_NE(net.setAwaitedLevel, nullptr);
+    net.setAwaitedLevel(p, TString("next.kelno"), 20.5, 10.0);
+    EXPECT_EQ(net.awaitedLevelName(p), TString("next.kelno"));
+    EXPECT_EQ(p->warpX, 20.5);
+    EXPECT_EQ(p->warpY, 10.0);
+    net.setWaitingForLevel(p, true);
+    EXPECT_TRUE(p->levelLoading);
+    EXPECT_TRUE(net.waitingForLevel(p));
+    setLevelFailed(p, 40);
+    EXPECT_TRUE(p->levelFailed);
+    EXPECT_EQ(p->levelFailedFrames, 40);
+    net.setStatusMask(p, 0xffffffffu);
+    EXPECT_EQ(p->showstats, 2047);
+    net.setStatusMask(p, 5);
+    EXPECT_EQ(p->showstats, 5);
+    net.setMapColumn(p, 2);
+    net.setMapRow(p, 1);
+    p->pendingWarpLevel = "soon.kelno";
+    net.clearWarpRequest(p);
+    EXPECT_TRUE(p->pendingWarpLevel.isEmpty());
+    EXPECT_EQ(changedIds(*p), (std::set<int>{33, 43, 44, 52}));
+
+    // Any other object is not a local player: defaults, and nothing is written.
+    TKelnoVar stranger(TString("stranger"));
+    EXPECT_EQ(playerNeighbourhoodLevel(&stranger, 1, 1), nullptr);
+    EXPECT_FALSE(playerNeighbourhoodInUse(&stranger));
+    EXPECT_EQ(playerKnownPlayers(&stranger), nullptr);
+    EXPECT_EQ(playerViewFlags(&stranger), 0u);
+    EXPECT_FALSE(playerViewContext(&stranger, layer, transform));
+    EXPECT_FALSE(playerViewArea(&stranger, area));
+    EXPECT_EQ(playerStatusBits(&stranger), 0u);
+    EXPECT_TRUE(playerAccountName(&stranger).isEmpty());
+    setPlayerMenuState(&stranger, 1);
+    playerFrameTimer(&stranger);
+    respawnPlayer(&stranger, false);
+    markOptionsChanged(&stranger);
+    resetForServerChange(&stranger);
+    net.setAwaitedLevel(&stranger, TString("x"), 1, 2);
+    EXPECT_TRUE(net.awaitedLevelName(&stranger).isEmpty());
+
+    p->levelGrid[5] = nullptr;
+    p->currentMap = nullptr;
+}
+
+}  // namespace
