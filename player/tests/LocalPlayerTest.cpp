@@ -21,6 +21,7 @@
 #include "client/settings/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"
+#include "net/TClient.h"
 #include "net/hooks.h"
 #include "player/TPlayer.h"
 #include "script/TProperties.h"
@@ -502,7 +503,13 @@ TEST_F(LocalPlayer, APlayerInALevelGoesWithoutLeavingAnythingBehind) {
     p->emoticon = new TKelnoVar(TString("emoticon"));
     TKelnoVar other(TString("other"));
     p->selectedlistplayers->insertArrayCellObject(-1, &other);
+    // The connection exists for the player: it ends with it (this one failed to connect, as
+    // any does without a host, and stays current all the same).
+    server_change::targetHost = TString();
+    new TClient(p);
+    ASSERT_NE(currentClient(), nullptr);
     delete p;  // the sanitizer sees what is left or freed twice
+    EXPECT_EQ(currentClient(), nullptr);
     delete level;
 }
 
