@@ -11,6 +11,7 @@ void installPlayer() {
     registerPlayers();
 
     // the per-frame timer, frame scripts, respawn, events and the level pass
+    TPlayer::installTimerHooks();
 
     // walking and jumping
 
