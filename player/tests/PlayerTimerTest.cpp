@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/TKelnoAni.h"
 #include "anim/TLevelObject.h"
 #include "base/hooks.h"
 #include "client/Session.h"
@@ -201,6 +202,63 @@ TEST_F(PlayerTimer, AFreezeThatRunsOutReleasesTheServerFreeze) {
     EXPECT_FALSE(player->frozenByServer);
     player->onFrame();
     EXPECT_EQ(player->freezetime, -1) << "a negative counter stays";
+}
+
+TEST_F(PlayerTimer, AnEmoticonFollowsThePlayerAndStaysOnlyWhenAskedTo) {
+    struct Row {
+        const char* name;
+        const char* text;
+        bool stays;
+    };
+    const Row rows[] = {
+        {"ordinary emoticon", "smile", false},
+        {"emoticon that stays", "stay", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* emoticon = new TKelnoVar(TString("emoticon"));
+        emoticon->writeString(TString(row.text));
+        player->emoticon = emoticon;
+        player->emoticonFrames = 3;
+        player->mapLevelX = 1;
+        player->mapLevelY = 2;
+        player->setlocalx(10);
+        player->setlocaly(20);
+        player->onFrame();
+        ASSERT_EQ(player->emoticon, emoticon);
+        EXPECT_DOUBLE_EQ(emoticon->getMemberFloat(TString("x")), 10 + 64);
+        EXPECT_DOUBLE_EQ(emoticon->getMemberFloat(TString("y")), 20 + 128);
+        frames(5);
+        if (row.stays) {
+            EXPECT_EQ(player->emoticon, emoticon);
+            EXPECT_EQ(player->emoticonFrames, 3);
+            // What a direction key does: the frames run out, and the emoticon goes.
+            player->emoticonFrames = 0;
+            player->onFrame();
+        }
+        EXPECT_EQ(player->emoticon, nullptr) << "deleted once its frames ran out (the sanitizer sees a leak)";
+    }
+}
+
+TEST_F(PlayerTimer, SleepingCountsUpAndStartsAgainAfterAHundredFrames) {
+    TKelnoAni sleeping(TString("sleep"));
+    sleeping.setStandardType(20);
+    player->setAniObject(&sleeping);
+    frames(100);
+    EXPECT_EQ(player->sleepFrames, 100);
+    player->onFrame();
+    EXPECT_EQ(player->sleepFrames, 0) << "the 101st frame heals and starts the count again";
+    frames(4);
+    EXPECT_EQ(player->sleepFrames, 4);
+
+    clientNetworkHooks().serverControlsMovement = serverControls;
+    frames(3);
+    EXPECT_EQ(player->sleepFrames, 4) << "the server's movement has no sleeping rules";
+    clientNetworkHooks().serverControlsMovement = nullptr;
+
+    player->setAniObject(nullptr);
+    player->onFrame();
+    EXPECT_EQ(player->sleepFrames, 0);
 }
 
 TEST_F(PlayerTimer, HostedModeStepsTheAnimationByRealTime) {
