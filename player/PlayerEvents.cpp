@@ -1,7 +1,7 @@
 // The player's events and chat: a built-in event raised on the player reaches its weapons, the
 // players around it and its level; the level-entry notice; the chat text.
-#include "client/hooks.h"
 #include "base/hooks.h"
+#include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"

@@ -48,7 +48,8 @@ int32_t currentAnimationType(TKaniObject* object) {
 bool TPlayer::isBlockedThisFrame() {
     if (serverControlsMovement()) return false;
     if (playState != 0 && playState != 1) return true;
-    const bool pauses = playState == 1 && (enabledFeatures & kPauseFeature) != 0 && (!level || !level->noPause);
+    const bool pauses =
+        playState == 1 && (enabledFeatures & kPauseFeature) != 0 && (!level || !level->noPause);
     return pauses;
 }
 

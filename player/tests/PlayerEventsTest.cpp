@@ -2,6 +2,7 @@
 // notice and the chat text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,7 @@ TEST_F(PlayerEvents, EnteringALevelGreetsThePlayerAndRemembersTheLevel) {
     EXPECT_EQ(lines[0], "sword 0");
     EXPECT_EQ(lines[1], "bow 0");
     for (const std::string& line : lines) EXPECT_NE(line, "walker 0") << "other players are not told";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "npc 0"), lines.end()) << "the level greets its NPCs";
     EXPECT_EQ(bytes(player->levelEntryText), bytes(level->levelName));
     EXPECT_EQ(player->levelEntryA, 2);
     EXPECT_EQ(player->levelEntryB, 1);
@@ -163,11 +165,8 @@ TEST_F(PlayerEvents, ChatIsSentOnceAndOnlyWhenAsked) {
         bool marked;
     };
     const Step steps[] = {
-        {"hi", true, true, {"hi"}, true},
-        {"hi", true, true, {}, false},
-        {"quiet", false, true, {}, false},
-        {"offline", true, false, {}, true},
-        {"", true, true, {""}, true},
+        {"hi", true, true, {"hi"}, true},   {"hi", true, true, {}, false}, {"quiet", false, true, {}, false},
+        {"offline", true, false, {}, true}, {"", true, true, {""}, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string("chat \"") + step.text + "\"");
@@ -193,7 +192,8 @@ TEST_F(PlayerEvents, TheHookEntriesReachThePlayer) {
     playerTriggerEvent(player, scriptEventCount, TString("x"));
     playerTriggerEvent(player, -1, TString("x"));
     playerTriggerEvent(&notAPlayer, 16, TString("x"));
-    EXPECT_EQ(lines, (std::vector<std::string>{"sword 16 [x]", "bow 16 [x]"})) << "only known events, only players";
+    EXPECT_EQ(lines, (std::vector<std::string>{"sword 16 [x]", "bow 16 [x]"}))
+        << "only known events, only players";
 
     playerFrameTimer(&notAPlayer);
     respawnPlayer(&notAPlayer, true);

@@ -56,10 +56,12 @@ TEST_F(PlayerRespawn, HeartsFollowTheAlignment) {
         double hearts;
     };
     const Row rows[] = {
-        {10, 8, 3}, {19, 8, 3}, {20, 8, 5}, {30, 4, 4}, {30, 8, 5}, {39, 8, 5}, {40, 8, 8}, {50, 8, 8}, {50, 2, 2},
+        {10, 8, 3}, {19, 8, 3}, {20, 8, 5}, {30, 4, 4}, {30, 8, 5},
+        {39, 8, 5}, {40, 8, 8}, {50, 8, 8}, {50, 2, 2},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE("alignment " + std::to_string(row.alignment) + ", full hearts " + std::to_string(row.fullHearts));
+        SCOPED_TRACE("alignment " + std::to_string(row.alignment) + ", full hearts " +
+                     std::to_string(row.fullHearts));
         player->setAlignment(row.alignment);
         player->setMaxHP(row.fullHearts);
         player->setHP(0.5);

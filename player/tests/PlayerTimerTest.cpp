@@ -44,7 +44,8 @@ bool serverControls() {
 
 class PlayerTimer : public ::testing::Test {
 protected:
-    PlayerTimer() : platform_(platformHooks()), network_(networkHooks()), clientNetwork_(clientNetworkHooks()) {
+    PlayerTimer()
+        : platform_(platformHooks()), network_(networkHooks()), clientNetwork_(clientNetworkHooks()) {
         platform_->hostedMode = false;
         network_->hasClient = nullptr;
         clientNetwork_->serverControlsMovement = nullptr;
