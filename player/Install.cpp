@@ -12,6 +12,7 @@ void installPlayer() {
     installPlayerHooks();
 
     // the per-frame timer, frame scripts, respawn, events and the level pass
+    TPlayer::installTimerHooks();
 
     // walking and jumping
 

@@ -1,14 +1,101 @@
-// The level animation pass. (Placeholder: its owner fills it.)
+// The level animation pass and the script world's view of the player's surroundings: levels move
+// only while a local player looks at them, and scripts see the players and NPCs of the level (or
+// map) the player is on.
+#include "anim/TKaniObject.h"
+#include "base/Profiler.h"
+#include "base/hooks.h"
+#include "client/Session.h"
+#include "client/hooks.h"
+#include "level/TServerLevel.h"
 #include "player/TPlayer.h"
+#include "script/TScriptMachine.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
 
-void TPlayer::animateLevels() {}
+namespace {
 
-void TPlayer::deactivateOtherLevelNPCs() {}
+// Makes list hold the items of first, then those of second, reusing its slots so that a frame
+// with as many entries as the last allocates nothing.
+void refill(TList& list, const TList* first, const TList* second) {
+    int next = 0;
+    for (const TList* source : {first, second}) {
+        if (!source) continue;
+        for (int i = 0; i < source->count(); ++i) {
+            if (next < list.count()) {
+                list.set(next, source->get(i));
+            } else {
+                list.add(source->get(i));
+            }
+            ++next;
+        }
+    }
+    while (list.count() > next) list.removeAt(list.count() - 1);
+}
 
-void TPlayer::refreshUniverseLists() {}
+}  // namespace
 
-void TPlayer::addNPCToLevel(TKelnoVar*) {}
+void TPlayer::animateLevels() {
+    PROFILE_SECTION("PlayerTimer_AnimateLevel");
+    for (TServerLevel* cell : levelGrid) {
+        if (cell) cell->animate();
+    }
+    if (currentMap) currentMap->animate();
+}
 
-void TPlayer::removeNPCFromLevel(TKelnoVar*) {}
+void TPlayer::deactivateOtherLevelNPCs() {
+    TScriptUniverse* universe = currentUniverse;
+    if (!universe || !universe->activeList) return;
+    TList& active = *universe->activeList;
+    for (int i = active.count() - 1; i >= 0; --i) {
+        auto* object = static_cast<TKelnoVar*>(active.get(i));
+        if (!object || !isServerNPC(object) || isServerWeapon(object)) continue;
+        // NPCs whose timers run on the whole map are not known apart yet: every NPC of another
+        // level leaves the run list.
+        auto* placed = dynamic_cast<TLevelObject*>(object);
+        if (placed && placed->level == level) continue;
+        active.removeAt(i);
+        object->inActiveList = 0;
+    }
+}
 
-void TPlayer::reloadLevelFromStream(TByteBuffer*) {}
+void TPlayer::refreshUniverseLists() {
+    TScriptUniverse* universe = currentUniverse;
+    if (!universe) return;
+    const TList* around = nullptr;
+    const TList* npcs = nullptr;
+    if (currentMap) {
+        around = mapPlayers;
+        npcs = &currentMap->npcs;
+    } else if (level) {
+        around = &level->players;
+        npcs = &level->npcs;
+    }
+    if (universe->players) refill(*universe->players, &localPlayers(), around);
+    if (universe->npcs) refill(*universe->npcs, npcs, nullptr);
+}
+
+void TPlayer::addNPCToLevel(TKelnoVar* npc) {
+    if (!npc) return;
+    if (level) setNpcLevel(npc, level);
+    if (auto* animated = dynamic_cast<TKaniObject*>(npc)) animated->setActive(true);
+}
+
+void TPlayer::removeNPCFromLevel(TKelnoVar* npc) {
+    if (!npc) return;
+    if (level) {
+        level->npcs.remove(npc);
+        const auto hash = static_cast<uint32_t>(playerId(npc));
+        level->npcsById.removeHashed(npc, hash);
+    }
+    if (TScriptUniverse* universe = currentUniverse; universe && universe->npcs) universe->npcs->remove(npc);
+    // A script still running for the NPC must not reach it through the machine's records.
+    if (currentNPC.get() == npc) currentNPC = nullptr;
+    if (baseNPC == npc) baseNPC = nullptr;
+}
+
+void TPlayer::reloadLevelFromStream(TByteBuffer* stream) {
+    // Online the server owns the level's content.
+    if (!stream || !level || hasClientConnection()) return;
+    level->deleteProjectilesAndEffects();
+    level->loadFromStream(stream);
+}

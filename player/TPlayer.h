@@ -135,6 +135,18 @@ public:
     void respawn(bool keepPosition);
     // The current level, position and direction become the respawn point.
     void setRespawnPoint();
+    // Whether the frame's own rules are off: dead, or paused by an open menu (never while the
+    // server controls the movement).
+    bool isBlockedThisFrame();
+    // The timer while the client runs hosted: keys, sending, client-side actions, and the
+    // animation by real time.
+    void hostedFrame();
+    // Keeps the emoticon above the player and deletes it once its frames ran out.
+    void updateEmoticon();
+    // A warp asked for during the frame: online through the connection, offline locally.
+    void carryOutPendingWarp();
+    // Fills the hook entries answered here: the timer, respawn, the events and the chat.
+    static void installTimerHooks();
 
     // --- events and chat (PlayerEvents.cpp) --------------------------------------------------------------
     // Forwards a built-in event to each weapon in list order, then to the base.
@@ -366,8 +378,8 @@ public:
     TServerLevel* currentMap = nullptr;
     int32_t mapLevelX = 0;
     int32_t mapLevelY = 0;
-    // Which elements of the status bar are shown (showstats: 11 bits, 2047 all). Not statusBits,
-    // which holds the sent status value.
+    // Which elements of the status bar are shown (showstats: 11 bits, 2047 all; respawn sets them by
+    // the kind of server). Not statusBits, which holds the sent status value.
     int32_t showstats = 0x7ff;
 };
 
