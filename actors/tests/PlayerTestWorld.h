@@ -59,8 +59,11 @@ public:
         return ani;
     }
 
-    // A local player (any script object) with its own list of known players.
-    TList& addLocalPlayer(TKelnoVar* player) {
+    // A local player (a plain script object, alive as long as the world) with its own list of
+    // known players.
+    TList& addLocalPlayer() {
+        locals_.push_back(std::make_unique<TKelnoVar>(TString("local")));
+        TKelnoVar* player = locals_.back().get();
         kani_.state().localPlayers.push_back(player);
         known_.emplace_back(player, std::make_unique<TList>());
         return *known_.back().second;
@@ -77,6 +80,7 @@ private:
     kani_test::KaniWorld kani_;
     ScopedHooks<LocalPlayerHooks> local_;
     ScopedHooks<ClientNetworkHooks> network_;
+    std::vector<std::unique_ptr<TKelnoVar>> locals_;
     std::vector<std::pair<TKelnoVar*, std::unique_ptr<TList>>> known_;
     std::vector<TServerPlayer*> players_;
 };

@@ -186,10 +186,8 @@ TEST_F(ServerPlayerTest, ADeletedPlayerLeavesItsLevelsAndEveryLocalPlayersLists)
     TServerLevel map(TString("world.kmap"));
     TServerPlayer& stays = world_.player(1);
     TServerPlayer& leaves = world_.player(2);
-    TKelnoVar firstLocal("first");
-    TKelnoVar secondLocal("second");
-    TList& firstKnown = world_.addLocalPlayer(&firstLocal);
-    TList& secondKnown = world_.addLocalPlayer(&secondLocal);
+    TList& firstKnown = world_.addLocalPlayer();
+    TList& secondKnown = world_.addLocalPlayer();
     for (TServerPlayer* p : {&stays, &leaves}) {
         level.players.add(p);
         map.players.add(p);
