@@ -1,4 +1,5 @@
-// The player model: construction, the default look and the attribute accessors.
+// The player model: construction and teardown, the default look, moves with the attached
+// players, sounds, the idle counter and standing animations, detaching and muting.
 #include "actors/TServerPlayer.h"
 
 #include <cmath>

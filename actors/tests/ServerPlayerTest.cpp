@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "actors/TServerPlayer.h"
 #include "actors/tests/PlayerTestWorld.h"
@@ -11,6 +13,8 @@
 #include "base/TList.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
 #include "testing/ScopedHooks.h"
 
 namespace {
@@ -240,14 +244,37 @@ TEST_F(ServerPlayerTest, DetachOnAPlayerAttachedToNothingOnlyClearsTheAttachId) 
     EXPECT_EQ(p.layer, 3);
 }
 
-TEST_F(ServerPlayerTest, MutingOfflineOnlyStoresTheSwitch) {
-    TServerPlayer& p = world_.player();
-    p.setMuted(true);
-    EXPECT_TRUE(p.muted);
-    p.setMuted(true);
-    EXPECT_TRUE(p.muted);
-    p.setMuted(false);
-    EXPECT_FALSE(p.muted);
+// A client without a connection that keeps what it would send.
+class RecordingClient : public TClient {
+public:
+    RecordingClient() : TClient(nullptr) {}
+    void sendPacket(int id, const TString& data) override { packets.emplace_back(id, str(data)); }
+    std::vector<std::pair<int, std::string>> packets;
+};
+
+TEST_F(ServerPlayerTest, MutingTellsTheServerOnlyOfAChangeOfAnotherPlayer) {
+    TServerPlayer& other = world_.player(200);
+    TServerPlayer& local = world_.player(3);
+    local.isLocalPlayer = true;
+
+    // Offline the switch is only stored.
+    other.setMuted(true);
+    EXPECT_TRUE(other.muted);
+    other.setMuted(false);
+
+    const TString savedHost = server_change::targetHost;
+    server_change::targetHost = TString();  // no server: the client fails at once and stays current
+    auto* client = new RecordingClient;
+    client->packets.clear();
+    other.setMuted(true);
+    other.setMuted(true);  // no change, nothing sent
+    local.setMuted(true);
+    other.setMuted(false);
+    EXPECT_TRUE(local.muted);
+    const std::vector<std::pair<int, std::string>> expected = {{43, "!h!"}, {43, "!h "}};
+    EXPECT_EQ(client->packets, expected);
+    delete client;
+    server_change::targetHost = savedHost;
 }
 
 }  // namespace
