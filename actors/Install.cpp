@@ -1,6 +1,221 @@
 #include "actors/Install.h"
 
 #include "actors/TServerPlayer.h"
+#include "client/hooks.h"
+#include "net/hooks.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+
+namespace {
+
+TServerPlayer* playerOf(TKelnoVar* object) {
+    return dynamic_cast<TServerPlayer*>(object);
+}
+
+// The player entries of the script layer's table; localPlayer stays the client's.
+void installScriptActorHooks() {
+    ActorHooks& hooks = actorHooks();
+    hooks.isServerPlayer = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p && !p->isNPC;
+    };
+    hooks.playerId = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->id : 0;
+    };
+    hooks.playerAccount = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->account : TString();
+    };
+    hooks.playerCommunityName = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->communityName : TString();
+    };
+    hooks.playerLevelName = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->levelName : TString();
+    };
+    hooks.playerX = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->getWorldX() : 0.0;
+    };
+    hooks.playerY = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->getWorldY() : 0.0;
+    };
+    hooks.enabledFeatures = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? static_cast<uint32_t>(p->getEnabledFeatures()) : 0u;
+    };
+}
+
+void installClientActorHooks() {
+    ClientActorHooks& hooks = clientActorHooks();
+    hooks.idleStep = [](TKelnoVar* o) {
+        if (TServerPlayer* p = playerOf(o)) p->updateIdle();
+    };
+    hooks.setUpdatedThisFrame = [](TKelnoVar* o, bool updated) {
+        if (TServerPlayer* p = playerOf(o)) p->movedFlag = updated;
+    };
+    hooks.leaveTime = [](TKelnoVar* o) -> int64_t {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->leaveTime : 0;
+    };
+    hooks.waitingPMText = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->pmText : TString();
+    };
+    hooks.setNick = [](TKelnoVar* o, const TString& nick) {
+        if (TServerPlayer* p = playerOf(o)) p->setNick(nick);
+    };
+    hooks.nickname = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->nick : TString();
+    };
+    hooks.playerPaused = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p && p->getPaused();
+    };
+    hooks.playerDead = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p && p->getDead();
+    };
+    // The game universe is the one whose scripts run; its players list holds the players the
+    // world shows.
+    hooks.universePlayers = []() -> TList* {
+        TScriptUniverse* universe = currentUniverse;
+        return universe ? universe->players : nullptr;
+    };
+}
+
+// Making and deleting remote players, and the plain fields the packet code reads and writes.
+// The attribute parsers and the NPC entries come with them.
+void installNetActorHooks() {
+    NetActorHooks& hooks = netActorHooks();
+    hooks.newRemotePlayer = [](int32_t id) -> TKelnoVar* { return new TServerPlayer(id); };
+    hooks.deletePlayer = [](TKelnoVar* o) {
+        if (TServerPlayer* p = playerOf(o)) delete p;
+    };
+    hooks.setPlayerId = [](TKelnoVar* o, int32_t id) {
+        if (TServerPlayer* p = playerOf(o)) p->id = id;
+    };
+    hooks.localX = [](TKelnoVar* o) {
+        auto* l = dynamic_cast<TLevelObject*>(o);
+        return l ? l->getlocalx() : 0.0;
+    };
+    hooks.localY = [](TKelnoVar* o) {
+        auto* l = dynamic_cast<TLevelObject*>(o);
+        return l ? l->getlocaly() : 0.0;
+    };
+    hooks.layer = [](TKelnoVar* o) {
+        auto* l = dynamic_cast<TLevelObject*>(o);
+        return l ? static_cast<int>(l->layer) : 0;
+    };
+    hooks.mapColumn = [](TKelnoVar* o) {
+        auto* l = dynamic_cast<TLevelObject*>(o);
+        return l ? static_cast<int>(l->mapX) : 0;
+    };
+    hooks.mapRow = [](TKelnoVar* o) {
+        auto* l = dynamic_cast<TLevelObject*>(o);
+        return l ? static_cast<int>(l->mapY) : 0;
+    };
+    hooks.guild = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->guild : TString();
+    };
+    hooks.alignment = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? static_cast<int>(p->getAlignment()) : 0;
+    };
+    hooks.hitPoints = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->getHP() : 0.0;
+    };
+    // Virtual: an NPC writes three characters.
+    hooks.encodedId = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->getIdCode() : TString();
+    };
+    hooks.datagramPort = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? static_cast<int>(p->udpPort) : 0;
+    };
+    hooks.setOnline = [](TKelnoVar* o, bool online) {
+        if (TServerPlayer* p = playerOf(o)) p->loggedIn = online;
+    };
+    hooks.setLogoutTime = [](TKelnoVar* o, int64_t time) {
+        if (TServerPlayer* p = playerOf(o)) p->leaveTime = static_cast<int32_t>(time);
+    };
+    hooks.setWaitingPMText = [](TKelnoVar* o, const TString& text) {
+        if (TServerPlayer* p = playerOf(o)) p->pmText = text;
+    };
+    hooks.setLastMessageTime = [](TKelnoVar* o, int64_t time) {
+        if (TServerPlayer* p = playerOf(o)) p->pmTime = static_cast<int32_t>(time);
+    };
+    hooks.lastHitSecond = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? static_cast<int>(p->swordHitStamp) : -1;
+    };
+    hooks.setLastHitSecond = [](TKelnoVar* o, int second) {
+        if (TServerPlayer* p = playerOf(o)) p->swordHitStamp = second;
+    };
+    hooks.setMuting = [](TKelnoVar* o, bool muting) {
+        if (TServerPlayer* p = playerOf(o)) p->muting = muting;
+    };
+    hooks.hidden = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p && p->getHidden();
+    };
+    hooks.swordHidden = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p && p->getSwordHidden();
+    };
+    hooks.animatedDir = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? p->getAnimatedDir() : 0;
+    };
+    hooks.swordPower = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? static_cast<double>(p->getSwordPower()) : 0.0;
+    };
+    hooks.datagramAddress = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p ? static_cast<uint32_t>(p->udpAddress) : 0u;
+    };
+    // Attribute 33 keeps one of its values: 8 turns the voice off, 2 keeps the levels apart.
+    hooks.statusAttribute = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        if (!p) return 0;
+        return p->voiceOff ? 8 : p->dontConnectLevels ? 2 : 0;
+    };
+    hooks.isMuted = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p && p->muted;
+    };
+    hooks.isMuting = [](TKelnoVar* o) {
+        TServerPlayer* p = playerOf(o);
+        return p && p->muting;
+    };
+    hooks.setChatText = [](TKelnoVar* o, const TString& text) {
+        if (TServerPlayer* p = playerOf(o)) p->chat = text;
+    };
+    // Counter 0 counts down while the text shows; counter 1 is what a repeat restarts it from.
+    hooks.chatCounter = [](TKelnoVar* o, int which) {
+        TServerPlayer* p = playerOf(o);
+        if (!p) return 0;
+        return static_cast<int>(which == 0 ? p->chatCountdown : p->chatHold);
+    };
+    hooks.setChatCounter = [](TKelnoVar* o, int which, int frames) {
+        TServerPlayer* p = playerOf(o);
+        if (!p) return;
+        (which == 0 ? p->chatCountdown : p->chatHold) = frames;
+    };
+    hooks.setIndicatorCounter = [](TKelnoVar* o, int frames) {
+        if (TServerPlayer* p = playerOf(o)) p->talkFrames = frames;
+    };
+}
+
+}  // namespace
 
 void installActors() {
     static bool installed = false;
@@ -9,4 +224,7 @@ void installActors() {
 
     // the player model and its script table
     registerServerPlayers();
+    installScriptActorHooks();
+    installClientActorHooks();
+    installNetActorHooks();
 }

@@ -1,8 +1,33 @@
-// The player model: construction, the default look and the attribute accessors.
+// The player model: construction and teardown, the default look, moves with the attached
+// players, sounds, the idle counter and standing animations, detaching and muting.
 #include "actors/TServerPlayer.h"
 
+#include <cmath>
+
 #include "anim/NameTables.h"
+#include "anim/StandardAnimations.h"
+#include "anim/TKelnoAni.h"
+#include "base/FileSystem.h"
+#include "base/Log.h"
 #include "base/TStringList.h"
+#include "client/hooks.h"
+#include "level/TServerLevel.h"
+#include "net/TClient.h"
+#include "script/hooks.h"
+
+namespace {
+
+// Counts the moves that start outside any other move; a player remembers the last one that
+// reached it, per axis.
+uint64_t moveCount = 0;
+// How deep the running move has followed attachments (0: no move runs).
+int moveDepth = 0;
+
+TServerPlayer* asPlayer(TLevelObject* object) {
+    return dynamic_cast<TServerPlayer*>(object);
+}
+
+}  // namespace
 
 TServerPlayer::TServerPlayer(int32_t playerId) : TKaniObject(nullptr) {
     classTable = table();
@@ -15,8 +40,27 @@ TServerPlayer::TServerPlayer(int32_t playerId) : TKaniObject(nullptr) {
 }
 
 TServerPlayer::~TServerPlayer() {
+    // Passengers first, last to first, so that none keeps this player as its carrier.
+    for (int i = attachedPlayers.count() - 1; i >= 0; --i) {
+        if (i >= attachedPlayers.count()) continue;
+        auto* passenger = static_cast<TServerPlayer*>(attachedPlayers.get(i));
+        if (passenger && passenger->getAttachedTo() == this) passenger->detach();
+    }
+    attachedPlayers.clear();
+    detach();
+
     delete toallMessages;
     toallMessages = nullptr;
+
+    if (level) level->players.remove(this);
+    if (mapLevel) mapLevel->players.remove(this);
+    TList* locals = localPlayerList();
+    for (int i = 0; i < locals->count(); ++i) {
+        auto* local = static_cast<TKelnoVar*>(locals->get(i));
+        if (TList* known = playerKnownPlayers(local)) known->remove(this);
+    }
+    // The voice stream would be released here; this platform has none.
+    allPlayersList()->remove(this);
 }
 
 void TServerPlayer::setDefaultLook() {
@@ -89,26 +133,83 @@ void TServerPlayer::setDefaultLook() {
     setBodyImage(defaultBodyImage(), false);
 }
 
-// (Placeholders: the actors' owner replaces these bodies.)
 TString TServerPlayer::getLogName() {
     return TString("Player ") + account;
 }
 
+// Only the flag the drawing shows: the script pause of the base stays as it is.
 void TServerPlayer::setPaused(bool value) {
     paused = value;
 }
 
 void TServerPlayer::setlocalx(double value) {
-    TKaniObject::setlocalx(value);
-    drawX = value;
+    moveOnAxis(Axis::x, value);
 }
 
 void TServerPlayer::setlocaly(double value) {
-    TKaniObject::setlocaly(value);
-    drawY = value;
+    moveOnAxis(Axis::y, value);
+}
+
+void TServerPlayer::moveOnAxis(Axis axis, double value) {
+    const bool alongX = axis == Axis::x;
+    uint64_t& visited = alongX ? movedInX : movedInY;
+    if (moveDepth == 0) {
+        ++moveCount;
+    } else if (visited == moveCount) {
+        return;  // reached again through a cycle of attachments
+    } else if (moveDepth > TLevelObject::kMaxAttachmentHosts) {
+        if (!deepChainLogged)
+            logError(TString("attachment chain too deep to move ") + getLogName(), "players");
+        deepChainLogged = true;
+        return;
+    }
+    visited = moveCount;
+
+    if (alongX) {
+        TKaniObject::setlocalx(value);
+    } else {
+        TKaniObject::setlocaly(value);
+    }
+    double& offset = alongX ? attachOffsetX : attachOffsetY;
+    double& drawn = alongX ? drawX : drawY;
+    const double own = alongX ? getlocalx() : getlocaly();
+    if (TLevelObject* carrier = getAttachedTo()) {
+        const double carrierPos = alongX ? carrier->getlocalx() : carrier->getlocaly();
+        offset = own - carrierPos;
+        // Drawn on the carrier's 1/16-tile grid, so that a passenger does not shimmer against it.
+        drawn = carrierPos + std::floor(offset * 16 + 0.0001) / 16;
+    } else {
+        offset = 0;
+        drawn = value;
+    }
+
+    ++moveDepth;
+    for (int i = 0; i < attachedPlayers.count(); ++i) {
+        auto* passenger = static_cast<TServerPlayer*>(attachedPlayers.get(i));
+        if (!passenger) continue;
+        if (alongX) {
+            passenger->setlocalx(own + passenger->attachOffsetX);
+        } else {
+            passenger->setlocaly(own + passenger->attachOffsetY);
+        }
+    }
+    --moveDepth;
+}
+
+void TServerPlayer::onActivate() {
+    TKaniObject::onActivate();
+    // The carried NPC (carriedNPC) is made visible and activated here once NPCs exist.
+}
+
+void TServerPlayer::onDeactivate() {
+    TKaniObject::onDeactivate();
+    // The carried NPC is deactivated here (keeping its visibility) once NPCs exist.
 }
 
 TString TServerPlayer::resolveSoundName(const TString& name) {
+    const TString lower = getLowerFileName(name);
+    if (!male && lower == "lift.wav") return TString("lift2.wav");
+    if (getSwordPower() == 2 && lower == "sword.wav") return TString("axe.wav");
     return name;
 }
 
@@ -128,20 +229,72 @@ TString TServerPlayer::getIdCode() {
     return TString(code, 2);
 }
 
-void TServerPlayer::setStandAnimation() {}
-void TServerPlayer::updateIdle() {}
-int TServerPlayer::getAnimatedDir() {
-    return getdir();
+void TServerPlayer::setStandAnimation() {
+    TKelnoAni* ani = getAni();
+    if (!ani) return;
+    switch (ani->standardType) {
+        case 2:                          // walk
+        case 6:                          // push
+            setAni(standardAniName(0));  // "idle"
+            break;
+        case 12:
+            setAni(standardAniName(11));  // "carrystill"
+            break;
+        case 13:
+            setAni(standardAniName(12));  // "hiddenstill"
+            break;
+        case 18:
+            setAni(standardAniName(16));  // "ridestill"
+            break;
+        case standardTypeBomyWalk:
+            setAni(TString("bomy_idle"));
+            break;
+        default:
+            break;
+    }
 }
+
+void TServerPlayer::updateIdle() {
+    if (movedFlag) {
+        idleTime = 0;
+    } else {
+        idleTime += 0.05;
+    }
+    if (idleTime > 3.0) setStandAnimation();
+}
+
+int TServerPlayer::getAnimatedDir() {
+    const int d = getdir();
+    if (serverControlsMovement()) return d;
+    TKelnoAni* ani = getAni();
+    // Kind 5 is the spin: the body turns a quarter every two steps.
+    if (!ani || ani->standardType != 5 || anistep >= 8) return d;
+    const int64_t turned = (static_cast<int64_t>(d) + anistep / 2) % 4;
+    return static_cast<int>(turned < 0 ? turned + 4 : turned);
+}
+
 TServerLevel* TServerPlayer::getEffectiveLevel() {
     return level;
 }
+
 void TServerPlayer::detach() {
     attachId = -1;
+    TLevelObject* carrier = getAttachedTo();
+    if (!carrier) return;
+    if (TServerPlayer* host = asPlayer(carrier)) host->attachedPlayers.remove(this);
+    setAttachedTo(nullptr);
+    layer = 0;
 }
+
 void TServerPlayer::setMuted(bool flag) {
+    if (flag == muted) return;
     muted = flag;
+    TClient* client = currentClient();
+    if (!client || isLocalPlayer) return;
+    const char mark = static_cast<char>(flag ? 33 : 32);
+    client->sendPacket(43, getIdCode() + TString(&mark, 1));
 }
+
 void TServerPlayer::setNick(const TString& text) {
     nick = text;
 }

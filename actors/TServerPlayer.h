@@ -31,9 +31,14 @@ public:
     TString getLogName() override;
     void setPaused(bool value) override;
     // The base's move, then the attachment bookkeeping: the draw position and the players
-    // attached to this one follow.
+    // attached to this one follow. A move visits every player of an attachment chain once: the
+    // chain may be a cycle (attachments come from the server and from scripts), and it is
+    // followed at most kMaxAttachmentHosts players deep.
     void setlocalx(double value) override;
     void setlocaly(double value) override;
+    // The base's activation; the NPC carried above the head will follow it once NPCs exist.
+    void onActivate() override;
+    void onDeactivate() override;
     // "lift.wav" is "lift2.wav" for a player who is not male; "sword.wav" is "axe.wav" with sword
     // power 2.
     TString resolveSoundName(const TString& name) override;
@@ -94,7 +99,8 @@ public:
     int getAnimatedDir();
     // The level the player effectively is in (an NPC's inner level it stands on, later).
     TServerLevel* getEffectiveLevel();
-    // Nothing more than attachId = -1 while the player is attached to nothing.
+    // Leaves the carrier (its attachedPlayers, then the attachment itself) and goes back to
+    // layer 0. Nothing more than attachId = -1 while the player is attached to nothing.
     void detach();
     // The local user's mute switch for this player; online, packet 43 tells the server.
     void setMuted(bool flag);
@@ -201,6 +207,16 @@ public:
     // it and the world-map level it stands on.
     TString chat;
     TServerLevel* mapLevel = nullptr;
+
+private:
+    enum class Axis { x, y };
+    // setlocalx and setlocaly: the move itself, the draw position and the attached players.
+    void moveOnAxis(Axis axis, double value);
+    // The move (counted process-wide) that last visited this player on each axis: a chain that
+    // leads back to a player already moved stops there.
+    uint64_t movedInX = 0;
+    uint64_t movedInY = 0;
+    bool deepChainLogged = false;
 };
 
 // Registers the script table "TServerPlayer".

@@ -1,0 +1,139 @@
+// What installActors() answers through the lower folders' hook tables: identity and fields for
+// the script layer, the idle step and flags for the client, making and deleting remote players
+// and the fields the packet code reads and writes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "actors/TServerPlayer.h"
+#include "actors/tests/PlayerTestWorld.h"
+#include "client/hooks.h"
+#include "net/hooks.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+
+namespace {
+
+using actors_test::PlayerWorld;
+
+std::string str(const TString& text) {
+    return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+class ActorHooksTest : public ::testing::Test {
+protected:
+    PlayerWorld world_;
+};
+
+TEST_F(ActorHooksTest, ScriptLayerSeesPlayersButNotNpcs) {
+    TServerPlayer& p = world_.player(42);
+    TServerPlayer& npc = world_.player(1000);
+    npc.isNPC = true;
+    TKelnoVar plain(TString("plain"));
+    EXPECT_TRUE(isServerPlayer(&p));
+    EXPECT_FALSE(isServerPlayer(&npc));
+    EXPECT_FALSE(isServerPlayer(&plain));
+
+    p.account = "acc";
+    p.communityName = "Community";
+    p.levelName = "start.kelno";
+    p.setlocalx(1.5);
+    p.setlocaly(2.0);
+    p.mapX = 1;
+    p.mapY = 3;
+    p.setEnabledFeatures(0x1234);
+    EXPECT_EQ(playerId(&p), 42);
+    EXPECT_EQ(str(playerAccount(&p)), "acc");
+    EXPECT_EQ(str(playerCommunityName(&p)), "Community");
+    EXPECT_EQ(str(playerLevelName(&p)), "start.kelno");
+    EXPECT_DOUBLE_EQ(playerX(&p), 65.5);
+    EXPECT_DOUBLE_EQ(playerY(&p), 194.0);
+    EXPECT_EQ(getEnabledFeatures(&p), 0x1234u);
+    // Other objects get the defaults.
+    EXPECT_EQ(playerId(&plain), 0);
+    EXPECT_DOUBLE_EQ(playerX(&plain), 0.0);
+}
+
+TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {
+    TServerPlayer& p = world_.player();
+    ClientActorHooks& hooks = clientActorHooks();
+    ASSERT_NE(hooks.idleStep, nullptr);
+    hooks.idleStep(&p);
+    EXPECT_DOUBLE_EQ(p.idleTime, 0.05);
+    hooks.setUpdatedThisFrame(&p, true);
+    EXPECT_TRUE(p.movedFlag);
+    hooks.idleStep(&p);
+    EXPECT_EQ(p.idleTime, 0.0);
+
+    p.leaveTime = 1700000000;
+    p.pmText = "hello";
+    p.setPaused(true);
+    p.setDead(true);
+    hooks.setNick(&p, TString("Nick (Guild)"));
+    EXPECT_EQ(hooks.leaveTime(&p), 1700000000);
+    EXPECT_EQ(str(hooks.waitingPMText(&p)), "hello");
+    EXPECT_EQ(str(hooks.nickname(&p)), "Nick (Guild)");
+    EXPECT_TRUE(hooks.playerPaused(&p));
+    EXPECT_TRUE(hooks.playerDead(&p));
+
+    TScriptUniverse* saved = currentUniverse;
+    currentUniverse = nullptr;
+    EXPECT_EQ(universePlayers(), nullptr);
+    currentUniverse = saved;
+}
+
+TEST_F(ActorHooksTest, NetworkMakesDeletesAndReadsRemotePlayers) {
+    NetActorHooks& hooks = netActorHooks();
+    ASSERT_NE(hooks.newRemotePlayer, nullptr);
+    TKelnoVar* made = hooks.newRemotePlayer(200);
+    auto* p = dynamic_cast<TServerPlayer*>(made);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->id, 200);
+    EXPECT_EQ(str(hooks.encodedId(made)), "!h");
+    hooks.setPlayerId(made, 5);
+    EXPECT_EQ(p->id, 5);
+
+    hooks.setOnline(made, true);
+    hooks.setLogoutTime(made, 1234);
+    hooks.setWaitingPMText(made, TString("pm"));
+    hooks.setLastMessageTime(made, 99);
+    hooks.setLastHitSecond(made, 600);
+    hooks.setMuting(made, true);
+    hooks.setChatText(made, TString("hi"));
+    hooks.setChatCounter(made, 0, 61);
+    hooks.setChatCounter(made, 1, 60);
+    hooks.setIndicatorCounter(made, 10);
+    EXPECT_TRUE(p->loggedIn);
+    EXPECT_EQ(p->leaveTime, 1234);
+    EXPECT_EQ(str(p->pmText), "pm");
+    EXPECT_EQ(p->pmTime, 99);
+    EXPECT_EQ(hooks.lastHitSecond(made), 600);
+    EXPECT_TRUE(hooks.isMuting(made));
+    EXPECT_FALSE(hooks.isMuted(made));
+    EXPECT_EQ(str(p->chat), "hi");
+    EXPECT_EQ(hooks.chatCounter(made, 0), 61);
+    EXPECT_EQ(hooks.chatCounter(made, 1), 60);
+    EXPECT_EQ(p->talkFrames, 10);
+
+    p->setlocalx(3.5);
+    p->setAlignment(70);
+    p->setHP(2.5);
+    p->setSwordPower(3);
+    p->udpPort = 14802;
+    p->voiceOff = true;
+    EXPECT_DOUBLE_EQ(hooks.localX(made), 3.5);
+    EXPECT_DOUBLE_EQ(hooks.localY(made), 30.0);
+    EXPECT_EQ(hooks.alignment(made), 70);
+    EXPECT_DOUBLE_EQ(hooks.hitPoints(made), 2.5);
+    EXPECT_DOUBLE_EQ(hooks.swordPower(made), 3.0);
+    EXPECT_EQ(hooks.datagramPort(made), 14802);
+    EXPECT_EQ(hooks.statusAttribute(made), 8);
+    EXPECT_EQ(hooks.animatedDir(made), 2);
+
+    // Deleting it takes it out of the all-players list as well.
+    world_.allPlayers.add(made);
+    hooks.deletePlayer(made);
+    EXPECT_EQ(world_.allPlayers.count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Test support for the player model: players made with their attribute and colour arrays and
+// freed in order, animations of a given standard kind in the animation cache, and local players
+// whose known-player lists the destructor must leave.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "actors/TServerPlayer.h"
+#include "anim/TKelnoAni.h"
+#include "anim/tests/KaniTestWorld.h"
+#include "base/TList.h"
+#include "client/hooks.h"
+#include "testing/ScopedHooks.h"
+
+namespace actors_test {
+
+class PlayerWorld {
+public:
+    PlayerWorld() : local_(localPlayerHooks()), network_(clientNetworkHooks()) {
+        current() = this;
+        local_->knownPlayers = [](TKelnoVar* player) -> TList* {
+            for (auto& known : current()->known_) {
+                if (known.first == player) return known.second.get();
+            }
+            return nullptr;
+        };
+        network_->allPlayersList = [] { return &current()->allPlayers; };
+    }
+
+    ~PlayerWorld() {
+        for (TServerPlayer* p : players_) kani_test::KaniWorld::dismantle(*p);
+        for (auto it = players_.rbegin(); it != players_.rend(); ++it) delete *it;
+        current() = nullptr;
+    }
+
+    PlayerWorld(const PlayerWorld&) = delete;
+    PlayerWorld& operator=(const PlayerWorld&) = delete;
+
+    // A player freed with the world (unless a test deletes it first through release()).
+    TServerPlayer& player(int id = 1) {
+        auto* p = new TServerPlayer(id);
+        kani_test::KaniWorld::giveValues(*p);
+        players_.push_back(p);
+        return *p;
+    }
+
+    // Deletes a player now.
+    void release(TServerPlayer& p) {
+        std::erase(players_, &p);
+        kani_test::KaniWorld::dismantle(p);
+        delete &p;
+    }
+
+    // A cached animation of that standard kind.
+    TKelnoAni* animation(const char* name, int kind, int steps = 10) {
+        TKelnoAni* ani = kani_.animation(name, steps);
+        ani->setStandardType(kind);
+        return ani;
+    }
+
+    // A local player (a plain script object, alive as long as the world) with its own list of
+    // known players.
+    TList& addLocalPlayer() {
+        locals_.push_back(std::make_unique<TKelnoVar>(TString("local")));
+        TKelnoVar* player = locals_.back().get();
+        kani_.state().localPlayers.push_back(player);
+        known_.emplace_back(player, std::make_unique<TList>());
+        return *known_.back().second;
+    }
+
+    TList allPlayers;
+
+private:
+    static PlayerWorld*& current() {
+        static PlayerWorld* instance = nullptr;
+        return instance;
+    }
+
+    kani_test::KaniWorld kani_;
+    ScopedHooks<LocalPlayerHooks> local_;
+    ScopedHooks<ClientNetworkHooks> network_;
+    std::vector<std::unique_ptr<TKelnoVar>> locals_;
+    std::vector<std::pair<TKelnoVar*, std::unique_ptr<TList>>> known_;
+    std::vector<TServerPlayer*> players_;
+};
+
+}  // namespace actors_test
