@@ -202,6 +202,8 @@ public:
     void addScreenDirtyRect(const RectD& rect);
     void invalidateView();
     RectD getViewRectangle() const;
+    // Fills the view's entries of the local-player hook tables.
+    static void installViewHooks();
 
     // --- later steps (PlayerLaterSteps.cpp: empty until their parts land) -----------------------
     void sendChangedAttributes();
@@ -361,6 +363,8 @@ public:
     TServerLevel* currentMap = nullptr;
     int32_t mapLevelX = 0;
     int32_t mapLevelY = 0;
+    // The name of currentMap; empty off a map (updateMapMembership).
+    TString mapName;
 };
 
 // Registers the script table "TPlayer".
