@@ -33,6 +33,8 @@
 #include "level/Install.h"
 #include "level/TServerLevel.h"
 #include "net/Install.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
 #include "net/hooks.h"
 #include "player/Install.h"
 #include "player/TPlayer.h"
@@ -411,6 +413,49 @@ TEST_F(PlayerView, OfflineNeighboursComeFromTheFileIndexWhenTheLoaderWouldTakeTh
     EXPECT_EQ(levelList().count(), levels);
 }
 
+// A client without a connection that keeps what it would send.
+class RecordingClient : public TClient {
+public:
+    RecordingClient() : TClient(nullptr) {}
+    void sendPacket(int id, const TString& data) override { packets.emplace_back(id, std::string(data.text())); }
+    std::vector<std::pair<int, std::string>> packets;
+};
+
+TEST_F(PlayerView, OnlineNeighboursAreMadeFromTheCacheAndAskedForAfresh) {
+    testing_support::TempDir user;
+    const TString savedBase = getBaseFolder();
+    const TString savedUser = getUserFolder();
+    const TString savedHost = server_change::targetHost;
+    setDataFolders(savedBase, TString(user.path().c_str()));
+    // No server to connect to: the client fails at once and stays current.
+    server_change::targetHost = TString();
+    auto* client = new RecordingClient;
+    ASSERT_EQ(currentClient(), client);
+    client->packets.clear();
+
+    TServerLevel* map = listedMap("world.kmap", 3, 1, {"o0.kelno", "o1.kelno", "o2.kelno"});
+    TServerLevel* loaded = listedLevel("o0.kelno");
+    TPlayer* player = newPlayer();
+    player->candidateMap = map;
+    player->setLevel(listedLevel("o1.kelno"));
+    player->levelName = "o1.kelno";
+    player->updateNeighbourLevels();
+
+    EXPECT_EQ(player->levelGrid[1], loaded);
+    TServerLevel* made = player->levelGrid[7];
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->levelName, TString("o2.kelno"));
+    EXPECT_GE(levelList().indexOf(made), 0);
+    // One request, for the level that was made; the loaded one is not asked for.
+    ASSERT_EQ(client->packets.size(), 1u);
+    EXPECT_EQ(client->packets[0].first, 35);
+    EXPECT_NE(client->packets[0].second.find("o2.kelno"), std::string::npos);
+
+    delete client;
+    server_change::targetHost = savedHost;
+    setDataFolders(savedBase, savedUser);
+}
+
 // --- the view origin -------------------------------------------------------------------------
 
 TEST_F(PlayerView, TheOriginKeepsTheVoidOutOfViewWhereNoNeighbourLies) {
@@ -673,6 +718,15 @@ TEST_F(PlayerView, TheClientSeesTheViewThroughItsHooks) {
     EXPECT_EQ(neighbourLevelName(player, 1), TString("h0.kelno"));
     EXPECT_EQ(neighbourLevel(player, 1), static_cast<TKelnoVar*>(h0));
     EXPECT_TRUE(neighbourLevelName(player, 9).isEmpty());
+
+    // A new layout: the area is read again and the whole buffer area repainted.
+    worldView2DControl = control(0, 0, 200, 100);
+    if (player->worldDirtyRegion) player->worldDirtyRegion->clear();
+    resizeTileBuffers(player);
+    EXPECT_EQ(player->viewWidth, 200);
+    EXPECT_EQ(player->bufferWidth, 20);
+    ASSERT_NE(player->worldDirtyRegion, nullptr);
+    EXPECT_FALSE(player->worldDirtyRegion->isEmpty());
 }
 
 }  // namespace
