@@ -142,23 +142,20 @@ void TPlayer::updateViewArea() {
 }
 
 TServerLevel* TPlayer::getLevelAtTile(int32_t x, int32_t y) {
-    if (x < -kLevelSize || x > 2 * kLevelSize - 1 || y < -kLevelSize || y > 2 * kLevelSize - 1) return nullptr;
+    if (x < -kLevelSize || x > 2 * kLevelSize - 1 || y < -kLevelSize || y > 2 * kLevelSize - 1)
+        return nullptr;
     const int column = x < 0 ? 0 : (x < kLevelSize ? 1 : 2);
     const int row = y < 0 ? 0 : (y < kLevelSize ? 1 : 2);
     return levelGrid[column * 3 + row];
 }
 
 bool TPlayer::hasNeighbourLevel(int side) {
-    int cells[3] = {kCentreCell, kCentreCell, kCentreCell};
-    switch (side) {
-        case 0: cells[0] = 0, cells[1] = 3, cells[2] = 6; break;
-        case 1: cells[0] = 0, cells[1] = 1, cells[2] = 2; break;
-        case 2: cells[0] = 2, cells[1] = 5, cells[2] = 8; break;
-        case 3: cells[0] = 6, cells[1] = 7, cells[2] = 8; break;
-        default: break;
-    }
-    for (int cell : cells) {
-        if (levelGrid[cell]) return true;
+    // Row 0, column 0, row 2, column 2; any other side asks for the centre.
+    static constexpr int kSideCells[4][3] = {{0, 3, 6}, {0, 1, 2}, {2, 5, 8}, {6, 7, 8}};
+    static constexpr int kCentreCells[3] = {kCentreCell, kCentreCell, kCentreCell};
+    const int* cells = side >= 0 && side < 4 ? kSideCells[side] : kCentreCells;
+    for (int i = 0; i < 3; ++i) {
+        if (levelGrid[cells[i]]) return true;
     }
     return false;
 }
@@ -220,10 +217,9 @@ void TPlayer::updateNeighbourLevels() {
     for (int cell = 0; cell < 9; ++cell) {
         TServerLevel* now = levelGrid[cell];
         // A level twice in the grid is switched on once.
-        if (!now || containsLevel(oldCells, now) || std::find(levelGrid.begin(), levelGrid.begin() + cell, now) !=
-                                                          levelGrid.begin() + cell) {
-            continue;
-        }
+        const auto before = levelGrid.begin() + cell;
+        const bool seenBefore = std::find(levelGrid.begin(), before, now) != before;
+        if (!now || seenBefore || containsLevel(oldCells, now)) continue;
         setNPCsActive(now, true);
     }
 
@@ -243,8 +239,8 @@ void TPlayer::fillLevelGrid() {
 
     TServerLevel* map = candidateMap;
     const TString ownName = levelFileName(levelName.isEmpty() && level ? level->fileName : levelName);
-    if (map && map->levelNames && (!clientOptions().dontConnectLevels || map->connectLevels) && map->mapWidth > 0 &&
-        map->mapHeight > 0) {
+    if (map && map->levelNames && (!clientOptions().dontConnectLevels || map->connectLevels) &&
+        map->mapWidth > 0 && map->mapHeight > 0) {
         const int32_t index = indexOfLevelFileName(ownName, map->levelNames);
         if (index >= 0) {
             const int32_t column = index % map->mapWidth;
@@ -302,12 +298,16 @@ void TPlayer::updateMapMembership() {
 }
 
 void TPlayer::addWorldDirtyRect(const RectD& rect) {
-    const double left = std::max(rect.x, static_cast<double>(bufferOriginX) + kLevelSize * static_cast<double>(mapLevelX));
-    const double top = std::max(rect.y, static_cast<double>(bufferOriginY) + kLevelSize * static_cast<double>(mapLevelY));
-    const double right = std::min(rect.x + rect.width,
-                                  static_cast<double>(bufferOriginX) + kLevelSize * static_cast<double>(mapLevelX) + bufferWidth);
-    const double bottom = std::min(rect.y + rect.height,
-                                   static_cast<double>(bufferOriginY) + kLevelSize * static_cast<double>(mapLevelY) + bufferHeight);
+    const double left =
+        std::max(rect.x, static_cast<double>(bufferOriginX) + kLevelSize * static_cast<double>(mapLevelX));
+    const double top =
+        std::max(rect.y, static_cast<double>(bufferOriginY) + kLevelSize * static_cast<double>(mapLevelY));
+    const double right =
+        std::min(rect.x + rect.width, static_cast<double>(bufferOriginX) +
+                                          kLevelSize * static_cast<double>(mapLevelX) + bufferWidth);
+    const double bottom =
+        std::min(rect.y + rect.height, static_cast<double>(bufferOriginY) +
+                                           kLevelSize * static_cast<double>(mapLevelY) + bufferHeight);
     if (!(right - left > 0) || !(bottom - top > 0)) return;
     if (!worldDirtyRegion) worldDirtyRegion = new TRegion();
     worldDirtyRegion->addRect(RectD{left, top, right - left, bottom - top});
@@ -320,9 +320,10 @@ void TPlayer::addScreenDirtyRect(const RectD& rect) {
 
 void TPlayer::invalidateView() {
     if (!worldDirtyRegion) worldDirtyRegion = new TRegion();
-    worldDirtyRegion->addRect(RectD{static_cast<double>(bufferOriginX) + kLevelSize * static_cast<double>(mapLevelX),
-                                    static_cast<double>(bufferOriginY) + kLevelSize * static_cast<double>(mapLevelY), static_cast<double>(bufferWidth),
-                                    static_cast<double>(bufferHeight)});
+    worldDirtyRegion->addRect(
+        RectD{static_cast<double>(bufferOriginX) + kLevelSize * static_cast<double>(mapLevelX),
+              static_cast<double>(bufferOriginY) + kLevelSize * static_cast<double>(mapLevelY),
+              static_cast<double>(bufferWidth), static_cast<double>(bufferHeight)});
 }
 
 RectD TPlayer::getViewRectangle() const {

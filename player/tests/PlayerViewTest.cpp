@@ -106,7 +106,8 @@ protected:
     }
 
     // A listed world map of width x height levels named row by row.
-    static TServerLevel* listedMap(const char* name, int width, int height, const std::vector<std::string>& names) {
+    static TServerLevel* listedMap(const char* name, int width, int height,
+                                   const std::vector<std::string>& names) {
         auto* map = new TServerLevel(name);
         map->isMap = true;
         map->mapWidth = width;
@@ -198,12 +199,8 @@ TEST_F(PlayerView, TileBuffersCoverTheViewWithRoomToScroll) {
         int bufferWidth, bufferHeight;
     };
     const Case cases[] = {
-        {320, 480, 24, 36},
-        {0, 0, 4, 4},
-        {160, 240, 16, 20},
-        {1, 17, 8, 8},
-        {16, 15, 8, 8},
-        {-50, 2147483647, 4, 134217732},
+        {320, 480, 24, 36}, {0, 0, 4, 4},   {160, 240, 16, 20},
+        {1, 17, 8, 8},      {16, 15, 8, 8}, {-50, 2147483647, 4, 134217732},
     };
     TPlayer* player = newPlayer();
     for (const Case& c : cases) {
@@ -229,9 +226,23 @@ TEST_F(PlayerView, EachTileBelongsToOneCellOfTheNeighbourhood) {
         int cell;  // -1: none
     };
     const Case cases[] = {
-        {-65, 0, -1}, {128, 0, -1}, {0, -65, -1},  {0, 128, -1},   {-64, 0, 1},  {-1, -1, 0},
-        {-64, -64, 0}, {0, 0, 4},   {63, 63, 4},   {64, 0, 7},     {127, 127, 8}, {0, -1, 3},
-        {0, 64, 5},   {-1, 64, 2},  {64, -64, 6},  {2147483647, 0, -1}, {0, -2147483647 - 1, -1},
+        {-65, 0, -1},
+        {128, 0, -1},
+        {0, -65, -1},
+        {0, 128, -1},
+        {-64, 0, 1},
+        {-1, -1, 0},
+        {-64, -64, 0},
+        {0, 0, 4},
+        {63, 63, 4},
+        {64, 0, 7},
+        {127, 127, 8},
+        {0, -1, 3},
+        {0, 64, 5},
+        {-1, 64, 2},
+        {64, -64, 6},
+        {2147483647, 0, -1},
+        {0, -2147483647 - 1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
@@ -277,7 +288,8 @@ TEST_F(PlayerView, TheMapFillsTheNeighbourNamesAroundTheLevel) {
         // First level: only the right and lower neighbours exist.
         {"A0.kelno", {"", "", "", "", "a0.kelno", "a3.kelno", "", "a1.kelno", "a4.kelno"}},
         {"a4.kelno",
-         {"a0.kelno", "a3.kelno", "a6.kelno", "a1.kelno", "a4.kelno", "a7.kelno", "a2.kelno", "a5.kelno", "a8.kelno"}},
+         {"a0.kelno", "a3.kelno", "a6.kelno", "a1.kelno", "a4.kelno", "a7.kelno", "a2.kelno", "a5.kelno",
+          "a8.kelno"}},
         {"a8.kelno", {"a4.kelno", "a7.kelno", "", "a5.kelno", "a8.kelno", "", "", "", ""}},
         // Not on the map: the centre alone.
         {"elsewhere.kelno", {"", "", "", "", "elsewhere.kelno", "", "", "", ""}},
@@ -298,7 +310,8 @@ TEST_F(PlayerView, TheMapFillsTheNeighbourNamesAroundTheLevel) {
         // Only loaded levels enter the grid; a listed name that is not loaded stays null.
         for (int cell = 0; cell < 9; ++cell) {
             if (cell == 4) continue;
-            EXPECT_EQ(player->levelGrid[cell], c.names[cell] == "a1.kelno" ? right : nullptr) << "cell " << cell;
+            EXPECT_EQ(player->levelGrid[cell], c.names[cell] == "a1.kelno" ? right : nullptr)
+                << "cell " << cell;
         }
         player->setLevel(nullptr);
     }
@@ -327,7 +340,8 @@ TEST_F(PlayerView, AMapWhoseNameListIsShorterThanItsGridFillsWhatItNames) {
     player->levelName = "s1.kelno";
     player->candidateMap = map;
     player->fillLevelGrid();
-    EXPECT_EQ(gridNames(*player), (std::vector<std::string>{"", "s0.kelno", "", "", "s1.kelno", "", "", "", ""}));
+    EXPECT_EQ(gridNames(*player),
+              (std::vector<std::string>{"", "s0.kelno", "", "", "s1.kelno", "", "", "", ""}));
 }
 
 // A kani object that stands in for an NPC of a level.
@@ -381,11 +395,13 @@ TEST_F(PlayerView, OfflineNeighboursComeFromTheFileIndexWhenTheLoaderWouldTakeTh
         ~ForgetIndex() { clearFileIndex(); }
     } forget;
     testing_support::TempDir data;
-    registerFileByPath(TString(data.write("levels/good.kelno", "KLEVNW01\nLINK back.kelno 1 2 3 4 5 6\n").c_str()));
+    registerFileByPath(
+        TString(data.write("levels/good.kelno", "KLEVNW01\nLINK back.kelno 1 2 3 4 5 6\n").c_str()));
     // The level reader knows this form, the offline loader does not take it.
     registerFileByPath(TString(data.write("levels/newer.kelno", "KL-V1.04 and more bytes").c_str()));
     registerFileByPath(TString(data.write("levels/tiny.kelno", "KLEV").c_str()));
-    TServerLevel* map = listedMap("world.kmap", 2, 2, {"home.kelno", "good.kelno", "newer.kelno", "tiny.kelno"});
+    TServerLevel* map =
+        listedMap("world.kmap", 2, 2, {"home.kelno", "good.kelno", "newer.kelno", "tiny.kelno"});
     // The map also names a level the index does not hold.
     map->levelNames->set(3, "missing.kelno");
     TPlayer* player = newPlayer();
@@ -417,7 +433,9 @@ TEST_F(PlayerView, OfflineNeighboursComeFromTheFileIndexWhenTheLoaderWouldTakeTh
 class RecordingClient : public TClient {
 public:
     RecordingClient() : TClient(nullptr) {}
-    void sendPacket(int id, const TString& data) override { packets.emplace_back(id, std::string(data.text())); }
+    void sendPacket(int id, const TString& data) override {
+        packets.emplace_back(id, std::string(data.text()));
+    }
     std::vector<std::pair<int, std::string>> packets;
 };
 
@@ -526,7 +544,8 @@ TEST_F(PlayerView, OnlyAMovedOriginRepaintsTheView) {
     player->setViewOrigin(10, 12);
     ASSERT_NE(player->worldDirtyRegion, nullptr);
     const RectD all = player->worldDirtyRegion->getBounds();
-    EXPECT_EQ((std::vector<double>{all.x, all.y, all.width, all.height}), (std::vector<double>{72, 4, 24, 36}));
+    EXPECT_EQ((std::vector<double>{all.x, all.y, all.width, all.height}),
+              (std::vector<double>{72, 4, 24, 36}));
     player->worldDirtyRegion->clear();
     player->setViewOrigin(10, 12);
     EXPECT_TRUE(player->worldDirtyRegion->isEmpty());
@@ -593,7 +612,8 @@ TEST_F(PlayerView, TheFocusFollowsTheOverrideTheHostOrThePlayer) {
 // --- map membership --------------------------------------------------------------------------
 
 TEST_F(PlayerView, MapMembershipSetsTheCellAndMarksWhatChanged) {
-    TServerLevel* map = listedMap("World.kmap", 3, 2, {"m0.kelno", "m1.kelno", "m2.kelno", "m3.kelno", "m4.kelno"});
+    TServerLevel* map =
+        listedMap("World.kmap", 3, 2, {"m0.kelno", "m1.kelno", "m2.kelno", "m3.kelno", "m4.kelno"});
     TPlayer* player = newPlayer();
     player->clearChanged(43);
     player->clearChanged(44);
@@ -683,9 +703,11 @@ TEST_F(PlayerView, ScreenDirtyAreasAndTheViewRectangle) {
     player->addScreenDirtyRect(RectD{-5, 300, 20, 10});
     ASSERT_NE(player->screenDirtyRegion, nullptr);
     const RectD got = player->screenDirtyRegion->getBounds();
-    EXPECT_EQ((std::vector<double>{got.x, got.y, got.width, got.height}), (std::vector<double>{-5, 300, 20, 10}));
+    EXPECT_EQ((std::vector<double>{got.x, got.y, got.width, got.height}),
+              (std::vector<double>{-5, 300, 20, 10}));
     const RectD view = player->getViewRectangle();
-    EXPECT_EQ((std::vector<double>{view.x, view.y, view.width, view.height}), (std::vector<double>{0, 0, 160, 240}));
+    EXPECT_EQ((std::vector<double>{view.x, view.y, view.width, view.height}),
+              (std::vector<double>{0, 0, 160, 240}));
 }
 
 // --- the hook entries ------------------------------------------------------------------------
@@ -696,7 +718,8 @@ TEST_F(PlayerView, TheClientSeesTheViewThroughItsHooks) {
     updateViewArea(player);
     RectI area;
     ASSERT_TRUE(playerViewArea(player, area));
-    EXPECT_EQ((std::vector<int>{area.x, area.y, area.width, area.height}), (std::vector<int>{0, 0, 320, 480}));
+    EXPECT_EQ((std::vector<int>{area.x, area.y, area.width, area.height}),
+              (std::vector<int>{0, 0, 320, 480}));
 
     TServerLevel* map = listedMap("world.kmap", 2, 1, {"h0.kelno", "h1.kelno"});
     TServerLevel* h1 = listedLevel("h1.kelno");
