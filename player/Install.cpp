@@ -19,4 +19,5 @@ void installPlayer() {
     // entering levels, links and warps
 
     // view areas, coordinates and the neighbourhood
+    TPlayer::installViewHooks();
 }

@@ -1,40 +1,387 @@
-// View areas and coordinates. (Placeholder: its owner fills it.)
+// View areas, coordinates and the neighbourhood: which part of the screen each local player
+// draws into, how map tiles become view pixels, where the view origin may stand, the 3 x 3
+// levels around the current one and the dirty areas the drawing code repaints.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/FileIndex.h"
+#include "base/Log.h"
+#include "base/MathUtil.h"
+#include "base/TByteBuffer.h"
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/Host.h"
+#include "client/Session.h"
+#include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "client/settings/hooks.h"
+#include "gui/GuiControl.h"
+#include "level/TServerLevel.h"
+#include "net/TClient.h"
+#include "net/hooks.h"
 #include "player/TPlayer.h"
+#include "scriptlib/TRegion.h"
 
-void TPlayer::updateViewArea() {}
+namespace {
 
-TServerLevel* TPlayer::getLevelAtTile(int32_t, int32_t) {
-    return nullptr;
-}
+constexpr int kLevelSize = TServerLevel::kSize;
+constexpr int kCentreCell = 4;
+// The view origin stays within this many tiles of the level: far enough for any view, near
+// enough that pixel arithmetic on it never overflows.
+constexpr double kMaxOrigin = 1 << 20;
 
-bool TPlayer::hasNeighbourLevel(int) {
+// The level files an offline neighbour may come from: the same starts the level loader takes.
+constexpr const char* kAcceptedLevelMagics[] = {"Z3-V1.03", "Z3-V1.04", "KL-V1.00", "KL-V1.01",
+                                                "KL-V1.02", "KL-V1.03", "KLEVNW01"};
+
+bool hasAcceptedLevelMagic(const TByteBuffer& buffer) {
+    if (buffer.size < 8 || buffer.data.length() < 8) return false;
+    const char* start = buffer.data.text();
+    for (const char* magic : kAcceptedLevelMagics) {
+        if (std::memcmp(start, magic, 8) == 0) return true;
+    }
     return false;
 }
 
-void TPlayer::worldToScreen(double&, double&) {}
+// NaN reads as 0; the rest is kept within reach of the level.
+double saneOrigin(double value) {
+    if (std::isnan(value)) return 0;
+    return std::clamp(value, -kMaxOrigin, kMaxOrigin);
+}
+
+// The rules of one axis: a side without a level keeps the void out of the view, unless the view
+// is wider than a level and neither side has one; then the level may sit anywhere inside it.
+double clampAxis(double value, double viewTiles, bool levelBefore, bool levelAfter) {
+    if (!levelBefore && !levelAfter && viewTiles > kLevelSize) {
+        return std::min(std::max(value, kLevelSize - viewTiles), 0.0);
+    }
+    if (!levelBefore) value = std::max(value, 0.0);
+    if (!levelAfter) value = std::min(value, kLevelSize - viewTiles);
+    return value;
+}
+
+bool containsLevel(const std::array<TServerLevel*, 9>& cells, TServerLevel* level) {
+    return std::find(cells.begin(), cells.end(), level) != cells.end();
+}
+
+// Levels of the old grid may have been deleted since (a cleared world): only those still listed
+// are touched.
+bool isListedLevel(TServerLevel* level) {
+    return levelList().indexOf(level) >= 0 || mapList().indexOf(level) >= 0;
+}
+
+void setNPCsActive(TServerLevel* level, bool active) {
+    for (int i = 0; i < level->npcs.count(); ++i) {
+        if (auto* npc = dynamic_cast<TKaniObject*>(static_cast<TKelnoVar*>(level->npcs.get(i)))) {
+            npc->setActive(active);
+        }
+    }
+}
+
+// A neighbour read from the file index, or null (logged) when the file is missing or is no level
+// file the loader accepts.
+TServerLevel* loadNeighbourOffline(const TString& name) {
+    if (!isFileIndexed(name)) return nullptr;
+    TByteBuffer* buffer = loadFileBuffer(name, false);
+    if (!buffer) return nullptr;
+    TServerLevel* level = nullptr;
+    if (hasAcceptedLevelMagic(*buffer)) {
+        buffer->position = 0;
+        level = new TServerLevel(getFullFilePath(name, false));
+        level->loadFromStream(buffer);
+        levelList().add(level);
+    } else {
+        logFailure("The level " + name + " is no level file the client reads", "levels");
+    }
+    delete buffer;
+    return level;
+}
+
+TServerLevel* loadNeighbourOnline(TClient* client, const TString& name) {
+    auto* level = new TServerLevel(name);
+    levelList().add(level);
+    level->loadFromWebLevelCache();
+    client->requestLevelUpdate(level);
+    return level;
+}
+
+}  // namespace
+
+void TPlayer::updateViewArea() {
+    int32_t sourceX = 0;
+    int32_t sourceY = 0;
+    int32_t sourceWidth = getScreenWidth();
+    int32_t sourceHeight = getScreenHeight();
+    GuiControl* control = hostedMode() ? worldView3D() : nullptr;
+    if (!control) control = worldView2D();
+    if (control) {
+        const Point2D global = control->localToGlobal({0, 0}, true, false);
+        sourceX = saturateToInt32(global.x);
+        sourceY = saturateToInt32(global.y);
+        sourceWidth = control->getExtent().x;
+        sourceHeight = control->getExtent().y;
+    }
+    sourceWidth = std::max(sourceWidth, 0);
+    sourceHeight = std::max(sourceHeight, 0);
+
+    const TList& players = localPlayers();
+    const int count = std::max(players.count(), 1);
+    // A player not (or not yet) in the list takes the first place.
+    const int index = std::max(players.indexOf(static_cast<TKelnoVar*>(this)), 0);
+
+    viewX = saturateInt64ToInt32(int64_t{sourceX} + (index % 2 == 1 ? sourceWidth / 2 : 0));
+    viewY = saturateInt64ToInt32(int64_t{sourceY} + (index >= 2 ? sourceHeight / 2 : 0));
+    viewWidth = count >= 2 ? sourceWidth / 2 : sourceWidth;
+    viewHeight = count >= 3 ? sourceHeight / 2 : sourceHeight;
+
+    // Whole tiles covering the view, plus room to scroll, in steps of 4 ((n + 15) / 16 without
+    // its overflow for the widest controls).
+    bufferWidth = ((viewWidth / 16 + (viewWidth % 16 != 0 ? 1 : 0)) + 7) / 4 * 4;
+    bufferHeight = ((viewHeight / 16 + (viewHeight % 16 != 0 ? 1 : 0)) + 7) / 4 * 4;
+}
+
+TServerLevel* TPlayer::getLevelAtTile(int32_t x, int32_t y) {
+    if (x < -kLevelSize || x > 2 * kLevelSize - 1 || y < -kLevelSize || y > 2 * kLevelSize - 1)
+        return nullptr;
+    const int column = x < 0 ? 0 : (x < kLevelSize ? 1 : 2);
+    const int row = y < 0 ? 0 : (y < kLevelSize ? 1 : 2);
+    return levelGrid[column * 3 + row];
+}
+
+bool TPlayer::hasNeighbourLevel(int side) {
+    // Row 0, column 0, row 2, column 2; any other side asks for the centre.
+    static constexpr int kSideCells[4][3] = {{0, 3, 6}, {0, 1, 2}, {2, 5, 8}, {6, 7, 8}};
+    static constexpr int kCentreCells[3] = {kCentreCell, kCentreCell, kCentreCell};
+    const int* cells = side >= 0 && side < 4 ? kSideCells[side] : kCentreCells;
+    for (int i = 0; i < 3; ++i) {
+        if (levelGrid[cells[i]]) return true;
+    }
+    return false;
+}
+
+// The ground height at a map position: the map's height map, 0 off a map or without heights.
+static double mapGroundAt(TServerLevel* map, double x, double y) {
+    return map ? map->getMapHeightAt(x, y) : 0.0;
+}
+
+void TPlayer::worldToScreen(double& x, double& y) {
+    const double ground = mapGroundAt(currentMap, x, y);
+    const double screenX = ((x - kLevelSize * static_cast<double>(mapLevelX)) - viewOriginX) * 16;
+    const double screenY = ((y - ground) - kLevelSize * static_cast<double>(mapLevelY) - viewOriginY) * 16;
+    x = screenX;
+    y = screenY;
+}
 
 double TPlayer::getViewFocusX() {
-    return 0;
+    if (focusOverrideX >= -1000) return focusOverrideX - kLevelSize * static_cast<double>(mapLevelX) + 1.5;
+    if (TLevelObject* host = getAttachedTo()) return host->getlocalx() + 1.5;
+    return getlocalx() + 1.5;
 }
 
 double TPlayer::getViewFocusY() {
-    return 0;
+    if (focusOverrideY >= -1000) {
+        double y = focusOverrideY - kLevelSize * static_cast<double>(mapLevelY);
+        if (level) y -= mapGroundAt(currentMap, focusOverrideX + 1.5, focusOverrideY + 3);
+        return y + 1.5;
+    }
+    if (TLevelObject* host = getAttachedTo()) return host->getlocaly() - (level ? host->getz() : 0.0) + 1.5;
+    return getlocaly() - (level ? getz() : 0.0) + 1.5;
 }
 
-void TPlayer::setViewOrigin(double, double) {}
+void TPlayer::setViewOrigin(double x, double y) {
+    // One screen pixel is 1/16 tile: the origin stays on the pixel grid, so the tile buffers
+    // scroll by whole pixels.
+    x = std::floor(saneOrigin(x) * 16 + 0.0001) / 16;
+    y = std::floor(saneOrigin(y) * 16 + 0.0001) / 16;
+    const double w = viewWidth / 16.0;
+    const double h = viewHeight / 16.0;
+    x = clampAxis(x, w, hasNeighbourLevel(1), hasNeighbourLevel(3));
+    if (!level || !level->usesHeightMap()) y = clampAxis(y, h, hasNeighbourLevel(0), hasNeighbourLevel(2));
 
-void TPlayer::updateNeighbourLevels() {}
+    if (x != viewOriginX || y != viewOriginY) invalidateView();
+    viewOriginX = x;
+    viewOriginY = y;
+}
 
-void TPlayer::updateMapMembership() {}
+void TPlayer::updateNeighbourLevels() {
+    const std::array<TServerLevel*, 9> oldCells = levelGrid;
+    levelGrid.fill(nullptr);
+    fillLevelGrid();
 
-void TPlayer::addWorldDirtyRect(const RectD&) {}
+    for (TServerLevel* old : oldCells) {
+        if (!old || containsLevel(levelGrid, old) || !isListedLevel(old)) continue;
+        old->deleteProjectilesAndEffects();
+        setNPCsActive(old, false);
+    }
+    for (int cell = 0; cell < 9; ++cell) {
+        TServerLevel* now = levelGrid[cell];
+        // A level twice in the grid is switched on once.
+        const auto before = levelGrid.begin() + cell;
+        const bool seenBefore = std::find(levelGrid.begin(), before, now) != before;
+        if (!now || seenBefore || containsLevel(oldCells, now)) continue;
+        setNPCsActive(now, true);
+    }
 
-void TPlayer::addScreenDirtyRect(const RectD&) {}
+    TClient* client = currentClient();
+    for (int cell = 0; cell < 9; ++cell) {
+        // The centre is the current level, which only entering a level brings.
+        if (cell == kCentreCell || levelGrid[cell] || neighbourNames[cell].isEmpty()) continue;
+        levelGrid[cell] = client ? loadNeighbourOnline(client, neighbourNames[cell])
+                                 : loadNeighbourOffline(neighbourNames[cell]);
+    }
+}
 
-void TPlayer::invalidateView() {}
+void TPlayer::fillLevelGrid() {
+    for (TString& name : neighbourNames) name = TString();
+    levelGrid.fill(nullptr);
+    levelGridSet = false;
+
+    TServerLevel* map = candidateMap;
+    const TString ownName = levelFileName(levelName.isEmpty() && level ? level->fileName : levelName);
+    if (map && map->levelNames && (!clientOptions().dontConnectLevels || map->connectLevels) &&
+        map->mapWidth > 0 && map->mapHeight > 0) {
+        const int32_t index = indexOfLevelFileName(ownName, map->levelNames);
+        if (index >= 0) {
+            const int32_t column = index % map->mapWidth;
+            const int32_t row = index / map->mapWidth;
+            for (int dc = -1; dc <= 1; ++dc) {
+                const int64_t c = int64_t{column} + dc;
+                if (c < 0 || c >= map->mapWidth) continue;
+                for (int dr = -1; dr <= 1; ++dr) {
+                    const int64_t r = int64_t{row} + dr;
+                    if (r < 0 || r >= map->mapHeight) continue;
+                    const int64_t at = c + int64_t{map->mapWidth} * r;
+                    // The name list may be shorter than the grid.
+                    if (at >= map->levelNames->count()) continue;
+                    neighbourNames[(dc + 1) * 3 + (dr + 1)] = map->levelNames->get(static_cast<int>(at));
+                }
+            }
+            for (int cell = 0; cell < 9; ++cell) {
+                if (neighbourNames[cell].isEmpty()) continue;
+                levelGrid[cell] = findLevel(neighbourNames[cell]);
+                levelGridSet = true;
+            }
+        }
+    }
+
+    neighbourNames[kCentreCell] = ownName;
+    levelGrid[kCentreCell] = level;
+}
+
+void TPlayer::updateMapMembership() {
+    TServerLevel* map = candidateMap;
+    int32_t index = -1;
+    if (level && map && map->isMap && map->levelNames && map->mapWidth > 0) {
+        index = indexOfLevelFileName(level->fileName, map->levelNames);
+    }
+    int32_t column = 0;
+    int32_t row = 0;
+    if (index >= 0) {
+        mapName = map->name;
+        currentMap = map;
+        column = index % map->mapWidth;
+        row = index / map->mapWidth;
+    } else {
+        mapName = TString();
+        currentMap = nullptr;
+    }
+    if (column != mapLevelX) {
+        mapLevelX = column;
+        markChanged(43);
+    }
+    if (row != mapLevelY) {
+        mapLevelY = row;
+        markChanged(44);
+    }
+    if (currentMap) currentMap->updateNearbyNPCs(this);
+}
+
+void TPlayer::addWorldDirtyRect(const RectD& rect) {
+    const double left =
+        std::max(rect.x, static_cast<double>(bufferOriginX) + kLevelSize * static_cast<double>(mapLevelX));
+    const double top =
+        std::max(rect.y, static_cast<double>(bufferOriginY) + kLevelSize * static_cast<double>(mapLevelY));
+    const double right =
+        std::min(rect.x + rect.width, static_cast<double>(bufferOriginX) +
+                                          kLevelSize * static_cast<double>(mapLevelX) + bufferWidth);
+    const double bottom =
+        std::min(rect.y + rect.height, static_cast<double>(bufferOriginY) +
+                                           kLevelSize * static_cast<double>(mapLevelY) + bufferHeight);
+    if (!(right - left > 0) || !(bottom - top > 0)) return;
+    if (!worldDirtyRegion) worldDirtyRegion = new TRegion();
+    worldDirtyRegion->addRect(RectD{left, top, right - left, bottom - top});
+}
+
+void TPlayer::addScreenDirtyRect(const RectD& rect) {
+    if (!screenDirtyRegion) screenDirtyRegion = new TRegion();
+    screenDirtyRegion->addRect(rect);
+}
+
+void TPlayer::invalidateView() {
+    if (!worldDirtyRegion) worldDirtyRegion = new TRegion();
+    worldDirtyRegion->addRect(
+        RectD{static_cast<double>(bufferOriginX) + kLevelSize * static_cast<double>(mapLevelX),
+              static_cast<double>(bufferOriginY) + kLevelSize * static_cast<double>(mapLevelY),
+              static_cast<double>(bufferWidth), static_cast<double>(bufferHeight)});
+}
 
 RectD TPlayer::getViewRectangle() const {
-    return RectD{};
+    return RectD{0, 0, static_cast<double>(viewWidth), static_cast<double>(viewHeight)};
 }
 
-void TPlayer::fillLevelGrid() {}
+// --- hook entries ------------------------------------------------------------------------------
+
+namespace {
+
+TPlayer* asPlayer(TKelnoVar* object) {
+    return dynamic_cast<TPlayer*>(object);
+}
+
+}  // namespace
+
+void TPlayer::installViewHooks() {
+    LocalPlayerHooks& local = localPlayerHooks();
+    local.updateViewArea = [](TKelnoVar* object) {
+        if (TPlayer* player = asPlayer(object)) player->updateViewArea();
+    };
+    local.viewArea = [](TKelnoVar* object, RectI& area) {
+        TPlayer* player = asPlayer(object);
+        if (!player) return false;
+        area = RectI{player->viewX, player->viewY, player->viewWidth, player->viewHeight};
+        return true;
+    };
+    local.viewPlace = [](TKelnoVar* object, PlayerViewPlace& place) {
+        TPlayer* player = asPlayer(object);
+        if (!player) return false;
+        place.scrollX = player->viewOriginX;
+        place.scrollY = player->viewOriginY;
+        place.levelColumn = player->mapLevelX;
+        place.levelRow = player->mapLevelY;
+        place.hasLevel = player->level != nullptr;
+        place.gridColumn = player->level ? player->mapX : 0;
+        place.gridRow = player->level ? player->mapY : 0;
+        return true;
+    };
+    local.levelAtTile = [](TKelnoVar* object, int x, int y) {
+        TPlayer* player = asPlayer(object);
+        return player && player->getLevelAtTile(x, y) != nullptr;
+    };
+    local.resizeTileBuffers = [](TKelnoVar* object) {
+        TPlayer* player = asPlayer(object);
+        if (!player) return;
+        player->updateViewArea();
+        player->resizeTileBuffers();
+        player->invalidateView();
+    };
+
+    NetLocalPlayerHooks& net = netLocalPlayerHooks();
+    net.neighbourLevelName = [](TKelnoVar* object, int index) {
+        TPlayer* player = asPlayer(object);
+        return player && index >= 0 && index < 9 ? player->neighbourNames[index] : TString();
+    };
+    net.neighbourLevel = [](TKelnoVar* object, int index) -> TKelnoVar* {
+        TPlayer* player = asPlayer(object);
+        return player && index >= 0 && index < 9 ? player->levelGrid[index] : nullptr;
+    };
+}

@@ -219,6 +219,8 @@ public:
     void addScreenDirtyRect(const RectD& rect);
     void invalidateView();
     RectD getViewRectangle() const;
+    // Fills the view's entries of the local-player hook tables.
+    static void installViewHooks();
 
     // --- later steps (PlayerLaterSteps.cpp: empty until their parts land) -----------------------
     void sendChangedAttributes();
