@@ -454,6 +454,8 @@ TEST_F(PlayerView, OnlineNeighboursAreMadeFromTheCacheAndAskedForAfresh) {
     TServerLevel* map = listedMap("world.kmap", 3, 1, {"o0.kelno", "o1.kelno", "o2.kelno"});
     TServerLevel* loaded = listedLevel("o0.kelno");
     TPlayer* player = newPlayer();
+    // A new local player announces its first animation online; only the requests count here.
+    client->packets.clear();
     player->candidateMap = map;
     player->setLevel(listedLevel("o1.kelno"));
     player->levelName = "o1.kelno";
