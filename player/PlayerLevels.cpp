@@ -1,6 +1,6 @@
 // Entering levels: the server's board road (enterLevel), the offline loader (loadLevelLocally,
-// loadLevelFromBuffer) and what both end in (levelChanged), with the view centring every level
-// change and every frame use.
+// loadLevelFromBuffer), the steps both end in (levelChanged), and the view centring that every
+// level change and every frame use.
 #include <cmath>
 #include <cstring>
 
