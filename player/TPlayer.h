@@ -199,6 +199,23 @@ public:
     // Whether the board edges handled the frame.
     bool testMapEdges();
     bool warpToMapPosition(bool translate, bool deferred);
+    // Carries out the warp that warpToMapPosition stored (pendingWarpLevel); false when none was.
+    bool runPendingWarp();
+    // A warp: online through the connection, offline through the local loader (with indexed
+    // set, only to a file the index knows).
+    void warpTo(const TString& levelName, double x, double y, bool indexed);
+    // Whether the file starts as a level file the offline loader reads; a refused file logs one
+    // "levels" line with its name. Every offline road into a level asks this (neighbours too).
+    static bool isAcceptedLevelFile(TByteBuffer* buffer, const TString& fileName);
+    // Offline: reads an indexed level file that is not loaded yet into a new listed level (named
+    // by its path), as the loader does; null when the file is missing or refused. For levels the
+    // player does not enter, such as its neighbours.
+    static TServerLevel* readLevelFileOffline(const TString& name);
+    // The view origin (tiles, whole pixels) that puts the focus in the middle of a view of that
+    // many pixels.
+    static double viewOriginFor(double focus, int32_t viewSize);
+    // Leaves the old level's player list for the target's; the script names see the change.
+    void moveIntoLevel(TServerLevel* target);
 
     // --- view areas, coordinates and the neighbourhood (PlayerView.cpp) --------------------------------------------
     void updateViewArea();
