@@ -234,25 +234,8 @@ void TPlayer::runFrameScripts() {
         TList& players = *universe->players;
         while (!players.isEmpty()) players.removeAt(players.count() - 1);
     }
-    carryOutPendingWarp();
+    runPendingWarp();
     runNPCHitTest();
-}
-
-void TPlayer::carryOutPendingWarp() {
-    if (pendingWarpLevel.isEmpty()) return;
-    // Both roads empty the pending name themselves; copied because the warp rewrites it.
-    TString target = pendingWarpLevel;
-    if (isOnline()) {
-        if (TClient* client = currentClient()) {
-            client->warpToLevel(target, pendingWarpX, pendingWarpY);
-        } else {
-            pendingWarpLevel = TString();
-        }
-    } else {
-        loadLevelLocally(target, pendingWarpX, pendingWarpY);
-    }
-    // A loader that failed before it emptied the name must not retry it every frame.
-    pendingWarpLevel = TString();
 }
 
 void TPlayer::installTimerHooks() {

@@ -3,12 +3,9 @@
 // levels around the current one and the dirty areas the drawing code repaints.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include "base/FileIndex.h"
 #include "base/Log.h"
 #include "base/MathUtil.h"
-#include "base/TByteBuffer.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/Host.h"
@@ -30,19 +27,6 @@ constexpr int kCentreCell = 4;
 // The view origin stays within this many tiles of the level: far enough for any view, near
 // enough that pixel arithmetic on it never overflows.
 constexpr double kMaxOrigin = 1 << 20;
-
-// The level files an offline neighbour may come from: the same starts the level loader takes.
-constexpr const char* kAcceptedLevelMagics[] = {"Z3-V1.03", "Z3-V1.04", "KL-V1.00", "KL-V1.01",
-                                                "KL-V1.02", "KL-V1.03", "KLEVNW01"};
-
-bool hasAcceptedLevelMagic(const TByteBuffer& buffer) {
-    if (buffer.size < 8 || buffer.data.length() < 8) return false;
-    const char* start = buffer.data.text();
-    for (const char* magic : kAcceptedLevelMagics) {
-        if (std::memcmp(start, magic, 8) == 0) return true;
-    }
-    return false;
-}
 
 // NaN reads as 0; the rest is kept within reach of the level.
 double saneOrigin(double value) {
@@ -77,25 +61,6 @@ void setNPCsActive(TServerLevel* level, bool active) {
             npc->setActive(active);
         }
     }
-}
-
-// A neighbour read from the file index, or null (logged) when the file is missing or is no level
-// file the loader accepts.
-TServerLevel* loadNeighbourOffline(const TString& name) {
-    if (!isFileIndexed(name)) return nullptr;
-    TByteBuffer* buffer = loadFileBuffer(name, false);
-    if (!buffer) return nullptr;
-    TServerLevel* level = nullptr;
-    if (hasAcceptedLevelMagic(*buffer)) {
-        buffer->position = 0;
-        level = new TServerLevel(getFullFilePath(name, false));
-        level->loadFromStream(buffer);
-        levelList().add(level);
-    } else {
-        logFailure("The level " + name + " is no level file the client reads", "levels");
-    }
-    delete buffer;
-    return level;
 }
 
 TServerLevel* loadNeighbourOnline(TClient* client, const TString& name) {
@@ -228,7 +193,7 @@ void TPlayer::updateNeighbourLevels() {
         // The centre is the current level, which only entering a level brings.
         if (cell == kCentreCell || levelGrid[cell] || neighbourNames[cell].isEmpty()) continue;
         levelGrid[cell] = client ? loadNeighbourOnline(client, neighbourNames[cell])
-                                 : loadNeighbourOffline(neighbourNames[cell]);
+                                 : TPlayer::readLevelFileOffline(neighbourNames[cell]);
     }
 }
 

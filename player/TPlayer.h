@@ -143,8 +143,6 @@ public:
     void hostedFrame();
     // Keeps the emoticon above the player and deletes it once its frames ran out.
     void updateEmoticon();
-    // A warp asked for during the frame: online through the connection, offline locally.
-    void carryOutPendingWarp();
     // Fills the hook entries answered here: the timer, respawn, the events and the chat.
     static void installTimerHooks();
 

@@ -249,7 +249,9 @@ TEST_F(PlayerLevelsTest, TheRespawnPointMovesWhenLeavingOrEnteringAMap) {
         EXPECT_DOUBLE_EQ(player.respawnX, step.respawnX);
         EXPECT_DOUBLE_EQ(player.respawnY, step.respawnY);
         EXPECT_EQ(player.respawnDir, 1);
-        if (fromFile) EXPECT_EQ(player.levelName, str(dir.file(std::string("base/levels/") + step.level)));
+        if (fromFile) {
+            EXPECT_EQ(player.levelName, str(dir.file(std::string("base/levels/") + step.level)));
+        }
         EXPECT_EQ(player.offViewerMap, step.offMap);
         EXPECT_TRUE(player.offViewerMinimap);
         // Off the map the map stays the candidate: its list tells that the player left it.
