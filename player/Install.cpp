@@ -13,6 +13,7 @@ void installPlayer() {
     // the per-frame timer, frame scripts, respawn, events and the level pass
 
     // walking and jumping
+    TPlayer::installWalkingHooks();
 
     // entering levels, links and warps
 
