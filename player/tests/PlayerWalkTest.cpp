@@ -23,6 +23,7 @@
 #include "script/Install.h"
 #include "scriptlib/Install.h"
 #include "testing/InstallEnvironment.h"
+#include "testing/ScopedHooks.h"
 #include "vm/Install.h"
 
 namespace {
@@ -432,6 +433,27 @@ TEST_F(PlayerWalkTest, ADirectionKeyTakesAwayAnOldOrStayingEmoticon) {
             releaseVar(emoticon);
         }
     }
+}
+
+TEST_F(PlayerWalkTest, WhileTheServerMovesThePlayerKeysDoNotWalkAndWallsSetNoState) {
+    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
+    network->serverControlsMovement = [] { return true; };
+    {
+        Keyboard keyboard(player_.get());
+        place(20.0, 10.0, 2);
+        Keyboard::press(kActionRight, true);
+        player_->processKeys();
+        EXPECT_DOUBLE_EQ(player_->getlocalx(), 20.0);
+    }
+    // A step the server asks for still stops at walls, but the press state is the server's.
+    for (int i = 0; i < 64; ++i) setTile(23, i, kWall);
+    place(20.0, 10.0, 3);
+    player_->actionState = 0;
+    player_->walk(kActionRight);
+    EXPECT_DOUBLE_EQ(player_->getlocalx(), 20.5);
+    EXPECT_EQ(player_->actionState, 0);
+    player_->walk(kActionDown);
+    EXPECT_DOUBLE_EQ(player_->getlocaly(), 10.5);
 }
 
 // --- the action handler's pages -------------------------------------------------------------------
