@@ -15,6 +15,7 @@ void installPlayer() {
     TPlayer::installTimerHooks();
 
     // walking and jumping
+    TPlayer::installWalkingHooks();
 
     // entering levels, links and warps
 

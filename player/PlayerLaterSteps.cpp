@@ -7,8 +7,6 @@ void TPlayer::deliverClientSideActions() {}
 
 void TPlayer::testSeats() {}
 
-void TPlayer::updateActionState() {}
-
 void TPlayer::testHarmfulGround() {}
 
 void TPlayer::changeHearts(double, bool) {}

@@ -182,6 +182,21 @@ public:
     bool canJump();
     // One frame of a jump (actionState 2).
     void jumpStep();
+    // The per-frame action step: advances the timed action states (so far the jump; the other
+    // states are filled by the sword, lifting, grabbing and hurt steps).
+    void updateActionState();
+    // Steps of later work that walking calls; empty until their owners fill them. Virtual so that
+    // a test can stand in for them and see the calls.
+    // A push against the wall in front; true when something moved.
+    virtual bool push();
+    // A pull of what is grabbed; true when something moved.
+    virtual bool pull();
+    // The item, attack and action keys (4, 5, 6).
+    virtual void doGameAction(int action);
+    // Moves the selection of the open item list by one game action.
+    virtual void navigateWeaponList(int action);
+    // Fills the local-player hook entries of walking (handleGameAction).
+    static void installWalkingHooks();
 
     // --- entering levels, links and warps (PlayerLevels.cpp, PlayerLinks.cpp) ------------------
     // The board of the level named by warpLevelName has arrived (raw: a whole raw board).
@@ -241,7 +256,6 @@ public:
     void sendChangedAttributes();
     void deliverClientSideActions();
     void testSeats();
-    void updateActionState();
     void testHarmfulGround();
     void changeHearts(double delta, bool force = false);
     void updateSwimming();
