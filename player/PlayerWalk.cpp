@@ -130,10 +130,10 @@ void changeActionState(TPlayer& player, int32_t state) {
     player.markChanged(kActionStateAttribute);
 }
 
-// The connection's kind of client: 0 normal, 1 ghost, 2 observer. The connection keeps no kind
-// yet, so every connection is a normal one.
+// The connection's kind of client (its client mode): 0 normal, 1 ghost, 2 observer.
 int connectionClientType() {
-    return 0;
+    const TClient* client = currentClient();
+    return client ? client->clientMode : 0;
 }
 
 bool normalClient() {

@@ -10,49 +10,28 @@
 #include <string>
 #include <vector>
 
-#include "actors/Install.h"
-#include "anim/Install.h"
 #include "anim/TKaniObject.h"
 #include "anim/TLevelObject.h"
 #include "base/FileIndex.h"
 #include "base/FolderScan.h"
-#include "base/Install.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
-#include "client/Install.h"
 #include "client/Session.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
-#include "client/settings/Install.h"
 #include "client/settings/hooks.h"
-#include "graphics/Install.h"
-#include "graphics/images/Install.h"
-#include "graphics/raster/Install.h"
 #include "gui/GuiControl.h"
-#include "gui/Install.h"
-#include "level/Install.h"
 #include "level/TServerLevel.h"
-#include "net/Install.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
-#include "player/Install.h"
 #include "player/TPlayer.h"
-#include "script/Install.h"
-#include "scriptlib/Install.h"
 #include "scriptlib/TRegion.h"
-#include "testing/InstallEnvironment.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
-#include "vm/Install.h"
 
 namespace {
-
-[[maybe_unused]] const auto* const installed =
-    installForTests<installBase, installScript, installVm, installScriptLib, installGraphicsRaster,
-                    installGraphicsImages, installGraphics, installClientSettings, installClient, installNet,
-                    installGuiCore, installAnim, installLevel, installActors, installPlayer>();
 
 GuiControl* worldView2DControl = nullptr;
 GuiControl* worldView3DControl = nullptr;

@@ -107,6 +107,8 @@ protected:
         player_ = std::make_unique<WalkingPlayer>();
         recorded_.player = player_.get();
         player_->level = &level_;
+        // The level is the middle of the player's neighbourhood, as entering it makes it.
+        player_->levelGrid[4] = &level_;
         player_->setAni("idle");
     }
 
