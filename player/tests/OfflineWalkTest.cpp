@@ -115,4 +115,55 @@ TEST_F(OfflineWalk, TheRightArrowCrossesTheLinkAndTheLeftArrowComesBack) {
     }
 }
 
+// The steps of different files meet in the frame: death and the key step, the chat counter and the
+// key step, respawn and the offline loader.
+
+TEST_F(OfflineWalk, ADeadPlayerRespawnsOnAKeyOnlyAfterThirtyFrames) {
+    addFile("walka.kelno", player_levels_test::textLevel({}));
+    player.loadLevelLocally(str("walka.kelno"), 20.0, 30.0);
+    player.setHP(0);
+    key(kRightArrow, true);
+    for (int i = 1; i <= 29; ++i) {
+        frame();
+        ASSERT_EQ(player.playState, 2) << "frame " << i;
+        ASSERT_DOUBLE_EQ(player.getlocalx(), 20.0) << "a dead player does not walk, frame " << i;
+    }
+    frame();
+    key(kRightArrow, false);
+    EXPECT_EQ(player.playState, 0) << "the held key respawned the player once the counter passed 29";
+    EXPECT_GT(player.getHP(), 0);
+    EXPECT_EQ(levelOfPlayer(), "walka.kelno");
+}
+
+TEST_F(OfflineWalk, AChatHeldAtSixtyOneRunsDownOnlyOnceThePlayerMoves) {
+    addFile("walka.kelno", player_levels_test::textLevel({}));
+    player.loadLevelLocally(str("walka.kelno"), 20.0, 30.0);
+    player.setChat(str("hello"), false);
+    player.chatCountdown = 61;
+    for (int i = 0; i < 100; ++i) frame();
+    EXPECT_EQ(player.chat, str("hello"));
+    EXPECT_EQ(player.chatCountdown, 61);
+
+    key(kRightArrow, true);
+    frame();
+    key(kRightArrow, false);
+    // The counter runs before the key step in a frame: the key only lowers it to 60.
+    EXPECT_EQ(player.chatCountdown, 60);
+    for (int i = 0; i < 59; ++i) frame();
+    EXPECT_EQ(player.chat, str("hello"));
+    frame();
+    EXPECT_TRUE(player.chat.isEmpty()) << "60 frames after the move";
+}
+
+TEST_F(OfflineWalk, RespawnWithoutAPointStartsTheOfflineTutorial) {
+    addFile("offlinetutorial_b-2.kelno", player_levels_test::textLevel({}));
+    ASSERT_TRUE(player.respawnLevel.isEmpty());
+    player.setdir(3);
+    player.respawn(false);
+    EXPECT_EQ(levelOfPlayer(), "offlinetutorial_b-2.kelno");
+    EXPECT_DOUBLE_EQ(player.getlocalx(), 30.5);
+    EXPECT_DOUBLE_EQ(player.getlocaly(), 40.0);
+    EXPECT_EQ(player.getdir(), 2);
+}
+
 }  // namespace
