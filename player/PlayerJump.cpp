@@ -4,22 +4,20 @@
 
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "player/PlayerRules.h"
 #include "player/TPlayer.h"
 
 namespace {
 
-constexpr int kActionStateAttribute = 17;
+using player_rules::kActionStateAttribute;
+using player_rules::kDirection;
+using player_rules::Offset;
+
 // The tile type of a ledge's edge.
 constexpr int32_t kLedgeType = 21;
 constexpr int kJumpFrames = 8;
 constexpr double kLevelSize = 64.0;
 
-struct Offset {
-    double x;
-    double y;
-};
-
-constexpr std::array<Offset, 4> kDirection{{{0, -1}, {-1, 0}, {0, 1}, {1, 0}}};
 // Where a jump lands, from the body centre, by direction.
 constexpr std::array<Offset, 4> kLanding{{{0, -5}, {-6.5, 3}, {0, 7}, {6.5, 3}}};
 

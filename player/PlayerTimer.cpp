@@ -13,6 +13,7 @@
 #include "client/settings/GameKeys.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "player/PlayerRules.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -22,17 +23,12 @@ namespace {
 // The standard type of the "def" animation and of the sleeping animations.
 constexpr int32_t kDefAnimationType = standardTypeDef;
 constexpr int32_t kSleepAnimationType = 20;
-// Bit of enabledFeatures under which an open menu pauses the player.
-constexpr int32_t kPauseFeature = 2;
 // Frames a dead player waits before its keys act again.
 constexpr int32_t kDeadKeyDelay = 29;
 // A chat counter above this stays until the key step lowers it.
 constexpr int32_t kChatHoldCounter = 60;
 // Sleeping frames that give half a heart.
 constexpr int32_t kSleepFramesPerHeal = 100;
-
-// Connection client type 1: a ghost player.
-constexpr int kGhostClientType = 1;
 
 bool isOnline() {
     return hasClientConnection();
@@ -49,7 +45,7 @@ bool TPlayer::isBlockedThisFrame() {
     if (serverControlsMovement()) return false;
     if (playState != 0 && playState != 1) return true;
     const bool pauses =
-        playState == 1 && (enabledFeatures & kPauseFeature) != 0 && (!level || !level->noPause);
+        playState == 1 && (enabledFeatures & player_rules::kFeaturePause) != 0 && (!level || !level->noPause);
     return pauses;
 }
 
@@ -208,12 +204,9 @@ void TPlayer::onFrame() {
     if (!edgesOnly && level) testLinks();
 
     // 19.
-    if (isOnline()) {
-        TClient* client = currentClient();
-        if (client && client->clientMode == kGhostClientType) {
-            static const TString kGhostAnimation("ghostani");
-            setAni(kGhostAnimation);
-        }
+    if (isOnline() && player_rules::connectionClientType() == player_rules::kGhostClient) {
+        static const TString kGhostAnimation("ghostani");
+        setAni(kGhostAnimation);
     }
 
     // 20 to 24.

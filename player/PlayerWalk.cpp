@@ -16,11 +16,20 @@
 #include "client/settings/GameKeys.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "player/PlayerRules.h"
 #include "player/TPlayer.h"
 #include "script/ScriptEvent.h"
 #include "script/hooks.h"
 
 namespace {
+
+using player_rules::kActionStateAttribute;
+using player_rules::kDirection;
+using player_rules::Offset;
+using player_rules::connectionClientType;
+using player_rules::kFeatureItemList;
+using player_rules::kFeatureMap;
+using player_rules::kFeaturePause;
 
 // Standard animation indexes (the order of the standard names).
 constexpr int kAniWalk = 1;
@@ -41,16 +50,9 @@ constexpr int kKindSit = 19;
 constexpr int kKindSleep = 20;
 constexpr int kKindMaps = 25;
 
-// The attribute whose changed flag tells the server about actionState.
-constexpr int kActionStateAttribute = 17;
-
 // The script event raised when the player closes a sign.
 constexpr auto kPlayerEndsReading = static_cast<script_event>(7);
 
-// Feature bits of enabledFeatures.
-constexpr int32_t kFeatureMap = 1;
-constexpr int32_t kFeaturePause = 2;
-constexpr int32_t kFeatureItemList = 4;
 
 // The map page draws each level of the map this many pixels wide and high.
 constexpr int kMapPixelsPerLevel = 56;
@@ -62,12 +64,6 @@ constexpr int kEmoticonLifetime = 50;
 constexpr double kNudge = 0.0001;
 constexpr double kSnap = 0.0625;
 
-struct Offset {
-    double x;
-    double y;
-};
-
-constexpr std::array<Offset, 4> kDirection{{{0, -1}, {-1, 0}, {0, 1}, {1, 0}}};
 
 // The six probe points per direction on the edge of the body box facing the motion.
 constexpr std::array<std::array<Offset, 6>, 4> kProbes{{
@@ -128,12 +124,6 @@ void changeActionState(TPlayer& player, int32_t state) {
     if (player.actionState == state) return;
     player.actionState = state;
     player.markChanged(kActionStateAttribute);
-}
-
-// The connection's kind of client (its client mode): 0 normal, 1 ghost, 2 observer.
-int connectionClientType() {
-    const TClient* client = currentClient();
-    return client ? client->clientMode : 0;
 }
 
 bool normalClient() {
