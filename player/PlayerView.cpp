@@ -274,17 +274,17 @@ void TPlayer::addWorldDirtyRect(const RectD& rect) {
         std::min(rect.y + rect.height, static_cast<double>(bufferOriginY) +
                                            kLevelSize * static_cast<double>(mapLevelY) + bufferHeight);
     if (!(right - left > 0) || !(bottom - top > 0)) return;
-    if (!worldDirtyRegion) worldDirtyRegion = new TRegion();
+    if (!worldDirtyRegion) return;
     worldDirtyRegion->addRect(RectD{left, top, right - left, bottom - top});
 }
 
 void TPlayer::addScreenDirtyRect(const RectD& rect) {
-    if (!screenDirtyRegion) screenDirtyRegion = new TRegion();
+    if (!screenDirtyRegion) return;
     screenDirtyRegion->addRect(rect);
 }
 
 void TPlayer::invalidateView() {
-    if (!worldDirtyRegion) worldDirtyRegion = new TRegion();
+    if (!worldDirtyRegion) return;
     worldDirtyRegion->addRect(
         RectD{static_cast<double>(bufferOriginX) + kLevelSize * static_cast<double>(mapLevelX),
               static_cast<double>(bufferOriginY) + kLevelSize * static_cast<double>(mapLevelY),

@@ -51,10 +51,6 @@ protected:
         localPlayers().assign(&savedPlayers_);
         clientOptions().dontConnectLevels = savedDontConnect_;
         for (TPlayer* player : players_) {
-            delete player->worldDirtyRegion;
-            delete player->screenDirtyRegion;
-            player->worldDirtyRegion = nullptr;
-            player->screenDirtyRegion = nullptr;
             player->setLevel(nullptr);
             delete player;
         }
