@@ -118,7 +118,7 @@ TEST_F(PlayerAttachmentTest, APlayerListedTwiceMovesOnce) {
     EXPECT_EQ(passenger->calls, 2);
     EXPECT_DOUBLE_EQ(passenger->getlocalx(), 7.0);
     delete passenger;
-    EXPECT_EQ(carrier->attachedPlayers.indexOf(passenger), -1);
+    EXPECT_EQ(carrier->attachedPlayers.count(), 0) << "both entries of the deleted passenger are gone";
     delete carrier;
 }
 
