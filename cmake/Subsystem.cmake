@@ -63,6 +63,9 @@ function(kelno_unity_tests target)
   if(KELNO_TEST_UNITY_BATCH GREATER 0)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${KELNO_TEST_UNITY_BATCH})
+    # A test class outside a file's anonymous namespace deriving from a fixture inside it is
+    # fine in a file compiled alone; in a batch the file is an included one, where GCC warns.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
