@@ -44,10 +44,29 @@ function(kelno_subsystem_tests folder)
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE kelno_${name} kelno_testing ${ARG_LIBS}
                         GTest::gtest GTest::gmock GTest::gtest_main)
+  kelno_unity_tests(${name}_tests)
   target_compile_definitions(${name}_tests PRIVATE
                              KELNO_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/${folder}/tests")
   # Test names carry the folder, so `ctest -R vm.Code` picks one subsystem's suites.
   kelno_gtest_suites(${name}_tests PREFIX "${name}." LABELS "${folder}")
+endfunction()
+
+# Test programs build in unity batches: each test file includes the GoogleTest and GoogleMock
+# headers, whose parsing is most of a file's compile time, so a batch parses them once for
+# KELNO_TEST_UNITY_BATCH files. Files of one folder share a batch, so names local to a file
+# (anonymous namespaces, static functions, macros) must not collide with another file's.
+# -DKELNO_TEST_UNITY_BATCH=0 builds every test file on its own (handy when editing one file).
+set(KELNO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch (0: no unity build)")
+
+# kelno_unity_tests(<target>): builds the test program <target> in unity batches.
+function(kelno_unity_tests target)
+  if(KELNO_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${KELNO_TEST_UNITY_BATCH})
+    # A test class outside a file's anonymous namespace deriving from a fixture inside it is
+    # fine in a file compiled alone; in a batch the file is an included one, where GCC warns.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # kelno_gtest_suites(<target> PREFIX <prefix> LABELS <labels>): one ctest test per GoogleTest

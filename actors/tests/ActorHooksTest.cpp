@@ -12,6 +12,9 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace actor_hooks_test {
+
 namespace {
 
 using actors_test::PlayerWorld;
@@ -137,3 +140,5 @@ TEST_F(ActorHooksTest, NetworkMakesDeletesAndReadsRemotePlayers) {
 }
 
 }  // namespace
+
+}  // namespace actor_hooks_test

@@ -8,6 +8,9 @@
 #include "actors/tests/PlayerTestWorld.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace player_attachment_test {
+
 namespace {
 
 using actors_test::PlayerWorld;
@@ -138,3 +141,5 @@ TEST_F(PlayerAttachmentTest, AVeryLongChainStopsAtTheAttachmentDepthWithOneLogLi
 }
 
 }  // namespace
+
+}  // namespace player_attachment_test

@@ -16,6 +16,9 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace player_properties_test {
+
 namespace {
 
 using actors_test::PlayerWorld;
@@ -132,3 +135,5 @@ TEST_F(PlayerPropertiesTest, HeadsetReadsTheNumberOfAGifHeadOnly) {
 }
 
 }  // namespace
+
+}  // namespace player_properties_test

@@ -17,6 +17,9 @@
 #include "net/TClient.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace server_player_test {
+
 namespace {
 
 using actors_test::PlayerWorld;
@@ -278,3 +281,5 @@ TEST_F(ServerPlayerTest, MutingTellsTheServerOnlyOfAChangeOfAnotherPlayer) {
 }
 
 }  // namespace
+
+}  // namespace server_player_test

@@ -25,6 +25,9 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace ani_selection_test {
+
 namespace {
 
 using kani_test::KaniWorld;
@@ -424,3 +427,5 @@ TEST_F(AniSelectionTest, TheAniPropertySelectsTheWholeText) {
 }
 
 }  // namespace
+
+}  // namespace ani_selection_test

@@ -12,6 +12,9 @@
 #include "anim/TBSPTree.h"
 #include "base/TList.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace bsp_tree_test {
+
 namespace {
 
 struct Rect {
@@ -355,3 +358,5 @@ TEST(BSPTree, AgreesWithABruteForceModel) {
 }
 
 }  // namespace
+
+}  // namespace bsp_tree_test

@@ -6,6 +6,9 @@
 #include "anim/ColorNames.h"
 #include "testing/StringHelpers.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace color_names_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -55,3 +58,5 @@ TEST(ColorNamesTest, EveryNameIsItsOwnNumber) {
 }
 
 }  // namespace
+
+}  // namespace color_names_test

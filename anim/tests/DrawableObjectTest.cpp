@@ -15,6 +15,9 @@
 #include "scriptlib/TColorTransform.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace drawable_object_test {
+
 namespace {
 
 struct Repaint {
@@ -385,3 +388,5 @@ TEST_F(DrawableObjectTest, ViewContextOfAViewer) {
 }
 
 }  // namespace
+
+}  // namespace drawable_object_test

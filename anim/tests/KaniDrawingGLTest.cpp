@@ -8,6 +8,9 @@
 #include "anim/tests/KaniDrawingSupport.h"
 #include "graphics/tests/ScreenTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace kani_drawing_gl_test {
+
 namespace {
 
 using namespace screen_test;
@@ -93,3 +96,5 @@ TEST_F(KaniScreen, WalkersOnTheScreenPanelMatchTheSoftwarePanel) {
 }
 
 }  // namespace
+
+}  // namespace kani_drawing_gl_test

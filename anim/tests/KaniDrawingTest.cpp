@@ -20,6 +20,9 @@
 #include "testing/LogCapture.h"
 #include "testing/graphics/GlesFixture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace kani_drawing_test {
+
 namespace {
 
 using kani_draw::DrawnImage;
@@ -877,3 +880,5 @@ TEST_F(KaniDrawing, FourDirectionsOnTheSoftwarePanelEqualTheBlittedSprites) {
 }
 
 }  // namespace
+
+}  // namespace kani_drawing_test

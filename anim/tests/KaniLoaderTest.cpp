@@ -41,6 +41,9 @@
 #include "testing/TempDir.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace kani_loader_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -567,3 +570,5 @@ TEST_F(KaniLoaderTest, ClearingTheCacheLeavesPlayingObjectsWithoutAnAnimation) {
 }
 
 }  // namespace
+
+}  // namespace kani_loader_test

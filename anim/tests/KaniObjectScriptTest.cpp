@@ -20,6 +20,9 @@
 #include "testing/ScopedHooks.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace kani_object_script_test {
+
 namespace {
 
 TScriptProperty* entry(const char* name) {
@@ -291,3 +294,5 @@ TEST(KaniObjectTable, WritingAniMarksTheLocalPlayersNewAnimationUnlessItIsContin
 }
 
 }  // namespace
+
+}  // namespace kani_object_script_test

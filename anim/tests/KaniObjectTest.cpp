@@ -19,6 +19,9 @@
 #include "testing/ScopedHooks.h"
 #include "vm/TVarHandle.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace kani_object_test {
+
 namespace {
 
 // Levels are opaque here: the fakes are addresses that the level hooks recognise.
@@ -638,3 +641,5 @@ TEST_F(KaniObjectTest, WithoutTheLevelAndDisplayHooksNothingIsKeptOrEntered) {
 }
 
 }  // namespace
+
+}  // namespace kani_object_test

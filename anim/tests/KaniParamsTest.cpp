@@ -18,6 +18,9 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace kani_params_test {
+
 namespace {
 
 using kani_test::KaniWorld;
@@ -370,3 +373,5 @@ TEST_F(KaniParamsTest, AttributeAnimationsStopAtTheNestingDepth) {
 }
 
 }  // namespace
+
+}  // namespace kani_params_test

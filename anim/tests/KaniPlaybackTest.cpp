@@ -20,6 +20,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace kani_playback_test {
+
 namespace {
 
 struct PlayedSound {
@@ -469,3 +472,5 @@ TEST_F(KaniPlaybackTest, ReloadRestartsTheAnimationScriptAndMarksTheTrees) {
 }
 
 }  // namespace
+
+}  // namespace kani_playback_test

@@ -10,6 +10,9 @@
 #include "base/TStringList.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace kani_reader_test {
+
 namespace {
 
 TStringList fixture(const char* name) {
@@ -363,3 +366,5 @@ TEST(KaniReader, ManySpritesReadInLinearTime) {
 }
 
 }  // namespace
+
+}  // namespace kani_reader_test

@@ -9,6 +9,9 @@
 #include "anim/KaniRecords.h"
 #include "script/TScriptProperty.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace kani_records_test {
+
 namespace {
 
 void writeObjectMember(TKelnoVar* obj, const char* name, TKelnoVar* value) {
@@ -264,3 +267,5 @@ TEST(KaniRecords, ActorKindWords) {
 }
 
 }  // namespace
+
+}  // namespace kani_records_test

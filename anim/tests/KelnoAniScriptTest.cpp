@@ -7,6 +7,9 @@
 #include "script/TScriptUniverse.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace kelno_ani_script_test {
+
 namespace {
 
 class KelnoAniScript : public vm_test::InterpFixture {
@@ -44,3 +47,5 @@ TEST_F(KelnoAniScript, AVariableHoldingADeletedSpriteReadsNull) {
 }
 
 }  // namespace
+
+}  // namespace kelno_ani_script_test

@@ -11,6 +11,9 @@
 #include "testing/LogCapture.h"
 #include "vm/TVarHandle.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace kelno_ani_test {
+
 namespace {
 
 // A step with `entries` direction entries, each holding one placement of sprite (or none).
@@ -332,3 +335,5 @@ TEST(KelnoAni, ReplacementsReclassifyCachedAnimations) {
 }
 
 }  // namespace
+
+}  // namespace kelno_ani_test

@@ -11,6 +11,9 @@
 #include "base/Clock.h"
 #include "testing/ControllableClock.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace clock_test {
+
 using testing_support::ControllableClock;
 
 TEST(Clock, TickCountFollowsTheSourceAndTruncates) {
@@ -143,3 +146,5 @@ TEST(Clock, DosDateTimeIsLocalTime) {
         dosDateTimeToUnix(0xFFFFFFFFu);
     }
 }
+
+}  // namespace clock_test

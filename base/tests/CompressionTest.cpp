@@ -13,6 +13,9 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace compression_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -391,3 +394,5 @@ TEST(CompressionThreads, ParallelUseGivesCorrectResults) {
 }
 
 }  // namespace
+
+}  // namespace compression_test

@@ -14,6 +14,9 @@
 #include "base/hooks.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace digests_test {
+
 namespace {
 
 TString T(const std::string& s) {
@@ -384,3 +387,5 @@ TEST(DigestsRandomInt, DefaultTakesTheGeneratorModuloTheRange) {
 }
 
 }  // namespace
+
+}  // namespace digests_test

@@ -20,6 +20,9 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace encoded_file_keys_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -189,3 +192,5 @@ TEST_F(EncodedFileKeysTest, RecordNamesAreComparedExactly) {
 }
 
 }  // namespace
+
+}  // namespace encoded_file_keys_test

@@ -21,6 +21,9 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace encoded_file_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -321,3 +324,5 @@ TEST_F(EncodedFileTest, ReadersSurviveRandomAndTruncatedFiles) {
 }
 
 }  // namespace
+
+}  // namespace encoded_file_test

@@ -25,6 +25,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace file_index_test {
+
 namespace {
 
 using index_test::ZipMember;
@@ -808,3 +811,5 @@ TEST(FileIndexNetworkHooks, OfflineDefaultsAndTheServerNameRightsLevel) {
 }
 
 }  // namespace
+
+}  // namespace file_index_test

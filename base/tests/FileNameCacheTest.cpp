@@ -18,6 +18,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace file_name_cache_test {
+
 namespace {
 
 using testing_support::ControllableClock;
@@ -251,3 +254,5 @@ TEST_F(FileNameCache, SeparatorsAreTurnedBothWays) {
 }
 
 }  // namespace
+
+}  // namespace file_name_cache_test

@@ -18,6 +18,9 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace file_system_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -529,3 +532,5 @@ TEST(FileSystemCopy, CopyFolderIntoItselfOrThroughALoopEnds) {
 }
 
 }  // namespace
+
+}  // namespace file_system_test

@@ -20,6 +20,9 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace file_updates_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -379,3 +382,5 @@ TEST_F(FileUpdatesTest, DetachingAlternativesHandsTheLeadToTheFirst) {
 }
 
 }  // namespace
+
+}  // namespace file_updates_test

@@ -8,6 +8,9 @@
 #include "base/hooks.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace hooks_test {
+
 namespace {
 
 std::vector<std::string> calls;
@@ -133,3 +136,5 @@ TEST(HooksDataFolders, StoredWithForwardSlashesAndAFinalSlash) {
 }
 
 }  // namespace
+
+}  // namespace hooks_test

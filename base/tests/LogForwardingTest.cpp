@@ -11,6 +11,9 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace log_forwarding_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -121,3 +124,5 @@ TEST_F(LogForwardingTest, TheLeftoverConsoleLogIsDeletedAndItsAbsenceIsSilent) {
 }
 
 }  // namespace
+
+}  // namespace log_forwarding_test

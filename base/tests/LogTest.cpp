@@ -10,6 +10,9 @@
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace log_test {
+
 namespace {
 
 // Runs `body` with standard output sent to a file and returns what was written.
@@ -68,3 +71,5 @@ TEST(Log, LinesFromManyThreadsNeverInterleave) {
 }
 
 }  // namespace
+
+}  // namespace log_test

@@ -7,6 +7,9 @@
 
 #include "base/MathUtil.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace math_util_test {
+
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -114,3 +117,5 @@ TEST(MathUtil, SaturatingConversions) {
         EXPECT_EQ(saturateToUInt32(c.value), c.asUnsigned) << c.name;
     }
 }
+
+}  // namespace math_util_test

@@ -11,6 +11,9 @@
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace profiler_test {
+
 namespace {
 
 uint64_t fakeTicks = 0;
@@ -678,3 +681,5 @@ TEST(ProfilerGlobal, ExistsAndIsOffAtStart) {
 }
 
 }  // namespace
+
+}  // namespace profiler_test

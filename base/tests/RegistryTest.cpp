@@ -14,6 +14,9 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace registry_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -183,3 +186,5 @@ TEST_F(RegistryTest, WithoutAUserFolderNothingIsWrittenAndOnlyTheFallbackIsRead)
 }
 
 }  // namespace
+
+}  // namespace registry_test

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace scrambled_name_test {
+
 namespace {
 
 std::string bytes(const TString& text) {
@@ -51,3 +54,5 @@ TEST(ScrambledName, TheSameByteScramblesDifferentlyByPosition) {
 }
 
 }  // namespace
+
+}  // namespace scrambled_name_test

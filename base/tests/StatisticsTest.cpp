@@ -9,6 +9,9 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace statistics_test {
+
 namespace {
 
 using testing_support::LogCapture;
@@ -154,3 +157,5 @@ TEST_F(Statistics, BenchmarksPrintTheirThirteenLabelsInOrder) {
 }
 
 }  // namespace
+
+}  // namespace statistics_test

@@ -15,6 +15,9 @@
 #include "base/MemStream.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace stream_test {
+
 namespace {
 
 // --- MemStream -------------------------------------------------------------------------------
@@ -746,3 +749,5 @@ TEST(FileStreamBlocks, BlockRule) {
 }
 
 }  // namespace
+
+}  // namespace stream_test

@@ -9,6 +9,9 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace string_list_files_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -176,3 +179,5 @@ TEST_F(StringListFilesTest, FailedSaveReportsFalseAndLogsExceptForLogFiles) {
 }
 
 }  // namespace
+
+}  // namespace string_list_files_test

@@ -20,6 +20,9 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace system_identifiers_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -288,3 +291,5 @@ TEST_F(SystemIdentifiersDefaultDevice, TheHookTakesPrecedenceOverTheDefault) {
 }
 
 }  // namespace
+
+}  // namespace system_identifiers_test

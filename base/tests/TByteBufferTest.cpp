@@ -15,6 +15,9 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_byte_buffer_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -382,3 +385,5 @@ TEST(TBitBufferRead, PastTheEndMovesToTheEndAndReadsNothing) {
 }
 
 }  // namespace
+
+}  // namespace t_byte_buffer_test

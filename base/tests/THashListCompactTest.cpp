@@ -14,6 +14,9 @@
 
 #include "base/THashList.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_hash_list_compact_test {
+
 namespace {
 
 struct Entry {
@@ -174,3 +177,5 @@ TEST(THashListCompact, IteratorFollowsRemovalsThatMoveTheStoredHeads) {
 }
 
 }  // namespace
+
+}  // namespace t_hash_list_compact_test

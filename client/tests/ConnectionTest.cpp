@@ -28,6 +28,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace connection_test {
+
 using namespace client_test;
 
 namespace {
@@ -669,3 +672,5 @@ TEST_F(ConnectionFixture, ExeReplacerOnlyLogs) {
 }
 
 }  // namespace
+
+}  // namespace connection_test

@@ -22,6 +22,9 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace first_gui_test {
+
 using namespace client_test;
 
 namespace {
@@ -317,3 +320,5 @@ TEST_F(StartScriptsWithoutGui, EachMissingClassGivesOneLineAndNoObjectOfItsName)
 }
 
 }  // namespace
+
+}  // namespace first_gui_test

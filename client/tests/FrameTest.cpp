@@ -18,6 +18,9 @@
 #include "script/TScriptUniverse.h"
 #include "testing/graphics/GlesFixture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace frame_test {
+
 namespace {
 
 using client_test::calls;
@@ -212,3 +215,5 @@ TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
 }
 
 }  // namespace
+
+}  // namespace frame_test

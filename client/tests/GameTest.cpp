@@ -20,6 +20,9 @@
 #include "script/TScriptUniverse.h"
 #include "testing/StringHelpers.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace game_test {
+
 namespace {
 
 using client_test::calls;
@@ -476,3 +479,5 @@ TEST_F(GameTimer, TheNumericLocaleIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace game_test

@@ -9,6 +9,9 @@
 #include "client/tests/ClientTestSupport.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace host_hooks_test {
+
 namespace {
 
 using client_test::calls;
@@ -153,3 +156,5 @@ TEST_F(HostHooks, TheProgramIsTheInstallerWhenItsNameHoldsSetup) {
 }
 
 }  // namespace
+
+}  // namespace host_hooks_test

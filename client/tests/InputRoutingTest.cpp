@@ -16,6 +16,9 @@
 #include "vm/TQueuedEvent.h"
 #include "vm/TScriptStateImpl.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace input_routing_test {
+
 namespace {
 
 using input_test::FakeCanvas;
@@ -205,3 +208,5 @@ TEST_F(PointerRouting, WaterHeightAndWindowClosingThroughTheWindowHooks) {
 }
 
 }  // namespace
+
+}  // namespace input_routing_test

@@ -22,6 +22,9 @@
 #include "graphics/tests/RecordingPanel.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace reference_scene_test {
+
 namespace {
 
 using testing_support::MemoryBitmaps;
@@ -228,3 +231,5 @@ TEST(PanelEdges, NothingIsWrittenOutsideThePixelsOrTheClip) {
 }
 
 }  // namespace
+
+}  // namespace reference_scene_test

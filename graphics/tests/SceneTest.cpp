@@ -28,6 +28,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace scene_test {
+
 namespace {
 
 using namespace screen_test;
@@ -270,3 +273,5 @@ TEST_F(Scene, GLOnlyFrameMatchesItsGolden) {
 }
 
 }  // namespace
+
+}  // namespace scene_test

@@ -17,6 +17,9 @@
 #include "scriptlib/TTransform2D.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace screen_panel_test {
+
 namespace {
 
 using namespace screen_test;
@@ -324,3 +327,5 @@ TEST_F(ScreenPanel, ATexturedPolygonArrayDrawsTheSameTwice) {
 }
 
 }  // namespace
+
+}  // namespace screen_panel_test

@@ -18,6 +18,9 @@
 #include "scriptlib/TTransform2D.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace software_images_test {
+
 namespace {
 
 using panel_test::pixelAt;
@@ -217,3 +220,5 @@ TEST_F(SoftwareText, TextOffThePanelDrawsNothing) {
 }
 
 }  // namespace
+
+}  // namespace software_images_test

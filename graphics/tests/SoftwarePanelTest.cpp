@@ -21,6 +21,9 @@
 #include "scriptlib/TTransform2D.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace software_panel_test {
+
 namespace {
 
 using panel_test::pixelAt;
@@ -251,3 +254,5 @@ TEST(SoftwarePanelPixels, CaptureCopiesRGB) {
 }
 
 }  // namespace
+
+}  // namespace software_panel_test

@@ -9,6 +9,9 @@
 #include "graphics/tests/RecordingPanel.h"
 #include "graphics/tests/ScreenTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace texture_panel_test {
+
 namespace {
 
 using namespace screen_test;
@@ -79,3 +82,5 @@ TEST_F(TexturePanel, WithoutAWindowNothingIsDrawn) {
 }
 
 }  // namespace
+
+}  // namespace texture_panel_test

@@ -19,6 +19,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/graphics/GlesFixture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace tile_map_buffer_gl_test {
+
 namespace {
 
 bool showingTiles(uint32_t& mask) {
@@ -169,3 +172,5 @@ TEST_F(TileMapScreen, OneDrawCallPerDrawnBlockAndTheSoftwarePicture) {
 }
 
 }  // namespace
+
+}  // namespace tile_map_buffer_gl_test

@@ -32,6 +32,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/graphics/GlesFixture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace tile_map_buffer_test {
+
 namespace {
 
 using Block = TTilesBuffer::Block;
@@ -550,3 +553,5 @@ TEST_F(TileMap, SoftwarePanelShowsTilesBlackBlocksAndBlending) {
 }
 
 }  // namespace
+
+}  // namespace tile_map_buffer_test

@@ -10,6 +10,9 @@
 #include "level/BoardCodec.h"
 #include "level/tests/LevelFileWriter.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace board_codec_test {
+
 namespace {
 
 using level_files_test::packCodes;
@@ -294,3 +297,5 @@ TEST(BoardCodec, EmptyRunsStopAtTheBoardEnd) {
 }
 
 }  // namespace
+
+}  // namespace board_codec_test

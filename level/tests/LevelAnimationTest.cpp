@@ -21,6 +21,9 @@
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace level_animation_test {
+
 namespace {
 
 // What the fakes did, in order.
@@ -493,3 +496,5 @@ TEST_F(LevelAnimation, PlayersSortByMapRowThenColumnThenId) {
 }
 
 }  // namespace
+
+}  // namespace level_animation_test

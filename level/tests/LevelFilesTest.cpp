@@ -20,6 +20,9 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace level_files_test {
+
 namespace {
 
 using level_files_test::BinaryLevel;
@@ -674,3 +677,5 @@ TEST_F(LevelFilesTest, DemoLevelAsThePeerSendsIt) {
 }
 
 }  // namespace
+
+}  // namespace level_files_test

@@ -14,6 +14,9 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace level_link_test {
+
 namespace {
 
 std::string str(const TString& text) {
@@ -231,3 +234,5 @@ TEST_F(LevelLinkPlayer, ScriptsReadEveryFieldButWriteNone) {
 }
 
 }  // namespace
+
+}  // namespace level_link_test

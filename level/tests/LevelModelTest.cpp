@@ -20,6 +20,9 @@
 #include "testing/ScopedHooks.h"
 #include "vm/hooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace level_model_test {
+
 namespace {
 
 // An NPC as the level sees one: a level object that counts the events it receives.
@@ -399,3 +402,5 @@ TEST_F(LevelModel, TheLowerFoldersReachLevelsThroughTheirHooks) {
 }
 
 }  // namespace
+
+}  // namespace level_model_test

@@ -17,6 +17,9 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace level_npc_search_test {
+
 namespace {
 
 // An NPC as the searches see it: a shape rectangle in map tiles and a blocking flag.
@@ -273,3 +276,5 @@ TEST_F(LevelNpcSearchTest, MapSizeLetsTheActiveNpcsEnterTheNewTrees) {
 }
 
 }  // namespace
+
+}  // namespace level_npc_search_test

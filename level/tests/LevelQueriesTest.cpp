@@ -23,6 +23,9 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace level_queries_test {
+
 namespace {
 
 // Tile numbers of the kind-0 table.
@@ -812,3 +815,5 @@ TEST_F(LevelQueriesTest, BlockingNpcsMakeWalls) {
 }
 
 }  // namespace
+
+}  // namespace level_queries_test

@@ -26,6 +26,9 @@
 #include "testing/ScopedHooks.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace level_script_test {
+
 namespace {
 
 TScriptProperty* entry(const char* name) {
@@ -448,3 +451,5 @@ TEST_F(LevelCornerHeights, NothingIsWrittenWithoutAScriptPlayerOrIntoALevelWitho
 }
 
 }  // namespace
+
+}  // namespace level_script_test

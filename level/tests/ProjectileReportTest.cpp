@@ -18,6 +18,9 @@
 #include "net/hooks.h"
 #include "script/TScriptMachine.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace projectile_report_test {
+
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -150,3 +153,5 @@ TEST_F(ProjectileReport, ServerShotsComeThroughTheNetworksHooks) {
 }
 
 }  // namespace
+
+}  // namespace projectile_report_test

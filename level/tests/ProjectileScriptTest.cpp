@@ -19,6 +19,9 @@
 #include "testing/ScopedHooks.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace projectile_script_test {
+
 namespace {
 
 // What the test's script function "testshoot" shoots with: the level, and the player the script
@@ -128,3 +131,5 @@ TEST_F(ProjectileScript, OnlyTheLocalPlayersWeaponMakesAnOwnShotAndNoPlayerShoot
 }
 
 }  // namespace
+
+}  // namespace projectile_script_test

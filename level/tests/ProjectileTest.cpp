@@ -31,6 +31,9 @@
 #include "testing/ScopedHooks.h"
 #include "vm/hooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace projectile_test {
+
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -545,3 +548,5 @@ TEST_F(ProjectileTest, TheAnimationFollowsThePitchForwardOnly) {
 }
 
 }  // namespace
+
+}  // namespace projectile_test

@@ -12,6 +12,9 @@
 #include "script/TScriptUniverse.h"
 #include "testing/script/TestUniverse.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace terrain_tiles_test {
+
 namespace {
 
 using tiledefs::getHeightTerrainTile;
@@ -120,3 +123,5 @@ TEST_F(TerrainTilesTest, TheGroundHeightsArrayIsMadeOnceAndResetEveryTime) {
 }
 
 }  // namespace
+
+}  // namespace terrain_tiles_test

@@ -13,6 +13,9 @@
 #include "base/TStringList.h"
 #include "level/tests/TileDefinitionsWorld.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace tile_definition_file_test {
+
 namespace {
 
 using namespace tile_tests;
@@ -257,3 +260,5 @@ TEST_F(TileDefinitionFileTest, ATenthOfAMillionRulesLoadWithOneChoiceOfTileset) 
 }
 
 }  // namespace
+
+}  // namespace tile_definition_file_test

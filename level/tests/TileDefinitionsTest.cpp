@@ -17,6 +17,9 @@
 #include "script/TScriptUniverseProperties.h"
 #include "vm/hooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace tile_definitions_test {
+
 namespace {
 
 using namespace tile_tests;
@@ -490,3 +493,5 @@ TEST_F(TileDefinitionsTest, TheHookTablesAndScriptFunctionsReachTheTileset) {
 }
 
 }  // namespace
+
+}  // namespace tile_definitions_test

@@ -24,6 +24,9 @@
 #include "testing/script/TestUniverse.h"
 #include "vm/Opcodes.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace class_code_test {
+
 using namespace net_test;
 
 namespace {
@@ -212,3 +215,5 @@ TEST_F(ClassCode, AShortKeyPartCountsAsZero) {
 }
 
 }  // namespace
+
+}  // namespace class_code_test

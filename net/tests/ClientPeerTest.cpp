@@ -22,6 +22,9 @@
 #include "script/TScriptUniverse.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace client_peer_test {
+
 using namespace net_test;
 
 namespace {
@@ -203,3 +206,5 @@ TEST_F(ClientPeer, AConnectWithABadPortFailsWithoutASocket) {
 }
 
 }  // namespace
+
+}  // namespace client_peer_test

@@ -26,6 +26,9 @@
 #include "net/tests/RecordingWorld.h"
 #include "script/TKelnoVar.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace datagrams_test {
+
 using namespace net_test;
 
 namespace {
@@ -487,3 +490,5 @@ TEST_F(Datagrams, SilentPollsCountOnlyWhileAPeerCouldHaveSent) {
 }
 
 }  // namespace
+
+}  // namespace datagrams_test

@@ -20,6 +20,9 @@
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace dispatch_test {
+
 using namespace net_test;
 
 namespace {
@@ -247,3 +250,5 @@ TEST_F(Dispatch, LevelPlayerZeroIsNeverSearched) {
 }
 
 }  // namespace
+
+}  // namespace dispatch_test

@@ -19,11 +19,11 @@ namespace {
 
 std::unique_ptr<LevelFakes> g_fakes = std::make_unique<LevelFakes>();
 
-void record(const std::string& line) {
+void recordLevelCall(const std::string& line) {
     worldCalls().push_back(line);
 }
 
-std::string nameOf(TKelnoVar* object) {
+std::string levelsNameOf(TKelnoVar* object) {
     return object ? str(object->name) : "null";
 }
 
@@ -53,7 +53,7 @@ TKelnoVar* makeLevelObject(const std::string& name, bool isMap) {
 void enterLevel(TKelnoVar* player, const TString& data, bool raw) {
     LevelFakes& fakes = *g_fakes;
     const std::string name = fakes.player.awaitedName;
-    record("enterLevel " + name + " raw=" + std::to_string(raw) + " bytes=" + std::to_string(data.length()));
+    recordLevelCall("enterLevel " + name + " raw=" + std::to_string(raw) + " bytes=" + std::to_string(data.length()));
     TKelnoVar* level = fakes.find(name, false);
     if (!level) {
         level = makeLevelObject(name, false);
@@ -86,7 +86,7 @@ void fillLevelHooks() {
     levels.findMap = [](const TString& name, bool create) -> TKelnoVar* {
         if (TKelnoVar* map = g_fakes->find(str(name), true)) return map;
         if (!create) return nullptr;
-        record("findMap created " + str(name));
+        recordLevelCall("findMap created " + str(name));
         TKelnoVar* map = makeLevelObject(str(name), true);
         g_fakes->maps.push_back(map);
         return map;
@@ -104,42 +104,42 @@ void fillLevelHooks() {
         return TString(fields->mapNames[static_cast<size_t>(index)].c_str());
     };
     levels.deleteLevelLinks = [](TKelnoVar* level) {
-        record("deleteLevelLinks " + nameOf(level));
+        recordLevelCall("deleteLevelLinks " + levelsNameOf(level));
         if (FakeLevel* fields = g_fakes->level(level)) fields->links.clear();
     };
     levels.addLevelLink = [](TKelnoVar* level, const TString& text) {
-        record("addLevelLink " + nameOf(level) + " " + str(text));
+        recordLevelCall("addLevelLink " + levelsNameOf(level) + " " + str(text));
         if (FakeLevel* fields = g_fakes->level(level)) fields->links.push_back(str(text));
     };
     levels.saveToWebLevelCache = [](TKelnoVar* level, const TString& time) {
         if (time.length() != 5) {
-            record("saveToWebLevelCache " + nameOf(level) + " length=" + std::to_string(time.length()));
+            recordLevelCall("saveToWebLevelCache " + levelsNameOf(level) + " length=" + std::to_string(time.length()));
             return;
         }
         const auto value = static_cast<uint32_t>(wire::readNumber(time.text(), 5));
-        record("saveToWebLevelCache " + nameOf(level) + " " + std::to_string(value));
+        recordLevelCall("saveToWebLevelCache " + levelsNameOf(level) + " " + std::to_string(value));
         if (FakeLevel* fields = g_fakes->level(level)) fields->modTime = value;
-        g_fakes->writeCacheFile(nameOf(level), value);
+        g_fakes->writeCacheFile(levelsNameOf(level), value);
     };
     levels.levelModTime = [](TKelnoVar* level) { return g_fakes->level(level) ? g_fakes->level(level)->modTime : 0u; };
     levels.clearNeighbourhoodMark = [](TKelnoVar* level) {
-        record("clearNeighbourhoodMark " + nameOf(level));
+        recordLevelCall("clearNeighbourhoodMark " + levelsNameOf(level));
         if (FakeLevel* fields = g_fakes->level(level)) fields->neighbourhood = false;
     };
     levels.newLevel = [](const TString& name) {
-        record("newLevel " + str(name));
+        recordLevelCall("newLevel " + str(name));
         return makeLevelObject(str(name), false);
     };
     levels.loadFromWebLevelCache = [](TKelnoVar* level) {
-        record("loadFromWebLevelCache " + nameOf(level));
-        if (FakeLevel* fields = g_fakes->level(level)) fields->modTime = g_fakes->readCacheFile(nameOf(level));
+        recordLevelCall("loadFromWebLevelCache " + levelsNameOf(level));
+        if (FakeLevel* fields = g_fakes->level(level)) fields->modTime = g_fakes->readCacheFile(levelsNameOf(level));
     };
     levels.addToLevelList = [](TKelnoVar* level) {
-        record("addToLevelList " + nameOf(level));
+        recordLevelCall("addToLevelList " + levelsNameOf(level));
         g_fakes->levels.push_back(level);
     };
     levels.deleteLevel = [](TKelnoVar* level) {
-        record("deleteLevel " + nameOf(level));
+        recordLevelCall("deleteLevel " + levelsNameOf(level));
         g_fakes->made.erase(level);
         delete level;
     };
@@ -152,7 +152,7 @@ void fillLevelHooks() {
         }
         return grid;
     };
-    levels.updateGroundHeights = [](TKelnoVar* level) { record("updateGroundHeights " + nameOf(level)); };
+    levels.updateGroundHeights = [](TKelnoVar* level) { recordLevelCall("updateGroundHeights " + levelsNameOf(level)); };
     levels.viewGridPosition = [](TKelnoVar* level, int& column, int& row) {
         if (FakeLevel* fields = g_fakes->level(level)) {
             column = fields->gridColumn;
@@ -165,35 +165,35 @@ void fillPlayerHooks() {
     NetLocalPlayerHooks& player = netLocalPlayerHooks();
     player.enterLevel = enterLevel;
     player.applyBoardChanges = [](TKelnoVar*, TKelnoVar* level, const TString& data) {
-        record("applyBoardChanges " + nameOf(level) + " " + std::to_string(data.length()));
+        recordLevelCall("applyBoardChanges " + levelsNameOf(level) + " " + std::to_string(data.length()));
     };
     player.applyRawBoard = [](TKelnoVar*, TKelnoVar* level, const TString& data, bool redraw) {
-        record("applyRawBoard " + nameOf(level) + " " + std::to_string(data.length()) +
+        recordLevelCall("applyRawBoard " + levelsNameOf(level) + " " + std::to_string(data.length()) +
                " redraw=" + std::to_string(redraw));
     };
     player.applyBoardLayerData = [](TKelnoVar*, TKelnoVar* level, const TString& data, bool redraw) {
-        record("applyBoardLayerData " + nameOf(level) + " " + std::to_string(data.length()) +
+        recordLevelCall("applyBoardLayerData " + levelsNameOf(level) + " " + std::to_string(data.length()) +
                " redraw=" + std::to_string(redraw));
     };
     player.modifyLevelBoard = [](TKelnoVar*, TKelnoVar* level, int layer, int x, int y, int width, int height,
                                  const int32_t* tiles, bool send) {
-        record("modifyLevelBoard " + nameOf(level) + " layer=" + std::to_string(layer) + " " + std::to_string(x) +
+        recordLevelCall("modifyLevelBoard " + levelsNameOf(level) + " layer=" + std::to_string(layer) + " " + std::to_string(x) +
                "," + std::to_string(y) + " " + std::to_string(width) + "x" + std::to_string(height) +
                " tiles=" + tilesText(tiles, width * height) + " send=" + std::to_string(send));
     };
     player.setMinimap = [](TKelnoVar*, const TString& image, const TString& textFile, double x, double y) {
-        record("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " + number(y));
+        recordLevelCall("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " + number(y));
     };
     player.redrawTilesArea = [](TKelnoVar*, int layer, int x, int y, int width, int height) {
-        record("redrawTilesArea " + std::to_string(layer) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+        recordLevelCall("redrawTilesArea " + std::to_string(layer) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
                std::to_string(width) + " " + std::to_string(height));
     };
     player.setMapColumn = [](TKelnoVar* p, int column) {
-        record("setMapColumn " + std::to_string(column));
+        recordLevelCall("setMapColumn " + std::to_string(column));
         if (FakeActor* fields = fakeFields(p)) fields->mapColumn = column;
     };
     player.setMapRow = [](TKelnoVar* p, int row) {
-        record("setMapRow " + std::to_string(row));
+        recordLevelCall("setMapRow " + std::to_string(row));
         if (FakeActor* fields = fakeFields(p)) fields->mapRow = row;
     };
     player.playerMap = [](TKelnoVar* p) { return isLocal(p) ? g_fakes->player.map : nullptr; };
@@ -213,7 +213,7 @@ void fillPlayerHooks() {
         g_fakes->player.warpY = y;
     };
     player.clearWarpRequest = [](TKelnoVar* p) {
-        record("clearWarpRequest");
+        recordLevelCall("clearWarpRequest");
         if (isLocal(p)) g_fakes->player.warpRequest.clear();
     };
     player.playerState = [](TKelnoVar* p) { return isLocal(p) ? g_fakes->player.state : 0; };
@@ -222,7 +222,7 @@ void fillPlayerHooks() {
         return TString(g_fakes->player.neighbours[index].c_str());
     };
     player.setPosition = [](TKelnoVar* p, double x, double y) {
-        record("setPosition " + number(x) + " " + number(y));
+        recordLevelCall("setPosition " + number(x) + " " + number(y));
         if (FakeActor* fields = fakeFields(p)) {
             fields->x = x;
             fields->y = y;

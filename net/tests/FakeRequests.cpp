@@ -10,25 +10,25 @@ namespace net_test {
 
 namespace {
 
-RecordingWorld* g_world = nullptr;
+RecordingWorld* g_requestsWorld = nullptr;
 
 std::map<TKelnoVar*, PeerFields>& allFields() {
     static std::map<TKelnoVar*, PeerFields> fields;
     return fields;
 }
 
-std::string nameOf(TKelnoVar* object) {
+std::string requestsNameOf(TKelnoVar* object) {
     return object ? str(object->name) : "null";
 }
 
-void record(const std::string& line) {
+void recordRequest(const std::string& line) {
     worldCalls().push_back(line);
 }
 
 // The low byte of both players' ids XORed: what every byte of a datagram between them is
 // scrambled with. False without a local player.
 bool peerKey(TKelnoVar* player, uint8_t& key) {
-    TKelnoVar* local = g_world ? g_world->localPlayer : nullptr;
+    TKelnoVar* local = g_requestsWorld ? g_requestsWorld->localPlayer : nullptr;
     if (!local) return false;
     key = static_cast<uint8_t>(playerId(player) ^ playerId(local));
     return true;
@@ -45,7 +45,7 @@ void encode(TKelnoVar* player, TString& message) {
         message.clear();
         return;
     }
-    record("datagram " + nameOf(player) + " " + str(message));
+    recordRequest("datagram " + requestsNameOf(player) + " " + str(message));
     PeerFields& fields = peerFields(player);
     TString datagram;
     datagram += static_cast<char>(fields.sendSequence);
@@ -89,7 +89,7 @@ void useFakeLevelPlayers() {
 }
 
 void fillRequestFakes(RecordingWorld& world) {
-    g_world = &world;
+    g_requestsWorld = &world;
     NetLevelHooks& levels = netLevelHooks();
     // A level's name is the levels' fake's (the object's name).
     levels.levelModificationTime = [](TKelnoVar* level) { return peerFields(level).modificationTime; };
@@ -114,7 +114,7 @@ void fillRequestFakes(RecordingWorld& world) {
     actors.expandAniName = [](const TString& name) { return name + ".kani"; };
     actors.setChatText = [](TKelnoVar* p, const TString& text) {
         peerFields(p).chatText = str(text);
-        record("chat " + nameOf(p) + " " + str(text));
+        recordRequest("chat " + requestsNameOf(p) + " " + str(text));
     };
     actors.chatCounter = [](TKelnoVar* p, int which) { return which == 0 || which == 1 ? peerFields(p).chatCounters[which] : 0; };
     actors.setChatCounter = [](TKelnoVar* p, int which, int frames) {
@@ -122,7 +122,7 @@ void fillRequestFakes(RecordingWorld& world) {
     };
     actors.setIndicatorCounter = [](TKelnoVar* p, int frames) {
         peerFields(p).indicator = frames;
-        record("indicator " + nameOf(p) + " " + std::to_string(frames));
+        recordRequest("indicator " + requestsNameOf(p) + " " + std::to_string(frames));
     };
 
     NetLocalPlayerHooks& local = netLocalPlayerHooks();
@@ -135,13 +135,13 @@ void fillRequestFakes(RecordingWorld& world) {
         return levelFakeNeighbour(p, index);
     };
     local.neighbourLevel = [](TKelnoVar* p, int index) { return peerFields(p).neighbourLevels[index]; };
-    local.markDatagramPortChanged = [](TKelnoVar* p) { record("markDatagramPortChanged " + nameOf(p)); };
+    local.markDatagramPortChanged = [](TKelnoVar* p) { recordRequest("markDatagramPortChanged " + requestsNameOf(p)); };
 }
 
 void resetRequestFakes() {
     allFields().clear();
     fakeShootParams().clear();
-    g_world = nullptr;
+    g_requestsWorld = nullptr;
 }
 
 }  // namespace net_test

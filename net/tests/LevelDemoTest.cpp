@@ -21,6 +21,9 @@
 #include "testing/TempDir.h"
 #include "testing/peer/PeerScenario.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace level_demo_test {
+
 using namespace net_test;
 
 namespace {
@@ -104,3 +107,5 @@ TEST(LevelDemo, TheOnlineDemoLogsInEntersTheLevelAndComesBackWithItsTime) {
 }
 
 }  // namespace
+
+}  // namespace level_demo_test

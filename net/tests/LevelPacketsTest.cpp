@@ -17,6 +17,9 @@
 #include "script/TKelnoVar.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace level_packets_test {
+
 using namespace net_test;
 
 namespace {
@@ -676,3 +679,5 @@ TEST_F(LevelPackets, AfterAHostileRunEveryFileLiesInTheUserFolder) {
 }
 
 }  // namespace
+
+}  // namespace level_packets_test

@@ -20,6 +20,9 @@
 #include "net/tests/RecordingWorld.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace level_warp_test {
+
 using namespace net_test;
 
 namespace {
@@ -286,3 +289,5 @@ TEST_F(LevelWarp, OnlineScenarioEntersCachesAndComesBackWithTheTime) {
 }
 
 }  // namespace
+
+}  // namespace level_warp_test

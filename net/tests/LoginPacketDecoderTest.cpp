@@ -10,6 +10,9 @@
 #include "net/tests/NetTestSupport.h"
 #include "testing/peer/LoginPacket.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace login_packet_decoder_test {
+
 using namespace net_test;
 using testing_support::LoginPacket;
 using testing_support::decodeLoginPacket;
@@ -190,3 +193,5 @@ TEST(LoginPacketDecoder, ReadsTheFirstPacketAsThePeerKeepsIt) {
 }
 
 }  // namespace
+
+}  // namespace login_packet_decoder_test

@@ -32,6 +32,9 @@
 #include "testing/LogCapture.h"
 #include "testing/peer/LoginPacket.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace login_test {
+
 using namespace net_test;
 using testing_support::LoginPacket;
 using testing_support::ProtocolPeer;
@@ -227,3 +230,5 @@ TEST_F(Login, NoHostAnsweringTakesAGuestOffline) {
 }
 
 }  // namespace
+
+}  // namespace login_test

@@ -20,6 +20,9 @@
 #include "testing/script/TestUniverse.h"
 #include "vm/hooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace lookups_test {
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -367,3 +370,5 @@ TEST_F(Lookups, InstallPutsTheLookupsBehindTheActorHooks) {
 }
 
 }  // namespace
+
+}  // namespace lookups_test

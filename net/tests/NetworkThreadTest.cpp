@@ -10,6 +10,9 @@
 #include "net/tests/NetTestSupport.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace network_thread_test {
+
 using namespace net_test;
 
 namespace {
@@ -208,3 +211,5 @@ TEST(PacketRecords, BatchesPopsAndRecordsCutShort) {
         EXPECT_LE(at2, kept);
     }
 }
+
+}  // namespace network_thread_test

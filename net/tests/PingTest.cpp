@@ -10,6 +10,9 @@
 #include "script/TScriptUniverseProperties.h"
 #include "vm/NativeCalls.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace ping_test {
+
 using namespace net_test;
 
 namespace {
@@ -148,3 +151,5 @@ TEST_F(Ping, ScriptFunctionsAreRegisteredByTheInstallAndProtected) {
     pingStep();
     EXPECT_EQ(getPingPoolSize(), 0);
 }
+
+}  // namespace ping_test

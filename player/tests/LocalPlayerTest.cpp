@@ -31,6 +31,9 @@
 #include "testing/TempDir.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace local_player_test {
+
 namespace {
 
 std::set<int> changedIds(const TPlayer& player) {
@@ -614,3 +617,5 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
 }
 
 }  // namespace
+
+}  // namespace local_player_test

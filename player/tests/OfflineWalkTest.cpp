@@ -19,6 +19,9 @@
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace offline_walk_test {
+
 namespace {
 
 using player_levels_test::str;
@@ -167,3 +170,5 @@ TEST_F(OfflineWalk, RespawnWithoutAPointStartsTheOfflineTutorial) {
 }
 
 }  // namespace
+
+}  // namespace offline_walk_test

@@ -14,6 +14,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace player_events_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -200,3 +203,5 @@ TEST_F(PlayerEvents, TheHookEntriesReachThePlayer) {
 }
 
 }  // namespace
+
+}  // namespace player_events_test

@@ -9,6 +9,9 @@
 #include "player/tests/PlayerWalkTestWorld.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace player_jump_test {
+
 namespace {
 
 using walk_test::kOpen;
@@ -184,3 +187,5 @@ TEST_F(PlayerJumpTest, TheActionStepCountsTheActionCountdownDownToMinusOne) {
 }
 
 }  // namespace
+
+}  // namespace player_jump_test

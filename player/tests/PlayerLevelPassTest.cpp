@@ -17,6 +17,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/script/TestUniverse.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace player_level_pass_test {
+
 namespace {
 
 // Another player in a level: the level's pass steps it once per animation.
@@ -216,3 +219,5 @@ TEST_F(PlayerLevelPass, ReloadingClearsTheLevelsEffectsOnlyOffline) {
 }
 
 }  // namespace
+
+}  // namespace player_level_pass_test

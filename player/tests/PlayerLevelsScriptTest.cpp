@@ -19,6 +19,9 @@
 #include "testing/TempDir.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace player_levels_script_test {
+
 namespace {
 
 TString str(const std::string& text) {
@@ -94,3 +97,5 @@ TEST_F(PlayerLevelsScript, SetLevel2LoadsTheLevelOfflineOnly) {
 }
 
 }  // namespace
+
+}  // namespace player_levels_script_test

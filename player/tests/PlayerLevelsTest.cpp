@@ -11,6 +11,9 @@
 #include "level/TServerLevelLink.h"
 #include "player/tests/PlayerLevelsTestWorld.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace player_levels_test {
+
 namespace {
 
 using player_levels_test::OfflineWorld;
@@ -323,3 +326,5 @@ TEST(PlayerViewOrigin, MovesInWholePixels) {
 }
 
 }  // namespace
+
+}  // namespace player_levels_test

@@ -18,6 +18,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace class_code_receipt_test {
+
 namespace {
 
 using script_testing::RecordingScriptState;
@@ -184,3 +187,5 @@ TEST_F(ClassCodeReceipt, ClassNamesCannotLeaveTheCacheFolder) {
 }
 
 }  // namespace
+
+}  // namespace class_code_receipt_test

@@ -17,6 +17,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace install_test {
+
 using script_testing::DoubleQueuedEvent;
 using script_testing::ScriptMachineDouble;
 
@@ -189,3 +192,5 @@ TEST_F(ScriptInstallTest, AnUpdatedCatalogueOfTheCurrentLanguageIsAnnouncedWithI
 }
 
 }  // namespace
+
+}  // namespace install_test

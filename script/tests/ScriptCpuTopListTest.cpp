@@ -18,6 +18,9 @@
 #include "testing/ControllableClock.h"
 #include "testing/StringHelpers.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace script_cpu_top_list_test {
+
 namespace {
 
 using script_testing::ScriptMachineDouble;
@@ -258,3 +261,5 @@ TEST_F(ScriptCpuTopList, AReplacedUniverseLeavesNoEntriesBehind) {
 }
 
 }  // namespace
+
+}  // namespace script_cpu_top_list_test

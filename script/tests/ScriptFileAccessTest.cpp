@@ -7,6 +7,9 @@
 #include "script/tests/ScriptFolderFixture.h"
 #include "testing/StringHelpers.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace script_file_access_test {
+
 namespace {
 
 using script_testing::RunningObject;
@@ -163,3 +166,5 @@ TEST_F(ScriptFileAccess, ProbePathsStayInTheDataAndUserFolders) {
 }
 
 }  // namespace
+
+}  // namespace script_file_access_test

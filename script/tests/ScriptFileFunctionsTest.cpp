@@ -21,6 +21,9 @@
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/StringHelpers.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace script_file_functions_test {
+
 using script_testing::elementTexts;
 
 namespace {
@@ -289,3 +292,5 @@ TEST_F(ScriptFileFunctions, ProbesAnswerOnlyForTheDataAndUserFolders) {
 }
 
 }  // namespace
+
+}  // namespace script_file_functions_test

@@ -17,6 +17,9 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace script_machine_services_test {
+
 using script_testing::DoubleEventObject;
 using script_testing::RecordingScriptState;
 using script_testing::ScriptMachineDouble;
@@ -227,3 +230,5 @@ TEST(ScriptMachineDoubleTest, CatchersReceiveDispatchedEventsWhileAlive) {
 }
 
 }  // namespace
+
+}  // namespace script_machine_services_test

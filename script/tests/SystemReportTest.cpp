@@ -23,6 +23,9 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace system_report_test {
+
 namespace {
 
 using script_testing::ScriptMachineDouble;
@@ -283,3 +286,5 @@ TEST(SystemReportScriptFunctions, SystemIdGivesTheKindsText) {
 }
 
 }  // namespace
+
+}  // namespace system_report_test

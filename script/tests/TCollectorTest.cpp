@@ -12,6 +12,9 @@
 #include "testing/ControllableClock.h"
 #include "testing/script/TestUniverse.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_collector_test {
+
 using script_testing::ScriptMachineDouble;
 using testing_support::ControllableClock;
 
@@ -245,3 +248,5 @@ TEST(CollectorWithoutUniverseTest, RunGarbageCollectorDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace t_collector_test

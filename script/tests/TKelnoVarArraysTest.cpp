@@ -15,6 +15,9 @@
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_kelno_var_arrays_test {
+
 using script_testing::ScriptMachineDouble;
 using script_testing::cellTexts;
 
@@ -514,3 +517,5 @@ TEST_F(ArraysTest, DeeplyNestedArraysAreSafe) {
 }
 
 }  // namespace
+
+}  // namespace t_kelno_var_arrays_test

@@ -19,6 +19,9 @@
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/script/TestUniverse.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_kelno_var_class_table_test {
+
 using script_testing::DoubleQueuedEvent;
 using script_testing::RecordingScriptMachine;
 using script_testing::RecordingScriptState;
@@ -582,3 +585,5 @@ TEST_F(TKelnoVarClassTableTest, ArrayAndVariableMethodsReachTheObject) {
 }
 
 }  // namespace
+
+}  // namespace t_kelno_var_class_table_test

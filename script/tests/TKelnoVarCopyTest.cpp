@@ -20,6 +20,9 @@
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_kelno_var_copy_test {
+
 using script_testing::RecordingScriptMachine;
 using script_testing::ScriptMachineDouble;
 
@@ -479,3 +482,5 @@ TEST_F(TKelnoVarCopyTest, WrapperShowsAndChangesTheWrappedVariablesAndLeavesThem
 }
 
 }  // namespace
+
+}  // namespace t_kelno_var_copy_test

@@ -23,6 +23,9 @@
 #include "testing/script/TestUniverse.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_kelno_var_events_test {
+
 using script_testing::DoubleEventObject;
 using script_testing::DoubleQueuedEvent;
 using script_testing::RecordingScriptMachine;
@@ -636,3 +639,5 @@ TEST_F(EventsTest, CallFunctionRunsTheCompiledScriptsFunction) {
 }
 
 }  // namespace
+
+}  // namespace t_kelno_var_events_test

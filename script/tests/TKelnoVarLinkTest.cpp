@@ -4,6 +4,9 @@
 #include "script/TKelnoVarLink.h"
 #include "script/TScriptUniverse.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_kelno_var_link_test {
+
 namespace {
 
 // Two universes; the second one is made current by the test where it needs it.
@@ -46,3 +49,5 @@ TEST_F(KelnoVarLinkTwoUniversesTest, LastReferenceTakesTheLinkOutOfTheTableThatH
 }
 
 }  // namespace
+
+}  // namespace t_kelno_var_link_test

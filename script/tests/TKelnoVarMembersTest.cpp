@@ -14,6 +14,9 @@
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_kelno_var_members_test {
+
 using script_testing::ScriptMachineDouble;
 
 namespace {
@@ -655,3 +658,5 @@ TEST_F(MembersTest, VariableAssignedFromItsHolderTakesItOnce) {
 }
 
 }  // namespace
+
+}  // namespace t_kelno_var_members_test

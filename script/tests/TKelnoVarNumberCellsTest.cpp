@@ -11,6 +11,9 @@
 #include "script/tests/ArrayCellTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_kelno_var_number_cells_test {
+
 using script_testing::ScriptMachineDouble;
 using script_testing::cellTexts;
 
@@ -233,3 +236,5 @@ TEST_F(NumberCellsTest, AppendHasTheEffectsOfTheTextWrite) {
 }
 
 }  // namespace
+
+}  // namespace t_kelno_var_number_cells_test

@@ -15,6 +15,9 @@
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/script/TestUniverse.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_kelno_var_test {
+
 using script_testing::RecordingScriptMachine;
 using script_testing::ScriptMachineDouble;
 
@@ -673,3 +676,5 @@ TEST_F(KelnoVarTest, EventsReachTheScriptState) {
 }
 
 }  // namespace
+
+}  // namespace t_kelno_var_test

@@ -19,6 +19,9 @@
 #include "script/hooks.h"
 #include "script/tests/ScriptMachineDouble.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_properties_test {
+
 namespace {
 
 // A property with neither accessor would otherwise resolve to the global-function form.
@@ -359,3 +362,5 @@ TEST(CreatorRegistry, ADestroyedCreatorIsNoLongerFound) {
 }
 
 }  // namespace
+
+}  // namespace t_properties_test

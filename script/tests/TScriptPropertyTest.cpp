@@ -18,6 +18,9 @@
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_script_property_test {
+
 namespace {
 
 // The native side of the test class: one value of every native type, what the last accessor
@@ -519,3 +522,5 @@ TEST(ScriptConversions, SaturateAndTreatNaNAsZero) {
 }
 
 }  // namespace
+
+}  // namespace t_script_property_test

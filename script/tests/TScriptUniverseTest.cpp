@@ -21,6 +21,9 @@
 #include "testing/script/TestUniverse.h"
 #include "testing/ScopedHooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_script_universe_test {
+
 using script_testing::DoubleEventObject;
 using script_testing::ScriptMachineDouble;
 using testing_support::ControllableClock;
@@ -573,3 +576,5 @@ TEST(ScriptDigestFunctionsTest, ChecksumIsAnUnsignedNumber) {
 }
 
 }  // namespace
+
+}  // namespace t_script_universe_test

@@ -16,6 +16,9 @@
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/script/TestUniverse.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace t_static_var_test {
+
 using script_testing::ScriptMachineDouble;
 
 namespace {
@@ -232,3 +235,5 @@ TEST(NumberArrayTest, TwoDimensionalBaseReadsNothing) {
 }
 
 }  // namespace
+
+}  // namespace t_static_var_test

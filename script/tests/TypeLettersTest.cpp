@@ -4,6 +4,9 @@
 
 #include "script/TypeLetters.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace type_letters_test {
+
 namespace {
 
 struct LetterRow {
@@ -44,3 +47,5 @@ TEST(TypeLetters, EachLetterReadsAsItsNativeTypeAndShowsItsWord) {
 }
 
 }  // namespace
+
+}  // namespace type_letters_test

@@ -15,6 +15,9 @@
 #include "script/tests/ScriptFolderFixture.h"
 #include "testing/StringHelpers.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace var_import_export_test {
+
 using script_testing::elementTexts;
 
 namespace {
@@ -260,3 +263,5 @@ TEST_F(VarImportExport, ProtectedObjectsWriteTheSharedFolders) {
 }
 
 }  // namespace
+
+}  // namespace var_import_export_test

@@ -11,6 +11,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace geometry_test {
+
 using testing_support::bytes;
 using testing_support::str;
 
@@ -322,3 +325,5 @@ TEST(GeometryRotations, SingleAxisEulerAnglesSurviveAQuaternionAndTheProductComp
     quaternionInverse(zero);
     EXPECT_EQ(zero.w, 0.0f) << "a zero quaternion stays finite";
 }
+
+}  // namespace geometry_test

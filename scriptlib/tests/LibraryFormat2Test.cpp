@@ -6,6 +6,9 @@
 #include "scriptlib/TFormat2_FormatParameters.h"
 #include "scriptlib/tests/LibraryTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace library_format2_test {
+
 namespace {
 
 using namespace library_test;
@@ -58,3 +61,5 @@ TEST(LibraryFormat2, SequentialReadsMoveOnNumberedReadsDoNot) {
 }
 
 }  // namespace
+
+}  // namespace library_format2_test

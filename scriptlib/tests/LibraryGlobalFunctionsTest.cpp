@@ -17,6 +17,9 @@
 #include "vm/TScriptMachineImpl.h"
 #include "vm/hooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace library_global_functions_test {
+
 namespace {
 
 using namespace library_test;
@@ -380,3 +383,5 @@ TEST(LibraryCallStack, NoUniverseGivesAnEmptyArray) {
 }
 
 }  // namespace
+
+}  // namespace library_global_functions_test

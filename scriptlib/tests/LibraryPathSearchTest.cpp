@@ -8,6 +8,9 @@
 #include "scriptlib/LibraryPathSearch.h"
 #include "scriptlib/tests/LibraryTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace library_path_search_test {
+
 namespace {
 
 using namespace library_test;
@@ -217,3 +220,5 @@ TEST(LibraryPathSearch, ReachedThroughTheGlobalTable) {
 }
 
 }  // namespace
+
+}  // namespace library_path_search_test

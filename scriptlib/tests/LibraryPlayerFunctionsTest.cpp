@@ -16,6 +16,9 @@
 #include "vm/EngineSetup.h"
 #include "vm/hooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace library_player_functions_test {
+
 namespace {
 
 using namespace library_test;
@@ -306,3 +309,5 @@ TEST_F(LibraryPlayers, MapPlaceOfALevel) {
 }
 
 }  // namespace
+
+}  // namespace library_player_functions_test

@@ -10,6 +10,9 @@
 #include "scriptlib/tests/LibraryTestSupport.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace library_script_calls_test {
+
 namespace {
 
 using library_test::str;
@@ -120,3 +123,5 @@ TEST_F(LibraryScriptCalls, CallnpcTakesItsEventFromTheRemainingArguments) {
 }
 
 }  // namespace
+
+}  // namespace library_script_calls_test

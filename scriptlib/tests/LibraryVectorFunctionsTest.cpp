@@ -7,6 +7,9 @@
 
 #include "scriptlib/tests/LibraryTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace library_vector_functions_test {
+
 namespace {
 
 using namespace library_test;
@@ -135,3 +138,5 @@ TEST(LibraryVectors, Rotations) {
 }
 
 }  // namespace
+
+}  // namespace library_vector_functions_test

@@ -31,6 +31,9 @@
 #include "vm/TScriptStackCell.h"
 #include "vm/hooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace cache_invalidation_test {
+
 namespace {
 
 using Stack = std::vector<std::string>;
@@ -2142,3 +2145,5 @@ TEST(CacheInvalidation, ProfilingSwitchedOnDuringACallRecordsItsReturn) {
 }
 
 }  // namespace
+
+}  // namespace cache_invalidation_test

@@ -16,6 +16,9 @@
 #include "vm/TCallStackEntry.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace call_cache_test {
+
 namespace {
 
 // f gives 1, g gives 2; the main code gives f()'s value. "sleeps" waits 5 s between two calls of
@@ -453,3 +456,5 @@ TEST_F(CallCache, ARecursionWhoseCodeIsReloadedInsideReturnsAsTheCommandsDo) {
 }
 
 }  // namespace
+
+}  // namespace call_cache_test

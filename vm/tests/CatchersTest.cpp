@@ -9,6 +9,9 @@
 #include "vm/TQueuedEvent.h"
 #include "vm/tests/ScriptStateTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace catchers_test {
+
 namespace {
 
 class Catchers : public vm_test::StateFixture {
@@ -385,3 +388,5 @@ TEST_F(Catchers, ScriptMethods) {
 }
 
 }  // namespace
+
+}  // namespace catchers_test

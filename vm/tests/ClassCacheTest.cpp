@@ -20,6 +20,9 @@
 #include "vm/tests/ScriptCacheTestSupport.h"
 #include "vm/tests/ScriptStateTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace class_cache_test {
+
 namespace {
 
 using cache_test::FakeNetworkClient;
@@ -261,3 +264,5 @@ TEST_F(ClassCache, ValidCopyIsStoredOfflineWhenNewer) {
 }
 
 }  // namespace
+
+}  // namespace class_cache_test

@@ -14,6 +14,9 @@
 #include "vm/TScriptStackCell.h"
 #include "vm/tests/CodeTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace code_cells_test {
+
 namespace {
 
 using namespace code_test;
@@ -313,3 +316,5 @@ TEST_F(CodeCells, HandlesShareTheObjectsLink) {
 }
 
 }  // namespace
+
+}  // namespace code_cells_test

@@ -16,6 +16,9 @@
 #include "testing/LogCapture.h"
 #include "vm/tests/CodeTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace code_classes_test {
+
 namespace {
 
 using namespace code_test;
@@ -328,3 +331,5 @@ TEST_F(CodeClassesProfile, NothingWhileProfilingIsOff) {
 }
 
 }  // namespace
+
+}  // namespace code_classes_test

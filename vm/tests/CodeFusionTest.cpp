@@ -10,6 +10,9 @@
 #include "vm/Opcodes.h"
 #include "vm/tests/CodeTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace code_fusion_test {
+
 namespace {
 
 using namespace code_test;
@@ -260,3 +263,5 @@ TEST_F(CodeFusionOnLoad, LoadingFuses) {
 }
 
 }  // namespace
+
+}  // namespace code_fusion_test

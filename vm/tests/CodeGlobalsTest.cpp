@@ -18,6 +18,9 @@
 #include "vm/ScriptEvents.h"
 #include "vm/TCallStackEntry.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace code_globals_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -159,3 +162,5 @@ TEST(CodeGlobals, WritesToReadOnlyMembersAreReportedWhileTheSwitchIsOn) {
 }
 
 }  // namespace
+
+}  // namespace code_globals_test

@@ -7,6 +7,9 @@
 #include "script/hooks.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace interp_flow_test {
+
 namespace {
 
 struct Case {
@@ -106,3 +109,5 @@ TEST_F(InterpFlow, ForeachOverANumberArrayEndsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace interp_flow_test

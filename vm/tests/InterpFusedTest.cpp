@@ -13,6 +13,9 @@
 #include "vm/TCallStackEntry.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace interp_fused_test {
+
 namespace {
 
 using Cell = TScriptStackCell;
@@ -705,3 +708,5 @@ TEST_F(InterpFused, ElementAtAConstantIndexMatchesItsParts) {
 }
 
 }  // namespace
+
+}  // namespace interp_fused_test

@@ -11,6 +11,9 @@
 #include "vm/TCallStackEntry.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace interp_loop_test {
+
 namespace {
 
 using vm_test::assembled;
@@ -460,3 +463,5 @@ TEST_F(InterpLoop, ADoubleRecursionEndsAfterItsRefusedCallsPassTheirLimit) {
 }
 
 }  // namespace
+
+}  // namespace interp_loop_test

@@ -8,6 +8,9 @@
 
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace interp_math_test {
+
 namespace {
 
 struct Case {
@@ -317,3 +320,5 @@ TEST_F(InterpMath, CharacterFromCode) {
 }
 
 }  // namespace
+
+}  // namespace interp_math_test

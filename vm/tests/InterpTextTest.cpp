@@ -12,6 +12,9 @@
 #include "vm/ScriptValues.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace interp_text_test {
+
 namespace {
 
 // Numbers plain, texts quoted, arrays in brackets, a missing object as null.
@@ -371,3 +374,5 @@ TEST_F(InterpText, TwoIndexReadsFollowTheGridsCellKind) {
 }
 
 }  // namespace
+
+}  // namespace interp_text_test

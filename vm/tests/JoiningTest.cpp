@@ -12,6 +12,9 @@
 #include "vm/TCompiledScript.h"
 #include "vm/tests/ScriptStateTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace joining_test {
+
 namespace {
 
 using vm_test::appendingHandler;
@@ -331,3 +334,5 @@ TEST_F(Joining, NamedObjectServices) {
 }
 
 }  // namespace
+
+}  // namespace joining_test

@@ -26,6 +26,9 @@
 #include "vm/hooks.h"
 #include "vm/tests/OwnMachineTest.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace machine_test {
+
 namespace {
 
 using testing_support::bytes;
@@ -508,3 +511,5 @@ TEST_F(CoreMachine, FrameTimersPauseOnlyWhileProfilingAndOnlyTheOldestTen) {
 }
 
 }  // namespace
+
+}  // namespace machine_test

@@ -15,6 +15,9 @@
 #include "script/TScriptUniverseProperties.h"
 #include "vm/tests/InterpTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace native_calls_test {
+
 namespace {
 
 // What the recording natives saw: one text per slot, "letter:value".
@@ -358,3 +361,5 @@ TEST_F(NativeCalls, AMethodWithoutItsObjectCallsNothing) {
 }
 
 }  // namespace
+
+}  // namespace native_calls_test

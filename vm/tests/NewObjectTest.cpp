@@ -14,6 +14,9 @@
 #include "vm/tests/InterpTestSupport.h"
 #include "vm/tests/ScriptStateTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace new_object_test {
+
 namespace {
 
 int madeObjects = 0;
@@ -221,3 +224,5 @@ TEST_F(NewObjectReplacing, AnObjectReplacingItselfOutlivesItsOwnRun) {
 }
 
 }  // namespace
+
+}  // namespace new_object_test

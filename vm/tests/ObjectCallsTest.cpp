@@ -16,6 +16,9 @@
 #include "vm/TScriptMachineImpl.h"
 #include "vm/tests/ScriptStateTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace object_calls_test {
+
 namespace {
 
 // Where the probe native was called from: the running machine, the machine that called into
@@ -393,3 +396,5 @@ TEST_F(ObjectCalls, LoopCountersOfASharedClassSurviveCallsIntoAnotherObject) {
 }
 
 }  // namespace
+
+}  // namespace object_calls_test

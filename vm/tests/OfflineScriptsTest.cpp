@@ -23,6 +23,9 @@
 #include "vm/tests/ScriptCacheTestSupport.h"
 #include "vm/tests/ScriptStateTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace offline_scripts_test {
+
 namespace {
 
 using cache_test::FakeNetworkClient;
@@ -293,3 +296,5 @@ TEST_F(OfflineScripts, KeyIsASetting) {
 }
 
 }  // namespace
+
+}  // namespace offline_scripts_test

@@ -19,6 +19,9 @@
 #include "vm/TScriptMachineImpl.h"
 #include "vm/hooks.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace resolution_cache_test {
+
 namespace {
 
 // A class whose table declares the property "x" (always 3).
@@ -146,3 +149,5 @@ TEST(CoreResolutionCache, EveryChangeIsSeenByTheNextLookup) {
 }
 
 }  // namespace
+
+}  // namespace resolution_cache_test

@@ -20,6 +20,9 @@
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace resolution_test {
+
 using testing_support::RunningMachine;
 using testing_support::VmTestWorld;
 
@@ -605,3 +608,5 @@ TEST_F(CoreSetFlagVar, LeavesTheLocalPlayerCurrent) {
 }
 
 }  // namespace
+
+}  // namespace resolution_test

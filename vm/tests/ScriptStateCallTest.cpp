@@ -5,6 +5,9 @@
 #include "vm/TScriptMachineImpl.h"
 #include "vm/tests/ScriptStateTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace script_state_call_test {
+
 namespace {
 
 // f(a, b) gives a*10+b; g gives the number of parameters; t gives a text; n returns nothing.
@@ -117,3 +120,5 @@ TEST_F(ScriptStateCall, RefusedWithoutFunctionOwnerOrUniverse) {
 }
 
 }  // namespace
+
+}  // namespace script_state_call_test

@@ -14,6 +14,9 @@
 #include "vm/TQueuedEvent.h"
 #include "vm/tests/ScriptStateTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace script_state_load_test {
+
 namespace {
 
 class ScriptStateLoad : public vm_test::StateFixture {
@@ -212,3 +215,5 @@ TEST_F(ScriptStateLoad, ExecutionStatisticsOneEntryPerLiveObject) {
 }
 
 }  // namespace
+
+}  // namespace script_state_load_test

@@ -9,6 +9,9 @@
 #include "vm/TQueuedEvent.h"
 #include "vm/tests/ScriptStateTestSupport.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace script_state_queue_test {
+
 namespace {
 
 class ScriptStateQueue : public vm_test::StateFixture {
@@ -199,3 +202,5 @@ TEST_F(ScriptStateQueue, PausedOwnerRefusesEvents) {
 }
 
 }  // namespace
+
+}  // namespace script_state_queue_test

@@ -10,6 +10,9 @@
 #include "graphics/images/TBitmapFrame.h"
 #include "graphics/raster/TPalette.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace bitmap_frame_test {
+
 namespace {
 
 // A palette whose entry i is (i, i, i, 255) except entry 3, which is transparent.
@@ -153,3 +156,5 @@ TEST(BitmapFrames, ASingleFrameBecomesTheStillPicture) {
 }
 
 }  // namespace
+
+}  // namespace bitmap_frame_test

@@ -7,6 +7,9 @@
 #include "graphics/images/tests/CodecTestSupport.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace codec_hostile_test {
+
 namespace {
 
 using namespace codec_test;
@@ -200,3 +203,5 @@ TEST(HostileCodecFiles, RefusedOrReadWithinEveryBuffer) {
 }
 
 }  // namespace
+
+}  // namespace codec_hostile_test

@@ -6,6 +6,9 @@
 #include "graphics/raster/TPalette.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace dds_bmp_tga_test {
+
 namespace {
 
 using namespace codec_test;
@@ -206,3 +209,5 @@ TEST(Tga, OriginsDepthAlphaAndRuns) {
 }
 
 }  // namespace
+
+}  // namespace dds_bmp_tga_test

@@ -5,6 +5,9 @@
 #include "graphics/raster/TPalette.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace gif_test {
+
 namespace {
 
 using namespace codec_test;
@@ -106,3 +109,5 @@ TEST(Gif, ShortControlBlockIsIgnored) {
 }
 
 }  // namespace
+
+}  // namespace gif_test

@@ -10,6 +10,9 @@
 #include "graphics/images/tests/PngTestSupport.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace hostile_image_test {
+
 namespace {
 
 using namespace image_test;
@@ -116,3 +119,5 @@ TEST(HostileImages, OversizedHeadersAreRefusedBeforeAnyAllocation) {
 }
 
 }  // namespace
+
+}  // namespace hostile_image_test

@@ -21,6 +21,9 @@
 #include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace image_loading_test {
+
 namespace {
 
 using namespace image_test;
@@ -189,3 +192,5 @@ TEST(GraphicsGlobals, Signatures) {
 }
 
 }  // namespace
+
+}  // namespace image_loading_test

@@ -8,6 +8,9 @@
 #include "graphics/images/tests/CodecTestSupport.h"
 #include "testing/LogCapture.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace jpeg_test {
+
 namespace {
 
 using namespace codec_test;
@@ -108,3 +111,5 @@ TEST(Jpeg, FullStreamFailsTheWrite) {
 }
 
 }  // namespace
+
+}  // namespace jpeg_test
