@@ -1,8 +1,9 @@
 // The hook entries the local player answers for the folders below it: the client (the player
 // itself, its timer, view, menu, chat, levels and drawing context), the settings (account,
 // nickname, options) and the network client (level entry, warp fields, failure notice, status
-// mask, map cell, the reset for a new world). Each entry takes a TKelnoVar; anything that is not
-// a local player gets the table's default answer and changes nothing.
+// mask, map cell, the reset for a new world). The timer, walking and view entries are filled by
+// their own files' installs. Each entry takes a TKelnoVar; anything that is not a local player
+// gets the table's default answer and changes nothing.
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "level/TServerLevel.h"
@@ -17,16 +18,6 @@ TPlayer* asPlayer(TKelnoVar* o) {
 
 void fillClientEntries(LocalPlayerHooks& h) {
     h.newLocalPlayer = []() -> TKelnoVar* { return new TPlayer(1); };
-    h.frameTimer = [](TKelnoVar* player) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->onFrame();
-        }
-    };
-    h.respawn = [](TKelnoVar* player, bool noWarp) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->respawn(noWarp);
-        }
-    };
     h.setLanguage = [](TKelnoVar* player, const TString& language) {
         if (TPlayer* p = asPlayer(player)) {
             p->setLanguage(language);
@@ -37,39 +28,6 @@ void fillClientEntries(LocalPlayerHooks& h) {
             return p->account;
         }
         return TString();
-    };
-
-    // view
-    h.updateViewArea = [](TKelnoVar* player) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->updateViewArea();
-        }
-    };
-    h.viewArea = [](TKelnoVar* player, RectI& area) -> bool {
-        if (TPlayer* p = asPlayer(player)) {
-            area = RectI{p->viewX, p->viewY, p->viewWidth, p->viewHeight};
-            return true;
-        }
-        return false;
-    };
-    h.viewPlace = [](TKelnoVar* player, PlayerViewPlace& place) -> bool {
-        if (TPlayer* p = asPlayer(player)) {
-            place.scrollX = p->viewOriginX;
-            place.scrollY = p->viewOriginY;
-            place.levelColumn = p->mapLevelX;
-            place.levelRow = p->mapLevelY;
-            place.hasLevel = p->level != nullptr;
-            place.gridColumn = p->mapX;
-            place.gridRow = p->mapY;
-            return true;
-        }
-        return false;
-    };
-    h.levelAtTile = [](TKelnoVar* player, int x, int y) -> bool {
-        if (TPlayer* p = asPlayer(player)) {
-            return p->getLevelAtTile(x, y) != nullptr;
-        }
-        return false;
     };
 
     // menu
@@ -90,11 +48,6 @@ void fillClientEntries(LocalPlayerHooks& h) {
             p->playState = state;
         }
     };
-    h.handleGameAction = [](TKelnoVar* player, int action) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->handleGameAction(action);
-        }
-    };
     h.statusBits = [](TKelnoVar* player) -> uint32_t {
         if (TPlayer* p = asPlayer(player)) {
             return static_cast<uint32_t>(p->showstats);
@@ -103,30 +56,9 @@ void fillClientEntries(LocalPlayerHooks& h) {
     };
 
     // chat and events
-    h.setChat = [](TKelnoVar* player, const TString& text, bool send) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->setChat(text, send);
-        }
-    };
-    h.setChatCounter = [](TKelnoVar* player, int frames) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->chatCountdown = frames;
-        }
-    };
-    h.chat = [](TKelnoVar* player) -> TString {
-        if (TPlayer* p = asPlayer(player)) {
-            return p->chat;
-        }
-        return TString();
-    };
     h.setNameCounter = [](TKelnoVar* player, int frames) {
         if (TPlayer* p = asPlayer(player)) {
             p->apFrames = frames;
-        }
-    };
-    h.triggerEventWithParams = [](TKelnoVar* player, int event, const TString& params) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->triggerEventWithParams(static_cast<script_event>(event), params);
         }
     };
     h.warpOffline = [](TKelnoVar* player, const TString& level, double x, double y) {
