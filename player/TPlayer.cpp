@@ -118,10 +118,6 @@ TPlayer::~TPlayer() {
     // table, which the script object deletes with its variables.
 }
 
-void TPlayer::setPaused(bool value) {
-    paused = value;
-}
-
 void TPlayer::setlocalx(double value) {
     if (value != getlocalx()) markChanged(78);
     TServerPlayer::setlocalx(value);

@@ -51,7 +51,6 @@ public:
     explicit TPlayer(int32_t id);
     ~TPlayer() override;
 
-    void setPaused(bool value) override;
     // Store the coordinate; a change marks attribute 78, 79 or 80.
     void setlocalx(double value) override;
     void setlocaly(double value) override;
@@ -64,12 +63,11 @@ public:
     void onUpdateColors() override;
     void setBodyImage(const TString& name, bool fromServer) override;
     void setHeadImage(const TString& name) override;
-    // The attribute accessors: this object's own fields; the numeric setters mark a change.
-    double getHP() override { return hp; }
+    // The attribute accessors. hp, kelnats, carrySprite and the flags are the base's fields (its
+    // accessors serve); the numeric setters mark a change.
     void setHP(double value) override;
     int32_t getMaxHP() override { return maxhp; }
     void setMaxHP(int32_t value) override;
-    int32_t getKelnats() override { return kelnats; }
     void setKelnats(int32_t value) override;
     int32_t getBombsCount() override { return bombs; }
     void setBombsCount(int32_t value) override;
@@ -85,23 +83,7 @@ public:
     void setAlignment(int32_t value) override;
     int32_t getMagicPoints() override { return mp; }
     void setMagicPoints(int32_t value) override;
-    int32_t getCarrySprite() override { return carrySprite; }
     void setCarrySprite(int32_t value) override;
-    bool getWeaponsEnabled() override { return weaponsEnabled; }
-    void setWeaponsEnabled(bool value) override { weaponsEnabled = value; }
-    bool getDefaultMovement() override { return defaultMovement; }
-    void setDefaultMovement(bool value) override { defaultMovement = value; }
-    int32_t getEnabledFeatures() override { return enabledFeatures; }
-    void setEnabledFeatures(int32_t value) override { enabledFeatures = value; }
-    bool getPaused() override { return paused; }
-    bool getDead() override { return dead; }
-    void setDead(bool value) override { dead = value; }
-    bool getIsHurt() override { return isHurt; }
-    void setIsHurt(bool value) override { isHurt = value; }
-    bool getHidden() override { return hidden; }
-    void setHidden(bool value) override { hidden = value; }
-    bool getSwordHidden() override { return swordHidden; }
-    void setSwordHidden(bool value) override { swordHidden = value; }
 
     // Marks player attribute id (0..82) changed; other ids do nothing.
     void markChanged(int attributeId);
@@ -287,9 +269,7 @@ public:
     int32_t playState = 0;
     int32_t actionState = 0;
     bool serverStatusFlag = false;
-    double hp = 3.0;
     int32_t maxhp = 3;
-    int32_t kelnats = 0;
     int32_t bombs = 10;
     int32_t darts = 5;
     int32_t glovepower = 1;
@@ -297,15 +277,6 @@ public:
     int32_t shieldpower = 1;
     int32_t ap = 50;
     int32_t mp = 0;
-    int32_t carrySprite = -1;
-    bool weaponsEnabled = true;
-    bool defaultMovement = true;
-    int32_t enabledFeatures = 65535;
-    bool paused = false;
-    bool dead = false;
-    bool isHurt = false;
-    bool hidden = false;
-    bool swordHidden = false;
     double defaultwalkspeed = 0.5;
     int32_t statusBits = 0;
     int32_t viewX = 0;
