@@ -87,6 +87,15 @@ public:
     virtual bool getSwordHidden() { return swordHidden; }
     virtual void setSwordHidden(bool value) { swordHidden = value; }
 
+    // --- drawing (TServerPlayerDrawing.cpp) ------------------------------------------------------
+    // The body with its attachments, then the show-images while their pixels stay few.
+    void addDrawObjects(TKelnoVar* viewer) override;
+    // Ground effect, hop shadow, body, carried object and labels, for one viewing local player.
+    void draw(TKelnoVar* viewer) override;
+    void drawCarriedObject(TKelnoVar* viewer);
+    // One footstep sound at the player's feet.
+    void playStepSound();
+
     // --- the model (TServerPlayer.cpp) -------------------------------------------------------------
     // Position, counters, attributes and look back to their defaults (through the virtual
     // setters, so a local player fills its own fields).
@@ -218,6 +227,10 @@ private:
     uint64_t movedInY = 0;
     bool deepChainLogged = false;
 };
+
+// The name colour of an alignment (0xRRGGBB): dark blue through white (50-55) to red (99), teal
+// from 100.
+int32_t getAlignmentColor(int32_t alignment);
 
 // Registers the script table "TServerPlayer".
 void registerServerPlayers();

@@ -958,6 +958,34 @@ void viewerDrawWorldText(TKelnoVar* player, const TString& text, double x, doubl
     if (auto* hook = localPlayerHooks().drawWorldText) hook(player, text, x, y, colour, deferred);
 }
 
+// players: drawing
+
+void viewerDrawSpriteAt(TKelnoVar* player, int sprite, double x, double y) {
+    if (!player) return;
+    if (auto* hook = localPlayerHooks().drawSpriteAt) hook(player, sprite, x, y);
+}
+
+void viewerDrawSpriteCentered(TKelnoVar* player, int sprite, double x, double y) {
+    if (!player) return;
+    if (auto* hook = localPlayerHooks().drawSpriteCentered) hook(player, sprite, x, y);
+}
+
+void setSpriteSheetOverride(const TString& image) {
+    if (auto* hook = localPlayerHooks().setSpriteSheetOverride) hook(image);
+}
+
+uint32_t viewerDisplayOptions(TKelnoVar* player) {
+    if (!player) return 0x10;
+    if (auto* hook = localPlayerHooks().displayOptions) return hook(player);
+    return 0x10;
+}
+
+bool viewerRatingDisplayOn(TKelnoVar* player) {
+    if (!player) return false;
+    if (auto* hook = localPlayerHooks().ratingDisplayOn) return hook(player);
+    return false;
+}
+
 bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look) {
     if (!scriptObject) return false;
     if (auto* hook = displayHooks().spriteLook) return hook(scriptObject, spriteIndex, look);

@@ -588,6 +588,19 @@ struct LocalPlayerHooks {
     // to be drawn after the world when deferred is set; colour 0xRRGGBB. Default: nothing.
     void (*drawWorldText)(TKelnoVar* player, const TString& text, double x, double y, int colour,
                           bool deferred) = nullptr;
+
+    // --- players: drawing ---
+    // Draws built-in sprite number n of the sprite sheet with its top-left corner (drawSpriteAt)
+    // or its centre (drawSpriteCentered) at a map position (tiles). Default: nothing.
+    void (*drawSpriteAt)(TKelnoVar* player, int sprite, double x, double y) = nullptr;
+    void (*drawSpriteCentered)(TKelnoVar* player, int sprite, double x, double y) = nullptr;
+    // The sheet the next built-in sprite is taken from, once ("" for the sprite sheet).
+    // Default: nothing.
+    void (*setSpriteSheetOverride)(const TString& image) = nullptr;
+    // The viewer's display options (bit 0x10 shows other players' show-images) and its switch
+    // that shows every player's rating. Defaults: 0x10, false.
+    uint32_t (*displayOptions)(TKelnoVar* player) = nullptr;
+    bool (*ratingDisplayOn)(TKelnoVar* player) = nullptr;
 };
 
 LocalPlayerHooks& localPlayerHooks();
@@ -909,4 +922,10 @@ void viewerDrawWorldImage(TKelnoVar* player, const TString& image, double x, dou
 void viewerDrawImagePart(TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
                          int height, TKelnoVar* bodyColorOwner);
 void viewerDrawWorldText(TKelnoVar* player, const TString& text, double x, double y, int colour, bool deferred);
+// players: drawing (nothing, or the defaults above, for a null viewer or without the hook)
+void viewerDrawSpriteAt(TKelnoVar* player, int sprite, double x, double y);
+void viewerDrawSpriteCentered(TKelnoVar* player, int sprite, double x, double y);
+void setSpriteSheetOverride(const TString& image);
+uint32_t viewerDisplayOptions(TKelnoVar* player);
+bool viewerRatingDisplayOn(TKelnoVar* player);
 bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look);

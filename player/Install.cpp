@@ -21,4 +21,22 @@ void installPlayer() {
 
     // view areas, coordinates and the neighbourhood
     TPlayer::installViewHooks();
+
+    // tile buffers
+    TPlayer::installTileBufferHooks();
+
+    // board changes
+    TPlayer::installBoardHooks();
+
+    // transform stacks and the draw-object list
+    TPlayer::installDrawListHooks();
+
+    // the world view frame
+    TPlayer::installFrameHooks();
+
+    // the player, sprites, image parts, the status bar and showstats
+    TPlayer::installHudHooks();
+
+    // world texts and the chat write
+    TPlayer::installTextHooks();
 }

@@ -21,20 +21,18 @@ void TPlayer::updateMapPosition(bool) {}
 
 void TPlayer::playShowImages() {}
 
-void TPlayer::initTileBuffers() {}
-
-void TPlayer::freeTileBuffers() {}
-
-void TPlayer::resizeTileBuffers() {}
-
-void TPlayer::redrawTileBuffers() {}
-
-void TPlayer::scrollTileBuffers() {}
-
 void TPlayer::setSignText(const TString&) {}
 
 void TPlayer::selectWeapon(int) {}
 
-void TPlayer::applyFullBoard(const TString&) {}
+void TPlayer::drawMapScreen() {}
 
-void TPlayer::applyBoardChanges(const TString&) {}
+void TPlayer::drawWeaponList() {}
+
+void TPlayer::drawDeathBox() {}
+
+void TPlayer::drawMenuTitle() {}
+
+void TPlayer::drawSignBox() {}
+
+void TPlayer::updateMapExploration() {}

@@ -141,7 +141,7 @@ void TPlayer::enterLevel(const TString& board, bool raw) {
         // The links of a raw board arrive in a packet of their own.
         for (int i = target->links.count() - 1; i >= 0; --i) delete static_cast<TServerLevelLink*>(target->links.get(i));
         target->links.clear();
-        applyFullBoard(board);
+        applyFullBoard(target, board, false);
         if (candidateMap) {
             candidateMap->mapViewX = -1000;
             candidateMap->mapViewY = -1000;
@@ -150,7 +150,7 @@ void TPlayer::enterLevel(const TString& board, bool raw) {
         }
     } else {
         const TString chunks = board;
-        applyBoardChanges(chunks);
+        applyBoardChanges(target, chunks);
     }
     respawnLevelName2 = levelName;
     levelChanged(oldName, raw);

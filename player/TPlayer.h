@@ -22,6 +22,9 @@
 #include "scriptlib/TTransform2D.h"
 
 class TByteBuffer;
+class TColorTransform;
+class TDrawableObject;
+class TTilesBuffer;
 class TRegion;
 class TServerLevel;
 class TStringList;
@@ -234,6 +237,119 @@ public:
     // Fills the view's entries of the local-player hook tables.
     static void installViewHooks();
 
+    // --- tile buffers (PlayerTileBuffers.cpp) --------------------------------------------------
+    // The buffer of a layer (layers above 100 use 100), appending the missing ones; the buffers
+    // made by a call are opaque exactly when layer is 0.
+    TTilesBuffer* getTileBuffer(int32_t layer);
+    void initTileBuffers();
+    void resizeTileBuffers();
+    void invalidateTileBuffers();
+    void freeTileBuffers();
+    // The complete repaint (nothing, redrawPending kept, without a current level).
+    void redrawTileBuffers();
+    // Follows the view origin in steps of 4 tiles, repainting the uncovered strips.
+    void scrollTileBuffers();
+    // Repaint a rectangle of level tiles (relative to the current level).
+    void drawTilesArea2D(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
+    void drawTilesArea3D(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
+    void drawBufferTile(int32_t layer, int32_t x, int32_t y);
+    // After a tile change: clipped to the buffered area, nothing while tileRedrawSuspended.
+    void redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
+    // A rectangle a script changed (x, y in map tiles): repaint and, online, send it.
+    void updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
+    // Presents the buffers in the view.
+    void drawTileLayers();
+    void drawTerrainGrid();
+    // Fills the tile-buffer entries of the hook tables.
+    static void installTileBufferHooks();
+
+    // --- board changes (PlayerBoard.cpp) ------------------------------------------------------
+    // The board-modify message (chunks of offset characters).
+    void applyBoardChanges(TServerLevel* level, const TString& message);
+    // 8192 bytes: the 4096 tiles of layer 0, little-endian.
+    void applyFullBoard(TServerLevel* level, const TString& data, bool redraw);
+    // Packet 107's blocks of raw chunks.
+    void applyBoardLayerData(TServerLevel* level, const TString& data, bool redraw);
+    // tiles: width x height values column by column (column c, row r at c x height + r).
+    void setBoardTiles(TServerLevel* level, int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height,
+                       const int32_t* tiles, bool send);
+    // Fills the board entries of the network's hook table.
+    static void installBoardHooks();
+
+    // --- transform stacks and the draw-object list (PlayerDrawList.cpp) ------------------------
+    // Each pushes the top combined with the argument (at most 100 entries; a full stack refuses:
+    // false).
+    bool pushTransform(const TTransform2D& transform);
+    // Scales and turns about the object's screen centre; false for a null object or a full stack.
+    bool pushObjectTransform(TKelnoVar* object, float sx, float sy, float angle);
+    void popTransform();
+    bool pushColorTransform(const TColorTransform& transform);
+    void popColorTransform();
+    void clearTransformStacks();
+    const TTransform2D* getTopTransform() const;
+    const TColorTransform* getTopColorTransform() const;
+    // The view record: layer offset 0 and map tiles to view pixels.
+    void setViewTransform();
+    // Draws the entries whose sort key lies in [from, to).
+    void drawObjectsInRange(TList* list, double from, double to);
+    // -1, 0 or 1: sort key, z, x, then address.
+    static int compareDrawObjects(TDrawableObject* a, TDrawableObject* b);
+    void addDrawObject(TKelnoVar* object);
+    // The frame's sorted list; the caller deletes the list, not the objects.
+    TList* getDrawObjects();
+    // The local player as a drawable: itself, its weapons' objects, its emoticon.
+    void addDrawObjects(TKelnoVar* viewer) override;
+    // One object with everything it adds, into the control being rendered.
+    void drawSingleObject(TKelnoVar* object);
+    void clampMapScroll();
+    // Fills the draw-list entries of the hook tables.
+    static void installDrawListHooks();
+
+    // --- the world view frame (PlayerFrame.cpp) -------------------------------------------------
+    // One frame of this player's view, called by Game_Draw.
+    void drawView();
+    // The sorted objects in bands with the texts, tint, grid, HUD and menus between them.
+    void drawWorld();
+    // Fills the frame's entries of the hook tables.
+    static void installFrameHooks();
+
+    // --- the player, sprites, image parts, the status bar (PlayerDraw.cpp, PlayerHud.cpp) -------
+    // Built-in sprite n (0..355) of the sprite sheet (or the one-shot sheet) at view pixels.
+    void drawSprite(int32_t number, int32_t dx, int32_t dy, int32_t x, int32_t y);
+    void drawScreenSprite(int32_t number, int32_t x, int32_t y);
+    void drawWorldSprite(int32_t number, int32_t dx, int32_t dy, double x, double y);
+    // Map tiles: top-left corner, or centre, at the position.
+    void drawSpriteAt(int32_t number, double x, double y);
+    void drawSpriteCentered(int32_t number, double x, double y);
+    // A part of an image at view pixels, clipped to the view and the image.
+    void drawImagePart(const TString& image, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
+                       int32_t height);
+    void drawWorldImagePart(const TString& image, double x, double y, int32_t sx, int32_t sy, int32_t width,
+                            int32_t height);
+    void drawWorldImage(const TString& image, double x, double y, bool screenPosition, int32_t sx, int32_t sy,
+                        int32_t width, int32_t height, double zoom);
+    // The local player drawn for a viewer: its look flags, the shared player drawing, its labels.
+    void draw(TKelnoVar* viewer) override;
+    void drawStatusBar();
+    void drawMinimap();
+    // Fills the drawing entries of the hook tables and registers showstats.
+    static void installHudHooks();
+
+    // --- world texts (PlayerTexts.cpp) ------------------------------------------------------------
+    // A wrapped, shadowed block centred on x with its last line at y (screen pixels); the lines.
+    int32_t drawTextBlock(const TString& text, int32_t x, int32_t y, int32_t colour);
+    // x, y in map tiles; deferred texts wait for the end of the second band (0 lines then).
+    int32_t drawWorldText(const TString& text, double x, double y, int32_t colour, bool defer);
+    void drawBottomMessage();
+    // Opens the frame's deferred-text list; drawDeferredTexts takes it away first (texts deferred
+    // meanwhile draw at once), draws its records in order and deletes them.
+    static void beginDeferredTexts();
+    void drawDeferredTexts();
+    // The script's write of chat: nothing for the current value, an event for a non-empty one.
+    void writeChat(const TString& text);
+    // Fills the text entries of the hook tables.
+    static void installTextHooks();
+
     // --- later steps (PlayerLaterSteps.cpp: empty until their parts land) -----------------------
     void sendChangedAttributes();
     void deliverClientSideActions();
@@ -245,15 +361,15 @@ public:
     void runNPCHitTest();
     void updateMapPosition(bool minimap);
     void playShowImages();
-    void initTileBuffers();
-    void freeTileBuffers();
-    void resizeTileBuffers();
-    void redrawTileBuffers();
-    void scrollTileBuffers();
     void setSignText(const TString& text);
     void selectWeapon(int index);
-    void applyFullBoard(const TString& board);
-    void applyBoardChanges(const TString& board);
+    // The pages and boxes of the menus, the map exploration and the weapon list page.
+    void drawMapScreen();
+    void drawWeaponList();
+    void drawDeathBox();
+    void drawMenuTitle();
+    void drawSignBox();
+    void updateMapExploration();
 
     // --- fields (in the order the object describes them) ----------------------------------------
     TString signText;
@@ -290,7 +406,7 @@ public:
     double viewOriginX = 0;
     double viewOriginY = 0;
     bool redrawPending = true;
-    TKelnoVar* drawList = nullptr;
+    TList* drawList = nullptr;
     // Copied into every draw entry: the layer offset and the view transform.
     int32_t viewLayerBase = 10;
     TTransform2D viewTransform;
@@ -383,7 +499,14 @@ public:
     // Which elements of the status bar are shown (showstats: 11 bits, 2047 all; respawn sets them by
     // the kind of server). Not statusBits, which holds the sent status value.
     int32_t showstats = 0x7ff;
+    // Bit 0x10 shows other players' show-images.
+    uint32_t displayOptions = 0x10;
+    // Shows every player's rating (and the player's own) all the time.
+    bool showRatings = false;
 };
+
+// The sheet the next built-in sprite is drawn from, once; empty for spritesimage.
+extern TString spriteSheetOverride;
 
 // Registers the script table "TPlayer".
 void registerPlayers();

@@ -4,6 +4,7 @@
 #include "anim/Install.h"
 #include "client/Session.h"
 #include "gui/Install.h"
+#include "gui/controls/Install.h"
 #include "level/Install.h"
 #include "net/Install.h"
 #include "player/Install.h"
@@ -18,4 +19,5 @@ void installEngine() {
     installLevel();
     installActors();
     installPlayer();
+    installGuiControls();
 }

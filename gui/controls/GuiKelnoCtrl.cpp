@@ -1,0 +1,3 @@
+#include "gui/controls/GuiKelnoCtrl.h"
+
+void registerWorldViewControls() {}

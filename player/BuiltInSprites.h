@@ -1,0 +1,27 @@
+// The built-in sprites: numbered parts of the sprite sheet (the image named by spritesimage)
+// that the world view draws for small pictures: ground effects, shadows, hearts, item icons,
+// message marks. A row is {x, y, width, height} in pixels of the sheet.
+//
+// Fourteen rows are fixed by what the scripts and servers use them for (the shadow, the arrows,
+// the shield and sword icons, the hurt and dead marks, the item icons named below); every other
+// number has a 16 x 16 cell of its own below them, 32 to a row from y 352, which is where our
+// sprite sheet draws it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct SpriteRect {
+    int16_t x;
+    int16_t y;
+    int16_t width;
+    int16_t height;
+};
+
+constexpr int kBuiltInSpriteCount = 356;
+// The first row of the 16 x 16 cells of the numbers without a fixed place.
+constexpr int kSpriteCellTop = 352;
+constexpr int kSpriteCellsPerRow = 32;
+
+// The row of sprite n; callers check 0 <= n < kBuiltInSpriteCount.
+const SpriteRect& builtInSprite(int n);

@@ -1,0 +1,8 @@
+// The world view frame. (Placeholder: its owner fills it.)
+#include "player/TPlayer.h"
+
+void TPlayer::drawView() {}
+
+void TPlayer::drawWorld() {}
+
+void TPlayer::installFrameHooks() {}
