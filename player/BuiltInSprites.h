@@ -25,3 +25,19 @@ constexpr int kSpriteCellsPerRow = 32;
 
 // The row of sprite n; callers check 0 <= n < kBuiltInSpriteCount.
 const SpriteRect& builtInSprite(int n);
+
+// The kinds of items a player can show (drawHint indexes both tables): the item's name and the
+// built-in sprite that pictures it.
+constexpr int kItemKindCount = 24;
+inline constexpr const char* kItemNames[kItemKindCount] = {
+    "greenrupee", "bluerupee",    "redrupee", "bombs",        "darts",       "heart",
+    "glove1",     "bow",          "bomb",     "shield",       "sword",       "fullheart",
+    "superbomb",  "battleaxe",    "goldensword", "mirrorshield", "glove2",   "lizardshield",
+    "lizardsword", "goldrupee",   "fireball", "fireblast",    "nukeshot",    "joltbomb",
+};
+inline constexpr int16_t kItemSprites[kItemKindCount] = {
+    136, 137, 138, 67, 143, 139, 145, 351, 65, 350, 314, 315, 321, 323, 322, 324, 325, 328, 329, 330, 331, 332, 333, 334,
+};
+// The item kinds the status bar names.
+constexpr int kItemShield = 9;
+constexpr int kItemGlove2 = 16;

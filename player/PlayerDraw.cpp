@@ -1,26 +1,225 @@
-// The player, sprites and image parts. (Placeholder: its owner fills it.)
+// The local player drawn for a viewer, the built-in sprites and image parts placed in a view.
+//
+// Positions come in three kinds: map tiles (through the viewer's view transform), view pixels
+// (relative to the view's top-left corner) and screen pixels (view pixels plus viewX, viewY).
+// Image parts are cut to the view and to the image here, so a sprite half outside the view never
+// reaches the panel with a source outside its image.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "anim/TLevelObject.h"
+#include "base/MathUtil.h"
+#include "base/Profiler.h"
+#include "client/Session.h"
+#include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/ImageCache.h"
+#include "player/BuiltInSprites.h"
 #include "player/TPlayer.h"
+#include "script/ScriptConversions.h"
 
 TString spriteSheetOverride;
 
-void TPlayer::drawSprite(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+namespace {
 
-void TPlayer::drawScreenSprite(int32_t, int32_t, int32_t) {}
+constexpr double kLevelSize = 64;
+constexpr int32_t kWhite = 0xffffff;
 
-void TPlayer::drawWorldSprite(int32_t, int32_t, int32_t, double, double) {}
-
-void TPlayer::drawSpriteAt(int32_t, double, double) {}
-
-void TPlayer::drawSpriteCentered(int32_t, double, double) {}
-
-void TPlayer::drawImagePart(const TString&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-
-void TPlayer::drawWorldImagePart(const TString&, double, double, int32_t, int32_t, int32_t, int32_t) {}
-
-void TPlayer::drawWorldImage(const TString&, double, double, bool, int32_t, int32_t, int32_t, int32_t, double) {}
-
-void TPlayer::draw(TKelnoVar* viewer) {
-    TServerPlayer::draw(viewer);
+TPlayer* asPlayer(TKelnoVar* o) {
+    return dynamic_cast<TPlayer*>(o);
 }
 
-void TPlayer::installHudHooks() {}
+// The world texts take 0xBBGGRR; the alignment ramp gives 0xRRGGBB.
+int32_t swapRedBlue(int32_t rgb) {
+    return ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
+}
+
+}  // namespace
+
+void TPlayer::drawSprite(int32_t number, int32_t dx, int32_t dy, int32_t x, int32_t y) {
+    // The one-shot sheet is used up by every sprite draw, drawn or not, so a refused number
+    // cannot leave it waiting for an unrelated sprite.
+    TString sheet = spriteSheetOverride;
+    if (!spriteSheetOverride.isEmpty()) spriteSheetOverride = TString();
+    if (sheet.isEmpty()) sheet = spritesimage;
+    if (number < 0 || number >= kBuiltInSpriteCount) return;
+    const SpriteRect& r = builtInSprite(number);
+    drawImagePart(sheet, x, y, saturateInt64ToInt32(int64_t{r.x} + dx), saturateInt64ToInt32(int64_t{r.y} + dy),
+                  r.width, r.height);
+}
+
+void TPlayer::drawScreenSprite(int32_t number, int32_t x, int32_t y) {
+    drawSprite(number, 0, 0, x, y);
+}
+
+void TPlayer::drawWorldSprite(int32_t number, int32_t dx, int32_t dy, double x, double y) {
+    viewTransform.transformPoint(x, y);
+    drawSprite(number, dx, dy, scriptNumberToInt(x), scriptNumberToInt(y));
+}
+
+void TPlayer::drawSpriteAt(int32_t number, double x, double y) {
+    drawWorldSprite(number, 0, 0, x, y);
+}
+
+void TPlayer::drawSpriteCentered(int32_t number, double x, double y) {
+    if (number >= 0 && number < kBuiltInSpriteCount) {
+        const SpriteRect& r = builtInSprite(number);
+        x -= r.width / 32.0;
+        y -= r.height / 32.0;
+    }
+    drawWorldSprite(number, 0, 0, x, y);
+}
+
+void TPlayer::drawImagePart(const TString& image, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width,
+                            int32_t height) {
+    // 64-bit sums: every value may come from a script.
+    int64_t dx = x, dy = y, srcX = sx, srcY = sy, w = width, h = height;
+    if (dx + w < 1 || dx >= viewWidth || dy + h <= 0 || dy >= viewHeight) return;
+
+    // Cut to the view; the source start moves with a cut-off left or top edge.
+    if (dx < 0) {
+        srcX -= dx;
+        w += dx;
+        dx = 0;
+    }
+    if (dx + w > viewWidth) w = viewWidth - dx;
+    if (dy < 0) {
+        srcY -= dy;
+        h += dy;
+        dy = 0;
+    }
+    if (dy + h > viewHeight) h = viewHeight - dy;
+
+    // Cut to the image; the destination moves with a source that starts before the image.
+    const Point2I size = getImageSize(image);
+    if (srcX >= size.x || srcY >= size.y || srcX + w <= 0 || srcY + h <= 0) return;
+    if (srcX < 0) {
+        dx -= srcX;
+        w += srcX;
+        srcX = 0;
+    }
+    if (srcX + w > size.x) w = size.x - srcX;
+    if (srcY < 0) {
+        dy -= srcY;
+        h += srcY;
+        srcY = 0;
+    }
+    if (srcY + h > size.y) h = size.y - srcY;
+    if (w <= 0 || h <= 0) return;
+
+    Draw_Image(image, static_cast<double>(viewX + dx), static_cast<double>(viewY + dy), static_cast<double>(w),
+               static_cast<double>(h), static_cast<int>(srcX), static_cast<int>(srcY), static_cast<int>(w),
+               static_cast<int>(h));
+}
+
+void TPlayer::drawWorldImagePart(const TString& image, double x, double y, int32_t sx, int32_t sy, int32_t width,
+                                 int32_t height) {
+    viewTransform.transformPoint(x, y);
+    drawImagePart(image, scriptNumberToInt(x), scriptNumberToInt(y), sx, sy, width, height);
+}
+
+void TPlayer::drawWorldImage(const TString& image, double x, double y, bool screenPosition, int32_t sx, int32_t sy,
+                             int32_t width, int32_t height, double zoom) {
+    if (!(zoom > 0)) return;
+    if (!screenPosition) viewTransform.transformPoint(x, y);
+    double destX = viewX + x, destY = viewY + y;
+    double destW = width, destH = height;
+    if (zoom != 1) {
+        // Zoomed about the part's centre.
+        destX -= width * (zoom - 1) / 2;
+        destY -= height * (zoom - 1) / 2;
+        destW = width * zoom;
+        destH = height * zoom;
+    }
+    Draw_Image(image, destX, destY, destW, destH, sx, sy, width, height);
+}
+
+void TPlayer::draw(TKelnoVar* viewer) {
+    if (!viewer) return;
+    PROFILE_SECTION("Game_Draw_Player");
+
+    // The shared player drawing knows looks, not the local states: translate them.
+    setDead(playState == 2 && actionCounter > 27);
+    setHidden(blinkFrames >= 0 || actionState == 14);
+    setSwordHidden(actionState == 8 || flashFrames >= 0);
+    setIsHurt(actionState == 3 && actionCounter > 30);
+    setPaused(playState == 1 && (getEnabledFeatures() & 2) != 0);
+    // The jump look (state 2) and the hurt pose (state 3) have no flag in the shared player
+    // drawing yet; it shows them through the animation.
+    TServerPlayer::draw(viewer);
+
+    TPlayer* view = asPlayer(viewer);
+    if (!view) return;
+
+    double x = getlocalx(), y = getlocaly();
+    if (TLevelObject* host = getAttachedTo()) {
+        x = host->getlocalx();
+        y = host->getlocaly();
+    }
+    if (level) y -= getz();
+    const double textX = x + 1.5 + kLevelSize * mapLevelX;
+    const double mapY = y + kLevelSize * mapLevelY;
+    const int32_t features = getEnabledFeatures();
+
+    if (apFrames >= 0 && (features & 0x200)) {
+        const ClientOptions& options = clientOptions();
+        TString shown = nick;
+        if (options.limitNicknames && shown.length() > std::max(options.nicknameLimit, 0)) {
+            shown = shown.subString(0, std::max(options.nicknameLimit, 0));
+        }
+        view->drawWorldText(shown, textX, mapY + 2.5, swapRedBlue(getAlignmentColor(getAlignment())), false);
+    }
+
+    if ((showRatings || ratingShowFrames >= 0) && (features & 8)) {
+        TString text(rating);
+        text += "/";
+        text += TString(ratingDeviation);
+        view->drawWorldText(text, textX, mapY - 1, kWhite, true);
+        if (ratingShowFrames >= 0) --ratingShowFrames;
+    } else if (actionState == 9 && (features & 0x10)) {
+        if (drawHint >= 0 && drawHint < kItemKindCount) {
+            if (drawHint == kItemShield) {
+                spriteSheetOverride = shield;
+                view->drawSpriteCentered(3, textX, mapY);
+            } else {
+                view->drawSpriteCentered(kItemSprites[drawHint], textX, mapY);
+            }
+        }
+    } else if (chat == "showap") {
+        view->drawWorldText(TString(getAlignment()), textX, mapY - 1, kWhite, true);
+    } else if (!chat.isEmpty() && (features & 0x80)) {
+        view->drawWorldText(chat, textX, mapY - 1, kWhite, true);
+    }
+}
+
+void TPlayer::installHudHooks() {
+    LocalPlayerHooks& h = localPlayerHooks();
+    h.drawWorldImage = [](TKelnoVar* player, const TString& image, double x, double y, bool worldLayer, int sx,
+                          int sy, int width, int height, double zoom) {
+        if (TPlayer* p = asPlayer(player)) p->drawWorldImage(image, x, y, !worldLayer, sx, sy, width, height, zoom);
+    };
+    // The body colours have no recolouring service in the graphics layer yet: the part is drawn
+    // as the image holds it.
+    h.drawImagePart = [](TKelnoVar* player, const TString& image, int x, int y, int sx, int sy, int width,
+                         int height, TKelnoVar*) {
+        if (TPlayer* p = asPlayer(player)) p->drawImagePart(image, x, y, sx, sy, width, height);
+    };
+    h.drawSpriteAt = [](TKelnoVar* player, int sprite, double x, double y) {
+        if (TPlayer* p = asPlayer(player)) p->drawSpriteAt(sprite, x, y);
+    };
+    h.drawSpriteCentered = [](TKelnoVar* player, int sprite, double x, double y) {
+        if (TPlayer* p = asPlayer(player)) p->drawSpriteCentered(sprite, x, y);
+    };
+    h.setSpriteSheetOverride = [](const TString& image) { spriteSheetOverride = image; };
+    h.displayOptions = [](TKelnoVar* player) -> uint32_t {
+        if (TPlayer* p = asPlayer(player)) return p->displayOptions;
+        return 0x10u;
+    };
+    h.ratingDisplayOn = [](TKelnoVar* player) -> bool {
+        if (TPlayer* p = asPlayer(player)) return p->showRatings;
+        return false;
+    };
+    registerShowStats();
+}

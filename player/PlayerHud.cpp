@@ -1,6 +1,227 @@
-// The status bar and the minimap. (Placeholder: its owner fills it.)
+// The status bar (hearts, counters, bars, action slots and their key labels), the minimap, and
+// the script function showstats that chooses which of them are shown.
+//
+// Every part is a source rectangle of the status image (statusimage) drawn 1:1 through
+// drawImagePart, so the parts are cut to the view like any image part. Positions below are view
+// pixels; the texts take screen pixels (view pixels plus viewX, viewY).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "client/Session.h"
+#include "client/settings/TControlBinding.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/ImageCache.h"
+#include "level/TServerLevel.h"
+#include "net/TClient.h"
+#include "player/BuiltInSprites.h"
 #include "player/TPlayer.h"
+#include "script/ScriptNative.h"
+#include "script/TScriptMachine.h"
+#include "script/TScriptProperty.h"
+#include "script/TScriptUniverse.h"
 
-void TPlayer::drawStatusBar() {}
+namespace {
 
-void TPlayer::drawMinimap() {}
+constexpr int32_t kWhite = 0xffffff;
+constexpr int32_t kAllStatusBits = 0x7ff;
+// What a server in a non-zero server mode leaves of the status bar: the minimap.
+constexpr int32_t kServerModeStatusBits = 0x500;
+
+// showstats bits of the status-bar elements.
+constexpr int32_t kSlotsBit = 1;
+constexpr int32_t kPanelBit = 2;
+constexpr int32_t kKelnatsBit = 4;
+constexpr int32_t kBombsBit = 8;
+constexpr int32_t kArrowsBit = 0x10;
+constexpr int32_t kHeartsBit = 0x20;
+constexpr int32_t kAlignmentBit = 0x40;
+constexpr int32_t kMagicBit = 0x80;
+constexpr int32_t kMinimapBit = 0x100;
+
+// The first heart of each row of small hearts after the first.
+constexpr std::array<int, 5> kHeartRows = {5, 11, 16, 22, 27};
+
+int serverMode() {
+    const TClient* client = currentClient();
+    return client ? client->clientMode : 0;
+}
+
+// The players the connection lists (the universe's online players); none offline.
+int listedPlayerCount() {
+    if (!currentClient()) return 0;
+    TScriptUniverse* universe = currentUniverse;
+    return universe && universe->allPlayers ? universe->allPlayers->count() : 0;
+}
+
+// The digit strip holds 0 to 9: a count is shown as 0 to its largest shown value.
+int32_t shownCount(int32_t value, int32_t largest) {
+    return std::clamp(value, 0, largest);
+}
+
+void drawKeyLabel(const TString& key, int x, int y, int fixedSize) {
+    if (key.isEmpty()) return;
+    int size = fixedSize;
+    if (size == 0) {
+        // Longer names in smaller letters, moved down to stay on the slot's line.
+        if (key.length() == 1) {
+            size = 26;
+        } else if (key.length() == 2) {
+            size = 20;
+            y += 3;
+        } else {
+            size = 15;
+            y += 5;
+        }
+    }
+    static const TString font("Arial");
+    static const TString bold("b");
+    const ColorF white{1, 1, 1, 1};
+    // White is bright: its shadow is dark, as for every shadowed text.
+    const ColorF shadow{0, 0, 1, 1};
+    Draw_ShadowedText(font, size, bold, x, y, reinterpret_cast<const uint8_t*>(key.text()), key.length(), 0, white, 1,
+                      1, shadow);
+}
+
+TNativeValue showStatsFunction(std::span<const TNativeValue> args) {
+    TPlayer* player = dynamic_cast<TPlayer*>(static_cast<TKelnoVar*>(currentPlayer));
+    if (player && !args.empty()) player->showstats = static_cast<int32_t>(args[0].asUInt() & kAllStatusBits);
+    return {};
+}
+
+}  // namespace
+
+void TPlayer::registerShowStats() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    new TScriptProperty("showstats", 'v', "u", showStatsFunction);
+}
+
+void TPlayer::drawStatusBar() {
+    spriteSheetOverride = TString();
+    if (statusimage.isEmpty()) return;
+    const TString& image = statusimage;
+    if (serverMode() != 0) showstats = kServerModeStatusBits;
+    const int32_t bits = showstats;
+    const int W = viewWidth;
+
+    if (getDefaultMovement()) {
+        if (bits & kPanelBit) drawImagePart(image, 274, 30, 80, 33, 120, 16);
+
+        if (bits & kHeartsBit) {
+            const double hp = getHP();
+            const int32_t limit = getMaxHP();
+            const int baseY = (hp > kHeartRows[0] - 1 && hp < kHeartRows[0] + 1) ? 34 : 24;
+            const int baseX = W - 198;
+            // !(hp > 0) also stops a NaN; past the last row the hearts only move right, so the
+            // loop ends at the view's edge however large the numbers are.
+            for (int i = 0; i < limit && hp > 0 && i < hp; ++i) {
+                const int kind = i <= hp - 1 ? 0 : 1;
+                if (hp <= 4) {
+                    drawImagePart(image, baseX + 45 * i, baseY, 40 * kind, 0, 40, 44);
+                    continue;
+                }
+                int row = -1;
+                while (row + 1 < static_cast<int>(kHeartRows.size()) && i >= kHeartRows[row + 1]) ++row;
+                int x = 0, y = baseY;
+                if (row < 0) {
+                    x = baseX + 35 * i;
+                } else {
+                    x = baseX + 35 * (i - kHeartRows[row]) + static_cast<int>(std::floor(17.5 * (row + 1) + 0.0001)) - 35;
+                    y = baseY + 20 + 20 * row;
+                }
+                if (row == static_cast<int>(kHeartRows.size()) - 1 && x >= W) break;
+                drawImagePart(image, x, y, 80 + 31 * kind, 0, 31, 33);
+            }
+        }
+
+        if (bits & kKelnatsBit) {
+            int32_t value = shownCount(getKelnats(), 9999999);
+            std::array<int, 7> digits{};
+            int n = 0;
+            do {
+                digits[n++] = value % 10;
+                value /= 10;
+            } while (value > 0 && n < 7);
+            for (int k = 0; k < n; ++k) {
+                const int d = digits[n - 1 - k];
+                drawImagePart(image, 238 + 6 * (7 - n) + 12 * k, 48, 14 * d, 81, 14, 16);
+            }
+        }
+        if (bits & kBombsBit) {
+            const int32_t bombs = shownCount(getBombsCount(), 99);
+            drawImagePart(image, 326, 48, 14 * (bombs / 10), 81, 14, 16);
+            drawImagePart(image, 338, 48, 14 * (bombs % 10), 81, 14, 16);
+        }
+        if (bits & kArrowsBit) {
+            const int32_t arrows = shownCount(getArrows(), 99);
+            drawImagePart(image, 374, 48, 14 * (arrows / 10), 81, 14, 16);
+            drawImagePart(image, 386, 48, 14 * (arrows % 10), 81, 14, 16);
+        }
+
+        const bool weaponsOn = getWeaponsEnabled();
+        if (bits & kSlotsBit) {
+            drawImagePart(image, 15, 30, 202, 0, 22, 33);
+            if (weaponsOn) {
+                drawImagePart(image, 80, 30, 202, 0, 22, 33);
+                drawImagePart(image, 145, 30, 202, 0, 22, 33);
+                const int32_t glove = getGlovePower();
+                if (glove == 2) {
+                    drawScreenSprite(145, 40, 29);
+                } else if (glove > 2) {
+                    drawScreenSprite(kItemSprites[kItemGlove2], 40, 29);
+                }
+                if (glove > 1) drawTextBlock(TString(glove), viewX + 60, viewY + 31, kWhite);
+                if (!sword.isEmpty() && getDefaultMovement()) {
+                    spriteSheetOverride = sword;
+                    drawScreenSprite(17, 105, 31);
+                    drawTextBlock(TString(getSwordPower()), viewX + 125, viewY + 31, kWhite);
+                }
+                // The selected weapon's image waits for the weapon list of the players' weapons.
+            }
+        }
+
+        if (bits & kAlignmentBit) {
+            drawImagePart(image, 15, 65, 0, 97, 130, 22);
+            drawImagePart(image, 37, 71, 0, 119, getAlignment(), 10);
+            if (level && level->isSparringZone) drawImagePart(image, 34, 68, 0, 129, 106, 16);
+            if (level && level->noPKZone) drawImagePart(image, 150, 69, 176, 60, 14, 14);
+            if (ghostsNear) drawImagePart(image, 169, 69, 190, 60, 14, 14);
+        }
+
+        if ((bits & kMagicBit) && weaponsOn && getMagicPoints() > 0) {
+            drawImagePart(image, 15, 90, 0, 49, 130, 22);
+            drawImagePart(image, 37, 96, 0, 71, getMagicPoints(), 10);
+        }
+
+        if (bits & kSlotsBit) {
+            drawKeyLabel(getActionKeyText(kActionAction), viewX + 16, viewY + 32, 0);
+            if (weaponsOn) {
+                drawKeyLabel(getActionKeyText(kActionAttack), viewX + 81, viewY + 32, 0);
+                drawKeyLabel(getActionKeyText(kActionItem), viewX + 146, viewY + 32, 0);
+                drawKeyLabel(getActionKeyText(kActionItemList), viewX + 146, viewY + 27, 10);
+            }
+        }
+    }
+
+    if ((bits & kMinimapBit) && (minimapVisible || listedPlayerCount() > 0)) drawMinimap();
+
+    // The connection keeps no status text of its own yet: in a non-zero server mode nothing
+    // replaces the loading texts.
+    const char* status = levelLoading ? "loading" : levelFailed ? "failed" : nullptr;
+    if (status) drawTextBlock(TString(status), viewX + W - 48, viewY + viewHeight - 88, kWhite);
+
+    drawBottomMessage();
+}
+
+void TPlayer::drawMinimap() {
+    if (minimapImage.isEmpty()) return;
+    const int h = viewHeight - 42;
+    const Point2I size = getImageSize(minimapImage);
+    if (minimapVisible) drawImagePart(minimapImage, 10, h - size.y, 0, 0, size.x, size.y);
+    // The player markers need each listed player's minimap position, its hidden-from-the-minimap
+    // mark and its player-list icon, and the waiting-message markers the players' message marks;
+    // the player list keeps none of them yet, so the minimap shows the map alone.
+}

@@ -1,20 +1,148 @@
-// World texts. (Placeholder: its owner fills it.)
+// World texts: names, chat, ratings and the status texts, each a word-wrapped, bold, shadowed
+// block of lines centred on a point and kept inside the view; deferred texts wait for the end of
+// the second band of objects. Also the script's write of the local player's chat.
+#include <vector>
+
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/TextMeasure.h"
+#include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/TFont.h"
 #include "player/TPlayer.h"
+#include "script/ScriptConversions.h"
 
-int32_t TPlayer::drawTextBlock(const TString&, int32_t, int32_t, int32_t) {
-    return 0;
+namespace {
+
+constexpr const char* kBreakCharacters = " .,;+-?!";
+constexpr int kPlayerChatsEvent = 3;
+
+struct DeferredText {
+    TString text;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t colour = 0;
+};
+
+// The deferred texts of the view being drawn (one world pass at a time). The records live in one vector kept from frame to frame, so a
+// steady frame allocates nothing for them; `open` says whether a world pass takes texts now.
+struct DeferredTexts {
+    std::vector<DeferredText> records;
+    bool open = false;
+};
+
+DeferredTexts& deferred() {
+    static DeferredTexts texts;
+    return texts;
 }
 
-int32_t TPlayer::drawWorldText(const TString&, double, double, int32_t, bool) {
-    return 0;
+// Reused by every block: the lines of the text being drawn.
+TStringList& wrapLines() {
+    static TStringList lines;
+    return lines;
 }
 
-void TPlayer::drawBottomMessage() {}
+const TString& boldStyle() {
+    static const TString style("b");
+    return style;
+}
 
-void TPlayer::beginDeferredTexts() {}
+const TString& breakCharacters() {
+    static const TString characters(kBreakCharacters);
+    return characters;
+}
 
-void TPlayer::drawDeferredTexts() {}
+}  // namespace
 
-void TPlayer::writeChat(const TString&) {}
+int32_t TPlayer::drawTextBlock(const TString& text, int32_t x, int32_t y, int32_t colour) {
+    if (x < viewX || x > viewX + viewWidth) return 0;
+    const ClientOptions& options = clientOptions();
+    const TString& font = options.defaultFontName;
+    const int size = options.defaultFontSize;
 
-void TPlayer::installTextHooks() {}
+    TStringList& lines = wrapLines();
+    lines.clear();
+    wordWrapText(&lines, text, font, boldStyle(), viewWidth, true, size, breakCharacters());
+    const int n = lines.count();
+    const int lineHeight = getFontTextHeight(font, size, boldStyle());
+
+    const ColorF colourF{(colour & 0xff) / 255.0f, ((colour >> 8) & 0xff) / 255.0f, ((colour >> 16) & 0xff) / 255.0f,
+                         1.0f};
+    // The shadow of a bright text is dark, as for every shadowed text.
+    const float s = colourF.r > kShadowBrightnessLimit || colourF.g > kShadowBrightnessLimit ? 0.0f : 1.0f;
+    const ColorF shadow{s, s, colourF.b, 1.0f};
+    const int64_t right = int64_t{viewX} + viewWidth;
+
+    for (int i = 0; i < n; ++i) {
+        const TString& line = lines.at(i);
+        const int64_t lineY = int64_t{y} - int64_t{lineHeight} * (n - 1 - i);
+        const int width = getFontTextWidth(font, size, boldStyle(), line.text(), line.length());
+        int64_t lineX = int64_t{x} - width / 2;
+        if (lineX + width > right) lineX = right - width;
+        if (lineX < viewX) lineX = viewX;
+        Draw_ShadowedText(font, size, boldStyle(), saturateInt64ToInt32(lineX), saturateInt64ToInt32(lineY),
+                          reinterpret_cast<const uint8_t*>(line.text()), line.length(), 0, colourF, 1, 1, shadow);
+    }
+    return n;
+}
+
+int32_t TPlayer::drawWorldText(const TString& text, double x, double y, int32_t colour, bool defer) {
+    if (text.trim().isEmpty()) return 0;
+    viewTransform.transformPoint(x, y);
+    const int32_t screenX = saturateInt64ToInt32(int64_t{viewX} + scriptNumberToInt(x));
+    const int32_t screenY = saturateInt64ToInt32(int64_t{viewY} + scriptNumberToInt(y));
+    DeferredTexts& texts = deferred();
+    if (defer && texts.open) {
+        // The text as given: its surrounding blanks are part of what is shown.
+        texts.records.push_back(DeferredText{text, screenX, screenY, colour});
+        return 0;
+    }
+    return drawTextBlock(text, screenX, screenY, colour);
+}
+
+void TPlayer::drawBottomMessage() {
+    if (bottomMessage.isEmpty()) {
+        bottomMessageLines = 0;
+        return;
+    }
+    bottomMessageLines = drawTextBlock(bottomMessage, viewX + viewWidth / 2, viewY + viewHeight - 88, 0xffffff);
+}
+
+void TPlayer::beginDeferredTexts() {
+    DeferredTexts& texts = deferred();
+    texts.records.clear();
+    texts.open = true;
+}
+
+void TPlayer::drawDeferredTexts() {
+    DeferredTexts& texts = deferred();
+    // Closed first: a text deferred while these are drawn is drawn at once.
+    texts.open = false;
+    // By index: a record drawn may not add to the vector now, but the loop stays safe if it did.
+    for (size_t i = 0; i < texts.records.size(); ++i) {
+        const DeferredText& record = texts.records[i];
+        drawTextBlock(record.text, record.x, record.y, record.colour);
+    }
+    texts.records.clear();
+}
+
+void TPlayer::writeChat(const TString& text) {
+    if (text == chat) return;
+    setChat(text, true);
+    if (text.isEmpty()) return;
+    chatCountdown = hostedMode() ? 61 : 60;
+    triggerEventWithObject(static_cast<script_event>(kPlayerChatsEvent), nullptr);
+}
+
+void TPlayer::installTextHooks() {
+    // The hook's colour is 0xRRGGBB (as the alignment ramp gives it); the world texts take
+    // 0xBBGGRR.
+    localPlayerHooks().drawWorldText = [](TKelnoVar* player, const TString& text, double x, double y, int colour,
+                                          bool deferredText) {
+        if (auto* p = dynamic_cast<TPlayer*>(player)) {
+            const int32_t bgr = ((colour & 0xff) << 16) | (colour & 0xff00) | ((colour >> 16) & 0xff);
+            p->drawWorldText(text, x, y, bgr, deferredText);
+        }
+    };
+}

@@ -334,6 +334,9 @@ public:
     void drawMinimap();
     // Fills the drawing entries of the hook tables and registers showstats.
     static void installHudHooks();
+    // The global script function showstats(bits): the current player's status-bar elements, when
+    // it is a local player.
+    static void registerShowStats();
 
     // --- world texts (PlayerTexts.cpp) ------------------------------------------------------------
     // A wrapped, shadowed block centred on x with its last line at y (screen pixels); the lines.
@@ -503,6 +506,10 @@ public:
     uint32_t displayOptions = 0x10;
     // Shows every player's rating (and the player's own) all the time.
     bool showRatings = false;
+
+    // The player's own drawing state.
+    // Ghosts are near (the server says so): the status bar's alignment bar shows their mark.
+    bool ghostsNear = false;
 };
 
 // The sheet the next built-in sprite is drawn from, once; empty for spritesimage.

@@ -1,5 +1,6 @@
 // The script class "TPlayer": the local player's own values over the inherited "TServerPlayer"
-// entries, and setlevel2, the offline level change that shipped weapons call.
+// entries (among them its look: sprite, hurt, swimming, and the chat write), and setlevel2, the
+// offline level change that shipped weapons call.
 #include <cmath>
 #include <span>
 
@@ -78,6 +79,23 @@ TNativeValue setlevel2Method(Args args) {
     return {};
 }
 
+// The classic sprite number as the local states show it: hurt and dead looks while the default
+// movement runs.
+int readSprite(TKelnoVar* o) {
+    TPlayer* p = playerOf(o);
+    if (!p) return 0;
+    if (p->getDefaultMovement()) {
+        if (p->actionState == 3) return 39;
+        if (p->getHP() <= 0) return 40;
+    }
+    return p->getSpriteNumber();
+}
+
+bool readHurt(TKelnoVar* o) {
+    TPlayer* p = playerOf(o);
+    return p && p->actionState == 3 && p->actionCounter >= 30;
+}
+
 TProperties* makeTable() {
     auto* t = new TProperties("TPlayer", "TServerPlayer");
     t->addProperty("ap", 'i', PLAYER_INT(p->getAlignment()), PLAYER_SET_INT({
@@ -85,6 +103,15 @@ TProperties* makeTable() {
                        p->apFrames = 60;
                    }));
     t->addProperty("bombs", 'i', PLAYER_INT(p->getBombsCount()), PLAYER_SET_INT(p->setBombsCount(value)));
+    t->addProperty(
+        "chat", 's',
+        [](TKelnoVar* o) -> TString {
+            TPlayer* p = playerOf(o);
+            return p ? p->chat : TString();
+        },
+        [](TKelnoVar* o, const TString& value) {
+            if (TPlayer* p = playerOf(o)) p->writeChat(value);
+        });
     t->addProperty("darts", 'i', PLAYER_INT(p->getArrows()), PLAYER_SET_INT(p->setArrows(value)));
     t->addProperty(
         "defaultwalkspeed", 'd',
@@ -100,6 +127,8 @@ TProperties* makeTable() {
                    PLAYER_SET_INT(p->setGlovePower(value)));
     t->addProperty("hearts", 'd', readHearts, writeHearts);
     t->addProperty("hp", 'd', readHearts, writeHearts);
+    t->addProperty("hurt", 'b', readHurt, nullptr);
+    t->addProperty("hurted", 'b', readHurt, nullptr);
     t->addProperty(
         "letters", 's',
         [](TKelnoVar* o) -> TString {
@@ -112,6 +141,14 @@ TProperties* makeTable() {
     t->addProperty("maxhp", 'i', PLAYER_INT(p->getMaxHP()), PLAYER_SET_INT(p->setMaxHP(value)));
     t->addProperty("selectedweapon", 'i', PLAYER_INT(p->selectedWeapon), nullptr);
     t->addProperty("showstats", 'i', PLAYER_INT(p->showstats), nullptr);
+    t->addProperty("sprite", 'i', readSprite, PLAYER_SET_INT(p->setSpriteNumber(value)));
+    t->addProperty(
+        "swimming", 'b',
+        [](TKelnoVar* o) -> bool {
+            TPlayer* p = playerOf(o);
+            return p && p->actionState == 10;
+        },
+        nullptr);
     t->addProperty(
         "weapons", 'o',
         [](TKelnoVar* o) -> TKelnoVar* {
