@@ -36,6 +36,11 @@ int32_t swapRedBlue(int32_t rgb) {
     return ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff);
 }
 
+const TString& showApText() {
+    static const TString text("showap");
+    return text;
+}
+
 }  // namespace
 
 void TPlayer::drawSprite(int32_t number, int32_t dx, int32_t dy, int32_t x, int32_t y) {
@@ -173,10 +178,14 @@ void TPlayer::draw(TKelnoVar* viewer) {
     }
 
     if ((showRatings || ratingShowFrames >= 0) && (features & 8)) {
-        TString text(rating);
-        text += "/";
-        text += TString(ratingDeviation);
-        view->drawWorldText(text, textX, mapY - 1, kWhite, true);
+        if (ratingLabel.isEmpty() || ratingLabelRating != rating || ratingLabelDeviation != ratingDeviation) {
+            ratingLabel = TString(rating);
+            ratingLabel += "/";
+            ratingLabel += TString(ratingDeviation);
+            ratingLabelRating = rating;
+            ratingLabelDeviation = ratingDeviation;
+        }
+        view->drawWorldText(ratingLabel, textX, mapY - 1, kWhite, true);
         if (ratingShowFrames >= 0) --ratingShowFrames;
     } else if (actionState == 9 && (features & 0x10)) {
         if (drawHint >= 0 && drawHint < kItemKindCount) {
@@ -187,8 +196,8 @@ void TPlayer::draw(TKelnoVar* viewer) {
                 view->drawSpriteCentered(kItemSprites[drawHint], textX, mapY);
             }
         }
-    } else if (chat == "showap") {
-        view->drawWorldText(TString(getAlignment()), textX, mapY - 1, kWhite, true);
+    } else if (chat == showApText()) {
+        view->drawWorldText(numberText(getAlignment()), textX, mapY - 1, kWhite, true);
     } else if (!chat.isEmpty() && (features & 0x80)) {
         view->drawWorldText(chat, textX, mapY - 1, kWhite, true);
     }

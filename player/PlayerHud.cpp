@@ -173,11 +173,11 @@ void TPlayer::drawStatusBar() {
                 } else if (glove > 2) {
                     drawScreenSprite(kItemSprites[kItemGlove2], 40, 29);
                 }
-                if (glove > 1) drawTextBlock(TString(glove), viewX + 60, viewY + 31, kWhite);
+                if (glove > 1) drawTextBlock(numberText(glove), viewX + 60, viewY + 31, kWhite);
                 if (!sword.isEmpty() && getDefaultMovement()) {
                     spriteSheetOverride = sword;
                     drawScreenSprite(17, 105, 31);
-                    drawTextBlock(TString(getSwordPower()), viewX + 125, viewY + 31, kWhite);
+                    drawTextBlock(numberText(getSwordPower()), viewX + 125, viewY + 31, kWhite);
                 }
                 // The selected weapon's image waits for the weapon list of the players' weapons.
             }
@@ -210,8 +210,10 @@ void TPlayer::drawStatusBar() {
 
     // The connection keeps no status text of its own yet: in a non-zero server mode nothing
     // replaces the loading texts.
-    const char* status = levelLoading ? "loading" : levelFailed ? "failed" : nullptr;
-    if (status) drawTextBlock(TString(status), viewX + W - 48, viewY + viewHeight - 88, kWhite);
+    static const TString loading("loading");
+    static const TString failed("failed");
+    const TString* status = levelLoading ? &loading : levelFailed ? &failed : nullptr;
+    if (status) drawTextBlock(*status, viewX + W - 48, viewY + viewHeight - 88, kWhite);
 
     drawBottomMessage();
 }

@@ -1,6 +1,8 @@
 // World texts: names, chat, ratings and the status texts, each a word-wrapped, bold, shadowed
 // block of lines centred on a point and kept inside the view; deferred texts wait for the end of
 // the second band of objects. Also the script's write of the local player's chat.
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "base/TStringList.h"
@@ -37,10 +39,40 @@ DeferredTexts& deferred() {
     return texts;
 }
 
-// Reused by every block: the lines of the text being drawn.
-TStringList& wrapLines() {
-    static TStringList lines;
-    return lines;
+// The wrapped lines of the texts drawn lately. The same names and chat lines come back every
+// frame: kept here, a steady frame wraps (and allocates) nothing.
+struct WrappedText {
+    TString text;
+    TString font;
+    int size = 0;
+    int width = 0;
+    uint64_t used = 0;
+    TStringList lines;
+};
+constexpr size_t kWrappedTexts = 32;
+
+const TStringList& wrappedLines(const TString& text, const TString& font, int size, int width, const TString& style,
+                                const TString& breaks) {
+    static std::array<WrappedText, kWrappedTexts> cache;
+    static uint64_t clock = 0;
+    ++clock;
+    WrappedText* oldest = &cache[0];
+    for (WrappedText& entry : cache) {
+        if (entry.used != 0 && entry.width == width && entry.size == size && entry.text == text &&
+            entry.font == font) {
+            entry.used = clock;
+            return entry.lines;
+        }
+        if (entry.used < oldest->used) oldest = &entry;
+    }
+    oldest->text = text;
+    oldest->font = font;
+    oldest->size = size;
+    oldest->width = width;
+    oldest->used = clock;
+    oldest->lines.clear();
+    wordWrapText(&oldest->lines, text, font, style, width, true, size, breaks);
+    return oldest->lines;
 }
 
 const TString& boldStyle() {
@@ -61,9 +93,7 @@ int32_t TPlayer::drawTextBlock(const TString& text, int32_t x, int32_t y, int32_
     const TString& font = options.defaultFontName;
     const int size = options.defaultFontSize;
 
-    TStringList& lines = wrapLines();
-    lines.clear();
-    wordWrapText(&lines, text, font, boldStyle(), viewWidth, true, size, breakCharacters());
+    const TStringList& lines = wrappedLines(text, font, size, viewWidth, boldStyle(), breakCharacters());
     const int n = lines.count();
     const int lineHeight = getFontTextHeight(font, size, boldStyle());
 
@@ -133,6 +163,26 @@ void TPlayer::writeChat(const TString& text) {
     if (text.isEmpty()) return;
     chatCountdown = hostedMode() ? 61 : 60;
     triggerEventWithObject(static_cast<script_event>(kPlayerChatsEvent), nullptr);
+}
+
+const TString& TPlayer::numberText(int32_t value) {
+    // The counters and labels show a few values for many frames: each text is made once.
+    struct Entry {
+        int32_t value = 0;
+        bool set = false;
+        TString text;
+    };
+    static std::array<Entry, 64> cache;
+    static size_t next = 0;
+    for (const Entry& entry : cache) {
+        if (entry.set && entry.value == value) return entry.text;
+    }
+    Entry& entry = cache[next];
+    next = (next + 1) % cache.size();
+    entry.value = value;
+    entry.set = true;
+    entry.text = TString(value);
+    return entry.text;
 }
 
 void TPlayer::installTextHooks() {

@@ -350,6 +350,9 @@ public:
     void drawDeferredTexts();
     // The script's write of chat: nothing for the current value, an event for a non-empty one.
     void writeChat(const TString& text);
+    // The decimal text of a number, made once for the values shown lately (labels drawn every
+    // frame allocate nothing).
+    static const TString& numberText(int32_t value);
     // Fills the text entries of the hook tables.
     static void installTextHooks();
 
@@ -510,6 +513,11 @@ public:
     // The player's own drawing state.
     // Ghosts are near (the server says so): the status bar's alignment bar shows their mark.
     bool ghostsNear = false;
+    // The rating label "rating/deviation" and the values it was made from (made again only when
+    // they change).
+    TString ratingLabel;
+    int32_t ratingLabelRating = 0;
+    int32_t ratingLabelDeviation = -1;
 };
 
 // The sheet the next built-in sprite is drawn from, once; empty for spritesimage.

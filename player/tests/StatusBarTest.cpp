@@ -11,12 +11,14 @@
 #include "base/hooks.h"
 #include "client/settings/KeyNames.h"
 #include "client/settings/TControlBinding.h"
+#include "graphics/TDrawingPanelPort.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "player/tests/HudTestSupport.h"
 #include "script/TScriptMachine.h"
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
+#include "testing/graphics/GlesFixture.h"
 #include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -196,6 +198,50 @@ TEST_F(StatusBar, KeyLabelsShrinkWithLongerNames) {
         EXPECT_EQ(texts[0].values[2], kViewY + row.y) << row.key;
     }
     initDefaultControlBindings();
+}
+
+TEST_F(StatusBar, OnTheSoftwarePanelEachPartShowsItsSource) {
+    // Every pixel of this status image tells where it lies: red x, green y.
+    images.remove("status.png");
+    images.add("status.png", testing_support::MemoryBitmaps::rgba(
+                                 256, 160, [](int x, int y) { return uint32_t(x) << 24 | uint32_t(y) << 16 | 0x80ffu; }));
+    TDrawingPanelPixelBuffer software(nullptr, 480, 320, 2, 0);
+    setCurrentDrawingPanel(&software);
+    player.viewX = 0;
+    player.viewY = 0;
+    player.hp = 4.5;
+    player.maxhp = 10;
+    player.kelnats = 5;
+    player.bombs = 123;
+    player.bottomMessage = "Bob has a message";
+    player.showstats = 0x7ff;
+    player.drawStatusBar();
+    setCurrentDrawingPanel(nullptr);
+
+    std::vector<uint8_t> rgba(size_t(480) * 320 * 4);
+    for (int y = 0; y < 320; ++y) {
+        const uint8_t* row = software.getPixels() + size_t(y) * software.getPitch();
+        std::copy(row, row + 480 * 4, rgba.begin() + size_t(y) * 480 * 4);
+    }
+    testing_support::writePng("status_bar_software", rgba.data(), 480, 320, 4);
+    auto source = [&](int x, int y) {
+        const uint8_t* p = rgba.data() + (size_t(y) * 480 + x) * 4;
+        return Part{p[0], p[1], x, y};
+    };
+    // The digit 5 of the kelnats, 3 pixels into it; the bombs' tens digit is 9 (from 123).
+    EXPECT_EQ(source(274 + 3, 48 + 5), (Part{70 + 3, 81 + 5, 277, 53}));
+    EXPECT_EQ(source(326 + 2, 48 + 2), (Part{126 + 2, 81 + 2, 328, 50}));
+    // The fifth small heart is a half one: its source starts at 111.
+    EXPECT_EQ(source(282 + 4 * 35 + 10, 34 + 10), (Part{111 + 10, 10, 432, 44}));
+    // The bottom message leaves bright pixels in the band of its line, centred in the view.
+    int white = 0;
+    for (int y = 320 - 88; y < 320 - 88 + 30; ++y) {
+        for (int x = 100; x < 380; ++x) {
+            const uint8_t* p = rgba.data() + (size_t(y) * 480 + x) * 4;
+            white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    }
+    EXPECT_GT(white, 50);
 }
 
 // A connection that never connects: enough for its server mode.

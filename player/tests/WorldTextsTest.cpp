@@ -87,6 +87,12 @@ TEST_F(WorldTexts, ABlockGrowsUpwardsFromItsLastLine) {
     EXPECT_EQ(drawn[2].y, 200);
     EXPECT_EQ(drawn[1].y, 200 - lineHeight());
     EXPECT_EQ(drawn[0].y, 200 - 2 * lineHeight());
+
+    // The lines of a text are kept from frame to frame, but never for another width.
+    player.viewWidth = kViewWidth;
+    EXPECT_EQ(player.drawTextBlock(TString("Hello there friend"), kViewX + 200, 200, 0xffffff), 1);
+    player.viewWidth = textWidth("Hello") + textWidth("W");
+    EXPECT_EQ(player.drawTextBlock(TString("Hello there friend"), kViewX + 40, 200, 0xffffff), 3);
 }
 
 TEST_F(WorldTexts, ColoursAndTheirShadows) {
