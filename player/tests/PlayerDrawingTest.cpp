@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "client/hooks.h"
 #include "graphics/TFont.h"
 #include "player/BuiltInSprites.h"
 #include "player/tests/HudTestSupport.h"
+#include "testing/ScopedHooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_drawing_test {
@@ -275,6 +277,38 @@ TEST_F(PlayerDrawing, TheLookProperties) {
     player.actionState = 3;
     player.setDefaultMovement(false);
     EXPECT_EQ(player.getMemberString(TString("sprite")), TString(player.getSpriteNumber()));
+}
+
+TEST_F(PlayerDrawing, TheHookEntriesReachTheViewer) {
+    ScopedHooks<LocalPlayerHooks> saved(localPlayerHooks());
+    TPlayer::installHudHooks();
+    TPlayer::installTextHooks();
+
+    viewerDrawImagePart(&player, TString("sprites.png"), -2, 3, 10, 20, 8, 8, nullptr);
+    viewerDrawWorldImage(&player, TString("sprites.png"), 12.0, 22.0, true, 0, 0, 4, 4, 1);
+    viewerDrawWorldImage(&player, TString("sprites.png"), 7.0, 8.0, false, 0, 0, 4, 4, 1);
+    setSpriteSheetOverride(TString("shield.png"));
+    viewerDrawSpriteAt(&player, 3, 12.0, 22.0);
+    viewerDrawSpriteCentered(&player, 3, 12.5, 22.625);
+    EXPECT_EQ(drawn(drawnImages()), (std::vector<Drawn>{
+                                        {"sprites.png", kViewX + 0.0, kViewY + 3.0, 6, 8, 12, 20, 6, 8},
+                                        {"sprites.png", 132, 82, 4, 4, 0, 0, 4, 4},
+                                        {"sprites.png", kViewX + 7.0, kViewY + 8.0, 4, 4, 0, 0, 4, 4},
+                                        {"shield.png", 132, 82, 16, 20, 14, 0, 16, 20},
+                                        {"sprites.png", 132, 82, 16, 20, 14, 0, 16, 20},
+                                    }));
+
+    // The hook's colours are 0xRRGGBB: pure blue stays blue on the panel.
+    viewerDrawWorldText(&player, TString("Hi"), 15, 25, 0x0000ff, false);
+    const std::vector<PanelCall> texts = panel.callsOf("drawText");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].values[4], 0);
+    EXPECT_EQ(texts[0].values[6], 1);
+
+    player.displayOptions = 0x13;
+    player.showRatings = true;
+    EXPECT_EQ(viewerDisplayOptions(&player), 0x13u);
+    EXPECT_TRUE(viewerRatingDisplayOn(&player));
 }
 
 }  // namespace
