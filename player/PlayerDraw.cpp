@@ -51,8 +51,8 @@ void TPlayer::drawSprite(int32_t number, int32_t dx, int32_t dy, int32_t x, int3
     if (sheet.isEmpty()) sheet = spritesimage;
     if (number < 0 || number >= kBuiltInSpriteCount) return;
     const SpriteRect& r = builtInSprite(number);
-    drawImagePart(sheet, x, y, saturateInt64ToInt32(int64_t{r.x} + dx), saturateInt64ToInt32(int64_t{r.y} + dy),
-                  r.width, r.height);
+    drawImagePart(sheet, x, y, saturateInt64ToInt32(int64_t{r.x} + dx),
+                  saturateInt64ToInt32(int64_t{r.y} + dy), r.width, r.height);
 }
 
 void TPlayer::drawScreenSprite(int32_t number, int32_t x, int32_t y) {
@@ -114,19 +114,19 @@ void TPlayer::drawImagePart(const TString& image, int32_t x, int32_t y, int32_t 
     if (srcY + h > size.y) h = size.y - srcY;
     if (w <= 0 || h <= 0) return;
 
-    Draw_Image(image, static_cast<double>(viewX + dx), static_cast<double>(viewY + dy), static_cast<double>(w),
-               static_cast<double>(h), static_cast<int>(srcX), static_cast<int>(srcY), static_cast<int>(w),
-               static_cast<int>(h));
+    Draw_Image(image, static_cast<double>(viewX + dx), static_cast<double>(viewY + dy),
+               static_cast<double>(w), static_cast<double>(h), static_cast<int>(srcX), static_cast<int>(srcY),
+               static_cast<int>(w), static_cast<int>(h));
 }
 
-void TPlayer::drawWorldImagePart(const TString& image, double x, double y, int32_t sx, int32_t sy, int32_t width,
-                                 int32_t height) {
+void TPlayer::drawWorldImagePart(const TString& image, double x, double y, int32_t sx, int32_t sy,
+                                 int32_t width, int32_t height) {
     viewTransform.transformPoint(x, y);
     drawImagePart(image, scriptNumberToInt(x), scriptNumberToInt(y), sx, sy, width, height);
 }
 
-void TPlayer::drawWorldImage(const TString& image, double x, double y, bool screenPosition, int32_t sx, int32_t sy,
-                             int32_t width, int32_t height, double zoom) {
+void TPlayer::drawWorldImage(const TString& image, double x, double y, bool screenPosition, int32_t sx,
+                             int32_t sy, int32_t width, int32_t height, double zoom) {
     if (!(zoom > 0)) return;
     if (!screenPosition) viewTransform.transformPoint(x, y);
     double destX = viewX + x, destY = viewY + y;
@@ -205,9 +205,10 @@ void TPlayer::draw(TKelnoVar* viewer) {
 
 void TPlayer::installHudHooks() {
     LocalPlayerHooks& h = localPlayerHooks();
-    h.drawWorldImage = [](TKelnoVar* player, const TString& image, double x, double y, bool worldLayer, int sx,
-                          int sy, int width, int height, double zoom) {
-        if (TPlayer* p = asPlayer(player)) p->drawWorldImage(image, x, y, !worldLayer, sx, sy, width, height, zoom);
+    h.drawWorldImage = [](TKelnoVar* player, const TString& image, double x, double y, bool worldLayer,
+                          int sx, int sy, int width, int height, double zoom) {
+        if (TPlayer* p = asPlayer(player))
+            p->drawWorldImage(image, x, y, !worldLayer, sx, sy, width, height, zoom);
     };
     // The body colours have no recolouring service in the graphics layer yet: the part is drawn
     // as the image holds it.

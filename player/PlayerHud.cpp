@@ -80,8 +80,8 @@ void drawKeyLabel(const TString& key, int x, int y, int fixedSize) {
     const ColorF white{1, 1, 1, 1};
     // White is bright: its shadow is dark, as for every shadowed text.
     const ColorF shadow{0, 0, 1, 1};
-    Draw_ShadowedText(font, size, bold, x, y, reinterpret_cast<const uint8_t*>(key.text()), key.length(), 0, white, 1,
-                      1, shadow);
+    Draw_ShadowedText(font, size, bold, x, y, reinterpret_cast<const uint8_t*>(key.text()), key.length(), 0,
+                      white, 1, 1, shadow);
 }
 
 TNativeValue showStatsFunction(std::span<const TNativeValue> args) {
@@ -129,7 +129,8 @@ void TPlayer::drawStatusBar() {
                 if (row < 0) {
                     x = baseX + 35 * i;
                 } else {
-                    x = baseX + 35 * (i - kHeartRows[row]) + static_cast<int>(std::floor(17.5 * (row + 1) + 0.0001)) - 35;
+                    x = baseX + 35 * (i - kHeartRows[row]) +
+                        static_cast<int>(std::floor(17.5 * (row + 1) + 0.0001)) - 35;
                     y = baseY + 20 + 20 * row;
                 }
                 if (row == static_cast<int>(kHeartRows.size()) - 1 && x >= W) break;

@@ -27,8 +27,9 @@ struct DeferredText {
     int32_t colour = 0;
 };
 
-// The deferred texts of the view being drawn (one world pass at a time). The records live in one vector kept from frame to frame, so a
-// steady frame allocates nothing for them; `open` says whether a world pass takes texts now.
+// The deferred texts of the view being drawn (one world pass at a time). The records live in one vector kept
+// from frame to frame, so a steady frame allocates nothing for them; `open` says whether a world pass takes
+// texts now.
 struct DeferredTexts {
     std::vector<DeferredText> records;
     bool open = false;
@@ -51,8 +52,8 @@ struct WrappedText {
 };
 constexpr size_t kWrappedTexts = 32;
 
-const TStringList& wrappedLines(const TString& text, const TString& font, int size, int width, const TString& style,
-                                const TString& breaks) {
+const TStringList& wrappedLines(const TString& text, const TString& font, int size, int width,
+                                const TString& style, const TString& breaks) {
     static std::array<WrappedText, kWrappedTexts> cache;
     static uint64_t clock = 0;
     ++clock;
@@ -97,8 +98,8 @@ int32_t TPlayer::drawTextBlock(const TString& text, int32_t x, int32_t y, int32_
     const int n = lines.count();
     const int lineHeight = getFontTextHeight(font, size, boldStyle());
 
-    const ColorF colourF{(colour & 0xff) / 255.0f, ((colour >> 8) & 0xff) / 255.0f, ((colour >> 16) & 0xff) / 255.0f,
-                         1.0f};
+    const ColorF colourF{(colour & 0xff) / 255.0f, ((colour >> 8) & 0xff) / 255.0f,
+                         ((colour >> 16) & 0xff) / 255.0f, 1.0f};
     // The shadow of a bright text is dark, as for every shadowed text.
     const float s = colourF.r > kShadowBrightnessLimit || colourF.g > kShadowBrightnessLimit ? 0.0f : 1.0f;
     const ColorF shadow{s, s, colourF.b, 1.0f};
@@ -112,7 +113,8 @@ int32_t TPlayer::drawTextBlock(const TString& text, int32_t x, int32_t y, int32_
         if (lineX + width > right) lineX = right - width;
         if (lineX < viewX) lineX = viewX;
         Draw_ShadowedText(font, size, boldStyle(), saturateInt64ToInt32(lineX), saturateInt64ToInt32(lineY),
-                          reinterpret_cast<const uint8_t*>(line.text()), line.length(), 0, colourF, 1, 1, shadow);
+                          reinterpret_cast<const uint8_t*>(line.text()), line.length(), 0, colourF, 1, 1,
+                          shadow);
     }
     return n;
 }
@@ -136,7 +138,8 @@ void TPlayer::drawBottomMessage() {
         bottomMessageLines = 0;
         return;
     }
-    bottomMessageLines = drawTextBlock(bottomMessage, viewX + viewWidth / 2, viewY + viewHeight - 88, 0xffffff);
+    bottomMessageLines =
+        drawTextBlock(bottomMessage, viewX + viewWidth / 2, viewY + viewHeight - 88, 0xffffff);
 }
 
 void TPlayer::beginDeferredTexts() {
@@ -188,8 +191,8 @@ const TString& TPlayer::numberText(int32_t value) {
 void TPlayer::installTextHooks() {
     // The hook's colour is 0xRRGGBB (as the alignment ramp gives it); the world texts take
     // 0xBBGGRR.
-    localPlayerHooks().drawWorldText = [](TKelnoVar* player, const TString& text, double x, double y, int colour,
-                                          bool deferredText) {
+    localPlayerHooks().drawWorldText = [](TKelnoVar* player, const TString& text, double x, double y,
+                                          int colour, bool deferredText) {
         if (auto* p = dynamic_cast<TPlayer*>(player)) {
             const int32_t bgr = ((colour & 0xff) << 16) | (colour & 0xff00) | ((colour >> 16) & 0xff);
             p->drawWorldText(text, x, y, bgr, deferredText);
