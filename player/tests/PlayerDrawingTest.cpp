@@ -185,6 +185,11 @@ TEST_F(PlayerDrawing, TheNameIsDrawnAtOnceAndTheChatWaitsForTheDeferredTexts) {
                                        TString("b"), "Bob", 3);
     EXPECT_EQ(texts[0].values[1], 284 - width / 2);
     EXPECT_EQ(texts[0].values[2], 250);
+    // In the colour of the alignment ramp (0xRRGGBB).
+    const int32_t ramp = getAlignmentColor(100);
+    EXPECT_FLOAT_EQ(texts[0].values[4], ((ramp >> 16) & 0xff) / 255.0f);
+    EXPECT_FLOAT_EQ(texts[0].values[5], ((ramp >> 8) & 0xff) / 255.0f);
+    EXPECT_FLOAT_EQ(texts[0].values[6], (ramp & 0xff) / 255.0f);
 
     player.drawDeferredTexts();
     texts = panel.callsOf("drawText");

@@ -12,6 +12,7 @@
 #include "client/settings/KeyNames.h"
 #include "client/settings/TControlBinding.h"
 #include "graphics/TDrawingPanelPort.h"
+#include "level/TServerLevel.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "player/tests/HudTestSupport.h"
@@ -151,6 +152,15 @@ TEST_F(StatusBar, BarsAndSlots) {
     player.ghostsNear = true;
     EXPECT_EQ(parts(0x40), (std::vector<Part>{{0, 97, 15, 65}, {0, 119, 37, 71}, {190, 60, 169, 69}}));
     EXPECT_EQ(parts(0x80), (std::vector<Part>{{0, 49, 15, 90}, {0, 71, 37, 96}}));
+    // The zone marks of the level the player is on.
+    TServerLevel zone("zone.kelno");
+    zone.isSparringZone = true;
+    zone.noPKZone = true;
+    player.ghostsNear = false;
+    player.level = &zone;
+    EXPECT_EQ(parts(0x40),
+              (std::vector<Part>{{0, 97, 15, 65}, {0, 119, 37, 71}, {0, 129, 34, 68}, {176, 60, 150, 69}}));
+    player.level = nullptr;
     // The magic bar and two of the slots belong to the weapons.
     player.setWeaponsEnabled(false);
     EXPECT_EQ(parts(0x80), std::vector<Part>{});
