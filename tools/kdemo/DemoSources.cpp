@@ -287,6 +287,16 @@ bool readSheet(const std::string& path, const std::string& text, SheetSource& sh
     return true;
 }
 
+std::string spriteRowsText() {
+    std::string out = "# The built-in sprites of sprites.png: NUMBER X Y WIDTH HEIGHT (pixels).\n";
+    for (int n = 0; n < kBuiltInSpriteCount; ++n) {
+        const SpriteRect& r = builtInSprite(n);
+        out += std::to_string(n) + " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " +
+               std::to_string(r.width) + " " + std::to_string(r.height) + "\n";
+    }
+    return out;
+}
+
 bool checkAnimation(const std::string& path, const std::string& text, std::string& error) {
     const std::vector<std::string> lines = splitLines(text);
     if (lines.empty() || lines[0].rfind("GANI", 0) != 0) return fail(error, path, 0, "the first line is not GANI…");

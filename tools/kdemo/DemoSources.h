@@ -93,6 +93,10 @@ struct SheetSource {
 
 bool readSheet(const std::string& path, const std::string& text, SheetSource& sheet, std::string& error);
 
+// The built-in sprites' row table as text, written beside the sprite sheet ("sprites.rows"): a
+// comment line, then "NUMBER X Y WIDTH HEIGHT" for each of the 356 numbers.
+std::string spriteRowsText();
+
 // An animation source `<name>.anim` is the ".kani" text itself, checked before it is copied:
 // the "GANI" first line, an ANI block closed by ANIEND, and SPRITE lines before it.
 bool checkAnimation(const std::string& path, const std::string& text, std::string& error);

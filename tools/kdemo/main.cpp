@@ -8,6 +8,7 @@
 //   <data>/<name>.png                 each picture sheet <name>.sheet (sprites, status image,
 //                                     body and head images)
 //   <data>/<name>.kani                each animation source <name>.anim, checked and copied
+//   <data>/sprites.rows               the built-in sprites' row table the sprite sheet follows
 //   <data>/offlinecache/weapon.zip    the compiled weapon, enciphered with the offline files' key
 //   <peer>/<name>.peer                each level as the loopback peer's scenario
 // The weapon is the assembled script; its file name (without ".code") is the weapon's name.
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
             !kdemo::writePng(kdemo::drawSheet(sheet), (data / (source.stem().string() + ".png")).string(), error))
             return failWith(error);
     }
+    if (!writeFile(data / "sprites.rows", kdemo::spriteRowsText(), error)) return failWith(error);
     for (const fs::path& source : animations) {
         if (!readSource(source, text, error) || !kdemo::checkAnimation(source.string(), text, error) ||
             !writeFile(data / (source.stem().string() + ".kani"), text, error))

@@ -278,6 +278,34 @@ TEST_F(DemoData, SheetsHoldTheirPartsWhereTheDrawingTakesThem) {
     EXPECT_GT(pixelOf(*state, 60, 123).red, 200);
 }
 
+// The row table beside the sheet: the fixed rows where scripts and servers expect them, every
+// other number in its 16 x 16 cell from y 352, 32 to a row, all inside the sheet.
+TEST_F(DemoData, SpriteRowTableBesideTheSheetFitsIt) {
+    const std::map<int, std::vector<int>> fixed = {
+        {0, {0, 0, 24, 12}},     {1, {0, 0, 6, 18}},       {2, {6, 0, 8, 20}},      {3, {14, 0, 16, 20}},
+        {17, {94, 36, 28, 28}},  {39, {112, 50, 16, 16}},  {40, {96, 66, 16, 16}},  {65, {0, 0, 32, 32}},
+        {67, {70, 216, 28, 32}}, {136, {0, 144, 16, 32}},  {145, {28, 212, 28, 32}}, {350, {42, 192, 16, 20}},
+        {351, {56, 212, 14, 32}}, {355, {32, 322, 32, 16}}};
+    int rows = 0;
+    for (const std::string& line : linesOf(testing_support::readFileBytes(dataFolder + "sprites.rows"))) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> words = wordsOf(line);
+        ASSERT_EQ(words.size(), 5u) << line;
+        const int n = std::stoi(words[0]);
+        EXPECT_EQ(n, rows) << line;
+        const std::vector<int> rect = {std::stoi(words[1]), std::stoi(words[2]), std::stoi(words[3]),
+                                       std::stoi(words[4])};
+        const auto known = fixed.find(n);
+        const std::vector<int> expected =
+            known != fixed.end() ? known->second : std::vector<int>{16 * (n % 32), 352 + 16 * (n / 32), 16, 16};
+        EXPECT_EQ(rect, expected) << line;
+        EXPECT_LE(rect[0] + rect[2], 512) << line;
+        EXPECT_LE(rect[1] + rect[3], 544) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 356);
+}
+
 // The player's standard animations: four directions a step, and every placement names a sprite
 // whose rectangle lies inside the image it is cut from.
 TEST_F(DemoData, IdleAndWalkAnimationsCutTheLookImagesInFourDirections) {
