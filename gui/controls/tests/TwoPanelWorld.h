@@ -115,6 +115,8 @@ protected:
         player.setEnabledFeatures(65535);
         player.showstats = 2047;
         player.setHP(3);
+        // A middling alignment: the name is drawn white.
+        player.ap = 50;
         player.apFrames = 60;
         player.setChat(TString("hello"), false);
         player.setAni(TString("idle"));
