@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 namespace kdemo {
 
@@ -90,13 +91,13 @@ void Image::set(int x, int y, Colour colour) {
     pixel[0] = colour.red;
     pixel[1] = colour.green;
     pixel[2] = colour.blue;
-    pixel[3] = 255;
+    pixel[3] = colour.alpha;
 }
 
 Colour Image::get(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {};
     const uint8_t* pixel = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-    return {pixel[0], pixel[1], pixel[2]};
+    return {pixel[0], pixel[1], pixel[2], pixel[3]};
 }
 
 void tilePosition(int code, int& x, int& y) {
@@ -141,6 +142,113 @@ Image drawLaunchImage(const LaunchImage& description) {
             }
         }
     }
+    return image;
+}
+
+namespace {
+
+// 3 x 5 glyphs of the digits, a row a string.
+constexpr const char* digitGlyphs[10][5] = {
+    {"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"}, {"###", "..#", "###", "#..", "###"},
+    {"###", "..#", ".##", "..#", "###"}, {"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+    {"###", "#..", "###", "#.#", "###"}, {"###", "..#", ".#.", ".#.", ".#."}, {"###", "#.#", "###", "#.#", "###"},
+    {"###", "#.#", "###", "..#", "###"}};
+
+// Whether the pixel (x, y) of a w x h shape lies inside it; u and v run -1 to 1 over the box.
+bool insideShape(const std::string& kind, int x, int y, int w, int h) {
+    const double u = (x + 0.5) / w * 2 - 1, v = (y + 0.5) / h * 2 - 1;
+    if (kind == "ellipse" || kind == "ring") return u * u + v * v <= 1.0;
+    if (kind == "diamond") return std::fabs(u) + std::fabs(v) <= 1.0;
+    if (kind == "heart" || kind == "halfheart") {
+        // Two lobes on top, a point at the bottom.
+        const double lobe = 0.52;
+        const double left = (u + 0.48) * (u + 0.48) + (v + 0.42) * (v + 0.42);
+        const double right = (u - 0.48) * (u - 0.48) + (v + 0.42) * (v + 0.42);
+        if (left <= lobe * lobe || right <= lobe * lobe) return true;
+        return v >= -0.42 && std::fabs(u) <= 1.0 - (v + 0.42) / 1.42;
+    }
+    return true;
+}
+
+// Inside, with a 4-neighbour outside: the shape's rim.
+bool onRim(const std::string& kind, int x, int y, int w, int h) {
+    if (!insideShape(kind, x, y, w, h)) return false;
+    const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& step : around) {
+        const int nx = x + step[0], ny = y + step[1];
+        if (nx < 0 || ny < 0 || nx >= w || ny >= h || !insideShape(kind, nx, ny, w, h)) return true;
+    }
+    return false;
+}
+
+void drawShape(Image& image, const Shape& shape) {
+    const int w = shape.width, h = shape.height;
+    auto put = [&](int x, int y, Colour c) { image.set(shape.x + x, shape.y + y, c); };
+    if (shape.kind == "digits") {
+        const int cell = w / 10;
+        const int scale = std::max(1, std::min(cell / 4, h / 6));
+        const int left = (cell - 3 * scale) / 2, top = (h - 5 * scale) / 2;
+        for (int d = 0; d < 10; ++d) {
+            for (int gy = 0; gy < 5; ++gy) {
+                for (int gx = 0; gx < 3; ++gx) {
+                    if (digitGlyphs[d][gy][gx] != '#') continue;
+                    for (int py = 0; py < scale; ++py) {
+                        for (int px = 0; px < scale; ++px) {
+                            const int x = d * cell + left + gx * scale + px, y = top + gy * scale + py;
+                            if (shape.hasSecond) put(x + 1, y + 1, shape.second);
+                            put(x, y, shape.first);
+                        }
+                    }
+                }
+            }
+        }
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (shape.kind == "fill") {
+                put(x, y, shape.first);
+            } else if (shape.kind == "frame") {
+                const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                if (edge)
+                    put(x, y, shape.first);
+                else if (shape.hasSecond)
+                    put(x, y, shape.second);
+            } else if (shape.kind == "bar") {
+                put(x, y, y == 0 && shape.hasSecond ? shape.second : shape.first);
+            } else if (shape.kind == "ring") {
+                if (onRim(shape.kind, x, y, w, h)) put(x, y, shape.first);
+            } else if (shape.kind == "ripple") {
+                // An outer ring and one at 60 %, centred.
+                const int iw = std::max(1, w * 6 / 10), ih = std::max(1, h * 6 / 10);
+                const int ix = x - (w - iw) / 2, iy = y - (h - ih) / 2;
+                const bool inner = ix >= 0 && iy >= 0 && ix < iw && iy < ih && onRim("ring", ix, iy, iw, ih);
+                if (onRim("ring", x, y, w, h) || inner) put(x, y, shape.first);
+            } else if (shape.kind == "tufts") {
+                // Blades two pixels apart, of fixed pseudo-random heights, tips in the second colour.
+                if (x % 3 == 2) continue;
+                const int blade = h / 3 + noise(x / 3, 0, w) % (h - h / 3 + 1);
+                if (y < h - blade) continue;
+                put(x, y, y == h - blade && shape.hasSecond ? shape.second : shape.first);
+            } else if (shape.kind == "halfheart") {
+                if (!insideShape(shape.kind, x, y, w, h)) continue;
+                const bool right = (x + 0.5) * 2 > w;
+                if (!right)
+                    put(x, y, shape.first);
+                else if (shape.hasSecond)
+                    put(x, y, shape.second);
+            } else if (insideShape(shape.kind, x, y, w, h)) {
+                put(x, y, shape.hasSecond && onRim(shape.kind, x, y, w, h) ? shape.second : shape.first);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Image drawSheet(const SheetSource& sheet) {
+    Image image(sheet.width, sheet.height);
+    for (const Shape& shape : sheet.shapes) drawShape(image, shape);
     return image;
 }
 

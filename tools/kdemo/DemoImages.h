@@ -1,5 +1,6 @@
 // The images of the demo set, drawn from their text descriptions: the tileset "pics1.png" from
-// the tile legend and the launch image "Default.png", written as 8-bit RGBA PNG files.
+// the tile legend, the launch image "Default.png" and the picture sheets (sprites, status image,
+// body and head), written as 8-bit RGBA PNG files.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ void tilePosition(int code, int& x, int& y);
 
 Image drawTileset(const TileLegend& legend);
 Image drawLaunchImage(const LaunchImage& description);
+// The sheet's shapes in their order on a transparent image, each over what came before.
+Image drawSheet(const SheetSource& sheet);
 
 // Writes the image as a PNG file at path (through a temporary file renamed over it). False, with
 // the reason in error, when it cannot be written.

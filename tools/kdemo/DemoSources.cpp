@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "player/BuiltInSprites.h"
+
 namespace kdemo {
 
 namespace {
@@ -64,12 +66,13 @@ std::string escapeScenarioText(const std::string& text) {
 }  // namespace
 
 bool parseColour(const std::string& text, Colour& colour) {
-    if (text.size() != 7 || text[0] != '#') return false;
-    uint8_t parts[3];
-    for (int i = 0; i < 3; ++i) {
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return false;
+    const size_t count = (text.size() - 1) / 2;
+    uint8_t parts[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i < count; ++i) {
         int value = 0;
         for (int j = 0; j < 2; ++j) {
-            const char c = text[size_t(1 + 2 * i + j)];
+            const char c = text[1 + 2 * i + size_t(j)];
             int digit = 0;
             if (c >= '0' && c <= '9')
                 digit = c - '0';
@@ -83,7 +86,7 @@ bool parseColour(const std::string& text, Colour& colour) {
         }
         parts[i] = static_cast<uint8_t>(value);
     }
-    colour = {parts[0], parts[1], parts[2]};
+    colour = {parts[0], parts[1], parts[2], parts[3]};
     return true;
 }
 
@@ -200,6 +203,117 @@ bool readLaunchImage(const std::string& path, const std::string& text, LaunchIma
     }
     if (!sized || !graded)
         return fail(error, path, lines.size(), "the description needs a size and a gradient");
+    return true;
+}
+
+bool readSheet(const std::string& path, const std::string& text, SheetSource& sheet, std::string& error) {
+    static const char* const kinds[] = {"fill", "frame",   "ellipse", "ring",   "heart", "halfheart",
+                                        "diamond", "tufts", "ripple", "digits", "bar"};
+    const std::vector<std::string> lines = splitLines(text);
+    int cellWidth = 0, cellHeight = 0;
+    // The origins the shape lines are repeated at.
+    std::vector<std::pair<int, int>> origins{{0, 0}};
+    bool sized = false;
+    // The kind at parts[kindAt], the colour (and the second one, ending the line) from colourAt.
+    auto readShape = [&](const std::vector<std::string>& parts, size_t kindAt, size_t colourAt, Shape& shape) {
+        bool known = false;
+        for (const char* kind : kinds) known = known || parts[kindAt] == kind;
+        if (!known || parts.size() < colourAt + 1 || parts.size() > colourAt + 2) return false;
+        shape.kind = parts[kindAt];
+        if (!parseColour(parts[colourAt], shape.first)) return false;
+        shape.hasSecond = parts.size() == colourAt + 2;
+        return !shape.hasSecond || parseColour(parts[colourAt + 1], shape.second);
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (isComment(lines[i])) continue;
+        const std::vector<std::string> parts = words(lines[i]);
+        if (parts[0] == "size") {
+            if (parts.size() != 3 || !parseInt(parts[1], 1, 4096, sheet.width) ||
+                !parseInt(parts[2], 1, 4096, sheet.height))
+                return fail(error, path, i, "expected: size WIDTH HEIGHT (1 to 4096)");
+            sized = true;
+        } else if (!sized) {
+            return fail(error, path, i, "the size line comes first");
+        } else if (parts[0] == "cell") {
+            if (parts.size() != 3 || !parseInt(parts[1], 1, sheet.width, cellWidth) ||
+                !parseInt(parts[2], 1, sheet.height, cellHeight))
+                return fail(error, path, i, "expected: cell WIDTH HEIGHT (within the size)");
+        } else if (parts[0] == "in") {
+            const int columns = cellWidth ? sheet.width / cellWidth : 1;
+            const int rows = cellHeight ? sheet.height / cellHeight : 1;
+            int column = 0, row = 0;
+            if (parts.size() != 3 || (parts[1] != "*" && !parseInt(parts[1], 0, columns - 1, column)) ||
+                (parts[2] != "*" && !parseInt(parts[2], 0, rows - 1, row)))
+                return fail(error, path, i, "expected: in COLUMN ROW (cells of the grid, or *)");
+            origins.clear();
+            for (int r = 0; r < rows; ++r) {
+                if (parts[2] != "*" && r != row) continue;
+                for (int c = 0; c < columns; ++c) {
+                    if (parts[1] != "*" && c != column) continue;
+                    origins.emplace_back(c * cellWidth, r * cellHeight);
+                }
+            }
+        } else if (parts[0] == "shape") {
+            Shape shape;
+            if (parts.size() < 7 || !parseInt(parts[2], -4096, 4096, shape.x) ||
+                !parseInt(parts[3], -4096, 4096, shape.y) || !parseInt(parts[4], 1, 4096, shape.width) ||
+                !parseInt(parts[5], 1, 4096, shape.height) || !readShape(parts, 1, 6, shape))
+                return fail(error, path, i, "expected: shape KIND X Y W H COLOUR [SECOND]");
+            for (const auto& [left, top] : origins) {
+                Shape placed = shape;
+                placed.x += left;
+                placed.y += top;
+                sheet.shapes.push_back(placed);
+            }
+        } else if (parts[0] == "sprite") {
+            Shape shape;
+            int number = 0;
+            if (parts.size() < 4 || !parseInt(parts[1], 0, kBuiltInSpriteCount - 1, number) ||
+                !readShape(parts, 2, 3, shape))
+                return fail(error, path, i, "expected: sprite NUMBER KIND COLOUR [SECOND]");
+            const SpriteRect& rect = builtInSprite(number);
+            shape.x = rect.x;
+            shape.y = rect.y;
+            shape.width = rect.width;
+            shape.height = rect.height;
+            if (shape.x + shape.width > sheet.width || shape.y + shape.height > sheet.height)
+                return fail(error, path, i, "sprite " + parts[1] + " lies outside the sheet");
+            sheet.shapes.push_back(shape);
+        } else {
+            return fail(error, path, i, "unknown line " + parts[0]);
+        }
+    }
+    if (!sized) return fail(error, path, lines.size(), "the sheet needs a size");
+    return true;
+}
+
+std::string spriteRowsText() {
+    std::string out = "# The built-in sprites of sprites.png: NUMBER X Y WIDTH HEIGHT (pixels).\n";
+    for (int n = 0; n < kBuiltInSpriteCount; ++n) {
+        const SpriteRect& r = builtInSprite(n);
+        out += std::to_string(n) + " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " +
+               std::to_string(r.width) + " " + std::to_string(r.height) + "\n";
+    }
+    return out;
+}
+
+bool checkAnimation(const std::string& path, const std::string& text, std::string& error) {
+    const std::vector<std::string> lines = splitLines(text);
+    if (lines.empty() || lines[0].rfind("GANI", 0) != 0) return fail(error, path, 0, "the first line is not GANI…");
+    bool sprites = false, inAni = false, closed = false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> parts = words(lines[i]);
+        if (parts.empty()) continue;
+        if (!inAni && parts[0] == "SPRITE") sprites = true;
+        if (parts[0] == "ANI") {
+            if (!sprites) return fail(error, path, i, "ANI before any SPRITE line");
+            inAni = true;
+        } else if (parts[0] == "ANIEND") {
+            if (!inAni) return fail(error, path, i, "ANIEND without ANI");
+            closed = true;
+        }
+    }
+    if (!closed) return fail(error, path, lines.size(), "no ANI block closed by ANIEND");
     return true;
 }
 

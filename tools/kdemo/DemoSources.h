@@ -14,6 +14,7 @@ namespace kdemo {
 
 struct Colour {
     uint8_t red = 0, green = 0, blue = 0;
+    uint8_t alpha = 255;
 };
 
 // One map symbol of tiles.txt: the tile code it stands for and how that tile is drawn.
@@ -55,6 +56,7 @@ struct LaunchImage {
     std::vector<Picture> pictures;
 };
 
+// "#rrggbb", or "#rrggbbaa" with an alpha.
 bool parseColour(const std::string& text, Colour& colour);
 
 bool readTileLegend(const std::string& path, const std::string& text, TileLegend& legend, std::string& error);
@@ -63,6 +65,41 @@ bool readLevelSource(const std::string& path, const std::string& text, const Til
                      const std::string& name, LevelSource& level, std::string& error);
 bool readLaunchImage(const std::string& path, const std::string& text, LaunchImage& image,
                      std::string& error);
+
+// A picture sheet (the sprite sheet, the status image, the body and head images): shapes on a
+// transparent image. `<name>.sheet` becomes `<name>.png`.
+//
+//   size WIDTH HEIGHT
+//   cell WIDTH HEIGHT             the grid that "in" counts in (default: the whole image)
+//   in COLUMN ROW                 the origin of the shape lines that follow; "*" repeats them
+//                                 in every column (or row) of the grid
+//   shape KIND X Y W H COLOUR [SECOND]
+//   sprite NUMBER KIND COLOUR [SECOND]   the shape over the built-in sprite's rectangle
+//
+// Kinds: fill, frame (an outline, filled with SECOND when given), ellipse (outlined in SECOND
+// when given), ring, heart, halfheart (the right half in SECOND), diamond, tufts (grass
+// blades), ripple (two rings), digits (0 to 9 in ten cells), bar (a lit top line in SECOND).
+struct Shape {
+    std::string kind;
+    int x = 0, y = 0, width = 0, height = 0;
+    Colour first, second;
+    bool hasSecond = false;
+};
+
+struct SheetSource {
+    int width = 0, height = 0;
+    std::vector<Shape> shapes;
+};
+
+bool readSheet(const std::string& path, const std::string& text, SheetSource& sheet, std::string& error);
+
+// The built-in sprites' row table as text, written beside the sprite sheet ("sprites.rows"): a
+// comment line, then "NUMBER X Y WIDTH HEIGHT" for each of the 356 numbers.
+std::string spriteRowsText();
+
+// An animation source `<name>.anim` is the ".kani" text itself, checked before it is copied:
+// the "GANI" first line, an ANI block closed by ANIEND, and SPRITE lines before it.
+bool checkAnimation(const std::string& path, const std::string& text, std::string& error);
 
 // The "KLEVNW01" text level: the first line, one BOARD line per row of layer 0, the records.
 std::string levelFileText(const LevelSource& level);

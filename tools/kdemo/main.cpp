@@ -5,6 +5,10 @@
 //   <data>/levels/<name>.kelno        each level source <name>.level as a "KLEVNW01" text level
 //   <data>/pics1.png                  the tileset, drawn from tiles.txt
 //   <data>/Default.png                the launch image, drawn from launch.txt
+//   <data>/<name>.png                 each picture sheet <name>.sheet (sprites, status image,
+//                                     body and head images)
+//   <data>/<name>.kani                each animation source <name>.anim, checked and copied
+//   <data>/sprites.rows               the built-in sprites' row table the sprite sheet follows
 //   <data>/offlinecache/weapon.zip    the compiled weapon, enciphered with the offline files' key
 //   <peer>/<name>.peer                each level as the loopback peer's scenario
 // The weapon is the assembled script; its file name (without ".code") is the weapon's name.
@@ -169,6 +173,28 @@ int main(int argc, char** argv) {
         !kdemo::readLaunchImage(launchPath.string(), text, launch, error) ||
         !kdemo::writePng(kdemo::drawLaunchImage(launch), (data / "Default.png").string(), error))
         return failWith(error);
+
+    // The picture sheets and the animations, in name order as well.
+    std::vector<fs::path> sheets, animations;
+    for (const fs::directory_entry& entry : fs::directory_iterator(sources, listed)) {
+        if (entry.path().extension() == ".sheet") sheets.push_back(entry.path());
+        if (entry.path().extension() == ".anim") animations.push_back(entry.path());
+    }
+    if (listed) return failWith(sources.string() + ": " + listed.message());
+    std::sort(sheets.begin(), sheets.end());
+    std::sort(animations.begin(), animations.end());
+    for (const fs::path& source : sheets) {
+        kdemo::SheetSource sheet;
+        if (!readSource(source, text, error) || !kdemo::readSheet(source.string(), text, sheet, error) ||
+            !kdemo::writePng(kdemo::drawSheet(sheet), (data / (source.stem().string() + ".png")).string(), error))
+            return failWith(error);
+    }
+    if (!writeFile(data / "sprites.rows", kdemo::spriteRowsText(), error)) return failWith(error);
+    for (const fs::path& source : animations) {
+        if (!readSource(source, text, error) || !kdemo::checkAnimation(source.string(), text, error) ||
+            !writeFile(data / (source.stem().string() + ".kani"), text, error))
+            return failWith(error);
+    }
 
     std::string code, encoded;
     if (!readSource(weapon, code, error)) return failWith(error);

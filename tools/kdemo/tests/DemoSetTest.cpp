@@ -3,7 +3,9 @@
 // engine's image loading, and offline play started from the shipped weapon.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -199,7 +201,11 @@ TEST_F(DemoData, ImagesDecodeAtTheirSizes) {
         const char* name;
         int width, height;
     };
-    for (const Case& c : {Case{"pics1.png", 2048, 512}, Case{"Default.png", 320, 480}}) {
+    // The tileset, the launch image, the sprite sheet (the row table's cells end at y 544), the
+    // status image (its sparring mark ends at y 145, the slot frame at x 224), and the default
+    // look's body (4 directions x 3 poses of 32 x 32) and head (4 directions).
+    for (const Case& c : {Case{"pics1.png", 2048, 512}, Case{"Default.png", 320, 480}, Case{"sprites.png", 512, 544},
+                          Case{"state.png", 224, 145}, Case{"body.png", 128, 96}, Case{"head26.png", 128, 32}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TBitmap> bitmap(loadBitmapFile(c.name));
         ASSERT_NE(bitmap, nullptr);
@@ -215,6 +221,137 @@ TEST_F(DemoData, ImagesDecodeAtTheirSizes) {
     EXPECT_GT(blue, red);
     EXPECT_GT(blue, green);
     EXPECT_EQ(alpha, 255);
+}
+
+struct Pixel {
+    uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+};
+
+Pixel pixelOf(const TBitmap& bitmap, int x, int y) {
+    Pixel p;
+    EXPECT_TRUE(bitmap.getPixel(x, y, p.red, p.green, p.blue, p.alpha)) << x << "," << y;
+    return p;
+}
+
+TEST_F(DemoData, SheetsHoldTheirPartsWhereTheDrawingTakesThem) {
+    std::unique_ptr<TBitmap> sprites(loadBitmapFile("sprites.png"));
+    std::unique_ptr<TBitmap> state(loadBitmapFile("state.png"));
+    ASSERT_NE(sprites, nullptr);
+    ASSERT_NE(state, nullptr);
+    // The middle of a sprite: hit-point heart 139 (cell 11 of row 4), the grass effect 22 (its
+    // blades stand on the cell's bottom row), the shadows 0 and 42 see-through black, and a cell
+    // nothing is drawn in left empty.
+    const Pixel heart = pixelOf(*sprites, 16 * (139 % 32) + 8, 352 + 16 * (139 / 32) + 8);
+    EXPECT_EQ(heart.alpha, 255);
+    EXPECT_GT(heart.red, 2 * heart.green);
+    const Pixel grass = pixelOf(*sprites, 16 * 22 + 0, 352 + 15);
+    EXPECT_EQ(grass.alpha, 255);
+    EXPECT_GT(grass.green, grass.red);
+    for (const auto& [x, y] : {std::pair{12, 6}, std::pair{16 * 10 + 8, 352 + 16 + 8}}) {
+        const Pixel shadow = pixelOf(*sprites, x, y);
+        EXPECT_GT(shadow.alpha, 0) << x << "," << y;
+        EXPECT_LT(shadow.alpha, 255) << x << "," << y;
+        EXPECT_EQ(shadow.red + shadow.green + shadow.blue, 0) << x << "," << y;
+    }
+    EXPECT_EQ(pixelOf(*sprites, 16 * 5 + 8, 352 + 8).alpha, 0);
+
+    // The digit strip: ten 14 x 16 parts at (14 d, 81), each with white ink, each different.
+    std::vector<std::string> digits;
+    for (int d = 0; d < 10; ++d) {
+        std::string ink;
+        for (int y = 81; y < 97; ++y) {
+            for (int x = 14 * d; x < 14 * d + 14; ++x) {
+                const Pixel p = pixelOf(*state, x, y);
+                ink += p.alpha && p.red == 255 && p.green == 255 && p.blue == 255 ? '#' : '.';
+            }
+        }
+        EXPECT_NE(ink.find('#'), std::string::npos) << "digit " << d;
+        for (const std::string& earlier : digits) EXPECT_NE(ink, earlier) << "digit " << d;
+        digits.push_back(ink);
+    }
+    // A full big heart, a half one (red left, not right), the slot frame and the bars' fills.
+    EXPECT_GT(pixelOf(*state, 20, 22).red, 200);
+    EXPECT_GT(pixelOf(*state, 50, 22).red, 200);
+    EXPECT_LT(pixelOf(*state, 70, 22).red, 100);
+    EXPECT_EQ(pixelOf(*state, 202, 10).alpha, 255);
+    EXPECT_GT(pixelOf(*state, 60, 75).blue, 200);
+    EXPECT_GT(pixelOf(*state, 60, 123).red, 200);
+}
+
+// The row table beside the sheet: the fixed rows where scripts and servers expect them, every
+// other number in its 16 x 16 cell from y 352, 32 to a row, all inside the sheet.
+TEST_F(DemoData, SpriteRowTableBesideTheSheetFitsIt) {
+    const std::map<int, std::vector<int>> fixed = {
+        {0, {0, 0, 24, 12}},     {1, {0, 0, 6, 18}},       {2, {6, 0, 8, 20}},      {3, {14, 0, 16, 20}},
+        {17, {94, 36, 28, 28}},  {39, {112, 50, 16, 16}},  {40, {96, 66, 16, 16}},  {65, {0, 0, 32, 32}},
+        {67, {70, 216, 28, 32}}, {136, {0, 144, 16, 32}},  {145, {28, 212, 28, 32}}, {350, {42, 192, 16, 20}},
+        {351, {56, 212, 14, 32}}, {355, {32, 322, 32, 16}}};
+    int rows = 0;
+    for (const std::string& line : linesOf(testing_support::readFileBytes(dataFolder + "sprites.rows"))) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> words = wordsOf(line);
+        ASSERT_EQ(words.size(), 5u) << line;
+        const int n = std::stoi(words[0]);
+        EXPECT_EQ(n, rows) << line;
+        const std::vector<int> rect = {std::stoi(words[1]), std::stoi(words[2]), std::stoi(words[3]),
+                                       std::stoi(words[4])};
+        const auto known = fixed.find(n);
+        const std::vector<int> expected =
+            known != fixed.end() ? known->second : std::vector<int>{16 * (n % 32), 352 + 16 * (n / 32), 16, 16};
+        EXPECT_EQ(rect, expected) << line;
+        EXPECT_LE(rect[0] + rect[2], 512) << line;
+        EXPECT_LE(rect[1] + rect[3], 544) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 356);
+}
+
+// The player's standard animations: four directions a step, and every placement names a sprite
+// whose rectangle lies inside the image it is cut from.
+TEST_F(DemoData, IdleAndWalkAnimationsCutTheLookImagesInFourDirections) {
+    const std::map<std::string, std::pair<int, int>> imageSizes = {
+        {"BODY", {128, 96}}, {"HEAD", {128, 32}}, {"SPRITES", {512, 544}}};
+    struct Case {
+        const char* name;
+        int steps;
+    };
+    for (const Case& c : {Case{"idle.kani", 1}, Case{"walk.kani", 4}}) {
+        SCOPED_TRACE(c.name);
+        const std::string text = testing_support::readFileBytes(dataFolder + c.name);
+        const std::vector<std::string> lines = linesOf(text);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "GANI0001");
+        std::set<int> sprites;
+        int directionLines = 0;
+        bool inAni = false;
+        for (const std::string& line : lines) {
+            const std::vector<std::string> words = wordsOf(line);
+            if (words.empty()) continue;
+            if (words[0] == "SPRITE") {
+                ASSERT_EQ(words.size(), 7u) << line;
+                const auto size = imageSizes.find(words[2]);
+                ASSERT_NE(size, imageSizes.end()) << line;
+                const int x = std::stoi(words[3]), y = std::stoi(words[4]);
+                const int w = std::stoi(words[5]), h = std::stoi(words[6]);
+                EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= size->second.first && y + h <= size->second.second) << line;
+                sprites.insert(std::stoi(words[1]));
+            } else if (words[0] == "ANI") {
+                inAni = true;
+            } else if (words[0] == "ANIEND") {
+                inAni = false;
+            } else if (inAni && words[0] != "WAIT") {
+                ++directionLines;
+                std::istringstream placements(line);
+                std::string placement;
+                while (std::getline(placements, placement, ',')) {
+                    const std::vector<std::string> parts = wordsOf(placement);
+                    ASSERT_EQ(parts.size(), 3u) << line;
+                    EXPECT_TRUE(sprites.count(std::stoi(parts[0]))) << line;
+                }
+            }
+        }
+        EXPECT_EQ(directionLines, 4 * c.steps);
+    }
 }
 
 // The local player's setlevel2 notes each call in its members: the warp count, level, x and y.
@@ -244,7 +381,16 @@ const char* const playerProgram = R"(
             assign
             pushn 0
             ret
+  stats:    .proc bits
+            thiso
+            pushs "shownstats"
+            member
+            name "bits"
+            assign
+            pushn 0
+            ret
   .func "public.setlevel2" warp
+  .func "public.showstats" stats
 )";
 
 TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
@@ -285,6 +431,9 @@ TEST_F(DemoData, OfflineStartRunsTheShippedWeaponOnceAndWarpsThePlayer) {
     EXPECT_EQ(bytes(member("warplevel")->readString()), levelName);
     EXPECT_EQ(member("warpx")->readFloat(), 30.5);
     EXPECT_EQ(member("warpy")->readFloat(), 40.0);
+    // Then every shown-stats bit again, which the respawn before it cleared.
+    ASSERT_NE(member("shownstats"), nullptr);
+    EXPECT_EQ(member("shownstats")->readFloat(), 2047);
 
     weapons.clear();
     activeWorld = nullptr;

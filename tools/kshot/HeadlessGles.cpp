@@ -1,0 +1,84 @@
+#include "tools/kshot/HeadlessGles.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES/gl.h>
+
+namespace kshot {
+
+namespace {
+
+constexpr int kDeviceWidth = 320;
+constexpr int kDeviceHeight = 480;
+
+}  // namespace
+
+bool makeHeadlessContext(std::string& failure) {
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+        failure = "eglGetPlatformDisplayEXT is missing";
+        return false;
+    }
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
+        failure = "no surfaceless EGL display";
+        return false;
+    }
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                             EGL_RED_SIZE,     5,               EGL_GREEN_SIZE,      6,
+                             EGL_BLUE_SIZE,    5,               EGL_NONE};
+    EGLConfig configs[128];
+    EGLint count = 0;
+    eglChooseConfig(display, wanted, configs, 128, &count);
+    // Deeper configs come first in the list: the device's 5-6-5 one is picked by its bits.
+    EGLConfig chosen = nullptr;
+    for (EGLint i = 0; i < count && !chosen; ++i) {
+        EGLint r = 0, g = 0, b = 0;
+        eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &r);
+        eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &g);
+        eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &b);
+        if (r == 5 && g == 6 && b == 5) chosen = configs[i];
+    }
+    if (!chosen) {
+        failure = "no 5-6-5 pbuffer config";
+        return false;
+    }
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, kDeviceWidth, EGL_HEIGHT, kDeviceHeight, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(display, chosen, surfaceAttributes);
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    EGLContext context = eglCreateContext(display, chosen, EGL_NO_CONTEXT, contextAttributes);
+    if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context)) {
+        failure = "no GLES 1 context on a 320x480 pbuffer";
+        return false;
+    }
+    glDisable(GL_DITHER);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
+
+std::vector<uint8_t> readGamePicture() {
+    std::vector<uint8_t> device(size_t(kDeviceWidth) * kDeviceHeight * 4);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kDeviceWidth, kDeviceHeight, GL_RGBA, GL_UNSIGNED_BYTE, device.data());
+    // GL rows run from the bottom: device row y is GL row 479 - y.
+    std::vector<uint8_t> game(device.size());
+    for (int gy = 0; gy < kDeviceWidth; ++gy) {
+        for (int gx = 0; gx < kDeviceHeight; ++gx) {
+            const int dx = kDeviceWidth - 1 - gy, dy = gx;
+            const uint8_t* from = &device[(size_t(kDeviceHeight - 1 - dy) * kDeviceWidth + size_t(dx)) * 4];
+            uint8_t* to = &game[(size_t(gy) * kDeviceHeight + size_t(gx)) * 4];
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            to[3] = 255;
+        }
+    }
+    return game;
+}
+
+}  // namespace kshot

@@ -1,0 +1,198 @@
+// kshot [--frames N] [--keys KEYS] [--software] -o FRAME.png
+//
+// Runs the offline start headless from the build tree's data folder and writes the last frame:
+// the engine installed, a fresh user folder, the main window on a surfaceless GLES context (with
+// --software a base window drawing in software), startOfflineGame, the keys held for N frames
+// (default 1) through the client's key delivery, each frame as the program runs it (scripts,
+// the canvases' steps with the game's timer, the render, the frame's upkeep), then the 480 x 320
+// game picture as PNG.
+//
+// KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
+// a digit, or a virtual-key number. Bad arguments print the usage line and end with status 2;
+// a run that cannot draw or write ends with status 1.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/TString.h"
+#include "client/Frame.h"
+#include "client/FrontEndInput.h"
+#include "client/OfflineStart.h"
+#include "client/Session.h"
+#include "client/hooks.h"
+#include "client/settings/InputEvent.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/TWindow.h"
+#include "graphics/images/TBitmap.h"
+#include "script/TKelnoVar.h"
+#include "startup/Startup.h"
+#include "tools/kshot/HeadlessGles.h"
+
+#ifndef KELNO_BUILD_DATA_DIR
+#define KELNO_BUILD_DATA_DIR "data"
+#endif
+
+namespace {
+
+constexpr int kGameWidth = 480;
+constexpr int kGameHeight = 320;
+constexpr int kMaxFrames = 100000;
+
+int usage() {
+    std::fputs("usage: kshot [--frames N] [--keys KEYS] [--software] -o FRAME.png\n", stderr);
+    return 2;
+}
+
+int failWith(const std::string& message) {
+    std::fprintf(stderr, "kshot: %s\n", message.c_str());
+    return 1;
+}
+
+// The virtual-key code of a key name; 0 for a name it does not know.
+int keyCode(const std::string& name) {
+    struct Named {
+        const char* name;
+        int code;
+    };
+    static const Named named[] = {{"left", 37}, {"up", 38},     {"right", 39},  {"down", 40},
+                                  {"space", 32}, {"enter", 13}, {"escape", 27}, {"tab", 9}};
+    for (const Named& key : named) {
+        if (name == key.name) return key.code;
+    }
+    if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')))
+        return std::toupper(static_cast<unsigned char>(name[0]));
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return name[0];
+    if (!name.empty() && name.size() <= 3 && name.find_first_not_of("0123456789") == std::string::npos) {
+        const int code = std::atoi(name.c_str());
+        return code > 0 && code < 256 ? code : 0;
+    }
+    return 0;
+}
+
+bool parseKeys(const std::string& text, std::vector<int>& codes) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("+,", start);
+        if (end == std::string::npos) end = text.size();
+        const int code = keyCode(text.substr(start, end - start));
+        if (!code) return false;
+        codes.push_back(code);
+        start = end + 1;
+    }
+    return !codes.empty();
+}
+
+bool parseFrames(const std::string& text, int& frames) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    frames = std::atoi(text.c_str());
+    return frames >= 1 && frames <= kMaxFrames;
+}
+
+// The game picture of the software window: its rotation panel holds it in game orientation.
+std::vector<uint8_t> readSoftwarePicture(TWindow& window) {
+    std::vector<uint8_t> picture;
+    auto* panel = dynamic_cast<TDrawingPanelPort*>(window.rotationPanel);
+    if (!panel || panel->width != kGameWidth || panel->height != kGameHeight || !panel->getPixels()) return picture;
+    picture.resize(size_t(kGameWidth) * kGameHeight * 4);
+    for (int y = 0; y < kGameHeight; ++y) {
+        const uint8_t* row = panel->getPixels() + size_t(y) * size_t(panel->getPitch());
+        for (int x = 0; x < kGameWidth; ++x) {
+            uint8_t* to = &picture[(size_t(y) * kGameWidth + size_t(x)) * 4];
+            to[0] = row[x * 4];
+            to[1] = row[x * 4 + 1];
+            to[2] = row[x * 4 + 2];
+            to[3] = 255;
+        }
+    }
+    return picture;
+}
+
+bool writePicture(const std::vector<uint8_t>& picture, const std::string& path) {
+    TBitmap bitmap(kGameWidth, kGameHeight, false, 3);
+    if (!bitmap.data || picture.size() != size_t(kGameWidth) * kGameHeight * 4) return false;
+    std::copy(picture.begin(), picture.end(), bitmap.data + bitmap.levelOffsets[0]);
+    return bitmap.save(TString(path.c_str()));
+}
+
+// One frame as the program's frame function runs it after pacing and input.
+void runFrame() {
+    engineUpdate();
+    runCanvasTimers();
+    RenderGUI();
+    endFrame(50);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = 1;
+    std::vector<int> keys;
+    bool software = false;
+    std::string output;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--software") {
+            software = true;
+        } else if (option == "--frames" && hasValue) {
+            if (!parseFrames(argv[++i], frames)) return usage();
+        } else if (option == "--keys" && hasValue) {
+            if (!parseKeys(argv[++i], keys)) return usage();
+        } else if (option == "-o" && hasValue) {
+            output = argv[++i];
+        } else {
+            return usage();
+        }
+    }
+    if (output.empty()) return usage();
+
+    // A user folder of this run's own, so that nothing of a user's settings or caches changes
+    // the picture; removed at the end.
+    std::string userTemplate = (std::filesystem::temp_directory_path() / "kshot-XXXXXX").string();
+    if (!mkdtemp(userTemplate.data())) return failWith("no temporary user folder");
+    const std::filesystem::path userFolder = userTemplate;
+    struct RemoveFolder {
+        std::filesystem::path path;
+        ~RemoveFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeUser{userFolder};
+
+    std::string failure;
+    if (!software && !kshot::makeHeadlessContext(failure)) return failWith(failure);
+
+    installEngine();
+    setupDataDirectories(TString(KELNO_BUILD_DATA_DIR), TString(userFolder.c_str()));
+    clientStart(TString((std::string(KELNO_BUILD_DATA_DIR) + "/kshot").c_str()));
+    TWindow* window = nullptr;
+    if (software) {
+        window = new TWindow;
+        setMainWindow(window);
+        initMainWindow(window);
+    } else {
+        if (!createMainWindow()) return failWith("no main window");
+        window = mainWindow();
+    }
+
+    startOfflineGame();
+    // Until the offline weapons are played by the actors, the start script's warp and showstats
+    // do not happen: the start level is loaded by a respawn that does not keep the position, and
+    // every status element is shown again (respawn offline clears them).
+    if (TKelnoVar* player = localPlayer()) {
+        respawnPlayer(player, false);
+        player->setMemberFloat("showstats", 2047);
+    }
+
+    for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), 0);
+    for (int frame = 0; frame < frames; ++frame) runFrame();
+    const std::vector<uint8_t> picture = software ? readSoftwarePicture(*window) : kshot::readGamePicture();
+    for (int code : keys) deliverKeyEvent(InputEvent::actionRelease, code, TString(), 0);
+    if (picture.empty()) return failWith("the frame could not be read");
+    if (!writePicture(picture, output)) return failWith(output + ": the PNG could not be written");
+    return 0;
+}
