@@ -417,6 +417,21 @@ TEST_F(PlayerDrawing, DrawnAtTheDrawPositionAndPutBack) {
     EXPECT_EQ(rec.calls[0].text, "");
 }
 
+TEST_F(PlayerDrawing, ClassicSprite39FlagFollowsOtherPlayersBodies) {
+    auto sprite39 = bodyAnimation("hurt39", 21);
+    other.setAniObject(sprite39.get());
+    drawOther();
+    EXPECT_TRUE(other.classicSprite39);
+    other.setAniObject(idle.get());
+    drawOther();
+    EXPECT_FALSE(other.classicSprite39);
+
+    // The viewer drawn for itself keeps its flag.
+    viewer.setAniObject(sprite39.get());
+    viewer.draw(&viewer);
+    EXPECT_FALSE(viewer.classicSprite39);
+}
+
 TEST_F(PlayerDrawing, LiftedObjectIsBehindTheBodyOnlyFacingUp) {
     other.setAniObject(lift.get());
     other.carrySprite = 261;
