@@ -88,13 +88,37 @@ public:
     virtual void setSwordHidden(bool value) { swordHidden = value; }
 
     // --- drawing (TServerPlayerDrawing.cpp) ------------------------------------------------------
-    // The body with its attachments, then the show-images while their pixels stay few.
+    // A viewer lists another player's show-images only while their pixels add up to less than
+    // this.
+    static constexpr int64_t kShowImgPixelBudget = 16384;
+    // The size in pixels of a show-image (width, height), which the display objects give; while
+    // it is null every show-image counts as empty and none is held back.
+    static inline Point2I (*showImgPixelSize)(TKelnoVar* showImg) = nullptr;
+
+    // The body with its attachments, then the show-images while their pixels stay few (when the
+    // viewer shows other players' show-images).
     void addDrawObjects(TKelnoVar* viewer) override;
     // Ground effect, hop shadow, body, carried object and labels, for one viewing local player.
+    // The player is drawn at (drawX, drawY) and its position is back afterwards.
     void draw(TKelnoVar* viewer) override;
+    // The carried NPC or built-in object above the head (or lifted in the lifting pose). Carried
+    // bombs come from the client's bomb images: sprites 65, 66 and 321 from bombImage1, 347 and
+    // 348 from bombImage2 (client/Session.h).
     void drawCarriedObject(TKelnoVar* viewer);
-    // One footstep sound at the player's feet.
+    // One footstep sound at the player's feet: "water" on every other step in water, "steps" on
+    // land (not while riding).
     void playStepSound();
+    // What the NPCs answer of themselves: a character NPC is drawn like a player, an NPC with an
+    // image of its own is carried by its size. A player is neither.
+    virtual bool isCharacterNPC() { return false; }
+    virtual bool hasOwnImage() { return false; }
+    // The local player's hiding state: the countdown of a script's hideplayer (below 0 once it
+    // ran out) and the action state (14 while hidden). A hidden local player whose countdown ran
+    // out shows again when drawn. Other players are never hidden this way.
+    virtual int32_t getHideCountdown() { return 0; }
+    virtual int32_t getActionState() { return 0; }
+    // The classic-sprite-39 flag: set while another player's body is drawn in classic sprite 39.
+    bool classicSprite39 = false;
 
     // --- the model (TServerPlayer.cpp) -------------------------------------------------------------
     // Position, counters, attributes and look back to their defaults (through the virtual

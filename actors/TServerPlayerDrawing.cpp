@@ -1,18 +1,458 @@
-// Player drawing. (Placeholder: its owner fills it.)
+// How a player is drawn for a viewing local player: its draw-list entries, the ground effect,
+// the hop shadow, the body, the carried object and the labels above the head; the name colours
+// of the alignments and the footstep sounds.
+//
+// This folder lies below the local player: the viewer is reached through the viewer* forwarders
+// of client/hooks.h, its frame counter and feature bits through its TServerPlayer fields.
+#include <array>
+#include <cmath>
+#include <cstdint>
+
 #include "actors/TServerPlayer.h"
+#include "anim/StandardAnimations.h"
+#include "anim/TKelnoAni.h"
+#include "base/Log.h"
+#include "client/Session.h"
+#include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "level/TServerLevel.h"
+#include "net/ServerState.h"
+#include "net/TClient.h"
+#include "net/hooks.h"
+#include "script/hooks.h"
+
+namespace {
+
+constexpr double kLevelTiles = TLevelObject::kLevelSize;
+constexpr int kWhite = 0xFFFFFF;
+
+// The viewer's feature bits that allow each label, and its display option for show-images.
+constexpr int32_t kFeatureRatings = 0x8;
+constexpr int32_t kFeatureChat = 0x80;
+constexpr int32_t kFeatureHitPoints = 0x100;
+constexpr int32_t kFeatureNames = 0x200;
+constexpr uint32_t kDisplayShowImages = 0x10;
+
+// Built-in sprites.
+constexpr int kSpriteCarryShadow = 0;
+constexpr int kSpriteGroundStill = 22;     // + stepParity
+constexpr int kSpriteGroundRipple = 150;   // + (frame / 2) mod 2
+constexpr int kSpriteGroundGrass = 352;    // + stepParity
+constexpr int kSpriteGroundFlowing = 354;  // + (frame / 2) mod 2
+constexpr int kSpriteHopShadow = 42;
+constexpr int kSpriteHitPoints = 139;
+
+// Classic sprite numbers.
+constexpr int kLiftPose = 23;
+constexpr int kFirstCarryPose = 23;
+constexpr int kLastCarryPose = 32;
+constexpr int kRidePoseA = 37;
+constexpr int kRidePoseB = 38;
+constexpr int kSprite39 = 39;
+
+// Animation kinds of a character NPC that hide it.
+constexpr int kKindHiddenStill = 11;
+constexpr int kKindHidden = 13;
+
+constexpr int kHiddenActionState = 14;
+constexpr int kStandardIdle = 0;
+constexpr int kStandardCarried = 30;
+
+enum Direction { kUp = 0, kLeft = 1, kDown = 2, kRight = 3 };
+
+struct Offset {
+    double x;
+    double y;
+};
+// Where a lifted object starts, by direction.
+constexpr std::array<Offset, 4> kLiftOffset{{{0, -2}, {-2, 0}, {0, 2}, {2, 0}}};
+// How far the lifted object has risen after k frames of the lifting step.
+constexpr std::array<double, 5> kLiftCurve{0, 0.9, 1.5, 1.8, 2.0};
+// How far below the feet the shadow of a hop lies seen from the side, by 8 - hopPhase.
+constexpr std::array<double, 7> kHopSideDrop{1.0, 1.5, 2.0, 2.5, 3.0, 3.0, 3.0};
+constexpr int kFirstHopPhase = 2;
+constexpr int kLastHopPhase = 8;
+constexpr double kHopFrontDrop = 7.0;
+
+// A carried NPC may itself carry something (an NPC is a player underneath); chains from the
+// server or scripts may form a cycle, so carried objects are drawn only this deep.
+constexpr int kMaxCarryDepth = 8;
+int carryDepth = 0;
+bool carryDepthLogged = false;
+
+// While the server runs the game rules itself (packet 176), the built-in ones stay off.
+bool builtInRulesOff() {
+    return net_state::freezeIgnored;
+}
+
+// The mode of the connection (packet 170); 0 offline.
+int serverMode() {
+    const TClient* client = currentClient();
+    return client ? client->clientMode : 0;
+}
+
+int normalDirection(int dir) {
+    const int d = dir % 4;
+    return d < 0 ? d + 4 : d;
+}
+
+int32_t viewerFeatures(TKelnoVar* viewer) {
+    if (auto* player = dynamic_cast<TServerPlayer*>(viewer)) return player->getEnabledFeatures();
+    return static_cast<int32_t>(getEnabledFeatures(viewer));
+}
+
+int32_t viewerFrame(TKelnoVar* viewer) {
+    if (auto* player = dynamic_cast<TServerPlayer*>(viewer)) return player->frameCounter;
+    return viewerFrameCounter(viewer);
+}
+
+const TString& textPaused() {
+    static const TString text("(paused)");
+    return text;
+}
+
+const TString& textUnknown() {
+    static const TString text("unknown");
+    return text;
+}
+
+}  // namespace
+
+// --- the draw list -------------------------------------------------------------------------------
 
 void TServerPlayer::addDrawObjects(TKelnoVar* viewer) {
+    if (!viewer) return;
     TKaniObject::addDrawObjects(viewer);
+    if (!(viewerDisplayOptions(viewer) & kDisplayShowImages)) return;
+    // Huge show-images would make every viewer draw a lot for one player: the ones that fit
+    // under the budget are listed, in list order, the others skipped.
+    int64_t pixels = 0;
+    for (int i = 0; i < showImgs.count(); ++i) {
+        auto* showImg = static_cast<TKelnoVar*>(showImgs.get(i));
+        auto* drawable = dynamic_cast<TDrawableObject*>(showImg);
+        if (!drawable) continue;
+        int64_t area = 0;
+        if (showImgPixelSize) {
+            const Point2I size = showImgPixelSize(showImg);
+            area = static_cast<int64_t>(size.x) * size.y;
+        }
+        if (pixels + area >= kShowImgPixelBudget) continue;
+        pixels += area;
+        drawable->addDrawObjects(viewer);
+    }
 }
+
+// --- painting ------------------------------------------------------------------------------------
 
 void TServerPlayer::draw(TKelnoVar* viewer) {
-    TKaniObject::draw(viewer);
+    if (!viewer) return;
+    // Drawn at the draw position. The fields are set directly, not through setlocalx/setlocaly:
+    // a move would carry the passengers along, mark a local player's position for sending and
+    // make the draw position follow the restored position, losing it.
+    const double x0 = localx;
+    const double y0 = localy;
+    localx = drawX;
+    localy = drawY;
+    double rx = localx;
+    double ry = localy;
+    if (TKaniObject* look = playerLookActor) {
+        rx = look->localx;
+        ry = look->localy;
+    }
+    const double columnX = mapX * kLevelTiles;
+    const double rowY = mapY * kLevelTiles;
+    const double z = getz();
+
+    setSpriteSheetOverride(TString());
+
+    if (!isCharacterNPC()) {
+        if (isLocalPlayer && getHidden() && !carriedNPC && getCarrySprite() < 0 && getHideCountdown() < 0 &&
+            getActionState() == kHiddenActionState) {
+            setHidden(false);
+            setActionState(this, 0);
+            setAni(standardAniName(kStandardIdle));
+        }
+    } else {
+        TKelnoAni* animation = getAni();
+        const int kind = animation ? animation->standardType : -1;
+        setHidden(kind == kKindHiddenStill || kind == kKindHidden);
+    }
+
+    const bool rulesOff = builtInRulesOff();
+    if (rulesOff) {
+        if (!getHidden()) drawFrame(viewer);
+    } else {
+        const int sprite = getSpriteNumber();
+        const bool liftPose = sprite == kLiftPose;
+        const int animatedDir = getAnimatedDir();
+
+        int effect = -1;
+        if (!airborne && level && !(isLocalPlayer && serverMode() != 0)) {
+            if (std::fabs(groundProbeX - rx) >= 0.5 || std::fabs(groundProbeY - ry) > 0.5) {
+                groundKind = level->getGroundEffect(rx + columnX + 1.5, ry + rowY + 2.0);
+                groundProbeX = rx;
+                groundProbeY = ry;
+            }
+            // Every other pair of frames, also for a negative counter.
+            const int32_t blink = (viewerFrame(viewer) >> 1) & 1;
+            switch (groundKind) {
+                case 3:
+                    effect = kSpriteGroundFlowing + blink;
+                    break;
+                case 2:
+                    effect = kSpriteGroundRipple + blink;
+                    break;
+                case 1:
+                    effect = kSpriteGroundGrass + stepParity;
+                    break;
+                case 0:
+                    effect = kSpriteGroundStill + stepParity;
+                    break;
+                default:
+                    break;
+            }
+        }
+
+        bool carriedDrawn = false;
+        if (!getHidden()) {
+            if (liftPose && animatedDir == kUp) {
+                drawCarriedObject(viewer);
+                carriedDrawn = true;
+            }
+            if (airborne && hopPhase >= kFirstHopPhase && hopPhase <= kLastHopPhase) {
+                double drop = 0;
+                if (animatedDir == kDown) {
+                    drop = kHopFrontDrop;
+                } else if (animatedDir == kLeft || animatedDir == kRight) {
+                    drop = kHopSideDrop[static_cast<size_t>(kLastHopPhase - hopPhase)];
+                }
+                viewerDrawSpriteAt(viewer, kSpriteHopShadow, localx + columnX + 1.0, groundY + rowY - z + 2.0 + drop);
+            }
+            if (this != viewer) classicSprite39 = sprite == kSprite39;
+            drawFrame(viewer);
+        }
+        if (effect >= 0) viewerDrawSpriteAt(viewer, effect, rx + 0.5 + columnX, ry - z + 2.0 + rowY);
+        if (!carriedDrawn) drawCarriedObject(viewer);
+    }
+
+    if (!isLocalPlayer) {
+        const int32_t features = viewerFeatures(viewer);
+        const bool hiddenNow = getHidden();
+        const double lx = rx + 1.5 + columnX;
+        const double ly = ry - z - 1.0;
+        // At most one of rating, hit points and chat, in that order.
+        bool labelShown = false;
+        if (!isNPC && (viewerRatingDisplayOn(viewer) || ratingShowFrames >= 0) && id > 0 && !rulesOff &&
+            (features & kFeatureRatings) && !hiddenNow) {
+            TString text(rating);
+            text += "/";
+            text += ratingDeviation;
+            viewerDrawWorldText(viewer, text, lx, ly + rowY, kWhite, true);
+            if (ratingShowFrames >= 0) --ratingShowFrames;
+            labelShown = true;
+        }
+        if (!labelShown && hpShowFrames > 0 && !hiddenNow && (features & kFeatureHitPoints)) {
+            viewerDrawSpriteCentered(viewer, kSpriteHitPoints, lx, ly - 0.5 + rowY);
+            const double hitPoints = getHP();
+            TString text;
+            if (std::fabs(hitPoints) < 0.0001) {
+                text = "0";
+            } else {
+                text.appendNumber(hitPoints, 0, -1, false, false);
+            }
+            viewerDrawWorldText(viewer, text, lx, ly + rowY, kWhite, true);
+            --hpShowFrames;
+            labelShown = true;
+        }
+        if (!labelShown && !chat.isEmpty() && (features & kFeatureChat)) {
+            viewerDrawWorldText(viewer, chat, lx, ly + rowY, kWhite, true);
+            // Above 60 the chat stays until it is replaced.
+            if (chatCountdown <= 60) --chatCountdown;
+            if (chatHold >= 0) --chatHold;
+            if (chatCountdown <= 0) chat = TString();
+        }
+
+        if ((features & kFeatureNames) && !hiddenNow) {
+            const int32_t colour = getAlignmentColor(getAlignment());
+            const bool unknown = nick.isEmpty() && id > 0 && !isNPC;
+            const TString& name = unknown ? textUnknown() : nick;
+            const ClientOptions& options = clientOptions();
+            const bool cut = options.limitNicknames && name.length() > options.nicknameLimit;
+            const bool paused = getPaused();
+            if (!cut && !paused) {
+                if (!name.isEmpty()) viewerDrawWorldText(viewer, name, lx, ly + 3.5 + rowY, colour, false);
+            } else {
+                TString text = cut ? name.subString(0, options.nicknameLimit < 0 ? 0 : options.nicknameLimit) : name;
+                if (paused) {
+                    if (!text.isEmpty()) text += " ";
+                    text += textPaused();
+                }
+                if (!text.isEmpty()) viewerDrawWorldText(viewer, text, lx, ly + 3.5 + rowY, colour, false);
+            }
+        }
+
+        // The talk mark shows while the talk frames run.
+        if (talkFrames > 0) {
+            --talkFrames;
+            if (!statusimage.isEmpty() && !hiddenNow) {
+                viewerDrawWorldImage(viewer, statusimage, rx + columnX, ly + 1.5 + rowY, true, 204, 60, 14, 14, 1.0);
+            }
+        }
+    }
+
+    localx = x0;
+    localy = y0;
 }
 
-void TServerPlayer::drawCarriedObject(TKelnoVar*) {}
+void TServerPlayer::drawCarriedObject(TKelnoVar* viewer) {
+    if (!viewer || builtInRulesOff()) return;
+    const int sprite = getSpriteNumber();
+    const bool carrying = sprite >= kFirstCarryPose && sprite <= kLastCarryPose;
+    TKelnoVar* npc = carriedNPC;
+    const int32_t carried = getCarrySprite();
+    if (!npc && !(carried >= 0 && carrying)) return;
 
-void TServerPlayer::playStepSound() {}
+    const double x = localx;
+    const double y = localy;
+    const double columnX = mapX * kLevelTiles;
+    const double rowY = mapY * kLevelTiles;
+    double cx = x + 0.5;
+    double cy = y - 1.375;
+    double sy = y + 1.0;
+    const bool liftPose = sprite == kLiftPose;
+    if (liftPose) {
+        // Lifted during the first four frames of the step, from in front of the player to above.
+        int k = 4 - stepTicks;
+        if (k < 0) k = 0;
+        if (k > 4) k = 4;
+        const auto rise = static_cast<size_t>(k);
+        const auto fall = static_cast<size_t>(4 - k);
+        const int dir = normalDirection(getdir());
+        const Offset offset = kLiftOffset[static_cast<size_t>(dir)];
+        cx = x + 0.5 + offset.x;
+        cy = y + 1.0 + offset.y;
+        switch (dir) {
+            case kUp:
+                sy = cy + kLiftCurve[fall];
+                break;
+            case kDown:
+                sy = cy - kLiftCurve[fall];
+                cy = cy + kLiftCurve[rise] - 2.0 - kLiftCurve[fall];
+                break;
+            case kLeft:
+                cx = cx + 2.0 - kLiftCurve[rise];
+                sy = cy;
+                cy = cy - kLiftCurve[fall];
+                break;
+            default:
+                cx = cx + kLiftCurve[rise] - 2.0;
+                sy = cy;
+                cy = cy - kLiftCurve[fall];
+                break;
+        }
+    }
+    const bool hiddenNow = getHidden();
+    // Hidden under what it carries: the object bobs with the steps.
+    if (hiddenNow) cy = y + 1.0 - 0.05 * stepParity;
+    if (liftPose && !hiddenNow) viewerDrawSpriteAt(viewer, kSpriteCarryShadow, cx + 0.25 + columnX, sy + 1.25 + rowY);
 
-int32_t getAlignmentColor(int32_t) {
-    return 0xffffff;
+    if (!npc) {
+        if (carried == 65 || carried == 66 || carried == 321) {
+            setSpriteSheetOverride(bombImage1);
+        } else if (carried == 347 || carried == 348) {
+            setSpriteSheetOverride(bombImage2);
+        }
+        viewerDrawSpriteAt(viewer, carried, cx + columnX, cy + rowY);
+        return;
+    }
+
+    auto* carriedPlayer = dynamic_cast<TServerPlayer*>(npc);
+    if (!carriedPlayer || carriedPlayer == this) return;
+    if (carryDepth >= kMaxCarryDepth) {
+        if (!carryDepthLogged) logError(TString("carried objects nest too deep to draw: ") + getLogName(), "players");
+        carryDepthLogged = true;
+        return;
+    }
+    ++carryDepth;
+    if (!carriedPlayer->hasOwnImage()) {
+        if (carriedPlayer->isCharacterNPC()) {
+            carriedPlayer->setlocalx(cx - 0.5);
+            carriedPlayer->setlocaly(cy);
+            carriedPlayer->setdir(getdir());
+            carriedPlayer->setAni(standardAniName(kStandardCarried));
+            carriedPlayer->drawFrame(viewer);
+        }
+    } else {
+        double width = 0, height = 0;
+        npcTileSize(carriedPlayer, width, height);
+        carriedPlayer->setlocalx(cx + 1.0 - 0.5 * width);
+        carriedPlayer->setlocaly(cy + 2.0 - height);
+        carriedPlayer->draw(viewer);
+    }
+    --carryDepth;
+}
+
+// --- footsteps -----------------------------------------------------------------------------------
+
+void TServerPlayer::playStepSound() {
+    if (builtInRulesOff() || !attributesReceived) return;
+    TServerLevel* stepLevel = getEffectiveLevel();
+    const double px = getlocalx() + mapX * kLevelTiles + 1.5;
+    const double py = getlocaly() + mapY * kLevelTiles + 2.0;
+    const bool water = stepLevel && stepLevel->isWaterAt(px, py);
+    static const TString waterSound("water.wav");
+    static const TString stepsSound("steps.wav");
+    if (water) {
+        if (stepParity == 0) kaniPlaySoundAtPosition(waterSound, px, py);
+        return;
+    }
+    const int sprite = getSpriteNumber();
+    if (sprite != kRidePoseA && sprite != kRidePoseB) kaniPlaySoundAtPosition(stepsSound, px, py);
+}
+
+// --- alignment colours ---------------------------------------------------------------------------
+
+int32_t getAlignmentColor(int32_t a) {
+    int32_t r, g, b;
+    if (a < 1) {
+        r = 0;
+        g = 0;
+        b = 64;
+    } else if (a <= 26) {
+        const int32_t t = (64 * a - 64) / 25;
+        const int32_t u = (127 * a - 127) / 25;
+        r = 64 - t;
+        g = 64 - t;
+        b = 128 + u;
+    } else if (a <= 49) {
+        const int32_t t = (255 * a - 6630) / 24;
+        r = t;
+        g = t;
+        b = 255;
+    } else if (a <= 55) {
+        r = 255;
+        g = 255;
+        b = 255;
+    } else if (a <= 60) {
+        const int32_t t = (127 * a - 6985) / 5;
+        r = 255 - t;
+        g = 255;
+        b = 255 - t;
+    } else if (a <= 70) {
+        const int32_t t = (127 * a - 7747) / 10;
+        const int32_t u = (128 * a - 7808) / 10;
+        r = 128 + t;
+        g = 255;
+        b = 128 - u;
+    } else if (a <= 99) {
+        const int32_t t = (255 * a - 17850) / 29;
+        r = 255;
+        g = 255 - t;
+        b = 0;
+    } else {
+        r = 0;
+        g = 196;
+        b = 224;
+    }
+    return (r << 16) | (g << 8) | b;
 }
