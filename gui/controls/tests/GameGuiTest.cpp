@@ -19,6 +19,7 @@
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
+#include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 #include "testing/vm/VmTestWorld.h"
 
@@ -62,6 +63,7 @@ protected:
 
     GuiControl* control(const char* name) { return dynamic_cast<GuiControl*>(world.universe()->findVar(name)); }
 
+    testing_support::LogCapture log_;
     testing_support::VmTestWorld world;
     ScopedHooks<PlatformHooks> platform_;
     ScopedHooks<GuiClientServices> services_;

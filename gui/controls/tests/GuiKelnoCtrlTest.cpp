@@ -117,6 +117,8 @@ protected:
         return event;
     }
 
+    // Keeps the wake lines off the test output; the waking test reads them.
+    testing_support::LogCapture log;
     ScopedHooks<PlatformHooks> platform_;
     GuiControlProfile* modal = nullptr;
     std::vector<TPlayer*> players_;
@@ -201,7 +203,7 @@ TEST_F(WorldViewControl, WheelStepsGoToTheWorldOnlyWhileShownAndAwake) {
 // --- waking, the game object and the current world view ----------------------------------------
 
 TEST_F(WorldViewControl, WakingLogsOnceAndTakesTheFocus) {
-    testing_support::LogCapture log;
+    log.clear();
     GuiKelnoCtrl* view = addWorldView(nullptr, "view", 0, 0, 480, 320);
     view->active = false;
     canvas->addObject(view);
@@ -228,6 +230,29 @@ TEST_F(WorldViewControl, WakingLogsOnceAndTakesTheFocus) {
     canvas->removeObject(view);
     EXPECT_FALSE(worldView2DAwake());
     delete view;
+}
+
+TEST_F(WorldViewControl, WakingWithItsContainerTakesTheFocusAtTheNextPassUnlessAnotherControlHasIt) {
+    // The container wakes after the view in it, so the view's wake cannot reach the canvas; the
+    // next per-frame pass completes it, leaving a focus some other control took meanwhile.
+    for (const bool otherTakesFocus : {false, true}) {
+        SCOPED_TRACE(otherTakesFocus ? "chat bar focused first" : "nothing focused");
+        GuiControl* container = addControl(nullptr, "container", 0, 0, 480, 320, modal);
+        GuiKelnoCtrl* view = addWorldView(container, "view", 0, 0, 480, 320);
+        GuiControl* chat = addControl(container, "chat", 0, 296, 480, 24, modal);
+        canvas->addObject(container);
+        ASSERT_TRUE(view->awake);
+        // The container itself may hold it (its profile focuses on showing); that is taken over.
+        EXPECT_FALSE(view->isFirstResponder());
+        if (otherTakesFocus) chat->makeFirstResponder();
+        view->onPreRender();
+        EXPECT_EQ(canvas->firstresponder, otherTakesFocus ? chat : static_cast<GuiControl*>(view));
+        // Taken or given up once: a later pass leaves the focus where it is.
+        chat->makeFirstResponder();
+        view->onPreRender();
+        EXPECT_EQ(canvas->firstresponder, chat);
+        canvas->clearControls();
+    }
 }
 
 TEST_F(WorldViewControl, TwoControlsShareTheGameAndTheCurrentOneIsNeverAGoneControl) {
