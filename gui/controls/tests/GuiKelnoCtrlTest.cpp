@@ -183,6 +183,31 @@ TEST_F(WorldViewControl, TheMiddleButtonIsHandledEvenWithoutAGame) {
     EXPECT_FALSE(first->onInputEvent(key));
 }
 
+TEST_F(WorldViewControl, OnlyTheLeftButtonReachesTheInheritedPressHandling) {
+    GuiKelnoCtrl* view = addWorldView(canvas, "view", 0, 0, 480, 320);
+    view->canMove = true;
+    GuiControl* chat = addControl(canvas, "chat", 0, 296, 480, 24, modal);
+    GuiEvent press;
+    press.point = {100, 100};
+    press.clickCount = 1;
+    struct Case {
+        const char* name;
+        void (GuiKelnoCtrl::*handler)(const GuiEvent&);
+        bool takesFocus;
+    } cases[] = {
+        {"right", &GuiKelnoCtrl::onRightMouseDown, false},
+        {"left", &GuiKelnoCtrl::onMouseDown, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chat->makeFirstResponder();
+        (view->*c.handler)(press);
+        EXPECT_EQ(view->isFirstResponder(), c.takesFocus);
+        EXPECT_EQ(view->isMouseLocked(0), c.takesFocus);
+        view->onMouseUp(press);
+    }
+}
+
 TEST_F(WorldViewControl, WheelStepsGoToTheWorldOnlyWhileShownAndAwake) {
     GuiKelnoCtrl* view = addWorldView(canvas, "view", 0, 0, 480, 320);
     GuiEvent event;
