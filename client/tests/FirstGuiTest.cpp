@@ -117,7 +117,7 @@ protected:
              {"GuiDefaultProfile", "GuiHintProfile", "GuiHintBackgroundProfile", "GuiTextListProfile",
               "GuiPopUpMenuProfile", "GuiBlueWindowProfile", "GuiBlueTextProfile", "GuiBluePopUpMenuProfile",
               "GuiBlueTextListProfile", "GuiBlueButtonProfile", "GuiBlueScrollProfile", "GuiBlueTextEditProfile",
-              "GuiBlueCheckBoxProfile"})
+              "GuiBlueCheckBoxProfile", "GuiKelnoProfile"})
             lines.push_back(std::string("new ") + name);
         return lines;
     }

@@ -1,5 +1,7 @@
 #include "gui/controls/Install.h"
 
+#include "client/hooks.h"
+#include "client/settings/hooks.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 
 void installGuiControls() {
@@ -9,4 +11,9 @@ void installGuiControls() {
 
     // the world-view control
     registerWorldViewControls();
+    settingsWorldViewHooks().worldView2D = []() -> GuiControl* { return currentWorldViewControl(); };
+    guiControlsHooks().worldView2DAwake = [] {
+        GuiKelnoCtrl* control = currentWorldViewControl();
+        return control && control->awake;
+    };
 }
