@@ -330,6 +330,9 @@ public:
                         int32_t width, int32_t height, double zoom);
     // The local player drawn for a viewer: its look flags, the shared player drawing, its labels.
     void draw(TKelnoVar* viewer) override;
+    // The hideplayer countdown and the action state, for the shared drawing's unhide rule.
+    int32_t getHideCountdown() override { return blinkFrames; }
+    int32_t getActionState() override { return actionState; }
     void drawStatusBar();
     void drawMinimap();
     // Fills the drawing entries of the hook tables and registers showstats.
