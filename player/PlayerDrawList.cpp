@@ -8,6 +8,8 @@
 // keeps its contract (a new list the caller deletes) for the callers that want one.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "anim/TDrawableObject.h"
 #include "anim/TKaniObject.h"
@@ -45,9 +47,26 @@ int compareKeys(double a, double b) {
     return 0;
 }
 
-bool drawsBefore(const void* a, const void* b) {
-    return TPlayer::compareDrawObjects(static_cast<TDrawableObject*>(const_cast<void*>(a)),
-                                       static_cast<TDrawableObject*>(const_cast<void*>(b))) < 0;
+// The sort works on copies of the keys beside the object pointers: comparing them never
+// reaches into the objects, which lie all over memory. Same order as compareDrawObjects.
+struct SortRecord {
+    double key;
+    double z;
+    double x;
+    TDrawableObject* object;
+};
+
+bool recordBefore(const SortRecord& a, const SortRecord& b) {
+    if (int c = compareKeys(a.key, b.key)) return c < 0;
+    if (int c = compareKeys(a.z, b.z)) return c < 0;
+    if (int c = compareKeys(a.x, b.x)) return c < 0;
+    return std::less<const TDrawableObject*>()(a.object, b.object);
+}
+
+// Kept from frame to frame (game thread only), so a warm sort allocates nothing.
+std::vector<SortRecord>& sortRecords() {
+    static std::vector<SortRecord> records;
+    return records;
 }
 
 TPlayer* asPlayer(TKelnoVar* object) {
@@ -155,10 +174,23 @@ int TPlayer::compareDrawObjects(TDrawableObject* a, TDrawableObject* b) {
 
 void TPlayer::keyAndSort(void** entries, int count) {
     if (count <= 0) return;
+    std::vector<SortRecord>& records = sortRecords();
+    records.clear();
+    if (records.capacity() < static_cast<size_t>(count)) records.reserve(static_cast<size_t>(count));
+    int nulls = 0;
     for (int i = 0; i < count; ++i) {
-        if (auto* entry = static_cast<TDrawableObject*>(entries[i])) entry->updateSortKey();
+        auto* entry = static_cast<TDrawableObject*>(entries[i]);
+        if (!entry) {
+            ++nulls;
+            continue;
+        }
+        entry->updateSortKey();
+        records.push_back(SortRecord{entry->sortKeyY, entry->sortKeyZ, entry->sortKeyX, entry});
     }
-    std::sort(entries, entries + count, drawsBefore);
+    std::sort(records.begin(), records.end(), recordBefore);
+    // Null entries (none are ever listed) go first, as compareDrawObjects orders them.
+    for (int i = 0; i < nulls; ++i) entries[i] = nullptr;
+    for (size_t i = 0; i < records.size(); ++i) entries[static_cast<size_t>(nulls) + i] = records[i].object;
 }
 
 // --- collecting ---------------------------------------------------------------------------------

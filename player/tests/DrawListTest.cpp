@@ -297,8 +297,10 @@ TEST_F(DrawList, FlagsFortyFourDropTheViewerPlayersAndWeaponObjects) {
         int32_t flags;
         bool viewer, players, weapons, npcs;
     };
+    // Weapon objects come with the viewer: bit 16 alone lists none of them.
     for (const Case& c : {Case{63, true, true, true, true}, Case{44, false, false, false, true},
-                          Case{4 | 16, false, false, true, true}, Case{1 | 2, true, true, false, false}}) {
+                          Case{4 | 16, false, false, false, true}, Case{1 | 16, true, false, true, false},
+                          Case{1 | 2, true, true, false, false}}) {
         p->drawFlags = c.flags;
         std::unique_ptr<TList> list(p->getDrawObjects());
         EXPECT_EQ(lists(list.get(), static_cast<TKelnoVar*>(p)), c.viewer) << c.flags;
