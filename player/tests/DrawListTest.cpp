@@ -130,16 +130,14 @@ TEST_F(DrawList, AnObjectAddedUnderAnEmptyStackLosesItsOldOwnTransforms) {
     EXPECT_EQ(npc->getOwnTransform(), nullptr);
     EXPECT_EQ(npc->getOwnColorTransform(), nullptr);
 
-    // Under a push it gets a copy of the top, and the stacks are empty after the collection.
-    TList manual;
-    p->drawList = &manual;
+    // Under an unbalanced push it gets a copy of the top; the collection empties the stacks, so
+    // the push does not reach the next frame.
     p->pushTransform(translation(9, 0));
-    p->addDrawObject(npc);
-    p->drawList = nullptr;
+    list.reset(p->getDrawObjects());
     ASSERT_NE(npc->getOwnTransform(), nullptr);
     EXPECT_DOUBLE_EQ(npc->getOwnTransform()->tx, 9.0);
-    list.reset(p->getDrawObjects());
     EXPECT_EQ(p->getTopTransform(), nullptr);
+    list.reset(p->getDrawObjects());
     EXPECT_EQ(npc->getOwnTransform(), nullptr);
 }
 

@@ -123,6 +123,8 @@ protected:
             level->players.clear();
             level->projectiles.clear();
         }
+        // Out of the local players' list first: a player's destructor walks that list.
+        localPlayers().assign(&savedPlayers_);
         for (auto& player : players_) {
             player->setLevel(nullptr);
             player->levelGrid.fill(nullptr);
@@ -133,7 +135,6 @@ protected:
         clearTransforms();
         clearColorTransforms();
         screenEffectColour = savedTint_;
-        localPlayers().assign(&savedPlayers_);
         platformHooks().hostedMode = savedHosted_;
         eventLog().clear();
     }

@@ -27,9 +27,11 @@ TEST_F(WorldFrame, APlayerWithoutALevelIsBlackBesideAnotherPlayersWorld) {
     TPlayer* playing = newPlayer(240, 0, 240, 320);
     TServerLevel* level = enterNewLevel(playing);
     level->npcs.add(static_cast<TKelnoVar*>(probe("npc", 0, 1, 1)));
-    auto* region = new TRegion;
-    lost->worldDirtyRegion = region;
-    region->addRect(RectD{0, 0, 4, 4});
+    TRegion* region = lost->worldDirtyRegion;
+    ASSERT_NE(region, nullptr);
+    lost->bufferWidth = lost->bufferHeight = 8;
+    lost->addWorldDirtyRect(RectD{0, 0, 4, 4});
+    ASSERT_FALSE(region->isEmpty());
 
     // Game_Draw's order: every local player in list order.
     lost->drawView();
@@ -42,8 +44,6 @@ TEST_F(WorldFrame, APlayerWithoutALevelIsBlackBesideAnotherPlayersWorld) {
     EXPECT_LT(indexOf("rect 240,0,240,320 0,0,0,1 1"), 0);
     // Nothing was shown for the lost player's world, so its changes wait.
     EXPECT_FALSE(region->isEmpty());
-    lost->worldDirtyRegion = nullptr;
-    delete region;
 }
 
 TEST_F(WorldFrame, TheMapPageDrawsNoTilesObjectsStatusBarOrTexts) {
@@ -174,8 +174,8 @@ TEST_F(WorldFrame, ADrawnFrameEmptiesTheWorldDirtyRegionAHostedOneDoesNot) {
     level->npcs.add(static_cast<TKelnoVar*>(probe("npc", 0, 1, 1)));
     Probe* top = probe("top", 10, 5, 5);
     p->emoticon = top;
-    auto region = std::make_unique<TRegion>();
-    p->worldDirtyRegion = region.get();
+    TRegion* region = p->worldDirtyRegion;
+    ASSERT_NE(region, nullptr);
 
     platformHooks().hostedMode = true;
     region->addRect(RectD{0, 0, 2, 2});
@@ -188,7 +188,6 @@ TEST_F(WorldFrame, ADrawnFrameEmptiesTheWorldDirtyRegionAHostedOneDoesNot) {
     platformHooks().hostedMode = false;
     p->drawView();
     EXPECT_TRUE(region->isEmpty());
-    p->worldDirtyRegion = nullptr;
     p->emoticon = nullptr;
 }
 
