@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <typeinfo>
 #include <vector>
 
 #include "anim/TDrawableObject.h"
@@ -34,11 +36,15 @@ int serverMode() {
     return client ? client->clientMode : 0;
 }
 
-// A total order on keys: a NaN key (an object at a NaN position) counts as lower than every
-// number, so sorting stays well-defined and such an entry falls below every band.
+// Keys compare as numbers with NaN (an object at a NaN position) read as minus infinity, so the
+// order stays total (std::sort with NaN compared raw is undefined) and such an entry sorts first
+// and falls below every band.
+inline double orderValue(double v) {
+    return std::isnan(v) ? -std::numeric_limits<double>::infinity() : v;
+}
+
 bool keyLess(double a, double b) {
-    if (std::isnan(a)) return !std::isnan(b);
-    return a < b;
+    return orderValue(a) < orderValue(b);
 }
 
 int compareKeys(double a, double b) {
@@ -56,12 +62,15 @@ struct SortRecord {
     TDrawableObject* object;
 };
 
-bool recordBefore(const SortRecord& a, const SortRecord& b) {
-    if (int c = compareKeys(a.key, b.key)) return c < 0;
-    if (int c = compareKeys(a.z, b.z)) return c < 0;
-    if (int c = compareKeys(a.x, b.x)) return c < 0;
-    return std::less<const TDrawableObject*>()(a.object, b.object);
-}
+// The records hold their keys through orderValue already: plain comparisons.
+struct RecordBefore {
+    bool operator()(const SortRecord& a, const SortRecord& b) const {
+        if (a.key != b.key) return a.key < b.key;
+        if (a.z != b.z) return a.z < b.z;
+        if (a.x != b.x) return a.x < b.x;
+        return std::less<const TDrawableObject*>()(a.object, b.object);
+    }
+};
 
 // Kept from frame to frame (game thread only), so a warm sort allocates nothing.
 std::vector<SortRecord>& sortRecords() {
@@ -72,6 +81,24 @@ std::vector<SortRecord>& sortRecords() {
 TPlayer* asPlayer(TKelnoVar* object) {
     return dynamic_cast<TPlayer*>(object);
 }
+
+// The object as a drawable, or null. A frame asks this for every object it lists, and a
+// dynamic_cast to a base walks the class tree comparing type names, so the few most derived
+// types already found to be drawables are remembered and matched by identity first.
+TDrawableObject* asDrawable(TKelnoVar* object) {
+    static const std::type_info* drawableTypes[4] = {};
+    static unsigned next = 0;
+    const std::type_info* type = &typeid(*object);
+    for (const std::type_info* known : drawableTypes) {
+        if (known == type) return static_cast<TDrawableObject*>(object);
+    }
+    auto* drawable = dynamic_cast<TDrawableObject*>(object);
+    if (drawable) drawableTypes[next++ % 4] = type;
+    return drawable;
+}
+
+// The player whose collection is running (alive for as long as it is set), or null.
+TPlayer* collectingPlayer = nullptr;
 
 // Copies the entry's stamped view record back into the viewer and draws the entry.
 void drawEntry(TPlayer* viewer, TDrawableObject* entry) {
@@ -185,9 +212,10 @@ void TPlayer::keyAndSort(void** entries, int count) {
             continue;
         }
         entry->updateSortKey();
-        records.push_back(SortRecord{entry->sortKeyY, entry->sortKeyZ, entry->sortKeyX, entry});
+        records.push_back(SortRecord{orderValue(entry->sortKeyY), orderValue(entry->sortKeyZ),
+                                     orderValue(entry->sortKeyX), entry});
     }
-    std::sort(records.begin(), records.end(), recordBefore);
+    std::sort(records.begin(), records.end(), RecordBefore());
     // Null entries (none are ever listed) go first, as compareDrawObjects orders them.
     for (int i = 0; i < nulls; ++i) entries[i] = nullptr;
     for (size_t i = 0; i < records.size(); ++i) entries[static_cast<size_t>(nulls) + i] = records[i].object;
@@ -211,7 +239,7 @@ void TPlayer::appendDrawEntry(TDrawableObject* object) {
 
 void TPlayer::addDrawObject(TKelnoVar* object) {
     if (!object || !drawList) return;
-    auto* drawable = dynamic_cast<TDrawableObject*>(object);
+    TDrawableObject* drawable = asDrawable(object);
     if (!drawable) return;
     drawable->viewContext.layerBase = viewLayerBase;
     drawable->viewContext.viewTransform = viewTransform;
@@ -229,6 +257,8 @@ void TPlayer::addDrawObject(TKelnoVar* object) {
 }
 
 void TPlayer::collectDrawObjects() {
+    TPlayer* const outerCollector = collectingPlayer;
+    collectingPlayer = this;
     setViewTransform();
     if (hostedMode()) {
         // The world itself is shown by the 3D view; only the viewer's own objects are listed.
@@ -270,6 +300,7 @@ void TPlayer::collectDrawObjects() {
     drawList = nullptr;
     // An unbalanced push never outlives the collection.
     clearTransformStacks();
+    collectingPlayer = outerCollector;
 }
 
 TList* TPlayer::getDrawObjects() {
@@ -390,7 +421,9 @@ void TPlayer::clampMapScroll() {
 void TPlayer::installDrawListHooks() {
     LocalPlayerHooks& local = localPlayerHooks();
     local.addDrawObject = [](TKelnoVar* player, TKelnoVar* object) {
-        if (TPlayer* p = asPlayer(player)) p->addDrawObject(object);
+        // Every object of a collection asks: the collecting player answers without a type test.
+        TPlayer* p = player && player == collectingPlayer ? collectingPlayer : asPlayer(player);
+        if (p) p->addDrawObject(object);
     };
     local.pushObjectTransform = [](TKelnoVar* player, TKelnoVar* object, double sx, double sy,
                                    double angle) -> bool {
