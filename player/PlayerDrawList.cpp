@@ -286,8 +286,9 @@ void TPlayer::collectDrawObjects() {
             if (drawFlags & 4) {
                 // A map frame searches the map's tree into a list of its own.
                 TList found;
-                currentMap->findNPCsInArea(&found, bufferOriginX + 64.0 * mapLevelX, bufferOriginY + 64.0 * mapLevelY,
-                                           bufferWidth, bufferHeight, false);
+                currentMap->findNPCsInArea(&found, bufferOriginX + 64.0 * mapLevelX,
+                                           bufferOriginY + 64.0 * mapLevelY, bufferWidth, bufferHeight,
+                                           false);
                 for (int i = 0; i < found.count(); ++i) {
                     if (auto* npc = dynamic_cast<TDrawableObject*>(static_cast<TKelnoVar*>(found.get(i)))) {
                         npc->addDrawObjects(this);
@@ -354,7 +355,8 @@ void TPlayer::addDrawObjects(TKelnoVar* viewer) {
             auto* kani = dynamic_cast<TKaniObject*>(weapon);
             if (!kani) continue;
             for (int k = 0; k < kani->showImgs.count(); ++k) {
-                if (auto* object = dynamic_cast<TDrawableObject*>(kani->showImgAt(k))) object->addDrawObjects(viewer);
+                if (auto* object = dynamic_cast<TDrawableObject*>(kani->showImgAt(k)))
+                    object->addDrawObjects(viewer);
             }
         }
     }

@@ -12,8 +12,8 @@
 #include "graphics/DrawingStacks.h"
 #include "graphics/hooks.h"
 #include "player/TPlayer.h"
-#include "scriptlib/TRegion.h"
 #include "script/TScriptProperty.h"
+#include "scriptlib/TRegion.h"
 
 bool TPlayer::showTerrainGrid = false;
 

@@ -347,8 +347,8 @@ TEST_F(DrawList, TheNeighbourhoodIsWalkedRowByRowWithTheViewerRightAfterTheCentr
 
     std::unique_ptr<TList> list(p->getDrawObjects());
     EXPECT_EQ(list->count(), 6);
-    EXPECT_EQ(eventLog(), (std::vector<std::string>{"add inAbove", "add inLeft", "add inCentre", "add emoticon",
-                                                    "add inRight"}));
+    EXPECT_EQ(eventLog(), (std::vector<std::string>{"add inAbove", "add inLeft", "add inCentre",
+                                                    "add emoticon", "add inRight"}));
 
     p->emoticon = nullptr;
     for (TServerLevel* l : {&left, &above, &right}) l->npcs.clear();
@@ -412,8 +412,8 @@ TEST_F(DrawList, MapScrollIsClampedAndSmallMapsAreCentred) {
         int32_t columns, rows, scrollX, scrollY, wantX, wantY;
     };
     const Case cases[] = {
-        {10, 8, -5, 9999, 0, 8 * 56 - 320},   // 560 x 448: 0..80 and 0..128
-        {10, 8, 40, 100, 40, 100},            // inside stays
+        {10, 8, -5, 9999, 0, 8 * 56 - 320},              // 560 x 448: 0..80 and 0..128
+        {10, 8, 40, 100, 40, 100},                       // inside stays
         {5, 3, 0, 0, (280 - 480) / 2, (168 - 320) / 2},  // smaller than the view: centred
     };
     for (const Case& c : cases) {

@@ -44,7 +44,9 @@ public:
         : label(std::move(name)), orderX(x), orderY(y), height(height) {
         layer = drawLayer;
     }
-    Point2F getOrderPoint() override { return Point2F{static_cast<float>(orderX), static_cast<float>(orderY)}; }
+    Point2F getOrderPoint() override {
+        return Point2F{static_cast<float>(orderX), static_cast<float>(orderY)};
+    }
     double getz() override { return height; }
     Point2I getScreenCenter(TKelnoVar*) override { return centre; }
     void addDrawObjects(TKelnoVar* viewer) override {
@@ -86,12 +88,14 @@ public:
     void drawPanel(TPanelInterface*, double, double, double, double, int, int, int, int) override {
         eventLog().push_back("panel");
     }
-    void drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*, uint8_t) override {
+    void drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*,
+                             uint8_t) override {
         eventLog().push_back("texturedPolygon");
     }
     void drawText(const TString&, int, const TString&, int, int, const uint8_t* characters, int count, int,
                   const ColorF&, bool, int, int, const ColorF&) override {
-        eventLog().push_back("text " + std::string(reinterpret_cast<const char*>(characters), static_cast<size_t>(count)));
+        eventLog().push_back(
+            "text " + std::string(reinterpret_cast<const char*>(characters), static_cast<size_t>(count)));
     }
     TPanelInterface* createPanel(int, int, int, int) override { return new LogPanel; }
     void setClipRect(double x, double y, double w, double h) override { clip = RectD{x, y, w, h}; }

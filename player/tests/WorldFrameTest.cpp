@@ -157,7 +157,8 @@ TEST_F(WorldFrame, TheWorldViewHooksAnswerOnlyWhileAViewIsDrawn) {
     EXPECT_TRUE(maskAnswered);
     EXPECT_EQ(mask, 0x7f3u);
     ASSERT_TRUE(areaAnswered);
-    EXPECT_EQ(std::vector<int>({area.x, area.y, area.width, area.height}), (std::vector<int>{240, 10, 200, 300}));
+    EXPECT_EQ(std::vector<int>({area.x, area.y, area.width, area.height}),
+              (std::vector<int>{240, 10, 200, 300}));
 
     // Afterwards, and while the same objects are drawn into a control, nobody answers.
     EXPECT_FALSE(currentLocalPlayerStatisticsMask(outsideMask));
