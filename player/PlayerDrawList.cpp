@@ -1,52 +1,446 @@
-// Transform stacks and the draw-object list. (Placeholder: its owner fills it.)
+// The viewer's transform stacks and the draw-object list: what a frame shows is collected here,
+// stamped with the view it was collected with, keyed and sorted into the order every drawable
+// of the world view is painted in.
+//
+// Speed: the world pass collects into frameDrawList, which keeps its storage from frame to frame
+// (entries are written in place, never cleared), and sorts it with std::sort in place; the stacks
+// are vectors that keep theirs. A warm frame therefore allocates nothing here. getDrawObjects
+// keeps its contract (a new list the caller deletes) for the callers that want one.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <typeinfo>
+#include <vector>
+
+#include "anim/TDrawableObject.h"
+#include "anim/TKaniObject.h"
+#include "anim/TLevelObject.h"
+#include "base/Profiler.h"
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
+#include "level/TServerLevel.h"
+#include "net/TClient.h"
 #include "player/TPlayer.h"
 
-bool TPlayer::pushTransform(const TTransform2D&) {
-    return false;
+namespace {
+
+// The stacks' depth (the drawing stacks' limit).
+constexpr size_t kMaxStackDepth = kMaxTransformDepth;
+
+// The server mode of the connection (0 without one).
+int serverMode() {
+    TClient* client = currentClient();
+    return client ? client->clientMode : 0;
 }
 
-bool TPlayer::pushObjectTransform(TKelnoVar*, float, float, float) {
-    return false;
+// Keys compare as numbers with NaN (an object at a NaN position) read as minus infinity, so the
+// order stays total (std::sort with NaN compared raw is undefined) and such an entry sorts first
+// and falls below every band.
+inline double orderValue(double v) {
+    return std::isnan(v) ? -std::numeric_limits<double>::infinity() : v;
 }
 
-void TPlayer::popTransform() {}
-
-bool TPlayer::pushColorTransform(const TColorTransform&) {
-    return false;
+bool keyLess(double a, double b) {
+    return orderValue(a) < orderValue(b);
 }
 
-void TPlayer::popColorTransform() {}
-
-void TPlayer::clearTransformStacks() {}
-
-const TTransform2D* TPlayer::getTopTransform() const {
-    return nullptr;
-}
-
-const TColorTransform* TPlayer::getTopColorTransform() const {
-    return nullptr;
-}
-
-void TPlayer::setViewTransform() {}
-
-void TPlayer::drawObjectsInRange(TList*, double, double) {}
-
-int TPlayer::compareDrawObjects(TDrawableObject*, TDrawableObject*) {
+int compareKeys(double a, double b) {
+    if (keyLess(a, b)) return -1;
+    if (keyLess(b, a)) return 1;
     return 0;
 }
 
-void TPlayer::addDrawObject(TKelnoVar*) {}
+// The sort works on copies of the keys beside the object pointers: comparing them never
+// reaches into the objects, which lie all over memory. Same order as compareDrawObjects.
+struct SortRecord {
+    double key;
+    double z;
+    double x;
+    TDrawableObject* object;
+};
+
+// The records hold their keys through orderValue already: plain comparisons.
+struct RecordBefore {
+    bool operator()(const SortRecord& a, const SortRecord& b) const {
+        if (a.key != b.key) return a.key < b.key;
+        if (a.z != b.z) return a.z < b.z;
+        if (a.x != b.x) return a.x < b.x;
+        return std::less<const TDrawableObject*>()(a.object, b.object);
+    }
+};
+
+// Kept from frame to frame (game thread only), so a warm sort allocates nothing.
+std::vector<SortRecord>& sortRecords() {
+    static std::vector<SortRecord> records;
+    return records;
+}
+
+TPlayer* asPlayer(TKelnoVar* object) {
+    return dynamic_cast<TPlayer*>(object);
+}
+
+// The object as a drawable, or null. A frame asks this for every object it lists, and a
+// dynamic_cast to a base walks the class tree comparing type names, so the few most derived
+// types already found to be drawables are remembered and matched by identity first.
+TDrawableObject* asDrawable(TKelnoVar* object) {
+    static const std::type_info* drawableTypes[4] = {};
+    static unsigned next = 0;
+    const std::type_info* type = &typeid(*object);
+    for (const std::type_info* known : drawableTypes) {
+        if (known == type) return static_cast<TDrawableObject*>(object);
+    }
+    auto* drawable = dynamic_cast<TDrawableObject*>(object);
+    if (drawable) drawableTypes[next++ % 4] = type;
+    return drawable;
+}
+
+// The player whose collection is running (alive for as long as it is set), or null.
+TPlayer* collectingPlayer = nullptr;
+
+// Copies the entry's stamped view record back into the viewer and draws the entry.
+void drawEntry(TPlayer* viewer, TDrawableObject* entry) {
+    viewer->viewLayerBase = entry->viewContext.layerBase;
+    viewer->viewTransform = entry->viewContext.viewTransform;
+    entry->drawTransformed(viewer);
+}
+
+}  // namespace
+
+// --- the stacks ---------------------------------------------------------------------------------
+
+bool TPlayer::pushTransform(const TTransform2D& transform) {
+    if (transformStack.size() >= kMaxStackDepth) return false;
+    if (transformStack.capacity() < kMaxStackDepth) transformStack.reserve(kMaxStackDepth);
+    TTransform2D entry;
+    if (!transformStack.empty()) entry.multiply(transformStack.back());
+    entry.multiply(transform);
+    transformStack.push_back(entry);
+    return true;
+}
+
+bool TPlayer::pushObjectTransform(TKelnoVar* object, float sx, float sy, float angle) {
+    auto* drawable = dynamic_cast<TDrawableObject*>(object);
+    if (!drawable) return false;
+    const Point2I centre = drawable->getScreenCenter(this);
+    const double px = centre.x, py = centre.y;
+    TTransform2D turn;
+    turn.setRotationScale(sx, sy, -static_cast<double>(angle));
+    // translate(pivot) x turn x translate(-pivot): the object turns and scales about its centre.
+    TTransform2D aboutCentre;
+    aboutCentre.translate(px, py);
+    aboutCentre.multiply(turn);
+    aboutCentre.translate(-px, -py);
+    return pushTransform(aboutCentre);
+}
+
+void TPlayer::popTransform() {
+    if (!transformStack.empty()) transformStack.pop_back();
+}
+
+bool TPlayer::pushColorTransform(const TColorTransform& transform) {
+    if (colorTransformStack.size() >= kMaxStackDepth) return false;
+    if (colorTransformStack.capacity() < kMaxStackDepth) colorTransformStack.reserve(kMaxStackDepth);
+    TColorTransform entry;
+    if (!colorTransformStack.empty()) entry.multiply(colorTransformStack.back());
+    entry.multiply(transform);
+    colorTransformStack.push_back(entry);
+    return true;
+}
+
+void TPlayer::popColorTransform() {
+    if (!colorTransformStack.empty()) colorTransformStack.pop_back();
+}
+
+void TPlayer::clearTransformStacks() {
+    transformStack.clear();
+    colorTransformStack.clear();
+}
+
+const TTransform2D* TPlayer::getTopTransform() const {
+    return transformStack.empty() ? nullptr : &transformStack.back();
+}
+
+const TColorTransform* TPlayer::getTopColorTransform() const {
+    return colorTransformStack.empty() ? nullptr : &colorTransformStack.back();
+}
+
+// --- the view record and the order ----------------------------------------------------------------
+
+void TPlayer::setViewTransform() {
+    viewLayerBase = 0;
+    TTransform2D view;
+    view.scale(16.0);
+    view.translate(-(static_cast<double>(mapLevelX) * 64.0) - viewOriginX,
+                   -(static_cast<double>(mapLevelY) * 64.0) - viewOriginY);
+    viewTransform = view;
+}
+
+void TPlayer::drawObjectsInRange(TList* list, double from, double to) {
+    if (!list) return;
+    for (int i = 0; i < list->count(); ++i) {
+        auto* entry = static_cast<TDrawableObject*>(list->get(i));
+        if (!entry) continue;
+        if (keyLess(entry->sortKeyY, from)) continue;
+        if (!keyLess(entry->sortKeyY, to)) break;
+        drawEntry(this, entry);
+    }
+}
+
+int TPlayer::compareDrawObjects(TDrawableObject* a, TDrawableObject* b) {
+    if (a == b) return 0;
+    // A null entry (never listed, but a caller's list may hold one) goes first.
+    if (!a || !b) return a ? 1 : -1;
+    if (int c = compareKeys(a->sortKeyY, b->sortKeyY)) return c;
+    if (int c = compareKeys(a->sortKeyZ, b->sortKeyZ)) return c;
+    if (int c = compareKeys(a->sortKeyX, b->sortKeyX)) return c;
+    return std::less<const TDrawableObject*>()(a, b) ? -1 : 1;
+}
+
+void TPlayer::keyAndSort(void** entries, int count) {
+    if (count <= 0) return;
+    std::vector<SortRecord>& records = sortRecords();
+    records.clear();
+    if (records.capacity() < static_cast<size_t>(count)) records.reserve(static_cast<size_t>(count));
+    int nulls = 0;
+    for (int i = 0; i < count; ++i) {
+        auto* entry = static_cast<TDrawableObject*>(entries[i]);
+        if (!entry) {
+            ++nulls;
+            continue;
+        }
+        entry->updateSortKey();
+        records.push_back(SortRecord{orderValue(entry->sortKeyY), orderValue(entry->sortKeyZ),
+                                     orderValue(entry->sortKeyX), entry});
+    }
+    std::sort(records.begin(), records.end(), RecordBefore());
+    // Null entries (none are ever listed) go first, as compareDrawObjects orders them.
+    for (int i = 0; i < nulls; ++i) entries[i] = nullptr;
+    for (size_t i = 0; i < records.size(); ++i) entries[static_cast<size_t>(nulls) + i] = records[i].object;
+}
+
+// --- collecting ---------------------------------------------------------------------------------
+
+void TPlayer::appendDrawEntry(TDrawableObject* object) {
+    if (drawList != &frameDrawList) {
+        drawList->add(object);
+        return;
+    }
+    if (frameDrawCount < frameDrawList.count()) {
+        frameDrawList.set(frameDrawCount++, object);
+        return;
+    }
+    const int before = frameDrawList.count();
+    frameDrawList.add(object);
+    if (frameDrawList.count() > before) ++frameDrawCount;
+}
+
+void TPlayer::addDrawObject(TKelnoVar* object) {
+    if (!object || !drawList) return;
+    TDrawableObject* drawable = asDrawable(object);
+    if (!drawable) return;
+    drawable->viewContext.layerBase = viewLayerBase;
+    drawable->viewContext.viewTransform = viewTransform;
+    if (const TTransform2D* top = getTopTransform()) {
+        drawable->setOwnTransform(top);
+    } else {
+        drawable->clearOwnTransform();
+    }
+    if (const TColorTransform* top = getTopColorTransform()) {
+        drawable->setOwnColorTransform(top);
+    } else {
+        drawable->clearOwnColorTransform();
+    }
+    appendDrawEntry(drawable);
+}
+
+void TPlayer::collectDrawObjects() {
+    TPlayer* const outerCollector = collectingPlayer;
+    collectingPlayer = this;
+    setViewTransform();
+    if (hostedMode()) {
+        // The world itself is shown by the 3D view; only the viewer's own objects are listed.
+        if (drawFlags & 1) addDrawObjects(this);
+    } else {
+        // The neighbourhood row by row from the top, each row from left to right (cell index
+        // column x 3 + row); the viewer comes right after the centre.
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const int cell = column * 3 + row;
+                TServerLevel* cellLevel = levelGrid[static_cast<size_t>(cell)];
+                if (cell == 4 && !cellLevel) cellLevel = level;
+                if (cellLevel) cellLevel->addDrawObjects(this);
+                if (cell == 4 && (drawFlags & 1)) addDrawObjects(this);
+            }
+        }
+        if (currentMap) {
+            if ((drawFlags & 2) && mapPlayers) {
+                for (int i = 0; i < mapPlayers->count(); ++i) {
+                    auto* other = dynamic_cast<TLevelObject*>(static_cast<TKelnoVar*>(mapPlayers->get(i)));
+                    if (!other || !other->level || other->getAttachedTo()) continue;
+                    other->addDrawObjects(this);
+                }
+            }
+            if (drawFlags & 4) {
+                // A map frame searches the map's tree into a list of its own.
+                TList found;
+                currentMap->findNPCsInArea(&found, bufferOriginX + 64.0 * mapLevelX,
+                                           bufferOriginY + 64.0 * mapLevelY, bufferWidth, bufferHeight,
+                                           false);
+                for (int i = 0; i < found.count(); ++i) {
+                    if (auto* npc = dynamic_cast<TDrawableObject*>(static_cast<TKelnoVar*>(found.get(i)))) {
+                        npc->addDrawObjects(this);
+                    }
+                }
+            }
+            if (drawFlags & 8) currentMap->addEffectDrawObjects(this, false);
+        }
+    }
+    drawList = nullptr;
+    // An unbalanced push never outlives the collection.
+    clearTransformStacks();
+    collectingPlayer = outerCollector;
+}
 
 TList* TPlayer::getDrawObjects() {
-    return nullptr;
+    PROFILE_SECTION("Game_Draw_GetDrawObjects");
+    auto* list = new TList;
+    drawList = list;
+    collectDrawObjects();
+    if (list->count() > 0) keyAndSort(&(*list)[0], list->count());
+    return list;
 }
+
+void TPlayer::collectFrameDrawObjects() {
+    PROFILE_SECTION("Game_Draw_GetDrawObjects");
+    frameDrawCount = 0;
+    drawList = &frameDrawList;
+    collectDrawObjects();
+    // Entries left from a longer frame are dropped, so nothing stale is ever drawn or kept.
+    for (int i = frameDrawCount; i < frameDrawList.count(); ++i) frameDrawList.set(i, nullptr);
+    if (frameDrawCount > 0) keyAndSort(&frameDrawList[0], frameDrawCount);
+}
+
+void TPlayer::drawFrameBand(double from, double to) {
+    if (frameDrawCount <= 0) return;
+    void** begin = &frameDrawList[0];
+    void** end = begin + frameDrawCount;
+    void** first = std::lower_bound(begin, end, from, [](const void* entry, double bound) {
+        return keyLess(static_cast<const TDrawableObject*>(entry)->sortKeyY, bound);
+    });
+    for (void** it = first; it != end; ++it) {
+        auto* entry = static_cast<TDrawableObject*>(*it);
+        if (!keyLess(entry->sortKeyY, to)) break;
+        drawEntry(this, entry);
+    }
+}
+
+// --- the local player as a drawable ---------------------------------------------------------------
 
 void TPlayer::addDrawObjects(TKelnoVar* viewer) {
-    TKaniObject::addDrawObjects(viewer);
+    if (!viewer) return;
+    const int mode = serverMode();
+    if (mode != 2) TServerPlayer::addDrawObjects(viewer);
+
+    TPlayer* viewing = asPlayer(viewer);
+    const int32_t flags = viewing ? viewing->drawFlags : static_cast<int32_t>(playerViewFlags(viewer));
+    if ((flags & 16) && weapons) {
+        for (int i = 0; i < weapons->getArraySize(); ++i) {
+            TKelnoVar* weapon = weapons->getArrayCellObject(i);
+            if (!weapon) continue;
+            if (mode == 2 && weapon->protectionLevel == 0) continue;
+            // A weapon's objects are its show-images.
+            auto* kani = dynamic_cast<TKaniObject*>(weapon);
+            if (!kani) continue;
+            for (int k = 0; k < kani->showImgs.count(); ++k) {
+                if (auto* object = dynamic_cast<TDrawableObject*>(kani->showImgAt(k)))
+                    object->addDrawObjects(viewer);
+            }
+        }
+    }
+
+    if (emoticon && mode == 0) {
+        const bool pushedTransform = applyTransformEffect(viewer);
+        const bool pushedColor = applyColorEffect(viewer);
+        if (auto* drawable = dynamic_cast<TDrawableObject*>(emoticon)) drawable->addDrawObjects(viewer);
+        if (pushedColor) viewerPopObjectColorTransform(viewer);
+        if (pushedTransform) viewerPopObjectTransform(viewer);
+    }
 }
 
-void TPlayer::drawSingleObject(TKelnoVar*) {}
+// --- one object into a control ------------------------------------------------------------------
 
-void TPlayer::clampMapScroll() {}
+void TPlayer::drawSingleObject(TKelnoVar* object) {
+    auto* drawable = dynamic_cast<TDrawableObject*>(object);
+    if (!drawable) return;
+    // The control being rendered has set the clip to its area; its size is the view's here.
+    const RectD area = Draw_GetClip();
+    const int32_t savedX = viewX, savedY = viewY, savedWidth = viewWidth, savedHeight = viewHeight;
+    const int32_t savedFlags = drawFlags;
+    viewX = 0;
+    viewY = 0;
+    viewWidth = static_cast<int32_t>(area.width);
+    viewHeight = static_cast<int32_t>(area.height);
 
-void TPlayer::installDrawListHooks() {}
+    TList list;
+    drawList = &list;
+    setViewTransform();
+    drawFlags = 63;
+    drawable->addDrawObjects(this);
+    drawList = nullptr;
+    // A single entry is drawn as it is, without a key.
+    if (list.count() > 1) keyAndSort(&list[0], list.count());
+    for (int i = 0; i < list.count(); ++i) {
+        if (auto* entry = static_cast<TDrawableObject*>(list.get(i))) drawEntry(this, entry);
+    }
+    clearTransformStacks();
+    drawFlags = savedFlags;
+    viewX = savedX;
+    viewY = savedY;
+    viewWidth = savedWidth;
+    viewHeight = savedHeight;
+}
+
+void TPlayer::clampMapScroll() {
+    TServerLevel* map = candidateMap;
+    if (!map) return;
+    const int64_t mapWidth = int64_t{map->mapWidth} * 56, mapHeight = int64_t{map->mapHeight} * 56;
+    auto clampAxis = [](int32_t& scroll, int64_t mapSize, int32_t viewSize) {
+        if (mapSize < viewSize) {
+            scroll = static_cast<int32_t>((mapSize - viewSize) / 2);
+            return;
+        }
+        scroll = static_cast<int32_t>(std::clamp<int64_t>(scroll, 0, mapSize - viewSize));
+    };
+    clampAxis(mapScrollX, mapWidth, viewWidth);
+    clampAxis(mapScrollY, mapHeight, viewHeight);
+}
+
+// --- hooks ----------------------------------------------------------------------------------------
+
+void TPlayer::installDrawListHooks() {
+    LocalPlayerHooks& local = localPlayerHooks();
+    local.addDrawObject = [](TKelnoVar* player, TKelnoVar* object) {
+        // Every object of a collection asks: the collecting player answers without a type test.
+        TPlayer* p = player && player == collectingPlayer ? collectingPlayer : asPlayer(player);
+        if (p) p->addDrawObject(object);
+    };
+    local.pushObjectTransform = [](TKelnoVar* player, TKelnoVar* object, double sx, double sy,
+                                   double angle) -> bool {
+        TPlayer* p = asPlayer(player);
+        return p && p->pushObjectTransform(object, static_cast<float>(sx), static_cast<float>(sy),
+                                           static_cast<float>(angle));
+    };
+    local.pushObjectColorTransform = [](TKelnoVar* player, const TColorTransform& transform) -> bool {
+        TPlayer* p = asPlayer(player);
+        return p && p->pushColorTransform(transform);
+    };
+    local.popObjectTransform = [](TKelnoVar* player) {
+        if (TPlayer* p = asPlayer(player)) p->popTransform();
+    };
+    local.popObjectColorTransform = [](TKelnoVar* player) {
+        if (TPlayer* p = asPlayer(player)) p->popColorTransform();
+    };
+}

@@ -1,8 +1,131 @@
-// The world view frame. (Placeholder: its owner fills it.)
+// One frame of a local player's view: black without a level, the map page, or the world with
+// its tile layers, the sorted objects in bands of sort keys and the overlays between them.
+//
+// While drawView runs, the player is "the player being drawn": the world-view hooks (view area,
+// status mask) answer for it and for no one at any other time, so code that draws outside a
+// view frame (the GUI, a cache refresh) never picks up a stale view.
+#include "base/ColorF.h"
+#include "base/hooks.h"
+#include "client/TextMeasure.h"
+#include "client/hooks.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/hooks.h"
 #include "player/TPlayer.h"
+#include "script/TScriptProperty.h"
+#include "scriptlib/TRegion.h"
 
-void TPlayer::drawView() {}
+bool TPlayer::showTerrainGrid = false;
 
-void TPlayer::drawWorld() {}
+namespace {
 
-void TPlayer::installFrameHooks() {}
+TPlayer* beingDrawn = nullptr;
+
+// Makes a player the one being drawn for a scope; the previous one returns after it.
+class BeingDrawn {
+public:
+    explicit BeingDrawn(TPlayer* player) : previous_(beingDrawn) { beingDrawn = player; }
+    ~BeingDrawn() { beingDrawn = previous_; }
+    BeingDrawn(const BeingDrawn&) = delete;
+    BeingDrawn& operator=(const BeingDrawn&) = delete;
+
+private:
+    TPlayer* previous_;
+};
+
+// The sort-key bands of the world pass (layer key x 100000 + y).
+constexpr double kBandA = -200000.0;
+constexpr double kBandB = 150000.0;
+constexpr double kBandC = 250000.0;
+constexpr double kBandD = 750000.0;
+constexpr double kBandE = 850000.0;
+constexpr double kBandEnd = 1e12;
+
+// Colour-effect mode 1: multiply (a black fill).
+constexpr int kMultiplyEffect = 1;
+
+TPlayer* asPlayer(TKelnoVar* object) {
+    return dynamic_cast<TPlayer*>(object);
+}
+
+}  // namespace
+
+TPlayer* TPlayer::playerBeingDrawn() {
+    return beingDrawn;
+}
+
+void TPlayer::drawView() {
+    BeingDrawn scope(this);
+    drawFlags = (showstats & 0x400) ? 63 : 44;
+
+    if (hostedMode()) {
+        // The 3D view shows the world; only the viewer's own top objects are drawn here.
+        collectFrameDrawObjects();
+        drawFrameBand(kBandE, kBandEnd);
+        return;
+    }
+    if (!level) {
+        pushColorEffect(ColorF{0.0f, 0.0f, 0.0f, 1.0f}, kMultiplyEffect);
+        Draw_Rectangle(viewX, viewY, viewWidth, viewHeight);
+        ::popColorTransform();
+        return;
+    }
+    if (redrawPending) redrawTileBuffers();
+    if (playState == 1 && menuPage == 1) {
+        drawMapScreen();
+    } else {
+        drawTileLayers();
+        drawWorld();
+    }
+    if (playState == 1 && menuPage == 2) drawWeaponList();
+    if (worldDirtyRegion) worldDirtyRegion->clear();
+}
+
+void TPlayer::drawWorld() {
+    const bool attached = getAttachedTo() != nullptr;
+    if (attached) updateMapExploration();
+    beginDeferredTexts();
+    collectFrameDrawObjects();
+
+    drawFrameBand(kBandA, kBandB);
+    if (!attached) updateMapExploration();
+    drawFrameBand(kBandB, kBandC);
+    // Names and chat bubbles queued while layers up to 2 drew: above those, below layer 3.
+    drawDeferredTexts();
+    drawFrameBand(kBandC, kBandD);
+    if (drawFlags & 32) drawScreenEffect(this);
+    drawFrameBand(kBandD, kBandE);
+    if (showTerrainGrid) drawTerrainGrid();
+
+    if (getDefaultMovement()) {
+        if (playState == 2) {
+            drawDeathBox();
+        } else if (playState == 1 && menuPage == 0) {
+            drawMenuTitle();
+        }
+    }
+    drawStatusBar();
+    if (playState == 1 && menuPage == 3) drawSignBox();
+    drawFrameBand(kBandE, kBandEnd);
+}
+
+void TPlayer::installFrameHooks() {
+    localPlayerHooks().drawView = [](TKelnoVar* object) {
+        if (TPlayer* player = asPlayer(object)) player->drawView();
+    };
+    WorldViewHooks& world = worldViewHooks();
+    world.currentLocalPlayer = [](RectI& viewArea) {
+        if (!beingDrawn) return false;
+        viewArea = RectI{beingDrawn->viewX, beingDrawn->viewY, beingDrawn->viewWidth, beingDrawn->viewHeight};
+        return true;
+    };
+    world.currentLocalPlayerStatistics = [](uint32_t& mask) {
+        if (!beingDrawn) return false;
+        mask = static_cast<uint32_t>(beingDrawn->showstats);
+        return true;
+    };
+    // Owned by the global table; never freed.
+    new TScriptProperty(
+        "showterraingrid", 'b', [](TKelnoVar*) -> bool { return showTerrainGrid; },
+        [](TKelnoVar*, bool value) { showTerrainGrid = value; });
+}

@@ -14,15 +14,16 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "actors/TServerPlayer.h"
 #include "scriptlib/Geometry.h"
+#include "scriptlib/TColorTransform.h"
 #include "base/TList.h"
 #include "base/TString.h"
 #include "scriptlib/TTransform2D.h"
 
 class TByteBuffer;
-class TColorTransform;
 class TDrawableObject;
 class TTilesBuffer;
 class TRegion;
@@ -304,14 +305,34 @@ public:
     void clampMapScroll();
     // Fills the draw-list entries of the hook tables.
     static void installDrawListHooks();
+    // The frame's list for the world pass: collected, keyed and sorted into frameDrawList (kept
+    // from frame to frame, so a warm frame allocates nothing); its first frameDrawCount entries.
+    void collectFrameDrawObjects();
+    // Draws the entries of the frame's list whose sort key lies in [from, to), found by binary
+    // search (the list is sorted by key first).
+    void drawFrameBand(double from, double to);
+
+private:
+    // Collects into drawList (set by the caller) for this viewer; the stacks are emptied after.
+    void collectDrawObjects();
+    // Appends to drawList; the frame's reused list is written in place.
+    void appendDrawEntry(TDrawableObject* object);
+    // Keys the entries and sorts them with the order relation.
+    static void keyAndSort(void** entries, int count);
+
+public:
 
     // --- the world view frame (PlayerFrame.cpp) -------------------------------------------------
     // One frame of this player's view, called by Game_Draw.
     void drawView();
     // The sorted objects in bands with the texts, tint, grid, HUD and menus between them.
     void drawWorld();
-    // Fills the frame's entries of the hook tables.
+    // Fills the frame's entries of the hook tables and registers "showterraingrid".
     static void installFrameHooks();
+    // The script variable "showterraingrid": the world pass draws the terrain grid markers.
+    static bool showTerrainGrid;
+    // The local player whose drawView is running (the world-view hooks answer for it), or null.
+    static TPlayer* playerBeingDrawn();
 
     // --- the player, sprites, image parts, the status bar (PlayerDraw.cpp, PlayerHud.cpp) -------
     // Built-in sprite n (0..355) of the sprite sheet (or the one-shot sheet) at view pixels.
@@ -387,8 +408,6 @@ public:
     int32_t levelEntryA = 0;
     int32_t levelEntryB = 0;
     TList tileBuffers;
-    TList drawTransforms;
-    TList colorTransforms;
     TList* clientSideActions = nullptr;
     // 0 playing, 1 a menu is open (menuPage), 2 dead.
     int32_t playState = 0;
@@ -521,6 +540,16 @@ public:
     TString ratingLabel;
     int32_t ratingLabelRating = 0;
     int32_t ratingLabelDeviation = -1;
+
+private:
+    // The draw-object list and the stacks. The stacks live in vectors that keep their storage
+    // (a TList frees its array whenever it empties, which would cost an allocation per pushing
+    // object per frame). The world pass's list is frameDrawList, written in place: entries past
+    // frameDrawCount are null.
+    std::vector<TTransform2D> transformStack;
+    std::vector<TColorTransform> colorTransformStack;
+    TList frameDrawList;
+    int32_t frameDrawCount = 0;
 };
 
 // The sheet the next built-in sprite is drawn from, once; empty for spritesimage.

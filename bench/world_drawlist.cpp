@@ -1,0 +1,117 @@
+// The world view's draw-object list against the plainest form of its sort.
+//
+// BM_DrawList/n: a local player standing in a level of n kani objects (NPCs spread over the
+// level, a fifth of them on layer 1 or 3, heights 0 to 2): the frame's collection as the world
+// pass runs it (TPlayer::collectFrameDrawObjects: every object adds itself through the viewer
+// hook, is stamped with the view, keyed by updateSortKey and the list sorted with the order
+// relation), then the five bands found by binary search (each band's first entry, as the
+// frame's band drawing looks it up).
+// Reference, timed in the same loop: std::sort of the same keyed records (y key, z, x, address)
+// copied fresh into a reserved vector.
+// Counters: ours_us and ref_us (mean per frame), ratio (ours / ref; goal <= 1.5), allocs (after
+// the warm-up frame; goal 0).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "AllocationCounting.h"
+#include "anim/TKaniObject.h"
+#include "level/TServerLevel.h"
+#include "player/TPlayer.h"
+#include "startup/Startup.h"
+
+namespace {
+
+struct Key {
+    double y, z, x;
+    const void* address;
+};
+
+// Installed before the player is made (its construction uses the script tables).
+struct Engine {
+    Engine() { installEngine(); }
+};
+
+struct Scene {
+    explicit Scene(int count) : level(TString("drawlist.kelno")), player(1) {
+        player.setLevel(&level);
+        player.levelGrid[4] = &level;
+        player.viewWidth = 480;
+        player.viewHeight = 320;
+        player.viewOriginX = 17;
+        player.viewOriginY = 22;
+        // NPCs only: the viewer itself has no animation to list.
+        player.drawFlags = 4;
+        objects.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            auto object = std::make_unique<TKaniObject>();
+            object->localx = (i * 7919 % 6400) / 100.0;
+            object->localy = (i * 104729 % 6400) / 100.0;
+            object->z = (i % 3);
+            object->layer = i % 5 == 0 ? 1 + 2 * (i % 2) : 0;
+            level.npcs.add(static_cast<TKelnoVar*>(object.get()));
+            objects.push_back(std::move(object));
+        }
+    }
+    ~Scene() {
+        level.npcs.clear();
+        player.setLevel(nullptr);
+        player.levelGrid.fill(nullptr);
+    }
+
+    Engine engine;
+    TServerLevel level;
+    TPlayer player;
+    std::vector<std::unique_ptr<TKaniObject>> objects;
+};
+
+bool keyOrder(const Key& a, const Key& b) {
+    if (a.y != b.y) return a.y < b.y;
+    if (a.z != b.z) return a.z < b.z;
+    if (a.x != b.x) return a.x < b.x;
+    return a.address < b.address;
+}
+
+void BM_DrawList(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)));
+    TPlayer& player = scene.player;
+    std::vector<Key> keys, scratch;
+    // The warm-up frame: the list and the stacks take their storage here.
+    player.collectFrameDrawObjects();
+    for (auto& object : scene.objects) {
+        keys.push_back({object->sortKeyY, object->sortKeyZ, object->sortKeyX, object.get()});
+    }
+    scratch.reserve(keys.size());
+    static const double bands[] = {-200000.0, 150000.0, 250000.0, 750000.0, 850000.0};
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, reference{};
+    const size_t before = allocationCount;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        player.collectFrameDrawObjects();
+        for (double from : bands) player.drawFrameBand(from, from);  // finds the band, draws nothing
+        const auto middle = Clock::now();
+        scratch.assign(keys.begin(), keys.end());
+        std::sort(scratch.begin(), scratch.end(), keyOrder);
+        benchmark::DoNotOptimize(scratch.data());
+        const auto end = Clock::now();
+        ours += middle - start;
+        reference += end - middle;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const double oursUs = std::chrono::duration<double, std::micro>(ours).count() / frames;
+    const double refUs = std::chrono::duration<double, std::micro>(reference).count() / frames;
+    state.counters["allocs"] = static_cast<double>(allocationCount - before);
+    state.counters["ours_us"] = oursUs;
+    state.counters["ref_us"] = refUs;
+    state.counters["ratio"] = refUs > 0 ? oursUs / refUs : 0;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_DrawList)->Arg(500)->Arg(2000)->Arg(10000);

@@ -1,0 +1,215 @@
+// One frame of a local player's view: black without a level, nothing of the world with the map
+// page open, the groups the status bits leave out, the bands and the overlays between them, and
+// the world-view hooks that answer only while a view is being drawn.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/TKaniObject.h"
+#include "graphics/hooks.h"
+#include "player/tests/WorldDrawingWorld.h"
+#include "scriptlib/TRegion.h"
+
+namespace world_frame_test {
+namespace {
+
+using world_drawing_world::eventLog;
+using world_drawing_world::indexOf;
+using world_drawing_world::Probe;
+using world_drawing_world::WorldDrawing;
+
+class WorldFrame : public WorldDrawing {};
+
+TEST_F(WorldFrame, APlayerWithoutALevelIsBlackBesideAnotherPlayersWorld) {
+    TPlayer* lost = newPlayer(0, 0, 240, 320);
+    TPlayer* playing = newPlayer(240, 0, 240, 320);
+    TServerLevel* level = enterNewLevel(playing);
+    level->npcs.add(static_cast<TKelnoVar*>(probe("npc", 0, 1, 1)));
+    TRegion* region = lost->worldDirtyRegion;
+    ASSERT_NE(region, nullptr);
+    lost->bufferWidth = lost->bufferHeight = 8;
+    lost->addWorldDirtyRect(RectD{0, 0, 4, 4});
+    ASSERT_FALSE(region->isEmpty());
+
+    // Game_Draw's order: every local player in list order.
+    lost->drawView();
+    const std::vector<std::string> lostFrame = eventLog();
+    eventLog().clear();
+    playing->drawView();
+
+    EXPECT_EQ(lostFrame, (std::vector<std::string>{"rect 0,0,240,320 0,0,0,1 1"}));
+    EXPECT_GE(indexOf("npc"), 0);
+    EXPECT_LT(indexOf("rect 240,0,240,320 0,0,0,1 1"), 0);
+    // Nothing was shown for the lost player's world, so its changes wait.
+    EXPECT_FALSE(region->isEmpty());
+}
+
+TEST_F(WorldFrame, TheMapPageDrawsNoTilesObjectsStatusBarOrTexts) {
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    TServerLevel* level = enterNewLevel(p);
+    Probe* npc = probe("npc", 2, 1, 1);
+    npc->onDraw = [](TKelnoVar* viewer) { viewerDrawWorldText(viewer, "Bob", 1, 1, 0xffffff, true); };
+    level->npcs.add(static_cast<TKelnoVar*>(npc));
+    p->playState = 1;
+    p->menuPage = 1;
+    p->lastDrawTime = -1;
+
+    p->drawView();
+    // The map page itself draws nothing yet: the panel saw nothing at all.
+    EXPECT_TRUE(eventLog().empty()) << eventLog().front();
+    EXPECT_EQ(p->lastDrawTime, -1);
+
+    // Closed again, the same world is drawn.
+    p->playState = 0;
+    p->drawView();
+    EXPECT_GE(indexOf("npc"), 0);
+}
+
+TEST_F(WorldFrame, WithoutStatusBit400OnlyNPCsAndTheTintRemain) {
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    TServerLevel* level = enterNewLevel(p);
+    level->npcs.add(static_cast<TKelnoVar*>(probe("npc", 0, 1, 1)));
+    level->players.add(static_cast<TKelnoVar*>(probe("other", 0, 2, 2)));
+    TKaniObject weapon;
+    weapon.showImgs.add(static_cast<TKelnoVar*>(probe("weaponImage", 0, 3, 3)));
+    p->weapons->insertArrayCellObject(0, &weapon);
+    screenEffectColour = ColorF{0.5f, 0, 0, 0.5f};
+
+    struct Case {
+        int32_t showstats;
+        int32_t drawFlags;
+        bool everyone;
+    };
+    for (const Case& c : {Case{0x3ff, 44, false}, Case{0x7ff, 63, true}}) {
+        eventLog().clear();
+        p->showstats = c.showstats;
+        p->lastDrawTime = -1;
+        p->drawView();
+        EXPECT_EQ(p->drawFlags, c.drawFlags);
+        EXPECT_GE(indexOf("npc"), 0) << c.showstats;
+        EXPECT_GE(indexOf("polygon"), 0) << "the tint, " << c.showstats;
+        EXPECT_EQ(indexOf("other") >= 0, c.everyone) << c.showstats;
+        EXPECT_EQ(indexOf("weaponImage") >= 0, c.everyone) << c.showstats;
+        EXPECT_EQ(p->lastDrawTime != -1, c.everyone) << "the viewer, " << c.showstats;
+    }
+
+    weapon.showImgs.clear();
+    p->weapons->clearArray();
+}
+
+TEST_F(WorldFrame, BandsDrawLayersInOrderWithTheTintAfterLayerSeven) {
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    TServerLevel* level = enterNewLevel(p);
+    // Added top first; a layer far below the first band is never drawn.
+    for (int layer : {12, 9, 8, 7, 3, 2, 1, 0, -3}) {
+        level->npcs.add(static_cast<TKelnoVar*>(probe("layer" + std::to_string(layer), layer, 1, 1)));
+    }
+    screenEffectColour = ColorF{0, 0, 0.5f, 0.5f};
+    p->drawView();
+
+    std::vector<std::string> objects;
+    for (const std::string& event : eventLog()) {
+        if (event.rfind("layer", 0) == 0 || event == "polygon") objects.push_back(event);
+    }
+    EXPECT_EQ(objects, (std::vector<std::string>{"layer0", "layer1", "layer2", "layer3", "layer7", "polygon",
+                                                 "layer8", "layer9", "layer12"}));
+}
+
+TEST_F(WorldFrame, ADeferredNameLandsBetweenLayerTwoAndLayerThree) {
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    TServerLevel* level = enterNewLevel(p);
+    Probe* named = probe("layer2", 2, 4, 4);
+    named->onDraw = [](TKelnoVar* viewer) { viewerDrawWorldText(viewer, "Bob", 4, 4, 0xffffff, true); };
+    level->npcs.add(static_cast<TKelnoVar*>(named));
+    level->npcs.add(static_cast<TKelnoVar*>(probe("layer2b", 2, 4, 9)));
+    level->npcs.add(static_cast<TKelnoVar*>(probe("layer3", 3, 4, 0)));
+    p->drawView();
+
+    const int text = indexOf("text Bob");
+    ASSERT_GE(text, 0) << "the deferred name was not drawn";
+    EXPECT_LT(indexOf("layer2"), text);
+    EXPECT_LT(indexOf("layer2b"), text);
+    EXPECT_LT(text, indexOf("layer3"));
+}
+
+TEST_F(WorldFrame, TheWorldViewHooksAnswerOnlyWhileAViewIsDrawn) {
+    TPlayer* p = newPlayer(240, 10, 200, 300);
+    TServerLevel* level = enterNewLevel(p);
+    p->showstats = 0x7f3;
+    Probe* asker = probe("asker", 0, 1, 1);
+    bool maskAnswered = false, areaAnswered = false;
+    uint32_t mask = 0;
+    RectI area;
+    asker->onDraw = [&](TKelnoVar*) {
+        maskAnswered = currentLocalPlayerStatisticsMask(mask);
+        areaAnswered = currentLocalPlayerViewArea(area);
+    };
+    level->npcs.add(static_cast<TKelnoVar*>(asker));
+
+    uint32_t outsideMask = 99;
+    RectI outsideArea{1, 2, 3, 4};
+    EXPECT_FALSE(currentLocalPlayerStatisticsMask(outsideMask));
+    EXPECT_FALSE(currentLocalPlayerViewArea(outsideArea));
+
+    p->drawView();
+    EXPECT_TRUE(maskAnswered);
+    EXPECT_EQ(mask, 0x7f3u);
+    ASSERT_TRUE(areaAnswered);
+    EXPECT_EQ(std::vector<int>({area.x, area.y, area.width, area.height}),
+              (std::vector<int>{240, 10, 200, 300}));
+
+    // Afterwards, and while the same objects are drawn into a control, nobody answers.
+    EXPECT_FALSE(currentLocalPlayerStatisticsMask(outsideMask));
+    EXPECT_FALSE(currentLocalPlayerViewArea(outsideArea));
+    EXPECT_EQ(outsideMask, 99u);
+    p->drawSingleObject(asker);
+    EXPECT_FALSE(maskAnswered);
+    EXPECT_FALSE(areaAnswered);
+}
+
+TEST_F(WorldFrame, ADrawnFrameEmptiesTheWorldDirtyRegionAHostedOneDoesNot) {
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    TServerLevel* level = enterNewLevel(p);
+    level->npcs.add(static_cast<TKelnoVar*>(probe("npc", 0, 1, 1)));
+    Probe* top = probe("top", 10, 5, 5);
+    p->emoticon = top;
+    TRegion* region = p->worldDirtyRegion;
+    ASSERT_NE(region, nullptr);
+
+    platformHooks().hostedMode = true;
+    region->addRect(RectD{0, 0, 2, 2});
+    p->drawView();
+    // Hosted: only the viewer's own objects of the top band.
+    EXPECT_EQ(indexOf("npc"), -1);
+    EXPECT_GE(indexOf("top"), 0);
+    EXPECT_FALSE(region->isEmpty());
+
+    platformHooks().hostedMode = false;
+    p->drawView();
+    EXPECT_TRUE(region->isEmpty());
+    p->emoticon = nullptr;
+}
+
+TEST_F(WorldFrame, AWarmFrameReusesItsListAndDropsObjectsThatLeft) {
+    TPlayer* p = newPlayer(0, 0, 480, 320);
+    TServerLevel* level = enterNewLevel(p);
+    std::vector<Probe*> crowd;
+    for (int i = 0; i < 40; ++i) {
+        crowd.push_back(probe("p" + std::to_string(i), 0, i % 7, i % 5));
+        level->npcs.add(static_cast<TKelnoVar*>(crowd.back()));
+    }
+    p->drawFlags = 4;
+    p->collectFrameDrawObjects();
+    // Fewer objects the next frame: the ones that left are not drawn from the old tail.
+    for (int i = 10; i < 40; ++i) level->npcs.remove(static_cast<TKelnoVar*>(crowd[static_cast<size_t>(i)]));
+    p->collectFrameDrawObjects();
+    eventLog().clear();
+    p->drawFrameBand(-1e12, 1e12);
+    ASSERT_EQ(eventLog().size(), 10u);
+    for (int i = 10; i < 40; ++i) EXPECT_EQ(indexOf("p" + std::to_string(i)), -1);
+}
+
+}  // namespace
+}  // namespace world_frame_test
