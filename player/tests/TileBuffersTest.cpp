@@ -1,0 +1,318 @@
+// The local player's tile buffers: one buffer per layer, the block-aligned buffer origin, the
+// strips a scroll repaints, the rectangles a change repaints, which tileset square a code paints
+// (and what is painted where no level is), clearing empty cells of upper layers, and the online
+// board updates of scripts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/TPixelBuffer.h"
+#include "graphics/TTilesBuffer.h"
+#include "graphics/TWindow.h"
+#include "level/TileDefinitions.h"
+#include "level/TileTypes.h"
+#include "net/hooks.h"
+#include "player/tests/TileBoardWorld.h"
+#include "testing/ScopedHooks.h"
+#include "testing/graphics/MemoryBitmaps.h"
+
+namespace tile_buffers_test {
+namespace {
+
+using namespace tile_board_world;
+
+using TileBuffers = TileBoardWorld;
+
+TEST_F(TileBuffers, BuffersAreMadePerLayerUpToLayerHundred) {
+    TTilesBuffer* third = player.getTileBuffer(2);
+    ASSERT_EQ(player.tileBuffers.count(), 3);
+    EXPECT_EQ(third, player.tileBuffers.get(2));
+    // Made for an upper layer: none of them is opaque, not even the one of layer 0.
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(static_cast<TTilesBuffer*>(player.tileBuffers.get(i))->isOpaque());
+    EXPECT_EQ(third->blocksAcross(), 6);
+    EXPECT_EQ(third->blocksDown(), 4);
+
+    TTilesBuffer* top = player.getTileBuffer(5000);
+    EXPECT_EQ(top, player.tileBuffers.get(100));
+    EXPECT_EQ(player.tileBuffers.count(), 101);
+    EXPECT_EQ(player.getTileBuffer(-3), player.tileBuffers.get(0));
+
+    player.freeTileBuffers();
+    EXPECT_EQ(player.tileBuffers.count(), 0);
+    EXPECT_TRUE(player.getTileBuffer(0)->isOpaque());
+}
+
+TEST_F(TileBuffers, InitialisingMakesAnOpaqueGroundBufferAndAsksForARepaint) {
+    ScopedHooks<PlatformHooks> platform(platformHooks());
+    platform->hostedMode = false;
+    player.initTileBuffers();
+    ASSERT_EQ(player.tileBuffers.count(), 1);
+    EXPECT_TRUE(player.getTileBuffer(0)->isOpaque());
+    EXPECT_TRUE(player.redrawPending);
+
+    // Hosted, the buffers are someone else's business.
+    player.freeTileBuffers();
+    player.redrawPending = false;
+    platform->hostedMode = true;
+    player.initTileBuffers();
+    player.resizeTileBuffers();
+    EXPECT_EQ(player.tileBuffers.count(), 0);
+    EXPECT_FALSE(player.redrawPending);
+
+    // The level's tile definitions ask for a repaint through the client's hook.
+    playerInvalidateTileBuffers(&player);
+    EXPECT_TRUE(player.redrawPending);
+}
+
+TEST_F(TileBuffers, TheBufferOriginIsTheViewOriginAlignedDownToBlocks) {
+    player.getTileBuffer(0);
+    const struct {
+        double view;
+        int buffer;
+    } cases[] = {{-0.5, -4}, {0, 0}, {3.5, 0}, {4, 4}, {-4, -4}, {-4.5, -8}, {3.99999, 4}, {61.2, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view);
+        player.viewOriginX = c.view;
+        player.viewOriginY = c.view;
+        player.redrawPending = true;
+        player.painted.clear();
+        player.redrawTileBuffers();
+        EXPECT_EQ(player.bufferOriginX, c.buffer);
+        EXPECT_EQ(player.bufferOriginY, c.buffer);
+        EXPECT_FALSE(player.redrawPending);
+        EXPECT_EQ(player.paintedSet(), cellsOf(0, c.buffer, c.buffer, 24, 16));
+    }
+
+    // Without a level the origin follows, but the repaint stays due.
+    player.setLevel(nullptr);
+    player.redrawPending = true;
+    player.painted.clear();
+    player.viewOriginX = 9;
+    player.redrawTileBuffers();
+    EXPECT_EQ(player.bufferOriginX, 8);
+    EXPECT_TRUE(player.redrawPending);
+    EXPECT_TRUE(player.painted.empty());
+}
+
+TEST_F(TileBuffers, ScrollingRepaintsOnlyTheUncoveredStrips) {
+    player.getTileBuffer(1);  // two layers: every strip is painted in both
+    const struct Case {
+        const char* what;
+        int fromX, fromY;
+        double viewX, viewY;
+        int originX, originY;
+        std::vector<std::vector<int>> strips;  // x, y, width, height
+    } cases[] = {
+        {"inside the 4-tile window", 0, 0, 4.0, 3.5, 0, 0, {}},
+        {"one block right", 0, 0, 6.0, 0, 4, 0, {{24, 0, 4, 16}}},
+        {"an origin 6 tiles right: a 6-column strip at the right edge", 2, 0, 8.0, 0, 8, 0, {{26, 0, 6, 16}}},
+        {"beyond the buffer width: the whole width", 0, 0, 40.0, 0, 40, 0, {{40, 0, 24, 16}}},
+        {"beyond the width and down: only the whole width", 0, 0, 40.0, 9.0, 40, 8, {{40, 8, 24, 16}}},
+        {"one block left", 8, 0, 4.5, 0, 4, 0, {{4, 0, 4, 16}}},
+        {"one block down", 0, 0, 0, 6.0, 0, 4, {{0, 16, 24, 4}}},
+        {"one block up", 0, 8, 0, 4.5, 0, 4, {{0, 4, 24, 4}}},
+        {"right and down", 0, 0, 6.0, 6.0, 4, 4, {{24, 4, 4, 16}, {4, 16, 20, 4}}},
+        {"left and up", 8, 8, 4.5, 4.5, 4, 4, {{4, 4, 4, 16}, {8, 4, 20, 4}}},
+        {"far down: the rows of every other column", 0, 0, 4.5, 100.0, 4, 100, {{24, 100, 4, 16}, {4, 100, 20, 16}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player.bufferOriginX = c.fromX;
+        player.bufferOriginY = c.fromY;
+        player.viewOriginX = c.viewX;
+        player.viewOriginY = c.viewY;
+        player.painted.clear();
+        player.scrollTileBuffers();
+        EXPECT_EQ(player.bufferOriginX, c.originX);
+        EXPECT_EQ(player.bufferOriginY, c.originY);
+        std::set<Cell> expected;
+        for (int layer = 0; layer < 2; ++layer) {
+            for (const std::vector<int>& s : c.strips) expected.merge(cellsOf(layer, s[0], s[1], s[2], s[3]));
+        }
+        EXPECT_EQ(player.paintedSet(), expected);
+        // No cell twice: the second strip leaves out the columns of the first.
+        EXPECT_EQ(player.painted.size(), expected.size());
+    }
+
+    // Nothing while a complete repaint is due, or without a level.
+    player.bufferOriginX = player.bufferOriginY = 0;
+    player.viewOriginX = 30;
+    player.painted.clear();
+    player.redrawPending = true;
+    player.scrollTileBuffers();
+    player.redrawPending = false;
+    player.setLevel(nullptr);
+    player.scrollTileBuffers();
+    EXPECT_EQ(player.bufferOriginX, 0);
+    EXPECT_TRUE(player.painted.empty());
+}
+
+TEST_F(TileBuffers, AChangedRectangleIsRepaintedWhereTheBufferHoldsIt) {
+    const struct Case {
+        const char* what;
+        int x, y, width, height;
+        std::vector<int> painted;  // x, y, width, height; empty for none
+    } cases[] = {
+        {"inside", 2, 3, 4, 2, {2, 3, 4, 2}},
+        {"over the bottom right corner", 20, 10, 10, 10, {20, 10, 4, 6}},
+        {"left of the buffer in the neighbour", -10, 0, 12, 1, {0, 0, 2, 1}},
+        {"outside", 24, 0, 3, 3, {}},
+        {"empty", 3, 3, 0, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player.painted.clear();
+        redrawTilesArea(&player, 0, c.x, c.y, c.width, c.height);  // the level's hook
+        EXPECT_EQ(player.paintedSet(), c.painted.empty() ? std::set<Cell>{}
+                                                         : cellsOf(0, c.painted[0], c.painted[1], c.painted[2],
+                                                                   c.painted[3]));
+    }
+
+    player.painted.clear();
+    player.tileRedrawSuspended = true;
+    player.redrawTilesArea(0, 0, 0, 4, 4);
+    player.tileRedrawSuspended = false;
+    player.setLevel(nullptr);
+    player.redrawTilesArea(0, 0, 0, 4, 4);
+    EXPECT_TRUE(player.painted.empty());
+}
+
+TEST_F(TileBuffers, ScriptBoardUpdatesRepaintAndGoToTheServerOnline) {
+    // Offline: repainted, nothing to send.
+    playerUpdateBoard(&player, 0, 1, 1, 2, 2);
+    EXPECT_EQ(player.paintedSet(), cellsOf(0, 1, 1, 2, 2));
+
+    goOnline();
+    // Layer 2 of a one-layer level: the layer is made, then its (empty) tiles are sent.
+    player.painted.clear();
+    level->setLayerCount(1);
+    player.updateBoard(2, 3, 4, 2, 1);
+    EXPECT_EQ(level->getLayerCount(), 3);
+    TString expected;
+    expected += static_cast<char>(98);
+    for (int v : {3, 4, 2, 1}) expected += static_cast<char>(v + 32);
+    ASSERT_EQ(client->sent(kBoardModifyPacket).size(), 1u);
+    EXPECT_EQ(client->sent(kBoardModifyPacket)[0].substr(0, 5), boardBytes(expected));
+    EXPECT_EQ(player.paintedSet(), cellsOf(2, 3, 4, 2, 1));
+
+    // Suspended repaints: still sent, not painted.
+    client->packets.clear();
+    player.painted.clear();
+    level->layerAt(0)->tiles[10 + 64 * 10] = 513;
+    player.tileRedrawSuspended = true;
+    player.updateBoard(0, 10, 10, 1, 1);
+    EXPECT_TRUE(player.painted.empty());
+    EXPECT_EQ(client->sent(kBoardModifyPacket), std::vector<std::string>{"**!!" + std::string{"$!"}});
+
+    // A rectangle over the right edge: the player's part and the neighbour's part, each in its
+    // own level's tiles; a cell without a level sends nothing.
+    client->packets.clear();
+    TServerLevel* right = otherLevel("right.nw");
+    player.levelGrid[7] = right;
+    player.updateBoard(0, 63, 0, 2, 1);
+    EXPECT_EQ(client->sent(kBoardModifyPacket), std::vector<std::string>{std::string("_ !!  ")});
+    ASSERT_EQ(client->sent(kLevelBoardModifyPacket).size(), 1u);
+    const std::string toRight = client->sent(kLevelBoardModifyPacket)[0];
+    EXPECT_NE(toRight.find("right.nw!"), std::string::npos);
+    EXPECT_EQ(toRight.substr(toRight.size() - 6), std::string("  !!  "));
+}
+
+// Pixels: a software main window and a tileset in memory.
+class TilePainting : public TileBoardWorld {
+protected:
+    TilePainting() {
+        window.width = 320;
+        window.height = 480;
+        setMainWindow(&window);
+        savedTileset_ = tiledefs::mainTileset;
+        savedOverlays_ = tiledefs::tileOverlays;
+        savedType_ = tilesetType;
+        tiledefs::tileOverlays.clear();
+        tiledefs::mainTileset = "painttiles.png";
+        // Each 16 x 16 square has its own colour: red from its column, green from its row.
+        images.add("painttiles.png", testing_support::MemoryBitmaps::rgba(512, 128, [](int x, int y) {
+                       return uint32_t(x / 16 + 1) << 24 | uint32_t(y / 16 + 1) << 16 | 200u << 8 | 255u;
+                   }));
+        player.paint = true;
+    }
+    ~TilePainting() override {
+        player.freeTileBuffers();
+        tiledefs::mainTileset = savedTileset_;
+        tiledefs::tileOverlays = savedOverlays_;
+        tilesetType = savedType_;
+        clearColorTransforms();
+        setMainWindow(nullptr);
+    }
+
+    // The red, green and alpha of the top-left pixel of a buffer cell; 0 without pixels.
+    uint32_t cellColour(int layer, int cellX, int cellY) {
+        TTilesBuffer* buffer = player.getTileBuffer(layer);
+        const TTilesBuffer::Block* block = buffer->blocks()[static_cast<size_t>(
+            (cellY / 4) * buffer->blocksAcross() + cellX / 4)];
+        if (!block->pixels || !block->pixels->pixels) return 0;
+        const uint8_t* p =
+            block->pixels->pixels + (cellY % 4) * 16 * block->pixels->getPitch() + 4 * 16 * (cellX % 4);
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[3];
+    }
+    // The colour of the tileset square at (x, y) in the form of cellColour.
+    static uint32_t squareColour(int x, int y) { return uint32_t(x / 16 + 1) << 16 | uint32_t(y / 16 + 1) << 8 | 255; }
+
+    TWindow window;
+    testing_support::MemoryBitmaps images;
+
+private:
+    TString savedTileset_;
+    std::vector<tiledefs::TTileOverlay> savedOverlays_;
+    int32_t savedType_ = 0;
+};
+
+TEST_F(TilePainting, CodesPaintTheirTilesetSquareAndMissingLevelsTheDefaultTile) {
+    player.getTileBuffer(0);
+    player.bufferOriginX = -4;  // cells 0..3 lie left of the level, where there is none
+    level->layerAt(0)->tiles[0] = 513;
+    level->layerAt(0)->tiles[1 + 64 * 2] = 17;
+
+    const struct {
+        const char* what;
+        int tilesetKind;
+        int x, y;
+        uint32_t colour;
+    } cases[] = {
+        {"code 513", 0, 0, 0, squareColour(272, 0)},
+        {"code 17", 0, 1, 2, squareColour(16, 16)},
+        {"no level: 632", 0, -1, 0, squareColour(384, 112)},
+        {"no level, another tileset kind: 32", 1, -4, 5, squareColour(0, 32)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tilesetType = c.tilesetKind;
+        player.drawBufferTile(0, c.x, c.y);
+        EXPECT_EQ(cellColour(0, c.x + 4, c.y), c.colour);
+    }
+}
+
+TEST_F(TilePainting, AnEmptyUpperCellIsClearedSoTheLayersBelowShow) {
+    player.getTileBuffer(1);
+    level->setLayerCount(2);
+    level->layerAt(1)->tiles[2 + 64 * 1] = 513;
+    player.redrawTilesArea(1, 2, 1, 1, 1);
+    ASSERT_EQ(cellColour(1, 2, 1), squareColour(272, 0));
+
+    // Layer 1 taken off the board: the cell becomes transparent.
+    level->layerAt(1)->tiles[2 + 64 * 1] = -1;
+    player.redrawTilesArea(1, 2, 1, 1, 1);
+    EXPECT_EQ(cellColour(1, 2, 1) & 0xff, 0u);
+
+    // A layer the level does not have reads empty too; no buffer is made for a clear.
+    player.drawBufferTile(3, 0, 0);
+    EXPECT_EQ(player.tileBuffers.count(), 2);
+}
+
+}  // namespace
+}  // namespace tile_buffers_test
