@@ -2,10 +2,11 @@
 // layer blocks and rectangles of tiles; what each writes, which layers it adds, what it repaints,
 // what it sends, and how malformed chunks end the data without writing outside the layer.
 //
-// With KELNO_BOARD_CORPUS set to a folder, the inputs of the tables below are also written there
+// With KELNO_BOARD_CHANGES_CORPUS set to a folder, the inputs of the tables below are also written there
 // as seeds of fuzz/board_changes (its input format is in that file).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -45,7 +46,7 @@ std::string blockChunk(int layer, int x, int y, int width, int height, const std
 
 // Seeds for the fuzz target: the first byte picks the applier (0 message, 1 block, 2 full board).
 void writeSeed(const std::string& name, char kind, const std::string& data) {
-    const char* folder = std::getenv("KELNO_BOARD_CORPUS");
+    const char* folder = std::getenv("KELNO_BOARD_CHANGES_CORPUS");
     if (!folder || !*folder) return;
     std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
     out << kind << data;
@@ -53,7 +54,7 @@ void writeSeed(const std::string& name, char kind, const std::string& data) {
 
 std::string seedName(const std::string& what) {
     std::string name;
-    for (char c : what) name += (c == ' ' || c == ',') ? '_' : c;
+    for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
     return name;
 }
 
