@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/hooks.h"
+#include "client/Session.h"
 #include "client/hooks.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TPixelBuffer.h"
@@ -312,6 +313,85 @@ TEST_F(TilePainting, AnEmptyUpperCellIsClearedSoTheLayersBelowShow) {
     // A layer the level does not have reads empty too; no buffer is made for a clear.
     player.drawBufferTile(3, 0, 0);
     EXPECT_EQ(player.tileBuffers.count(), 2);
+}
+
+// A level of a map with heights, all corners at 0 unless a test raises them; the player is the
+// local player, so the level queries read its neighbourhood.
+class HeightMapTiles : public TilePainting {
+protected:
+    HeightMapTiles() {
+        savedPlayers_.assign(&localPlayers());
+        localPlayers().clear();
+        localPlayers().add(static_cast<TKelnoVar*>(&player));
+        map = new TServerLevel("hills.kmap");
+        map->isMap = true;
+        map->hasHeightMap = true;
+        mapList().add(map);
+        level->map = map;
+        level->heights = new float[TServerLevel::kHeightSide * TServerLevel::kHeightSide]();
+        player.currentMap = map;
+        player.levelGridSet = true;
+        player.paint = false;
+    }
+    ~HeightMapTiles() override {
+        player.currentMap = nullptr;
+        localPlayers().assign(&savedPlayers_);
+    }
+
+    // Corner (x, y) of the level's height grid.
+    float& corner(int x, int y) { return level->heights[x + TServerLevel::kHeightSide * y]; }
+    // Whether any block of the layer's buffer holds pixels.
+    bool anyPixels(int layer) {
+        for (const TTilesBuffer::Block* block : player.getTileBuffer(layer)->blocks()) {
+            if (block->pixels) return true;
+        }
+        return false;
+    }
+
+    TServerLevel* map = nullptr;
+
+private:
+    TList savedPlayers_;
+};
+
+TEST_F(HeightMapTiles, RaisedTilesAreFoundFarFromTheirRows) {
+    // Tile (2, 20) has its top corners 12 tiles up, so it shows in rows 8 and above.
+    corner(2, 20) = 12;
+    corner(3, 20) = 12;
+    player.drawTilesArea3D(0, 2, 5, 1, 3);
+    std::set<Cell> expected = cellsOf(0, 2, 4, 1, 5);  // flat tiles: one row above to one below
+    expected.emplace(0, 2, 20);
+    EXPECT_EQ(player.paintedSet(), expected);
+
+    // A changed rectangle on such a map is not clipped to the buffer.
+    player.painted.clear();
+    player.redrawTilesArea(0, 2, 30, 1, 1);
+    EXPECT_EQ(player.paintedSet(), cellsOf(0, 2, 30, 1, 1));
+}
+
+TEST_F(HeightMapTiles, TilesFacingAwayAndEmptyCellsAreNotPainted) {
+    player.paint = true;
+    level->layerAt(0)->tiles[5 + 64 * 5] = 513;
+    // Bottom corners more than a tile above the top ones: the tile faces away.
+    corner(5, 6) = 3;
+    corner(6, 6) = 3;
+    player.drawBufferTile(0, 5, 5);
+    EXPECT_FALSE(anyPixels(0));
+
+    // Only one bottom corner more than a tile up: not facing away, so it is painted.
+    corner(5, 6) = 0;
+    player.drawBufferTile(0, 5, 5);
+    EXPECT_TRUE(anyPixels(0));
+
+    // An empty upper cell leaves what the buffer shows there.
+    level->setLayerCount(2);
+    level->layerAt(1)->tiles[13 + 64 * 1] = 513;
+    player.drawBufferTile(1, 13, 1);
+    const uint32_t before = cellColour(1, 13, 1);
+    ASSERT_NE(before & 0xff, 0u);
+    level->layerAt(1)->tiles[13 + 64 * 1] = -1;
+    player.drawBufferTile(1, 13, 1);
+    EXPECT_EQ(cellColour(1, 13, 1), before);
 }
 
 }  // namespace
