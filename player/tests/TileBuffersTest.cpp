@@ -13,6 +13,9 @@
 #include "client/Session.h"
 #include "client/hooks.h"
 #include "graphics/DrawingStacks.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/TPanelInterface.h"
+#include "graphics/hooks.h"
 #include "graphics/TPixelBuffer.h"
 #include "graphics/TTilesBuffer.h"
 #include "graphics/TWindow.h"
@@ -313,6 +316,72 @@ TEST_F(TilePainting, AnEmptyUpperCellIsClearedSoTheLayersBelowShow) {
     // A layer the level does not have reads empty too; no buffer is made for a clear.
     player.drawBufferTile(3, 0, 0);
     EXPECT_EQ(player.tileBuffers.count(), 2);
+}
+
+// The panel's pixel as 0xRRGGBBAA.
+uint32_t screenPixel(TDrawingPanelPixelBuffer& screen, int x, int y) {
+    const uint8_t* p = screen.getPixels() + y * screen.getPitch() + 4 * x;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+TEST_F(TilePainting, LayersAreShownAtTheirOffsetsLessTheScrollInsideTheBuffer) {
+    ScopedHooks<WorldViewHooks> world(worldViewHooks());
+    world->currentLocalPlayerStatistics = [](uint32_t& mask) {
+        mask = 0x400;
+        return true;
+    };
+    TDrawingPanelPixelBuffer screen(&window, 480, 320, 2, 0);
+    TPanelInterface* saved = currentDrawingPanel();
+    setCurrentDrawingPanel(&screen);
+    constexpr uint32_t kGrey = 0x7f7f7fffu;
+    auto fillGrey = [&] {
+        pushColorEffect(ColorF{0.5f, 0.5f, 0.5f, 1}, 1);
+        screen.drawRectangle(0, 0, 480, 320, true);
+        popColorTransform();
+    };
+
+    level->layerAt(0)->tiles[1 + 64 * 1] = 513;  // square (272, 0)
+    level->setLayerCount(2);
+    TTilesLayer* upper = level->layerAt(1);
+    upper->tiles[3] = 31;  // square (240, 16)
+    upper->x = 2;
+    upper->y = 1;
+    upper->z = 0.5f;
+    player.getTileBuffer(1);
+    player.viewX = 10;
+    player.viewY = 20;
+    player.viewWidth = 200;
+    player.viewHeight = 100;
+    player.viewOriginX = 1.5;
+    player.viewOriginY = 0.25;
+    player.redrawTileBuffers();
+    ASSERT_EQ(player.bufferOriginX, 0);
+
+    fillGrey();
+    player.drawTileLayers();
+    // Layer 0 at (10 - 24, 20 - 4): its cell (1, 1) at (2, 32).
+    EXPECT_EQ(screenPixel(screen, 2, 32), 0x1201c8ffu);
+    // Layer 1 moved by (2, 1 - 0.5) tiles: its cell (3, 0) at (10 + 32 - 24 + 48, 20 + 8 - 4). (The
+    // software panel copies tile pixels without their tint.)
+    EXPECT_EQ(screenPixel(screen, 66, 24), 0x1002c8ffu);
+    EXPECT_EQ(getCurrentColorTransform(), nullptr);
+
+    // A layer made invisible by its colour is left out; layer 0's cell (5, 0) shows there.
+    upper->alpha = 0;
+    fillGrey();
+    player.drawTileLayers();
+    EXPECT_EQ(screenPixel(screen, 66, 24), 0x0101c8ffu);
+    EXPECT_EQ(getCurrentColorTransform(), nullptr);
+
+    // Dead: the view is black and no layer is shown.
+    fillGrey();
+    player.playState = 2;
+    player.drawTileLayers();
+    EXPECT_EQ(screenPixel(screen, 66, 24), 0x000000ffu);
+    EXPECT_EQ(screenPixel(screen, 2, 32), kGrey);  // outside the view
+    player.playState = 0;
+
+    setCurrentDrawingPanel(saved);
 }
 
 // A level of a map with heights, all corners at 0 unless a test raises them; the player is the
