@@ -7,8 +7,8 @@
 // counted from the centre (so 0, 1 and 2 aim at the player's own level). The board-change tests
 // write their rows as seeds in this form (KELNO_BOARD_CHANGES_CORPUS=<folder>).
 //
-// Nothing may crash or write outside a layer (the sanitizer sees that); every level keeps 1 to
-// 100 layers, and no level but the target changes.
+// Nothing may crash or write outside a layer's tiles (the sanitizer, and a check of the layer's
+// own fields); every level keeps 1 to 100 layers, and no level but the target changes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -82,6 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (TServerLevel* cell : w.cells) {
         const int layers = cell->getLayerCount();
         if (layers < 1 || layers > TServerLevel::kMaxLayers) fuzz_support::fail("layers", "a layer count out of range");
+        // A write a little past a layer's tiles would land in its own fields, where the sanitizer
+        // does not look.
+        for (int i = 0; i < layers; ++i) {
+            const TTilesLayer* layer = cell->layerAt(i);
+            if (layer->level != cell || layer->layerindex != i || layer->x != 0 || layer->y != 0 || layer->z != 0 ||
+                layer->red != 1 || layer->green != 1 || layer->blue != 1 || layer->alpha != 1 ||
+                layer->effectMode != 1) {
+                fuzz_support::fail("layer", "a layer's fields changed");
+            }
+        }
         if (cell == target) continue;
         if (layers != 1) fuzz_support::fail("others", "another level gained layers");
         for (int16_t t : cell->layerAt(0)->tiles) {
