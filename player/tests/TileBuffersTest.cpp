@@ -13,6 +13,7 @@
 #include "client/Session.h"
 #include "client/hooks.h"
 #include "graphics/DrawingStacks.h"
+#include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
 #include "graphics/hooks.h"
@@ -239,6 +240,7 @@ protected:
         savedType_ = tilesetType;
         tiledefs::tileOverlays.clear();
         tiledefs::mainTileset = "painttiles.png";
+        removeTexture("painttiles.png");  // loaded afresh from the bitmaps below
         // Each 16 x 16 square has its own colour: red from its column, green from its row.
         images.add("painttiles.png", testing_support::MemoryBitmaps::rgba(512, 128, [](int x, int y) {
                        return uint32_t(x / 16 + 1) << 24 | uint32_t(y / 16 + 1) << 16 | 200u << 8 | 255u;
@@ -247,6 +249,7 @@ protected:
     }
     ~TilePainting() override {
         player.freeTileBuffers();
+        removeTexture("painttiles.png");
         tiledefs::mainTileset = savedTileset_;
         tiledefs::tileOverlays = savedOverlays_;
         tilesetType = savedType_;
@@ -446,6 +449,8 @@ TEST_F(HeightMapTiles, TilesFacingAwayAndEmptyCellsAreNotPainted) {
     corner(6, 6) = 3;
     player.drawBufferTile(0, 5, 5);
     EXPECT_FALSE(anyPixels(0));
+    // Skipped before its image is even looked up.
+    EXPECT_EQ(images.loads("painttiles.png"), 0);
 
     // Only one bottom corner more than a tile up: not facing away, so it is painted.
     corner(5, 6) = 0;
