@@ -468,5 +468,46 @@ TEST_F(HeightMapTiles, TilesFacingAwayAndEmptyCellsAreNotPainted) {
     EXPECT_EQ(cellColour(1, 13, 1), before);
 }
 
+TEST_F(HeightMapTiles, TheTerrainGridMarksEveryEighthCornerAtItsHeight) {
+    ScopedHooks<WorldViewHooks> world(worldViewHooks());
+    TDrawingPanelPixelBuffer screen(&window, 480, 320, 2, 0);
+    TPanelInterface* saved = currentDrawingPanel();
+    setCurrentDrawingPanel(&screen);
+    // Whether an orange pixel lies within 3 pixels of (x, y).
+    auto orangeNear = [&](int x, int y) {
+        for (int py = y - 3; py <= y + 3; ++py) {
+            for (int px = x - 3; px <= x + 3; ++px) {
+                if (px < 0 || py < 0 || px >= 480 || py >= 320) continue;
+                const uint32_t c = screenPixel(screen, px, py);
+                if ((c >> 24) > 200 && ((c >> 16) & 0xff) > 150 && ((c >> 8) & 0xff) < 60) return true;
+            }
+        }
+        return false;
+    };
+    player.candidateMap = map;
+    player.viewX = 40;
+    player.viewY = 40;
+    player.viewWidth = 160;
+    player.viewHeight = 160;
+    corner(8, 8) = 2;  // two tiles up: its marker 32 pixels higher
+
+    player.drawTerrainGrid();
+    EXPECT_TRUE(orangeNear(40, 40));
+    EXPECT_TRUE(orangeNear(40 + 128, 40 + 128 - 32));
+    EXPECT_FALSE(orangeNear(40 + 128, 40 + 128));
+    EXPECT_EQ(getCurrentColorTransform(), nullptr);
+
+    // Nothing without a candidate map with heights.
+    player.candidateMap = nullptr;
+    screen.setSize(480, 320);
+    pushColorEffect(ColorF{0, 0, 0, 1}, 1);
+    screen.drawRectangle(0, 0, 480, 320, true);
+    popColorTransform();
+    player.drawTerrainGrid();
+    EXPECT_FALSE(orangeNear(40, 40));
+
+    setCurrentDrawingPanel(saved);
+}
+
 }  // namespace
 }  // namespace tile_buffers_test
