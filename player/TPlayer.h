@@ -253,7 +253,9 @@ public:
     // Repaint a rectangle of level tiles (relative to the current level).
     void drawTilesArea2D(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
     void drawTilesArea3D(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
-    void drawBufferTile(int32_t layer, int32_t x, int32_t y);
+    // Paints one cell (level tiles) of a layer's buffer. Virtual so that a test can see which
+    // cells a repaint reaches.
+    virtual void drawBufferTile(int32_t layer, int32_t x, int32_t y);
     // After a tile change: clipped to the buffered area, nothing while tileRedrawSuspended.
     void redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
     // A rectangle a script changed (x, y in map tiles): repaint and, online, send it.
@@ -274,6 +276,9 @@ public:
     // tiles: width x height values column by column (column c, row r at c x height + r).
     void setBoardTiles(TServerLevel* level, int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height,
                        const int32_t* tiles, bool send);
+    // The level's record of board changes is void once the server replaced its layer 0. The level
+    // keeps no such record yet, so this does nothing; virtual so that a test sees when it is due.
+    virtual void clearBoardChanges(TServerLevel* level);
     // Fills the board entries of the network's hook table.
     static void installBoardHooks();
 
