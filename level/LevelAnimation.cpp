@@ -138,6 +138,9 @@ void TServerLevel::addDrawObjects(TKelnoVar* viewer) {
     if (flags & kViewShowsPlayers) {
         for (int i = 0; i < players.count(); ++i) {
             auto* player = static_cast<TKelnoVar*>(players.get(i));
+            // The viewer lists itself right after its level (its own view flag decides), so its
+            // place in its level's players must not list it a second time.
+            if (player == viewer) continue;
             // A player standing on an object is drawn with that object.
             auto* object = dynamic_cast<TLevelObject*>(player);
             if (object && object->getAttachedTo()) continue;

@@ -137,7 +137,8 @@ TEST_F(PlayerDrawing, TheLocalStatesBecomeTheSharedLookFlags) {
         {"dead for 27 frames", 2, 0, 27, -1, -1, false, false, false, false, false},
         {"dead for 28 frames", 2, 0, 28, -1, -1, true, false, false, false, false},
         {"blinking", 0, 0, 0, 0, -1, false, true, false, false, false},
-        {"state 14", 0, 14, 0, -1, -1, false, true, false, false, false},
+        // Hidden by hideplayer and its countdown over: the shared drawing shows the player again.
+        {"state 14, countdown over", 0, 14, 0, -1, -1, false, false, false, false, false},
         {"state 8", 0, 8, 0, -1, -1, false, false, true, false, false},
         {"sword flashing", 0, 0, 0, -1, 3, false, false, true, false, false},
         {"hurt for 30 frames", 0, 3, 30, -1, -1, false, false, false, false, false},
@@ -157,6 +158,15 @@ TEST_F(PlayerDrawing, TheLocalStatesBecomeTheSharedLookFlags) {
         EXPECT_EQ(player.getIsHurt(), row.hurt) << row.name;
         EXPECT_EQ(player.getPaused(), row.paused) << row.name;
     }
+    // A player carrying something stays hidden in state 14.
+    player.playState = 0;
+    player.actionState = 14;
+    player.blinkFrames = -1;
+    player.carrySprite = 20;
+    player.draw(&player);
+    EXPECT_TRUE(player.getHidden());
+    EXPECT_EQ(player.actionState, 14);
+    player.carrySprite = -1;
 
     // A menu pauses only while the pause feature is on.
     player.playState = 1;

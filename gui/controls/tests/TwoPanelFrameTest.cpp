@@ -48,7 +48,7 @@ constexpr int kRightArrow = 39;
 constexpr int kGlyphEdgeAllowance = kGameWidth * kGameHeight / 1000;
 
 // Where the fixture puts two tiles of its own, left and right of the start, in the view.
-constexpr int kWaterX = 22, kWaterY = 36;
+constexpr int kWaterX = 22, kWaterY = 40;
 constexpr int kWallX = 38, kWallY = 44;
 constexpr int16_t kWaterTile = 264;
 constexpr int16_t kWallTile = 2;

@@ -119,6 +119,8 @@ protected:
         player.ap = 50;
         player.apFrames = 60;
         player.setChat(TString("hello"), false);
+        // The rating shows for one frame after a start; both panels draw the chat instead.
+        player.ratingShowFrames = -1;
         player.setAni(TString("idle"));
         player.updateViewArea();
         player.centerView();
