@@ -30,6 +30,7 @@
 #include "graphics/images/TBitmap.h"
 #include "script/TKelnoVar.h"
 #include "startup/Startup.h"
+#include "player/TPlayer.h"
 #include "tools/kshot/HeadlessGles.h"
 
 #ifndef KELNO_BUILD_DATA_DIR
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
     // every status element is shown again (respawn offline clears them).
     if (TKelnoVar* player = localPlayer()) {
         respawnPlayer(player, false);
-        player->setMemberFloat("showstats", 2047);
+        if (auto* local = dynamic_cast<TPlayer*>(player)) local->showstats = 2047;
     }
 
     for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), 0);
