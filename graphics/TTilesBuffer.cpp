@@ -198,9 +198,11 @@ void TTilesBuffer::drawTile(int tileX, int tileY, int sourceX, int sourceY, cons
     if (!pixels) return;
     block->modified = true;
     if (black) {
+        // Black on the ground; in a layer above it the tile is empty and lets the ground show.
+        const char* pixel = opaque_ ? "\0\0\0\xff" : "\0\0\0\0";
         uint8_t* line = pixels + size_t(row) * kTile * kBlockPitch + size_t(column) * kTile * 4;
         for (int r = 0; r < kTile; ++r, line += kBlockPitch) {
-            for (int c = 0; c < kTile; ++c) std::memcpy(line + 4 * c, "\0\0\0\xff", 4);
+            for (int c = 0; c < kTile; ++c) std::memcpy(line + 4 * c, pixel, 4);
         }
         return;
     }
@@ -357,6 +359,8 @@ void TTilesBuffer::draw(int x, int y) {
             if (!(cornerX > -kBlock && cornerX < screen.x)) continue;
             Block& block = *blocks_[size_t(by) * across_ + bx];
             if (block.blackTiles == kAllBlack) {
+                // In a layer above the ground an empty block shows what lies below it.
+                if (!opaque_) continue;
                 pushColorEffect(ColorF{0, 0, 0, alpha}, 1);
                 panel->drawRectangle(double(cornerX), double(cornerY), kBlock, kBlock, true);
                 popColorTransform();

@@ -4,7 +4,8 @@
 // (a texture buffer on the GLES window, plain memory on a software window).
 //
 // A block whose 16 tiles are all plain black keeps no pixel buffer and draws as one black
-// rectangle. A block is uploaded to its texture only when it changed, and at most once per frame
+// rectangle in an opaque buffer (the ground) and as nothing in a transparent one (a layer above
+// it, whose black tiles are empty and let the ground show). A block is uploaded to its texture only when it changed, and at most once per frame
 // (frameTime); an upload that had to allocate the block's pixel memory drops it again.
 //
 // Tile positions are in tiles of the whole buffer; a position outside the blocks changes nothing.

@@ -22,6 +22,7 @@
 #include "base/THashList.h"
 #include "base/TList.h"
 #include "base/TString.h"
+#include "base/TStringList.h"
 #include "script/ScriptEvent.h"
 #include "script/TKelnoVar.h"
 
@@ -271,6 +272,11 @@ public:
     bool connectLevels = false;
     // A map that allows the map overlay.
     bool allowOverlay = true;
+    // The board-modify messages that changed the board since the level arrived (newest last) and
+    // whether any wait; both are void once the server replaces layer 0 (a full board or a layer-0
+    // block).
+    TStringList boardChanges;
+    bool boardChangesPending = false;
     int32_t mapWidth = 1;
     int32_t mapHeight = 1;
     int32_t genSeed = 0;

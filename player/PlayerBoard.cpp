@@ -202,7 +202,11 @@ void TPlayer::setBoardTiles(TServerLevel* target, int32_t layer, int32_t x, int3
     if (TClient* client = currentClient()) client->sendBoardModify(layer, x, y, width, height, tiles, width * height);
 }
 
-void TPlayer::clearBoardChanges(TServerLevel*) {}
+void TPlayer::clearBoardChanges(TServerLevel* level) {
+    if (!level) return;
+    level->boardChanges.clear();
+    level->boardChangesPending = false;
+}
 
 void TPlayer::installBoardHooks() {
     NetLocalPlayerHooks& net = netLocalPlayerHooks();

@@ -276,8 +276,8 @@ public:
     // tiles: width x height values column by column (column c, row r at c x height + r).
     void setBoardTiles(TServerLevel* level, int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height,
                        const int32_t* tiles, bool send);
-    // The level's record of board changes is void once the server replaced its layer 0. The level
-    // keeps no such record yet, so this does nothing; virtual so that a test sees when it is due.
+    // The level's record of board changes is void once the server replaced its layer 0; virtual
+    // so that a test sees when it is due.
     virtual void clearBoardChanges(TServerLevel* level);
     // Fills the board entries of the network's hook table.
     static void installBoardHooks();

@@ -205,23 +205,29 @@ TEST_F(TileMap, FlatTilesCopyTheSquareOrDrawBlack) {
         {"grey is not a tileset format", grey.get(), 0, 0, true},
         {"no bitmap", nullptr, 0, 0, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TTilesBuffer buffer(false);
-        buffer.setSize(8, 8);
-        buffer.drawTile(1, 0, 0, 0, rgb.get());  // keeps block 0's pixels alive
-        buffer.drawTile(2, 1, c.sourceX, c.sourceY, c.tileset);
-        const Block* block = buffer.blocks()[0];
-        EXPECT_EQ(block->blackTiles, c.black ? 0xFFFD : 0xFFBD);  // tiles 1 and 2 + 4 × 1
-        EXPECT_TRUE(block->modified);
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 16; ++x) {
-                const uint32_t expected = c.black ? kOpaqueBlack : sourceColour(c.tileset, c.sourceX + x, c.sourceY + y);
-                ASSERT_EQ(blockPixel(block, 32 + x, 16 + y), expected) << x << "," << y;
+    // A black tile is black on the ground (an opaque buffer) and empty above it.
+    for (const bool opaque : {false, true}) {
+        const uint32_t background = opaque ? kOpaqueBlack : 0u;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(opaque ? "opaque" : "transparent");
+            TTilesBuffer buffer(opaque);
+            buffer.setSize(8, 8);
+            buffer.drawTile(1, 0, 0, 0, rgb.get());  // keeps block 0's pixels alive
+            buffer.drawTile(2, 1, c.sourceX, c.sourceY, c.tileset);
+            const Block* block = buffer.blocks()[0];
+            EXPECT_EQ(block->blackTiles, c.black ? 0xFFFD : 0xFFBD);  // tiles 1 and 2 + 4 × 1
+            EXPECT_TRUE(block->modified);
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    const uint32_t expected =
+                        c.black ? background : sourceColour(c.tileset, c.sourceX + x, c.sourceY + y);
+                    ASSERT_EQ(blockPixel(block, 32 + x, 16 + y), expected) << x << "," << y;
+                }
             }
+            EXPECT_EQ(blockPixel(block, 31, 16), background);  // neighbours untouched
+            EXPECT_EQ(blockPixel(block, 48, 31), background);
         }
-        EXPECT_EQ(blockPixel(block, 31, 16), 0u);  // neighbours untouched (transparent start)
-        EXPECT_EQ(blockPixel(block, 48, 31), 0u);
     }
 }
 
@@ -517,7 +523,7 @@ TEST_F(TileMap, DrawIsGatedByThePlayerStatisticsAndAlpha) {
 TEST_F(TileMap, DrawCullsBlocksOffTheScreen) {
     RecordingPanel panel;
     CurrentPanel current(&panel);
-    TTilesBuffer buffer(false);
+    TTilesBuffer buffer(true);
     buffer.setSize(4 * 10, 4 * 7);  // 640 × 448 pixels over the 480 × 320 screen
     buffer.draw(-64, -63);
     // Columns from -64 (culled) to 512 (culled): x 0 to 448 drawn; rows from -63 to 321:
@@ -543,12 +549,19 @@ TEST_F(TileMap, SoftwarePanelShowsTilesBlackBlocksAndBlending) {
     screen.drawRectangle(0, 0, 480, 320, true);
     popColorTransform();
     buffer.draw(10, 20);
-    EXPECT_EQ(pixelAt(screen, 10, 20), kOpaqueBlack);  // block 0: a black rectangle
-    EXPECT_EQ(pixelAt(screen, 73, 83), kOpaqueBlack);
-    EXPECT_EQ(pixelAt(screen, 74, 20), 0x7f7f7fffu);    // block 1, a transparent pixel: grey
+    EXPECT_EQ(pixelAt(screen, 10, 20), 0x7f7f7fffu);  // block 0, empty in a layer above: grey
+    EXPECT_EQ(pixelAt(screen, 73, 83), 0x7f7f7fffu);
+    EXPECT_EQ(pixelAt(screen, 74, 20), 0x7f7f7fffu);  // block 1, a transparent pixel: grey
     EXPECT_EQ(pixelAt(screen, 74 + 16, 20 + 16), sourceColour(tileset.get(), 16, 16));
     EXPECT_EQ(pixelAt(screen, 74 + 31, 20 + 31), sourceColour(tileset.get(), 31, 31));
     EXPECT_EQ(pixelAt(screen, 74 + 64, 20), 0x7f7f7fffu);  // nothing beyond the buffer
+    // On the ground an all-black block is one black rectangle.
+    TTilesBuffer ground(true);
+    ground.setSize(4, 4);
+    ground.draw(200, 100);
+    EXPECT_EQ(pixelAt(screen, 200, 100), kOpaqueBlack);
+    EXPECT_EQ(pixelAt(screen, 263, 163), kOpaqueBlack);
+    EXPECT_EQ(pixelAt(screen, 264, 100), 0x7f7f7fffu);
     testing_support::writePng("tile_map_software", screen.getPixels(), 480, 320, 4);
 }
 

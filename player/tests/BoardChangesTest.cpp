@@ -187,6 +187,8 @@ TEST_F(BoardChanges, LayerBlocksWriteRawChunksAndOnlyLayerZeroVoidsTheRecord) {
         player.voided.clear();
         player.painted.clear();
         log.clear();
+        level->boardChanges.add(TString("change"));
+        level->boardChangesPending = true;
 
         player.applyBoardLayerData(level, boardText(c.block), false);
 
@@ -195,6 +197,9 @@ TEST_F(BoardChanges, LayerBlocksWriteRawChunksAndOnlyLayerZeroVoidsTheRecord) {
             EXPECT_EQ(tile(layer, x, y), value) << "layer " << layer << " at " << x << "," << y;
         }
         EXPECT_EQ(player.voided.size(), c.voided);
+        EXPECT_EQ(level->boardChanges.isEmpty(), c.voided > 0);
+        EXPECT_EQ(level->boardChangesPending, c.voided == 0);
+        level->boardChanges.clear();
         EXPECT_TRUE(player.painted.empty());
         EXPECT_EQ(log.texts("levels").size(), c.logLines);
     }

@@ -33,7 +33,10 @@ public:
         painted.emplace_back(layer, x, y);
         if (paint) TPlayer::drawBufferTile(layer, x, y);
     }
-    void clearBoardChanges(TServerLevel* level) override { voided.push_back(level); }
+    void clearBoardChanges(TServerLevel* level) override {
+        voided.push_back(level);
+        TPlayer::clearBoardChanges(level);
+    }
 
     std::set<Cell> paintedSet() const { return {painted.begin(), painted.end()}; }
 
