@@ -129,6 +129,11 @@ private:
 // (0, 0) for a null viewer or object.
 Point2I viewerScreenPos(TKelnoVar* viewer, TDrawableObject* object, double x, double y, bool subtractZ);
 
+// The object as a drawable, or null (also for null). Frames ask this for every object they list:
+// the few most derived types already found to be drawables are matched by identity before the
+// class tree is walked.
+TDrawableObject* asDrawableObject(TKelnoVar* object);
+
 // The viewer's view context (LocalPlayerHooks::viewContext); the identity with layer base 0 when
 // the viewer gives none.
 TViewContext viewContextOf(TKelnoVar* viewer);

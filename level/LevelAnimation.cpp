@@ -45,7 +45,7 @@ void removeEntry(TList& list, int index, void* entry) {
 }
 
 void addOwnDrawObjects(TKelnoVar* object, TKelnoVar* viewer) {
-    if (auto* drawable = dynamic_cast<TDrawableObject*>(object)) drawable->addDrawObjects(viewer);
+    if (auto* drawable = asDrawableObject(object)) drawable->addDrawObjects(viewer);
 }
 
 // Whether a grid cell lies within one cell of the player's cell (or anywhere, off a map).

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <typeinfo>
 #include <vector>
 
 #include "anim/TDrawableObject.h"
@@ -80,21 +79,6 @@ std::vector<SortRecord>& sortRecords() {
 
 TPlayer* asPlayer(TKelnoVar* object) {
     return dynamic_cast<TPlayer*>(object);
-}
-
-// The object as a drawable, or null. A frame asks this for every object it lists, and a
-// dynamic_cast to a base walks the class tree comparing type names, so the few most derived
-// types already found to be drawables are remembered and matched by identity first.
-TDrawableObject* asDrawable(TKelnoVar* object) {
-    static const std::type_info* drawableTypes[4] = {};
-    static unsigned next = 0;
-    const std::type_info* type = &typeid(*object);
-    for (const std::type_info* known : drawableTypes) {
-        if (known == type) return static_cast<TDrawableObject*>(object);
-    }
-    auto* drawable = dynamic_cast<TDrawableObject*>(object);
-    if (drawable) drawableTypes[next++ % 4] = type;
-    return drawable;
 }
 
 // The player whose collection is running (alive for as long as it is set), or null.
@@ -239,7 +223,7 @@ void TPlayer::appendDrawEntry(TDrawableObject* object) {
 
 void TPlayer::addDrawObject(TKelnoVar* object) {
     if (!object || !drawList) return;
-    TDrawableObject* drawable = asDrawable(object);
+    TDrawableObject* drawable = asDrawableObject(object);
     if (!drawable) return;
     drawable->viewContext.layerBase = viewLayerBase;
     drawable->viewContext.viewTransform = viewTransform;
