@@ -42,7 +42,7 @@
 #include "player/TPlayer.h"
 #include "script/TObjectCreator.h"
 #include "startup/Startup.h"
-#include "tools/kshot/HeadlessGles.h"
+#include "testing/headless/HeadlessGles.h"
 
 #ifndef KELNO_BUILD_DATA_DIR
 #define KELNO_BUILD_DATA_DIR "data"
@@ -137,7 +137,11 @@ private:
 class World {
 public:
     World() {
-        if (!kshot::makeHeadlessContext(failure)) return;
+        const headless_gles::Context& context = headless_gles::makeCurrent();
+        if (!context.ok) {
+            failure = context.failure;
+            return;
+        }
         installEngine();
         std::string user = (std::filesystem::temp_directory_path() / "bench-world-XXXXXX").string();
         if (!mkdtemp(user.data())) {

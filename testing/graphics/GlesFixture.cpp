@@ -11,6 +11,7 @@
 #include "base/TString.h"
 #include "graphics/GLCalls.h"
 #include "graphics/images/TBitmap.h"
+#include "testing/headless/HeadlessGles.h"
 
 namespace testing_support {
 
@@ -20,50 +21,12 @@ GlesContext& GlesContext::shared() {
 }
 
 GlesContext::GlesContext() {
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay) {
-        failure_ = "eglGetPlatformDisplayEXT is missing";
-        return;
-    }
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-        failure_ = "no surfaceless EGL display";
-        return;
-    }
-    eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-                             EGL_RED_SIZE,     5,               EGL_GREEN_SIZE,      6,
-                             EGL_BLUE_SIZE,    5,               EGL_NONE};
-    EGLConfig configs[128];
-    EGLint count = 0;
-    eglChooseConfig(display, wanted, configs, 128, &count);
-    // eglChooseConfig lists deeper configs first: the 5-6-5 one is picked by its bits.
-    EGLConfig chosen = nullptr;
-    for (EGLint i = 0; i < count && !chosen; ++i) {
-        EGLint r = 0, g = 0, b = 0;
-        eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &r);
-        eglGetConfigAttrib(display, configs[i], EGL_GREEN_SIZE, &g);
-        eglGetConfigAttrib(display, configs[i], EGL_BLUE_SIZE, &b);
-        if (r == 5 && g == 6 && b == 5) chosen = configs[i];
-    }
-    if (!chosen) {
-        failure_ = "no 5-6-5 pbuffer config";
-        return;
-    }
-    eglGetConfigAttrib(display, chosen, EGL_RED_SIZE, &redBits);
-    eglGetConfigAttrib(display, chosen, EGL_GREEN_SIZE, &greenBits);
-    eglGetConfigAttrib(display, chosen, EGL_BLUE_SIZE, &blueBits);
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, 320, EGL_HEIGHT, 480, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(display, chosen, surfaceAttributes);
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
-    EGLContext context = eglCreateContext(display, chosen, EGL_NO_CONTEXT, contextAttributes);
-    if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context)) {
-        failure_ = "no GLES 1 context on a 320x480 pbuffer";
-        return;
-    }
-    ok_ = true;
+    const headless_gles::Context& context = headless_gles::makeCurrent();
+    ok_ = context.ok;
+    failure_ = context.failure;
+    redBits = context.redBits;
+    greenBits = context.greenBits;
+    blueBits = context.blueBits;
 }
 
 std::vector<uint8_t> readTexturePixels(GLuint texture, int width, int height) {

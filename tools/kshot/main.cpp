@@ -10,6 +10,8 @@
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. Bad arguments print the usage line and end with status 2;
 // a run that cannot draw or write ends with status 1.
+#include <GLES/gl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -31,7 +33,7 @@
 #include "script/TKelnoVar.h"
 #include "startup/Startup.h"
 #include "player/TPlayer.h"
-#include "tools/kshot/HeadlessGles.h"
+#include "testing/headless/HeadlessGles.h"
 
 #ifndef KELNO_BUILD_DATA_DIR
 #define KELNO_BUILD_DATA_DIR "data"
@@ -164,8 +166,13 @@ int main(int argc, char** argv) {
         }
     } removeUser{userFolder};
 
-    std::string failure;
-    if (!software && !kshot::makeHeadlessContext(failure)) return failWith(failure);
+    if (!software) {
+        const headless_gles::Context& context = headless_gles::makeCurrent();
+        if (!context.ok) return failWith(context.failure);
+        glDisable(GL_DITHER);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     installEngine();
     setupDataDirectories(TString(KELNO_BUILD_DATA_DIR), TString(userFolder.c_str()));
@@ -191,7 +198,7 @@ int main(int argc, char** argv) {
 
     for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), 0);
     for (int frame = 0; frame < frames; ++frame) runFrame();
-    const std::vector<uint8_t> picture = software ? readSoftwarePicture(*window) : kshot::readGamePicture();
+    const std::vector<uint8_t> picture = software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
     for (int code : keys) deliverKeyEvent(InputEvent::actionRelease, code, TString(), 0);
     if (picture.empty()) return failWith("the frame could not be read");
     if (!writePicture(picture, output)) return failWith(output + ": the PNG could not be written");

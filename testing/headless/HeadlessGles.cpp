@@ -1,30 +1,30 @@
-#include "tools/kshot/HeadlessGles.h"
+#include "testing/headless/HeadlessGles.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES/gl.h>
 
-namespace kshot {
+namespace headless_gles {
 
 namespace {
 
 constexpr int kDeviceWidth = 320;
 constexpr int kDeviceHeight = 480;
 
-}  // namespace
-
-bool makeHeadlessContext(std::string& failure) {
+Context makeContext() {
+    Context made;
+    std::string& failure = made.failure;
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
         failure = "eglGetPlatformDisplayEXT is missing";
-        return false;
+        return made;
     }
     EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
         failure = "no surfaceless EGL display";
-        return false;
+        return made;
     }
     eglBindAPI(EGL_OPENGL_ES_API);
     const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
@@ -44,20 +44,28 @@ bool makeHeadlessContext(std::string& failure) {
     }
     if (!chosen) {
         failure = "no 5-6-5 pbuffer config";
-        return false;
+        return made;
     }
+    eglGetConfigAttrib(display, chosen, EGL_RED_SIZE, &made.redBits);
+    eglGetConfigAttrib(display, chosen, EGL_GREEN_SIZE, &made.greenBits);
+    eglGetConfigAttrib(display, chosen, EGL_BLUE_SIZE, &made.blueBits);
     const EGLint surfaceAttributes[] = {EGL_WIDTH, kDeviceWidth, EGL_HEIGHT, kDeviceHeight, EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(display, chosen, surfaceAttributes);
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
     EGLContext context = eglCreateContext(display, chosen, EGL_NO_CONTEXT, contextAttributes);
     if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context)) {
         failure = "no GLES 1 context on a 320x480 pbuffer";
-        return false;
+        return made;
     }
-    glDisable(GL_DITHER);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    return true;
+    made.ok = true;
+    return made;
+}
+
+}  // namespace
+
+const Context& makeCurrent() {
+    static const Context* context = new Context(makeContext());
+    return *context;
 }
 
 std::vector<uint8_t> readGamePicture() {
@@ -81,4 +89,4 @@ std::vector<uint8_t> readGamePicture() {
     return game;
 }
 
-}  // namespace kshot
+}  // namespace headless_gles
