@@ -25,15 +25,19 @@ bool guiGameExists() {
     return guiClientServices().gameExists ? guiClientServices().gameExists() : currentGame != nullptr;
 }
 
-bool guiGameKeyDown(const GuiEvent& event) {
-    if (guiClientServices().gameKeyDown) return guiClientServices().gameKeyDown(event);
+WorldViewKeyEvent worldViewKeyOf(const GuiEvent& event) {
     WorldViewKeyEvent key;
     key.text = event.text;
     key.modifiers = event.modifiers;
     key.keyCode = static_cast<uint16_t>(event.keyCode);
     key.trailing = event.charCode;
     key.repeat = event.repeat;
-    return Game_onKeyDown(key);
+    return key;
+}
+
+bool guiGameKeyDown(const GuiEvent& event) {
+    if (guiClientServices().gameKeyDown) return guiClientServices().gameKeyDown(event);
+    return Game_onKeyDown(worldViewKeyOf(event));
 }
 
 int guiScreenWidth() {

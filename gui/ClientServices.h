@@ -12,6 +12,7 @@
 #include "base/TString.h"
 
 struct GuiEvent;
+struct WorldViewKeyEvent;
 
 struct GuiClientServices {
     // The game's per-frame driver. Default: Game_Timer of the current game.
@@ -44,6 +45,8 @@ GuiClientServices& guiClientServices();
 
 void guiGameTimer();
 bool guiGameExists();
+// The world view's form of a GUI key event.
+WorldViewKeyEvent worldViewKeyOf(const GuiEvent& event);
 bool guiGameKeyDown(const GuiEvent& event);
 int guiScreenWidth();
 int guiScreenHeight();

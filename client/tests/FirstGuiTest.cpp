@@ -12,6 +12,7 @@
 #include "client/FirstGui.h"
 #include "client/Game.h"
 #include "client/MessageBox.h"
+#include "client/OfflineStart.h"
 #include "client/Session.h"
 #include "client/Shutdown.h"
 #include "client/StartScriptData.h"
@@ -317,6 +318,35 @@ TEST_F(StartScriptsWithoutGui, EachMissingClassGivesOneLineAndNoObjectOfItsName)
         }
         for (const char* name : c.names) EXPECT_EQ(currentUniverse->findVar(name), nullptr) << name;
     }
+}
+
+// The offline start as the shell runs it: the first GUI without a connect, one universe pass, the
+// game GUI, then every local player's tile buffers and respawn in place, and offline mode last.
+TEST_F(FirstGui, OfflineStartBuildsTheGameGuiThenEveryPlayersBuffersAndRespawnsInPlace) {
+    // The session made the first local player; a second one plays split-screen.
+    ASSERT_EQ(localPlayers().count(), 1);
+    auto second = std::make_unique<TKelnoVar>(TString("second"));
+    localPlayers().add(second.get());
+    struct Leave {
+        TKelnoVar* player;
+        ~Leave() { localPlayers().remove(player); }
+    } leave{second.get()};
+    currentServerName() = "Offline";
+    const int ticks = currentUniverse->tickCount;
+
+    // No offline scripts here: the start says so, and the shell's alert follows.
+    EXPECT_FALSE(startOfflineGame());
+    EXPECT_EQ(currentUniverse->tickCount, ticks + 1);
+    const std::vector<std::string> expected = {
+        "new KelnoControl",        "content GUIContainer",   "add GUIContainer KelnoControl",
+        "initTileBuffers player1", "initTileBuffers second", "respawn player1 1",
+        "respawn second 1"};
+    EXPECT_EQ(callsStartingWith({"connectToServer", "new KelnoControl", "content ", "add ", "initTileBuffers ",
+                                 "respawn "}),
+              expected);
+    bool told = false;
+    for (const std::string& line : log.texts()) told = told || line == "No offline scripts found.";
+    EXPECT_TRUE(told);
 }
 
 }  // namespace

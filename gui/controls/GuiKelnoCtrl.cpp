@@ -29,16 +29,6 @@ std::vector<GuiKelnoCtrl*>& liveControls() {
 
 GuiKelnoCtrl* current = nullptr;
 
-WorldViewKeyEvent worldKey(const GuiEvent& event) {
-    WorldViewKeyEvent key;
-    key.text = event.text;
-    key.modifiers = event.modifiers;
-    key.keyCode = static_cast<uint16_t>(event.keyCode);
-    key.trailing = event.charCode;
-    key.repeat = event.repeat;
-    return key;
-}
-
 bool isFunctionKey(int code) {
     return code >= 112 && code <= 135;
 }
@@ -189,6 +179,6 @@ bool GuiKelnoCtrl::onKeyDown(const GuiEvent& event) {
 }
 
 bool GuiKelnoCtrl::onKeyUp(const GuiEvent& event) {
-    if (currentGame) Game_onKeyUp(worldKey(event));
+    if (currentGame) Game_onKeyUp(worldViewKeyOf(event));
     return GuiControl::onKeyUp(event);
 }
