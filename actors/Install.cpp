@@ -1,5 +1,6 @@
 #include "actors/Install.h"
 
+#include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "client/hooks.h"
 #include "net/hooks.h"
@@ -227,4 +228,17 @@ void installActors() {
     installScriptActorHooks();
     installClientActorHooks();
     installNetActorHooks();
+
+    // the NPC model, its registry and the level entries
+
+    // NPC hits, area tests and drawing
+
+    // NPC attribute records
+
+    // the NPC's script functions and its script table "TServerNPC"
+    registerServerNPCs();
+
+    // the player's script table beyond the position, nicknames and guilds
+
+    // weapons, the NPC packets' entries and the file-updated steps
 }

@@ -986,6 +986,40 @@ bool viewerRatingDisplayOn(TKelnoVar* player) {
     return false;
 }
 
+// NPCs
+
+void playerPutNPCInLevel(TKelnoVar* player, TKelnoVar* npc) {
+    if (!player) return;
+    if (auto* hook = localPlayerHooks().putNPCInLevel) hook(player, npc);
+}
+
+bool playerTestBodyRect(TKelnoVar* player, double x, double y, double width, double height) {
+    if (!player) return false;
+    if (auto* hook = localPlayerHooks().testBodyRect) return hook(player, x, y, width, height);
+    return false;
+}
+
+void playerCheckMapLevel(TKelnoVar* player, bool keepPosition) {
+    if (!player) return;
+    if (auto* hook = localPlayerHooks().checkMapLevel) hook(player, keepPosition);
+}
+
+TKelnoVar* playerCarriedNPC(TKelnoVar* player) {
+    if (!player) return nullptr;
+    if (auto* hook = localPlayerHooks().carriedNPC) return hook(player);
+    return nullptr;
+}
+
+void setPlayerCarriedNPC(TKelnoVar* player, TKelnoVar* npc) {
+    if (!player) return;
+    if (auto* hook = localPlayerHooks().setCarriedNPC) hook(player, npc);
+}
+
+void setPlayerSparringStart(TKelnoVar* player) {
+    if (!player) return;
+    if (auto* hook = localPlayerHooks().setSparringStart) hook(player);
+}
+
 bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look) {
     if (!scriptObject) return false;
     if (auto* hook = displayHooks().spriteLook) return hook(scriptObject, spriteIndex, look);

@@ -601,6 +601,22 @@ struct LocalPlayerHooks {
     // that shows every player's rating. Defaults: 0x10, false.
     uint32_t (*displayOptions)(TKelnoVar* player) = nullptr;
     bool (*ratingDisplayOn)(TKelnoVar* player) = nullptr;
+
+    // --- NPCs ---
+    // Moves the NPC into the local player's level and activates it. Default: nothing.
+    void (*putNPCInLevel)(TKelnoVar* player, TKelnoVar* npc) = nullptr;
+    // Whether the rectangle (tiles; a point has width and height 0) touches the player's body box
+    // (x + 0.5 to x + 2.5, y + 1 to y + 3). Default: false.
+    bool (*testBodyRect)(TKelnoVar* player, double x, double y, double width, double height) = nullptr;
+    // When the player's level column and row point at another level of its world map, moves it
+    // there (keeping its world position when asked). Default: nothing.
+    void (*checkMapLevel)(TKelnoVar* player, bool keepPosition) = nullptr;
+    // The NPC the player carries (null: none) with the carrying flag. Defaults: null, nothing.
+    TKelnoVar* (*carriedNPC)(TKelnoVar* player) = nullptr;
+    void (*setCarriedNPC)(TKelnoVar* player, TKelnoVar* npc) = nullptr;
+    // Records the player's level name, position and direction as its sparring start point.
+    // Default: nothing.
+    void (*setSparringStart)(TKelnoVar* player) = nullptr;
 };
 
 LocalPlayerHooks& localPlayerHooks();
@@ -928,4 +944,11 @@ void viewerDrawSpriteCentered(TKelnoVar* player, int sprite, double x, double y)
 void setSpriteSheetOverride(const TString& image);
 uint32_t viewerDisplayOptions(TKelnoVar* player);
 bool viewerRatingDisplayOn(TKelnoVar* player);
+// NPCs (nothing, null or false for a null player or without the hook)
+void playerPutNPCInLevel(TKelnoVar* player, TKelnoVar* npc);
+bool playerTestBodyRect(TKelnoVar* player, double x, double y, double width, double height);
+void playerCheckMapLevel(TKelnoVar* player, bool keepPosition);
+TKelnoVar* playerCarriedNPC(TKelnoVar* player);
+void setPlayerCarriedNPC(TKelnoVar* player, TKelnoVar* npc);
+void setPlayerSparringStart(TKelnoVar* player);
 bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look);

@@ -1,0 +1,2 @@
+// NPC attribute records. (Placeholder: its owner fills it.)
+#include "actors/TServerNPC.h"

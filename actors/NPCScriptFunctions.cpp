@@ -1,0 +1,2 @@
+// The NPC's script-visible operations. (Placeholder: its owner fills it.)
+#include "actors/TServerNPC.h"
