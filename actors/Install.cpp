@@ -216,6 +216,34 @@ void installNetActorHooks() {
     };
 }
 
+TServerNPC* npcOf(TKelnoVar* object) {
+    return dynamic_cast<TServerNPC*>(object);
+}
+
+// What the level searches, queries and projectiles ask of NPCs.
+void installNpcAreaHooks() {
+    ClientActorHooks& hooks = clientActorHooks();
+    hooks.npcTestArea = [](TKelnoVar* o, double x, double y, double width, double height, bool blockingOnly) {
+        TServerNPC* npc = npcOf(o);
+        return npc && npc->testArea(x, y, width, height, blockingOnly);
+    };
+    hooks.npcShapeTileType = [](TKelnoVar* o, double x, double y) -> int {
+        TServerNPC* npc = npcOf(o);
+        return npc ? npc->getShapeTileType(x, y) : 0;
+    };
+    hooks.npcShapeRect = [](TKelnoVar* o, RectD& rect) {
+        TServerNPC* npc = npcOf(o);
+        if (!npc) return false;
+        const RectF area = npc->getShapeRectangle();
+        rect = {area.x, area.y, area.width, area.height};
+        return true;
+    };
+    hooks.npcBlocksProjectiles = [](TKelnoVar* o) {
+        TServerNPC* npc = npcOf(o);
+        return npc && npc->blocksProjectiles;
+    };
+}
+
 }  // namespace
 
 void installActors() {
@@ -232,6 +260,7 @@ void installActors() {
     // the NPC model, its registry and the level entries
 
     // NPC hits, area tests and drawing
+    installNpcAreaHooks();
 
     // NPC attribute records
 

@@ -57,12 +57,39 @@ public:
     TKelnoVar* getUniversePlayer(int index);
 
     // --- hits and area tests (NPCHits.cpp) -------------------------------------------------------
+    // The NPC's area in world tiles: a character's 2 x 2 body box, an animation's bounding box
+    // (no shape, no part size), else the pixel size from the position.
     RectF getShapeRectangle() override;
+    // Whether a point (width and height both 0 or less) or a rectangle in world tiles touches
+    // the NPC: its body box, shape rectangle, tile-array cells or opaque pixels. blockingOnly
+    // passes over NPCs that do not block.
+    bool testArea(double x, double y, double width, double height, bool blockingOnly);
+    // The type of the tile-array shape's cell under a world position; 0 outside it or without
+    // one.
+    int32_t getShapeTileType(double x, double y);
+    // A hit of power half hearts coming from (x, y): hurts once until hurtDX/hurtDY are cleared,
+    // sets the push and tells the script "washitnpc".
+    void hit(double power, double x, double y);
+    // Whether the point (unless width and height are both above 0) or rectangle is blocked for
+    // this NPC, seen by the viewer; the NPC itself never counts.
+    bool isOnWall(TKelnoVar* viewer, double x, double y, double width, double height);
+    // The script's hurt: power half hearts to the local player, pushed away from the NPC.
+    void hurtPlayer(int32_t power);
 
     // --- drawing (NPCDrawing.cpp) -----------------------------------------------------------------
+    // Show-images always; the NPC and its animation's objects when visible; then what stands on
+    // it (inner level, attached players) one layer above it under its transform.
     void addDrawObjects(TKelnoVar* viewer) override;
+    // Advances the animation, draws the body (player figure, animation or image) and one label
+    // above it: the counter pop-up, the script timeout or the chat.
     void draw(TKelnoVar* viewer) override;
     RectF getVisibleRectangle() override;
+    // The look an NPC takes when it becomes a character: swimming or idle, the default images
+    // and colours.
+    void applyCharacterDefaults();
+    // The built-in sprites of the item kinds 0..23 (the counter pop-up's icons).
+    static constexpr int kItemSpriteCount = 24;
+    static const int kItemSprites[kItemSpriteCount];
 
     // --- attribute records (NPCRecords.cpp) ---------------------------------------------------
 
@@ -111,6 +138,13 @@ public:
     double hurtDX = 0;
     double hurtDY = 0;
     int32_t actionPlayerId = -1;
+
+    // The drawing's label texts, made again only when what they show changes (drawn every frame).
+    TString counterLabel;
+    double counterLabelValue = 0;
+    bool counterLabelMade = false;
+    TString timeoutLabel;
+    int32_t timeoutLabelSeconds = -1;
 };
 
 // Every NPC the network client registered, and the same keyed by id.
