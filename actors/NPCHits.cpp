@@ -105,11 +105,19 @@ bool TServerNPC::testArea(double x, double y, double width, double height, bool 
         const int32_t threshold = blockingOnly ? kBlockingType : kTouchingType;
         if (point) return area.holds(x, y) && getShapeTileType(x, y) >= threshold;
         // Only the columns and rows shared by the test rectangle and the area are visited: a
-        // script's rectangle may be as wide as it likes.
+        // script's rectangle may be as wide as it likes. Rows past the end of the array have
+        // type 0 and end the walk.
+        const int64_t cells = shapeTiles ? shapeTiles->getArraySize() : 0;
+        const int64_t columns = shapeWidth / 16;
+        if (cells <= 0 || columns <= 0) return false;
         const int64_t firstColumn = std::max(truncatedTile(x), ceilTile(area.x));
         const int64_t firstRow = std::max(truncatedTile(y), ceilTile(area.y));
         for (int64_t r = firstRow; static_cast<double>(r) < y + height && static_cast<double>(r) < area.y + area.height;
              ++r) {
+            if (std::floor(static_cast<double>(r) - worldY + kTolerance) * static_cast<double>(columns) >=
+                static_cast<double>(cells)) {
+                break;
+            }
             for (int64_t c = firstColumn;
                  static_cast<double>(c) < x + width && static_cast<double>(c) < area.x + area.width; ++c) {
                 if (getShapeTileType(static_cast<double>(c), static_cast<double>(r)) >= threshold) return true;
