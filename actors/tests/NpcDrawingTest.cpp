@@ -134,6 +134,37 @@ TEST_F(NpcDrawing, AnInvisibleNpcListsOnlyItsShowImages) {
     npc.showImgs.clear();
 }
 
+TEST_F(NpcDrawing, WhatStandsOnTheNpcIsListedOneLayerAbove) {
+    local_->viewFlags = [](TKelnoVar*) -> uint32_t { return 2 | 4; };
+    RecordingNpc& raft = world.npc(10, 20);
+    raft.layer = 2;
+    raft.mapX = 1;
+    raft.mapY = 3;
+    TServerLevel inner(TString("raft.inner"));
+    RecordingNpc& crate = world.npc(1, 1, 7);
+    inner.npcs.add(static_cast<TKelnoVar*>(&crate));
+    RecordingNpc& rider = world.npc(11, 21, 8);
+    raft.innerLevel = &inner;
+    raft.attachedPlayers.add(static_cast<TKelnoVar*>(&rider));
+    raft.attachedPlayers.add(static_cast<TKelnoVar*>(&viewer));
+
+    raft.addDrawObjects(&viewer);
+    std::vector<TKelnoVar*> listed;
+    for (const Call& call : callsOf("listed")) listed.push_back(call.object);
+    EXPECT_EQ(listed, (std::vector<TKelnoVar*>{&raft, &crate, &rider})) << "the viewer lists itself";
+    for (TServerNPC* above : {&crate, &rider, &viewer}) EXPECT_EQ(above->layer, 3);
+    EXPECT_EQ(rider.mapX, 1);
+    EXPECT_EQ(viewer.mapY, 3);
+
+    // The viewer's own listing entry is back once the inner level is done.
+    recorded.clear();
+    raft.innerLevel = nullptr;
+    raft.attachedPlayers.clear();
+    crate.addDrawObjects(&viewer);
+    ASSERT_EQ(callsOf("listed").size(), 1u);
+    inner.npcs.clear();
+}
+
 TEST_F(NpcDrawing, AnImageIsDrawnAtTheTopLeftWithItsPartAndZoom) {
     RecordingNpc& npc = world.npc(10, 20);
     npc.mapX = 1;

@@ -12,6 +12,7 @@
 #include "actors/tests/NpcTestWorld.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/hooks.h"
 #include "net/ServerState.h"
 #include "script/TKelnoVar.h"
 #include "script/hooks.h"
@@ -401,6 +402,55 @@ TEST_F(NpcWall, ACharacterOnTheViewersLayerMeetsItsBody) {
     npc.isCharacter = false;
     EXPECT_FALSE(npc.isOnWall(&viewer, 30, 30, 0, 0)) << "not a character";
     EXPECT_EQ(body.calls, calls);
+}
+
+// --- the script's hurt of the local player -------------------------------------------------------
+
+struct Hurt {
+    TKelnoVar* player = nullptr;
+    double power = -1, pushX = 0, pushY = 0;
+};
+
+class NpcHurt : public NpcHits {
+protected:
+    NpcHurt() : net_(netLocalPlayerHooks()), scriptActors_(actorHooks()) {
+        current() = this;
+        scriptActors_->localPlayer = [] { return current()->local; };
+        net_->canBeHurt = [](TKelnoVar*) { return current()->hurtable; };
+        net_->hurt = [](TKelnoVar* player, double power, double pushX, double pushY) {
+            current()->hurts.push_back({player, power, pushX, pushY});
+        };
+    }
+    ~NpcHurt() override { current() = nullptr; }
+    static NpcHurt*& current() {
+        static NpcHurt* instance = nullptr;
+        return instance;
+    }
+
+    ScopedHooks<NetLocalPlayerHooks> net_;
+    ScopedHooks<ActorHooks> scriptActors_;
+    RecordingNpc& player = world.npc(20, 30, 99);
+    TKelnoVar* local = &player;
+    bool hurtable = true;
+    std::vector<Hurt> hurts;
+};
+
+TEST_F(NpcHurt, HalfThePowerPushedFromTheNpcsCentreToTheBody) {
+    RecordingNpc& npc = world.npc(10, 20);
+    npc.hurtPlayer(3);
+    ASSERT_EQ(hurts.size(), 1u);
+    EXPECT_EQ(hurts[0].player, &player);
+    EXPECT_DOUBLE_EQ(hurts[0].power, 1.5);
+    const Point2F size = npc.getTileSize();
+    EXPECT_DOUBLE_EQ(hurts[0].pushX, 21.5 - (10 + size.x / 2.0));
+    EXPECT_DOUBLE_EQ(hurts[0].pushY, 32 - (20 + size.y / 2.0));
+
+    hurtable = false;
+    npc.hurtPlayer(3);
+    hurtable = true;
+    local = nullptr;
+    npc.hurtPlayer(3);
+    EXPECT_EQ(hurts.size(), 1u) << "not while the player cannot be hurt, nor without one";
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+// A frame of a level's NPCs as the game runs it, against the plainest form of the same drawing.
+//
+// BM_NpcFrame: 500 NPCs in one level, 400 of them image NPCs and 100 with a running script
+// timeout that they show above their heads: the pass over the level's NPCs that gives each its
+// pending script work (hasPendingWork, processEvents), the listing (addDrawObjects) and drawing
+// (draw) of every NPC into a panel that only counts and sums its calls (images reach it through
+// Draw_Image, as the world view's image hook does; texts are counted), and 50 point queries
+// findNPCInArea over the level.
+// BM_DrawImagesAndCalls: as many Draw_Image calls to the same panel plus 500 empty virtual calls.
+// Goal: at most 2x, and no allocation per NPC once warm ("allocs").
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AllocationCounting.h"
+#include "actors/TServerNPC.h"
+#include "client/hooks.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/TPanelInterface.h"
+#include "level/TServerLevel.h"
+#include "script/hooks.h"
+#include "startup/Startup.h"
+
+namespace {
+
+constexpr int kNpcCount = 500;
+constexpr int kTimeoutNpcs = 100;
+constexpr int kQueries = 50;
+
+// Counts what it is asked to draw and keeps a sum, so that no call can be left out.
+class CountingPanel : public TPanelInterface {
+public:
+    CountingPanel() : TPanelInterface("BENCH") {}
+    void drawImage(const TString&, double x, double y, double, double, int sx, int, int, int) override {
+        ++images;
+        sum += x + y + sx;
+    }
+    void drawLine(double, double, double, double, double) override {}
+    void drawRectangle(double, double, double, double, bool) override {}
+    void drawPolygon(int, const float*, int, const TString&, const float*) override {}
+    void drawPanel(TPanelInterface*, double, double, double, double, int, int, int, int) override {}
+    void drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*, uint8_t) override {}
+    void drawText(const TString&, int, const TString&, int, int, const uint8_t*, int, int, const ColorF&, bool, int,
+                  int, const ColorF&) override {}
+    TPanelInterface* createPanel(int, int, int, int) override { return nullptr; }
+    void setClipRect(double, double, double, double) override {}
+    RectD getClipRect() const override { return RectD{0, 0, 480, 320}; }
+
+    int64_t images = 0;
+    int64_t texts = 0;
+    double sum = 0;
+};
+
+CountingPanel* panel = nullptr;
+// The searches look from the local player's level: the viewer stands in it.
+TKelnoVar* localViewer = nullptr;
+std::vector<TDrawableObject*>* drawList = nullptr;
+
+void listObject(TKelnoVar*, TKelnoVar* object) {
+    drawList->push_back(static_cast<TDrawableObject*>(object));
+}
+
+void drawWorldImage(TKelnoVar*, const TString& image, double x, double y, bool world, int sx, int sy, int width,
+                    int height, double zoom) {
+    const double px = world ? x * 16 : x, py = world ? y * 16 : y;
+    Draw_Image(image, px - width * (zoom - 1) / 2, py - height * (zoom - 1) / 2, width * zoom, height * zoom, sx, sy,
+               width, height);
+}
+
+void drawWorldText(TKelnoVar*, const TString& text, double x, double y, int, bool) {
+    ++panel->texts;
+    panel->sum += x + y + text.length();
+}
+
+struct Scene {
+    Scene() {
+        installEngine();
+        npcs.reserve(kNpcCount);
+        for (int i = 0; i < kNpcCount; ++i) {
+            auto npc = std::make_unique<TServerNPC>(1000 + i);
+            npc->level = &level;
+            npc->localx = npc->drawX = (i * 7) % 60;
+            npc->localy = npc->drawY = (i * 13) % 60;
+            npc->image = "sign.png";
+            // A part size: the image's size is not looked up while drawing.
+            npc->imagePart[2] = 32;
+            npc->imagePart[3] = 32;
+            if (i < kTimeoutNpcs) {
+                npc->setTimeout(1e6);
+                npc->setTimeoutFlag(1);
+            }
+            level.npcs.add(static_cast<TKelnoVar*>(npc.get()));
+            npc->updateBSPPosition();
+            npcs.push_back(std::move(npc));
+        }
+        list.reserve(kNpcCount * 2);
+        viewer.level = &level;
+        viewer.localx = 30;
+        viewer.localy = 30;
+    }
+    ~Scene() {
+        level.npcs.clear();
+        for (auto& npc : npcs) npc->level = nullptr;
+    }
+    TServerLevel level{TString("bench.lvl")};
+    std::vector<std::unique_ptr<TServerNPC>> npcs;
+    std::vector<TDrawableObject*> list;
+    TLevelObject viewer;
+    int found = 0;
+};
+
+void runFrame(Scene& scene) {
+    for (int i = 0; i < scene.level.npcs.count(); ++i) {
+        auto* npc = static_cast<TKelnoVar*>(scene.level.npcs.get(i));
+        if (npc->hasPendingWork()) npc->processEvents();
+    }
+    scene.list.clear();
+    for (auto& npc : scene.npcs) npc->addDrawObjects(&scene.viewer);
+    for (TDrawableObject* object : scene.list) object->draw(&scene.viewer);
+    for (int q = 0; q < kQueries; ++q) {
+        if (scene.level.findNPCInArea((q * 7) % 60 + 0.5, (q * 13) % 60 + 0.5, 0, 0, false)) ++scene.found;
+    }
+}
+
+class Hooks {
+public:
+    explicit Hooks(TKelnoVar* viewer) : saved_(localPlayerHooks()), savedActors_(actorHooks()) {
+        localViewer = viewer;
+        actorHooks().localPlayer = [] { return localViewer; };
+        localPlayerHooks().addDrawObject = listObject;
+        localPlayerHooks().drawWorldImage = drawWorldImage;
+        localPlayerHooks().drawWorldText = drawWorldText;
+        setCurrentDrawingPanel(&counting);
+        panel = &counting;
+    }
+    ~Hooks() {
+        setCurrentDrawingPanel(nullptr);
+        localPlayerHooks() = saved_;
+        actorHooks() = savedActors_;
+        panel = nullptr;
+        localViewer = nullptr;
+    }
+    CountingPanel counting;
+
+private:
+    LocalPlayerHooks saved_;
+    ActorHooks savedActors_;
+};
+
+void BM_NpcFrame(benchmark::State& state) {
+    // The engine's installs first: the hooks below replace its entries.
+    Scene scene;
+    Hooks hooks(&scene.viewer);
+    drawList = &scene.list;
+    runFrame(scene);
+    if (hooks.counting.images != kNpcCount || hooks.counting.texts != kTimeoutNpcs) {
+        state.SkipWithError("the frame did not draw every NPC and label");
+        return;
+    }
+    const size_t before = allocationCount;
+    for (auto _ : state) runFrame(scene);
+    state.counters["allocs"] = static_cast<double>(allocationCount - before);
+    benchmark::DoNotOptimize(hooks.counting.sum);
+    benchmark::DoNotOptimize(scene.found);
+    state.counters["found"] = static_cast<double>(scene.found) / static_cast<double>(state.iterations() + 1);
+    state.SetItemsProcessed(state.iterations() * kNpcCount);
+    drawList = nullptr;
+}
+
+class EmptyCall {
+public:
+    virtual ~EmptyCall() = default;
+    virtual void call() {}
+};
+
+void BM_DrawImagesAndCalls(benchmark::State& state) {
+    Hooks hooks(nullptr);
+    std::vector<std::unique_ptr<EmptyCall>> objects;
+    for (int i = 0; i < kNpcCount; ++i) objects.push_back(std::make_unique<EmptyCall>());
+    const TString image("sign.png");
+    const size_t before = allocationCount;
+    for (auto _ : state) {
+        for (int i = 0; i < kNpcCount; ++i) {
+            Draw_Image(image, (i * 7) % 60 * 16.0, (i * 13) % 60 * 16.0, 32, 32, 0, 0, 32, 32);
+            EmptyCall* object = objects[static_cast<size_t>(i)].get();
+            benchmark::DoNotOptimize(object);
+            object->call();
+        }
+    }
+    state.counters["allocs"] = static_cast<double>(allocationCount - before);
+    benchmark::DoNotOptimize(hooks.counting.sum);
+    state.SetItemsProcessed(state.iterations() * kNpcCount);
+}
+
+}  // namespace
+
+BENCHMARK(BM_NpcFrame);
+BENCHMARK(BM_DrawImagesAndCalls);
