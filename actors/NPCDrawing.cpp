@@ -161,6 +161,11 @@ void TServerNPC::draw(TKelnoVar* viewer) {
         viewerDrawWorldImage(viewer, image, worldX, top, isWorldLayer(), sx, sy, width, height, zoom);
     }
 
+    // The label's x is the order point's, asked only when there is a label.
+    if (counterFrames > 0 || timeoutShown || (!isCharacter && !chat.isEmpty())) drawLabel(viewer, top, timeoutShown);
+}
+
+void TServerNPC::drawLabel(TKelnoVar* viewer, double top, bool timeoutShown) {
     const double labelX = getOrderPoint().x;
     if (counterFrames > 0) {
         if (counterKind >= 0 && counterKind <= kLastCountedKind) {

@@ -90,6 +90,8 @@ public:
     // The built-in sprites of the item kinds 0..23 (the counter pop-up's icons).
     static constexpr int kItemSpriteCount = 24;
     static const int kItemSprites[kItemSpriteCount];
+    // The one label above the NPC at the top y of its body (draw's step after the body).
+    void drawLabel(TKelnoVar* viewer, double top, bool timeoutShown);
 
     // --- attribute records (NPCRecords.cpp) ---------------------------------------------------
 
