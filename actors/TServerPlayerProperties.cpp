@@ -39,14 +39,14 @@ double boardClamp(const TServerPlayer& player, double value, double low, double 
 }
 
 // Accessor bodies over the player p; a non-player object reads 0, "" or false and ignores writes.
-#define PLAYER_GET(type, fallback, expr)                          \
-    [](TKelnoVar* o) -> type {                                    \
-        TServerPlayer* p = playerOf(o);                           \
-        return p ? static_cast<type>(expr) : fallback;            \
+#define PLAYER_GET(type, fallback, expr)               \
+    [](TKelnoVar* o) -> type {                         \
+        TServerPlayer* p = playerOf(o);                \
+        return p ? static_cast<type>(expr) : fallback; \
     }
-#define PLAYER_SET(type, body)                                    \
-    [](TKelnoVar* o, type value) {                                \
-        if (TServerPlayer* p = playerOf(o)) body;                 \
+#define PLAYER_SET(type, body)                    \
+    [](TKelnoVar* o, type value) {                \
+        if (TServerPlayer* p = playerOf(o)) body; \
     }
 #define PLAYER_INT(expr) PLAYER_GET(int32_t, 0, expr)
 #define PLAYER_BOOL(expr) PLAYER_GET(bool, false, expr)
@@ -54,8 +54,10 @@ double boardClamp(const TServerPlayer& player, double value, double low, double 
 #define PLAYER_NUMBER(expr) PLAYER_GET(double, 0.0, expr)
 
 // A write of lowest..highest goes through; any other value is dropped.
-#define PLAYER_SET_IN_RANGE(lowest, highest, setter) \
-    PLAYER_SET(int32_t, { if (value >= (lowest) && value <= (highest)) p->setter(value); })
+#define PLAYER_SET_IN_RANGE(lowest, highest, setter)                   \
+    PLAYER_SET(int32_t, {                                              \
+        if (value >= (lowest) && value <= (highest)) p->setter(value); \
+    })
 
 bool pmTextStartsWith(TKelnoVar* o, const char* marker) {
     TServerPlayer* p = playerOf(o);
@@ -169,7 +171,8 @@ void addLookEntries(TProperties* t) {
         },
         nullptr);
     t->addProperty("chat", 's', PLAYER_TEXT(p->chat), PLAYER_SET(const TString&, p->chat = value));
-    t->addProperty("headimg", 's', PLAYER_TEXT(p->headimg), PLAYER_SET(const TString&, p->setHeadImage(value)));
+    t->addProperty("headimg", 's', PLAYER_TEXT(p->headimg),
+                   PLAYER_SET(const TString&, p->setHeadImage(value)));
     t->addProperty("levelname", 's', PLAYER_TEXT(p->levelName), nullptr);
     t->addProperty("shieldimg", 's', PLAYER_TEXT(p->shield), PLAYER_SET(const TString&, p->shield = value));
     t->addProperty("swordimg", 's', PLAYER_TEXT(p->sword), PLAYER_SET(const TString&, p->sword = value));

@@ -59,13 +59,27 @@ TEST_F(PlayerTable, CountersKeepTheirBounds) {
     };
     // In order on one player: an ignored write keeps the value before it.
     const Row rows[] = {
-        {"bombs", 99, 99},          {"bombs", 100, 99},         {"bombs", -1, 99},      {"bombs", 0, 0},
-        {"darts", 42, 42},          {"darts", 100, 42},         {"darts", -5, 42},
-        {"kelnats", 9999999, 9999999}, {"kelnats", 10000000, 9999999}, {"kelnats", -1, 9999999},
-        {"rupees", 25, 25},         {"kelnats", 30, 30},        {"rupees", 10000000, 30},
-        {"ap", 150, 100},           {"ap", -3, 0},              {"ap", 61, 61},
-        {"mp", -5, 0},              {"mp", 130, 100},           {"mp", 7, 7},
-        {"glovepower", -1, 0},      {"glovepower", 3, 3},
+        {"bombs", 99, 99},
+        {"bombs", 100, 99},
+        {"bombs", -1, 99},
+        {"bombs", 0, 0},
+        {"darts", 42, 42},
+        {"darts", 100, 42},
+        {"darts", -5, 42},
+        {"kelnats", 9999999, 9999999},
+        {"kelnats", 10000000, 9999999},
+        {"kelnats", -1, 9999999},
+        {"rupees", 25, 25},
+        {"kelnats", 30, 30},
+        {"rupees", 10000000, 30},
+        {"ap", 150, 100},
+        {"ap", -3, 0},
+        {"ap", 61, 61},
+        {"mp", -5, 0},
+        {"mp", 130, 100},
+        {"mp", 7, 7},
+        {"glovepower", -1, 0},
+        {"glovepower", 3, 3},
     };
     TServerPlayer& p = world_.player();
     for (const Row& row : rows) {
@@ -76,17 +90,16 @@ TEST_F(PlayerTable, CountersKeepTheirBounds) {
 }
 
 TEST_F(PlayerTable, OnlyTheseEntriesAcceptWrites) {
-    const std::set<std::string> writable = {"ap",      "bombs",    "darts",     "glovepower", "kelnats",
-                                            "mp",      "rupees",   "isbuddy",   "isignored",  "nick",
-                                            "chat",    "headimg",  "headset",   "shieldimg",  "swordimg",
-                                            "x",       "y"};
-    const char* readOnly[] = {"fullhearts", "hearts",   "hp",           "maxhp",         "shieldpower",
-                              "swordpower", "account",  "communityname", "guild",        "id",
-                              "isadmin",    "ischannel", "ischannelopen", "ischanneluser", "isexternal",
-                              "isfemale",   "isignoring", "isloggedin",  "ismale",        "ismuted",
-                              "ismuting",   "language", "languagedomain", "messagebubble", "platform",
-                              "playerlisticon", "playersindex", "rating", "ratingd",      "attached",
-                              "levelname"};
+    const std::set<std::string> writable = {
+        "ap",   "bombs", "darts",   "glovepower", "kelnats",   "mp",       "rupees", "isbuddy", "isignored",
+        "nick", "chat",  "headimg", "headset",    "shieldimg", "swordimg", "x",      "y"};
+    const char* readOnly[] = {
+        "fullhearts",    "hearts",         "hp",           "maxhp",    "shieldpower",    "swordpower",
+        "account",       "communityname",  "guild",        "id",       "isadmin",        "ischannel",
+        "ischannelopen", "ischanneluser",  "isexternal",   "isfemale", "isignoring",     "isloggedin",
+        "ismale",        "ismuted",        "ismuting",     "language", "languagedomain", "messagebubble",
+        "platform",      "playerlisticon", "playersindex", "rating",   "ratingd",        "attached",
+        "levelname"};
     for (const std::string& name : writable) EXPECT_TRUE(entry(name.c_str())->setter) << name;
     for (const char* name : readOnly) EXPECT_FALSE(entry(name)->setter) << name;
 }
@@ -217,9 +230,14 @@ TEST(PlayerGuilds, ExtractGuild) {
         const char* text;
         const char* guild;
     };
-    const Row rows[] = {{"Bob (Knights)", "Knights"}, {"Bob", ""},       {"", ""},
-                        {"Bob (Knights", ""},        {"(Knights) Bob", "Knights"},
-                        {"Bob ( Big Knights )", " Big Knights "}, {"Bob) (x)", "x"}, {"Bob (a) (b)", "a"}};
+    const Row rows[] = {{"Bob (Knights)", "Knights"},
+                        {"Bob", ""},
+                        {"", ""},
+                        {"Bob (Knights", ""},
+                        {"(Knights) Bob", "Knights"},
+                        {"Bob ( Big Knights )", " Big Knights "},
+                        {"Bob) (x)", "x"},
+                        {"Bob (a) (b)", "a"}};
     for (const Row& row : rows) EXPECT_EQ(str(extractGuild(TString(row.text))), row.guild) << row.text;
 }
 
@@ -301,7 +319,8 @@ TEST_F(PlayerNicks, TheLocalPlayersNewGuildTellsAboutBothGuilds) {
     TServerPlayer& guildless = world_.player(5);
     guildless.setNick(TString("D"));
     TList& known = *vm_.universe()->allPlayers;
-    for (TServerPlayer* p : {&oldMate, &newMate, &stranger, &guildless}) known.add(static_cast<TKelnoVar*>(p));
+    for (TServerPlayer* p : {&oldMate, &newMate, &stranger, &guildless})
+        known.add(static_cast<TKelnoVar*>(p));
     changed();
 
     local.setNick(TString("Me (New)"));
@@ -310,7 +329,8 @@ TEST_F(PlayerNicks, TheLocalPlayersNewGuildTellsAboutBothGuilds) {
     EXPECT_EQ(changed(), std::vector<int>{1}) << "the guild stayed";
     local.setNick(TString("Me"));
     EXPECT_EQ(changed(), (std::vector<int>{1, 3})) << "an empty guild has no members";
-    for (TServerPlayer* p : {&oldMate, &newMate, &stranger, &guildless}) known.remove(static_cast<TKelnoVar*>(p));
+    for (TServerPlayer* p : {&oldMate, &newMate, &stranger, &guildless})
+        known.remove(static_cast<TKelnoVar*>(p));
 }
 
 TEST_F(PlayerNicks, ShowProfileAndThePlayersIndex) {
