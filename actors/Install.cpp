@@ -268,6 +268,7 @@ void installActors() {
     registerServerNPCs();
 
     // the player's script table beyond the position, nicknames and guilds
+    installServerPlayerTableHooks();
 
     // weapons, the NPC packets' entries and the file-updated steps
 }

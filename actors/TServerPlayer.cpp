@@ -13,6 +13,7 @@
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 
 namespace {
@@ -295,6 +296,53 @@ void TServerPlayer::setMuted(bool flag) {
     client->sendPacket(43, getIdCode() + TString(&mark, 1));
 }
 
+// --- nicknames and guilds ----------------------------------------------------------------------
+
+namespace {
+
+// The server's staff tags are not kept by the client yet (its tag packet is not handled), so no
+// guild is a staff guild.
+bool isStaffGuild(const TString& guild) {
+    (void)guild;
+    return false;
+}
+
+}  // namespace
+
+TString extractGuild(const TString& text) {
+    const int open = text.indexOf('(');
+    if (open < 0) return TString();
+    const int close = text.indexOf(')', open + 1);
+    if (close < 0) return TString();
+    return text.subString(open + 1, close);
+}
+
 void TServerPlayer::setNick(const TString& text) {
     nick = text;
+    const TString oldGuild = guild;
+    const int open = nick.indexOf('(');
+    if (open < 0) {
+        plainNick = nick;
+        guild.clear();
+    } else {
+        plainNick = nick.subString(0, open).trim();
+        guild = extractGuild(nick);
+    }
+    isStaff = !external && isStaffGuild(guild);
+
+    TScriptUniverse* universe = currentUniverse;
+    if (!universe) return;
+    if (!isNPC) universe->triggerEvent("onPlayerChanges", "oi", static_cast<TKelnoVar*>(this), id);
+    if (!isLocalPlayer || guild == oldGuild || !universe->allPlayers) return;
+    // By index: an event's catcher may change the list.
+    TList& known = *universe->allPlayers;
+    for (int i = 0; i < known.count(); ++i) {
+        auto* q = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(known.get(i)));
+        if (!q) continue;
+        const bool left = !oldGuild.isEmpty() && q->guild == oldGuild;
+        const bool joined = !guild.isEmpty() && q->guild == guild;
+        if (left || joined) universe->triggerEvent("onPlayerChanges", "oi", static_cast<TKelnoVar*>(q), q->id);
+    }
 }
+
+// --- end of nicknames and guilds ---------------------------------------------------------------

@@ -137,9 +137,17 @@ public:
     void detach();
     // The local user's mute switch for this player; online, packet 43 tells the server.
     void setMuted(bool flag);
-    // The nickname as sent; the guild and the plain name are taken from it later (for now it is
-    // stored as it is).
+
+    // --- nicknames and guilds (TServerPlayer.cpp) ------------------------------------------------
+    // The nickname as sent, "name (guild)": plainNick is the trimmed text before the first "(",
+    // guild what extractGuild finds; isStaff follows the guild unless the player is external.
+    // Scripts hear "onPlayerChanges" for a player (not an NPC); when the local player's guild
+    // changes, also for every known player of the old and of the new guild.
     void setNick(const TString& text);
+    // Which mark the player shows (TServerPlayerProperties.cpp): -1 nothing, 0 only messages to
+    // all, 1 a mass message, 2 a guild message, 3 any other waiting message, 4 a staff player's.
+    int32_t getMessageBubble();
+    // --- end of nicknames and guilds -------------------------------------------------------------
 
     // The script table "TServerPlayer" (TServerPlayerProperties.cpp); made on first use, lives as
     // long as the process.
@@ -258,3 +266,20 @@ int32_t getAlignmentColor(int32_t alignment);
 
 // Registers the script table "TServerPlayer".
 void registerServerPlayers();
+
+// The guild in a nickname: the text after the first "(" up to the first ")" after it, blanks
+// kept; empty without "(" or without a closing ")".
+TString extractGuild(const TString& text);
+
+// The player's script table beyond the position: counters, identity, social state, look and its
+// functions and the attribute number conversions (TServerPlayerProperties.cpp). The standard
+// animation reset is the client's resetStandardAnimations, filled from there.
+// Kani attribute n (1-30) as a player attribute id: 37-41, 46-49, 54-74.
+int attrIndexToAttributeId(int index);
+// The inverse of attrIndexToAttributeId.
+int attributeIdToAttrIndex(int attributeId);
+// The waiting-message markers, double quotes included.
+extern const char* const kMassMessageMarker;
+extern const char* const kGuildMessageMarker;
+// Fills the client's standard animation reset (resetStandardAnimations in client/hooks.h).
+void installServerPlayerTableHooks();

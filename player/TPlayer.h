@@ -406,6 +406,29 @@ public:
     void drawSignBox();
     void updateMapExploration();
 
+    // --- NPC services (PlayerNPCServices.cpp) ---------------------------------------------------
+    // What the NPC code asks of the local player (through client/hooks.h's LocalPlayerHooks).
+    // Moves the NPC into the player's level and activates it.
+    void putNPCInLevel(TKelnoVar* npc);
+    // Whether the rectangle (map tiles; width and height 0 or less: a point) touches the body box
+    // (x + 0.5 to x + 2.5, y + 1 to y + 3); never while paused by the pause feature or asleep.
+    bool testBodyRect(double x, double y, double width, double height);
+    // When the level's column and row point at another level of the world map, warps there at
+    // once, keeping the world position when asked.
+    void checkMapLevel(bool keepPosition);
+    // Records the level name, position and direction as the sparring start point.
+    void setSparringStart();
+    // Whether a hit may hurt the player now.
+    bool canBeHurt();
+    // Fills the NPC entries of LocalPlayerHooks and canBeHurt of NetLocalPlayerHooks.
+    static void installNPCServiceHooks();
+    // The sparring start point (level name, position in level tiles, direction).
+    TString sparringLevel;
+    double sparringX = 0;
+    double sparringY = 0;
+    int32_t sparringDir = 2;
+    // --- end of NPC services -------------------------------------------------------------------
+
     // --- fields (in the order the object describes them) ----------------------------------------
     TString signText;
     int32_t signLine = 1;

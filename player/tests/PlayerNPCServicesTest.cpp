@@ -1,0 +1,213 @@
+// What NPCs ask of the local player through the local-player hook entries: its body box, the
+// world-map level check, the carried NPC with the carrying flag, the sparring start point,
+// putting an NPC into its level, and whether a hit may hurt it.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "actors/TServerPlayer.h"
+#include "anim/TKelnoAni.h"
+#include "client/hooks.h"
+#include "net/hooks.h"
+#include "player/TPlayer.h"
+#include "player/tests/PlayerLevelsTestWorld.h"
+#include "testing/ScopedHooks.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace player_npc_services_test {
+
+namespace {
+
+using player_levels_test::OfflineWorld;
+using player_levels_test::str;
+using player_levels_test::textLevel;
+
+class PlayerNPCServices : public OfflineWorld {
+protected:
+    void SetUp() override {
+        OfflineWorld::SetUp();
+        home = loadedLevel("home.kelno");
+    }
+
+    TServerLevel* home = nullptr;
+};
+
+TEST_F(PlayerNPCServices, BodyBoxTouches) {
+    struct Row {
+        const char* name;
+        double x, y, width, height;
+        bool touches;
+    };
+    // The player at (10, 20): its body box spans x 10.5..12.5 and y 21..23, right and bottom
+    // edges outside.
+    const Row rows[] = {
+        {"point on the top-left corner", 10.5, 21, 0, 0, true},
+        {"point just inside the bottom-right corner", 12.49, 22.99, 0, 0, true},
+        {"point on the right edge", 12.5, 22, 0, 0, false},
+        {"point on the bottom edge", 11, 23, 0, 0, false},
+        {"point left of the box", 10.4, 22, 0, 0, false},
+        {"negative size is a point", 11, 22, -1, -1, true},
+        {"rectangle ending on the left edge", 9.5, 20, 1, 1, false},
+        {"rectangle overlapping the top-left corner", 9.5, 20, 1.01, 1.01, true},
+        {"rectangle starting on the right edge", 12.5, 21, 1, 1, false},
+        {"rectangle over the whole box", 0, 0, 64, 64, true},
+        {"line of zero width through the box", 11, 20, 0, 1.5, true},
+    };
+    place(home, 10, 20, 2);
+    for (const Row& row : rows)
+        EXPECT_EQ(playerTestBodyRect(&player, row.x, row.y, row.width, row.height), row.touches) << row.name;
+
+    // On a world map the box is in map tiles.
+    player.mapLevelX = 1;
+    player.mapLevelY = 2;
+    EXPECT_TRUE(playerTestBodyRect(&player, 74.5, 149, 0, 0));
+    EXPECT_FALSE(playerTestBodyRect(&player, 10.5, 21, 0, 0));
+    player.mapLevelX = 0;
+    player.mapLevelY = 0;
+}
+
+TEST_F(PlayerNPCServices, APausedOrSleepingPlayerIsNotTouched) {
+    place(home, 10, 20, 2);
+    player.playState = 1;
+    player.enabledFeatures = 0xffff;
+    EXPECT_FALSE(playerTestBodyRect(&player, 11, 22, 0, 0)) << "paused by the pause menu";
+    player.enabledFeatures = 0xffff & ~2;
+    EXPECT_TRUE(playerTestBodyRect(&player, 11, 22, 0, 0)) << "a menu without the pause feature";
+    player.playState = 0;
+
+    TKelnoAni sleeping(TString("sleep"));
+    sleeping.setStandardType(20);
+    player.setAniObject(&sleeping);
+    EXPECT_FALSE(playerTestBodyRect(&player, 11, 22, 0, 0));
+    player.setAniObject(nullptr);
+    EXPECT_TRUE(playerTestBodyRect(&player, 11, 22, 0, 0));
+}
+
+TEST_F(PlayerNPCServices, CheckMapLevelMovesToTheLevelOfTheMapCell) {
+    addFile("b.kelno", textLevel({}));
+    TServerLevel* map = worldMap("world.kmap", 2, 1, {"home.kelno", "b.kelno"});
+    home->map = map;
+    place(home, 10, 20, 2);
+    player.currentMap = map;
+
+    playerCheckMapLevel(&player, true);
+    EXPECT_EQ(levelOfPlayer(), "home.kelno") << "the cell is the player's own level";
+
+    // A rider's carrier crossed into the next cell: keeping the world position moves the player
+    // 64 tiles back in the new level's coordinates.
+    player.mapLevelX = 1;
+    playerCheckMapLevel(&player, true);
+    EXPECT_EQ(levelOfPlayer(), "b.kelno");
+    EXPECT_DOUBLE_EQ(player.getlocalx(), 10 - 64);
+    EXPECT_DOUBLE_EQ(player.getlocaly(), 20);
+    player.currentMap = nullptr;
+}
+
+TEST_F(PlayerNPCServices, TheCarriedNPCAndTheCarryingFlag) {
+    TServerPlayer npc(77);
+    EXPECT_EQ(playerCarriedNPC(&player), nullptr);
+    player.clearChanged(19);
+    player.clearChanged(24);
+    setPlayerCarriedNPC(&player, &npc);
+    EXPECT_EQ(playerCarriedNPC(&player), static_cast<TKelnoVar*>(&npc));
+    EXPECT_TRUE(player.carrying);
+    EXPECT_TRUE(player.isChanged(19));
+    EXPECT_TRUE(player.isChanged(24));
+
+    player.clearChanged(19);
+    player.clearChanged(24);
+    setPlayerCarriedNPC(&player, nullptr);
+    EXPECT_EQ(playerCarriedNPC(&player), nullptr);
+    EXPECT_FALSE(player.carrying);
+    EXPECT_TRUE(player.isChanged(19));
+    EXPECT_TRUE(player.isChanged(24));
+
+    // Neither hook reaches a player that is not the local one.
+    TServerPlayer other(3);
+    setPlayerCarriedNPC(&other, &npc);
+    EXPECT_EQ(other.carriedNPC, nullptr);
+    EXPECT_EQ(playerCarriedNPC(&other), nullptr);
+}
+
+TEST_F(PlayerNPCServices, SparringStartsWhereThePlayerStands) {
+    place(home, 12.5, 33, 3);
+    player.levelName = TString("arena.kelno");
+    setPlayerSparringStart(&player);
+    EXPECT_EQ(player.sparringLevel, str("arena.kelno"));
+    EXPECT_DOUBLE_EQ(player.sparringX, 12.5);
+    EXPECT_DOUBLE_EQ(player.sparringY, 33);
+    EXPECT_EQ(player.sparringDir, 3);
+}
+
+TEST_F(PlayerNPCServices, PutNPCInLevelMovesAndActivatesIt) {
+    ScopedHooks<ClientActorHooks> actors(clientActorHooks());
+    static std::vector<std::pair<TKelnoVar*, TServerLevel*>> moves;
+    moves.clear();
+    actors->setNpcLevel = [](TKelnoVar* npc, TServerLevel* level) { moves.emplace_back(npc, level); };
+    place(home, 10, 20, 2);
+    TServerPlayer npc(9);
+    npc.setActive(false);
+    playerPutNPCInLevel(&player, &npc);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].first, static_cast<TKelnoVar*>(&npc));
+    EXPECT_EQ(moves[0].second, home);
+    EXPECT_TRUE(npc.isActive());
+    npc.setActive(false);
+}
+
+TEST_F(PlayerNPCServices, WhenAHitMayHurt) {
+    struct Row {
+        const char* name;
+        int playState;
+        int actionState;
+        double hearts;
+        int features;
+        bool noPause;
+        bool frozen;
+        bool online;
+        bool canBeHurt;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Row rows[] = {
+        {"playing", 0, 0, 3, 0xffff, false, false, false, true},
+        {"already hurt", 0, 3, 3, 0xffff, false, false, false, false},
+        {"dead", 2, 0, 3, 0xffff, false, false, false, false},
+        {"swimming", 0, 10, 3, 0xffff, false, false, false, false},
+        {"no hearts", 0, 0, 0, 0xffff, false, false, false, false},
+        {"hearts not a number", 0, 0, nan, 0xffff, false, false, false, false},
+        {"frozen offline", 0, 0, 3, 0xffff, false, true, false, true},
+        {"frozen online", 0, 0, 3, 0xffff, false, true, true, false},
+        {"menu with the pause feature", 1, 0, 3, 0xffff, false, false, false, false},
+        {"menu where the level keeps play on", 1, 0, 3, 0xffff, true, false, false, true},
+        {"menu without the pause feature", 1, 0, 3, 0xffff & ~2, false, false, false, true},
+        {"another play state", 3, 0, 3, 0xffff, false, false, false, false},
+    };
+    place(home, 10, 20, 2);
+    for (const Row& row : rows) {
+        if (row.online) goOnline();
+        player.playState = row.playState;
+        player.actionState = row.actionState;
+        player.hp = row.hearts;
+        player.enabledFeatures = row.features;
+        home->noPause = row.noPause;
+        player.frozenByServer = row.frozen;
+        EXPECT_EQ(canBeHurt(&player), row.canBeHurt) << row.name;
+        client.reset();
+    }
+    player.playState = 0;
+    player.actionState = 0;
+    player.frozenByServer = false;
+    home->noPause = false;
+
+    // While the server moves the player, its own rules never hurt it.
+    player.hp = 3;
+    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
+    network->serverControlsMovement = [] { return true; };
+    EXPECT_FALSE(canBeHurt(&player));
+}
+
+}  // namespace
+
+}  // namespace player_npc_services_test
