@@ -200,12 +200,16 @@ void TServerPlayer::moveOnAxis(Axis axis, double value) {
 
 void TServerPlayer::onActivate() {
     TKaniObject::onActivate();
-    // The carried NPC (carriedNPC) is made visible and activated here once NPCs exist.
+    if (auto* npc = dynamic_cast<TServerNPC*>(carriedNPC)) {
+        npc->setVisible(true);
+        npc->setActive(true);
+    }
 }
 
 void TServerPlayer::onDeactivate() {
     TKaniObject::onDeactivate();
-    // The carried NPC is deactivated here (keeping its visibility) once NPCs exist.
+    // The carried NPC stops with the player but keeps its visibility.
+    if (auto* npc = dynamic_cast<TServerNPC*>(carriedNPC)) npc->setActive(false);
 }
 
 TString TServerPlayer::resolveSoundName(const TString& name) {

@@ -38,7 +38,8 @@ public:
     // followed at most kMaxAttachmentHosts players deep.
     void setlocalx(double value) override;
     void setlocaly(double value) override;
-    // The base's activation; the NPC carried above the head will follow it once NPCs exist.
+    // The base's activation, then the NPC carried above the head follows: it shows and starts
+    // with the player, and stops (keeping its visibility) with it.
     void onActivate() override;
     void onDeactivate() override;
     // "lift.wav" is "lift2.wav" for a player who is not male; "sword.wav" is "axe.wav" with sword

@@ -681,6 +681,22 @@ TEST_F(NpcModelTest, ThePlayeroLookupsGoToTheAnimationOwner) {
     script.aniOwner = nullptr;
 }
 
+TEST_F(NpcModelTest, ACarriedNpcShowsAndStartsWithItsCarrier) {
+    TServerPlayer& carrier = world_.player(100);
+    auto& pot = world_.npc<CountingNPC>(1);
+    pot.setVisible(false);
+    carrier.carriedNPC = &pot;
+    carrier.setActive(true);
+    EXPECT_TRUE(pot.visible);
+    EXPECT_TRUE(pot.isActive());
+    EXPECT_EQ(pot.activations, 1);
+    carrier.setActive(false);
+    EXPECT_FALSE(pot.active);
+    EXPECT_TRUE(pot.visible);
+    EXPECT_EQ(pot.deactivations, 1);
+    carrier.carriedNPC = nullptr;
+}
+
 // --- the hook entries ----------------------------------------------------------------------------
 
 TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
