@@ -373,6 +373,14 @@ TKelnoVar* TServerNPC::getUniversePlayer(int index) {
     return static_cast<TKelnoVar*>(universe->players->get(index));
 }
 
+TKelnoVar* TServerNPC::getShowImgOwner() {
+    if (aniOwner) return aniOwner;
+    if (isWeapon) {
+        if (TKelnoVar* local = localPlayerObject()) return local;
+    }
+    return this;
+}
+
 // --- log names -------------------------------------------------------------------------------------
 
 TString TServerNPC::getLogName() {

@@ -75,6 +75,9 @@ public:
     void setVisible(bool value);
     // -1: the animation owner (or the NPC itself); 0 and up: the universe's "players" entry.
     TKelnoVar* getUniversePlayer(int index);
+    // The object whose show-images this NPC's scripts make: the animation owner, a weapon's
+    // local player, else the NPC itself.
+    TKelnoVar* getShowImgOwner();
     // On the local player's world map: listed in the map's nearbyNPCs and active within one
     // level of the local player, inactive farther away. Elsewhere nothing.
     void updateMapActivation();

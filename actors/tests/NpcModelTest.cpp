@@ -160,16 +160,15 @@ TEST_F(NpcModelTest, OnTheLocalPlayersMapOnlyNpcsWithinOneLevelAreActive) {
         npc.setMapY(r.row);
         EXPECT_EQ(npc.isActive(), r.active);
         const bool listed = map.nearbyNPCs && map.nearbyNPCs->indexOf(&npc) >= 0;
-        // setMapX lists an NPC the column alone brings near, even when the row then moves it off.
         if (r.active) EXPECT_TRUE(listed);
     }
     ASSERT_NE(map.nearbyNPCs, nullptr);
     // Each near NPC is listed once, however often its cell is set.
     TServerNPC& again = world_.npc(2);
     again.setLevel(&map);
-    again.setMapX(4);
-    again.setMapX(4);
     again.setMapY(4);
+    again.setMapX(4);
+    again.setMapX(4);
     int entries = 0;
     for (int i = 0; i < map.nearbyNPCs->count(); ++i) entries += map.nearbyNPCs->get(i) == &again;
     EXPECT_EQ(entries, 1);
@@ -513,6 +512,42 @@ TEST_F(NpcModelTest, UniversePlayers) {
     u->players->clear();
 }
 
+TEST_F(NpcModelTest, TheScriptLevelIsTheEffectiveOneOrForAWeaponThePlayers) {
+    TServerLevel& town = world_.level("town.lvl");
+    TServerLevel& cave = world_.level("cave.lvl");
+    TServerNPC& npc = world_.npc(1);
+    npc.setLevel(&town);
+    EXPECT_EQ(npc.getScriptLevel(), &town);
+    // On a raft it works in the raft's inner level.
+    TServerNPC& raft = world_.npc(2);
+    npc.attachToObject(&raft);
+    EXPECT_EQ(npc.getScriptLevel(), raft.innerLevel);
+
+    TServerNPC& weapon = world_.npc(3);
+    weapon.isWeapon = true;
+    weapon.setLevel(&town);
+    EXPECT_EQ(weapon.getScriptLevel(), &town);  // no local player: its own
+    TServerPlayer& local = world_.makeLocalPlayer();
+    local.level = &cave;
+    EXPECT_EQ(weapon.getScriptLevel(), &cave);
+    local.level = nullptr;
+}
+
+TEST_F(NpcModelTest, ShowImagesBelongToTheOwnerTheWeaponsPlayerOrTheNpc) {
+    TServerNPC& npc = world_.npc(1);
+    TServerNPC& weapon = world_.npc(2);
+    weapon.isWeapon = true;
+    EXPECT_EQ(npc.getShowImgOwner(), &npc);
+    EXPECT_EQ(weapon.getShowImgOwner(), &weapon);  // no local player yet
+    TServerPlayer& local = world_.makeLocalPlayer();
+    EXPECT_EQ(weapon.getShowImgOwner(), &local);
+    EXPECT_EQ(npc.getShowImgOwner(), &npc);
+    TKaniObject owner;
+    npc.aniOwner = &owner;
+    EXPECT_EQ(npc.getShowImgOwner(), &owner);
+    npc.aniOwner = nullptr;
+}
+
 TEST_F(NpcModelTest, DestroyingAnNpcLeavesNoListOrCarrierPointingAtIt) {
     testing_support::TestUniverse universe;
     TScriptUniverse* u = universe.open();
@@ -629,9 +664,10 @@ TEST_F(NpcModelTest, AttachingRefusesACarrierThatStandsOnThePlayer) {
     EXPECT_EQ(a.getAttachedTo(), nullptr);
     EXPECT_EQ(log.texts("players").size(), 2u);
 
-    // Heights and moves still end: the chain is a line.
+    // The chain stays a line: a move of its foot carries both riders along.
     a.setlocalx(3);
-    EXPECT_EQ(c.getlocalx(), 3 + c.attachOffsetX);
+    EXPECT_EQ(b.getlocalx(), 3);
+    EXPECT_EQ(c.getlocalx(), 3);
 }
 
 TEST_F(NpcModelTest, TheAttachedToObjectSetterTakesOnlyNpcs) {
