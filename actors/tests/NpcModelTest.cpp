@@ -46,6 +46,20 @@ public:
     int deactivations = 0;
 };
 
+// Notes whether its carrier still had its inner level when the player left it.
+class LeavingPlayer : public TServerPlayer {
+public:
+    using TServerPlayer::TServerPlayer;
+    void setAttachedTo(TLevelObject* host) override {
+        if (!host) {
+            auto* carrier = dynamic_cast<TServerNPC*>(getAttachedTo());
+            carrierHadInnerLevel = carrier && carrier->innerLevel;
+        }
+        TServerPlayer::setAttachedTo(host);
+    }
+    bool carrierHadInnerLevel = false;
+};
+
 std::vector<int> idChars(TServerNPC& npc) {
     std::vector<int> chars;
     const TString code = npc.getIdCode();
@@ -160,7 +174,9 @@ TEST_F(NpcModelTest, OnTheLocalPlayersMapOnlyNpcsWithinOneLevelAreActive) {
         npc.setMapY(r.row);
         EXPECT_EQ(npc.isActive(), r.active);
         const bool listed = map.nearbyNPCs && map.nearbyNPCs->indexOf(&npc) >= 0;
-        if (r.active) EXPECT_TRUE(listed);
+        if (r.active) {
+            EXPECT_TRUE(listed);
+        }
     }
     ASSERT_NE(map.nearbyNPCs, nullptr);
     // Each near NPC is listed once, however often its cell is set.
@@ -316,7 +332,6 @@ TEST_F(NpcModelTest, LogNames) {
     TServerLevel& map = world_.level("world.kmap", false, true);
     map.mapWidth = 2;
     map.mapHeight = 1;
-    map.levelNames = new TStringList;
     map.levelNames->add(TString("west.lvl"));
     map.levelNames->add(TString("east.lvl"));
     TKelnoAni walk("walk");
@@ -602,6 +617,14 @@ TEST_F(NpcModelTest, DestroyingACarrierSetsItsPassengersDownBeforeItsInnerLevelG
     EXPECT_EQ(rider.getAttachedTo(), nullptr);
     EXPECT_EQ(rider.getEffectiveLevel(), &level);
     rider.level = nullptr;
+
+    // The passenger leaves while the inner level is still there to leave.
+    TServerNPC& boat = world_.npc(2);
+    LeavingPlayer sailor(101);
+    sailor.attachToObject(&boat);
+    world_.release(boat);
+    EXPECT_TRUE(sailor.carrierHadInnerLevel);
+    EXPECT_EQ(sailor.getAttachedTo(), nullptr);
 }
 
 TEST_F(NpcModelTest, AttachingKeepsTheWorldPositionOrTakesRelativeCoordinates) {
@@ -702,6 +725,10 @@ TEST_F(NpcModelTest, ThePlayeroLookupsGoToTheAnimationOwner) {
     TKelnoVar* found = nullptr;
     player.findProperty(TString("x"), found);
     EXPECT_EQ(found, &owner);
+    TList joined;
+    player.collectJoined(&joined);
+    ASSERT_EQ(joined.count(), 1);
+    EXPECT_EQ(joined.get(0), &owner);
 
     // Not the script's playero, or an owner that is the player itself: no delegation.
     found = nullptr;

@@ -42,6 +42,9 @@ public:
             kani_test::KaniWorld::dismantle(**it);
             delete *it;
         }
+        // The players' teardown asks for the local player: it must not see one that died.
+        localPlayer = nullptr;
+        localCarries = nullptr;
         for (auto it = players_.rbegin(); it != players_.rend(); ++it) {
             kani_test::KaniWorld::dismantle(**it);
             delete *it;
