@@ -258,6 +258,7 @@ void installActors() {
     installNetActorHooks();
 
     // the NPC model, its registry and the level entries
+    installNPCModel();
 
     // NPC hits, area tests and drawing
     installNpcAreaHooks();

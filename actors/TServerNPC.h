@@ -27,8 +27,17 @@ class TNumberArrayVar;
 class TServerNPC : public TServerPlayer {
 public:
     // --- the model (TServerNPC.cpp) -----------------------------------------------------------
-    // id: the server's, or -1 for NPCs without one.
+    // The cells of the "save" array.
+    static constexpr int kSaveCells = 10;
+    // The largest id the three-character packet form holds.
+    static constexpr int32_t kMaxPacketId = 0x37FFFF;
+
+    // id: the server's, or -1 for NPCs without one. Visible, blocking, effect mode 0, sword and
+    // shield power 0, "save" ten zeros.
     explicit TServerNPC(int32_t id);
+    // Sets its passengers down while its inner level still lives, then frees the move records
+    // and the inner level, and leaves every list that names it: the registry, the universe's
+    // "npcs", every level's and map's NPC lists, and the players that carry it.
     ~TServerNPC() override;
 
     TString getLogName() override;
@@ -45,16 +54,33 @@ public:
     bool isActive() override;
     TString getIdCode() override;
 
+    // Leaves the old level's npcs and npcsById first (nothing when already listed in this one);
+    // on a world map the NPC keeps its own column and row, in a plain level it takes the level's.
     void setLevel(TServerLevel* newLevel);
+    // The column (row) goes to the passengers and the inner level too; on the local player's
+    // world map the NPC is active only within one level of the local player.
     void setMapX(int32_t column);
     void setMapY(int32_t row);
+    // A weapon's is the local player's effective level; any other NPC's its own.
     TServerLevel* getScriptLevel();
+    // Pixels: a character 48 x 48, else the shape, the image part, the image, an animation's
+    // 48 x 48, or nothing. An image that is not loaded yet is 0 x 0.
     Point2I getPixelSize();
     Point2F getTileSize();
+    // Stores a changed name, then activates the NPC.
     void setImage(const TString& name);
     TString getImage() const { return image; }
+    // An invisible NPC runs neither activation hook; a change while active runs the one that
+    // fits.
     void setVisible(bool value);
+    // -1: the animation owner (or the NPC itself); 0 and up: the universe's "players" entry.
     TKelnoVar* getUniversePlayer(int index);
+    // The object whose show-images this NPC's scripts make: the animation owner, a weapon's
+    // local player, else the NPC itself.
+    TKelnoVar* getShowImgOwner();
+    // On the local player's world map: listed in the map's nearbyNPCs and active within one
+    // level of the local player, inactive farther away. Elsewhere nothing.
+    void updateMapActivation();
 
     // --- hits and area tests (NPCHits.cpp) -------------------------------------------------------
     // The NPC's area in world tiles: a character's 2 x 2 body box, an animation's bounding box
@@ -106,7 +132,7 @@ public:
     TKelnoAni* scriptAni = nullptr;
     TKaniObject* aniOwner = nullptr;
     TString image;
-    // Move records, owned.
+    // Move records, owned: each a block from std::malloc, freed with std::free.
     TList* moveQueue = nullptr;
     bool isWeapon = false;
     bool isCharacter = false;
@@ -159,3 +185,8 @@ int32_t findClosingBracket(const TString& text);
 
 // Registers the script table "TServerNPC".
 void registerServerNPCs();
+
+// The NPC model's hook entries: level-file NPCs, level moves and tree re-entry, the animation
+// script objects, the standard animation names, the NPC test of the script layer and the
+// player table's "attachedtoobject" setter.
+void installNPCModel();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "actors/TServerNPC.h"
 #include "anim/NameTables.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
@@ -13,6 +14,7 @@
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "script/TScriptMachine.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 
@@ -199,12 +201,16 @@ void TServerPlayer::moveOnAxis(Axis axis, double value) {
 
 void TServerPlayer::onActivate() {
     TKaniObject::onActivate();
-    // The carried NPC (carriedNPC) is made visible and activated here once NPCs exist.
+    if (auto* npc = dynamic_cast<TServerNPC*>(carriedNPC)) {
+        npc->setVisible(true);
+        npc->setActive(true);
+    }
 }
 
 void TServerPlayer::onDeactivate() {
     TKaniObject::onDeactivate();
-    // The carried NPC is deactivated here (keeping its visibility) once NPCs exist.
+    // The carried NPC stops with the player but keeps its visibility.
+    if (auto* npc = dynamic_cast<TServerNPC*>(carriedNPC)) npc->setActive(false);
 }
 
 TString TServerPlayer::resolveSoundName(const TString& name) {
@@ -275,16 +281,97 @@ int TServerPlayer::getAnimatedDir() {
 }
 
 TServerLevel* TServerPlayer::getEffectiveLevel() {
+    auto* carrier = dynamic_cast<TServerNPC*>(getAttachedTo());
+    if (carrier && carrier->isNPC && carrier->innerLevel) return carrier->innerLevel;
     return level;
 }
 
 void TServerPlayer::detach() {
     attachId = -1;
+    if (!getAttachedTo()) return;
+    leaveCarrier();
+}
+
+// The local player's attach attributes would go to the server here; that needs the local
+// player's attribute writer, which the actors do not reach yet.
+void TServerPlayer::leaveCarrier() {
     TLevelObject* carrier = getAttachedTo();
     if (!carrier) return;
     if (TServerPlayer* host = asPlayer(carrier)) host->attachedPlayers.remove(this);
+    auto* npc = dynamic_cast<TServerNPC*>(carrier);
+    if (npc && npc->innerLevel) npc->innerLevel->players.remove(this);
     setAttachedTo(nullptr);
     layer = 0;
+}
+
+void TServerPlayer::attachToObject(TServerNPC* npc) {
+    if (!npc || getAttachedTo() == npc) return;
+    // Moves and heights follow carriers: a carrier that stands on this player, directly or
+    // through others, would make them chase each other.
+    int depth = 0;
+    for (TLevelObject* host = npc; host; host = host->getAttachedTo()) {
+        if (host == this || ++depth > TLevelObject::kMaxAttachmentHosts) {
+            logError(TString("refused to attach ") + getLogName() + " to " + npc->getLogName() +
+                         ": the carrier stands on it",
+                     "players");
+            return;
+        }
+    }
+    if (getAttachedTo()) leaveCarrier();
+
+    const double dx = (getlocalx() + kLevelSize * mapX) - (npc->getlocalx() + kLevelSize * npc->mapX);
+    const double dy = (getlocaly() + kLevelSize * mapY) - (npc->getlocaly() + kLevelSize * npc->mapY);
+    setAttachedTo(npc);
+    if (npc->attachedPlayers.indexOf(this) < 0) npc->attachedPlayers.add(this);
+    mapX = npc->mapX;
+    mapY = npc->mapY;
+    const bool relative = attachId == npc->id;
+    const double offsetX = relative ? getlocalx() : dx;
+    const double offsetY = relative ? getlocaly() : dy;
+    attachOffsetX = offsetX;
+    attachOffsetY = offsetY;
+    setlocalx(npc->getlocalx() + offsetX);
+    setlocaly(npc->getlocaly() + offsetY);
+
+    if (!npc->innerLevel) {
+        npc->innerLevel = new TServerLevel(TString());
+        npc->innerLevel->ownerObject = npc;
+        npc->innerLevel->mapX = npc->mapX;
+        npc->innerLevel->mapY = npc->mapY;
+    }
+    // The local player would send its attach attributes and its look to the server here (see
+    // leaveCarrier); only a remote player joins the inner level.
+    if (!isLocalPlayer && npc->innerLevel->players.indexOf(this) < 0) npc->innerLevel->players.add(this);
+}
+
+void TServerPlayer::setAttachedToObject(TKelnoVar* object) {
+    if (auto* npc = dynamic_cast<TServerNPC*>(object); npc && npc->isNPC) attachToObject(npc);
+}
+
+TKelnoVar* TServerPlayer::lookupDelegate() {
+    // Cheap test first: only the script's playero delegates.
+    if (basePlayer != this) return nullptr;
+    auto* npc = dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(currentNPC));
+    if (!npc || !npc->aniOwner || npc->aniOwner == this) return nullptr;
+    return npc->aniOwner;
+}
+
+TScriptProperty* TServerPlayer::findProperty(const TString& name, TKelnoVar*& owner) {
+    if (TKelnoVar* target = lookupDelegate()) return target->findProperty(name, owner);
+    return TKaniObject::findProperty(name, owner);
+}
+
+TScriptProperty* TServerPlayer::findPropertyHashed(uint32_t hash, const TString& name, TKelnoVar*& owner) {
+    if (TKelnoVar* target = lookupDelegate()) return target->findPropertyHashed(hash, name, owner);
+    return TKaniObject::findPropertyHashed(hash, name, owner);
+}
+
+void TServerPlayer::collectJoined(TList* list) {
+    if (TKelnoVar* target = lookupDelegate()) {
+        target->collectJoined(list);
+        return;
+    }
+    TKaniObject::collectJoined(list);
 }
 
 void TServerPlayer::setMuted(bool flag) {

@@ -19,6 +19,8 @@
 
 class TStringList;
 class TServerLevel;
+class TServerNPC;
+class TScriptProperty;
 
 class TServerPlayer : public TKaniObject {
 public:
@@ -36,7 +38,8 @@ public:
     // followed at most kMaxAttachmentHosts players deep.
     void setlocalx(double value) override;
     void setlocaly(double value) override;
-    // The base's activation; the NPC carried above the head will follow it once NPCs exist.
+    // The base's activation, then the NPC carried above the head follows: it shows and starts
+    // with the player, and stops (keeping its visibility) with it.
     void onActivate() override;
     void onDeactivate() override;
     // "lift.wav" is "lift2.wav" for a player who is not male; "sword.wav" is "axe.wav" with sword
@@ -130,11 +133,29 @@ public:
     void updateIdle();
     // The direction to draw with: a spin turns it with the animation's step.
     int getAnimatedDir();
-    // The level the player effectively is in (an NPC's inner level it stands on, later).
+    // The level the player effectively is in: the inner level of the NPC it stands on, else its
+    // own level.
     TServerLevel* getEffectiveLevel();
-    // Leaves the carrier (its attachedPlayers, then the attachment itself) and goes back to
-    // layer 0. Nothing more than attachId = -1 while the player is attached to nothing.
+    // Leaves the carrier (its attachedPlayers, the inner level's players, then the attachment
+    // itself) and goes back to layer 0. Nothing more than attachId = -1 while the player is
+    // attached to nothing.
     void detach();
+
+    // --- attaching to NPCs and the script player's lookups (TServerPlayer.cpp) -----------------
+    // Stands the player on the NPC: it keeps its world position (or, when the NPC is the one
+    // attachId names, its coordinates are the offset), takes the NPC's map cell and, when it is
+    // not the local player, joins the NPC's inner level (made on first use). A null or unchanged
+    // carrier changes nothing; a carrier whose own carriers lead back to this player would close
+    // a cycle and is refused (logged).
+    void attachToObject(TServerNPC* npc);
+    // The script setter of "attachedtoobject": only an NPC is taken.
+    void setAttachedToObject(TKelnoVar* object);
+    // While this player is the script's playero and the running NPC script is an animation's
+    // run for another object, lookups go to that object: the script means the object that plays
+    // the animation.
+    TScriptProperty* findProperty(const TString& name, TKelnoVar*& owner) override;
+    TScriptProperty* findPropertyHashed(uint32_t hash, const TString& name, TKelnoVar*& owner) override;
+    void collectJoined(TList* list) override;
     // The local user's mute switch for this player; online, packet 43 tells the server.
     void setMuted(bool flag);
 
@@ -250,6 +271,11 @@ public:
     TServerLevel* mapLevel = nullptr;
 
 private:
+    // The animation owner that takes this player's lookups, or null (see findProperty).
+    TKelnoVar* lookupDelegate();
+    // Steps 2-5 of detach for the present carrier.
+    void leaveCarrier();
+
     enum class Axis { x, y };
     // setlocalx and setlocaly: the move itself, the draw position and the attached players.
     void moveOnAxis(Axis axis, double value);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "actors/TServerNPC.h"
-#include "actors/tests/NpcTestWorld.h"
+#include "actors/tests/NpcAreaTestWorld.h"
 #include "anim/TKelnoAni.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
@@ -18,7 +18,7 @@
 namespace npc_drawing_test {
 namespace {
 
-using actors_test::RecordingNpc;
+using npc_area_test::RecordingNpc;
 using testing_support::MemoryBitmaps;
 
 struct Call {
@@ -113,7 +113,7 @@ protected:
         return result;
     }
 
-    actors_test::NpcWorld world;
+    npc_area_test::NpcWorld world;
     std::vector<Call> recorded;
     ScopedHooks<LocalPlayerHooks> local_;
     RecordingNpc& viewer = world.npc(40, 40, 99);
@@ -312,7 +312,6 @@ TEST_F(NpcDrawing, AnAnimationScriptObjectDrawsNothing) {
 }
 
 TEST_F(NpcDrawing, VisibleRectangleGrowsWithTheZoomUpToFive) {
-    REQUIRE_NPC_SIZES();
     RecordingNpc& npc = world.npc(10, 20);
     npc.image = "sign.png";  // 2 x 1 tiles
     struct Case {

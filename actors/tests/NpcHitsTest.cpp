@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "actors/TServerNPC.h"
-#include "actors/tests/NpcTestWorld.h"
+#include "actors/tests/NpcAreaTestWorld.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
@@ -22,7 +22,7 @@
 namespace npc_hits_test {
 namespace {
 
-using actors_test::RecordingNpc;
+using npc_area_test::RecordingNpc;
 using testing_support::MemoryBitmaps;
 
 constexpr uint32_t kOpaque = 0xff0000ffu;
@@ -40,7 +40,7 @@ std::unique_ptr<TKelnoVar> shapeArray(const std::vector<double>& cells) {
 class NpcHits : public ::testing::Test {
 protected:
     ~NpcHits() override { net_state::freezeIgnored = false; }
-    actors_test::NpcWorld world;
+    npc_area_test::NpcWorld world;
 };
 
 // --- areas ---------------------------------------------------------------------------------------
@@ -101,7 +101,6 @@ TEST_F(NpcHits, HiddenLevellessZoomedOutOrNonBlockingNpcsTouchNothing) {
 }
 
 TEST_F(NpcHits, RectangleShapeAreaIsOpenOnItsFarEdges) {
-    REQUIRE_NPC_SIZES();
     RecordingNpc& npc = world.npc(10, 20);
     npc.shapeKind = 1;
     npc.shapeWidth = 32;
@@ -129,7 +128,6 @@ protected:
 };
 
 TEST_F(TileShape, TypeTwoTouchesPlainTestsOnlyTypeTwentyBoth) {
-    REQUIRE_NPC_SIZES();
     struct Case {
         const char* name;
         double x, y;
@@ -150,7 +148,6 @@ TEST_F(TileShape, TypeTwoTouchesPlainTestsOnlyTypeTwentyBoth) {
 }
 
 TEST_F(TileShape, HugeRectanglesVisitOnlyTheShapesCellsAndAnswerAlike) {
-    REQUIRE_NPC_SIZES();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(npc.testArea(10, 20, 1e9, 1e9, true));
     EXPECT_FALSE(npc.testArea(11, 20, 1e9, 0.5, true)) << "only the type-2 cell in that row";
@@ -189,7 +186,6 @@ TEST_F(TileShape, CellLookupForgivesRoundingAndMissesShortArrays) {
 // --- pixels --------------------------------------------------------------------------------------
 
 TEST_F(NpcHits, OnlyFullyOpaquePixelsTouch) {
-    REQUIRE_NPC_SIZES();
     world.images.add("door.png", MemoryBitmaps::rgba(16, 16, [](int x, int y) {
         if (y == 4 && x == 3) return kAlmostOpaque;
         if (y == 4 && x == 5) return kOpaque;
@@ -209,7 +205,6 @@ TEST_F(NpcHits, OnlyFullyOpaquePixelsTouch) {
 }
 
 TEST_F(NpcHits, ZoomTwoCoversTheTwoByTwoTilesAroundTheOneTileSquare) {
-    REQUIRE_NPC_SIZES();
     // Opaque in the left half only, so the lookup must divide by the zoom.
     world.images.add("half.png", MemoryBitmaps::rgba(16, 16, [](int x, int) { return x < 8 ? kOpaque : kClear; }));
     RecordingNpc& npc = world.npc(10, 20);

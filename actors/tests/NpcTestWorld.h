@@ -1,76 +1,123 @@
-// Test support for NPC areas, hits and drawing: NPCs in an open level with their attribute and
-// colour arrays, freed before the level; images made in memory; an NPC that records the named
-// events it is told.
+// Test support for the NPC model: NPCs and players made with their attribute and colour arrays
+// and freed in order (NPCs first, then players, then levels), levels that are freed with the
+// world, one local player (a TServerPlayer) seen through the script layer's local-player
+// entries, and a recording stand-in for the local player's carried NPC and sparring start.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "actors/TServerNPC.h"
+#include "actors/TServerPlayer.h"
 #include "anim/tests/KaniTestWorld.h"
-#include "graphics/ImageCache.h"
+#include "base/TList.h"
+#include "client/hooks.h"
 #include "level/TServerLevel.h"
-#include "level/TTilesLayer.h"
-#include "testing/graphics/MemoryBitmaps.h"
+#include "script/hooks.h"
+#include "testing/ScopedHooks.h"
 
 namespace actors_test {
 
-// Records the named events (the hit's "washitnpc") instead of queueing them.
-class RecordingNpc : public TServerNPC {
-public:
-    using TServerNPC::TServerNPC;
-    void receiveEvent(const TString& event) override { events.emplace_back(event.text()); }
-    using TServerNPC::receiveEvent;
-    std::vector<std::string> events;
-};
-
-// Whether the NPC model answers its sizes yet (a character is 48 x 48). Tests of image and shape
-// areas need them.
-inline bool npcModelHasSizes() {
-    TServerNPC probe(-1);
-    probe.isCharacter = true;
-    return probe.getPixelSize().x == 48;
-}
-
-#define REQUIRE_NPC_SIZES() \
-    if (!::actors_test::npcModelHasSizes()) GTEST_SKIP() << "needs the NPC model's getPixelSize"
-
 class NpcWorld {
 public:
-    NpcWorld() {
-        clearImageCache();
-        level.setLayerCount(1);
-        for (int16_t& cell : level.layerAt(0)->tiles) cell = 0;
+    NpcWorld() : scriptActors_(actorHooks()), local_(localPlayerHooks()) {
+        current() = this;
+        scriptActors_->localPlayer = []() -> TKelnoVar* { return current()->localPlayer; };
+        scriptActors_->localPlayerList = [] {
+            current()->locals_.clear();
+            if (current()->localPlayer) current()->locals_.add(current()->localPlayer);
+            return &current()->locals_;
+        };
+        local_->carriedNPC = [](TKelnoVar* player) -> TKelnoVar* {
+            return player == current()->localPlayer ? current()->localCarries : nullptr;
+        };
+        local_->setCarriedNPC = [](TKelnoVar* player, TKelnoVar* npc) {
+            if (player == current()->localPlayer) current()->localCarries = npc;
+        };
+        local_->setSparringStart = [](TKelnoVar* player) { current()->sparringStarts.push_back(player); };
     }
+
     ~NpcWorld() {
-        for (auto& npc : npcs_) kani_test::KaniWorld::dismantle(*npc);
-        npcs_.clear();
-        clearImageCache();
+        for (auto it = npcs_.rbegin(); it != npcs_.rend(); ++it) {
+            kani_test::KaniWorld::dismantle(**it);
+            delete *it;
+        }
+        // The players' teardown asks for the local player: it must not see one that died.
+        localPlayer = nullptr;
+        localCarries = nullptr;
+        for (auto it = players_.rbegin(); it != players_.rend(); ++it) {
+            kani_test::KaniWorld::dismantle(**it);
+            delete *it;
+        }
+        for (TServerLevel* level : levels_) {
+            levelList().remove(level);
+            mapList().remove(level);
+        }
+        for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) delete *it;
+        current() = nullptr;
     }
+
     NpcWorld(const NpcWorld&) = delete;
     NpcWorld& operator=(const NpcWorld&) = delete;
 
-    // A visible NPC of the level at a level-local position, freed with the world.
-    RecordingNpc& npc(double x, double y, int32_t id = 5) {
-        auto npc = std::make_unique<RecordingNpc>(id);
-        kani_test::KaniWorld::giveValues(*npc);
-        npc->level = &level;
-        npc->localx = npc->drawX = x;
-        npc->localy = npc->drawY = y;
-        npcs_.push_back(std::move(npc));
-        return *npcs_.back();
+    // An NPC (or a subclass of it) freed with the world unless a test deletes it first through
+    // release().
+    template <typename Npc = TServerNPC>
+    Npc& npc(int id = 1) {
+        auto* n = new Npc(id);
+        kani_test::KaniWorld::giveValues(*n);
+        npcs_.push_back(n);
+        return *n;
     }
 
-    // The level outlives its NPCs (they leave its trees when they die).
-    TServerLevel level{TString("npcs.lvl")};
-    kani_test::KaniWorld kani;
-    testing_support::MemoryBitmaps images;
+    TServerPlayer& player(int id = 100) {
+        auto* p = new TServerPlayer(id);
+        kani_test::KaniWorld::giveValues(*p);
+        players_.push_back(p);
+        return *p;
+    }
+
+    // Deletes an NPC now.
+    void release(TServerNPC& n) {
+        std::erase(npcs_, &n);
+        kani_test::KaniWorld::dismantle(n);
+        delete &n;
+    }
+
+    // A level (a world map with isMap) freed with the world; listed in the level or map list
+    // when asked.
+    TServerLevel& level(const char* name, bool listed = false, bool isMap = false) {
+        auto* l = new TServerLevel(TString(name));
+        l->isMap = isMap;
+        if (listed) (isMap ? mapList() : levelList()).add(l);
+        levels_.push_back(l);
+        return *l;
+    }
+
+    // The local player of the script layer's entries (a plain player of this world).
+    TServerPlayer& makeLocalPlayer() {
+        TServerPlayer& p = player(0);
+        p.isLocalPlayer = true;
+        localPlayer = &p;
+        return p;
+    }
+
+    TKelnoVar* localPlayer = nullptr;
+    TKelnoVar* localCarries = nullptr;
+    std::vector<TKelnoVar*> sparringStarts;
 
 private:
-    std::vector<std::unique_ptr<RecordingNpc>> npcs_;
+    static NpcWorld*& current() {
+        static NpcWorld* instance = nullptr;
+        return instance;
+    }
+
+    ScopedHooks<ActorHooks> scriptActors_;
+    ScopedHooks<LocalPlayerHooks> local_;
+    TList locals_;
+    std::vector<TServerNPC*> npcs_;
+    std::vector<TServerPlayer*> players_;
+    std::vector<TServerLevel*> levels_;
 };
 
 }  // namespace actors_test
