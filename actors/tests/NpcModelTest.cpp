@@ -779,6 +779,8 @@ TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
     EXPECT_EQ(level.npcs.indexOf(npc), 0);
     EXPECT_FALSE(npcHasMoves(npc));
 
+    // An image that is not loaded gives no area: a rectangle shape gives it one.
+    npc->shapeKind = 1;
     npcReinsertInTrees(npc);
     EXPECT_FALSE(npc->bspPending);
     EXPECT_EQ(npc->shapeTree, level.shapeTree);
