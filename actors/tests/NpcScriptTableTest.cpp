@@ -19,6 +19,7 @@
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "testing/ScopedHooks.h"
+#include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace npc_script_table_test {
@@ -124,7 +125,8 @@ TEST_F(NpcScriptTable, TheTableHoldsItsEntriesWithTheirLettersUnderThePlayerTabl
     }
     std::unique_ptr<TList> own(TServerNPC::table()->getOwnProperties());
     std::set<std::string> names;
-    for (int i = 0; i < own->count(); ++i) names.insert(str(static_cast<TScriptProperty*>(own->get(i))->getName()));
+    for (int i = 0; i < own->count(); ++i)
+        names.insert(str(static_cast<TScriptProperty*>(own->get(i))->getName()));
     EXPECT_EQ(names, expected);
     EXPECT_EQ(str(TServerNPC::table()->name), "TServerNPC");
     EXPECT_EQ(str(TServerNPC::table()->parentName), "TServerPlayer");
@@ -166,9 +168,8 @@ TEST_F(NpcScriptTable, HurtDirectionsAreClampedToOne) {
         double read;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Row rows[] = {{"hurtdx", 5, 1},      {"hurtdx", -3, -1}, {"hurtdx", 0.25, 0.25},
-                        {"hurtdy", -3, -1},    {"hurtdy", 5, 1},   {"hurtdy", -0.5, -0.5},
-                        {"hurtdx", nan, 0}};
+    const Row rows[] = {{"hurtdx", 5, 1}, {"hurtdx", -3, -1},     {"hurtdx", 0.25, 0.25}, {"hurtdy", -3, -1},
+                        {"hurtdy", 5, 1}, {"hurtdy", -0.5, -0.5}, {"hurtdx", nan, 0}};
     TServerNPC& npc = world_.npc();
     for (const Row& row : rows) {
         npcEntry(row.name)->writeFloat(&npc, row.written);
@@ -188,12 +189,9 @@ TEST_F(NpcScriptTable, BlockingFunctionsKeepTheServersFlagUnderALocalOverride) {
     };
     // One NPC through every step, so each row starts from the row before.
     const Row rows[] = {
-        {"false", {true, true, false}, false},
-        {"blockagainlocal", {false, true, true}, true},
-        {"true", {false, false, false}, true},
-        {"dontblocklocal", {true, false, true}, false},
-        {"blockagain", {false, false, false}, true},
-        {"dontblock", {true, true, false}, false},
+        {"false", {true, true, false}, false},       {"blockagainlocal", {false, true, true}, true},
+        {"true", {false, false, false}, true},       {"dontblocklocal", {true, false, true}, false},
+        {"blockagain", {false, false, false}, true}, {"dontblock", {true, true, false}, false},
     };
     TServerNPC& npc = world_.npc();
     npc.layer = 8;
@@ -225,8 +223,9 @@ TEST_F(NpcScriptTable, SetShapeTakesOnlyRectangleKinds) {
     TServerNPC& npc = world_.npc();
     for (const Row& row : rows) {
         npc.bspPending = false;
-        callNpc(npc, "setshape", {TNativeValue::ofInt(row.kind), TNativeValue::ofInt(row.width),
-                                  TNativeValue::ofInt(row.height)});
+        callNpc(
+            npc, "setshape",
+            {TNativeValue::ofInt(row.kind), TNativeValue::ofInt(row.width), TNativeValue::ofInt(row.height)});
         EXPECT_EQ(npc.shapeKind, row.storedKind) << row.kind;
         EXPECT_EQ(npc.shapeWidth, row.storedWidth) << row.kind;
         EXPECT_EQ(npc.shapeHeight, row.storedHeight) << row.kind;
@@ -240,7 +239,8 @@ TEST_F(NpcScriptTable, SetShape2CopiesEnoughTileTypesOrLeavesAnEmptyShape) {
     for (int i = 0; i < 6; ++i) tiles.insertNumber(-1, i == 4 ? 22 : 0);
 
     // 2 x 3 tiles need six types.
-    callNpc(npc, "setshape2", {TNativeValue::ofInt(2), TNativeValue::ofInt(3), TNativeValue::ofObject(&tiles)});
+    callNpc(npc, "setshape2",
+            {TNativeValue::ofInt(2), TNativeValue::ofInt(3), TNativeValue::ofObject(&tiles)});
     EXPECT_EQ(npc.shapeKind, 2);
     EXPECT_EQ(npc.shapeWidth, 32);
     EXPECT_EQ(npc.shapeHeight, 48);
@@ -264,7 +264,8 @@ TEST_F(NpcScriptTable, SetShape2CopiesEnoughTileTypesOrLeavesAnEmptyShape) {
 
     // A script that cleared the NPC's variables took "shape" with them: a new one is made.
     npc.clearScriptVars();
-    callNpc(npc, "setshape2", {TNativeValue::ofInt(1), TNativeValue::ofInt(1), TNativeValue::ofObject(&tiles)});
+    callNpc(npc, "setshape2",
+            {TNativeValue::ofInt(1), TNativeValue::ofInt(1), TNativeValue::ofObject(&tiles)});
     ASSERT_NE(npc.shapeTiles, nullptr);
     EXPECT_EQ(npc.findVar(TString("shape")), npc.shapeTiles);
     EXPECT_EQ(npc.shapeTiles->getArraySize(), 6);
@@ -284,10 +285,10 @@ TEST_F(NpcScriptTable, CarryObjectOnlyChangesCharactersAndKnownNames) {
         {"none", true, false, -1, "carrystill"},
         {"bomb", true, false, 65, "carrystill"},
         {"hotjoltbomb", true, false, 348, "carrystill"},
-        {"none", false, false, 7, ""},   // not a character
-        {"Bomb", true, false, 7, ""},    // names compare exactly
-        {"chest", true, false, 7, ""},   // unknown
-        {"bush", true, true, 7, ""},     // the server runs the rules
+        {"none", false, false, 7, ""},  // not a character
+        {"Bomb", true, false, 7, ""},   // names compare exactly
+        {"chest", true, false, 7, ""},  // unknown
+        {"bush", true, true, 7, ""},    // the server runs the rules
     };
     for (const Row& row : rows) {
         ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
@@ -321,8 +322,8 @@ TEST_F(NpcScriptTable, HeartsMoveInHalvesAndShowThePopUpOnAChange) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // One NPC through every row; the pop-up is cleared before each write.
     const Row rows[] = {
-        {2.74, 2.5, true}, {2.74, 2.5, false}, {2.5, 2.5, false}, {-1, 0, true},
-        {0.9999, 0.5, true}, {3.49, 3.0, true}, {nan, 0, true},
+        {2.74, 2.5, true},   {2.74, 2.5, false}, {2.5, 2.5, false}, {-1, 0, true},
+        {0.9999, 0.5, true}, {3.49, 3.0, true},  {nan, 0, true},
     };
     TServerNPC& npc = world_.npc();
     for (const Row& row : rows) {
@@ -385,8 +386,8 @@ TEST_F(NpcScriptTable, WorldPositionsOffAMapStayInTheLevelAndAlwaysCancelQueuedM
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Row rows[] = {
-        {"x", 64, 10}, {"x", -0.5, 10}, {"x", nan, 10}, {"x", 63.5, 63.5}, {"x", 0, 0},
-        {"y", 64, 10}, {"y", -3, 10},   {"y", 12.5, 12.5},
+        {"x", 64, 10}, {"x", -0.5, 10}, {"x", nan, 10}, {"x", 63.5, 63.5},
+        {"x", 0, 0},   {"y", 64, 10},   {"y", -3, 10},  {"y", 12.5, 12.5},
     };
     for (const Row& row : rows) {
         TServerNPC& npc = world_.npc();
@@ -427,8 +428,8 @@ TEST_F(NpcScriptTable, LocalVisibilityOverridesTheServersUntilShowOrHide) {
     };
     // One NPC through every step.
     const Row rows[] = {
-        {"hidelocal", {false, true, true}},  {"show", {true, true, false}},
-        {"hide", {false, false, false}},     {"showlocal", {true, false, true}},
+        {"hidelocal", {false, true, true}},   {"show", {true, true, false}},
+        {"hide", {false, false, false}},      {"showlocal", {true, false, true}},
         {"visible=0", {false, false, false}}, {"visible=1", {true, true, false}},
     };
     TServerNPC& npc = world_.npc();
@@ -462,8 +463,9 @@ TEST_F(NpcScriptTable, ImagesMakeImageNpcs) {
     // setimgpart keeps the visibility and clamps the part.
     TServerNPC& hidden = world_.npc(6, true);
     hidden.visible = false;
-    callNpc(hidden, "setimgpart", {text("door.png"), TNativeValue::ofInt(20000), TNativeValue::ofInt(-5),
-                                   TNativeValue::ofInt(-1), TNativeValue::ofInt(32)});
+    callNpc(hidden, "setimgpart",
+            {text("door.png"), TNativeValue::ofInt(20000), TNativeValue::ofInt(-5), TNativeValue::ofInt(-1),
+             TNativeValue::ofInt(32)});
     EXPECT_FALSE(hidden.isCharacter);
     EXPECT_FALSE(hidden.visible);
     EXPECT_EQ(str(hidden.image), "door.png");
@@ -505,6 +507,51 @@ TEST_F(NpcScriptTable, PowersNeverGoBelowZeroAndFlagsAreStoredAsGiven) {
     // No action player, and an NPC in no universe's "npcs" list.
     EXPECT_EQ(npcEntry("actionplayer")->readFloat(&npc), -2);
     EXPECT_EQ(npcEntry("npcsindex")->readFloat(&npc), -1);
+}
+
+// The same entries reached by a script through the machine: member writes converted by the
+// entries' letters, functions called with the signature's arguments.
+class NpcScriptRun : public vm_test::InterpFixture {
+protected:
+    NpcScriptRun() : npc(npcs_.npc(5, true)) {
+        npc.name = TString("npc");
+        npc.classTable = TServerNPC::table();
+        world.universe()->addObject(&npc);
+    }
+    ~NpcScriptRun() override {
+        unload();
+        world.universe()->removeObject(&npc);
+    }
+
+    std::vector<std::string> results(const std::string& program) {
+        EXPECT_EQ(run(program), 3);
+        for (const auto& m : world.debugMessages()) ADD_FAILURE() << m;
+        return stack();
+    }
+
+    NpcWorld npcs_;
+    TServerNPC& npc;
+};
+
+TEST_F(NpcScriptRun, ScriptsWriteAndCallThroughTheTable) {
+    npc.imagePart[2] = 32;
+    const std::string program =
+        "name \"npc\"\nobj\nname \"hearts\"\nmember\npushn 2.74\nassign\n"
+        "name \"npc\"\nobj\nname \"hearts\"\nmember\nnum\n"
+        "name \"npc\"\nobj\nname \"hurtdx\"\nmember\npushn -3\nassign\n"
+        "name \"npc\"\nobj\nname \"hurtdx\"\nmember\nnum\n"
+        "mark\nname \"npc\"\nobj\ncallm \"drawoverplayer\"\n"
+        "name \"npc\"\nobj\nname \"layer\"\nmember\nnum\n"
+        "mark\npushn 2\npushn 64\npushn 64\nname \"npc\"\nobj\ncallm \"setshape\"\n"
+        "mark\npushs \"sign.png\"\nname \"npc\"\nobj\ncallm \"setImg\"\nret";
+    // Functions without a result leave a 0.
+    EXPECT_EQ(results(program), (std::vector<std::string>{"n:2.500000", "n:-1.000000", "n:0.000000",
+                                                          "n:2.000000", "n:0.000000", "n:0.000000"}));
+    EXPECT_EQ(npc.shapeKind, 0);
+    EXPECT_EQ(npc.shapeWidth, 32);
+    EXPECT_FALSE(npc.isCharacter);
+    EXPECT_EQ(str(npc.image), "sign.png");
+    EXPECT_EQ(npc.imagePart[2], 0);
 }
 
 }  // namespace

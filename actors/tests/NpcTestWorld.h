@@ -25,7 +25,8 @@ inline TScriptProperty* npcEntry(const char* name) {
 }
 
 // Calls the NPC function with the arguments; its result.
-inline TNativeValue callNpc(TServerNPC& npc, const char* name, std::initializer_list<TNativeValue> args = {}) {
+inline TNativeValue callNpc(TServerNPC& npc, const char* name,
+                            std::initializer_list<TNativeValue> args = {}) {
     TScriptProperty* method = npcEntry(name);
     if (!method || !method->function) return {};
     std::vector<TNativeValue> slots{TNativeValue::ofObject(&npc)};
