@@ -16,8 +16,10 @@
 #include "actors/tests/NpcTestWorld.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/hooks.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
+#include "script/hooks.h"
 #include "testing/ScopedHooks.h"
 #include "vm/tests/InterpTestSupport.h"
 
@@ -507,6 +509,54 @@ TEST_F(NpcScriptTable, PowersNeverGoBelowZeroAndFlagsAreStoredAsGiven) {
     // No action player, and an NPC in no universe's "npcs" list.
     EXPECT_EQ(npcEntry("actionplayer")->readFloat(&npc), -2);
     EXPECT_EQ(npcEntry("npcsindex")->readFloat(&npc), -1);
+}
+
+struct Hurt {
+    double power, dx, dy;
+};
+std::vector<Hurt>* hurts = nullptr;
+TKelnoVar* hurtLocal = nullptr;
+bool mayBeHurt = true;
+
+TEST_F(NpcScriptTable, HurtHitsTheLocalPlayerWithHalfThePowerAwayFromTheNpc) {
+    std::vector<Hurt> recorded;
+    hurts = &recorded;
+    ScopedHooks<NetLocalPlayerHooks> localHooks(netLocalPlayerHooks());
+    localHooks->canBeHurt = [](TKelnoVar*) { return mayBeHurt; };
+    localHooks->hurt = [](TKelnoVar* player, double power, double dx, double dy) {
+        EXPECT_EQ(player, hurtLocal);
+        hurts->push_back({power, dx, dy});
+    };
+    ScopedHooks<ActorHooks> actors(actorHooks());
+    actors->localPlayer = [] { return hurtLocal; };
+
+    TServerNPC& npc = world_.npc();
+    npc.setlocalx(10);
+    npc.setlocaly(20);
+    // Without a local player nothing happens.
+    callNpc(npc, "hurt", {TNativeValue::ofInt(3)});
+    EXPECT_TRUE(recorded.empty());
+
+    TServerPlayer& local = world_.players.player(2);
+    hurtLocal = &local;
+    local.setlocalx(4);
+    local.setlocaly(30);
+    mayBeHurt = false;
+    callNpc(npc, "hurt", {TNativeValue::ofInt(3)});
+    EXPECT_TRUE(recorded.empty());
+
+    mayBeHurt = true;
+    callNpc(npc, "hurt", {TNativeValue::ofInt(3)});
+    ASSERT_EQ(recorded.size(), 1u);
+    const Point2F size = npc.getTileSize();
+    EXPECT_DOUBLE_EQ(recorded[0].power, 1.5);
+    // From the NPC's centre to the player's body centre: left of it and below.
+    EXPECT_DOUBLE_EQ(recorded[0].dx, 5.5 - (10 + size.x / 2));
+    EXPECT_DOUBLE_EQ(recorded[0].dy, 32 - (20 + size.y / 2));
+    EXPECT_LT(recorded[0].dx, 0);
+    EXPECT_GT(recorded[0].dy, 0);
+    hurts = nullptr;
+    hurtLocal = nullptr;
 }
 
 // The same entries reached by a script through the machine: member writes converted by the
