@@ -511,6 +511,58 @@ TEST_F(NpcScriptTable, PowersNeverGoBelowZeroAndFlagsAreStoredAsGiven) {
     EXPECT_EQ(npcEntry("npcsindex")->readFloat(&npc), -1);
 }
 
+std::vector<std::string>* soundsPlayed = nullptr;
+
+TEST_F(NpcScriptTable, SpritesChangeOnlyCharactersAndBringTheirSounds) {
+    std::vector<std::string> played;
+    soundsPlayed = &played;
+    ScopedHooks<ShellHooks> shell(shellHooks());
+    shell->playSoundAtPosition = [](const TString& file, double, double) {
+        soundsPlayed->push_back(str(file));
+    };
+    world_.players.animation("def", 1, 41);
+    world_.players.animation("shoot", 17, 4);
+
+    struct Row {
+        const char* what;
+        bool character;
+        int swordPower;
+        const char* bow;
+        int written;
+        const char* animation;
+        int step;
+        std::vector<std::string> sounds;
+    };
+    const Row rows[] = {
+        {"image NPC", false, 1, "", 9, "", 0, {}},
+        {"outside 0..40", true, 1, "", 41, "", 0, {}},
+        {"sword", true, 1, "", 9, "def[9]", 9, {"sword.wav"}},
+        {"axe", true, 2, "", 9, "def[9]", 9, {"axe.wav"}},
+        {"bow", true, 1, "bow2.png", 33, "shoot", 0, {}},
+        {"no bow", true, 1, "", 33, "def[33]", 33, {}},
+    };
+    for (const Row& row : rows) {
+        played.clear();
+        TServerNPC& npc = world_.npc(5, row.character);
+        npc.swordPower = row.swordPower;
+        npc.bowImage = row.bow;
+        npcEntry("sprite")->writeFloat(&npc, row.written);
+        EXPECT_EQ(str(npc.getAniName()), row.animation) << row.what;
+        EXPECT_EQ(npc.anistep, row.step) << row.what;
+        EXPECT_EQ(played, row.sounds) << row.what;
+        if (std::string(row.animation) == "shoot") EXPECT_EQ(str(npc.aniparams), row.bow) << row.what;
+    }
+
+    // While the server runs the rules the sprite reads 0.
+    TServerNPC& npc = world_.npc(5, true);
+    npcEntry("sprite")->writeFloat(&npc, 12);
+    EXPECT_EQ(npcEntry("sprite")->readFloat(&npc), 12);
+    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
+    network->serverControlsMovement = [] { return true; };
+    EXPECT_EQ(npcEntry("sprite")->readFloat(&npc), 0);
+    soundsPlayed = nullptr;
+}
+
 struct Hurt {
     double power, dx, dy;
 };
