@@ -1,2 +1,196 @@
-// The NPC's script-visible operations. (Placeholder: its owner fills it.)
+// The NPC operations behind its script table that do more than read or write a field:
+// visibility, image and image part, the character look, hearts, sprites, the world position and
+// the player lookups scripts use.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "actors/TServerNPC.h"
+#include "anim/StandardAnimations.h"
+#include "anim/TKelnoAni.h"
+#include "client/hooks.h"
+#include "net/TClient.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+
+namespace {
+
+constexpr int kShootAnimation = 15;
+// Animations of this standard kind play no sword or hurt sounds when a script sets the sprite.
+constexpr int kSilentStandardType = 24;
+constexpr int32_t kMaxImagePartOffset = 16000;
+
+TString hurtSoundName(bool male) {
+    static const TString maleSound("lift.wav");
+    static const TString femaleSound("lift2.wav");
+    return male ? maleSound : femaleSound;
+}
+
+// Sounds of an NPC come from its body centre, in world tiles.
+void playAtBodyCentre(TServerNPC& npc, const TString& sound) {
+    const double x = npc.getlocalx() + npc.mapX * TLevelObject::kLevelSize + 1.5;
+    const double y = npc.getlocaly() + npc.mapY * TLevelObject::kLevelSize + 2.0;
+    kaniPlaySoundAtPosition(sound, x, y);
+}
+
+// A script that places the NPC cancels its scripted moves. The records are plain blocks.
+void cancelMoves(TServerNPC& npc) {
+    TList* queue = npc.moveQueue;
+    if (!queue) return;
+    for (int i = 0; i < queue->count(); ++i) std::free(queue->get(i));
+    queue->clear();
+}
+
+// A world coordinate written by a script: true with the local coordinate to store.
+bool localFromWorld(const TServerNPC& npc, double value, int32_t mapOffset, double& local) {
+    if (std::isnan(value)) return false;
+    if (!npc.mapLevel && !(value >= 0 && value < TLevelObject::kLevelSize)) return false;
+    local = value - mapOffset * TLevelObject::kLevelSize;
+    return true;
+}
+
+}  // namespace
+
+int32_t TServerNPC::getActionPlayerIndex() {
+    if (actionPlayerId < 0) return -2;
+    const TClient* client = currentClient();
+    TKelnoVar* player = client ? client->findLevelPlayerById(actionPlayerId) : nullptr;
+    if (!player) return -2;
+    return getPlayersIndex(player);
+}
+
+int32_t TServerNPC::getPlayersIndex(TKelnoVar* player) {
+    if (!player) return -2;
+    if (player == this || player == static_cast<TKelnoVar*>(aniOwner)) return -1;
+    TScriptUniverse* universe = currentUniverse;
+    if (!universe || !universe->players) return -1;
+    return universe->players->indexOf(player);
+}
+
+int32_t TServerNPC::getNpcsIndex() {
+    TScriptUniverse* universe = currentUniverse;
+    if (!universe || !universe->npcs) return -1;
+    return universe->npcs->indexOf(this);
+}
+
+void TServerNPC::setHearts(double value) {
+    double hearts = std::floor(2 * value + 0.0001) / 2;
+    if (std::isnan(hearts) || hearts < 0) hearts = 0;
+    const double old = getHP();
+    if (hearts == old) return;
+    setHP(hearts);
+    if (!isCharacter) {
+        counterKind = 5;
+        counterValue = hearts;
+        counterFrames = 20;
+        return;
+    }
+    if (hearts < old) playAtBodyCentre(*this, hurtSoundName(male));
+    if (hearts > 0) hpShowFrames = 60;
+}
+
+void TServerNPC::setSprite(int32_t sprite) {
+    if (!isCharacter || sprite < 0 || sprite > 40) return;
+    const int previous = getSpriteNumber();
+    if (sprite == 33 && !bowImage.isEmpty()) {
+        setStandardAni(kShootAnimation, bowImage);
+    } else {
+        setSpriteNumber(sprite);
+    }
+    TKelnoAni* animation = getAni();
+    if (!animation || animation->standardType == kSilentStandardType) return;
+    if (sprite == 9) {
+        static const TString axe("axe.wav");
+        static const TString sword("sword.wav");
+        playAtBodyCentre(*this, swordPower == 2 ? axe : sword);
+    }
+    if (sprite == previous) return;
+    auto* local = dynamic_cast<TServerPlayer*>(localPlayerObject());
+    if (!local) return;
+    if (sprite == 39 || sprite == 23 || (sprite == 20 && local->frameCounter % 5 == 0))
+        playAtBodyCentre(*this, hurtSoundName(male));
+}
+
+void TServerNPC::setWorldX(double value) {
+    double local = 0;
+    if (localFromWorld(*this, value, mapX, local)) setlocalx(local);
+    cancelMoves(*this);
+}
+
+void TServerNPC::setWorldY(double value) {
+    double local = 0;
+    if (localFromWorld(*this, value, mapY, local)) setlocaly(local);
+    cancelMoves(*this);
+}
+
+void TServerNPC::show() {
+    setVisible(true);
+    serverVisible = true;
+    localVisibility = false;
+    setActive(true);
+}
+
+void TServerNPC::showLocal() {
+    setVisible(true);
+    localVisibility = true;
+    setActive(true);
+}
+
+void TServerNPC::hide() {
+    setVisible(false);
+    serverVisible = false;
+    localVisibility = false;
+}
+
+void TServerNPC::hideLocal() {
+    setVisible(false);
+    localVisibility = true;
+}
+
+void TServerNPC::setImg(const TString& name) {
+    setVisible(true);
+    if (name != image) {
+        setImage(name);
+        bspPending = true;
+    }
+    setActive(true);
+    isCharacter = false;
+    if (imagePart[0] || imagePart[1] || imagePart[2] || imagePart[3]) {
+        std::fill(std::begin(imagePart), std::end(imagePart), 0);
+        bspPending = true;
+    }
+}
+
+void TServerNPC::setImgPart(const TString& name, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (name != image) {
+        setImage(name);
+        bspPending = true;
+    }
+    setActive(true);
+    isCharacter = false;
+    const int32_t part[4] = {std::clamp(x, 0, kMaxImagePartOffset), std::clamp(y, 0, kMaxImagePartOffset),
+                             std::max(width, 0), std::max(height, 0)};
+    if (!std::equal(std::begin(part), std::end(part), std::begin(imagePart))) {
+        std::copy(std::begin(part), std::end(part), std::begin(imagePart));
+        bspPending = true;
+    }
+}
+
+void TServerNPC::setCharAni(const TString& animation, const TString& parameters) {
+    setAni(animation, parameters, false);
+    if (getAni() && !image.isEmpty()) image = TString();
+    bspPending = true;
+}
+
+void TServerNPC::showCharacter() {
+    if (isCharacter) return;
+    onDeactivate();
+    isCharacter = true;
+    onActivate();
+    bspPending = true;
+}
+
+void TServerNPC::setStandardAni(int index, const TString& parameters) {
+    const TString& replacement = standardAniReplacement(index);
+    setAni(replacement.isEmpty() ? standardAniName(index) : replacement, parameters, false);
+}

@@ -122,6 +122,42 @@ public:
     // --- attribute records (NPCRecords.cpp) ---------------------------------------------------
 
     // --- script-visible operations (NPCScriptFunctions.cpp) -----------------------------------
+    // The index in the current universe's "players" list of the player whose id is
+    // actionPlayerId: -2 when no such player is on the local player's level or map (or there is
+    // no network client), -1 when it is the NPC itself or its aniOwner, there is no current
+    // universe or the player is not in the list.
+    int32_t getActionPlayerIndex();
+    // The same answer for a player object the caller already has: -2 for null.
+    int32_t getPlayersIndex(TKelnoVar* player);
+    // 0-based place in the current universe's "npcs" list; -1 when absent or without universe.
+    int32_t getNpcsIndex();
+    // Hearts in halves, never below 0 (NaN reads as 0); an unchanged value does nothing. An
+    // image NPC shows the counter pop-up, a character plays the hurt sound when it lost hearts.
+    void setHearts(double value);
+    // Character NPCs only, sprites 0..40; the sword, axe and hurt sounds that go with it.
+    void setSprite(int32_t sprite);
+    // World coordinates: stored on a world map or for 0 <= value < 64, ignored otherwise. A
+    // script placing the NPC cancels its queued moves either way.
+    void setWorldX(double value);
+    void setWorldY(double value);
+    // Visibility as scripts switch it: show and hide end a local override of the server's
+    // visibility, showlocal and hidelocal start one. show and showlocal activate the NPC.
+    void show();
+    void showLocal();
+    void hide();
+    void hideLocal();
+    // Visible, the image stored, active, no longer a character, no image part.
+    void setImg(const TString& name);
+    // The image stored, active, no longer a character, the part clamped (x, y 0..16000, sizes
+    // at least 0); visibility stays.
+    void setImgPart(const TString& name, int32_t x, int32_t y, int32_t width, int32_t height);
+    // The animation set (not forced); an NPC that now has one drops its image.
+    void setCharAni(const TString& animation, const TString& parameters);
+    // An image NPC becomes a character with the default character look.
+    void showCharacter();
+    // Starts the standard animation at that index under its current name (the server's
+    // replacement or the built-in one).
+    void setStandardAni(int index, const TString& parameters);
 
     // --- the script table "TServerNPC" (TServerNPCProperties.cpp) -----------------------------
     // Made on first use, lives as long as the process.
