@@ -53,7 +53,7 @@ public:
         return *npc;
     }
 
-    PlayerWorld players;
+    actors_test::PlayerWorld players;
 
 private:
     std::vector<TServerNPC*> npcs_;
