@@ -186,6 +186,7 @@ void TServerNPC::showCharacter() {
     if (isCharacter) return;
     onDeactivate();
     isCharacter = true;
+    applyCharacterDefaults();
     onActivate();
     bspPending = true;
 }

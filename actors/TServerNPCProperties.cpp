@@ -304,15 +304,7 @@ TNativeValue destroyNpc(std::span<const TNativeValue> args) {
 
 // The local player is pushed away from the NPC's centre.
 TNativeValue hurt(std::span<const TNativeValue> args) {
-    TServerNPC* n = npcOf(args);
-    auto* local = dynamic_cast<TServerPlayer*>(localPlayerObject());
-    if (!n || !local || !canBeHurt(local)) return {};
-    const Point2F size = n->getTileSize();
-    const double dx = local->getlocalx() + local->mapX * TLevelObject::kLevelSize + 1.5 -
-                      (n->getlocalx() + n->mapX * TLevelObject::kLevelSize + size.x / 2);
-    const double dy = local->getlocaly() + local->mapY * TLevelObject::kLevelSize + 2.0 -
-                      (n->getlocaly() + n->mapY * TLevelObject::kLevelSize + size.y / 2);
-    hurtLocalPlayer(local, args[1].asInt() / 2.0, dx, dy);
+    if (TServerNPC* n = npcOf(args)) n->hurtPlayer(args[1].asInt());
     return {};
 }
 
