@@ -1,5 +1,6 @@
 #include "actors/Install.h"
 
+#include "actors/NpcNetHooks.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "client/hooks.h"
@@ -241,4 +242,5 @@ void installActors() {
     // the player's script table beyond the position, nicknames and guilds
 
     // weapons, the NPC packets' entries and the file-updated steps
+    installNpcNetHooks();
 }
