@@ -141,7 +141,15 @@ void installNpcNetHooks() {
         npcList().add(npc);
         npcTable().addHashed(npc, static_cast<uint32_t>(npc->id));
     };
-    hooks.deleteNpc = [](TKelnoVar* o) { delete npcOf(o); };
+    // Out of the registry first, so no lookup can meet the deleted NPC whatever its
+    // destructor unhooks.
+    hooks.deleteNpc = [](TKelnoVar* o) {
+        TServerNPC* npc = npcOf(o);
+        if (!npc) return;
+        npcList().remove(npc);
+        npcTable().removeHashed(npc, static_cast<uint32_t>(npc->id));
+        delete npc;
+    };
     hooks.setNpcActive = [](TKelnoVar* o, bool active) {
         if (TServerNPC* npc = npcOf(o)) npc->setActive(active);
     };

@@ -414,7 +414,6 @@ TEST_F(NpcPackets, ScriptCodeIsLoadedAndOnlyCodeRaisesPlayerEnters) {
 // --- packets 134 and 195: kani code and files --------------------------------------------------
 
 TEST_F(NpcPackets, KaniCodeGoesToTheUniverseAndTheAnimation) {
-    recordUniverseEvents(true);
     give(134, shortString("walk") + "CODE");
     EXPECT_EQ(worldCallsStartingWith({"receiveKaniCode"}), Calls{"receiveKaniCode 'walk' kani::walk 'CODE'"});
     EXPECT_EQ(currentUniverse->getClass("kani::walk", false) != nullptr, true);
