@@ -1,5 +1,6 @@
 #include "actors/Install.h"
 
+#include "actors/NpcNetHooks.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "client/hooks.h"
@@ -272,4 +273,5 @@ void installActors() {
     installServerPlayerTableHooks();
 
     // weapons, the NPC packets' entries and the file-updated steps
+    installNpcNetHooks();
 }

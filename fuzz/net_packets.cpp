@@ -20,11 +20,18 @@
 // Seeds (corpus/net_packets/): every id with empty and one-byte data (id_000 to id_255, the
 // hostile rows of the dispatch tests without their 100000-byte data), and packets a server
 // sends: 82 asking for statistics and 82 to a weapon, 178 naming a server, 108 of sub-kinds 0
-// and 1, 84 with five characters, 170 in turn, 42, a login sequence and a raw block.
+// and 1, 84 with five characters, 170 in turn, 42, a login sequence and a raw block; NPC
+// sequences (npc_*: properties, moves, deletions, script code, kani code and files, names past
+// the end).
+//
+// The NPC packets' entries are the real ones of actors/NpcNetHooks.h (NPCs, their registry and
+// the animation cache); the levels stay the world's fakes, so a level NPC finds no level.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "actors/NpcNetHooks.h"
+#include "anim/KaniLoader.h"
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "base/TStringList.h"
@@ -99,8 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         fuzz_support::NetFuzzRun run;
         run.world().addWeapon("Bow");
+        // The NPC packets run against the real NPCs and animations (the world puts its table
+        // back afterwards); what an input made of them goes before the next.
+        installNpcNetHooks();
         buddyAccounts().clear();
         feed(*currentClient(), data, size);
+        deleteAllNpcs();
+        clearCachedAnimations();
     }
     buddyAccounts().clear();
     return 0;
