@@ -42,13 +42,6 @@ void applyNpcRecord(TServerNPC& npc, TString& record) {
     (void)record;
 }
 
-// A waiting player takes its place on the NPC through the player's own attach (which refuses
-// cycles). Until that is linked in, the player keeps waiting.
-void attachPlayerTo(TServerPlayer& player, TServerNPC& npc) {
-    (void)player;
-    (void)npc;
-}
-
 void attachWaiting(TServerNPC& npc) {
     TScriptUniverse* universe = currentUniverse;
     const TList* players = universe ? universe->players : nullptr;
@@ -56,7 +49,8 @@ void attachWaiting(TServerNPC& npc) {
     for (int i = 0; i < players->count(); ++i) {
         TServerPlayer* player = asPlayer(static_cast<TKelnoVar*>(players->get(i)));
         if (player && player != &npc && !player->getAttachedTo() && player->attachId == npc.id) {
-            attachPlayerTo(*player, npc);
+            // The player's own attach refuses a carrier chain that leads back to it.
+            player->attachToObject(&npc);
         }
     }
 }
