@@ -1,6 +1,7 @@
 #include "actors/Install.h"
 
 #include "actors/TServerNPC.h"
+#include "actors/TServerWeapon.h"
 #include "actors/TServerPlayer.h"
 #include "client/hooks.h"
 #include "net/hooks.h"
@@ -241,4 +242,5 @@ void installActors() {
     // the player's script table beyond the position, nicknames and guilds
 
     // weapons, the NPC packets' entries and the file-updated steps
+    installWeapons();
 }
