@@ -39,4 +39,7 @@ void installPlayer() {
 
     // world texts and the chat write
     TPlayer::installTextHooks();
+
+    // weapons
+    TPlayer::installWeaponHooks();
 }
