@@ -14,11 +14,13 @@
 #include "base/ZipArchive.h"
 #include "base/hooks.h"
 #include "client/Session.h"
+#include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
+#include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/OfflineScripts.h"
@@ -90,6 +92,16 @@ TEST_F(PlayerWeapons, ANewWeaponIsRegisteredAppendedAndSelectedAnOldOneKeepsObje
     currentServerName() = "LOGIN2";
     EXPECT_EQ(player.addWeapon(TString("Sword"), TString()), sword);
     EXPECT_EQ(sword->protectionLevel, 1);
+}
+
+TEST_F(PlayerWeapons, WhileTheServerMovesThePlayerANewWeaponIsTheSwordWhenThereIsNone) {
+    ScopedHooks<ClientNetworkHooks> network(clientNetworkHooks());
+    network->serverControlsMovement = [] { return false; };
+    add({"Bow"});
+    EXPECT_EQ(player.selectedSword, -1);
+    network->serverControlsMovement = [] { return true; };
+    add({"Sword", "Axe"});
+    EXPECT_EQ(player.selectedSword, 1);
 }
 
 TEST_F(PlayerWeapons, FindingComparesNamesExactly) {
