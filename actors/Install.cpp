@@ -2,6 +2,7 @@
 
 #include "actors/NpcNetHooks.h"
 #include "actors/TServerNPC.h"
+#include "actors/TServerWeapon.h"
 #include "actors/TServerPlayer.h"
 #include "client/hooks.h"
 #include "net/hooks.h"
@@ -274,4 +275,5 @@ void installActors() {
 
     // weapons, the NPC packets' entries and the file-updated steps
     installNpcNetHooks();
+    installWeapons();
 }

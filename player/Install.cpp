@@ -42,4 +42,7 @@ void installPlayer() {
 
     // the NPC services
     TPlayer::installNPCServiceHooks();
+
+    // weapons
+    TPlayer::installWeaponHooks();
 }

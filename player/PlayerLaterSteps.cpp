@@ -23,8 +23,6 @@ void TPlayer::playShowImages() {}
 
 void TPlayer::setSignText(const TString&) {}
 
-void TPlayer::selectWeapon(int) {}
-
 void TPlayer::drawMapScreen() {}
 
 void TPlayer::drawWeaponList() {}

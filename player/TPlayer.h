@@ -397,7 +397,6 @@ public:
     void updateMapPosition(bool minimap);
     void playShowImages();
     void setSignText(const TString& text);
-    void selectWeapon(int index);
     // The pages and boxes of the menus, the map exploration and the weapon list page.
     void drawMapScreen();
     void drawWeaponList();
@@ -428,6 +427,22 @@ public:
     double sparringY = 0;
     int32_t sparringDir = 2;
     // --- end of NPC services -------------------------------------------------------------------
+
+    // --- weapons (PlayerWeapons.cpp) -------------------------------------------------------------
+    // The weapon of that name: an existing one keeps its object and place and only takes the
+    // protection level of the current server kind and the attributes; a new one is registered
+    // in the current universe, hears playerenters, is appended to weapons and selected.
+    TKelnoVar* addWeapon(const TString& weaponName, const TString& data);
+    // The first weapon whose name equals weaponName byte for byte; null when none does.
+    TKelnoVar* findWeapon(const TString& weaponName);
+    // Selects the weapon at index, or the next one (cyclically) whose name does not begin with
+    // "-"; when every weapon is hidden so, index stays. A negative index selects none.
+    void selectWeapon(int index);
+    // Takes the weapon out of the list without deleting it, keeping the selected weapon and
+    // sword within the list. Nothing for null or a weapon not in the list.
+    void removeWeapon(TKelnoVar* weapon);
+    // Fills the weapon entries of the hook tables.
+    static void installWeaponHooks();
 
     // --- fields (in the order the object describes them) ----------------------------------------
     TString signText;

@@ -30,9 +30,7 @@
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TWindow.h"
 #include "graphics/images/TBitmap.h"
-#include "script/TKelnoVar.h"
 #include "startup/Startup.h"
-#include "player/TPlayer.h"
 #include "testing/headless/HeadlessGles.h"
 
 #ifndef KELNO_BUILD_DATA_DIR
@@ -187,14 +185,9 @@ int main(int argc, char** argv) {
         window = mainWindow();
     }
 
-    startOfflineGame();
-    // Until the offline weapons are played by the actors, the start script's warp and showstats
-    // do not happen: the start level is loaded by a respawn that does not keep the position, and
-    // every status element is shown again (respawn offline clears them).
-    if (TKelnoVar* player = localPlayer()) {
-        respawnPlayer(player, false);
-        if (auto* local = dynamic_cast<TPlayer*>(player)) local->showstats = 2047;
-    }
+    // The shipped offline weapon places the player in the start level and shows the status
+    // elements again (respawn offline clears them).
+    if (!startOfflineGame()) return failWith("the offline start found no offline scripts");
 
     for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), 0);
     for (int frame = 0; frame < frames; ++frame) runFrame();

@@ -1,0 +1,103 @@
+// The local player's weapons: adding one from the server or the offline scripts, finding one
+// by name, choosing the selected weapon and taking one out of the list.
+//
+// The weapons array holds the weapon objects themselves as its elements, so its element list is
+// the player's weapon list in order, and a weapon deleted from anywhere (the universe, the
+// server) leaves it by itself.
+#include "actors/TServerWeapon.h"
+#include "base/TList.h"
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "net/hooks.h"
+#include "player/TPlayer.h"
+#include "script/ScriptEvent.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+
+namespace {
+
+// The built-in event a new weapon hears.
+constexpr script_event playerEntersEvent = static_cast<script_event>(0);
+
+// Attribute records reach a weapon through the NPC record parser; offline weapons come with
+// none.
+void applyWeaponAttributes(TKelnoVar*, const TString&) {}
+
+bool hiddenFromSelection(TKelnoVar* weapon) {
+    return weapon && !weapon->name.isEmpty() && weapon->name.charAt(0) == '-';
+}
+
+}  // namespace
+
+TKelnoVar* TPlayer::addWeapon(const TString& weaponName, const TString& data) {
+    if (!weapons) return nullptr;
+    const int level = isOfflineOrLoginServer();
+    if (TKelnoVar* existing = findWeapon(weaponName)) {
+        existing->setProtectedObject(level);
+        applyWeaponAttributes(existing, data);
+        return existing;
+    }
+    auto* weapon = new TServerWeapon(weaponName);
+    weapon->setProtectedObject(level);
+    if (currentUniverse) currentUniverse->addObject(weapon);
+    applyWeaponAttributes(weapon, data);
+    // A new weapon has no code yet: the event only waits for it.
+    weapon->receiveEvent(playerEntersEvent);
+    weapons->insertArrayCell(-1, weapon);
+    selectWeapon(weapons->getArraySize() - 1);
+    if (serverControlsMovement() && selectedSword < 0) selectedSword = selectedWeapon;
+    return weapon;
+}
+
+TKelnoVar* TPlayer::findWeapon(const TString& weaponName) {
+    if (!weapons) return nullptr;
+    for (int i = 0; i < weapons->getArraySize(); ++i) {
+        TKelnoVar* weapon = weapons->getArrayCellObject(i);
+        if (weapon && weapon->name == weaponName) return weapon;
+    }
+    return nullptr;
+}
+
+void TPlayer::selectWeapon(int index) {
+    int result = index;
+    if (index >= 0 && weapons) {
+        // A weapon's name could change under a script: the count is read anew each time.
+        for (int64_t k = 0; k < weapons->getArraySize(); ++k) {
+            const int n = weapons->getArraySize();
+            const int candidate = static_cast<int>((static_cast<int64_t>(index) + k) % n);
+            if (hiddenFromSelection(weapons->getArrayCellObject(candidate))) continue;
+            result = candidate;
+            break;
+        }
+    }
+    selectedWeapon = result;
+    TKelnoVar* chosen = weapons && result >= 0 ? weapons->getArrayCellObject(result) : nullptr;
+    selectedWeaponName = chosen ? chosen->name : TString();
+}
+
+void TPlayer::removeWeapon(TKelnoVar* weapon) {
+    if (!weapon || !weapons) return;
+    const int index = weapons->indexOfObject(weapon);
+    if (index < 0) return;
+    // A weapon is an object of its own (never a plain cell): the array only lets go of it.
+    weapons->deleteArrayCell(index);
+    const int count = weapons->getArraySize();
+    selectWeapon(selectedWeapon < count ? selectedWeapon : count - 1);
+    if (selectedSword >= count) selectedSword = count - 1;
+}
+
+void TPlayer::installWeaponHooks() {
+    ActorHooks& actors = actorHooks();
+    actors.addWeapon = [](TKelnoVar* player, const TString& weaponName, const TString& data) -> TKelnoVar* {
+        auto* p = dynamic_cast<TPlayer*>(player);
+        return p ? p->addWeapon(weaponName, data) : nullptr;
+    };
+    actors.playerWeapons = [](TKelnoVar* player) -> TList* {
+        auto* p = dynamic_cast<TPlayer*>(player);
+        return p && p->weapons ? p->weapons->elementList() : nullptr;
+    };
+    netLocalPlayerHooks().findWeapon = [](TKelnoVar* player, const TString& weaponName) -> TKelnoVar* {
+        auto* p = dynamic_cast<TPlayer*>(player);
+        return p ? p->findWeapon(weaponName) : nullptr;
+    };
+}
