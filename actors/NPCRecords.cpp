@@ -158,7 +158,6 @@ void TServerNPC::onServerMove(bool changed) {
 void TServerNPC::applyAttributes(TString& record) {
     RecordReader in{reinterpret_cast<const unsigned char*>(record.text()), record.length()};
     bool localRiderMoved = false;
-    TKelnoVar* const local = localPlayer();
 
     while (in.length - in.pos >= 2) {
         const int id = in.byte();
@@ -189,7 +188,7 @@ void TServerNPC::applyAttributes(TString& record) {
         case 1:
             // The script itself is not kept: it only tells whether the level is a sparring zone.
             if (isSparringZoneScript(in.longText())) {
-                if (TServerLevel* level = levelOf(local)) level->isSparringZone = true;
+                if (TServerLevel* level = levelOf(localPlayer())) level->isSparringZone = true;
             }
             break;
         case 2:
@@ -379,7 +378,11 @@ void TServerNPC::applyAttributes(TString& record) {
             } else {
                 setMapY(value);
             }
-            if (local && attachedPlayers.indexOf(local) >= 0) localRiderMoved = true;
+            // Only a rider needs the local player; plain map cells skip the lookup.
+            if (attachedPlayers.count() > 0) {
+                TKelnoVar* const local = localPlayer();
+                if (local && attachedPlayers.indexOf(local) >= 0) localRiderMoved = true;
+            }
             break;
         }
         case 43: {
@@ -427,7 +430,7 @@ void TServerNPC::applyAttributes(TString& record) {
     // dropped with the record.
     record.clear();
 
-    if (localRiderMoved) playerCheckMapLevel(local, true);
+    if (localRiderMoved) playerCheckMapLevel(localPlayer(), true);
     attributesReceived = true;
     if (bspPending && !isWeapon) updateBSPPosition();
 }

@@ -334,6 +334,17 @@ TEST_F(NpcRecords, ALocalRiderMakesTheLocalPlayerCheckItsMapLevelOnce) {
     writeSeed("map_cell", entry(41, std::string(1, num(2))) + entry(42, std::string(1, num(3))));
 }
 
+TEST_F(NpcRecords, JoinedClassesDeliverPlayerEntersOnlyWhenNewlyHandled) {
+    auto* state = new JoiningState(&npc);
+    npc.scriptState = state;  // the NPC deletes it
+    apply(entry(74, longText("door,sign")));
+    apply(entry(74, longText("door,greeter")));
+    apply(entry(74, longText("greeter")));
+    EXPECT_EQ(state->lists, (std::vector<std::string>{"door,sign", "door,greeter", "greeter"}));
+    EXPECT_EQ(npc.builtinEvents, std::vector<int>{0});
+    writeSeed("joined_classes", entry(74, longText("door,greeter")));
+}
+
 TEST_F(NpcRecords, TheAreaIsRePlacedAfterTheRecordExceptForWeapons) {
     apply(entry(12, text("idle")));
     EXPECT_FALSE(npc.bspPending);

@@ -9,12 +9,14 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "actors/TServerNPC.h"
 #include "anim/tests/KaniTestWorld.h"
 #include "client/Session.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "script/TScriptState.h"
 #include "testing/ScopedHooks.h"
 
 namespace npc_records_world {
@@ -35,9 +37,29 @@ public:
         if (on) ++setActiveTrue;
         TServerNPC::setActive(on);
     }
+    void receiveEvent(script_event event) override {
+        builtinEvents.push_back(static_cast<int>(event));
+        TServerNPC::receiveEvent(event);
+    }
+    using TServerNPC::receiveEvent;
     int activations = 0;
     int deactivations = 0;
     int setActiveTrue = 0;
+    std::vector<int> builtinEvents;
+};
+
+// A script state whose joined classes decide whether it handles "playerenters" (event 0): a list
+// naming "greeter" does.
+class JoiningState : public TScriptState {
+public:
+    using TScriptState::TScriptState;
+    void setJoinedClasses(const TString& list) override {
+        lists.push_back(list.text());
+        handlesEnter = list.indexOf(TString("greeter")) >= 0;
+    }
+    bool hasEventHandler(script_event event) override { return event == 0 && handlesEnter; }
+    std::vector<std::string> lists;
+    bool handlesEnter = false;
 };
 
 // A character standing for the value code c (the number c - 32).
