@@ -1,2 +1,436 @@
-// NPC attribute records. (Placeholder: its owner fills it.)
+// NPC attribute records: the server's (id + 32, value) runs that describe an NPC or a weapon, and
+// the step after the server moved an NPC.
+//
+// The record comes from the server, so every read is bounded by the record's end: a value cut
+// short reads its missing characters as code 0 (value -32), a text whose length runs past the
+// end takes what is there. The record is parsed in place through a cursor and emptied once at the
+// end; a record of moves and looks allocates only for the texts it carries.
+#include <cstdlib>
+#include <cstring>
+
 #include "actors/TServerNPC.h"
+#include "anim/TKelnoAni.h"
+#include "base/FileSystem.h"
+#include "client/Session.h"
+#include "client/hooks.h"
+#include "level/TServerLevel.h"
+#include "net/ServerState.h"
+#include "script/ScriptEvent.h"
+#include "script/TScriptState.h"
+
+namespace {
+
+// Ids 48 to 52 mean nothing for NPCs; like an unknown id they end the record.
+constexpr int kLastId = 77;
+constexpr int kFirstUnusedId = 48;
+constexpr int kLastUnusedId = 52;
+constexpr int kSaveCells = 10;
+constexpr int kCounterFrames = 20;
+constexpr int kHpShowFrames = 60;
+constexpr int kMaxImagePartPosition = 16000;
+constexpr int kMaxImagePartSize = 220;
+// Heights as bytes are z + 50; from 221 on the NPC has no height of its own.
+constexpr int kHeightOffset = 50;
+constexpr double kMinHeight = -50;
+constexpr double kMaxHeight = 170;
+// The pop-up's counter kinds.
+constexpr int kCounterKelnats = 0;
+constexpr int kCounterBombs = 3;
+constexpr int kCounterArrows = 4;
+constexpr int kCounterHearts = 5;
+constexpr script_event kPlayerEntersEvent = static_cast<script_event>(0);
+
+// A cursor over the record's bytes. Reads past the end give code 0, so a value cut short by the
+// end of the record reads as -32 without touching memory beyond it.
+struct RecordReader {
+    const unsigned char* bytes;
+    int length;
+    int pos = 0;
+
+    int code(int at) const { return at < length ? bytes[at] : 0; }
+    // The next character as a number (code - 32), consumed.
+    int byte() { return code(pos++) - 32; }
+    int number2() {
+        const int high = byte();
+        return high * 128 + byte();
+    }
+    int number3() {
+        const int high = number2();
+        return high * 128 + byte();
+    }
+    double halfByte() { return byte() / 2.0; }
+    // (n >> 1) / 16 tiles, negative when bit 0 is set.
+    double pixelCoordinate() {
+        const int n = number2();
+        const double value = (n >> 1) / 16.0;
+        return (n & 1) ? -value : value;
+    }
+    // count characters (none for a count below 1), fewer when the record ends first.
+    TString chars(int count) {
+        if (count <= 0 || pos >= length) return {};
+        if (count > length - pos) count = length - pos;
+        TString text(reinterpret_cast<const char*>(bytes + pos), count);
+        pos += count;
+        return text;
+    }
+    bool charsEqual(int count, const TString& other) const {
+        if (count > length - pos) count = length - pos;
+        if (count < 0) count = 0;
+        return other.length() == count && (count == 0 || std::memcmp(other.text(), bytes + pos, count) == 0);
+    }
+    // A length character, then that many characters.
+    TString text() { return chars(byte()); }
+    // A two-character length (number2), then that many characters.
+    TString longText() { return chars(number2()); }
+    void skip(int count) {
+        if (count > 0 && pos < length) pos = count > length - pos ? length : pos + count;
+    }
+    // Skips a text without making it.
+    void skipText() { skip(byte()); }
+};
+
+// A name that is its own lower-case file title (no folder, no extension, no capitals) gets the
+// default extension.
+TString withDefaultExtension(const TString& name, const char* extension) {
+    if (name.isEmpty() || getLowerFileTitle(name) != name) return name;
+    TString result(name);
+    result += extension;
+    return result;
+}
+
+TString numberedImage(const char* stem, int n) {
+    TString name(stem);
+    name += TString(n);
+    name += ".png";
+    return name;
+}
+
+// The short form is a built-in image 1..last and the power; the long form a power offset by
+// longOffset and an image name.
+void readWeaponImage(RecordReader& in, const char* stem, int last, int longOffset, TString& image, int& power) {
+    const int p = in.byte();
+    if (p < 10) {
+        power = p;
+        image = (p >= 1 && p <= last) ? numberedImage(stem, p) : TString();
+        return;
+    }
+    power = p - longOffset;
+    image = withDefaultExtension(in.text(), ".gif");
+}
+
+TServerLevel* levelOf(TKelnoVar* object) {
+    auto* levelObject = dynamic_cast<TLevelObject*>(object);
+    return levelObject ? levelObject->level : nullptr;
+}
+
+bool isSparringZoneScript(const TString& script) {
+    static const TString plain("sparringzone");
+    static const TString clientSide("//#CLIENTSIDE\xC2\xA7sparringzone");
+    return script == plain || script == clientSide;
+}
+
+const TString& defaultAnimationName() {
+    static const TString name("def");
+    return name;
+}
+
+}  // namespace
+
+void TServerNPC::cancelQueuedMoves() {
+    if (!moveQueue) return;
+    for (int i = 0; i < moveQueue->count(); ++i) std::free(moveQueue->get(i));
+    moveQueue->clear();
+}
+
+void TServerNPC::onServerMove(bool changed) {
+    cancelQueuedMoves();
+    if (net_state::freezeIgnored) return;
+    TServerLevel* effective = getEffectiveLevel();
+    if (!effective) return;
+    TKelnoAni* ani = getAni();
+    if (ani && ani->name != defaultAnimationName()) return;
+    const double worldX = getlocalx() + mapX * 64.0 + 1.5;
+    const double worldY = getlocaly() + mapY * 64.0 + 2;
+    if (effective->isWaterAt(worldX, worldY)) setCarrySprite(-1);
+    if (changed) playStepSound();
+}
+
+void TServerNPC::applyAttributes(TString& record) {
+    RecordReader in{reinterpret_cast<const unsigned char*>(record.text()), record.length()};
+    bool localRiderMoved = false;
+
+    while (in.length - in.pos >= 2) {
+        const int id = in.byte();
+        if (id < 0 || id > kLastId || (id >= kFirstUnusedId && id <= kLastUnusedId)) break;
+        switch (id) {
+        case 0: {
+            static const TString characterMark("#c#");
+            const int n = in.byte();
+            if (in.charsEqual(n, characterMark)) {
+                in.skip(n);
+                if (!isCharacter) {
+                    onDeactivate();
+                    isCharacter = true;
+                    onActivate();
+                }
+            } else {
+                if (in.charsEqual(n, image)) {
+                    in.skip(n);
+                } else {
+                    TString name = withDefaultExtension(in.chars(n), ".gif");
+                    if (name != image) image = name;
+                }
+                if (visible) setActive(true);
+            }
+            bspPending = true;
+            break;
+        }
+        case 1:
+            // The script itself is not kept: it only tells whether the level is a sparring zone.
+            if (isSparringZoneScript(in.longText())) {
+                if (TServerLevel* level = levelOf(localPlayer())) level->isSparringZone = true;
+            }
+            break;
+        case 2:
+        case 3:
+        case 75:
+        case 76: {
+            const double value = (id == 2 || id == 3) ? in.halfByte() : in.pixelCoordinate();
+            const bool isX = id == 2 || id == 75;
+            const double old = isX ? getlocalx() : getlocaly();
+            if (isX) {
+                setlocalx(value);
+            } else {
+                setlocaly(value);
+            }
+            onServerMove(value != old);
+            break;
+        }
+        case 4: {
+            const double old = getHP();
+            setHP(in.halfByte());
+            if (net_state::freezeIgnored) break;
+            if (!isCharacter && getHP() != old) {
+                counterKind = kCounterHearts;
+                counterValue = getHP();
+                counterFrames = kCounterFrames;
+            } else if (isCharacter && getHP() > 0) {
+                hpShowFrames = kHpShowFrames;
+            }
+            break;
+        }
+        case 5: {
+            const int old = getKelnats();
+            setKelnats(in.number3());
+            if (getKelnats() != old) {
+                counterKind = kCounterKelnats;
+                counterValue = getKelnats();
+                counterFrames = kCounterFrames;
+            }
+            break;
+        }
+        case 6: {
+            const int old = getArrows();
+            setArrows(in.byte());
+            if (getArrows() != old) {
+                counterKind = kCounterArrows;
+                counterValue = getArrows();
+                counterFrames = kCounterFrames;
+            }
+            break;
+        }
+        case 7: {
+            const int old = getBombsCount();
+            setBombsCount(in.byte());
+            if (getBombsCount() != old) {
+                counterKind = kCounterBombs;
+                counterValue = getBombsCount();
+                counterFrames = kCounterFrames;
+            }
+            break;
+        }
+        case 8:
+            setGlovePower(in.byte());
+            break;
+        case 9:
+            in.byte();
+            break;
+        case 10:
+        case 11: {
+            int power = 0;
+            if (id == 10) {
+                readWeaponImage(in, "sword", 4, 30, sword, power);
+                setSwordPower(power);
+            } else {
+                readWeaponImage(in, "shield", 3, 10, shield, power);
+                setShieldPower(power);
+            }
+            break;
+        }
+        case 12: {
+            const TString text = in.text();
+            const int comma = text.indexOf(',');
+            if (comma < 0) {
+                setAni(text, TString());
+            } else {
+                setAni(text.subString(0, comma), text.subString(comma + 1));
+            }
+            bspPending = true;
+            break;
+        }
+        case 13: {
+            const int f = in.byte();
+            const bool wasVisible = visible;
+            if (f & 2) layer = 1;
+            serverVisible = (f & 1) != 0;
+            if (f & 4) layer = -1;
+            setTimeoutFlag((f & 8) ? 1 : 0);
+            male = (f & 64) != 0;
+            if ((f & (2 | 4 | 32)) == 0) layer = 0;
+            if (!localVisibility && visible != serverVisible) {
+                visible = serverVisible;
+                if (active) {
+                    if (visible) {
+                        onActivate();
+                    } else {
+                        onDeactivate();
+                    }
+                    bspPending = true;
+                }
+            }
+            if (!wasVisible && visible) setActive(true);
+            break;
+        }
+        case 14: {
+            const int f = in.byte();
+            serverDontBlock = (f & 1) != 0;
+            canBeCarried = (f & 2) != 0;
+            canBePulled = (f & 4) != 0;
+            canBePushed = (f & 8) != 0;
+            if (!localBlocking) dontBlock = serverDontBlock;
+            break;
+        }
+        case 15:
+            chat = in.text();
+            break;
+        case 16:
+            hurtDX = (in.code(in.pos) - 64) / 32.0;
+            hurtDY = (in.code(in.pos + 1) - 64) / 32.0;
+            in.pos += 2;
+            break;
+        case 17:
+            in.number3();
+            break;
+        case 18: {
+            const int s = in.byte();
+            const int step = s / 4;
+            TKelnoAni* ani = getAni();
+            if (ani && ani->name == defaultAnimationName() && step >= 0 && step < ani->stepCount()) {
+                anistep = step;
+                onKaniStepChanged();
+            }
+            setdir(s % 4);
+            break;
+        }
+        case 19:
+            for (int i = 0; i < 5; ++i) setColorValue(i, in.byte());
+            break;
+        case 20:
+            nick = in.text();
+            break;
+        case 21:
+            in.skipText();
+            break;
+        case 22: {
+            const int p = in.byte();
+            if (p < 0) {
+                headimg = "head0.png";
+            } else if (p < 100) {
+                headimg = numberedImage("head", p);
+            } else {
+                headimg = withDefaultExtension(in.chars(p - 100), ".png");
+            }
+            break;
+        }
+        case 33: {
+            int value = in.byte();
+            value = value < 0 ? 0 : value > 100 ? 100 : value;
+            setAlignment(value);
+            break;
+        }
+        case 34: {
+            auto clamp = [](int v, int top) { return v < 0 ? 0 : v > top ? top : v; };
+            imagePart[0] = clamp(in.number2(), kMaxImagePartPosition);
+            imagePart[1] = clamp(in.number2(), kMaxImagePartPosition);
+            imagePart[2] = clamp(in.byte(), kMaxImagePartSize);
+            imagePart[3] = clamp(in.byte(), kMaxImagePartSize);
+            bspPending = true;
+            break;
+        }
+        case 35:
+            setBodyImage(withDefaultExtension(in.text(), ".gif"), true);
+            break;
+        case 41:
+        case 42: {
+            const int value = in.byte();
+            if (id == 41) {
+                setMapX(value);
+            } else {
+                setMapY(value);
+            }
+            // Only a rider needs the local player; plain map cells skip the lookup.
+            if (attachedPlayers.count() > 0) {
+                TKelnoVar* const local = localPlayer();
+                if (local && attachedPlayers.indexOf(local) >= 0) localRiderMoved = true;
+            }
+            break;
+        }
+        case 43: {
+            const int v = in.byte();
+            if (v < 221) {
+                setz(v - kHeightOffset);
+                zGiven = true;
+            } else {
+                zGiven = false;
+            }
+            break;
+        }
+        case 74: {
+            const TString classes = in.longText();
+            const bool handledBefore = hasEventHandler(kPlayerEntersEvent);
+            if (TScriptState* state = createScriptState()) state->setJoinedClasses(classes);
+            if (!handledBefore && hasEventHandler(kPlayerEntersEvent)) receiveEvent(kPlayerEntersEvent);
+            break;
+        }
+        case 77: {
+            const double value = in.pixelCoordinate();
+            if (value >= kMinHeight && value <= kMaxHeight) {
+                setz(value);
+                zGiven = true;
+            } else {
+                zGiven = false;
+            }
+            break;
+        }
+        default:
+            if (id >= 23 && id < 23 + kSaveCells) {
+                const int value = in.byte();
+                if (saveValues) saveValues[id - 23] = value;
+            } else if (id >= 36 && id <= 40) {
+                setParamOrAttr(false, true, id - 35, in.text());
+            } else if (id >= 44 && id <= 47) {
+                setParamOrAttr(false, true, id - 38, in.text());
+            } else if (id >= 53 && id <= 73) {
+                setParamOrAttr(false, true, id - 43, in.text());
+            }
+            break;
+        }
+    }
+    // Whatever is left (a lone id character, or the rest after an id that ends the record) is
+    // dropped with the record.
+    record.clear();
+
+    if (localRiderMoved) playerCheckMapLevel(localPlayer(), true);
+    attributesReceived = true;
+    if (bspPending && !isWeapon) updateBSPPosition();
+}

@@ -120,6 +120,18 @@ public:
     void drawLabel(TKelnoVar* viewer, double top, bool timeoutShown);
 
     // --- attribute records (NPCRecords.cpp) ---------------------------------------------------
+    // Applies one attribute record from the server and consumes it (the caller's text is emptied;
+    // callers pass a copy). Entries are an id character (id + 32) and a value; a value cut short
+    // by the record's end reads the missing characters as code 0 and never reads past the end, a
+    // text longer than the rest takes the rest. An id outside 0..77, or one of 48..52, drops the
+    // rest of the record; a lone last character is ignored.
+    void applyAttributes(TString& record);
+    // After the server placed the NPC (attributes 2, 3, 75 and 76): the scripted moves are cancelled
+    // without "movementfinished", and a moved NPC shown as "def" takes its ground into account
+    // and steps. changed: the new position differs from the old.
+    void onServerMove(bool changed);
+    // Frees every queued move record (plain blocks from malloc) and empties the queue.
+    void cancelQueuedMoves();
 
     // --- script-visible operations (NPCScriptFunctions.cpp) -----------------------------------
     // The index in the current universe's "players" list of the player whose id is

@@ -1,0 +1,424 @@
+// NPC attribute records: what each id sets, how much of the record it consumes, and how records
+// cut short, too long or with unknown ids end without reading past their end.
+//
+// With KELNO_NPC_RECORDS_CORPUS set to a folder, the records of the tables below are also
+// written there as seeds of fuzz/npc_records.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actors/tests/NpcRecordsWorld.h"
+#include "anim/TKelnoAni.h"
+
+namespace npc_records_test {
+namespace {
+
+using namespace npc_records_world;
+
+using NpcRecords = NpcRecordsWorld;
+
+TEST_F(NpcRecords, AnEmptyScriptConsumesThreeCharactersAndChangesNothing) {
+    apply(entry(1, longText("")) + entry(20, text("bob")));
+    EXPECT_EQ(npc.nick, "bob");
+    EXPECT_FALSE(level.isSparringZone);
+    writeSeed("script_empty", entry(1, longText("")) + entry(20, text("bob")));
+}
+
+TEST_F(NpcRecords, OnlyTheSparringScriptsMarkTheLocalPlayersLevel) {
+    const struct Case {
+        const char* what;
+        std::string script;
+        bool sparring;
+    } cases[] = {
+        {"plain", "sparringzone", true},
+        {"client side", "//#CLIENTSIDE\xC2\xA7sparringzone", true},
+        {"capital", "Sparringzone", false},
+        {"longer", "sparringzone;", false},
+        {"client side without marker", "//#CLIENTSIDEsparringzone", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        level.isSparringZone = false;
+        apply(entry(1, longText(c.script)) + entry(20, text("after")));
+        EXPECT_EQ(level.isSparringZone, c.sparring);
+        EXPECT_EQ(npc.nick, "after");
+        writeSeed(std::string("script_") + c.what, entry(1, longText(c.script)));
+    }
+}
+
+TEST_F(NpcRecords, CharacterMarkTurnsAnNpcIntoACharacterOnce) {
+    npc.isWeapon = true;  // a weapon keeps the area flag, so the record's own effect shows
+    npc.image = "sign.png";
+    apply(entry(0, text("#c#")));
+    EXPECT_TRUE(npc.isCharacter);
+    EXPECT_EQ(npc.image, "sign.png");
+    EXPECT_EQ(npc.deactivations, 1);
+    EXPECT_EQ(npc.activations, 1);
+    EXPECT_TRUE(npc.bspPending);
+
+    // Already a character: only the area flag.
+    npc.bspPending = false;
+    apply(entry(0, text("#c#")));
+    EXPECT_TRUE(npc.isCharacter);
+    EXPECT_EQ(npc.image, "sign.png");
+    EXPECT_EQ(npc.deactivations, 1);
+    EXPECT_EQ(npc.activations, 1);
+    EXPECT_EQ(npc.setActiveTrue, 0);
+    EXPECT_TRUE(npc.bspPending);
+    writeSeed("character", entry(0, text("#c#")));
+}
+
+TEST_F(NpcRecords, ImageNamesGetTheirDefaultExtensionOnlyWhenBare) {
+    const struct Case {
+        const char* what;
+        std::string record;
+        std::function<TString(TServerNPC&)> field;
+        const char* expected;
+    } cases[] = {
+        {"image bare", entry(0, text("sign")), [](TServerNPC& n) { return n.image; }, "sign.gif"},
+        {"image capital", entry(0, text("Sign")), [](TServerNPC& n) { return n.image; }, "Sign"},
+        {"image extension", entry(0, text("sign.png")), [](TServerNPC& n) { return n.image; }, "sign.png"},
+        {"image folder", entry(0, text("a/sign")), [](TServerNPC& n) { return n.image; }, "a/sign"},
+        {"head long bare", entry(22, std::string(1, num(104)) + "head"), [](TServerNPC& n) { return n.headimg; },
+         "head.png"},
+        {"head long named", entry(22, std::string(1, num(107)) + "hat.gif"),
+         [](TServerNPC& n) { return n.headimg; }, "hat.gif"},
+        {"head short", entry(22, std::string(1, num(7))), [](TServerNPC& n) { return n.headimg; }, "head7.png"},
+        {"head below zero", entry(22, std::string(1, code(20))), [](TServerNPC& n) { return n.headimg; },
+         "head0.png"},
+        {"body bare", entry(35, text("body2")), [](TServerNPC& n) { return n.bodyimg; }, "body2.gif"},
+        {"sword short", entry(10, std::string(1, num(2))), [](TServerNPC& n) { return n.sword; }, "sword2.png"},
+        {"sword long", entry(10, std::string(1, num(33)) + text("blade")), [](TServerNPC& n) { return n.sword; },
+         "blade.gif"},
+        {"shield short", entry(11, std::string(1, num(3))), [](TServerNPC& n) { return n.shield; },
+         "shield3.png"},
+        {"shield short unknown", entry(11, std::string(1, num(4))), [](TServerNPC& n) { return n.shield; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        apply(c.record);
+        EXPECT_EQ(c.field(npc), c.expected);
+        writeSeed(std::string("image_") + c.what, c.record);
+    }
+}
+
+TEST_F(NpcRecords, WeaponPowersOfTheShortAndTheLongForm) {
+    apply(entry(10, std::string(1, num(2))) + entry(11, std::string(1, num(13)) + text("")));
+    EXPECT_EQ(npc.getSwordPower(), 2);
+    EXPECT_EQ(npc.getShieldPower(), 3);
+    EXPECT_EQ(npc.shield, "");
+    apply(entry(10, std::string(1, num(35)) + text("")));
+    EXPECT_EQ(npc.getSwordPower(), 5);
+    EXPECT_EQ(npc.sword, "");
+}
+
+TEST_F(NpcRecords, VisibilityFlagsSetTheLayer) {
+    const struct Case {
+        int value;
+        int layer;
+    } cases[] = {{32, 3}, {0, 0}, {6, -1}, {2, 1}, {4, -1}, {34, 1}, {1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        npc.layer = 3;
+        apply(entry(13, std::string(1, num(c.value))));
+        EXPECT_EQ(npc.layer, c.layer);
+        EXPECT_EQ(npc.serverVisible, (c.value & 1) != 0);
+        writeSeed("visibility_" + std::to_string(c.value), entry(13, std::string(1, num(c.value))));
+    }
+}
+
+TEST_F(NpcRecords, ServerVisibilityRunsTheHooksOnlyForActiveNpcs) {
+    // Inactive and invisible: made visible without the hooks, then activated.
+    npc.visible = false;
+    apply(entry(13, std::string(1, num(1))));
+    EXPECT_TRUE(npc.visible);
+    EXPECT_EQ(npc.activations, 1);  // from the activation, not from the visibility change
+    EXPECT_EQ(npc.setActiveTrue, 1);
+    EXPECT_TRUE(npc.active);
+
+    // Active: hiding runs onDeactivate once.
+    apply(entry(13, std::string(1, num(0))));
+    EXPECT_FALSE(npc.visible);
+    EXPECT_EQ(npc.deactivations, 1);
+
+    // Local visibility ignores the server.
+    npc.localVisibility = true;
+    apply(entry(13, std::string(1, num(1))));
+    EXPECT_FALSE(npc.visible);
+    EXPECT_TRUE(npc.serverVisible);
+}
+
+TEST_F(NpcRecords, BlockingFlagsFollowTheServerUnlessBlockingIsLocal) {
+    apply(entry(14, std::string(1, num(1 | 2 | 8))));
+    EXPECT_TRUE(npc.serverDontBlock);
+    EXPECT_TRUE(npc.dontBlock);
+    EXPECT_TRUE(npc.canBeCarried);
+    EXPECT_FALSE(npc.canBePulled);
+    EXPECT_TRUE(npc.canBePushed);
+    npc.localBlocking = true;
+    apply(entry(14, std::string(1, num(0))));
+    EXPECT_FALSE(npc.serverDontBlock);
+    EXPECT_TRUE(npc.dontBlock);
+}
+
+TEST_F(NpcRecords, HurtDirectionIsTheCodeAroundSixtyFour) {
+    const struct Case {
+        int c1, c2;
+        double dx, dy;
+    } cases[] = {{96, 96, 1, 1}, {64, 64, 0, 0}, {32, 32, -1, -1}, {80, 48, 0.5, -0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.c1);
+        const std::string record = entry(16, std::string{code(c.c1), code(c.c2)});
+        apply(record);
+        EXPECT_DOUBLE_EQ(npc.hurtDX, c.dx);
+        EXPECT_DOUBLE_EQ(npc.hurtDY, c.dy);
+        writeSeed("hurt_" + std::to_string(c.c1), record);
+    }
+}
+
+TEST_F(NpcRecords, ImagePartIsClampedAndChangesTheArea) {
+    npc.isWeapon = true;
+    const std::string record = entry(34, number2(20000) + number2(100) + std::string{num(223), num(16)});
+    apply(record);
+    EXPECT_EQ(npc.imagePart[0], 16000);
+    EXPECT_EQ(npc.imagePart[1], 100);
+    EXPECT_EQ(npc.imagePart[2], 220);
+    EXPECT_EQ(npc.imagePart[3], 16);
+    EXPECT_TRUE(npc.bspPending);
+    writeSeed("image_part", record);
+
+    // A position below 0 (a code under 32) becomes 0.
+    apply(entry(34, std::string{code(0), code(0)} + number2(5) + std::string{num(1), code(10)}));
+    EXPECT_EQ(npc.imagePart[0], 0);
+    EXPECT_EQ(npc.imagePart[1], 5);
+    EXPECT_EQ(npc.imagePart[3], 0);
+}
+
+TEST_F(NpcRecords, HeightsHaveARangeOutsideWhichTheNpcHasNone) {
+    const struct Case {
+        const char* what;
+        std::string record;
+        bool own;
+        double z;
+    } cases[] = {
+        {"byte 220", entry(43, std::string(1, num(220))), true, 170},
+        {"byte 0", entry(43, std::string(1, num(0))), true, -50},
+        {"byte 221", entry(43, std::string(1, num(221))), false, 0},
+        {"pixels 170", entry(77, pixels(170 * 16)), true, 170},
+        {"pixels -50", entry(77, pixels(-50 * 16)), true, -50},
+        {"pixels 171", entry(77, pixels(171 * 16)), false, 0},
+        {"pixels -51", entry(77, pixels(-51 * 16)), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        npc.z = 0;
+        npc.zGiven = !c.own;
+        apply(c.record);
+        EXPECT_EQ(npc.zGiven, c.own);
+        EXPECT_DOUBLE_EQ(npc.z, c.z);
+        writeSeed(std::string("height_") + c.what, c.record);
+    }
+}
+
+TEST_F(NpcRecords, PositionsInHalfTilesAndPixels) {
+    apply(entry(2, std::string(1, num(61))) + entry(3, std::string(1, num(20))));
+    EXPECT_DOUBLE_EQ(npc.getlocalx(), 30.5);
+    EXPECT_DOUBLE_EQ(npc.getlocaly(), 10);
+    apply(entry(75, pixels(-24)) + entry(76, pixels(328)));
+    EXPECT_DOUBLE_EQ(npc.getlocalx(), -1.5);
+    EXPECT_DOUBLE_EQ(npc.getlocaly(), 20.5);
+    writeSeed("positions", entry(2, std::string(1, num(61))) + entry(75, pixels(-24)));
+}
+
+TEST_F(NpcRecords, AServerMoveCancelsQueuedMovesSilently) {
+    for (int i = 0; i < 3; ++i) npc.moveQueue->add(std::malloc(64));
+    apply(entry(2, std::string(1, num(40))));
+    EXPECT_EQ(npc.moveQueue->count(), 0);  // the sanitizer sees the records freed
+    EXPECT_FALSE(npc.hasEventHandler(static_cast<script_event>(0)));
+    EXPECT_EQ(npc.scriptState, nullptr);  // no "movementfinished" was queued
+
+    // The same position cancels too.
+    npc.moveQueue->add(std::malloc(64));
+    apply(entry(2, std::string(1, num(40))));
+    EXPECT_EQ(npc.moveQueue->count(), 0);
+}
+
+TEST_F(NpcRecords, CountersShowThePopUpOnlyWhenTheValueChanges) {
+    const struct Case {
+        const char* what;
+        std::string record;
+        int kind;
+        double value;
+    } cases[] = {
+        {"kelnats", entry(5, std::string{num(0), num(1), num(2)}), 0, 130},
+        {"arrows", entry(6, std::string(1, num(12))), 4, 12},
+        {"bombs", entry(7, std::string(1, num(9))), 3, 9},
+        {"hearts", entry(4, std::string(1, num(5))), 5, 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        npc.counterFrames = 0;
+        npc.counterKind = -1;
+        apply(c.record);
+        EXPECT_EQ(npc.counterKind, c.kind);
+        EXPECT_DOUBLE_EQ(npc.counterValue, c.value);
+        EXPECT_EQ(npc.counterFrames, 20);
+        npc.counterFrames = 0;
+        apply(c.record);
+        EXPECT_EQ(npc.counterFrames, 0);
+        writeSeed(std::string("counter_") + c.what, c.record);
+    }
+    // A character shows its hearts instead of the pop-up.
+    npc.isCharacter = true;
+    apply(entry(4, std::string(1, num(6))));
+    EXPECT_EQ(npc.counterFrames, 0);
+    EXPECT_EQ(npc.hpShowFrames, 60);
+}
+
+TEST_F(NpcRecords, SimpleValuesLandInTheirFields) {
+    const std::string record = entry(8, std::string(1, num(3))) + entry(9, std::string(1, num(1))) +
+                               entry(15, text("hello")) + entry(17, "abc") + entry(20, text("Bob (Knights)")) +
+                               entry(21, text("skip")) + entry(23, std::string(1, num(4))) +
+                               entry(32, std::string(1, num(9))) + entry(33, std::string(1, num(150))) +
+                               entry(36, text("one")) + entry(44, text("six")) + entry(53, text("ten")) +
+                               entry(73, text("thirty")) + entry(19, std::string{num(1), num(2), num(3), num(4), num(5)});
+    apply(record);
+    EXPECT_EQ(npc.getGlovePower(), 3);
+    EXPECT_EQ(npc.chat, "hello");
+    EXPECT_EQ(npc.nick, "Bob (Knights)");
+    EXPECT_DOUBLE_EQ(npc.saveValues[0], 4);
+    EXPECT_DOUBLE_EQ(npc.saveValues[9], 9);
+    EXPECT_EQ(npc.getAlignment(), 100);
+    EXPECT_EQ(npc.getParamOrAttr(false, 1), "one");
+    EXPECT_EQ(npc.getParamOrAttr(false, 6), "six");
+    EXPECT_EQ(npc.getParamOrAttr(false, 10), "ten");
+    EXPECT_EQ(npc.getParamOrAttr(false, 30), "thirty");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(npc.getColorValue(i), i + 1);
+    writeSeed("simple_values", record);
+
+    apply(entry(33, std::string(1, code(20))));
+    EXPECT_EQ(npc.getAlignment(), 0);
+}
+
+TEST_F(NpcRecords, SpriteJumpsWithinTheDefaultAnimationAndSetsTheDirection) {
+    kani_.animation("def", 4);
+    kani_.animation("walk", 4);
+    npc.setAni("def");
+    apply(entry(18, std::string(1, num(2 * 4 + 3))));
+    EXPECT_EQ(npc.anistep, 2);
+    EXPECT_EQ(npc.dir, 3);
+    apply(entry(18, std::string(1, num(9 * 4 + 1))));  // past the steps: no jump
+    EXPECT_EQ(npc.anistep, 2);
+    EXPECT_EQ(npc.dir, 1);
+    apply(entry(18, std::string(1, code(27))));  // -5: remainder toward zero, not clamped
+    EXPECT_EQ(npc.anistep, 2);
+    EXPECT_EQ(npc.dir, -1);
+    npc.setAni("walk");
+    npc.anistep = 0;
+    apply(entry(18, std::string(1, num(4))));
+    EXPECT_EQ(npc.anistep, 0);
+    EXPECT_EQ(npc.dir, 0);
+}
+
+TEST_F(NpcRecords, ALocalRiderMakesTheLocalPlayerCheckItsMapLevelOnce) {
+    apply(entry(41, std::string(1, num(2))));
+    EXPECT_TRUE(mapChecks.empty());
+    npc.attachedPlayers.add(&localPlayer);
+    apply(entry(41, std::string(1, num(2))) + entry(42, std::string(1, num(3))));
+    ASSERT_EQ(mapChecks.size(), 1u);
+    EXPECT_EQ(mapChecks[0].first, &localPlayer);
+    EXPECT_TRUE(mapChecks[0].second);
+    writeSeed("map_cell", entry(41, std::string(1, num(2))) + entry(42, std::string(1, num(3))));
+}
+
+TEST_F(NpcRecords, JoinedClassesDeliverPlayerEntersOnlyWhenNewlyHandled) {
+    auto* state = new JoiningState(&npc);
+    npc.scriptState = state;  // the NPC deletes it
+    apply(entry(74, longText("door,sign")));
+    apply(entry(74, longText("door,greeter")));
+    apply(entry(74, longText("greeter")));
+    EXPECT_EQ(state->lists, (std::vector<std::string>{"door,sign", "door,greeter", "greeter"}));
+    EXPECT_EQ(npc.builtinEvents, std::vector<int>{0});
+    writeSeed("joined_classes", entry(74, longText("door,greeter")));
+}
+
+TEST_F(NpcRecords, TheAreaIsRePlacedAfterTheRecordExceptForWeapons) {
+    apply(entry(12, text("idle")));
+    EXPECT_FALSE(npc.bspPending);
+    EXPECT_TRUE(npc.attributesReceived);
+    npc.isWeapon = true;
+    apply(entry(12, text("idle,a,b")));
+    EXPECT_TRUE(npc.bspPending);
+}
+
+TEST_F(NpcRecords, ALoneTrailingIdCharacterIsIgnored) {
+    npc.setlocalx(5);
+    apply(entry(20, text("bob")) + std::string(1, num(2)));
+    EXPECT_EQ(npc.nick, "bob");
+    EXPECT_DOUBLE_EQ(npc.getlocalx(), 5);
+    EXPECT_TRUE(npc.attributesReceived);
+    writeSeed("lone_id", entry(20, text("bob")) + std::string(1, num(2)));
+}
+
+TEST_F(NpcRecords, IdsOutsideTheTableEndTheRecord) {
+    for (int id : {78, 90, 48, 50, 52, -1, -32}) {
+        SCOPED_TRACE(id);
+        npc.nick = "before";
+        const std::string record = std::string(1, code(id + 32)) + "x" + entry(20, text("after"));
+        apply(record);
+        EXPECT_EQ(npc.nick, "before");
+        writeSeed("end_" + std::to_string(id + 32), record);
+    }
+}
+
+// Values cut short read their missing characters as code 0 (value -32), never past the end.
+TEST_F(NpcRecords, ShortValuesReadTheMissingCharactersAsMinusThirtyTwo) {
+    apply(entry(5, std::string(1, num(1))));  // 1 * 16384 - 32 * 128 - 32
+    EXPECT_EQ(npc.getKelnats(), 12256);
+    apply(entry(20, std::string(1, num(10)) + "bob"));  // the length runs past the end
+    EXPECT_EQ(npc.nick, "bob");
+    apply(entry(16, std::string(1, code(96))));
+    EXPECT_DOUBLE_EQ(npc.hurtDX, 1);
+    EXPECT_DOUBLE_EQ(npc.hurtDY, -2);
+    apply(entry(1, std::string(1, num(100))));  // a script length with its second half missing
+    EXPECT_FALSE(level.isSparringZone);
+}
+
+// Every id with an empty, a short and an oversized value: every record is consumed without a
+// fault, and the NPC takes the next record as usual.
+TEST_F(NpcRecords, EveryIdSurvivesEmptyShortAndOversizedValues) {
+    const std::vector<std::pair<const char*, std::string>> values = {
+        {"empty", ""},
+        {"one low", std::string(1, code(0))},
+        {"one high", std::string(1, code(255))},
+        {"short text", std::string(1, num(90)) + "ab"},
+        {"long length", std::string{code(127), code(127)} + "abc"},
+        {"high bytes", std::string(8, code(200))},
+    };
+    for (int id = 0; id <= 77; ++id) {
+        for (const auto& [what, value] : values) {
+            SCOPED_TRACE(std::to_string(id) + " " + what);
+            CountingNpc fresh;
+            kani_test::KaniWorld::giveValues(fresh);
+            double cells[10] = {};
+            if (!fresh.saveValues) fresh.saveValues = cells;
+            const std::string record = entry(id, value);
+            TString data(record.data(), static_cast<int>(record.size()));
+            fresh.applyAttributes(data);
+            EXPECT_TRUE(data.isEmpty());
+            EXPECT_TRUE(fresh.attributesReceived);
+            TString next(entry(20, text("ok")).c_str());
+            fresh.applyAttributes(next);
+            EXPECT_EQ(fresh.nick, "ok");
+            if (fresh.saveValues == cells) fresh.saveValues = nullptr;
+            kani_test::KaniWorld::dismantle(fresh);
+            if (id % 7 == 0) writeSeed("id" + std::to_string(id) + "_" + what, record);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace npc_records_test
