@@ -171,6 +171,7 @@ void TServerNPC::applyAttributes(TString& record) {
                 if (!isCharacter) {
                     onDeactivate();
                     isCharacter = true;
+                    applyCharacterDefaults();
                     onActivate();
                 }
             } else {

@@ -35,13 +35,6 @@ TServerPlayer* asPlayer(TKelnoVar* object) {
     return dynamic_cast<TServerPlayer*>(object);
 }
 
-// The server's attribute record reaches the NPC's record parser (NPCRecords.cpp), which
-// consumes the text it is given. Until that parser is linked in, records change nothing.
-void applyNpcRecord(TServerNPC& npc, TString& record) {
-    (void)npc;
-    (void)record;
-}
-
 void attachWaiting(TServerNPC& npc) {
     TScriptUniverse* universe = currentUniverse;
     const TList* players = universe ? universe->players : nullptr;
@@ -162,7 +155,7 @@ void installNpcNetHooks() {
         TServerNPC* npc = npcOf(o);
         if (!npc) return;
         TString rest = record;
-        applyNpcRecord(*npc, rest);
+        npc->applyAttributes(rest);
     };
     hooks.loadNpcImage = [](TKelnoVar* o) {
         TServerNPC* npc = npcOf(o);

@@ -4,6 +4,7 @@
 // The weapons array holds the weapon objects themselves as its elements, so its element list is
 // the player's weapon list in order, and a weapon deleted from anywhere (the universe, the
 // server) leaves it by itself.
+#include "actors/TServerNPC.h"
 #include "actors/TServerWeapon.h"
 #include "base/TList.h"
 #include "base/hooks.h"
@@ -19,9 +20,14 @@ namespace {
 // The built-in event a new weapon hears.
 constexpr script_event playerEntersEvent = static_cast<script_event>(0);
 
-// Attribute records reach a weapon through the NPC record parser; offline weapons come with
-// none.
-void applyWeaponAttributes(TKelnoVar*, const TString&) {}
+// Attribute records reach a weapon through the NPC record parser (which consumes its copy);
+// offline weapons come with none.
+void applyWeaponAttributes(TKelnoVar* weapon, const TString& data) {
+    auto* npc = dynamic_cast<TServerNPC*>(weapon);
+    if (!npc || data.isEmpty()) return;
+    TString record = data;
+    npc->applyAttributes(record);
+}
 
 bool hiddenFromSelection(TKelnoVar* weapon) {
     return weapon && !weapon->name.isEmpty() && weapon->name.charAt(0) == '-';
