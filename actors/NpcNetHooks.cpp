@@ -122,6 +122,13 @@ void installNpcNetHooks() {
         return static_cast<TServerNPC*>(npcTable().findByHash(static_cast<uint32_t>(id)));
     };
     hooks.newNpc = [](int32_t id) -> TKelnoVar* { return new TServerNPC(id); };
+    hooks.npcTileSize = [](TKelnoVar* o, double& width, double& height) {
+        if (TServerNPC* npc = npcOf(o)) {
+            const Point2F size = npc->getTileSize();
+            width = size.x;
+            height = size.y;
+        }
+    };
     hooks.registerGlobalNpc = [](TKelnoVar* o) {
         TServerNPC* npc = npcOf(o);
         if (!npc) return;

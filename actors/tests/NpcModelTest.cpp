@@ -12,6 +12,7 @@
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
+#include "net/hooks.h"
 #include "script/TNumberArrayVar.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptProperty.h"
@@ -781,6 +782,10 @@ TEST_F(NpcModelTest, HookEntriesMakeAndMoveNpcs) {
 
     // An image that is not loaded gives no area: a rectangle shape gives it one.
     npc->shapeKind = 1;
+    double width = 0, height = 0;
+    npcTileSize(npc, width, height);
+    EXPECT_EQ(width, 2.0);
+    EXPECT_EQ(height, 2.0);
     npcReinsertInTrees(npc);
     EXPECT_FALSE(npc->bspPending);
     EXPECT_EQ(npc->shapeTree, level.shapeTree);
