@@ -79,22 +79,6 @@ void deleteEveryNpc() {
     }
 }
 
-// Every object that plays the animation takes it again. Weakly held while the walk runs: a
-// reload may run scripts that change who plays what, or delete objects and animations.
-void reloadUsers(TKelnoAni* animation) {
-    const TVarHandle held(animation);
-    std::vector<TVarHandle> users;
-    users.reserve(static_cast<size_t>(animation->users.count()));
-    for (int i = 0; i < animation->users.count(); ++i) {
-        users.emplace_back(static_cast<TKaniObject*>(animation->users.get(i)));
-    }
-    for (const TVarHandle& user : users) {
-        if (!held.get()) return;
-        auto* object = static_cast<TKaniObject*>(user.get());
-        if (object && object->getAni() == animation && reloadAnimationUser) reloadAnimationUser(object);
-    }
-}
-
 }  // namespace
 
 void receiveKaniCodeForAnimation(const TString& name, const TString& className, const TString& code) {
@@ -103,7 +87,7 @@ void receiveKaniCodeForAnimation(const TString& name, const TString& className, 
     if (!animation) return;
     saveKaniCodeCache(animation, code);
     animation->className = className;
-    reloadUsers(animation);
+    reloadAnimationUsers(animation);
 }
 
 void receiveKaniFileForAnimation(const TString& name, const TStringList& lines) {

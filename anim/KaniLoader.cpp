@@ -77,22 +77,6 @@ TKelnoAni* loadNewAnimation(const TString& name) {
     return animation;
 }
 
-// Every object that plays the animation takes it again. Weakly held while the walk runs: a
-// reload may run scripts that change who plays what, or delete objects and animations.
-void reloadUsers(TKelnoAni* animation) {
-    const TVarHandle held(animation);
-    std::vector<TVarHandle> users;
-    users.reserve(static_cast<size_t>(animation->users.count()));
-    for (int i = 0; i < animation->users.count(); ++i) {
-        users.emplace_back(static_cast<TKaniObject*>(animation->users.get(i)));
-    }
-    for (const TVarHandle& user : users) {
-        if (!held.get()) return;
-        auto* object = static_cast<TKaniObject*>(user.get());
-        if (object && object->getAni() == animation && reloadAnimationUser) reloadAnimationUser(object);
-    }
-}
-
 const TNativeValue& argument(std::span<const TNativeValue> args, size_t index) {
     static const TNativeValue* const none = new TNativeValue;
     return index < args.size() ? args[index] : *none;
@@ -203,7 +187,7 @@ bool refreshAnimationFile(const FileRefresh& file) {
     const TString path = isFullPath(file.name) ? file.name : getFullFilePath(file.name, false);
     if (!path.isEmpty()) animation->filePath = path;
     loadAnimation(name, true);
-    reloadUsers(animation);
+    reloadAnimationUsers(animation);
     return true;
 }
 
@@ -214,4 +198,19 @@ void registerKaniLoader() {
                         "freeAllResources()");
     addFileRefresher(FileRefreshStep::animations, refreshAnimationFile);
     netAnimationHooks().clearAnimationCache = clearCachedAnimations;
+}
+
+void reloadAnimationUsers(TKelnoAni* animation) {
+    if (!animation) return;
+    const TVarHandle held(animation);
+    std::vector<TVarHandle> users;
+    users.reserve(static_cast<size_t>(animation->users.count()));
+    for (int i = 0; i < animation->users.count(); ++i) {
+        users.emplace_back(static_cast<TKaniObject*>(animation->users.get(i)));
+    }
+    for (const TVarHandle& user : users) {
+        if (!held.get()) return;
+        auto* object = static_cast<TKaniObject*>(user.get());
+        if (object && object->getAni() == animation && reloadAnimationUser) reloadAnimationUser(object);
+    }
 }

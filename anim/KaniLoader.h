@@ -48,6 +48,10 @@ bool saveKaniCodeCache(TKelnoAni* animation, const TString& code);
 // How a user of a re-read animation takes it again: TKaniObject::reloadAnimation. Tests record
 // here.
 extern void (*reloadAnimationUser)(TKaniObject* object);
+// Every object that plays the animation takes it again (through reloadAnimationUser), held
+// weakly while the walk runs: a reload may run scripts that change who plays what, or delete
+// objects and animations.
+void reloadAnimationUsers(TKelnoAni* animation);
 
 // The "animations" file-refresh step: a changed ".kani" file is read again into its cached
 // animation, whose users reload it; true for every ".kani" name, which feeds nothing else.

@@ -24,9 +24,7 @@ namespace {
 using actors_test::PlayerWorld;
 
 TScriptProperty* entry(const char* name) {
-    TScriptProperty* property = TServerPlayer::table()->findProperty(TString(name));
-    EXPECT_NE(property, nullptr) << name;
-    return property;
+    return actors_test::playerEntry(name);
 }
 
 std::string str(const TString& text) {

@@ -3,6 +3,8 @@
 // whose known-player lists the destructor must leave.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
 
@@ -11,9 +13,18 @@
 #include "anim/tests/KaniTestWorld.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "script/TProperties.h"
+#include "script/TScriptProperty.h"
 #include "testing/ScopedHooks.h"
 
 namespace actors_test {
+
+// The entry of the player's script table (a test failure when it is missing).
+inline TScriptProperty* playerEntry(const char* name) {
+    TScriptProperty* property = TServerPlayer::table()->findProperty(TString(name));
+    EXPECT_NE(property, nullptr) << name;
+    return property;
+}
 
 class PlayerWorld {
 public:
