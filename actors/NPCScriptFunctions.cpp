@@ -33,14 +33,6 @@ void playAtBodyCentre(TServerNPC& npc, const TString& sound) {
     kaniPlaySoundAtPosition(sound, x, y);
 }
 
-// A script that places the NPC cancels its scripted moves. The records are plain blocks.
-void cancelMoves(TServerNPC& npc) {
-    TList* queue = npc.moveQueue;
-    if (!queue) return;
-    for (int i = 0; i < queue->count(); ++i) std::free(queue->get(i));
-    queue->clear();
-}
-
 // A world coordinate written by a script: true with the local coordinate to store.
 bool localFromWorld(const TServerNPC& npc, double value, int32_t mapOffset, double& local) {
     if (std::isnan(value)) return false;
@@ -114,13 +106,15 @@ void TServerNPC::setSprite(int32_t sprite) {
 void TServerNPC::setWorldX(double value) {
     double local = 0;
     if (localFromWorld(*this, value, mapX, local)) setlocalx(local);
-    cancelMoves(*this);
+    // A script that places the NPC cancels its scripted moves.
+    cancelQueuedMoves();
 }
 
 void TServerNPC::setWorldY(double value) {
     double local = 0;
     if (localFromWorld(*this, value, mapY, local)) setlocaly(local);
-    cancelMoves(*this);
+    // A script that places the NPC cancels its scripted moves.
+    cancelQueuedMoves();
 }
 
 void TServerNPC::show() {
