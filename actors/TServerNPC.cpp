@@ -107,7 +107,14 @@ TServerNPC::~TServerNPC() {
     TScriptUniverse* universe = currentUniverse;
     if (universe && universe->npcs) universe->npcs->remove(this);
 
-    // Weapons leave the local players' weapon lists in the weapon's own destructor.
+    // A weapon leaves every local player's weapon list while it is still listed there, so each
+    // player's selected weapon and sword stay inside the list.
+    if (isWeapon) {
+        if (TList* locals = localPlayerList()) {
+            for (int i = 0; i < locals->count(); ++i)
+                playerRemoveWeapon(static_cast<TKelnoVar*>(locals->get(i)), this);
+        }
+    }
 
     for (int i = 0; i < levelList().count(); ++i)
         leaveLevelLists(static_cast<TServerLevel*>(levelList().get(i)), this);

@@ -1020,6 +1020,11 @@ void setPlayerSparringStart(TKelnoVar* player) {
     if (auto* hook = localPlayerHooks().setSparringStart) hook(player);
 }
 
+void playerRemoveWeapon(TKelnoVar* player, TKelnoVar* weapon) {
+    if (!player || !weapon) return;
+    if (auto* hook = localPlayerHooks().removeWeapon) hook(player, weapon);
+}
+
 bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look) {
     if (!scriptObject) return false;
     if (auto* hook = displayHooks().spriteLook) return hook(scriptObject, spriteIndex, look);

@@ -617,6 +617,9 @@ struct LocalPlayerHooks {
     // Records the player's level name, position and direction as its sparring start point.
     // Default: nothing.
     void (*setSparringStart)(TKelnoVar* player) = nullptr;
+    // Takes a weapon that is going away out of the player's weapon list, keeping its selected
+    // weapon and sword inside the list. Default: nothing.
+    void (*removeWeapon)(TKelnoVar* player, TKelnoVar* weapon) = nullptr;
 };
 
 LocalPlayerHooks& localPlayerHooks();
@@ -951,4 +954,5 @@ void playerCheckMapLevel(TKelnoVar* player, bool keepPosition);
 TKelnoVar* playerCarriedNPC(TKelnoVar* player);
 void setPlayerCarriedNPC(TKelnoVar* player, TKelnoVar* npc);
 void setPlayerSparringStart(TKelnoVar* player);
+void playerRemoveWeapon(TKelnoVar* player, TKelnoVar* weapon);
 bool kaniSpriteLook(TKelnoVar* scriptObject, int spriteIndex, DisplayHooks::SpriteLook& look);

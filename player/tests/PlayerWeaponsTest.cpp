@@ -184,6 +184,19 @@ TEST_F(PlayerWeapons, ADeletedWeaponLeavesTheList) {
     EXPECT_EQ(currentUniverse->findVar(TString("Bow")), nullptr);
 }
 
+TEST_F(PlayerWeapons, ADeletedWeaponKeepsTheLocalPlayersSelectionInsideTheList) {
+    localPlayers().insert(0, &player);
+    add({"Bow", "Sword"});
+    ASSERT_EQ(player.selectedWeapon, 1);
+    player.selectedSword = 1;
+    delete player.findWeapon(TString("Sword"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bow"}));
+    EXPECT_EQ(player.selectedWeapon, 0);
+    EXPECT_EQ(player.selectedWeaponName, TString("Bow"));
+    EXPECT_EQ(player.selectedSword, 0);
+    localPlayers().remove(&player);
+}
+
 // The shipped offline start, on the data folder the build writes (the demo set).
 class OfflineStart : public ::testing::Test {
 protected:
