@@ -21,6 +21,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   # OpenGL ES 1.1 and EGL (Mesa; llvmpipe draws headless in the tests)
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  # the window, its events and the GLES 1 context of the program
+  libsdl2-dev
   # polygon splitting (GLU's tessellator, no GL context needed)
   libglu1-mesa-dev
 )

@@ -7,6 +7,7 @@
 #include "gui/controls/Install.h"
 #include "level/Install.h"
 #include "net/Install.h"
+#include "platform/Install.h"
 #include "player/Install.h"
 
 // The installs up to the client are the client start's own list (installEngineUpToClient);
@@ -20,4 +21,5 @@ void installEngine() {
     installActors();
     installPlayer();
     installGuiControls();
+    installPlatform();
 }

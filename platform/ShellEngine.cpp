@@ -1,0 +1,70 @@
+#include "platform/ShellEngine.h"
+
+#include "base/FileUpdates.h"
+#include "base/LogForwarding.h"
+#include "client/Connection.h"
+#include "client/FirstGui.h"
+#include "client/Frame.h"
+#include "client/FrontEndInput.h"
+#include "client/OfflineStart.h"
+#include "client/Session.h"
+#include "client/Shutdown.h"
+#include "client/hooks.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/TWindow.h"
+#include "script/TScriptUniverse.h"
+
+ShellEngine::ShellEngine() {
+    installEngine = [] {};
+    setupDataDirectories = [](const TString& data, const TString& user) { ::setupDataDirectories(data, user); };
+    setLoginServers = [](const TString& a, const TString& b, const TString& c, int port) {
+        ::setLoginServers(a, b, c, port);
+    };
+    deleteConsoleLog = [] { ::deleteConsoleLog(); };
+    clientStart = [](const TString& path) { return ::clientStart(path); };
+    createMainWindow = [] { return ::createMainWindow(); };
+    hasMainWindow = [] { return mainWindow() != nullptr; };
+    handleUrlScheme = [](const TString& url) { ::handleUrlScheme(url); };
+    initFirstGui = [](bool online) { ::initFirstGui(online); };
+    startOfflineGame = [] { return ::startOfflineGame(); };
+    shutdownGame = [] { ::shutdownGame(); };
+
+    pointerMove = [](int pointer, float x, float y, int modifiers) {
+        if (TWindow* window = mainWindow()) window->onPointerMove(pointer, x, y, modifiers);
+    };
+    pointerButton = [](int pointer, int button, bool pressed, int modifiers) {
+        if (TWindow* window = mainWindow()) window->onPointerButton(pointer, button, pressed, modifiers);
+    };
+    pointerWheel = [](int pointer, double delta, int modifiers) {
+        if (TWindow* window = mainWindow()) window->onPointerWheel(pointer, delta, modifiers);
+    };
+    deliverKey = [](int kind, int code, const TString& text, int modifiers) {
+        deliverKeyEvent(kind, code, text, modifiers);
+    };
+    notifyFileUpdated = [](const TString& path, bool known) { ::notifyFileUpdated(path, known); };
+    // Filled by the bridge once the client's upload list exists.
+    offerFileForUpload = [](const TString&) {};
+    raiseUniverseText = [](const char* event, const TString& text) {
+        if (TScriptUniverse* universe = currentUniverse) universe->triggerEvent(event, "s", text.text());
+    };
+    raiseAccelerator = [](double x, double y, double z) {
+        if (TScriptUniverse* universe = currentUniverse) universe->triggerEvent("onAccelerator", "fff", x, y, z);
+    };
+
+    engineUpdate = [] { ::engineUpdate(); };
+    runCanvasTimers = [] { ::runCanvasTimers(); };
+    mainCanvasDirty = [] { return mainGuiCanvas() != nullptr && !mainCanvasDirtyRegionEmpty(); };
+    renderGUI = [] { RenderGUI(); };
+    presentMainWindowDirtyRegion = [] {
+        if (TWindow* window = mainWindow()) window->presentDirtyRegion();
+    };
+    endFrame = [](int milliseconds) { ::endFrame(milliseconds); };
+    drawImage = [](const TString& name, int x, int y, int width, int height) {
+        Draw_Image(name, x, y, width, height, 0, 0, width, height);
+    };
+}
+
+ShellEngine& shellEngine() {
+    static ShellEngine engine;
+    return engine;
+}
