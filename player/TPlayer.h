@@ -441,6 +441,9 @@ public:
     // Takes the weapon out of the list without deleting it, keeping the selected weapon and
     // sword within the list. Nothing for null or a weapon not in the list.
     void removeWeapon(TKelnoVar* weapon);
+    // Empties the list but for the protected weapons, which stay in their order; the others are
+    // deleted. The selected weapon and sword become none.
+    void clearWeapons();
     // Fills the weapon entries of the hook tables.
     static void installWeaponHooks();
 
