@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actors/TServerNPC.h"
+#include "base/hooks.h"
 #include "anim/TLevelObject.h"
 #include "level/TServerLevel.h"
 #include "level/TileTypes.h"
@@ -173,6 +174,22 @@ TEST_F(PlayerHurt, TheHurtStateWaitsWhileAMenuIsOpen) {
     player_->updateActionState();
     EXPECT_EQ(player_->actionCounter, 40);
     EXPECT_DOUBLE_EQ(player_->getlocalx(), 20.0);
+}
+
+TEST_F(PlayerHurt, TheFrameCarriesTheHurtStateAndTheHarmfulGround) {
+    ScopedHooks<PlatformHooks> platform(platformHooks());
+    platform->hostedMode = false;
+    underBody(tileOfType(2));
+    player_->hurt(0.5, 0, 0);
+    for (int frame = 1; frame <= 40; ++frame) player_->onFrame();
+    EXPECT_EQ(player_->actionState, 0);
+    EXPECT_DOUBLE_EQ(player_->getlocalx(), 25.0);
+    // The push took the body point off the harmful tile on the first frame.
+    EXPECT_EQ(player_->badGroundFrames, 0);
+
+    place(20.0, 20.0, 2);
+    for (int frame = 1; frame <= 101; ++frame) player_->onFrame();
+    EXPECT_DOUBLE_EQ(player_->getHP(), 2.0) << "the hit, then half a heart after 101 frames";
 }
 
 // --- hearts ---------------------------------------------------------------------------------------
