@@ -166,6 +166,8 @@ void TClient::onLevelNpcsCleared(const TString&) {
 }
 
 void TClient::onAllNpcsCleared(const TString&) {
+    // The weapons the server gave go with its NPCs; those added offline or on a login server stay.
+    removePlayerWeapons(localPlayer);
     setPlayerCarriedNPC(localPlayer, nullptr);
     deleteAllNpcs();
     if (TScriptUniverse* universe = currentUniverse) {

@@ -599,6 +599,10 @@ void markDatagramPortChanged(TKelnoVar* player) {
     if (player && localPlayer.markDatagramPortChanged) localPlayer.markDatagramPortChanged(player);
 }
 
+void removePlayerWeapons(TKelnoVar* player) {
+    if (player && localPlayer.removeWeapons) localPlayer.removeWeapons(player);
+}
+
 // --- animation objects -------------------------------------------------------------------------
 
 NetAnimationHooks& netAnimationHooks() {

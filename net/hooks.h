@@ -507,6 +507,11 @@ struct NetLocalPlayerHooks {
     // Marks the player's datagram port (attribute 31) changed, so the next attribute update
     // sends it. Default: nothing.
     void (*markDatagramPortChanged)(TKelnoVar* player) = nullptr;
+
+    // --- weapons ---
+    // Empties the player's weapon list but for its protected weapons (deleting the others) and
+    // clears the selected weapon and sword. Default: nothing.
+    void (*removeWeapons)(TKelnoVar* player) = nullptr;
 };
 
 NetLocalPlayerHooks& netLocalPlayerHooks();
@@ -558,6 +563,9 @@ void triggerLocalAction(TKelnoVar* player, double x, double y, TKelnoVar* parame
 // Index outside 0 to 8: empty, null.
 TKelnoVar* neighbourLevel(TKelnoVar* player, int index);
 void markDatagramPortChanged(TKelnoVar* player);
+
+// weapons
+void removePlayerWeapons(TKelnoVar* player);
 
 
 // --- animation objects (installAnim) ---------------------------------------------------------

@@ -45,4 +45,7 @@ void installPlayer() {
 
     // weapons
     TPlayer::installWeaponHooks();
+
+    // being hurt
+    TPlayer::installHurtHooks();
 }

@@ -98,7 +98,9 @@ void TPlayer::updateActionState() {
         case 2:
             jumpStep();
             break;
-        case 3:  // being hurt: later
+        case 3:
+            hurtStep();
+            break;
         case 4:  // lifting: later
         case 5:  // grabbing: later
         case 6:  // sword swing: later

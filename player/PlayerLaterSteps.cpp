@@ -5,14 +5,6 @@ void TPlayer::sendChangedAttributes() {}
 
 void TPlayer::deliverClientSideActions() {}
 
-void TPlayer::testSeats() {}
-
-void TPlayer::testHarmfulGround() {}
-
-void TPlayer::changeHearts(double, bool) {}
-
-void TPlayer::updateSwimming() {}
-
 void TPlayer::testTouchedNPCs() {}
 
 void TPlayer::runNPCHitTest() {}

@@ -1,9 +1,11 @@
 // The local player's weapons: adding one from the server or the offline scripts, finding one
-// by name, choosing the selected weapon and taking one out of the list.
+// by name, choosing the selected weapon, taking one out of the list and emptying the list.
 //
 // The weapons array holds the weapon objects themselves as its elements, so its element list is
 // the player's weapon list in order, and a weapon deleted from anywhere (the universe, the
 // server) leaves it by itself.
+#include <vector>
+
 #include "actors/TServerNPC.h"
 #include "actors/TServerWeapon.h"
 #include "base/TList.h"
@@ -92,6 +94,33 @@ void TPlayer::removeWeapon(TKelnoVar* weapon) {
     if (selectedSword >= count) selectedSword = count - 1;
 }
 
+void TPlayer::clearWeapons() {
+    if (!weapons) return;
+    // The list is emptied before anything is deleted: a weapon's teardown takes it out of every
+    // local player's list, which must then find nothing to shift under this walk. Only weapons
+    // are kept or deleted here; anything else a script put into the array is its own (a plain
+    // value goes with its cell, a reference is only let go).
+    std::vector<TKelnoVar*> previous;
+    if (TList* list = weapons->elementList()) {
+        previous.reserve(static_cast<size_t>(list->count()));
+        for (int i = 0; i < list->count(); ++i) {
+            auto* element = static_cast<TKelnoVar*>(list->get(i));
+            if (isWeaponObject(element)) previous.push_back(element);
+        }
+    }
+    while (weapons->getArraySize() > 0) weapons->deleteArrayCell(weapons->getArraySize() - 1);
+    for (TKelnoVar* weapon : previous) {
+        if (weapon->protectionLevel != 0) {
+            weapons->insertArrayCell(-1, weapon);
+        } else {
+            delete weapon;
+        }
+    }
+    weapons->invalidateString();
+    selectWeapon(-1);
+    selectedSword = -1;
+}
+
 void TPlayer::installWeaponHooks() {
     localPlayerHooks().removeWeapon = [](TKelnoVar* player, TKelnoVar* weapon) {
         if (auto* p = dynamic_cast<TPlayer*>(player)) p->removeWeapon(weapon);
@@ -104,6 +133,9 @@ void TPlayer::installWeaponHooks() {
     actors.playerWeapons = [](TKelnoVar* player) -> TList* {
         auto* p = dynamic_cast<TPlayer*>(player);
         return p && p->weapons ? p->weapons->elementList() : nullptr;
+    };
+    netLocalPlayerHooks().removeWeapons = [](TKelnoVar* player) {
+        if (auto* p = dynamic_cast<TPlayer*>(player)) p->clearWeapons();
     };
     netLocalPlayerHooks().findWeapon = [](TKelnoVar* player, const TString& weaponName) -> TKelnoVar* {
         auto* p = dynamic_cast<TPlayer*>(player);

@@ -168,8 +168,8 @@ public:
     bool canJump();
     // One frame of a jump (actionState 2).
     void jumpStep();
-    // The per-frame action step: advances the timed action states (so far the jump; the other
-    // states are filled by the sword, lifting, grabbing and hurt steps).
+    // The per-frame action step: advances the timed action states (so far the jump and the hurt
+    // state; the others are filled by the sword, lifting and grabbing steps).
     void updateActionState();
     // Steps of later work that walking calls; empty until their owners fill them. Virtual so that
     // a test can stand in for them and see the calls.
@@ -388,10 +388,6 @@ public:
     // --- later steps (PlayerLaterSteps.cpp: empty until their parts land) -----------------------
     void sendChangedAttributes();
     void deliverClientSideActions();
-    void testSeats();
-    void testHarmfulGround();
-    void changeHearts(double delta, bool force = false);
-    void updateSwimming();
     void testTouchedNPCs();
     void runNPCHitTest();
     void updateMapPosition(bool minimap);
@@ -404,6 +400,30 @@ public:
     void drawMenuTitle();
     void drawSignBox();
     void updateMapExploration();
+
+    // --- being hurt, hearts and the ground (PlayerHurt.cpp) ---------------------------------------
+    // A hit: the hurt state for 40 frames, power hearts lost, a push along (dx, dy) made a unit
+    // (none at all pushes right), "playerhurt". Nothing while the player may not be hurt.
+    void hurt(double power, double dx, double dy);
+    // One frame of the hurt state (actionState 3): the push for the first five frames, stopped
+    // by walls; the state ends when its counter runs out.
+    void hurtStep();
+    // The hearts rules: damage is refused while paused or swimming unless forced, healing needs
+    // an alignment of 40; at most the full hearts; at 0 the player dies ("playerdies" once).
+    void changeHearts(double delta, bool force = false);
+    // Into the water (actionState 10, "swim" or "lava") or out of it, by the body point.
+    void updateSwimming();
+    // Leaves an open menu and looks at the water again.
+    void resumePlay();
+    // Half a heart every 101 frames on tile types 2, 9 and 12.
+    void testHarmfulGround();
+    // Sitting on a chair tile, sleeping on a bed (on a whole row).
+    void testSeats();
+    // Moves a pushed or pulled object; a character NPC going into or out of the water drops what
+    // it carries and starts or stops swimming.
+    void moveObjectBy(TServerPlayer* object, double dx, double dy);
+    // Fills the hurt entry of the network's local-player table.
+    static void installHurtHooks();
 
     // --- NPC services (PlayerNPCServices.cpp) ---------------------------------------------------
     // What the NPC code asks of the local player (through client/hooks.h's LocalPlayerHooks).
@@ -441,6 +461,9 @@ public:
     // Takes the weapon out of the list without deleting it, keeping the selected weapon and
     // sword within the list. Nothing for null or a weapon not in the list.
     void removeWeapon(TKelnoVar* weapon);
+    // Empties the list but for the protected weapons, which stay in their order; the others are
+    // deleted. The selected weapon and sword become none.
+    void clearWeapons();
     // Fills the weapon entries of the hook tables.
     static void installWeaponHooks();
 

@@ -176,6 +176,7 @@ protected:
         localPlayerHooks().setCarriedNPC = [](TKelnoVar* player, TKelnoVar* npc) {
             record("setCarriedNPC " + nameOf(player) + " " + nameOf(npc));
         };
+        netLocalPlayerHooks().removeWeapons = [](TKelnoVar* player) { record("removeWeapons " + nameOf(player)); };
     }
 
     testing_support::LogCapture log;
@@ -384,11 +385,12 @@ TEST_F(NpcPackets, ClearingALevelKeepsItsGlobalNpcs) {
     EXPECT_EQ(npcsOf(start).get(1), world.globalNpcs[1000]);
 }
 
-TEST_F(NpcPackets, ClearingAllNpcsEmptiesTheUniverseArrayAndTheCarriedNpc) {
+TEST_F(NpcPackets, ClearingAllNpcsEmptiesTheWeaponsTheUniverseArrayAndTheCarriedNpc) {
     TKelnoVar* npc = globalNpc(1005, nullptr);
     currentUniverse->npcs->add(npc);
     give(194, "");
-    EXPECT_EQ(worldCalls(), (Calls{"setCarriedNPC localplayer null", "deleteAllNpcs"}));
+    // The weapons go before the NPCs are deleted.
+    EXPECT_EQ(worldCalls(), (Calls{"removeWeapons localplayer", "setCarriedNPC localplayer null", "deleteAllNpcs"}));
     EXPECT_EQ(currentUniverse->npcs->count(), 0);
 }
 

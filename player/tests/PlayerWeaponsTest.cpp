@@ -24,6 +24,7 @@
 #include "testing/TempDir.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/OfflineScripts.h"
+#include "vm/TVarHandle.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_weapons_test {
@@ -194,6 +195,42 @@ TEST_F(PlayerWeapons, ADeletedWeaponKeepsTheLocalPlayersSelectionInsideTheList) 
     EXPECT_EQ(player.selectedWeapon, 0);
     EXPECT_EQ(player.selectedWeaponName, TString("Bow"));
     EXPECT_EQ(player.selectedSword, 0);
+    localPlayers().remove(&player);
+}
+
+TEST_F(PlayerWeapons, EmptyingTheListKeepsProtectedWeaponsInOrderAndDeletesTheRest) {
+    // Listed as a local player, so every deleted weapon's teardown looks for itself in the list.
+    localPlayers().insert(0, &player);
+    const char* const servers[] = {"game.example", "Offline", "game.example", "LOGIN2", "game.example"};
+    const char* const weaponNames[] = {"Bow", "Map", "Sword", "Chat", "Axe"};
+    for (int i = 0; i < 5; ++i) {
+        currentServerName() = servers[i];
+        add({weaponNames[i]});
+    }
+    // A value a script put into the array is no weapon: it goes with its cell.
+    player.weapons->insertArrayCellFloat(-1, 7);
+    const TVarHandle bow(player.findWeapon(TString("Bow")));
+    const TVarHandle map(player.findWeapon(TString("Map")));
+    player.selectWeapon(2);
+    player.selectedSword = 4;
+
+    // The network's reset of the weapons (packet 194) reaches the same operation.
+    removePlayerWeapons(&player);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Map", "Chat"}));
+    EXPECT_EQ(bow.get(), nullptr);
+    EXPECT_EQ(map.get(), player.findWeapon(TString("Map")));
+    EXPECT_EQ(currentUniverse->findVar(TString("Sword")), nullptr);
+    EXPECT_EQ(currentUniverse->findVar(TString("Axe")), nullptr);
+    EXPECT_EQ(player.selectedWeapon, -1);
+    EXPECT_EQ(player.selectedWeaponName, TString());
+    EXPECT_EQ(player.selectedSword, -1);
+
+    // Again: nothing more goes; an empty list stays empty.
+    player.clearWeapons();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Map", "Chat"}));
+    TPlayer empty{3};
+    empty.clearWeapons();
+    EXPECT_EQ(empty.weapons->getArraySize(), 0);
     localPlayers().remove(&player);
 }
 
