@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "actors/TServerNPC.h"
-#include "actors/tests/NpcScriptTestWorld.h"
+#include "actors/tests/NpcTestWorld.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
@@ -28,9 +28,9 @@ namespace npc_script_table_test {
 
 namespace {
 
-using npc_script_test::callNpc;
-using npc_script_test::npcEntry;
-using npc_script_test::NpcWorld;
+using actors_test::callNpc;
+using actors_test::npcEntry;
+using actors_test::NpcWorld;
 
 std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
@@ -275,7 +275,7 @@ TEST_F(NpcScriptTable, SetShape2CopiesEnoughTileTypesOrLeavesAnEmptyShape) {
 }
 
 TEST_F(NpcScriptTable, CarryObjectOnlyChangesCharactersAndKnownNames) {
-    world_.players.animation("carrystill", 0);
+    world_.animation("carrystill", 0);
     struct Row {
         const char* name;
         bool character;
@@ -520,8 +520,8 @@ TEST_F(NpcScriptTable, SpritesChangeOnlyCharactersAndBringTheirSounds) {
     shell->playSoundAtPosition = [](const TString& file, double, double) {
         soundsPlayed->push_back(str(file));
     };
-    world_.players.animation("def", 1, 41);
-    world_.players.animation("shoot", 17, 4);
+    world_.animation("def", 1, 41);
+    world_.animation("shoot", 17, 4);
 
     struct Row {
         const char* what;
@@ -579,8 +579,6 @@ TEST_F(NpcScriptTable, HurtHitsTheLocalPlayerWithHalfThePowerAwayFromTheNpc) {
         EXPECT_EQ(player, hurtLocal);
         hurts->push_back({power, dx, dy});
     };
-    ScopedHooks<ActorHooks> actors(actorHooks());
-    actors->localPlayer = [] { return hurtLocal; };
 
     TServerNPC& npc = world_.npc();
     npc.setlocalx(10);
@@ -589,8 +587,8 @@ TEST_F(NpcScriptTable, HurtHitsTheLocalPlayerWithHalfThePowerAwayFromTheNpc) {
     callNpc(npc, "hurt", {TNativeValue::ofInt(3)});
     EXPECT_TRUE(recorded.empty());
 
-    TServerPlayer& local = world_.players.player(2);
-    hurtLocal = &local;
+    TServerPlayer& local = world_.player(2);
+    hurtLocal = world_.localPlayer = &local;
     local.setlocalx(4);
     local.setlocaly(30);
     mayBeHurt = false;
@@ -608,7 +606,7 @@ TEST_F(NpcScriptTable, HurtHitsTheLocalPlayerWithHalfThePowerAwayFromTheNpc) {
     EXPECT_LT(recorded[0].dx, 0);
     EXPECT_GT(recorded[0].dy, 0);
     hurts = nullptr;
-    hurtLocal = nullptr;
+    hurtLocal = world_.localPlayer = nullptr;
 }
 
 // The same entries reached by a script through the machine: member writes converted by the
