@@ -75,7 +75,8 @@ inline TScriptProperty* npcEntry(const char* name) {
 
 // Calls the NPC function with the arguments, as the script machine does (the NPC first, then
 // the arguments by the signature's letters); its result.
-inline TNativeValue callNpc(TServerNPC& npc, const char* name, std::initializer_list<TNativeValue> args = {}) {
+inline TNativeValue callNpc(TServerNPC& npc, const char* name,
+                            std::initializer_list<TNativeValue> args = {}) {
     TScriptProperty* method = npcEntry(name);
     if (!method || !method->function) return {};
     std::vector<TNativeValue> slots{TNativeValue::ofObject(&npc)};
