@@ -222,8 +222,14 @@ TServerNPC* npcOf(TKelnoVar* object) {
     return dynamic_cast<TServerNPC*>(object);
 }
 
-// What the level searches, queries and projectiles ask of NPCs.
+// What the level searches, queries and projectiles ask of NPCs, and the script state's note of
+// the player an NPC's event concerns.
 void installNpcAreaHooks() {
+    actorHooks().setNpcEventPlayerId = [](TKelnoVar* o, int32_t id) {
+        if (TServerNPC* npc = npcOf(o)) npc->eventPlayerId = id;
+    };
+    // npcParameterText stays at its default, empty: no NPC carries a parameter text yet.
+
     ClientActorHooks& hooks = clientActorHooks();
     hooks.npcTestArea = [](TKelnoVar* o, double x, double y, double width, double height, bool blockingOnly) {
         TServerNPC* npc = npcOf(o);
@@ -262,7 +268,7 @@ void installActors() {
     // the NPC model, its registry and the level entries
     installNPCModel();
 
-    // NPC hits, area tests and drawing
+    // NPC hits, area tests and drawing; the event player of NPC scripts
     installNpcAreaHooks();
 
     // NPC attribute records

@@ -221,6 +221,10 @@ public:
     bool counterLabelMade = false;
     TString timeoutLabel;
     int32_t timeoutLabelSeconds = -1;
+
+    // The id of the player that the script event being run concerns (a "player:" event names
+    // one by its account), -1 when none; the script state sets it before each event.
+    int32_t eventPlayerId = -1;
 };
 
 // Every NPC the network client registered, and the same keyed by id.

@@ -11,6 +11,7 @@
 #include "net/hooks.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
+#include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace actor_hooks_test {
@@ -18,10 +19,7 @@ namespace actor_hooks_test {
 namespace {
 
 using actors_test::PlayerWorld;
-
-std::string str(const TString& text) {
-    return std::string(text.text(), static_cast<size_t>(text.length()));
-}
+using testing_support::bytes;
 
 class ActorHooksTest : public ::testing::Test {
 protected:
@@ -46,9 +44,9 @@ TEST_F(ActorHooksTest, ScriptLayerSeesPlayersButNotNpcs) {
     p.mapY = 3;
     p.setEnabledFeatures(0x1234);
     EXPECT_EQ(playerId(&p), 42);
-    EXPECT_EQ(str(playerAccount(&p)), "acc");
-    EXPECT_EQ(str(playerCommunityName(&p)), "Community");
-    EXPECT_EQ(str(playerLevelName(&p)), "start.kelno");
+    EXPECT_EQ(bytes(playerAccount(&p)), "acc");
+    EXPECT_EQ(bytes(playerCommunityName(&p)), "Community");
+    EXPECT_EQ(bytes(playerLevelName(&p)), "start.kelno");
     EXPECT_DOUBLE_EQ(playerX(&p), 65.5);
     EXPECT_DOUBLE_EQ(playerY(&p), 194.0);
     EXPECT_EQ(getEnabledFeatures(&p), 0x1234u);
@@ -74,8 +72,8 @@ TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {
     p.setDead(true);
     hooks.setNick(&p, TString("Nick (Guild)"));
     EXPECT_EQ(hooks.leaveTime(&p), 1700000000);
-    EXPECT_EQ(str(hooks.waitingPMText(&p)), "hello");
-    EXPECT_EQ(str(hooks.nickname(&p)), "Nick (Guild)");
+    EXPECT_EQ(bytes(hooks.waitingPMText(&p)), "hello");
+    EXPECT_EQ(bytes(hooks.nickname(&p)), "Nick (Guild)");
     EXPECT_TRUE(hooks.playerPaused(&p));
     EXPECT_TRUE(hooks.playerDead(&p));
 
@@ -92,7 +90,7 @@ TEST_F(ActorHooksTest, NetworkMakesDeletesAndReadsRemotePlayers) {
     auto* p = dynamic_cast<TServerPlayer*>(made);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->id, 200);
-    EXPECT_EQ(str(hooks.encodedId(made)), "!h");
+    EXPECT_EQ(bytes(hooks.encodedId(made)), "!h");
     hooks.setPlayerId(made, 5);
     EXPECT_EQ(p->id, 5);
 
@@ -108,12 +106,12 @@ TEST_F(ActorHooksTest, NetworkMakesDeletesAndReadsRemotePlayers) {
     hooks.setIndicatorCounter(made, 10);
     EXPECT_TRUE(p->loggedIn);
     EXPECT_EQ(p->leaveTime, 1234);
-    EXPECT_EQ(str(p->pmText), "pm");
+    EXPECT_EQ(bytes(p->pmText), "pm");
     EXPECT_EQ(p->pmTime, 99);
     EXPECT_EQ(hooks.lastHitSecond(made), 600);
     EXPECT_TRUE(hooks.isMuting(made));
     EXPECT_FALSE(hooks.isMuted(made));
-    EXPECT_EQ(str(p->chat), "hi");
+    EXPECT_EQ(bytes(p->chat), "hi");
     EXPECT_EQ(hooks.chatCounter(made, 0), 61);
     EXPECT_EQ(hooks.chatCounter(made, 1), 60);
     EXPECT_EQ(p->talkFrames, 10);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "actors/TServerNPC.h"
-#include "actors/tests/NpcAreaTestWorld.h"
+#include "actors/tests/NpcTestWorld.h"
 #include "anim/TKelnoAni.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
@@ -18,7 +18,7 @@
 namespace npc_drawing_test {
 namespace {
 
-using npc_area_test::RecordingNpc;
+using actors_test::RecordingNpc;
 using testing_support::MemoryBitmaps;
 
 struct Call {
@@ -113,14 +113,14 @@ protected:
         return result;
     }
 
-    npc_area_test::NpcWorld world;
+    actors_test::NpcWorld world;
     std::vector<Call> recorded;
     ScopedHooks<LocalPlayerHooks> local_;
-    RecordingNpc& viewer = world.npc(40, 40, 99);
+    RecordingNpc& viewer = world.npcAt(40, 40, 99);
 };
 
 TEST_F(NpcDrawing, AnInvisibleNpcListsOnlyItsShowImages) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     FakeShowImg showImg;
     npc.showImgs.add(static_cast<TKelnoVar*>(&showImg));
     for (bool visible : {true, false}) {
@@ -136,14 +136,14 @@ TEST_F(NpcDrawing, AnInvisibleNpcListsOnlyItsShowImages) {
 
 TEST_F(NpcDrawing, WhatStandsOnTheNpcIsListedOneLayerAbove) {
     local_->viewFlags = [](TKelnoVar*) -> uint32_t { return 2 | 4; };
-    RecordingNpc& raft = world.npc(10, 20);
+    RecordingNpc& raft = world.npcAt(10, 20);
     raft.layer = 2;
     raft.mapX = 1;
     raft.mapY = 3;
     TServerLevel inner(TString("raft.inner"));
-    RecordingNpc& crate = world.npc(1, 1, 7);
+    RecordingNpc& crate = world.npcAt(1, 1, 7);
     inner.npcs.add(static_cast<TKelnoVar*>(&crate));
-    RecordingNpc& rider = world.npc(11, 21, 8);
+    RecordingNpc& rider = world.npcAt(11, 21, 8);
     raft.innerLevel = &inner;
     raft.attachedPlayers.add(static_cast<TKelnoVar*>(&rider));
     raft.attachedPlayers.add(static_cast<TKelnoVar*>(&viewer));
@@ -166,7 +166,7 @@ TEST_F(NpcDrawing, WhatStandsOnTheNpcIsListedOneLayerAbove) {
 }
 
 TEST_F(NpcDrawing, AnImageIsDrawnAtTheTopLeftWithItsPartAndZoom) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.mapX = 1;
     npc.mapY = 2;
     npc.image = "sign.png";
@@ -203,7 +203,7 @@ TEST_F(NpcDrawing, ZoomZeroOrNoAlphaDrawsNoImageButTheLabel) {
     };
     const Case cases[] = {{"zoom 0", 0, 1}, {"alpha 0", 1, 0}};
     for (const Case& c : cases) {
-        RecordingNpc& npc = world.npc(10, 20);
+        RecordingNpc& npc = world.npcAt(10, 20);
         npc.image = "sign.png";
         npc.chat = "hello";
         npc.zoom = c.zoom;
@@ -226,7 +226,7 @@ TEST_F(NpcDrawing, CounterPopUpShowsTheIconAboveTheValue) {
         {23, 9, 334, nullptr},
     };
     for (const Case& c : cases) {
-        RecordingNpc& npc = world.npc(10, 20);
+        RecordingNpc& npc = world.npcAt(10, 20);
         npc.image = "sign.png";
         npc.chat = "hidden by the counter";
         npc.counterFrames = 20;
@@ -252,7 +252,7 @@ TEST_F(NpcDrawing, CounterPopUpShowsTheIconAboveTheValue) {
 }
 
 TEST_F(NpcDrawing, AHeartsChangeShowsForTwentyFrames) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.image = "sign.png";
     npc.setHearts(2.5);
     ASSERT_EQ(npc.counterFrames, 20);
@@ -272,7 +272,7 @@ TEST_F(NpcDrawing, AHeartsChangeShowsForTwentyFrames) {
 }
 
 TEST_F(NpcDrawing, TimeoutFlagShowsTheWholeSecondsLeft) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.image = "sign.png";
     npc.chat = "hidden by the timeout";
     npc.setTimeout(3.5);
@@ -293,7 +293,7 @@ TEST_F(NpcDrawing, TimeoutFlagShowsTheWholeSecondsLeft) {
 }
 
 TEST_F(NpcDrawing, ChatShowsOnlyToViewersWithTheChatFeature) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.image = "sign.png";
     npc.chat = "hi";
     drawNpc(npc);
@@ -304,8 +304,8 @@ TEST_F(NpcDrawing, ChatShowsOnlyToViewersWithTheChatFeature) {
 }
 
 TEST_F(NpcDrawing, AnAnimationScriptObjectDrawsNothing) {
-    RecordingNpc& npc = world.npc(10, 20);
-    RecordingNpc& owner = world.npc(10, 20, 6);
+    RecordingNpc& npc = world.npcAt(10, 20);
+    RecordingNpc& owner = world.npcAt(10, 20, 6);
     npc.image = "sign.png";
     npc.chat = "hi";
     npc.aniOwner = &owner;
@@ -314,7 +314,7 @@ TEST_F(NpcDrawing, AnAnimationScriptObjectDrawsNothing) {
 }
 
 TEST_F(NpcDrawing, VisibleRectangleGrowsWithTheZoomUpToFive) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.image = "sign.png";  // 2 x 1 tiles
     struct Case {
         double zoom;
@@ -334,7 +334,7 @@ TEST_F(NpcDrawing, VisibleRectangleGrowsWithTheZoomUpToFive) {
 }
 
 TEST_F(NpcDrawing, VisibleRectangleOfACharacterIsItsBodyBoxRaisedByItsHeight) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.isCharacter = true;
     const RectF r = npc.getVisibleRectangle();
     EXPECT_FLOAT_EQ(r.x, 10.5f);
@@ -346,9 +346,9 @@ TEST_F(NpcDrawing, VisibleRectangleOfACharacterIsItsBodyBoxRaisedByItsHeight) {
 TEST_F(NpcDrawing, ANewCharacterSwimsInWaterAndStandsElsewhere) {
     world.kani.animation("idle");
     world.kani.animation("swim");
-    world.level.layerAt(0)->tiles[11 + 64 * 22] = kWaterTile;
-    RecordingNpc& swimmer = world.npc(10, 20);  // body centre (11.5, 22)
-    RecordingNpc& walker = world.npc(30, 20);
+    world.openLevel.layerAt(0)->tiles[11 + 64 * 22] = kWaterTile;
+    RecordingNpc& swimmer = world.npcAt(10, 20);  // body centre (11.5, 22)
+    RecordingNpc& walker = world.npcAt(30, 20);
     for (RecordingNpc* npc : {&swimmer, &walker}) {
         npc->isCharacter = true;
         npc->applyCharacterDefaults();

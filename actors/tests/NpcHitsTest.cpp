@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "actors/TServerNPC.h"
-#include "actors/tests/NpcAreaTestWorld.h"
+#include "actors/tests/NpcTestWorld.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
@@ -22,7 +22,7 @@
 namespace npc_hits_test {
 namespace {
 
-using npc_area_test::RecordingNpc;
+using actors_test::RecordingNpc;
 using testing_support::MemoryBitmaps;
 
 constexpr uint32_t kOpaque = 0xff0000ffu;
@@ -40,13 +40,13 @@ std::unique_ptr<TKelnoVar> shapeArray(const std::vector<double>& cells) {
 class NpcHits : public ::testing::Test {
 protected:
     ~NpcHits() override { net_state::freezeIgnored = false; }
-    npc_area_test::NpcWorld world;
+    actors_test::NpcWorld world;
 };
 
 // --- areas ---------------------------------------------------------------------------------------
 
 TEST_F(NpcHits, CharacterBodyBoxIsClosedOnTheNearAndOpenOnTheFarEdges) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.isCharacter = true;
     // The body box is (10.5, 21) to (12.5, 23).
     struct Case {
@@ -64,7 +64,7 @@ TEST_F(NpcHits, CharacterBodyBoxIsClosedOnTheNearAndOpenOnTheFarEdges) {
 }
 
 TEST_F(NpcHits, CharacterRectangleUsesTheBodyBoxWhateverItsImageOrShape) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.isCharacter = true;
     npc.image = "door.png";
     npc.shapeKind = 1;
@@ -92,7 +92,7 @@ TEST_F(NpcHits, HiddenLevellessZoomedOutOrNonBlockingNpcsTouchNothing) {
         {"not blocking", [](TServerNPC& n) { n.dontBlock = true; }, true, false},
     };
     for (const Case& c : cases) {
-        RecordingNpc& npc = world.npc(10, 20);
+        RecordingNpc& npc = world.npcAt(10, 20);
         npc.isCharacter = true;
         c.change(npc);
         EXPECT_EQ(npc.testArea(11, 22, 0, 0, false), c.plain) << c.name;
@@ -101,7 +101,7 @@ TEST_F(NpcHits, HiddenLevellessZoomedOutOrNonBlockingNpcsTouchNothing) {
 }
 
 TEST_F(NpcHits, RectangleShapeAreaIsOpenOnItsFarEdges) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.shapeKind = 1;
     npc.shapeWidth = 32;
     npc.shapeHeight = 48;
@@ -118,7 +118,7 @@ TEST_F(NpcHits, RectangleShapeAreaIsOpenOnItsFarEdges) {
 //                          20 | 0
 class TileShape : public NpcHits {
 protected:
-    TileShape() : npc(world.npc(10, 20)) {
+    TileShape() : npc(world.npcAt(10, 20)) {
         npc.shapeKind = 2;
         npc.shapeWidth = npc.shapeHeight = 32;
         npc.shapeTiles = tiles.get();
@@ -191,7 +191,7 @@ TEST_F(NpcHits, OnlyFullyOpaquePixelsTouch) {
         if (y == 4 && x == 5) return kOpaque;
         return kClear;
     }));
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.image = "door.png";
     const double row = 20 + 4.5 * kPixel;
     EXPECT_FALSE(npc.testArea(10 + 3.5 * kPixel, row, 0, 0, false)) << "alpha 254";
@@ -207,7 +207,7 @@ TEST_F(NpcHits, OnlyFullyOpaquePixelsTouch) {
 TEST_F(NpcHits, ZoomTwoCoversTheTwoByTwoTilesAroundTheOneTileSquare) {
     // Opaque in the left half only, so the lookup must divide by the zoom.
     world.images.add("half.png", MemoryBitmaps::rgba(16, 16, [](int x, int) { return x < 8 ? kOpaque : kClear; }));
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.image = "half.png";
     npc.zoom = 2;
     struct Case {
@@ -236,7 +236,7 @@ TEST_F(NpcHits, PowerCountsWholeHalfHeartsWithATolerance) {
     };
     const Case cases[] = {{3, 1.5}, {0.5, 3}, {0.9999, 2.5}, {1, 2.5}, {2.5, 2}};
     for (const Case& c : cases) {
-        RecordingNpc& npc = world.npc(10, 20);
+        RecordingNpc& npc = world.npcAt(10, 20);
         npc.hp = 3;
         npc.hit(c.power, 0, 0);
         EXPECT_DOUBLE_EQ(npc.getHP(), c.hearts) << "power " << c.power;
@@ -254,7 +254,7 @@ TEST_F(NpcHits, PushPointsFromTheHitToTheBodyCentre) {
         {11.5, 22, 1, 0}, {11.5, 25, 0, -1}, {8.5, 18, 0.6, 0.8}, {NAN, 22, 1, 0},
     };
     for (const Case& c : cases) {
-        RecordingNpc& npc = world.npc(10, 20);
+        RecordingNpc& npc = world.npcAt(10, 20);
         npc.hit(2, c.fromX, c.fromY);
         EXPECT_NEAR(npc.hurtDX, c.dx, 1e-6) << c.fromX << ", " << c.fromY;
         EXPECT_NEAR(npc.hurtDY, c.dy, 1e-6) << c.fromX << ", " << c.fromY;
@@ -262,7 +262,7 @@ TEST_F(NpcHits, PushPointsFromTheHitToTheBodyCentre) {
 }
 
 TEST_F(NpcHits, ASecondHitWaitsUntilThePushIsCleared) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.hp = 3;
     npc.hit(2, 11.5, 25);
     npc.hit(4, 0, 0);
@@ -278,7 +278,7 @@ TEST_F(NpcHits, ASecondHitWaitsUntilThePushIsCleared) {
 }
 
 TEST_F(NpcHits, CharacterHitShowsHeartsAndPlaysHurtUnlessAlreadyHurt) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.isCharacter = true;
     npc.hp = 3;
     npc.hit(2, 0, 0);
@@ -286,7 +286,7 @@ TEST_F(NpcHits, CharacterHitShowsHeartsAndPlaysHurtUnlessAlreadyHurt) {
     EXPECT_EQ(npc.hpShowFrames, 60);
     EXPECT_TRUE(npc.getIsHurt());
 
-    RecordingNpc& hurting = world.npc(10, 20);
+    RecordingNpc& hurting = world.npcAt(10, 20);
     hurting.isCharacter = true;
     hurting.hp = 3;
     hurting.setAniObject(world.kani.animation("ouch", 4));
@@ -295,14 +295,14 @@ TEST_F(NpcHits, CharacterHitShowsHeartsAndPlaysHurtUnlessAlreadyHurt) {
     EXPECT_DOUBLE_EQ(hurting.getHP(), 3) << "its hurt animation still runs";
     EXPECT_TRUE(hurting.events.empty());
 
-    RecordingNpc& sign = world.npc(10, 20);
+    RecordingNpc& sign = world.npcAt(10, 20);
     sign.hp = 3;
     sign.hit(2, 0, 0);
     EXPECT_EQ(sign.hpShowFrames, 0) << "only characters show hearts this way";
 }
 
 TEST_F(NpcHits, NothingHappensWhileTheServerRunsTheRules) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.hp = 3;
     net_state::freezeIgnored = true;
     npc.hit(6, 0, 0);
@@ -324,18 +324,12 @@ BodyTest*& bodyTest() {
     return instance;
 }
 
-TKelnoVar*& localPlayer() {
-    static TKelnoVar* instance = nullptr;
-    return instance;
-}
-
 class NpcWall : public NpcHits {
 protected:
-    NpcWall() : local_(localPlayerHooks()), scriptActors_(actorHooks()) {
+    NpcWall() : local_(localPlayerHooks()) {
         bodyTest() = &body;
         // The level searches look from the local player's level.
-        localPlayer() = &viewer;
-        scriptActors_->localPlayer = [] { return localPlayer(); };
+        world.localPlayer = &viewer;
         local_->testBodyRect = [](TKelnoVar*, double x, double y, double width, double height) {
             BodyTest& b = *bodyTest();
             ++b.calls;
@@ -345,25 +339,24 @@ protected:
             b.height = height;
             return b.answer;
         };
-        viewer.level = &world.level;
+        viewer.level = &world.openLevel;
     }
     ~NpcWall() override {
         bodyTest() = nullptr;
-        localPlayer() = nullptr;
+        world.localPlayer = nullptr;
     }
 
     BodyTest body;
     ScopedHooks<LocalPlayerHooks> local_;
-    ScopedHooks<ActorHooks> scriptActors_;
-    RecordingNpc& viewer = world.npc(40, 40, 99);
+    RecordingNpc& viewer = world.npcAt(40, 40, 99);
 };
 
 TEST_F(NpcWall, TheNpcIsNeverItsOwnWallAndGetsItsBlockingBack) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.isCharacter = true;
     npc.layer = 3;  // not the viewer's: only the level decides
     npc.updateBSPPosition();
-    ASSERT_TRUE(world.level.isWallAt(11, 22, false)) << "the level finds the NPC itself";
+    ASSERT_TRUE(world.openLevel.isWallAt(11, 22, false)) << "the level finds the NPC itself";
     for (bool dontBlock : {false, true}) {
         npc.dontBlock = dontBlock;
         EXPECT_FALSE(npc.isOnWall(&viewer, 11, 22, 0, 0));
@@ -371,7 +364,7 @@ TEST_F(NpcWall, TheNpcIsNeverItsOwnWallAndGetsItsBlockingBack) {
         EXPECT_EQ(npc.dontBlock, dontBlock);
     }
 
-    RecordingNpc& other = world.npc(10, 20, 6);
+    RecordingNpc& other = world.npcAt(10, 20, 6);
     other.isCharacter = true;
     other.updateBSPPosition();
     npc.dontBlock = false;
@@ -381,7 +374,7 @@ TEST_F(NpcWall, TheNpcIsNeverItsOwnWallAndGetsItsBlockingBack) {
 }
 
 TEST_F(NpcWall, ACharacterOnTheViewersLayerMeetsItsBody) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.isCharacter = true;
     body.answer = true;
     EXPECT_TRUE(npc.isOnWall(&viewer, 30, 30, 2, 0));
@@ -408,30 +401,31 @@ struct Hurt {
 
 class NpcHurt : public NpcHits {
 protected:
-    NpcHurt() : net_(netLocalPlayerHooks()), scriptActors_(actorHooks()) {
+    NpcHurt() : net_(netLocalPlayerHooks()) {
         current() = this;
-        scriptActors_->localPlayer = [] { return current()->local; };
+        world.localPlayer = &player;
         net_->canBeHurt = [](TKelnoVar*) { return current()->hurtable; };
         net_->hurt = [](TKelnoVar* player, double power, double pushX, double pushY) {
             current()->hurts.push_back({player, power, pushX, pushY});
         };
     }
-    ~NpcHurt() override { current() = nullptr; }
+    ~NpcHurt() override {
+        current() = nullptr;
+        world.localPlayer = nullptr;
+    }
     static NpcHurt*& current() {
         static NpcHurt* instance = nullptr;
         return instance;
     }
 
     ScopedHooks<NetLocalPlayerHooks> net_;
-    ScopedHooks<ActorHooks> scriptActors_;
-    RecordingNpc& player = world.npc(20, 30, 99);
-    TKelnoVar* local = &player;
+    RecordingNpc& player = world.npcAt(20, 30, 99);
     bool hurtable = true;
     std::vector<Hurt> hurts;
 };
 
 TEST_F(NpcHurt, HalfThePowerPushedFromTheNpcsCentreToTheBody) {
-    RecordingNpc& npc = world.npc(10, 20);
+    RecordingNpc& npc = world.npcAt(10, 20);
     npc.hurtPlayer(3);
     ASSERT_EQ(hurts.size(), 1u);
     EXPECT_EQ(hurts[0].player, &player);
@@ -443,7 +437,7 @@ TEST_F(NpcHurt, HalfThePowerPushedFromTheNpcsCentreToTheBody) {
     hurtable = false;
     npc.hurtPlayer(3);
     hurtable = true;
-    local = nullptr;
+    world.localPlayer = nullptr;
     npc.hurtPlayer(3);
     EXPECT_EQ(hurts.size(), 1u) << "not while the player cannot be hurt, nor without one";
 }

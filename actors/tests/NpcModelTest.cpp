@@ -27,25 +27,10 @@ namespace npc_model_test {
 
 namespace {
 
+using actors_test::CountingNpc;
 using actors_test::NpcWorld;
 using testing_support::LogCapture;
 using testing_support::MemoryBitmaps;
-
-// Counts the activation hooks that run.
-class CountingNPC : public TServerNPC {
-public:
-    using TServerNPC::TServerNPC;
-    void onActivate() override {
-        ++activations;
-        TServerNPC::onActivate();
-    }
-    void onDeactivate() override {
-        ++deactivations;
-        TServerNPC::onDeactivate();
-    }
-    int activations = 0;
-    int deactivations = 0;
-};
 
 // Notes whether its carrier still had its inner level when the player left it.
 class LeavingPlayer : public TServerPlayer {
@@ -209,7 +194,7 @@ TEST_F(NpcModelTest, TheMapCellReachesPassengersAndTheInnerLevel) {
 }
 
 TEST_F(NpcModelTest, AnInvisibleNpcStoresItsActiveFlagWithoutTheHooks) {
-    auto& npc = world_.npc<CountingNPC>(1);
+    auto& npc = world_.npc<CountingNpc>(1);
     npc.setVisible(false);
     npc.setActive(true);
     EXPECT_TRUE(npc.active);
@@ -268,8 +253,7 @@ TEST_F(NpcModelTest, TheIdCodeIsThreeCharactersClampedToTheLargestPacketId) {
 }
 
 TEST_F(NpcModelTest, PixelSizeFollowsCharacterShapePartImageAndAnimation) {
-    MemoryBitmaps images;
-    images.add("door.png", MemoryBitmaps::solid(24, 8, 0xff0000ffu));
+    world_.images.add("door.png", MemoryBitmaps::solid(24, 8, 0xff0000ffu));
     TKelnoAni walk("walk");
 
     struct Row {
@@ -747,7 +731,7 @@ TEST_F(NpcModelTest, ThePlayeroLookupsGoToTheAnimationOwner) {
 
 TEST_F(NpcModelTest, ACarriedNpcShowsAndStartsWithItsCarrier) {
     TServerPlayer& carrier = world_.player(100);
-    auto& pot = world_.npc<CountingNPC>(1);
+    auto& pot = world_.npc<CountingNpc>(1);
     pot.setVisible(false);
     carrier.carriedNPC = &pot;
     carrier.setActive(true);

@@ -5,20 +5,118 @@
 // written there as seeds of fuzz/npc_records.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "actors/tests/NpcRecordsWorld.h"
+#include "actors/TServerNPC.h"
+#include "actors/tests/NpcTestWorld.h"
 #include "anim/TKelnoAni.h"
+#include "client/Session.h"
+#include "client/hooks.h"
+#include "level/TServerLevel.h"
+#include "script/TScriptState.h"
+#include "testing/ScopedHooks.h"
 
 namespace npc_records_test {
 namespace {
 
-using namespace npc_records_world;
+using actors_test::CountingNpc;
 
-using NpcRecords = NpcRecordsWorld;
+// A script state whose joined classes decide whether it handles "playerenters" (event 0): a list
+// naming "greeter" does.
+class JoiningState : public TScriptState {
+public:
+    using TScriptState::TScriptState;
+    void setJoinedClasses(const TString& list) override {
+        lists.push_back(list.text());
+        handlesEnter = list.indexOf(TString("greeter")) >= 0;
+    }
+    bool hasEventHandler(script_event event) override { return event == 0 && handlesEnter; }
+    std::vector<std::string> lists;
+    bool handlesEnter = false;
+};
+
+// A character standing for the value code c (the number c - 32).
+char code(int c) {
+    return static_cast<char>(c);
+}
+char num(int value) {
+    return static_cast<char>(value + 32);
+}
+// One entry: the id character and the value characters as given.
+std::string entry(int id, const std::string& value = std::string()) {
+    return std::string(1, num(id)) + value;
+}
+// A text value: its length character, then the text.
+std::string text(const std::string& value) {
+    return std::string(1, num(static_cast<int>(value.size()))) + value;
+}
+// A text with a two-character length.
+std::string longText(const std::string& value) {
+    const int n = static_cast<int>(value.size());
+    return std::string{num(n / 128), num(n % 128)} + value;
+}
+std::string number2(int value) {
+    return std::string{num(value / 128), num(value % 128)};
+}
+// Pixel coordinates: twice the pixels, bit 0 for negative values.
+std::string pixels(int value) {
+    return number2(value < 0 ? (-value) * 2 + 1 : value * 2);
+}
+
+// Writes a record as a seed of fuzz/npc_records when KELNO_NPC_RECORDS_CORPUS names a folder.
+void writeSeed(const std::string& name, const std::string& record) {
+    const char* folder = std::getenv("KELNO_NPC_RECORDS_CORPUS");
+    if (!folder || !*folder) return;
+    std::string file;
+    for (char c : name) file += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
+    std::ofstream out(std::string(folder) + "/" + file, std::ios::binary);
+    out << record;
+}
+
+// A fresh NPC that counts its hooks, a local player in the level "start.lvl" (the sparring zone
+// and the rider check read them), and the local player's map checks recorded.
+class NpcRecords : public ::testing::Test {
+protected:
+    NpcRecords() {
+        localPlayer.level = &level;
+        localPlayers().add(&localPlayer);
+        current() = this;
+        local_->checkMapLevel = [](TKelnoVar* player, bool keepPosition) {
+            current()->mapChecks.push_back({player, keepPosition});
+        };
+    }
+    ~NpcRecords() override {
+        localPlayers().remove(&localPlayer);
+        npc.attachedPlayers.clear();
+        current() = nullptr;
+    }
+
+    // Applies the record and checks that it was consumed.
+    void apply(const std::string& record) {
+        TString data(record.data(), static_cast<int>(record.size()));
+        npc.applyAttributes(data);
+        EXPECT_TRUE(data.isEmpty());
+    }
+
+    actors_test::NpcWorld world_;
+    TServerLevel& level = world_.level("start.lvl");
+    TServerPlayer& localPlayer = world_.player(1);
+    CountingNpc& npc = world_.npc<CountingNpc>(7);
+    std::vector<std::pair<TKelnoVar*, bool>> mapChecks;
+
+private:
+    static NpcRecords*& current() {
+        static NpcRecords* instance = nullptr;
+        return instance;
+    }
+
+    ScopedHooks<LocalPlayerHooks> local_{localPlayerHooks()};
+};
 
 TEST_F(NpcRecords, AnEmptyScriptConsumesThreeCharactersAndChangesNothing) {
     apply(entry(1, longText("")) + entry(20, text("bob")));
@@ -304,8 +402,8 @@ TEST_F(NpcRecords, SimpleValuesLandInTheirFields) {
 }
 
 TEST_F(NpcRecords, SpriteJumpsWithinTheDefaultAnimationAndSetsTheDirection) {
-    kani_.animation("def", 4);
-    kani_.animation("walk", 4);
+    world_.kani.animation("def", 4);
+    world_.kani.animation("walk", 4);
     npc.setAni("def");
     apply(entry(18, std::string(1, num(2 * 4 + 3))));
     EXPECT_EQ(npc.anistep, 2);
@@ -401,7 +499,7 @@ TEST_F(NpcRecords, EveryIdSurvivesEmptyShortAndOversizedValues) {
     for (int id = 0; id <= 77; ++id) {
         for (const auto& [what, value] : values) {
             SCOPED_TRACE(std::to_string(id) + " " + what);
-            CountingNpc fresh;
+            CountingNpc fresh(7);
             kani_test::KaniWorld::giveValues(fresh);
             double cells[10] = {};
             if (!fresh.saveValues) fresh.saveValues = cells;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "actors/TServerNPC.h"
-#include "actors/tests/NpcScriptTestWorld.h"
+#include "actors/tests/NpcTestWorld.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
@@ -21,6 +21,7 @@
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/StringHelpers.h"
 #include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -28,13 +29,10 @@ namespace npc_script_table_test {
 
 namespace {
 
-using npc_script_test::callNpc;
-using npc_script_test::npcEntry;
-using npc_script_test::NpcWorld;
-
-std::string str(const TString& text) {
-    return std::string(text.text(), static_cast<size_t>(text.length()));
-}
+using actors_test::callNpc;
+using actors_test::npcEntry;
+using actors_test::NpcWorld;
+using testing_support::bytes;
 
 TNativeValue text(const char* value) {
     return TNativeValue::ofText(TString(value));
@@ -119,7 +117,7 @@ TEST_F(NpcScriptTable, TheTableHoldsItsEntriesWithTheirLettersUnderThePlayerTabl
         if (row.signature) {
             EXPECT_TRUE(e->isMethod()) << row.name;
             EXPECT_EQ(e->resultLetter, row.letter) << row.name;
-            EXPECT_EQ(str(e->signature), row.signature) << row.name;
+            EXPECT_EQ(bytes(e->signature), row.signature) << row.name;
         } else {
             EXPECT_EQ(e->typeLetter, row.letter) << row.name;
             EXPECT_EQ(static_cast<bool>(e->setter), row.writable) << row.name;
@@ -128,10 +126,10 @@ TEST_F(NpcScriptTable, TheTableHoldsItsEntriesWithTheirLettersUnderThePlayerTabl
     std::unique_ptr<TList> own(TServerNPC::table()->getOwnProperties());
     std::set<std::string> names;
     for (int i = 0; i < own->count(); ++i)
-        names.insert(str(static_cast<TScriptProperty*>(own->get(i))->getName()));
+        names.insert(bytes(static_cast<TScriptProperty*>(own->get(i))->getName()));
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(str(TServerNPC::table()->name), "TServerNPC");
-    EXPECT_EQ(str(TServerNPC::table()->parentName), "TServerPlayer");
+    EXPECT_EQ(bytes(TServerNPC::table()->name), "TServerNPC");
+    EXPECT_EQ(bytes(TServerNPC::table()->parentName), "TServerPlayer");
     // Inherited from the kani object through the player table; replaced where the NPC has its own.
     EXPECT_NE(TServerNPC::table()->findProperty(TString("anistep")), nullptr);
     EXPECT_NE(npcEntry("x"), TServerPlayer::table()->findProperty(TString("x")));
@@ -275,7 +273,7 @@ TEST_F(NpcScriptTable, SetShape2CopiesEnoughTileTypesOrLeavesAnEmptyShape) {
 }
 
 TEST_F(NpcScriptTable, CarryObjectOnlyChangesCharactersAndKnownNames) {
-    world_.players.animation("carrystill", 0);
+    world_.animation("carrystill", 0);
     struct Row {
         const char* name;
         bool character;
@@ -299,7 +297,7 @@ TEST_F(NpcScriptTable, CarryObjectOnlyChangesCharactersAndKnownNames) {
         npc.carrySprite = 7;
         callNpc(npc, "carryobject", {text(row.name)});
         EXPECT_EQ(npc.carrySprite, row.carrySprite) << row.name;
-        EXPECT_EQ(str(npc.getAniName()), row.animation) << row.name;
+        EXPECT_EQ(bytes(npc.getAniName()), row.animation) << row.name;
     }
 }
 
@@ -351,7 +349,7 @@ TEST_F(NpcScriptTable, ACharacterLosingHeartsPlaysTheHurtSoundInsteadOfThePopUp)
     sounds = &played;
     ScopedHooks<ShellHooks> shell(shellHooks());
     shell->playSoundAtPosition = [](const TString& file, double x, double y) {
-        sounds->push_back({str(file), x, y});
+        sounds->push_back({bytes(file), x, y});
     };
     TServerNPC& npc = world_.npc(5, true);
     npc.mapX = 1;
@@ -458,7 +456,7 @@ TEST_F(NpcScriptTable, ImagesMakeImageNpcs) {
     EXPECT_FALSE(character.isCharacter);
     EXPECT_TRUE(character.visible);
     EXPECT_FALSE(character.serverVisible);
-    EXPECT_EQ(str(character.image), "sign.png");
+    EXPECT_EQ(bytes(character.image), "sign.png");
     for (int value : character.imagePart) EXPECT_EQ(value, 0);
     EXPECT_TRUE(character.bspPending);
 
@@ -470,13 +468,13 @@ TEST_F(NpcScriptTable, ImagesMakeImageNpcs) {
              TNativeValue::ofInt(32)});
     EXPECT_FALSE(hidden.isCharacter);
     EXPECT_FALSE(hidden.visible);
-    EXPECT_EQ(str(hidden.image), "door.png");
+    EXPECT_EQ(bytes(hidden.image), "door.png");
     EXPECT_EQ(std::vector<int>(hidden.imagePart, hidden.imagePart + 4), (std::vector<int>{16000, 0, 0, 32}));
 
     // The image property stores a changed name and marks the area.
     TServerNPC& npc = world_.npc(7);
     npcEntry("image")->writeString(&npc, TString("chest.png"));
-    EXPECT_EQ(str(npcEntry("image")->readString(&npc)), "chest.png");
+    EXPECT_EQ(bytes(npcEntry("image")->readString(&npc)), "chest.png");
     EXPECT_TRUE(npc.bspPending);
     npc.bspPending = false;
     npcEntry("image")->writeString(&npc, TString("chest.png"));
@@ -503,9 +501,9 @@ TEST_F(NpcScriptTable, PowersNeverGoBelowZeroAndFlagsAreStoredAsGiven) {
     callNpc(npc, "setchargender", {text("Male")});
     EXPECT_TRUE(npc.male);
     callNpc(npc, "setbow", {text("bow2.png")});
-    EXPECT_EQ(str(npc.bowImage), "bow2.png");
+    EXPECT_EQ(bytes(npc.bowImage), "bow2.png");
     callNpc(npc, "message", {text("hi")});
-    EXPECT_EQ(str(npc.chat), "hi");
+    EXPECT_EQ(bytes(npc.chat), "hi");
     // No action player, and an NPC in no universe's "npcs" list.
     EXPECT_EQ(npcEntry("actionplayer")->readFloat(&npc), -2);
     EXPECT_EQ(npcEntry("npcsindex")->readFloat(&npc), -1);
@@ -518,10 +516,10 @@ TEST_F(NpcScriptTable, SpritesChangeOnlyCharactersAndBringTheirSounds) {
     soundsPlayed = &played;
     ScopedHooks<ShellHooks> shell(shellHooks());
     shell->playSoundAtPosition = [](const TString& file, double, double) {
-        soundsPlayed->push_back(str(file));
+        soundsPlayed->push_back(bytes(file));
     };
-    world_.players.animation("def", 1, 41);
-    world_.players.animation("shoot", 17, 4);
+    world_.animation("def", 1, 41);
+    world_.animation("shoot", 17, 4);
 
     struct Row {
         const char* what;
@@ -547,10 +545,10 @@ TEST_F(NpcScriptTable, SpritesChangeOnlyCharactersAndBringTheirSounds) {
         npc.swordPower = row.swordPower;
         npc.bowImage = row.bow;
         npcEntry("sprite")->writeFloat(&npc, row.written);
-        EXPECT_EQ(str(npc.getAniName()), row.animation) << row.what;
+        EXPECT_EQ(bytes(npc.getAniName()), row.animation) << row.what;
         EXPECT_EQ(npc.anistep, row.step) << row.what;
         EXPECT_EQ(played, row.sounds) << row.what;
-        if (std::string(row.animation) == "shoot") EXPECT_EQ(str(npc.aniparams), row.bow) << row.what;
+        if (std::string(row.animation) == "shoot") EXPECT_EQ(bytes(npc.aniparams), row.bow) << row.what;
     }
 
     // While the server runs the rules the sprite reads 0.
@@ -579,8 +577,6 @@ TEST_F(NpcScriptTable, HurtHitsTheLocalPlayerWithHalfThePowerAwayFromTheNpc) {
         EXPECT_EQ(player, hurtLocal);
         hurts->push_back({power, dx, dy});
     };
-    ScopedHooks<ActorHooks> actors(actorHooks());
-    actors->localPlayer = [] { return hurtLocal; };
 
     TServerNPC& npc = world_.npc();
     npc.setlocalx(10);
@@ -589,8 +585,8 @@ TEST_F(NpcScriptTable, HurtHitsTheLocalPlayerWithHalfThePowerAwayFromTheNpc) {
     callNpc(npc, "hurt", {TNativeValue::ofInt(3)});
     EXPECT_TRUE(recorded.empty());
 
-    TServerPlayer& local = world_.players.player(2);
-    hurtLocal = &local;
+    TServerPlayer& local = world_.player(2);
+    hurtLocal = world_.localPlayer = &local;
     local.setlocalx(4);
     local.setlocaly(30);
     mayBeHurt = false;
@@ -608,7 +604,7 @@ TEST_F(NpcScriptTable, HurtHitsTheLocalPlayerWithHalfThePowerAwayFromTheNpc) {
     EXPECT_LT(recorded[0].dx, 0);
     EXPECT_GT(recorded[0].dy, 0);
     hurts = nullptr;
-    hurtLocal = nullptr;
+    hurtLocal = world_.localPlayer = nullptr;
 }
 
 // The same entries reached by a script through the machine: member writes converted by the
@@ -652,7 +648,7 @@ TEST_F(NpcScriptRun, ScriptsWriteAndCallThroughTheTable) {
     EXPECT_EQ(npc.shapeKind, 0);
     EXPECT_EQ(npc.shapeWidth, 32);
     EXPECT_FALSE(npc.isCharacter);
-    EXPECT_EQ(str(npc.image), "sign.png");
+    EXPECT_EQ(bytes(npc.image), "sign.png");
     EXPECT_EQ(npc.imagePart[2], 0);
 }
 

@@ -1,27 +1,105 @@
-// Test support for the NPC model: NPCs and players made with their attribute and colour arrays
-// and freed in order (NPCs first, then players, then levels), levels that are freed with the
-// world, one local player (a TServerPlayer) seen through the script layer's local-player
-// entries, and a recording stand-in for the local player's carried NPC and sparring start.
+// Test support for NPCs: one world that makes NPCs, players and levels with their attribute and
+// colour arrays and frees them in order (NPCs first, then players, then levels); an open level
+// for NPCs placed by position; images made in memory; animations in the animation cache; one
+// local player seen through the script layer's local-player entries; and a recording stand-in for
+// the local player's carried NPC and sparring start. Also the NPC table's entries by name, calls
+// of its functions as the script machine makes them, and NPCs that record what they are told.
 #pragma once
 
-#include <memory>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
+#include "anim/TKelnoAni.h"
 #include "anim/tests/KaniTestWorld.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "graphics/ImageCache.h"
 #include "level/TServerLevel.h"
+#include "level/TTilesLayer.h"
+#include "script/ScriptNative.h"
+#include "script/TProperties.h"
+#include "script/TScriptProperty.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/graphics/MemoryBitmaps.h"
 
 namespace actors_test {
+
+// Records the named events (the hit's "washitnpc") instead of queueing them.
+class RecordingNpc : public TServerNPC {
+public:
+    using TServerNPC::TServerNPC;
+    void receiveEvent(const TString& event) override { events.emplace_back(event.text()); }
+    using TServerNPC::receiveEvent;
+    std::vector<std::string> events;
+};
+
+// Counts the activation hooks and the built-in events; each still does what the NPC does.
+class CountingNpc : public TServerNPC {
+public:
+    using TServerNPC::TServerNPC;
+    void onActivate() override {
+        ++activations;
+        TServerNPC::onActivate();
+    }
+    void onDeactivate() override {
+        ++deactivations;
+        TServerNPC::onDeactivate();
+    }
+    void setActive(bool on) override {
+        if (on) ++setActiveTrue;
+        TServerNPC::setActive(on);
+    }
+    void receiveEvent(script_event event) override {
+        builtinEvents.push_back(static_cast<int>(event));
+        TServerNPC::receiveEvent(event);
+    }
+    using TServerNPC::receiveEvent;
+    int activations = 0;
+    int deactivations = 0;
+    int setActiveTrue = 0;
+    std::vector<int> builtinEvents;
+};
+
+// The entry of the NPC's script table (a test failure when it is missing).
+inline TScriptProperty* npcEntry(const char* name) {
+    TScriptProperty* property = TServerNPC::table()->findProperty(TString(name));
+    EXPECT_NE(property, nullptr) << name;
+    return property;
+}
+
+// Calls the NPC function with the arguments, as the script machine does (the NPC first, then
+// the arguments by the signature's letters); its result.
+inline TNativeValue callNpc(TServerNPC& npc, const char* name,
+                            std::initializer_list<TNativeValue> args = {}) {
+    TScriptProperty* method = npcEntry(name);
+    if (!method || !method->function) return {};
+    std::vector<TNativeValue> slots{TNativeValue::ofObject(&npc)};
+    slots.insert(slots.end(), args.begin(), args.end());
+    return method->function(slots);
+}
 
 class NpcWorld {
 public:
     NpcWorld() : scriptActors_(actorHooks()), local_(localPlayerHooks()) {
         current() = this;
+        clearImageCache();
+        openLevel.setLayerCount(1);
+        for (int16_t& cell : openLevel.layerAt(0)->tiles) cell = 0;
+        // The kani world's stand-in for an animation's script object is no NPC: NPC tests make
+        // the real one, and take the real local player's part of it.
+        kani.clientActors()->newAnimationScriptNPC = installedActors_.newAnimationScriptNPC;
+        kani.clientActors()->animationScriptNPCAnimation = installedActors_.animationScriptNPCAnimation;
+        kani.clientActors()->setAnimationScriptNPCAnimation = installedActors_.setAnimationScriptNPCAnimation;
+        kani.clientActors()->setAnimationScriptNPCOwner = installedActors_.setAnimationScriptNPCOwner;
+        local_->removeNPCFromLevel = installedLocal_.removeNPCFromLevel;
+        local_->markNewAnimation = installedLocal_.markNewAnimation;
+
         scriptActors_->localPlayer = []() -> TKelnoVar* { return current()->localPlayer; };
         scriptActors_->localPlayerList = [] {
             current()->locals_.clear();
@@ -54,20 +132,32 @@ public:
             mapList().remove(level);
         }
         for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) delete *it;
+        clearImageCache();
         current() = nullptr;
     }
 
     NpcWorld(const NpcWorld&) = delete;
     NpcWorld& operator=(const NpcWorld&) = delete;
 
-    // An NPC (or a subclass of it) freed with the world unless a test deletes it first through
-    // release().
+    // An NPC (or a subclass of it; a character NPC when asked) freed with the world unless a test
+    // deletes it first through release().
     template <typename Npc = TServerNPC>
-    Npc& npc(int id = 1) {
+    Npc& npc(int id = 5, bool character = false) {
         auto* n = new Npc(id);
         kani_test::KaniWorld::giveValues(*n);
+        n->isCharacter = character;
         npcs_.push_back(n);
         return *n;
+    }
+
+    // A visible NPC of the open level at a level-local position (drawn there too). It is not in
+    // the level's lists: the tests that want it in the trees place it there.
+    RecordingNpc& npcAt(double x, double y, int id = 5) {
+        RecordingNpc& n = npc<RecordingNpc>(id);
+        n.level = &openLevel;
+        n.localx = n.drawX = x;
+        n.localy = n.drawY = y;
+        return n;
     }
 
     TServerPlayer& player(int id = 100) {
@@ -94,13 +184,33 @@ public:
         return *l;
     }
 
-    // The local player of the script layer's entries (a plain player of this world).
+    // The local player of the script layer's entries (a plain player of this world). A test may
+    // also name any object of its own as `localPlayer`, or none.
     TServerPlayer& makeLocalPlayer() {
         TServerPlayer& p = player(0);
         p.isLocalPlayer = true;
         localPlayer = &p;
         return p;
     }
+
+    // A cached animation of that standard kind.
+    TKelnoAni* animation(const char* name, int kind, int steps = 10) {
+        TKelnoAni* ani = kani.animation(name, steps);
+        ani->setStandardType(kind);
+        return ani;
+    }
+
+private:
+    // The entries as the installs filled them, before the kani world's stand-ins.
+    const ClientActorHooks installedActors_ = clientActorHooks();
+    const LocalPlayerHooks installedLocal_ = localPlayerHooks();
+
+public:
+    // Outlives the NPCs (they leave its trees when they die): one layer, every tile 0.
+    TServerLevel openLevel{TString("npcs.lvl")};
+    // The animation loader and the animation cache's test entries.
+    kani_test::KaniWorld kani;
+    testing_support::MemoryBitmaps images;
 
     TKelnoVar* localPlayer = nullptr;
     TKelnoVar* localCarries = nullptr;

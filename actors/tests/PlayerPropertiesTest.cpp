@@ -15,6 +15,7 @@
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace player_properties_test {
@@ -22,13 +23,10 @@ namespace player_properties_test {
 namespace {
 
 using actors_test::PlayerWorld;
+using testing_support::bytes;
 
 TScriptProperty* entry(const char* name) {
     return actors_test::playerEntry(name);
-}
-
-std::string str(const TString& text) {
-    return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
 class PlayerPropertiesTest : public ::testing::Test {
@@ -37,7 +35,7 @@ protected:
 };
 
 TEST_F(PlayerPropertiesTest, TheTableIsTheKaniObjectsWithItsOwnEntries) {
-    EXPECT_EQ(str(TServerPlayer::table()->name), "TServerPlayer");
+    EXPECT_EQ(bytes(TServerPlayer::table()->name), "TServerPlayer");
     // Inherited from the kani object.
     EXPECT_NE(TServerPlayer::table()->findProperty(TString("anistep")), nullptr);
     EXPECT_NE(entry("x"), TLevelObject::table()->findProperty(TString("x")));
@@ -83,7 +81,7 @@ TEST_F(PlayerPropertiesTest, OffAWorldMapWritesStayOnTheBoard) {
 
 TEST_F(PlayerPropertiesTest, OnlyAWeaponsScriptMovingThePlayerCountsAsAMove) {
     ScopedHooks<ActorHooks> actors(actorHooks());
-    actors->isServerWeapon = [](TKelnoVar* o) { return str(o->name) == "weapon"; };
+    actors->isServerWeapon = [](TKelnoVar* o) { return bytes(o->name) == "weapon"; };
     TKelnoVar weapon(TString("weapon"));
     TKelnoVar npc(TString("npc"));
     struct Row {
@@ -115,7 +113,7 @@ TEST_F(PlayerPropertiesTest, HeadsetTakesHeadNumbersBelowAHundred) {
     TServerPlayer& p = world_.player();
     for (const Row& row : rows) {
         entry("headset")->writeFloat(&p, row.written);
-        EXPECT_EQ(str(p.headimg), row.head) << row.written;
+        EXPECT_EQ(bytes(p.headimg), row.head) << row.written;
     }
 }
 

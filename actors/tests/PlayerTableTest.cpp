@@ -19,6 +19,7 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ScopedHooks.h"
+#include "testing/StringHelpers.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/TQueuedEvent.h"
 #include "vm/TScriptStateImpl.h"
@@ -29,13 +30,10 @@ namespace player_table_test {
 namespace {
 
 using actors_test::PlayerWorld;
+using testing_support::bytes;
 
 TScriptProperty* entry(const char* name) {
     return actors_test::playerEntry(name);
-}
-
-std::string str(const TString& text) {
-    return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
 bool call(const char* name, TKelnoVar* object, std::vector<TNativeValue> extra = {}) {
@@ -178,11 +176,11 @@ TEST_F(PlayerTable, IdentityReadsAndTheLanguageDomain) {
     EXPECT_EQ(entry("id")->readFloat(&p), 7);
     EXPECT_TRUE(entry("isfemale")->readFloat(&p));
     EXPECT_FALSE(entry("ismale")->readFloat(&p));
-    EXPECT_EQ(str(entry("languagedomain")->readString(&p)), "de");
+    EXPECT_EQ(bytes(entry("languagedomain")->readString(&p)), "de");
     EXPECT_EQ(entry("rating")->readFloat(&p), 1620);
     EXPECT_EQ(entry("ratingd")->readFloat(&p), 80);
     p.language = "Klingon";
-    EXPECT_EQ(str(entry("languagedomain")->readString(&p)), "en");
+    EXPECT_EQ(bytes(entry("languagedomain")->readString(&p)), "en");
 
     entry("isbuddy")->writeFloat(&p, 1);
     entry("isignored")->writeFloat(&p, 1);
@@ -190,8 +188,8 @@ TEST_F(PlayerTable, IdentityReadsAndTheLanguageDomain) {
     EXPECT_TRUE(p.ignored);
     entry("swordimg")->writeString(&p, TString("sword3.png"));
     entry("chat")->writeString(&p, TString("hello"));
-    EXPECT_EQ(str(p.sword), "sword3.png");
-    EXPECT_EQ(str(p.chat), "hello");
+    EXPECT_EQ(bytes(p.sword), "sword3.png");
+    EXPECT_EQ(bytes(p.chat), "hello");
 }
 
 TEST_F(PlayerTable, AttachedOnlyToTheNPCWhoseScriptRuns) {
@@ -220,7 +218,7 @@ TEST(PlayerStandardAnimations, TheClientsResetRestoresTheDefaultNames) {
     installServerPlayerTableHooks();
     setStandardAniReplacement(0, TString("stand"));
     resetStandardAnimations();
-    EXPECT_EQ(str(standardAniReplacement(0)), "idle");
+    EXPECT_EQ(bytes(standardAniReplacement(0)), "idle");
 }
 
 TEST(PlayerGuilds, ExtractGuild) {
@@ -236,7 +234,7 @@ TEST(PlayerGuilds, ExtractGuild) {
                         {"Bob ( Big Knights )", " Big Knights "},
                         {"Bob) (x)", "x"},
                         {"Bob (a) (b)", "a"}};
-    for (const Row& row : rows) EXPECT_EQ(str(extractGuild(TString(row.text))), row.guild) << row.text;
+    for (const Row& row : rows) EXPECT_EQ(bytes(extractGuild(TString(row.text))), row.guild) << row.text;
 }
 
 // The nickname written by the server or by a script splits into the plain name and the guild.
@@ -280,10 +278,10 @@ TEST_F(PlayerNicks, NameAndGuild) {
     TServerPlayer& p = world_.player(12);
     for (const Row& row : rows) {
         entry("nick")->writeString(&p, TString(row.nick));
-        EXPECT_EQ(str(p.nick), row.nick);
-        EXPECT_EQ(str(p.plainNick), row.plain) << row.nick;
-        EXPECT_EQ(str(p.guild), row.guild) << row.nick;
-        EXPECT_EQ(str(entry("guild")->readString(&p)), row.guild) << row.nick;
+        EXPECT_EQ(bytes(p.nick), row.nick);
+        EXPECT_EQ(bytes(p.plainNick), row.plain) << row.nick;
+        EXPECT_EQ(bytes(p.guild), row.guild) << row.nick;
+        EXPECT_EQ(bytes(entry("guild")->readString(&p)), row.guild) << row.nick;
         EXPECT_EQ(changed(), std::vector<int>{12}) << row.nick;
     }
 }
@@ -292,7 +290,7 @@ TEST_F(PlayerNicks, AnNPCsNickTellsNobody) {
     TServerPlayer& npc = world_.player(40);
     npc.isNPC = true;
     npc.setNick(TString("Guard (Castle)"));
-    EXPECT_EQ(str(npc.guild), "Castle");
+    EXPECT_EQ(bytes(npc.guild), "Castle");
     EXPECT_TRUE(changed().empty());
 }
 

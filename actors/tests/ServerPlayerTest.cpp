@@ -16,6 +16,7 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "testing/ScopedHooks.h"
+#include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace server_player_test {
@@ -23,10 +24,7 @@ namespace server_player_test {
 namespace {
 
 using actors_test::PlayerWorld;
-
-std::string str(const TString& text) {
-    return std::string(text.text(), static_cast<size_t>(text.length()));
-}
+using testing_support::bytes;
 
 class ServerPlayerTest : public ::testing::Test {
 protected:
@@ -55,11 +53,11 @@ TEST_F(ServerPlayerTest, ANewPlayerStandsWithTheDefaultLook) {
     EXPECT_EQ(p.attachId, -1);
     EXPECT_EQ(p.swordHitStamp, -1);
     EXPECT_EQ(p.attribute76Value, 1250);
-    EXPECT_EQ(str(p.headimg), "head26.png");
-    EXPECT_EQ(str(p.bodyimg), "body.png");
-    EXPECT_EQ(str(p.sword), "sword1.png");
-    EXPECT_EQ(str(p.shield), "shield1.png");
-    EXPECT_EQ(str(p.language), "English");
+    EXPECT_EQ(bytes(p.headimg), "head26.png");
+    EXPECT_EQ(bytes(p.bodyimg), "body.png");
+    EXPECT_EQ(bytes(p.sword), "sword1.png");
+    EXPECT_EQ(bytes(p.shield), "shield1.png");
+    EXPECT_EQ(bytes(p.language), "English");
     EXPECT_EQ(p.id, 7);
     EXPECT_TRUE(p.isPlayer);
     EXPECT_FALSE(p.loggedIn);
@@ -69,7 +67,7 @@ TEST_F(ServerPlayerTest, ANewPlayerStandsWithTheDefaultLook) {
     EXPECT_EQ(p.classTable, TServerPlayer::table());
 
     p.account = "tester";
-    EXPECT_EQ(str(p.getLogName()), "Player tester");
+    EXPECT_EQ(bytes(p.getLogName()), "Player tester");
 }
 
 TEST_F(ServerPlayerTest, IdCodeIsTwoCharactersOfSevenBitsEach) {
@@ -107,7 +105,7 @@ TEST_F(ServerPlayerTest, SoundNamesFollowTheLookAndTheSword) {
     for (const Row& row : rows) {
         p.male = row.male;
         p.setSwordPower(row.swordPower);
-        EXPECT_EQ(str(p.resolveSoundName(TString(row.name))), row.expected) << row.name;
+        EXPECT_EQ(bytes(p.resolveSoundName(TString(row.name))), row.expected) << row.name;
     }
 }
 
@@ -149,17 +147,17 @@ TEST_F(ServerPlayerTest, IdleTimePassesThreeSecondsOnTheSixtyFirstFrameAndTheWal
     p.setAni("walk");
     for (int frame = 1; frame <= 60; ++frame) p.updateIdle();
     EXPECT_LE(p.idleTime, 3.0);
-    EXPECT_EQ(str(p.getAni()->name), "walk");
+    EXPECT_EQ(bytes(p.getAni()->name), "walk");
     p.updateIdle();
     EXPECT_GT(p.idleTime, 3.0);
-    EXPECT_EQ(str(p.getAni()->name), "idle");
+    EXPECT_EQ(bytes(p.getAni()->name), "idle");
 
     // A move from the server starts the count again.
     p.setAni("walk");
     p.movedFlag = true;
     p.updateIdle();
     EXPECT_EQ(p.idleTime, 0.0);
-    EXPECT_EQ(str(p.getAni()->name), "walk");
+    EXPECT_EQ(bytes(p.getAni()->name), "walk");
 }
 
 TEST_F(ServerPlayerTest, EachMovingKindStandsAsItsStandingAnimation) {
@@ -184,7 +182,7 @@ TEST_F(ServerPlayerTest, EachMovingKindStandsAsItsStandingAnimation) {
         p.setAni(TString(row.moving));
         ASSERT_NE(p.getAni(), nullptr) << row.moving;
         p.setStandAnimation();
-        EXPECT_EQ(str(p.getAni()->name), row.standing) << row.moving;
+        EXPECT_EQ(bytes(p.getAni()->name), row.standing) << row.moving;
     }
 }
 
@@ -251,7 +249,7 @@ TEST_F(ServerPlayerTest, DetachOnAPlayerAttachedToNothingOnlyClearsTheAttachId) 
 class RecordingClient : public TClient {
 public:
     RecordingClient() : TClient(nullptr) {}
-    void sendPacket(int id, const TString& data) override { packets.emplace_back(id, str(data)); }
+    void sendPacket(int id, const TString& data) override { packets.emplace_back(id, bytes(data)); }
     std::vector<std::pair<int, std::string>> packets;
 };
 
