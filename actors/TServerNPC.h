@@ -53,6 +53,9 @@ public:
     void setActive(bool on) override;
     bool isActive() override;
     TString getIdCode() override;
+    // A character NPC is drawn like a player when carried; one with an image by its size.
+    bool isCharacterNPC() override { return isCharacter; }
+    bool hasOwnImage() override { return !image.isEmpty(); }
 
     // Leaves the old level's npcs and npcsById first (nothing when already listed in this one);
     // on a world map the NPC keeps its own column and row, in a plain level it takes the level's.

@@ -251,6 +251,35 @@ TEST_F(NpcDrawing, CounterPopUpShowsTheIconAboveTheValue) {
     }
 }
 
+TEST_F(NpcDrawing, ACarriedNpcIsDrawnByItsImageOrAsACharacterAndOtherwiseNotAtAll) {
+    RecordingNpc& carrier = world.npcAt(10, 20, 6);
+    RecordingNpc& sign = world.npcAt(30, 30, 7);
+    sign.image = "sign.png";  // 2 x 1 tiles
+    carrier.carriedNPC = &sign;
+    recorded.clear();
+    carrier.drawCarriedObject(&viewer);
+    // Above the carrier's head: (x + 0.5 + 1 - w / 2, y - 1.375 + 2 - h).
+    EXPECT_DOUBLE_EQ(sign.localx, 10.5);
+    EXPECT_DOUBLE_EQ(sign.localy, 19.625);
+    ASSERT_EQ(callsOf("image").size(), 1u);
+    EXPECT_EQ(callsOf("image")[0].text, "sign.png");
+
+    RecordingNpc& figure = world.npcAt(30, 30, 8);
+    figure.isCharacter = true;
+    carrier.carriedNPC = &figure;
+    carrier.drawCarriedObject(&viewer);
+    EXPECT_DOUBLE_EQ(figure.localx, 10);
+    EXPECT_DOUBLE_EQ(figure.localy, 18.625);
+
+    RecordingNpc& plain = world.npcAt(30, 30, 9);
+    carrier.carriedNPC = &plain;
+    recorded.clear();
+    carrier.drawCarriedObject(&viewer);
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_DOUBLE_EQ(plain.localx, 30);
+    carrier.carriedNPC = nullptr;
+}
+
 TEST_F(NpcDrawing, AHeartsChangeShowsForTwentyFrames) {
     RecordingNpc& npc = world.npcAt(10, 20);
     npc.image = "sign.png";
