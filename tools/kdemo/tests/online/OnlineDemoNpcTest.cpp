@@ -35,11 +35,12 @@ using testing_support::bytes;
 
 const std::string dataFolder = std::string(KELNO_BUILD_DATA_DIR) + "/";
 const char* const demoLevel = "offlinetutorial_b-2.kelno";
-// The scripted NPC of the scenario (tools/kdemo/DemoSources.h) and what its script does.
+// The scripted NPC of the scenario (tools/kdemo/DemoSources.h).
 constexpr int npcId = 5;
 
-// One frame of the program without drawing: the script universes, then the game's timer, which
-// dispatches what the network thread received.
+// One frame of the program without drawing: the script universes (engineUpdate runs them while
+// no world-view control is awake), then the game's timer, which dispatches what the network
+// thread received and then runs the local player's timer, whose script step runs the universes.
 void runFrame() {
     engineUpdate();
     Game_Timer(currentGame);
@@ -109,6 +110,7 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     ASSERT_NE(level, nullptr);
     TServerNPC* npc = demoNpc();
     EXPECT_EQ(npc->level, level);
+    EXPECT_EQ(level->npcsById.findByHash(npcId), static_cast<THashListObject*>(npc));
     EXPECT_EQ(level->npcs.count(), 1);
     EXPECT_EQ(level->npcs.indexOf(static_cast<TKelnoVar*>(npc)), 0);
     EXPECT_EQ(bytes(npc->image), "sign.png");
