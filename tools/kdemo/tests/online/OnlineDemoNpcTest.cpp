@@ -64,7 +64,9 @@ TServerNPC* demoNpc() {
     return dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(level->npcsById.findByHash(npcId)));
 }
 
-bool hasScript(TServerNPC* npc) { return npc && npc->scriptState && npc->scriptState->compiledScript.get(); }
+bool hasScript(TServerNPC* npc) {
+    return npc && npc->scriptState && npc->scriptState->compiledScript.get();
+}
 
 // The tiles of the level's search tree that hold the item, as "x,y".
 std::vector<std::string> tilesHolding(TBSPTree* tree, void* item) {
@@ -90,7 +92,8 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     resetLoginInfo();
     createGame();
 
-    const std::string text = testing_support::readFileBytes(std::string(KELNO_DEMO_PEER_DIR) + "/offlinetutorial_b-2.peer");
+    const std::string text =
+        testing_support::readFileBytes(std::string(KELNO_DEMO_PEER_DIR) + "/offlinetutorial_b-2.peer");
     testing_support::PeerScenario scenario;
     std::string error;
     ASSERT_TRUE(scenario.load(text, error)) << error;
