@@ -112,6 +112,7 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     TServerLevel* level = findLevel(demoLevel);
     ASSERT_NE(level, nullptr);
     TServerNPC* npc = demoNpc();
+    ASSERT_NE(npc, nullptr);
     EXPECT_EQ(npc->level, level);
     EXPECT_EQ(level->npcsById.findByHash(npcId), static_cast<THashListObject*>(npc));
     EXPECT_EQ(level->npcs.count(), 1);
@@ -126,7 +127,7 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
               (std::vector<std::string>{"31,32", "32,32", "31,33", "32,33"}));
     EXPECT_EQ(log.texts("scripts"), std::vector<std::string>{});
 
-    // The script ran once: a further frame changes nothing.
+    // A further frame keeps what the script did.
     runFrame();
     EXPECT_EQ(bytes(npc->chat), "hi");
     EXPECT_EQ(npc->getlocalx(), 31);
