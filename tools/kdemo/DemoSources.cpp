@@ -342,7 +342,7 @@ std::string oneDecimal(double value) {
 
 }  // namespace
 
-std::string peerScenarioText(const LevelSource& level) {
+std::string peerScenarioText(const LevelSource& level, const std::string& npcScript) {
     static const char hex[] = "0123456789abcdef";
     auto escapedByte = [](int byte) {
         std::string out = "\\x";
@@ -367,8 +367,11 @@ std::string peerScenarioText(const LevelSource& level) {
         "# server, which puts the player at (" + oneDecimal(demoStartX) + ", " + oneDecimal(demoStartY) + ") of\n"
         "# " + level.name + " and sends that level: its name (packet 6), its board as a raw board\n"
         "# (packet 101: 4096 tile codes of two bytes, low byte first, row by row), its links (packet\n"
-        "# 1) and, last, its modification time (packet 39). Written by kdemo from the level's source;\n"
-        "# play it with kpeer (--stay keeps the game server up).\n"
+        "# 1) and its modification time (packet 39). Then the level's scripted NPC: the level named as\n"
+        "# the packet level (packet 156), NPC " + std::to_string(demoNpcId) + " with the image " + demoNpcImage +
+        " at (" + oneDecimal(demoNpcX) + ", " + oneDecimal(demoNpcY) + ")\n"
+        "# (packet 3) and its compiled script (packet 131), which runs as the player enters. Written by\n"
+        "# kdemo from the level's source; play it with kpeer (--stay keeps the game server up).\n"
         "listen login\n"
         "listen game\n"
         "send login 25 1\n"
@@ -390,6 +393,18 @@ std::string peerScenarioText(const LevelSource& level) {
         text += "send game 1 " + escapeScenarioText(link) + "\n";
     }
     text += "send game 39 " + number(demoLevelTime, 5) + "\n";
+
+    // Packet 3's records: image (id 0, a length character and the name), x (id 2) and y (id 3)
+    // in half tiles.
+    const std::string npcId = number(demoNpcId, 3);
+    const std::string image = demoNpcImage;
+    text += "send game 156 " + escapeScenarioText(level.name) + "\n";
+    text += "send game 3 " + npcId + escapedByte(0 + 32) + escapedByte(static_cast<int>(image.size()) + 32) +
+            escapeScenarioText(image) + escapedByte(2 + 32) + position(demoNpcX) + escapedByte(3 + 32) +
+            position(demoNpcY) + "\n";
+    text += "send game 131 " + npcId;
+    for (char byte : npcScript) text += escapedByte(static_cast<unsigned char>(byte));
+    text += "\n";
     return text;
 }
 

@@ -109,11 +109,22 @@ inline constexpr double demoStartX = 30.5;
 inline constexpr double demoStartY = 40.0;
 inline constexpr uint64_t demoLevelTime = 1765000000;
 
+// The scripted NPC that the online demo's game server puts in the level: a level NPC (ids 1 to
+// 999 belong to the level the server names with packet 156) drawn with the sign image, at a
+// position in tiles that packet 3 can carry (half tiles, 0 to 111.5).
+inline constexpr int demoNpcId = 5;
+inline constexpr const char* demoNpcImage = "sign.png";
+inline constexpr double demoNpcX = 30;
+inline constexpr double demoNpcY = 32;
+
 // The online demo as the loopback peer's scenario (testing/peer/PeerScenario.h): a "login"
 // listener that answers the login (packets 25 and 190) and sends the client on to the "game"
 // listener (packet 178 with its port), which sends the player's attributes (9), the warp to the
 // level (14), then the level as a game server does: its name (6), its board as a raw board (101,
 // 4096 codes of two bytes, low byte first), each LINK record (1) and its modification time (39).
-std::string peerScenarioText(const LevelSource& level);
+// Then the level's NPC: the level as the packet level (156), the NPC's attributes (3: its id,
+// then the records image, x and y) and its compiled script (131: the id, then npcScript's bytes,
+// each written as an escape, so any byte passes).
+std::string peerScenarioText(const LevelSource& level, const std::string& npcScript);
 
 }  // namespace kdemo

@@ -1,4 +1,4 @@
-// kdemo --sources FOLDER --weapon WEAPON.code --data FOLDER --peer FOLDER
+// kdemo --sources FOLDER --weapon WEAPON.code --npc-script NPC.code --data FOLDER --peer FOLDER
 //
 // Writes the demo set that offline play starts from, from the text sources in FOLDER
 // (data/demo/offline/ of the source tree):
@@ -10,8 +10,10 @@
 //   <data>/<name>.kani                each animation source <name>.anim, checked and copied
 //   <data>/sprites.rows               the built-in sprites' row table the sprite sheet follows
 //   <data>/offlinecache/weapon.zip    the compiled weapon, enciphered with the offline files' key
-//   <peer>/<name>.peer                each level as the loopback peer's scenario
-// The weapon is the assembled script; its file name (without ".code") is the weapon's name.
+//   <peer>/<name>.peer                each level as the loopback peer's scenario, with the
+//                                     level's scripted NPC running the NPC script
+// The weapon is the assembled script; its file name (without ".code") is the weapon's name. The
+// NPC script is assembled too; the scenarios carry its bytes.
 // Every file is written whole or not at all. A source it cannot read gives "kdemo: file:line:
 // problem" (or "kdemo: file: reason") on standard error and exit status 1.
 #include <minizip/zip.h>
@@ -73,6 +75,14 @@ bool readSource(const fs::path& path, std::string& bytes, std::string& error) {
     return false;
 }
 
+// The bytes of an assembled script, checked as the engine's loader would take them.
+bool readCompiledScript(const fs::path& path, std::string& code, std::string& error) {
+    if (!readSource(path, code, error)) return false;
+    const std::string problem = kasm::compiledScriptProblem(code);
+    if (!problem.empty()) error = path.string() + ": " + problem;
+    return problem.empty();
+}
+
 // The code as an offline file holds it: the encoded-script form under the key the shipped
 // archives use.
 bool encodeWeapon(const std::string& code, const fs::path& scratch, std::string& bytes, std::string& error) {
@@ -118,13 +128,15 @@ bool writeArchive(const fs::path& path, const std::string& member, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path sources, weapon, data, peer;
+    fs::path sources, weapon, npcScript, data, peer;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--sources")
             sources = argv[i + 1];
         else if (option == "--weapon")
             weapon = argv[i + 1];
+        else if (option == "--npc-script")
+            npcScript = argv[i + 1];
         else if (option == "--data")
             data = argv[i + 1];
         else if (option == "--peer")
@@ -132,13 +144,16 @@ int main(int argc, char** argv) {
         else
             return failWith("unknown option " + option);
     }
-    if (argc % 2 == 0 || sources.empty() || weapon.empty() || data.empty() || peer.empty()) {
-        std::fputs("usage: kdemo --sources FOLDER --weapon WEAPON.code --data FOLDER --peer FOLDER\n",
+    if (argc % 2 == 0 || sources.empty() || weapon.empty() || npcScript.empty() || data.empty() || peer.empty()) {
+        std::fputs("usage: kdemo --sources FOLDER --weapon WEAPON.code --npc-script NPC.code --data FOLDER"
+                   " --peer FOLDER\n",
                    stderr);
         return 2;
     }
 
-    std::string error, text;
+    std::string error, text, npcCode;
+    // Before any level: each scenario carries the NPC's script.
+    if (!readCompiledScript(npcScript, npcCode, error)) return failWith(error);
     kdemo::TileLegend legend;
     const fs::path legendPath = sources / "tiles.txt";
     if (!readSource(legendPath, text, error) ||
@@ -159,7 +174,7 @@ int main(int argc, char** argv) {
         if (!readSource(source, text, error) ||
             !kdemo::readLevelSource(source.string(), text, legend, name, level, error) ||
             !writeFile(data / "levels" / name, kdemo::levelFileText(level), error) ||
-            !writeFile(peer / (source.stem().string() + ".peer"), kdemo::peerScenarioText(level), error))
+            !writeFile(peer / (source.stem().string() + ".peer"), kdemo::peerScenarioText(level, npcCode), error))
             return failWith(error);
     }
 
@@ -197,9 +212,7 @@ int main(int argc, char** argv) {
     }
 
     std::string code, encoded;
-    if (!readSource(weapon, code, error)) return failWith(error);
-    const std::string problem = kasm::compiledScriptProblem(code);
-    if (!problem.empty()) return failWith(weapon.string() + ": " + problem);
+    if (!readCompiledScript(weapon, code, error)) return failWith(error);
     const fs::path archive = data / "offlinecache" / "weapon.zip";
     if (!makeFolder(archive.parent_path(), error) ||
         !encodeWeapon(code, archive.string() + ".code.part", encoded, error) ||

@@ -158,14 +158,26 @@ TEST(DemoSet, PeerScenarioLogsInThenSendsTheLevelWithTheSameBoardAndLinks) {
             game.push_back(testing_support::unescapeScenarioText(line.substr(10)));
     }
     EXPECT_EQ(login, (std::vector<std::string>{"25 1", "190", "178 x,Demo,127.0.0.1,\\p{game}"}));
-    // The warp to (30.5, 40) in half tiles + 32, then the level's name, its links and, last, its
-    // time as a five-character number.
+    // The warp to (30.5, 40) in half tiles + 32, then the level's name, its links and its time as
+    // a five-character number.
     std::vector<std::string> expected = {"9", "14 ]p" + levelName, "6 " + levelName};
     for (const std::string& link : level.links) expected.push_back("1 " + link);
-    ASSERT_EQ(game.size(), expected.size() + 1);
-    EXPECT_EQ(std::vector<std::string>(game.begin(), game.end() - 1), expected);
-    EXPECT_EQ(game.back().size(), 3u + 5u);
-    EXPECT_EQ(game.back().substr(0, 3), "39 ");
+    ASSERT_EQ(game.size(), expected.size() + 4);
+    EXPECT_EQ(std::vector<std::string>(game.begin(), game.begin() + std::ptrdiff_t(expected.size())), expected);
+    const std::string& time = game[expected.size()];
+    EXPECT_EQ(time.size(), 3u + 5u);
+    EXPECT_EQ(time.substr(0, 3), "39 ");
+    // Then the level's NPC: the level as the packet level; NPC 5 (three characters) with its
+    // records image (id 0 + 32, the length + 32, the name), x (2) and y (3) at (30, 32) in half
+    // tiles + 32; and its script, byte for byte as the assembler makes it from the demo source.
+    const kasm::AssembleResult script =
+        kasm::assemble(testing_support::readFileBytes(dataFolder + "demo/offline/SignNpc.kasm"), "SignNpc.kasm");
+    ASSERT_TRUE(script.ok) << script.error;
+    EXPECT_FALSE(script.bytes.empty());
+    const std::string npc = "  %";
+    EXPECT_EQ(std::vector<std::string>(game.end() - 3, game.end()),
+              (std::vector<std::string>{"156 " + levelName, "3 " + npc + " (sign.png\"\\#`",
+                                        "131 " + npc + script.bytes}));
 
     // A raw board: 4096 codes of two bytes, low byte first, row by row.
     ASSERT_EQ(board.size(), 8192u);

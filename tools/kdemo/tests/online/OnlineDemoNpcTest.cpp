@@ -1,0 +1,144 @@
+// The online demo played against the whole engine: the build's scenario (tools/kdemo writes it)
+// on loopback peers at ephemeral ports, and the engine as the program installs it (real network
+// client, actors, local player, script machine) over the build tree's data folder. The game
+// server sends the level, then its NPC with a script; the first frame after they were sent, the
+// sign stands in the level's lists and search tree, has said "hi" and stepped to x 31.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "actors/TServerNPC.h"
+#include "anim/TBSPTree.h"
+#include "base/TList.h"
+#include "client/Connection.h"
+#include "client/Frame.h"
+#include "client/Game.h"
+#include "client/Session.h"
+#include "client/settings/LoginInfo.h"
+#include "level/TServerLevel.h"
+#include "script/TScriptState.h"
+#include "startup/Startup.h"
+#include "testing/LogCapture.h"
+#include "testing/StringHelpers.h"
+#include "testing/TempDir.h"
+#include "testing/peer/PeerScenario.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace online_demo_npc_test {
+
+namespace {
+
+using testing_support::bytes;
+
+const std::string dataFolder = std::string(KELNO_BUILD_DATA_DIR) + "/";
+const char* const demoLevel = "offlinetutorial_b-2.kelno";
+// The scripted NPC of the scenario (tools/kdemo/DemoSources.h).
+constexpr int npcId = 5;
+
+// One frame of the program without drawing: the script universes (engineUpdate runs them while
+// no world-view control is awake), then the game's timer, which dispatches what the network
+// thread received and then runs the local player's timer, whose script step runs the universes.
+void runFrame() {
+    engineUpdate();
+    Game_Timer(currentGame);
+}
+
+// Frames until done() holds, a millisecond apart; false after 20 s.
+template <typename Done>
+bool runFramesUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        runFrame();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TServerNPC* demoNpc() {
+    TServerLevel* level = findLevel(demoLevel);
+    if (!level) return nullptr;
+    return dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(level->npcsById.findByHash(npcId)));
+}
+
+bool hasScript(TServerNPC* npc) {
+    return npc && npc->scriptState && npc->scriptState->compiledScript.get();
+}
+
+// The tiles of the level's search tree that hold the item, as "x,y".
+std::vector<std::string> tilesHolding(TBSPTree* tree, void* item) {
+    std::vector<std::string> tiles;
+    TBSPTreeIterator it;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            it.start(tree, x, y, 1, 1);
+            while (it.hasMore()) {
+                if (it.next() == item) tiles.push_back(std::to_string(x) + "," + std::to_string(y));
+            }
+        }
+    }
+    return tiles;
+}
+
+TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
+    installEngine();
+    testing_support::TempDir user;
+    setupDataDirectories(TString(dataFolder.c_str()), TString(user.path().c_str()));
+    ASSERT_TRUE(clientStart(TString((dataFolder + "kdemo-online").c_str())));
+    testing_support::LogCapture log;
+    resetLoginInfo();
+    createGame();
+
+    const std::string text =
+        testing_support::readFileBytes(std::string(KELNO_DEMO_PEER_DIR) + "/offlinetutorial_b-2.peer");
+    testing_support::PeerScenario scenario;
+    std::string error;
+    ASSERT_TRUE(scenario.load(text, error)) << error;
+    ASSERT_TRUE(scenario.start());
+    testing_support::ProtocolPeer* login = scenario.peer("login");
+    testing_support::ProtocolPeer* game = scenario.peer("game");
+    ASSERT_TRUE(login && game);
+    loginHosts[0] = "127.0.0.1";
+    loginPort = login->port();
+    ASSERT_TRUE(connectToLoginServer());
+
+    // The peer sends after the client's first frame; the frame that dispatches packet 131 gives
+    // the NPC its script, which handles the "playerenters" the packet raises within that frame.
+    ASSERT_TRUE(runFramesUntil([] { return hasScript(demoNpc()); })) << ::testing::PrintToString(log.texts());
+    EXPECT_TRUE(login->failures().empty() && game->failures().empty());
+    TServerLevel* level = findLevel(demoLevel);
+    ASSERT_NE(level, nullptr);
+    TServerNPC* npc = demoNpc();
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc->level, level);
+    EXPECT_EQ(level->npcsById.findByHash(npcId), static_cast<THashListObject*>(npc));
+    EXPECT_EQ(level->npcs.count(), 1);
+    EXPECT_EQ(level->npcs.indexOf(static_cast<TKelnoVar*>(npc)), 0);
+    EXPECT_EQ(bytes(npc->image), "sign.png");
+    EXPECT_EQ(bytes(npc->chat), "hi");
+    EXPECT_EQ(npc->getlocalx(), 31);
+    EXPECT_EQ(npc->getlocaly(), 32);
+    // The sign image is two tiles square; the step re-placed it in the tree, which holds it at its
+    // new place only.
+    EXPECT_EQ(tilesHolding(level->drawTree, static_cast<TKelnoVar*>(npc)),
+              (std::vector<std::string>{"31,32", "32,32", "31,33", "32,33"}));
+    EXPECT_EQ(log.texts("scripts"), std::vector<std::string>{});
+
+    // A further frame keeps what the script did.
+    runFrame();
+    EXPECT_EQ(bytes(npc->chat), "hi");
+    EXPECT_EQ(npc->getlocalx(), 31);
+
+    // The frame's upkeep frees the texts the start's path conversions kept.
+    endFrame(50);
+    for (TString& host : loginHosts) host = "";
+    loginPort = 14900;
+    resetLoginInfo();
+}
+
+}  // namespace
+
+}  // namespace online_demo_npc_test
