@@ -82,10 +82,19 @@ kelno_add_gtest_suites(\"$<TARGET_FILE:${target}>\" \"${ARG_PREFIX}\" \"${ARG_LA
 endfunction()
 
 # kelno_layering_check(): a test that fails when a subsystem folder (sources or tests) includes
-# a header of a folder after it in KELNO_FOLDERS, or when base/ names a type of a later folder.
+# a header of a folder after it in KELNO_FOLDERS, or when base/ names a type of a later folder;
+# and one that fails when a library source outside platform/ reads the environment.
 function(kelno_layering_check)
   add_test(NAME layering.check
            COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} "-DFOLDERS=${KELNO_FOLDERS}"
                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
   set_tests_properties(layering.check PROPERTIES LABELS "layering")
+  # Only platform/ reads the environment; the second test shows the check can fail.
+  add_test(NAME layering.environment
+           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} "-DFOLDERS=${KELNO_FOLDERS}"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckEnvironmentReads.cmake)
+  add_test(NAME layering.environment_sample
+           COMMAND ${CMAKE_COMMAND} -DSAMPLE=${PROJECT_BINARY_DIR}/environment_check_sample
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckEnvironmentReads.cmake)
+  set_tests_properties(layering.environment layering.environment_sample PROPERTIES LABELS "layering")
 endfunction()
