@@ -154,7 +154,8 @@ bool queueMouseButton(const SDL_MouseButtonEvent& event, const WindowPlacement& 
     if (event.which == SDL_TOUCH_MOUSEID) return true;
     if (event.button < SDL_BUTTON_LEFT || event.button > SDL_BUTTON_RIGHT) return true;
     const unsigned bit = 1u << event.button;
-    const ViewPoint at = viewPointOfWindowPoint(static_cast<float>(event.x), static_cast<float>(event.y), placement);
+    const ViewPoint at =
+        viewPointOfWindowPoint(static_cast<float>(event.x), static_cast<float>(event.y), placement);
     DesktopInputState& desktop = state();
     if (event.type == SDL_MOUSEBUTTONDOWN) {
         if (!at.inside || (desktop.heldButtons & bit) != 0) return true;
@@ -170,7 +171,8 @@ bool queueMouseButton(const SDL_MouseButtonEvent& event, const WindowPlacement& 
 
 bool queueMouseMotion(const SDL_MouseMotionEvent& event, const WindowPlacement& placement) {
     if (event.which == SDL_TOUCH_MOUSEID) return true;
-    const ViewPoint at = viewPointOfWindowPoint(static_cast<float>(event.x), static_cast<float>(event.y), placement);
+    const ViewPoint at =
+        viewPointOfWindowPoint(static_cast<float>(event.x), static_cast<float>(event.y), placement);
     queuePointer(InputTouchMoved, 0, at, 1);
     return true;
 }

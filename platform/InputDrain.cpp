@@ -101,14 +101,16 @@ void deliverRunning(const TInputEvent& record) {
             engine.raiseUniverseText("onSelectedContact", record.text);
             break;
         case InputKeyDown:
-            engine.deliverKey(record.button == keyRecordRepeat ? InputEvent::actionRepeat : InputEvent::actionPress,
-                              record.key, record.text, record.modifiers);
+            engine.deliverKey(
+                record.button == keyRecordRepeat ? InputEvent::actionRepeat : InputEvent::actionPress,
+                record.key, record.text, record.modifiers);
             break;
         case InputKeyUp:
             engine.deliverKey(InputEvent::actionRelease, record.key, record.text, record.modifiers);
             break;
         case InputWheel:
-            engine.pointerWheel(record.touchIndex < 0 ? 0 : record.touchIndex, record.wheel, record.modifiers);
+            engine.pointerWheel(record.touchIndex < 0 ? 0 : record.touchIndex, record.wheel,
+                                record.modifiers);
             break;
         default:
             break;

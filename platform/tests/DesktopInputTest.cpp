@@ -93,8 +93,8 @@ protected:
             } else if (r->type == InputWheel) {
                 line += " w" + std::to_string(static_cast<int>(r->wheel));
             } else {
-                line += " k" + std::to_string(r->key) + " m" + std::to_string(r->modifiers) + " '" + r->text.text() +
-                        "'" + (r->button == keyRecordRepeat ? " repeat" : "");
+                line += " k" + std::to_string(r->key) + " m" + std::to_string(r->modifiers) + " '" +
+                        r->text.text() + "'" + (r->button == keyRecordRepeat ? " repeat" : "");
             }
             lines.push_back(line);
         }
@@ -237,15 +237,44 @@ TEST(DesktopKeys, OneTableGivesTheEngineItsVirtualKeyCodes) {
         int code;
     };
     const Case cases[] = {
-        {SDLK_LEFT, 37},     {SDLK_UP, 38},        {SDLK_RIGHT, 39},      {SDLK_DOWN, 40},     {SDLK_SPACE, 32},
-        {SDLK_RETURN, 13},   {SDLK_KP_ENTER, 13},  {SDLK_ESCAPE, 27},     {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},
-        {SDLK_a, 'A'},       {SDLK_z, 'Z'},        {SDLK_0, '0'},         {SDLK_9, '9'},       {SDLK_F1, 112},
-        {SDLK_F12, 123},     {SDLK_F13, 124},      {SDLK_F24, 135},       {SDLK_KP_0, 96},     {SDLK_KP_1, 97},
-        {SDLK_KP_9, 105},    {SDLK_LSHIFT, 160},   {SDLK_RSHIFT, 161},    {SDLK_LCTRL, 162},   {SDLK_RCTRL, 163},
-        {SDLK_LALT, 164},    {SDLK_RALT, 165},     {SDLK_DELETE, 46},     {SDLK_HOME, 36},     {SDLK_PAGEDOWN, 34},
-        {SDLK_SEMICOLON, 186}, {SDLK_QUOTE, 222},  {SDLK_BACKQUOTE, 192}, {SDLK_LESS, 226},
+        {SDLK_LEFT, 37},
+        {SDLK_UP, 38},
+        {SDLK_RIGHT, 39},
+        {SDLK_DOWN, 40},
+        {SDLK_SPACE, 32},
+        {SDLK_RETURN, 13},
+        {SDLK_KP_ENTER, 13},
+        {SDLK_ESCAPE, 27},
+        {SDLK_BACKSPACE, 8},
+        {SDLK_TAB, 9},
+        {SDLK_a, 'A'},
+        {SDLK_z, 'Z'},
+        {SDLK_0, '0'},
+        {SDLK_9, '9'},
+        {SDLK_F1, 112},
+        {SDLK_F12, 123},
+        {SDLK_F13, 124},
+        {SDLK_F24, 135},
+        {SDLK_KP_0, 96},
+        {SDLK_KP_1, 97},
+        {SDLK_KP_9, 105},
+        {SDLK_LSHIFT, 160},
+        {SDLK_RSHIFT, 161},
+        {SDLK_LCTRL, 162},
+        {SDLK_RCTRL, 163},
+        {SDLK_LALT, 164},
+        {SDLK_RALT, 165},
+        {SDLK_DELETE, 46},
+        {SDLK_HOME, 36},
+        {SDLK_PAGEDOWN, 34},
+        {SDLK_SEMICOLON, 186},
+        {SDLK_QUOTE, 222},
+        {SDLK_BACKQUOTE, 192},
+        {SDLK_LESS, 226},
         // Keys the engine has no code for.
-        {SDLK_VOLUMEUP, 0},  {SDLK_EXCLAIM, 0},    {SDLK_UNKNOWN, 0},
+        {SDLK_VOLUMEUP, 0},
+        {SDLK_EXCLAIM, 0},
+        {SDLK_UNKNOWN, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sym);
@@ -258,10 +287,10 @@ TEST(DesktopKeys, ModifiersBecomeTheEngineModifierByte) {
         Uint16 mod;
         int bits;
     };
-    for (const Case& c : {Case{KMOD_NONE, 0}, Case{KMOD_LSHIFT, 0x01}, Case{KMOD_RSHIFT, 0x02},
-                          Case{KMOD_LCTRL, 0x04}, Case{KMOD_RCTRL, 0x08}, Case{KMOD_LALT, 0x10},
-                          Case{KMOD_RALT, 0x20}, Case{KMOD_LSHIFT | KMOD_RALT, 0x21},
-                          Case{KMOD_NUM | KMOD_CAPS | KMOD_LGUI, 0}}) {
+    for (const Case& c :
+         {Case{KMOD_NONE, 0}, Case{KMOD_LSHIFT, 0x01}, Case{KMOD_RSHIFT, 0x02}, Case{KMOD_LCTRL, 0x04},
+          Case{KMOD_RCTRL, 0x08}, Case{KMOD_LALT, 0x10}, Case{KMOD_RALT, 0x20},
+          Case{KMOD_LSHIFT | KMOD_RALT, 0x21}, Case{KMOD_NUM | KMOD_CAPS | KMOD_LGUI, 0}}) {
         SCOPED_TRACE(c.mod);
         EXPECT_EQ(engineModifiers(c.mod), c.bits);
     }
@@ -284,9 +313,19 @@ TEST(DesktopText, TypedUtf8BecomesLatin1WithOtherCharactersDropped) {
     const Case cases[] = {
         {"ascii", "walk", "walk"},
         {"latin-1", "caf\xC3\xA9 \xC3\xBF\xC2\xA0", "caf\xE9 \xFF\xA0"},
-        {"above U+00FF", "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c\xC4\x80", "abc"},
-        {"stray continuation", "a\x80" "b", "ab"},
-        {"overlong form", "\xC0\xA1" "x", "x"},
+        {"above U+00FF",
+         "a\xE2\x82\xAC"
+         "b\xF0\x9F\x98\x80"
+         "c\xC4\x80",
+         "abc"},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         "ab"},
+        {"overlong form",
+         "\xC0\xA1"
+         "x",
+         "x"},
         {"cut short", "y\xC3", "y"},
         {"invalid lead", "\xFFz", "z"},
     };
@@ -303,7 +342,8 @@ TEST_F(DesktopInput, TypedTextRidesOnAKeyRecordOfCodeZero) {
 }
 
 TEST_F(DesktopInput, OtherEventsAreLeftToTheCaller) {
-    for (Uint32 type : {Uint32{SDL_QUIT}, Uint32{SDL_WINDOWEVENT}, Uint32{SDL_DROPFILE}, Uint32{SDL_USEREVENT}}) {
+    for (Uint32 type :
+         {Uint32{SDL_QUIT}, Uint32{SDL_WINDOWEVENT}, Uint32{SDL_DROPFILE}, Uint32{SDL_USEREVENT}}) {
         SDL_Event e{};
         e.type = type;
         EXPECT_FALSE(send(e)) << type;
@@ -331,8 +371,8 @@ TEST_F(DesktopInput, KeysAndTheMouseReachTheEngineThroughTheDrainInModeZero) {
         engineCalls->push_back("wheel " + std::to_string(p) + " " + std::to_string(static_cast<int>(delta)));
     };
     engine->deliverKey = [](int kind, int code, const TString& text, int m) {
-        engineCalls->push_back("key " + std::to_string(kind) + " " + std::to_string(code) + " '" + text.text() +
-                               "' m" + std::to_string(m));
+        engineCalls->push_back("key " + std::to_string(kind) + " " + std::to_string(code) + " '" +
+                               text.text() + "' m" + std::to_string(m));
     };
     shell::resetShellState();
 
@@ -346,8 +386,9 @@ TEST_F(DesktopInput, KeysAndTheMouseReachTheEngineThroughTheDrainInModeZero) {
     send(mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 100, 40));
     send(key(SDL_KEYUP, SDLK_UP, KMOD_NONE));
     handleInputEvents();
-    EXPECT_EQ(calls, (std::vector<std::string>{"key 1 38 '' m0", "key 1 0 'a' m0", "move 0 300,50", "press 0 b3",
-                                               "wheel 0 -1", "move 0 300,50", "release 0 b3", "key 2 38 '' m0"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"key 1 38 '' m0", "key 1 0 'a' m0", "move 0 300,50", "press 0 b3",
+                                        "wheel 0 -1", "move 0 300,50", "release 0 b3", "key 2 38 '' m0"}));
 
     calls.clear();
     shell::setUIMode(ShellUIMode::Keyboard);

@@ -57,12 +57,16 @@ protected:
         setInputOptions(3);
         setKeyboardTextReceiver(giveText, controlWaits);
         engine->pointerMove = [](int p, float x, float y, int m) {
-            record("move " + std::to_string(p) + " " + num(x) + "," + num(y) + (m ? " m" + std::to_string(m) : ""));
+            record("move " + std::to_string(p) + " " + num(x) + "," + num(y) +
+                   (m ? " m" + std::to_string(m) : ""));
         };
         engine->pointerButton = [](int p, int b, bool pressed, int) {
-            record(std::string(pressed ? "press " : "release ") + std::to_string(p) + " b" + std::to_string(b));
+            record(std::string(pressed ? "press " : "release ") + std::to_string(p) + " b" +
+                   std::to_string(b));
         };
-        engine->pointerWheel = [](int p, double delta, int) { record("wheel " + std::to_string(p) + " " + num(delta)); };
+        engine->pointerWheel = [](int p, double delta, int) {
+            record("wheel " + std::to_string(p) + " " + num(delta));
+        };
         engine->deliverKey = [](int kind, int code, const TString& text, int m) {
             record("key " + std::to_string(kind) + " " + std::to_string(code) + " '" + text.text() + "' m" +
                    std::to_string(m));
@@ -84,7 +88,8 @@ protected:
         givenTexts = nullptr;
     }
 
-    static void queue(InputEventType type, int pointer = -1, float x = -1, float y = -1, const char* text = "") {
+    static void queue(InputEventType type, int pointer = -1, float x = -1, float y = -1,
+                      const char* text = "") {
         auto event = std::make_unique<TInputEvent>();
         event->type = type;
         event->touchIndex = pointer;
@@ -93,7 +98,8 @@ protected:
         event->text = text;
         queueInputEvent(std::move(event));
     }
-    static void queueKey(InputEventType type, int code, int modifiers, const char* text = "", int button = 1) {
+    static void queueKey(InputEventType type, int code, int modifiers, const char* text = "",
+                         int button = 1) {
         auto event = std::make_unique<TInputEvent>();
         event->type = type;
         event->key = code;
@@ -168,10 +174,10 @@ TEST_F(InputDrain, RunningTakesEveryRecord) {
     handleInputEvents();
     // The control waits for text: the touch that begins is released at once, and its own end only
     // moves, so one press has one release. The move gives way to the end of the same pointer.
-    EXPECT_EQ(log, (Lines{"move 0 10,20", "press 0 b1", "release 0 b1", "move 0 12,22",
-                          "updated /u/pic.jpeg new", "offer /u/pic.jpeg",
-                          "onSelectedImage /u/pic.jpeg", "onSelectedContact lastname=Berg", "key 1 38 '' m0",
-                          "key 2 38 '' m0", "wheel 0 1"}));
+    EXPECT_EQ(log,
+              (Lines{"move 0 10,20", "press 0 b1", "release 0 b1", "move 0 12,22", "updated /u/pic.jpeg new",
+                     "offer /u/pic.jpeg", "onSelectedImage /u/pic.jpeg", "onSelectedContact lastname=Berg",
+                     "key 1 38 '' m0", "key 2 38 '' m0", "wheel 0 1"}));
     EXPECT_EQ(texts, Lines{"hello"});
     EXPECT_FALSE(waiting);
     EXPECT_EQ(shell::uiMode(), ShellUIMode::Running);
@@ -193,8 +199,8 @@ TEST_F(InputDrain, APressReleasedAtOnceIsNotReleasedAgainByItsEnd) {
     queue(InputTouchBegan, 2, 4, 4);
     queue(InputTouchEnded, 2, 5, 5);
     handleInputEvents();
-    EXPECT_EQ(log, (Lines{"move 2 1,1", "press 2 b1", "release 2 b1", "move 2 3,3", "move 2 4,4", "press 2 b1",
-                          "move 2 5,5", "release 2 b1"}));
+    EXPECT_EQ(log, (Lines{"move 2 1,1", "press 2 b1", "release 2 b1", "move 2 3,3", "move 2 4,4",
+                          "press 2 b1", "move 2 5,5", "release 2 b1"}));
 }
 
 TEST_F(InputDrain, TheKeyboardModeTakesOnlyTextAndTheTextEndsIt) {
@@ -231,7 +237,8 @@ TEST_F(InputDrain, TextWithNoControlWaitingIsConsumedAndLeavesTheModeAlone) {
 }
 
 TEST_F(InputDrain, PickersAndTheChooserDropEverything) {
-    for (ShellUIMode mode : {ShellUIMode::ImagePicker, ShellUIMode::ContactPicker, ShellUIMode::OnlineChooser}) {
+    for (ShellUIMode mode :
+         {ShellUIMode::ImagePicker, ShellUIMode::ContactPicker, ShellUIMode::OnlineChooser}) {
         SCOPED_TRACE(static_cast<int>(mode));
         shell::setUIMode(mode);
         waiting = true;
@@ -271,7 +278,8 @@ TEST_F(InputDrain, KeyRecordsTravelWithTheirActionCodeTextAndModifiers) {
     queueKey(InputKeyDown, 0, 0, "\xE9");
     queueWheel(-2);
     handleInputEvents();
-    EXPECT_EQ(log, (Lines{"key 1 65 '' m1", "key 4 65 '' m1", "key 2 65 '' m1", "key 1 0 '\xE9' m0", "wheel 0 -2"}));
+    EXPECT_EQ(log, (Lines{"key 1 65 '' m1", "key 4 65 '' m1", "key 2 65 '' m1", "key 1 0 '\xE9' m0",
+                          "wheel 0 -2"}));
 }
 
 TEST_F(InputDrain, NothingQueuedCallsNothing) {
@@ -296,7 +304,8 @@ TEST(InputScriptFunctions, GetAcceleratorAxisReadsTheLastReadingAndAnswersZeroOf
         int axis;
         double expected;
     };
-    for (const Case& c : {Case{0, 0.5}, Case{1, -1.25}, Case{2, 9.75}, Case{3, 0}, Case{-1, 0}, Case{1 << 30, 0}}) {
+    for (const Case& c :
+         {Case{0, 0.5}, Case{1, -1.25}, Case{2, 9.75}, Case{3, 0}, Case{-1, 0}, Case{1 << 30, 0}}) {
         SCOPED_TRACE(c.axis);
         const TNativeValue result = callGlobal("getAcceleratorAxis", {TNativeValue::ofInt(c.axis)});
         EXPECT_EQ(result.letter, 'd');
@@ -312,8 +321,9 @@ TEST(InputScriptFunctions, SetiPhoneInputOptionsTakesBitsZeroAndOne) {
         bool drop;
         bool pause;
     };
-    for (const Case& c : {Case{0, false, false}, Case{1, true, false}, Case{2, false, true}, Case{3, true, true},
-                          Case{4, false, false}, Case{-1, true, true}, Case{0x101, true, false}}) {
+    for (const Case& c :
+         {Case{0, false, false}, Case{1, true, false}, Case{2, false, true}, Case{3, true, true},
+          Case{4, false, false}, Case{-1, true, true}, Case{0x101, true, false}}) {
         SCOPED_TRACE(c.bits);
         callGlobal("setiPhoneInputOptions", {TNativeValue::ofInt(c.bits)});
         EXPECT_EQ(dropSupersededMoves(), c.drop);
