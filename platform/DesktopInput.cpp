@@ -142,7 +142,7 @@ void queueKey(InputEventType type, int code, int modifiers, TString text, bool r
     record->key = code;
     record->modifiers = modifiers;
     record->text = std::move(text);
-    if (repeat) record->button = keyRecordRepeat;
+    record->repeat = repeat;
     queueInputEvent(std::move(record));
 }
 

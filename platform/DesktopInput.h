@@ -15,7 +15,7 @@
 //   into the border still moves and always ends.
 // - Keys become the engine's virtual-key code (the Windows numbering of client/settings/KeyNames)
 //   and modifier byte through one table; keys outside the table are ignored. A held key repeats
-//   as a key-down record marked keyRecordRepeat. Typed text (UTF-8) becomes Latin-1, characters
+//   as a key-down record marked as a repeat. Typed text (UTF-8) becomes Latin-1, characters
 //   above U+00FF dropped, and travels as a key-down record of code 0 with that text.
 // Events SDL makes up from the other device (mouse events from touches, touches from the mouse)
 // are ignored: the original event already counted.

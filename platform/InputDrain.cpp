@@ -102,7 +102,7 @@ void deliverRunning(const TInputEvent& record) {
             break;
         case InputKeyDown:
             engine.deliverKey(
-                record.button == keyRecordRepeat ? InputEvent::actionRepeat : InputEvent::actionPress,
+                record.repeat ? InputEvent::actionRepeat : InputEvent::actionPress,
                 record.key, record.text, record.modifiers);
             break;
         case InputKeyUp:

@@ -24,10 +24,5 @@ void setInputOptions(int bits);
 // effect. Game thread (set at install).
 void setKeyboardTextReceiver(bool (*giveText)(const TString& text), bool (*controlWaits)());
 
-// A key-down record's `button` field carries the key's action: a first press (the record's
-// default button, 1) or a repeat of a held key (this value); the drain passes it on as the
-// engine's key action.
-inline constexpr int keyRecordRepeat = 4;
-
 // Registers "getAcceleratorAxis" and "setiPhoneInputOptions" (installPlatform). Once.
 void registerInputScriptFunctions();

@@ -94,7 +94,7 @@ protected:
                 line += " w" + std::to_string(static_cast<int>(r->wheel));
             } else {
                 line += " k" + std::to_string(r->key) + " m" + std::to_string(r->modifiers) + " '" +
-                        r->text.text() + "'" + (r->button == keyRecordRepeat ? " repeat" : "");
+                        r->text.text() + "'" + (r->repeat ? " repeat" : "");
             }
             lines.push_back(line);
         }

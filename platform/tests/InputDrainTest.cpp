@@ -99,13 +99,13 @@ protected:
         queueInputEvent(std::move(event));
     }
     static void queueKey(InputEventType type, int code, int modifiers, const char* text = "",
-                         int button = 1) {
+                         bool repeat = false) {
         auto event = std::make_unique<TInputEvent>();
         event->type = type;
         event->key = code;
         event->modifiers = modifiers;
         event->text = text;
-        event->button = button;
+        event->repeat = repeat;
         queueInputEvent(std::move(event));
     }
     static void queueWheel(double delta) {
@@ -272,7 +272,7 @@ TEST_F(InputDrain, EveryPickedImageIsAnnouncedAndOfferedAndAContactIsRaised) {
 
 TEST_F(InputDrain, KeyRecordsTravelWithTheirActionCodeTextAndModifiers) {
     queueKey(InputKeyDown, 'A', 0x01);
-    queueKey(InputKeyDown, 'A', 0x01, "", keyRecordRepeat);
+    queueKey(InputKeyDown, 'A', 0x01, "", true);
     queueKey(InputKeyUp, 'A', 0x01);
     // Typed text rides alone on code 0.
     queueKey(InputKeyDown, 0, 0, "\xE9");
