@@ -56,7 +56,7 @@ public:
 };
 
 // The fake engine: every frame entry records itself.
-class PacedViewTest : public ::testing::Test {
+class GameViewPacing : public ::testing::Test {
 protected:
     void SetUp() override {
         shell::resetShellState();
@@ -103,7 +103,7 @@ protected:
     GameView view;
 };
 
-TEST_F(PacedViewTest, TheFirstCallRunsAFrameAndPutsTheClockAtNow) {
+TEST_F(GameViewPacing, TheFirstCallRunsAFrameAndPutsTheClockAtNow) {
     EXPECT_EQ(view.nextFrameTime(), 0);
     EXPECT_TRUE(callAt(1234.5));
     EXPECT_EQ(view.lastFrameTime(), 1234.5);
@@ -112,7 +112,7 @@ TEST_F(PacedViewTest, TheFirstCallRunsAFrameAndPutsTheClockAtNow) {
 
 // Each row follows a frame at 100 s: the calls in order, each with whether it frames and where
 // the clock then stands.
-TEST_F(PacedViewTest, FramesKeepTheGridUnlessMoreThanThreeStepsLate) {
+TEST_F(GameViewPacing, FramesKeepTheGridUnlessMoreThanThreeStepsLate) {
     struct Call {
         double at;
         bool frames;
@@ -156,7 +156,7 @@ TEST_F(PacedViewTest, FramesKeepTheGridUnlessMoreThanThreeStepsLate) {
     }
 }
 
-TEST_F(PacedViewTest, ACallBeforeTheNextFrameOnlyRecreatesAfterALayoutChange) {
+TEST_F(GameViewPacing, ACallBeforeTheNextFrameOnlyRecreatesAfterALayoutChange) {
     ASSERT_TRUE(callAt(100));
     shell::setLayoutChanged();
     EXPECT_FALSE(callAt(100.01));
@@ -165,7 +165,7 @@ TEST_F(PacedViewTest, ACallBeforeTheNextFrameOnlyRecreatesAfterALayoutChange) {
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(PacedViewTest, ADirtyFrameRunsEveryStepInOrderAndAnnouncesTheLastReadingOnce) {
+TEST_F(GameViewPacing, ADirtyFrameRunsEveryStepInOrderAndAnnouncesTheLastReadingOnce) {
     shell::setLayoutChanged();
     shell::setAccelerator(1, 2, 3);
     shell::setAccelerator(4, 5, 6);
@@ -181,21 +181,21 @@ TEST_F(PacedViewTest, ADirtyFrameRunsEveryStepInOrderAndAnnouncesTheLastReadingO
     EXPECT_EQ(calls.front(), "drain");
 }
 
-TEST_F(PacedViewTest, ACleanCanvasDrawsAndPresentsNothing) {
+TEST_F(GameViewPacing, ACleanCanvasDrawsAndPresentsNothing) {
     canvasDirty = false;
     ASSERT_TRUE(callAt(100));
     const std::vector<std::string> expected = {"drain", "engineUpdate", "runCanvasTimers", "mainCanvasDirty"};
     EXPECT_EQ(calls, expected);
 }
 
-TEST_F(PacedViewTest, TheNextFrameTimeFollowsTheModesStep) {
+TEST_F(GameViewPacing, TheNextFrameTimeFollowsTheModesStep) {
     ASSERT_TRUE(callAt(100));
     EXPECT_NEAR(view.nextFrameTime(), 100.05, 1e-9);
     shell::setUIMode(ShellUIMode::ContactPicker);
     EXPECT_NEAR(view.nextFrameTime(), 100.2, 1e-9);
 }
 
-TEST_F(PacedViewTest, TheSplashDrawsTheLaunchImageOverTheWholeDeviceAndShowsIt) {
+TEST_F(GameViewPacing, TheSplashDrawsTheLaunchImageOverTheWholeDeviceAndShowsIt) {
     view.drawSplash();
     const std::vector<std::string> expected = {"bind", "drawImage Default.png 0,0,320,480", "present"};
     EXPECT_EQ(calls, expected);
@@ -313,7 +313,7 @@ const SharedWindow& sharedWindow() {
     return *shared;
 }
 
-class WindowViewTest : public ::testing::Test {
+class GameViewWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         const SharedWindow& shared = sharedWindow();
@@ -372,7 +372,7 @@ protected:
     GameView view;
 };
 
-TEST_F(WindowViewTest, TheSplashIsTheLaunchImageTurnedIntoTheWindow) {
+TEST_F(GameViewWindow, TheSplashIsTheLaunchImageTurnedIntoTheWindow) {
     view.drawSplash();
     const std::vector<uint8_t> device = readPixels(kGameViewWidth, kGameViewHeight);
     testing_support::writePng("game_view_splash_device", flipRows(device, kGameViewWidth, kGameViewHeight).data(),
@@ -405,7 +405,7 @@ TEST_F(WindowViewTest, TheSplashIsTheLaunchImageTurnedIntoTheWindow) {
 
 // The engine draws the game in landscape through the screen panel's clip; the window shows the
 // game picture upright, each game pixel as a 2 x 2 block.
-TEST_F(WindowViewTest, AGameFrameAppearsUprightInTheWindow) {
+TEST_F(GameViewWindow, AGameFrameAppearsUprightInTheWindow) {
     auto* screen = dynamic_cast<TScreenPanelOpenGL*>(mainWindow()->renderPanel);
     ASSERT_NE(screen, nullptr);
     view.bindPicture();
@@ -440,7 +440,7 @@ TEST_F(WindowViewTest, AGameFrameAppearsUprightInTheWindow) {
     }
 }
 
-TEST_F(WindowViewTest, AnEmptyDirtyRegionLeavesTheLastPictureAndADirtyOneShowsTheNew) {
+TEST_F(GameViewWindow, AnEmptyDirtyRegionLeavesTheLastPictureAndADirtyOneShowsTheNew) {
     view.drawSplash();
     const std::vector<uint8_t> splash = readPixels(kGameViewWidth, kGameViewHeight);
 
@@ -481,7 +481,33 @@ TEST_F(WindowViewTest, AnEmptyDirtyRegionLeavesTheLastPictureAndADirtyOneShowsTh
     EXPECT_EQ(middle[1], 0);
 }
 
-TEST_F(WindowViewTest, PresentingPutsBackTheStateTheScreenPanelReliesOn) {
+// A resize: the next call of the frame function, due or not, takes the new placement, which the
+// input mapping reads. (The offscreen driver keeps its GL surface at the first size, so the
+// letterboxed pixels themselves are not read back here; fitPicture's rows cover the arithmetic.)
+TEST_F(GameViewWindow, AResizeMovesThePictureAtTheNextCall) {
+    view.drawSplash();
+    SDL_SetWindowSize(window, 1000, 700);
+    view.setClock(fakeClock);
+    ScopedHooks<ShellEngine> engine(shellEngine());
+    engine->engineUpdate = [] {};
+    engine->runCanvasTimers = [] {};
+    engine->mainCanvasDirty = [] { return false; };
+    view.setInputDrain([] {});
+    fakeNow = 10;
+    view.drawView();
+    EXPECT_EQ(view.placement().offsetX, 0) << "no layout change announced yet";
+
+    shell::setLayoutChanged();
+    fakeNow = 10.01;
+    view.drawView();
+    const WindowPlacement placement = view.placement();
+    EXPECT_EQ(placement.scale, 2);
+    EXPECT_EQ(placement.offsetX, 20);
+    EXPECT_EQ(placement.offsetY, 30);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GameViewWindow, PresentingPutsBackTheStateTheScreenPanelReliesOn) {
     view.bindPicture();
     glViewport(10, 20, 30, 40);
     glMatrixMode(GL_PROJECTION);
