@@ -2,8 +2,8 @@
 // (GameView::drawView, then a sleep to the next frame's deadline) with an engine whose frame
 // entries do nothing and a canvas that is never dirty, against the plainest paced loop, a bare
 // clock_nanosleep to absolute deadlines 50 ms apart (20 Hz). Both run for the same wall time in
-// one benchmark, in alternating rounds; the counters are CPU seconds per wall-clock second of each (`ours`, `ref`),
-// their `ratio` and the allocations of the idle loop once warm (`allocs`).
+// one benchmark, in alternating rounds; the counters are CPU seconds per wall-clock second of each (`ours`,
+// `ref`), their `ratio` and the allocations of the idle loop once warm (`allocs`).
 //
 // Goal: ratio at most 1.5, no allocation. The idle loop runs the real input drain on an empty
 // queue, so the lock it takes is counted. Measured (Release, shared 8-core machine, three runs of

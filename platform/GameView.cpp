@@ -69,7 +69,8 @@ bool loadFramebufferCalls(bool viaSdl) {
     fbo.looked = true;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!hasExtension(extensions, "GL_OES_framebuffer_object")) {
-        logError("The OpenGL ES context has no GL_OES_framebuffer_object: the game view cannot be made", "engine");
+        logError("The OpenGL ES context has no GL_OES_framebuffer_object: the game view cannot be made",
+                 "engine");
         return false;
     }
     fbo.npot = hasExtension(extensions, "GL_OES_texture_npot") ||
@@ -84,9 +85,10 @@ bool loadFramebufferCalls(bool viaSdl) {
     lookUp(fbo.deleteRenderbuffers, "glDeleteRenderbuffersOES", viaSdl);
     lookUp(fbo.bindRenderbuffer, "glBindRenderbufferOES", viaSdl);
     lookUp(fbo.renderbufferStorage, "glRenderbufferStorageOES", viaSdl);
-    fbo.ok = fbo.genFramebuffers && fbo.deleteFramebuffers && fbo.bindFramebuffer && fbo.framebufferTexture2D &&
-             fbo.framebufferRenderbuffer && fbo.checkFramebufferStatus && fbo.genRenderbuffers &&
-             fbo.deleteRenderbuffers && fbo.bindRenderbuffer && fbo.renderbufferStorage;
+    fbo.ok = fbo.genFramebuffers && fbo.deleteFramebuffers && fbo.bindFramebuffer &&
+             fbo.framebufferTexture2D && fbo.framebufferRenderbuffer && fbo.checkFramebufferStatus &&
+             fbo.genRenderbuffers && fbo.deleteRenderbuffers && fbo.bindRenderbuffer &&
+             fbo.renderbufferStorage;
     if (!fbo.ok) logError("The OpenGL ES framebuffer-object calls could not be found", "engine");
     return fbo.ok;
 }
@@ -98,9 +100,9 @@ int powerOfTwoAtLeast(int value) {
 }
 
 // Capabilities the engine's drawing may leave on that would cut or tint the picture's quad.
-constexpr GLenum kPresentCapabilities[] = {GL_BLEND,     GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_ALPHA_TEST,
-                                           GL_LIGHTING,  GL_CULL_FACE,  GL_FOG,          GL_COLOR_LOGIC_OP,
-                                           GL_TEXTURE_2D};
+constexpr GLenum kPresentCapabilities[] = {GL_BLEND,      GL_DEPTH_TEST,     GL_SCISSOR_TEST,
+                                           GL_ALPHA_TEST, GL_LIGHTING,       GL_CULL_FACE,
+                                           GL_FOG,        GL_COLOR_LOGIC_OP, GL_TEXTURE_2D};
 
 }  // namespace
 
@@ -127,10 +129,13 @@ WindowPlacement fitPicture(int windowWidth, int windowHeight) {
     WindowPlacement placement;
     if (windowWidth <= 0 || windowHeight <= 0) return placement;
     const int whole = std::min(windowWidth / kPictureWidth, windowHeight / kPictureHeight);
-    placement.scale = whole >= 1 ? float(whole)
-                                 : std::min(float(windowWidth) / kPictureWidth, float(windowHeight) / kPictureHeight);
-    placement.offsetX = static_cast<int>(std::lround((windowWidth - kPictureWidth * double(placement.scale)) / 2));
-    placement.offsetY = static_cast<int>(std::lround((windowHeight - kPictureHeight * double(placement.scale)) / 2));
+    placement.scale =
+        whole >= 1 ? float(whole)
+                   : std::min(float(windowWidth) / kPictureWidth, float(windowHeight) / kPictureHeight);
+    placement.offsetX =
+        static_cast<int>(std::lround((windowWidth - kPictureWidth * double(placement.scale)) / 2));
+    placement.offsetY =
+        static_cast<int>(std::lround((windowHeight - kPictureHeight * double(placement.scale)) / 2));
     return placement;
 }
 
@@ -164,7 +169,8 @@ bool GameView::createFramebuffer() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, textureWidth_, textureHeight_, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, textureWidth_, textureHeight_, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+                 nullptr);
     glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
 
     fbo.genRenderbuffers(1, &depthRenderbuffer_);
@@ -174,7 +180,8 @@ bool GameView::createFramebuffer() {
     fbo.genFramebuffers(1, &framebuffer_);
     fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);
     fbo.framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture_, 0);
-    fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, depthRenderbuffer_);
+    fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES,
+                                depthRenderbuffer_);
     const GLenum status = fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES);
     if (status != GL_FRAMEBUFFER_COMPLETE_OES) {
         TString line;

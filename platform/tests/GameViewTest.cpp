@@ -125,7 +125,9 @@ TEST_F(GameViewPacing, FramesKeepTheGridUnlessMoreThanThreeStepsLate) {
     };
     const Case cases[] = {
         {"less than a step: nothing", ShellUIMode::Running, {{100.049, false, 100}}},
-        {"one step: a frame on the grid", ShellUIMode::Running, {{100.05, true, 100.05}, {100.09, false, 100.05}}},
+        {"one step: a frame on the grid",
+         ShellUIMode::Running,
+         {{100.05, true, 100.05}, {100.09, false, 100.05}}},
         {"0.14 s late adds one step, so the next call frames too",
          ShellUIMode::Running,
          {{100.14, true, 100.05}, {100.14, true, 100.10}, {100.14, false, 100.10}}},
@@ -170,10 +172,10 @@ TEST_F(GameViewPacing, ADirtyFrameRunsEveryStepInOrderAndAnnouncesTheLastReading
     shell::setAccelerator(1, 2, 3);
     shell::setAccelerator(4, 5, 6);
     ASSERT_TRUE(callAt(100));
-    const std::vector<std::string> expected = {"recreate",        "onAccelerator 4,5,6", "drain",
-                                               "engineUpdate",    "runCanvasTimers",     "mainCanvasDirty",
-                                               "bind",            "renderGUI",           "presentDirtyRegion",
-                                               "present",         "endFrame 50"};
+    const std::vector<std::string> expected = {"recreate",     "onAccelerator 4,5,6", "drain",
+                                               "engineUpdate", "runCanvasTimers",     "mainCanvasDirty",
+                                               "bind",         "renderGUI",           "presentDirtyRegion",
+                                               "present",      "endFrame 50"};
     EXPECT_EQ(calls, expected);
 
     // No new reading: no event.
@@ -231,9 +233,8 @@ TEST(GameViewPlacement, ThePictureTakesTheLargestWholeScaleCentred) {
         int offsetX, offsetY;
     };
     const Case cases[] = {
-        {960, 640, 2, 0, 0},     {1000, 700, 2, 20, 30},  {480, 320, 1, 0, 0},
-        {1920, 1080, 3, 240, 60}, {959, 2000, 1, 240, 840}, {240, 240, 0.5f, 0, 40},
-        {0, 0, 2, 0, 0},
+        {960, 640, 2, 0, 0},      {1000, 700, 2, 20, 30},  {480, 320, 1, 0, 0}, {1920, 1080, 3, 240, 60},
+        {959, 2000, 1, 240, 840}, {240, 240, 0.5f, 0, 40}, {0, 0, 2, 0, 0},
     };
     for (const Case& c : cases) {
         const WindowPlacement placement = fitPicture(c.width, c.height);
@@ -263,7 +264,8 @@ std::vector<uint8_t> readPixels(int width, int height) {
 std::vector<uint8_t> flipRows(const std::vector<uint8_t>& pixels, int width, int height) {
     std::vector<uint8_t> flipped(pixels.size());
     for (int y = 0; y < height; ++y) {
-        std::copy_n(&pixels[size_t(height - 1 - y) * width * 4], size_t(width) * 4, &flipped[size_t(y) * width * 4]);
+        std::copy_n(&pixels[size_t(height - 1 - y) * width * 4], size_t(width) * 4,
+                    &flipped[size_t(y) * width * 4]);
     }
     return flipped;
 }
@@ -375,8 +377,9 @@ protected:
 TEST_F(GameViewWindow, TheSplashIsTheLaunchImageTurnedIntoTheWindow) {
     view.drawSplash();
     const std::vector<uint8_t> device = readPixels(kGameViewWidth, kGameViewHeight);
-    testing_support::writePng("game_view_splash_device", flipRows(device, kGameViewWidth, kGameViewHeight).data(),
-                              kGameViewWidth, kGameViewHeight, 4);
+    testing_support::writePng("game_view_splash_device",
+                              flipRows(device, kGameViewWidth, kGameViewHeight).data(), kGameViewWidth,
+                              kGameViewHeight, 4);
 
     std::unique_ptr<TBitmap> launch(loadBitmapFile(TString("Default.png")));
     ASSERT_NE(launch, nullptr);
@@ -389,9 +392,9 @@ TEST_F(GameViewWindow, TheSplashIsTheLaunchImageTurnedIntoTheWindow) {
             ASSERT_TRUE(launch->getPixel(x, y, expected[0], expected[1], expected[2], expected[3]));
             const uint8_t* drawn = pixelAt(device, kGameViewWidth, x, kGameViewHeight - 1 - y);
             if (!near565(drawn, expected)) {
-                ADD_FAILURE() << "device (" << x << "," << y << ") is " << int(drawn[0]) << "," << int(drawn[1]) << ","
-                              << int(drawn[2]) << " for " << int(expected[0]) << "," << int(expected[1]) << ","
-                              << int(expected[2]);
+                ADD_FAILURE() << "device (" << x << "," << y << ") is " << int(drawn[0]) << ","
+                              << int(drawn[1]) << "," << int(drawn[2]) << " for " << int(expected[0]) << ","
+                              << int(expected[1]) << "," << int(expected[2]);
                 ++wrong;
             }
         }
@@ -431,9 +434,9 @@ TEST_F(GameViewWindow, AGameFrameAppearsUprightInTheWindow) {
             }
             const uint8_t* seen = pixelAt(shown, kWindowWidth, wx, kWindowHeight - 1 - wy);
             if (!near565(seen, expected)) {
-                ADD_FAILURE() << "window (" << wx << "," << wy << ") shows " << int(seen[0]) << "," << int(seen[1])
-                              << "," << int(seen[2]) << " for " << int(expected[0]) << "," << int(expected[1]) << ","
-                              << int(expected[2]);
+                ADD_FAILURE() << "window (" << wx << "," << wy << ") shows " << int(seen[0]) << ","
+                              << int(seen[1]) << "," << int(seen[2]) << " for " << int(expected[0]) << ","
+                              << int(expected[1]) << "," << int(expected[2]);
                 ++wrong;
             }
         }
