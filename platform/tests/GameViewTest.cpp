@@ -375,7 +375,10 @@ protected:
 };
 
 TEST_F(GameViewWindow, TheSplashIsTheLaunchImageTurnedIntoTheWindow) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
     view.drawSplash();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     const std::vector<uint8_t> device = readPixels(kGameViewWidth, kGameViewHeight);
     testing_support::writePng("game_view_splash_device",
                               flipRows(device, kGameViewWidth, kGameViewHeight).data(), kGameViewWidth,
@@ -526,7 +529,10 @@ TEST_F(GameViewWindow, PresentingPutsBackTheStateTheScreenPanelReliesOn) {
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
 
+    while (glGetError() != GL_NO_ERROR) {
+    }
     view.present();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
