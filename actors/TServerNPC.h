@@ -143,6 +143,11 @@ public:
     void onServerMove(bool changed);
     // Frees every queued move record (plain blocks from malloc) and empties the queue.
     void cancelQueuedMoves();
+    // While a record is applied the setters' repaints are gathered: the first one marks the area
+    // the NPC was last drawn in (each setter repaints before it changes anything), the others
+    // wait, and the record's end repaints once the area the NPC ends up in. A move of x, y and z
+    // in one record then costs two repaints instead of two per setter.
+    void repaint() override;
 
     // --- script-visible operations (NPCScriptFunctions.cpp) -----------------------------------
     // The index in the current universe's "players" list of the player whose id is
@@ -240,6 +245,10 @@ public:
     TString texturedImage;
     uint32_t texturedImageGeneration = 0;
     TTexture* imageTexture = nullptr;
+    // Attribute records (NPCRecords.cpp): a record is being applied, and a repaint was asked for
+    // during it.
+    bool applyingRecord = false;
+    bool recordRepaintPending = false;
 };
 
 // Every NPC the network client registered, and the same keyed by id.
