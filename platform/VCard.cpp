@@ -31,12 +31,30 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The physical lines (LF or CRLF) joined into logical ones: a line that starts with a space or a
-// tab continues the one before without that character, and a quoted-printable line that ends
-// with '=' (a soft break) continues on the next line as it is.
-std::vector<std::string> logicalLines(std::string_view text) {
-    std::vector<std::string> lines;
-    bool softBreak = false;
+// The physical lines (LF or CRLF) joined into logical ones, each handed to `take` once complete
+// (take answers false to stop): a line that starts with a space or a tab continues the one
+// before without that character, and a quoted-printable line that ends with '=' (a soft break)
+// continues on the next line as it is. Each byte is looked at a fixed number of times, however
+// the lines are folded, and only the line under way is kept.
+template <typename Take>
+void forEachLogicalLine(std::string_view text, Take take) {
+    std::string current;
+    bool started = false;
+    // Of the current line: whether its name and parameters (up to the first ':') are complete,
+    // and whether they ask for quoted-printable.
+    bool headKnown = false;
+    bool quotedPrintable = false;
+    auto append = [&](std::string_view segment) {
+        const size_t from = current.size();
+        current.append(segment);
+        if (headKnown) return;
+        const size_t colon = current.find(':', from);
+        if (colon == std::string::npos) return;
+        headKnown = true;
+        std::string head = current.substr(0, colon);
+        for (char& c : head) c = upper(c);
+        quotedPrintable = head.find("QUOTED-PRINTABLE") != std::string::npos;
+    };
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -44,26 +62,21 @@ std::vector<std::string> logicalLines(std::string_view text) {
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (softBreak && !lines.empty()) {
-            lines.back().pop_back();  // the '='
-            lines.back().append(line);
-        } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty()) {
-            lines.back().append(line.substr(1));
+        if (started && headKnown && quotedPrintable && !current.empty() && current.back() == '=') {
+            current.pop_back();  // the soft break's '='
+            append(line);
+        } else if (started && !line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            append(line.substr(1));
         } else {
-            lines.emplace_back(line);
-        }
-        softBreak = false;
-        if (!lines.empty() && !lines.back().empty() && lines.back().back() == '=') {
-            const std::string& last = lines.back();
-            const size_t colon = last.find(':');
-            if (colon != std::string::npos) {
-                std::string head = last.substr(0, colon);
-                for (char& c : head) c = upper(c);
-                softBreak = head.find("QUOTED-PRINTABLE") != std::string::npos;
-            }
+            if (started && !take(current)) return;
+            started = true;
+            current.clear();
+            headKnown = false;
+            quotedPrintable = false;
+            append(line);
         }
     }
-    return lines;
+    if (started) take(current);
 }
 
 int hexValue(char c) {
@@ -314,18 +327,18 @@ bool readVCardContact(const TString& text, TStringList& entries) {
 
     Card card;
     bool inCard = false;
-    for (const std::string& line : logicalLines(view)) {
+    Property property;
+    forEachLogicalLine(view, [&](const std::string& line) {
         const std::string_view bare = trimmed(line);
         if (!inCard) {
             inCard = equalsNoCase(bare, "BEGIN:VCARD");
-            continue;
+            return true;
         }
-        if (equalsNoCase(bare, "END:VCARD")) break;
         // A card nested in this one (vCard 2.1's AGENT) is not this person's.
-        if (equalsNoCase(bare, "BEGIN:VCARD")) break;
-        Property property;
+        if (equalsNoCase(bare, "END:VCARD") || equalsNoCase(bare, "BEGIN:VCARD")) return false;
         if (parseProperty(line, property)) readProperty(property, card);
-    }
+        return true;
+    });
     if (!inCard) return false;
 
     std::string names[3] = {card.names[0], card.names[1], card.names[2]};
