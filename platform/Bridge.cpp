@@ -26,6 +26,7 @@
 #include "graphics/images/ImageLoading.h"
 #include "graphics/images/TBitmap.h"
 #include "gui/GuiControl.h"
+#include "platform/InputDrain.h"
 #include "platform/InputQueue.h"
 #include "platform/ShellState.h"
 #include "platform/UiThread.h"
@@ -416,6 +417,8 @@ void installBridge() {
     hooks.isImagePickerSourceAvailable = bridgeIsImagePickerSourceAvailable;
     hooks.openImagePicker = bridgeOpenImagePicker;
     hooks.getPreferredLanguage = getPreferredLanguage;
+    // The drain hands typed text to the control that waits for it.
+    setKeyboardTextReceiver(giveKeyboardText, keyboardControlWaits);
     registerBridgeScriptFunctions();
 }
 

@@ -19,6 +19,7 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "platform/Bridge.h"
+#include "platform/InputDrain.h"
 #include "platform/InputQueue.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
@@ -325,6 +326,20 @@ TEST_F(Bridge, TheKeyboardStartsTextInputAndTheWaitingControlTakesTheTextOnce) {
     dismissVirtualKeyboard();
     setVirtualKeyboardControl(nullptr);
     EXPECT_EQ(calls, (std::vector<std::string>{"start text input", "stop text input"}));
+    delete control;
+}
+
+TEST_F(Bridge, TypedTextReachesTheWaitingControlThroughTheInputQueue) {
+    auto* control = new TextTaker;
+    setVirtualKeyboardControl(control);
+    auto record = std::make_unique<TInputEvent>();
+    record->type = InputKeyboardText;
+    record->text = "typed";
+    queueInputEvent(std::move(record));
+    handleInputEvents();
+    EXPECT_EQ(control->taken, std::vector<std::string>{"typed"});
+    EXPECT_FALSE(keyboardControlWaits());
+    setVirtualKeyboardControl(nullptr);
     delete control;
 }
 
