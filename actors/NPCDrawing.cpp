@@ -19,6 +19,7 @@
 #include "base/Profiler.h"
 #include "client/hooks.h"
 #include "graphics/ImageCache.h"
+#include "graphics/TTexture.h"
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 
@@ -146,19 +147,21 @@ void TServerNPC::draw(TKelnoVar* viewer) {
         if (hideChat) std::swap(chatText, chat);
     } else if (getAni()) {
         drawFrame(viewer);
-    } else if (!image.isEmpty() && zoom > 0 && colorEffect.a > 0) {
-        int32_t sx = 0, sy = 0, width = 0, height = 0;
-        if (imagePart[2] > 0 && imagePart[3] > 0) {
-            sx = imagePart[0];
-            sy = imagePart[1];
-            width = imagePart[2];
-            height = imagePart[3];
-        } else {
-            const Point2I size = getImageSize(image);
-            width = size.x;
-            height = size.y;
+    } else if (zoom > 0 && colorEffect.a > 0) {
+        // The kept texture tells whether there is an image without reading the name's bytes.
+        if (TTexture* texture = getImageTexture()) {
+            int32_t sx = 0, sy = 0, width = 0, height = 0;
+            if (imagePart[2] > 0 && imagePart[3] > 0) {
+                sx = imagePart[0];
+                sy = imagePart[1];
+                width = imagePart[2];
+                height = imagePart[3];
+            } else {
+                width = texture->getWidth();
+                height = texture->getHeight();
+            }
+            viewerDrawWorldImage(viewer, image, worldX, top, isWorldLayer(), sx, sy, width, height, zoom);
         }
-        viewerDrawWorldImage(viewer, image, worldX, top, isWorldLayer(), sx, sy, width, height, zoom);
     }
 
     // The label's x is the order point's, asked only when there is a label.

@@ -150,10 +150,10 @@ bool TServerNPC::testArea(double x, double y, double width, double height, bool 
     auto zoomed = [this](int32_t value) { return saturateToInt32(value / zoom); };
     if (point) {
         if (animation) return !isTransparentAt(px, py);
-        if (unzoomed) return !isImagePixelTransparent(image, saturateInt64ToInt32(int64_t(ox) + px),
-                                                      saturateInt64ToInt32(int64_t(oy) + py));
-        return !isImagePixelTransparent(image, saturateInt64ToInt32(int64_t(ox) + zoomed(px)),
-                                        saturateInt64ToInt32(int64_t(oy) + zoomed(py)));
+        if (unzoomed) return !isTexturePixelTransparent(getImageTexture(), saturateInt64ToInt32(int64_t(ox) + px),
+                                                        saturateInt64ToInt32(int64_t(oy) + py));
+        return !isTexturePixelTransparent(getImageTexture(), saturateInt64ToInt32(int64_t(ox) + zoomed(px)),
+                                          saturateInt64ToInt32(int64_t(oy) + zoomed(py)));
     }
 
     int32_t pw = saturateToInt32(width * kPixelsPerTile);
@@ -164,11 +164,11 @@ bool TServerNPC::testArea(double x, double y, double width, double height, bool 
     }
     if (animation) return !isRectTransparent(px, py, pw, ph);
     if (unzoomed) {
-        return !isImageRectangleTransparent(image, saturateInt64ToInt32(int64_t(ox) + px),
-                                            saturateInt64ToInt32(int64_t(oy) + py), pw, ph);
+        return !isTextureRectangleTransparent(getImageTexture(), saturateInt64ToInt32(int64_t(ox) + px),
+                                              saturateInt64ToInt32(int64_t(oy) + py), pw, ph);
     }
-    return !isImageRectangleTransparent(image, saturateInt64ToInt32(int64_t(ox) + zoomed(px)),
-                                        saturateInt64ToInt32(int64_t(oy) + zoomed(py)), zoomed(pw), zoomed(ph));
+    return !isTextureRectangleTransparent(getImageTexture(), saturateInt64ToInt32(int64_t(ox) + zoomed(px)),
+                                          saturateInt64ToInt32(int64_t(oy) + zoomed(py)), zoomed(pw), zoomed(ph));
 }
 
 int32_t TServerNPC::getShapeTileType(double x, double y) {

@@ -151,13 +151,27 @@ void TServerNPC::onServerMove(bool changed) {
     if (ani && ani->name != defaultAnimationName()) return;
     const double worldX = getlocalx() + mapX * 64.0 + 1.5;
     const double worldY = getlocaly() + mapY * 64.0 + 2;
-    if (effective->isWaterAt(worldX, worldY)) setCarrySprite(-1);
-    if (changed) playStepSound();
+    // The step sound asks about the same spot of the same level: one water test serves both.
+    const bool water = effective->isWaterAt(worldX, worldY);
+    if (water) setCarrySprite(-1);
+    if (changed) playStepSound(water);
+}
+
+void TServerNPC::repaint() {
+    if (applyingRecord) {
+        if (recordRepaintPending) return;
+        recordRepaintPending = true;
+    }
+    TServerPlayer::repaint();
 }
 
 void TServerNPC::applyAttributes(TString& record) {
     RecordReader in{reinterpret_cast<const unsigned char*>(record.text()), record.length()};
     bool localRiderMoved = false;
+    // A record applied from within another (through a script the record woke) leaves the
+    // gathered repaints to the outer one.
+    const bool outerRecord = applyingRecord;
+    applyingRecord = true;
 
     while (in.length - in.pos >= 2) {
         const int id = in.byte();
@@ -433,5 +447,17 @@ void TServerNPC::applyAttributes(TString& record) {
 
     if (localRiderMoved) playerCheckMapLevel(localPlayer(), true);
     attributesReceived = true;
-    if (bspPending && !isWeapon) updateBSPPosition();
+    if (outerRecord) {
+        if (bspPending && !isWeapon) updateBSPPosition();
+        return;
+    }
+    applyingRecord = false;
+    const bool repaintPending = recordRepaintPending;
+    recordRepaintPending = false;
+    // Re-placing repaints the area the NPC ends up in; otherwise the gathered repaint does.
+    if (bspPending && !isWeapon) {
+        updateBSPPosition();
+    } else if (repaintPending) {
+        TServerPlayer::repaint();
+    }
 }

@@ -2,6 +2,7 @@
 // activation, visibility, sizes, the per-frame steps, event delivery and log names.
 #include "actors/TServerNPC.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "anim/KaniParams.h"
@@ -12,6 +13,8 @@
 #include "base/TStringList.h"
 #include "client/hooks.h"
 #include "graphics/ImageCache.h"
+#include "graphics/TTexture.h"
+#include "level/LevelQueries.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "script/TNumberArrayVar.h"
@@ -259,9 +262,41 @@ Point2I TServerNPC::getPixelSize() {
     if (isCharacter) return {kCharacterPixels, kCharacterPixels};
     if (shapeKind == 1 || shapeKind == 2) return {shapeWidth, shapeHeight};
     if (imagePart[2] > 0 && imagePart[3] > 0) return {imagePart[2], imagePart[3]};
-    if (!image.isEmpty()) return getImageSize(image);
+    if (!image.isEmpty()) return getLoadedImageSize();
     if (getAni()) return {kCharacterPixels, kCharacterPixels};
     return {0, 0};
+}
+
+TTexture* TServerNPC::getImageTexture() {
+    // Every frame asks for the image several times (order point, height, drawing, searches): a
+    // lookup by name each time would cost more than the rest of the NPC's frame.
+    const uint32_t generation = imageSizeGeneration();
+    if (imageTexture && generation == texturedImageGeneration && image == texturedImage) return imageTexture;
+    texturedImage = image;
+    texturedImageGeneration = generation;
+    imageTexture = findOrCreateTexture(image);
+    return imageTexture;
+}
+
+Point2I TServerNPC::getLoadedImageSize() {
+    TTexture* texture = getImageTexture();
+    if (!texture) return {0, 0};
+    return {texture->getWidth(), texture->getHeight()};
+}
+
+double TServerNPC::getz() {
+    if ((zGiven && zAbsolute) || getAttachedTo()) return TServerPlayer::getz();
+    // The common case is a level without heights: the ground reads 0 wherever the NPC stands, so
+    // its order point is not needed.
+    switch (localGround()) {
+        case LocalGround::noLevel:
+            return zGiven ? z : 0.0;
+        case LocalGround::flat:
+            return std::max(0.0, zGiven ? z : 0.0);
+        case LocalGround::shaped:
+            break;
+    }
+    return TServerPlayer::getz();
 }
 
 Point2F TServerNPC::getTileSize() {
@@ -300,7 +335,8 @@ TString TServerNPC::getIdCode() {
 
 void TServerNPC::playAnimation() {
     if (counterFrames > 0) --counterFrames;
-    TKaniObject::playAnimation();
+    // Most NPCs are images: nothing of theirs plays.
+    if (showImgs.count() > 0 || scriptNPC || getAni()) TKaniObject::playAnimation();
     if (innerLevel) innerLevel->animate();
     if (bspPending) updateBSPPosition();
 }

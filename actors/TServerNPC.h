@@ -21,6 +21,7 @@ class THashList;
 class TKelnoAni;
 class TProperties;
 class TServerLevel;
+class TTexture;
 template <typename T>
 class TNumberArrayVar;
 
@@ -70,6 +71,13 @@ public:
     // 48 x 48, or nothing. An image that is not loaded yet is 0 x 0.
     Point2I getPixelSize();
     Point2F getTileSize();
+    // The image's cached texture (null without an image), kept while the image name stays the
+    // same and no texture leaves the image cache; and the size of its loaded image (0 x 0 while
+    // it is not loaded).
+    TTexture* getImageTexture();
+    Point2I getLoadedImageSize();
+    // As every level object's, without the ground lookup where the local level has no heights.
+    double getz() override;
     // Stores a changed name, then activates the NPC.
     void setImage(const TString& name);
     TString getImage() const { return image; }
@@ -135,6 +143,11 @@ public:
     void onServerMove(bool changed);
     // Frees every queued move record (plain blocks from malloc) and empties the queue.
     void cancelQueuedMoves();
+    // While a record is applied the setters' repaints are gathered: the first one marks the area
+    // the NPC was last drawn in (each setter repaints before it changes anything), the others
+    // wait, and the record's end repaints once the area the NPC ends up in. A move of x, y and z
+    // in one record then costs two repaints instead of two per setter.
+    void repaint() override;
 
     // --- script-visible operations (NPCScriptFunctions.cpp) -----------------------------------
     // The index in the current universe's "players" list of the player whose id is
@@ -228,6 +241,14 @@ public:
     // The id of the player that the script event being run concerns (a "player:" event names
     // one by its account), -1 when none; the script state sets it before each event.
     int32_t eventPlayerId = -1;
+    // getImageTexture's memory: the image name, the image cache's generation and its texture.
+    TString texturedImage;
+    uint32_t texturedImageGeneration = 0;
+    TTexture* imageTexture = nullptr;
+    // Attribute records (NPCRecords.cpp): a record is being applied, and a repaint was asked for
+    // during it.
+    bool applyingRecord = false;
+    bool recordRepaintPending = false;
 };
 
 // Every NPC the network client registered, and the same keyed by id.

@@ -111,6 +111,8 @@ public:
     // One footstep sound at the player's feet: "water" on every other step in water, "steps" on
     // land (not while riding).
     void playStepSound();
+    // The same when the caller already knows whether the feet are in water.
+    void playStepSound(bool inWater);
     // What the NPCs answer of themselves: a character NPC is drawn like a player, an NPC with an
     // image of its own is carried by its size. A player is neither.
     virtual bool isCharacterNPC() { return false; }

@@ -399,7 +399,13 @@ void TServerPlayer::playStepSound() {
     TServerLevel* stepLevel = getEffectiveLevel();
     const double px = getlocalx() + mapX * kLevelTiles + 1.5;
     const double py = getlocaly() + mapY * kLevelTiles + 2.0;
-    const bool water = stepLevel && stepLevel->isWaterAt(px, py);
+    playStepSound(stepLevel && stepLevel->isWaterAt(px, py));
+}
+
+void TServerPlayer::playStepSound(bool water) {
+    if (builtInRulesOff() || !attributesReceived) return;
+    const double px = getlocalx() + mapX * kLevelTiles + 1.5;
+    const double py = getlocaly() + mapY * kLevelTiles + 2.0;
     static const TString waterSound("water.wav");
     static const TString stepsSound("steps.wav");
     if (water) {

@@ -3,6 +3,7 @@
 #include "anim/KaniParams.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "anim/ColorNames.h"
 #include "anim/TKaniObject.h"
@@ -158,7 +159,11 @@ TColorVar::TColorVar(TKaniObject* owner, int32_t index) : TKelnoVar(TString()), 
 
 void TColorVar::writeFloat(double value) {
     // Saturating: a NaN or a huge number from a script is clamped like any other.
-    const int color = std::clamp(scriptNumberToInt(value), 0, colorNameCount - 1);
+    setIndex(scriptNumberToInt(value));
+}
+
+void TColorVar::setIndex(int32_t value) {
+    const int color = std::clamp(value, 0, colorNameCount - 1);
     if (valueKind == valueNumber && number == color) return;
     if (parent) parent->invalidateString();
     number = color;
@@ -197,7 +202,15 @@ void TKaniObject::setParamOrAttr(bool isParam, bool engineWrite, int n, const TS
 }
 
 void TKaniObject::setColorValue(int n, int value) {
-    if (TKelnoVar* color = colorEntry(colors, n)) color->writeFloat(value);
+    TKelnoVar* color = colorEntry(colors, n);
+    if (!color) return;
+    // The cells are the object's own TColorVars; the exact type is one comparison, and spares the
+    // script number's conversion on every record's colours.
+    if (typeid(*color) == typeid(TColorVar)) {
+        static_cast<TColorVar*>(color)->setIndex(value);
+    } else {
+        color->writeFloat(value);
+    }
 }
 
 int TKaniObject::getColorValue(int n) {

@@ -62,6 +62,9 @@ public:
 
     void writeFloat(double value) override;
     void writeString(const TString& value) override;
+    // Colour index color, clamped to 0..19: what writeFloat stores, for engine callers that hold
+    // a whole number already (attribute records, the default look).
+    void setIndex(int32_t color);
 
     TKaniObject* owner;
     int32_t index;

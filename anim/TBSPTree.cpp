@@ -130,13 +130,13 @@ TBSPTree* TBSPTree::makeChild(int32_t cx, int32_t cy, int32_t cw, int32_t ch) {
     return root->pool_->make(this, cx, cy, cw, ch, !splitOnX);
 }
 
-TBSPTree* TBSPTree::lowChild() {
-    if (!low) low = splitOnX ? makeChild(x, y, width / 2, height) : makeChild(x, y, width, height / 2);
+TBSPTree* TBSPTree::makeLowChild() {
+    low = splitOnX ? makeChild(x, y, width / 2, height) : makeChild(x, y, width, height / 2);
     return low;
 }
 
-TBSPTree* TBSPTree::highChild() {
-    if (!high) high = splitOnX ? makeChild(split, y, width / 2, height) : makeChild(x, split, width, height / 2);
+TBSPTree* TBSPTree::makeHighChild() {
+    high = splitOnX ? makeChild(split, y, width / 2, height) : makeChild(x, split, width, height / 2);
     return high;
 }
 

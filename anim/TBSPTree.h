@@ -121,8 +121,11 @@ private:
     // when it shares no tile with the area or has a negative size.
     bool storedSpan(int32_t rx, int32_t ry, int32_t rw, int32_t rh, Span& span) const;
     TBSPTree* makeChild(int32_t childX, int32_t childY, int32_t childWidth, int32_t childHeight);
-    TBSPTree* lowChild();
-    TBSPTree* highChild();
+    // The child, made when missing (the usual case on a walk's paths is that it exists).
+    TBSPTree* lowChild() { return low ? low : makeLowChild(); }
+    TBSPTree* highChild() { return high ? high : makeHighChild(); }
+    TBSPTree* makeLowChild();
+    TBSPTree* makeHighChild();
     static int insertAt(TBSPTree* node, void* item, const Span& r);
     static int insertBelow(TBSPTree* node, void* item, const Span& r);
     static int removeAt(TBSPTree* node, void* item, const Span& r);

@@ -89,9 +89,13 @@ RectF TDrawableObject::getVisibleRectangle() {
 }
 
 void TDrawableObject::repaint() {
+    if (!localPlayerObject()) return;
+    repaintArea(getVisibleRectangle());
+}
+
+void TDrawableObject::repaintArea(const RectF& visible) {
     TKelnoVar* local = localPlayerObject();
     if (!local) return;
-    const RectF visible = getVisibleRectangle();
     double x = visible.x;
     double y = visible.y;
     double width = visible.width;

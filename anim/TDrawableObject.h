@@ -74,6 +74,8 @@ public:
     virtual RectF getVisibleRectangle();
     // Marks the visible rectangle dirty in the local player's view (screen or level region).
     virtual void repaint();
+    // The same for a visible rectangle the caller has already worked out.
+    void repaintArea(const RectF& visible);
 
     // --- drawing -----------------------------------------------------------------------------
     // Recomputes the sort key from the order point, the layer and the view context.

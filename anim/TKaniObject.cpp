@@ -385,18 +385,22 @@ RectF TKaniObject::getVisibleRectangle() {
 }
 
 void TKaniObject::updateBSPPosition() {
-    repaint();
+    // The visible rectangle is worked out once: it places the object in the drawing tree and is
+    // repainted (re-placing changes what is drawn where, not the rectangle itself).
     TBSPTree* const newVisibleTree = levelVisibleTree(level);
     TBSPTree* const newShapeTree = levelShapeTree(level);
+    const bool repaints = localPlayerObject() != nullptr;
+    RectF visible;
+    if (newVisibleTree || repaints) visible = getVisibleRectangle();
     TileRect newVisibleRect;
     TileRect newShapeRect;
-    if (newVisibleTree) newVisibleRect = tileRectOf(getVisibleRectangle(), true);
+    if (newVisibleTree) newVisibleRect = tileRectOf(visible, true);
     if (newShapeTree) newShapeRect = tileRectOf(getShapeRectangle(), false);
     void* const item = static_cast<TKelnoVar*>(this);
     placeInTree(item, visibleTree, visibleTreeRect, newVisibleTree, newVisibleRect);
     placeInTree(item, shapeTree, shapeTreeRect, newShapeTree, newShapeRect);
     bspPending = false;
-    repaint();
+    if (repaints) repaintArea(visible);
 }
 
 // --- body image --------------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 // pending script work (hasPendingWork, processEvents), the listing (addDrawObjects) and drawing
 // (draw) of every NPC into a panel that only counts and sums its calls (images reach it through
 // Draw_Image, as the world view's image hook does; texts are counted), and 50 point queries
-// findNPCInArea over the level.
+// findNPCInArea over the level. The NPCs are made as a level file makes them: an image name
+// only, one of four 32 x 32 images loaded through the image cache, so each has its image's size,
+// stands in the level's trees and the queries find them ("found": NPCs found per frame).
 // BM_DrawImagesAndCalls: as many Draw_Image calls to the same panel plus 500 empty virtual calls.
 // Goal: at most 2x, and no allocation per NPC once warm ("allocs").
 #include <benchmark/benchmark.h>
@@ -19,7 +21,9 @@
 #include "actors/TServerNPC.h"
 #include "client/hooks.h"
 #include "graphics/DrawOperations.h"
+#include "graphics/ImageCache.h"
 #include "graphics/TPanelInterface.h"
+#include "graphics/images/TBitmap.h"
 #include "level/TServerLevel.h"
 #include "script/hooks.h"
 #include "startup/Startup.h"
@@ -29,6 +33,25 @@ namespace {
 constexpr int kNpcCount = 500;
 constexpr int kTimeoutNpcs = 100;
 constexpr int kQueries = 50;
+constexpr int kImageSide = 32;
+constexpr int kImageCount = 4;
+const char* const kImageNames[kImageCount] = {"sign.png", "chest.png", "bush.png", "pot.png"};
+
+// The level's images, decoded as a file would give them: opaque 32 x 32 RGBA.
+TBitmap* loadBenchImage(const TString& name) {
+    bool known = false;
+    for (const char* image : kImageNames) known = known || name == image;
+    if (!known) return nullptr;
+    auto* bitmap = new TBitmap(kImageSide, kImageSide, false, 3);
+    for (int i = 0; i < kImageSide * kImageSide; ++i) {
+        uint8_t* p = bitmap->data + i * 4;
+        p[0] = static_cast<uint8_t>(i);
+        p[1] = 128;
+        p[2] = 64;
+        p[3] = 255;
+    }
+    return bitmap;
+}
 
 CountingPanel* panel = nullptr;
 // The searches look from the local player's level: the viewer stands in it.
@@ -54,21 +77,18 @@ void drawWorldText(TKelnoVar*, const TString& text, double x, double y, int, boo
 struct Scene {
     Scene() {
         installEngine();
+        setImageLoader(loadBenchImage);
         npcs.reserve(kNpcCount);
         for (int i = 0; i < kNpcCount; ++i) {
             auto npc = std::make_unique<TServerNPC>(1000 + i);
-            npc->level = &level;
-            npc->localx = npc->drawX = (i * 7) % 60;
-            npc->localy = npc->drawY = (i * 13) % 60;
-            npc->image = "sign.png";
-            // A part size: the image's size is not looked up while drawing.
-            npc->imagePart[2] = 32;
-            npc->imagePart[3] = 32;
+            npc->setlocalx((i * 7) % 60);
+            npc->setlocaly((i * 13) % 60);
+            npc->setImage(kImageNames[i % kImageCount]);
+            npc->setLevel(&level);
             if (i < kTimeoutNpcs) {
                 npc->setTimeout(1e6);
                 npc->setTimeoutFlag(1);
             }
-            level.npcs.add(static_cast<TKelnoVar*>(npc.get()));
             npc->updateBSPPosition();
             npcs.push_back(std::move(npc));
         }
@@ -78,8 +98,9 @@ struct Scene {
         viewer.localy = 30;
     }
     ~Scene() {
-        level.npcs.clear();
-        for (auto& npc : npcs) npc->level = nullptr;
+        for (auto& npc : npcs) npc->setLevel(nullptr);
+        setImageLoader(nullptr);
+        clearImageCache();
     }
     TServerLevel level{TString("bench.lvl")};
     std::vector<std::unique_ptr<TServerNPC>> npcs;
@@ -134,6 +155,10 @@ void BM_NpcFrame(benchmark::State& state) {
     runFrame(scene);
     if (hooks.counting.images != kNpcCount || hooks.counting.texts != kTimeoutNpcs) {
         state.SkipWithError("the frame did not draw every NPC and label");
+        return;
+    }
+    if (scene.found != kQueries) {
+        state.SkipWithError("a query did not find the NPC standing at its point");
         return;
     }
     const size_t before = allocationCount;

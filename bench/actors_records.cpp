@@ -2,10 +2,18 @@
 // (BM_NpcRecords) against a byte loop that decodes the same values into a plain struct
 // (BM_ByteLoopDecode). Goal: at most 3 times the byte loop.
 //
-// The records alternate between a move (half-tile x and y, the sprite and direction, pixel x and
-// y) and a look (visibility and blocking flags, the hurt direction, the five colours, the image
-// part and the image name the NPC already shows), as the server sends them while NPCs walk. One
-// NPC without a level takes every record, so the figure is the parser's and the setters' own.
+// The records alternate between a move (the sprite and direction with x and y, as half tiles in
+// one move and as pixels in the next: servers send one form or the other; the NPC walks to and
+// fro in half-tile steps) and a look
+// (visibility and blocking flags, the hurt direction, the five colours, the image part and the
+// image name the NPC already shows), as the server sends them while NPCs walk. They
+// go to an NPC as the client holds one after packet 3: made, activated and placed in the packet
+// level through the network client's NPC entries, listed in the level's trees, with the local
+// player standing in the same level, so that every move repaints into the local player's dirty
+// region, asks the ground under the NPC and re-places it in the level's trees. The local
+// player's dirty region is emptied every 25 records, as a frame's drawing would.
+// BM_NpcRecordsBare gives the same records to an NPC outside any level with no local player:
+// the parser and the setters alone.
 // The counter "allocs" is the allocations (operator new) of one pass.
 #include <benchmark/benchmark.h>
 
@@ -15,11 +23,18 @@
 #include "actors/TServerNPC.h"
 #include "base/Log.h"
 #include "bench/AllocationCounting.h"
+#include "client/Session.h"
+#include "level/TServerLevel.h"
+#include "net/hooks.h"
+#include "player/TPlayer.h"
+#include "scriptlib/TRegion.h"
 #include "startup/Startup.h"
 
 namespace {
 
 constexpr int kRecords = 10000;
+// Records between two frames' drawing, which empties the dirty region.
+constexpr int kRecordsPerFrame = 25;
 
 char num(int value) {
     return static_cast<char>(value + 32);
@@ -30,13 +45,23 @@ std::vector<std::string> makeRecords() {
     records.reserve(kRecords);
     for (int i = 0; i < kRecords; ++i) {
         std::string r;
-        if (i % 2 == 0) {
-            const int px = (i % 900) * 2;
-            r += {num(2), num(i % 120)};
-            r += {num(3), num((i / 2) % 120)};
-            r += {num(18), num(i % 40)};
+        // The NPC walks to and fro along x in half-tile steps, one row lower after each round.
+        const int k = i / 2;
+        const int t = k % 160;
+        const int xHalf = t < 80 ? t : 160 - t;
+        const int yHalf = (k / 160) % 40;
+        const int sprite = (k % 6) * 4 + (t < 80 ? 3 : 1);
+        if (i % 4 == 0) {
+            r += {num(2), num(20 + xHalf)};
+            r += {num(3), num(40 + yHalf)};
+            r += {num(18), num(sprite)};
+        } else if (i % 4 == 2) {
+            // Pixels, doubled on the wire (bit 0 is the sign).
+            const int px = (160 + xHalf * 8) * 2;
+            const int py = (320 + yHalf * 8) * 2;
+            r += {num(18), num(sprite)};
             r += {num(75), num(px / 128), num(px % 128)};
-            r += {num(76), num((px + 6) / 128), num((px + 6) % 128)};
+            r += {num(76), num(py / 128), num(py % 128)};
         } else {
             r += {num(13), num(1 | ((i & 1) << 1))};
             r += {num(14), num(i % 16)};
@@ -132,38 +157,112 @@ void BM_ByteLoopDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_ByteLoopDecode)->Unit(benchmark::kMicrosecond);
 
-void BM_NpcRecords(benchmark::State& state) {
+// The packet level with the local player in it, and the NPC made in it as packet 3 makes one.
+// Bare (BM_NpcRecordsBare): the NPC alone, without a level or a local player, so that only the
+// parser and the setters' own work remain (no ground, no water, no trees, no repaints).
+struct World {
+    explicit World(bool bare) {
+        if (bare) {
+            npc = new TServerNPC(5);
+            ownsNpc = true;
+            return;
+        }
+        level = new TServerLevel(TString("bench.lvl"));
+        levelList().add(level);
+        player.moveIntoLevel(level);
+        player.levelName = level->levelName;
+        player.setlocalx(30);
+        player.setlocaly(30);
+        localPlayers().insert(0, &player);
+        // A 480 x 320 view over the middle of the level: the NPC walks in and out of it.
+        player.viewWidth = 480;
+        player.viewHeight = 320;
+        player.bufferWidth = 36;
+        player.bufferHeight = 24;
+        player.bufferOriginX = 12;
+        player.bufferOriginY = 16;
+        player.setViewTransform();
+
+        TKelnoVar* made = newNpc(5);
+        npc = dynamic_cast<TServerNPC*>(made);
+        if (!npc) return;
+        setNpcActive(made, true);
+        placeNpcInLevel(made, level);
+        // Drawn in an earlier frame: it holds the world view's context, so its repaints are in
+        // level tiles.
+        npc->viewContext = viewContextOf(&player);
+    }
+    ~World() {
+        if (ownsNpc) delete npc;
+        if (!level) return;
+        localPlayers().remove(&player);
+        player.setLevel(nullptr);
+        // The level owns its NPCs.
+        clearLevelLists();
+    }
+
+    TServerLevel* level = nullptr;
+    TPlayer player{1};
+    TServerNPC* npc = nullptr;
+    bool ownsNpc = false;
+};
+
+void runRecords(benchmark::State& state, bool bare) {
     const auto& all = records();
     std::vector<TString> texts;
     texts.reserve(all.size());
     for (const std::string& r : all) texts.emplace_back(r.data(), static_cast<int>(r.size()));
 
-    auto* npc = new TServerNPC(5);
-    npc->image = "sign.png";
-    // Check before timing: a look and a move land where they should.
+    World world(bare);
+    TServerNPC* npc = world.npc;
+    if (!npc || npc->level != world.level) {
+        state.SkipWithError("no NPC in the packet level");
+        return;
+    }
+    // Check before timing: a look and a move land where they should, and the NPC is in the
+    // level's trees.
     TString look = texts[1];
     npc->applyAttributes(look);
     TString move = texts[2];
     npc->applyAttributes(move);
-    if (npc->imagePart[1] != 16 || npc->getlocalx() != 0.125 || npc->image != "sign.png" || !look.isEmpty()) {
+    bool placed = true;
+    if (!bare) {
+        placed = npc->shapeTree == world.level->shapeTree && npc->visibleTree == world.level->drawTree &&
+                 world.player.worldDirtyRegion && !world.player.worldDirtyRegion->isEmpty();
+    }
+    if (npc->imagePart[1] != 16 || npc->getlocalx() != 10.5 || npc->image != "sign.png" || !look.isEmpty() ||
+        !placed) {
         state.SkipWithError("the records did not apply");
-        delete npc;
         return;
     }
+    TRegion* dirty = bare ? nullptr : world.player.worldDirtyRegion;
 
     size_t allocs = 0;
     for (auto _ : state) {
         const size_t before = allocationCount;
+        int inFrame = 0;
         for (const TString& r : texts) {
             TString record = r;  // shares the buffer; the parser empties its own copy
             npc->applyAttributes(record);
+            if (++inFrame == kRecordsPerFrame) {
+                if (dirty) dirty->clear();
+                inFrame = 0;
+            }
         }
         allocs = allocationCount - before;
     }
     state.counters["allocs"] = static_cast<double>(allocs);
     state.SetItemsProcessed(state.iterations() * kRecords);
-    delete npc;
+}
+
+void BM_NpcRecords(benchmark::State& state) {
+    runRecords(state, false);
 }
 BENCHMARK(BM_NpcRecords)->Unit(benchmark::kMicrosecond);
+
+void BM_NpcRecordsBare(benchmark::State& state) {
+    runRecords(state, true);
+}
+BENCHMARK(BM_NpcRecordsBare)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

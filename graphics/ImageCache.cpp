@@ -29,7 +29,10 @@ LastSize& lastSize() {
     return *last;
 }
 
+uint32_t sizeGeneration = 0;
+
 void forgetLastSize() {
+    ++sizeGeneration;
     lastSize().name.clear();
     lastSize().size = Point2I{};
 }
@@ -149,6 +152,10 @@ Point2I getImageSize(const TString& name) {
     return size;
 }
 
+uint32_t imageSizeGeneration() {
+    return sizeGeneration;
+}
+
 TTexture* getColorKeyedTexture(const TString& name, int32_t color) {
     TTexture* texture = findOrCreateTexture(name);
     if (!texture) return nullptr;
@@ -179,8 +186,13 @@ int32_t getImagePixel(const TString& name, int x, int y) {
 
 bool isImagePixelTransparent(const TString& name, int x, int y) {
     if (x < 0 || y < 0) return true;
-    TTexture* texture = loadedTexture(name);
-    if (!texture || !texture->bitmap) return true;
+    return isTexturePixelTransparent(loadedTexture(name), x, y);
+}
+
+bool isTexturePixelTransparent(TTexture* texture, int x, int y) {
+    if (x < 0 || y < 0 || !texture) return true;
+    texture->load();
+    if (!texture->bitmap) return true;
     const TBitmap* bitmap = texture->bitmap;
     if (x >= bitmap->width || y >= bitmap->height) return true;
     uint8_t r, g, b, a;
@@ -192,8 +204,14 @@ bool isImageRectangleTransparent(const TString& name, int x, int y, int width, i
     if (width <= 0 || height <= 0) return true;
     // In 64 bits: x + width must not overflow for rectangles from scripts.
     if (int64_t(x) + width <= 0 || int64_t(y) + height <= 0) return true;
-    TTexture* texture = loadedTexture(name);
-    if (!texture || !texture->bitmap) return true;
+    return isTextureRectangleTransparent(loadedTexture(name), x, y, width, height);
+}
+
+bool isTextureRectangleTransparent(TTexture* texture, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0 || !texture) return true;
+    if (int64_t(x) + width <= 0 || int64_t(y) + height <= 0) return true;
+    texture->load();
+    if (!texture->bitmap) return true;
     const TBitmap* bitmap = texture->bitmap;
     if (x >= bitmap->width || y >= bitmap->height) return true;
     if (bitmap->format == 2) return false;  // RGB has no transparent pixel

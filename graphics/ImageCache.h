@@ -41,6 +41,9 @@ void clearImageCache();
 // The image's size, loading it when needed; 0 × 0 for a missing image (looked for again on the
 // next call). The last name asked answers without a lookup.
 Point2I getImageSize(const TString& name);
+// Changes whenever a texture leaves the cache (and so a size getImageSize gave may change). A
+// caller that keeps a size or a cached texture may use it for as long as this stays the same.
+uint32_t imageSizeGeneration();
 // The texture with the colour (red bits 0-7, green 8-15, blue 16-23) made transparent; the
 // first key given for an image wins.
 TTexture* getColorKeyedTexture(const TString& name, int32_t color);
@@ -50,6 +53,10 @@ TBitmap* getImageBitmap(const TString& name, bool longLife);
 int32_t getImagePixel(const TString& name, int x, int y);
 bool isImagePixelTransparent(const TString& name, int x, int y);
 bool isImageRectangleTransparent(const TString& name, int x, int y, int width, int height);
+// The same for a cached texture a caller keeps (see imageSizeGeneration), without the lookup by
+// name; null reads as transparent.
+bool isTexturePixelTransparent(TTexture* texture, int x, int y);
+bool isTextureRectangleTransparent(TTexture* texture, int x, int y, int width, int height);
 
 // The idle sweep and the animation step, after every presented frame. It visits only the
 // textures that hold a bitmap or a pixel buffer: a cached texture joins that list when it gets a

@@ -482,6 +482,12 @@ void getTileHeightGradients(int tileX, int tileY, float gradients[4]) {
     for (int i = 0; i < 4; ++i) gradients[i] = below[i] - above[i];
 }
 
+LocalGround localGround() {
+    LocalView view;
+    if (!localView(view) || !view.level) return LocalGround::noLevel;
+    return view.level->usesHeightMap() ? LocalGround::shaped : LocalGround::flat;
+}
+
 float getGroundHeight(double x, double y) {
     LocalView storage;
     return groundHeight(currentView(storage), x, y);

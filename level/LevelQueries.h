@@ -19,5 +19,11 @@ void getTileHeightGradients(int tileX, int tileY, float gradients[4]);
 // player's level uses heights; never NaN.
 float getGroundHeight(double x, double y);
 
+// What the ground is under the local player's view, for callers that can skip a lookup: no local
+// player with a level (nothing is looked up), a level without heights (every ground height reads
+// 0), or heights to look up.
+enum class LocalGround { noLevel, flat, shaped };
+LocalGround localGround();
+
 // The ground height of the player's world map at a map position (map tiles); 0 without a map.
 double getPlayerMapHeightAt(TKelnoVar* player, double x, double y);

@@ -1,14 +1,28 @@
 // The game thread's side of the input queue: the drain once per frame, the two input options and
 // the script functions "getAcceleratorAxis" and "setiPhoneInputOptions".
+//
+// What each shell mode admits: Running takes every record; Keyboard takes only keyboard text;
+// the pickers and the chooser take nothing. A record that its mode does not admit is dropped,
+// never kept for later. The mode is read afresh for every record, so keyboard text that ends the
+// Keyboard mode lets the records behind it through in the same drain.
 #pragma once
+
+#include "base/TString.h"
 
 // Takes every waiting record and hands each to the engine as the current shell mode admits it.
 void handleInputEvents();
 
-// Both on at start; "setiPhoneInputOptions" sets them from bits 0 and 1.
+// Both on at start; "setiPhoneInputOptions" sets them from bits 0 and 1. Safe from any thread:
+// scripts write them on the game thread, the UI thread reads pauseAfterMoves.
 bool dropSupersededMoves();
 bool pauseAfterMoves();
 void setInputOptions(int bits);
 
-// Registers "getAcceleratorAxis" and "setiPhoneInputOptions" (installPlatform).
+// The text-edit control that waits for keyboard text lives with the bridge. `giveText` hands the
+// text to the waiting control, forgets the control and answers whether one waited; `controlWaits`
+// only asks. Either may be null: then no control waits and keyboard text is consumed without
+// effect. Game thread (set at install).
+void setKeyboardTextReceiver(bool (*giveText)(const TString& text), bool (*controlWaits)());
+
+// Registers "getAcceleratorAxis" and "setiPhoneInputOptions" (installPlatform). Once.
 void registerInputScriptFunctions();

@@ -36,9 +36,11 @@ struct TInputEvent {
     TString text;
     // The pointer button of a began or ended record (1, 2, 3).
     int button = 1;
-    // Key records: the engine's virtual-key code and modifier byte.
+    // Key records: the engine's virtual-key code and modifier byte; a key-down record of a held
+    // key's repeat is marked.
     int key = 0;
     int modifiers = 0;
+    bool repeat = false;
     // Wheel records: the delta.
     double wheel = 0;
 };

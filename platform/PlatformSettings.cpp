@@ -214,7 +214,7 @@ PlatformSettings readPlatformSettingsFromEnvironment(const std::string& builtInD
     return readPlatformSettings(environmentLookup, builtInDataFolder);
 }
 
-TString programPath() {
+TString executablePath() {
     // The link's length is not known beforehand (PATH_MAX is no promise): grow until it fits.
     std::string buffer(256, '\0');
     while (true) {

@@ -44,4 +44,4 @@ PlatformSettings readPlatformSettingsFromEnvironment(const std::string& builtInD
 
 // The absolute path of the running program (the target of /proc/self/exe), whatever folder it
 // was started from and however it was named; empty, with one log line, when it cannot be read.
-TString programPath();
+TString executablePath();

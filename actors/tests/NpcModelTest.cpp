@@ -2,6 +2,7 @@
 // the packet id, log names, the per-frame steps, teardown, and players standing on NPCs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
+#include "graphics/ImageCache.h"
 #include "net/hooks.h"
 #include "script/TNumberArrayVar.h"
 #include "script/TScriptMachine.h"
@@ -310,6 +312,109 @@ TEST_F(NpcModelTest, OrderPointAndScreenCentreUseTheSize) {
     const Point2I centre = npc.getScreenCenter(nullptr);
     EXPECT_EQ(centre.x, 16);
     EXPECT_EQ(centre.y, 8);
+}
+
+// The size an NPC keeps between frames must follow its image: a new name, an updated file (its
+// texture leaves the cache), an image that arrives after it was missing, and a cleared cache.
+TEST_F(NpcModelTest, TheKeptImageSizeFollowsTheNameAndUpdatedImages) {
+    // Other tests' images of the same names must not answer.
+    clearImageCache();
+    MemoryBitmaps images;
+    images.add("door.png", MemoryBitmaps::solid(24, 8, 0xff0000ffu));
+    images.add("sign.png", MemoryBitmaps::solid(16, 32, 0xff0000ffu));
+    TServerNPC& npc = world_.npc(1);
+    auto expectSize = [&npc](int width, int height) {
+        const Point2I size = npc.getPixelSize();
+        EXPECT_EQ(size.x, width);
+        EXPECT_EQ(size.y, height);
+    };
+
+    npc.setImage("door.png");
+    expectSize(24, 8);
+    expectSize(24, 8);
+
+    // Records write the name directly.
+    npc.image = "sign.png";
+    expectSize(16, 32);
+
+    {
+        SCOPED_TRACE("an updated file");
+        images.add("sign.png", MemoryBitmaps::solid(40, 12, 0xff0000ffu));
+        removeTextureOfFile("sign.png");
+        expectSize(40, 12);
+    }
+    {
+        SCOPED_TRACE("an image that arrives late");
+        npc.image = "late.png";
+        expectSize(0, 0);
+        images.add("late.png", MemoryBitmaps::solid(8, 8, 0xff0000ffu));
+        removeTextureOfFile("late.png");
+        expectSize(8, 8);
+    }
+    {
+        SCOPED_TRACE("a cleared cache (the kept texture is gone)");
+        clearImageCache();
+        images.add("late.png", MemoryBitmaps::solid(4, 20, 0xff0000ffu));
+        expectSize(4, 20);
+        // The pixel test reads the new texture too.
+        npc.level = &world_.level("start.lvl");
+        npc.setlocalx(3);
+        npc.setlocaly(4);
+        EXPECT_TRUE(npc.testArea(3.1, 5.1, 0, 0, false));
+        EXPECT_FALSE(npc.testArea(3.1, 5.4, 0, 0, false)) << "below the 20 pixels";
+        npc.level = nullptr;
+    }
+    npc.image = TString();
+    expectSize(0, 0);
+}
+
+// getz without a host: its own height, the ground's, or the larger, as the flags and the local
+// player's level say. Flat levels and no level at all skip the ground lookup; the answer must be
+// the one the lookup gives.
+TEST_F(NpcModelTest, HeightOverNoLevelAFlatLevelAndGroundWithHeights) {
+    TServerLevel& flat = world_.level("flat.lvl");
+    TServerLevel& map = world_.level("hills.kmap", false, true);
+    map.hasHeightMap = true;
+    TServerLevel& hills = world_.level("hills_a.lvl");
+    hills.map = &map;
+    hills.heights = new float[TServerLevel::kHeightSide * TServerLevel::kHeightSide];
+    std::fill_n(hills.heights, TServerLevel::kHeightSide * TServerLevel::kHeightSide, 2.0f);
+    TServerPlayer& local = world_.makeLocalPlayer();
+
+    enum Ground { none, flatGround, ground2 };
+    struct Row {
+        const char* name;
+        Ground ground;
+        bool zGiven;
+        bool zAbsolute;
+        double z;
+        double expected;
+    };
+    const Row rows[] = {
+        {"no level, no own height", none, false, true, 7, 0},
+        {"no level, own height below 0", none, true, false, -2, -2},
+        {"flat, no own height", flatGround, false, true, 7, 0},
+        {"flat, own height below the ground", flatGround, true, false, -2, 0},
+        {"flat, own height above it", flatGround, true, false, 5, 5},
+        {"flat, absolute height", flatGround, true, true, -2, -2},
+        {"heights, no own height", ground2, false, true, 7, 2},
+        {"heights, own height below the ground", ground2, true, false, 1, 2},
+        {"heights, own height above it", ground2, true, false, 5, 5},
+        {"heights, absolute height", ground2, true, true, -2, -2},
+    };
+    TServerNPC& npc = world_.npc(1);
+    npc.shapeKind = 1;
+    npc.setlocalx(10);
+    npc.setlocaly(20);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        local.level = r.ground == none ? nullptr : r.ground == flatGround ? &flat : &hills;
+        npc.zGiven = r.zGiven;
+        npc.zAbsolute = r.zAbsolute;
+        npc.z = r.z;
+        EXPECT_DOUBLE_EQ(npc.getz(), r.expected);
+    }
+    local.level = nullptr;
 }
 
 TEST_F(NpcModelTest, LogNames) {

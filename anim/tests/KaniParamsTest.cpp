@@ -258,6 +258,21 @@ TEST_F(KaniParamsTest, OnlyAChangedColourIsReported) {
     // The number reads back as its name.
     EXPECT_EQ(color.readFloat(), 5);
     EXPECT_EQ(color.readString(), "darkred");
+
+    // The engine's whole-number writes (the attribute records' colours) behave the same: the
+    // name follows, the array's text is made again, and the same index is not reported.
+    auto* cell = static_cast<TKelnoVar*>(object.colors->elementList()->get(3));
+    (void)object.colors->readString();
+    const int beforeIndex = object.colorUpdates;
+    object.setColorValue(3, 4);
+    EXPECT_EQ(cell->readString(), "red");
+    EXPECT_EQ(object.colors->textValid, 0);
+    EXPECT_EQ(object.colorUpdates, beforeIndex + 1);
+    object.setColorValue(3, 4);
+    EXPECT_EQ(object.colorUpdates, beforeIndex + 1);
+    object.setColorValue(3, 1000);
+    EXPECT_EQ(cell->readString(), "transparent");
+    EXPECT_EQ(object.colorUpdates, beforeIndex + 2);
 }
 
 // The viewer's stacks, recorded.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,10 @@ TEST_F(ClientPeer, RawBlockAndServerValuePacketsAreNeverQueuedOthersInOneBatch) 
     TClient* client = connect(peer);
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(isNetworkThreadRunning());
+    // These calls play a receive's part, so they hold the connection mutex as the network
+    // thread's receive does: without it a pass of the thread could hand on the same batch at the
+    // same time, and it would be queued twice.
+    std::lock_guard<std::mutex> receiving(connectionMutex());
     const int before = getReceivedPacketCount();
     client->handlePacketBytes(108, "!  ", 3);
     client->handlePacketBytes(100, "  ", 2);

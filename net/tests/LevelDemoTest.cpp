@@ -15,6 +15,7 @@
 #include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
+#include "net/tests/DemoPeers.h"
 #include "net/tests/FakeLevels.h"
 #include "net/tests/RecordingWorld.h"
 #include "testing/LogCapture.h"
@@ -46,17 +47,11 @@ TEST(LevelDemo, TheOnlineDemoLogsInEntersTheLevelAndComesBackWithItsTime) {
     resetLoginInfo();
     createGame();
 
-    const std::string text =
-        testing_support::readFileBytes(std::string(KELNO_DEMO_PEER_DIR) + "/offlinetutorial_b-2.peer");
-    testing_support::PeerScenario scenario;
+    demo_peers::DemoPeers peers;
     std::string error;
-    ASSERT_TRUE(scenario.load(text, error)) << error;
-    ASSERT_TRUE(scenario.start());
-    testing_support::ProtocolPeer* login = scenario.peer("login");
-    testing_support::ProtocolPeer* game = scenario.peer("game");
-    ASSERT_TRUE(login && game);
-    loginHosts[0] = "127.0.0.1";
-    loginPort = login->port();
+    ASSERT_TRUE(demo_peers::startDemoPeers(peers, error)) << error;
+    testing_support::ProtocolPeer* login = peers.login;
+    testing_support::ProtocolPeer* game = peers.game;
 
     ASSERT_TRUE(connectToLoginServer());
     const bool cached = runUntil([] { Game_Timer(currentGame); },

@@ -1,5 +1,9 @@
 // The TCP transport against the loopback peer and a closed port, and the host cache.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,18 +16,42 @@ using namespace net_test;
 
 namespace {
 
-// Polls the status until it leaves 4 (connecting) or time runs out.
+// Polls the status until it leaves 4 (connecting), or 20 s have passed.
 int settledStatus(TStreamSocket& socket) {
-    for (int i = 0; i < 5000 && socket.getStatus() == 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (socket.getStatus() == 4 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return socket.getStatus();
 }
 
-// A port on 127.0.0.1 that nothing listens on: bound, then closed.
-int closedPort() {
-    testing_support::ProtocolPeer probe;
-    probe.listen();
-    return probe.port();
-}
+// A port on 127.0.0.1 that refuses connections: held by a socket that is bound but never
+// listens. A port bound and then let go could be taken by another program (or be picked as a
+// connect's own end, which then connects to itself) before the test gets to it.
+class RefusingPort {
+public:
+    RefusingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~RefusingPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 std::atomic<bool> g_releaseLookup{false};
 std::atomic<int> g_lookups{0};
@@ -95,8 +123,10 @@ TEST_F(Transport, FailuresBeforeTheConnectCompletes) {
         const char* host;
         int port;
     };
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
     const Row rows[] = {
-        {"refused", "127.0.0.1", closedPort()},
+        {"refused", "127.0.0.1", refusing.port()},
         {"name that does not resolve", "unresolvable", 80},
         {"port 0", "127.0.0.1", 0},
         {"port above 65535", "127.0.0.1", 65536 + 80},

@@ -9,6 +9,9 @@
 #include "testing/LogCapture.h"
 #include "testing/peer/PeerScenario.h"
 
+// Everything below is local to this file (the tests build in unity batches).
+namespace wire_exchange_test {
+
 using namespace net_test;
 
 namespace {
@@ -96,7 +99,8 @@ TEST(WireExchange, PeerSendsNothingBeforeTheClientsFirstFrame) {
     EXPECT_TRUE(connection.packets.empty());
     connection.sendPacket(0, "hi");
     connection.flush();
-    for (int i = 0; i < 2000 && connection.packets.empty(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (connection.packets.empty() && std::chrono::steady_clock::now() < deadline) {
         connection.flush();
         connection.receive();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -169,7 +173,7 @@ TEST(WireExchange, KpeerScenario) {
     RecordingConnection connection(false);
     connection.connect("127.0.0.1", TString(std::to_string(scenario.ports()[0].second).c_str()));
     connection.sendPacket(1, "guest");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline && !connection.hasFailedFlag()) {
         connection.flush();
         connection.receive();
@@ -201,7 +205,7 @@ TEST(WireExchange, KpeerScenarioPortsAndClosesAfterTheSteps) {
         RecordingConnection connection(false);
         connection.connect("127.0.0.1", TString(std::to_string(port).c_str()));
         connection.sendPacket(1, first);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline && connection.payloadPackets().size() < packets) {
             connection.flush();
             connection.receive();
@@ -224,3 +228,31 @@ TEST(WireExchange, KpeerScenarioPortsAndClosesAfterTheSteps) {
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems[0].rfind("b: ", 0), 0u) << problems[0];
 }
+
+// The peer shows its client's close only with the end of the step the close broke, so whoever
+// sees the client gone finds that step's failure already there: the scenario's run relies on it
+// to report that failure instead of a clean run. Several rounds, since the two happen a few
+// instructions apart on the peer's thread.
+TEST(WireExchange, AClientsCloseShowsWithTheFailureOfTheStepItBroke) {
+    for (int round = 0; round < 20; ++round) {
+        testing_support::ProtocolPeer peer(peerOptions());
+        ASSERT_TRUE(peer.listen());
+        peer.expect(1, "first").expect(5, "hello").send(6, "never read");
+        {
+            RecordingConnection connection(false);
+            connection.connect("127.0.0.1", TString(std::to_string(peer.port()).c_str()));
+            connection.sendPacket(1, "first");
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (peer.received().empty() && std::chrono::steady_clock::now() < deadline) {
+                connection.flush();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_EQ(peer.received().size(), 1u) << round;
+        }
+        ASSERT_TRUE(peer.waitClientClosed(20)) << round;
+        EXPECT_EQ(peer.failures(), std::vector<std::string>{"expected packet 5, none came"}) << round;
+        EXPECT_TRUE(peer.waitDone(0)) << round;
+    }
+}
+
+}  // namespace wire_exchange_test

@@ -169,7 +169,7 @@ TEST(PlatformSettings, WithoutAHomeTheUserFolderIsLeftToTheEngineUnlessOneIsGive
 }
 
 TEST(PlatformSettings, TheProgramPathIsTheRunningProgramWhereverItWasStartedFrom) {
-    const TString path = programPath();
+    const TString path = executablePath();
     ASSERT_FALSE(path.isEmpty());
     EXPECT_EQ(path.text()[0], '/');
     struct stat named {

@@ -151,8 +151,12 @@ ProtocolPeer& ProtocolPeer::close() {
 }
 
 void ProtocolPeer::fail(const std::string& what) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failures_.push_back(what);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failures_.push_back(what);
+    }
+    // waitDone also ends on a failure.
+    changed_.notify_all();
 }
 
 void ProtocolPeer::run() {
@@ -165,8 +169,16 @@ void ProtocolPeer::run() {
             if (played_ >= steps_.size() || !failures_.empty()) {
                 lock.unlock();
                 // Between steps the peer keeps reading, so the client never stalls on it.
-                if (clientFd_ >= 0) pump(10);
-                else {
+                if (clientFd_ >= 0) {
+                    pump(10);
+                    if (clientGone_) {
+                        {
+                            std::lock_guard<std::mutex> relock(mutex_);
+                            closedByClient_ = true;
+                        }
+                        changed_.notify_all();
+                    }
+                } else {
                     std::unique_lock<std::mutex> relock(mutex_);
                     changed_.wait_for(relock, std::chrono::milliseconds(10));
                 }
@@ -185,8 +197,12 @@ void ProtocolPeer::run() {
         // The last step sends what it collected before the script counts as played.
         if (last) flushBatch(0);
         {
+            // A close seen during the step shows together with the step's end (and its failure),
+            // never before: whoever sees the client gone with steps left can trust that the
+            // step it broke has already said so.
             std::lock_guard<std::mutex> lock(mutex_);
             ++played_;
+            if (clientGone_) closedByClient_ = true;
         }
         changed_.notify_all();
     }
@@ -329,9 +345,8 @@ bool ProtocolPeer::pump(int waitMs) {
         char buffer[65536];
         const ssize_t got = ::recv(clientFd_, buffer, sizeof buffer, 0);
         if (got <= 0) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closedByClient_ = true;
-            changed_.notify_all();
+            // Made known to the test at the end of the step, in run.
+            clientGone_ = true;
             ::close(clientFd_);
             clientFd_ = -1;
             return false;

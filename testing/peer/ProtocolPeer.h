@@ -75,7 +75,8 @@ public:
 
     // Waits until every step was played (or one failed); false on time-out.
     bool waitDone(double seconds);
-    // Waits until the client closed its end; false on time-out.
+    // Waits until the client closed its end; false on time-out. A close is reported once the
+    // step it interrupted has ended, so a failure it caused is already in failures().
     bool waitClientClosed(double seconds);
     bool clientClosed();
     std::vector<std::string> failures();
@@ -139,6 +140,8 @@ private:
     uint32_t outState_ = 0x6D2F9E51u;
     bool rawPending_ = false;
     size_t rawLength_ = 0;
+    // The client closed its end; closedByClient_ follows once the current step has ended.
+    bool clientGone_ = false;
 };
 
 }  // namespace testing_support

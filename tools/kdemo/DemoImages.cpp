@@ -122,6 +122,18 @@ Image drawTileset(const TileLegend& legend) {
 }
 
 Image drawLaunchImage(const LaunchImage& description) {
+    if (description.landscape) {
+        LaunchImage upright = description;
+        upright.landscape = false;
+        std::swap(upright.width, upright.height);
+        const Image screen = drawLaunchImage(upright);
+        // The device's pixel (x, y) is the landscape screen's (y, W - 1 - x), W the device's width.
+        Image turned(description.width, description.height);
+        for (int y = 0; y < turned.height; ++y) {
+            for (int x = 0; x < turned.width; ++x) turned.set(x, y, screen.get(y, turned.width - 1 - x));
+        }
+        return turned;
+    }
     Image image(description.width, description.height);
     for (int y = 0; y < image.height; ++y) {
         const double t = image.height > 1 ? double(y) / (image.height - 1) : 0;

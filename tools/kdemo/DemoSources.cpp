@@ -178,6 +178,9 @@ bool readLaunchImage(const std::string& path, const std::string& text, LaunchIma
                 !parseInt(parts[2], 1, 4096, image.height))
                 return fail(error, path, i, "expected: size WIDTH HEIGHT (1 to 4096)");
             sized = true;
+        } else if (parts[0] == "landscape") {
+            if (parts.size() != 1) return fail(error, path, i, "expected: landscape");
+            image.landscape = true;
         } else if (parts[0] == "gradient") {
             if (parts.size() != 3 || !parseColour(parts[1], image.top) ||
                 !parseColour(parts[2], image.bottom))

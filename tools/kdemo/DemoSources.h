@@ -51,6 +51,10 @@ struct Picture {
 
 struct LaunchImage {
     int width = 0, height = 0;
+    // The game is played in landscape: the gradient and pictures are laid out on the turned screen
+    // (height x width) and the picture is stored turned back into the portrait file, so that the
+    // window, which shows the device's picture turned, shows it upright.
+    bool landscape = false;
     Colour top, bottom;
     std::map<char, Colour> colours;
     std::vector<Picture> pictures;

@@ -24,6 +24,7 @@
 #include "testing/LogCapture.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
+#include "net/tests/DemoPeers.h"
 #include "testing/peer/PeerScenario.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -92,23 +93,15 @@ TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
     resetLoginInfo();
     createGame();
 
-    const std::string text =
-        testing_support::readFileBytes(std::string(KELNO_DEMO_PEER_DIR) + "/offlinetutorial_b-2.peer");
-    testing_support::PeerScenario scenario;
+    demo_peers::DemoPeers peers;
     std::string error;
-    ASSERT_TRUE(scenario.load(text, error)) << error;
-    ASSERT_TRUE(scenario.start());
-    testing_support::ProtocolPeer* login = scenario.peer("login");
-    testing_support::ProtocolPeer* game = scenario.peer("game");
-    ASSERT_TRUE(login && game);
-    loginHosts[0] = "127.0.0.1";
-    loginPort = login->port();
+    ASSERT_TRUE(demo_peers::startDemoPeers(peers, error)) << error;
     ASSERT_TRUE(connectToLoginServer());
 
     // The peer sends after the client's first frame; the frame that dispatches packet 131 gives
     // the NPC its script, which handles the "playerenters" the packet raises within that frame.
     ASSERT_TRUE(runFramesUntil([] { return hasScript(demoNpc()); })) << ::testing::PrintToString(log.texts());
-    EXPECT_TRUE(login->failures().empty() && game->failures().empty());
+    EXPECT_TRUE(peers.login->failures().empty() && peers.game->failures().empty());
     TServerLevel* level = findLevel(demoLevel);
     ASSERT_NE(level, nullptr);
     TServerNPC* npc = demoNpc();
