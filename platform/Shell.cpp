@@ -1,6 +1,8 @@
 #include "platform/Shell.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <time.h>
 
 #include <algorithm>
@@ -88,7 +90,7 @@ GameView& gameView() {
     return view;
 }
 
-double monotonicSeconds() {
+double shellClockSeconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
@@ -98,9 +100,9 @@ double monotonicSeconds() {
 // delay the end.
 constexpr double longestFrameSleep = 0.5;
 
-void sleepUntilMonotonic(double deadline) {
+void sleepUntilShellClock(double deadline) {
     if (!std::isfinite(deadline)) return;
-    const double now = monotonicSeconds();
+    const double now = shellClockSeconds();
     if (deadline <= now) return;
     deadline = std::min(deadline, now + longestFrameSleep);
     timespec until{};
@@ -109,6 +111,19 @@ void sleepUntilMonotonic(double deadline) {
     if (until.tv_nsec >= 1000000000L) until.tv_nsec = 999999999L;
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
+}
+
+// Mesa's GL driver, loaded with the first context, is unloaded again when SDL lets go of EGL at
+// the end; what the driver still holds in its own globals then looks lost to leak checkers. The
+// driver stays mapped until the process ends.
+void keepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && std::strstr(name, "_dri.so")) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 int noDisplay(const char* what) {
@@ -193,7 +208,7 @@ ShellViewSteps::ShellViewSteps() {
     drawView = [] { gameView().drawView(); };
     nextFrameTime = [] { return gameView().nextFrameTime(); };
     destroy = [] { gameView().destroy(); };
-    sleepUntil = sleepUntilMonotonic;
+    sleepUntil = sleepUntilShellClock;
 }
 
 ShellViewSteps& shellViewSteps() {
@@ -284,7 +299,7 @@ void installShellHooks() {
 // --- the program -----------------------------------------------------------------------------
 
 int runShell(int argc, char** argv, void (*installEngine)()) {
-    TString folder = getFileFolder(programPath());
+    TString folder = getFileFolder(executablePath());
     while (folder.length() > 1 && folder.endsWith("/")) folder = folder.subString(0, folder.length() - 1);
     return runShell(argc, argv, installEngine, folder.text());
 }
@@ -293,7 +308,7 @@ int runShell(int argc, char** argv, void (*installEngine)(), const char* builtIn
     if (installEngine) shellEngine().installEngine = installEngine;
     GameThreadStart start;
     start.settings = readPlatformSettingsFromEnvironment(builtInDataFolder ? builtInDataFolder : "");
-    start.programPath = programPath();
+    start.programPath = executablePath();
     commandLineUrl(argc, argv, start.url);
     setShellHeadless(start.settings.headless);
     applyStartSetting(start.settings.start);
@@ -323,6 +338,7 @@ int runShell(int argc, char** argv, void (*installEngine)(), const char* builtIn
         SDL_Quit();
         return status;
     }
+    keepGlDriverLoaded();
     // Made here, used on the game thread only.
     SDL_GL_MakeCurrent(window, nullptr);
     setAutoSuspendEnabled(false);
