@@ -13,6 +13,7 @@
 #include "base/Log.h"
 #include "platform/Bridge.h"
 #include "platform/DesktopInput.h"
+#include "platform/GameView.h"
 #include "platform/ShellRun.h"
 #include "platform/ShellState.h"
 #include "platform/UiThread.h"
@@ -317,11 +318,10 @@ void pollAccelerometer() {
 // --- the loop --------------------------------------------------------------------------------
 
 WindowPlacement placementForWindow(int width, int height) {
-    WindowPlacement placement;
-    const int scale = std::max(1, std::min(width / 480, height / 320));
-    placement.scale = static_cast<float>(scale);
-    placement.offsetX = (width - 480 * scale) / 2;
-    placement.offsetY = (height - 320 * scale) / 2;
+    // The game view's own rule, so a point maps to where the picture is drawn.
+    WindowPlacement placement = fitPicture(width, height);
+    placement.windowWidth = width;
+    placement.windowHeight = height;
     return placement;
 }
 

@@ -103,8 +103,9 @@ void setShellMessageBox(ShellMessageBox show);
 
 // --- the UI thread's loop ---------------------------------------------------------------------
 
-// Where the 480 x 320 picture lies in a window of the given size (window coordinates): the
-// largest whole scale that fits (at least 1), centred.
+// Where the 480 x 320 picture lies in a window of the given size (window coordinates), as the
+// game view draws it (fitPicture: the largest whole scale that fits, centred), with the window's
+// size for the fingers.
 WindowPlacement placementForWindow(int width, int height);
 
 // Reads the accelerometer: a game controller's acceleration in g, or what a test injected.

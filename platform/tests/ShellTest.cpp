@@ -551,7 +551,7 @@ TEST(ShellWindow, ThePictureTakesTheLargestWholeScaleThatFitsCentred) {
     };
     const Case cases[] = {
         {960, 640, 2, 0, 0},    {480, 320, 1, 0, 0},     {1000, 700, 2, 20, 30},
-        {1500, 640, 2, 270, 0}, {959, 640, 1, 239, 160},
+        {1500, 640, 2, 270, 0}, {959, 640, 1, 240, 160},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -559,6 +559,8 @@ TEST(ShellWindow, ThePictureTakesTheLargestWholeScaleThatFitsCentred) {
         EXPECT_EQ(placement.scale, c.scale);
         EXPECT_EQ(placement.offsetX, c.x);
         EXPECT_EQ(placement.offsetY, c.y);
+        EXPECT_EQ(placement.windowWidth, c.width);
+        EXPECT_EQ(placement.windowHeight, c.height);
     }
 }
 
