@@ -347,6 +347,30 @@ void updateMicrophoneQuality() {
     if (shell.updateMicrophoneQuality) shell.updateMicrophoneQuality();
 }
 
+void setVirtualKeyboardControl(GuiControl* control) {
+    if (shell.setVirtualKeyboardControl) shell.setVirtualKeyboardControl(control);
+}
+
+void openVirtualKeyboard(const TString& text, const TString& kind) {
+    if (shell.openVirtualKeyboard) shell.openVirtualKeyboard(text, kind);
+}
+
+void dismissVirtualKeyboard() {
+    if (shell.dismissVirtualKeyboard) shell.dismissVirtualKeyboard();
+}
+
+bool isImagePickerSourceAvailable(const TString& source) {
+    return shell.isImagePickerSourceAvailable ? shell.isImagePickerSourceAvailable(source) : false;
+}
+
+void openImagePicker(const TString& source, bool allowEditing) {
+    if (shell.openImagePicker) shell.openImagePicker(source, allowEditing);
+}
+
+TString shellPreferredLanguage() {
+    return shell.getPreferredLanguage ? shell.getPreferredLanguage() : TString("en");
+}
+
 // --- input routing ---------------------------------------------------------------------------
 
 void clientSendTriggerAction(double x, double y, const TString& action, const TString& params) {

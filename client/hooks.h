@@ -837,6 +837,23 @@ struct ShellHooks {
     // Plays a sound file at a world-map position (tiles), only when the position lies in the
     // local player's view. Default: nothing (silent).
     void (*playSoundAtPosition)(const TString& file, double x, double y) = nullptr;
+
+    // --- the bridge ---
+    // The desktop's keyboard, the image picker and the user's language, for the text-edit
+    // controls and the client's script functions (installBridge fills them).
+    // The control that receives the text typed next (null: none). Default: nothing.
+    void (*setVirtualKeyboardControl)(GuiControl* control) = nullptr;
+    // Starts text input with the control's text and keyboard kind. Default: nothing.
+    void (*openVirtualKeyboard)(const TString& text, const TString& kind) = nullptr;
+    // Stops text input. Default: nothing.
+    void (*dismissVirtualKeyboard)() = nullptr;
+    // Whether images can be picked from that source ("camera", "savedphotos", "all").
+    // Default: false.
+    bool (*isImagePickerSourceAvailable)(const TString& source) = nullptr;
+    // Lets the user pick an image; "onSelectedImage" follows on a later frame. Default: nothing.
+    void (*openImagePicker)(const TString& source, bool allowEditing) = nullptr;
+    // The user's first preferred language code. Default: "en".
+    TString (*getPreferredLanguage)() = nullptr;
 };
 
 ShellHooks& shellHooks();
@@ -846,6 +863,15 @@ void clearSoundCache();
 void updateMusic();
 void updateMicrophoneQuality();
 void showNoInternetAlert();
+// The bridge's entries (defaults above).
+void setVirtualKeyboardControl(GuiControl* control);
+void openVirtualKeyboard(const TString& text, const TString& kind);
+void dismissVirtualKeyboard();
+bool isImagePickerSourceAvailable(const TString& source);
+void openImagePicker(const TString& source, bool allowEditing);
+// Through ShellHooks::getPreferredLanguage (the platform's own getPreferredLanguage answers
+// without the engine's tables, for the shell's chooser).
+TString shellPreferredLanguage();
 
 // --- display objects: show-images (installDisplay) -------------------------------------------
 // Until they land no object has show-images: every entry does nothing or answers empty.

@@ -120,6 +120,9 @@ public:
     virtual void onDialogPush();
     virtual void onDialogPop();
     virtual bool forceClipping();
+    // The text the user typed for this control after it asked for the keyboard (the platform
+    // hands it over on a later frame); text-edit controls take it. Other controls ignore it.
+    virtual void onVirtualKeyboardText(const TString& text) { (void)text; }
 
     // --- tree ---------------------------------------------------------------------------------
     void clearControls();

@@ -98,6 +98,15 @@ TClient::~TClient() {
     delete udpSocket;
 }
 
+bool TClient::offerFileForUpload(const TString& path) {
+    if (path.isEmpty()) return false;
+    for (const TString& offered : offeredFiles_) {
+        if (offered == path) return false;
+    }
+    offeredFiles_.push_back(path);
+    return true;
+}
+
 void TClient::failConnect() {
     setFailed();
     forcedSocketState_ = connectFailedState;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "base/TString.h"
 #include "net/PacketRecords.h"
@@ -244,6 +245,12 @@ public:
     // The kind table: the first byte is the kind + 32, the rest its payload.
     void handleUDPMessage(TKelnoVar* sender, const TString& message);
 
+    // --- files the user offered for upload ---------------------------------------------------
+    // Appends the path unless the list already holds exactly that text; true when it was added.
+    // The user's own picks (the image picker) land here, so that a script may send them.
+    bool offerFileForUpload(const TString& path);
+    const std::vector<TString>& offeredFiles() const { return offeredFiles_; }
+
     // --- state -----------------------------------------------------------------------------
     // The user's player (not owned); most handlers work on it.
     TKelnoVar* const localPlayer;
@@ -300,6 +307,8 @@ private:
     PacketRecords takenRecords_;
     TString packetData_;
     bool dispatching_ = false;
+    // In the order offered; a path at most once.
+    std::vector<TString> offeredFiles_;
 };
 
 // The current client; null while offline.

@@ -12,6 +12,7 @@
 #include "client/hooks.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/TWindow.h"
+#include "net/TClient.h"
 #include "script/TScriptUniverse.h"
 
 ShellEngine::ShellEngine() {
@@ -42,8 +43,9 @@ ShellEngine::ShellEngine() {
         deliverKeyEvent(kind, code, text, modifiers);
     };
     notifyFileUpdated = [](const TString& path, bool known) { ::notifyFileUpdated(path, known); };
-    // Filled by the bridge once the client's upload list exists.
-    offerFileForUpload = [](const TString&) {};
+    offerFileForUpload = [](const TString& path) {
+        if (TClient* client = currentClient()) client->offerFileForUpload(path);
+    };
     raiseUniverseText = [](const char* event, const TString& text) {
         if (TScriptUniverse* universe = currentUniverse) universe->triggerEvent(event, "s", text.text());
     };
