@@ -20,6 +20,7 @@
 #include "base/hooks.h"
 #include "client/Host.h"
 #include "client/hooks.h"
+#include "platform/Bridge.h"
 #include "platform/Reachability.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellRun.h"
@@ -425,6 +426,24 @@ TEST_F(ShellTest, OnlyAKelnoUrlOfAtMost255Latin1CharactersIsTaken) {
 }
 
 // --- the host hooks ----------------------------------------------------------------------------
+
+bool recordSpawn(const char* file, char* const argv[]) {
+    std::string call = std::string("spawn ") + file;
+    for (int i = 0; argv[i]; ++i) call += std::string(" ") + argv[i];
+    record(call);
+    return true;
+}
+
+TEST_F(ShellTest, BothUrlHooksOpenTheUrlInTheBrowserIgnoringTheirOtherArguments) {
+    ScopedHooks<BridgePlatform> bridge(bridgePlatform());
+    bridge->spawn = recordSpawn;
+    installShellHooks();
+    host_openURL("http://example.org/a", true);
+    host_openURLInWindow("https://example.org/b", 640, 480);
+    host_openURL("file:///etc/passwd", false);
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"spawn xdg-open xdg-open http://example.org/a",
+                                                    "spawn xdg-open xdg-open https://example.org/b"}));
+}
 
 TEST_F(ShellTest, TheHostHooksDrawNoCursorAndTheQuitOnlyAsksForTheEnd) {
     installShellHooks();
