@@ -239,6 +239,9 @@ void runGameThread(const GameThreadStart& start) {
             shellEngine().initFirstGui(true);
         }
         while (!shell::quitRequested()) {
+            // A picture dropped on the window becomes its record before the frame's drain takes
+            // the input (one atomic read when nothing waits).
+            handleDroppedImage();
             view.drawView();
             view.sleepUntil(view.nextFrameTime());
         }

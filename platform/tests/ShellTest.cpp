@@ -360,6 +360,19 @@ TEST_F(ShellTest, AnOfflineStartWithoutOfflineScriptsEndsThroughTheAlertsDismiss
     }));
 }
 
+TEST_F(ShellTest, APictureDroppedWhileThePickerWaitsIsTakenUpByTheFrameLoop) {
+    shell::setUIMode(ShellUIMode::ImagePicker);
+    bridgeFileDropped("/nonexistent/picture.png");
+    runGame(testStart());
+    // Unreadable: one line, no record, and the picker is over.
+    EXPECT_EQ(shell::uiMode(), ShellUIMode::Running);
+    const std::vector<std::string> lines = log_.texts();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("/nonexistent/picture.png") != std::string::npos;
+    }));
+    resetBridge();
+}
+
 TEST_F(ShellTest, TheOrderlyEndRunsOnceWhoeverAsks) {
     shutdownGameOnce();
     shutdownGameOnce();
