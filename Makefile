@@ -1,7 +1,7 @@
-# Thin wrapper over CMake. `make run` builds and runs the program; `make test` builds and runs
-# every test twice: under the sanitizers (Debug) and in the optimised configuration, where
-# address reuse, uninitialised memory and timing show up differently; `make bench` builds and
-# runs the benchmarks.
+# Thin wrapper over CMake. `make run` builds and runs the program (`make run PEER=1`: online
+# against the loopback peer); `make test` builds and runs every test twice: under the sanitizers
+# (Debug) and in the optimised configuration, where address reuse, uninitialised memory and
+# timing show up differently; `make bench` builds and runs the benchmarks.
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
@@ -28,9 +28,30 @@ $(TEST_DIR)/build.ninja: Makefile | deps
 	cmake -S . -B $(TEST_DIR) -G Ninja $(TEST_CONFIG)
 	@touch $@
 
+KELNO := $(RELEASE_DIR)/tools/kelno/kelno
+KPEER := $(RELEASE_DIR)/tools/kpeer/kpeer
+PEER_SCENARIO := $(RELEASE_DIR)/testing/peer/levels/offlinetutorial_b-2.peer
+
+# `make run` plays the demo offline on <build>/data; `make run PEER=1` plays it online against
+# the loopback peer: kpeer listens (it prints "NAME PORT" per listener), the client logs in to its
+# login port, and kpeer is stopped by its process id when the client ends.
 run: deps $(RELEASE_DIR)/build.ninja
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target krun
-	$(RELEASE_DIR)/tools/krun/krun $(RELEASE_DIR)/tools/krun/demo/hello.code --ticks 25
+ifeq ($(PEER),)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kelno kelno_demo_data
+	KELNO_START=offline $(KELNO)
+else
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kelno kpeer kelno_demo_data
+	@ports=$$(mktemp); \
+	$(KPEER) $(PEER_SCENARIO) --stay > $$ports & peer=$$!; \
+	port=; for i in $$(seq 50); do \
+	  port=$$(awk '$$1 == "login" { print $$2; exit }' $$ports); \
+	  [ -n "$$port" ] && break; kill -0 $$peer 2>/dev/null || break; sleep 0.1; \
+	done; \
+	if [ -z "$$port" ]; then echo "kpeer gave no login port" >&2; kill $$peer 2>/dev/null; rm -f $$ports; exit 1; fi; \
+	echo "kpeer: login port $$port"; \
+	status=0; KELNO_START=online KELNO_LOGIN_HOSTS=127.0.0.1 KELNO_LOGIN_PORT=$$port $(KELNO) || status=$$?; \
+	kill $$peer 2>/dev/null; wait $$peer 2>/dev/null; rm -f $$ports; exit $$status
+endif
 
 test: deps $(TEST_DIR)/build.ninja $(RELEASE_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
