@@ -21,7 +21,14 @@ void shutdownWorldView() {
     shutdownSound();
 }
 
+namespace {
+
+bool shutDown = false;
+
+}  // namespace
+
 void shutdownGame() {
+    shutDown = true;
     if (currentGame) shutdownWorldView();
     FileNameCache_Save(false, true);
     saveURLCache(false, true);
@@ -30,6 +37,10 @@ void shutdownGame() {
     }
     freeAllResources();
     if (TWindow* window = mainWindow()) delete window;
+}
+
+bool gameWasShutDown() {
+    return shutDown;
 }
 
 TString getDefaultInstallFolder() {

@@ -10,6 +10,9 @@ void shutdownWorldView();
 // report when profiling ran, every cached resource freed, the main window deleted. The caller
 // quits right after.
 void shutdownGame();
+// Whether shutdownGame ran in this process: the program, which shuts the game down when it ends,
+// then does not do it a second time (a message box that quits shuts the game down itself).
+bool gameWasShutDown();
 
 // The folder the setup dialog offers, with the home folder in place of the leading "~".
 TString getDefaultInstallFolder();

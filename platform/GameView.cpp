@@ -11,7 +11,6 @@
 #include <ctime>
 
 #include "base/Log.h"
-#include "platform/Bridge.h"
 #include "platform/InputDrain.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
@@ -403,9 +402,6 @@ void GameView::runFrame() {
     ShellEngine& engine = shellEngine();
     shell::AcceleratorReading reading;
     if (shell::takeAcceleratorReading(reading)) engine.raiseAccelerator(reading.x, reading.y, reading.z);
-    // A picture dropped for the image picker is decoded and saved here, on the game thread, so
-    // that its record joins this frame's input.
-    handleDroppedImage();
     (drain_ ? drain_ : handleInputEvents)();
     engine.engineUpdate();
     engine.runCanvasTimers();

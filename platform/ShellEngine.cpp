@@ -28,7 +28,10 @@ ShellEngine::ShellEngine() {
     handleUrlScheme = [](const TString& url) { ::handleUrlScheme(url); };
     initFirstGui = [](bool online) { ::initFirstGui(online); };
     startOfflineGame = [] { return ::startOfflineGame(); };
-    shutdownGame = [] { ::shutdownGame(); };
+    // A message box that quits has shut the game down already: once is enough.
+    shutdownGame = [] {
+        if (!gameWasShutDown()) ::shutdownGame();
+    };
 
     pointerMove = [](int pointer, float x, float y, int modifiers) {
         if (TWindow* window = mainWindow()) window->onPointerMove(pointer, x, y, modifiers);

@@ -600,6 +600,7 @@ TEST_F(ConnectionFixture, MessageBox) {
 
 TEST_F(ConnectionFixture, ShutdownWithoutAGameSavesTheCachesOnly) {
     shutdownGame();
+    EXPECT_TRUE(gameWasShutDown()) << "the program's own end then leaves it alone";
     EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound", "freeTileBuffers"}),
               std::vector<std::string>{"saveURLCache 01"});
     createLocalPlayer();
