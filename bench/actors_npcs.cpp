@@ -9,6 +9,8 @@
 // only, one of four 32 x 32 images loaded through the image cache, so each has its image's size,
 // stands in the level's trees and the queries find them ("found": NPCs found per frame).
 // BM_DrawImagesAndCalls: as many Draw_Image calls to the same panel plus 500 empty virtual calls.
+// BM_NpcPhase/n: one phase of the frame alone (1 pending work, 2 listing, 4 drawing, 8 queries),
+// to tell where the frame goes.
 // Goal: at most 2x, and no allocation per NPC once warm ("allocs").
 #include <benchmark/benchmark.h>
 
