@@ -56,8 +56,8 @@ int64_t alignUp(int64_t offset, int64_t grid) {
 }  // namespace
 
 TBSPTree::TBSPTree(TBSPTree* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool splitOnX)
-    : x(x), y(y), width(width), height(height), split(splitOf(x, y, width, height, splitOnX)),
-      splitOnX(splitOnX), parent(parent) {}
+    : split(splitOf(x, y, width, height, splitOnX)), splitOnX(splitOnX), x(x), y(y), width(width), height(height),
+      parent(parent) {}
 
 TBSPItemList::~TBSPItemList() {
     if (data_ != inline_) std::free(data_);
@@ -105,7 +105,7 @@ public:
     // Null when memory runs out.
     TBSPTree* make(TBSPTree* parent, int32_t x, int32_t y, int32_t width, int32_t height, bool splitOnX) {
         if (blocks_.empty() || used_ == kBlock) {
-            auto* block = static_cast<TBSPTree*>(std::malloc(sizeof(TBSPTree) * kBlock));
+            auto* block = static_cast<TBSPTree*>(std::aligned_alloc(alignof(TBSPTree), sizeof(TBSPTree) * kBlock));
             if (!block) return nullptr;
             blocks_.push_back(block);
             used_ = 0;
@@ -412,6 +412,27 @@ void* TBSPTreeIterator::next() {
 }
 
 void TBSPTreeIterator::advance() {
+    if (pointQuery) {
+        // One path from the root down, about one node per halving of the root's side. Which
+        // half holds the point is as good as random from one level to the next, so the half is
+        // picked with a mask rather than a jump a processor would mispredict at every level
+        // (compilers turn a plain conditional back into a jump here).
+        while (node) {
+            const TBSPItemList& items = node->items;
+            if (index < items.count()) {
+                current = items.get(index++);
+                return;
+            }
+            const int64_t at = node->splitOnX ? queryX0 : queryY0;
+            const uintptr_t highMask = uintptr_t{0} - static_cast<uintptr_t>(at >= node->split);
+            auto* next = reinterpret_cast<TBSPTree*>((reinterpret_cast<uintptr_t>(node->low) & ~highMask) |
+                                                     (reinterpret_cast<uintptr_t>(node->high) & highMask));
+            node = next && next->itemsBelow > 0 ? next : nullptr;
+            index = 0;
+        }
+        current = nullptr;
+        return;
+    }
     while (node) {
         const TBSPItemList& items = node->items;
         while (index < items.count()) {

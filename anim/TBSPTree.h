@@ -64,7 +64,7 @@ private:
     void* inline_[kInline] = {};
 };
 
-class TBSPTree {
+class alignas(64) TBSPTree {
 public:
     // Perimeter (tiles) up to which a stored rectangle keeps its exact corners.
     static constexpr int64_t kMaxPerimeter = 1024;
@@ -89,20 +89,22 @@ public:
     // already holds are not added again). Nothing for a null list.
     void collect(TList* list, int32_t x, int32_t y, int32_t width, int32_t height);
 
-    int32_t x;
-    int32_t y;
-    int32_t width;
-    int32_t height;
+    // What a search reads at every node comes first, so that with nodes aligned to cache lines
+    // one line holds it: a point query's walk is a chain of dependent loads, one per level.
     int32_t split;
-    // The items stored here, in the order they came.
-    TBSPItemList items;
     // Entries in this node and every node below it: a search skips a part of the tree that
     // holds nothing, which after objects have walked about is most of it.
     int32_t itemsBelow = 0;
     bool splitOnX;
-    TBSPTree* parent;
     TBSPTree* low = nullptr;
     TBSPTree* high = nullptr;
+    // The items stored here, in the order they came.
+    TBSPItemList items;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    TBSPTree* parent;
 
     // A rectangle with 64-bit ends (x0 <= x < x1 and y0 <= y < y1).
     struct Span {

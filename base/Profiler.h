@@ -75,12 +75,24 @@ public:
     ProfilerData(const ProfilerData&) = delete;
     ProfilerData& operator=(const ProfilerData&) = delete;
 
+    // While nothing is measured, entering and leaving a section only counts the depth. The
+    // first test of each takes that plain form whenever it cannot change leavesSectionsAlone's
+    // answer (the depth stays inside its limit and, on leaving, no requested start waits for
+    // depth 0), so the sections of per-object drawing cost two compares and a count.
     void enterSection(ProfilerRootData* section) {
+        if (sectionsLeftAlone && depth < maxDepth - 1) [[likely]] {
+            ++depth;
+            return;
+        }
         if (++depth > maxDepth) logOverflow();
         if (running) enterMeasured(section);
         noteSectionsLeftAlone();
     }
     void leaveSection() {
+        if (sectionsLeftAlone && depth > 0 && (depth > 1 || !requested)) [[likely]] {
+            --depth;
+            return;
+        }
         if (--depth < 0) handleUnderflow();
         if (running && !leaveMeasured()) {
             noteSectionsLeftAlone();

@@ -9,6 +9,8 @@
 // only, one of four 32 x 32 images loaded through the image cache, so each has its image's size,
 // stands in the level's trees and the queries find them ("found": NPCs found per frame).
 // BM_DrawImagesAndCalls: as many Draw_Image calls to the same panel plus 500 empty virtual calls.
+// BM_NpcPhase/n: one phase of the frame alone (1 pending work, 2 listing, 4 drawing, 8 queries),
+// to tell where the frame goes.
 // Goal: at most 2x, and no allocation per NPC once warm ("allocs").
 #include <benchmark/benchmark.h>
 
@@ -109,16 +111,27 @@ struct Scene {
     int found = 0;
 };
 
-void runFrame(Scene& scene) {
-    for (int i = 0; i < scene.level.npcs.count(); ++i) {
-        auto* npc = static_cast<TKelnoVar*>(scene.level.npcs.get(i));
-        if (npc->hasPendingWork()) npc->processEvents();
+// The frame's phases, each also timed alone (BM_NpcPhase) to tell where the frame goes.
+enum Phase { kPhasePending = 1, kPhaseListing = 2, kPhaseDrawing = 4, kPhaseQueries = 8, kWholeFrame = 15 };
+
+void runFrame(Scene& scene, int phases = kWholeFrame) {
+    if (phases & kPhasePending) {
+        for (int i = 0; i < scene.level.npcs.count(); ++i) {
+            auto* npc = static_cast<TKelnoVar*>(scene.level.npcs.get(i));
+            if (npc->hasPendingWork()) npc->processEvents();
+        }
     }
-    scene.list.clear();
-    for (auto& npc : scene.npcs) npc->addDrawObjects(&scene.viewer);
-    for (TDrawableObject* object : scene.list) object->draw(&scene.viewer);
-    for (int q = 0; q < kQueries; ++q) {
-        if (scene.level.findNPCInArea((q * 7) % 60 + 0.5, (q * 13) % 60 + 0.5, 0, 0, false)) ++scene.found;
+    if (phases & kPhaseListing) {
+        scene.list.clear();
+        for (auto& npc : scene.npcs) npc->addDrawObjects(&scene.viewer);
+    }
+    if (phases & kPhaseDrawing) {
+        for (TDrawableObject* object : scene.list) object->draw(&scene.viewer);
+    }
+    if (phases & kPhaseQueries) {
+        for (int q = 0; q < kQueries; ++q) {
+            if (scene.level.findNPCInArea((q * 7) % 60 + 0.5, (q * 13) % 60 + 0.5, 0, 0, false)) ++scene.found;
+        }
     }
 }
 
@@ -171,6 +184,22 @@ void BM_NpcFrame(benchmark::State& state) {
     drawList = nullptr;
 }
 
+// One phase of the frame alone, on a scene that has run one whole frame (so the draw list is
+// filled): 1 the pending-work pass, 2 the listing, 4 the drawing, 8 the queries.
+void BM_NpcPhase(benchmark::State& state) {
+    Scene scene;
+    Hooks hooks(&scene.viewer);
+    drawList = &scene.list;
+    runFrame(scene);
+    const int phase = static_cast<int>(state.range(0));
+    const size_t before = allocationCount;
+    for (auto _ : state) runFrame(scene, phase);
+    state.counters["allocs"] = static_cast<double>(allocationCount - before);
+    benchmark::DoNotOptimize(hooks.counting.sum);
+    benchmark::DoNotOptimize(scene.found);
+    drawList = nullptr;
+}
+
 class EmptyCall {
 public:
     virtual ~EmptyCall() = default;
@@ -200,3 +229,4 @@ void BM_DrawImagesAndCalls(benchmark::State& state) {
 
 BENCHMARK(BM_NpcFrame);
 BENCHMARK(BM_DrawImagesAndCalls);
+BENCHMARK(BM_NpcPhase)->Arg(kPhasePending)->Arg(kPhaseListing)->Arg(kPhaseDrawing)->Arg(kPhaseQueries);
