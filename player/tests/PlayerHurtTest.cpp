@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "actors/TServerNPC.h"
-#include "base/hooks.h"
 #include "anim/TLevelObject.h"
+#include "base/hooks.h"
 #include "level/TServerLevel.h"
 #include "level/TileTypes.h"
 #include "net/hooks.h"
 #include "player/tests/PlayerWalkTestWorld.h"
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
+#include "script/TScriptProperty.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
