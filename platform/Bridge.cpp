@@ -107,32 +107,6 @@ std::unique_ptr<TInputEvent> pickRecord(int type, const TString& text) {
     return record;
 }
 
-// The file's bytes when it is a regular file of at most `limit` bytes; false after one log line.
-bool readWholeFile(const TString& path, int64_t limit, const char* what, std::string& bytes) {
-    const int fd = ::open(path.text(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        logFailure("Couldn't open " + path + " for reading!", "files");
-        return false;
-    }
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit;
-    if (!ok) {
-        logFailure(TString("The ") + what + " " + path + " is not a file of at most " +
-                       TString(static_cast<int>(limit >> 20)) + " MiB",
-                   "files");
-    } else {
-        bytes.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got <= 0) break;
-            done += static_cast<size_t>(got);
-        }
-        bytes.resize(done);
-    }
-    ::close(fd);
-    return ok;
-}
 
 // An RGB copy the JPEG writer takes: level 0 only, every pixel format read through getPixel,
 // scaled down by a whole factor when it has more rows than the writer takes. Null when the
@@ -163,7 +137,7 @@ std::unique_ptr<TBitmap> rgbForJpeg(const TBitmap& bitmap) {
 // Decodes the dropped file and saves it as the picked image; false after one log line.
 bool savePickedImage(const TString& source, const TString& target) {
     std::string bytes;
-    if (!readWholeFile(source, kMaxPickedImageBytes, "picture", bytes)) return false;
+    if (!readDroppedFile(source, kMaxPickedImageBytes, "picture", bytes)) return false;
     MemStream stream(static_cast<uint32_t>(bytes.size()), bytes.data(), true, false, false);
     // decodeImage logs the file it cannot decode.
     std::unique_ptr<TBitmap> bitmap(decodeImage(source, &stream));

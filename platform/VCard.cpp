@@ -351,7 +351,7 @@ bool readVCardContact(const TString& text, TStringList& entries) {
     return true;
 }
 
-bool readVCardFile(const TString& path, TStringList& entries) {
+bool readDroppedFile(const TString& path, int64_t limit, const char* what, std::string& bytes) {
     // Not blocking: a named pipe dropped on the window must not hang the UI thread in open().
     const int fd = ::open(path.text(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -359,14 +359,12 @@ bool readVCardFile(const TString& path, TStringList& entries) {
         return false;
     }
     struct stat info {};
-    TString refusal;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        refusal = "The contact file " + path + " is not a file";
-    } else if (info.st_size > kMaxVCardBytes) {
-        refusal = "The contact file " + path + " is larger than 1 MiB";
-    }
-    std::string bytes;
-    if (refusal.isEmpty()) {
+    const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit;
+    if (!ok) {
+        logFailure(TString("The ") + what + " " + path + " is not a file of at most " +
+                       TString(static_cast<int>(limit >> 20)) + " MiB",
+                   "files");
+    } else {
         bytes.resize(static_cast<size_t>(info.st_size));
         size_t done = 0;
         while (done < bytes.size()) {
@@ -378,12 +376,14 @@ bool readVCardFile(const TString& path, TStringList& entries) {
         bytes.resize(done);
     }
     ::close(fd);
-    if (refusal.isEmpty() &&
-        !readVCardContact(TString(bytes.data(), static_cast<int>(bytes.size())), entries)) {
-        refusal = "The contact file " + path + " holds no card";
-    }
-    if (!refusal.isEmpty()) {
-        logFailure(refusal, "files");
+    return ok;
+}
+
+bool readVCardFile(const TString& path, TStringList& entries) {
+    std::string bytes;
+    if (!readDroppedFile(path, kMaxVCardBytes, "contact file", bytes)) return false;
+    if (!readVCardContact(TString(bytes.data(), static_cast<int>(bytes.size())), entries)) {
+        logFailure("The contact file " + path + " holds no card", "files");
         return false;
     }
     return true;

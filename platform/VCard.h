@@ -12,6 +12,9 @@
 // value, control characters) is skipped. Uses only strings and lists: safe on the UI thread.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "base/TString.h"
 
 class TStringList;
@@ -26,3 +29,7 @@ bool readVCardContact(const TString& text, TStringList& entries);
 // The same for a file. A file refused (missing, not a regular file, unreadable, larger than
 // kMaxVCardBytes, or without a card) gives false after one log line (category "files").
 bool readVCardFile(const TString& path, TStringList& entries);
+
+// The bytes of a file dropped on the window when it is a regular file of at most `limit` bytes;
+// false after one "files" log line naming `what`. Never blocks on a named pipe.
+bool readDroppedFile(const TString& path, int64_t limit, const char* what, std::string& bytes);
