@@ -21,6 +21,7 @@
 #include "client/Host.h"
 #include "client/hooks.h"
 #include "platform/Bridge.h"
+#include "platform/InputDrain.h"
 #include "platform/Reachability.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellRun.h"
@@ -117,6 +118,18 @@ void installFakeEngine() {
         return offlineScriptsFound.load();
     };
     e.shutdownGame = [] { record("shutdownGame"); };
+    e.pointerMove = [](int pointer, float x, float y, int) {
+        record("pointerMove " + std::to_string(pointer) + " " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    };
+    e.pointerButton = [](int pointer, int button, bool pressed, int) {
+        record("pointerButton " + std::to_string(pointer) + " " + std::to_string(button) + (pressed ? " down" : " up"));
+    };
+    e.pointerWheel = [](int pointer, double delta, int) {
+        record("pointerWheel " + std::to_string(pointer) + " " + std::to_string(int(delta)));
+    };
+    e.deliverKey = [](int kind, int code, const TString&, int) {
+        record("deliverKey " + std::to_string(kind) + " " + std::to_string(code));
+    };
 }
 
 void installFakeView() {
@@ -631,8 +644,33 @@ TEST_F(ShellTest, OnAnOffscreenWindowTheUiThreadTakesHandOversAndReadingsAndItsC
             reading.z == 0.25f) {
             readingArrived = true;
         }
-        // The window's close button, once a reading came (or after enough frames to give up).
-        if ((readingArrived && frame >= 2) || frame == 400) {
+        // Input pushed to SDL's queue reaches the engine through the UI thread and the drain: a
+        // click in the middle of the 960 x 640 window, a wheel step, the left arrow.
+        if (frame == 1) {
+            SDL_Event event;
+            SDL_zero(event);
+            event.type = SDL_MOUSEBUTTONDOWN;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = 480;
+            event.button.y = 320;
+            SDL_PushEvent(&event);
+            event.type = SDL_MOUSEBUTTONUP;
+            SDL_PushEvent(&event);
+            SDL_zero(event);
+            event.type = SDL_MOUSEWHEEL;
+            event.wheel.y = 1;
+            SDL_PushEvent(&event);
+            SDL_zero(event);
+            event.type = SDL_KEYDOWN;
+            event.key.keysym.sym = SDLK_LEFT;
+            event.key.keysym.scancode = SDL_SCANCODE_LEFT;
+            SDL_PushEvent(&event);
+        }
+        handleInputEvents();
+        const bool inputArrived = countOf(recorded(), "deliverKey 1 37") > 0;
+        // The window's close button, once a reading and the input came (or after enough frames
+        // to give up).
+        if ((readingArrived && inputArrived && frame >= 2) || frame == 400) {
             SDL_Event event;
             SDL_zero(event);
             event.type = SDL_WINDOWEVENT;
@@ -658,6 +696,11 @@ TEST_F(ShellTest, OnAnOffscreenWindowTheUiThreadTakesHandOversAndReadingsAndItsC
     EXPECT_EQ(countOf(after, "startOfflineGame"), 1);
     EXPECT_EQ(countOf(after, "shutdownGame"), 1);
     EXPECT_TRUE(readingArrived);
+    EXPECT_EQ(countOf(after, "pointerMove 0 160,240"), 2) << "the middle of the picture, before press and release";
+    EXPECT_EQ(countOf(after, "pointerButton 0 1 down"), 1);
+    EXPECT_EQ(countOf(after, "pointerButton 0 1 up"), 1);
+    EXPECT_EQ(countOf(after, "pointerWheel 0 1"), 1);
+    EXPECT_EQ(countOf(after, "deliverKey 1 37"), 1);
     EXPECT_TRUE(shell::quitRequested());
     std::lock_guard<std::mutex> hold(threadsLock);
     EXPECT_EQ(handOverThread, std::this_thread::get_id());
