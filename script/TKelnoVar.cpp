@@ -51,6 +51,89 @@ bool isArrayText(const TString& t) {
     return t.isTokenList();
 }
 
+// The token-list scan of TString::isTokenList, one byte at a time, so that a text grown a piece
+// at a time is scanned once in all instead of in full at every write. A state says where the scan
+// stands after the bytes so far, and whether a closing quote or a comma was seen (flag); the
+// answer for the text so far follows from it alone (TextScan::isArray). Kept in
+// TKelnoVar::textScan, where 0 means unknown.
+namespace TextScan {
+
+constexpr uint8_t unknown = 0;
+constexpr uint8_t tokenStart = 1;     // before a token: the start, or just after a comma
+constexpr uint8_t quoted = 2;         // inside a quoted token
+constexpr uint8_t quotedEscape = 3;   // inside a quoted token, just after a backslash
+constexpr uint8_t quotedQuote = 4;    // inside a quoted token, just after a quote: closed unless
+                                      // another quote doubles it
+constexpr uint8_t unquoted = 5;       // inside an unquoted token
+constexpr uint8_t notList = 6;        // a byte no token list holds there: never a list again
+constexpr uint8_t stateMask = 0x0f;
+constexpr uint8_t flag = 0x10;        // a quoted token closed or a comma seen
+
+// The state after the bytes [bytes, bytes + n) read from state.
+uint8_t advance(uint8_t state, const char* bytes, int n) {
+    uint8_t at = state & stateMask;
+    uint8_t seen = state & flag;
+    for (int i = 0; i < n && at != notList; ++i) {
+        const char c = bytes[i];
+        switch (at) {
+            case quoted:
+                if (c == '\\')
+                    at = quotedEscape;
+                else if (c == '"')
+                    at = quotedQuote;
+                continue;
+            case quotedEscape:
+                // An escaped byte stays inside the token; any other byte after a backslash is
+                // neither a quote nor a backslash, so it is an ordinary byte of the token too.
+                at = quoted;
+                continue;
+            case quotedQuote:
+                if (c == '"') {
+                    at = quoted;  // a doubled quote
+                    continue;
+                }
+                seen = flag;
+                if (c == ',') {
+                    at = tokenStart;
+                    continue;
+                }
+                break;  // any other byte after the closing quote carries on as an unquoted token
+            case tokenStart:
+                if (c == '"') {
+                    at = quoted;
+                    continue;
+                }
+                break;
+            default:
+                break;
+        }
+        // An unquoted token's byte.
+        if (c == '"' || c == '\\' || c == ' ') {
+            at = notList;
+        } else if (c == ',') {
+            seen = flag;
+            at = tokenStart;
+        } else {
+            at = unquoted;
+        }
+    }
+    return static_cast<uint8_t>(at | seen);
+}
+
+// Whether a non-empty text whose scan ended in state is a token list.
+bool isList(uint8_t state) {
+    switch (state & stateMask) {
+        case notList:
+            return false;
+        case quotedQuote:
+            return true;  // the text ends with a closing quote
+        default:
+            return (state & flag) != 0;
+    }
+}
+
+}  // namespace TextScan
+
 inline TKelnoVar* elementAt(const TList* list, int index) {
     return list ? static_cast<TKelnoVar*>(list->get(index)) : nullptr;
 }
@@ -338,8 +421,21 @@ void TKelnoVar::appendString(const TString& tail) {
     // The same text written again changes nothing.
     if (tail.isEmpty()) return;
     if (parent) parent->invalidateString();
+    const int before = text.length();
     text += tail;
-    if (isArrayText(text)) {
+    const int n = text.length();
+    // The kept scan state covers the text before this write; a text of unknown state, or an
+    // append the length limit refused, is scanned in full once.
+    uint8_t scan = textScan;
+    if (scan != TextScan::unknown && before > 0 && n == before + tail.length()) {
+        scan = TextScan::advance(scan, tail.text(), tail.length());
+    } else {
+        scan = TextScan::advance(TextScan::tokenStart, text.text(), n);
+    }
+    textScan = scan;
+    // The same answer as isArrayText over the whole text: enclosed in quotes, or a token list.
+    const bool enclosed = text[1] == '"' && text[n] == '"';
+    if (enclosed || TextScan::isList(scan)) {
         // Becomes an array: the write parses it as any text write would.
         const TString value = text;
         writeString(value);
@@ -415,6 +511,9 @@ void TKelnoVar::setReference(TKelnoVar* target) {
 }
 
 void TKelnoVar::clearReference() {
+    // Every write of a value other than appendString's passes here: the kept scan of the text
+    // no longer describes it.
+    textScan = TextScan::unknown;
     TKelnoVarLink::release(std::exchange(reference, nullptr));
 }
 

@@ -490,6 +490,11 @@ public:
     static constexpr uint8_t plainClassYes = 1;
     static constexpr uint8_t plainClassNo = 2;
     mutable uint8_t plainClassKnown = plainClassUnknown;
+    // Where the token scan that decides whether a text is an array stands at the end of the
+    // text, so that appendString scans only the appended piece (see TextScan in TKelnoVar.cpp);
+    // 0 when unknown. Only appendString sets it; clearReference, which every other value write
+    // calls, forgets it.
+    uint8_t textScan = 0;
     // The object's identity for script comparisons: a creation serial counted from 1, so that
     // results repeat from run to run; never 0, which stands for null.
     uint32_t creationSerial = nextCreationSerial();
