@@ -1,5 +1,7 @@
 #include "startup/Startup.h"
 
+#include "startup/ScriptStartup.h"
+
 #include "actors/Install.h"
 #include "anim/Install.h"
 #include "client/Session.h"
@@ -10,9 +12,12 @@
 #include "platform/Install.h"
 #include "player/Install.h"
 
-// The installs up to the client are the client start's own list (installEngineUpToClient);
-// the folders above the client follow it here.
+// The script engine's list comes first, so a headless script run starts its folders in the same
+// order as the programs. The installs up to the client are the client start's own list
+// (installEngineUpToClient, which begins with the same four folders: their second install
+// changes nothing); the folders above the client follow it here.
 void installEngine() {
+    installScriptEngine();
     installEngineUpToClient();
     installNet();
     installGuiCore();

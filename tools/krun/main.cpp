@@ -24,7 +24,7 @@
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
-#include "startup/Startup.h"
+#include "startup/ScriptStartup.h"
 #include "tools/kasm/InputFiles.h"
 #include "vm/ScriptEvents.h"
 #include "vm/TScriptMachineImpl.h"
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     }
     setDataFolders(TString(KELNO_DATA_DIR), TString(user.c_str()));
 
-    installEngine();
+    installScriptEngine();
     // krun is the host here: script diagnostics go to its stderr instead of being discarded.
     vmHooks().scriptDebugMessage = printDiagnostic;
     initScripting();
