@@ -10,9 +10,9 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # references the benchmarks compare against
-  liblua5.4-dev libluajit-5.1-dev
+  liblua5.4-dev libluajit-5.1-dev libssl-dev libpixman-1-dev libpng-dev libstb-dev
   # the interpreter the whole-process script benchmark runs against
-  lua5.4 libssl-dev libpixman-1-dev libpng-dev libstb-dev
+  lua5.4
   # libraries the engine calls
   zlib1g-dev libbz2-dev libminizip-dev libtomcrypt-dev libtinyxml-dev
   # the locale with a decimal comma, generated below
