@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "base/Log.h"
 #include "base/TString.h"
@@ -88,16 +89,20 @@ inline std::string n(int value) {
     return std::to_string(value);
 }
 
+// Starts what programText gives for a file it cannot read.
+inline const std::string unreadableMark = "@ cannot read ";
+
 // The file's text with every "@KEY@" replaced; a text that neither the assembler nor Lua accepts,
 // naming the file, when it cannot be read, so that both halves of the pair skip with that name.
 inline std::string programText(const std::string& file, int size, int second = 1) {
     const std::string path = std::string(KELNO_BENCH_PROGRAMS_DIR) + "/" + file;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return "@ cannot read " + path + " @";
+    if (!in) return unreadableMark + path + " @";
     std::ostringstream bytes;
     bytes << in.rdbuf();
     std::string text = bytes.str();
-    const std::pair<const char*, std::string> keys[] = {{"@N@", n(size)}, {"@STEPS@", n(second)}, {"@REPEAT@", n(second)}};
+    const std::pair<const char*, std::string> keys[] = {
+        {"@N@", n(size)}, {"@STEPS@", n(second)}, {"@REPEAT@", n(second)}};
     for (const auto& [key, value] : keys) {
         for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
             text.replace(at, std::string(key).size(), value);
@@ -123,7 +128,8 @@ inline Program concatenation() {
 }
 
 inline Program arrayFillAndSum() {
-    return program("array fill and sum", "array", static_cast<double>(arraySize) * (arraySize - 1) / 2, arraySize);
+    return program("array fill and sum", "array", static_cast<double>(arraySize) * (arraySize - 1) / 2,
+                   arraySize);
 }
 
 inline Program memberAccess() {
@@ -169,6 +175,10 @@ public:
         initScripting();
         runner_ = new TKelnoVar(TString("runner"));
         universe_->addObject(runner_);
+        if (program.kasm.rfind(unreadableMark, 0) == 0) {
+            error_ = std::string(program.name) + ":" + program.kasm.substr(1, program.kasm.size() - 3);
+            return;
+        }
         const kasm::AssembleResult assembled = kasm::assemble(program.kasm);
         if (!assembled.ok) {
             error_ = std::string(program.name) + ": " + assembled.error;
