@@ -1,9 +1,16 @@
-// The five programs that the script machine is compared on with Lua 5.4 (bench/vm_vs_lua.cpp) and
-// with LuaJIT's interpreter (bench/vm_vs_luajit.cpp), each written once as assembler text and once
-// as Lua source that both Lua versions read: a counting loop, recursive fib(25), building a text by
-// concatenation, filling and summing an array of 10000 numbers, and reading and writing a member
-// a.b in a loop. Also the machine's side of those benchmarks (runVm), so that both programs time
-// the machine the same way.
+// The programs that the script machine is compared on with Lua 5.4 (bench/vm_vs_lua.cpp) and with
+// LuaJIT's interpreter (bench/vm_vs_luajit.cpp), read from bench/programs/NAME.kasm (assembler text)
+// and NAME.lua (a chunk returning the result, read by both Lua versions): a counting loop,
+// recursive fib(25), building a text by concatenation, filling and summing an array of 10000
+// numbers, reading and writing a member a.b in a loop, 1000 objects in an array moved 500 steps,
+// long text growth (against table.concat) and method calls on an object. bench/vm_whole_process.sh
+// runs the same files as whole processes (krun against lua5.4), at its own sizes: the files hold
+// their sizes as @N@, @STEPS@ and @REPEAT@, filled in by whoever runs them.
+//
+// Also the machine's side of those benchmarks (runVm), so that both programs time the machine the
+// same way. Each program is loaded the way the client and krun load code (TKelnoVar::
+// loadCompiledScript: the functions published as the object's variables); the load without
+// publishing stays as a row of its own, named so, for comparison with older figures only.
 //
 // Include it in exactly one source file of a benchmark program: it brings bench/AllocationCounting.h,
 // which replaces the global operator new and delete, and replaces malloc, calloc and realloc to
@@ -12,8 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 
+#include "base/Log.h"
 #include "base/TString.h"
 #include "bench/AllocationCounting.h"
 #include "script/TKelnoVar.h"
@@ -25,6 +36,10 @@
 #include "tools/kasm/Kasm.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
+
+#ifndef KELNO_BENCH_PROGRAMS_DIR
+#define KELNO_BENCH_PROGRAMS_DIR "bench/programs"
+#endif
 
 // Counts the heap blocks the C allocator hands out (text buffers included), beside the operator new
 // count of AllocationCounting.h.
@@ -58,6 +73,10 @@ constexpr int fibArgument = 25;
 constexpr int concatIterations = 1000;
 constexpr int arraySize = 10000;
 constexpr int memberIterations = 100000;
+constexpr int objectCount = 1000;
+constexpr int objectSteps = 500;
+constexpr int textGrowthAppends = 100000;
+constexpr int methodCalls = 1000000;
 
 struct Program {
     const char* name;
@@ -70,110 +89,121 @@ inline std::string n(int value) {
     return std::to_string(value);
 }
 
+// Starts what programText gives for a file it cannot read.
+inline const std::string unreadableMark = "@ cannot read ";
+
+// The file's text with every "@KEY@" replaced; a text that neither the assembler nor Lua accepts,
+// naming the file, when it cannot be read, so that both halves of the pair skip with that name.
+inline std::string programText(const std::string& file, int size, int second = 1) {
+    const std::string path = std::string(KELNO_BENCH_PROGRAMS_DIR) + "/" + file;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return unreadableMark + path + " @";
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::string text = bytes.str();
+    const std::pair<const char*, std::string> keys[] = {
+        {"@N@", n(size)}, {"@STEPS@", n(second)}, {"@REPEAT@", n(second)}};
+    for (const auto& [key, value] : keys) {
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+            text.replace(at, std::string(key).size(), value);
+    }
+    return text;
+}
+
+inline Program program(const char* name, const char* file, double expected, int size, int second = 1) {
+    return {name, programText(std::string(file) + ".kasm", size, second),
+            programText(std::string(file) + ".lua", size, second), expected};
+}
+
 inline Program countingLoop() {
-    return {"counting loop",
-            "pushn 0\ntop: dup\npushn " + n(countingIterations) +
-                "\nlt\njf done\nloop 0\npushn 1\nadd\njmp top\ndone: ret",
-            "local i = 0\nwhile i < " + n(countingIterations) + " do i = i + 1 end\nreturn i",
-            countingIterations};
+    return program("counting loop", "counting", countingIterations, countingIterations);
 }
 
 inline Program fibonacci() {
-    return {"fib(25)",
-            ".func \"fib\" fib\nmark\npushn " + n(fibArgument) +
-                "\ncallf \"fib\"\nret\n"
-                "fib: .proc n\nname \"n\"\npushn 2\nlt\njf deeper\nname \"n\"\nnum\nret\n"
-                "deeper: mark\nname \"n\"\nnum\npushn 1\nsub\ncallf \"fib\"\n"
-                "mark\nname \"n\"\nnum\npushn 2\nsub\ncallf \"fib\"\nadd\nret",
-            "local function fib(n)\n if n < 2 then return n end\n return fib(n - 1) + fib(n - 2)\nend\n"
-            "return fib(" +
-                n(fibArgument) + ")",
-            75025};
+    return program("fib(25)", "fib", 75025, fibArgument);
 }
 
-// The loop counter stays on the stack; the text lives in the variable s.
 inline Program concatenation() {
-    return {"string concatenation",
-            "name \"s\"\npushs \"\"\nassign\npushn 0\n"
-            "top: dup\npushn " +
-                n(concatIterations) +
-                "\nlt\njf done\nloop 0\n"
-                "name \"s\"\nname \"s\"\nstr\npushs \"ab\"\ncat\nassign\npushn 1\nadd\njmp top\n"
-                "done: pop\nname \"s\"\nstr\nlen\nret",
-            "local s = \"\"\nfor i = 1, " + n(concatIterations) + " do s = s .. \"ab\" end\nreturn #s",
-            2.0 * concatIterations};
+    return program("string concatenation", "concat", 2.0 * concatIterations, concatIterations);
 }
 
 inline Program arrayFillAndSum() {
-    const std::string size = n(arraySize);
-    const std::string increment = "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\n";
-    return {"array fill and sum",
-            "name \"a\"\npushn " + size +
-                "\nnewarr\nassign\nname \"i\"\npushn 0\nassign\n"
-                "fill: name \"i\"\nnum\npushn " +
-                size +
-                "\nlt\njf summing\nloop 0\n"
-                "name \"a\"\nobj\nname \"i\"\nnum\nname \"i\"\nnum\nsetelem\n" +
-                increment +
-                "jmp fill\n"
-                "summing: name \"t\"\npushn 0\nassign\nname \"i\"\npushn 0\nassign\n"
-                "sum: name \"i\"\nnum\npushn " +
-                size +
-                "\nlt\njf done\nloop 0\n"
-                "name \"t\"\nname \"t\"\nnum\nname \"a\"\nobj\nname \"i\"\nnum\nelem\nnum\nadd\nassign\n" +
-                increment +
-                "jmp sum\n"
-                "done: name \"t\"\nnum\nret",
-            "local a = {}\nfor i = 0, " + n(arraySize - 1) +
-                " do a[i + 1] = i end\n"
-                "local t = 0\nfor i = 1, " +
-                size + " do t = t + a[i] end\nreturn t",
-            static_cast<double>(arraySize) * (arraySize - 1) / 2};
+    return program("array fill and sum", "array", static_cast<double>(arraySize) * (arraySize - 1) / 2,
+                   arraySize);
 }
 
 inline Program memberAccess() {
-    const std::string ab = "name \"a\"\nobj\nname \"b\"\nmember\n";
-    return {"member a.b",
-            ab +
-                "pushn 0\nassign\nname \"i\"\npushn 0\nassign\n"
-                "top: name \"i\"\nnum\npushn " +
-                n(memberIterations) + "\nlt\njf done\nloop 0\n" + ab + ab +
-                "num\npushn 1\nadd\nassign\n"
-                "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\n"
-                "done: " +
-                ab + "num\nret",
-            "local a = {b = 0}\nfor i = 1, " + n(memberIterations) + " do a.b = a.b + 1 end\nreturn a.b",
-            memberIterations};
+    return program("member a.b", "member", memberIterations, memberIterations);
 }
+
+// Object i starts at (i, 0) and moves by (1, 2) each step.
+inline Program objectArray(int steps = objectSteps) {
+    const double count = objectCount;
+    return program("object-array update", "objects", count * (count - 1) / 2 + 3 * count * steps, objectCount,
+                   steps);
+}
+
+inline Program textGrowth(int appends) {
+    return program("text growth", "textgrowth", 2.0 * appends, appends);
+}
+
+inline Program methodCall() {
+    return program("method call obj.move(1)", "method", methodCalls, methodCalls);
+}
+
+// How the runner's object gets the program's code.
+enum class Load {
+    // As the client and krun load it: TKelnoVar::loadCompiledScript, which publishes the script's
+    // functions as the object's variables.
+    published,
+    // The code set into the state by hand, no function variables: the harness's load before it
+    // loaded the client's way, kept for comparison with figures taken then.
+    unpublished,
+};
 
 // A script world for one program: the engine switched on and a fresh universe holding the object
 // that runs the program.
 class VmRunner {
 public:
-    explicit VmRunner(const Program& program) {
+    explicit VmRunner(const Program& program, Load load = Load::published) {
         installEngine();
+        // The programs echo their result for krun; here it would only slow the loop down.
+        setLogToConsole(false);
         currentPlayer = nullptr;
         currentUniverse = nullptr;
         universe_ = new TScriptUniverse;
         initScripting();
         runner_ = new TKelnoVar(TString("runner"));
         universe_->addObject(runner_);
+        if (program.kasm.rfind(unreadableMark, 0) == 0) {
+            error_ = std::string(program.name) + ":" + program.kasm.substr(1, program.kasm.size() - 3);
+            return;
+        }
         const kasm::AssembleResult assembled = kasm::assemble(program.kasm);
         if (!assembled.ok) {
-            error_ = assembled.error;
+            error_ = std::string(program.name) + ": " + assembled.error;
             return;
         }
         runner_->createScriptState();
-        // The limit lives in the script state.
+        // The limit lives in the script state; set before the load, as a host does.
         runner_->setMaxLoopLimit(1000000);
-        script_ = new TCompiledScript(TString(""));
-        script_->loadCode(assembled.code());
-        runner_->scriptState->compiledScript = script_;
+        if (load == Load::published) {
+            runner_->loadCompiledScript(assembled.code());
+            script_ = vm::asCompiledScript(runner_->scriptState->compiledScript);
+        } else {
+            ownScript_ = new TCompiledScript(TString(""));
+            ownScript_->loadCode(assembled.code());
+            runner_->scriptState->compiledScript = ownScript_;
+            script_ = ownScript_;
+        }
+        if (!script_ || !script_->mainFunction) error_ = std::string(program.name) + ": no main code";
     }
     ~VmRunner() {
         machine_.reset();
-        if (runner_->scriptState) runner_->scriptState->compiledScript = nullptr;
-        delete script_;
+        if (ownScript_) {
+            if (runner_->scriptState) runner_->scriptState->compiledScript = nullptr;
+            delete ownScript_;
+        }
         currentPlayer = nullptr;
         currentUniverse = universe_;
         delete universe_;
@@ -210,6 +240,8 @@ private:
     TScriptUniverse* universe_ = nullptr;
     TKelnoVar* runner_ = nullptr;
     TCompiledScript* script_ = nullptr;
+    // Only for Load::unpublished; the state owns a script it loaded itself.
+    TCompiledScript* ownScript_ = nullptr;
     TScriptMachineImpl machine_;
     std::string error_;
 };
@@ -221,10 +253,14 @@ struct PerUnit {
     double unitsPerRun = 0;
     // The same for the heap blocks ("mallocs/..."), null for none.
     const char* heapCounter = nullptr;
+    // Allocations of a run that are not the units' own (a program making its objects before the
+    // loop that is counted), taken off before the per-unit division.
+    double allocationsBesideUnits = 0;
 };
 
-inline void runVm(benchmark::State& state, const Program& program, PerUnit perUnit = {}) {
-    VmRunner runner(program);
+inline void runVm(benchmark::State& state, const Program& program, PerUnit perUnit = {},
+                  Load load = Load::published) {
+    VmRunner runner(program, load);
     const std::string error = runner.check(program);
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
@@ -244,7 +280,10 @@ inline void runVm(benchmark::State& state, const Program& program, PerUnit perUn
     const double blocksPerRun = static_cast<double>(heapBlocks) / runs;
     state.counters["allocs/run"] = benchmark::Counter(perRun);
     state.counters["mallocs/run"] = benchmark::Counter(blocksPerRun);
-    if (perUnit.counter) state.counters[perUnit.counter] = benchmark::Counter(perRun / perUnit.unitsPerRun);
+    if (perUnit.counter) {
+        state.counters[perUnit.counter] =
+            benchmark::Counter((perRun - perUnit.allocationsBesideUnits) / perUnit.unitsPerRun);
+    }
     if (perUnit.heapCounter) {
         state.counters[perUnit.heapCounter] = benchmark::Counter(blocksPerRun / perUnit.unitsPerRun);
     }
@@ -269,6 +308,12 @@ inline void BM_CountingLoop_Vm(benchmark::State& state) {
 inline void BM_Fib25_Vm(benchmark::State& state) {
     runVm(state, fibonacci(), {"allocs/call", fibCalls(fibArgument)});
 }
+// The same fib without the function variable fib: every call finds the function in the script's
+// table. Not what the client runs; kept to compare with figures taken before the harness loaded
+// code the client's way.
+inline void BM_Fib25_VmUnpublished(benchmark::State& state) {
+    runVm(state, fibonacci(), {"allocs/call", fibCalls(fibArgument)}, Load::unpublished);
+}
 inline void BM_Concat_Vm(benchmark::State& state) {
     runVm(state, concatenation(), {nullptr, concatIterations, "mallocs/step"});
 }
@@ -278,6 +323,36 @@ inline void BM_ArrayFillSum_Vm(benchmark::State& state) {
 inline void BM_MemberAccess_Vm(benchmark::State& state) {
     // Two per iteration (the read and the write of a.b), one before and one after the loop.
     runVm(state, memberAccess(), {"allocs/access", 2.0 * memberIterations + 2});
+}
+// The operator new allocations of one run of the program in steady state (its third run), -1 when
+// it does not run.
+inline double allocationsOfOneRun(const Program& program) {
+    VmRunner runner(program);
+    if (!runner.check(program).empty() || runner.run() != 3) return -1;
+    const size_t before = allocationCount;
+    runner.run();
+    return static_cast<double>(allocationCount - before);
+}
+
+inline void BM_ObjectArray_Vm(benchmark::State& state) {
+    // Per element-member access (mobs[i].x and the like, six in each step: x, dx, x, y, dy, y),
+    // beside what a run without steps allocates: the array and its objects, which every run makes
+    // anew, their four members each and the sum's two accesses per object.
+    const double besideSteps = allocationsOfOneRun(objectArray(0));
+    if (besideSteps < 0) {
+        state.SkipWithError("object-array update: the run without steps fails");
+        return;
+    }
+    runVm(state, objectArray(), {"allocs/access", 6.0 * objectCount * objectSteps, nullptr, besideSteps});
+}
+// Run at 10^5 and 2 * 10^5 appends, for the fit of the time against the count.
+inline void BM_TextGrowth_Vm(benchmark::State& state) {
+    const int appends = static_cast<int>(state.range(0));
+    runVm(state, textGrowth(appends), {nullptr, static_cast<double>(appends), "mallocs/step"});
+    state.SetComplexityN(state.range(0));
+}
+inline void BM_MethodCall_Vm(benchmark::State& state) {
+    runVm(state, methodCall(), {"allocs/call", methodCalls});
 }
 
 }  // namespace vm_vs_lua

@@ -1,17 +1,24 @@
-// The interpreter against Lua 5.4 on the five small programs of bench/VmVsLuaPrograms.h: a counting
-// loop, recursive fib(25), building a text by concatenation, filling and summing an array of 10000
-// numbers, and reading and writing a member a.b in a loop.
+// The interpreter against Lua 5.4 on the programs of bench/programs/ (bench/VmVsLuaPrograms.h reads
+// them): a counting loop, recursive fib(25), building a text by concatenation, filling and summing
+// an array of 10000 numbers, reading and writing a member a.b in a loop, 1000 objects in an array
+// (x, y, dx, dy) moved for 500 steps, long text growth (10^5 and 2 * 10^5 appends of "ab" against
+// Lua's table.concat of as many pieces) and 10^6 method calls obj.move(1) against Lua's
+// obj:move(1). Every program is loaded as the client loads code (its functions published as the
+// object's variables); BM_Fib25_VmUnpublished is the one load without, for older figures only.
 //
 // Benchmarks come in pairs (BM_<Program>_Vm / BM_<Program>_Lua); the ratio of their times is the
 // figure of interest. Before timing, each VM program is run once and its result compared with the
-// expected one; a wrong result skips the VM benchmark with an error naming the program. The
-// VM benchmarks also report the allocations made per run ("allocs/run"): the dispatch path is
-// meant to make none, so the counting loop shows 0. Only operator new is counted: text buffers,
-// which come from malloc, are not. fib, the array and the member program also report the same
-// figure per call ("allocs/call"), per array step ("allocs/step") and per a.b ("allocs/access").
+// expected one; a wrong result skips the VM benchmark with an error naming the program (a Lua
+// result that differs skips the Lua one). The VM benchmarks also report the allocations made per
+// run ("allocs/run"): the dispatch path is meant to make none, so the counting loop shows 0. Only
+// operator new is counted: text buffers, which come from malloc, are not. fib, the array, the
+// member, object-array and method programs also report the same figure per call ("allocs/call"),
+// per array step ("allocs/step") and per member or element-member access ("allocs/access").
 // Every VM benchmark also reports the blocks taken from malloc per run ("mallocs/run": operator new
-// goes through malloc, and text buffers come from it directly); the concatenation reports them per
-// step as well ("mallocs/step").
+// goes through malloc, and text buffers come from it directly); the concatenation and the text
+// growth report them per append as well ("mallocs/step"). BM_TextGrowth_Vm's time is fitted
+// against the number of appends (BM_TextGrowth_Vm_BigO, O(N)): a time that grows faster shows as
+// a large RMS and a second row far above twice the first.
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>
@@ -43,6 +50,16 @@ void BM_ArrayFillSum_Lua(benchmark::State& state) {
 void BM_MemberAccess_Lua(benchmark::State& state) {
     runLua(state, memberAccess());
 }
+void BM_ObjectArray_Lua(benchmark::State& state) {
+    runLua(state, objectArray());
+}
+void BM_TextGrowth_Lua(benchmark::State& state) {
+    runLua(state, textGrowth(static_cast<int>(state.range(0))));
+    state.SetComplexityN(state.range(0));
+}
+void BM_MethodCall_Lua(benchmark::State& state) {
+    runLua(state, methodCall());
+}
 
 }  // namespace
 
@@ -50,9 +67,16 @@ BENCHMARK(BM_CountingLoop_Vm);
 BENCHMARK(BM_CountingLoop_Lua);
 BENCHMARK(BM_Fib25_Vm);
 BENCHMARK(BM_Fib25_Lua);
+BENCHMARK(BM_Fib25_VmUnpublished);
 BENCHMARK(BM_Concat_Vm);
 BENCHMARK(BM_Concat_Lua);
 BENCHMARK(BM_ArrayFillSum_Vm);
 BENCHMARK(BM_ArrayFillSum_Lua);
 BENCHMARK(BM_MemberAccess_Vm);
 BENCHMARK(BM_MemberAccess_Lua);
+BENCHMARK(BM_ObjectArray_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectArray_Lua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextGrowth_Vm)->Arg(textGrowthAppends)->Arg(2 * textGrowthAppends)->Complexity(benchmark::oN);
+BENCHMARK(BM_TextGrowth_Lua)->Arg(textGrowthAppends)->Arg(2 * textGrowthAppends)->Complexity(benchmark::oN);
+BENCHMARK(BM_MethodCall_Vm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MethodCall_Lua)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,1 @@
+-- Does nothing: the start and the end of a run.

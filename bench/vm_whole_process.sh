@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Times the programs of bench/programs/ as whole processes: krun (the script runner) on each
+# program's .kasm, assembled with kasm, against lua5.4 on the same program's .lua, in the CPU time
+# (user + system) of each process. The two run in turn, A B A B, for ROUNDS rounds (default 5); a
+# program's figure is the median of the rounds' ratios krun / lua5.4 (paired medians), beside the
+# medians of each side. Every run's result (what the program prints) is kept: the two must print
+# the same number, else the row says so and the script ends with status 1.
+#
+# A benchmark, not a test: nothing runs it on its own. Pin it to quiet cores for steady figures:
+#     taskset -c 2,3 bench/vm_whole_process.sh
+#
+# Needs bash, lua5.4 and a build of kasm and krun (the Release tree by default):
+#     cmake --build build/release --target kasm krun
+# BUILD=<tree> picks another tree, ROUNDS=<n> the number of rounds. CPU times come from bash's
+# own `times` in a subshell around each run, so no other program is needed.
+#
+# The files hold their sizes as @N@ (and @STEPS@, @REPEAT@); the rows below fill them in. The
+# counting loop counts to 10^6, not further: one run of a script stops any loop at 10^6 passes
+# (the highest loop limit a script may set), so a larger count would measure the limit, not the loop.
+set -u
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+programs="$here/programs"
+build=${BUILD:-"$here/../build/release"}
+rounds=${ROUNDS:-5}
+kasm="$build/tools/kasm/kasm"
+krun="$build/tools/krun/krun"
+
+for tool in "$kasm" "$krun"; do
+    if [[ ! -x $tool ]]; then
+        echo "vm_whole_process: $tool is missing; build it: cmake --build $build --target kasm krun" >&2
+        exit 2
+    fi
+done
+if ! command -v lua5.4 > /dev/null; then
+    echo "vm_whole_process: lua5.4 is not installed" >&2
+    exit 2
+fi
+if ! [[ $rounds =~ ^[1-9][0-9]*$ ]]; then
+    echo "vm_whole_process: ROUNDS must be a whole number above 0" >&2
+    exit 2
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# krun's user folder: nothing of a run lands in the user's own.
+export XDG_DATA_HOME="$work/user"
+mkdir -p "$XDG_DATA_HOME"
+
+# label file N SECOND: one row each.
+rows=(
+    "fib(30)|fib|30|1"
+    "object-array update 1000x500|objects|1000|500"
+    "text growth 10^5 (table.concat)|textgrowth|100000|1"
+    "member a.b 10^6|member|1000000|1"
+    "counting 10^6|counting|1000000|1"
+    "array fill and sum x10|array|10000|10"
+    "method obj.move(1) 10^6|method|1000000|1"
+    "empty script|empty|0|1"
+)
+
+fill() {  # file N SECOND
+    sed -e "s/@N@/$2/g" -e "s/@STEPS@/$3/g" -e "s/@REPEAT@/$3/g" "$1"
+}
+
+# Runs the command; prints "<cpu seconds> <first line of its output>". bash's `times` in the
+# subshell gives the CPU time of the subshell's children, here only the command.
+cpuRun() {
+    (
+        "$@" > "$work/out" 2> "$work/err"
+        status=$?
+        # In this shell, not a pipe's: a forked shell counts no children of its own.
+        times > "$work/times"
+        t=$(tail -n 1 "$work/times")
+        if [[ $status -ne 0 ]]; then
+            echo "vm_whole_process: $* ended with status $status:" >&2
+            cat "$work/err" >&2
+            exit 1
+        fi
+        # "0m1.234s 0m0.056s": user and system.
+        echo "$t" | awk '{ n = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); n += p[1] * 60 + p[2] } printf "%.3f", n }'
+        printf ' %s\n' "$(head -n 1 "$work/out")"
+    )
+}
+
+median() {  # numbers, one a line
+    sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) { print "nan"; exit } if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+printf '%-34s %10s %10s %8s   %s\n' "program" "krun ms" "lua ms" "ratio" "results (krun / lua5.4)"
+failed=0
+logSum=0
+counted=0
+for row in "${rows[@]}"; do
+    IFS='|' read -r label name size second <<< "$row"
+    fill "$programs/$name.kasm" "$size" "$second" > "$work/$name.kasm"
+    if ! "$kasm" "$work/$name.kasm" -o "$work/$name.code" 2> "$work/err"; then
+        echo "vm_whole_process: $name.kasm does not assemble:" >&2
+        cat "$work/err" >&2
+        exit 1
+    fi
+    # The chunk returns its result; the process prints it, as krun's run echoes it.
+    if grep -q '^return' "$programs/$name.lua"; then
+        { echo 'print((function(...)'; fill "$programs/$name.lua" "$size" "$second"; echo 'end)(...))'; } > "$work/$name.lua"
+    else
+        fill "$programs/$name.lua" "$size" "$second" > "$work/$name.lua"
+    fi
+    : > "$work/ours"
+    : > "$work/theirs"
+    : > "$work/ratios"
+    ourResult=
+    theirResult=
+    for ((r = 0; r < rounds; r++)); do
+        read -r a ourResult < <(cpuRun "$krun" "$work/$name.code") || exit 1
+        read -r b theirResult < <(cpuRun lua5.4 "$work/$name.lua") || exit 1
+        [[ -n $a && -n $b ]] || exit 1
+        echo "$a" >> "$work/ours"
+        echo "$b" >> "$work/theirs"
+        awk -v a="$a" -v b="$b" 'BEGIN { if (b > 0) printf "%.6f\n", a / b; else print "inf" }' >> "$work/ratios"
+    done
+    ours=$(median < "$work/ours")
+    theirs=$(median < "$work/theirs")
+    ratio=$(median < "$work/ratios")
+    same=$(awk -v a="$ourResult" -v b="$theirResult" 'BEGIN { print (a == b || (a != "" && b != "" && a + 0 == b + 0)) ? "equal" : "DIFFER" }')
+    if [[ $same != equal ]]; then failed=1; fi
+    printf '%-34s %10.1f %10.1f %8.2f   %s / %s %s\n' "$label" "$(awk -v s="$ours" 'BEGIN { print s * 1000 }')" \
+        "$(awk -v s="$theirs" 'BEGIN { print s * 1000 }')" "$ratio" "${ourResult:-(none)}" "${theirResult:-(none)}" "$same"
+    if [[ $ratio != inf ]] && awk -v r="$ratio" 'BEGIN { exit !(r > 0) }'; then
+        logSum=$(awk -v s="$logSum" -v r="$ratio" 'BEGIN { printf "%.9f", s + log(r) }')
+        counted=$((counted + 1))
+    fi
+done
+if ((counted > 0)); then
+    printf '%-34s %10s %10s %8.2f\n' "geometric mean of the ratios" "" "" "$(awk -v s="$logSum" -v n="$counted" 'BEGIN { print exp(s / n) }')"
+fi
+if ((failed)); then
+    echo "vm_whole_process: results differ" >&2
+    exit 1
+fi
