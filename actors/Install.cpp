@@ -1,11 +1,10 @@
 #include "actors/Install.h"
 
-#include <typeinfo>
-
 #include "actors/NpcNetHooks.h"
 #include "actors/TServerNPC.h"
-#include "actors/TServerWeapon.h"
 #include "actors/TServerPlayer.h"
+#include "actors/TServerWeapon.h"
+#include "base/CachedDowncast.h"
 #include "client/hooks.h"
 #include "net/hooks.h"
 #include "script/TScriptUniverse.h"
@@ -220,24 +219,9 @@ void installNetActorHooks() {
     };
 }
 
-// Every NPC the level's searches test comes through here, and a dynamic_cast down the NPC's deep
-// class chain costs more than the area test itself. The answer depends only on the dynamic type,
-// so the last few types are kept with their answer; a new type takes the cast once.
+// Every NPC the level's searches test comes through here.
 TServerNPC* npcOf(TKelnoVar* object) {
-    struct KnownType {
-        const std::type_info* type;
-        bool isNpc;
-    };
-    static KnownType known[4] = {};
-    static unsigned next = 0;
-    if (!object) return nullptr;
-    const std::type_info* type = &typeid(*object);
-    for (const KnownType& entry : known) {
-        if (entry.type == type) return entry.isNpc ? static_cast<TServerNPC*>(object) : nullptr;
-    }
-    auto* npc = dynamic_cast<TServerNPC*>(object);
-    known[next++ % 4] = {type, npc != nullptr};
-    return npc;
+    return cachedDowncast<TServerNPC>(object);
 }
 
 // What the level searches, queries and projectiles ask of NPCs, and the script state's note of

@@ -1,8 +1,8 @@
 #include "anim/TDrawableObject.h"
 
 #include <cmath>
-#include <typeinfo>
 
+#include "base/CachedDowncast.h"
 #include "base/MathUtil.h"
 #include "client/hooks.h"
 #include "graphics/DrawingStacks.h"
@@ -216,15 +216,5 @@ Point2I viewerScreenPos(TKelnoVar* viewer, TDrawableObject* object, double x, do
 }
 
 TDrawableObject* asDrawableObject(TKelnoVar* object) {
-    if (!object) return nullptr;
-    // A dynamic_cast to a base compares type names at every step of the class tree.
-    static const std::type_info* drawableTypes[4] = {};
-    static unsigned next = 0;
-    const std::type_info* type = &typeid(*object);
-    for (const std::type_info* known : drawableTypes) {
-        if (known == type) return static_cast<TDrawableObject*>(object);
-    }
-    auto* drawable = dynamic_cast<TDrawableObject*>(object);
-    if (drawable) drawableTypes[next++ % 4] = type;
-    return drawable;
+    return cachedDowncast<TDrawableObject>(object);
 }

@@ -4,8 +4,7 @@
 // mask, map cell, the reset for a new world). The timer, walking and view entries are filled by
 // their own files' installs. Each entry takes a TKelnoVar; anything that is not a local player
 // gets the table's default answer and changes nothing.
-#include <typeinfo>
-
+#include "base/CachedDowncast.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "level/TServerLevel.h"
@@ -18,26 +17,6 @@ TPlayer* asPlayer(TKelnoVar* o) {
     return dynamic_cast<TPlayer*>(o);
 }
 
-// The current-map entry is asked by every NPC search and tile query, with the same object again
-// and again; a dynamic_cast down the player's class chain would cost more than the search's own
-// work. Whether the object is a local player depends only on its dynamic type, so the last few
-// types are kept with their answer.
-TPlayer* asPlayerOfKnownType(TKelnoVar* o) {
-    struct KnownType {
-        const std::type_info* type;
-        bool isPlayer;
-    };
-    static KnownType known[4] = {};
-    static unsigned next = 0;
-    if (!o) return nullptr;
-    const std::type_info* type = &typeid(*o);
-    for (const KnownType& entry : known) {
-        if (entry.type == type) return entry.isPlayer ? static_cast<TPlayer*>(o) : nullptr;
-    }
-    TPlayer* player = asPlayer(o);
-    known[next++ % 4] = {type, player != nullptr};
-    return player;
-}
 
 void fillClientEntries(LocalPlayerHooks& h) {
     h.newLocalPlayer = []() -> TKelnoVar* { return new TPlayer(1); };
@@ -105,7 +84,8 @@ void fillClientEntries(LocalPlayerHooks& h) {
         return false;
     };
     h.currentMap = [](TKelnoVar* player) -> TServerLevel* {
-        if (TPlayer* p = asPlayerOfKnownType(player)) {
+        // Asked by every NPC search and tile query, with the same object again and again.
+        if (TPlayer* p = cachedDowncast<TPlayer>(player)) {
             return p->currentMap;
         }
         return nullptr;
