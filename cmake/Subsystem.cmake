@@ -10,6 +10,21 @@ function(kelno_target_name folder out)
   set(${out} "${name}" PARENT_SCOPE)
 endfunction()
 
+# kelno_library_choice(<out> <shared library or target> <archive file name>)
+# Sets <out> to the library a subsystem links: the shared one, or the archive (found once, e.g.
+# "libz.a") for a program whose target property KELNO_STATIC_DEPENDENCIES is true. A short-lived
+# headless tool (krun) sets it: most of its start would otherwise go to the dynamic loader mapping
+# and relocating libraries it hardly calls. Without the archive, the shared library either way.
+function(kelno_library_choice out shared archive)
+  string(MAKE_C_IDENTIFIER "KELNO_ARCHIVE_${archive}" var)
+  find_library(${var} NAMES "${archive}")
+  if(${var})
+    set(${out} "$<IF:$<BOOL:$<TARGET_PROPERTY:KELNO_STATIC_DEPENDENCIES>>,${${var}},${shared}>" PARENT_SCOPE)
+  else()
+    set(${out} "${shared}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # kelno_subsystem(<folder> [DEPS lib...] [LIBS system-lib...])
 function(kelno_subsystem folder)
   cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
