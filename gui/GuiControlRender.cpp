@@ -1,6 +1,7 @@
 // GuiControl: asking to be redrawn, the per-frame pass and drawing with clip, colour and blink.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/Profiler.h"
 #include "graphics/DrawOperations.h"
@@ -110,7 +111,8 @@ void GuiControl::frameUpdate(bool checkDirty) {
         auto* child = static_cast<GuiControl*>(childList.get(i));
         if (child && child->visible) child->frameUpdate(childCheck);
     }
-    dirty = false;
+    // Stored only when set: a clean tree then leaves its cache lines unwritten.
+    if (dirty) dirty = false;
     // A plain control's handler is known: called directly, the object's first cache line (the
     // virtual table pointer) stays untouched.
     if (getClassKind() == 1) {
@@ -151,7 +153,9 @@ void GuiControl::renderWithEffects(Point2I offset) {
         x2 = b.x;
         y2 = b.y;
     }
-    screenRect = {x1, y1, x2 - x1, y2 - y1};
+    // Stored only when it changed (bit for bit), for the same reason as `dirty` above.
+    const RectD drawn{x1, y1, x2 - x1, y2 - y1};
+    if (std::memcmp(&drawn, &screenRect, sizeof drawn) != 0) screenRect = drawn;
 }
 
 void GuiControl::onRender(Point2I offset) {
