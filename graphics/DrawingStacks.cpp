@@ -8,53 +8,91 @@
 
 namespace {
 
+// Popped entries wait here for the next push, so that a frame pushing and popping an effect per
+// control allocates nothing once the stacks have been as deep as the frame goes. A fixed array
+// of pointers: the pool itself never allocates, and what lies in it stays reachable.
+template <typename Entry>
+class EntryPool {
+public:
+    Entry* take(const Entry& value) {
+        if (count_ > 0) {
+            Entry* entry = free_[--count_];
+            *entry = value;
+            return entry;
+        }
+        return new Entry(value);
+    }
+    void give(Entry* entry) {
+        if (!entry) return;
+        if (count_ < kCapacity) {
+            free_[count_++] = entry;
+        } else {
+            delete entry;
+        }
+    }
+
+private:
+    // Room for two full stacks: the installed lists and the ones an off-screen rendering swaps in.
+    static constexpr int kCapacity = 2 * kMaxTransformDepth;
+    Entry* free_[kCapacity] = {};
+    int count_ = 0;
+};
+
+EntryPool<TTransform2D> transformPool;
+EntryPool<TColorTransform> colourPool;
+
+template <typename Entry>
+EntryPool<Entry>& poolFor();
+template <>
+EntryPool<TTransform2D>& poolFor<TTransform2D>() {
+    return transformPool;
+}
+template <>
+EntryPool<TColorTransform>& poolFor<TColorTransform>() {
+    return colourPool;
+}
+
 template <typename Entry>
 Entry* topOf(TList* stack) {
     return stack && stack->count() > 0 ? static_cast<Entry*>(stack->get(stack->count() - 1)) : nullptr;
 }
 
+// Pushes top x value (value applied first), or value itself on an empty stack.
+template <typename Entry>
+bool pushOnto(TList* stack, const Entry& value) {
+    if (!stack || stack->count() >= kMaxTransformDepth) return false;
+    Entry* entry;
+    if (const Entry* top = topOf<Entry>(stack)) {
+        entry = poolFor<Entry>().take(*top);
+        entry->multiply(value);
+    } else {
+        entry = poolFor<Entry>().take(value);
+    }
+    stack->add(entry);
+    return true;
+}
+
 template <typename Entry>
 void popFrom(TList* stack) {
     if (!stack || stack->count() == 0) return;
-    delete static_cast<Entry*>(stack->get(stack->count() - 1));
-    stack->removeAt(stack->count() - 1);
+    const int last = stack->count() - 1;
+    poolFor<Entry>().give(static_cast<Entry*>(stack->get(last)));
+    stack->removeAt(last);
 }
 
 template <typename Entry>
 void clearStack(TList* stack) {
     if (!stack) return;
-    for (int i = 0; i < stack->count(); ++i) delete static_cast<Entry*>(stack->get(i));
+    for (int i = 0; i < stack->count(); ++i) poolFor<Entry>().give(static_cast<Entry*>(stack->get(i)));
     stack->clear();
-}
-
-bool isFull(TList* stack) {
-    return !stack || stack->count() >= kMaxTransformDepth;
 }
 
 }  // namespace
 
-TList*& drawingTransformStack() {
-    static TList* stack = new TList;  // the process-wide list; lives for the whole process
-    return stack;
-}
-
-TList*& colorTransformStack() {
-    static TList* stack = new TList;
-    return stack;
-}
-
 // --- drawing transforms ---------------------------------------------------------------------
 
 bool pushTransform(const TTransform2D& transform) {
-    TList* stack = drawingTransformStack();
-    if (isFull(stack)) return false;
-    auto* entry = new TTransform2D(transform);
-    if (const TTransform2D* top = topOf<TTransform2D>(stack)) {
-        *entry = *top;
-        entry->multiply(transform);
-    }
-    stack->add(entry);
-    return true;
+    return pushOnto(drawingTransformStack(), transform);
 }
 
 void pushRotateScaleTransform(double centreX, double centreY, double angle, double scaleX, double scaleY) {
@@ -80,14 +118,6 @@ void popTransform() {
     popFrom<TTransform2D>(drawingTransformStack());
 }
 
-TTransform2D* getCurrentTransform() {
-    return topOf<TTransform2D>(drawingTransformStack());
-}
-
-bool hasTransform() {
-    return getCurrentTransform() != nullptr;
-}
-
 void clearTransforms() {
     clearStack<TTransform2D>(drawingTransformStack());
 }
@@ -95,15 +125,7 @@ void clearTransforms() {
 // --- colour transforms ----------------------------------------------------------------------
 
 bool pushColorTransform(const TColorTransform& transform) {
-    TList* stack = colorTransformStack();
-    if (isFull(stack)) return false;
-    auto* entry = new TColorTransform(transform);
-    if (const TColorTransform* top = topOf<TColorTransform>(stack)) {
-        *entry = *top;
-        entry->multiply(transform);
-    }
-    stack->add(entry);
-    return true;
+    return pushOnto(colorTransformStack(), transform);
 }
 
 void pushColorEffect(const ColorF& colour, int mode) {
@@ -120,10 +142,6 @@ void pushColorTransformFromDoubles(const double* values) {
 
 void popColorTransform() {
     popFrom<TColorTransform>(colorTransformStack());
-}
-
-TColorTransform* getCurrentColorTransform() {
-    return topOf<TColorTransform>(colorTransformStack());
 }
 
 void clearColorTransforms() {

@@ -8,20 +8,30 @@
 // but safely). Both are reached through a replaceable list pointer: the GUI's effect renderer
 // puts fresh lists in place around an off-screen rendering and restores the saved ones, and
 // every operation acts on whichever list is installed (none installed: nothing happens).
+// Popped and cleared entries are kept for later pushes (up to two full stacks' worth), so a
+// frame that pushes and pops as deep as an earlier one allocates no entry.
 // Game thread only.
 #pragma once
 
 #include "base/ColorF.h"
+#include "base/TList.h"
 
 class TColorTransform;
-class TList;
 class TTransform2D;
 
 constexpr int kMaxTransformDepth = 100;
 
-// The installed stacks; replace the pointers to swap lists. Both start as empty lists.
-TList*& drawingTransformStack();
-TList*& colorTransformStack();
+// The installed stacks; replace the pointers to swap lists. Both start as empty lists, made on
+// first use and kept for the whole process. Inline with the top look-ups below: every drawing
+// operation asks for the top transform and colour.
+inline TList*& drawingTransformStack() {
+    static TList* stack = new TList;
+    return stack;
+}
+inline TList*& colorTransformStack() {
+    static TList* stack = new TList;
+    return stack;
+}
 
 // --- drawing transforms ---------------------------------------------------------------------
 
@@ -34,8 +44,13 @@ void pushRotateScaleTransform(double centreX, double centreY, double angle, doub
 void pushTransformCopy(const TTransform2D* transform);
 void popTransform();
 // The top entry, or null.
-TTransform2D* getCurrentTransform();
-bool hasTransform();
+inline TTransform2D* getCurrentTransform() {
+    const TList* stack = drawingTransformStack();
+    return stack && stack->count() > 0 ? static_cast<TTransform2D*>(stack->get(stack->count() - 1)) : nullptr;
+}
+inline bool hasTransform() {
+    return getCurrentTransform() != nullptr;
+}
 void clearTransforms();
 
 // --- colour transforms ----------------------------------------------------------------------
@@ -48,7 +63,10 @@ void pushColorEffect(const ColorF& colour, int mode);
 // Eight doubles: multipliers red, green, blue, alpha, then the offsets; null pushes the identity.
 void pushColorTransformFromDoubles(const double* values);
 void popColorTransform();
-TColorTransform* getCurrentColorTransform();
+inline TColorTransform* getCurrentColorTransform() {
+    const TList* stack = colorTransformStack();
+    return stack && stack->count() > 0 ? static_cast<TColorTransform*>(stack->get(stack->count() - 1)) : nullptr;
+}
 void clearColorTransforms();
 
 // The top colour transform turned back into a colour and an effect mode (0 to 3); white and

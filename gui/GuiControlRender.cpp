@@ -1,6 +1,7 @@
 // GuiControl: asking to be redrawn, the per-frame pass and drawing with clip, colour and blink.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/Profiler.h"
 #include "graphics/DrawOperations.h"
@@ -34,6 +35,29 @@ void fillRect(const ColorI& colour, int x, int y, int w, int h) {
 bool sameRect(const RectD& a, const RectD& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
+
+// The client's restriction answer for the children being drawn, asked once by the outermost
+// child loop under way instead of once per control (two hook tables deep each time). Nothing
+// a control draws changes the answer.
+bool passRestrictionKnown = false;
+int passRestriction = 0;
+
+class RestrictionForPass {
+public:
+    RestrictionForPass() : outermost_(!passRestrictionKnown) {
+        if (!outermost_) return;
+        passRestriction = guiRestrictionValue();
+        passRestrictionKnown = true;
+    }
+    ~RestrictionForPass() {
+        if (outermost_) passRestrictionKnown = false;
+    }
+    RestrictionForPass(const RestrictionForPass&) = delete;
+    RestrictionForPass& operator=(const RestrictionForPass&) = delete;
+
+private:
+    bool outermost_;
+};
 
 }  // namespace
 
@@ -81,12 +105,14 @@ void GuiControl::frameUpdate(bool checkDirty) {
         }
     }
     const bool childCheck = checkDirty && !wasDirty;
-    // The count is read again after each child: a child's pass may change this list.
-    for (int i = 0; i < controls->count(); ++i) {
-        auto* child = static_cast<GuiControl*>(controls->get(i));
+    // The count is read again after each child: a child's pass may change this list. (The list
+    // itself rather than through `controls`: one cache line less per control.)
+    for (int i = 0; i < childList.count(); ++i) {
+        auto* child = static_cast<GuiControl*>(childList.get(i));
         if (child && child->visible) child->frameUpdate(childCheck);
     }
-    dirty = false;
+    // Stored only when set: a clean tree then leaves its cache lines unwritten.
+    if (dirty) dirty = false;
     // A plain control's handler is known: called directly, the object's first cache line (the
     // virtual table pointer) stays untouched.
     if (getClassKind() == 1) {
@@ -99,7 +125,8 @@ void GuiControl::frameUpdate(bool checkDirty) {
 void GuiControl::onPreRender() {}
 
 void GuiControl::renderWithEffects(Point2I offset) {
-    if (guiRestrictionValue() != 0 && protectionLevel == 0) return;
+    const int restriction = passRestrictionKnown ? passRestriction : guiRestrictionValue();
+    if (restriction != 0 && protectionLevel == 0) return;
     if (flickering) {
         const double t = double(flickerbasetime) + frameTime;
         const double p = flickertime;
@@ -126,7 +153,9 @@ void GuiControl::renderWithEffects(Point2I offset) {
         x2 = b.x;
         y2 = b.y;
     }
-    screenRect = {x1, y1, x2 - x1, y2 - y1};
+    // Stored only when it changed (bit for bit), for the same reason as `dirty` above.
+    const RectD drawn{x1, y1, x2 - x1, y2 - y1};
+    if (std::memcmp(&drawn, &screenRect, sizeof drawn) != 0) screenRect = drawn;
 }
 
 void GuiControl::onRender(Point2I offset) {
@@ -180,7 +209,7 @@ void GuiControl::onRender(Point2I offset) {
 }
 
 void GuiControl::renderChildControls(Point2I offset) {
-    if (controls->count() == 0) return;
+    if (childList.count() == 0) return;
     const RectD c = Draw_GetClip();
     const int64_t originX = int64_t(offset.x) + clientBounds.x;
     const int64_t originY = int64_t(offset.y) + clientBounds.y;
@@ -191,9 +220,10 @@ void GuiControl::renderChildControls(Point2I offset) {
     if (kRight - kLeft <= 0 || kBottom - kTop <= 0) return;
     // The clip in force on the panel; set again only when a child needs another one.
     RectD applied = c;
+    const RestrictionForPass restriction;
     // The count is read again after each child: drawing a child may change this list.
-    for (int i = 0; i < controls->count(); ++i) {
-        auto* child = static_cast<GuiControl*>(controls->get(i));
+    for (int i = 0; i < childList.count(); ++i) {
+        auto* child = static_cast<GuiControl*>(childList.get(i));
         if (!child || !child->visible || !child->awake) continue;
         const RectI& b = child->bounds;
         const Point2I p{saturateInt32(originX + b.x), saturateInt32(originY + b.y)};
