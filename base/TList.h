@@ -54,6 +54,11 @@ public:
             removeAtSlow(index);
         }
     }
+    // Removes the last slot (nothing when empty) and keeps the array, even when the list becomes
+    // empty: a stack pushed and popped every frame then allocates nothing after its first frame.
+    void removeLastKeepingArray() {
+        if (count_ > 0) --count_;
+    }
     // Removes every slot holding this very pointer.
     void remove(const void* item);
     // Removes every null slot, keeping the order of the rest.

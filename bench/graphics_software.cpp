@@ -4,14 +4,15 @@
 // binary (BM_PixmanFrame): OVER and SRC image composites, an a8 mask per glyph from the same
 // font atlas, fill rectangles, lines as one-pixel fills. The ratio of their times is the figure
 // (goal at most 1.0). The panel frame checks a known pixel first and reports allocations per
-// frame after warm-up ("allocs/frame"), which should be 0.
+// frame after warm-up ("allocs/frame": every malloc, calloc and realloc, operator new included),
+// which should be 0.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cstring>
 #include <vector>
 
-#include "bench/AllocationCounting.h"
+#include "bench/MallocCounting.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"

@@ -12,7 +12,8 @@
 // canvas); "rects" and "clips" count the calls each side makes per frame.
 // BM_FindHitControl searches 1000 controls for the one under a point; BM_LinearHitScan scans
 // the same controls' screen rectangles in a flat array, topmost first (the ratio is reported).
-// The counter "allocs" is the number of allocations one frame, loop or search makes, counted
+// The counter "allocs" is the number of allocations (every malloc, calloc and realloc, operator
+// new included) one frame, loop or search makes, counted
 // once outside the timed loop.
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@
 #include <ctime>
 #include <vector>
 
-#include "bench/AllocationCounting.h"
+#include "bench/MallocCounting.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"

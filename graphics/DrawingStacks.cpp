@@ -77,7 +77,7 @@ void popFrom(TList* stack) {
     if (!stack || stack->count() == 0) return;
     const int last = stack->count() - 1;
     poolFor<Entry>().give(static_cast<Entry*>(stack->get(last)));
-    stack->removeAt(last);
+    stack->removeLastKeepingArray();
 }
 
 template <typename Entry>
