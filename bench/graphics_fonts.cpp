@@ -5,15 +5,18 @@
 //   BM_AtlasLine / BM_SBitCacheLine: a 30-glyph line copied into an 8-bit buffer from the atlas
 //     against the same line from FreeType's warm small-bitmap cache (FTC_SBitCache_LookupScaler at
 //     the engine's own char size, so both sides copy the same glyph images), with the same copy
-//     loop (goal: at most 1.0 ×). The cache side counts FreeType's allocations and face requests
-//     across the timed loop and marks the face's glyph slot before it (counters `ft_allocs`,
-//     `face_requests`, `slot_loaded`), and fails the run if any of them moved: a glyph load
+//     loop (goal: at most 1.0 ×). Our line finds its font by face, size and style first, as the
+//     text drawing does for every string (counter `allocs`, per line: goal 0).
+//   BM_AtlasGlyphs / BM_SBitCacheGlyphs: the same two lines' glyph look-ups alone (each glyph's
+//     image address, box and advance; our side with its font look-up), without the copy, which
+//     is most of both lines and the same on both sides. For scale, no goal. The cache side counts FreeType's
+//     allocations and face requests across the timed loop and marks the face's glyph slot before it (counters
+//     `ft_allocs`, `face_requests`, `slot_loaded`), and fails the run if any of them moved: a glyph load
 //     overwrites the slot, a render allocates its bitmap, so a cache that loads or renders while
 //     timed is not the reference it claims to be.
 // Each case checks what it made before timing; the cache's line must equal the atlas's byte for
 // byte.
 #include <benchmark/benchmark.h>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CACHE_H
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -28,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "MallocCounting.h"
+#include "base/THashList.h"
 #include "graphics/TFont.h"
 #include "graphics/TTexture.h"
 #include "graphics/images/TBitmap.h"
@@ -45,8 +51,8 @@ std::string readFile(const char* path) {
 }
 
 // The copy loop both line benchmarks share: one glyph image onto the 8-bit line at the pen.
-inline void copyGlyph(uint8_t* line, int pen, int baseline, const uint8_t* source, int pitch, int width, int height,
-                      int left, int top) {
+inline void copyGlyph(uint8_t* line, int pen, int baseline, const uint8_t* source, int pitch, int width,
+                      int height, int left, int top) {
     const int x0 = pen + left, y0 = baseline - top;
     for (int y = 0; y < height; ++y) {
         const int ty = y0 + y;
@@ -78,7 +84,8 @@ void BM_FreeTypeLoad(benchmark::State& state) {
         FT_Library library;
         FT_Init_FreeType(&library);
         FT_Face face;
-        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0, &face);
+        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0,
+                           &face);
         FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 4096 / 72, 72, 72);
         int rendered = 0;
         for (int code = 0; code < 256; ++code) {
@@ -106,35 +113,75 @@ void drawAtlasLine(const TFont& font, const TBitmap& atlas, uint8_t* line) {
     int pen = 2;
     for (const char* c = kLine; *c; ++c) {
         const TFontGlyph& g = font.glyph(uint8_t(*c));
-        copyGlyph(line, pen, baseline, pixels + g.atlasY * atlas.width + g.atlasX, atlas.width, g.width, g.height,
-                  g.left, g.top);
+        copyGlyph(line, pen, baseline, pixels + g.atlasY * atlas.width + g.atlasX, atlas.width, g.width,
+                  g.height, g.left, g.top);
         pen += g.advance;
     }
 }
 
-// A 24-pixel font with its atlas image kept, as software panels read it; null when it did not load.
-const TBitmap* loadLineFont(TFont& font) {
-    font.keepAtlasImage();
-    font.loadGlyphs(false);
-    return font.isReady() && font.atlas ? font.atlas->bitmap : nullptr;
+const char kFace[] = "Liberation Sans";
+
+// The glyph look-ups of our line alone: each glyph's image address, box and advance.
+uintptr_t walkAtlasLine(const TFont& font, const TBitmap& atlas) {
+    const uint8_t* pixels = atlas.data + atlas.levelOffsets[0];
+    uintptr_t sum = 0;
+    int pen = 2;
+    for (const char* c = kLine; *c; ++c) {
+        const TFontGlyph& g = font.glyph(uint8_t(*c));
+        sum += uintptr_t(pixels + g.atlasY * atlas.width + g.atlasX) +
+               uintptr_t(g.width + g.height + g.left + g.top + pen);
+        pen += g.advance;
+    }
+    return sum;
+}
+
+// The 24-pixel line font in the font table, as the text drawing finds it, with its atlas image
+// kept as software panels keep it; null when it did not load.
+TFont* lineFont() {
+    installEngine();
+    TFont* font = static_cast<TFont*>(fontTable()->find(fontKey(kFace, 24, "")));
+    if (!font) {
+        font = new TFont(fontKey(kFace, 24, ""), kFontPath, kFace, 24, "");
+        fontTable()->add(font);
+    }
+    font->keepAtlasImage();
+    font->loadGlyphs(false);
+    return font->isReady() && font->atlas && font->atlas->bitmap ? font : nullptr;
 }
 
 void BM_AtlasLine(benchmark::State& state) {
-    installEngine();
-    TFont font("line", kFontPath, "line", 24, "");
-    const TBitmap* atlas = loadLineFont(font);
-    if (!atlas) {
+    if (!lineFont()) {
         state.SkipWithError("no atlas image");
         return;
     }
+    const TString face(kFace), style;
     std::vector<uint8_t> line(kLineWidth * kLineHeight);
+    AllocationMeter allocations(state);
     for (auto _ : state) {
-        drawAtlasLine(font, *atlas, line.data());
+        // A line as the text drawing makes it: its font found by face, size and style, then every
+        // glyph out of the atlas.
+        TFont* font = getFont(face, 24, style);
+        drawAtlasLine(*font, *font->atlas->bitmap, line.data());
         benchmark::DoNotOptimize(line.data());
     }
     state.SetItemsProcessed(state.iterations() * 30);
 }
 BENCHMARK(BM_AtlasLine);
+
+void BM_AtlasGlyphs(benchmark::State& state) {
+    if (!lineFont()) {
+        state.SkipWithError("no atlas image");
+        return;
+    }
+    const TString face(kFace), style;
+    AllocationMeter allocations(state);
+    for (auto _ : state) {
+        TFont* font = getFont(face, 24, style);
+        benchmark::DoNotOptimize(walkAtlasLine(*font, *font->atlas->bitmap));
+    }
+    state.SetItemsProcessed(state.iterations() * 30);
+}
+BENCHMARK(BM_AtlasGlyphs);
 
 // --- the FreeType cache reference --------------------------------------------------------------
 
@@ -186,27 +233,43 @@ struct SBitLine {
         int pen = 2;
         for (FT_UInt index : indexes) {
             FTC_SBit sbit;
-            if (FTC_SBitCache_LookupScaler(cache, &scaler, FT_LOAD_DEFAULT | FT_LOAD_RENDER, index, &sbit, nullptr) != 0)
+            if (FTC_SBitCache_LookupScaler(cache, &scaler, FT_LOAD_DEFAULT | FT_LOAD_RENDER, index, &sbit,
+                                           nullptr) != 0)
                 continue;
             if (sbit->buffer)
-                copyGlyph(line, pen, baseline, sbit->buffer, sbit->pitch, sbit->width, sbit->height, sbit->left,
-                          sbit->top);
+                copyGlyph(line, pen, baseline, sbit->buffer, sbit->pitch, sbit->width, sbit->height,
+                          sbit->left, sbit->top);
             pen += sbit->xadvance;
         }
     }
+
+    // The look-ups alone, as walkAtlasLine.
+    uintptr_t walk() {
+        uintptr_t sum = 0;
+        int pen = 2;
+        for (FT_UInt index : indexes) {
+            FTC_SBit sbit;
+            if (FTC_SBitCache_LookupScaler(cache, &scaler, FT_LOAD_DEFAULT | FT_LOAD_RENDER, index, &sbit,
+                                           nullptr) != 0)
+                continue;
+            sum += uintptr_t(sbit->buffer) +
+                   uintptr_t(sbit->width + sbit->height + sbit->left + sbit->top + pen);
+            pen += sbit->xadvance;
+        }
+        return sum;
+    }
 };
 
-void BM_SBitCacheLine(benchmark::State& state) {
+// The cache's line (copy) or its look-ups alone (no copy).
+void runSBitCache(benchmark::State& state, bool copy) {
     // Our line first, to check the cache's line against it.
-    installEngine();
-    TFont font("line", kFontPath, "line", 24, "");
-    const TBitmap* atlas = loadLineFont(font);
-    if (!atlas) {
+    const TFont* font = lineFont();
+    if (!font) {
         state.SkipWithError("no atlas image");
         return;
     }
     std::vector<uint8_t> expected(kLineWidth * kLineHeight);
-    drawAtlasLine(font, *atlas, expected.data());
+    drawAtlasLine(*font, *font->atlas->bitmap, expected.data());
     if (std::count(expected.begin(), expected.end(), 0) == std::ptrdiff_t(expected.size())) {
         state.SkipWithError("the atlas line is empty");
         return;
@@ -238,7 +301,8 @@ void BM_SBitCacheLine(benchmark::State& state) {
     } else {
         sbits.baseline = baselineFor(int(size->metrics.ascender / 64));
         for (const char* c = kLine; *c; ++c)
-            sbits.indexes.push_back(FTC_CMapCache_Lookup(cmaps, sbits.scaler.face_id, 0, FT_UInt32(uint8_t(*c))));
+            sbits.indexes.push_back(
+                FTC_CMapCache_Lookup(cmaps, sbits.scaler.face_id, 0, FT_UInt32(uint8_t(*c))));
         std::vector<uint8_t> line(kLineWidth * kLineHeight);
         sbits.draw(line.data());  // fills the cache
         if (line != expected) state.SkipWithError("the cache's line differs from the atlas line");
@@ -248,11 +312,16 @@ void BM_SBitCacheLine(benchmark::State& state) {
     FT_Face face = size ? size->face : nullptr;
     if (face) face->glyph->glyph_index = kUntouchedSlot;
     const long allocationsBefore = memory.allocations, requestsBefore = requests.count;
-    for (auto _ : state) {
-        sbits.draw(line.data());
-        benchmark::DoNotOptimize(line.data());
+    if (copy) {
+        for (auto _ : state) {
+            sbits.draw(line.data());
+            benchmark::DoNotOptimize(line.data());
+        }
+    } else {
+        for (auto _ : state) benchmark::DoNotOptimize(sbits.walk());
     }
-    const long allocations = memory.allocations - allocationsBefore, faceRequests = requests.count - requestsBefore;
+    const long allocations = memory.allocations - allocationsBefore,
+               faceRequests = requests.count - requestsBefore;
     const bool loaded = face && face->glyph->glyph_index != kUntouchedSlot;
     state.counters["ft_allocs"] = double(allocations);
     state.counters["face_requests"] = double(faceRequests);
@@ -263,6 +332,15 @@ void BM_SBitCacheLine(benchmark::State& state) {
     FTC_Manager_Done(manager);
     FT_Done_Library(library);
 }
+
+void BM_SBitCacheLine(benchmark::State& state) {
+    runSBitCache(state, true);
+}
 BENCHMARK(BM_SBitCacheLine);
+
+void BM_SBitCacheGlyphs(benchmark::State& state) {
+    runSBitCache(state, false);
+}
+BENCHMARK(BM_SBitCacheGlyphs);
 
 }  // namespace
