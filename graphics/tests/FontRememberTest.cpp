@@ -34,8 +34,8 @@ protected:
     }
     // A font without a file, in the table under the key the request builds.
     static TFont* addFont(const Request& request) {
-        auto* font = new TFont(fontKey(request.face, request.size, request.style), "", request.face, request.size,
-                               request.style);
+        auto* font = new TFont(fontKey(request.face, request.size, request.style), "", request.face,
+                               request.size, request.style);
         fontTable()->add(font);
         return font;
     }
@@ -48,9 +48,9 @@ TEST_F(FontRemember, RepeatedLookupsFindWhatTheKeyFinds) {
     // Twelve fonts, more than are remembered; faces differing in case are different fonts,
     // styles with the same key suffix ("b", "bu") the same font.
     const std::vector<Request> fonts = {
-        {"Wanted", 12, ""}, {"wanted", 12, ""}, {"Wanted", 13, ""}, {"Wanted", 12, "b"},
-        {"Wanted", 12, "i"}, {"Wanted", 12, "ib"}, {"Other", 12, ""}, {"Other", 1, ""},
-        {"Other", 30, ""},  {"Third", 7, ""},   {"Fourth", 7, ""}, {"Fifth", 7, ""},
+        {"Wanted", 12, ""},  {"wanted", 12, ""},   {"Wanted", 13, ""}, {"Wanted", 12, "b"},
+        {"Wanted", 12, "i"}, {"Wanted", 12, "ib"}, {"Other", 12, ""},  {"Other", 1, ""},
+        {"Other", 30, ""},   {"Third", 7, ""},     {"Fourth", 7, ""},  {"Fifth", 7, ""},
     };
     for (const Request& request : fonts) addFont(request);
     std::vector<Request> requests = fonts;
