@@ -6,14 +6,14 @@
 //     against the same line from FreeType's warm small-bitmap cache (FTC_SBitCache_LookupScaler at
 //     the engine's own char size, so both sides copy the same glyph images), with the same copy
 //     loop (goal: at most 1.0 ×). Our line finds its font by face, size and style first, as the
-//     text drawing does for every string (counter `allocs`, per line: goal 0).
+//     text drawing does for every string (counter `allocs`, per line: goal 0). The cache side
+//     counts FreeType's allocations and face requests across the timed loop and marks the face's
+//     glyph slot before it (counters `ft_allocs`, `face_requests`, `slot_loaded`), and fails the
+//     run if any of them moved: a glyph load overwrites the slot, a render allocates its bitmap,
+//     so a cache that loads or renders while timed is not the reference it claims to be.
 //   BM_AtlasGlyphs / BM_SBitCacheGlyphs: the same two lines' glyph look-ups alone (each glyph's
 //     image address, box and advance; our side with its font look-up), without the copy, which
-//     is most of both lines and the same on both sides. For scale, no goal. The cache side counts FreeType's
-//     allocations and face requests across the timed loop and marks the face's glyph slot before it (counters
-//     `ft_allocs`, `face_requests`, `slot_loaded`), and fails the run if any of them moved: a glyph load
-//     overwrites the slot, a render allocates its bitmap, so a cache that loads or renders while
-//     timed is not the reference it claims to be.
+//     is most of both lines and the same on both sides. For scale, no goal; the same checks.
 // Each case checks what it made before timing; the cache's line must equal the atlas's byte for
 // byte.
 #include <benchmark/benchmark.h>
