@@ -1,5 +1,6 @@
 #include <fontconfig/fontconfig.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -169,9 +170,61 @@ TFont* createFont(const TString& face, int size, const TString& style) {
     return nullptr;
 }
 
+namespace {
+
+// The last fonts found by face, size and style, each with the font table's stamp at that time.
+// Texts drawn every frame find their font here without building its key (an allocation each
+// time); an equal stamp means the same table with the same entries, so a remembered font is what
+// the key would find. A font leaves the table before it is deleted, which moves the stamp.
+struct RememberedFont {
+    TString face;
+    TString style;
+    int size = 0;
+    uint64_t stamp = 0;
+    TFont* font = nullptr;
+};
+
+struct RememberedFonts {
+    static constexpr int kCount = 8;
+    RememberedFont entries[kCount];
+    int next = 0;
+
+    TFont* find(const TString& face, int size, const TString& style, uint64_t stamp) const {
+        for (const RememberedFont& entry : entries) {
+            if (entry.font && entry.stamp == stamp && entry.size == size && entry.face == face &&
+                entry.style == style) {
+                return entry.font;
+            }
+        }
+        return nullptr;
+    }
+
+    void remember(const TString& face, int size, const TString& style, uint64_t stamp, TFont* font) {
+        RememberedFont& entry = entries[next];
+        next = (next + 1) % kCount;
+        entry.face = face;
+        entry.style = style;
+        entry.size = size;
+        entry.stamp = stamp;
+        entry.font = font;
+    }
+};
+
+RememberedFonts& rememberedFonts() {
+    static auto* fonts = new RememberedFonts;
+    return *fonts;
+}
+
+}  // namespace
+
 TFont* getFont(const TString& face, int size, const TString& style) {
+    const uint64_t stamp = fontTable()->stamp();
+    if (TFont* known = rememberedFonts().find(face, size, style, stamp)) return known;
     const TString key = fontKey(face, size, style);
-    if (auto* found = static_cast<TFont*>(fontTable()->find(key))) return found;
+    if (auto* found = static_cast<TFont*>(fontTable()->find(key))) {
+        rememberedFonts().remember(face, size, style, stamp, found);
+        return found;
+    }
     TFont* font = missingFaces()->indexOf(face) >= 0 ? nullptr : createFont(face, size, style);
     if (font) return font;
     if (auto* arial = static_cast<TFont*>(fontTable()->find(fontKey("arial", size, style)))) return arial;
