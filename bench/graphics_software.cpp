@@ -48,12 +48,14 @@ struct Scene {
 };
 
 void panelFrame() {
+    // Held as a client's controls and objects hold them: made once, not per call.
+    static const TString sprite("sprite.png"), button("button.png"), face("arial"), style("");
     for (int i = 0; i < 200; ++i) {
         const double x = (i * 37) % (kWidth - kImageW), y = (i * 53) % (kHeight - kImageH);
-        Draw_Image(i % 2 ? "sprite.png" : "button.png", x, y, kImageW, kImageH, 0, 0, kImageW, kImageH);
+        Draw_Image(i % 2 ? sprite : button, x, y, kImageW, kImageH, 0, 0, kImageW, kImageH);
     }
     for (int i = 0; i < 50; ++i) {
-        Draw_ShadowedText("arial", 14, "", (i * 13) % 200, (i * 6) % 300, reinterpret_cast<const uint8_t*>(kLine), 30,
+        Draw_ShadowedText(face, 14, style, (i * 13) % 200, (i * 6) % 300, reinterpret_cast<const uint8_t*>(kLine), 30,
                           1, ColorF{1, 1, 1, 1}, 1, 1, ColorF{0, 0, 0, 1});
     }
     pushColorEffect(ColorF{0.2f, 0.4f, 0.8f, 0.5f}, 1);
