@@ -74,14 +74,24 @@ inline TCompiledScript* codeOf(TKelnoVar* target) {
     return target->scriptState ? asCompiledScript(target->scriptState->compiledScript) : nullptr;
 }
 
+// An entry stored through the function's published variable: the function's script (the
+// target's code) still has the rights that TKelnoVar::findFunction asks of a replacement.
+// Rights and protection levels change without a stamp, so this is asked on every hit.
+inline bool variableRightsHold(const TCompiledScript::CallSiteCache& entry, const TKelnoVar* target,
+                               const TCompiledScript* script) {
+    return !entry.throughVariable || script->rightsLevel >= target->protectionLevel;
+}
+
 // True while the call command's cache entry holds for a call of name on target, whose code is
-// script: the same name text, script, variable table and stamps as when it was stored.
+// script: the same name text, script, variable table and stamps as when it was stored, no
+// trusted variable written since, and the rights for a published variable.
 inline bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString& name,
                             const TKelnoVar* target, const TCompiledScript* script) {
     const THashList* variables = target->variables;
     return entry.name.sharesBufferWith(name) && entry.script == script && entry.variables == variables &&
            (!variables || variables->stamp() == entry.variablesStamp) &&
-           script->loadStamp == entry.loadStamp && script->functionsStamp() == entry.functionsStamp;
+           script->loadStamp == entry.loadStamp && script->functionsStamp() == entry.functionsStamp &&
+           entry.trustedWrites == TKelnoVar::lastTrustedWrite && variableRightsHold(entry, target, script);
 }
 
 // True when entering the call's section and leaving it at once would leave the profiler as it
@@ -98,6 +108,14 @@ inline bool markedCallHolds(const TCompiledScript::CallSiteCache& entry, const T
     return resolutionCachesOnFlag && entry.function && entry.entryParameters == 1 &&
            cachedCallHolds(entry, name, target, script);
 }
+
+// Whether the named member cell of a call names a function of the machine's thiso: no object
+// (a bare name), or an object that reads as thiso, as "thiso; name X; member" leaves it.
+bool namesMemberOfThiso(TScriptMachineImpl& machine, const TScriptStackCell* cell);
+
+// The name command of a method call "name X; member; call" whose call command is site, the
+// command the machine runs; null for any other shape.
+const TScriptCom* methodNameOf(const TScriptMachineImpl& machine, const TScriptCom* site);
 
 // Saves the counters of script and its joined classes that an enclosing frame of the machine
 // (or its running function) still runs, under the machine's current frame depth, then zeroes
@@ -145,6 +163,8 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
         if (!owner->scriptState || owner->scriptState->compiledScript != script) return -1;
         if (!vm::markedCallHolds(site, name.text, owner, script)) return -1;
         if (owner->variables) site.heldAtStamp = stamp;
+    } else if (!vm::variableRightsHold(site, owner, script)) {
+        return -1;
     }
     if (!frames.hasRoom() || !vm::profilerLeavesCallsAlone()) return -1;
     TScriptFunction* const called = site.function;
