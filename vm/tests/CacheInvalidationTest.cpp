@@ -2245,6 +2245,13 @@ std::vector<Case> publishedCallCases() {
              s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = s.otherCode.get(); }};
          },
          none, {}, {}},
+        {"a method of thiso: thiso's value is made to refer to b, whose f gives 5",
+         publishedTurns(methodFOfThiso),
+         [](Scene& s) {
+             s.other = s.calleeAsB("callee", 5);
+             s.pokes = {none, [](Scene& s) { s.runner->setReference(s.other); }};
+         },
+         none, {"status 3", "1155"}, {"status 3", "5555"}},
         // A method of another object (b, whose own code has public f and g).
         {"a method of b: b's variable f is made to refer to its g",
          publishedTurns(methodFOfB), calleeBWith({none, [](Scene& s) { fToG(s.other); }}), none,
