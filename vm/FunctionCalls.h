@@ -32,6 +32,12 @@
 // in one step too while its frame shows where the caller's marker lies (bindEntry). Every other
 // case runs the commands one by one, with the same result.
 //
+// A load publishes each function as a variable of its name that refers to it, which a call by
+// name asks first (TKelnoVar::findFunction). Such a variable replaces nothing: the call command
+// keeps the function as it would without the variable, trusting the variable until its value is
+// written (TCompiledScript::CallSiteCache::trustedWrites). A method of thiso, "thiso; name X;
+// member; call", enters a kept function as "name X; call" does.
+//
 // The recursion's call "mark; name X; num; pushn K; add|sub; name F; call" with X a parameter
 // (the call-with-argument mark) takes a shorter way still when F is a function of the running
 // code whose entry names one parameter and whose newest pooled frame was left bound clean
