@@ -29,17 +29,8 @@
 
 namespace vm {
 
-namespace {
-// Refusals since the outermost run began; the game thread alone runs scripts.
-int refusedCalls = 0;
-}  // namespace
-
 bool noteRefusedCall() {
     if (refusedCalls <= maxRefusedCalls) ++refusedCalls;
-    return refusedCalls > maxRefusedCalls;
-}
-
-bool refusedCallsPastLimit() {
     return refusedCalls > maxRefusedCalls;
 }
 
@@ -589,8 +580,9 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
     // The cache holds for a name only while the name shares the text it was stored with (never
     // empty). What the name command would push must fit: the top from 0 to the cells made less 2.
     TScriptFunction* const called = site.function;
+    // Past the refusals' limit the call command ends the run (callFunction).
     if (!vm::resolutionCachesOnFlag || !called || !function ||
-        static_cast<uint32_t>(topIndex) >= static_cast<uint32_t>(cellsMade - 1))
+        static_cast<uint32_t>(topIndex) >= static_cast<uint32_t>(cellsMade - 1) || vm::refusedCallsPastLimit())
         return -1;
     TKelnoVar* owner = thiso();
     TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;

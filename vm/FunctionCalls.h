@@ -67,11 +67,17 @@ namespace vm {
 // is far below it.
 constexpr int maxRefusedCalls = 100;
 
+// Refusals since the outermost run began; the game thread alone runs scripts. Read inline by the
+// cached calls, which end the run at the call as the call command would.
+inline int refusedCalls = 0;
+
 // Counts one refused call; true when the refusals since the outermost run began now pass
 // maxRefusedCalls.
 bool noteRefusedCall();
 // True once the refusals passed maxRefusedCalls, until the next outermost run begins.
-bool refusedCallsPastLimit();
+inline bool refusedCallsPastLimit() {
+    return refusedCalls > maxRefusedCalls;
+}
 // Starts the count again; run() calls it when no other run encloses the one it starts.
 void resetRefusedCalls();
 
@@ -151,7 +157,8 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     // The marker on top (just pushed: the top cell, at 0 or above); above it the argument's cell,
     // then the entry's mark and its name must fit, as the commands would need them.
     const int32_t markerIndex = topIndex;
-    if (markerIndex + 3 >= cellsMade) return -1;
+    // Past the refusals' limit the call command ends the run (callFunction).
+    if (markerIndex + 3 >= cellsMade || vm::refusedCallsPastLimit()) return -1;
     TKelnoVar* owner = thiso();
     if (!owner) return -1;
     TCompiledScript* const script = runningCode;

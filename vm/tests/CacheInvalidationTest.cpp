@@ -23,6 +23,7 @@
 #include "script/TScriptUniverse.h"
 #include "testing/vm/VmTestWorld.h"
 #include "tools/kasm/Kasm.h"
+#include "vm/FunctionCalls.h"
 #include "vm/NameResolution.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
@@ -2337,6 +2338,64 @@ TEST(CacheInvalidation, EachChangeOfAPublishedFunctionIsSeenByTheNextCall) {
             EXPECT_EQ(searched.back(), c.last);
         }
     }
+}
+
+// The runner and b run the same code: ping calls the other's ping twice, with a call of its own
+// tick in between (each tick adds 1 to the global ticks). Below the nesting cap every level would
+// double the refused calls' work; past the refusals' limit every run of the nest ends at its next
+// call, a call its command's cache would enter too: the stacks, ticks and messages are those of
+// the calls made the full way.
+const char* const pingPong = R"(.func "public.ping" ping
+.func "tick" tick
+mark
+callf "ping"
+ret
+ping: mark
+thiso
+pushs "other"
+member
+obj
+callm "ping"
+pop
+mark
+callf "tick"
+pop
+mark
+thiso
+pushs "other"
+member
+obj
+callm "ping"
+ret
+tick: name "ticks"
+name "ticks"
+num
+pushn 1
+add
+assign
+pushn 0
+ret
+)";
+
+TEST(CacheInvalidation, PastTheRefusalsLimitACachedCallEndsTheRunAsTheCallDoes) {
+    std::vector<std::pair<Stack, std::vector<std::string>>> results;
+    for (const bool caches : {true, false}) {
+        SCOPED_TRACE(caches ? "caches on" : "caches off");
+        vm::setResolutionCaches(caches);
+        Scene scene(pingPong);
+        TKelnoVar* b = scene.world.addObject("b");
+        b->loadCompiledScript(assembledBytes(pingPong));
+        scene.runner->createVar("other")->setReference(b);
+        b->createVar("other")->setReference(scene.runner);
+        TKelnoVar* ticks = scene.global("ticks", 0);
+        Stack run = scene.run();
+        run.push_back("ticks " + std::to_string(ticks->readFloat()));
+        results.emplace_back(run, scene.world.debugMessages());
+        vm::setResolutionCaches(true);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[1].first.front(), "status 1");
+    EXPECT_EQ(results[1].second.size(), static_cast<size_t>(vm::maxRefusedCalls + 1));
 }
 
 // A pooled frame keeps the variables the last call made in it, emptied to the number 0 (that is
