@@ -97,10 +97,10 @@ public:
     // target object keeps the variable table and stamp it had (a variable of that name would
     // replace the function), and the target's code is the same script, load and function
     // table. Only functions of the target code's own table are kept: joined classes and
-    // replacements go the full way; a variable that refers to the very function the table gives
-    // (a published function) replaces nothing and is trusted instead (trustedWrites). A name that no function has is kept as a null function,
-    // valid only while the target's code joins no class and waits for no code. Nothing here
-    // keeps the function or the script alive; a reload or clear of this code drops every entry.
+    // replacements go the full way; a published function's variable (referring to the very
+    // function of the table) is trusted instead (trustedWrites). A name no function has is kept
+    // as a null function, valid while the target's code joins no class and waits for no code.
+    // Nothing here keeps the function or the script alive; a reload or clear drops every entry.
     struct CallSiteCache {
         // The name the command calls when a name command just before it (or before its member
         // command) gives it, with that name's hash and whether it holds "::", worked out once so
