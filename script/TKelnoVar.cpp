@@ -510,10 +510,18 @@ void TKelnoVar::setReference(TKelnoVar* target) {
     ++reference->referenceCount;
 }
 
+static_assert((TextScan::notList | TextScan::flag) < 0x80, "every scan state fits textScan's seven bits");
+
 void TKelnoVar::clearReference() {
     // Every write of a value other than appendString's passes here: the kept scan of the text
     // no longer describes it.
     textScan = TextScan::unknown;
+    // A call site that trusted the reference must look again: a stamp here, on the rare write
+    // of such a variable, rather than a look at the variable on every call.
+    if (trustedByCallSite) {
+        trustedByCallSite = 0;
+        lastTrustedWrite = THashList::nextStamp();
+    }
     TKelnoVarLink::release(std::exchange(reference, nullptr));
 }
 

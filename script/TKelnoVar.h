@@ -494,7 +494,14 @@ public:
     // text, so that appendString scans only the appended piece (see TextScan in TKelnoVar.cpp);
     // 0 when unknown. Only appendString sets it; clearReference, which every other value write
     // calls, forgets it.
-    uint8_t textScan = 0;
+    // Seven bits hold every scan state; the eighth is trustedByCallSite, so that the flag takes no
+    // room of its own (the object stays at its size).
+    uint8_t textScan : 7 = 0;
+    // 1 while a call site of the script machine trusts this variable's reference (a function
+    // published under its name is the function the site calls without asking the variable
+    // again). The next clearReference, which every value write passes, clears it and takes a
+    // stamp into lastTrustedWrite, so that no site goes on trusting what the variable held.
+    uint8_t trustedByCallSite : 1 = 0;
     // The object's identity for script comparisons: a creation serial counted from 1, so that
     // results repeat from run to run; never 0, which stands for null.
     uint32_t creationSerial = nextCreationSerial();
@@ -504,6 +511,11 @@ public:
         return lastCreationSerial;
     }
     static inline uint32_t lastCreationSerial = 0;
+    // THashList::nextStamp() at the last value write of a variable that a call site trusted
+    // (trustedByCallSite); 0 before the first. A site stores it with the entry and holds only
+    // while it stays. Taken from the tables' counter so that everything remembered against that
+    // counter (THashList::lastStamp) sees the write too.
+    static inline uint64_t lastTrustedWrite = 0;
 
 private:
     // isPlainClass's first ask: the type compared and the answer kept.

@@ -8,6 +8,7 @@
 #include "base/THashList.h"
 #include "base/TList.h"
 #include "script/TKelnoVar.h"
+#include "script/TKelnoVarLink.h"
 #include "script/TScriptFunction.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
@@ -28,17 +29,8 @@
 
 namespace vm {
 
-namespace {
-// Refusals since the outermost run began; the game thread alone runs scripts.
-int refusedCalls = 0;
-}  // namespace
-
 bool noteRefusedCall() {
     if (refusedCalls <= maxRefusedCalls) ++refusedCalls;
-    return refusedCalls > maxRefusedCalls;
-}
-
-bool refusedCallsPastLimit() {
     return refusedCalls > maxRefusedCalls;
 }
 
@@ -114,6 +106,32 @@ void readCallTarget(TScriptMachineImpl& machine, TScriptStackCell* cell, TKelnoV
             break;
     }
 }
+
+}  // namespace
+
+// A member cell without an object stands for thiso; one held names a function of thiso when the
+// object it holds reads as thiso, as readCallTarget finds the call's target.
+bool namesMemberOfThiso(TScriptMachineImpl& machine, const TScriptStackCell* cell) {
+    if (!cell->objectHandle.isSet()) return true;
+    TKelnoVar* held = cell->object();
+    return held && held->readObject() == machine.thiso();
+}
+
+// The name command of a method call "name X; member; call" whose call command is site, the
+// command the machine runs (the instruction index just past it); null for any other shape.
+const TScriptCom* methodNameOf(const TScriptMachineImpl& machine, const TScriptCom* site) {
+    if (!machine.function || machine.instructionIndex < 3) return nullptr;
+    const TCompiledScript* code = asCompiledScript(machine.function->script);
+    const auto position = static_cast<size_t>(machine.instructionIndex - 1);
+    if (!code || position >= code->code.size() || &code->code[position] != site) return nullptr;
+    const TScriptCom* member = site - 1;
+    const TScriptCom* name = site - 2;
+    // The fusion pass runs "name X; member" as one command (opNameMember) on the name's place.
+    const bool names = name->opcode == opName || name->opcode == opNameMember;
+    return member->opcode == opMember && names ? name : nullptr;
+}
+
+namespace {
 
 void reportOverrun(TScriptMachineImpl& machine) {
     TKelnoVar* owner = machine.thiso();
@@ -234,6 +252,19 @@ bool bodyBeginsWithNameCompare(const TScriptCom* code, int32_t size, int32_t pos
            code[body + 3].opcode == opJf;
 }
 
+// Whether variable, the target's variable of the called name, is what every load makes of a
+// function (publishFunctionsOf): of the plain class, referring to own, the function of the name
+// in the target code's own table, which reads as itself; and TKelnoVar::findFunction would take
+// it without a word (the script has the object's protection level). It then calls exactly what
+// the table gives.
+bool publishesOwnFunction(TKelnoVar* variable, TScriptFunction* own, const TKelnoVar* target,
+                          const TCompiledScript* script) {
+    if (!own || own->script != script || !variable->isPlainClass()) return false;
+    if (variable->valueKind != TKelnoVar::valueObject || !variable->reference) return false;
+    if (variable->reference->target != own || own->readObject() != own) return false;
+    return script->rightsLevel >= target->protectionLevel;
+}
+
 // The function a call of name on target runs; site (may be null) is the call command's cache.
 // A call of a name that no script function has (a native's, as a rule) is kept too, while the
 // target's code joins no class, whose functions the guards do not cover: missing is then set on
@@ -253,11 +284,20 @@ TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCom
     const bool withClass = known ? site->calledWithClass : hasClassSeparator(name);
     const uint32_t hash = known ? site->calledHash : getNameHash(name);
     const THashList* variables = target->variables;
-    // A variable of that name may replace the function (TKelnoVar::findFunction decides how).
-    const bool shadowed = variables && variables->findNoCaseHashed(hash, name);
-    TScriptFunction* found = shadowed || withClass ? target->findFunction(name) : script->findFunctionHashed(name, hash);
+    // A variable of that name may replace the function (TKelnoVar::findFunction decides how),
+    // unless it is the function's own published variable.
+    auto* variable = variables ? static_cast<TKelnoVar*>(variables->findNoCaseHashed(hash, name)) : nullptr;
+    TScriptFunction* own = withClass ? nullptr : script->findFunctionHashed(name, hash);
+    const bool published = variable && publishesOwnFunction(variable, own, target, script);
+    const bool shadowed = variable && !published;
+    TScriptFunction* found = shadowed || withClass ? target->findFunction(name) : own;
     if (found ? found->script != script || withClass : !joinsNothing) return found;
     if (shadowed) return found;
+    if (published) {
+        // Trusted from now until either object's value is written (TKelnoVar::clearReference).
+        variable->trustedByCallSite = 1;
+        found->trustedByCallSite = 1;
+    }
     if (!site->name.sharesBufferWith(name)) site->name = name;
     site->script = script;
     site->variables = variables;
@@ -265,6 +305,8 @@ TScriptFunction* findCalledFunction(TKelnoVar* target, const TString& name, TCom
     site->loadStamp = script->loadStamp;
     site->functionsStamp = script->functionsStamp();
     site->function = found;
+    site->trustedWrites = TKelnoVar::lastTrustedWrite;
+    site->throughVariable = published;
     site->entryParameters = found ? entryParametersOf(*script, found->instruction) : -1;
     site->entryFirstName = site->entryParameters > 0
                                ? script->code[static_cast<size_t>(found->instruction) + 1].text
@@ -349,11 +391,12 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
         return true;
     }
     vm::CallSection section;
-    // The common call: a plain name on thiso that this call command found before.
+    // The common call: a plain name on thiso, or a method of thiso ("thiso; name X; member"),
+    // that this call command found before.
     const TScriptStackCell* top = topCell;
     if (site && !cacheTried && !top->text.isEmpty() &&
         (top->kind == TScriptStackCell::kindText ||
-         (top->kind == TScriptStackCell::kindNamedMember && !top->objectHandle.isSet()))) {
+         (top->kind == TScriptStackCell::kindNamedMember && vm::namesMemberOfThiso(*this, top)))) {
         TKelnoVar* owner = thiso();
         TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
         TCompiledScript::CallSiteCache* entry = script ? vm::callSiteOf(*this, site) : nullptr;
@@ -361,6 +404,16 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
             vm::cachedCallHolds(*entry, top->text, owner, script)) {
             const int markerIndex = vm::findMarkerBelow(*this, topIndex);
             if (markerIndex >= 0) {
+                // A method of thiso, "thiso; name X; member; call": the member cell goes and the
+                // function is entered and bound as the pair "name X; call" enters it.
+                const TScriptCom* nameCommand = top->objectHandle.isSet() ? vm::methodNameOf(*this, site) : nullptr;
+                if (nameCommand && frameCount() < maxFrames && vm::profilerLeavesCallsAlone()) {
+                    pop();
+                    const TCompiledScript* running = vm::asCompiledScript(function->script);
+                    if (enterCachedCall(*nameCommand, *entry, instructionIndex - 1, running, markerIndex) < 0)
+                        enterFrame(entry->function, markerIndex);
+                    return callsRefusedPastLimit;
+                }
                 enterFunction(entry->function, markerIndex);
                 return callsRefusedPastLimit;
             }
@@ -527,8 +580,9 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
     // The cache holds for a name only while the name shares the text it was stored with (never
     // empty). What the name command would push must fit: the top from 0 to the cells made less 2.
     TScriptFunction* const called = site.function;
+    // Past the refusals' limit the call command ends the run (callFunction).
     if (!vm::resolutionCachesOnFlag || !called || !function ||
-        static_cast<uint32_t>(topIndex) >= static_cast<uint32_t>(cellsMade - 1))
+        static_cast<uint32_t>(topIndex) >= static_cast<uint32_t>(cellsMade - 1) || vm::refusedCallsPastLimit())
         return -1;
     TKelnoVar* owner = thiso();
     TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;

@@ -32,6 +32,12 @@
 // in one step too while its frame shows where the caller's marker lies (bindEntry). Every other
 // case runs the commands one by one, with the same result.
 //
+// A load publishes each function as a variable of its name that refers to it, which a call by
+// name asks first (TKelnoVar::findFunction). Such a variable replaces nothing: the call command
+// keeps the function as it would without the variable, trusting the variable until its value is
+// written (TCompiledScript::CallSiteCache::trustedWrites). A method of thiso, "thiso; name X;
+// member; call", enters a kept function as "name X; call" does.
+//
 // The recursion's call "mark; name X; num; pushn K; add|sub; name F; call" with X a parameter
 // (the call-with-argument mark) takes a shorter way still when F is a function of the running
 // code whose entry names one parameter and whose newest pooled frame was left bound clean
@@ -61,11 +67,17 @@ namespace vm {
 // is far below it.
 constexpr int maxRefusedCalls = 100;
 
+// Refusals since the outermost run began; the game thread alone runs scripts. Read inline by the
+// cached calls, which end the run at the call as the call command would.
+inline int refusedCalls = 0;
+
 // Counts one refused call; true when the refusals since the outermost run began now pass
 // maxRefusedCalls.
 bool noteRefusedCall();
 // True once the refusals passed maxRefusedCalls, until the next outermost run begins.
-bool refusedCallsPastLimit();
+inline bool refusedCallsPastLimit() {
+    return refusedCalls > maxRefusedCalls;
+}
 // Starts the count again; run() calls it when no other run encloses the one it starts.
 void resetRefusedCalls();
 
@@ -74,14 +86,24 @@ inline TCompiledScript* codeOf(TKelnoVar* target) {
     return target->scriptState ? asCompiledScript(target->scriptState->compiledScript) : nullptr;
 }
 
+// An entry stored through the function's published variable: the function's script (the
+// target's code) still has the rights that TKelnoVar::findFunction asks of a replacement.
+// Rights and protection levels change without a stamp, so this is asked on every hit.
+inline bool variableRightsHold(const TCompiledScript::CallSiteCache& entry, const TKelnoVar* target,
+                               const TCompiledScript* script) {
+    return !entry.throughVariable || script->rightsLevel >= target->protectionLevel;
+}
+
 // True while the call command's cache entry holds for a call of name on target, whose code is
-// script: the same name text, script, variable table and stamps as when it was stored.
+// script: the same name text, script, variable table and stamps as when it was stored, no
+// trusted variable written since, and the rights for a published variable.
 inline bool cachedCallHolds(const TCompiledScript::CallSiteCache& entry, const TString& name,
                             const TKelnoVar* target, const TCompiledScript* script) {
     const THashList* variables = target->variables;
     return entry.name.sharesBufferWith(name) && entry.script == script && entry.variables == variables &&
            (!variables || variables->stamp() == entry.variablesStamp) &&
-           script->loadStamp == entry.loadStamp && script->functionsStamp() == entry.functionsStamp;
+           script->loadStamp == entry.loadStamp && script->functionsStamp() == entry.functionsStamp &&
+           entry.trustedWrites == TKelnoVar::lastTrustedWrite && variableRightsHold(entry, target, script);
 }
 
 // True when entering the call's section and leaving it at once would leave the profiler as it
@@ -98,6 +120,14 @@ inline bool markedCallHolds(const TCompiledScript::CallSiteCache& entry, const T
     return resolutionCachesOnFlag && entry.function && entry.entryParameters == 1 &&
            cachedCallHolds(entry, name, target, script);
 }
+
+// Whether the named member cell of a call names a function of the machine's thiso: no object
+// (a bare name), or an object that reads as thiso, as "thiso; name X; member" leaves it.
+bool namesMemberOfThiso(TScriptMachineImpl& machine, const TScriptStackCell* cell);
+
+// The name command of a method call "name X; member; call" whose call command is site, the
+// command the machine runs; null for any other shape.
+const TScriptCom* methodNameOf(const TScriptMachineImpl& machine, const TScriptCom* site);
 
 // Saves the counters of script and its joined classes that an enclosing frame of the machine
 // (or its running function) still runs, under the machine's current frame depth, then zeroes
@@ -127,7 +157,8 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     // The marker on top (just pushed: the top cell, at 0 or above); above it the argument's cell,
     // then the entry's mark and its name must fit, as the commands would need them.
     const int32_t markerIndex = topIndex;
-    if (markerIndex + 3 >= cellsMade) return -1;
+    // Past the refusals' limit the call command ends the run (callFunction).
+    if (markerIndex + 3 >= cellsMade || vm::refusedCallsPastLimit()) return -1;
     TKelnoVar* owner = thiso();
     if (!owner) return -1;
     TCompiledScript* const script = runningCode;
@@ -145,6 +176,8 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
         if (!owner->scriptState || owner->scriptState->compiledScript != script) return -1;
         if (!vm::markedCallHolds(site, name.text, owner, script)) return -1;
         if (owner->variables) site.heldAtStamp = stamp;
+    } else if (!vm::variableRightsHold(site, owner, script)) {
+        return -1;
     }
     if (!frames.hasRoom() || !vm::profilerLeavesCallsAlone()) return -1;
     TScriptFunction* const called = site.function;

@@ -537,6 +537,7 @@ int TScriptMachineImpl::run() {
         labels[vm::opJmp] = &&jmp;
         labels[vm::opJf] = &&jf;
         labels[vm::opRet] = &&ret;
+        labels[vm::opThiso] = &&thisoMethodCall;
         for (void*& label : nameLabels) label = &&generic;
         nameLabels[0] = &&nameAlone;
         nameLabels[vm::opNum] = &&nameNum;
@@ -701,6 +702,8 @@ int TScriptMachineImpl::run() {
                 goto jf;
             case vm::opRet:
                 goto ret;
+            case vm::opThiso:
+                goto thisoMethodCall;
             default:
                 goto generic;
         }
@@ -1459,6 +1462,19 @@ int TScriptMachineImpl::run() {
         // function at once; any other runs the two commands.
         if (const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip); site && site->function) {
             if (enterCachedCall(*command, *site, ip, running) >= 0) goto enteredCall;
+        }
+        goto generic;
+    thisoMethodCall:
+        // "thiso; name X; member; call", a method of thiso (the name and the member may run as one
+        // fused command): when thiso reads as itself and the call command's cache holds a script
+        // function of it, the function is entered as "name X; call" enters it, nothing pushed;
+        // any other case runs the commands.
+        if (ip + 2 < size && base[ip + 1].opcode == vm::opMember && base[ip + 2].opcode == vm::opCall &&
+            (base[ip].opcode == vm::opNameMember || base[ip].opcode == vm::opName)) {
+            const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 2);
+            TKelnoVar* owner = site && site->function ? thiso() : nullptr;
+            if (owner && owner->readObject() == owner && enterCachedCall(base[ip], *site, ip + 2, running) >= 0)
+                goto enteredCall;
         }
         goto generic;
     enteredCall:

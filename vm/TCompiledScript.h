@@ -97,9 +97,10 @@ public:
     // target object keeps the variable table and stamp it had (a variable of that name would
     // replace the function), and the target's code is the same script, load and function
     // table. Only functions of the target code's own table are kept: joined classes and
-    // replacements go the full way. A name that no function has is kept as a null function,
-    // valid only while the target's code joins no class and waits for no code. Nothing here
-    // keeps the function or the script alive; a reload or clear of this code drops every entry.
+    // replacements go the full way; a published function's variable (referring to the very
+    // function of the table) is trusted instead (trustedWrites). A name no function has is kept
+    // as a null function, valid while the target's code joins no class and waits for no code.
+    // Nothing here keeps the function or the script alive; a reload or clear drops every entry.
     struct CallSiteCache {
         // The name the command calls when a name command just before it (or before its member
         // command) gives it, with that name's hash and whether it holds "::", worked out once so
@@ -115,6 +116,16 @@ public:
         uint64_t loadStamp = 0;
         uint64_t functionsStamp = 0;
         TScriptFunction* function = nullptr;
+        // TKelnoVar::lastTrustedWrite when the entry was stored. The target may hold a variable of
+        // the called name (every load publishes each function as one): the entry is kept when
+        // that variable is of the plain class and refers to the very function of the code's own
+        // table, which it marks as trusted (TKelnoVar::trustedByCallSite). A write of a trusted
+        // variable moves lastTrustedWrite, so every entry stored before it goes the full way.
+        uint64_t trustedWrites = 0;
+        // Stored through such a variable: the entry holds only while the function's script keeps
+        // at least the object's protection level, else TKelnoVar::findFunction would report the
+        // replacement.
+        bool throughVariable = false;
         // The parameter names of the function's entry "mark; name ...; bind; base" when its code
         // begins with one (vm::markPairs), worked out when the function was stored: the code
         // stays as it was while the entry holds; -1 for none.

@@ -23,6 +23,7 @@
 #include "script/TScriptUniverse.h"
 #include "testing/vm/VmTestWorld.h"
 #include "tools/kasm/Kasm.h"
+#include "vm/FunctionCalls.h"
 #include "vm/NameResolution.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
@@ -2072,6 +2073,218 @@ std::vector<Case> cases() {
     };
 }
 
+// --- calls of published functions ------------------------------------------------------------------
+//
+// Every load publishes each function of the code as a variable of the object that refers to it, and
+// a call by name asks that variable first: a call site keeps such a function while the variable
+// refers to it. In these cases the variables stay as the load made them.
+
+// Four turns of r = 10 r + the call's value, each turn then reading p.poke: the pokes change the
+// world between two runs of the same call command. f gives fValue, g 2.
+const char* publishedTurns(const std::string& call, int fValue = 1) {
+    return kept(".func \"f\" f\n.func \"g\" g\n"
+                "name \"r\"\npushn 0\nassign\nname \"i\"\npushn 0\nassign\n"
+                "top: name \"i\"\nnum\npushn 4\nlt\njf done\nloop 0\n"
+                "name \"r\"\nname \"r\"\nnum\npushn 10\nmul\n" +
+                call +
+                "add\nassign\n"
+                "name \"p\"\nobj\nname \"poke\"\nmember\nnum\npop\n"
+                "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\n"
+                "done: name \"r\"\nnum\nret\nf: pushn " +
+                std::to_string(fValue) + "\nret\ng: pushn 2\nret\n");
+}
+const std::string callF = "mark\ncallf \"f\"\n";
+const std::string methodFOfThiso = "mark\nthiso\ncallm \"f\"\n";
+const std::string methodFOfB = "mark\nname \"b\"\nobj\ncallm \"f\"\n";
+const std::string callFWithinO = "name \"o\"\nobj\nwith w\nmark\ncallf \"f\"\nendwith\nw: ";
+
+// f(n) = 10 f(n - 1) + 1, f(0) = 0, each f reading p.poke before its call with a parameter argument;
+// g(m) gives 2. Main gives f(4).
+const char* const publishedRecursion = kept(".func \"f\" f\n.func \"g\" g\nmark\npushn 4\ncallf \"f\"\nret\n" +
+                                            recursionHead + "name \"p\"\nobj\nname \"poke\"\nmember\nnum\npop\n" +
+                                            callFOfNMinusOne +
+                                            "pushn 10\nmul\npushn 1\nadd\nret\ng: .proc m\npushn 2\nret\n");
+
+TScriptFunction* functionOf(TKelnoVar* object, const char* name) {
+    TCompiledScript* code = vm::asCompiledScript(object->scriptState->compiledScript);
+    return code ? code->findFunction(name) : nullptr;
+}
+// The pokes on object's published variable f.
+void fToG(TKelnoVar* object) {
+    object->findVar("f")->setReference(functionOf(object, "g"));
+}
+void runnerFToG(Scene& s) {
+    fToG(s.runner);
+}
+void runnerFToNumber(Scene& s) {
+    s.runner->findVar("f")->writeFloat(5);
+}
+void runnerFToText(Scene& s) {
+    s.runner->findVar("f")->writeString("g");
+}
+void runnerFDeleted(Scene& s) {
+    s.runner->variables->deleteByName("f");
+}
+void runnerFMadeToG(Scene& s) {
+    s.runner->createVar("f")->setReference(functionOf(s.runner, "g"));
+}
+// f refers to a plain object whose value refers to g (found through it) or is a number (a wrapper
+// that is no function: the code's own f answers).
+void runnerFToWrapperOfG(Scene& s) {
+    TKelnoVar* wrapper = s.world.addObject("wrapper");
+    wrapper->setReference(functionOf(s.runner, "g"));
+    s.runner->findVar("f")->setReference(wrapper);
+}
+void runnerFToWrapperOfNumber(Scene& s) {
+    TKelnoVar* wrapper = s.world.addObject("wrapper");
+    wrapper->writeFloat(7);
+    s.runner->findVar("f")->setReference(wrapper);
+}
+
+// The class cls, with f giving 5 and g 6.
+void clsWithFAndG(Scene& s) {
+    auto* cls = vm::asCompiledScript(s.world.universe()->getClass("cls", false));
+    ASSERT_NE(cls, nullptr);
+    cls->loadCode(assembledBytes(".func \"f\" f\n.func \"g\" g\npushn 0\nret\nf: pushn 5\nret\ng: pushn 6\nret\n"));
+}
+
+std::vector<Case> publishedCallCases() {
+    auto pokes = [](std::vector<std::function<void(Scene&)>> list) {
+        return [list](Scene& s) { s.pokes = list; };
+    };
+    auto calleeB = [](Scene& s) { s.other = s.calleeAsB("callee", 1); };
+    auto calleeBWith = [calleeB](std::vector<std::function<void(Scene&)>> list) {
+        return [calleeB, list](Scene& s) {
+            calleeB(s);
+            s.pokes = list;
+        };
+    };
+    return {
+        // A call by name ("name f; call", one step).
+        {"f's variable is made to refer to g between two calls of one site",
+         publishedTurns(callF), pokes({none, runnerFToG}), none,
+         {"status 3", "1122"}, {"status 3", "2222"}},
+        {"f's variable is given a number, then made to refer to g",
+         publishedTurns(callF), pokes({none, runnerFToNumber, runnerFToG}), none,
+         {"status 3", "1112"}, {"status 3", "2222"}},
+        {"f's variable is given a text, then made to refer to g",
+         publishedTurns(callF), pokes({none, runnerFToText, runnerFToG}), none,
+         {"status 3", "1112"}, {"status 3", "2222"}},
+        {"f's variable is deleted between two calls of one site",
+         publishedTurns(callF), pokes({none, runnerFDeleted}), none,
+         {"status 3", "1111"}, {"status 3", "1111"}},
+        {"f's variable is deleted, then made again referring to g",
+         publishedTurns(callF), pokes({none, runnerFDeleted, runnerFMadeToG}), none,
+         {"status 3", "1112"}, {"status 3", "2222"}},
+        {"f's variable is made to refer to a wrapper object that refers to g",
+         publishedTurns(callF), pokes({none, runnerFToWrapperOfG}), none,
+         {"status 3", "1122"}, {"status 3", "2222"}},
+        {"f's variable is made to refer to a wrapper object that holds a number",
+         publishedTurns(callF), pokes({none, runnerFToWrapperOfNumber}), none,
+         {"status 3", "1111"}, {"status 3", "1111"}},
+        {"the function object f itself is made to refer to g",
+         publishedTurns(callF),
+         pokes({none, [](Scene& s) { functionOf(s.runner, "f")->setReference(functionOf(s.runner, "g")); }}), none,
+         {"status 3", "1122"}, {"status 3", "2222"}},
+        {"the runner's code is reloaded (f gives 3) between two calls of one site",
+         publishedTurns(callF),
+         pokes({none, [](Scene& s) { s.runner->loadCompiledScript(assembledBytes(publishedTurns(callF, 3))); }}),
+         none, {}, {}},
+        {"the runner's code is replaced by other code (f gives 3) between two calls of one site",
+         publishedTurns(callF),
+         [](Scene& s) {
+             s.otherCode = std::make_unique<TCompiledScript>(TString(""));
+             s.otherCode->loadCode(assembledBytes(publishedTurns(callF, 3)));
+             s.putBackCode = true;
+             s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = s.otherCode.get(); }};
+         },
+         none, {}, {}},
+        {"the runner joins a class whose code has f between two calls of one site",
+         publishedTurns(callF),
+         [](Scene& s) {
+             clsWithFAndG(s);
+             s.pokes = {none, [](Scene& s) { s.runner->joinClass("cls"); }};
+         },
+         none, {"status 3", "1111"}, {"status 3", "1111"}},
+        {"the runner joins a class whose code has f, then f's variable is deleted",
+         publishedTurns(callF),
+         [](Scene& s) {
+             clsWithFAndG(s);
+             s.pokes = {none, [](Scene& s) { s.runner->joinClass("cls"); }, runnerFDeleted};
+         },
+         none, {"status 3", "1111"}, {"status 3", "1111"}},
+        {"the call runs in a with block on an object that gains a variable f referring to g",
+         publishedTurns(callFWithinO),
+         [](Scene& s) {
+             s.holder = s.world.addObject("o");
+             s.world.universe()->createVar("o")->setReference(s.holder);
+             s.pokes = {none, [](Scene& s) { s.holder->createVar("f")->setReference(functionOf(s.runner, "g")); }};
+         },
+         none, {}, {}},
+        {"the runner's protection level is raised above its code's rights between two calls",
+         publishedTurns(callF), pokes({none, [](Scene& s) { s.runner->protectionLevel = 3; }}), none,
+         {"status 3", "1111"}, {"status 3", "1111"}},
+        // A method of thiso ("thiso; name f; member; call").
+        {"a method of thiso: f's variable is made to refer to g",
+         publishedTurns(methodFOfThiso), pokes({none, runnerFToG}), none,
+         {"status 3", "1122"}, {"status 3", "2222"}},
+        {"a method of thiso: f's variable is given a number, then made to refer to g",
+         publishedTurns(methodFOfThiso), pokes({none, runnerFToNumber, runnerFToG}), none,
+         {"status 3", "1112"}, {"status 3", "2222"}},
+        {"a method of thiso: f's variable is deleted between two calls",
+         publishedTurns(methodFOfThiso), pokes({none, runnerFDeleted}), none,
+         {"status 3", "1111"}, {"status 3", "1111"}},
+        {"a method of thiso: f's variable is made to refer to a wrapper object that refers to g",
+         publishedTurns(methodFOfThiso), pokes({none, runnerFToWrapperOfG}), none,
+         {"status 3", "1122"}, {"status 3", "2222"}},
+        {"a method of thiso: the runner's code is replaced by other code (f gives 3)",
+         publishedTurns(methodFOfThiso),
+         [](Scene& s) {
+             s.otherCode = std::make_unique<TCompiledScript>(TString(""));
+             s.otherCode->loadCode(assembledBytes(publishedTurns(methodFOfThiso, 3)));
+             s.putBackCode = true;
+             s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = s.otherCode.get(); }};
+         },
+         none, {}, {}},
+        {"a method of thiso: thiso's value is made to refer to b, whose f gives 5",
+         publishedTurns(methodFOfThiso),
+         [](Scene& s) {
+             s.other = s.calleeAsB("callee", 5);
+             s.pokes = {none, [](Scene& s) { s.runner->setReference(s.other); }};
+         },
+         none, {"status 3", "1155"}, {"status 3", "5555"}},
+        // A method of another object (b, whose own code has public f and g).
+        {"a method of b: b's variable f is made to refer to its g",
+         publishedTurns(methodFOfB), calleeBWith({none, [](Scene& s) { fToG(s.other); }}), none,
+         {"status 3", "1122"}, {"status 3", "2222"}},
+        {"a method of b: b is deleted between two calls",
+         publishedTurns(methodFOfB),
+         calleeBWith({none,
+                      [](Scene& s) {
+                          s.world.universe()->removeObject(s.other);
+                          delete std::exchange(s.other, nullptr);
+                      }}),
+         none, {"status 3", "1100"}, {"status 3", "0"}},
+        {"a method of b: b's code is reloaded (f gives 5) between two calls",
+         publishedTurns(methodFOfB),
+         calleeBWith({none, [](Scene& s) { s.other->loadCompiledScript(assembledBytes(calleeCode(5))); }}), none,
+         {"status 3", "1155"}, {"status 3", "5555"}},
+        {"a method of b: b's code is taken away between two calls",
+         publishedTurns(methodFOfB), calleeBWith({none, [](Scene& s) { s.other->clearScript(); }}), none,
+         {"status 3", "1100"}, {"status 3", "0"}},
+        // The recursion's call with a parameter argument.
+        {"a recursion: f's variable is made to refer to g between two calls",
+         publishedRecursion, pokes({none, none, runnerFToG}), none,
+         {"status 3", "2111"}, {"status 3", "2"}},
+        {"a recursion: f's variable is given a number, then made to refer to g",
+         publishedRecursion, pokes({none, runnerFToNumber, runnerFToG}), none,
+         {"status 3", "2111"}, {"status 3", "2"}},
+        {"a recursion: f's variable is deleted between two calls",
+         publishedRecursion, pokes({none, runnerFDeleted}), none,
+         {"status 3", "1111"}, {"status 3", "1111"}},
+    };
+}
+
 // Both runs of a case in a fresh world with the caches as given.
 std::vector<Stack> play(const Case& c, bool caches) {
     vm::setResolutionCaches(caches);
@@ -2097,6 +2310,92 @@ TEST(CacheInvalidation, EachChangeIsSeenByTheNextRunOfTheSameCode) {
             EXPECT_EQ(searched.back(), c.last);
         }
     }
+}
+
+// play, and the script's diagnostics of both runs.
+std::pair<std::vector<Stack>, std::vector<std::string>> playWithMessages(const Case& c, bool caches) {
+    vm::setResolutionCaches(caches);
+    Scene scene(c.program);
+    c.before(scene);
+    std::vector<Stack> runs{scene.run()};
+    c.change(scene);
+    runs.push_back(scene.run());
+    vm::setResolutionCaches(true);
+    return {runs, scene.world.debugMessages()};
+}
+
+TEST(CacheInvalidation, EachChangeOfAPublishedFunctionIsSeenByTheNextCall) {
+    for (const Case& c : publishedCallCases()) {
+        SCOPED_TRACE(c.name);
+        const auto [cached, cachedMessages] = playWithMessages(c, true);
+        const auto [searched, searchedMessages] = playWithMessages(c, false);
+        EXPECT_EQ(cached, searched);
+        EXPECT_EQ(cachedMessages, searchedMessages);
+        if (!c.first.empty()) {
+            EXPECT_EQ(searched.front(), c.first);
+        }
+        if (!c.last.empty()) {
+            EXPECT_EQ(searched.back(), c.last);
+        }
+    }
+}
+
+// The runner and b run the same code: ping calls the other's ping twice, with a call of its own
+// tick in between (each tick adds 1 to the global ticks). Below the nesting cap every level would
+// double the refused calls' work; past the refusals' limit every run of the nest ends at its next
+// call, a call its command's cache would enter too: the stacks, ticks and messages are those of
+// the calls made the full way.
+const char* const pingPong = R"(.func "public.ping" ping
+.func "tick" tick
+mark
+callf "ping"
+ret
+ping: mark
+thiso
+pushs "other"
+member
+obj
+callm "ping"
+pop
+mark
+callf "tick"
+pop
+mark
+thiso
+pushs "other"
+member
+obj
+callm "ping"
+ret
+tick: name "ticks"
+name "ticks"
+num
+pushn 1
+add
+assign
+pushn 0
+ret
+)";
+
+TEST(CacheInvalidation, PastTheRefusalsLimitACachedCallEndsTheRunAsTheCallDoes) {
+    std::vector<std::pair<Stack, std::vector<std::string>>> results;
+    for (const bool caches : {true, false}) {
+        SCOPED_TRACE(caches ? "caches on" : "caches off");
+        vm::setResolutionCaches(caches);
+        Scene scene(pingPong);
+        TKelnoVar* b = scene.world.addObject("b");
+        b->loadCompiledScript(assembledBytes(pingPong));
+        scene.runner->createVar("other")->setReference(b);
+        b->createVar("other")->setReference(scene.runner);
+        TKelnoVar* ticks = scene.global("ticks", 0);
+        Stack run = scene.run();
+        run.push_back("ticks " + std::to_string(ticks->readFloat()));
+        results.emplace_back(run, scene.world.debugMessages());
+        vm::setResolutionCaches(true);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[1].first.front(), "status 1");
+    EXPECT_EQ(results[1].second.size(), static_cast<size_t>(vm::maxRefusedCalls + 1));
 }
 
 // A pooled frame keeps the variables the last call made in it, emptied to the number 0 (that is

@@ -84,6 +84,43 @@ TEST_F(CallCache, EveryChangeIsSeenByTheNextCall) {
     }
 }
 
+// Every load publishes each function as a variable of the object that refers to it, and a call by
+// name asks that variable first. Such a variable replaces nothing: the call site keeps the function
+// (a call by name and a method of thiso alike) and trusts the variable until it is written.
+TEST_F(CallCache, ACallSiteKeepsAPublishedFunctionUntilItsVariableIsWritten) {
+    // What the site keeps is what this looks at, in the run with the caches off too.
+    vm::setResolutionCaches(true);
+    for (const char* call : {"mark\ncallf \"f\"\nret\n", "mark\nthiso\ncallm \"f\"\nret\n"}) {
+        SCOPED_TRACE(call);
+        load(program(call, "1"));
+        for (int i = 0; i < script->functionCount(); ++i)
+            runner->createVar(script->functionAt(i)->name)->setReference(script->functionAt(i));
+        ASSERT_EQ(runMain(), 3);
+        ASSERT_EQ(top(), 1);
+        TKelnoVar* published = runner->findVar("f");
+        TScriptFunction* f = script->findFunction("f");
+        ASSERT_TRUE(published && f);
+        const TCompiledScript::CallSiteCache* entry = nullptr;
+        for (size_t i = 0; i < script->code.size(); ++i) {
+            if (script->code[i].opcode == vm::opCall) entry = script->callSiteAt(static_cast<int32_t>(i));
+        }
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->function, f);
+        EXPECT_TRUE(entry->throughVariable);
+        EXPECT_EQ(static_cast<int>(published->trustedByCallSite), 1);
+        // The write forgets the trust and moves the figure every entry was stored with.
+        const uint64_t trustedBefore = TKelnoVar::lastTrustedWrite;
+        published->setReference(script->findFunction("g"));
+        EXPECT_EQ(static_cast<int>(published->trustedByCallSite), 0);
+        EXPECT_GT(TKelnoVar::lastTrustedWrite, trustedBefore);
+        EXPECT_EQ(runAgainBothWays(), 2);
+        // Referring to another function, the variable replaces f and is trusted by no site.
+        EXPECT_EQ(static_cast<int>(published->trustedByCallSite), 0);
+        runner->variables->deleteByName("f");
+        runner->variables->deleteByName("g");
+    }
+}
+
 // The main code calls h, which no function has (the call gives 0), then the world changes so
 // that h is there: the next run calls it, with the caches on as off.
 TEST_F(CallCache, ACallOfAMissingNameFindsTheFunctionOnceThereIsOne) {
