@@ -79,6 +79,37 @@ void putSolid(uint8_t* p, int type, const Colour& c) {
     }
 }
 
+// A row of `count` solid pixels, each as putSolid would leave it, with the choice of type and the
+// colour's share of the blend made once for the row. Kept out of line: inlined into the row walk
+// its loop ran short of registers.
+[[gnu::noinline]] void putSolidRow(uint8_t* p, int type, int size, int count, const Colour& c) {
+    if (isWordColour(type)) {
+        const uint16_t word = packWord(type, c.red, c.green, c.blue);
+        for (int i = 0; i < count; ++i, p += size) storeWord(p, word);
+        return;
+    }
+    const int ro = redOffset(type), bo = blueOffset(type);
+    const bool alpha = hasAlpha(type);
+    if (!alpha || c.alpha == 255) {
+        for (int i = 0; i < count; ++i, p += size) {
+            p[ro] = static_cast<uint8_t>(c.red);
+            p[1] = static_cast<uint8_t>(c.green);
+            p[bo] = static_cast<uint8_t>(c.blue);
+            if (alpha) p[3] = 255;
+        }
+        return;
+    }
+    if (c.alpha == 0) return;
+    const int a = c.alpha, k = 255 - a;
+    const int red = (a * c.red) >> 8, green = (a * c.green) >> 8, blue = (a * c.blue) >> 8;
+    for (int i = 0; i < count; ++i, p += size) {
+        p[ro] = static_cast<uint8_t>(red + ((k * p[ro]) >> 8));
+        p[1] = static_cast<uint8_t>(green + ((k * p[1]) >> 8));
+        p[bo] = static_cast<uint8_t>(blue + ((k * p[bo]) >> 8));
+        p[3] = static_cast<uint8_t>(a + ((k * p[3]) >> 8));
+    }
+}
+
 // One pixel of an anti-aliased line with weight w.
 void putWeighted(uint8_t* p, int type, const Colour& c, int w) {
     if (hasAlpha(type)) {
@@ -192,23 +223,43 @@ T floorDivide(T numerator, T denominator) {  // denominator > 0
     return quotient;
 }
 
-// One edge with the inside on its positive side: the row value G(y) of F = -2 dy x + G(y) and
-// the bias 0 when a centre on the edge is inside, 1 when it is not.
+// One edge with the inside on its positive side. A centre of row y is inside when
+// -2 dy x + G(y) >= bias (bias 0 when a centre on the edge is inside, 1 when it is not), so the
+// edge bounds the row's columns by floor((G(y) - bias) / 2|dy|): from below when dy < 0, from
+// above when dy > 0. The quotient and remainder step from row to row without dividing; a
+// horizontal edge keeps or drops whole rows by G alone.
 template <typename T>
 struct CentreEdge {
-    T dy = 0, rowValue = 0, rowStep = 0, divisor = 0, bias = 0;
+    T dy = 0;
+    T quotient = 0, remainder = 0, divisor = 0;  // floor((G - bias) / divisor) and the rest
+    T quotientStep = 0, remainderStep = 0;
+    T rowValue = 0, rowStep = 0;  // G - bias, for horizontal edges
 
     CentreEdge() = default;
     CentreEdge(T ax, T ay, T bx, T by, T firstRow) {
         const T dx = bx - ax;
         dy = by - ay;
-        rowValue = dx * (2 * firstRow + 1 - 2 * ay) - dy * (1 - 2 * ax);
-        rowStep = 2 * dx;
-        divisor = 2 * (dy < 0 ? -dy : dy);
         // The inward normal is (-dy, dx).
         const T along = -dy * kTieAxisX + dx * kTieAxisY;
         const T across = -dy * kTieSecondAxisX + dx * kTieSecondAxisY;
-        bias = along > 0 || (along == 0 && across > 0) ? 0 : 1;
+        const T bias = along > 0 || (along == 0 && across > 0) ? 0 : 1;
+        rowValue = dx * (2 * firstRow + 1 - 2 * ay) - dy * (1 - 2 * ax) - bias;
+        rowStep = 2 * dx;
+        if (dy == 0) return;
+        divisor = 2 * (dy < 0 ? -dy : dy);
+        quotient = floorDivide(rowValue, divisor);
+        remainder = rowValue - quotient * divisor;
+        quotientStep = floorDivide(rowStep, divisor);
+        remainderStep = rowStep - quotientStep * divisor;
+    }
+    void nextRow() {
+        quotient += quotientStep;
+        remainder += remainderStep;
+        // Without a branch: the carry comes in no pattern the predictor could learn.
+        const T carry = remainder >= divisor ? 1 : 0;
+        remainder -= carry * divisor;
+        quotient += carry;
+        rowValue += rowStep;
     }
 };
 
@@ -239,15 +290,14 @@ void walkCentres(const Point2I points[3], int left, int top, int right, int bott
     for (int64_t y = firstRow; y <= lastRow; ++y) {
         T from = left, to = right;
         for (CentreEdge<T>& e : edges) {
-            // -2 dy x + G >= bias
             if (e.dy < 0) {
-                from = std::max(from, -floorDivide<T>(e.rowValue - e.bias, e.divisor));
+                from = std::max(from, -e.quotient);
             } else if (e.dy > 0) {
-                to = std::min(to, floorDivide<T>(e.rowValue - e.bias, e.divisor));
-            } else if (e.rowValue < e.bias) {
+                to = std::min(to, e.quotient);
+            } else if (e.rowValue < 0) {
                 to = from - 1;
             }
-            e.rowValue += e.rowStep;
+            e.nextRow();
         }
         if (from <= to) span(static_cast<int>(y), static_cast<int>(from), static_cast<int>(to));
     }
@@ -373,8 +423,8 @@ void fillTriangleByCentres(uint8_t* pixels, int type, int pitch, const Point2I p
     const Colour colour = colourBytes(red, green, blue, alpha);
     const int size = getPixelTypeSize(type);
     auto span = [&](int y, int from, int to) {
-        uint8_t* p = pixelAt(pixels, type, pitch, from, y);
-        for (int x = from; x <= to; ++x, p += size) putSolid(p, type, colour);
+        putSolidRow(pixels + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(from) * size, type, size,
+                    to - from + 1, colour);
     };
     bool narrow = true;
     for (int64_t v : {int64_t{points[0].x}, int64_t{points[0].y}, int64_t{points[1].x}, int64_t{points[1].y},
