@@ -324,10 +324,17 @@ void TDrawingPanelPort::fillTriangle(const Point2I points[3], const TBitmap* bit
         rasterTriangle(points, source, sourcePanel->pixelType, sourcePanel->getPitch(), nullptr, sourcePanel->width,
                        sourcePanel->height, mapping, 0, 0, 0, 0);
     } else {
+        // Flat strips, fans and split polygons: pixels by their centres, so that neighbouring
+        // triangles share their edges without a gap or a twice-blended line, as on the GL screen.
+        // The kernel cuts the rows to the clip itself.
         float red, green, blue, alpha;
         int mode;
         getColorEffect(red, green, blue, alpha, mode);
-        rasterTriangle(points, nullptr, 0, 0, nullptr, 0, 0, nullptr, red, green, blue, alpha);
+        int left, top, right, bottom;
+        if (clipPixels(left, top, right, bottom)) {
+            fillTriangleByCentres(getPixels(), pixelType, getPitch(), points, left, top, right, bottom, red, green,
+                                  blue, alpha);
+        }
     }
     const int64_t minX = std::min({points[0].x, points[1].x, points[2].x});
     const int64_t maxX = std::max({points[0].x, points[1].x, points[2].x});

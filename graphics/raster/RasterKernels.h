@@ -75,3 +75,13 @@ void fillTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3], doubl
 void fillTexturedTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3], const uint8_t* source,
                           int sourceType, int sourcePitch, const TPalette* palette, int sourceWidth,
                           int sourceHeight, const TTransform2D& transform);
+
+// A flat triangle covering exactly the pixels whose centres (x + 0.5, y + 0.5) lie inside it, cut
+// to the pixel rectangle left..right x top..bottom (both ends included; the caller keeps that
+// rectangle inside the image, the corners may lie anywhere). A centre exactly on an edge belongs to
+// the triangle on one side of it only, by the same tie-break as the GL screen, so triangles that
+// share an edge (strips, fans, lists) cover every pixel once and a translucent shape blends each
+// pixel once. Exact integer arithmetic: no rounding can open a gap or a double row between
+// neighbours. Types 1 to 6; collinear points or alpha <= 0 draw nothing.
+void fillTriangleByCentres(uint8_t* pixels, int type, int pitch, const Point2I points[3], int left, int top,
+                           int right, int bottom, double red, double green, double blue, double alpha);

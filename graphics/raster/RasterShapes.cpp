@@ -1,5 +1,5 @@
-// Lines and triangles: the one-pixel anti-aliased line, the flat triangle and the textured
-// triangle.
+// Lines and triangles: the one-pixel anti-aliased line, the flat triangle, the flat triangle by
+// pixel centres and the textured triangle.
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -76,6 +76,37 @@ void putSolid(uint8_t* p, int type, const Colour& c) {
         blendBytes(p, type, c.red, c.green, c.blue, c.alpha);
     } else {
         storeColour(p, type, c.red, c.green, c.blue, 255);
+    }
+}
+
+// A row of `count` solid pixels, each as putSolid would leave it, with the choice of type and the
+// colour's share of the blend made once for the row. Kept out of line: inlined into the row walk
+// its loop ran short of registers.
+[[gnu::noinline]] void putSolidRow(uint8_t* p, int type, int size, int count, const Colour& c) {
+    if (isWordColour(type)) {
+        const uint16_t word = packWord(type, c.red, c.green, c.blue);
+        for (int i = 0; i < count; ++i, p += size) storeWord(p, word);
+        return;
+    }
+    const int ro = redOffset(type), bo = blueOffset(type);
+    const bool alpha = hasAlpha(type);
+    if (!alpha || c.alpha == 255) {
+        for (int i = 0; i < count; ++i, p += size) {
+            p[ro] = static_cast<uint8_t>(c.red);
+            p[1] = static_cast<uint8_t>(c.green);
+            p[bo] = static_cast<uint8_t>(c.blue);
+            if (alpha) p[3] = 255;
+        }
+        return;
+    }
+    if (c.alpha == 0) return;
+    const int a = c.alpha, k = 255 - a;
+    const int red = (a * c.red) >> 8, green = (a * c.green) >> 8, blue = (a * c.blue) >> 8;
+    for (int i = 0; i < count; ++i, p += size) {
+        p[ro] = static_cast<uint8_t>(red + ((k * p[ro]) >> 8));
+        p[1] = static_cast<uint8_t>(green + ((k * p[1]) >> 8));
+        p[bo] = static_cast<uint8_t>(blue + ((k * p[bo]) >> 8));
+        p[3] = static_cast<uint8_t>(a + ((k * p[3]) >> 8));
     }
 }
 
@@ -164,6 +195,112 @@ bool walkTriangle(Point2I p[3], Point2I t[3], Span span) {
         right->advance();
     }
     return true;
+}
+
+// --- triangles by pixel centres ---
+//
+// Pixel (x, y) belongs to a triangle when its centre lies inside, or lies on an edge that the
+// tie-break gives to this side. Twice the edge function of edge a -> b at the centre,
+//     F(x, y) = dx (2y + 1 - 2ay) - dy (2x + 1 - 2ax),
+// is an integer, so the inside and the tie are decided exactly, and the two triangles that share
+// an edge see the same F with opposite signs: one takes the pixel, never both, never neither.
+// Each row solves the three half-planes for the first and last column.
+
+// Which side owns a centre that lies on an edge: the triangle whose inside is towards `kTieAxis`
+// from the edge, or, for an edge along that axis, towards `kTieSecondAxis`. These match the GL
+// screen in game coordinates (its device turned a quarter from the game picture).
+constexpr int kTieAxisX = 0, kTieAxisY = -1;
+constexpr int kTieSecondAxisX = 1, kTieSecondAxisY = 0;
+
+// Coordinates up to this size keep every product of the row arithmetic inside 64 bits; larger
+// ones take the 128-bit path.
+constexpr int64_t kNarrowLimit = int64_t{1} << 28;
+
+template <typename T>
+T floorDivide(T numerator, T denominator) {  // denominator > 0
+    T quotient = numerator / denominator;
+    if (numerator % denominator != 0 && numerator < 0) --quotient;
+    return quotient;
+}
+
+// One edge with the inside on its positive side. A centre of row y is inside when
+// -2 dy x + G(y) >= bias (bias 0 when a centre on the edge is inside, 1 when it is not), so the
+// edge bounds the row's columns by floor((G(y) - bias) / 2|dy|): from below when dy < 0, from
+// above when dy > 0. The quotient and remainder step from row to row without dividing; a
+// horizontal edge keeps or drops whole rows by G alone.
+template <typename T>
+struct CentreEdge {
+    T dy = 0;
+    T quotient = 0, remainder = 0, divisor = 0;  // floor((G - bias) / divisor) and the rest
+    T quotientStep = 0, remainderStep = 0;
+    T rowValue = 0, rowStep = 0;  // G - bias, for horizontal edges
+
+    CentreEdge() = default;
+    CentreEdge(T ax, T ay, T bx, T by, T firstRow) {
+        const T dx = bx - ax;
+        dy = by - ay;
+        // The inward normal is (-dy, dx).
+        const T along = -dy * kTieAxisX + dx * kTieAxisY;
+        const T across = -dy * kTieSecondAxisX + dx * kTieSecondAxisY;
+        const T bias = along > 0 || (along == 0 && across > 0) ? 0 : 1;
+        rowValue = dx * (2 * firstRow + 1 - 2 * ay) - dy * (1 - 2 * ax) - bias;
+        rowStep = 2 * dx;
+        if (dy == 0) return;
+        divisor = 2 * (dy < 0 ? -dy : dy);
+        quotient = floorDivide(rowValue, divisor);
+        remainder = rowValue - quotient * divisor;
+        quotientStep = floorDivide(rowStep, divisor);
+        remainderStep = rowStep - quotientStep * divisor;
+    }
+    void nextRow() {
+        quotient += quotientStep;
+        remainder += remainderStep;
+        // Without a branch: the carry comes in no pattern the predictor could learn.
+        const T carry = remainder >= divisor ? 1 : 0;
+        remainder -= carry * divisor;
+        quotient += carry;
+        rowValue += rowStep;
+    }
+};
+
+// Calls span(y, from, to) for every row of the triangle inside left..right x top..bottom, with
+// the first and last covered column (from <= to).
+template <typename T, typename Span>
+void walkCentres(const Point2I points[3], int left, int top, int right, int bottom, Span span) {
+    const T x0 = points[0].x, y0 = points[0].y;
+    const T x1 = points[1].x, y1 = points[1].y;
+    const T x2 = points[2].x, y2 = points[2].y;
+    const T area = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
+    if (area == 0) return;
+    // Centres lie halfway between whole rows, so rows minY .. maxY - 1 are the only candidates.
+    const int64_t minY = std::min({points[0].y, points[1].y, points[2].y});
+    const int64_t maxY = std::max({points[0].y, points[1].y, points[2].y});
+    const int64_t firstRow = std::max<int64_t>(top, minY), lastRow = std::min<int64_t>(bottom, maxY - 1);
+    if (firstRow > lastRow || left > right) return;
+    CentreEdge<T> edges[3];
+    if (area > 0) {
+        edges[0] = CentreEdge<T>(x0, y0, x1, y1, firstRow);
+        edges[1] = CentreEdge<T>(x1, y1, x2, y2, firstRow);
+        edges[2] = CentreEdge<T>(x2, y2, x0, y0, firstRow);
+    } else {
+        edges[0] = CentreEdge<T>(x0, y0, x2, y2, firstRow);
+        edges[1] = CentreEdge<T>(x2, y2, x1, y1, firstRow);
+        edges[2] = CentreEdge<T>(x1, y1, x0, y0, firstRow);
+    }
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+        T from = left, to = right;
+        for (CentreEdge<T>& e : edges) {
+            if (e.dy < 0) {
+                from = std::max(from, -e.quotient);
+            } else if (e.dy > 0) {
+                to = std::min(to, e.quotient);
+            } else if (e.rowValue < 0) {
+                to = from - 1;
+            }
+            e.nextRow();
+        }
+        if (from <= to) span(static_cast<int>(y), static_cast<int>(from), static_cast<int>(to));
+    }
 }
 
 // Source pixel of the textured fill as red, green, blue, alpha; false for a type not drawn.
@@ -278,4 +415,26 @@ void fillTexturedTriangle(uint8_t* pixels, int type, int pitch, Point2I points[3
             putTexel(p, type, r, g, b, a);
         }
     });
+}
+
+void fillTriangleByCentres(uint8_t* pixels, int type, int pitch, const Point2I points[3], int left, int top,
+                           int right, int bottom, double red, double green, double blue, double alpha) {
+    if (!pixels || !points || !(alpha > 0.0) || !(isByteColour(type) || isWordColour(type))) return;
+    const Colour colour = colourBytes(red, green, blue, alpha);
+    const int size = getPixelTypeSize(type);
+    auto span = [&](int y, int from, int to) {
+        putSolidRow(pixels + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(from) * size, type, size,
+                    to - from + 1, colour);
+    };
+    bool narrow = true;
+    for (int64_t v : {int64_t{points[0].x}, int64_t{points[0].y}, int64_t{points[1].x}, int64_t{points[1].y},
+                      int64_t{points[2].x}, int64_t{points[2].y}, int64_t{left}, int64_t{top}, int64_t{right},
+                      int64_t{bottom}}) {
+        narrow = narrow && v > -kNarrowLimit && v < kNarrowLimit;
+    }
+    if (narrow) {
+        walkCentres<int64_t>(points, left, top, right, bottom, span);
+    } else {
+        walkCentres<__int128>(points, left, top, right, bottom, span);
+    }
 }

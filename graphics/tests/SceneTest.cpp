@@ -139,6 +139,20 @@ void drawTwoPanelScene(TTilesBuffer& tiles) {
     Draw_Clip(0, 0, 480, 320);
 
     tiles.draw(200, 170);
+
+    // Translucent triangles over the background: a strip, a fan whose spokes include 45-degree
+    // edges (every centre on them is a tie between two triangles) and a concave star split by the
+    // tessellator. Each pixel is blended once on both panels, so their shared edges show no line.
+    pushColorEffect(ColorF{0.2f, 0.9f, 0.4f, 0.6f}, 1);
+    const float strip[] = {170, 100, 190, 80, 200, 150, 230, 85, 250, 160, 280, 90, 300, 130};
+    Draw_Polygon(5, strip, 7, "", nullptr);
+    popColorTransform();
+    pushColorEffect(ColorF{0.9f, 0.3f, 0.3f, 0.8f}, 1);
+    const float fan[] = {390, 120, 350, 80, 430, 80, 450, 110, 430, 160, 350, 160, 330, 120, 350, 80};
+    Draw_Polygon(6, fan, 8, "", nullptr);
+    const float star[] = {80, 180, 92, 218, 137, 222, 100, 248, 114, 295, 80, 265, 46, 295, 60, 248, 23, 222, 68, 218};
+    Draw_Polygon(9, star, 10, "", nullptr);
+    popColorTransform();
 }
 
 TEST_F(Scene, SameDrawingOnTwoPanels) {
@@ -275,3 +289,4 @@ TEST_F(Scene, GLOnlyFrameMatchesItsGolden) {
 }  // namespace
 
 }  // namespace scene_test
+
