@@ -26,6 +26,8 @@
 // iteration times one frame and one replay in the thread's CPU time; the row's time is the
 // frame's ("us_per_frame"), "ref_us" the replay's and "ratio" frame / replay (goal at most
 // 1.2). "allocs" counts the allocations of one frame after warm-up.
+// BM_SoftwareParts: the same comparison part by part (tiles, controls, images, text), to show
+// where the drawing layer's own time goes.
 //
 // KELNO_BENCH_PNG_DIR=<folder> writes one frame of each (busy_frame_gles.png,
 // busy_frame_software.png, busy_frame_replay.png) there, to look at.
@@ -472,8 +474,9 @@ private:
 };
 
 // The recorded calls straight into the kernels, on a type-2 block of kWidth x kHeight.
-void replay(const std::vector<KernelCall>& calls, uint8_t* pixels, int pitch) {
-    for (const KernelCall& c : calls) {
+void replay(const KernelCall* first, const KernelCall* end, uint8_t* pixels, int pitch) {
+    for (const KernelCall* call = first; call != end; ++call) {
+        const KernelCall& c = *call;
         switch (c.kind) {
             case KernelCall::fill:
                 fillRect(pixels, kPixelRGBA, pitch, c.x, c.y, c.width, c.height, c.red, c.green, c.blue, c.alpha, c.flag);
@@ -511,52 +514,83 @@ struct SoftwareScene {
     std::unique_ptr<TTilesBuffer> tiles;
 };
 
-void BM_SoftwareFrame(benchmark::State& state) {
-    static SoftwareScene* scene = new SoftwareScene;
-    TWindow* savedWindow = mainWindow();
-    setMainWindow(&scene->window);
-    forgetImagesAndFonts();
+// The parts of the frame, in drawing order.
+void (*const kParts[4])(TTilesBuffer&) = {drawTiles, [](TTilesBuffer&) { drawControls(); },
+                                          [](TTilesBuffer&) { drawImages(); }, [](TTilesBuffer&) { drawTexts(); }};
+const char* const kPartNames[4] = {"tiles", "controls", "images", "text"};
 
-    // Record the kernel calls of one frame (after a warm-up frame has loaded images and font).
-    KernelRecorder recorder;
-    setCurrentDrawingPanel(&recorder);
-    drawFrame(*scene->tiles);
-    recorder.calls.clear();
-    recorder.unreplayable = 0;
-    recorder.recordTiles(*scene->tiles, -1, -1);
-    drawFrame(*scene->tiles);
-    setCurrentDrawingPanel(nullptr);
+// The software panel with the frame drawn, and the frame's kernel calls recorded and checked
+// against it; `failure` says why not.
+struct SoftwareRun {
+    SoftwareRun() {
+        static SoftwareScene* shared = new SoftwareScene;
+        scene = shared;
+        savedWindow = mainWindow();
+        setMainWindow(&scene->window);
+        forgetImagesAndFonts();
 
-    TDrawingPanelPixelBuffer panel(nullptr, kWidth, kHeight, kPixelRGBA, 0);
-    setCurrentDrawingPanel(&panel);
-    drawFrame(*scene->tiles);
-    const size_t before = allocationCount;
-    drawFrame(*scene->tiles);
-    const size_t allocations = allocationCount - before;
+        // Record the kernel calls of one frame (after a warm-up frame has loaded images and font).
+        setCurrentDrawingPanel(&recorder);
+        drawFrame(*scene->tiles);
+        recorder.calls.clear();
+        recorder.unreplayable = 0;
+        recorder.recordTiles(*scene->tiles, -1, -1);
+        partEnds[0] = recorder.calls.size();
+        for (int part = 1; part < 4; ++part) {
+            kParts[part](*scene->tiles);
+            partEnds[part] = recorder.calls.size();
+        }
+        setCurrentDrawingPanel(&panel);
+        drawFrame(*scene->tiles);
+        const size_t before = allocationCount;
+        drawFrame(*scene->tiles);
+        allocations = allocationCount - before;
 
-    const size_t bytes = size_t(kWidth) * kHeight * 4;
-    std::vector<uint8_t> reference(bytes, 0);
-    replay(recorder.calls, reference.data(), kWidth * 4);
-    int differing = 0;
-    for (size_t i = 0; i < bytes; i += 4) differing += std::memcmp(&reference[i], panel.getPixels() + i, 4) != 0;
-    writePicture("busy_frame_software.png", panel.getPixels());
-    writePicture("busy_frame_replay.png", reference.data());
-    if (recorder.unreplayable != 0 || differing != 0) {
-        const std::string why = "the replay does not match the frame: " + std::to_string(recorder.unreplayable) +
-                                " calls not replayable, " + std::to_string(differing) + " pixels differ";
-        state.SkipWithError(why.c_str());
+        const size_t bytes = size_t(kWidth) * kHeight * 4;
+        std::vector<uint8_t> reference(bytes, 0);
+        replay(recorder.calls.data(), recorder.calls.data() + recorder.calls.size(), reference.data(), kWidth * 4);
+        int differing = 0;
+        for (size_t i = 0; i < bytes; i += 4) differing += std::memcmp(&reference[i], panel.getPixels() + i, 4) != 0;
+        writePicture("busy_frame_software.png", panel.getPixels());
+        writePicture("busy_frame_replay.png", reference.data());
+        if (recorder.unreplayable != 0 || differing != 0) {
+            failure = "the replay does not match the frame: " + std::to_string(recorder.unreplayable) +
+                      " calls not replayable, " + std::to_string(differing) + " pixels differ";
+        }
+    }
+    ~SoftwareRun() {
         setCurrentDrawingPanel(nullptr);
         setMainWindow(savedWindow);
-        return;
+    }
+    // The recorded calls of parts first .. last - 1 into the panel.
+    void replayParts(int first, int last) {
+        const KernelCall* calls = recorder.calls.data();
+        replay(calls + (first ? partEnds[first - 1] : 0), calls + partEnds[last - 1], panel.getPixels(),
+               panel.getPitch());
     }
 
+    SoftwareScene* scene = nullptr;
+    TWindow* savedWindow = nullptr;
+    KernelRecorder recorder;
+    TDrawingPanelPixelBuffer panel{nullptr, kWidth, kHeight, kPixelRGBA, 0};
+    size_t partEnds[4] = {};
+    size_t allocations = 0;
+    std::string failure;
+};
+
+void BM_SoftwareFrame(benchmark::State& state) {
+    SoftwareRun run;
+    if (!run.failure.empty()) {
+        state.SkipWithError(run.failure.c_str());
+        return;
+    }
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         const double t0 = threadSeconds();
-        drawFrame(*scene->tiles);
+        drawFrame(*run.scene->tiles);
         benchmark::ClobberMemory();
         const double t1 = threadSeconds();
-        replay(recorder.calls, panel.getPixels(), panel.getPitch());
+        run.replayParts(0, 4);
         benchmark::ClobberMemory();
         const double t2 = threadSeconds();
         ours += t1 - t0;
@@ -567,12 +601,38 @@ void BM_SoftwareFrame(benchmark::State& state) {
     state.counters["us_per_frame"] = ours / frames * 1e6;
     state.counters["ref_us"] = theirs / frames * 1e6;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
-    state.counters["allocs"] = double(allocations);
-    state.counters["kernel_calls"] = double(recorder.calls.size());
-    setCurrentDrawingPanel(nullptr);
-    setMainWindow(savedWindow);
+    state.counters["allocs"] = double(run.allocations);
+    state.counters["kernel_calls"] = double(run.recorder.calls.size());
 }
 BENCHMARK(BM_SoftwareFrame)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// Where the difference lies: each part of the frame drawn ten times, then its recorded calls
+// replayed ten times, part after part (so each side meets caches warmed by its own part);
+// counters "<part>_us" and "<part>_ref_us" per drawing of the part.
+void BM_SoftwareParts(benchmark::State& state) {
+    SoftwareRun run;
+    if (!run.failure.empty()) {
+        state.SkipWithError(run.failure.c_str());
+        return;
+    }
+    double ours[4] = {}, theirs[4] = {};
+    for (auto _ : state) {
+        for (int part = 0; part < 4; ++part) {
+            const double t0 = threadSeconds();
+            for (int n = 0; n < 10; ++n) kParts[part](*run.scene->tiles);
+            const double t1 = threadSeconds();
+            for (int n = 0; n < 10; ++n) run.replayParts(part, part + 1);
+            ours[part] += t1 - t0;
+            theirs[part] += threadSeconds() - t1;
+        }
+    }
+    const double runs = 10.0 * double(state.iterations());
+    for (int part = 0; part < 4; ++part) {
+        state.counters[std::string(kPartNames[part]) + "_us"] = ours[part] / runs * 1e6;
+        state.counters[std::string(kPartNames[part]) + "_ref_us"] = theirs[part] / runs * 1e6;
+    }
+}
+BENCHMARK(BM_SoftwareParts)->Unit(benchmark::kMillisecond);
 
 // --- the GLES screen ----------------------------------------------------------------------------
 
