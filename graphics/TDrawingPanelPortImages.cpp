@@ -45,27 +45,30 @@ int64_t coverStart(double a) {
     return saturateToInt32(std::ceil(a - 0.0001));
 }
 
-// A drawn glyph's rectangle into the modifications region. While the region is one rectangle
-// that the glyph's merges into without changing it (a frame drawn over its background), adding
-// it would leave the region exactly as it is, so only the panel's modified state is stamped.
-void noteGlyphDrawn(TDrawingPanelPort& panel, int64_t x, int64_t y, int width, int height) {
-    const TRegion* region = panel.modifications;
-    if (region && region->getCount() == 1) {
+// The modifications region as a glyph run sees it: while the region is one rectangle whose own
+// sides survive the region's bounding-box merge (right - left gives back its width, and so for
+// the height), a rectangle inside it merges into it and leaves the region exactly as it is (a
+// frame drawn over its background), so such a glyph needs no region update, only the panel's
+// modified stamp.
+struct CoveringRegion {
+    bool active = false;
+    double left = 0, top = 0, right = 0, bottom = 0;
+
+    void read(const TRegion* region) {
+        active = false;
+        if (!region || region->getCount() != 1) return;
         const RectD r = region->getRect(0);
-        const double gx = double(x), gy = double(y), right = gx + width, bottom = gy + height;
-        // The region's own overlap and merge arithmetic, so that "unchanged" is exact.
-        const bool overlapping = std::fmin(r.x + r.width, right) - std::fmax(r.x, gx) > 0.0 &&
-                                 std::fmin(r.y + r.height, bottom) - std::fmax(r.y, gy) > 0.0;
-        const double mx = std::fmin(r.x, gx), my = std::fmin(r.y, gy);
-        const double mw = std::fmax(r.x + r.width, right) - mx, mh = std::fmax(r.y + r.height, bottom) - my;
-        if (overlapping && mx == r.x && my == r.y && mw == r.width && mh == r.height) {
-            panel.isClear = false;
-            panel.lastModified = frameTime;
-            return;
-        }
+        left = r.x;
+        top = r.y;
+        right = r.x + r.width;
+        bottom = r.y + r.height;
+        active = right - left == r.width && bottom - top == r.height;
     }
-    panel.addModification(double(x), double(y), width, height);
-}
+    bool holds(int64_t x, int64_t y, int width, int height) const {
+        return active && double(x) >= left && double(y) >= top && double(x + width) <= right &&
+               double(y + height) <= bottom;
+    }
+};
 
 }  // namespace
 
@@ -272,6 +275,9 @@ void TDrawingPanelPort::drawGlyphs(TFont* font, double x, double y, const uint8_
         const int pitch = getPitch();
         const int64_t baseline = static_cast<int64_t>(y) + font->ascent;
         int64_t wholePen = static_cast<int64_t>(x);
+        CoveringRegion unchanged;
+        unchanged.read(modifications);
+        bool stamped = false;
         for (int i = 0; i < count; ++i) {
             const TFontGlyph& glyph = font->glyph(characters[i]);
             if (glyph.width > 0) {
@@ -285,10 +291,20 @@ void TDrawingPanelPort::drawGlyphs(TFont* font, double x, double y, const uint8_
                                  coverage, coveragePitch, glyph.atlasX + static_cast<int>(x0 - left),
                                  glyph.atlasY + static_cast<int>(y0 - top), cw, ch, colour.r, colour.g, colour.b,
                                  colour.a);
-                    noteGlyphDrawn(*this, x0, y0, cw, ch);
+                    if (unchanged.holds(x0, y0, cw, ch)) {
+                        stamped = true;
+                    } else {
+                        addModification(static_cast<double>(x0), static_cast<double>(y0), cw, ch);
+                        unchanged.read(modifications);
+                    }
                 }
             }
             wholePen += glyph.advance;
+        }
+        if (stamped) {
+            // What addModification would have stamped.
+            isClear = false;
+            lastModified = frameTime;
         }
         pen = static_cast<double>(wholePen);
     } else {

@@ -5,6 +5,7 @@
 // clip cuts and whatever the region held before.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,11 +62,13 @@ Drawn draw(const Case& c, double nudge) {
     return drawn;
 }
 
+// Every digit: the two paths must leave the very same doubles.
 std::string describe(const std::vector<RectD>& region) {
     std::string text;
+    char part[128];
     for (const RectD& r : region) {
-        text += "(" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
-                std::to_string(r.height) + ") ";
+        std::snprintf(part, sizeof part, "(%.17g, %.17g, %.17g, %.17g) ", r.x, r.y, r.width, r.height);
+        text += part;
     }
     return text;
 }
@@ -93,7 +96,8 @@ TEST_F(SoftwareTextRun, WholePixelTextMatchesTheGeneralGlyphBlit) {
         {"fractional clip", RectD{20.4, 8.6, 50.3, 12.2}, 4, 6, {}},
         {"clip missing the text", RectD{0, 40, 30, 8}, 4, 0, {}},
         {"region covering the panel", whole, 4, 6, {whole}},
-        {"region with fractional edges covering the text", whole, 4, 6, {RectD{0.1, 0.3, 150.7, 40.2}}},
+        {"region with binary-fraction edges covering the text", whole, 4, 6, {RectD{0.5, 0.25, 150.5, 40.5}}},
+        {"region whose sides do not survive a merge", whole, 4, 6, {RectD{2.247, 0.3, 169.215, 44.5}}},
         {"region covering part of the text", whole, 4, 6, {RectD{0, 0, 40, 48}}},
         {"region of two rectangles", whole, 4, 6, {RectD{0, 0, 30, 10}, RectD{100, 30, 20, 10}}},
     };
