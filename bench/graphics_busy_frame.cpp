@@ -147,10 +147,13 @@ struct Content {
     };
 
     Content() {
-        static const ColorF fills[4] = {
-            {0.35f, 0.47f, 0.78f, 1}, {0.8f, 0.75f, 0.6f, 1}, {0.3f, 0.6f, 0.35f, 1}, {0.9f, 0.9f, 0.95f, 0.6f}};
+        static const ColorF fills[4] = {{0.35f, 0.47f, 0.78f, 1},
+                                        {0.8f, 0.75f, 0.6f, 1},
+                                        {0.3f, 0.6f, 0.35f, 1},
+                                        {0.9f, 0.9f, 0.95f, 0.6f}};
         for (int i = 0; i < kControls; ++i) {
-            controls.push_back({(i * 37) % (kWidth - kControlW), (i * 53) % (kHeight - kControlH), fills[i % 4]});
+            controls.push_back(
+                {(i * 37) % (kWidth - kControlW), (i * 53) % (kHeight - kControlH), fills[i % 4]});
         }
         // Centres far enough from the edges that a turned or scaled image stays on the panel.
         for (int i = 0; i < kImages; ++i) {
@@ -183,7 +186,9 @@ std::unique_ptr<TTilesBuffer> makeTileLayer() {
     auto tiles = std::make_unique<TTilesBuffer>(true);
     tiles->setSize(kTiles, kTiles);
     for (int y = 0; y < kTiles; ++y) {
-        for (int x = 0; x < kTiles; ++x) tiles->drawTile(x, y, 16 * ((x * 7 + y * 3) % 16), 16 * ((x + y * 5) % 16), tileset);
+        for (int x = 0; x < kTiles; ++x) {
+            tiles->drawTile(x, y, 16 * ((x * 7 + y * 3) % 16), 16 * ((x + y * 5) % 16), tileset);
+        }
     }
     return tiles;
 }
@@ -209,7 +214,8 @@ void drawControls() {
 
 void drawImages() {
     for (const Content::Image& image : content().images) {
-        pushRotateScaleTransform(image.x + kImageW / 2, image.y + kImageH / 2, image.angle, image.scale, image.scale);
+        pushRotateScaleTransform(image.x + kImageW / 2, image.y + kImageH / 2, image.angle, image.scale,
+                                 image.scale);
         Draw_Image(*image.name, image.x, image.y, kImageW, kImageH, 0, 0, kImageW, kImageH);
         popTransform();
     }
@@ -218,8 +224,8 @@ void drawImages() {
 void drawTexts() {
     const Content& c = content();
     for (const Content::Text& text : c.texts) {
-        Draw_Text(c.font, 14, c.style, text.x, text.y, reinterpret_cast<const uint8_t*>(kLine), kLineLength, 1,
-                  text.colour);
+        Draw_Text(c.font, 14, c.style, text.x, text.y, reinterpret_cast<const uint8_t*>(kLine), kLineLength,
+                  1, text.colour);
     }
 }
 
@@ -321,8 +327,9 @@ public:
                     ++unreplayable;
                     continue;
                 }
-                recordBlit(double(cornerX), double(cornerY), 64, 64, block.pixels->pixels, block.pixels->pixelType,
-                           block.pixels->getPitch(), 0, 0, 64, 64, nullptr, !tiles.isOpaque(), 64, 64);
+                recordBlit(double(cornerX), double(cornerY), 64, 64, block.pixels->pixels,
+                           block.pixels->pixelType, block.pixels->getPitch(), 0, 0, 64, 64, nullptr,
+                           !tiles.isOpaque(), 64, 64);
             }
         }
     }
@@ -331,8 +338,8 @@ public:
         float red, green, blue, alpha;
         int mode;
         getColorEffect(red, green, blue, alpha, mode);
-        if (getCurrentTransform() || x < 0 || y < 0 || x + w > kWidth || y + h > kHeight || x != std::floor(x) ||
-            y != std::floor(y) || w != std::floor(w) || h != std::floor(h)) {
+        if (getCurrentTransform() || x < 0 || y < 0 || x + w > kWidth || y + h > kHeight ||
+            x != std::floor(x) || y != std::floor(y) || w != std::floor(w) || h != std::floor(h)) {
             ++unreplayable;
         } else if (alpha > 0 || replace) {
             KernelCall call;
@@ -354,10 +361,12 @@ public:
             ++unreplayable;
         } else {
             const uint8_t* pixels = bitmap->data + bitmap->levelOffsets[0];
-            const int type = bitmapFormatToPixelType(bitmap->format), pitch = bitmap->width * bitmap->bytesPerPixel;
+            const int type = bitmapFormatToPixelType(bitmap->format),
+                      pitch = bitmap->width * bitmap->bytesPerPixel;
             if (top && top->hasRotation()) {
                 TTransform2D mapping;
-                mapping.setRectMapping(RectD{x, y, w, h}, RectD{0, 0, double(sourceWidth) - 1, double(sourceHeight) - 1});
+                mapping.setRectMapping(RectD{x, y, w, h},
+                                       RectD{0, 0, double(sourceWidth) - 1, double(sourceHeight) - 1});
                 TTransform2D inverse;
                 top->getInverse(inverse);
                 mapping.multiply(inverse);
@@ -365,7 +374,8 @@ public:
                     top->transformPoint(px, py);
                     return Point2I{static_cast<int32_t>(px), static_cast<int32_t>(py)};
                 };
-                const Point2I tl = mapped(x, y), tr = mapped(x + w, y), bl = mapped(x, y + h), br = mapped(x + w, y + h);
+                const Point2I tl = mapped(x, y), tr = mapped(x + w, y), bl = mapped(x, y + h),
+                              br = mapped(x + w, y + h);
                 const Point2I first[3] = {tl, tr, bl}, second[3] = {tr, bl, br};
                 recordTriangle(first, pixels, type, pitch, bitmap, mapping);
                 recordTriangle(second, pixels, type, pitch, bitmap, mapping);
@@ -375,20 +385,21 @@ public:
                     top->transformPoint(x0, y0);
                     top->transformPoint(x1, y1);
                 }
-                recordBlit(x0, y0, x1 - x0, y1 - y0, pixels, type, pitch, sourceX, sourceY, sourceWidth, sourceHeight,
-                           bitmap->palette, true, bitmap->width, bitmap->height);
+                recordBlit(x0, y0, x1 - x0, y1 - y0, pixels, type, pitch, sourceX, sourceY, sourceWidth,
+                           sourceHeight, bitmap->palette, true, bitmap->width, bitmap->height);
             }
         }
         TDrawingPanelPixelBuffer::drawImage(name, x, y, w, h, sourceX, sourceY, sourceWidth, sourceHeight);
     }
 
-    void drawText(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
-                  int count, int effectMode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
-                  const ColorF& shadowColour) override {
-        TDrawingPanelPixelBuffer::drawText(fontName, size, style, x, y, characters, count, effectMode, colour, shadow,
-                                           shadowX, shadowY, shadowColour);
+    void drawText(const TString& fontName, int size, const TString& style, int x, int y,
+                  const uint8_t* characters, int count, int effectMode, const ColorF& colour, bool shadow,
+                  int shadowX, int shadowY, const ColorF& shadowColour) override {
+        TDrawingPanelPixelBuffer::drawText(fontName, size, style, x, y, characters, count, effectMode, colour,
+                                           shadow, shadowX, shadowY, shadowColour);
         TFont* font = getFont(fontName, size, style);
-        if (shadow || getCurrentTransform() || !font || !font->isReady() || !font->atlas || !font->atlas->bitmap) {
+        if (shadow || getCurrentTransform() || !font || !font->isReady() || !font->atlas ||
+            !font->atlas->bitmap) {
             ++unreplayable;
             return;
         }
@@ -419,9 +430,9 @@ public:
     int unreplayable = 0;
 
 private:
-    void recordBlit(double dx, double dy, double dw, double dh, const uint8_t* source, int sourceType, int sourcePitch,
-                    double sx, double sy, double sw, double sh, const TPalette* palette, bool blend, int imageWidth,
-                    int imageHeight) {
+    void recordBlit(double dx, double dy, double dw, double dh, const uint8_t* source, int sourceType,
+                    int sourcePitch, double sx, double sy, double sw, double sh, const TPalette* palette,
+                    bool blend, int imageWidth, int imageHeight) {
         if (!(dw > 0) || !(dh > 0)) {
             ++unreplayable;
             return;
@@ -436,14 +447,16 @@ private:
         if (dx + dw > kWidth) dw = kWidth - dx, sw = dw * scaleX;
         if (dy + dh > kHeight) dh = kHeight - dy, sh = dh * scaleY;
         const int64_t ix0 = coverStart(dx), iy0 = coverStart(dy);
-        const int64_t ix1 = std::min<int64_t>(coverStart(dx + dw), kWidth), iy1 = std::min<int64_t>(coverStart(dy + dh), kHeight);
+        const int64_t ix1 = std::min<int64_t>(coverStart(dx + dw), kWidth),
+                      iy1 = std::min<int64_t>(coverStart(dy + dh), kHeight);
         if (ix1 <= ix0 || iy1 <= iy0) return;
         const int pixelWidth = int(ix1 - ix0), pixelHeight = int(iy1 - iy0);
         sx = std::max(sx + scaleX * (double(ix0) - dx), 0.0);
         sy = std::max(sy + scaleY * (double(iy0) - dy), 0.0);
         sw = scaleX * pixelWidth;
         sh = scaleY * pixelHeight;
-        if (!fitSource(sx, sw, pixelWidth, imageWidth) || !fitSource(sy, sh, pixelHeight, imageHeight)) return;
+        if (!fitSource(sx, sw, pixelWidth, imageWidth) || !fitSource(sy, sh, pixelHeight, imageHeight))
+            return;
         KernelCall call;
         call.kind = KernelCall::blit;
         call.x = int(ix0), call.y = int(iy0), call.width = pixelWidth, call.height = pixelHeight;
@@ -479,7 +492,8 @@ void replay(const KernelCall* first, const KernelCall* end, uint8_t* pixels, int
         const KernelCall& c = *call;
         switch (c.kind) {
             case KernelCall::fill:
-                fillRect(pixels, kPixelRGBA, pitch, c.x, c.y, c.width, c.height, c.red, c.green, c.blue, c.alpha, c.flag);
+                fillRect(pixels, kPixelRGBA, pitch, c.x, c.y, c.width, c.height, c.red, c.green, c.blue,
+                         c.alpha, c.flag);
                 break;
             case KernelCall::blit:
                 blitScaled(pixels, kPixelRGBA, pitch, c.x, c.y, c.width, c.height, c.source, c.sourceType,
@@ -491,8 +505,8 @@ void replay(const KernelCall* first, const KernelCall* end, uint8_t* pixels, int
                 break;
             case KernelCall::triangle: {
                 Point2I corners[3] = {c.points[0], c.points[1], c.points[2]};  // sorted in place
-                fillTexturedTriangle(pixels, kPixelRGBA, pitch, corners, c.source, c.sourceType, c.sourcePitch,
-                                     c.palette, c.sourceWidth, c.sourceHeight, c.mapping);
+                fillTexturedTriangle(pixels, kPixelRGBA, pitch, corners, c.source, c.sourceType,
+                                     c.sourcePitch, c.palette, c.sourceWidth, c.sourceHeight, c.mapping);
                 break;
             }
         }
@@ -516,7 +530,8 @@ struct SoftwareScene {
 
 // The parts of the frame, in drawing order.
 void (*const kParts[4])(TTilesBuffer&) = {drawTiles, [](TTilesBuffer&) { drawControls(); },
-                                          [](TTilesBuffer&) { drawImages(); }, [](TTilesBuffer&) { drawTexts(); }};
+                                          [](TTilesBuffer&) { drawImages(); },
+                                          [](TTilesBuffer&) { drawTexts(); }};
 const char* const kPartNames[4] = {"tiles", "controls", "images", "text"};
 
 // The software panel with the frame drawn, and the frame's kernel calls recorded and checked
@@ -548,9 +563,11 @@ struct SoftwareRun {
 
         const size_t bytes = size_t(kWidth) * kHeight * 4;
         std::vector<uint8_t> reference(bytes, 0);
-        replay(recorder.calls.data(), recorder.calls.data() + recorder.calls.size(), reference.data(), kWidth * 4);
+        replay(recorder.calls.data(), recorder.calls.data() + recorder.calls.size(), reference.data(),
+               kWidth * 4);
         int differing = 0;
-        for (size_t i = 0; i < bytes; i += 4) differing += std::memcmp(&reference[i], panel.getPixels() + i, 4) != 0;
+        for (size_t i = 0; i < bytes; i += 4)
+            differing += std::memcmp(&reference[i], panel.getPixels() + i, 4) != 0;
         writePicture("busy_frame_software.png", panel.getPixels());
         writePicture("busy_frame_replay.png", reference.data());
         if (recorder.unreplayable != 0 || differing != 0) {

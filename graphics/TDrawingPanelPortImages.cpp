@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/MathUtil.h"
+#include "graphics/CoveringRegion.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
 #include "graphics/ImageCache.h"
@@ -14,7 +15,6 @@
 #include "graphics/images/TBitmap.h"
 #include "graphics/raster/PixelTypes.h"
 #include "graphics/raster/RasterKernels.h"
-#include "scriptlib/TRegion.h"
 #include "scriptlib/TTransform2D.h"
 
 namespace {
@@ -44,31 +44,6 @@ Point2I mappedPoint(const TTransform2D* transform, double x, double y) {
 int64_t coverStart(double a) {
     return saturateToInt32(std::ceil(a - 0.0001));
 }
-
-// The modifications region as a glyph run sees it: while the region is one rectangle whose own
-// sides survive the region's bounding-box merge (right - left gives back its width, and so for
-// the height), a rectangle inside it merges into it and leaves the region exactly as it is (a
-// frame drawn over its background), so such a glyph needs no region update, only the panel's
-// modified stamp.
-struct CoveringRegion {
-    bool active = false;
-    double left = 0, top = 0, right = 0, bottom = 0;
-
-    void read(const TRegion* region) {
-        active = false;
-        if (!region || region->getCount() != 1) return;
-        const RectD r = region->getRect(0);
-        left = r.x;
-        top = r.y;
-        right = r.x + r.width;
-        bottom = r.y + r.height;
-        active = right - left == r.width && bottom - top == r.height;
-    }
-    bool holds(int64_t x, int64_t y, int width, int height) const {
-        return active && double(x) >= left && double(y) >= top && double(x + width) <= right &&
-               double(y + height) <= bottom;
-    }
-};
 
 }  // namespace
 

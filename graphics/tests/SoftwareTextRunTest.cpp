@@ -52,11 +52,12 @@ Drawn draw(const Case& c, double nudge) {
         shift.translate(nudge, nudge);
         pushTransform(shift);
     }
-    panel.drawText("arial", 18, "", c.x, c.y, reinterpret_cast<const uint8_t*>(kText), int(sizeof kText) - 1, 1,
-                   ColorF{0.9f, 0.5f, 0.2f, 0.8f}, true, 1, 1, ColorF{0, 0, 0, 0.6f});
+    panel.drawText("arial", 18, "", c.x, c.y, reinterpret_cast<const uint8_t*>(kText), int(sizeof kText) - 1,
+                   1, ColorF{0.9f, 0.5f, 0.2f, 0.8f}, true, 1, 1, ColorF{0, 0, 0, 0.6f});
     Drawn drawn;
     drawn.pixels.assign(panel.getPixels(), panel.getPixels() + kWidth * kHeight * 4);
-    for (int i = 0; i < panel.modifications->getCount(); ++i) drawn.region.push_back(panel.modifications->getRect(i));
+    for (int i = 0; i < panel.modifications->getCount(); ++i)
+        drawn.region.push_back(panel.modifications->getRect(i));
     drawn.isClear = panel.isClear;
     drawn.lastModified = panel.lastModified;
     return drawn;
