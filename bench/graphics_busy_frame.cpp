@@ -14,8 +14,8 @@
 // drawing tests and bench_world_frame make it), glClear before and glFinish after. Time is the
 // game thread's CPU per frame; "process_us" adds llvmpipe's own threads. "gl_calls" counts
 // glDrawArrays a frame, and "gl_tiles", "gl_controls", "gl_images", "gl_text" the draws of each
-// part (one per drawn block, per rectangle, per image, per string); the row fails when the tiles
-// or the text need more than that.
+// part (one per drawn block, per rectangle, per image, per string); the row fails unless the
+// tiles take 48 draws (8 x 6 blocks meet the screen) and the text 50.
 //
 // BM_SoftwareFrame: the frame on a 480 x 320 RGBA software panel, against the reference: the
 // raster-kernel calls the same frame makes (fillRect, blitScaled, blitCoverage,
