@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/MathUtil.h"
+#include "graphics/CoveringRegion.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
 #include "graphics/ImageCache.h"
@@ -13,6 +14,7 @@
 #include "graphics/hooks.h"
 #include "graphics/images/TBitmap.h"
 #include "graphics/raster/PixelTypes.h"
+#include "graphics/raster/RasterKernels.h"
 #include "scriptlib/TTransform2D.h"
 
 namespace {
@@ -36,6 +38,11 @@ int bitmapPitch(const TBitmap* bitmap) {
 Point2I mappedPoint(const TTransform2D* transform, double x, double y) {
     if (transform) transform->transformPoint(x, y);
     return Point2I{saturateToInt32(x), saturateToInt32(y)};
+}
+
+// First whole pixel of a span starting at a (the panel's coverage rule).
+int64_t coverStart(double a) {
+    return saturateToInt32(std::ceil(a - 0.0001));
 }
 
 }  // namespace
@@ -204,9 +211,12 @@ void TDrawingPanelPort::drawText(const TString& fontName, int size, const TStrin
     const TString face = fontName.isEmpty() ? defaultFontName() : fontName;
     TFont* font = getFont(face, fontSize, style);
     if (!font || !font->isReady()) return;
-    const double textWidth = getFontTextWidth(font->faceName, font->size, font->style,
-                                              reinterpret_cast<const char*>(characters), count);
-    const double textHeight = getFontTextHeight(font->faceName, font->size, font->style);
+    // The measures getFontTextWidth and getFontTextHeight give for this font, read from it
+    // without looking it up twice more by name.
+    int64_t advances = 0;
+    for (int i = 0; i < count; ++i) advances += font->glyph(characters[i]).advance;
+    const double textWidth = static_cast<double>(advances);
+    const double textHeight = font->ascent + 3;
     if (!(px < width) || !(py < height) || !(px + textWidth > 0) || !(py + textHeight > 0)) return;
     font->lastUse = frameTime;
     if (shadow) {
@@ -222,15 +232,66 @@ void TDrawingPanelPort::drawGlyphs(TFont* font, double x, double y, const uint8_
     const TBitmap* atlas = font->atlas ? font->atlas->bitmap : nullptr;
     if (!atlas || !bitmapPixels(atlas)) return;
     const double scale = font->getScale();
+    const uint8_t* coverage = bitmapPixels(atlas);
+    const int coveragePitch = bitmapPitch(atlas);
     double pen = x;
-    for (int i = 0; i < count; ++i) {
-        const TFontGlyph& glyph = font->glyph(characters[i]);
-        if (glyph.width > 0) {
-            blitGlyph(pen + scale * glyph.left, y + scale * (font->ascent - glyph.top), scale * glyph.width,
-                      scale * glyph.height, bitmapPixels(atlas), bitmapPitch(atlas), glyph.atlasX, glyph.atlasY,
-                      glyph.width, glyph.height, colour);
+    uint8_t* pixels = getPixels();
+    constexpr double kWholeLimit = 1 << 30;
+    if (pixels && scale == 1 && x == std::floor(x) && y == std::floor(y) && std::fabs(x) < kWholeLimit &&
+        std::fabs(y) < kWholeLimit) {
+        // Text at whole pixels and scale 1, as nearly all is: every glyph rectangle is whole,
+        // so it is cut to the clip here, with the clip's pixels worked out once for the run,
+        // and goes straight to the kernel. The same pixels, rectangles and modifications as
+        // blitGlyph gives.
+        const int64_t clipLeft = std::max<int64_t>(coverStart(clip.x), 0);
+        const int64_t clipTop = std::max<int64_t>(coverStart(clip.y), 0);
+        const int64_t clipRight = std::min<int64_t>(coverStart(clip.x + clip.width), width);
+        const int64_t clipBottom = std::min<int64_t>(coverStart(clip.y + clip.height), height);
+        const int pitch = getPitch();
+        const int64_t baseline = static_cast<int64_t>(y) + font->ascent;
+        int64_t wholePen = static_cast<int64_t>(x);
+        CoveringRegion unchanged;
+        unchanged.read(modifications);
+        bool stamped = false;
+        for (int i = 0; i < count; ++i) {
+            const TFontGlyph& glyph = font->glyph(characters[i]);
+            if (glyph.width > 0) {
+                const int64_t left = wholePen + glyph.left, top = baseline - glyph.top;
+                const int64_t x0 = std::max(left, clipLeft), y0 = std::max(top, clipTop);
+                const int64_t x1 = std::min(left + glyph.width, clipRight);
+                const int64_t y1 = std::min(top + glyph.height, clipBottom);
+                if (x1 > x0 && y1 > y0) {
+                    const int cw = static_cast<int>(x1 - x0), ch = static_cast<int>(y1 - y0);
+                    blitCoverage(pixels, pixelType, pitch, static_cast<int>(x0), static_cast<int>(y0), cw, ch,
+                                 coverage, coveragePitch, glyph.atlasX + static_cast<int>(x0 - left),
+                                 glyph.atlasY + static_cast<int>(y0 - top), cw, ch, colour.r, colour.g, colour.b,
+                                 colour.a);
+                    if (unchanged.holds(x0, y0, cw, ch)) {
+                        stamped = true;
+                    } else {
+                        addModification(static_cast<double>(x0), static_cast<double>(y0), cw, ch);
+                        unchanged.read(modifications);
+                    }
+                }
+            }
+            wholePen += glyph.advance;
         }
-        pen += std::ceil(scale * glyph.advance - 0.0001);
+        if (stamped) {
+            // What addModification would have stamped.
+            isClear = false;
+            lastModified = frameTime;
+        }
+        pen = static_cast<double>(wholePen);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const TFontGlyph& glyph = font->glyph(characters[i]);
+            if (glyph.width > 0) {
+                blitGlyph(pen + scale * glyph.left, y + scale * (font->ascent - glyph.top), scale * glyph.width,
+                          scale * glyph.height, coverage, coveragePitch, glyph.atlasX, glyph.atlasY, glyph.width,
+                          glyph.height, colour);
+            }
+            pen += std::ceil(scale * glyph.advance - 0.0001);
+        }
     }
     if (pen == x) return;
     const bool underline = style.indexOf('u') >= 0, strike = style.indexOf('s') >= 0;

@@ -8,6 +8,7 @@
 #include "base/MathUtil.h"
 #include "base/TStringFormat.h"
 #include "base/Profiler.h"
+#include "graphics/CoveringRegion.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
 #include "graphics/TDrawingPanelPort.h"
@@ -85,6 +86,63 @@ int mainWindowPixelType() {
 void deleteBlockPixels(TTilesBuffer::Block& block) {
     delete block.pixels;
     block.pixels = nullptr;
+}
+
+// The software panel's clip when it lies on whole pixels, as integers; blocks sit at whole
+// pixels too, so each is cut to it in integers.
+struct WholeClip {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+bool wholeClip(const TDrawingPanelPort& panel, WholeClip& whole) {
+    const RectD& c = panel.clip;
+    constexpr double kLimit = 1 << 30;
+    for (double v : {c.x, c.y, c.width, c.height}) {
+        if (!(std::fabs(v) < kLimit) || v != std::floor(v)) return false;
+    }
+    whole = {int64_t(c.x), int64_t(c.y), int64_t(c.x) + int64_t(c.width), int64_t(c.y) + int64_t(c.height)};
+    return true;
+}
+
+// A 64 x 64 block at whole pixels (cornerX, cornerY) onto the panel as blitPixels draws it at
+// scale 1 under a whole clip: cut to the clip, copied (or blended) by the kernel, its clipped
+// rectangle added to the modifications region, or only stamped when the region already covers
+// it (`stamped`). False when the source would need blitPixels' own fitting; nothing drawn then.
+bool blitBlockDirect(TDrawingPanelPort& panel, uint8_t* pixels, const WholeClip& clip, int64_t cornerX,
+                     int64_t cornerY, const TPixelBuffer& block, bool blend, CoveringRegion& covering,
+                     bool& stamped) {
+    int64_t dx = cornerX, dy = cornerY, dw = kBlock, dh = kBlock, sx = 0, sy = 0;
+    if (dx < clip.left) {
+        sx += clip.left - dx;
+        dw -= clip.left - dx;
+        dx = clip.left;
+    }
+    if (dy < clip.top) {
+        sy += clip.top - dy;
+        dh -= clip.top - dy;
+        dy = clip.top;
+    }
+    if (dx >= clip.right || dy >= clip.bottom || dw <= 0 || dh <= 0) return true;
+    if (dx + dw > clip.right) dw = clip.right - dx;
+    if (dy + dh > clip.bottom) dh = clip.bottom - dy;
+    const int64_t ix0 = std::max<int64_t>(dx, 0), iy0 = std::max<int64_t>(dy, 0);
+    const int64_t ix1 = std::min<int64_t>(dx + dw, panel.width);
+    const int64_t iy1 = std::min<int64_t>(dy + dh, panel.height);
+    if (ix1 <= ix0 || iy1 <= iy0) return true;
+    const int64_t width = ix1 - ix0, height = iy1 - iy0;
+    sx = std::max<int64_t>(sx + (ix0 - dx), 0);
+    sy = std::max<int64_t>(sy + (iy0 - dy), 0);
+    if (sx + width > kBlock || sy + height > kBlock) return false;
+    blitScaled(pixels, panel.pixelType, panel.getPitch(), int(ix0), int(iy0), int(width), int(height),
+               block.pixels, block.pixelType, block.getPitch(), double(sx), double(sy), double(width),
+               double(height), nullptr, blend, false);
+    if (covering.holds(dx, dy, dw, dh)) {
+        stamped = true;
+    } else {
+        panel.addModification(double(dx), double(dy), double(dw), double(dh));
+        covering.read(panel.modifications);
+    }
+    return true;
 }
 
 }  // namespace
@@ -350,6 +408,12 @@ void TTilesBuffer::draw(int x, int y) {
     PROFILE_SECTION("Draw_Tiles");
     const bool drawOpaque = opaque_ && mode == 1 && red == 1 && green == 1 && blue == 1 && alpha == 1;
     auto* software = dynamic_cast<TDrawingPanelPort*>(panel);
+    // On a software panel with a whole clip the blocks go straight to the kernel.
+    WholeClip clip;
+    const bool direct = software && wholeClip(*software, clip);
+    CoveringRegion covering;
+    if (direct) covering.read(software->modifications);
+    bool stamped = false;
     const Point2I screen = getScreenSize();
     for (int by = 0; by < down_; ++by) {
         const int64_t cornerY = int64_t(y) + int64_t(kBlock) * by;
@@ -364,6 +428,7 @@ void TTilesBuffer::draw(int x, int y) {
                 pushColorEffect(ColorF{0, 0, 0, alpha}, 1);
                 panel->drawRectangle(double(cornerX), double(cornerY), kBlock, kBlock, true);
                 popColorTransform();
+                if (direct) covering.read(software->modifications);
                 continue;
             }
             TPixelBuffer* buffer = getBlockTexture(block);
@@ -372,10 +437,22 @@ void TTilesBuffer::draw(int x, int y) {
                 panel->drawTextureStretched(buffer, double(cornerX), double(cornerY), kBlock, kBlock, 0, 0, kBlock,
                                             kBlock);
             } else if (buffer->pixels) {
+                uint8_t* target = direct ? software->getPixels() : nullptr;
+                if (target && buffer->getPitch() == kBlockPitch && buffer->rowCount >= kBlock &&
+                    blitBlockDirect(*software, target, clip, cornerX, cornerY, *buffer, !drawOpaque, covering,
+                                    stamped)) {
+                    continue;
+                }
                 software->blitPixels(double(cornerX), double(cornerY), kBlock, kBlock, buffer->pixels,
                                      buffer->pixelType, buffer->getPitch(), 0, 0, kBlock, kBlock, nullptr,
                                      !drawOpaque, kBlock, kBlock);
+                if (direct) covering.read(software->modifications);
             }
         }
+    }
+    if (stamped) {
+        // What addModification would have stamped.
+        software->isClear = false;
+        software->lastModified = frameTime;
     }
 }
