@@ -45,6 +45,12 @@ void TRegion::addRect(const RectD& rect) {
         // The enlarged rectangle may now overlap others: it starts the region afresh, and the
         // others are added again in their order.
         const RectD merged = boundingBox(rects_[i], rect);
+        // A region of one rectangle (a panel's whole-area region, as a rule) just grows: nothing
+        // to add again.
+        if (count_ == 1) {
+            rects_[0] = merged;
+            return;
+        }
         RectD others[kMaxRects];
         int otherCount = 0;
         for (int k = 0; k < count_; ++k) {
