@@ -91,22 +91,37 @@ constexpr bool isFourByte(int type) {
 template <int S, int D, bool Blend, bool Contiguous>
 void blitRow(const RowJob& job) {
     constexpr int size = D == kPixelRGB || D == kPixelBGR ? 3 : (D == kPixelRGBA || D == kPixelBGRA ? 4 : 2);
+    // Locals, not the job's fields: the stores through `out` could alias the job as far as the
+    // compiler knows, which would reload every field on every step.
     uint8_t* out = job.out;
+    const uint8_t* const sourceRow = job.sourceRow;
+    const int count = job.count;
+    const int64_t step = job.step;
     int64_t counter = job.counter;
     int i = 0;
 #if KELNO_RASTER_SSE2
     // Between 4-byte types four pixels go at a time; the loop below finishes the row.
     if constexpr (isFourByte(S) && isFourByte(D)) {
         const __m128i opaqueBits = _mm_set1_epi32(job.opaque ? static_cast<int32_t>(0xFF000000u) : 0);
-        for (; i + 4 <= job.count; i += 4, out += 16) {
+        if constexpr (Blend && Contiguous) {
+            for (; i + 8 <= count; i += 8, out += 32) {
+                __m128i first = simd::load4(sourceRow + i * 4), second = simd::load4(sourceRow + i * 4 + 16);
+                if constexpr (redOffset(S) != redOffset(D)) {
+                    first = simd::swapRedBlue(first);
+                    second = simd::swapRedBlue(second);
+                }
+                simd::blend8(out, first, second);
+            }
+        }
+        for (; i + 4 <= count; i += 4, out += 16) {
             __m128i pixels;
             if constexpr (Contiguous) {
-                pixels = simd::load4(job.sourceRow + i * 4);
+                pixels = simd::load4(sourceRow + i * 4);
             } else {
-                const int64_t c0 = counter >> 16, c1 = (counter + job.step) >> 16,
-                              c2 = (counter + 2 * job.step) >> 16, c3 = (counter + 3 * job.step) >> 16;
-                counter += 4 * job.step;
-                pixels = simd::gather4(job.sourceRow, c0 * 4, c1 * 4, c2 * 4, c3 * 4);
+                const int64_t c0 = counter >> 16, c1 = (counter + step) >> 16, c2 = (counter + 2 * step) >> 16,
+                              c3 = (counter + 3 * step) >> 16;
+                counter += 4 * step;
+                pixels = simd::gather4(sourceRow, c0 * 4, c1 * 4, c2 * 4, c3 * 4);
             }
             if constexpr (redOffset(S) != redOffset(D)) pixels = simd::swapRedBlue(pixels);
             if constexpr (Blend) {
@@ -117,16 +132,16 @@ void blitRow(const RowJob& job) {
         }
     }
 #endif
-    for (; i < job.count; ++i, out += size) {
+    for (; i < count; ++i, out += size) {
         int column;
         if constexpr (Contiguous) {
             column = i;
         } else {
             column = static_cast<int>(counter >> 16);
-            counter += job.step;
+            counter += step;
         }
         int r, g, b, a;
-        readSource<S>(job.sourceRow, column, job.palette, r, g, b, a);
+        readSource<S>(sourceRow, column, job.palette, r, g, b, a);
         if constexpr (Blend) {
             blendPixel<D>(out, r, g, b, a);
         } else {
@@ -211,7 +226,18 @@ void blitScaled(uint8_t* destination, int destinationType, int destinationPitch,
         const int64_t rows = truncSaturated(sourceHeight);
         const size_t bytes = static_cast<size_t>(truncSaturated(sourceWidth)) * sourceSize;
         for (int64_t r = 0; r < rows; ++r) {
-            std::memmove(origin + static_cast<ptrdiff_t>(r) * destinationPitch, sourceRow(r), bytes);
+            uint8_t* out = origin + static_cast<ptrdiff_t>(r) * destinationPitch;
+            const uint8_t* in = sourceRow(r);
+#if KELNO_RASTER_SSE2
+            // A forward copy gives what the move gives unless the row's destination starts
+            // inside its source after the first byte.
+            const uintptr_t o = reinterpret_cast<uintptr_t>(out), n = reinterpret_cast<uintptr_t>(in);
+            if (o <= n || o >= n + bytes) {
+                simd::copyForward(out, in, bytes);
+                continue;
+            }
+#endif
+            std::memmove(out, in, bytes);
         }
         return;
     }
