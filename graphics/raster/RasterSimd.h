@@ -8,6 +8,17 @@
 #include <cstddef>
 #include <cstring>
 
+class TPalette;
+
+namespace raster {
+// `blitScaled` with every pixel through its one-pixel loop and rows moved by memmove: the path
+// of machines without SSE2, kept callable so that the tests hold the wide steps to it.
+void blitScaledOnePixelAtATime(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+                               int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
+                               int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
+                               double sourceHeight, const TPalette* palette, bool blend, bool flip);
+}  // namespace raster
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define KELNO_RASTER_SSE2 1

@@ -12,6 +12,8 @@
 
 #include "graphics/raster/PixelTypes.h"
 #include "graphics/raster/RasterKernels.h"
+#include "graphics/raster/RasterSimd.h"
+#include "graphics/raster/TPalette.h"
 
 namespace blit_fast_path_test {
 namespace {
@@ -201,6 +203,43 @@ TEST(RasterBlitFastPath, CopyWithinOneImageMovesRowByRowAsBefore) {
                 expectSameBytes(fast, plain, "copy within one image");
                 if (HasFatalFailure()) return;
             }
+}
+
+TEST(RasterBlitFastPath, EveryTypePairMatchesTheOnePixelLoops) {
+    // The path of machines without the wide steps, over whole rows: every source type the blit
+    // converts from into every destination type, stored and blended, unscaled and scaled.
+    Noise noise{5};
+    TPalette palette;
+    for (auto& entry : palette.colors)
+        for (uint8_t& byte : entry) byte = static_cast<uint8_t>(noise.next());
+    for (int i = 0; i < 256; i += 3) palette.colors[i][3] = i % 2 ? 0 : 255;
+    palette.hasTransparency = 1;
+    for (int sourceType : {kPixelIndexed, kPixelRGB, kPixelRGBA, kPixelBGRA})
+        for (int destinationType = kPixelRGB; destinationType <= kPixel16Bit; ++destinationType)
+            for (bool blend : {false, true})
+                for (bool scaled : {false, true})
+                    for (int width = 1; width <= 67; width += 1 + noise.below(5)) {
+                        SCOPED_TRACE(testing::Message() << sourceType << " -> " << destinationType << (blend ? " blend" : " store")
+                                                        << (scaled ? " scaled" : "") << ", width " << width);
+                        const Case c = randomCase(noise, width);
+                        const int sourceWidth = scaled ? 1 + noise.below(80) : width;
+                        Buffer source(c.sourceX + sourceWidth + 2, c.sourceY + c.height + 1, sourceType, noise.below(12),
+                                      noise.below(16));
+                        Buffer fast(c.destinationX + width + 2, c.destinationY + c.height + 1, destinationType, noise.below(12),
+                                    noise.below(16));
+                        fillRandom(source, noise);
+                        fillRandom(fast, noise);
+                        Buffer plain = fast;
+                        blitScaled(fast.data(), destinationType, fast.pitch, c.destinationX, c.destinationY, width, c.height,
+                                   source.data(), sourceType, source.pitch, c.sourceX, c.sourceY, sourceWidth, c.height,
+                                   &palette, blend, false);
+                        raster::blitScaledOnePixelAtATime(plain.data(), destinationType, plain.pitch, c.destinationX,
+                                                          c.destinationY, width, c.height, source.data(), sourceType,
+                                                          source.pitch, c.sourceX, c.sourceY, sourceWidth, c.height,
+                                                          &palette, blend, false);
+                        expectSameBytes(fast, plain, "against the one-pixel loops");
+                        if (HasFatalFailure()) return;
+                    }
 }
 
 }  // namespace
