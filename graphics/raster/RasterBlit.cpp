@@ -228,6 +228,18 @@ void blitWith(uint8_t* destination, int destinationType, int destinationPitch, i
     if (unscaled && !blend && sourceType == destinationType) {
         const int64_t rows = truncSaturated(sourceHeight);
         const size_t bytes = static_cast<size_t>(truncSaturated(sourceWidth)) * sourceSize;
+        // Rows that fill their pitch on both sides are one block, moved in one call (the C
+        // library's large-block copy is a little faster than row calls). Row by row, a block
+        // moved down over itself repeats the rows it has already written; that case keeps the
+        // row loop and its result.
+        if (Wide && !flip && rows > 1 && static_cast<int64_t>(bytes) == sourcePitch && sourcePitch == destinationPitch) {
+            const uintptr_t o = reinterpret_cast<uintptr_t>(origin), n = reinterpret_cast<uintptr_t>(sourceRow(0));
+            const size_t blockBytes = bytes * static_cast<size_t>(rows);
+            if (o <= n || o >= n + blockBytes) {
+                std::memmove(origin, sourceRow(0), blockBytes);
+                return;
+            }
+        }
         for (int64_t r = 0; r < rows; ++r) {
             uint8_t* out = origin + static_cast<ptrdiff_t>(r) * destinationPitch;
             const uint8_t* in = sourceRow(r);

@@ -203,6 +203,29 @@ TEST(RasterBlitFastPath, CopyWithinOneImageMovesRowByRowAsBefore) {
                 expectSameBytes(fast, plain, "copy within one image");
                 if (HasFatalFailure()) return;
             }
+    // Rows that fill their pitch form one block in memory, moved up or down over itself (or onto
+    // itself) and into another image.
+    for (int type : {kPixelIndexed, kPixelRGB, kPixelRGBA})
+        for (int width : {1, 5, 16, 67})
+            for (int shift : {-3, -1, 1, 3, 0}) {
+                SCOPED_TRACE(testing::Message() << "whole rows of type " << type << ", width " << width << ", moved by " << shift);
+                const int height = 6;
+                Buffer fast(width, height + 8, type, 0, noise.below(16));
+                fillRandom(fast, noise);
+                Buffer other(width, height, type, 0, noise.below(16));
+                fillRandom(other, noise);
+                Buffer plain = fast, plainOther = other;
+                blitScaled(fast.data(), type, fast.pitch, 0, 4 + shift, width, height, fast.data(), type, fast.pitch, 0, 4, width,
+                           height, nullptr, false, false);
+                blitScaled(other.data(), type, other.pitch, 0, 0, width, height, fast.data(), type, fast.pitch, 0, 1, width,
+                           height, nullptr, false, false);
+                for (int y = 0; y < height; ++y)
+                    std::memmove(plain.at(0, 4 + shift + y), plain.at(0, 4 + y), static_cast<size_t>(width) * plain.size);
+                std::memcpy(plainOther.at(0, 0), plain.at(0, 1), static_cast<size_t>(height) * plain.pitch);
+                expectSameBytes(fast, plain, "whole rows within one image");
+                expectSameBytes(other, plainOther, "whole rows into another image");
+                if (HasFatalFailure()) return;
+            }
 }
 
 TEST(RasterBlitFastPath, EveryTypePairMatchesTheOnePixelLoops) {
