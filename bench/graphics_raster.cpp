@@ -9,9 +9,14 @@
 // PIXMAN_FILTER_NEAREST on the matching formats (type 2 = a8b8g8r8, 4 = a8r8g8b8, 1 = b8g8r8,
 // 0 = c8 with a palette). fillRect store and blend against pixman_image_fill_rectangles.
 // blitCoverage on runs of 24-pixel glyphs against an a8 mask composite with a solid colour.
+// BM_Paired/<case> runs both sides of a blit case in turn and reports the median ratio of the
+// pairs ("ratio", ours / pixman); its time is the two sides together.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,27 +136,84 @@ void kelnoBlit(benchmark::State& state, BlitCase c) {
     timeKernel(state, run, destination.words.data(), destination.side * destination.side);
 }
 
+// pixman's side of a blit case: its images over the same pixels, and the composite.
+struct PixmanBlit {
+    BlitCase c;
+    SourceImage& source;
+    DestinationImage& destination;
+    pixman_image_t* src;
+    pixman_image_t* dst;
+
+    PixmanBlit(BlitCase blitCase, SourceImage& s, DestinationImage& d) : c(blitCase), source(s), destination(d) {
+        src = pixman_image_create_bits(pixmanFormat(c.sourceType), kSide, kSide, source.words.data(), source.stride);
+        if (c.sourceType == kPixelIndexed) pixman_image_set_indexed(src, &source.indexed);
+        dst = pixman_image_create_bits(pixmanFormat(c.destinationType), destination.side, destination.side,
+                                       destination.words.data(), destination.stride);
+        if (c.scaled) {
+            pixman_transform_t transform;
+            pixman_transform_init_scale(&transform, pixman_double_to_fixed(2.0 / 3.0), pixman_double_to_fixed(2.0 / 3.0));
+            pixman_image_set_transform(src, &transform);
+            pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        }
+    }
+    ~PixmanBlit() {
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+    }
+    void run() const {
+        const pixman_op_t op = c.blend || c.scaled ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+        pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, destination.side, destination.side);
+    }
+};
+
 void pixmanBlit(benchmark::State& state, BlitCase c) {
     SourceImage source(c.sourceType);
     DestinationImage destination(c.destinationType, c.scaled ? kScaledSide : kSide);
-    pixman_image_t* src = pixman_image_create_bits(pixmanFormat(c.sourceType), kSide, kSide, source.words.data(), source.stride);
-    if (c.sourceType == kPixelIndexed) pixman_image_set_indexed(src, &source.indexed);
-    pixman_image_t* dst = pixman_image_create_bits(pixmanFormat(c.destinationType), destination.side, destination.side,
-                                                   destination.words.data(), destination.stride);
-    if (c.scaled) {
-        pixman_transform_t transform;
-        pixman_transform_init_scale(&transform, pixman_double_to_fixed(2.0 / 3.0), pixman_double_to_fixed(2.0 / 3.0));
-        pixman_image_set_transform(src, &transform);
-        pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    }
-    const pixman_op_t op = c.blend || c.scaled ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+    const PixmanBlit blit(c, source, destination);
     for (auto _ : state) {
-        pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, destination.side, destination.side);
+        blit.run();
         benchmark::DoNotOptimize(destination.words.data());
     }
     state.SetItemsProcessed(state.iterations() * destination.side * destination.side);
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
+}
+
+// CPU time of this thread, as the rows' CPU times are.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Both sides of a blit case in turn, one run each per iteration, each timed on its own: the
+// median of the iterations' ratios (counter "ratio", ours / pixman) pairs runs made under the
+// same load, so it moves far less from run to run on a shared machine than the ratio of the two
+// rows above, which are timed seconds apart.
+void pairedBlit(benchmark::State& state, BlitCase c) {
+    SourceImage source(c.sourceType);
+    DestinationImage ours(c.destinationType, c.scaled ? kScaledSide : kSide);
+    DestinationImage theirs(c.destinationType, ours.side);
+    const PixmanBlit reference(c, source, theirs);
+    auto run = [&] {
+        blitScaled(ours.bytes(), c.destinationType, ours.stride, 0, 0, ours.side, ours.side, source.bytes(), c.sourceType,
+                   source.stride, 0, 0, kSide, kSide, &source.palette, c.blend, false);
+    };
+    run();
+    reference.run();
+    std::vector<double> ratios;
+    ratios.reserve(1 << 16);
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        run();
+        benchmark::DoNotOptimize(ours.words.data());
+        const double middle = threadSeconds();
+        reference.run();
+        benchmark::DoNotOptimize(theirs.words.data());
+        const double end = threadSeconds();
+        if (ratios.size() < ratios.capacity() && end > middle) ratios.push_back((middle - start) / (end - middle));
+    }
+    if (ratios.empty()) return;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 
 void kelnoFill(benchmark::State& state, bool blend) {
@@ -236,6 +298,7 @@ const int registered = [] {
                 const BlitCase c{pair[0], pair[1], scaled, blend};
                 benchmark::RegisterBenchmark(("BM_BlitScaled/" + caseName(c)).c_str(), kelnoBlit, c);
                 benchmark::RegisterBenchmark(("BM_Pixman/" + caseName(c)).c_str(), pixmanBlit, c);
+                benchmark::RegisterBenchmark(("BM_Paired/" + caseName(c)).c_str(), pairedBlit, c);
             }
     for (bool blend : {false, true}) {
         benchmark::RegisterBenchmark(blend ? "BM_FillRect/blend" : "BM_FillRect/store", kelnoFill, blend);

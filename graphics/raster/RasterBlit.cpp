@@ -88,45 +88,63 @@ constexpr bool isFourByte(int type) {
 }
 
 // Contiguous rows take source column i for destination pixel i; scaled rows follow the counter.
-template <int S, int D, bool Blend, bool Contiguous>
+// Without `Wide` every pixel goes through the one-pixel loop (the plain blit of the tests).
+template <int S, int D, bool Blend, bool Contiguous, bool Wide>
 void blitRow(const RowJob& job) {
     constexpr int size = D == kPixelRGB || D == kPixelBGR ? 3 : (D == kPixelRGBA || D == kPixelBGRA ? 4 : 2);
+    // Locals, not the job's fields: the stores through `out` could alias the job as far as the
+    // compiler knows, which would reload every field on every step.
     uint8_t* out = job.out;
+    const uint8_t* const sourceRow = job.sourceRow;
+    const int count = job.count;
+    const int64_t step = job.step;
     int64_t counter = job.counter;
     int i = 0;
 #if KELNO_RASTER_SSE2
-    // Between 4-byte types four pixels go at a time; the loop below finishes the row.
-    if constexpr (isFourByte(S) && isFourByte(D)) {
-        const __m128i opaqueBits = _mm_set1_epi32(job.opaque ? static_cast<int32_t>(0xFF000000u) : 0);
-        for (; i + 4 <= job.count; i += 4, out += 16) {
+    // Between 4-byte types blends go eight pixels at a time and stores four; the loop below
+    // finishes the row.
+    if constexpr (Wide && isFourByte(S) && isFourByte(D)) {
+        // The next four source pixels in the destination's byte order.
+        auto next4 = [&]() {
             __m128i pixels;
             if constexpr (Contiguous) {
-                pixels = simd::load4(job.sourceRow + i * 4);
+                pixels = simd::load4(sourceRow + i * 4);
             } else {
-                const int64_t c0 = counter >> 16, c1 = (counter + job.step) >> 16,
-                              c2 = (counter + 2 * job.step) >> 16, c3 = (counter + 3 * job.step) >> 16;
-                counter += 4 * job.step;
-                pixels = simd::gather4(job.sourceRow, c0 * 4, c1 * 4, c2 * 4, c3 * 4);
+                const int64_t c0 = counter >> 16, c1 = (counter + step) >> 16, c2 = (counter + 2 * step) >> 16,
+                              c3 = (counter + 3 * step) >> 16;
+                counter += 4 * step;
+                pixels = simd::gather4(sourceRow, c0 * 4, c1 * 4, c2 * 4, c3 * 4);
             }
+            i += 4;
             if constexpr (redOffset(S) != redOffset(D)) pixels = simd::swapRedBlue(pixels);
-            if constexpr (Blend) {
-                simd::blend4(out, pixels);
-            } else {
-                simd::store4(out, _mm_or_si128(pixels, opaqueBits));
+            return pixels;
+        };
+        if constexpr (Blend) {
+            for (; i + 8 <= count; out += 32) {
+                const __m128i first = next4();
+                const __m128i second = next4();
+                simd::blend8(out, first, second);
             }
+            if (i + 4 <= count) {
+                simd::blend4(out, next4());
+                out += 16;
+            }
+        } else {
+            const __m128i opaqueBits = _mm_set1_epi32(job.opaque ? static_cast<int32_t>(0xFF000000u) : 0);
+            for (; i + 4 <= count; out += 16) simd::store4(out, _mm_or_si128(next4(), opaqueBits));
         }
     }
 #endif
-    for (; i < job.count; ++i, out += size) {
+    for (; i < count; ++i, out += size) {
         int column;
         if constexpr (Contiguous) {
             column = i;
         } else {
             column = static_cast<int>(counter >> 16);
-            counter += job.step;
+            counter += step;
         }
         int r, g, b, a;
-        readSource<S>(job.sourceRow, column, job.palette, r, g, b, a);
+        readSource<S>(sourceRow, column, job.palette, r, g, b, a);
         if constexpr (Blend) {
             blendPixel<D>(out, r, g, b, a);
         } else {
@@ -137,37 +155,38 @@ void blitRow(const RowJob& job) {
 
 using RowFunction = void (*)(const RowJob&);
 
-template <int S, bool Blend, bool Contiguous>
+template <int S, bool Blend, bool Contiguous, bool Wide>
 RowFunction rowFunctionFor(int destinationType) {
     switch (destinationType) {
-        case kPixelRGB: return &blitRow<S, kPixelRGB, Blend, Contiguous>;
-        case kPixelRGBA: return &blitRow<S, kPixelRGBA, Blend, Contiguous>;
-        case kPixelBGR: return &blitRow<S, kPixelBGR, Blend, Contiguous>;
-        case kPixelBGRA: return &blitRow<S, kPixelBGRA, Blend, Contiguous>;
-        case kPixel15Bit: return &blitRow<S, kPixel15Bit, Blend, Contiguous>;
-        case kPixel16Bit: return &blitRow<S, kPixel16Bit, Blend, Contiguous>;
+        case kPixelRGB: return &blitRow<S, kPixelRGB, Blend, Contiguous, Wide>;
+        case kPixelRGBA: return &blitRow<S, kPixelRGBA, Blend, Contiguous, Wide>;
+        case kPixelBGR: return &blitRow<S, kPixelBGR, Blend, Contiguous, Wide>;
+        case kPixelBGRA: return &blitRow<S, kPixelBGRA, Blend, Contiguous, Wide>;
+        case kPixel15Bit: return &blitRow<S, kPixel15Bit, Blend, Contiguous, Wide>;
+        case kPixel16Bit: return &blitRow<S, kPixel16Bit, Blend, Contiguous, Wide>;
         default: return nullptr;  // types 0 and 7 are only moved by the raw copy
     }
 }
 
-template <bool Blend, bool Contiguous>
+template <bool Blend, bool Contiguous, bool Wide>
 RowFunction rowFunctionFor(int sourceType, int destinationType) {
     switch (sourceType) {
-        case kPixelIndexed: return rowFunctionFor<kPixelIndexed, Blend, Contiguous>(destinationType);
-        case kPixelRGB: return rowFunctionFor<kPixelRGB, Blend, Contiguous>(destinationType);
-        case kPixelRGBA: return rowFunctionFor<kPixelRGBA, Blend, Contiguous>(destinationType);
-        case kPixelBGRA: return rowFunctionFor<kPixelBGRA, Blend, Contiguous>(destinationType);
+        case kPixelIndexed: return rowFunctionFor<kPixelIndexed, Blend, Contiguous, Wide>(destinationType);
+        case kPixelRGB: return rowFunctionFor<kPixelRGB, Blend, Contiguous, Wide>(destinationType);
+        case kPixelRGBA: return rowFunctionFor<kPixelRGBA, Blend, Contiguous, Wide>(destinationType);
+        case kPixelBGRA: return rowFunctionFor<kPixelBGRA, Blend, Contiguous, Wide>(destinationType);
         default: return nullptr;  // types 3, 5, 6 and 7 are only moved by the raw copy
     }
 }
 
+template <bool Wide>
 RowFunction rowFunctionFor(int sourceType, int destinationType, bool blend, bool contiguous) {
     if (blend) {
-        return contiguous ? rowFunctionFor<true, true>(sourceType, destinationType)
-                          : rowFunctionFor<true, false>(sourceType, destinationType);
+        return contiguous ? rowFunctionFor<true, true, Wide>(sourceType, destinationType)
+                          : rowFunctionFor<true, false, Wide>(sourceType, destinationType);
     }
-    return contiguous ? rowFunctionFor<false, true>(sourceType, destinationType)
-                      : rowFunctionFor<false, false>(sourceType, destinationType);
+    return contiguous ? rowFunctionFor<false, true, Wide>(sourceType, destinationType)
+                      : rowFunctionFor<false, false, Wide>(sourceType, destinationType);
 }
 
 // Whether the source's pixels are blended: sources with alpha when `blendAlpha`, indexed
@@ -181,9 +200,8 @@ bool blendsSource(int sourceType, const TPalette* palette, bool blendAlpha) {
     }
 }
 
-}  // namespace
-
-void blitScaled(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+template <bool Wide>
+void blitWith(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
                 int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
                 int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
                 double sourceHeight, const TPalette* palette, bool blend, bool flip) {
@@ -210,8 +228,31 @@ void blitScaled(uint8_t* destination, int destinationType, int destinationPitch,
     if (unscaled && !blend && sourceType == destinationType) {
         const int64_t rows = truncSaturated(sourceHeight);
         const size_t bytes = static_cast<size_t>(truncSaturated(sourceWidth)) * sourceSize;
+        // Rows that fill their pitch on both sides are one block, moved in one call (the C
+        // library's large-block copy is a little faster than row calls). Row by row, a block
+        // moved down over itself repeats the rows it has already written; that case keeps the
+        // row loop and its result.
+        if (Wide && !flip && rows > 1 && static_cast<int64_t>(bytes) == sourcePitch && sourcePitch == destinationPitch) {
+            const uintptr_t o = reinterpret_cast<uintptr_t>(origin), n = reinterpret_cast<uintptr_t>(sourceRow(0));
+            const size_t blockBytes = bytes * static_cast<size_t>(rows);
+            if (o <= n || o >= n + blockBytes) {
+                std::memmove(origin, sourceRow(0), blockBytes);
+                return;
+            }
+        }
         for (int64_t r = 0; r < rows; ++r) {
-            std::memmove(origin + static_cast<ptrdiff_t>(r) * destinationPitch, sourceRow(r), bytes);
+            uint8_t* out = origin + static_cast<ptrdiff_t>(r) * destinationPitch;
+            const uint8_t* in = sourceRow(r);
+#if KELNO_RASTER_SSE2
+            // A forward copy gives what the move gives unless the row's destination starts
+            // inside its source after the first byte.
+            const uintptr_t o = reinterpret_cast<uintptr_t>(out), n = reinterpret_cast<uintptr_t>(in);
+            if (Wide && (o <= n || o >= n + bytes)) {
+                simd::copyForward(out, in, bytes);
+                continue;
+            }
+#endif
+            std::memmove(out, in, bytes);
         }
         return;
     }
@@ -219,7 +260,7 @@ void blitScaled(uint8_t* destination, int destinationType, int destinationPitch,
 
     // Unscaled, the blend flag decides; scaled, sources with alpha always blend.
     const bool blendPixels = blendsSource(sourceType, palette, unscaled ? blend : true);
-    const RowFunction row = rowFunctionFor(sourceType, destinationType, blendPixels, unscaled);
+    const RowFunction row = rowFunctionFor<Wide>(sourceType, destinationType, blendPixels, unscaled);
     if (!row) return;
     RowJob job{nullptr, nullptr, destinationWidth, 0, 0, palette,
                unscaled && sourceType == kPixelBGRA && destinationType == kPixelRGBA};
@@ -241,4 +282,25 @@ void blitScaled(uint8_t* destination, int destinationType, int destinationPitch,
         job.counter = columnStart;
         row(job);
     }
+}
+
+}  // namespace
+
+void blitScaled(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+                int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
+                int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
+                double sourceHeight, const TPalette* palette, bool blend, bool flip) {
+    blitWith<true>(destination, destinationType, destinationPitch, destinationX, destinationY, destinationWidth,
+                   destinationHeight, source, sourceType, sourcePitch, sourceX, sourceY, sourceWidth, sourceHeight, palette,
+                   blend, flip);
+}
+
+void raster::blitScaledOnePixelAtATime(uint8_t* destination, int destinationType, int destinationPitch,
+                                       int destinationX, int destinationY, int destinationWidth,
+                                       int destinationHeight, const uint8_t* source, int sourceType, int sourcePitch,
+                                       double sourceX, double sourceY, double sourceWidth, double sourceHeight,
+                                       const TPalette* palette, bool blend, bool flip) {
+    blitWith<false>(destination, destinationType, destinationPitch, destinationX, destinationY, destinationWidth,
+                    destinationHeight, source, sourceType, sourcePitch, sourceX, sourceY, sourceWidth, sourceHeight, palette,
+                    blend, flip);
 }

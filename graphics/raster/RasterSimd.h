@@ -5,7 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+
+class TPalette;
+
+namespace raster {
+// `blitScaled` with every pixel through its one-pixel loop and rows moved by memmove: the path
+// of machines without SSE2, kept callable so that the tests hold the wide steps to it.
+void blitScaledOnePixelAtATime(uint8_t* destination, int destinationType, int destinationPitch, int destinationX,
+                               int destinationY, int destinationWidth, int destinationHeight, const uint8_t* source,
+                               int sourceType, int sourcePitch, double sourceX, double sourceY, double sourceWidth,
+                               double sourceHeight, const TPalette* palette, bool blend, bool flip);
+}  // namespace raster
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,6 +47,22 @@ inline __m128i gather4(const uint8_t* row, int64_t o0, int64_t o1, int64_t o2, i
     return _mm_unpacklo_epi64(low, high);
 }
 
+// Copies `bytes` bytes forward, 64 at a time and then 16, the last few one by one. Safe when the
+// ranges do not overlap or `out` lies at or before `in` (each step loads before it stores, and
+// never reads what an earlier step wrote).
+inline void copyForward(uint8_t* out, const uint8_t* in, size_t bytes) {
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        const __m128i a = load4(in + i), b = load4(in + i + 16), c = load4(in + i + 32), d = load4(in + i + 48);
+        store4(out + i, a);
+        store4(out + i + 16, b);
+        store4(out + i + 32, c);
+        store4(out + i + 48, d);
+    }
+    for (; i + 16 <= bytes; i += 16) store4(out + i, load4(in + i));
+    for (; i < bytes; ++i) out[i] = in[i];
+}
+
 // Bytes 0 and 2 of every pixel exchanged (red-green-blue-alpha <-> blue-green-red-alpha).
 inline __m128i swapRedBlue(__m128i v) {
     const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(0xFF00FF00u));
@@ -44,15 +72,19 @@ inline __m128i swapRedBlue(__m128i v) {
                                      _mm_slli_epi32(_mm_and_si128(v, low), 16)));
 }
 
-// One half (two pixels as eight 16-bit words) of the blend below.
-inline __m128i blendWords(__m128i source, __m128i old) {
+// One half (two pixels) of the blend below. `source` holds the two pixels' bytes as 16-bit words
+// (byte in the low half), `oldHigh` the old pixels' bytes in the high halves (byte << 8), so that
+// the unsigned high product of the 16-bit multiply, (x * (byte << 8)) >> 16, is (x * byte) >> 8,
+// the truncation of the one-pixel code, without a shift.
+inline __m128i blendWords(__m128i source, __m128i oldHigh) {
     const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xFF), 0xFF);
-    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    // The alpha word's factor is 256, so its part is the alpha itself.
-    const __m128i factors = _mm_or_si128(_mm_and_si128(source, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1)),
-                                         _mm_set_epi16(256, 0, 0, 0, 256, 0, 0, 0));
-    return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(alpha, factors), 8),
-                         _mm_srli_epi16(_mm_mullo_epi16(keep, old), 8));
+    const __m128i keep = _mm_xor_si128(alpha, _mm_set1_epi16(255));
+    // The source part: (a * colour) >> 8 on the colour words and the alpha itself on the alpha
+    // word, as (colour << 8) times a, and (alpha << 8) times 256, high halves.
+    const __m128i factors =
+        _mm_or_si128(_mm_and_si128(alpha, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1)), _mm_set_epi16(256, 0, 0, 0, 256, 0, 0, 0));
+    const __m128i sourceHigh = _mm_slli_epi16(source, 8);
+    return _mm_add_epi16(_mm_mulhi_epu16(factors, sourceHigh), _mm_mulhi_epu16(keep, oldHigh));
 }
 
 // Four 4-byte pixels (colour bytes 0-2, alpha byte 3) blended over four old ones: alpha 255
@@ -73,14 +105,31 @@ inline void blend4(uint8_t* out, __m128i source) {
     if (clearMask == 0xFFFF) return;
     const __m128i old = load4(out);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i low = blendWords(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(old, zero));
-    const __m128i high = blendWords(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(old, zero));
+    const __m128i low = blendWords(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(zero, old));
+    const __m128i high = blendWords(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(zero, old));
     __m128i result = _mm_packus_epi16(low, high);
     if ((opaqueMask | clearMask) != 0) {
         result = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(opaque, clear), result),
                               _mm_or_si128(_mm_and_si128(opaque, source), _mm_and_si128(clear, old)));
     }
     store4(out, result);
+}
+
+// Eight pixels as two groups of four: a run that is all opaque or all transparent is decided
+// with one test for the eight, the rest go through blend4 group by group.
+inline void blend8(uint8_t* out, __m128i first, __m128i second) {
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m128i alphaFirst = _mm_and_si128(first, alphaBits), alphaSecond = _mm_and_si128(second, alphaBits);
+    const __m128i bothOpaque = _mm_cmpeq_epi32(_mm_and_si128(alphaFirst, alphaSecond), alphaBits);
+    if (_mm_movemask_epi8(bothOpaque) == 0xFFFF) {
+        store4(out, first);
+        store4(out + 16, second);
+        return;
+    }
+    const __m128i bothClear = _mm_cmpeq_epi32(_mm_or_si128(alphaFirst, alphaSecond), _mm_setzero_si128());
+    if (_mm_movemask_epi8(bothClear) == 0xFFFF) return;
+    blend4(out, first);
+    blend4(out + 16, second);
 }
 
 }  // namespace raster::simd
