@@ -16,10 +16,12 @@
 #include "script/TScriptState.h"
 #include "script/hooks.h"
 #include "vm/FunctionCalls.h"
+#include "vm/MemberCache.h"
 #include "vm/TScriptStateImpl.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptValues.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptCom.h"
@@ -537,6 +539,7 @@ int TScriptMachineImpl::run() {
         labels[vm::opJmp] = &&jmp;
         labels[vm::opJf] = &&jf;
         labels[vm::opRet] = &&ret;
+        for (int step = vm::opAddAssign; step <= vm::opMulAssign; ++step) labels[step] = &&memberAssign;
         for (void*& label : nameLabels) label = &&generic;
         nameLabels[0] = &&nameAlone;
         nameLabels[vm::opNum] = &&nameNum;
@@ -701,6 +704,10 @@ int TScriptMachineImpl::run() {
                 goto jf;
             case vm::opRet:
                 goto ret;
+            case vm::opAddAssign:
+            case vm::opSubAssign:
+            case vm::opMulAssign:
+                goto memberAssign;
             default:
                 goto generic;
         }
@@ -1269,6 +1276,7 @@ int TScriptMachineImpl::run() {
         // A[I] = V ("name A; obj; name I; num; name V; num; setelem") when the commands' caches
         // give three variables: read as the object and number commands would read them, then
         // stored as setelem stores a number (which spends no elements).
+        if (command->alsoRuns == 0) goto elementMember;
         if (command->alsoRuns != vm::opSetelem) goto generic;
         {
             // The step's variables, in locals that no lookup takes the address of (those below are,
@@ -1358,6 +1366,84 @@ int TScriptMachineImpl::run() {
             cell->setObject(result);
             instructionIndex += 1;
             goto reload;
+        }
+        goto generic;
+    elementMember:
+        // A[I].B ("name A; obj; name I; num; elem; name B; member") read at once as a number (the
+        // member command fused with num) or left as the member's named cell for the command after
+        // it, when A and I are variables whose reads run no other class's code, the element is an
+        // object the array holds already and, for the number, B is a plain variable of it
+        // (vm::elementObjectInPlace, vm::memberVariableInPlace). Nothing runs between the reads,
+        // so the array and the element are used where they are, without the two cells (and their
+        // counted links) the commands would push and drop; the stack keeps room for both. Anything
+        // else takes the commands one by one.
+        if (static_cast<uint32_t>(ip + 4) < static_cast<uint32_t>(size) && command[2].opcode == vm::opName &&
+            command[2].alsoRuns == vm::opNum && command[4].opcode == vm::opElem && command[4].alsoRuns == 0 &&
+            (command[5].opcode == vm::opNameMemberNum || command[5].opcode == vm::opNameMember) &&
+            vm::resolutionCachesOnFlag && pushesFit(2)) {
+            TKelnoVar* arrayHolder = nullptr;
+            TKelnoVar* indexOf = nullptr;
+            if (VM_TAKE_NAME(*command, arrayHolder) && VM_TAKE_NAME(command[2], indexOf) &&
+                vm::holdsInPlace(indexOf)) {
+                TKelnoVar* array = vm::objectOfVariable(arrayHolder);
+                TKelnoVar* holder = array ? vm::elementObjectInPlace(array, vm::indexNumber(indexOf->number)) : nullptr;
+                if (holder && command[5].opcode == vm::opNameMember) {
+                    if (TScriptStackCell* cell = pushCell()) {
+                        // As the member command names it (nameTopMember).
+                        cell->kind = TScriptStackCell::kindNamedMember;
+                        cell->setObject(holder);
+                        cell->text = command[5].text;
+                        cell->command = command[5].nameFlags ? &command[5] : nullptr;
+                        cell->codeStamp = vm::lastStamp();
+                        // Found now when it is there, for the write that comes back to it and
+                        // the reads of the same member meanwhile (vm::memberOfSameClass).
+                        if (vm::NameCache* entry = command[5].nameCache)
+                            vm::memberOfSameClass(*entry, command[5], holder);
+                        ip += 6;
+                        VM_NEXT();
+                    }
+                } else if (holder) {
+                    if (TKelnoVar* member = vm::memberVariableInPlace(this, command[5], holder)) {
+                        if (TScriptStackCell* cell = pushCell()) {
+                            cell->kind = TScriptStackCell::kindNumber;
+                            cell->number = member->number;
+                            ip += 7;
+                            VM_NEXT();
+                        }
+                    }
+                }
+            }
+        }
+        goto generic;
+    memberAssign:
+        // "add|sub|mul; assign" into a member named in an object (a named member cell, as
+        // A[I].B = ... leaves it) with two numbers above it, when the member command's cache
+        // gives a plain variable of that very object with no stamp taken since (the lookup the
+        // assignment makes then finds the same) and the number is written in place: as the table's
+        // operation does it, without its calls. Anything else takes the operation.
+        if (topIndex >= 2) {
+            const TScriptStackCell* right = topCell;
+            const TScriptStackCell* left = topCell->down;
+            const TScriptStackCell* target = left->down;
+            const TScriptCom* named = target->command;
+            if (right->kind == TScriptStackCell::kindNumber && left->kind == TScriptStackCell::kindNumber &&
+                target->kind == TScriptStackCell::kindNamedMember && named && target->codeStamp == vm::lastStamp() &&
+                target->text.sharesBufferWith(named->text)) {
+                TKelnoVar* holder = target->object();
+                if (holder && !(holder->valueKind == TKelnoVar::valueObject && holder->reference)) {
+                    if (TKelnoVar* member = vm::memberVariableHit(*named, holder)) {
+                        const double result =
+                            vm::plainArithmetic(command->opcode - vm::opAddAssign, left->number, right->number);
+                        if (vm::writePlainNumber(member, result, true)) {
+                            pop();
+                            pop();
+                            pop();
+                            ++ip;
+                            VM_NEXT();
+                        }
+                    }
+                }
+            }
         }
         goto generic;
     memberUpdate:
