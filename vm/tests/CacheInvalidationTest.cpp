@@ -1148,17 +1148,34 @@ const char* const outCallingBack = ".func \"out\" out\npushn 0\nret\nout: mark\n
 // m[i].b read as a number.
 const char* const elementB = "name \"m\"\nobj\nname \"i\"\nnum\nelem\nname \"b\"\nmember\nnum\n";
 const std::string pokeBetweenElementB = pokeBetween(elementB);
-// m[i].b = p.poke + m[i].b, then m[i].b: the write's cell (the member named in the element) waits
-// on the stack while the poke runs and m[i].b is read again.
+// Two turns of m[i].b = p.poke + m[i].b, then m[i].b: the write's cell (the member named in the
+// element) waits on the stack while the poke runs and m[i].b is read again; the second turn's
+// commands have their caches filled by the first.
 const std::string pokeWhileElementBWaits =
+    "pushn 0\ntop: dup\npushn 2\nlt\njf done\nloop 0\n"
     "name \"m\"\nobj\nname \"i\"\nnum\nelem\nname \"b\"\nmember\n"
     "name \"p\"\nobj\nname \"poke\"\nmember\nnum\n" +
-    std::string(elementB) + "add\nassign\n" + elementB + "ret\n";
+    std::string(elementB) + "add\nassign\npushn 1\nadd\njmp top\ndone: pop\n" + elementB + "ret\n";
+
+// An array whose element requests (as the element command makes them) run the next of the
+// scene's pokes first.
+class PokingArray : public TKelnoVar {
+public:
+    explicit PokingArray(const TString& name) : TKelnoVar(name) {}
+    TKelnoVar* getArrayCellObject(int index) override {
+        if (pokedScene) pokedScene->poke();
+        return TKelnoVar::getArrayCellObject(index);
+    }
+};
 
 // The object "arr" (held by the universe, reached from the code through the global m) with one
 // element per number, each an object whose b holds the number; the global i is 0.
-TKelnoVar* elementsInM(Scene& s, std::vector<double> numbers) {
-    TKelnoVar* array = s.world.addObject("arr");
+TKelnoVar* elementsInM(Scene& s, std::vector<double> numbers, TKelnoVar* array = nullptr) {
+    if (array) {
+        s.world.universe()->addObject(array);
+    } else {
+        array = s.world.addObject("arr");
+    }
     for (size_t n = 0; n < numbers.size(); ++n) {
         auto* element = new TKelnoVar(TString(("e" + std::to_string(n)).c_str()));
         array->insertArrayCell(-1, element);
@@ -2231,7 +2248,7 @@ std::vector<Case> cases() {
          pokeWhileElementBWaits.c_str(),
          [](Scene& s) {
              elementsInM(s, {5, 7});
-             s.pokes = {[](Scene& s) { s.world.universe()->findVar("m")->readObject()->deleteArrayCell(0); }};
+             s.pokes = {none, [](Scene& s) { s.world.universe()->findVar("m")->readObject()->deleteArrayCell(0); }};
          },
          none,
          {"status 3", "7"},
@@ -2240,7 +2257,7 @@ std::vector<Case> cases() {
          pokeWhileElementBWaits.c_str(),
          [](Scene& s) {
              elementsInM(s, {5, 7});
-             s.pokes = {[](Scene& s) {
+             s.pokes = {none, [](Scene& s) {
                  TKelnoVar* element = elementOfM(s, 0);
                  element->variables->deleteByName(TString("b"));
                  Scene::set(element, "b", 9);
@@ -2253,10 +2270,20 @@ std::vector<Case> cases() {
          pokeWhileElementBWaits.c_str(),
          [](Scene& s) {
              elementsInM(s, {5, 7});
-             s.pokes = {deleteArrayOfM};
+             s.pokes = {none, deleteArrayOfM};
          },
          none,
          {"status 3", "0"},
+         {}},
+        {"m[i] of an array of a class of its own, whose element request runs code",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7}, new PokingArray(TString("arr")));
+             // The first element request, p.poke, the second element request.
+             s.pokes = {[](Scene& s) { Scene::set(elementOfM(s, 1), "b", 100); }, iIsOne};
+         },
+         none,
+         {"status 3", "5", "100"},
          {}},
     };
 }
