@@ -1157,15 +1157,16 @@ const std::string pokeWhileElementBWaits =
     "name \"p\"\nobj\nname \"poke\"\nmember\nnum\n" +
     std::string(elementB) + "add\nassign\npushn 1\nadd\njmp top\ndone: pop\n" + elementB + "ret\n";
 
-// An array whose element requests (as the element command makes them) run the next of the
-// scene's pokes first.
-class PokingArray : public TKelnoVar {
+// An array of a class of its own that counts the element requests made of it (as the element
+// command makes them): each would run that class's code.
+class CountingArray : public TKelnoVar {
 public:
-    explicit PokingArray(const TString& name) : TKelnoVar(name) {}
+    explicit CountingArray(const TString& name) : TKelnoVar(name) {}
     TKelnoVar* getArrayCellObject(int index) override {
-        if (pokedScene) pokedScene->poke();
+        ++requests;
         return TKelnoVar::getArrayCellObject(index);
     }
+    int requests = 0;
 };
 
 // The object "arr" (held by the universe, reached from the code through the global m) with one
@@ -2275,15 +2276,32 @@ std::vector<Case> cases() {
          none,
          {"status 3", "0"},
          {}},
-        {"m[i] of an array of a class of its own, whose element request runs code",
+        {"the element comes to refer to another object while the write's cell naming its b waits",
+         pokeWhileElementBWaits.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5});
+             s.other = s.world.addObject("referred");
+             Scene::set(s.other, "b", 4);
+             s.pokes = {none, [](Scene& s) { heldElementOfM(s, 0)->setReference(s.other); }};
+         },
+         [](Scene& s) {
+             // The write went to the object referred to, whose b it read: the element's own b
+             // keeps the first turn's 5.
+             auto* own = static_cast<TKelnoVar*>(heldElementOfM(s, 0)->variables->find(TString("b")));
+             ASSERT_NE(own, nullptr);
+             EXPECT_EQ(own->number, 5);
+         },
+         {"status 3", "4"},
+         {}},
+        {"m[i] of an array of a class of its own: every read asks the array for the element",
          pokeBetweenElementB.c_str(),
          [](Scene& s) {
-             elementsInM(s, {5, 7}, new PokingArray(TString("arr")));
-             // The first element request, p.poke, the second element request.
-             s.pokes = {[](Scene& s) { Scene::set(elementOfM(s, 1), "b", 100); }, iIsOne};
+             auto* array = new CountingArray(TString("arr"));
+             elementsInM(s, {5, 7}, array);
+             s.holder = array;
          },
-         none,
-         {"status 3", "5", "100"},
+         [](Scene& s) { EXPECT_EQ(static_cast<CountingArray*>(s.holder)->requests, 2); },
+         {"status 3", "5", "5"},
          {}},
     };
 }
