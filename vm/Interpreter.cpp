@@ -408,6 +408,32 @@ inline bool numbersHold(uint8_t opcode, double left, double right) {
     }
 }
 
+// A bare name's variable from the command's cache (as VM_TAKE_NAME finds it, without a variable
+// handed on); null when the cache does not give a variable.
+inline TKelnoVar* cachedVariable(TScriptMachineImpl& machine, const TScriptCom& command) {
+    if (TKelnoVar* variable = bareVariableHit(&machine, command)) return variable;
+    TScriptProperty* property = nullptr;
+    TKelnoVar* variable = nullptr;
+    return takeCommandNameQuick(&machine, command, nullptr, property, variable) && !property ? variable : nullptr;
+}
+
+// The member variable that "name A; obj; name I; num; elem; name B; member; num" from command
+// reads, when the interpreter's elementMember step would read it at once (A and I from the caches,
+// I plain and holding no reference, the element an object the array holds, B a plain variable
+// holding no reference): reading it runs no other class's code. Null for anything else.
+TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* command) {
+    if (command->opcode != opNameObj || command->alsoRuns != 0 || command[2].opcode != opName ||
+        command[2].alsoRuns != opNum || command[4].opcode != opElem || command[4].alsoRuns != 0 ||
+        command[5].opcode != opNameMemberNum)
+        return nullptr;
+    TKelnoVar* arrayHolder = cachedVariable(machine, *command);
+    TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
+    if (!index || !holdsInPlace(index)) return nullptr;
+    TKelnoVar* array = objectOfVariable(arrayHolder);
+    TKelnoVar* holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+    return holder ? memberVariableInPlace(&machine, command[5], holder) : nullptr;
+}
+
 }  // namespace
 
 }  // namespace vm
@@ -1388,6 +1414,25 @@ int TScriptMachineImpl::run() {
                 TKelnoVar* array = vm::objectOfVariable(arrayHolder);
                 TKelnoVar* holder = array ? vm::elementObjectInPlace(array, vm::indexNumber(indexOf->number)) : nullptr;
                 if (holder && command[5].opcode == vm::opNameMember) {
+                    // A[I].B = A[I].C op A[I].D (the reads as this step reads them, then add, sub or
+                    // mul with assign) in one step when B is found a plain variable that takes the
+                    // number in place: nothing of it runs other code, so B found before the reads
+                    // is the variable the assignment would find after them. The stack keeps room
+                    // for the cells the commands would push.
+                    if (static_cast<uint32_t>(ip + 23) < static_cast<uint32_t>(size) && pushesFit(4) &&
+                        static_cast<uint8_t>(command[23].opcode - vm::opAddAssign) <=
+                            vm::opMulAssign - vm::opAddAssign) {
+                        TKelnoVar* written = vm::memberVariableInPlace(this, command[5], holder);
+                        TKelnoVar* first = written ? vm::elementMemberRead(*this, command + 7) : nullptr;
+                        TKelnoVar* second = first ? vm::elementMemberRead(*this, command + 15) : nullptr;
+                        if (second && vm::writePlainNumber(written,
+                                                           vm::plainArithmetic(command[23].opcode - vm::opAddAssign,
+                                                                               first->number, second->number),
+                                                           true)) {
+                            ip += 24;
+                            VM_NEXT();
+                        }
+                    }
                     if (TScriptStackCell* cell = pushCell()) {
                         // As the member command names it (nameTopMember).
                         cell->kind = TScriptStackCell::kindNamedMember;
