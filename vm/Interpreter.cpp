@@ -434,6 +434,65 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
     return holder ? memberVariableInPlace(&machine, command[5], holder) : nullptr;
 }
 
+// "name A; obj; name I; num; elem; name B; member" from command (a name+obj command without a
+// mark), when A and I come from the commands' caches as variables whose reads run no other
+// class's code (I plain and holding no reference) and the element is an object the array holds
+// already (vm::elementObjectInPlace):
+// - with num after the member (name+member+num) and B a plain variable holding no reference
+//   (vm::memberVariableInPlace), B's number is pushed;
+// - as the target of "A[I].C; A[I].D; add|sub|mul; assign" whose reads are such reads and with B
+//   a plain variable that takes the number in place, the whole assignment runs: nothing of it runs
+//   other code, so B found before the reads is the variable the assignment would find after them;
+// - else as the target of any assignment, the member's named cell is pushed (as nameTopMember
+//   leaves it) holding the element, found at once (vm::memberOfSameClass) for the assignment and
+//   the reads of the same member meanwhile.
+// The array and the element are used where they are, with nothing run in between: no cell and no
+// counted link is made for them. The stack keeps room for every cell the commands would push.
+// Gives the number of commands run after command (0: none ran, nothing changed, and the commands
+// run one by one). left: the commands after command.
+[[gnu::noinline]] int elementMemberStep(TScriptMachineImpl& machine, const TScriptCom* command, int32_t left) {
+    if (left < 5 || !resolutionCachesOnFlag || command[2].opcode != opName || command[2].alsoRuns != opNum ||
+        command[4].opcode != opElem || command[4].alsoRuns != 0 || !machine.pushesFit(2))
+        return 0;
+    const TScriptCom& member = command[5];
+    if (member.opcode == opNameMemberNum) {
+        TKelnoVar* read = elementMemberRead(machine, command);
+        if (!read) return 0;
+        TScriptStackCell* cell = machine.pushCell();
+        if (!cell) return 0;
+        cell->kind = TScriptStackCell::kindNumber;
+        cell->number = read->number;
+        return 7;
+    }
+    if (member.opcode != opNameMember) return 0;
+    TKelnoVar* arrayHolder = cachedVariable(machine, *command);
+    TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
+    if (!index || !holdsInPlace(index)) return 0;
+    TKelnoVar* array = objectOfVariable(arrayHolder);
+    TKelnoVar* holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+    if (!holder) return 0;
+    if (left > 23 && machine.pushesFit(4) &&
+        static_cast<uint8_t>(command[23].opcode - opAddAssign) <= opMulAssign - opAddAssign) {
+        TKelnoVar* written = memberVariableInPlace(&machine, member, holder);
+        TKelnoVar* first = written ? elementMemberRead(machine, command + 7) : nullptr;
+        TKelnoVar* second = first ? elementMemberRead(machine, command + 15) : nullptr;
+        if (second &&
+            writePlainNumber(written,
+                             plainArithmetic(command[23].opcode - opAddAssign, first->number, second->number), true)) {
+            return 24;
+        }
+    }
+    TScriptStackCell* cell = machine.pushCell();
+    if (!cell) return 0;
+    cell->kind = TScriptStackCell::kindNamedMember;
+    cell->setObject(holder);
+    cell->text = member.text;
+    cell->command = member.nameFlags ? &member : nullptr;
+    cell->codeStamp = lastStamp();
+    if (NameCache* entry = member.nameCache) memberOfSameClass(*entry, member, holder);
+    return 6;
+}
+
 }  // namespace
 
 }  // namespace vm
@@ -1395,69 +1454,11 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     elementMember:
-        // A[I].B ("name A; obj; name I; num; elem; name B; member") read at once as a number (the
-        // member command fused with num) or left as the member's named cell for the command after
-        // it, when A and I are variables whose reads run no other class's code, the element is an
-        // object the array holds already and, for the number, B is a plain variable of it
-        // (vm::elementObjectInPlace, vm::memberVariableInPlace). Nothing runs between the reads,
-        // so the array and the element are used where they are, without the two cells (and their
-        // counted links) the commands would push and drop; the stack keeps room for both. Anything
-        // else takes the commands one by one.
-        if (static_cast<uint32_t>(ip + 4) < static_cast<uint32_t>(size) && command[2].opcode == vm::opName &&
-            command[2].alsoRuns == vm::opNum && command[4].opcode == vm::opElem && command[4].alsoRuns == 0 &&
-            (command[5].opcode == vm::opNameMemberNum || command[5].opcode == vm::opNameMember) &&
-            vm::resolutionCachesOnFlag && pushesFit(2)) {
-            TKelnoVar* arrayHolder = nullptr;
-            TKelnoVar* indexOf = nullptr;
-            if (VM_TAKE_NAME(*command, arrayHolder) && VM_TAKE_NAME(command[2], indexOf) &&
-                vm::holdsInPlace(indexOf)) {
-                TKelnoVar* array = vm::objectOfVariable(arrayHolder);
-                TKelnoVar* holder = array ? vm::elementObjectInPlace(array, vm::indexNumber(indexOf->number)) : nullptr;
-                if (holder && command[5].opcode == vm::opNameMember) {
-                    // A[I].B = A[I].C op A[I].D (the reads as this step reads them, then add, sub or
-                    // mul with assign) in one step when B is found a plain variable that takes the
-                    // number in place: nothing of it runs other code, so B found before the reads
-                    // is the variable the assignment would find after them. The stack keeps room
-                    // for the cells the commands would push.
-                    if (static_cast<uint32_t>(ip + 23) < static_cast<uint32_t>(size) && pushesFit(4) &&
-                        static_cast<uint8_t>(command[23].opcode - vm::opAddAssign) <=
-                            vm::opMulAssign - vm::opAddAssign) {
-                        TKelnoVar* written = vm::memberVariableInPlace(this, command[5], holder);
-                        TKelnoVar* first = written ? vm::elementMemberRead(*this, command + 7) : nullptr;
-                        TKelnoVar* second = first ? vm::elementMemberRead(*this, command + 15) : nullptr;
-                        if (second && vm::writePlainNumber(written,
-                                                           vm::plainArithmetic(command[23].opcode - vm::opAddAssign,
-                                                                               first->number, second->number),
-                                                           true)) {
-                            ip += 24;
-                            VM_NEXT();
-                        }
-                    }
-                    if (TScriptStackCell* cell = pushCell()) {
-                        // As the member command names it (nameTopMember).
-                        cell->kind = TScriptStackCell::kindNamedMember;
-                        cell->setObject(holder);
-                        cell->text = command[5].text;
-                        cell->command = command[5].nameFlags ? &command[5] : nullptr;
-                        cell->codeStamp = vm::lastStamp();
-                        // Found now when it is there, for the write that comes back to it and
-                        // the reads of the same member meanwhile (vm::memberOfSameClass).
-                        if (vm::NameCache* entry = command[5].nameCache)
-                            vm::memberOfSameClass(*entry, command[5], holder);
-                        ip += 6;
-                        VM_NEXT();
-                    }
-                } else if (holder) {
-                    if (TKelnoVar* member = vm::memberVariableInPlace(this, command[5], holder)) {
-                        if (TScriptStackCell* cell = pushCell()) {
-                            cell->kind = TScriptStackCell::kindNumber;
-                            cell->number = member->number;
-                            ip += 7;
-                            VM_NEXT();
-                        }
-                    }
-                }
-            }
+        // A[I].B read at once, or named for an assignment, or a whole A[I].B = A[I].C op A[I].D
+        // (vm::elementMemberStep, out of line: the loop's other steps keep their registers).
+        if (const int ran = vm::elementMemberStep(*this, command, size - ip)) {
+            ip += ran;
+            VM_NEXT();
         }
         goto generic;
     memberAssign:
