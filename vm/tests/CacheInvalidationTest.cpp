@@ -2293,6 +2293,18 @@ std::vector<Case> cases() {
          },
          {"status 3", "4"},
          {}},
+        {"the index of the write's m[i] is of a class of its own: every one of its reads runs its code",
+         pokeWhileElementBWaits.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.world.universe()->variables->deleteByName(TString("i"));
+             pokingGlobal(s, "i", 0);
+             // Per turn: the write's index, p.poke, the read's index; then the last read's index.
+             s.pokes = std::vector<std::function<void(Scene&)>>(7, none);
+         },
+         [](Scene& s) { EXPECT_TRUE(s.pokes.empty()); },
+         {"status 3", "5"},
+         {}},
         {"m[i] of an array of a class of its own: every read asks the array for the element",
          pokeBetweenElementB.c_str(),
          [](Scene& s) {
