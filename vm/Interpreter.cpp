@@ -624,7 +624,6 @@ int TScriptMachineImpl::run() {
         labels[vm::opJmp] = &&jmp;
         labels[vm::opJf] = &&jf;
         labels[vm::opRet] = &&ret;
-        for (int step = vm::opAddAssign; step <= vm::opMulAssign; ++step) labels[step] = &&memberAssign;
         for (void*& label : nameLabels) label = &&generic;
         nameLabels[0] = &&nameAlone;
         nameLabels[vm::opNum] = &&nameNum;
@@ -789,10 +788,6 @@ int TScriptMachineImpl::run() {
                 goto jf;
             case vm::opRet:
                 goto ret;
-            case vm::opAddAssign:
-            case vm::opSubAssign:
-            case vm::opMulAssign:
-                goto memberAssign;
             default:
                 goto generic;
         }
@@ -1459,37 +1454,6 @@ int TScriptMachineImpl::run() {
         if (const int ran = vm::elementMemberStep(*this, command, size - ip)) {
             ip += ran;
             VM_NEXT();
-        }
-        goto generic;
-    memberAssign:
-        // "add|sub|mul; assign" into a member named in an object (a named member cell, as
-        // A[I].B = ... leaves it) with two numbers above it, when the member command's cache
-        // gives a plain variable of that very object with no stamp taken since (the lookup the
-        // assignment makes then finds the same) and the number is written in place: as the table's
-        // operation does it, without its calls. Anything else takes the operation.
-        if (topIndex >= 2) {
-            const TScriptStackCell* right = topCell;
-            const TScriptStackCell* left = topCell->down;
-            const TScriptStackCell* target = left->down;
-            const TScriptCom* named = target->command;
-            if (right->kind == TScriptStackCell::kindNumber && left->kind == TScriptStackCell::kindNumber &&
-                target->kind == TScriptStackCell::kindNamedMember && named && target->codeStamp == vm::lastStamp() &&
-                target->text.sharesBufferWith(named->text)) {
-                TKelnoVar* holder = target->object();
-                if (holder && !(holder->valueKind == TKelnoVar::valueObject && holder->reference)) {
-                    if (TKelnoVar* member = vm::memberVariableHit(*named, holder)) {
-                        const double result =
-                            vm::plainArithmetic(command->opcode - vm::opAddAssign, left->number, right->number);
-                        if (vm::writePlainNumber(member, result, true)) {
-                            pop();
-                            pop();
-                            pop();
-                            ++ip;
-                            VM_NEXT();
-                        }
-                    }
-                }
-            }
         }
         goto generic;
     memberUpdate:
