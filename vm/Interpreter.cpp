@@ -421,16 +421,25 @@ inline TKelnoVar* cachedVariable(TScriptMachineImpl& machine, const TScriptCom& 
 // reads, when the interpreter's elementMember step would read it at once (A and I from the caches,
 // I plain and holding no reference, the element an object the array holds, B a plain variable
 // holding no reference): reading it runs no other class's code. Null for anything else.
-TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* command) {
+// With a target given (the commands of A[I].B that found holder and in it the variable written),
+// a read that names the same A and I reads from the same holder, and the same B is that variable:
+// the same names looked up again with nothing run in between find the same.
+TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* command,
+                             const TScriptCom* target = nullptr, TKelnoVar* holder = nullptr,
+                             TKelnoVar* written = nullptr) {
     if (command->opcode != opNameObj || command->alsoRuns != 0 || command[2].opcode != opName ||
         command[2].alsoRuns != opNum || command[4].opcode != opElem || command[4].alsoRuns != 0 ||
         command[5].opcode != opNameMemberNum)
         return nullptr;
+    if (target && command->text.sharesBufferWith(target->text) && command[2].text.sharesBufferWith(target[2].text)) {
+        if (command[5].text.sharesBufferWith(target[5].text)) return written;
+        return memberVariableInPlace(&machine, command[5], holder);
+    }
     TKelnoVar* arrayHolder = cachedVariable(machine, *command);
     TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
     if (!index || !holdsInPlace(index)) return nullptr;
     TKelnoVar* array = objectOfVariable(arrayHolder);
-    TKelnoVar* holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+    holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
     return holder ? memberVariableInPlace(&machine, command[5], holder) : nullptr;
 }
 
@@ -474,8 +483,8 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
     if (left > 23 && machine.pushesFit(4) &&
         static_cast<uint8_t>(command[23].opcode - opAddAssign) <= opMulAssign - opAddAssign) {
         TKelnoVar* written = memberVariableInPlace(&machine, member, holder);
-        TKelnoVar* first = written ? elementMemberRead(machine, command + 7) : nullptr;
-        TKelnoVar* second = first ? elementMemberRead(machine, command + 15) : nullptr;
+        TKelnoVar* first = written ? elementMemberRead(machine, command + 7, command, holder, written) : nullptr;
+        TKelnoVar* second = first ? elementMemberRead(machine, command + 15, command, holder, written) : nullptr;
         if (second &&
             writePlainNumber(written,
                              plainArithmetic(command[23].opcode - opAddAssign, first->number, second->number), true)) {
