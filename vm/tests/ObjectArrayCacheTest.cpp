@@ -63,8 +63,21 @@ std::string updateAndSum(int n, int steps, int summed) {
     return program;
 }
 
-std::string newArray(int n) {
-    return "name \"m\"\npushn " + std::to_string(n) + "\nnewarr\nassign\n";
+std::string newArray(int n, const std::string& name = "m") {
+    return "name \"" + name + "\"\npushn " + std::to_string(n) + "\nnewarr\nassign\n";
+}
+
+// One turn over the first n elements of m[i].x = A[I].x + m[i].dx (A and I as given), then the sum
+// of x + y over them.
+std::string updateFrom(const std::string& array, const std::string& index, int n) {
+    return loop("move", 0, n,
+                member("m", "i", "x") + memberNumber(array, index, "x") + memberNumber("m", "i", "dx") +
+                    "add\nassign\n") +
+           "name \"r\"\npushn 0\nassign\n" +
+           loop("sum", 0, n,
+                "name \"r\"\nname \"r\"\nnum\n" + memberNumber("m", "i", "x") + "add\n" +
+                    memberNumber("m", "i", "y") + "add\nassign\n") +
+           "name \"r\"\nnum\n";
 }
 
 struct Row {
@@ -111,6 +124,18 @@ TEST_F(ObjectArrayCache, UpdatesOverArraysOfObjectsMatchTheCommandsOneByOne) {
         {"an array of numbers", newArray(3) + updateAndSum(3, 2, 3), 0},
         {"sums past the last element", newArray(3) + loop("make", 0, 3, makeMembers(alike)) + updateAndSum(3, 1, 5),
          3 + 3 + 6},
+        // x: n's x (10) + 1.
+        {"the update reads another array's objects",
+         newArray(3) + loop("make", 0, 3, makeMembers(alike)) + newArray(3, "n") +
+             loop("again", 0, 3,
+                  "name \"n\"\nobj\nname \"i\"\nnum\nelem\nname \"x\"\nmember\npushn 10\nassign\n") +
+             updateFrom("n", "i", 3),
+         33},
+        // x: m[0].x + 1, m[0].x being 1 once the first turn wrote it.
+        {"the update reads another element of the same array",
+         newArray(3) + loop("make", 0, 3, makeMembers(alike)) + "name \"j\"\npushn 0\nassign\n" +
+             updateFrom("m", "j", 3),
+         1 + 2 + 2},
         {"an object that is no array",
          "name \"m\"\npushn 4\nassign\n" + updateAndSum(1, 2, 1), 0},
     };
