@@ -1362,10 +1362,11 @@ int TScriptMachineImpl::run() {
             vm::opMulConstAssign - vm::opAddConstAssign) {
             goto memberUpdate;
         }
+        // Unmarked: perhaps an element's member (elementMember).
+        if (command->alsoRuns == 0) goto elementMember;
         // A[I] = V ("name A; obj; name I; num; name V; num; setelem") when the commands' caches
         // give three variables: read as the object and number commands would read them, then
         // stored as setelem stores a number (which spends no elements).
-        if (command->alsoRuns == 0) goto elementMember;
         if (command->alsoRuns != vm::opSetelem) goto generic;
         {
             // The step's variables, in locals that no lookup takes the address of (those below are,
