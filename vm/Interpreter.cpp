@@ -16,10 +16,12 @@
 #include "script/TScriptState.h"
 #include "script/hooks.h"
 #include "vm/FunctionCalls.h"
+#include "vm/MemberCache.h"
 #include "vm/TScriptStateImpl.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
 #include "vm/ScriptValues.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptCom.h"
@@ -404,6 +406,100 @@ inline bool numbersHold(uint8_t opcode, double left, double right) {
         default:
             return !(right > left + numberTolerance);
     }
+}
+
+// A bare name's variable from the command's cache (as VM_TAKE_NAME finds it, without a variable
+// handed on); null when the cache does not give a variable.
+inline TKelnoVar* cachedVariable(TScriptMachineImpl& machine, const TScriptCom& command) {
+    if (TKelnoVar* variable = bareVariableHit(&machine, command)) return variable;
+    TScriptProperty* property = nullptr;
+    TKelnoVar* variable = nullptr;
+    return takeCommandNameQuick(&machine, command, nullptr, property, variable) && !property ? variable : nullptr;
+}
+
+// The member variable that "name A; obj; name I; num; elem; name B; member; num" from command
+// reads, when the interpreter's elementMember step would read it at once (A and I from the caches,
+// I plain and holding no reference, the element an object the array holds, B a plain variable
+// holding no reference): reading it runs no other class's code. Null for anything else.
+// With a target given (the commands of A[I].B that found holder and in it the variable written),
+// a read that names the same A and I reads from the same holder, and the same B is that variable:
+// the same names looked up again with nothing run in between find the same.
+TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* command,
+                             const TScriptCom* target = nullptr, TKelnoVar* holder = nullptr,
+                             TKelnoVar* written = nullptr) {
+    if (command->opcode != opNameObj || command->alsoRuns != 0 || command[2].opcode != opName ||
+        command[2].alsoRuns != opNum || command[4].opcode != opElem || command[4].alsoRuns != 0 ||
+        command[5].opcode != opNameMemberNum)
+        return nullptr;
+    if (target && command->text.sharesBufferWith(target->text) && command[2].text.sharesBufferWith(target[2].text)) {
+        if (command[5].text.sharesBufferWith(target[5].text)) return written;
+        return memberVariableInPlace(&machine, command[5], holder);
+    }
+    TKelnoVar* arrayHolder = cachedVariable(machine, *command);
+    TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
+    if (!index || !holdsInPlace(index)) return nullptr;
+    TKelnoVar* array = objectOfVariable(arrayHolder);
+    holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+    return holder ? memberVariableInPlace(&machine, command[5], holder) : nullptr;
+}
+
+// "name A; obj; name I; num; elem; name B; member" from command (a name+obj command without a
+// mark), when A and I come from the commands' caches as variables whose reads run no other
+// class's code (I plain and holding no reference) and the element is an object the array holds
+// already (vm::elementObjectInPlace):
+// - with num after the member (name+member+num) and B a plain variable holding no reference
+//   (vm::memberVariableInPlace), B's number is pushed;
+// - as the target of "A[I].C; A[I].D; add|sub|mul; assign" whose reads are such reads and with B
+//   a plain variable that takes the number in place, the whole assignment runs: nothing of it runs
+//   other code, so B found before the reads is the variable the assignment would find after them;
+// - else as the target of any assignment, the member's named cell is pushed (as nameTopMember
+//   leaves it) holding the element, found at once (vm::memberOfSameClass) for the assignment and
+//   the reads of the same member meanwhile.
+// The array and the element are used where they are, with nothing run in between: no cell and no
+// counted link is made for them. The stack keeps room for every cell the commands would push.
+// Gives the number of commands run after command (0: none ran, nothing changed, and the commands
+// run one by one). left: the commands after command.
+[[gnu::noinline]] int elementMemberStep(TScriptMachineImpl& machine, const TScriptCom* command, int32_t left) {
+    if (left < 5 || !resolutionCachesOnFlag || command[2].opcode != opName || command[2].alsoRuns != opNum ||
+        command[4].opcode != opElem || command[4].alsoRuns != 0 || !machine.pushesFit(2))
+        return 0;
+    const TScriptCom& member = command[5];
+    if (member.opcode == opNameMemberNum) {
+        TKelnoVar* read = elementMemberRead(machine, command);
+        if (!read) return 0;
+        TScriptStackCell* cell = machine.pushCell();
+        if (!cell) return 0;
+        cell->kind = TScriptStackCell::kindNumber;
+        cell->number = read->number;
+        return 7;
+    }
+    if (member.opcode != opNameMember) return 0;
+    TKelnoVar* arrayHolder = cachedVariable(machine, *command);
+    TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
+    if (!index || !holdsInPlace(index)) return 0;
+    TKelnoVar* array = objectOfVariable(arrayHolder);
+    TKelnoVar* holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+    if (!holder) return 0;
+    if (left > 23 && machine.pushesFit(4) &&
+        static_cast<uint8_t>(command[23].opcode - opAddAssign) <= opMulAssign - opAddAssign) {
+        TKelnoVar* written = memberVariableInPlace(&machine, member, holder);
+        TKelnoVar* first = written ? elementMemberRead(machine, command + 7, command, holder, written) : nullptr;
+        TKelnoVar* second = first ? elementMemberRead(machine, command + 15, command, holder, written) : nullptr;
+        if (second &&
+            writePlainNumber(written,
+                             plainArithmetic(command[23].opcode - opAddAssign, first->number, second->number), true)) {
+            return 24;
+        }
+    }
+    TScriptStackCell* cell = machine.pushCell();
+    if (!cell) return 0;
+    cell->kind = TScriptStackCell::kindNamedMember;
+    cell->setObject(holder);
+    cell->text = member.text;
+    cell->command = member.nameFlags ? &member : nullptr;
+    cell->codeStamp = lastStamp();
+    if (NameCache* entry = member.nameCache) memberOfSameClass(*entry, member, holder);
+    return 6;
 }
 
 }  // namespace
@@ -1269,6 +1365,8 @@ int TScriptMachineImpl::run() {
             vm::opMulConstAssign - vm::opAddConstAssign) {
             goto memberUpdate;
         }
+        // Unmarked: perhaps an element's member (elementMember).
+        if (command->alsoRuns == 0) goto elementMember;
         // A[I] = V ("name A; obj; name I; num; name V; num; setelem") when the commands' caches
         // give three variables: read as the object and number commands would read them, then
         // stored as setelem stores a number (which spends no elements).
@@ -1361,6 +1459,14 @@ int TScriptMachineImpl::run() {
             cell->setObject(result);
             instructionIndex += 1;
             goto reload;
+        }
+        goto generic;
+    elementMember:
+        // A[I].B read at once, or named for an assignment, or a whole A[I].B = A[I].C op A[I].D
+        // (vm::elementMemberStep, out of line: the loop's other steps keep their registers).
+        if (const int ran = vm::elementMemberStep(*this, command, size - ip)) {
+            ip += ran;
+            VM_NEXT();
         }
         goto generic;
     memberUpdate:

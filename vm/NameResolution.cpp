@@ -16,6 +16,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "vm/EngineSetup.h"
+#include "vm/MemberCache.h"
 #include "vm/Opcodes.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptCom.h"
@@ -451,7 +452,8 @@ void keepCommandBare(vm::NameCache* entry, const BareSearch& search, const BareS
     entry->bare = found;
 }
 
-bool takeCommandMember(vm::NameCache& entry, TKelnoVar* holder, TScriptProperty*& property, TKelnoVar*& object) {
+bool takeCommandMember(vm::NameCache& entry, const TScriptCom& command, TKelnoVar* holder,
+                       TScriptProperty*& property, TKelnoVar*& object) {
     if (entry.member == vm::NameCache::Member::none || hasJoins(holder)) return false;
     const bool unchanged = entry.memberLastStamp == THashList::lastStamp();
     if (!entry.holderClass.same(holder->classTable, unchanged)) return false;
@@ -464,7 +466,15 @@ bool takeCommandMember(vm::NameCache& entry, TKelnoVar* holder, TScriptProperty*
         object = holder;
         return true;
     }
-    if (!holder->variables || !entry.holderVariables.same(holder->variables, unchanged)) return false;
+    if (!holder->variables) return false;
+    if (!entry.holderVariables.same(holder->variables, unchanged)) {
+        // Another object of the same class (the next of a list): its own table decides.
+        if (TKelnoVar* variable = vm::memberOfSameClass(entry, command, holder)) {
+            object = variable;
+            return true;
+        }
+        return false;
+    }
     entry.memberHolder = holder;
     entry.memberLastStamp = THashList::lastStamp();
     object = entry.memberVariable;
@@ -730,7 +740,7 @@ bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& comma
         if (scope) {
             TKelnoVar* holder = scope->readObject();
             if (!holder) return false;
-            if (takeCommandMember(*entry, holder, property, object)) return true;
+            if (takeCommandMember(*entry, command, holder, property, object)) return true;
         } else if (takeCommandBare(machine, *entry, command.text, property, object)) {
             return true;
         }

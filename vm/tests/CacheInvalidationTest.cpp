@@ -1144,6 +1144,70 @@ ret
 )";
 const char* const outCallingBack = ".func \"out\" out\npushn 0\nret\nout: mark\ncallf \"back\"\nret\n";
 
+// --- members of objects held in an array -----------------------------------------------------------
+
+// m[i].b read as a number.
+const char* const elementB = "name \"m\"\nobj\nname \"i\"\nnum\nelem\nname \"b\"\nmember\nnum\n";
+const std::string pokeBetweenElementB = pokeBetween(elementB);
+// Two turns of m[i].b = p.poke + m[i].b, then m[i].b: the write's cell (the member named in the
+// element) waits on the stack while the poke runs and m[i].b is read again; the second turn's
+// commands have their caches filled by the first.
+const std::string pokeWhileElementBWaits =
+    "pushn 0\ntop: dup\npushn 2\nlt\njf done\nloop 0\n"
+    "name \"m\"\nobj\nname \"i\"\nnum\nelem\nname \"b\"\nmember\n"
+    "name \"p\"\nobj\nname \"poke\"\nmember\nnum\n" +
+    std::string(elementB) + "add\nassign\npushn 1\nadd\njmp top\ndone: pop\n" + elementB + "ret\n";
+
+// An array of a class of its own that counts the element requests made of it (as the element
+// command makes them): each would run that class's code.
+class CountingArray : public TKelnoVar {
+public:
+    explicit CountingArray(const TString& name) : TKelnoVar(name) {}
+    TKelnoVar* getArrayCellObject(int index) override {
+        ++requests;
+        return TKelnoVar::getArrayCellObject(index);
+    }
+    int requests = 0;
+};
+
+// The object "arr" (held by the universe, reached from the code through the global m) with one
+// element per number, each an object whose b holds the number; the global i is 0.
+TKelnoVar* elementsInM(Scene& s, std::vector<double> numbers, TKelnoVar* array = nullptr) {
+    if (array) {
+        s.world.universe()->addObject(array);
+    } else {
+        array = s.world.addObject("arr");
+    }
+    for (size_t n = 0; n < numbers.size(); ++n) {
+        auto* element = new TKelnoVar(TString(("e" + std::to_string(n)).c_str()));
+        array->insertArrayCell(-1, element);
+        Scene::set(element, "b", numbers[n]);
+    }
+    s.world.universe()->createVar("m")->setReference(array);
+    s.global("i", 0);
+    return array;
+}
+
+TKelnoVar* elementOfM(Scene& s, int index) {
+    return s.world.universe()->findVar("m")->readObject()->getArrayCellObject(index);
+}
+
+// The element object itself, not what it refers to.
+TKelnoVar* heldElementOfM(Scene& s, int index) {
+    return static_cast<TKelnoVar*>(s.world.universe()->findVar("m")->readObject()->elementList()->get(index));
+}
+
+void iIsOne(Scene& s) {
+    s.world.universe()->findVar("i")->writeFloat(1);
+}
+
+// The array m refers to deleted outright (its link then reads null).
+void deleteArrayOfM(Scene& s) {
+    TKelnoVar* array = s.world.universe()->findVar("m")->readObject();
+    s.world.universe()->removeObject(array);
+    delete array;
+}
+
 struct Case {
     const char* name;
     const char* program;
@@ -2070,6 +2134,188 @@ std::vector<Case> cases() {
          },
          {"status 3", "5"},
          {"status 3", "6"}},
+        // Members of objects held in an array: the member cache answers for the next object
+        // by what the objects share (class table, no joins), and the step that reads m[i].b at
+        // once holds the array and the element only while nothing else runs.
+        {"m[i].b read in the next object of the same class",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.pokes = {iIsOne};
+         },
+         none,
+         {"status 3", "5", "7"},
+         {}},
+        {"m[i].b in a next object whose class declares b",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.table = tableWith("CacheInvalidationElementClass", "b");
+             elementOfM(s, 1)->classTable = s.table.get();
+             s.pokes = {iIsOne};
+         },
+         none,
+         {"status 3", "5", "3"},
+         {}},
+        {"m[i].b in a next object that joins an object whose class declares b",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.table = tableWith("CacheInvalidationElementJoined", "b");
+             s.other = s.world.addObject("joined");
+             s.other->classTable = s.table.get();
+             elementOfM(s, 1)->addJoinedObject(s.other);
+             s.pokes = {iIsOne};
+         },
+         none,
+         {"status 3", "5", "3"},
+         {}},
+        {"m[i].b when the object's class comes to declare b during the run",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.table = tableWith("CacheInvalidationElementLater", "b");
+             s.pokes = {[](Scene& s) { elementOfM(s, 0)->classTable = s.table.get(); }};
+         },
+         none,
+         {"status 3", "5", "3"},
+         {}},
+        {"m[i].b in a next object without b (nothing is made)",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             elementOfM(s, 1)->variables->deleteByName(TString("b"));
+             s.pokes = {iIsOne, [](Scene& s) { s.global("made", elementOfM(s, 1)->findVar("b") ? 1 : 0); }};
+         },
+         [](Scene& s) { EXPECT_EQ(s.world.universe()->findVar("made")->readFloat(), 0); },
+         {"status 3", "5", "0"},
+         {}},
+        {"m[i].b in a next object whose b is of a class of its own",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             TKelnoVar* next = elementOfM(s, 1);
+             next->variables->deleteByName(TString("b"));
+             Scene::setDoubling(next, "b", 7);
+             s.pokes = {iIsOne};
+         },
+         none,
+         {"status 3", "5", "14"},
+         {}},
+        {"the element read is deleted between two reads of m[i].b",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.pokes = {[](Scene& s) { s.world.universe()->findVar("m")->readObject()->deleteArrayCell(0); }};
+         },
+         none,
+         {"status 3", "5", "7"},
+         {}},
+        {"the array is deleted between two reads of m[i].b",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.pokes = {deleteArrayOfM};
+         },
+         none,
+         {"status 3", "5", "0"},
+         {}},
+        {"the index's read (a class of its own) deletes the array in the middle of m[i].b",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.world.universe()->variables->deleteByName(TString("i"));
+             pokingGlobal(s, "i", 0);
+             // The index's read, p.poke, then the index's read of the second turn.
+             s.pokes = {none, none, deleteArrayOfM};
+         },
+         none,
+         {"status 3", "5", "0"},
+         {}},
+        {"an element that refers to an object, and then to another",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5});
+             s.holder = s.world.addObject("target");
+             Scene::set(s.holder, "b", 8);
+             s.other = s.world.addObject("second");
+             Scene::set(s.other, "b", 9);
+             heldElementOfM(s, 0)->setReference(s.holder);
+             s.pokes = {[](Scene& s) { heldElementOfM(s, 0)->setReference(s.other); }};
+         },
+         none,
+         {"status 3", "8", "9"},
+         {}},
+        {"the element is deleted while the write's cell naming its b waits",
+         pokeWhileElementBWaits.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.pokes = {none, [](Scene& s) { s.world.universe()->findVar("m")->readObject()->deleteArrayCell(0); }};
+         },
+         none,
+         {"status 3", "7"},
+         {}},
+        {"b is replaced by a new variable while the write's cell naming it waits",
+         pokeWhileElementBWaits.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.pokes = {none, [](Scene& s) {
+                 TKelnoVar* element = elementOfM(s, 0);
+                 element->variables->deleteByName(TString("b"));
+                 Scene::set(element, "b", 9);
+             }};
+         },
+         none,
+         {"status 3", "9"},
+         {}},
+        {"the array is deleted while the write's cell naming an element's b waits",
+         pokeWhileElementBWaits.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.pokes = {none, deleteArrayOfM};
+         },
+         none,
+         {"status 3", "0"},
+         {}},
+        {"the element comes to refer to another object while the write's cell naming its b waits",
+         pokeWhileElementBWaits.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5});
+             s.other = s.world.addObject("referred");
+             Scene::set(s.other, "b", 4);
+             s.pokes = {none, [](Scene& s) { heldElementOfM(s, 0)->setReference(s.other); }};
+         },
+         [](Scene& s) {
+             // The write went to the object referred to, whose b it read: the element's own b
+             // keeps the first turn's 5.
+             auto* own = static_cast<TKelnoVar*>(heldElementOfM(s, 0)->variables->find(TString("b")));
+             ASSERT_NE(own, nullptr);
+             EXPECT_EQ(own->number, 5);
+         },
+         {"status 3", "4"},
+         {}},
+        {"the index of the write's m[i] is of a class of its own: every one of its reads runs its code",
+         pokeWhileElementBWaits.c_str(),
+         [](Scene& s) {
+             elementsInM(s, {5, 7});
+             s.world.universe()->variables->deleteByName(TString("i"));
+             pokingGlobal(s, "i", 0);
+             // Per turn: the write's index, p.poke, the read's index; then the last read's index.
+             s.pokes = std::vector<std::function<void(Scene&)>>(7, none);
+         },
+         [](Scene& s) { EXPECT_TRUE(s.pokes.empty()); },
+         {"status 3", "5"},
+         {}},
+        {"m[i] of an array of a class of its own: every read asks the array for the element",
+         pokeBetweenElementB.c_str(),
+         [](Scene& s) {
+             auto* array = new CountingArray(TString("arr"));
+             elementsInM(s, {5, 7}, array);
+             s.holder = array;
+         },
+         [](Scene& s) { EXPECT_EQ(static_cast<CountingArray*>(s.holder)->requests, 2); },
+         {"status 3", "5", "5"},
+         {}},
     };
 }
 

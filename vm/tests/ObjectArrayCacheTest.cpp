@@ -1,0 +1,155 @@
+// Members of objects held in an array (mobs[i].x = mobs[i].x + mobs[i].dx): the step that reads
+// such a member at once and the member cache that answers for the next object of the same class
+// give what the commands give one by one, with the caches on and off, over arrays whose objects
+// share their shape or do not (other orders, more or fewer variables, numbers, missing elements).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/TKelnoVar.h"
+#include "vm/NameResolution.h"
+#include "vm/TCompiledScript.h"
+#include "vm/tests/InterpTestSupport.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace object_array_cache_test {
+
+namespace {
+
+// A[I].B named, as the target of an assign.
+std::string member(const std::string& array, const std::string& index, const std::string& name) {
+    return "name \"" + array + "\"\nobj\nname \"" + index + "\"\nnum\nelem\nname \"" + name + "\"\nmember\n";
+}
+// A[I].B read as a number.
+std::string memberNumber(const std::string& array, const std::string& index, const std::string& name) {
+    return member(array, index, name) + "num\n";
+}
+
+// A loop of i from `from` below `to` (a label of its own) around body.
+std::string loop(const std::string& label, int from, int to, const std::string& body) {
+    return "name \"i\"\npushn " + std::to_string(from) + "\nassign\n" + label + ": name \"i\"\nnum\npushn " +
+           std::to_string(to) + "\nlt\njf " + label + "_end\nloop 0\n" + body +
+           "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp " + label + "\n" + label + "_end: ";
+}
+
+// m[i].name = value (a number) for each name and value, in that order.
+std::string makeMembers(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string body;
+    for (const auto& [name, value] : members) body += member("m", "i", name) + value + "assign\n";
+    return body;
+}
+
+// x = i, y = 0, dx = 1, dy = 2.
+const std::vector<std::pair<std::string, std::string>> alike = {
+    {"x", "name \"i\"\nnum\n"}, {"y", "pushn 0\n"}, {"dx", "pushn 1\n"}, {"dy", "pushn 2\n"}};
+const std::vector<std::pair<std::string, std::string>> reversed = {
+    {"dy", "pushn 2\n"}, {"dx", "pushn 1\n"}, {"y", "pushn 0\n"}, {"x", "name \"i\"\nnum\n"}};
+
+// steps turns of x += dx, y += dy over the first n elements, then the sum of x + y over the first
+// `summed` elements, left on the stack.
+std::string updateAndSum(int n, int steps, int summed) {
+    const std::string update = member("m", "i", "x") + memberNumber("m", "i", "x") + memberNumber("m", "i", "dx") +
+                               "add\nassign\n" + member("m", "i", "y") + memberNumber("m", "i", "y") +
+                               memberNumber("m", "i", "dy") + "add\nassign\n";
+    std::string program = "name \"s\"\npushn 0\nassign\nstep: name \"s\"\nnum\npushn " + std::to_string(steps) +
+                          "\nlt\njf stepped\nloop 0\n" + loop("move", 0, n, update) +
+                          "name \"s\"\nname \"s\"\nnum\npushn 1\nadd\nassign\njmp step\nstepped: ";
+    program += "name \"r\"\npushn 0\nassign\n" +
+               loop("sum", 0, summed,
+                    "name \"r\"\nname \"r\"\nnum\n" + memberNumber("m", "i", "x") + "add\n" +
+                        memberNumber("m", "i", "y") + "add\nassign\n") +
+               "name \"r\"\nnum\n";
+    return program;
+}
+
+std::string newArray(int n, const std::string& name = "m") {
+    return "name \"" + name + "\"\npushn " + std::to_string(n) + "\nnewarr\nassign\n";
+}
+
+// One turn over the first n elements of m[i].x = A[I].x + m[i].dx (A and I as given), then the sum
+// of x + y over them.
+std::string updateFrom(const std::string& array, const std::string& index, int n) {
+    return loop("move", 0, n,
+                member("m", "i", "x") + memberNumber(array, index, "x") + memberNumber("m", "i", "dx") +
+                    "add\nassign\n") +
+           "name \"r\"\npushn 0\nassign\n" +
+           loop("sum", 0, n,
+                "name \"r\"\nname \"r\"\nnum\n" + memberNumber("m", "i", "x") + "add\n" +
+                    memberNumber("m", "i", "y") + "add\nassign\n") +
+           "name \"r\"\nnum\n";
+}
+
+struct Row {
+    const char* name;
+    std::string program;
+    double result;
+};
+
+class ObjectArrayCache : public vm_test::InterpFixture {
+protected:
+    // The program's one number left on the stack, run as loaded (fused and marked) or with every
+    // command as it was read (fused commands back to their first command, no marks).
+    double runOnce(const std::string& program, bool asParts) {
+        load(program);
+        if (asParts) {
+            for (TScriptCom& command : script->code) {
+                if (command.fusedFrom) command.opcode = command.fusedFrom;
+                command.alsoRuns = 0;
+            }
+        }
+        EXPECT_EQ(runMain(), 0);
+        EXPECT_EQ(machine.topIndex, 0);
+        return machine.topIndex == 0 ? machine.cellAt(0)->number : -1;
+    }
+};
+
+TEST_F(ObjectArrayCache, UpdatesOverArraysOfObjectsMatchTheCommandsOneByOne) {
+    const std::vector<Row> rows = {
+        // x: i + 3, y: 6 each.
+        {"objects made alike", newArray(5) + loop("make", 0, 5, makeMembers(alike)) + updateAndSum(5, 3, 5), 55},
+        {"objects whose variables were made in other orders",
+         newArray(6) + loop("make", 0, 3, makeMembers(alike)) + loop("again", 3, 6, makeMembers(reversed)) +
+             updateAndSum(6, 3, 6),
+         15 + 18 + 36},
+        {"objects with more variables than the others",
+         newArray(4) + loop("make", 0, 4, makeMembers(alike)) +
+             loop("more", 1, 3, makeMembers({{"z", "pushn 9\n"}, {"w", "pushn 8\n"}})) + updateAndSum(4, 2, 4),
+         6 + 8 + 16},
+        {"objects of which some lack dx and dy",
+         newArray(4) + loop("make", 0, 2, makeMembers(alike)) +
+             loop("fewer", 2, 4, makeMembers({{"x", "name \"i\"\nnum\n"}})) + updateAndSum(4, 2, 4),
+         6 + 4 + 8},
+        // The update itself makes x and y in element objects made from the numbers.
+        {"an array of numbers", newArray(3) + updateAndSum(3, 2, 3), 0},
+        {"sums past the last element", newArray(3) + loop("make", 0, 3, makeMembers(alike)) + updateAndSum(3, 1, 5),
+         3 + 3 + 6},
+        // x: n's x (10) + 1.
+        {"the update reads another array's objects",
+         newArray(3) + loop("make", 0, 3, makeMembers(alike)) + newArray(3, "n") +
+             loop("again", 0, 3,
+                  "name \"n\"\nobj\nname \"i\"\nnum\nelem\nname \"x\"\nmember\npushn 10\nassign\n") +
+             updateFrom("n", "i", 3),
+         33},
+        // x: m[0].x + 1, m[0].x being 1 once the first turn wrote it.
+        {"the update reads another element of the same array",
+         newArray(3) + loop("make", 0, 3, makeMembers(alike)) + "name \"j\"\npushn 0\nassign\n" +
+             updateFrom("m", "j", 3),
+         1 + 2 + 2},
+        {"an object that is no array",
+         "name \"m\"\npushn 4\nassign\n" + updateAndSum(1, 2, 1), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vm::setResolutionCaches(true);
+        EXPECT_EQ(runOnce(row.program, false), row.result);
+        EXPECT_EQ(runOnce(row.program, true), row.result);
+        vm::setResolutionCaches(false);
+        EXPECT_EQ(runOnce(row.program, false), row.result);
+        vm::setResolutionCaches(true);
+    }
+}
+
+}  // namespace
+
+}  // namespace object_array_cache_test
