@@ -48,6 +48,7 @@
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/GLCalls.h"
+#include "graphics/PanelArithmetic.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TFont.h"
@@ -284,29 +285,8 @@ struct KernelCall {
 };
 
 // The panel's own arithmetic for the parts of it the frame uses, shapes inside the clip.
-int64_t coverStart(double a) {
-    return static_cast<int64_t>(std::ceil(a - 0.0001));
-}
-
-void readRange(double start, double size, int count, int64_t& first, int64_t& last) {
-    const int64_t whole = static_cast<int64_t>(std::trunc(start));
-    const int64_t counter = static_cast<int64_t>(std::trunc((start - std::trunc(start)) * 65536.0));
-    const int64_t step = static_cast<int64_t>(std::trunc(size * 65536.0)) / count;
-    const int64_t a = whole + (counter >> 16), b = whole + ((counter + (count - 1) * step) >> 16);
-    first = std::min(a, b);
-    last = std::max(a, b);
-}
-
-bool fitSource(double& start, double size, int count, int limit) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        int64_t first, last;
-        readRange(start, size, count, first, last);
-        if (first >= 0 && last < limit) return true;
-        if (last - first >= limit) return false;
-        start += first < 0 ? static_cast<double>(-first) : static_cast<double>(limit - 1 - last);
-    }
-    return false;
-}
+using panel_arithmetic::coverStart;
+using panel_arithmetic::fitSource;
 
 // Records what a frame asks of the kernels while the panel underneath draws it as usual.
 class KernelRecorder : public TDrawingPanelPixelBuffer {

@@ -12,6 +12,7 @@
 #include "base/Statistics.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
+#include "graphics/PanelArithmetic.h"
 #include "graphics/images/TBitmap.h"
 #include "graphics/raster/PixelTypes.h"
 #include "graphics/raster/RasterKernels.h"
@@ -19,34 +20,8 @@
 
 namespace {
 
-// First whole pixel of a span starting at a (the coverage rule).
-int64_t coverStart(double a) {
-    return saturateToInt32(std::ceil(a - 0.0001));
-}
-
-// The range of source columns (or rows) the scaled blit reads for `count` destination pixels
-// from `start` over `size`, in its own 16.16 arithmetic.
-void readRange(double start, double size, int count, int64_t& first, int64_t& last) {
-    const int64_t whole = static_cast<int64_t>(std::trunc(start));
-    const int64_t counter = static_cast<int64_t>(std::trunc((start - std::trunc(start)) * 65536.0));
-    const int64_t step = static_cast<int64_t>(std::trunc(size * 65536.0)) / count;
-    const int64_t a = whole + (counter >> 16), b = whole + ((counter + (count - 1) * step) >> 16);
-    first = std::min(a, b);
-    last = std::max(a, b);
-}
-
-// Moves the source start so that every pixel the blit reads lies in 0..limit-1; false when the
-// read range is wider than that.
-bool fitSource(double& start, double size, int count, int limit) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        int64_t first, last;
-        readRange(start, size, count, first, last);
-        if (first >= 0 && last < limit) return true;
-        if (last - first >= limit) return false;
-        start += first < 0 ? static_cast<double>(-first) : static_cast<double>(limit - 1 - last);
-    }
-    return false;
-}
+using panel_arithmetic::coverStart;
+using panel_arithmetic::fitSource;
 
 bool finite(std::initializer_list<double> values) {
     for (double v : values) {

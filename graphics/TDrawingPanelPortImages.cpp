@@ -8,6 +8,7 @@
 #include "graphics/DrawingStacks.h"
 #include "graphics/FrameTime.h"
 #include "graphics/ImageCache.h"
+#include "graphics/PanelArithmetic.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TFont.h"
 #include "graphics/TTexture.h"
@@ -40,10 +41,7 @@ Point2I mappedPoint(const TTransform2D* transform, double x, double y) {
     return Point2I{saturateToInt32(x), saturateToInt32(y)};
 }
 
-// First whole pixel of a span starting at a (the panel's coverage rule).
-int64_t coverStart(double a) {
-    return saturateToInt32(std::ceil(a - 0.0001));
-}
+using panel_arithmetic::coverStart;
 
 }  // namespace
 
