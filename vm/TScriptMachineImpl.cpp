@@ -143,6 +143,7 @@ bool TScriptMachineImpl::reserve(int n) {
 TScriptStackCell* TScriptMachineImpl::pushCellSlow() {
     if (!reserve(1)) return nullptr;
     topCell = cells[++topIndex];
+    topCell->number = 0;
     usedCells = std::max(usedCells, topIndex + 1);
     return topCell;
 }

@@ -2316,6 +2316,149 @@ std::vector<Case> cases() {
          [](Scene& s) { EXPECT_EQ(static_cast<CountingArray*>(s.holder)->requests, 2); },
          {"status 3", "5", "5"},
          {}},
+        // The one-step update of m[i].x pushes nothing where the commands one by one push and
+        // pop cells; "name i; path; elem" then takes as its index the number of a name cell, which
+        // must not be what an earlier use of that stack cell left there.
+        {"an element read whose index is a name cell, after the one-step update of m[i].x",
+         kept(R"(        name "m"
+        pushn 3
+        newarr
+        assign
+        name "i"
+        pushn 0
+        assign
+L7:
+        name "i"
+        num
+        pushn 3
+        lt
+        jf L57
+        loop 0
+        name "m"
+        obj
+        name "i"
+        num
+        elem
+        name "x"
+        member
+        name "i"
+        num
+        assign
+        name "m"
+        obj
+        name "i"
+        num
+        elem
+        name "y"
+        member
+        pushn 0
+        assign
+        name "m"
+        obj
+        name "i"
+        num
+        elem
+        name "dx"
+        member
+        pushn 1
+        assign
+        name "m"
+        obj
+        name "i"
+        num
+        elem
+        name "dy"
+        member
+        pushn 2
+        assign
+        name "i"
+        name "i"
+        num
+        pushn 1
+        add
+        assign
+        jmp L7
+L57:
+        name "j"
+        pushn 0
+        assign
+        name "i"
+        pushn 0
+        assign
+L63:
+        name "i"
+        num
+        pushn 3
+        lt
+        jf L101
+        loop 0
+        name "m"
+        obj
+        name "i"
+        num
+        elem
+        name "x"
+        member
+        name "m"
+        obj
+        name "i"
+        num
+        elem
+        name "x"
+        member
+        num
+        name "m"
+        obj
+        name "i"
+        num
+        elem
+        name "dx"
+        member
+        num
+        add
+        assign
+        name "i"
+        name "i"
+        num
+        pushn 1
+        add
+        assign
+        jmp L63
+L101:
+        name "r"
+        pushn 0
+        assign
+        name "i"
+        pushn 0
+        assign
+        name "i"
+        num
+        pushn 3
+        lt
+        jf L142
+        loop 0
+        name "r"
+        name "r"
+        num
+        name "m"
+        obj
+        name "i"
+        path
+        elem
+        name "x"
+        member
+        num
+        add
+        assign
+        name "i"
+L142:
+        name "r"
+        num
+        ret)"),
+         none,
+         none,
+         {"status 3", "kind4", "1"},
+         {"status 3", "kind4", "1"}},
     };
 }
 
