@@ -144,6 +144,7 @@ TScriptStackCell* TScriptMachineImpl::pushCellSlow() {
     if (!reserve(1)) return nullptr;
     topCell = cells[++topIndex];
     topCell->number = 0;
+    if (!topCell->text.isEmpty()) topCell->text.clear();
     usedCells = std::max(usedCells, topIndex + 1);
     return topCell;
 }

@@ -148,14 +148,16 @@ public:
     bool reserve(int n);
     // Moves the top one cell up and gives that cell for the caller to fill; null (nothing
     // pushed) when reserve(1) fails. The cell keeps what an earlier use left in it, but for its
-    // number, which reads 0 until the caller sets it: an operation that reads the number of a
-    // cell of another kind (an index given as a name or a text) then reads the same whatever the
-    // cell held before, and so the same whether the steps that skip pushes ran or not.
+    // number and text, which read 0 and empty until the caller sets them: an operation that reads
+    // the number or the text of a cell of another kind (an index given as a name, a marker) then
+    // reads the same whatever the cell held before, and so the same whether the steps that skip
+    // pushes ran or not.
     TScriptStackCell* pushCell() {
         // One compare for both ends: the top index from -1 up to the cells made less one.
         if (static_cast<uint32_t>(topIndex + 1) < static_cast<uint32_t>(cellsMade)) {
             topCell = cells[++topIndex];
             topCell->number = 0;
+            if (!topCell->text.isEmpty()) topCell->text.clear();
             if (topIndex >= usedCells) usedCells = topIndex + 1;
             return topCell;
         }

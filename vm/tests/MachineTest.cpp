@@ -132,6 +132,19 @@ TEST_F(CoreMachine, APushBeyond10000CellsIsDropped) {
     EXPECT_EQ(machine->pushCell(), nullptr);
 }
 
+// What a cell held before is no part of a fresh push: an operation that reads the number or the
+// text of a cell of another kind (a marker, a name) reads the same in every run, whichever steps
+// pushed and popped that cell before (the caches skip pushes the commands make).
+TEST_F(CoreMachine, AFreshPushReadsAsZeroAndNoTextWhateverTheCellHeld) {
+    machine->pushText("left");
+    machine->topCell->number = 42;
+    machine->pop();
+    TScriptStackCell* cell = machine->pushCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->number, 0);
+    EXPECT_TRUE(cell->text.isEmpty());
+}
+
 TEST_F(CoreMachine, ArrayElementsArePushedLastFirst) {
     TKelnoVar target("target");
     // A native object (referred to, not copied, by the array) whose value is itself.
