@@ -193,6 +193,42 @@ inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScri
     return bareVariableHit(machine, command, THashList::lastStamp());
 }
 
+// bareVariableHit once the interpreter's own call or return moved the scope generation (a method
+// body naming its object's variable, the caller's loop naming its own after the return): the
+// machine's part of takeCommandNameQuick's guard asked at once, inline. No object chain, not the
+// running event's name, and the newest frame (if any) not binding (parameterReadsHold says all
+// three at once); that frame is the one searched for a variable found there, else has the table
+// that did not have the name (none without a frame). With no stamp taken since the entry was remembered, that table still lacks
+// it and every table after it is as it was. Found good, the entry takes the machine's
+// generation, so the next read is a plain hit. Null for anything else (takeCommandNameQuick
+// decides in full). stamp: THashList::lastStamp().
+inline TKelnoVar* bareVariableAfterCall(TScriptMachineImpl* machine, const TScriptCom& command, uint64_t stamp) {
+    NameCache* entry = command.nameCache;
+    if (!entry || entry->bareLastStamp != stamp || !entry->plainVariable) return nullptr;
+    // Null with no frame (a main function's run).
+    const TCallStackEntry* frame = machine->currentFrame;
+    if (!machine->parameterReadsHold && ((frame && frame->bindingParameters) || machine->chainCount() != 0 ||
+                                         isEventName(machine, command.text)))
+        return nullptr;
+    if ((frame ? frame->variables.get() : nullptr) != entry->frameVariables.table) return nullptr;
+    // As bareVariableHit: thiso's reference, which moves no generation.
+    if (*machine->thisoReference) return nullptr;
+    if (entry->bare == NameCache::Bare::frameVariable) {
+        if (!frame || frame != entry->frame) return nullptr;
+    } else {
+        // Found after the frame: thiso (read as itself, no reference) may be another object than
+        // the one searched then, as a pooled frame's next run has it. Its class table must be the
+        // one that did not have the name, and it has no joins and keeps no event variables, as
+        // the full guard asks (a change to any of them of the same object takes a stamp).
+        const TKelnoVar* self = machine->thiso();
+        if ((self ? self->classTable.get() : nullptr) != entry->thisoClass.table) return nullptr;
+        if (self && (self->eventVariables != 0 || (self->joinedObjects && self->joinedObjects->count() > 0)))
+            return nullptr;
+    }
+    entry->scopeGeneration = machine->scopeGeneration;
+    return entry->plainVariable;
+}
+
 // A member's hit on a variable of the plain class of holder, a live object that is no reference
 // (as TKelnoVar::readObject gives it): the member entry was last found good for this holder with
 // no stamp taken since and remembers such a variable. Null for anything else.
