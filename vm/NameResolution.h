@@ -77,6 +77,18 @@ inline bool isEventName(const TScriptMachineImpl* machine, const TString& name) 
            (eventName.sharesBufferWith(name) || eventName == name);
 }
 
+// For an entry of a bare name found after the frame, with thiso read as itself (no reference):
+// thiso searches as the one the entry was found with did. Setting thiso moves the scope
+// generation and takes no stamp, so an entry found good again at a new generation (after a call,
+// a return, a new run) may meet another object: its class table must be the one that did not
+// have the name (or had it, for a class entry), with no joins and no event variables, as the full
+// guard asks (a change to any of them of the same object takes a stamp).
+inline bool thisoAsSearched(const TScriptMachineImpl* machine, const NameCache& entry) {
+    const TKelnoVar* self = machine->thiso();
+    if ((self ? self->classTable.get() : nullptr) != entry.thisoClass.table) return false;
+    return !self || (self->eventVariables == 0 && !(self->joinedObjects && self->joinedObjects->count() > 0));
+}
+
 // The hits that need no table's stamp (no table anywhere took one since the entry was checked
 // last) or none at all (a parameter of the newest frame), inline in the commands that name
 // things; everything else goes to resolveCommandName. Same answers as resolveNameHashed.
@@ -131,6 +143,7 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
         // did not have the name.
         if (entry->bare == NameCache::Bare::frameVariable && (!frame || frame != entry->frame)) return false;
         if ((frame ? frame->variables.get() : nullptr) != entry->frameVariables.table) return false;
+        if (entry->bare != NameCache::Bare::frameVariable && !thisoAsSearched(machine, *entry)) return false;
         entry->scopeGeneration = machine->scopeGeneration;
     }
     // A variable (found in the frame, the level or the universe) is the entry's variable, null
@@ -215,15 +228,8 @@ inline TKelnoVar* bareVariableAfterCall(TScriptMachineImpl* machine, const TScri
     if (*machine->thisoReference) return nullptr;
     if (entry->bare == NameCache::Bare::frameVariable) {
         if (!frame || frame != entry->frame) return nullptr;
-    } else {
-        // Found after the frame: thiso (read as itself, no reference) may be another object than
-        // the one searched then, as a pooled frame's next run has it. Its class table must be the
-        // one that did not have the name, and it has no joins and keeps no event variables, as
-        // the full guard asks (a change to any of them of the same object takes a stamp).
-        const TKelnoVar* self = machine->thiso();
-        if ((self ? self->classTable.get() : nullptr) != entry->thisoClass.table) return nullptr;
-        if (self && (self->eventVariables != 0 || (self->joinedObjects && self->joinedObjects->count() > 0)))
-            return nullptr;
+    } else if (!thisoAsSearched(machine, *entry)) {
+        return nullptr;
     }
     entry->scopeGeneration = machine->scopeGeneration;
     return entry->plainVariable;
