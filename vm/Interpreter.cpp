@@ -412,6 +412,7 @@ inline bool numbersHold(uint8_t opcode, double left, double right) {
 // handed on); null when the cache does not give a variable.
 inline TKelnoVar* cachedVariable(TScriptMachineImpl& machine, const TScriptCom& command) {
     if (TKelnoVar* variable = bareVariableHit(&machine, command)) return variable;
+    if (TKelnoVar* variable = bareVariableAfterCall(&machine, command, THashList::lastStamp())) return variable;
     TScriptProperty* property = nullptr;
     TKelnoVar* variable = nullptr;
     return takeCommandNameQuick(&machine, command, nullptr, property, variable) && !property ? variable : nullptr;
@@ -634,6 +635,7 @@ int TScriptMachineImpl::run() {
         labels[vm::opJf] = &&jf;
         labels[vm::opRet] = &&ret;
         labels[vm::opThiso] = &&thisoMethodCall;
+        labels[vm::opPop] = &&pop;
         for (void*& label : nameLabels) label = &&generic;
         nameLabels[0] = &&nameAlone;
         nameLabels[vm::opNum] = &&nameNum;
@@ -667,7 +669,8 @@ int TScriptMachineImpl::run() {
 #define VM_TAKE_NAME(cmd, out)                                       \
     ((taken && (cmd).text.sharesBufferWith(taken->text))             \
          ? ((out) = carriedVariable, true)                           \
-         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr || \
+         : (((out) = vm::bareVariableHit(this, (cmd))) != nullptr ||                        \
+            ((out) = vm::bareVariableAfterCall(this, (cmd), THashList::lastStamp())) != nullptr || \
             (vm::takeCommandNameQuick(this, (cmd), nullptr, property, (out)) && !property)))
 // VM_TAKE_NAME for a name that the chain's steps look up again at each round of a loop (an array,
 // a sum): first what the command noted in the running chain (keepForChain), which the lookup
@@ -800,6 +803,8 @@ int TScriptMachineImpl::run() {
                 goto ret;
             case vm::opThiso:
                 goto thisoMethodCall;
+            case vm::opPop:
+                goto pop;
             default:
                 goto generic;
         }
@@ -1166,6 +1171,46 @@ int TScriptMachineImpl::run() {
                     goto compareConst;
                 }
             }
+            goto generic;
+        }
+        // "name X; name X; num; name D; num; op+assign" (X = X op D, op add, sub or mul), the
+        // reads marked to run with their names (vm::markPairs): a method's update of its object's
+        // variable by a parameter, as "x = x + d" compiles.
+        if (ip + 5 < size && base[ip + 4].opcode >= vm::opAddAssign && base[ip + 4].opcode <= vm::opMulAssign &&
+            base[ip].alsoRuns == vm::opNum && base[ip + 2].alsoRuns == vm::opNum && base[ip].opcode == vm::opName &&
+            base[ip + 2].opcode == vm::opName && base[ip].textHash == command->textHash &&
+            (base[ip].text.sharesBufferWith(command->text) || base[ip].text == command->text))
+            goto nameUpdate;
+        goto generic;
+    nameUpdate:
+        // X = X op D at once when both names give plain variables that hold their values in place
+        // (X a number or nothing, D no reference): reading them runs no code, so the assignment
+        // finds the X just read (its lookup with creation finds a name that exists where it is)
+        // and writes the number in place, as the commands would one by one. The pushes must fit
+        // as the commands' three would. Anything else runs the commands.
+        if (pushesFit(3)) {
+            TKelnoVar* const target = vm::cachedVariable(*this, *command);
+            if (target && target->isPlainClass() && vm::holdsPlainNumberValue(target)) {
+                const TScriptCom& operand = base[ip + 2];
+                TKelnoVar* by = vm::plainFrameParameter(*this, operand);
+                if (!by) by = vm::cachedVariable(*this, operand);
+                if (by && vm::holdsInPlace(by)) {
+                    const double result = vm::plainArithmetic(base[ip + 4].opcode - vm::opAddAssign,
+                                                              target->number, by->number);
+                    if (!vm::writePlainNumber(target, result, true)) target->writeFloat(result);
+                    // Past the assign that the fused operation skips.
+                    ip += 6;
+                    VM_NEXT();
+                }
+            }
+        }
+        goto generic;
+    pop:
+        // A number popped, as a call's unused result is: nothing to let go of (the operation
+        // releases what an object cell held).
+        if (topIndex >= 0 && topCell->kind == TScriptStackCell::kindNumber) {
+            pop();
+            VM_NEXT();
         }
         goto generic;
     dup:

@@ -77,6 +77,18 @@ inline bool isEventName(const TScriptMachineImpl* machine, const TString& name) 
            (eventName.sharesBufferWith(name) || eventName == name);
 }
 
+// For an entry of a bare name found after the frame, with thiso read as itself (no reference):
+// thiso searches as the one the entry was found with did. Setting thiso moves the scope
+// generation and takes no stamp, so an entry found good again at a new generation (after a call,
+// a return, a new run) may meet another object: its class table must be the one that did not
+// have the name (or had it, for a class entry), with no joins and no event variables, as the full
+// guard asks (a change to any of them of the same object takes a stamp).
+inline bool thisoAsSearched(const TScriptMachineImpl* machine, const NameCache& entry) {
+    const TKelnoVar* self = machine->thiso();
+    if ((self ? self->classTable.get() : nullptr) != entry.thisoClass.table) return false;
+    return !self || (self->eventVariables == 0 && !(self->joinedObjects && self->joinedObjects->count() > 0));
+}
+
 // The hits that need no table's stamp (no table anywhere took one since the entry was checked
 // last) or none at all (a parameter of the newest frame), inline in the commands that name
 // things; everything else goes to resolveCommandName. Same answers as resolveNameHashed.
@@ -131,6 +143,7 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
         // did not have the name.
         if (entry->bare == NameCache::Bare::frameVariable && (!frame || frame != entry->frame)) return false;
         if ((frame ? frame->variables.get() : nullptr) != entry->frameVariables.table) return false;
+        if (entry->bare != NameCache::Bare::frameVariable && !thisoAsSearched(machine, *entry)) return false;
         entry->scopeGeneration = machine->scopeGeneration;
     }
     // A variable (found in the frame, the level or the universe) is the entry's variable, null
@@ -191,6 +204,35 @@ inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScri
 
 inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScriptCom& command) {
     return bareVariableHit(machine, command, THashList::lastStamp());
+}
+
+// bareVariableHit once the interpreter's own call or return moved the scope generation (a method
+// body naming its object's variable, the caller's loop naming its own after the return): the
+// machine's part of takeCommandNameQuick's guard asked at once, inline. No object chain, not the
+// running event's name, and the newest frame (if any) not binding (parameterReadsHold says all
+// three at once); that frame is the one searched for a variable found there, else has the table
+// that did not have the name (none without a frame). With no stamp taken since the entry was remembered, that table still lacks
+// it and every table after it is as it was. Found good, the entry takes the machine's
+// generation, so the next read is a plain hit. Null for anything else (takeCommandNameQuick
+// decides in full). stamp: THashList::lastStamp().
+inline TKelnoVar* bareVariableAfterCall(TScriptMachineImpl* machine, const TScriptCom& command, uint64_t stamp) {
+    NameCache* entry = command.nameCache;
+    if (!entry || entry->bareLastStamp != stamp || !entry->plainVariable) return nullptr;
+    // Null with no frame (a main function's run).
+    const TCallStackEntry* frame = machine->currentFrame;
+    if (!machine->parameterReadsHold && ((frame && frame->bindingParameters) || machine->chainCount() != 0 ||
+                                         isEventName(machine, command.text)))
+        return nullptr;
+    if ((frame ? frame->variables.get() : nullptr) != entry->frameVariables.table) return nullptr;
+    // As bareVariableHit: thiso's reference, which moves no generation.
+    if (*machine->thisoReference) return nullptr;
+    if (entry->bare == NameCache::Bare::frameVariable) {
+        if (!frame || frame != entry->frame) return nullptr;
+    } else if (!thisoAsSearched(machine, *entry)) {
+        return nullptr;
+    }
+    entry->scopeGeneration = machine->scopeGeneration;
+    return entry->plainVariable;
 }
 
 // A member's hit on a variable of the plain class of holder, a live object that is no reference

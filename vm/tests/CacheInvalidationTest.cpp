@@ -1208,6 +1208,59 @@ void deleteArrayOfM(Scene& s) {
     delete array;
 }
 
+// --- a method's update of its object's variable -------------------------------------------------
+
+// Two turns of thiso.move(1), each giving x after the call; x at the end. move updates x by its
+// parameter d twice, reading p.poke in between: the second update's command was found good in the
+// first call, and the call and the return moved the machine's scopes since.
+const char* const methodTurns = R"(.func "move" move
+pushn 0
+top: dup
+pushn 2
+lt
+jf done
+loop 0
+mark
+pushn 1
+thiso
+callm "move"
+swap
+pushn 1
+add
+jmp top
+done: pop
+name "x"
+num
+ret
+move: .proc d
+name "x"
+name "x"
+num
+name "d"
+num
+add
+assign
+name "p"
+obj
+name "poke"
+member
+num
+pop
+name "x"
+name "x"
+num
+name "d"
+num
+add
+assign
+name "x"
+num
+ret
+)";
+// Three turns of x = x + k, then x.
+const std::string threeTurnsAddKToX =
+    pokeBetween("name \"x\"\nname \"x\"\nnum\nname \"k\"\nnum\nadd\nassign\nname \"x\"\nnum\n", 3);
+
 struct Case {
     const char* name;
     const char* program;
@@ -2459,6 +2512,79 @@ L142:
          none,
          {"status 3", "kind4", "1"},
          {"status 3", "kind4", "1"}},
+        // A method's update of its object's variable (x = x + d, one step): the name found after the
+        // frame again once a call or a return moved the scopes, and the update's reads.
+        {"thiso becomes an object whose class declares the name between two updates in a method",
+         methodTurns,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.table = tableWith("CacheInvalidationMethodClass", "x");
+             s.other = s.world.addObject("other");
+             s.other->classTable = s.table.get();
+             s.pokes = {none, [](Scene& s) { s.machine.setThiso(s.other); }};
+         },
+         none,
+         {"status 3", "3", "3", "3"},
+         {"status 3", "6", "8", "8"}},
+        {"thiso comes to refer to an object whose class declares the name between two updates in a method",
+         methodTurns,
+         [](Scene& s) {
+             s.global("x", 1);
+             s.table = tableWith("CacheInvalidationMethodClass", "x");
+             s.other = s.world.addObject("referred");
+             s.other->classTable = s.table.get();
+             s.pokes = {none, [](Scene& s) { s.runner->setReference(s.other); }};
+         },
+         none,
+         {"status 3", "3", "3", "3"},
+         {"status 3", "0", "0", "3"}},
+        {"the event is named like the variable a method updates",
+         methodTurns,
+         xIsOne,
+         [](Scene& s) { s.eventName = "x"; },
+         {"status 3", "3", "5", "5"},
+         {}},
+        {"x = x + k where reading k replaces x",
+         threeTurnsAddKToX.c_str(),
+         [](Scene& s) {
+             s.global("x", 1);
+             pokingGlobal(s, "k", 2);
+             // The second turn's read of k: x deleted and made anew.
+             s.pokes = {none, none, [](Scene& s) {
+                            s.world.universe()->variables->deleteByName(TString("x"));
+                            s.global("x", 10);
+                        }};
+         },
+         none,
+         {"status 3", "3", "5", "7"},
+         {"status 3", "9", "11", "13"}},
+        {"x = x + k where x holds a text",
+         threeTurnsAddKToX.c_str(),
+         [](Scene& s) {
+             s.global("k", 2);
+             s.world.universe()->createVar("x")->writeString("5");
+         },
+         none,
+         {"status 3", "7", "9", "11"},
+         {}},
+        {"x = x + k where x refers to another variable",
+         threeTurnsAddKToX.c_str(),
+         [](Scene& s) {
+             s.global("k", 2);
+             s.world.universe()->createVar("x")->setReference(s.global("two", 2));
+         },
+         none,
+         {"status 3", "4", "6", "8"},
+         {"status 3", "10", "12", "14"}},
+        {"x = x + k where x is of a class of its own",
+         threeTurnsAddKToX.c_str(),
+         [](Scene& s) {
+             s.global("k", 2);
+             Scene::setDoubling(s.world.universe(), "x", 1);
+         },
+         none,
+         {"status 3", "8", "20", "44"},
+         {"status 3", "92", "188", "380"}},
     };
 }
 
