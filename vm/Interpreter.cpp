@@ -418,6 +418,17 @@ inline TKelnoVar* cachedVariable(TScriptMachineImpl& machine, const TScriptCom& 
     return takeCommandNameQuick(&machine, command, nullptr, property, variable) && !property ? variable : nullptr;
 }
 
+// The element object that "name A; obj; name I; num; elem" from command reads, when A and I come
+// from the commands' caches as variables whose reads run no other class's code (I plain and
+// holding no reference) and the array holds the element as an object already; null otherwise.
+TKelnoVar* elementInPlace(TScriptMachineImpl& machine, const TScriptCom* command) {
+    TKelnoVar* arrayHolder = cachedVariable(machine, *command);
+    TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
+    if (!index || !holdsInPlace(index)) return nullptr;
+    TKelnoVar* array = objectOfVariable(arrayHolder);
+    return array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+}
+
 // The member variable that "name A; obj; name I; num; elem; name B; member; num" from command
 // reads, when the interpreter's elementMember step would read it at once (A and I from the caches,
 // I plain and holding no reference, the element an object the array holds, B a plain variable
@@ -436,11 +447,7 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
         if (command[5].text.sharesBufferWith(target[5].text)) return written;
         return memberVariableInPlace(&machine, command[5], holder);
     }
-    TKelnoVar* arrayHolder = cachedVariable(machine, *command);
-    TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
-    if (!index || !holdsInPlace(index)) return nullptr;
-    TKelnoVar* array = objectOfVariable(arrayHolder);
-    holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+    holder = elementInPlace(machine, command);
     return holder ? memberVariableInPlace(&machine, command[5], holder) : nullptr;
 }
 
@@ -475,11 +482,7 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
         return 7;
     }
     if (member.opcode != opNameMember) return 0;
-    TKelnoVar* arrayHolder = cachedVariable(machine, *command);
-    TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
-    if (!index || !holdsInPlace(index)) return 0;
-    TKelnoVar* array = objectOfVariable(arrayHolder);
-    TKelnoVar* holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+    TKelnoVar* holder = elementInPlace(machine, command);
     if (!holder) return 0;
     if (left > 23 && machine.pushesFit(4) &&
         static_cast<uint8_t>(command[23].opcode - opAddAssign) <= opMulAssign - opAddAssign) {
