@@ -193,6 +193,22 @@ public:
     TRegion takeUpdateRects();
     const TRegion& getUpdateRegion() const { return updateRegion; }
 
+    // --- text and bitmap borders (GuiControlText.cpp) -----------------------------------------
+    // Captions and frames on the current drawing panel, in the profile's font and bitmap. Texts
+    // are drawn in colour effect mode 1; colours are bytes turned into 0..1 floats.
+    // A run of characters at a point, with the profile's text shadow when it has one. Nothing
+    // without a profile or characters, or for a count below 1.
+    void drawText(GuiControlProfile* profile, Point2I point, const uint8_t* characters, int count, ColorI colour);
+    void drawTextString(GuiControlProfile* profile, Point2I point, const TString& text, ColorI colour);
+    // The text placed in the box (origin, extent) by the profile's `justify`, centred vertically.
+    // With accelerator, the first "&" that is not the last character is left out and the
+    // character after it underlined.
+    void drawJustifiedText(GuiControlProfile* profile, Point2I origin, Point2I extent, const TString& text,
+                           ColorI colour, bool accelerator);
+    // A frame from the pieces of the profile's bitmap array, from piece `base` on: nine pieces
+    // (corners, edges and a centre) or eight (no centre). Nothing when the array is too short.
+    void drawBitmapBorder(RectI rect, int base, bool drawFrame, bool drawCentre, bool ninePieces);
+
     // --- input, drag and focus ----------------------------------------------------------------
     void startDrag();
     void makeFirstResponder();
