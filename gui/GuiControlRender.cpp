@@ -12,6 +12,7 @@
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
 #include "gui/GuiControlProfile.h"
+#include "gui/StyleDrawing.h"
 #include "scriptlib/TTransform2D.h"
 
 namespace {
@@ -58,6 +59,26 @@ public:
 private:
     bool outermost_;
 };
+
+// Borders: a skin's "Buttons" part for border 5 (its frame telling the state), else the
+// profile bitmap's nine pieces; the line borders for the other values.
+void renderBorder(GuiControl* control, GuiControlProfile* profile, Point2I offset) {
+    const RectI r{offset.x, offset.y, control->bounds.width, control->bounds.height};
+    if (profile->border != 5) {
+        drawProfileBorder(r, profile);
+        return;
+    }
+    TGUIStyle* skin = control->getStyle();
+    if (!skin) {
+        control->drawBitmapBorder(r, 0, true, true, true);
+        return;
+    }
+    static const TString buttons("Buttons");
+    constexpr int kFrames = 5;
+    // Focus is shown before the pointer.
+    const int frame = control->isFirstResponder() ? 1 : !control->active ? 2 : control->mouseOver ? 3 : 0;
+    drawStylePart(r, skin, buttons, kFrames, frame, false);
+}
 
 }  // namespace
 
@@ -199,7 +220,7 @@ void GuiControl::onRender(Point2I offset) {
                 }
             }
         }
-        // Borders (line, bitmap and skinned) are drawn by a later part of the GUI.
+        if (profile && profile->border > 0) renderBorder(this, profile, offset);
     }
     if (getClassKind() == 1) {
         GuiControl::renderChildControls(offset);

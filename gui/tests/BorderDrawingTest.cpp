@@ -1,10 +1,12 @@
 // Frames on the recording panel: the profile bitmap's nine- and eight-piece borders (pieces too
-// few, a rectangle smaller than its corners).
+// few, a rectangle smaller than its corners) and the border a control's default drawing picks:
+// the skin's "Buttons" frame by state, the bitmap border without a skin, the line borders.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "gui/TGUIStyle.h"
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 
@@ -140,6 +142,93 @@ TEST_F(BorderDrawing, PieceCountsDecideWhetherAnythingIsDrawn) {
     panel.clear();
     control->drawBitmapBorder({0, 0, 40, 30}, 0, true, true, true);
     EXPECT_TRUE(panel.calls.empty());
+}
+
+// onRender's border: profile `border` 5 with a skin draws a "Buttons" frame by the control's
+// state; without a skin the bitmap border; 1 to 4 the line borders; others nothing.
+class ControlBorder : public BorderDrawing {
+protected:
+    ControlBorder() {
+        // Five frames of 10 × 12 pixels side by side.
+        images.add("button.png", MemoryBitmaps::solid(50, 12, 0x808080ffu));
+        skin = TGUIStyle::getStyle("border-drawing-test.uis");
+        skin->info.parts.clear(true);
+        auto* buttons = new TGUIStyleInfo::Button("Buttons");
+        buttons->image = "button.png";
+        buttons->leftWidth = buttons->rightWidth = buttons->topHeight = buttons->bottomHeight = 3;
+        skin->info.parts.add(buttons);
+    }
+    ~ControlBorder() override { skin->info.parts.clear(true); }
+
+    // The frame drawn, read from the top-left corner's source x; -1 when nothing was drawn.
+    int frameDrawn() {
+        panel.clear();
+        control->onRender({10, 20});
+        const std::vector<PanelCall> drawn = panel.callsOf("drawImage");
+        if (drawn.empty()) return -1;
+        EXPECT_EQ(drawn.size(), 9u);
+        EXPECT_EQ(drawn[0].values[0], 10);
+        EXPECT_EQ(drawn[0].values[1], 20);
+        return int(drawn[0].values[4]) / 10;
+    }
+
+    TGUIStyle* skin = nullptr;
+};
+
+TEST_F(ControlBorder, TheSkinnedFrameFollowsTheState) {
+    profile->border = 5;
+    control->guiStyle = skin;
+    const struct {
+        const char* name;
+        bool focused, inactive, pointerOver;
+        int frame;
+    } cases[] = {
+        {"normal", false, false, false, 0},
+        {"focus owner", true, false, false, 1},
+        {"inactive", false, true, false, 2},
+        {"pointer over", false, false, true, 3},
+        {"focus before pointer", true, false, true, 1},
+        {"inactive under the pointer", false, true, true, 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        canvas->firstresponder = k.focused ? control : nullptr;
+        control->active = !k.inactive;
+        control->mouseOver = k.pointerOver;
+        EXPECT_EQ(frameDrawn(), k.frame);
+    }
+    canvas->firstresponder = nullptr;
+    control->active = true;
+    control->mouseOver = false;
+
+    // A control under a skinned parent takes the parent's skin.
+    control->guiStyle = nullptr;
+    canvas->guiStyle = skin;
+    EXPECT_EQ(frameDrawn(), 0);
+    canvas->guiStyle = nullptr;
+}
+
+TEST_F(ControlBorder, WithoutASkinTheBitmapBorderAndTheLineBorders) {
+    profile->setBitmap("nine.png");
+    const struct {
+        int border;
+        size_t images, lines;
+    } cases[] = {{0, 0, 0}, {1, 0, 4}, {2, 0, 8}, {3, 0, 8}, {4, 0, 6}, {5, 9, 0}, {6, 0, 0}, {-1, 0, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.border);
+        profile->border = k.border;
+        panel.clear();
+        control->onRender({10, 20});
+        EXPECT_EQ(panel.callsOf("drawImage").size(), k.images);
+        EXPECT_EQ(panel.callsOf("drawLine").size(), k.lines);
+        EXPECT_EQ(colorTransformStack()->count(), 0);
+    }
+    // The bitmap border fills the control's rectangle at its offset, centre first.
+    profile->border = 5;
+    panel.clear();
+    control->onRender({10, 20});
+    ASSERT_FALSE(panel.calls.empty());
+    EXPECT_EQ(drawing_test::describe(panel.calls[0]), "drawImage nine.png 13,24,31,24,21,1,5,7");
 }
 
 }  // namespace
