@@ -1,6 +1,6 @@
 // What the text, border and skin drawing tests share: a recording panel that also notes the
 // colour effect in force at each call (mode, colour and stack depth) and keeps a tiled image as
-// one call, made current with both stacks empty for the life of a fixture.
+// one call, an image cut into bitmap-array pieces, and a compact text form of recorded calls.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -117,31 +117,5 @@ inline std::string describe(const PanelCall& call) {
     }
     return out;
 }
-
-// The panel made current with empty stacks for the fixture's life.
-class PanelFixture : public ::testing::Test {
-protected:
-    PanelFixture() : saved_(currentDrawingPanel()) {
-        clearTransforms();
-        clearColorTransforms();
-        setCurrentDrawingPanel(&panel);
-    }
-    ~PanelFixture() override {
-        setCurrentDrawingPanel(saved_);
-        clearTransforms();
-        clearColorTransforms();
-    }
-
-    std::vector<std::string> described() const {
-        std::vector<std::string> out;
-        for (const PanelCall& call : panel.calls) out.push_back(describe(call));
-        return out;
-    }
-
-    EffectRecordingPanel panel;
-
-private:
-    TPanelInterface* saved_;
-};
 
 }  // namespace drawing_test
