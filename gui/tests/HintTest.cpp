@@ -179,7 +179,7 @@ TEST_F(Hint, AnEnteredControlAsksWithItsOwnDelay) {
     GuiControl* button = addControl(content, "button", 200, 100, 50, 20, addProfile("Button"));
     button->hint = "Press me";
     button->hinttime = 1.0f;
-    GuiControl* plain = addControl(content, "plain", 300, 100, 50, 20, addProfile("Plain"));
+    addControl(content, "plain", 300, 100, 50, 20, addProfile("Plain"));
     GuiControl* quiet = addControl(content, "quiet", 400, 100, 50, 20, addProfile("Quiet"));
     quiet->hint = "Never";
     quiet->showHint = false;
@@ -211,7 +211,6 @@ TEST_F(Hint, AnEnteredControlAsksWithItsOwnDelay) {
     canvas->updateHint();
     EXPECT_EQ(canvas->hintContainer, nullptr);
     EXPECT_EQ(FakeRichText::made, 1);
-    (void)plain;
 }
 
 TEST_F(Hint, WithoutRichTextNoHintAppears) {
