@@ -13,6 +13,7 @@
 #include "graphics/TDrawingPanelPort.h"
 #include "gui/GuiCursor.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "testing/graphics/GlesFixture.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace cursor_test {
@@ -117,6 +118,7 @@ TEST_F(Cursor, TheImageIsDrawnWithItsHotSpotOnThePointer) {
     EXPECT_FALSE(red(99, 48));
     EXPECT_FALSE(red(115, 64));
     EXPECT_FALSE(red(114, 65));
+    EXPECT_FALSE(testing_support::writePng("gui_cursor", panel.getPixels(), 200, 200, 4).empty());
 }
 
 TEST_F(Cursor, AMovedCursorRepaintsItsOldAndNewPlace) {
