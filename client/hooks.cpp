@@ -573,6 +573,19 @@ int canvasCursorHeight(GuiCanvas* canvas) {
     return canvas && hook ? hook(canvas) : 0;
 }
 
+bool canDropFilesOnCanvas(GuiCanvas* canvas, Point2I at) {
+    auto* hook = guiCoreHooks().canDropFilesAt;
+    return canvas && hook && hook(canvas, at);
+}
+
+void dropFilesOnCanvas(GuiCanvas* canvas, Point2I at, const TStringList& names) {
+    if (auto* hook = guiCoreHooks().dropFiles; canvas && hook) hook(canvas, at, names);
+}
+
+void setCanvasCursorBitmap(GuiCanvas* canvas, const TString& file) {
+    if (auto* hook = guiCoreHooks().setCursorBitmap; canvas && hook) hook(canvas, file);
+}
+
 int profileRestriction() {
     auto* hook = clientNetworkHooks().profileRestriction;
     return hook ? hook() : 0;

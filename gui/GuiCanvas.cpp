@@ -57,6 +57,7 @@ GuiCanvas::GuiCanvas(TWindow* ownedWindow) : GuiControl(TString()) {
 }
 
 GuiCanvas::~GuiCanvas() {
+    dropHintControls();
     canvasList().remove(this);
     if (mainCanvasPointer == this) mainCanvasPointer = nullptr;
     if (lastInputCanvasPointer == this) lastInputCanvasPointer = nullptr;
@@ -208,8 +209,9 @@ void GuiCanvas::fitToScreen() {
 void GuiCanvas::setCursorVisible(bool on) {
     if (cursorOn == on) return;
     cursorOn = on;
-    // Off: no pointer is over anything any more (nothing is told).
+    // Off: no pointer is over anything any more (nothing is told), and no hint stays.
     if (!on) {
+        removeHint();
         for (int i = 0; i < pointerCount(); ++i) pointerAt(i)->overControl = nullptr;
     }
     if (window) window->setCursorVisible(on);
@@ -289,11 +291,6 @@ void GuiCanvas::mouseUnlock(int id, GuiControl* control) {
     record->lockedControl = nullptr;
 }
 
-bool GuiCanvas::isHintControl(GuiControl*) const {
-    // Hints are shown by a later part of the GUI; no control is a hint control yet.
-    return false;
-}
-
 // --- frame -------------------------------------------------------------------------------------------
 
 void GuiCanvas::processTimer() {
@@ -305,6 +302,7 @@ void GuiCanvas::processTimer() {
         clientBounds = {0, 0, w, h};
     }
     resizeModalChildren();
+    updateHint();
     if (!guiIsApplicationActive() && !cursorOn) {
         cursorOn = true;
         if (window) window->setCursorVisible(true);
@@ -325,9 +323,10 @@ void GuiCanvas::renderFrame() {
     if (!p) return;
     const bool hidden = guiIsCursorHidden();
     const Point2I pos{truncateToInt32(p->x), truncateToInt32(p->y)};
-    // Cursor images come later; their rectangles join the update region then. The red square
-    // drawn in their place below is painted only with the frame's other rectangles.
+    GuiCursor* current = getCursor();
+    addCursorRects(p->drawnPosition, pos, hidden, current);
     cursorDrawn = !hidden;
+    lastCursorLink.set(current);
     p->drawnPosition = pos;
 
     TRegion rects;
@@ -354,21 +353,43 @@ void GuiCanvas::renderFrame() {
         }
         Draw_Clip(bounds.x, bounds.y, bounds.width, bounds.height);
         if (cursorOn && !hidden) {
-            pushColorEffect(ColorF{1, 0, 0, 1}, 1);
-            Draw_Rectangle(pos.x, pos.y, 2, 2);
-            popColorTransform();
+            if (current) {
+                current->render({saturateInt32(int64_t(pos.x) - current->hotSpot.x),
+                                 saturateInt32(int64_t(pos.y) - current->hotSpot.y)});
+            } else {
+                pushColorEffect(ColorF{1, 0, 0, 1}, 1);
+                Draw_Rectangle(pos.x, pos.y, 2, 2);
+                popColorTransform();
+            }
         }
         if (secondary) setCurrentDrawingWindow(nullptr);
     }
     updateRegion.clear();
 }
 
-bool GuiCanvas::onFileDownloaded(const TString& fileName) {
-    // Hints and closed context menus come later; the cursor and the tree are all there is to ask.
-    bool used = false;
-    if (GuiCursor* c = getCursor()) used = c->onFileDownloaded(fileName);
-    if (GuiControl::onFileDownloaded(fileName)) used = true;
-    return used;
+// --- cursor ------------------------------------------------------------------------------------------
+
+namespace {
+
+// The area a cursor image covers at a pointer position, two pixels wider on every side. Sums in
+// 64 bits: a script may give any hot spot, and an image any size.
+RectD cursorArea(const GuiCursor* c, Point2I at) {
+    return {double(int64_t(at.x) - c->hotSpot.x - 2), double(int64_t(at.y) - c->hotSpot.y - 2),
+            double(int64_t(c->extent.x) + 4), double(int64_t(c->extent.y) + 4)};
+}
+
+}  // namespace
+
+void GuiCanvas::addCursorRects(Point2I drawnAt, Point2I at, bool hidden, GuiCursor* current) {
+    // The old image's place and the new one's, so that a moving cursor leaves no trail.
+    if (cursorDrawn) {
+        if (GuiCursor* last = getLastCursor()) addUpdateRect(cursorArea(last, drawnAt));
+    }
+    if (!hidden && current) addUpdateRect(cursorArea(current, at));
+}
+
+GuiCursor* GuiCanvas::getLastCursor() const {
+    return dynamic_cast<GuiCursor*>(lastCursorLink.get());
 }
 
 GuiCursor* GuiCanvas::getCursor() const {

@@ -4,8 +4,10 @@
 // runs the per-frame step (processTimer) and paints the dirty part of the window (renderFrame).
 //
 // Every live canvas is in canvasList(); the first one made is the main canvas. A canvas is its
-// own root and render root and is always awake. Hints and the cursor image come later: the
-// cursor is drawn as a small red square when the host lets the canvas draw one. Game thread only.
+// own root and render root and is always awake. It draws the cursor image (a small red square
+// without one) when the host lets it, shows hints (GuiCanvasHints.cpp: a rich-text control in a
+// frame, both its own children) and hands dropped files to the control that accepts them.
+// Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "vm/TVarHandle.h"
 
 class GuiCursor;
+class TStringList;
 class TWindow;
 
 class GuiCanvas : public GuiControl {
@@ -85,6 +88,43 @@ public:
     void processTimer();
     void renderFrame();
 
+    // --- hints, cursor, drops ---------------------------------------------------------------------
+    // A hint requested by a control for a part of itself (list rows, tabs, links): it shows once
+    // the pointer has rested `delay` seconds. Empty text asks nothing.
+    void setHint(const TString& text, float delay);
+    // Shows the text at once at the point, moved so that the hint fits the canvas; empty text
+    // removes the hint. Without the rich-text slots no hint appears.
+    void showHint(const TString& text, Point2I at);
+    // Takes the hint off the canvas; the canvas is refitted (and so repainted) when there was one.
+    void removeHint();
+    // The hint timer, once per frame: shows a pending hint when its delay has passed.
+    void updateHint();
+    // Some control from the one at the point up to the canvas accepts dropped files.
+    bool canDropFilesAt(Point2I p);
+    // Raises "onDropFiles" with [x, y, [names]] on that control. Each name is one element; names
+    // that are empty, longer than kMaxDroppedNameBytes or hold a control byte are left out.
+    void dropFiles(Point2I p, const TStringList& files);
+    static constexpr int kMaxDroppedNameBytes = 4096;
+
+    // The hint on screen: a frame (child of the canvas) around the rich-text control. Both are
+    // made and owned by the canvas and pinned by it; null exactly when no hint exists.
+    GuiControl* hintContainer = nullptr;
+    GuiControl* hintText = nullptr;
+    // When the pending hint was asked for (absolute seconds); 0: none pending.
+    double hintRequestTime = 0;
+    // Seconds a requested hint waits; the last request's delay.
+    float hintDelay = 0;
+    // Where the hint was last placed.
+    Point2I hintPosition;
+
+    // The cursor drawn by the last frame, held weakly like the cursor; null when none was drawn or
+    // it has gone.
+    GuiCursor* getLastCursor() const;
+    // Adds to the update region the area of the last frame's cursor image (when one was drawn)
+    // and that of `current` at `at` (unless the host hides the cursor): renderFrame's first steps.
+    void addCursorRects(Point2I drawnAt, Point2I at, bool hidden, GuiCursor* current);
+    TVarHandle lastCursorLink;
+
     bool cursorOn = true;
     bool cursorDrawn = false;
     TWindow* window = nullptr;
@@ -100,6 +140,10 @@ private:
     bool processPointerEvent(const InputEvent& event);
     bool processKeyEvent(const InputEvent& event);
     GuiEvent pointerEventAt(GuiCanvasPointer* record) const;
+    // Releases the hint controls; whether there were any.
+    bool dropHintControls();
+    // The text the hint control was last given.
+    TString hintTextShown;
 };
 
 // Every live canvas (GuiCanvas*), in creation order.

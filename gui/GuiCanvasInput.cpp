@@ -205,6 +205,7 @@ void GuiCanvas::deliverToTarget(const GuiEvent& event, bool lockedMotion, Delive
 }
 
 void GuiCanvas::processMouseDown(const GuiEvent& event) {
+    removeHint();
     if (GuiCanvasPointer* rec = getPointer(event.pointerId)) rec->leftDown = true;
     deliverToTarget(event, false, [&](GuiControl* c) {
         c->triggerMouseEvent("onMouseDown", event);
@@ -221,6 +222,7 @@ void GuiCanvas::processMouseUp(const GuiEvent& event) {
 }
 
 void GuiCanvas::processRightMouseDown(const GuiEvent& event) {
+    removeHint();
     if (GuiCanvasPointer* rec = getPointer(event.pointerId)) rec->rightDown = true;
     deliverToTarget(event, false, [&](GuiControl* c) {
         c->triggerMouseEvent("onRightMouseDown", event);
@@ -237,6 +239,8 @@ void GuiCanvas::processRightMouseUp(const GuiEvent& event) {
 }
 
 void GuiCanvas::processMouseMove(const GuiEvent& event) {
+    // A pending hint waits until the pointer rests.
+    if (hintRequestTime > 0) hintRequestTime = getAbsoluteTime();
     deliverToTarget(event, true, [&](GuiControl* c) {
         c->triggerMouseEvent("onMouseMove", event);
         c->onMouseMove(event);
@@ -244,6 +248,7 @@ void GuiCanvas::processMouseMove(const GuiEvent& event) {
 }
 
 void GuiCanvas::processMouseDragged(const GuiEvent& event) {
+    if (hintRequestTime > 0) hintRequestTime = getAbsoluteTime();
     deliverToTarget(event, true, [&](GuiControl* c) {
         c->triggerMouseEvent("onMouseDragged", event);
         c->onMouseDragged(event);
@@ -320,14 +325,26 @@ void GuiCanvas::mouseEnterControl(GuiControl* control, const GuiEvent& event) {
     if (!control) return;
     control->triggerMouseEvent("onMouseEnter", event);
     control->onMouseEnter(event);
-    // The hint text waits for the hint controls, which come later.
-    if (control->showHint) hint = control->hint;
+    if (!control->showHint) return;
+    hint = control->hint;
+    // An empty hint asks nothing: a pending request then shows nothing either.
+    if (hint.isEmpty()) {
+        hintRequestTime = 0;
+        return;
+    }
+    if (hintContainer) {
+        showHint(hint, hintPosition);
+    } else {
+        hintRequestTime = getAbsoluteTime();
+        hintDelay = control->hinttime;
+    }
 }
 
 void GuiCanvas::mouseLeaveControl(GuiControl* control, const GuiEvent& event) {
     if (!control) return;
     control->triggerMouseEvent("onMouseLeave", event);
     control->onMouseLeave(event);
+    removeHint();
 }
 
 void GuiCanvas::movePointerTo(Point2I p, uint8_t modifiers) {

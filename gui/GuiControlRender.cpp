@@ -266,6 +266,7 @@ void GuiControl::renderChildControls(Point2I offset) {
 
 bool GuiControl::onFileDownloaded(const TString& fileName) {
     bool changed = false;
+    // The skin step: a control whose style names the file loads its skin again.
     if (!style.isEmpty() && style == fileName) {
         const TString name = style;
         style = TString();

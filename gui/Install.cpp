@@ -121,6 +121,37 @@ void stretchModalChildren(GuiCanvas* canvas) {
     if (canvas) canvas->resizeModalChildren();
 }
 
+// --- hints, cursor, drops ---
+
+void showHintOn(GuiCanvas* canvas, const TString& text, int x, int y) {
+    if (canvas) canvas->showHint(text, {x, y});
+}
+
+void hideHintOn(GuiCanvas* canvas) {
+    if (canvas) canvas->removeHint();
+}
+
+int heightOfCursor(GuiCanvas* canvas) {
+    GuiCursor* cursor = canvas ? canvas->getCursor() : nullptr;
+    return cursor ? cursor->extent.y : 0;
+}
+
+void freeCanvasResources(GuiCanvas* canvas) {
+    if (canvas) canvas->onIdleTick();
+}
+
+bool canvasTakesDrops(GuiCanvas* canvas, Point2I at) {
+    return canvas && canvas->canDropFilesAt(at);
+}
+
+void dropOnCanvas(GuiCanvas* canvas, Point2I at, const TStringList& names) {
+    if (canvas) canvas->dropFiles(at, names);
+}
+
+void setBitmapOfCursor(GuiCanvas* canvas, const TString& file) {
+    if (GuiCursor* cursor = canvas ? canvas->getCursor() : nullptr) cursor->setBitmap(file);
+}
+
 }  // namespace
 
 void installGuiCore() {
@@ -170,6 +201,14 @@ void installGuiCore() {
     core.popDialog = [](GuiCanvas* canvas, GuiControl* dialog) {
         if (canvas) canvas->popDialog(dialog);
     };
+    // hints, cursor, drops
+    core.showHint = showHintOn;
+    core.hideHint = hideHintOn;
+    core.cursorHeight = heightOfCursor;
+    core.checkFreeResources = freeCanvasResources;
+    core.canDropFilesAt = canvasTakesDrops;
+    core.dropFiles = dropOnCanvas;
+    core.setCursorBitmap = setBitmapOfCursor;
 
     SettingsGuiHooks& settings = settingsGuiHooks();
     settings.isFirstResponder = controlHasKeyboard;

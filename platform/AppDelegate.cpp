@@ -203,6 +203,7 @@ void handleUiEvent(SDL_Event& event, SDL_Window* window, WindowPlacement& placem
         case SDL_DROPBEGIN:
         case SDL_DROPCOMPLETE:
             if (event.type == SDL_DROPFILE && event.drop.file) bridgeFileDropped(TString(event.drop.file));
+            if (event.type == SDL_DROPCOMPLETE) bridgeDropComplete();
             if (event.drop.file) SDL_free(event.drop.file);
             return;
         case SDL_CONTROLLERDEVICEADDED:

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/Log.h"
 #include "base/MemStream.h"
@@ -28,6 +29,7 @@
 #include "gui/GuiControl.h"
 #include "platform/InputDrain.h"
 #include "platform/InputQueue.h"
+#include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
 #include "platform/UiThread.h"
 #include "platform/VCard.h"
@@ -50,6 +52,12 @@ TString droppedImage;  // under droppedLock; a private copy
 std::atomic<bool> imageDropped{false};
 
 void (*pickerRecordObserver)() = nullptr;
+
+// --- files dropped in the normal mode, handed from the UI thread to the GUI -------------------
+std::mutex droppedFilesLock;
+std::vector<TString> droppedFilesArriving;  // under droppedFilesLock; the drop under way
+std::vector<TString> droppedFilesReady;     // under droppedFilesLock; whole drops, in order
+std::atomic<bool> filesDropped{false};
 
 // --- the keyboard (game thread) ---------------------------------------------------------------
 // A script value that refers to the control: the control's link turns null when it is destroyed.
@@ -274,9 +282,36 @@ void bridgeFileDropped(const TString& path) {
         case ShellUIMode::ContactPicker:
             pickContact(path);
             break;
+        case ShellUIMode::Running: {
+            std::lock_guard<std::mutex> hold(droppedFilesLock);
+            TString name = path;
+            name.makeUnique();
+            droppedFilesArriving.push_back(name);
+            break;
+        }
         default:
             break;
     }
+}
+
+void bridgeDropComplete() {
+    std::lock_guard<std::mutex> hold(droppedFilesLock);
+    if (droppedFilesArriving.empty()) return;
+    for (TString& name : droppedFilesArriving) droppedFilesReady.push_back(name);
+    droppedFilesArriving.clear();
+    filesDropped.store(true, std::memory_order_release);
+}
+
+void handleDroppedFiles() {
+    if (!filesDropped.load(std::memory_order_acquire)) return;
+    TStringList names;
+    {
+        std::lock_guard<std::mutex> hold(droppedFilesLock);
+        for (const TString& name : droppedFilesReady) names.add(name);
+        droppedFilesReady.clear();
+        filesDropped.store(false, std::memory_order_relaxed);
+    }
+    shellEngine().dropFiles(names);
 }
 
 bool bridgeCancel() {
@@ -401,6 +436,12 @@ void setPickerRecordObserver(void (*observer)()) {
 }
 
 void resetBridge() {
+    {
+        std::lock_guard<std::mutex> hold(droppedFilesLock);
+        droppedFilesArriving.clear();
+        droppedFilesReady.clear();
+        filesDropped.store(false, std::memory_order_relaxed);
+    }
     {
         std::lock_guard<std::mutex> hold(droppedLock);
         droppedImage = TString();

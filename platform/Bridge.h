@@ -18,8 +18,14 @@
 class GuiControl;
 
 // UI thread: a file was dropped on the window; in the picker modes it becomes the picked image or
-// contact. Other modes ignore it.
+// contact, in the normal mode (0) it joins the drop under way for the GUI. Other modes ignore it.
 void bridgeFileDropped(const TString& path);
+// UI thread: the desktop's drop ended; its files in the normal mode wait for handleDroppedFiles.
+void bridgeDropComplete();
+// Game thread, once per frame before the input drain: the files of whole drops go to the main
+// canvas at its pointer, in the order they were dropped (ShellEngine::dropFiles). Nothing
+// waiting: one atomic read.
+void handleDroppedFiles();
 // UI thread: Escape or closing the window while a picker waits cancels it; true when it did.
 bool bridgeCancel();
 

@@ -242,6 +242,8 @@ void runGameThread(const GameThreadStart& start) {
             // A picture dropped on the window becomes its record before the frame's drain takes
             // the input (one atomic read when nothing waits).
             handleDroppedImage();
+            // Files dropped on the window in the normal mode go to the GUI the same way.
+            handleDroppedFiles();
             view.drawView();
             view.sleepUntil(view.nextFrameTime());
         }

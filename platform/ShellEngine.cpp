@@ -52,6 +52,11 @@ ShellEngine::ShellEngine() {
     raiseUniverseText = [](const char* event, const TString& text) {
         if (TScriptUniverse* universe = currentUniverse) universe->triggerEvent(event, "s", text.text());
     };
+    dropFiles = [](const TStringList& names) {
+        GuiCanvas* canvas = mainGuiCanvas();
+        const Point2I at = canvasPointerPosition(canvas, 0);
+        if (canDropFilesOnCanvas(canvas, at)) dropFilesOnCanvas(canvas, at, names);
+    };
     raiseAccelerator = [](double x, double y, double z) {
         if (TScriptUniverse* universe = currentUniverse) universe->triggerEvent("onAccelerator", "fff", x, y, z);
     };

@@ -5,6 +5,8 @@
 
 #include "base/TString.h"
 
+class TStringList;
+
 struct ShellEngine {
     // --- start-up (engineInit and the game thread's start) ---
     // Every folder's install (the start-up list; tools/kelno passes installEngine).
@@ -36,6 +38,9 @@ struct ShellEngine {
     // accelerometer's ("fff") has its own entry. Nothing without a universe.
     void (*raiseUniverseText)(const char* event, const TString& text);
     void (*raiseAccelerator)(double x, double y, double z);
+    // Files dropped on the window: the main canvas takes them at its pointer 0 when a control
+    // there accepts dropped files. Nothing without a main canvas.
+    void (*dropFiles)(const TStringList& names);
 
     // --- the frame ---
     void (*engineUpdate)();

@@ -7,8 +7,10 @@
 #pragma once
 
 #include "base/TString.h"
+#include "scriptlib/Geometry.h"
 
 struct ColorI;
+class TKelnoVar;
 
 // --- rich text ------------------------------------------------------------------------------
 
@@ -18,8 +20,18 @@ struct RichTextHooks {
     // colour names holds the name (ignoring letter case); returns false and leaves the colour
     // otherwise. Default: no such name, so colour texts are read as numbers.
     bool (*lookupColorName)(const TString& name, ColorI& colour) = nullptr;
+
+    // The rich-text control that shows a GUI canvas's hint: a new control (the caller owns it),
+    // its text (laid out again at once) and its laid-out size after that reflow. Defaults: null,
+    // so no hint appears; nothing; 0 x 0.
+    TKelnoVar* (*newHintText)() = nullptr;
+    void (*setHintText)(TKelnoVar* control, const TString& text) = nullptr;
+    Point2I (*hintTextExtent)(TKelnoVar* control) = nullptr;
 };
 
 RichTextHooks& richTextHooks();
 
 bool lookupColorName(const TString& name, ColorI& colour);
+TKelnoVar* newHintText();
+void setHintText(TKelnoVar* control, const TString& text);
+Point2I hintTextExtent(TKelnoVar* control);
