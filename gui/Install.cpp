@@ -9,6 +9,7 @@
 #include "gui/GuiControlProfile.h"
 #include "gui/GuiCursor.h"
 #include "gui/NamedControls.h"
+#include "gui/TGUIStyle.h"
 
 namespace {
 
@@ -132,6 +133,11 @@ void installGuiCore() {
     registerGuiCursor();
     registerCanvasFunctions();
     addFileRefresher(FileRefreshStep::gui, refreshCanvases);
+    // skins: a received or rewritten skin file is read again before the controls hear of it.
+    addFileRefresher(FileRefreshStep::skins, [](const FileRefresh& file) {
+        TGUIStyle::reloadStyle(file.lower);
+        return false;
+    });
 
     GuiHooks& windows = guiHooks();
     windows.setMainCanvasWindow = storeMainCanvasWindow;
