@@ -404,8 +404,8 @@ TEST_F(Style, IncludesAreReadOnceAndOnlyFromTheSkinsOwnFolder) {
     TGUIStyle* style = skin("inc-main.uis",
                             "[Colours]\nWindowText=5 5 5\nFile=inc-main.uis\nFile=inc-common.ini\n"
                             "File=inc-theme.xps\nFile=inc-secret.ini\nFile=inc-secret.ini\nFile=inc-nowhere.ini\n"
-                            "[SunkEdge]\nLeftWidth=1\n");
-    EXPECT_EQ(style->info.scrollWidth, 12);
+                            "[SunkEdge]\nLeftWidth=1\n[Metrics]\nScrollWidth=3\n");
+    EXPECT_EQ(style->info.scrollWidth, 12) << "the include names the skin again, which is not read twice";
     EXPECT_EQ(style->info.sunkEdgeLeftWidth, 1);
     EXPECT_EQ(style->info.progressLeftWidth, 0);
     EXPECT_EQ(colour(style->info.windowColor), "0,0,0,255");
