@@ -133,11 +133,8 @@ void installGuiCore() {
     registerGuiCursor();
     registerCanvasFunctions();
     addFileRefresher(FileRefreshStep::gui, refreshCanvases);
-    // skins: a received or rewritten skin file is read again before the controls hear of it.
-    addFileRefresher(FileRefreshStep::skins, [](const FileRefresh& file) {
-        TGUIStyle::reloadStyle(file.lower);
-        return false;
-    });
+    // skins
+    addFileRefresher(FileRefreshStep::skins, refreshSkinFile);
 
     GuiHooks& windows = guiHooks();
     windows.setMainCanvasWindow = storeMainCanvasWindow;

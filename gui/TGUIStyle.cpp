@@ -1,6 +1,7 @@
 #include "gui/TGUIStyle.h"
 
 #include "base/FileIndex.h"
+#include "base/FileUpdates.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/TResourceObject.h"
@@ -43,6 +44,11 @@ TGUIStyle* TGUIStyle::getStyle(const TString& fileName) {
 
 void TGUIStyle::reloadStyle(const TString& fileName) {
     if (TGUIStyle* found = findStyle(fileName)) found->load();
+}
+
+bool refreshSkinFile(const FileRefresh& file) {
+    TGUIStyle::reloadStyle(file.lower);
+    return false;
 }
 
 TGUIStyle* TGUIStyle::findStyle(const TString& fileName) {

@@ -21,6 +21,8 @@
 #include "script/TKelnoVar.h"
 #include "scriptlib/Geometry.h"
 
+struct FileRefresh;
+
 struct TGUIStyleInfo {
     // One decoded image part of a skin section, named after its section.
     class Button : public THashListObject {
@@ -201,3 +203,7 @@ private:
     ColorI byteColour(const TString& section, const char* prefix);
     void clearTitleButtons();
 };
+
+// The skins step of the file refresh: a written or received file reloads the style made from it
+// (every file, whatever its extension), before the controls' own step redraws those naming it.
+bool refreshSkinFile(const FileRefresh& file);
