@@ -47,6 +47,8 @@ class Style : public style_testing::StyleFixture {};
 // --- the registry ------------------------------------------------------------------------------------
 
 TEST_F(Style, NamesThatShareTheirLowerCaseFilePartShareOneStyle) {
+    // Styles outlive tests; a repeated run starts without this one.
+    delete TGUIStyle::findStyle("blue.uis");
     addFile("skins/blue.uis", "[Colours]\nWindow=1 2 3\n");
     const int before = TGUIStyle::registeredStyles();
     TGUIStyle* first = TGUIStyle::getStyle("Blue.UIS");
