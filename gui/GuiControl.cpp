@@ -333,15 +333,6 @@ void GuiControl::onStyleChanges() {
     triggerEvent("onStyleChanges", "");
 }
 
-void GuiControl::setStyleName(const TString& value) {
-    if (value == style) return;
-    // Skins are loaded by a later part of the GUI; until then the name is remembered lower-cased
-    // and the control has no style object.
-    style = getLowerFileNameOrUrl(value);
-    guiStyle = nullptr;
-    onStyleChanges();
-}
-
 void GuiControl::setScriptAccessRestricted(bool value) {
     scriptAccessRestricted = value;
 }

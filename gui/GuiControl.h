@@ -163,8 +163,13 @@ public:
         return readProfile();
     }
     void setUseOwnProfile(bool value);
-    // The style name is stored lower-cased; skins come later, so no style object is made.
+    // --- skins (GuiControlProperties.cpp) -------------------------------------------------------
+    // The style-name assignment of the "style" property: an ".ini" or ".uis" name takes the
+    // registered skin (made and loaded on first use); a ".zip" or ".wba" archive the skin of its
+    // first ".uis" member; anything else is remembered lower-cased without a style object.
     void setStyleName(const TString& value);
+    // Remembers the style's name (empty for none), keeps the style and calls onStyleChanges.
+    void setStyle(TGUIStyle* value);
 
     // --- transitions (none run yet) ---------------------------------------------------------
     TGUIAnimation* createAnimation() { return nullptr; }

@@ -1,8 +1,12 @@
 // The script class "GuiControl": 48 properties and 21 functions, and the creator.
+#include "base/FileIndex.h"
 #include "base/FileSystem.h"
+#include "base/TResourceObject.h"
+#include "base/hooks.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
 #include "gui/GuiControlProfile.h"
+#include "gui/TGUIStyle.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
@@ -54,6 +58,17 @@ GuiControl* controlArg(std::span<const TNativeValue> args, size_t index) {
 uint8_t channelByte(float channel) {
     const double scaled = double(channel) * 255.0 + 0.5;
     return static_cast<uint8_t>(static_cast<uint32_t>(truncateToInt32(scaled)) & 0xFF);
+}
+
+// The file of the style in effect as scripts read it: the archive's name for a skin that lies in
+// one; "" without a style or for a file the index does not know.
+TString styleFileName(GuiControl* control) {
+    TGUIStyle* style = control->getStyle();
+    if (!style) return TString();
+    TResourceObject* entry = findFileEntry(style->name, 1);
+    if (!entry) return TString();
+    if (entry->archive) entry = entry->archive;
+    return getFileName(entry->name);
 }
 
 TString sizingName(int index, const char* const* names) {
@@ -514,8 +529,10 @@ TProperties* makeTable() {
     t->addProperty("showHint", 'b', CONTROL_BOOL_STORE(showHint));
     t->addProperty(
         "style", 's',
-        // No skin is ever in effect before skins come, so the style in effect has no file.
-        [](TKelnoVar*) -> TString { return TString(); },
+        [](TKelnoVar* o) -> TString {
+            GuiControl* c = controlOf(o);
+            return c ? styleFileName(c) : TString();
+        },
         [](TKelnoVar* o, const TString& v) {
             if (GuiControl* c = controlOf(o)) c->setStyleName(v);
         });
@@ -619,4 +636,42 @@ void registerGuiControl() {
     TKelnoVarProperties::get();
     GuiControl::table()->resolveParent();
     new TObjectCreator("GuiControl", createGuiControl);
+}
+
+// --- skins -----------------------------------------------------------------------------------------
+
+void GuiControl::setStyleName(const TString& value) {
+    if (value == style) return;
+    const TString extension = getFileExtension(value);
+    if (extension == ".ini" || extension == ".uis") {
+        setStyle(TGUIStyle::getStyle(value));
+        return;
+    }
+    if (extension == ".zip" || extension == ".wba") {
+        TResourceObject* archive = findFileEntry(value, 1);
+        if (archive && isFileEntryReadable(archive) && archive->members) {
+            requestFileUpdate(archive->name);
+            for (int i = 0; i < archive->memberCount(); ++i) {
+                TResourceObject* member = archive->getMember(i);
+                if (member && getFileExtension(member->name) == ".uis") {
+                    setStyle(TGUIStyle::getStyle(member->name));
+                    return;
+                }
+            }
+        } else {
+            // Asked for its download-on-miss: the skin follows when the archive arrives.
+            getFullFilePath(value, true);
+        }
+    }
+    // A name with an extension and no style object takes the parent's style until its file can
+    // be loaded; a name without one means "no style" and stops that inheritance (getStyle).
+    style = getLowerFileNameOrUrl(value);
+    guiStyle = nullptr;
+    onStyleChanges();
+}
+
+void GuiControl::setStyle(TGUIStyle* value) {
+    style = value ? value->name : TString();
+    guiStyle = value;
+    onStyleChanges();
 }

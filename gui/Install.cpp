@@ -9,6 +9,7 @@
 #include "gui/GuiControlProfile.h"
 #include "gui/GuiCursor.h"
 #include "gui/NamedControls.h"
+#include "gui/TGUIStyle.h"
 
 namespace {
 
@@ -163,6 +164,8 @@ void installGuiCore() {
     registerGuiCursor();
     registerCanvasFunctions();
     addFileRefresher(FileRefreshStep::gui, refreshCanvases);
+    // skins
+    addFileRefresher(FileRefreshStep::skins, refreshSkinFile);
 
     GuiHooks& windows = guiHooks();
     windows.setMainCanvasWindow = storeMainCanvasWindow;

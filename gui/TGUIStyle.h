@@ -21,6 +21,8 @@
 #include "script/TKelnoVar.h"
 #include "scriptlib/Geometry.h"
 
+struct FileRefresh;
+
 struct TGUIStyleInfo {
     // One decoded image part of a skin section, named after its section.
     class Button : public THashListObject {
@@ -128,17 +130,26 @@ struct TGUIStyleInfo {
 
 class TGUIStyle : public TKelnoVar {
 public:
+    // The registry key of a file name: its lower-case name part (a URL whole). Styles are named
+    // and found by it, so "Blue.UIS", "blue.uis" and "skins/blue.uis" share one style.
+    static TString styleKey(const TString& fileName);
     // The style for a skin file, made and loaded when none is registered under its key yet;
     // never null.
     static TGUIStyle* getStyle(const TString& fileName);
     // Reads a registered style's file again; nothing for a name no style was made from.
     static void reloadStyle(const TString& fileName);
+    // The registered style of a file name, or null; nothing is made or loaded.
+    static TGUIStyle* findStyle(const TString& fileName);
+    // How many styles the registry holds.
+    static int registeredStyles();
 
-    // Makes, registers and loads.
+    // Makes, registers and loads; the style is named by the file name's key.
     explicit TGUIStyle(const TString& fileName);
     ~TGUIStyle() override;
 
-    // Reads the file, empties the part cache and runs the section readers.
+    // Reads the file, empties the part cache and runs the section readers. A skin reads an
+    // included file ("File=") only from its own folder or archive; sections and keys are found
+    // ignoring case, the first of two spellings winning.
     void load();
     // A key's text: empty when the section or the key is missing, "0" for an empty value.
     TString getValue(const TString& section, const TString& key);
@@ -146,5 +157,53 @@ public:
     // section); null only for a null style.
     static TGUIStyleInfo::Button* getButton(TGUIStyle* style, const TString& section);
 
+    // --- the section readers (TGUIStyleReaders.cpp) ------------------------------------------
+    // load() runs the first fourteen in this order; the others serve them and getButton.
+    void readColours();
+    void readStartPanel();
+    void readScrollbar();
+    void readSunkEdge();
+    void readComboButton();
+    void readCaption();
+    void readTitleButtons();
+    void readFrame();
+    void readProgress();
+    void readRadioButton();
+    void readCheckBox();
+    void readTrackbar();
+    void readRebar();
+    void readMenubar();
+    // The font keys of a section into a profile.
+    void readFont(GuiControlProfile& profile, const TString& section);
+    // The R, G, B bytes of "Colour" + index, alpha 255.
+    ColorI readColour(int32_t index);
+    // {top, left, top + bottom, left + right} of a section's content keys (sums saturate).
+    void readContentMargins(const TString& section, int32_t out[4]);
+    // The size of one frame of a part.
+    Point2I readPartSize(const TString& section);
+    // The state keys of a part section into one state's profile.
+    void readButtonProfile(GuiControlProfile& profile, const TString& section, const TString& state);
+    // The part keys and the four state profiles of a section into a Button.
+    void decodeButton(TGUIStyleInfo::Button& button);
+
+    // At most this many "Button" + i title-button sections are read; a larger "ButtonCount" is
+    // cut with one "gui" line (each section costs several lookups).
+    static constexpr int32_t maxTitleButtons = 256;
+
     TGUIStyleInfo info;
+
+private:
+    // Value forms of the skin file.
+    uint32_t unsignedValue(const TString& section, const char* key);
+    int32_t signedValue(const TString& section, const char* key);
+    bool flagValue(const TString& section, const char* key);
+    uint8_t byteValue(const TString& section, const char* key);
+    ColorI colourValue(const TString& section, const char* key);
+    // Three byte keys named prefix + "R", "G", "B", alpha 255.
+    ColorI byteColour(const TString& section, const char* prefix);
+    void clearTitleButtons();
 };
+
+// The skins step of the file refresh: a written or received file reloads the style made from it
+// (every file, whatever its extension), before the controls' own step redraws those naming it.
+bool refreshSkinFile(const FileRefresh& file);

@@ -8,6 +8,8 @@
 #include "base/FileSystem.h"
 #include "base/FileUpdates.h"
 #include "base/TByteBuffer.h"
+#include "base/THashList.h"
+#include "base/THashStrings.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
 #include "script/ScriptFileAccess.h"
@@ -93,14 +95,30 @@ void loadFolder(TKelnoVar* object, const TString& pattern, bool recursive) {
     object->invalidateString();
 }
 
-void loadIni(TKelnoVar* object, const TString& fileName, bool fromScript) {
+namespace {
+
+// The variable of a section or key for a line, under the rules; null when the line is dropped.
+TKelnoVar* iniVarFor(TKelnoVar* holder, const TString& name, bool firstOfAnyCase) {
+    if (firstOfAnyCase && holder->variables) {
+        if (auto* found = static_cast<TKelnoVar*>(holder->variables->findNoCase(name))) {
+            return found->name == name ? found : nullptr;
+        }
+        return holder->createVar(name);
+    }
+    return findOrCreateVar(holder, name);
+}
+
+void readIni(TKelnoVar* object, const TString& fileName, bool fromScript, const IniFileRules& rules) {
     if (!object || (fromScript && object->isReadOnly())) return;
     object->clearScriptVars();
     static const TString* const includeKey = new TString("File");
     TStringList files;
     files.add(fileName);
-    // The list grows while it is read; a name already in it is not added again, so includes that
-    // name each other end.
+    // Every name met so far, read or refused: a name is queued or refused once, so includes that
+    // name each other end and a rule hears each name once.
+    THashStrings seen;
+    seen.findOrCreate(fileName, true);
+    // The list grows while it is read.
     for (int f = 0; f < files.count(); ++f) {
         const TString name = files.at(f);
         if (getFileExtension(name) == ".xps") continue;
@@ -112,7 +130,7 @@ void loadIni(TKelnoVar* object, const TString& fileName, bool fromScript) {
             const TString line = lines->at(i).trim();
             if (line.isEmpty() || line.startsWith(";")) continue;
             if (line.startsWith("[") && line.endsWith("]") && line.length() >= 2) {
-                section = findOrCreateVar(object, line.subString(1, line.length() - 1));
+                section = iniVarFor(object, line.subString(1, line.length() - 1), rules.firstOfAnyCase);
                 continue;
             }
             const int equals = line.indexOf('=');
@@ -120,12 +138,25 @@ void loadIni(TKelnoVar* object, const TString& fileName, bool fromScript) {
             const TString key = line.subString(0, equals);
             const TString value = line.subString(equals + 1);
             if (key == *includeKey) {
-                if (!fromScript && files.indexOf(value) < 0) files.add(value);
+                if (fromScript || seen.contains(value)) continue;
+                seen.findOrCreate(value, true);
+                if (getFileExtension(value) == ".xps") continue;
+                if (!rules.acceptInclude || rules.acceptInclude(value)) files.add(value);
                 continue;
             }
-            if (TKelnoVar* var = findOrCreateVar(section, key)) var->writeString(value);
+            if (TKelnoVar* var = iniVarFor(section, key, rules.firstOfAnyCase)) var->writeString(value);
         }
     }
+}
+
+}  // namespace
+
+void loadIni(TKelnoVar* object, const TString& fileName, bool fromScript) {
+    readIni(object, fileName, fromScript, IniFileRules());
+}
+
+void loadIni(TKelnoVar* object, const TString& fileName, const IniFileRules& rules) {
+    readIni(object, fileName, false, rules);
 }
 
 void saveLinesToFile(TKelnoVar* object, const TString& fileName, int mode) {

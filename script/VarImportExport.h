@@ -9,6 +9,8 @@
 // Read-only native objects take no import from scripts.
 #pragma once
 
+#include <functional>
+
 #include "base/TString.h"
 
 class TByteBuffer;
@@ -34,6 +36,23 @@ void loadFolder(TKelnoVar* object, const TString& pattern, bool recursive);
 // resolves the name through the access rule; without it (the skin loader) the name is a path and
 // "File=" keys name further files, each read once. Files ending ".xps" are never read.
 void loadIni(TKelnoVar* object, const TString& fileName, bool fromScript);
+
+// What the file mode of loadIni follows beyond the line syntax. The default is what the
+// three-argument form does: every file a "File=" key names is read, and names are kept exactly.
+struct IniFileRules {
+    // Asked once for each distinct name a "File=" key gives (".xps" names are never asked or
+    // read); false leaves that file unread. Empty: every named file is read. A caller whose first
+    // file came from elsewhere (a received skin) confines the includes with it, since a key may
+    // name any indexed file.
+    std::function<bool(const TString& include)> acceptInclude;
+    // Sections, and keys within a section, are found ignoring letter case, as a reader that looks
+    // them up ignoring case sees them: of names that differ only in letter case the first one met
+    // keeps its lines and the lines under the others are dropped. A name met again in the same
+    // case continues its section, and a later key line of the same name replaces the value.
+    bool firstOfAnyCase = false;
+};
+// The file mode (no access rule; the name is a path or a file name of the index) with rules.
+void loadIni(TKelnoVar* object, const TString& fileName, const IniFileRules& rules);
 // The object is cleared and refilled from an XML file; a refused name leaves it untouched.
 void loadXmlFromFile(TKelnoVar* object, const TString& fileName, bool fromScript);
 // The object is cleared and refilled from XML held in data (null or empty: only cleared).

@@ -191,6 +191,36 @@ TEST_F(VarImportExport, TheSkinLoaderFollowsIncludesOnceAndNeverReadsXps) {
     EXPECT_EQ(varNames(&direct), Texts{});
 }
 
+// A caller's rules: the include rule hears each distinct name once (never an ".xps" one) and
+// decides alone what is read; with firstOfAnyCase the first of names differing only in case wins.
+TEST_F(VarImportExport, TheFileModeFollowsTheCallersRules) {
+    addUserFile("skins/a.ini",
+                "[Colours]\nWindow=1\nwindow=2\nWindow=3\nFile=b.ini\nFile=c.ini\nFile=b.ini\nFile=d.xps\n"
+                "[colours]\nWindow=4\nText=5\n[Colours]\nGray=6\n");
+    addUserFile("skins/b.ini", "[two]\nm=2\nFile=c.ini\n");
+    addUserFile("skins/c.ini", "[three]\nn=3\n");
+    std::vector<std::string> asked;
+    IniFileRules rules;
+    rules.acceptInclude = [&asked](const TString& include) {
+        asked.push_back(bytes(include));
+        return include != TString("c.ini");
+    };
+    rules.firstOfAnyCase = true;
+    TKelnoVar skin;
+    loadIni(&skin, "a.ini", rules);
+    EXPECT_EQ(asked, (std::vector<std::string>{"b.ini", "c.ini"}));
+    EXPECT_EQ(varNames(&skin), (Texts{"Colours", "two"}));
+    TKelnoVar* colours = skin.findVar("Colours");
+    EXPECT_EQ(varNames(colours), (Texts{"Gray", "Window"}));
+    EXPECT_EQ(bytes(colours->findVar("Window")->readString()), "3");
+
+    // The three-argument file mode keeps both spellings and reads every include.
+    TKelnoVar plain;
+    loadIni(&plain, "a.ini", false);
+    EXPECT_EQ(varNames(&plain), (Texts{"Colours", "colours", "three", "two"}));
+    EXPECT_EQ(varNames(plain.findVar("Colours")), (Texts{"Gray", "Window", "window"}));
+}
+
 // --- member lines, lines and text ------------------------------------------------------------------
 
 TEST_F(VarImportExport, SaveVarsWritesSortedLinesAndAnnouncesTheFile) {

@@ -1,0 +1,67 @@
+// Skins, files a server sends: any bytes as "skins/fuzz.uis" (its includes may name the second
+// scratch file "skins/fuzz-include.ini", which holds the same bytes), loaded into its style with
+// every section reader; then every section of the file, and the parts the controls ask for, are
+// decoded as image parts. Each part is made once per load (a second request gives the same one),
+// at most 256 title buttons are read, and the frame counts the readers fix stay fixed.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/FileUpdates.h"
+#include "base/THashList.h"
+#include "base/TString.h"
+#include "fuzz/FuzzSupport.h"
+#include "gui/TGUIStyle.h"
+#include "startup/Startup.h"
+
+namespace {
+
+const char* const namedParts[] = {"Buttons", "Taskbar.Button", "SunkEdge", "ComboButton", "Progress",
+                                  "progress", "HorzScroll", "VertScroll", "HorzScrollThumb",
+                                  "VertScrollThumb", "Trackbar.Track", "Tabs", "StartPanel.UserPane",
+                                  "Taskbar.Horz", "Taskbar.TrayHorz", "Taskbar.RebarHorz"};
+
+void checkPart(TGUIStyle* style, const TString& section) {
+    TGUIStyleInfo::Button* part = TGUIStyle::getButton(style, section);
+    if (!part) fuzz_support::fail("getButton gave null for a style", "");
+    if (TGUIStyle::getButton(style, section) != part) fuzz_support::fail("a part was decoded twice", "");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool installed = [] {
+        installEngine();
+        return true;
+    }();
+    (void)installed;
+
+    const std::string path = fuzz_support::writeScratchFile("data/skins/fuzz.uis", data, size);
+    const std::string include = fuzz_support::writeScratchFile("data/skins/fuzz-include.ini", data, size);
+    notifyFileUpdated(TString(include.c_str()), false);
+    // Also reads the style again when it exists (the skins step of the file refresh).
+    notifyFileUpdated(TString(path.c_str()), false);
+    TGUIStyle* style = TGUIStyle::getStyle("fuzz.uis");
+    style->load();
+
+    const TGUIStyleInfo& info = style->info;
+    if (info.titleButtons.count() > TGUIStyle::maxTitleButtons) fuzz_support::fail("too many title buttons", "");
+    if (info.scrollbarFrames != 23 || info.trackFrames != 5 || info.thumbDownFrames != 5 ||
+        info.thumbLeftFrames != 5)
+        fuzz_support::fail("a fixed frame count changed", "");
+    if (info.comboGlyphFrames != 4 && info.comboGlyphFrames != 5) fuzz_support::fail("combo frames", "");
+    for (const auto& part : info.frameParts) {
+        if (!part.image.isEmpty() && part.frameCount < 1) fuzz_support::fail("a frame part without frames", "");
+    }
+
+    // Every section the file made, then the names the controls ask for.
+    std::vector<TString> sections;
+    if (style->variables) {
+        style->variables->forEachObject([&sections](THashListObject* object) { sections.push_back(object->name); });
+    }
+    for (const TString& section : sections) checkPart(style, section);
+    for (const char* section : namedParts) checkPart(style, TString(section));
+    return 0;
+}
