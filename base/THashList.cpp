@@ -207,10 +207,6 @@ THashListObject* THashList::findNoCase(const TString& name) const {
     return findIn(getNameHash(name), name.text(), name.length(), Match::noCase);
 }
 
-THashListObject* THashList::findHashed(uint32_t hash, const TString& name) const {
-    return findIn(hash, name.text(), name.length(), Match::exact);
-}
-
 THashListObject* THashList::findNoCaseHashed(uint32_t hash, const TString& name) const {
     return findIn(hash, name.text(), name.length(), Match::noCase);
 }

@@ -10,8 +10,10 @@
 // Most tables (an object's few variables) never leave 32 buckets, and a full array of 32 heads
 // for one or two entries was most of their memory. While a table has 32 buckets it therefore
 // stores only the heads of its occupied buckets, in bucket order, with a bit per bucket telling
-// which are occupied: the first two heads inside the table itself, more in an array that grows
-// as buckets fill. Lookups, order and iterators are the same either way.
+// which are occupied: the first four heads inside the table itself (an object of a few members,
+// as scripts keep them by the thousand, reaches its entries without another block of memory),
+// more in an array that grows as buckets fill. Lookups, order and iterators are the same either
+// way.
 //
 // The table owns its nodes, not its objects, with one exception: whatever it still holds when
 // it is destroyed (or cleared with deleteObjects) is deleted. The same object may be stored
@@ -88,7 +90,14 @@ public:
     THashListObject* find(const TString& name) const;
     // Names compared ignoring ASCII letter case.
     THashListObject* findNoCase(const TString& name) const;
-    THashListObject* findHashed(uint32_t hash, const TString& name) const;
+    THashListObject* findHashed(uint32_t hash, const TString& name) const {
+        if (bucketCount_ == 0) return nullptr;
+        // The usual hit of an interned name: the chain's first entry under the hash carries the
+        // very buffer, so neither text is read (the general search would find the same entry).
+        const THashListNode* first = head(bucketOf(hash));
+        if (first && first->hash == hash && first->object->name.sharesBufferWith(name)) return first->object;
+        return findIn(hash, name.text(), name.length(), Match::exact);
+    }
     THashListObject* findNoCaseHashed(uint32_t hash, const TString& name) const;
     // First entry stored under the key; names are not looked at.
     THashListObject* findByHash(uint32_t hash) const;
@@ -135,7 +144,7 @@ private:
     static constexpr int firstSizeExponent = 5;
     static constexpr int compactBucketCount = 1 << firstSizeExponent;
     static_assert(compactBucketCount <= 32, "the occupied-bucket bits fit in a uint32_t");
-    static constexpr int inlineHeadCount = 2;
+    static constexpr int inlineHeadCount = 4;
 
     bool isCompact() const { return bucketCount_ == compactBucketCount; }
     // Set bits of v. Written out: without a popcount instruction in the target, the builtin

@@ -429,10 +429,11 @@ public:
     TKelnoVar* listFunctions();
 
     // --- fields (name is the base's) ------------------------------------------------------
-    // Ordered for the collector, which walks every native object and everything it holds: the
-    // fields it reads (kinds, reference, elements, variables, ownLink, pinCount) share the first
-    // cache line, and the small fields are packed so that an object takes as little memory as
-    // its pointers allow.
+    // Ordered by use, the small fields packed so that an object takes as little memory as its
+    // pointers allow: what a script's member access reads of a variable (name, kinds, the
+    // plain-class answer, reference, number) and of its holder (variables, class table, joined
+    // objects) comes first, within 72 bytes, then what the collector reads besides (elements,
+    // ownLink; the kinds, reference, variables and pinCount are among the first).
     // 1 when the cached text equals the value; 0 when an element changed.
     uint8_t textValid = 0;
     uint8_t paused = 0;
@@ -445,40 +446,6 @@ public:
     // 3 while the value is an array, 0 after a number, a plain text or clear.
     uint8_t arrayMarker = 0;
     uint8_t inActiveList = 0;
-    // The link of the object this value refers to; null otherwise.
-    TKelnoVarLink* reference = nullptr;
-protected:
-    // TKelnoVar* elements in order; owned; null until the first element is made, and while the
-    // elements are numbers in numberCells. Never both: see elementList.
-    mutable TList* elements = nullptr;
-    // An all-number array's numbers; owned (TNumberCells::release); null otherwise.
-    mutable TNumberCells* numberCells = nullptr;
-
-public:
-    // The dynamic variables by name; owned with their contents. Replacing the table takes a stamp
-    // (base/THashList.h: Stamped), as do the class table, the joined objects and eventVariables:
-    // the name caches of the script machine rely on it.
-    Stamped<THashList*> variables;
-    // Shared by every reference to this object; made by the first reference.
-    TKelnoVarLink* ownLink = nullptr;
-    // Holders that keep the object alive by pointer (see pin).
-    int32_t pinCount = 0;
-    // The universe tick in which the object last ran its step.
-    int32_t tickStamp = -1;
-    // The number; for a text value, the text's numeric reading.
-    double number = 0;
-    // The text; for a number, the cache of its text form; for an array, the element list's.
-    TString text;
-    // The array holding this object as an element.
-    TKelnoVar* parent = nullptr;
-    Stamped<TProperties*> classTable;
-    // TKelnoVar* searched after the class table; not owned; null when empty. A change of the
-    // list's entries takes a stamp too (addJoinedObject, removeJoinedObject).
-    Stamped<TList*> joinedObjects;
-    // Made on demand (createScriptState) and deleted with the object, both taking a stamp, as do
-    // the changes of its compiled script (TScriptState::compiledScript).
-    TScriptState* scriptState = nullptr;
-    TKelnoVarSortKey* sortKey = nullptr;
     // 1 when events may also call a function object stored in a variable named like the event.
     Stamped<uint8_t> eventVariables;
     // 1 for short-lived request objects (web requests, sockets), set when they are made: the
@@ -502,9 +469,43 @@ public:
     // again). The next clearReference, which every value write passes, clears it and takes a
     // stamp into lastTrustedWrite, so that no site goes on trusting what the variable held.
     uint8_t trustedByCallSite : 1 = 0;
+    // Holders that keep the object alive by pointer (see pin).
+    int32_t pinCount = 0;
+    // The link of the object this value refers to; null otherwise.
+    TKelnoVarLink* reference = nullptr;
+    // The number; for a text value, the text's numeric reading.
+    double number = 0;
+    // The dynamic variables by name; owned with their contents. Replacing the table takes a stamp
+    // (base/THashList.h: Stamped), as do the class table, the joined objects and eventVariables:
+    // the name caches of the script machine rely on it.
+    Stamped<THashList*> variables;
+    Stamped<TProperties*> classTable;
+    // TKelnoVar* searched after the class table; not owned; null when empty. A change of the
+    // list's entries takes a stamp too (addJoinedObject, removeJoinedObject).
+    Stamped<TList*> joinedObjects;
+protected:
+    // TKelnoVar* elements in order; owned; null until the first element is made, and while the
+    // elements are numbers in numberCells. Never both: see elementList.
+    mutable TList* elements = nullptr;
+    // An all-number array's numbers; owned (TNumberCells::release); null otherwise.
+    mutable TNumberCells* numberCells = nullptr;
+
+public:
+    // Shared by every reference to this object; made by the first reference.
+    TKelnoVarLink* ownLink = nullptr;
+    // The universe tick in which the object last ran its step.
+    int32_t tickStamp = -1;
     // The object's identity for script comparisons: a creation serial counted from 1, so that
     // results repeat from run to run; never 0, which stands for null.
     uint32_t creationSerial = nextCreationSerial();
+    // The text; for a number, the cache of its text form; for an array, the element list's.
+    TString text;
+    // The array holding this object as an element.
+    TKelnoVar* parent = nullptr;
+    // Made on demand (createScriptState) and deleted with the object, both taking a stamp, as do
+    // the changes of its compiled script (TScriptState::compiledScript).
+    TScriptState* scriptState = nullptr;
+    TKelnoVarSortKey* sortKey = nullptr;
 
     static uint32_t nextCreationSerial() {
         if (++lastCreationSerial == 0) ++lastCreationSerial;
