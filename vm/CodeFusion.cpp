@@ -100,6 +100,38 @@ void vm::markPairs(std::span<TScriptCom> code) {
     }
     markLoopJumps(code);
     markParameterTests(code);
+    markElementUpdates(code);
+}
+
+namespace {
+
+// "name A; obj; name I; num; elem; name M; member" from i, fused and marked (the name+obj
+// command unmarked, the index's name marked to run its num, the elem alone), M's command being
+// `member` (name+member, or name+member+num for a read).
+bool isElementMember(std::span<const TScriptCom> code, size_t i, uint8_t member) {
+    return code[i].opcode == opNameObj && code[i].alsoRuns == 0 && code[i + 2].opcode == opName &&
+           code[i + 2].alsoRuns == opNum && code[i + 4].opcode == opElem && code[i + 4].alsoRuns == 0 &&
+           code[i + 5].opcode == member;
+}
+
+}  // namespace
+
+void vm::markElementUpdates(std::span<TScriptCom> code) {
+    const size_t size = code.size();
+    for (size_t i = 0; i < size; ++i) {
+        TScriptCom& target = code[i];
+        target.updateForm = 0;
+        if (i + 24 > size || !isElementMember(code, i, opNameMember) ||
+            !isElementMember(code, i + 7, opNameMemberNum) || !isElementMember(code, i + 15, opNameMemberNum) ||
+            code[i + 23].opcode < opAddAssign || code[i + 23].opcode > opMulAssign)
+            continue;
+        if (code[i + 7].text != target.text || code[i + 15].text != target.text ||
+            code[i + 9].text != code[i + 2].text || code[i + 17].text != code[i + 2].text)
+            continue;
+        target.updateForm = TScriptCom::elementUpdate;
+        if (code[i + 12].text == code[i + 5].text) target.updateForm |= TScriptCom::updateFirstReadsTarget;
+        if (code[i + 20].text == code[i + 5].text) target.updateForm |= TScriptCom::updateSecondReadsTarget;
+    }
 }
 
 void vm::markParameterTests(std::span<TScriptCom> code) {

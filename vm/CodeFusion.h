@@ -51,4 +51,8 @@ void markLoopJumps(std::span<TScriptCom> code);
 // (TScriptCom::testLeadsTo), so that the interpreter's parameter test goes on there at once.
 void markParameterTests(std::span<TScriptCom> code);
 
+// The part of markPairs for "A[I].B = A[I].C op A[I].D" (TScriptCom::updateForm), so that the
+// interpreter's element-member step runs it without matching the commands at every pass.
+void markElementUpdates(std::span<TScriptCom> code);
+
 }  // namespace vm

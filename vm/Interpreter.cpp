@@ -467,7 +467,40 @@ TKelnoVar* elementMemberRead(TScriptMachineImpl& machine, const TScriptCom* comm
 // counted link is made for them. The stack keeps room for every cell the commands would push.
 // Gives the number of commands run after command (0: none ran, nothing changed, and the commands
 // run one by one). left: the commands after command.
+// "A[I].B = A[I].C op A[I].D" from command, marked so by the loader (TScriptCom::updateForm): the
+// whole assignment when elementMemberStep would run it (the same conditions, asked once: A and I
+// read once serve the three, as the same names looked up with nothing run in between find the
+// same). 24, or 0 when it does not apply (nothing changed).
+int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
+    if (!machine.pushesFit(4)) return 0;
+    TKelnoVar* arrayHolder = cachedVariable(machine, *command);
+    TKelnoVar* index = arrayHolder ? cachedVariable(machine, command[2]) : nullptr;
+    if (!index || !holdsInPlace(index)) return 0;
+    TKelnoVar* array = objectOfVariable(arrayHolder);
+    TKelnoVar* holder = array ? elementObjectInPlace(array, indexNumber(index->number)) : nullptr;
+    if (!holder) return 0;
+    const uint64_t stamp = THashList::lastStamp();
+    TKelnoVar* written = memberVariableInPlace(&machine, command[5], holder, stamp);
+    if (!written) return 0;
+    const uint8_t form = command->updateForm;
+    TKelnoVar* first = form & TScriptCom::updateFirstReadsTarget
+                           ? written
+                           : memberVariableInPlace(&machine, command[12], holder, THashList::lastStamp());
+    if (!first) return 0;
+    TKelnoVar* second = form & TScriptCom::updateSecondReadsTarget
+                            ? written
+                            : memberVariableInPlace(&machine, command[20], holder, THashList::lastStamp());
+    if (!second) return 0;
+    return writePlainNumber(written, plainArithmetic(command[23].opcode - opAddAssign, first->number, second->number),
+                            true)
+               ? 24
+               : 0;
+}
+
 [[gnu::noinline]] int elementMemberStep(TScriptMachineImpl& machine, const TScriptCom* command, int32_t left) {
+    if (command->updateForm && resolutionCachesOnFlag) {
+        if (const int ran = elementUpdateStep(machine, command)) return ran;
+    }
     if (left < 5 || !resolutionCachesOnFlag || command[2].opcode != opName || command[2].alsoRuns != opNum ||
         command[4].opcode != opElem || command[4].alsoRuns != 0 || !machine.pushesFit(2))
         return 0;

@@ -6,34 +6,29 @@ namespace vm {
 
 namespace {
 
-// The variables memberOfSameClass found last, oldest first replaced.
+// The variables memberOfSameClass found last, oldest first replaced. A record answers a command
+// whose name shares the found variable's name buffer: the variable found for a name carries that
+// name, so the command names the same text, and while the stamp stands the variable is alive
+// (the holder's table has not changed), so its name buffer is not another text's.
 struct FoundMember {
     const TKelnoVar* holder = nullptr;
-    // Kept alive here, so that no other text takes its address.
-    TString name;
     uint64_t stamp = 0;
     TKelnoVar* variable = nullptr;
 };
 
 constexpr int foundMemberCount = 4;
-// Never freed: the texts it holds must not outlive the table of interned texts at exit.
-FoundMember* const foundMembers = new FoundMember[foundMemberCount];
+FoundMember foundMembers[foundMemberCount];
 int nextFoundMember = 0;
 
 }  // namespace
 
 TKelnoVar* memberOfSameClass(NameCache& entry, const TScriptCom& command, TKelnoVar* holder) {
-    if (entry.member != NameCache::Member::holderVariable) return nullptr;
-    const TList* joined = holder->joinedObjects;
-    if (joined && joined->count() > 0) return nullptr;
     const uint64_t stamp = THashList::lastStamp();
-    if (!entry.holderClass.same(holder->classTable.get(), entry.memberLastStamp == stamp)) return nullptr;
-    THashList* variables = holder->variables;
+    const THashList* variables = provenTable(entry, holder, stamp);
     if (!variables) return nullptr;
     TKelnoVar* variable = nullptr;
-    for (int i = 0; i < foundMemberCount; ++i) {
-        const FoundMember& found = foundMembers[i];
-        if (found.holder == holder && found.stamp == stamp && found.name.sharesBufferWith(command.text)) {
+    for (const FoundMember& found : foundMembers) {
+        if (found.holder == holder && found.stamp == stamp && found.variable->name.sharesBufferWith(command.text)) {
             variable = found.variable;
             break;
         }
@@ -41,8 +36,8 @@ TKelnoVar* memberOfSameClass(NameCache& entry, const TScriptCom& command, TKelno
     if (!variable) {
         variable = static_cast<TKelnoVar*>(variables->findHashed(command.textHash, command.text));
         if (!variable) return nullptr;
-        foundMembers[nextFoundMember] = {holder, command.text, stamp, variable};
-        nextFoundMember = (nextFoundMember + 1) % foundMemberCount;
+        foundMembers[nextFoundMember] = {holder, stamp, variable};
+        nextFoundMember = (nextFoundMember + 1) & (foundMemberCount - 1);
     }
     entry.memberHolder = holder;
     entry.memberLastStamp = stamp;
@@ -53,9 +48,11 @@ TKelnoVar* memberOfSameClass(NameCache& entry, const TScriptCom& command, TKelno
 }
 
 TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* holder) {
-    TKelnoVar* variable = memberVariableHit(command, holder);
+    const uint64_t stamp = THashList::lastStamp();
+    TKelnoVar* variable = memberVariableHit(command, holder, stamp);
     if (!variable && resolutionCachesOnFlag && command.nameCache) {
-        variable = memberOfSameClass(*command.nameCache, command, holder);
+        // Nothing recorded: over a list the next access is another object's.
+        variable = sameClassMember(*command.nameCache, command, holder, stamp);
         if (variable && !variable->isPlainClass()) return nullptr;
     }
     if (!variable) {

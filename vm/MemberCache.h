@@ -38,6 +38,24 @@ namespace vm {
 // takes a stamp).
 TKelnoVar* memberOfSameClass(NameCache& entry, const TScriptCom& command, TKelnoVar* holder);
 
+// The holder's own variable table when the entry's class proof holds for holder (see the top):
+// the full lookup of the command's name in holder answers what that table answers. Null when the
+// proof does not hold. stamp: THashList::lastStamp().
+inline const THashList* provenTable(const NameCache& entry, const TKelnoVar* holder, uint64_t stamp) {
+    if (entry.member != NameCache::Member::holderVariable) return nullptr;
+    const TList* joined = holder->joinedObjects;
+    if (joined && joined->count() > 0) return nullptr;
+    if (!entry.holderClass.same(holder->classTable.get(), entry.memberLastStamp == stamp)) return nullptr;
+    return holder->variables;
+}
+
+// memberOfSameClass's answer through the class proof alone, recording nothing.
+inline TKelnoVar* sameClassMember(const NameCache& entry, const TScriptCom& command, const TKelnoVar* holder,
+                                  uint64_t stamp) {
+    const THashList* variables = provenTable(entry, holder, stamp);
+    return variables ? static_cast<TKelnoVar*>(variables->findHashed(command.textHash, command.text)) : nullptr;
+}
+
 // The object that element index of array reads as for a member access, when reading it runs no
 // other class's code and makes nothing: an array of the plain class (not native) whose elements
 // are objects already (no number buffer, whose first element request would make them), an index
@@ -57,9 +75,25 @@ inline TKelnoVar* elementObjectInPlace(TKelnoVar* array, int32_t index) {
 
 // The variable a member command finds in holder (no creation) when it is a variable of the plain
 // class that refers to no other object, whose number is read in place: through the entry's last
-// holder, the class proof (memberOfSameClass) or the full lookup. Null for anything else (a class
+// holder, the class proof (sameClassMember) or the full lookup. Null for anything else (a class
 // entry, a missing name, a variable of another class or holding a reference), which the command
 // reads in full.
 TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* holder);
+
+// memberVariableInPlace with the cached cases inline (the steps that read and write members of
+// one object after another), the rest out of line. stamp: THashList::lastStamp().
+inline TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* holder,
+                                        uint64_t stamp) {
+    if (const NameCache* entry = command.nameCache) {
+        TKelnoVar* variable = nullptr;
+        if (entry->memberHolder == holder && entry->memberLastStamp == stamp) {
+            variable = entry->memberPlainVariable;
+        } else if ((variable = sameClassMember(*entry, command, holder, stamp)) && !variable->isPlainClass()) {
+            return nullptr;
+        }
+        if (variable) return variable->valueKind == TKelnoVar::valueObject && variable->reference ? nullptr : variable;
+    }
+    return memberVariableInPlace(machine, command, holder);
+}
 
 }  // namespace vm

@@ -180,6 +180,7 @@ struct TScriptCom {
         jumpTarget = 0;
         nameFlags = 0;
         testLeadsTo = 0;
+        updateForm = 0;
         nameCache = nullptr;
         chainNumber = 0;
         chainVariable = nullptr;
@@ -247,6 +248,14 @@ struct TScriptCom {
     // name F; call" of the same name text:
     static constexpr uint8_t testJumpsIntoCall = 2;
     uint8_t testLeadsTo = 0;
+    // updateForm bits, set by the loader (vm::markElementUpdates) on the fused name+obj command
+    // that begins "A[I].B = A[I].C op A[I].D" for add, sub and mul (24 commands, each part fused
+    // and marked as the interpreter's element-member steps read them, the three A and the three
+    // I the same names): the form holds, and which reads name B itself.
+    static constexpr uint8_t elementUpdate = 1;
+    static constexpr uint8_t updateFirstReadsTarget = 2;
+    static constexpr uint8_t updateSecondReadsTarget = 4;
+    uint8_t updateForm = 0;
     // The command's name cache, taken from the pool at its first lookup (a cache fill, hence
     // mutable); null before, and for commands that name nothing.
     mutable vm::NameCacheSlot nameCache;

@@ -67,17 +67,20 @@ std::string newArray(int n, const std::string& name = "m") {
     return "name \"" + name + "\"\npushn " + std::to_string(n) + "\nnewarr\nassign\n";
 }
 
-// One turn over the first n elements of m[i].x = A[I].x + m[i].dx (A and I as given), then the sum
-// of x + y over them.
-std::string updateFrom(const std::string& array, const std::string& index, int n) {
-    return loop("move", 0, n,
-                member("m", "i", "x") + memberNumber(array, index, "x") + memberNumber("m", "i", "dx") +
-                    "add\nassign\n") +
+// One turn over the first n elements of m[i].x = first op second (two reads as memberNumber gives
+// them), then the sum of x + y over them.
+std::string updateOnce(const std::string& first, const std::string& second, const std::string& op, int n) {
+    return loop("move", 0, n, member("m", "i", "x") + first + second + op + "\nassign\n") +
            "name \"r\"\npushn 0\nassign\n" +
            loop("sum", 0, n,
                 "name \"r\"\nname \"r\"\nnum\n" + memberNumber("m", "i", "x") + "add\n" +
                     memberNumber("m", "i", "y") + "add\nassign\n") +
            "name \"r\"\nnum\n";
+}
+
+// One turn of m[i].x = A[I].x + m[i].dx (A and I as given), then the sum.
+std::string updateFrom(const std::string& array, const std::string& index, int n) {
+    return updateOnce(memberNumber(array, index, "x"), memberNumber("m", "i", "dx"), "add", n);
 }
 
 struct Row {
@@ -96,6 +99,7 @@ protected:
             for (TScriptCom& command : script->code) {
                 if (command.fusedFrom) command.opcode = command.fusedFrom;
                 command.alsoRuns = 0;
+                command.updateForm = 0;
             }
         }
         EXPECT_EQ(runMain(), 0);
@@ -138,6 +142,23 @@ TEST_F(ObjectArrayCache, UpdatesOverArraysOfObjectsMatchTheCommandsOneByOne) {
          1 + 2 + 2},
         {"an object that is no array",
          "name \"m\"\npushn 4\nassign\n" + updateAndSum(1, 2, 1), 0},
+        // The loader's marks of the whole update: which reads name the target, and none when a
+        // read names another element. x: i + 1, i * i, i - 1, i + m[0].dx.
+        {"the update's first read is another member",
+         newArray(3) + loop("make", 0, 3, makeMembers(alike)) +
+             updateOnce(memberNumber("m", "i", "dx"), memberNumber("m", "i", "x"), "add", 3),
+         6},
+        {"the update multiplies the target by itself",
+         newArray(3) + loop("make", 0, 3, makeMembers(alike)) +
+             updateOnce(memberNumber("m", "i", "x"), memberNumber("m", "i", "x"), "mul", 3),
+         5},
+        {"the update subtracts", newArray(3) + loop("make", 0, 3, makeMembers(alike)) +
+                                     updateOnce(memberNumber("m", "i", "x"), memberNumber("m", "i", "dx"), "sub", 3),
+         0},
+        {"the update's second read names another element",
+         newArray(3) + loop("make", 0, 3, makeMembers(alike)) + "name \"j\"\npushn 0\nassign\n" +
+             updateOnce(memberNumber("m", "i", "x"), memberNumber("m", "j", "dx"), "add", 3),
+         6},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -147,6 +168,33 @@ TEST_F(ObjectArrayCache, UpdatesOverArraysOfObjectsMatchTheCommandsOneByOne) {
         vm::setResolutionCaches(false);
         EXPECT_EQ(runOnce(row.program, false), row.result);
         vm::setResolutionCaches(true);
+    }
+}
+
+// The loader marks each whole update, telling which reads name the target; an update whose read
+// names another element is left to the commands.
+TEST_F(ObjectArrayCache, TheLoaderMarksWholeUpdates) {
+    struct Case {
+        const char* name;
+        std::string first, second;
+        uint8_t form;
+    };
+    const std::vector<Case> cases = {
+        {"x + dx", memberNumber("m", "i", "x"), memberNumber("m", "i", "dx"),
+         TScriptCom::elementUpdate | TScriptCom::updateFirstReadsTarget},
+        {"dx + x", memberNumber("m", "i", "dx"), memberNumber("m", "i", "x"),
+         TScriptCom::elementUpdate | TScriptCom::updateSecondReadsTarget},
+        {"x + x", memberNumber("m", "i", "x"), memberNumber("m", "i", "x"),
+         TScriptCom::elementUpdate | TScriptCom::updateFirstReadsTarget | TScriptCom::updateSecondReadsTarget},
+        {"dx + dy", memberNumber("m", "i", "dx"), memberNumber("m", "i", "dy"), TScriptCom::elementUpdate},
+        {"x + m[j].dx", memberNumber("m", "i", "x"), memberNumber("m", "j", "dx"), 0},
+        {"x + n[i].dx", memberNumber("m", "i", "x"), memberNumber("n", "i", "dx"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(member("m", "i", "x") + c.first + c.second + "add\nassign\npushn 0\n");
+        EXPECT_EQ(script->code[0].updateForm, c.form);
+        for (size_t k = 1; k < script->code.size(); ++k) EXPECT_EQ(script->code[k].updateForm, 0) << k;
     }
 }
 
