@@ -45,11 +45,12 @@
 #include <vector>
 
 #include "bench/AllocationCounting.h"
+#include "bench/PairedTiming.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/GLCalls.h"
-#include "graphics/PanelArithmetic.h"
 #include "graphics/ImageCache.h"
+#include "graphics/PanelArithmetic.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TFont.h"
 #include "graphics/TPixelBuffer.h"
@@ -65,6 +66,8 @@
 
 namespace {
 
+using bench::threadSeconds;
+
 constexpr int kWidth = 480, kHeight = 320;
 constexpr int kTiles = 64;  // tiles a side of the layer
 constexpr int kControls = 200, kImages = 100, kTexts = 50;
@@ -72,12 +75,6 @@ constexpr int kImageW = 48, kImageH = 32;
 constexpr int kControlW = 40, kControlH = 24;
 const char kLine[] = "The quick brown fox jumps over";  // 30 glyphs
 constexpr int kLineLength = 30;
-
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 double processSeconds() {
     timespec t{};

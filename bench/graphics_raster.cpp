@@ -22,11 +22,14 @@
 #include <vector>
 
 #include "bench/AllocationCounting.h"
+#include "bench/PairedTiming.h"
 #include "graphics/raster/PixelTypes.h"
 #include "graphics/raster/RasterKernels.h"
 #include "graphics/raster/TPalette.h"
 
 namespace {
+
+using bench::threadSeconds;
 
 constexpr int kSide = 512;        // source side, and destination side of the unscaled blits
 constexpr int kScaledSide = 768;  // destination side of the x1.5 blits
@@ -178,12 +181,6 @@ void pixmanBlit(benchmark::State& state, BlitCase c) {
 }
 
 // CPU time of this thread, as the rows' CPU times are.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Both sides of a blit case in turn, one run each per iteration, each timed on its own: the
 // median of the iterations' ratios (counter "ratio", ours / pixman) pairs runs made under the
 // same load, so it moves far less from run to run on a shared machine than the ratio of the two

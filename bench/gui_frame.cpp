@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/MallocCounting.h"
+#include "bench/PairedTiming.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
@@ -30,6 +31,9 @@
 #include "startup/Startup.h"
 
 namespace {
+
+using bench::medianOf;
+using bench::threadSeconds;
 
 constexpr int kWidth = 480, kHeight = 320;
 
@@ -189,18 +193,6 @@ BENCHMARK(BM_RectangleLoop)
     ->ArgsProduct({{200, 1000}, {0, 1}})
     ->ArgNames({"controls", "whole"})
     ->Unit(benchmark::kMicrosecond);
-
-double threadSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double medianOf(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The frame and the replay of its recorded calls in turn on one scene, 20 of each a round, in
 // thread CPU time: the median of the rounds' ratios ("ratio") holds better than two separate

@@ -1,8 +1,10 @@
 // Skins, files a server sends: any bytes as "skins/fuzz.uis" (its includes may name the second
 // scratch file "skins/fuzz-include.ini", which holds the same bytes), loaded into its style with
 // every section reader; then every section of the file, and the parts the controls ask for, are
-// decoded as image parts. Each part is made once per load (a second request gives the same one),
-// at most 256 title buttons are read, and the frame counts the readers fix stay fixed.
+// decoded as image parts and drawn, every frame of each, into a small software panel through
+// rectangles of every kind (smaller than the margins, empty, negative). Each part is made once per
+// load (a second request gives the same one), at most 256 title buttons are read, the frame counts
+// the readers fix stay fixed, and drawing leaves the colour stack as it found it.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,15 @@
 
 #include "base/FileUpdates.h"
 #include "base/THashList.h"
+#include "base/TList.h"
 #include "base/TString.h"
 #include "fuzz/FuzzSupport.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/ImageCache.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/images/TBitmap.h"
+#include "gui/StyleDrawing.h"
 #include "gui/TGUIStyle.h"
 #include "startup/Startup.h"
 
@@ -23,20 +32,40 @@ const char* const namedParts[] = {"Buttons", "Taskbar.Button", "SunkEdge", "Comb
                                   "VertScrollThumb", "Trackbar.Track", "Tabs", "StartPanel.UserPane",
                                   "Taskbar.Horz", "Taskbar.TrayHorz", "Taskbar.RebarHorz"};
 
+// Every image a skin names: 30 x 20 pixels, so that margins and frame counts from the file meet
+// an image smaller than they are.
+TBitmap* loadAnyImage(const TString&) {
+    auto* bitmap = new TBitmap(30, 20, false, 3);
+    return bitmap;
+}
+
+const RectI destinations[] = {{2, 3, 40, 30}, {5, 5, 3, 2}, {0, 0, 0, 0}, {10, 10, -8, 12}, {-20, -20, 90, 70}};
+
 void checkPart(TGUIStyle* style, const TString& section) {
     TGUIStyleInfo::Button* part = TGUIStyle::getButton(style, section);
     if (!part) fuzz_support::fail("getButton gave null for a style", "");
     if (TGUIStyle::getButton(style, section) != part) fuzz_support::fail("a part was decoded twice", "");
+    TList* stack = colorTransformStack();
+    const int depth = stack ? stack->count() : 0;
+    for (const RectI& dest : destinations) {
+        for (int frame = -1; frame <= 5; ++frame) drawStylePart(dest, style, section, 5, frame, frame == 2);
+    }
+    stack = colorTransformStack();
+    if ((stack ? stack->count() : 0) != depth) fuzz_support::fail("a part left the colour stack changed", "");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = [] {
+    static TDrawingPanelPixelBuffer* panel = [] {
         installEngine();
-        return true;
+        setImageLoader(loadAnyImage);
+        auto* made = new TDrawingPanelPixelBuffer(nullptr, 64, 48, 2, 0);
+        setCurrentDrawingPanel(made);
+        Draw_Clip(0, 0, 64, 48);
+        return made;
     }();
-    (void)installed;
+    (void)panel;
 
     const std::string path = fuzz_support::writeScratchFile("data/skins/fuzz.uis", data, size);
     const std::string include = fuzz_support::writeScratchFile("data/skins/fuzz-include.ini", data, size);
