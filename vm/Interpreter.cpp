@@ -534,8 +534,11 @@ int TScriptMachineImpl::run() {
 
     const vm::DispatchTable& table = vm::dispatchTable();
     // Native code run by an operation may load, clear or delete code, the running function's own
-    // among it; the run looks again when the code stamp moved (vm/RunningCode.h).
+    // among it (vm/RunningCode.h): the run looks again when a function died (the commands are read
+    // again after every operation anyway), and a step that goes on with its commands after such
+    // code ran looks when the code stamp moved.
     bottomMain.set(script->mainFunction);
+    uint64_t deathsSeen = TScriptFunction::deaths;
     uint64_t codeStamp = vm::lastStamp();
     TScriptFunction* codeFunction = function;
     std::vector<TScriptCom>* code = &script->code;
@@ -740,10 +743,10 @@ int TScriptMachineImpl::run() {
     // the run ends like one that hits a limit, and the client goes on with the next event.
     try {
     reload:
-        if (vm::lastStamp() != codeStamp) [[unlikely]] {
-            // Code changed since the last look: the running function, its script or its commands
-            // may be gone, and nothing of them is read before the answer.
-            codeStamp = vm::lastStamp();
+        if (TScriptFunction::deaths != deathsSeen) [[unlikely]] {
+            // A function died since the last look, perhaps the running one with its code: nothing
+            // of it, its script or its commands is read before the answer.
+            deathsSeen = TScriptFunction::deaths;
             if (function == codeFunction) function = vm::functionAfterCodeChange(*this, codeFunction, running);
         }
         if (function != codeFunction) {
@@ -1194,6 +1197,7 @@ int TScriptMachineImpl::run() {
             if (vm::lastStamp() != codeStamp) [[unlikely]] {
                 // The lookup ran code that changed code: the name command runs again from the code
                 // as it is now, if its function still runs it.
+                codeStamp = vm::lastStamp();
                 instructionIndex = ip - 1;
                 goto reload;
             }
@@ -1353,6 +1357,7 @@ int TScriptMachineImpl::run() {
             order = compareTopWithNumber(command->number);
             if (vm::lastStamp() != codeStamp || function != codeFunction || code->data() != base ||
                 instructionIndex != ip) {
+                codeStamp = vm::lastStamp();
                 topCell->kind = TScriptStackCell::kindNumber;
                 topCell->number = vm::comparisonHolds(opcode, order) ? 1 : 0;
                 instructionIndex += 1;
@@ -1374,6 +1379,7 @@ int TScriptMachineImpl::run() {
             order = compareTop();
             if (vm::lastStamp() != codeStamp || function != codeFunction || code->data() != base ||
                 instructionIndex != ip) {
+                codeStamp = vm::lastStamp();
                 topCell->kind = TScriptStackCell::kindNumber;
                 topCell->number = vm::comparisonHolds(opcode, order) ? 1 : 0;
                 goto reload;
@@ -1584,6 +1590,7 @@ int TScriptMachineImpl::run() {
                 if (!readInPlace && vm::lastStamp() != codeStamp) [[unlikely]] {
                     // Reading A ran code that changed code: the step runs again from the code as it
                     // is now, if its function still runs it.
+                    codeStamp = vm::lastStamp();
                     instructionIndex = ip - 1;
                     goto reload;
                 }
@@ -1684,15 +1691,18 @@ int TScriptMachineImpl::run() {
         if (ip + 2 < size && base[ip + 1].opcode == vm::opMember && base[ip + 2].opcode == vm::opCall &&
             (base[ip].opcode == vm::opNameMember || base[ip].opcode == vm::opName)) {
             const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 2);
-            TKelnoVar* owner = site && site->function ? thiso() : nullptr;
-            if (owner && owner->readObject() == owner) {
-                if (vm::lastStamp() != codeStamp) [[unlikely]] {
-                    // Reading thiso ran code that changed code: thiso runs again from the code as
-                    // it is now, if its function still runs it.
+            if (TKelnoVar* owner = site && site->function ? thiso() : nullptr) {
+                // Read as thiso reads: a class of its own may run native code for it.
+                const bool inPlace = vm::holdsInPlace(owner);
+                TKelnoVar* read = inPlace ? owner : owner->readObject();
+                if (!inPlace && vm::lastStamp() != codeStamp) [[unlikely]] {
+                    // That code changed code: thiso runs again from the code as it is now, if its
+                    // function still runs it.
+                    codeStamp = vm::lastStamp();
                     instructionIndex = ip - 1;
                     goto reload;
                 }
-                if (enterCachedCall(base[ip], *site, ip + 2, running) >= 0) goto enteredCall;
+                if (read == owner && enterCachedCall(base[ip], *site, ip + 2, running) >= 0) goto enteredCall;
             }
         }
         goto generic;
