@@ -1194,13 +1194,6 @@ int TScriptMachineImpl::run() {
             }
             instructionIndex = ip;
             vm::resolveCommandNameQuick(this, *command, nullptr, false, property, found);
-            if (vm::lastStamp() != codeStamp) [[unlikely]] {
-                // The lookup ran code that changed code: the name command runs again from the code
-                // as it is now, if its function still runs it.
-                codeStamp = vm::lastStamp();
-                instructionIndex = ip - 1;
-                goto reload;
-            }
             if (function == codeFunction && code->data() == base && !property &&
                 (!found || ((found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone) &&
                             found->isPlainClass()))) {
@@ -1588,10 +1581,15 @@ int TScriptMachineImpl::run() {
                      vm::holdsInPlace(variable->reference->target));
                 TKelnoVar* holder = vm::objectOfVariable(variable);
                 if (!readInPlace && vm::lastStamp() != codeStamp) [[unlikely]] {
-                    // Reading A ran code that changed code: the step runs again from the code as it
-                    // is now, if its function still runs it.
+                    // Reading A ran code that changed code: A's object stays where "name A; obj"
+                    // leave it, and the commands after them run one by one, from the code as it is
+                    // now (the stack has room: pushesFit above).
                     codeStamp = vm::lastStamp();
-                    instructionIndex = ip - 1;
+                    TScriptStackCell* cell = pushCell();
+                    cell->kind = TScriptStackCell::kindObject;
+                    cell->property = nullptr;
+                    cell->setObject(holder);
+                    instructionIndex = ip + 1;
                     goto reload;
                 }
                 if (holder) {
@@ -1696,10 +1694,15 @@ int TScriptMachineImpl::run() {
                 const bool inPlace = vm::holdsInPlace(owner);
                 TKelnoVar* read = inPlace ? owner : owner->readObject();
                 if (!inPlace && vm::lastStamp() != codeStamp) [[unlikely]] {
-                    // That code changed code: thiso runs again from the code as it is now, if its
-                    // function still runs it.
+                    // That code changed code: thiso's object stays where its command leaves it, and
+                    // the commands after it run one by one, from the code as it is now.
                     codeStamp = vm::lastStamp();
-                    instructionIndex = ip - 1;
+                    instructionIndex = ip;
+                    TScriptStackCell* cell = pushCell();
+                    if (!cell) return vm::statusCode(vm::failRun(*this));
+                    cell->kind = TScriptStackCell::kindObject;
+                    cell->property = nullptr;
+                    cell->setObject(read);
                     goto reload;
                 }
                 if (read == owner && enterCachedCall(base[ip], *site, ip + 2, running) >= 0) goto enteredCall;

@@ -94,13 +94,20 @@ TProperties& changerClass() {
     return *table;
 }
 
-// One world: the runner holds the row's code (published as a load publishes it), the global k is
-// a ChangingVar holding 7, x holds 5, c is a native object of the changer class, a is an array
-// whose element 0 is a ChangingVar holding 7 and whose element 1 is an object with the
-// ChangingVar member k. The runner's other object b holds the row's code for b.
+// One world: the runner (a ChangingVar itself when asked) holds the row's code (published as a
+// load publishes it), the global k is a ChangingVar holding 7, x holds 5, c is a native object of
+// the changer class, a is an array whose element 0 is a ChangingVar holding 7 and whose element 1
+// is an object with the ChangingVar member k. The runner's other object b holds the row's code for
+// b.
 struct Bench {
-    Bench(const std::string& program, const std::string& later, Change change, bool onB)
+    Bench(const std::string& program, const std::string& later, Change change, bool onB, bool changingRunner)
         : later(later), change(change) {
+        if (changingRunner) {
+            runner = new ChangingVar(TString("runner"));
+            world.universe()->addObject(runner);
+        } else {
+            runner = world.addObject("runner");
+        }
         runner->loadCompiledScript(assembled(program));
         if (onB) {
             b = world.addObject("b");
@@ -165,7 +172,7 @@ struct Bench {
     }
 
     testing_support::VmTestWorld world;
-    TKelnoVar* runner = world.addObject("runner");
+    TKelnoVar* runner = nullptr;
     TKelnoVar* b = nullptr;
     TKelnoVar* changer = nullptr;
     std::string later;
@@ -199,9 +206,10 @@ struct Program {
     const char* name;
     // f's commands up to and including the native code; f then computes x + step.
     std::string nativePoint;
-    // How main calls f: "callf" (by its published variable), "method" (thiso.f()) or "b" (b.f(),
-    // a method of another object, whose code is the one changed); "main": the native point is in
-    // main itself, which adds x + step to its number.
+    // How main calls f: "callf" (by its published variable), "method" (thiso.f()), "thiso read"
+    // (thiso.f() with the runner a ChangingVar: reading thiso for the call is the native point) or
+    // "b" (b.f(), a method of another object, whose code is the one changed); "main": the native
+    // point is in main itself, which adds x + step to its number.
     std::string call;
     // The first run (the one whose native code changes the code) after a reload in place, a
     // replacement and a clearing: "ended" for a run that ended failed, else its stack.
@@ -213,7 +221,7 @@ struct Program {
 };
 
 std::string callOf(const Program& p) {
-    if (p.call == "method") return "mark\nthiso\nname \"f\"\nmember\ncall\n";
+    if (p.call == "method" || p.call == "thiso read") return "mark\nthiso\nname \"f\"\nmember\ncall\n";
     if (p.call == "b") return "mark\nname \"b\"\nobj\ncallm \"f\"\n";
     return "mark\ncallf \"f\"\n";
 }
@@ -248,6 +256,8 @@ const std::vector<Program>& programs() {
         // x = 5 + 7 is written before the run ends.
         {"a read within x = x + k", sumStep, "callf", "ended", "ended", "ended", "2112"},
         {"a read compared with a constant", compareStep, "callf", "ended", "ended", "ended"},
+        // Main reads thiso for the call: main reloaded in place goes on and calls the new f.
+        {"a read of thiso for a method call", "", "thiso read", "1105", "ended", "ended"},
         {"a read of a native property in a method of thiso", readK, "method", "ended", "ended", "ended"},
         {"a write of a native property in a method of thiso", writeK, "method", "ended", "ended", "ended"},
         {"a read of a native property in a method of b", readK, "b", "1000", "1000", "1000"},
@@ -267,7 +277,8 @@ std::vector<Stack> play(const Program& p, Change change, bool caches, bool unpub
     vm::setResolutionCaches(caches);
     std::vector<Stack> runs;
     {
-        Bench bench(programText(p, 1, 1000), programText(p, 100, 2000), change, p.call == "b");
+        Bench bench(programText(p, 1, 1000), programText(p, 100, 2000), change, p.call == "b",
+                    p.call == "thiso read");
         if (unpublished) {
             TKelnoVar* holder = bench.b ? bench.b : bench.runner;
             holder->variables->deleteByName(TString("f"));
