@@ -4,9 +4,11 @@
 // own, or a nested run may load, clear or delete code, the running function's own among it: its
 // compiled script reloaded in place (the commands rewritten, every function but the main body
 // freed), replaced by another compiled script or taken away (the script, its main body and its
-// functions freed). Every such change takes a stamp (vm::lastStamp), so the interpreter looks
-// again only when the stamp moved since it last looked, and then asks here before it reads the
-// function or its commands again.
+// functions freed). The interpreter reads the commands again after every operation; it asks here
+// first whenever a function died since it last looked (TScriptFunction::deaths), before it reads the
+// function, its script or its commands. A step of its own that goes on with its commands after a
+// read through a class of its own looks at the code stamp (vm::lastStamp), which every load,
+// clearing and deletion of code moves.
 //
 // What the run does then is what it already did where the machine met the case before:
 // - the running function still lives (a main body whose code was reloaded in place, or a change
