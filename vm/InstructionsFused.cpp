@@ -367,7 +367,17 @@ RunStatus runNameCompare(M& m, C& c) {
         cell->number = numberOfMember(property, object);
         return skipping(m, 1);
     }
-    const int order = compareScriptNumbers(object ? object->readFloat() : 0, (&c)[2].number);
+    const uint64_t stamp = lastStamp();
+    const double value = object ? object->readFloat() : 0;
+    if (lastStamp() != stamp) [[unlikely]] {
+        // The read ran code that changed code, perhaps this very code: the number stays where name
+        // and num leave it, and the commands after them run one by one, from the code as it is.
+        Cell* cell = m.pushCell();
+        cell->kind = Cell::kindNumber;
+        cell->number = value;
+        return skipping(m, 1);
+    }
+    const int order = compareScriptNumbers(value, (&c)[2].number);
     bool holds = order >= 0;
     if (c.alsoRuns == opLtConst) holds = order < 0;
     if (c.alsoRuns == opGtConst) holds = order > 0;
@@ -393,12 +403,21 @@ RunStatus runNameElemUpdate(M& m, C& c) {
     TKelnoVar* indexVariable = nullptr;
     resolveCommandNameQuick(&m, (&c)[5], nullptr, false, property, indexVariable);
     if (property) return runNameAlone(m, c);
+    // Copied first: the reads below may run code that takes the commands away.
+    const int offset = c.alsoRuns - opAddAssign;
+    const TString name = c.text;
+    const uint32_t hash = c.textHash;
+    const uint64_t stamp = lastStamp();
     const double value = target ? target->readFloat() : 0;
     TKelnoVar* array = objectOfMember(nullptr, holder);
     const int32_t index = scriptNumberToInt(indexVariable ? indexVariable->readFloat() : 0);
     const double element = array ? elementNumber(array, index) : 0;
-    const double result = arithmeticAt(c.alsoRuns - opAddAssign, value, element);
-    resolveCommandNameQuick(&m, c, nullptr, true, property, target);
+    const double result = arithmeticAt(offset, value, element);
+    if (lastStamp() == stamp) {
+        resolveCommandNameQuick(&m, c, nullptr, true, property, target);
+    } else [[unlikely]] {
+        resolveNameHashed(&m, nullptr, name, hash, true, property, target);
+    }
     if (target) {
         if (property) {
             property->writeFloat(target, result);
@@ -464,6 +483,18 @@ void writeMemberNumber(M& m, TKelnoVar* holder, const TString& memberName, uint3
 
 namespace {
 
+// After "name A; obj" read A's object through code that changed code, perhaps this very code:
+// the object stays where the two commands leave it, and the commands after them run one by one,
+// from the code as it is (the stack has room: the callers reserved it).
+[[gnu::noinline]] RunStatus stopAfterObject(M& m, TKelnoVar* holder) {
+    Cell* cell = m.pushCell();
+    if (!cell) return failRun(m);
+    cell->kind = Cell::kindObject;
+    cell->property = nullptr;
+    cell->setObject(holder);
+    return skipping(m, 1);
+}
+
 // runNameMemberUpdate in full, for everything but A and B both cache hits of variables with B a
 // plain number.
 [[gnu::noinline]] RunStatus updateMemberInFull(M& m, C& c) {
@@ -478,7 +509,9 @@ namespace {
         // A is a variable: reading it runs no script code, so the value's lookup of A (the same
         // name, with creation too) would find the same variable, and source and target are one
         // object that nothing can delete before B is written.
+        const uint64_t stamp = lastStamp();
         TKelnoVar* holder = objectOfVariable(object);
+        if (lastStamp() != stamp) [[unlikely]] return stopAfterObject(m, holder);
         if (!holder) return skipping(m, 11);
         TScriptProperty* memberProperty = nullptr;
         TKelnoVar* memberObject = nullptr;
@@ -528,7 +561,10 @@ RunStatus runNameMemberUpdate(M& m, C& c) {
     TKelnoVar* variable = bareVariableHit(&m, c);
     if (!variable && (!takeCommandNameQuick(&m, c, nullptr, property, variable) || property)) variable = nullptr;
     if (variable) {
-        if (TKelnoVar* holder = objectOfVariable(variable)) {
+        const uint64_t stamp = lastStamp();
+        TKelnoVar* holder = objectOfVariable(variable);
+        if (lastStamp() != stamp) [[unlikely]] return stopAfterObject(m, holder);
+        if (holder) {
             if (TKelnoVar* member = memberVariableHit((&c)[2], holder)) {
                 // The loader saw the constant's command nine places on (vm::markPairs).
                 const double result = arithmeticAt(c.alsoRuns - opAddConstAssign, member->number, (&c)[9].number);

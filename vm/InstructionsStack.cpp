@@ -116,17 +116,20 @@ bool isSelfAppend(const M& m, const C& c) {
 }
 
 // What X = X .. T takes from the run's text budget: what its cat would write, the whole text
-// unless X's text is held by nothing else and grows in place, then only T; reported as that cat.
-bool spendSelfAppend(M& m, const C& c, const TString& head, const TString& tail) {
+// unless X's text is held by nothing else and grows in place, then only T; reported as that cat
+// (catName, its opcode's name).
+bool spendSelfAppend(M& m, const char* catName, const TString& head, const TString& tail) {
     const int64_t length = static_cast<int64_t>(head.length()) + tail.length();
     const int64_t bytes = head.holdsOnlyReference() ? tail.length() : length;
     if (bytes <= m.textLeft && length <= TString::maxLength) {
         m.textLeft -= bytes;
         return true;
     }
-    reportBudget(m, ScriptError::textBudgetExceeded, opcodeFacts((&c)[4].storedOpcode()).name,
-                 m.instructionIndex - 1 + 4);
+    reportBudget(m, ScriptError::textBudgetExceeded, catName, m.instructionIndex - 1 + 4);
     return false;
+}
+bool spendSelfAppend(M& m, const C& c, const TString& head, const TString& tail) {
+    return spendSelfAppend(m, opcodeFacts((&c)[4].storedOpcode()).name, head, tail);
 }
 
 // spendSelfAppend for the variable the cache gave, whose text as the commands would read it is
@@ -169,16 +172,17 @@ RunStatus runNameAppend(M& m, C& c) {
     const TString name = c.text;
     const uint32_t hash = c.textHash;
     const TString tail = (&c)[3].text;
+    const char* const catName = opcodeFacts((&c)[4].storedOpcode()).name;
     TString head = textOfMember(property, object);
     TKelnoVar* source = property ? nullptr : object;
     resolveNameHashed(&m, nullptr, name, hash, true, property, object);
     if (object && !property && object == source && object->text.sharesBufferWith(head)) {
         // The text read is the variable's own: let go of this hold on its buffer.
         head = TString();
-        if (!spendSelfAppend(m, c, object->text, tail)) return failRun(m);
+        if (!spendSelfAppend(m, catName, object->text, tail)) return failRun(m);
         object->appendString(tail);
     } else if (object) {
-        if (!spendSelfAppend(m, c, head, tail)) return failRun(m);
+        if (!spendSelfAppend(m, catName, head, tail)) return failRun(m);
         head += tail;
         if (property) {
             property->writeString(object, head);

@@ -20,6 +20,7 @@
 #include "vm/TScriptStateImpl.h"
 #include "vm/NameResolution.h"
 #include "vm/Opcodes.h"
+#include "vm/RunningCode.h"
 #include "vm/ScriptValues.h"
 #include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
@@ -565,6 +566,13 @@ int TScriptMachineImpl::run() {
     if (TScriptStateImpl::nestedRuns() <= 1) vm::resetRefusedCalls();
 
     const vm::DispatchTable& table = vm::dispatchTable();
+    // Native code run by an operation may load, clear or delete code, the running function's own
+    // among it (vm/RunningCode.h): the run looks again when a function died (the commands are read
+    // again after every operation anyway), and a step that goes on with its commands after such
+    // code ran looks when the code stamp moved.
+    bottomMain.set(script->mainFunction);
+    uint64_t deathsSeen = TScriptFunction::deaths;
+    uint64_t codeStamp = vm::lastStamp();
     TScriptFunction* codeFunction = function;
     std::vector<TScriptCom>* code = &script->code;
     // The compiled script whose code runs.
@@ -768,11 +776,18 @@ int TScriptMachineImpl::run() {
     // the run ends like one that hits a limit, and the client goes on with the next event.
     try {
     reload:
+        if (TScriptFunction::deaths != deathsSeen) [[unlikely]] {
+            // A function died since the last look, perhaps the running one with its code: nothing
+            // of it, its script or its commands is read before the answer.
+            deathsSeen = TScriptFunction::deaths;
+            if (function == codeFunction) function = vm::functionAfterCodeChange(*this, codeFunction, running);
+        }
         if (function != codeFunction) {
             // A call or return switched functions: the code is that function's script's.
             codeFunction = function;
             TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
             if (!current) return vm::statusCode(vm::failRun(*this));
+            if (function->isMain) bottomMain.set(function);
             code = &current->code;
             running = current;
         }
@@ -1016,6 +1031,12 @@ int TScriptMachineImpl::run() {
                     result = variable->number + constant;
                     variable->number = result;
                 } else {
+                    // A read or write that may run a native class's code, which may change the
+                    // running code itself, runs as the operation, followed by the usual look.
+                    if (!vm::holdsInPlace(variable)) [[unlikely]] {
+                        VM_END_NOTES();
+                        goto generic;
+                    }
                     plain = variable->isPlainClass();
                     const double value = vm::readNumber(variable, plain);
                     result = value + constant;
@@ -1072,8 +1093,10 @@ int TScriptMachineImpl::run() {
         if (pushesFit(1) && VM_TAKE_NAME(*command, testVariable)) {
             carriedPlain = testVariable->isPlainClass();
             if (!vm::holdsInPlace(testVariable)) [[unlikely]] {
-                // The read may run a native class's code: the chain's notes end here.
+                // The read may run a native class's code: the chain's notes end here, and the
+                // operation runs it (that code may change the running code itself).
                 VM_END_NOTES();
+                goto generic;
             }
             testValue = vm::readNumber(testVariable, carriedPlain);
         loopTest:
@@ -1137,6 +1160,12 @@ int TScriptMachineImpl::run() {
                 elementStep = nullptr;
                 storeStep = nullptr;
             }
+            if (!holderInPlace || !vm::holdsInPlace(found) ||
+                (indexVariable != provenNumber && !vm::holdsInPlace(indexVariable))) [[unlikely]] {
+                // That native code may change the running code itself: the operation runs it.
+                VM_END_NOTES();
+                goto generic;
+            }
             const double value = vm::readNumber(found, plain);
             TKelnoVar* array = vm::objectOfVariable(holder);
             double element = 0;
@@ -1184,8 +1213,10 @@ int TScriptMachineImpl::run() {
             // A parameter of the newest frame: see parameterComparison.
             if (vm::mayBeFrameParameter(*command)) goto parameterComparison;
         nameComparisonByLookup:
+            // A class of its own may read its number through native code: the usual way.
             if (vm::takeCommandNameQuick(this, *command, nullptr, property, found) && !property &&
-                (found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone)) {
+                (found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone) &&
+                found->isPlainClass()) {
                 if (TScriptStackCell* cell = pushCell()) {
                     cell->kind = TScriptStackCell::kindNumber;
                     cell->number = found->valueKind == TKelnoVar::valueNumber ? found->readFloat() : 0;
@@ -1197,7 +1228,8 @@ int TScriptMachineImpl::run() {
             instructionIndex = ip;
             vm::resolveCommandNameQuick(this, *command, nullptr, false, property, found);
             if (function == codeFunction && code->data() == base && !property &&
-                (!found || found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone)) {
+                (!found || ((found->valueKind == TKelnoVar::valueNumber || found->valueKind == TKelnoVar::valueNone) &&
+                            found->isPlainClass()))) {
                 const double value = found && found->valueKind == TKelnoVar::valueNumber ? found->readFloat() : 0;
                 if (TScriptStackCell* cell = pushCell()) {
                     cell->kind = TScriptStackCell::kindNumber;
@@ -1346,10 +1378,14 @@ int TScriptMachineImpl::run() {
         } else {
             // A name or member is looked up first, which may read a property through native code.
             instructionIndex = ip;
+            // Read first: the command may be gone after the read.
+            const uint8_t opcode = command->opcode;
             order = compareTopWithNumber(command->number);
-            if (function != codeFunction || code->data() != base || instructionIndex != ip) {
+            if (vm::lastStamp() != codeStamp || function != codeFunction || code->data() != base ||
+                instructionIndex != ip) {
+                codeStamp = vm::lastStamp();
                 topCell->kind = TScriptStackCell::kindNumber;
-                topCell->number = vm::comparisonHolds(command->opcode, order) ? 1 : 0;
+                topCell->number = vm::comparisonHolds(opcode, order) ? 1 : 0;
                 instructionIndex += 1;
                 goto reload;
             }
@@ -1364,10 +1400,14 @@ int TScriptMachineImpl::run() {
             pop();
         } else {
             instructionIndex = ip;
+            // Read first: the command may be gone after the read.
+            const uint8_t opcode = command->opcode;
             order = compareTop();
-            if (function != codeFunction || code->data() != base || instructionIndex != ip) {
+            if (vm::lastStamp() != codeStamp || function != codeFunction || code->data() != base ||
+                instructionIndex != ip) {
+                codeStamp = vm::lastStamp();
                 topCell->kind = TScriptStackCell::kindNumber;
-                topCell->number = vm::comparisonHolds(command->opcode, order) ? 1 : 0;
+                topCell->number = vm::comparisonHolds(opcode, order) ? 1 : 0;
                 goto reload;
             }
         }
@@ -1466,10 +1506,13 @@ int TScriptMachineImpl::run() {
                 const bool holderInPlace = vm::holdsInPlace(arrayHolder);
                 const bool plain = stored == provenNumber || stored->isPlainClass();
                 const bool valueInPlace = stored == provenNumber || vm::holdsInPlace(stored);
-                if (!holderInPlace || !valueInPlace) [[unlikely]] {
-                    // Reading the array through the holder or the value may run a native class's
-                    // code: the chain's notes end here.
+                if (!holderInPlace || !valueInPlace || (indexOf != provenNumber && !vm::holdsInPlace(indexOf)))
+                    [[unlikely]] {
+                    // Reading the array through the holder, the index or the value may run a native
+                    // class's code, which may change the running code itself: the chain's notes end
+                    // here, and the reads run as below, followed by the usual look.
                     VM_END_NOTES();
+                    goto storeByLookup;
                 }
                 TKelnoVar* array = vm::objectOfVariable(arrayHolder);
                 ip += 6;
@@ -1500,6 +1543,7 @@ int TScriptMachineImpl::run() {
                 array->setArrayCellFloat(index, value);
                 goto reload;
             }
+        storeByLookup:
             TKelnoVar* holder = nullptr;
             TKelnoVar* indexVariable = nullptr;
             // Otherwise each name is looked up as its command would look it up, A first and with
@@ -1562,7 +1606,26 @@ int TScriptMachineImpl::run() {
         if (pushesFit(2)) {
             const uint64_t stamp = THashList::lastStamp();
             if (TKelnoVar* variable = vm::bareVariableHit(this, *command, stamp)) {
-                if (TKelnoVar* holder = vm::objectOfVariable(variable)) {
+                // Reading A runs no other class's code when A holds its object in place or refers
+                // to a plain object that does.
+                const bool readInPlace =
+                    vm::holdsInPlace(variable) ||
+                    (variable->isPlainClass() && variable->reference->target &&
+                     vm::holdsInPlace(variable->reference->target));
+                TKelnoVar* holder = vm::objectOfVariable(variable);
+                if (!readInPlace && vm::lastStamp() != codeStamp) [[unlikely]] {
+                    // Reading A ran code that changed code: A's object stays where "name A; obj"
+                    // leave it, and the commands after them run one by one, from the code as it is
+                    // now (the stack has room: pushesFit above).
+                    codeStamp = vm::lastStamp();
+                    TScriptStackCell* cell = pushCell();
+                    cell->kind = TScriptStackCell::kindObject;
+                    cell->property = nullptr;
+                    cell->setObject(holder);
+                    instructionIndex = ip + 1;
+                    goto reload;
+                }
+                if (holder) {
                     if (TKelnoVar* member = vm::memberVariableHit(command[2], holder, stamp)) {
                         const double result = vm::plainArithmetic(command->alsoRuns - vm::opAddConstAssign,
                                                                   member->number, command[9].number);
@@ -1659,9 +1722,24 @@ int TScriptMachineImpl::run() {
         if (ip + 2 < size && base[ip + 1].opcode == vm::opMember && base[ip + 2].opcode == vm::opCall &&
             (base[ip].opcode == vm::opNameMember || base[ip].opcode == vm::opName)) {
             const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 2);
-            TKelnoVar* owner = site && site->function ? thiso() : nullptr;
-            if (owner && owner->readObject() == owner && enterCachedCall(base[ip], *site, ip + 2, running) >= 0)
-                goto enteredCall;
+            if (TKelnoVar* owner = site && site->function ? thiso() : nullptr) {
+                // Read as thiso reads: a class of its own may run native code for it.
+                const bool inPlace = vm::holdsInPlace(owner);
+                TKelnoVar* read = inPlace ? owner : owner->readObject();
+                if (!inPlace && vm::lastStamp() != codeStamp) [[unlikely]] {
+                    // That code changed code: thiso's object stays where its command leaves it, and
+                    // the commands after it run one by one, from the code as it is now.
+                    codeStamp = vm::lastStamp();
+                    instructionIndex = ip;
+                    TScriptStackCell* cell = pushCell();
+                    if (!cell) return vm::statusCode(vm::failRun(*this));
+                    cell->kind = TScriptStackCell::kindObject;
+                    cell->property = nullptr;
+                    cell->setObject(read);
+                    goto reload;
+                }
+                if (read == owner && enterCachedCall(base[ip], *site, ip + 2, running) >= 0) goto enteredCall;
+            }
         }
         goto generic;
     enteredCall:

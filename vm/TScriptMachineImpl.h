@@ -454,6 +454,11 @@ public:
     // --- fields ---------------------------------------------------------------------------------
     // The function whose code runs; null when idle.
     TScriptFunction* function = nullptr;
+    // The main body at the bottom of the run (frames stand above it), held weakly: a main body
+    // dies only with its compiled script, so after native code ran the run learns from it whether
+    // that code, and the scripts it joins, still stand (vm/RunningCode.h). Kept between runs, so
+    // that running the same code again makes no link.
+    TVarHandle bottomMain;
     // Index of the next command of the function's script.
     int32_t instructionIndex = 0;
     // The newest frame; null when none.
