@@ -146,6 +146,30 @@ TEST_F(BitmapCache, RenderRootsCollectTheirOwnRectangles) {
     EXPECT_EQ(child->getRenderRoot(), cached);
 }
 
+TEST_F(BitmapCache, AChildHiddenInsideTheCacheIsRepaintedWhereItWasDrawn) {
+    // Drawn into the cache, the child's last rectangle is in the cache's pixels: hiding it must
+    // redraw that place in the cache and where the cache shows on the canvas.
+    setCaching(cached, true);
+    frame();
+    EXPECT_EQ(child->screenRect.x, 10);
+    canvas->takeUpdateRects();
+    cached->takeUpdateRects();
+    child->setVisible(false);
+    ASSERT_EQ(cached->getUpdateRegion().getCount(), 1);
+    EXPECT_EQ(cached->getUpdateRegion().getRect(0).x, 10);
+    EXPECT_EQ(cached->getUpdateRegion().getRect(0).y, 10);
+    ASSERT_EQ(canvas->getUpdateRegion().getCount(), 1);
+    EXPECT_EQ(canvas->getUpdateRegion().getRect(0).x, 30);
+    EXPECT_EQ(canvas->getUpdateRegion().getRect(0).y, 20);
+    // The next frame clears that place in the cache and draws the rest again.
+    frame();
+    RecordingPort* cache = cacheOf(cached);
+    ASSERT_NE(cache, nullptr);
+    const std::vector<PanelCall> fills = cache->callsOf("drawRectangle");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].values, (std::vector<double>{10, 10, 30, 20, 1}));
+}
+
 TEST_F(BitmapCache, OnlyTheRegionIsRedrawnAndThePanelIsShownWithOneCopy) {
     const struct {
         const char* name;
