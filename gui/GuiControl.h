@@ -254,7 +254,6 @@ public:
     float blue = 1.0f;
     float alpha = 1.0f;
     int32_t mode = 1;
-    int32_t layer = 0;
     GuiControlProfile* ownProfile = nullptr;
 
 private:
@@ -270,6 +269,9 @@ public:
     RectD screenRect;
     GuiControl* parentControl = nullptr;
     int32_t areaclickpriority = 0;
+    // Beside areaclickpriority, which hit tests read with it; its place in the block above
+    // went to drawEffects, so the block keeps its size.
+    int32_t layer = 0;
     TKelnoVar* profileVar = nullptr;
 
     TGUIStyle* guiStyle = nullptr;

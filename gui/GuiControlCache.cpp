@@ -147,8 +147,12 @@ void GuiControl::stepAnimations() {
     listBeingStepped = outerList;
     steppedListDropped = outerDropped;
     if (dropped) {
+        // stopAnimations (or the control's end) ran meanwhile and did the rest itself: the
+        // control may be gone, so nothing of it is touched here.
         releaseAnimationList(list);
-    } else if (list->count() == 0) {
+        return;
+    }
+    if (list->count() == 0) {
         delete list;
         animations = nullptr;
         drawEffects &= uint8_t(~kDrawTransitions);
