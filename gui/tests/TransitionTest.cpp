@@ -424,6 +424,39 @@ TEST_F(Transition, TheTimerStepRunsTheFrameClockWithoutAGame) {
     EXPECT_EQ(gui_test::Services::gameTimerRuns, 1);
 }
 
+TEST_F(Transition, ScriptValuesOfAnySizeDrawSafely) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const struct {
+        const char* name;
+        const char* kind;
+        float time, delay, duration;
+        RectI bounds;
+        bool ends;  // within two steps
+    } cases[] = {
+        {"time NaN", "moveoutleft", nan, 0, 1, {40, 20, 100, 50}, true},
+        {"delay NaN", "fadein", 0.5f, nan, 1, {40, 20, 100, 50}, true},
+        {"duration NaN", "flipinleft", 0.5f, 0, nan, {40, 20, 100, 50}, true},
+        {"endless", "rotateinleft", 0.5f, 0, inf, {40, 20, 100, 50}, false},
+        {"huge rotation", "rotateoutright", 0.5f, 0, 1, {-2000000000, -2000000000, INT32_MAX, INT32_MAX}, false},
+        {"huge slide", "moveinbottom", 0.5f, 0, 1, {INT32_MAX - 5, INT32_MAX - 5, INT32_MAX, INT32_MAX}, false},
+        {"flat rotation", "rotateoutleft", 0.5f, 0, 1, {40, 20, 0, 0}, false},
+    };
+    for (const auto& k : cases) {
+        target->bounds = k.bounds;
+        animate(target, k.kind, k.duration, k.delay)->currentTime = k.time;
+        draw();
+        draw();
+        step(1.0);
+        step(1.0);
+        draw();
+        EXPECT_EQ(!target->isInAnimation(), k.ends) << k.name;
+        target->stopAnimations();
+        EXPECT_EQ(target->cachePanel, nullptr) << k.name;
+        target->setVisible(true);
+    }
+}
+
 TEST_F(Transition, DelayAllTakesTimeFromEveryLiveTransition) {
     GuiControl* other = addControl(content, "other", 0, 0, 10, 10);
     TGUIAnimation* a = animate(target, "fadein");
