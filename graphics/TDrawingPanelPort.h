@@ -54,6 +54,11 @@ public:
     RectD getClipRect() const override { return clip; }
     void addModificationClipped(double x, double y, double width, double height) override;
     void addModification(double x, double y, double width, double height) override;
+    // Samples a software panel (nearest pixel, blended like a panel copy); skipped while the
+    // effect hides panels. Each triangle is mapped on its own from its three texture points.
+    void drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture) override;
+    // True once the pixel block exists.
+    bool prepareAsTexture() override;
 
     // Below 1.5 wide the one-pixel kernel, otherwise two triangles and four edge lines; the
     // points are panel pixels already clipped.

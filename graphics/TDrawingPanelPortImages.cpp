@@ -195,6 +195,34 @@ void TDrawingPanelPort::drawTexturedPolygon(TPanelInterface* source, const float
     drawTriangles(5, vertices, count, nullptr, panel, nullptr, panel ? &mapping : nullptr);
 }
 
+bool TDrawingPanelPort::prepareAsTexture() {
+    return getPixels() != nullptr;
+}
+
+void TDrawingPanelPort::drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture) {
+    auto* source = dynamic_cast<TDrawingPanelPort*>(texture);
+    if (!source || !vertexPairs || (mode != 4 && mode != 6) || count < 3) return;
+    if (effectHides(false) || !getPixels() || !source->getPixels()) return;
+    const TTransform2D* top = getCurrentTransform();
+    auto corner = [&](int i) { return mappedPoint(top, vertexPairs[4 * i], vertexPairs[4 * i + 1]); };
+    auto texturePoint = [&](int i) { return Point2D{vertexPairs[4 * i + 2], vertexPairs[4 * i + 3]}; };
+    auto panelPoint = [](const Point2I& p) { return Point2D{static_cast<double>(p.x), static_cast<double>(p.y)}; };
+    // Mode 4: triangles 0-1-2, 3-4-5, ...; mode 6: 0-1-2, 0-2-3, ...
+    const int step = mode == 4 ? 3 : 1;
+    for (int i = 2; i < count; i += step) {
+        const int a = mode == 4 ? i - 2 : 0;
+        const Point2I points[3] = {corner(a), corner(i - 1), corner(i)};
+        // A triangle squeezed to a line or a point covers nothing and has no mapping.
+        const int64_t area = (int64_t(points[1].x) - points[0].x) * (int64_t(points[2].y) - points[0].y) -
+                             (int64_t(points[2].x) - points[0].x) * (int64_t(points[1].y) - points[0].y);
+        if (area == 0) continue;
+        TTransform2D mapping;
+        mapping.setTriangleMapping(panelPoint(points[0]), panelPoint(points[1]), panelPoint(points[2]),
+                                   texturePoint(a), texturePoint(i - 1), texturePoint(i));
+        fillTriangle(points, nullptr, source, &mapping);
+    }
+}
+
 void TDrawingPanelPort::drawText(const TString& fontName, int size, const TString& style, int x, int y,
                                  const uint8_t* characters, int count, int effectMode, const ColorF& colour,
                                  bool shadow, int shadowX, int shadowY, const ColorF& shadowColour) {

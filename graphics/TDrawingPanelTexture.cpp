@@ -46,6 +46,10 @@ int TDrawingPanelTexture::getPitch() {
     return pixelBuffer ? pixelBuffer->getPitch() : 0;
 }
 
+bool TDrawingPanelTexture::prepareAsTexture() {
+    return getPixelBuffer() != nullptr;
+}
+
 void TDrawingPanelTexture::setSize(int newWidth, int newHeight) {
     TDrawingPanelPort::setSize(newWidth, newHeight);
     delete pixelBuffer;

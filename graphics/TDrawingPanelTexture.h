@@ -21,6 +21,8 @@ public:
     uint8_t* getPixels() override;
     void flushTexture() override;
     int getPitch() override;
+    // Uploads what was drawn; false without a window or buffer.
+    bool prepareAsTexture() override;
     void setSize(int newWidth, int newHeight) override;
 
     // Uploads the bounds of the drawn area and empties the modifications in every case.

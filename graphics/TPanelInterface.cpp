@@ -46,6 +46,12 @@ void TPanelInterface::addModificationClipped(double, double, double, double) {}
 
 void TPanelInterface::addModification(double, double, double, double) {}
 
+void TPanelInterface::drawPanelGeometry(int, const float*, int, TPanelInterface*) {}
+
+bool TPanelInterface::prepareAsTexture() {
+    return false;
+}
+
 TPanelInterface* currentDrawingPanel() {
     return currentPanel;
 }
@@ -98,4 +104,14 @@ void drawTexturedPolygonOnCurrentPanel(TPanelInterface* source, const float* ver
 
 void addModificationOnCurrentPanel(double x, double y, double width, double height) {
     if (currentPanel) currentPanel->addModificationClipped(x, y, width, height);
+}
+
+TPanelInterface* getPanelTexture(TPanelInterface* panel) {
+    return panel && panel->prepareAsTexture() ? panel : nullptr;
+}
+
+void drawPanelGeometry(TPanelInterface* target, int mode, const float* vertexPairs, int count,
+                       TPanelInterface* texture) {
+    if (!target || !vertexPairs || !texture || (mode != 4 && mode != 6) || count < 3) return;
+    target->drawPanelGeometry(mode, vertexPairs, count, texture);
 }

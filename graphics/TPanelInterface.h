@@ -76,6 +76,13 @@ public:
     virtual RectD getClipRect() const = 0;
     virtual void addModificationClipped(double x, double y, double width, double height);
     virtual void addModification(double x, double y, double width, double height);
+    // Panel geometry: mode 4 separate triangles or 6 one fan; each vertex is two pairs of
+    // floats, its position (x, y) and its point (u, v) in pixels of the texture's panel, so a
+    // vertex takes 4 floats. texture is a handle from getPanelTexture. Default: nothing.
+    virtual void drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture);
+    // Readies the panel's pixels for sampling (a texture panel uploads what was drawn); false
+    // when it has nothing to sample. Default: false.
+    virtual bool prepareAsTexture();
 
     TWindow* window = nullptr;  // the window whose screen this is; null off screen
 };
@@ -105,4 +112,12 @@ void drawPixelsOnPanel(TDrawingPanelPort* panel, int x, int y, int width, int he
 // Forwards unless vertices is null, count < 2 or there is no current panel.
 void drawTexturedPolygonOnCurrentPanel(TPanelInterface* source, const float* vertices, int count,
                                        const double* row1, const double* row2, uint8_t flag);
+// The handle textured geometry samples the panel through: the panel itself once its pixels are
+// ready (uploaded, for a texture panel); null for null or a panel with nothing to sample.
+TPanelInterface* getPanelTexture(TPanelInterface* panel);
+// Forwards to the target unless it or the vertices are null, the texture is null, the mode is
+// neither 4 nor 6, or count is too small for one triangle (mode 4 draws count / 3 whole
+// triangles, the rest is ignored).
+void drawPanelGeometry(TPanelInterface* target, int mode, const float* vertexPairs, int count,
+                       TPanelInterface* texture);
 void addModificationOnCurrentPanel(double x, double y, double width, double height);

@@ -45,6 +45,11 @@ std::vector<float>& scratchB() {
     return *block;
 }
 
+std::vector<float>& scratchC() {
+    static std::vector<float>* block = new std::vector<float>;
+    return *block;
+}
+
 // The colour and blend mode of the top colour transform.
 void setGLColorEffect() {
     float red, green, blue, alpha;
@@ -375,6 +380,27 @@ void TScreenPanelOpenGL::drawPanel(TPanelInterface* source, double x, double y, 
     auto* panel = dynamic_cast<TDrawingPanelTexture*>(source);
     if (!panel) return;
     drawTextureStretched(panel->getPixelBuffer(), x, y, w, h, sourceX, sourceY, sourceWidth, sourceHeight);
+}
+
+void TScreenPanelOpenGL::drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture) {
+    auto* panel = dynamic_cast<TDrawingPanelTexture*>(texture);
+    if (!panel || !vertexPairs || count < 3 || (mode != GL_TRIANGLES && mode != GL_TRIANGLE_FAN)) return;
+    if (mode == GL_TRIANGLES) count -= count % 3;
+    TPixelBuffer* buffer = panel->getPixelBuffer();
+    if (!buffer) return;
+    // Positions and texture points apart, as GL wants them; drawGLPrimitive maps the texture
+    // points (panel pixels) into the power-of-two texture in its own scratch array.
+    std::vector<float>& positions = scratchB();
+    std::vector<float>& points = scratchC();
+    positions.resize(size_t(count) * 2);
+    points.resize(size_t(count) * 2);
+    for (int i = 0; i < count; ++i) {
+        positions[2 * i] = vertexPairs[4 * i];
+        positions[2 * i + 1] = vertexPairs[4 * i + 1];
+        points[2 * i] = vertexPairs[4 * i + 2];
+        points[2 * i + 1] = vertexPairs[4 * i + 3];
+    }
+    drawGLPrimitive(mode, positions.data(), count, buffer, points.data(), false);
 }
 
 void TScreenPanelOpenGL::drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*,

@@ -44,6 +44,8 @@ public:
     void drawText(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
                   int count, int effectMode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
                   const ColorF& shadowColour) override;
+    // Texture panels only, in one glDrawArrays, sampled by the nearest texel like drawPanel.
+    void drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture) override;
     // A texture panel of this panel's window.
     TPanelInterface* createPanel(int width, int height, int pixelType, int flags) override;
     bool isNative() const override;

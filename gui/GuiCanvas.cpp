@@ -4,8 +4,10 @@
 
 #include <cmath>
 
+#include "base/Clock.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
+#include "graphics/FrameTime.h"
 #include "graphics/TWindow.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiControlProfile.h"
@@ -307,7 +309,15 @@ void GuiCanvas::processTimer() {
         cursorOn = true;
         if (window) window->setCursorVisible(true);
     }
-    if (this == mainCanvasPointer && guiGameExists()) guiGameTimer();
+    if (this == mainCanvasPointer) {
+        if (guiGameExists()) {
+            guiGameTimer();
+        } else {
+            // The game's frame sets the frame clock; without a game (the login screen) it would
+            // stand still, and with it every transition and blink.
+            frameTime = getAbsoluteTime();
+        }
+    }
     // The game's frame may have replaced the main canvas: asked again.
     if (this == mainCanvasPointer) {
         frameUpdate(true);

@@ -49,6 +49,9 @@ GuiControl::~GuiControl() {
     profileVar = nullptr;
     if (ownProfile) releaseVar(ownProfile);
     ownProfile = nullptr;
+    // Transitions and the cache: the copy, then every transition.
+    releaseCachePanel();
+    deleteAnimations();
     // No pointer record may keep naming this control.
     TList& canvases = canvasList();
     for (int i = 0; i < canvases.count(); ++i) {
@@ -99,7 +102,7 @@ void GuiControl::removeObject(GuiControl* child) {
 void GuiControl::removeFromParent() {
     if (!parentControl) return;
     if (isActuallyVisible() && screenRect.width > 0 && screenRect.height > 0) {
-        if (GuiControl* root = getRenderRoot()) root->addUpdateRect(screenRect);
+        if (GuiControl* root = getRenderRoot()) root->addUpdateRect(drawnRectGlobal());
     }
     GuiControl* oldParent = parentControl;
     // Kept alive across the removal: the parent's list was its only holder.
@@ -237,7 +240,7 @@ void GuiControl::setVisible(bool value) {
     if (visible == value) return;
     const bool wasShown = isActuallyVisible();
     if (wasShown && screenRect.width > 0 && screenRect.height > 0) {
-        if (GuiControl* root = getRenderRoot()) root->addUpdateRect(screenRect);
+        if (GuiControl* root = getRenderRoot()) root->addUpdateRect(drawnRectGlobal());
     }
     dirty = true;
     visible = value;
@@ -257,10 +260,6 @@ void GuiControl::setActive(bool value) {
     active = value;
     if (!value) clearFirstResponder();
     if (visible && awake) dirty = true;
-}
-
-void GuiControl::stopAnimations() {
-    // No transition list exists before transitions are built; nothing to stop.
 }
 
 // --- profile and style -------------------------------------------------------------------------

@@ -15,8 +15,10 @@
 // tests and clamps) runs in 64 bits and saturates to the 32-bit range: scripts may set any
 // position or extent.
 //
-// Drawing goes to the current drawing panel; only the canvas collects dirty rectangles (the
-// off-screen cache, skins, borders and transitions come later). Game thread only.
+// Drawing goes to the current drawing panel. Render roots collect dirty rectangles: the canvas,
+// and a control that draws through its own off-screen copy (bitmapcache, or a flip or rotation
+// under way; GuiControlCache.cpp). Show and hide transitions (TGUIAnimation) are stepped by the
+// per-frame pass and draw the control while they run. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,7 @@
 class GuiCanvas;
 class TGUIAnimation;
 class TGUIStyle;
+class TPanelInterface;
 class TProperties;
 
 // 64-bit results brought back into the 32-bit range.
@@ -171,10 +174,22 @@ public:
     // Remembers the style's name (empty for none), keeps the style and calls onStyleChanges.
     void setStyle(TGUIStyle* value);
 
-    // --- transitions (none run yet) ---------------------------------------------------------
-    TGUIAnimation* createAnimation() { return nullptr; }
+    // --- show/hide transitions and the off-screen cache ------------------------------------
+    // A new transition bound to the control (shown, dirty); null with 1000 held already.
+    TGUIAnimation* createAnimation();
+    // Deletes every transition; the cache goes too unless bitmapcache keeps it.
     void stopAnimations();
-    bool isInAnimation() const { return false; }
+    bool isInAnimation() const { return animations != nullptr && animations->count() > 0; }
+    // A held transition is a flip or a rotation.
+    bool isIn3DAnimation() const;
+    // The control draws through its own cache: bitmapcache is set or a 3D transition runs.
+    bool isRenderRoot() const { return drawEffects != 0 && (bitmapcache || isIn3DAnimation()); }
+    // The "bitmapcache" property: the cache goes at once unless a 3D transition still needs it.
+    void setBitmapCache(bool value);
+    void releaseCachePanel();
+    // screenRect in canvas coordinates: a control drawn into an off-screen copy recorded it in
+    // the copy's pixels, which lie at the caching control's global origin.
+    RectD drawnRectGlobal();
 
     // --- layout and coordinates ---------------------------------------------------------------
     Point2I getPosition() const { return {bounds.x, bounds.y}; }
@@ -242,6 +257,10 @@ public:
     bool cliptobounds = true;
     bool clipchildren = true;
     bool flickering = false;
+    // Transitions and the cache: kDrawCached while bitmapcache is set, kDrawTransitions while
+    // transitions are held. Kept beside the other flags the walks read, so a plain control
+    // answers both walks' question with this one byte.
+    uint8_t drawEffects = 0;
 
 private:
     // What typeid tells of this control, found on first use: 1 a plain GuiControl, 2 a
@@ -256,7 +275,6 @@ public:
     float blue = 1.0f;
     float alpha = 1.0f;
     int32_t mode = 1;
-    int32_t layer = 0;
     GuiControlProfile* ownProfile = nullptr;
 
 private:
@@ -272,13 +290,28 @@ public:
     RectD screenRect;
     GuiControl* parentControl = nullptr;
     int32_t areaclickpriority = 0;
+    // Beside areaclickpriority, which hit tests read with it; its place in the block above
+    // went to drawEffects, so the block keeps its size.
+    int32_t layer = 0;
     TKelnoVar* profileVar = nullptr;
 
     TGUIStyle* guiStyle = nullptr;
     TString style;
     TRegion updateRegion;
     bool scriptAccessRestricted = false;
+    // Set through setBitmapCache, which keeps drawEffects in step.
     bool bitmapcache = false;
+
+    // --- show/hide transitions and the off-screen cache (fields) ----------------------------
+    static constexpr uint8_t kDrawCached = 1;
+    static constexpr uint8_t kDrawTransitions = 2;
+    static constexpr int kMaxAnimations = 1000;
+    // The off-screen copy (owned), made by the first drawing through the cache, at
+    // cacheExtent (requiredCacheSize, capped as the panel was made).
+    TPanelInterface* cachePanel = nullptr;
+    Point2I cacheExtent;
+    // TGUIAnimation* transitions (owned, pinned); null until the first one.
+    TList* animations = nullptr;
     bool editing = false;
     bool canMove = false;
     bool clipMove = true;
@@ -322,6 +355,12 @@ private:
     GuiControl* findHitPlain(const HitSearch& search, Point2D local);
     // getProfile's full read through the reference; remembers what it found.
     GuiControlProfile* readProfile();
+    // Transitions and the cache: steps the transitions, drops the ended ones and the cache
+    // nothing needs any more (the per-frame pass).
+    void stepAnimations();
+    // Draws through the off-screen copy, refreshing the collected rectangles first.
+    void renderThroughCache(Point2I offset);
+    void deleteAnimations();
 
 };
 

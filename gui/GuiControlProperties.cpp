@@ -6,6 +6,7 @@
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
 #include "gui/GuiControlProfile.h"
+#include "gui/TGUIAnimation.h"
 #include "gui/TGUIStyle.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TObjectCreator.h"
@@ -114,9 +115,8 @@ TNativeValue clearControlsMethod(std::span<const TNativeValue> args) {
 }
 
 TNativeValue createAnimationMethod(std::span<const TNativeValue> args) {
-    // Transitions come with a later part of the GUI: scripts receive null until then.
-    (void)args;
-    return TNativeValue::ofObject(nullptr);
+    GuiControl* c = controlArg(args, 0);
+    return TNativeValue::ofObject(c ? c->createAnimation() : nullptr);
 }
 
 TNativeValue destroyMethod(std::span<const TNativeValue> args) {
@@ -271,10 +271,7 @@ TProperties* makeTable() {
             return c && c->bitmapcache;
         },
         [](TKelnoVar* o, bool v) {
-            GuiControl* c = controlOf(o);
-            if (!c || c->bitmapcache == v) return;
-            c->bitmapcache = v;
-            c->dirty = true;
+            if (GuiControl* c = controlOf(o)) c->setBitmapCache(v);
         });
     t->addProperty("blue", 'f', CONTROL_FLOAT_DIRTY(blue));
     t->addProperty("canMove", 'b', CONTROL_BOOL_STORE(canMove));

@@ -13,6 +13,7 @@
 #include "gui/GuiControl.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/StyleDrawing.h"
+#include "gui/TGUIAnimation.h"
 #include "scriptlib/TTransform2D.h"
 
 namespace {
@@ -83,7 +84,8 @@ void renderBorder(GuiControl* control, GuiControlProfile* profile, Point2I offse
 }  // namespace
 
 GuiControl* GuiControl::getRenderRoot() {
-    // Only the canvas collects rectangles until controls draw through their own cache.
+    // The cache: a control drawing through its own copy collects its rectangles itself.
+    if (isRenderRoot()) return this;
     return parentControl ? parentControl->getRenderRoot() : nullptr;
 }
 
@@ -106,7 +108,20 @@ void GuiControl::invalidateRect(RectD r, bool force) {
 }
 
 void GuiControl::addUpdateRect(RectD global) {
-    updateRegion.addRect(global);
+    if (!isRenderRoot()) {
+        updateRegion.addRect(global);
+        return;
+    }
+    // The cache: redrawn there in its own pixels, and shown again where the parent's render
+    // root draws it.
+    const Point2D origin = localToGlobal({0, 0}, true, false);
+    const RectD local{global.x - origin.x, global.y - origin.y, global.width, global.height};
+    updateRegion.addRect(local);
+    GuiControl* outer = parentControl ? parentControl->getRenderRoot() : nullptr;
+    if (!outer) return;
+    const Point2D a = localToGlobal({local.x, local.y}, true, true);
+    const Point2D b = localToGlobal({local.x + local.width, local.y + local.height}, true, true);
+    outer->addUpdateRect({a.x, a.y, b.x - a.x, b.y - a.y});
 }
 
 TRegion GuiControl::takeUpdateRects() {
@@ -117,12 +132,14 @@ TRegion GuiControl::takeUpdateRects() {
 
 void GuiControl::frameUpdate(bool checkDirty) {
     if (!awake) return;
+    // Transitions: a control they move or fade is redrawn every frame.
+    if (drawEffects & kDrawTransitions) dirty = true;
     const bool wasDirty = dirty;
     if (checkDirty && dirty) {
         invalidateRect({0, 0, double(bounds.width), double(bounds.height)}, true);
         const RectD whole{0, 0, double(bounds.width), double(bounds.height)};
         if (screenRect.width > 0 && screenRect.height > 0 && !sameRect(screenRect, whole)) {
-            if (GuiControl* root = getRenderRoot()) root->addUpdateRect(screenRect);
+            if (GuiControl* root = getRenderRoot()) root->addUpdateRect(drawnRectGlobal());
         }
     }
     const bool childCheck = checkDirty && !wasDirty;
@@ -130,10 +147,13 @@ void GuiControl::frameUpdate(bool checkDirty) {
     // itself rather than through `controls`: one cache line less per control.)
     for (int i = 0; i < childList.count(); ++i) {
         auto* child = static_cast<GuiControl*>(childList.get(i));
-        if (child && child->visible) child->frameUpdate(childCheck);
+        // The cache: a child drawing through its own copy always collects its rectangles.
+        if (child && child->visible) child->frameUpdate(childCheck || child->isRenderRoot());
     }
     // Stored only when set: a clean tree then leaves its cache lines unwritten.
     if (dirty) dirty = false;
+    // Transitions: stepped, the ended ones deleted, the copy released when nothing needs it.
+    if (drawEffects & kDrawTransitions) stepAnimations();
     // A plain control's handler is known: called directly, the object's first cache line (the
     // virtual table pointer) stays untouched.
     if (getClassKind() == 1) {
@@ -156,7 +176,17 @@ void GuiControl::renderWithEffects(Point2I offset) {
     }
     const bool coloured = red != 1.0f || green != 1.0f || blue != 1.0f || alpha != 1.0f || mode != 1;
     if (coloured) pushColorEffect(ColorF{red, green, blue, alpha}, mode);
-    if (getClassKind() == 1) {
+    if (drawEffects != 0) {
+        // The cache and transitions: through the copy when caching or turning in 3D, else the
+        // transitions move and fade the control's own drawing.
+        if (bitmapcache || isIn3DAnimation()) {
+            renderThroughCache(offset);
+        } else if (isInAnimation()) {
+            TGUIAnimation::renderControl(this, RectI{offset.x, offset.y, bounds.width, bounds.height});
+        } else {
+            onRender(offset);
+        }
+    } else if (getClassKind() == 1) {
         GuiControl::onRender(offset);
     } else {
         onRender(offset);

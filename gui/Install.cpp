@@ -9,6 +9,7 @@
 #include "gui/GuiControlProfile.h"
 #include "gui/GuiCursor.h"
 #include "gui/NamedControls.h"
+#include "gui/TGUIAnimation.h"
 #include "gui/TGUIStyle.h"
 
 namespace {
@@ -162,6 +163,8 @@ void installGuiCore() {
     registerGuiControlProfile();
     registerGuiControl();
     registerGuiCursor();
+    // Show and hide transitions: the "TGUIAnimation" class (made by createAnimation only).
+    registerTGUIAnimation();
     registerCanvasFunctions();
     addFileRefresher(FileRefreshStep::gui, refreshCanvases);
     // skins

@@ -66,6 +66,13 @@ public:
         call.text = TString(reinterpret_cast<const char*>(characters), count);
         calls.push_back(call);
     }
+    // vertices holds the vertex pairs, 4 floats per vertex; name is "texture" when one was given.
+    void drawPanelGeometry(int mode, const float* vertexPairs, int count, TPanelInterface* texture) override {
+        PanelCall call = panelCall("drawPanelGeometry", texture ? "texture" : "", {double(mode), double(count)});
+        if (vertexPairs) call.vertices.assign(vertexPairs, vertexPairs + 4 * count);
+        calls.push_back(call);
+    }
+    bool prepareAsTexture() override { return true; }
     TPanelInterface* createPanel(int, int, int, int) override { return new RecordingPanel; }
     void setClipRect(double x, double y, double w, double h) override {
         clip = RectD{x, y, w, h};

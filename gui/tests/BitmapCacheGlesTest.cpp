@@ -1,0 +1,130 @@
+// The bitmap cache and a rotation on the headless GLES screen: the caches are texture panels of
+// the main window, shown with one panel copy or as a textured fan. The frame is written as PNG
+// under $KELNO_TEST_PNG_DIR (default /tmp/kelno-test-png/).
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "graphics/DrawingStacks.h"
+#include "graphics/ImageCache.h"
+#include "graphics/TDrawingPanelTexture.h"
+#include "graphics/TWindow.h"
+#include "graphics/hooks.h"
+#include "gui/TGUIAnimation.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "testing/graphics/GlesFixture.h"
+
+namespace bitmap_cache_gles_test {
+namespace {
+
+constexpr int kGameWidth = 480;
+constexpr int kGameHeight = 320;
+
+struct Rgb {
+    int r, g, b;
+};
+
+class BitmapCacheGles : public gui_test::GuiFixture {
+protected:
+    void SetUp() override {
+        testing_support::GlesContext& context = testing_support::GlesContext::shared();
+        ASSERT_TRUE(context.ok()) << context.failure();
+        setCurrentDrawingPanel(nullptr);
+        ASSERT_TRUE(createMainWindow());
+        glDisable(GL_DITHER);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        gui_test::Services::screenW = kGameWidth;
+        gui_test::Services::screenH = kGameHeight;
+    }
+    void TearDown() override {
+        // The caches are texture panels of the window: they go before it.
+        canvas->clearControls();
+        delete mainWindow();
+        clearImageCache();
+        clearTransforms();
+        clearColorTransforms();
+    }
+    GuiControlProfile* fillProfile(const char* name, uint8_t r, uint8_t g, uint8_t b) {
+        GuiControlProfile* profile = addProfile(name);
+        profile->opaque = true;
+        profile->fillColor = {r, g, b, 255};
+        return profile;
+    }
+    static std::vector<uint16_t> readGameFrame() {
+        const std::vector<uint16_t> device = testing_support::readFramebuffer565();
+        std::vector<uint16_t> frame(size_t(kGameWidth) * kGameHeight);
+        for (int gy = 0; gy < kGameHeight; ++gy) {
+            for (int gx = 0; gx < kGameWidth; ++gx) {
+                frame[size_t(gy) * kGameWidth + gx] = device[size_t(gx) * 320 + size_t(319 - gy)];
+            }
+        }
+        return frame;
+    }
+    static ::testing::AssertionResult near565(uint16_t pixel, Rgb expected) {
+        const int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
+        const int er = expected.r >> 3, eg = expected.g >> 2, eb = expected.b >> 3;
+        if (std::abs(r - er) <= 1 && std::abs(g - eg) <= 1 && std::abs(b - eb) <= 1) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "(" << r << "," << g << "," << b << ") for (" << er << "," << eg
+                                             << "," << eb << ")";
+    }
+};
+
+TEST_F(BitmapCacheGles, ACachedControlAndAHalfTurnedRotationOnTheScreen) {
+    GuiControl* content = addControl(nullptr, "content", 0, 0, kGameWidth, kGameHeight, fillProfile("Back", 20, 40, 120));
+    canvas->setContentControl(content);
+    GuiControl* cached = addControl(content, "cached", 40, 30, 200, 100, fillProfile("Grey", 200, 200, 200));
+    addControl(cached, "button", 20, 20, 80, 40, fillProfile("Red", 220, 60, 40));
+    cached->classTable->findProperty("bitmapcache")->writeFloat(cached, 1);
+    GuiControl* turning = addControl(content, "turning", 300, 100, 120, 80, fillProfile("Green", 40, 200, 60));
+    addControl(turning, "corner", 0, 0, 60, 40, fillProfile("Yellow", 230, 220, 40));
+    TGUIAnimation* turn = turning->createAnimation();
+    turn->setTransition(TGUIAnimation::kRotateOutRight);
+
+    void* windowCanvas = getCanvasForWindow(mainWindow());
+    ASSERT_EQ(windowCanvas, canvas);
+    processCanvasTimer(windowCanvas);
+    turn->currentTime = 0.5f;  // half size, turned by three half turns
+    renderCanvasFrame(windowCanvas);
+    EXPECT_NE(dynamic_cast<TDrawingPanelTexture*>(cached->cachePanel), nullptr);
+    EXPECT_NE(dynamic_cast<TDrawingPanelTexture*>(turning->cachePanel), nullptr);
+
+    const std::vector<uint16_t> frame = readGameFrame();
+    {
+        std::vector<uint8_t> rgba(frame.size() * 4);
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const int r = frame[i] >> 11, g = (frame[i] >> 5) & 63, b = frame[i] & 31;
+            rgba[i * 4] = uint8_t(r << 3 | r >> 2);
+            rgba[i * 4 + 1] = uint8_t(g << 2 | g >> 4);
+            rgba[i * 4 + 2] = uint8_t(b << 3 | b >> 2);
+            rgba[i * 4 + 3] = 255;
+        }
+        testing_support::writePng("gui_gles_bitmap_cache", rgba.data(), kGameWidth, kGameHeight, 4);
+    }
+    const auto at = [&](int gx, int gy) { return frame[size_t(gy) * kGameWidth + gx]; };
+    const struct {
+        int gx, gy;
+        Rgb colour;
+    } points[] = {
+        {5, 5, {20, 40, 120}},        // content
+        {41, 31, {200, 200, 200}},    // the cache's grey, near its first pixel
+        {238, 128, {200, 200, 200}},  // and near its last
+        {242, 80, {20, 40, 120}},     // right of it
+        {100, 70, {220, 60, 40}},     // the button inside the cache
+        // The turning control: 120 x 80 about (360, 140), drawn at 60 x 40 and upside down, so
+        // its top-left corner piece shows at the bottom right.
+        {375, 152, {230, 220, 40}},
+        {345, 128, {40, 200, 60}},
+        {375, 128, {40, 200, 60}},
+        {322, 140, {20, 40, 120}},    // outside the half-size picture, inside the control
+        {360, 112, {20, 40, 120}},
+    };
+    for (const auto& p : points) EXPECT_TRUE(near565(at(p.gx, p.gy), p.colour)) << p.gx << "," << p.gy;
+}
+
+}  // namespace
+}  // namespace bitmap_cache_gles_test
