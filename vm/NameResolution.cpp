@@ -18,6 +18,7 @@
 #include "vm/EngineSetup.h"
 #include "vm/MemberCache.h"
 #include "vm/Opcodes.h"
+#include "vm/Stamps.h"
 #include "vm/TCallStackEntry.h"
 #include "vm/TScriptCom.h"
 #include "vm/TScriptMachineImpl.h"
@@ -498,6 +499,26 @@ void keepCommandMember(vm::NameCache* entry, TKelnoVar* holder, TScriptProperty*
 // caches.
 // Made twice: without a command (entry null throughout, the bookkeeping for it compiled away)
 // and with one.
+// The member part of the search, in the object a scope reads as (holder, live).
+void resolveInHolder(TKelnoVar* holder, const TString& name, uint32_t hash, bool create, TScriptProperty*& property,
+                     TKelnoVar*& object, vm::NameCache* entry) {
+    if (!entry && vm::resolutionCachesOnFlag && takeMember(holder, name, hash, property, object)) return;
+    if (findMember(holder, hash, name, property, object)) {
+        if (entry) {
+            keepCommandMember(entry, holder, property, object);
+        } else {
+            keepMember(holder, name, hash, property ? Found::holderClass : Found::holderVariable, property,
+                       property ? nullptr : object);
+        }
+        return;
+    }
+    if (create) {
+        object = holder->createVar(name);
+        return;
+    }
+    if (holder == currentUniverse && basePlayer) object = findVariable(asObject(basePlayer), hash, name);
+}
+
 template <bool withCommand>
 void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& name, uint32_t hash, bool create,
                TScriptProperty*& property, TKelnoVar*& object, vm::NameCache* entry) {
@@ -507,22 +528,7 @@ void resolveIn(TScriptMachineImpl* machine, TKelnoVar* scope, const TString& nam
     if (name.isEmpty()) return;
     if (scope) {
         TKelnoVar* holder = scope->readObject();
-        if (!holder) return;
-        if (!entry && vm::resolutionCachesOnFlag && takeMember(holder, name, hash, property, object)) return;
-        if (findMember(holder, hash, name, property, object)) {
-            if (entry) {
-                keepCommandMember(entry, holder, property, object);
-            } else {
-                keepMember(holder, name, hash, property ? Found::holderClass : Found::holderVariable, property,
-                           property ? nullptr : object);
-            }
-            return;
-        }
-        if (create) {
-            object = holder->createVar(name);
-            return;
-        }
-        if (holder == currentUniverse && basePlayer) object = findVariable(asObject(basePlayer), hash, name);
+        if (holder) resolveInHolder(holder, name, hash, create, property, object, entry);
         return;
     }
 
@@ -734,16 +740,28 @@ bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& comma
             command.nameCache = entry;
         }
     }
+    if (scope) {
+        // The object the scope reads as is read once, and reading it may run a class's own code,
+        // which may load, clear or delete code, this command's among it (its text and its cache
+        // freed): the name is kept first, and the command's cache is used after the read only
+        // while the code stamp stands.
+        const TString name = command.text;
+        const uint32_t hash = command.textHash;
+        const uint64_t codeStamp = vm::lastStamp();
+        property = nullptr;
+        object = nullptr;
+        if (name.isEmpty()) return false;
+        TKelnoVar* holder = scope->readObject();
+        if (!holder) return false;
+        if (vm::lastStamp() != codeStamp) entry = nullptr;
+        if (entry && takeCommandMember(*entry, command, holder, property, object)) return true;
+        resolveInHolder(holder, name, hash, create, property, object, entry);
+        return false;
+    }
     if (entry) {
         property = nullptr;
         object = nullptr;
-        if (scope) {
-            TKelnoVar* holder = scope->readObject();
-            if (!holder) return false;
-            if (takeCommandMember(*entry, command, holder, property, object)) return true;
-        } else if (takeCommandBare(machine, *entry, command.text, property, object)) {
-            return true;
-        }
+        if (takeCommandBare(machine, *entry, command.text, property, object)) return true;
     }
     if (entry) {
         resolveIn<true>(machine, scope, command.text, command.textHash, create, property, object, entry);
@@ -752,12 +770,6 @@ bool vm::resolveCommandName(TScriptMachineImpl* machine, const TScriptCom& comma
     }
     return false;
 }
-
-namespace {
-
-
-}  // namespace
-
 
 void vm::releaseNameCaches(std::vector<TScriptCom>& code) {
     NameCachePool& pool = nameCachePool();

@@ -243,6 +243,7 @@ const std::string elementRead = "name \"a\"\nobj\npushn 0\nnum\nelem\nnum\npop\n
 const std::string elementMember = "name \"a\"\nobj\npushn 1\nnum\nelem\nname \"k\"\nmember\nnum\npop\n";
 const std::string sumStep = "name \"x\"\nname \"x\"\nnum\nname \"k\"\nnum\nadd\nassign\n";
 const std::string compareStep = "name \"k\"\nnum\npushn 3\nlt\njf over\nover: ";
+const std::string memberOfK = "name \"k\"\nobj\nname \"n\"\nmember\npushn 1\nassign\n";
 
 const std::vector<Program>& programs() {
     // f died with its code and its next command is no return: the run ends. A nested run's end
@@ -256,6 +257,8 @@ const std::vector<Program>& programs() {
         // x = 5 + 7 is written before the run ends.
         {"a read within x = x + k", sumStep, "callf", "ended", "ended", "ended", "2112"},
         {"a read compared with a constant", compareStep, "callf", "ended", "ended", "ended"},
+        // k read as the object whose member n is looked up (and made) for the assignment.
+        {"a read of the object a member is looked up in", memberOfK, "callf", "ended", "ended", "ended"},
         // Main reads thiso for the call: main reloaded in place goes on and calls the new f.
         {"a read of thiso for a method call", "", "thiso read", "1105", "ended", "ended"},
         {"a read of a native property in a method of thiso", readK, "method", "ended", "ended", "ended"},
