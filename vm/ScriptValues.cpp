@@ -399,6 +399,9 @@ int TScriptMachineImpl::compareTopWithNumber(double value) {
 
 bool TScriptMachineImpl::assignTop(const TScriptCom* command) {
     if (topIndex < 0) return true;
+    // Read before the targets' and values' own code runs, which may load or clear the code that
+    // holds the command.
+    const uint8_t opcode = command ? command->storedOpcode() : 0;
     if (topIndex == 0) {
         // A value without a target: nothing to assign to.
         pop();
@@ -443,7 +446,7 @@ bool TScriptMachineImpl::assignTop(const TScriptCom* command) {
             if (source && source->objectKind == TKelnoVar::objectPlain && source->hasElementList()) {
                 if (!takeElementsOfCopy(source)) {
                     vm::reportBudget(*this, vm::ScriptError::elementBudgetExceeded,
-                                     command ? vm::opcodeFacts(command->storedOpcode()).name : "assign",
+                                     command ? vm::opcodeFacts(opcode).name : "assign",
                                      instructionIndex - 1);
                     return false;
                 }

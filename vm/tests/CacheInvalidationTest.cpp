@@ -31,6 +31,7 @@
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
 #include "vm/hooks.h"
+#include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace cache_invalidation_test {
@@ -38,28 +39,8 @@ namespace cache_invalidation_test {
 namespace {
 
 using Stack = std::vector<std::string>;
-
-TString assembledBytes(const std::string& text) {
-    const kasm::AssembleResult result = kasm::assemble(text);
-    EXPECT_TRUE(result.ok) << result.error;
-    return result.code();
-}
-
-std::string describe(const TScriptStackCell* cell) {
-    switch (cell->kind) {
-        case TScriptStackCell::kindNumber: {
-            char number[32];
-            std::snprintf(number, sizeof number, "%g", cell->number);
-            return number;
-        }
-        case TScriptStackCell::kindText:
-            return "s:" + std::string(cell->text.text());
-        case TScriptStackCell::kindObject:
-            return "o:" + (cell->object() ? std::string(cell->object()->name.text()) : "null");
-        default:
-            return "kind" + std::to_string(cell->kind);
-    }
-}
+using vm_test::assembledBytes;
+using vm_test::describe;
 
 // A class table made for one case and gone with it; its entries give fixed numbers.
 std::unique_ptr<TProperties> tableWith(const char* className, const char* entry) {

@@ -15,34 +15,18 @@
 #include "testing/vm/VmTestWorld.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
-#include "tools/kasm/Kasm.h"
 #include "vm/NameResolution.h"
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
+#include "vm/TScriptStackCell.h"
+#include "vm/tests/KasmSupport.h"
 
 namespace vm_test {
 
-// With KELNO_CODE_CORPUS set to a folder, every assembled test program is also written there
-// (named by a hash of its bytes): the seed corpus of the compiled-code fuzz targets.
-inline void keepForCorpus(const TString& code) {
-    const char* folder = std::getenv("KELNO_CODE_CORPUS");
-    if (!folder || !*folder) return;
-    const std::string bytes(code.text(), static_cast<size_t>(code.length()));
-    const std::string path =
-        std::string(folder) + "/" + std::to_string(std::hash<std::string>{}(bytes)) + ".code";
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
-}
-
 // The text assembled and loaded as a compiled script of that name; the caller owns it.
 inline TCompiledScript* assembled(const std::string& name, const std::string& text) {
-    const kasm::AssembleResult result = kasm::assemble(text);
-    EXPECT_TRUE(result.ok) << result.error;
-    if (result.ok) keepForCorpus(result.code());
     auto* script = new TCompiledScript(TString(name.c_str()));
-    script->loadCode(result.code());
+    script->loadCode(assembledBytes(text));
     return script;
 }
 

@@ -26,6 +26,7 @@
 #include "vm/TCompiledScript.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
+#include "vm/tests/InterpTestSupport.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace running_code_reload_test {
@@ -33,26 +34,9 @@ namespace running_code_reload_test {
 namespace {
 
 using Stack = std::vector<std::string>;
+using vm_test::assembledBytes;
+using vm_test::describe;
 
-TString assembled(const std::string& text) {
-    const kasm::AssembleResult result = kasm::assemble(text);
-    EXPECT_TRUE(result.ok) << result.error;
-    return result.code();
-}
-
-std::string describe(const TScriptStackCell* cell) {
-    switch (cell->kind) {
-        case TScriptStackCell::kindNumber: {
-            char number[32];
-            std::snprintf(number, sizeof number, "%g", cell->number);
-            return number;
-        }
-        case TScriptStackCell::kindText:
-            return "s:" + std::string(cell->text.text());
-        default:
-            return "kind" + std::to_string(cell->kind);
-    }
-}
 
 // What the native code does to the code of the object that runs.
 enum class Change { reloadInPlace, replace, clear };
@@ -108,10 +92,10 @@ struct Bench {
         } else {
             runner = world.addObject("runner");
         }
-        runner->loadCompiledScript(assembled(program));
+        runner->loadCompiledScript(assembledBytes(program));
         if (onB) {
             b = world.addObject("b");
-            b->loadCompiledScript(assembled(program));
+            b->loadCompiledScript(assembledBytes(program));
             world.universe()->createVar("b")->setReference(b);
         }
         auto* k = new ChangingVar(TString("k"));
@@ -145,11 +129,11 @@ struct Bench {
         TKelnoVar* target = b ? b : runner;
         switch (change) {
             case Change::reloadInPlace:
-                target->loadCompiledScript(assembled(later));
+                target->loadCompiledScript(assembledBytes(later));
                 break;
             case Change::replace: {
                 auto* script = new TCompiledScript(TString());
-                script->loadCode(assembled(later));
+                script->loadCode(assembledBytes(later));
                 target->setCompiledScript(script);
                 break;
             }

@@ -9,17 +9,10 @@
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "testing/vm/VmTestWorld.h"
-#include "tools/kasm/Kasm.h"
 #include "vm/TScriptStateImpl.h"
+#include "vm/tests/KasmSupport.h"
 
 namespace vm_test {
-
-// The assembled bytes of a kasm program.
-inline TString assembledBytes(const std::string& text) {
-    const kasm::AssembleResult result = kasm::assemble(text);
-    EXPECT_TRUE(result.ok) << result.error;
-    return result.code();
-}
 
 class StateFixture : public ::testing::Test {
 protected:
