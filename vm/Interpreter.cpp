@@ -1588,7 +1588,7 @@ int TScriptMachineImpl::run() {
                 } else {
                     currentFrame = nullptr;
                     returnWork.noFrame = 1;
-                    moveScope();
+                    moveScopeLeavingNoFrame();
                 }
                 vm::poolFrame(owner, frame);
                 function = caller;
@@ -1627,7 +1627,10 @@ int TScriptMachineImpl::run() {
             (base[ip].opcode == vm::opNameMember || base[ip].opcode == vm::opName)) {
             const TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 2);
             TKelnoVar* owner = site && site->function ? thiso() : nullptr;
-            if (owner && owner->readObject() == owner && enterCachedCall(base[ip], *site, ip + 2, running) >= 0)
+            // readObject's own first test inline (no class overrides it): thiso holding no
+            // reference, read where the machine keeps it, reads as itself.
+            if (owner && (!*thisoReference || owner->valueKind != TKelnoVar::valueObject || owner->readObject() == owner) &&
+                enterCachedCall(base[ip], *site, ip + 2, running) >= 0)
                 goto enteredCall;
         }
         goto generic;
