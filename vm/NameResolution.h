@@ -71,12 +71,15 @@ extern bool resolutionCachesOnFlag;
 // binding, before anything else but the running event's name.
 bool isCacheableBareName(const TString& text, uint32_t hash);
 
+// The texts compared, for isEventName's names of the event name's length.
+KELNO_CALL_OUTLINE bool sameAsEventName(const TString& eventName, const TString& name);
+
 // Inlined into the parameter reads of an event's run, which ask it at every read: the lengths
-// decide most names at once.
+// decide most names at once, and only a name of the event name's length is compared out of line.
 KELNO_CALL_INLINE bool isEventName(const TScriptMachineImpl* machine, const TString& name) {
     const TString& eventName = machine->eventName;
     const int length = eventName.length();
-    return length != 0 && length == name.length() && (eventName.sharesBufferWith(name) || eventName == name);
+    return length != 0 && length == name.length() && sameAsEventName(eventName, name);
 }
 
 // For an entry of a bare name found after the frame, with thiso read as itself (no reference):
@@ -107,13 +110,11 @@ inline uint64_t generationFoundGood(const TScriptMachineImpl* machine, const Nam
 // from one counter and never reused, and only names found after the frame take the outer one, so
 // no value matches the wrong machine or kind. A parameter's entry never stands so (its
 // generation stays 0).
+// scopeStands past the scope generation: the outer one. Out of line, so that the steps that
+// inline the hits hold only the first test.
+KELNO_CALL_OUTLINE bool outerScopeStands(const TScriptMachineImpl* machine, const NameCache& entry);
 inline bool scopeStands(const TScriptMachineImpl* machine, const NameCache& entry) {
-    const uint64_t generation = entry.scopeGeneration;
-    if (generation == machine->scopeGeneration) return true;
-    if (generation != machine->outerScopeGeneration || entry.bare < NameCache::Bare::thisoClass) return false;
-    const TCallStackEntry* frame = machine->currentFrame;
-    if (!frame) return entry.frameVariables.table == nullptr;
-    return frame->variables.get() == entry.frameVariables.table && !frame->bindingParameters;
+    return entry.scopeGeneration == machine->scopeGeneration || outerScopeStands(machine, entry);
 }
 
 // The hits that need no table's stamp (no table anywhere took one since the entry was checked
