@@ -1629,7 +1629,8 @@ int TScriptMachineImpl::run() {
             TKelnoVar* owner = site && site->function ? thiso() : nullptr;
             // readObject's own first test inline (no class overrides it): thiso holding no
             // reference, read where the machine keeps it, reads as itself.
-            if (owner && (!*thisoReference || owner->valueKind != TKelnoVar::valueObject || owner->readObject() == owner) &&
+            if (owner &&
+                (!*thisoReference || owner->valueKind != TKelnoVar::valueObject || owner->readObject() == owner) &&
                 enterCachedCall(base[ip], *site, ip + 2, running) >= 0)
                 goto enteredCall;
         }

@@ -109,9 +109,8 @@ inline uint64_t generationFoundGood(const TScriptMachineImpl* machine, const Nam
 // table that did not have the name (none without a frame). Values of either generation are drawn
 // from one counter and never reused, and only names found after the frame take the outer one, so
 // no value matches the wrong machine or kind. A parameter's entry never stands so (its
-// generation stays 0).
-// scopeStands past the scope generation: the outer one. Out of line, so that the steps that
-// inline the hits hold only the first test.
+// generation stays 0). The outer test is out of line (outerScopeStands), so that the steps that
+// inline the hits hold only the first one.
 KELNO_CALL_OUTLINE bool outerScopeStands(const TScriptMachineImpl* machine, const NameCache& entry);
 inline bool scopeStands(const TScriptMachineImpl* machine, const NameCache& entry) {
     return entry.scopeGeneration == machine->scopeGeneration || outerScopeStands(machine, entry);
@@ -212,8 +211,8 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
 
 // A bare name's hit on a variable of the plain class in the fewest instructions, for the
 // interpreter's steps: the entry was found good at the machine's scope generation (or the outer
-// one, see scopeStands) with no stamp taken since (see takeCommandNameQuick), it remembers a variable of the plain class (found in the
-// newest frame, the level or the universe), and thiso holds no reference (which matters for a
+// one, see scopeStands) with no stamp taken since (see takeCommandNameQuick), it remembers a
+// variable of the plain class (found in the newest frame, the level or the universe), and thiso holds no reference (which matters for a
 // name found after the frame only; any reference is taken for one). Null for anything else,
 // which takeCommandNameQuick decides in full. stamp: THashList::lastStamp(), for a step that
 // asks more than one entry.
