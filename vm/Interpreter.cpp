@@ -1684,7 +1684,7 @@ int TScriptMachineImpl::run() {
                 } else {
                     currentFrame = nullptr;
                     returnWork.noFrame = 1;
-                    moveScope();
+                    moveScopeLeavingNoFrame();
                 }
                 vm::poolFrame(owner, frame);
                 function = caller;

@@ -71,10 +71,15 @@ extern bool resolutionCachesOnFlag;
 // binding, before anything else but the running event's name.
 bool isCacheableBareName(const TString& text, uint32_t hash);
 
-inline bool isEventName(const TScriptMachineImpl* machine, const TString& name) {
+// The texts compared, for isEventName's names of the event name's length.
+KELNO_CALL_OUTLINE bool sameAsEventName(const TString& eventName, const TString& name);
+
+// Inlined into the parameter reads of an event's run, which ask it at every read: the lengths
+// decide most names at once, and only a name of the event name's length is compared out of line.
+KELNO_CALL_INLINE bool isEventName(const TScriptMachineImpl* machine, const TString& name) {
     const TString& eventName = machine->eventName;
-    return !eventName.isEmpty() && eventName.length() == name.length() &&
-           (eventName.sharesBufferWith(name) || eventName == name);
+    const int length = eventName.length();
+    return length != 0 && length == name.length() && sameAsEventName(eventName, name);
 }
 
 // For an entry of a bare name found after the frame, with thiso read as itself (no reference):
@@ -87,6 +92,28 @@ inline bool thisoAsSearched(const TScriptMachineImpl* machine, const NameCache& 
     const TKelnoVar* self = machine->thiso();
     if ((self ? self->classTable.get() : nullptr) != entry.thisoClass.table) return false;
     return !self || (self->eventVariables == 0 && !(self->joinedObjects && self->joinedObjects->count() > 0));
+}
+
+// The generation at which an entry found good now stands: the machine's scope generation for a
+// variable found in the newest frame, which a call or return replaces; for a name found after the
+// frame, the generation that the interpreter's own calls and returns keep
+// (TScriptMachineImpl::outerScopeGeneration), so that a method's body and its caller's loop keep
+// their hits across the call.
+inline uint64_t generationFoundGood(const TScriptMachineImpl* machine, const NameCache& entry) {
+    return entry.bare == NameCache::Bare::frameVariable ? machine->scopeGeneration : machine->outerScopeGeneration;
+}
+
+// Whether the machine's part of the guard stands for the entry as it was last found good (its
+// stamp aside): the machine's scopes are as they were then; or, for a name found after the frame,
+// every scope but the newest frame is (outerScopeGeneration), and that frame, not binding, has the
+// table that did not have the name (none without a frame). Values of either generation are drawn
+// from one counter and never reused, and only names found after the frame take the outer one, so
+// no value matches the wrong machine or kind. A parameter's entry never stands so (its
+// generation stays 0). The outer test is out of line (outerScopeStands), so that the steps that
+// inline the hits hold only the first one.
+KELNO_CALL_OUTLINE bool outerScopeStands(const TScriptMachineImpl* machine, const NameCache& entry);
+inline bool scopeStands(const TScriptMachineImpl* machine, const NameCache& entry) {
+    return entry.scopeGeneration == machine->scopeGeneration || outerScopeStands(machine, entry);
 }
 
 // The hits that need no table's stamp (no table anywhere took one since the entry was checked
@@ -124,7 +151,7 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
     // was last found good (no frame pushed, popped or binding, no chain, the same event name,
     // thiso and this), and no stamp was taken since. An empty entry and a parameter's never stand
     // so (their generation stays 0).
-    if (entry->scopeGeneration != machine->scopeGeneration || entry->bareLastStamp != THashList::lastStamp()) {
+    if (entry->bareLastStamp != THashList::lastStamp() || !scopeStands(machine, *entry)) {
         if (entry->bare == NameCache::Bare::none || !resolutionCachesOnFlag || machine->chainCount() != 0) return false;
         if (isEventName(machine, command.text)) return false;
         TCallStackEntry* frame = machine->frameAt(machine->frameCount() - 1);
@@ -144,7 +171,7 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
         if (entry->bare == NameCache::Bare::frameVariable && (!frame || frame != entry->frame)) return false;
         if ((frame ? frame->variables.get() : nullptr) != entry->frameVariables.table) return false;
         if (entry->bare != NameCache::Bare::frameVariable && !thisoAsSearched(machine, *entry)) return false;
-        entry->scopeGeneration = machine->scopeGeneration;
+        entry->scopeGeneration = generationFoundGood(machine, *entry);
     }
     // A variable (found in the frame, the level or the universe) is the entry's variable, null
     // for every other kind.
@@ -183,18 +210,16 @@ inline bool takeCommandNameQuick(TScriptMachineImpl* machine, const TScriptCom& 
 }
 
 // A bare name's hit on a variable of the plain class in the fewest instructions, for the
-// interpreter's steps: the entry was found good at the machine's scope generation with no stamp
-// taken since (see takeCommandNameQuick), it remembers a variable of the plain class (found in the
-// newest frame, the level or the universe), and thiso holds no reference (which matters for a
+// interpreter's steps: the entry was found good at the machine's scope generation (or the outer
+// one, see scopeStands) with no stamp taken since (see takeCommandNameQuick), it remembers a
+// variable of the plain class (found in the newest frame, the level or the universe), and thiso holds no reference (which matters for a
 // name found after the frame only; any reference is taken for one). Null for anything else,
 // which takeCommandNameQuick decides in full. stamp: THashList::lastStamp(), for a step that
 // asks more than one entry.
 inline TKelnoVar* bareVariableHit(const TScriptMachineImpl* machine, const TScriptCom& command,
                                   uint64_t stamp) {
     const NameCache* entry = command.nameCache;
-    if (!entry || entry->scopeGeneration != machine->scopeGeneration || entry->bareLastStamp != stamp) {
-        return nullptr;
-    }
+    if (!entry || entry->bareLastStamp != stamp || !scopeStands(machine, *entry)) return nullptr;
     // thiso's reference read where thiso keeps it: the generation that stands proves thiso neither
     // set anew nor gone since the entry was found good, but not that it came to refer to an
     // object meanwhile (which takes no stamp).
@@ -231,7 +256,7 @@ inline TKelnoVar* bareVariableAfterCall(TScriptMachineImpl* machine, const TScri
     } else if (!thisoAsSearched(machine, *entry)) {
         return nullptr;
     }
-    entry->scopeGeneration = machine->scopeGeneration;
+    entry->scopeGeneration = generationFoundGood(machine, *entry);
     return entry->plainVariable;
 }
 

@@ -78,9 +78,11 @@ struct NameCache : ScopeStamps {
     uint8_t parameterPosition = 0;
     // THashList::lastStamp() when the bare search was remembered.
     uint64_t bareLastStamp = 0;
-    // The machine's scope generation (TScriptMachineImpl::scopeGeneration) at which the machine's
-    // part of the guard (empty chain, not the event name, the newest frame and its table) was
-    // last found good together with bareLastStamp; 0 when not yet (always for a parameter).
+    // The machine's scope generation at which the machine's part of the guard (empty chain, not
+    // the event name, the newest frame and its table) was last found good together with
+    // bareLastStamp: TScriptMachineImpl::scopeGeneration for a name found in the frame,
+    // outerScopeGeneration (which the interpreter's own calls and returns do not move) for one
+    // found after it (vm::scopeStands); 0 when not yet (always for a parameter).
     uint64_t scopeGeneration = 0;
     // The newest frame searched (a variable found there) and its table.
     const TKelnoVar* frame = nullptr;

@@ -482,8 +482,16 @@ public:
     // a command's name cache that saw this value together with THashList::lastStamp() may skip
     // the machine's part of its guard while both stand (vm/NameResolution.h).
     uint64_t scopeGeneration = ++scopeCounter;
+    // The scope generation as the interpreter's own call steps leave it: moved with it by
+    // everything but those steps' frame pushed or popped (moveScopeKeepingParameterReads), so a
+    // value names one state of this machine's chain, event name, thiso and this, whatever frame is
+    // newest. A name found after the frame depends on the newest frame only through its table,
+    // which did not have the name: an entry of such a name found good at this generation stands
+    // while the newest frame has that table and is not binding (vm::scopeStands).
+    uint64_t outerScopeGeneration = scopeGeneration;
     void moveScope() {
         scopeGeneration = ++scopeCounter;
+        outerScopeGeneration = scopeGeneration;
         parameterReadsHold = false;
     }
     // Where thiso keeps its reference (TKelnoVar::reference), or a null link's place while there is
@@ -499,8 +507,16 @@ public:
     bool parameterReadsHold = false;
     // moveScope for a call's frame pushed or a return's popped by the interpreter's own call
     // steps: the new current frame (not null, not binding) takes the reads as the old one did,
-    // the chain and the event name being as they were, so parameterReadsHold stays.
+    // the chain and the event name being as they were, so parameterReadsHold stays, and so does
+    // outerScopeGeneration.
     void moveScopeKeepingParameterReads() { scopeGeneration = ++scopeCounter; }
+    // moveScope for the return of the interpreter's own call step that leaves no frame (back into
+    // a main function's run): with no current frame the parameter reads go, while the chain, the
+    // event name, thiso and this stay as they were, and so does outerScopeGeneration.
+    void moveScopeLeavingNoFrame() {
+        scopeGeneration = ++scopeCounter;
+        parameterReadsHold = false;
+    }
     // The array that receives the parameters of every run (script name "params"); owned.
     TKelnoVar* params = nullptr;
     // The machine whose call into another object's function started this run; null otherwise.

@@ -1242,6 +1242,34 @@ ret
 const std::string threeTurnsAddKToX =
     pokeBetween("name \"x\"\nname \"x\"\nnum\nname \"k\"\nnum\nadd\nassign\nname \"x\"\nnum\n", 3);
 
+// g(5), f(1), f(1), g(5), f(1) in one run, each leaving its value: g gives its parameter x, f the
+// global x, through the one command of their shared body.
+const char* const sharedBodyCalls = R"(.func "f" f
+.func "g" g
+mark
+pushn 5
+callf "g"
+mark
+pushn 1
+callf "f"
+mark
+pushn 1
+callf "f"
+mark
+pushn 5
+callf "g"
+mark
+pushn 1
+callf "f"
+ret
+f: .proc d
+body: name "x"
+num
+ret
+g: .proc x
+jmp body
+)";
+
 struct Case {
     const char* name;
     const char* program;
@@ -2566,6 +2594,17 @@ L142:
          none,
          {"status 3", "8", "20", "44"},
          {"status 3", "92", "188", "380"}},
+        // A name found after the frame keeps its hit across the interpreter's own calls and
+        // returns while every other scope stands: the newest frame must still be one whose table
+        // did not have the name. f and g share their body, which names x: f's frame has only d, g's
+        // binds x itself. Each function runs once before, so that every later call reuses its
+        // frame and moves no scope but the frame's.
+        {"a body shared by two functions names the parameter of one and a global for the other",
+         sharedBodyCalls,
+         [](Scene& s) { s.global("x", 7); },
+         none,
+         {"status 3", "5", "7", "7", "5", "7"},
+         {"status 3", "5", "7", "7", "5", "7"}},
     };
 }
 
