@@ -1,7 +1,9 @@
-// Timing for rows that run their side and a reference in turn: the thread's CPU time, and the
-// median of the rounds' figures (pairs made under the same load hold better on a shared machine
-// than two separate rows).
+// Timing for rows that run their side and a reference in turn: the thread's CPU time, the median
+// of the rounds' figures and the rounds themselves (pairs made under the same load hold better on
+// a shared machine than two separate rows).
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <ctime>
@@ -20,6 +22,27 @@ inline double medianOf(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Our side and the reference in turn, perRound runs of each a round (one round an iteration of
+// the state), in thread CPU time: counters "ours_us" and "ref_us" (medians per run) and "ratio"
+// (the median of the rounds' ratios, ours / reference).
+template <typename Ours, typename Reference>
+void runPairedRounds(benchmark::State& state, int perRound, Ours ours, Reference reference) {
+    std::vector<double> oursTimes, refTimes, ratios;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        for (int i = 0; i < perRound; ++i) ours();
+        const double t1 = threadSeconds();
+        for (int i = 0; i < perRound; ++i) reference();
+        const double t2 = threadSeconds();
+        oursTimes.push_back((t1 - t0) / perRound);
+        refTimes.push_back((t2 - t1) / perRound);
+        if (t2 > t1) ratios.push_back((t1 - t0) / (t2 - t1));
+    }
+    state.counters["ours_us"] = medianOf(oursTimes) * 1e6;
+    state.counters["ref_us"] = medianOf(refTimes) * 1e6;
+    state.counters["ratio"] = medianOf(ratios);
 }
 
 }  // namespace bench

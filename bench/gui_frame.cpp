@@ -32,9 +32,6 @@
 
 namespace {
 
-using bench::medianOf;
-using bench::threadSeconds;
-
 constexpr int kWidth = 480, kHeight = 320;
 
 struct Scene {
@@ -202,21 +199,8 @@ void BM_GuiFrameVsReplay(benchmark::State& state) {
     const RectD r = updateRect(state.range(1) != 0);
     const std::vector<PanelCall> calls = recordFrame(scene, r);
     countCalls(state, calls);
-    constexpr int kPerRound = 20;
-    std::vector<double> ours, ref, ratios;
-    for (auto _ : state) {
-        const double t0 = threadSeconds();
-        for (int i = 0; i < kPerRound; ++i) drawFrame(scene, r);
-        const double t1 = threadSeconds();
-        for (int i = 0; i < kPerRound; ++i) replay(calls);
-        const double t2 = threadSeconds();
-        ours.push_back((t1 - t0) / kPerRound);
-        ref.push_back((t2 - t1) / kPerRound);
-        if (t2 > t1) ratios.push_back((t1 - t0) / (t2 - t1));
-    }
-    state.counters["ours_us"] = medianOf(ours) * 1e6;
-    state.counters["ref_us"] = medianOf(ref) * 1e6;
-    state.counters["ratio"] = medianOf(ratios);
+    bench::runPairedRounds(
+        state, 20, [&] { drawFrame(scene, r); }, [&] { replay(calls); });
 }
 BENCHMARK(BM_GuiFrameVsReplay)
     ->ArgsProduct({{200, 1000}, {0, 1}})

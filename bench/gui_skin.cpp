@@ -53,9 +53,6 @@
 
 namespace {
 
-using bench::medianOf;
-using bench::threadSeconds;
-
 namespace fs = std::filesystem;
 
 // 100 sections of a header and 9 keys: 1,000 lines.
@@ -145,23 +142,10 @@ void BM_SkinLoadVsSplit(benchmark::State& state) {
         state.SkipWithError("the skin did not load as written");
         return;
     }
-    constexpr int kPerRound = 10;
-    std::vector<double> ours, ref, ratios;
-    for (auto _ : state) {
-        const double t0 = threadSeconds();
-        for (int i = 0; i < kPerRound; ++i) style->load();
-        const double t1 = threadSeconds();
-        size_t entries = 0;
-        for (int i = 0; i < kPerRound; ++i) entries += splitSkin(skin.path).size();
-        const double t2 = threadSeconds();
-        benchmark::DoNotOptimize(entries);
-        ours.push_back((t1 - t0) / kPerRound);
-        ref.push_back((t2 - t1) / kPerRound);
-        if (t2 > t1) ratios.push_back((t1 - t0) / (t2 - t1));
-    }
-    state.counters["ours_us"] = medianOf(ours) * 1e6;
-    state.counters["ref_us"] = medianOf(ref) * 1e6;
-    state.counters["ratio"] = medianOf(ratios);
+    size_t entries = 0;
+    bench::runPairedRounds(
+        state, 10, [&] { style->load(); }, [&] { entries += splitSkin(skin.path).size(); });
+    benchmark::DoNotOptimize(entries);
     state.counters["lines"] = 1000;
 }
 BENCHMARK(BM_SkinLoadVsSplit)->Unit(benchmark::kMicrosecond);
@@ -304,21 +288,8 @@ void BM_SkinVsImageLoop(benchmark::State& state) {
     Scene scene;
     const std::vector<ImageCall> calls = recordFrame(scene);
     const TString image = "skin-buttons.png";
-    constexpr int kPerRound = 20;
-    std::vector<double> ours, ref, ratios;
-    for (auto _ : state) {
-        const double t0 = threadSeconds();
-        for (int i = 0; i < kPerRound; ++i) drawButtons(scene);
-        const double t1 = threadSeconds();
-        for (int i = 0; i < kPerRound; ++i) replay(image, calls);
-        const double t2 = threadSeconds();
-        ours.push_back((t1 - t0) / kPerRound);
-        ref.push_back((t2 - t1) / kPerRound);
-        if (t2 > t1) ratios.push_back((t1 - t0) / (t2 - t1));
-    }
-    state.counters["ours_us"] = medianOf(ours) * 1e6;
-    state.counters["ref_us"] = medianOf(ref) * 1e6;
-    state.counters["ratio"] = medianOf(ratios);
+    bench::runPairedRounds(
+        state, 20, [&] { drawButtons(scene); }, [&] { replay(image, calls); });
 }
 BENCHMARK(BM_SkinVsImageLoop)->Unit(benchmark::kMicrosecond);
 
