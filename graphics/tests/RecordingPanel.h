@@ -24,6 +24,15 @@ inline PanelCall panelCall(const char* operation, const TString& name, std::vect
     return call;
 }
 
+// The calls of one operation, in order.
+inline std::vector<PanelCall> callsNamed(const std::vector<PanelCall>& calls, const char* operation) {
+    std::vector<PanelCall> found;
+    for (const PanelCall& call : calls) {
+        if (call.operation == operation) found.push_back(call);
+    }
+    return found;
+}
+
 class RecordingPanel : public TPanelInterface {
 public:
     RecordingPanel() : TPanelInterface("PANEL") {}
@@ -80,13 +89,7 @@ public:
     }
     RectD getClipRect() const override { return clip; }
 
-    std::vector<PanelCall> callsOf(const char* operation) const {
-        std::vector<PanelCall> found;
-        for (const PanelCall& call : calls) {
-            if (call.operation == operation) found.push_back(call);
-        }
-        return found;
-    }
+    std::vector<PanelCall> callsOf(const char* operation) const { return callsNamed(calls, operation); }
 
     std::vector<PanelCall> calls;
     RectD clip{0, 0, 480, 320};

@@ -49,13 +49,7 @@ public:
         calls.push_back(panelCall("drawRectangle", "", {x, y, w, h, double(replace)}));
         TDrawingPanelPixelBuffer::drawRectangle(x, y, w, h, replace);
     }
-    std::vector<PanelCall> callsOf(const char* operation) const {
-        std::vector<PanelCall> found;
-        for (const PanelCall& call : calls) {
-            if (call.operation == operation) found.push_back(call);
-        }
-        return found;
-    }
+    std::vector<PanelCall> callsOf(const char* operation) const { return callsNamed(calls, operation); }
     std::vector<PanelCall> calls;
 };
 
