@@ -20,6 +20,7 @@
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
+#include "graphics/TDrawingPanelTexture.h"
 #include "graphics/TFont.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
@@ -264,7 +265,7 @@ protected:
     // One timer step (the hint appears, the transitions start), the transitions half-way.
     void stepToHalfWay() {
         clock_.advance(0.05);
-        canvas->processTimer();
+        processCanvasTimer(canvas);
         transitions_[0]->currentTime = 0.25f;  // half-way to edge-on
         transitions_[1]->currentTime = 0.5f;   // half size, turned by three half turns
         canvas->repaint(true);
@@ -372,6 +373,98 @@ TEST_F(SkinScene, TheSkinDrawsOnTheSoftwarePanel) {
 
     tearDownScene();
     setCurrentDrawingPanel(previous);
+}
+
+// What may differ between the panels: the pixels a line or a text run touched on the software
+// panel (with their neighbours), and inside the flip's and the rotation's rectangles every pixel
+// whose 5 x 5 neighbourhood is not of one colour in the software picture (the GL screen filters
+// the turned copy, the software panel samples it; the triangles' edges are each panel's own).
+std::vector<bool> mayDiffer(const EdgeMarkingPanel& software, const Frame565& expected) {
+    std::vector<bool> skip = software.edges;
+    auto uniform = [&](int x, int y) {
+        const uint16_t c = expected[size_t(y) * kGameWidth + x];
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int px = x + dx, py = y + dy;
+                if (px < 0 || py < 0 || px >= kGameWidth || py >= kGameHeight) continue;
+                if (expected[size_t(py) * kGameWidth + px] != c) return false;
+            }
+        }
+        return true;
+    };
+    for (const RectI& area : {kFlipArea, kRotationArea}) {
+        for (int y = area.y; y < area.y + area.height; ++y) {
+            for (int x = area.x; x < area.x + area.width; ++x) {
+                if (!uniform(x, y)) skip[size_t(y) * kGameWidth + x] = true;
+            }
+        }
+    }
+    return skip;
+}
+
+class SkinSceneGles : public SkinScene {
+protected:
+    void SetUp() override {
+        testing_support::GlesContext& context = testing_support::GlesContext::shared();
+        ASSERT_TRUE(context.ok()) << context.failure();
+        setCurrentDrawingPanel(nullptr);
+        ASSERT_TRUE(createMainWindow());
+        screen_ = currentDrawingPanel();
+        ASSERT_NE(screen_, nullptr);
+        glDisable(GL_DITHER);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void TearDown() override {
+        // The caches are texture panels of the window: they go before it.
+        tearDownScene();
+        setCurrentDrawingPanel(nullptr);
+        delete mainWindow();
+        clearImageCache();
+    }
+    TPanelInterface* screen_ = nullptr;
+};
+
+// The same scene through the software panel and the GL screen agrees, one step per 5-6-5 field,
+// everywhere but on line and glyph edges and the turned copies' edges.
+TEST_F(SkinSceneGles, TheScreenAgreesWithTheSoftwarePanel) {
+    EdgeMarkingPanel software;
+    setCurrentDrawingPanel(&software);
+    buildScene();
+    ASSERT_FALSE(HasFatalFailure());
+    stepToHalfWay();
+    renderCanvasFrame(canvas);
+    tearDownScene();
+    const Frame565 expected = screen_test::reduceTo565(software);
+
+    setCurrentDrawingPanel(screen_);
+    buildScene();
+    ASSERT_FALSE(HasFatalFailure());
+    stepToHalfWay();
+    renderCanvasFrame(getCanvasForWindow(mainWindow()));
+    EXPECT_NE(dynamic_cast<TDrawingPanelTexture*>(transitions_[1]->target->cachePanel), nullptr);
+    const Frame565 frame = screen_test::readGameFrame();
+    testing_support::writePng("gui_skin_scene_software565", screen_test::expand565(expected).data(), kGameWidth,
+                              kGameHeight, 4);
+    testing_support::writePng("gui_skin_scene_gles", screen_test::expand565(frame).data(), kGameWidth, kGameHeight,
+                              4);
+
+    const std::vector<bool> skip = mayDiffer(software, expected);
+    int compared = 0, differing = 0;
+    for (int y = 0; y < kGameHeight; ++y) {
+        for (int x = 0; x < kGameWidth; ++x) {
+            const size_t at = size_t(y) * kGameWidth + x;
+            if (skip[at]) continue;
+            ++compared;
+            if (screen_test::differs(frame[at], expected[at]) && ++differing <= 10) {
+                ADD_FAILURE() << "pixel " << x << "," << y << ": GL " << screen_test::describe(frame[at])
+                              << ", software " << screen_test::describe(expected[at]);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    // Nearly all of the frame is compared: the skipped pixels are the edges only.
+    EXPECT_GT(compared, kGameWidth * kGameHeight * 85 / 100);
 }
 
 }  // namespace
