@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,8 +144,10 @@ protected:
         clearColorTransforms();
     }
 
+    // A profile registered once by name (the scene is built twice in one world).
     GuiControlProfile* profile(const char* name, ColorI fill, int border = 0, ColorI borderColour = {0, 0, 0, 255}) {
-        GuiControlProfile* p = addProfile(name);
+        GuiControlProfile*& p = profiles_[name];
+        if (!p) p = addProfile(name);
         p->opaque = fill.a > 0;
         p->fillColor = fill;
         p->border = border;
@@ -178,7 +181,7 @@ protected:
     // once by the timer, then set half-way.
     void buildScene() {
         canvas->resize({0, 0}, {kGameWidth, kGameHeight});
-        addProfile("GuiHintProfile")->opaque = false;
+        profile("GuiHintProfile", {0, 0, 0, 0});
         profile("GuiHintBackgroundProfile", {255, 250, 200, 255}, 1, {60, 50, 20, 255});
         skinned_ = profile("SceneSkinned", {0, 0, 0, 0}, 5);
         GuiControl* content = addControl(nullptr, "content", 0, 0, kGameWidth, kGameHeight,
@@ -278,6 +281,7 @@ protected:
         canvas->clearControls();
     }
 
+    std::map<std::string, GuiControlProfile*> profiles_;
     GuiControlProfile* skinned_ = nullptr;
     TGUIStyle* style_ = nullptr;
     TGUIAnimation* transitions_[2] = {};
