@@ -10,6 +10,8 @@
 //   <data>/<name>.kani                each animation source <name>.anim, checked and copied
 //   <data>/sprites.rows               the built-in sprites' row table the sprite sheet follows
 //   <data>/offlinecache/weapon.zip    the compiled weapon, enciphered with the offline files' key
+//   <data>/<name>.wba                 each skin folder <name>/ holding <name>.skin: the skin text
+//                                     first (as <name>.uis), then its picture sheets as PNG files
 //   <peer>/<name>.peer                each level as the loopback peer's scenario, with the
 //                                     level's scripted NPC running the NPC script
 // The weapon is the assembled script; its file name (without ".code") is the weapon's name. The
@@ -29,6 +31,7 @@
 #include "base/TString.h"
 #include "tools/kasm/InputFiles.h"
 #include "tools/kdemo/DemoImages.h"
+#include "tools/kdemo/DemoSkin.h"
 #include "tools/kdemo/DemoSources.h"
 #include "vm/OfflineScripts.h"
 
@@ -97,9 +100,8 @@ bool encodeWeapon(const std::string& code, const fs::path& scratch, std::string&
     return read;
 }
 
-// A zip archive at path holding one deflated member.
-bool writeArchive(const fs::path& path, const std::string& member, const std::string& bytes,
-                  std::string& error) {
+// A zip archive at path holding the members, deflated, in their order.
+bool writeArchive(const fs::path& path, const std::vector<kdemo::ArchiveMember>& members, std::string& error) {
     if (!makeFolder(path.parent_path(), error)) return false;
     const std::string temporary = path.string() + ".part";
     zipFile zip = zipOpen64(temporary.c_str(), APPEND_STATUS_CREATE);
@@ -109,10 +111,13 @@ bool writeArchive(const fs::path& path, const std::string& member, const std::st
         zip_fileinfo info{};
         info.tmz_date.tm_mday = 1;
         info.tmz_date.tm_year = 1980;
-        ok = zipOpenNewFileInZip(zip, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                 Z_BEST_COMPRESSION) == ZIP_OK;
-        ok = ok && zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
-        ok = zipCloseFileInZip(zip) == ZIP_OK && ok;
+        for (const auto& [member, bytes] : members) {
+            if (!ok) break;
+            ok = zipOpenNewFileInZip(zip, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                     Z_BEST_COMPRESSION) == ZIP_OK;
+            ok = ok && zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
+            ok = zipCloseFileInZip(zip) == ZIP_OK && ok;
+        }
         ok = zipClose(zip, nullptr) == ZIP_OK && ok;
     }
     std::error_code code;
@@ -216,7 +221,23 @@ int main(int argc, char** argv) {
     const fs::path archive = data / "offlinecache" / "weapon.zip";
     if (!makeFolder(archive.parent_path(), error) ||
         !encodeWeapon(code, archive.string() + ".code.part", encoded, error) ||
-        !writeArchive(archive, weapon.filename().string(), encoded, error))
+        !writeArchive(archive, {{weapon.filename().string(), encoded}}, error))
         return failWith(error);
+
+    // The skins: each folder <name>/ holding <name>.skin, in name order.
+    std::vector<fs::path> skins;
+    for (const fs::directory_entry& entry : fs::directory_iterator(sources, listed)) {
+        const fs::path& folder = entry.path();
+        if (entry.is_directory() && fs::exists(folder / (folder.filename().string() + ".skin"))) skins.push_back(folder);
+    }
+    if (listed) return failWith(sources.string() + ": " + listed.message());
+    std::sort(skins.begin(), skins.end());
+    for (const fs::path& folder : skins) {
+        std::vector<kdemo::ArchiveMember> members;
+        const fs::path skinArchive = data / (folder.filename().string() + ".wba");
+        if (!kdemo::skinArchiveMembers(folder.string(), skinArchive.string() + ".png.part", members, error) ||
+            !writeArchive(skinArchive, members, error))
+            return failWith(error);
+    }
     return 0;
 }

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/FileIndex.h"
 #include "base/FolderScan.h"
+#include "base/TResourceObject.h"
 #include "base/Install.h"
 #include "base/TList.h"
 #include "base/ZipArchive.h"
@@ -292,6 +294,45 @@ TEST_F(DemoData, SheetsHoldTheirPartsWhereTheDrawingTakesThem) {
 
 // The row table beside the sheet: the fixed rows where scripts and servers expect them, every
 // other number in its 16 x 16 cell from y 352, 32 to a row, all inside the sheet.
+// "toon.wba", the default skin: its text first (a control naming the archive takes the first
+// ".uis" member), then the images it names, indexed as the archive's members and decoded by the
+// engine at their sizes, each frame of "Buttons" in its own colours.
+TEST_F(DemoData, ToonSkinArchiveHoldsItsTextFirstThenItsImages) {
+    const std::string archive = testing_support::readFileBytes(dataFolder + "toon.wba");
+    // The first local header's name: its length at byte 26, the name from byte 30.
+    ASSERT_GT(archive.size(), 30u);
+    ASSERT_EQ(archive.substr(0, 4), std::string("PK\x03\x04", 4));
+    const size_t nameLength = uint8_t(archive[26]) | uint8_t(archive[27]) << 8;
+    EXPECT_EQ(archive.substr(30, nameLength), "toon.uis");
+
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    for (const Case& c : {Case{"toon.uis", 0, 0}, Case{"toon_buttons.png", 160, 32}, Case{"toon_sunkedge.png", 24, 24},
+                          Case{"toon_cursor.png", 16, 16}}) {
+        SCOPED_TRACE(c.name);
+        TResourceObject* entry = findFileEntry(c.name);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->isArchiveMember());
+        EXPECT_EQ(bytes(entry->archive->name), "toon.wba");
+        if (c.width == 0) continue;
+        std::unique_ptr<TBitmap> bitmap(loadBitmapFile(c.name));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->width, c.width);
+        EXPECT_EQ(bitmap->height, c.height);
+    }
+    // The faces of the five frames: normal, focus, inactive, pointer over, pressed.
+    std::unique_ptr<TBitmap> buttons(loadBitmapFile("toon_buttons.png"));
+    ASSERT_NE(buttons, nullptr);
+    const uint32_t faces[5] = {0x3A6AD0, 0xE0902A, 0x8A8A8A, 0x5A8AF0, 0x2A4AA0};
+    for (int frame = 0; frame < 5; ++frame) {
+        const Pixel p = pixelOf(*buttons, frame * 32 + 16, 16);
+        EXPECT_EQ(uint32_t(p.red) << 16 | uint32_t(p.green) << 8 | p.blue, faces[frame]) << "frame " << frame;
+        EXPECT_EQ(p.alpha, 255);
+    }
+}
+
 TEST_F(DemoData, SpriteRowTableBesideTheSheetFitsIt) {
     const std::map<int, std::vector<int>> fixed = {
         {0, {0, 0, 24, 12}},     {1, {0, 0, 6, 18}},       {2, {6, 0, 8, 20}},      {3, {14, 0, 16, 20}},
