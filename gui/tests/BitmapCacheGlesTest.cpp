@@ -13,6 +13,7 @@
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
 #include "gui/TGUIAnimation.h"
+#include "gui/tests/GuiGlesSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "testing/graphics/GlesFixture.h"
 
@@ -22,9 +23,8 @@ namespace {
 constexpr int kGameWidth = 480;
 constexpr int kGameHeight = 320;
 
-struct Rgb {
-    int r, g, b;
-};
+using gui_gles_test::near565;
+using gui_gles_test::Rgb;
 
 class BitmapCacheGles : public gui_test::GuiFixture {
 protected:
@@ -53,25 +53,6 @@ protected:
         profile->fillColor = {r, g, b, 255};
         return profile;
     }
-    static std::vector<uint16_t> readGameFrame() {
-        const std::vector<uint16_t> device = testing_support::readFramebuffer565();
-        std::vector<uint16_t> frame(size_t(kGameWidth) * kGameHeight);
-        for (int gy = 0; gy < kGameHeight; ++gy) {
-            for (int gx = 0; gx < kGameWidth; ++gx) {
-                frame[size_t(gy) * kGameWidth + gx] = device[size_t(gx) * 320 + size_t(319 - gy)];
-            }
-        }
-        return frame;
-    }
-    static ::testing::AssertionResult near565(uint16_t pixel, Rgb expected) {
-        const int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
-        const int er = expected.r >> 3, eg = expected.g >> 2, eb = expected.b >> 3;
-        if (std::abs(r - er) <= 1 && std::abs(g - eg) <= 1 && std::abs(b - eb) <= 1) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "(" << r << "," << g << "," << b << ") for (" << er << "," << eg
-                                             << "," << eb << ")";
-    }
 };
 
 TEST_F(BitmapCacheGles, ACachedControlAndAHalfTurnedRotationOnTheScreen) {
@@ -93,18 +74,8 @@ TEST_F(BitmapCacheGles, ACachedControlAndAHalfTurnedRotationOnTheScreen) {
     EXPECT_NE(dynamic_cast<TDrawingPanelTexture*>(cached->cachePanel), nullptr);
     EXPECT_NE(dynamic_cast<TDrawingPanelTexture*>(turning->cachePanel), nullptr);
 
-    const std::vector<uint16_t> frame = readGameFrame();
-    {
-        std::vector<uint8_t> rgba(frame.size() * 4);
-        for (size_t i = 0; i < frame.size(); ++i) {
-            const int r = frame[i] >> 11, g = (frame[i] >> 5) & 63, b = frame[i] & 31;
-            rgba[i * 4] = uint8_t(r << 3 | r >> 2);
-            rgba[i * 4 + 1] = uint8_t(g << 2 | g >> 4);
-            rgba[i * 4 + 2] = uint8_t(b << 3 | b >> 2);
-            rgba[i * 4 + 3] = 255;
-        }
-        testing_support::writePng("gui_gles_bitmap_cache", rgba.data(), kGameWidth, kGameHeight, 4);
-    }
+    const std::vector<uint16_t> frame = screen_test::readGameFrame();
+    gui_gles_test::writeGameFrame("gui_gles_bitmap_cache", frame);
     const auto at = [&](int gx, int gy) { return frame[size_t(gy) * kGameWidth + gx]; };
     const struct {
         int gx, gy;

@@ -14,6 +14,7 @@
 #include "graphics/TPanelInterface.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "gui/tests/GuiGlesSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "testing/graphics/GlesFixture.h"
 
@@ -22,9 +23,8 @@ namespace {
 constexpr int kGameWidth = 480;
 constexpr int kGameHeight = 320;
 
-struct Rgb {
-    int r, g, b;
-};
+using gui_gles_test::near565;
+using gui_gles_test::Rgb;
 
 class GlesCanvas : public gui_test::GuiFixture {
 protected:
@@ -51,41 +51,6 @@ protected:
         clearColorTransforms();
     }
 
-    // The frame as game-oriented 5-6-5 words: game pixel (gx, gy) is device pixel (319 - gy, gx).
-    static std::vector<uint16_t> readGameFrame() {
-        const std::vector<uint16_t> device = testing_support::readFramebuffer565();
-        std::vector<uint16_t> frame(size_t(kGameWidth) * kGameHeight);
-        for (int gy = 0; gy < kGameHeight; ++gy) {
-            for (int gx = 0; gx < kGameWidth; ++gx) {
-                frame[size_t(gy) * kGameWidth + gx] = device[size_t(gx) * 320 + size_t(319 - gy)];
-            }
-        }
-        return frame;
-    }
-
-    static void writeFrame(const std::string& name, const std::vector<uint16_t>& frame) {
-        std::vector<uint8_t> rgba(frame.size() * 4);
-        for (size_t i = 0; i < frame.size(); ++i) {
-            const int r = frame[i] >> 11, g = (frame[i] >> 5) & 63, b = frame[i] & 31;
-            rgba[i * 4] = uint8_t(r << 3 | r >> 2);
-            rgba[i * 4 + 1] = uint8_t(g << 2 | g >> 4);
-            rgba[i * 4 + 2] = uint8_t(b << 3 | b >> 2);
-            rgba[i * 4 + 3] = 255;
-        }
-        EXPECT_FALSE(testing_support::writePng(name, rgba.data(), kGameWidth, kGameHeight, 4).empty());
-    }
-
-    // Within one 5-6-5 step of the colour in every field.
-    static ::testing::AssertionResult near565(uint16_t pixel, Rgb expected) {
-        const int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
-        const int er = expected.r >> 3, eg = expected.g >> 2, eb = expected.b >> 3;
-        if (std::abs(r - er) <= 1 && std::abs(g - eg) <= 1 && std::abs(b - eb) <= 1) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "(" << r << "," << g << "," << b << ") for (" << er << "," << eg
-                                             << "," << eb << ")";
-    }
-
     GuiControlProfile* fillProfile(const char* name, uint8_t r, uint8_t g, uint8_t b) {
         GuiControlProfile* profile = addProfile(name);
         profile->opaque = true;
@@ -109,8 +74,8 @@ TEST_F(GlesCanvas, TheWindowsFrameShowsTheTreeAndAPressReachesTheControl) {
     EXPECT_EQ(canvas->bounds.width, kGameWidth);
     EXPECT_EQ(canvas->bounds.height, kGameHeight);
     renderCanvasFrame(windowCanvas);
-    const std::vector<uint16_t> frame = readGameFrame();
-    writeFrame("gui_gles_canvas", frame);
+    const std::vector<uint16_t> frame = screen_test::readGameFrame();
+    gui_gles_test::writeGameFrame("gui_gles_canvas", frame);
     const auto at = [&](int gx, int gy) { return frame[size_t(gy) * kGameWidth + gx]; };
 
     const struct {

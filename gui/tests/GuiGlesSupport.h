@@ -1,0 +1,35 @@
+// The GUI's checks of a frame on the headless GL screen: a pixel near an expected colour, and the
+// frame written as PNG for a person to look at (graphics/tests/ScreenTestSupport.h reads it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "graphics/tests/ScreenTestSupport.h"
+#include "testing/graphics/GlesFixture.h"
+
+namespace gui_gles_test {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Within one 5-6-5 step of the colour in every field.
+inline ::testing::AssertionResult near565(uint16_t pixel, Rgb expected) {
+    const int r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
+    const int er = expected.r >> 3, eg = expected.g >> 2, eb = expected.b >> 3;
+    if (std::abs(r - er) <= 1 && std::abs(g - eg) <= 1 && std::abs(b - eb) <= 1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << r << "," << g << "," << b << ") for (" << er << "," << eg << ","
+                                         << eb << ")";
+}
+
+inline void writeGameFrame(const std::string& name, const screen_test::Frame565& frame) {
+    EXPECT_FALSE(testing_support::writePng(name, screen_test::expand565(frame).data(), screen_test::kGameWidth,
+                                           screen_test::kGameHeight, 4)
+                     .empty());
+}
+
+}  // namespace gui_gles_test
