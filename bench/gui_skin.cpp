@@ -40,6 +40,7 @@
 #include "base/FolderScan.h"
 #include "base/Log.h"
 #include "base/hooks.h"
+#include "bench/CountingPanel.h"
 #include "bench/MallocCounting.h"
 #include "bench/PairedTiming.h"
 #include "graphics/DrawOperations.h"
@@ -216,25 +217,14 @@ struct ImageCall {
 };
 
 // Takes down the image calls a frame hands its panel; nothing is drawn.
-class RecordingPanel : public TPanelInterface {
+class RecordingPanel : public CountingPanel {
 public:
-    RecordingPanel() : TPanelInterface("BENCH") {}
     void drawImage(const TString&, double x, double y, double w, double h, int sx, int sy, int sw, int sh) override {
         calls.push_back({x, y, w, h, sx, sy, sw, sh});
     }
     void drawTiledImage(const TString&, double, double, double, double, int, int, int, int, int, int) override {
         ++tiled;
     }
-    void drawLine(double, double, double, double, double) override {}
-    void drawRectangle(double, double, double, double, bool) override {}
-    void drawPolygon(int, const float*, int, const TString&, const float*) override {}
-    void drawPanel(TPanelInterface*, double, double, double, double, int, int, int, int) override {}
-    void drawTexturedPolygon(TPanelInterface*, const float*, int, const double*, const double*, uint8_t) override {}
-    void drawText(const TString&, int, const TString&, int, int, const uint8_t*, int, int, const ColorF&, bool, int,
-                  int, const ColorF&) override {}
-    TPanelInterface* createPanel(int, int, int, int) override { return nullptr; }
-    void setClipRect(double, double, double, double) override {}
-    RectD getClipRect() const override { return {0, 0, kWidth, kHeight}; }
 
     std::vector<ImageCall> calls;
     int tiled = 0;

@@ -156,17 +156,7 @@ TEST_F(ScreenGeometry, SoftwareAndScreenAgreeOffEdges) {
     testing_support::writePng("panel_geometry_gl", expand565(frame).data(), kGameWidth, kGameHeight, 4);
     // Off edges: a pixel counts only when its whole 5 x 5 neighbourhood has one colour in the
     // software picture (inside a quadrant or outside every triangle).
-    auto uniform = [&](int x, int y) {
-        const uint16_t c = expected[size_t(y) * kGameWidth + x];
-        for (int dy = -2; dy <= 2; ++dy) {
-            for (int dx = -2; dx <= 2; ++dx) {
-                const int px = x + dx, py = y + dy;
-                if (px < 0 || py < 0 || px >= kGameWidth || py >= kGameHeight) continue;
-                if (expected[size_t(py) * kGameWidth + px] != c) return false;
-            }
-        }
-        return true;
-    };
+    auto uniform = [&](int x, int y) { return screen_test::uniformAround(expected, x, y); };
     int compared = 0, differing = 0, coloured = 0;
     for (int y = 0; y < kGameHeight; ++y) {
         for (int x = 0; x < kGameWidth; ++x) {

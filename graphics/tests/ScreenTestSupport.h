@@ -67,6 +67,20 @@ inline std::vector<uint8_t> expand565(const Frame565& frame) {
     return rgba;
 }
 
+// True when the picture has one colour in the 5 x 5 neighbourhood of (x, y) (off the picture
+// counts as nothing): a pixel there lies off every edge, where two panels must agree.
+inline bool uniformAround(const Frame565& picture, int x, int y) {
+    const uint16_t c = picture[size_t(y) * kGameWidth + x];
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= kGameWidth || py >= kGameHeight) continue;
+            if (picture[size_t(py) * kGameWidth + px] != c) return false;
+        }
+    }
+    return true;
+}
+
 // True when some field differs by more than one step.
 inline bool differs(uint16_t a, uint16_t b) {
     return std::abs(red5(a) - red5(b)) > 1 || std::abs(green6(a) - green6(b)) > 1 || std::abs(blue5(a) - blue5(b)) > 1;

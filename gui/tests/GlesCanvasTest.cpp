@@ -50,13 +50,6 @@ protected:
         clearTransforms();
         clearColorTransforms();
     }
-
-    GuiControlProfile* fillProfile(const char* name, uint8_t r, uint8_t g, uint8_t b) {
-        GuiControlProfile* profile = addProfile(name);
-        profile->opaque = true;
-        profile->fillColor = {r, g, b, 255};
-        return profile;
-    }
 };
 
 TEST_F(GlesCanvas, TheWindowsFrameShowsTheTreeAndAPressReachesTheControl) {

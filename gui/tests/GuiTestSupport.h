@@ -119,6 +119,13 @@ protected:
         world.universe()->addObject(profile);
         return profile;
     }
+    // A profile that fills its controls opaquely with one colour.
+    GuiControlProfile* fillProfile(const char* name, uint8_t r, uint8_t g, uint8_t b) {
+        GuiControlProfile* profile = addProfile(name);
+        profile->opaque = true;
+        profile->fillColor = {r, g, b, 255};
+        return profile;
+    }
 
     // A control at (x, y, w, h) under parent (not attached when parent is null); events recorded
     // under its name; deleted with its parent, or by the caller.

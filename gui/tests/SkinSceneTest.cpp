@@ -385,17 +385,7 @@ TEST_F(SkinScene, TheSkinDrawsOnTheSoftwarePanel) {
 // the turned copy, the software panel samples it; the triangles' edges are each panel's own).
 std::vector<bool> mayDiffer(const EdgeMarkingPanel& software, const Frame565& expected) {
     std::vector<bool> skip = software.edges;
-    auto uniform = [&](int x, int y) {
-        const uint16_t c = expected[size_t(y) * kGameWidth + x];
-        for (int dy = -2; dy <= 2; ++dy) {
-            for (int dx = -2; dx <= 2; ++dx) {
-                const int px = x + dx, py = y + dy;
-                if (px < 0 || py < 0 || px >= kGameWidth || py >= kGameHeight) continue;
-                if (expected[size_t(py) * kGameWidth + px] != c) return false;
-            }
-        }
-        return true;
-    };
+    auto uniform = [&](int x, int y) { return screen_test::uniformAround(expected, x, y); };
     for (const RectI& area : {kFlipArea, kRotationArea}) {
         for (int y = area.y; y < area.y + area.height; ++y) {
             for (int x = area.x; x < area.x + area.width; ++x) {
