@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "graphics/BitmapArray.h"
+#include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
+#include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
+#include "graphics/tests/ScreenTestSupport.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
@@ -268,6 +272,62 @@ TEST_F(BitmapBorder, TilesOnlyWhereTheClipReaches) {
             ASSERT_GE(t.values[1], 100);
             ASSERT_LT(t.values[1], 110);
         }
+    }
+}
+
+// On the software panel: every pixel of a clipped drawing is the pixel of the unclipped one, so
+// the tiles left out are only those the clip hides. A patterned 7 x 5 centre shows any tile out
+// of step with the grid.
+TEST_F(BitmapBorder, ClippedTilingGivesTheSamePixels) {
+    constexpr uint32_t kSeparator = 0xff00ffffu;
+    std::vector<RectI> pieces;
+    std::vector<std::pair<int, int>> sizes = framePlus(7, 5);
+    int width = -1;
+    for (const auto& [w, h] : sizes) {
+        pieces.push_back({width + 1, 1, w, h});
+        width += w + 1;
+    }
+    images.add("pattern.png", MemoryBitmaps::rgba(width, 9, [pieces](int x, int y) -> uint32_t {
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const RectI& r = pieces[i];
+            if (x < r.x || x >= r.x + r.width || y < r.y || y >= r.y + r.height) continue;
+            if (i < 8) return 0x303030ffu + (uint32_t(i) << 28);
+            return uint32_t(40 + 30 * (x - r.x)) << 24 | uint32_t(40 + 40 * (y - r.y)) << 16 | 0xa000ffu;
+        }
+        return kSeparator;
+    }));
+    profile->setBitmap("pattern.png");
+    ASSERT_EQ(profile->getBitmapArrayCount(), 9);
+    border->bounds = {0, 0, 200, 150};
+    const auto draw = [&](const RectD& clip) {
+        auto software = std::make_unique<TDrawingPanelPixelBuffer>(nullptr, screen_test::kGameWidth,
+                                                                   screen_test::kGameHeight, 2, 0);
+        setCurrentDrawingPanel(software.get());
+        Draw_Clip(clip.x, clip.y, clip.width, clip.height);
+        border->onRender({20, 30});
+        setCurrentDrawingPanel(&panel);
+        return screen_test::reduceTo565(*software);
+    };
+    const screen_test::Frame565 whole = draw({0, 0, screen_test::kGameWidth, screen_test::kGameHeight});
+    const std::vector<uint8_t> rgba = screen_test::expand565(whole);
+    testing_support::writePng("gui_controls_bitmap_border", rgba.data(), screen_test::kGameWidth,
+                              screen_test::kGameHeight, 4);
+    const auto at = [](const screen_test::Frame565& f, int x, int y) {
+        return f[size_t(y) * screen_test::kGameWidth + x];
+    };
+    // The centre shows the pattern from its top-left at (20 + 6 - 3, 30 + 5 - 3).
+    EXPECT_NE(at(whole, 23, 32), at(whole, 24, 32));
+    EXPECT_EQ(at(whole, 23, 32), at(whole, 30, 37));
+    for (const RectD clip : {RectD{61, 47, 33, 29}, RectD{100, 100, 1, 1}, RectD{23, 32, 7, 5}}) {
+        SCOPED_TRACE(clip.x);
+        const screen_test::Frame565 part = draw(clip);
+        int differing = 0;
+        for (int y = int(clip.y); y < int(clip.y + clip.height); ++y) {
+            for (int x = int(clip.x); x < int(clip.x + clip.width); ++x) {
+                if (at(part, x, y) != at(whole, x, y)) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 
