@@ -241,7 +241,7 @@ TEST_F(BitmapBorder, TilesOnlyWhereTheClipReaches) {
             inClip.push_back(drawing_test::describe(panel.calls[i]));
         }
     }
-    ASSERT_EQ(inClip.size(), 4u);  // columns at 43 and 73, rows at 22 and 52
+    ASSERT_EQ(inClip.size(), 6u);  // columns at 13, 43 and 73, rows at 22 and 52
     panel.clip = clip;
     render();
     EXPECT_EQ(described(0, panel.calls.size() - 8), inClip);
@@ -315,9 +315,10 @@ TEST_F(BitmapBorder, ClippedTilingGivesTheSamePixels) {
     const auto at = [](const screen_test::Frame565& f, int x, int y) {
         return f[size_t(y) * screen_test::kGameWidth + x];
     };
-    // The centre shows the pattern from its top-left at (20 + 6 - 3, 30 + 5 - 3).
-    EXPECT_NE(at(whole, 23, 32), at(whole, 24, 32));
-    EXPECT_EQ(at(whole, 23, 32), at(whole, 30, 37));
+    // The centre's pattern runs from its top-left at (20 + 6 - 3, 30 + 5 - 3), under the edges:
+    // inside them, (30, 37) is the first pixel of the second tile in the second row.
+    EXPECT_NE(at(whole, 30, 37), at(whole, 31, 37));
+    EXPECT_EQ(at(whole, 30, 37), at(whole, 37, 42));
     for (const RectD clip : {RectD{61, 47, 33, 29}, RectD{100, 100, 1, 1}, RectD{23, 32, 7, 5}}) {
         SCOPED_TRACE(clip.x);
         const screen_test::Frame565 part = draw(clip);
@@ -349,14 +350,13 @@ TEST_F(BitmapBorder, APieceEightWithoutAreaTilesNothing) {
     // A centre area squeezed to nothing tiles nothing either.
     border->tile = true;
     centre->width = centre->height = 30;
-    border->bounds = {10, 20, 10, 10};
+    border->bounds = {10, 20, 5, 3};
     render();
     EXPECT_EQ(panel.calls.size(), 8u);
 }
 
 TEST_F(BitmapBorder, APressBringsThePanelInFrontWithItsFocus) {
-    GuiControl* content = addControl(nullptr, "content", 0, 0, 400, 300);
-    canvas->setContentControl(content);
+    GuiControl* content = addControl(canvas, "content", 0, 0, 400, 300);
     GuiBitmapBorderCtrl* a = addBorder(content, "a", 0, 0, 100, 100);
     GuiBitmapBorderCtrl* b = addBorder(content, "b", 50, 50, 100, 100);
     GuiBitmapBorderCtrl* c = addBorder(content, "c", 100, 100, 100, 100);
@@ -364,8 +364,8 @@ TEST_F(BitmapBorder, APressBringsThePanelInFrontWithItsFocus) {
     GuiControl* fieldB = addControl(b, "fieldB", 10, 10, 20, 20);
     ASSERT_TRUE(b->awake);
     // b's field had the focus before a's took it: b still records its own.
-    fieldB->makeFirstResponder();
-    fieldA->makeFirstResponder();
+    b->setFirstResponder(fieldB);
+    a->setFirstResponder(fieldA);
     ASSERT_EQ(b->firstresponder, fieldB);
     ASSERT_EQ(content->firstresponder, fieldA);
     b->dirty = false;
@@ -384,8 +384,6 @@ TEST_F(BitmapBorder, APressBringsThePanelInFrontWithItsFocus) {
     EXPECT_TRUE(b->dragging);
     EXPECT_TRUE(b->isMouseLocked(0));
     b->mouseUnlock();
-    canvas->setContentControl(nullptr);
-    delete content;
 }
 
 TEST_F(BitmapBorder, NewPanelsAndTheirScriptClass) {
@@ -393,7 +391,6 @@ TEST_F(BitmapBorder, NewPanelsAndTheirScriptClass) {
     ASSERT_NE(creator, nullptr);
     auto* made = dynamic_cast<GuiBitmapBorderCtrl*>(creator->function(TString("made")));
     ASSERT_NE(made, nullptr);
-    made->pin();
     EXPECT_TRUE(made->canMove);
     EXPECT_TRUE(made->canResize);
     EXPECT_EQ(made->minExtent.x, 50);
@@ -410,7 +407,7 @@ TEST_F(BitmapBorder, NewPanelsAndTheirScriptClass) {
     tile->writeFloat(made, 0);
     EXPECT_FALSE(made->tile);
     EXPECT_FALSE(made->dirty);
-    made->unpin();
+    delete made;
 }
 
 TEST_F(BitmapBorder, TheArrivalOfItsBitmapRedrawsIt) {
