@@ -21,6 +21,7 @@
 #include "gui/GuiControlProfile.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
 #include "gui/tests/DrawingTestSupport.h"
+#include "gui/tests/GuiGlesSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
@@ -330,6 +331,34 @@ TEST_F(BitmapBorder, ClippedTilingGivesTheSamePixels) {
         }
         EXPECT_EQ(differing, 0);
     }
+}
+
+// On the GL panel, where colour effects reach images: the centre at the profile's transparency
+// 0.5 over black, the frame at full strength.
+class BitmapBorderScreen : public screen_test::ScreenTest {};
+
+TEST_F(BitmapBorderScreen, HalfTransparentCentreUnderAnOpaqueFrame) {
+    MemoryBitmaps images;
+    // Piece i is (0x20 + i, 0x40, 0x60): the centre (40, 64, 96), the top edge (34, 64, 96).
+    images.add("glframe.png", drawing_test::pieceImage(framePlus(30, 30)));
+    auto* control = new GuiBitmapBorderCtrl(TString("glborder"));
+    control->bounds = {0, 0, 200, 150};
+    control->setUseOwnProfile(true);
+    ASSERT_NE(control->ownProfile, nullptr);
+    control->ownProfile->setBitmap("glframe.png");
+    control->ownProfile->transparency = 0.5f;
+    setCurrentDrawingPanel(screen);
+    control->onRender({20, 30});
+    setCurrentDrawingPanel(nullptr);
+    const screen_test::Frame565 frame = screen_test::readGameFrame();
+    gui_gles_test::writeGameFrame("gui_controls_bitmap_border_gl", frame);
+    const auto at = [&](int x, int y) { return frame[size_t(y) * screen_test::kGameWidth + x]; };
+    EXPECT_TRUE(gui_gles_test::near565(at(100, 100), {20, 32, 48})) << "the centre, half over black";
+    EXPECT_TRUE(gui_gles_test::near565(at(100, 31), {34, 64, 96})) << "the top edge";
+    EXPECT_TRUE(gui_gles_test::near565(at(21, 31), {32, 64, 96})) << "the top-left corner";
+    EXPECT_TRUE(gui_gles_test::near565(at(10, 10), {0, 0, 0})) << "outside";
+    EXPECT_EQ(colorTransformStack()->count(), 0);
+    delete control;
 }
 
 // A piece 8 without width or height tiles nothing; stretched, it is still drawn.
