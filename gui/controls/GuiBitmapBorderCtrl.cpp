@@ -61,7 +61,8 @@ void GuiBitmapBorderCtrl::onRender(Point2I offset) {
                      w - left.width - right.width + 2 * kCentreOverlap,
                      h - top.height - bottom.height + 2 * kCentreOverlap);
 
-        const TString image = profile->getBitmapName();
+        // By reference: a copy per frame would allocate.
+        const TString& image = profile->bitmap;
         drawPiece(image, x, y, topLeft.width, topLeft.height, topLeft);
         drawPiece(image, x + w - topRight.width, y, topRight.width, topRight.height, topRight);
         drawPiece(image, x + topLeft.width, y, w - topLeft.width - topRight.width, top.height, top);
@@ -87,7 +88,7 @@ void GuiBitmapBorderCtrl::renderCentre(GuiControlProfile* profile, int64_t cx, i
         return;
     }
     const RectI centre = profile->getBitmapArrayRect(kCentre);
-    const TString image = profile->getBitmapName();
+    const TString& image = profile->bitmap;
     const float alpha = profile->transparency;
     const bool faded = alpha < 1.0f;
     if (faded) pushColorEffect(ColorF{1, 1, 1, alpha}, 1);

@@ -425,6 +425,9 @@ TEST_F(BitmapBorder, NewPanelsAndTheirScriptClass) {
     EXPECT_EQ(made->minExtent.x, 50);
     EXPECT_EQ(made->minExtent.y, 50);
     EXPECT_TRUE(made->tile);
+    made->resize({5, 6}, {10, 70});
+    EXPECT_EQ(made->getExtent().x, 50);
+    EXPECT_EQ(made->getExtent().y, 70);
     ASSERT_EQ(made->classTable, GuiBitmapBorderCtrl::table());
     EXPECT_EQ(gui_test::str(made->classTable->name), "GuiBitmapBorderCtrl");
     EXPECT_EQ(gui_test::str(made->classTable->parentName), "GuiControl");
