@@ -26,6 +26,8 @@
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
+#include "script/TScriptUniverse.h"
+#include "vm/tests/InterpTestSupport.h"
 
 namespace bitmap_border_ctrl_test {
 namespace {
@@ -359,6 +361,24 @@ TEST_F(BitmapBorderScreen, HalfTransparentCentreUnderAnOpaqueFrame) {
     EXPECT_TRUE(gui_gles_test::near565(at(10, 10), {0, 0, 0})) << "outside";
     EXPECT_EQ(colorTransformStack()->count(), 0);
     delete control;
+}
+
+// Scripts make the panel by its class name and switch its tiling.
+class BitmapBorderScript : public vm_test::InterpFixture {};
+
+TEST_F(BitmapBorderScript, ScriptsMakeThePanelAndSetTile) {
+    runner->setProtectedObject(1);
+    const auto setTile = [](int value) {
+        return "name \"p\"\nobj\npushs \"tile\"\nmember\npushn " + std::to_string(value) + "\nassign\n";
+    };
+    ASSERT_EQ(run("pushs \"p\"\npushs \"GuiBitmapBorderCtrl\"\nnew\npop\n" + setTile(0) + "pushn 0\nret"), 3);
+    auto* made = dynamic_cast<GuiBitmapBorderCtrl*>(world.universe()->findVar("p"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(gui_test::str(made->getObjectType()), "GuiBitmapBorderCtrl");
+    EXPECT_FALSE(made->tile);
+    EXPECT_TRUE(made->canMove);
+    ASSERT_EQ(run(setTile(1) + "pushn 0\nret"), 3);
+    EXPECT_TRUE(made->tile);
 }
 
 // A piece 8 without width or height tiles nothing; stretched, it is still drawn.
