@@ -2,6 +2,7 @@
 
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "gui/controls/GuiBitmapCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 
 void installGuiControls() {
@@ -16,4 +17,7 @@ void installGuiControls() {
         GuiKelnoCtrl* control = currentWorldViewControl();
         return control && control->awake;
     };
+
+    // GuiBitmapCtrl
+    registerGuiBitmapCtrl();
 }
