@@ -1,8 +1,9 @@
 // GuiBitmapCtrl: its script table ("bitmap", "tile"/"wrap", "setBitmap", "setValue") and the
 // names it keeps, what it asks of the panel (stretched, tiled from the origin, faded by the
 // profile), when it asks for a repaint, waking active, and the arrival of its image file. Drawn
-// on the recording panel and, for the fade, on the software panel (written as PNG under
+// on the recording panel and, for the fade, on the headless GLES screen (written as PNG under
 // $KELNO_TEST_PNG_DIR).
+#include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "graphics/ImageCache.h"
-#include "graphics/TDrawingPanelPort.h"
+#include "graphics/TWindow.h"
+#include "graphics/hooks.h"
+#include "graphics/tests/ScreenTestSupport.h"
 #include "gui/controls/GuiBitmapCtrl.h"
 #include "gui/tests/DrawingTestSupport.h"
+#include "gui/tests/GuiGlesSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TObjectCreator.h"
 #include "testing/graphics/GlesFixture.h"
@@ -177,8 +181,8 @@ TEST_F(BitmapCtrl, DrawsStretchedOrTiledFromTheOrigin) {
         {"wide.png",
          true,
          {3, -2},
-         {"drawTiledImage wide.png 10,20,1,2,3,1,1,2", "drawTiledImage wide.png 11,20,39,2,0,1,4,2",
-          "drawTiledImage wide.png 10,22,1,28,3,0,1,3", "drawTiledImage wide.png 11,22,39,28,0,0,4,3"}},
+         {"drawTiledImage wide.png 10,20,1,2,3,1,1,2,0,0", "drawTiledImage wide.png 11,20,39,2,0,1,4,2,0,0",
+          "drawTiledImage wide.png 10,22,1,28,3,0,1,3,0,0", "drawTiledImage wide.png 11,22,39,28,0,0,4,3,0,0"}},
         // Tiling an image 1 pixel wide or high would be a draw per pixel: it is stretched.
         {"thin.png", true, {0, 0}, {"drawImage thin.png 10,20,40,30,0,0,1,8"}},
         {"flat.png", true, {0, 0}, {"drawImage flat.png 10,20,40,30,0,0,8,1"}},
@@ -200,7 +204,7 @@ TEST_F(BitmapCtrl, DrawsStretchedOrTiledFromTheOrigin) {
         }
         EXPECT_EQ(drawn, c.drawn) << c.bitmap;
         // The child after the image, over it.
-        const auto childFill = std::find(calls.begin(), calls.end(), "drawRectangle 12,23,5,6");
+        const auto childFill = std::find(calls.begin(), calls.end(), "drawRectangle 12,23,5,6,0");
         ASSERT_NE(childFill, calls.end()) << c.bitmap;
         EXPECT_GT(size_t(childFill - calls.begin()), lastImage) << c.bitmap;
     }
@@ -210,7 +214,7 @@ TEST_F(BitmapCtrl, WithoutAnImageTheBaseDrawingRuns) {
     control->setProfile(fillProfile("Filled", 9, 8, 7));
     panel.clear();
     control->onRender({10, 20});
-    EXPECT_EQ(described(), (std::vector<std::string>{"drawRectangle 10,20,40,30"}));
+    EXPECT_EQ(described(), (std::vector<std::string>{"drawRectangle 10,20,40,30,0"}));
     // A named image that no loader knows draws nothing, not even the fill.
     control->setBitmap(TString("missing.png"));
     panel.clear();
@@ -245,55 +249,6 @@ TEST_F(BitmapCtrl, TheProfileTransparencyFadesTheImage) {
     control->onRender({0, 0});
     ASSERT_EQ(panel.effects.size(), 1u);
     EXPECT_EQ(panel.effects[0].depth, 0);
-}
-
-uint32_t rgbAt(TDrawingPanelPort& port, int x, int y) {
-    const uint8_t* p = port.getPixels() + size_t(y) * port.getPitch() + size_t(x) * 4;
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
-
-TEST_F(BitmapCtrl, HalfTransparentOnTheSoftwarePanel) {
-    constexpr int kW = 60, kH = 40;
-    images.add("blue.png", MemoryBitmaps::solid(2, 2, 0x0000ffffu));
-    images.add("red.png", MemoryBitmaps::solid(2, 2, 0xff0000ffu));
-    TDrawingPanelPixelBuffer port(nullptr, kW, kH, 2, 0);
-    setCurrentDrawingPanel(&port);
-    // A blue ground without profile, a red picture at the left without profile and one at the
-    // right whose profile's transparency is 0.5.
-    auto* ground = new GuiBitmapCtrl(TString("ground"));
-    ground->bounds = {0, 0, kW, kH};
-    ground->setBitmap(TString("blue.png"));
-    auto* opaque = new GuiBitmapCtrl(TString("opaque"));
-    opaque->bounds = {5, 5, 20, 30};
-    opaque->setBitmap(TString("red.png"));
-    auto* faded = new GuiBitmapCtrl(TString("faded"));
-    faded->bounds = {35, 5, 20, 30};
-    faded->setBitmap(TString("red.png"));
-    GuiControlProfile* profile = addProfile("Half");
-    profile->transparency = 0.5f;
-    faded->setProfile(profile);
-    for (GuiBitmapCtrl* c : {ground, opaque, faded}) c->onRender({c->bounds.x, c->bounds.y});
-
-    std::vector<uint8_t> rgba(size_t(kW) * kH * 4);
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-            const uint32_t rgb = rgbAt(port, x, y);
-            uint8_t* out = &rgba[(size_t(y) * kW + x) * 4];
-            out[0] = uint8_t(rgb >> 16), out[1] = uint8_t(rgb >> 8), out[2] = uint8_t(rgb), out[3] = 255;
-        }
-    }
-    testing_support::writePng("gui_bitmap_ctrl_fade", rgba.data(), kW, kH, 4);
-
-    EXPECT_EQ(rgbAt(port, 2, 2), 0x0000ffu);
-    EXPECT_EQ(rgbAt(port, 15, 20), 0xff0000u);
-    const uint32_t half = rgbAt(port, 45, 20);
-    EXPECT_NEAR(int(half >> 16), 128, 3);
-    EXPECT_EQ(int((half >> 8) & 0xff), 0);
-    EXPECT_NEAR(int(half & 0xff), 127, 3);
-    setCurrentDrawingPanel(&panel);
-    delete ground;
-    delete opaque;
-    delete faded;
 }
 
 TEST_F(BitmapCtrl, WakingMakesItActive) {
@@ -343,6 +298,63 @@ TEST_F(BitmapCtrl, TheArrivalOfItsImageRepaintsIt) {
     control->dirty = false;
     EXPECT_TRUE(parent->onFileDownloaded(TString("door.png")));
     EXPECT_TRUE(control->dirty);
+}
+
+
+// The fade on the headless GLES screen: a red picture without profile over a blue ground, and
+// one whose profile's transparency is 0.5 (the software panel does not tint images).
+class BitmapCtrlGles : public gui_test::GuiFixture {
+protected:
+    void SetUp() override {
+        testing_support::GlesContext& context = testing_support::GlesContext::shared();
+        ASSERT_TRUE(context.ok()) << context.failure();
+        ASSERT_EQ(canvas, mainCanvas());
+        setCurrentDrawingPanel(nullptr);
+        ASSERT_TRUE(createMainWindow());
+        glDisable(GL_DITHER);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        gui_test::Services::screenW = screen_test::kGameWidth;
+        gui_test::Services::screenH = screen_test::kGameHeight;
+    }
+    void TearDown() override {
+        delete mainWindow();
+        clearImageCache();
+        clearTransforms();
+        clearColorTransforms();
+    }
+    GuiBitmapCtrl* addBitmap(GuiControl* parent, const char* name, RectI r, const char* image) {
+        auto* c = new GuiBitmapCtrl(TString(name));
+        c->bounds = r;
+        c->clientBounds = {0, 0, r.width, r.height};
+        c->setBitmap(TString(image));
+        parent->addObject(c);
+        return c;
+    }
+    MemoryBitmaps images;
+};
+
+TEST_F(BitmapCtrlGles, HalfTransparentOverTheGround) {
+    images.add("red.png", MemoryBitmaps::solid(2, 2, 0xff0000ffu));
+    GuiControl* content = addControl(nullptr, "content", 0, 0, screen_test::kGameWidth, screen_test::kGameHeight,
+                                     fillProfile("Ground", 0, 0, 255));
+    canvas->setContentControl(content);
+    GuiBitmapCtrl* opaque = addBitmap(content, "opaque", {40, 40, 100, 80}, "Red.PNG");
+    GuiBitmapCtrl* faded = addBitmap(content, "faded", {200, 40, 100, 80}, "red.png");
+    ASSERT_EQ(opaque->getProfile(), nullptr);
+    GuiControlProfile* half = addProfile("Half");
+    half->transparency = 0.5f;
+    faded->setProfile(half);
+
+    void* windowCanvas = getCanvasForWindow(mainWindow());
+    processCanvasTimer(windowCanvas);
+    renderCanvasFrame(windowCanvas);
+    const screen_test::Frame565 frame = screen_test::readGameFrame();
+    gui_gles_test::writeGameFrame("gui_bitmap_ctrl_fade_gles", frame);
+    const auto at = [&](int x, int y) { return frame[size_t(y) * screen_test::kGameWidth + x]; };
+    EXPECT_TRUE(gui_gles_test::near565(at(10, 10), {0, 0, 255}));
+    EXPECT_TRUE(gui_gles_test::near565(at(90, 80), {255, 0, 0}));
+    EXPECT_TRUE(gui_gles_test::near565(at(250, 80), {128, 0, 128}));
 }
 
 }  // namespace
