@@ -3,6 +3,7 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
+#include "gui/controls/GuiBitmapCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 
 void installGuiControls() {
@@ -20,4 +21,7 @@ void installGuiControls() {
 
     // GuiBitmapBorderCtrl, the framed panel
     registerGuiBitmapBorderCtrl();
+
+    // GuiBitmapCtrl
+    registerGuiBitmapCtrl();
 }
