@@ -3,6 +3,7 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "gui/controls/GuiKelnoCtrl.h"
+#include "gui/controls/GuiTextCtrl.h"
 
 void installGuiControls() {
     static bool installed = false;
@@ -16,4 +17,7 @@ void installGuiControls() {
         GuiKelnoCtrl* control = currentWorldViewControl();
         return control && control->awake;
     };
+
+    // GuiTextCtrl, the text label
+    registerGuiTextCtrl();
 }
