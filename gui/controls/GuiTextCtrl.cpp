@@ -39,7 +39,6 @@ Point2I GuiTextCtrl::getRequiredParentExtent(Point2I parentClientExtent) {
 void GuiTextCtrl::autoSize() {
     GuiControlProfile* profile = getProfile();
     if (!profile) return;
-    if (!profile->autoSizeWidth && !profile->autoSizeHeight) return;
 
     Point2I extent = getExtent();
     if (profile->autoSizeWidth) {
@@ -49,13 +48,14 @@ void GuiTextCtrl::autoSize() {
         extent.x = saturateInt32(width);
     }
     if (profile->autoSizeHeight) extent.y = saturateInt32(int64_t(profile->getTextHeight()) + 4);
+    // Applied even when nothing is fitted: resize keeps the minimum extent and tells the parent.
     resize(getPosition(), extent);
 }
 
 void GuiTextCtrl::onRender(Point2I offset) {
     GuiControlProfile* profile = getProfile();
     if (TGUIStyle* skin = getStyle()) {
-        const ColorI colour = active ? skin->windowTextColor : skin->grayTextColor;
+        const ColorI colour = active ? skin->info.windowTextColor : skin->info.grayTextColor;
         drawJustifiedText(profile, offset, getExtent(), getText(), colour, false);
     } else if (profile) {
         drawJustifiedText(profile, offset, getExtent(), getText(), profile->fontColors[0], false);

@@ -36,8 +36,9 @@ public:
     void onRender(Point2I offset) override;
     bool onWake() override;
 
-    // Fits the extent to the text as the profile asks (nothing without a profile or when it
-    // asks for neither width nor height); through resize, so "onResize" follows a change.
+    // Fits the extent to the text as the profile asks (autoSizeWidth: the text's width, 2 more
+    // for an italic fontStyle; autoSizeHeight: the font height + 4) and applies it through
+    // resize at the current position, so "onResize" follows a change. Nothing without a profile.
     void autoSize();
 
     // The script table ("GuiTextCtrl" on "GuiControl"); made on first use, never destroyed.
