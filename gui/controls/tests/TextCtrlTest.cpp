@@ -311,6 +311,10 @@ TEST_F(TextCtrl, ALabelFollowingTheParentsWidthAsksNoParentExtent) {
             c->vertSizing = 2;
         }
         if (sizing == 1) {
+            // As scripts set it.
+            label.horizSizing = 0;
+            label.classTable->findProperty("horizSizing")->writeString(&label, "width");
+            ASSERT_EQ(label.horizSizing, 1);
             EXPECT_EQ(xy(label.getRequiredParentExtent(parentClient)), XY(0, 0));
             EXPECT_NE(xy(plain.getRequiredParentExtent(parentClient)), XY(0, 0));
         } else {
@@ -393,13 +397,11 @@ TEST_F(TextCtrl, AnEmptyTextDrawsOnlyTheChildrenAndNoProfileNoText) {
     // Without a profile (and no skin) there is no font to draw in; the children still draw.
     label->setText("text");
     label->setProfile(nullptr);
-    label->ownProfile = nullptr;
-    if (label->getProfile() == nullptr) {
-        panel.clear();
-        label->onRender({0, 0});
-        EXPECT_TRUE(texts().empty());
-        EXPECT_EQ(child->renders, 2);
-    }
+    ASSERT_EQ(label->getProfile(), nullptr);
+    panel.clear();
+    label->onRender({0, 0});
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(child->renders, 2);
 }
 
 // The three looks on the software panel, written as PNG for a look: a left-justified profile
