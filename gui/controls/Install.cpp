@@ -5,6 +5,7 @@
 #include "gui/controls/GuiBitmapBorderCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
+#include "gui/controls/GuiTextCtrl.h"
 
 void installGuiControls() {
     static bool installed = false;
@@ -24,4 +25,7 @@ void installGuiControls() {
 
     // GuiBitmapCtrl
     registerGuiBitmapCtrl();
+
+    // GuiTextCtrl, the text label
+    registerGuiTextCtrl();
 }

@@ -229,6 +229,7 @@ TEST_F(StartScriptContract, GameGuiScriptsMakeTheirControlsAndHandlers) {
 
 TEST_F(StartScriptContract, TheFileSelectorsCloseHandlersHideItsWindow) {
     // A stand-in window (the window class comes later) receives the close query, then Cancel.
+    loadStartScriptProfiles();
     loadStartScriptSelectFileDialog();
     checkRows(kFileSelector);
     expectOnlyPendingClassMessages();
