@@ -42,11 +42,7 @@ protected:
         clearImageCache();
     }
 
-    std::vector<std::string> described() const {
-        std::vector<std::string> out;
-        for (const PanelCall& call : panel.calls) out.push_back(drawing_test::describe(call));
-        return out;
-    }
+    std::vector<std::string> described() const { return drawing_test::describeAll(panel.calls); }
 
     MemoryBitmaps images;
     std::vector<RectI> nineRects;

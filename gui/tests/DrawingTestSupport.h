@@ -118,4 +118,11 @@ inline std::string describe(const PanelCall& call) {
     return out;
 }
 
+// Every call, described, in order.
+inline std::vector<std::string> describeAll(const std::vector<PanelCall>& calls) {
+    std::vector<std::string> out;
+    for (const PanelCall& call : calls) out.push_back(describe(call));
+    return out;
+}
+
 }  // namespace drawing_test

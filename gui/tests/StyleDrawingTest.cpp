@@ -59,11 +59,7 @@ protected:
         return button;
     }
 
-    std::vector<std::string> described() const {
-        std::vector<std::string> out;
-        for (const PanelCall& call : panel.calls) out.push_back(drawing_test::describe(call));
-        return out;
-    }
+    std::vector<std::string> described() const { return drawing_test::describeAll(panel.calls); }
 
     MemoryBitmaps images;
     EffectRecordingPanel panel;
