@@ -1,7 +1,6 @@
 // The bitmap cache and a rotation on the headless GLES screen: the caches are texture panels of
 // the main window, shown with one panel copy or as a textured fan. The frame is written as PNG
 // under $KELNO_TEST_PNG_DIR (default /tmp/kelno-test-png/).
-#include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,26 +25,12 @@ constexpr int kGameHeight = 320;
 using gui_gles_test::near565;
 using gui_gles_test::Rgb;
 
-class BitmapCacheGles : public gui_test::GuiFixture {
+class BitmapCacheGles : public gui_gles_test::GuiGlesFixture {
 protected:
-    void SetUp() override {
-        testing_support::GlesContext& context = testing_support::GlesContext::shared();
-        ASSERT_TRUE(context.ok()) << context.failure();
-        setCurrentDrawingPanel(nullptr);
-        ASSERT_TRUE(createMainWindow());
-        glDisable(GL_DITHER);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        gui_test::Services::screenW = kGameWidth;
-        gui_test::Services::screenH = kGameHeight;
-    }
     void TearDown() override {
         // The caches are texture panels of the window: they go before it.
         canvas->clearControls();
-        delete mainWindow();
-        clearImageCache();
-        clearTransforms();
-        clearColorTransforms();
+        GuiGlesFixture::TearDown();
     }
 };
 

@@ -2,7 +2,6 @@
 // render through the GUI hooks the client calls, the frame read back in game orientation, and a
 // press through the window's pointer entry points reaching the control under it. The frame is
 // written as PNG under $KELNO_TEST_PNG_DIR (default /tmp/kelno-test-png/).
-#include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,29 +25,12 @@ constexpr int kGameHeight = 320;
 using gui_gles_test::near565;
 using gui_gles_test::Rgb;
 
-class GlesCanvas : public gui_test::GuiFixture {
+class GlesCanvas : public gui_gles_test::GuiGlesFixture {
 protected:
-    void SetUp() override {
-        testing_support::GlesContext& context = testing_support::GlesContext::shared();
-        ASSERT_TRUE(context.ok()) << context.failure();
-        ASSERT_EQ(canvas, mainCanvas());
-        setCurrentDrawingPanel(nullptr);
-        // The new main window is handed to the main canvas.
-        ASSERT_TRUE(createMainWindow());
-        ASSERT_EQ(canvas->window, mainWindow());
-        glDisable(GL_DITHER);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        gui_test::Services::screenW = kGameWidth;
-        gui_test::Services::screenH = kGameHeight;
-    }
     void TearDown() override {
         // The window goes first: the canvas forgets it and does not delete it again.
-        delete mainWindow();
+        GuiGlesFixture::TearDown();
         EXPECT_EQ(canvas->window, nullptr);
-        clearImageCache();
-        clearTransforms();
-        clearColorTransforms();
     }
 };
 

@@ -74,6 +74,17 @@ struct Services {
     static inline int quits = 0;
 };
 
+// A plain control that counts its drawings.
+class CountingControl : public GuiControl {
+public:
+    explicit CountingControl(const char* name) : GuiControl(TString(name)) {}
+    void onRender(Point2I offset) override {
+        ++renders;
+        GuiControl::onRender(offset);
+    }
+    int renders = 0;
+};
+
 class GuiFixture : public ::testing::Test {
 protected:
     GuiFixture() {

@@ -51,16 +51,7 @@ std::string image(const char* name, int64_t x, int64_t y, int64_t w, int64_t h, 
            std::to_string(source.y) + "," + std::to_string(source.width) + "," + std::to_string(source.height);
 }
 
-// Counts its drawings.
-class Painter : public GuiControl {
-public:
-    explicit Painter(const char* name) : GuiControl(TString(name)) {}
-    void onRender(Point2I offset) override {
-        ++renders;
-        GuiControl::onRender(offset);
-    }
-    int renders = 0;
-};
+using Painter = gui_test::CountingControl;
 
 class BitmapBorder : public gui_test::GuiFixture {
 protected:

@@ -296,29 +296,10 @@ TEST_F(BitmapCtrl, TheArrivalOfItsImageRepaintsIt) {
     EXPECT_TRUE(control->dirty);
 }
 
-
 // The fade on the headless GLES screen: a red picture without profile over a blue ground, and
 // one whose profile's transparency is 0.5 (the software panel does not tint images).
-class BitmapCtrlGles : public gui_test::GuiFixture {
+class BitmapCtrlGles : public gui_gles_test::GuiGlesFixture {
 protected:
-    void SetUp() override {
-        testing_support::GlesContext& context = testing_support::GlesContext::shared();
-        ASSERT_TRUE(context.ok()) << context.failure();
-        ASSERT_EQ(canvas, mainCanvas());
-        setCurrentDrawingPanel(nullptr);
-        ASSERT_TRUE(createMainWindow());
-        glDisable(GL_DITHER);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        gui_test::Services::screenW = screen_test::kGameWidth;
-        gui_test::Services::screenH = screen_test::kGameHeight;
-    }
-    void TearDown() override {
-        delete mainWindow();
-        clearImageCache();
-        clearTransforms();
-        clearColorTransforms();
-    }
     GuiBitmapCtrl* addBitmap(GuiControl* parent, const char* name, RectI r, const char* image) {
         auto* c = new GuiBitmapCtrl(TString(name));
         c->bounds = r;

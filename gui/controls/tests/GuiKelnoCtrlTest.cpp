@@ -48,15 +48,7 @@ public:
 };
 
 // A child that counts its drawings.
-class Painter : public GuiControl {
-public:
-    explicit Painter(const char* name) : GuiControl(TString(name)) {}
-    void onRender(Point2I offset) override {
-        ++renders;
-        GuiControl::onRender(offset);
-    }
-    int renders = 0;
-};
+using Painter = gui_test::CountingControl;
 
 class WorldViewControl : public gui_test::GuiFixture {
 protected:

@@ -326,14 +326,9 @@ TEST_F(TextCtrl, ALabelFollowingTheParentsWidthAsksNoParentExtent) {
 // --- drawing --------------------------------------------------------------------------------
 
 // Counts its drawings; stands for any child of the label.
-class Child : public GuiControl {
+class Child : public gui_test::CountingControl {
 public:
-    Child() : GuiControl(TString("child")) {}
-    void onRender(Point2I offset) override {
-        ++renders;
-        GuiControl::onRender(offset);
-    }
-    int renders = 0;
+    Child() : CountingControl("child") {}
 };
 
 TEST_F(TextCtrl, TheSkinLookAndTheProfileLookColours) {
