@@ -47,19 +47,11 @@ TKelnoVar* memberOfSameClass(NameCache& entry, const TScriptCom& command, TKelno
     return variable;
 }
 
-TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* holder) {
-    const uint64_t stamp = THashList::lastStamp();
-    TKelnoVar* variable = memberVariableHit(command, holder, stamp);
-    if (!variable && resolutionCachesOnFlag && command.nameCache) {
-        // Nothing recorded: over a list the next access is another object's.
-        variable = sameClassMember(*command.nameCache, command, holder, stamp);
-        if (variable && !variable->isPlainClass()) return nullptr;
-    }
-    if (!variable) {
-        TScriptProperty* property = nullptr;
-        resolveCommandName(machine, command, holder, false, property, variable);
-        if (property || !variable || !variable->isPlainClass()) return nullptr;
-    }
+TKelnoVar* memberVariableLookedUp(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* holder) {
+    TScriptProperty* property = nullptr;
+    TKelnoVar* variable = nullptr;
+    resolveCommandName(machine, command, holder, false, property, variable);
+    if (property || !variable || !variable->isPlainClass()) return nullptr;
     if (variable->valueKind == TKelnoVar::valueObject && variable->reference) return nullptr;
     return variable;
 }

@@ -73,15 +73,15 @@ inline TKelnoVar* elementObjectInPlace(TKelnoVar* array, int32_t index) {
     return element->readObject();
 }
 
+// memberVariableInPlace's full lookup (resolveCommandName, no creation), out of line.
+TKelnoVar* memberVariableLookedUp(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* holder);
+
 // The variable a member command finds in holder (no creation) when it is a variable of the plain
 // class that refers to no other object, whose number is read in place: through the entry's last
-// holder, the class proof (sameClassMember) or the full lookup. Null for anything else (a class
-// entry, a missing name, a variable of another class or holding a reference), which the command
-// reads in full.
-TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* holder);
-
-// memberVariableInPlace with the cached cases inline (the steps that read and write members of
-// one object after another), the rest out of line. stamp: THashList::lastStamp().
+// holder, the class proof (sameClassMember, recording nothing: over a list the next access is
+// another object's) or the full lookup. Null for anything else (a class entry, a missing name, a
+// variable of another class or holding a reference), which the command reads in full. For the
+// element-member steps, which run only with the caches on. stamp: THashList::lastStamp().
 inline TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* holder,
                                         uint64_t stamp) {
     if (const NameCache* entry = command.nameCache) {
@@ -93,7 +93,11 @@ inline TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScri
         }
         if (variable) return variable->valueKind == TKelnoVar::valueObject && variable->reference ? nullptr : variable;
     }
-    return memberVariableInPlace(machine, command, holder);
+    return memberVariableLookedUp(machine, command, holder);
+}
+
+inline TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* holder) {
+    return memberVariableInPlace(machine, command, holder, THashList::lastStamp());
 }
 
 }  // namespace vm
