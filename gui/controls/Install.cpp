@@ -4,6 +4,7 @@
 #include "client/settings/hooks.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
+#include "gui/controls/GuiButtonBaseCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 
@@ -22,6 +23,9 @@ void installGuiControls() {
 
     // GuiBitmapBorderCtrl, the framed panel
     registerGuiBitmapBorderCtrl();
+
+    // GuiButtonBaseCtrl, the behaviour of every button (no creator)
+    registerGuiButtonBaseCtrl();
 
     // GuiBitmapCtrl
     registerGuiBitmapCtrl();
