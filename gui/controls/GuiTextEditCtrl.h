@@ -71,6 +71,9 @@ public:
     // Removes the selected text, puts the caret at its start and clears the selection.
     void deleteSelection();
     bool hasSelection() const { return selEnd > 0; }
+    // Cuts the selection and the caret to the current length (a selection left inverted or
+    // beyond the text is cleared). Every operation that reads them calls it first.
+    void fitToText();
     void clearSelection() { selStart = selEnd = 0; }
 
     // --- the key handling (GuiTextEditCtrlKeys.cpp) ---------------------------------------------
