@@ -397,7 +397,7 @@ TEST_F(ButtonBase, AnInactiveButtonsReleaseLetsGoOfThePointer) {
     for (const bool editing : {false, true}) {
         SCOPED_TRACE(editing ? "editing" : "pressed");
         gui_test::eventLog().clear();
-        GuiControl* behind = addControl(content, "behind", 0, 0, 200, 100, profile);
+        addControl(content, "behind", 0, 0, 200, 100, profile);
         GuiButtonBaseCtrl* ok = addButton(content, "ok", {20, 20, 60, 30}, profile, GuiButtonBaseCtrl::ToggleButton);
         ok->editing = editing;
         ok->canMove = editing;
@@ -417,7 +417,6 @@ TEST_F(ButtonBase, AnInactiveButtonsReleaseLetsGoOfThePointer) {
         release();
         EXPECT_EQ(lockedControl(), nullptr);
         content->clearControls();
-        (void)behind;
     }
 }
 
