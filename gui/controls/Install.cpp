@@ -5,6 +5,7 @@
 #include "gui/controls/GuiBitmapBorderCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
 #include "gui/controls/GuiButtonBaseCtrl.h"
+#include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 
@@ -26,6 +27,9 @@ void installGuiControls() {
 
     // GuiButtonBaseCtrl, the behaviour of every button (no creator)
     registerGuiButtonBaseCtrl();
+
+    // GuiCheckBoxCtrl and GuiRadioCtrl
+    registerGuiCheckBoxCtrl();
 
     // GuiBitmapCtrl
     registerGuiBitmapCtrl();
