@@ -25,7 +25,8 @@ void GuiBitmapButtonCtrl::onRender(Point2I offset) {
     const TString& image = bitmaps[pressed ? Pressed : Normal];
     if (!image.isEmpty()) {
         // The whole image stretched over the control; nothing while the cache knows no size.
-        const RectD destination{double(offset.x), double(offset.y), double(bounds.width), double(bounds.height)};
+        const RectD destination{double(offset.x), double(offset.y), double(bounds.width),
+                                double(bounds.height)};
         drawStyleImageWhole(image, destination, false, {0, 0}, 1.0f);
     } else {
         // The fill colour's own alpha byte fades it.

@@ -38,7 +38,8 @@ int byte(double unit) {
 }
 
 std::string rgba(const ColorI& c) {
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a);
 }
 
 class BitmapButton : public gui_test::GuiFixture {
@@ -91,8 +92,8 @@ protected:
     void setBitmap(const std::string& name, int index) {
         TScriptProperty* e = entry("setBitmap");
         ASSERT_TRUE(e && e->function);
-        const TNativeValue args[] = {TNativeValue::ofObject(button), TNativeValue::ofText(TString(name.c_str())),
-                                     TNativeValue::ofInt(index)};
+        const TNativeValue args[] = {TNativeValue::ofObject(button),
+                                     TNativeValue::ofText(TString(name.c_str())), TNativeValue::ofInt(index)};
         e->function(std::span<const TNativeValue>(args, 3));
     }
     std::vector<std::string> names() const {
@@ -110,8 +111,9 @@ protected:
             if (call.operation == "setClipRect") continue;
             std::string line = drawing_test::describe(call);
             if (call.operation == "drawText") {
-                line += " in " + std::to_string(byte(call.values[4])) + "," + std::to_string(byte(call.values[5])) +
-                        "," + std::to_string(byte(call.values[6])) + "," + std::to_string(byte(call.values[7]));
+                line += " in " + std::to_string(byte(call.values[4])) + "," +
+                        std::to_string(byte(call.values[5])) + "," + std::to_string(byte(call.values[6])) +
+                        "," + std::to_string(byte(call.values[7]));
             } else {
                 const drawing_test::Effect& e = panel.effects[i];
                 if (e.depth > 0) {
@@ -127,7 +129,8 @@ protected:
     // The caption "Ok" drawn left-justified at (x, y) of the text box, centred vertically.
     std::string caption(int x, int y, const ColorI& colour) {
         const int top = y + (30 - profile->getTextHeight() + 2) / 2;
-        return "drawText Arial \"Ok\" 12," + std::to_string(x) + "," + std::to_string(top) + " in " + rgba(colour);
+        return "drawText Arial \"Ok\" 12," + std::to_string(x) + "," + std::to_string(top) + " in " +
+               rgba(colour);
     }
 
     MemoryBitmaps images;
@@ -251,10 +254,16 @@ TEST_F(BitmapButton, WithoutImagesTheFillAndTheCaptionOfEachState) {
          false,
          false,
          {fill + rgba(profile->fillColorNA) + " mode 1", caption(10, 20, profile->fontColors[2])}},
-        {"inactive and held", false, true, false,
+        {"inactive and held",
+         false,
+         true,
+         false,
          {fill + rgba(profile->fillColorNA) + " mode 1", caption(11, 21, profile->fontColors[2])}},
         // Hovering changes nothing: no fillColorHL, no fontColorHL.
-        {"pointer over", true, false, true,
+        {"pointer over",
+         true,
+         false,
+         true,
          {fill + rgba(profile->fillColor) + " mode 1", caption(10, 20, profile->fontColors[0])}},
     };
     for (const auto& k : cases) {
@@ -281,14 +290,35 @@ TEST_F(BitmapButton, TheImageOfItsStateStretchedUnderTheCaption) {
         bool active;
         std::vector<std::string> drawn;
     } cases[] = {
-        {"normal image", "Skins/UP.png", "down.png", false, true, {up, caption(10, 20, profile->fontColors[0])}},
-        {"held: the pressed image", "up.png", "Skins/Down.PNG", true, true,
+        {"normal image",
+         "Skins/UP.png",
+         "down.png",
+         false,
+         true,
+         {up, caption(10, 20, profile->fontColors[0])}},
+        {"held: the pressed image",
+         "up.png",
+         "Skins/Down.PNG",
+         true,
+         true,
          {down, caption(11, 21, profile->fontColors[0])}},
-        {"held without a pressed image: the fill", "up.png", "", true, true,
+        {"held without a pressed image: the fill",
+         "up.png",
+         "",
+         true,
+         true,
          {fill, caption(11, 21, profile->fontColors[0])}},
-        {"not held, only a pressed image: the fill", "", "down.png", false, true,
+        {"not held, only a pressed image: the fill",
+         "",
+         "down.png",
+         false,
+         true,
          {fill, caption(10, 20, profile->fontColors[0])}},
-        {"inactive: the same image, fontColorNA", "up.png", "down.png", false, false,
+        {"inactive: the same image, fontColorNA",
+         "up.png",
+         "down.png",
+         false,
+         false,
          {up, caption(10, 20, profile->fontColors[2])}},
         // A name the image cache cannot find: neither image nor fill, the caption still.
         {"a missing image", "gone.png", "", false, true, {caption(10, 20, profile->fontColors[0])}},
