@@ -3,6 +3,7 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
+#include "gui/controls/GuiBitmapButtonCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
 #include "gui/controls/GuiButtonBaseCtrl.h"
 #include "gui/controls/GuiCheckBoxCtrl.h"
@@ -33,6 +34,9 @@ void installGuiControls() {
 
     // GuiBitmapCtrl
     registerGuiBitmapCtrl();
+
+    // GuiBitmapButtonCtrl, after the button base it merges
+    registerGuiBitmapButtonCtrl();
 
     // GuiTextCtrl, the text label
     registerGuiTextCtrl();
