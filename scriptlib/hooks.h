@@ -27,6 +27,11 @@ struct RichTextHooks {
     TKelnoVar* (*newHintText)() = nullptr;
     void (*setHintText)(TKelnoVar* control, const TString& text) = nullptr;
     Point2I (*hintTextExtent)(TKelnoVar* control) = nullptr;
+
+    // The text filter: the bytes up to a zero byte or `length`, without the control characters
+    // below 32 (newline and tab kept unless dropNewlineAndTab). Default: exactly that, without
+    // tag handling (the rich-text filter adds tags when it lands).
+    TString (*sanitizeText)(const char* bytes, int length, bool dropNewlineAndTab, bool handleTags) = nullptr;
 };
 
 RichTextHooks& richTextHooks();
@@ -35,3 +40,4 @@ bool lookupColorName(const TString& name, ColorI& colour);
 TKelnoVar* newHintText();
 void setHintText(TKelnoVar* control, const TString& text);
 Point2I hintTextExtent(TKelnoVar* control);
+TString sanitizeText(const char* bytes, int length, bool dropNewlineAndTab, bool handleTags);
