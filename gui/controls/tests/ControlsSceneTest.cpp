@@ -1,15 +1,19 @@
-// A dialog of the basic controls in their states, in both looks: a framed panel holding an active
-// and an inactive label and a stretched and a tiled bitmap. Once under the demo set's skin
-// "toon.wba" (as kdemo writes it into <build>/data), once under profiles alone; every image but
-// the skin's own is made in memory here. Each look is drawn on the software panel, checked at
-// points and written as PNG under $KELNO_TEST_PNG_DIR (default /tmp/kelno-test-png/), then on
-// the headless GLES screen, whose frame agrees with the software picture pixel by pixel, one step
-// per 5-6-5 field, off line and glyph edges and off the filtered edges of the stretched bitmap.
+// A dialog of every basic control in its states, in both looks: a framed panel holding an active
+// and an inactive label, a stretched and a tiled bitmap, check boxes and radio buttons (normal,
+// held, inactive, checked, checked and inactive) and bitmap buttons (normal image, pressed image,
+// no image, no image held, inactive). Once under the demo set's skin "toon.wba" (as kdemo writes
+// it into <build>/data, given check-box and radio images for the test), once under profiles
+// alone; every image but the skin's own is made in memory here. Each look is drawn on the
+// software panel, checked at points and written as PNG under $KELNO_TEST_PNG_DIR (default
+// /tmp/kelno-test-png/), then on the headless GLES screen, whose frame agrees with the software
+// picture pixel by pixel, one step per 5-6-5 field, off line and glyph edges and off the filtered
+// edges of the stretched bitmap.
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -26,7 +30,9 @@
 #include "gui/GuiControlProfile.h"
 #include "gui/TGUIStyle.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
+#include "gui/controls/GuiBitmapButtonCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
+#include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiGlesSupport.h"
@@ -45,6 +51,9 @@ using screen_test::kGameWidth;
 using testing_support::MemoryBitmaps;
 
 // --- the generated images -------------------------------------------------------------------
+
+constexpr uint32_t kMagenta = 0xff00ffffu;
+constexpr uint32_t kClear = 0x00000000u;
 
 uint32_t opaque(uint32_t rgb) {
     return rgb << 8 | 0xffu;
@@ -92,6 +101,72 @@ MemoryBitmaps::Factory dialogImage(bool withCentre) {
     });
 }
 
+// The boxes: 13 x 13, a dark outline round a face, checked ones with a mark in the middle. The
+// faces tell the frames apart: white normal, blue held, grey inactive, red for a frame no state
+// may show.
+constexpr int kBox = 13;
+constexpr uint32_t kBoxOutline = 0x282C40, kFaceNormal = 0xFFFFFF, kFaceHeld = 0xB0C8FF,
+                   kFaceInactive = 0xD0D0D0, kFaceNever = 0xFF0000, kMark = 0x208030,
+                   kMarkInactive = 0x808080;
+
+struct BoxLook {
+    uint32_t face;
+    uint32_t mark;  // 0: unchecked
+};
+
+// A square box with its corner pixels `corner` (magenta for the skin's keyed images, clear for
+// the profile's), or a round one with everything outside the disc `corner`.
+uint32_t boxPixel(bool round, BoxLook look, uint32_t corner, int x, int y) {
+    if (round) {
+        const double r = std::hypot(x - 6, y - 6);
+        if (r > 6.5) return corner;
+        if (r > 5.3) return opaque(kBoxOutline);
+        if (look.mark && r < 3.0) return opaque(look.mark);
+        return opaque(look.face);
+    }
+    const bool edgeX = x == 0 || x == kBox - 1, edgeY = y == 0 || y == kBox - 1;
+    if (edgeX && edgeY) return corner;
+    if (edgeX || edgeY) return opaque(kBoxOutline);
+    if (look.mark && x >= 3 && x <= 9 && y >= 3 && y <= 9) return opaque(look.mark);
+    return opaque(look.face);
+}
+
+// The skin's frames: more than 7, so 0 normal, 1 held, 3 inactive, 4 on the same checked.
+BoxLook skinFrame(int frame) {
+    switch (frame) {
+        case 0:
+            return {kFaceNormal, 0};
+        case 1:
+            return {kFaceHeld, 0};
+        case 3:
+            return {kFaceInactive, 0};
+        case 4:
+            return {kFaceNormal, kMark};
+        case 5:
+            return {kFaceHeld, kMark};
+        case 7:
+            return {kFaceInactive, kMarkInactive};
+        default:
+            return {kFaceNever, 0};
+    }
+}
+
+// The profile's pieces: 0 unchecked, 1 checked, 2 and 3 the same held (2 also any inactive box).
+constexpr BoxLook kProfilePieces[] = {
+    {kFaceNormal, 0}, {kFaceNormal, kMark}, {kFaceHeld, 0}, {kFaceHeld, kMark}};
+
+MemoryBitmaps::Factory skinBoxImage(bool round, int frames) {
+    return MemoryBitmaps::rgba(kBox * frames, kBox, [round](int x, int y) {
+        return boxPixel(round, skinFrame(x / kBox), kMagenta, x % kBox, y);
+    });
+}
+
+MemoryBitmaps::Factory profileBoxArray(bool round) {
+    return drawing_test::pieceImage(
+        std::vector<std::pair<int, int>>(4, {kBox, kBox}),
+        [round](size_t i, int x, int y) { return boxPixel(round, kProfilePieces[i], kClear, x, y); });
+}
+
 // The stretched bitmap: four quadrants, made four times larger on the screen.
 constexpr uint32_t kQuadrants[4] = {0xC83C3C, 0x3CA03C, 0x3C5AC8, 0xE6BE28};
 
@@ -107,6 +182,18 @@ uint32_t brickPixel(int x, int y) {
     return (y < 6 ? x == 0 : x == 8) ? kMortar : kBrick;
 }
 
+// The bitmap buttons' images, of the buttons' size: an outline round a face with a band along
+// the top, lit when up and shaded when down.
+constexpr int kButtonWidth = 136, kButtonHeight = 28;
+constexpr uint32_t kButtonOutline = 0x143C1E, kButtonFace = 0x78C88C, kButtonLit = 0xB4F0C4,
+                   kButtonDownFace = 0x3C8C58, kButtonShade = 0x205A34;
+
+uint32_t buttonPixel(bool down, int x, int y) {
+    if (x == 0 || y == 0 || x == kButtonWidth - 1 || y == kButtonHeight - 1) return kButtonOutline;
+    if (y <= 3) return down ? kButtonShade : kButtonLit;
+    return down ? kButtonDownFace : kButtonFace;
+}
+
 // What the image cache loads: the images above by name, anything else (the skin's archive
 // members) through the engine's own loader.
 std::map<std::string, MemoryBitmaps::Factory>& generatedImages() {
@@ -114,10 +201,18 @@ std::map<std::string, MemoryBitmaps::Factory>& generatedImages() {
         std::map<std::string, MemoryBitmaps::Factory> made;
         made["scene_dialog8.png"] = dialogImage(false);
         made["scene_dialog9.png"] = dialogImage(true);
+        made["scene_skin_check.png"] = skinBoxImage(false, 12);
+        made["scene_skin_radio.png"] = skinBoxImage(true, 8);
+        made["scene_check.png"] = profileBoxArray(false);
+        made["scene_radio.png"] = profileBoxArray(true);
         made["scene_quadrants.png"] =
             MemoryBitmaps::rgba(16, 12, [](int x, int y) { return opaque(quadrantPixel(x, y)); });
         made["scene_bricks.png"] =
             MemoryBitmaps::rgba(16, 12, [](int x, int y) { return opaque(brickPixel(x, y)); });
+        made["scene_button.png"] = MemoryBitmaps::rgba(
+            kButtonWidth, kButtonHeight, [](int x, int y) { return opaque(buttonPixel(false, x, y)); });
+        made["scene_button_down.png"] = MemoryBitmaps::rgba(
+            kButtonWidth, kButtonHeight, [](int x, int y) { return opaque(buttonPixel(true, x, y)); });
         return made;
     }();
     return images;
@@ -136,8 +231,9 @@ TBitmap* loadSceneImage(const TString& name) {
 constexpr uint32_t kBackground = 0x46546E;
 // The skin's "Window", "WindowText" and "GrayText" colours.
 constexpr uint32_t kWindow = 0xF4ECD8, kWindowText = 0x202440, kGrayText = 0x808080;
-// The profiles' text colour.
-constexpr uint32_t kLabelText = 0x145A28;
+// The profiles' text colours.
+constexpr uint32_t kLabelText = 0x145A28, kButtonText = 0x201808, kButtonTextInactive = 0x787878;
+constexpr uint32_t kButtonFill = 0xE8BC40, kButtonFillInactive = 0xC8C8C8;
 
 constexpr RectI kDialog{6, 6, 468, 270};
 // The places of the controls, in the dialog.
@@ -145,10 +241,44 @@ constexpr RectI kLabels[2] = {{16, 12, 210, 22}, {236, 12, 210, 22}};
 constexpr RectI kStretched{16, 42, 64, 48};
 constexpr RectI kTiled{96, 42, 120, 48};
 constexpr Point2I kTileOrigin{4, 3};
+constexpr int kCheckX = 16, kRadioX = 166, kBoxRowY = 102, kBoxRowStep = 26, kBoxRowWidth = 140,
+              kBoxRowHeight = 24;
+constexpr int kButtonX = 316, kButtonY = 42, kButtonStep = 34;
+
+// The states of the boxes, a row each.
+struct BoxState {
+    const char* caption;
+    bool pressed, active, checked;
+    int frame;  // the frame of the skin's image
+    int piece;  // the piece of the profile's array
+};
+constexpr BoxState kBoxStates[] = {
+    {"&Normal", false, true, false, 0, 0},           {"Held", true, true, false, 1, 2},
+    {"Inactive", false, false, false, 3, 2},         {"Checked", false, true, true, 4, 1},
+    {"Checked, inactive", false, false, true, 7, 2},
+};
+
+// The bitmap buttons, a row each.
+struct ButtonState {
+    const char* caption;
+    bool images, pressed, active;
+};
+constexpr ButtonState kButtonStates[] = {
+    {"&Image", true, false, true}, {"Image &held", true, true, true},      {"&Fill", false, false, true},
+    {"&Fill", false, true, true},  {"Fill inactive", false, false, false},
+};
+
 // A control's rectangle on the screen.
 RectI onScreen(RectI r) {
     return {kDialog.x + r.x, kDialog.y + r.y, r.width, r.height};
 }
+RectI boxRow(int x, int row) {
+    return onScreen({x, kBoxRowY + row * kBoxRowStep, kBoxRowWidth, kBoxRowHeight});
+}
+RectI buttonRow(int row) {
+    return onScreen({kButtonX, kButtonY + row * kButtonStep, kButtonWidth, kButtonHeight});
+}
+
 class ControlsScene : public scene_test::SceneFixture {
 protected:
     ControlsScene() { setImageLoader(loadSceneImage); }
@@ -157,6 +287,7 @@ protected:
     void SetUp() override { openScreen(); }
     void TearDown() override {
         tearDownScene();
+        restoreSkin();
         closeScreen();
     }
 
@@ -180,6 +311,7 @@ protected:
         if (skinned) {
             style_ = content->getStyle();
             ASSERT_NE(style_, nullptr);
+            giveSkinBoxes();
         }
 
         // The dialog: under the skin the eight frame pieces round a fill of the skin's window
@@ -210,7 +342,68 @@ protected:
         tiled->setTile(true);
         tiled->setValue(kTileOrigin.x, kTileOrigin.y);
 
+        // The check boxes and the radio buttons in their states.
+        GuiControlProfile* checkLook = textProfile("SceneCheck", kLabelText, 13);
+        checkLook->setBitmap("scene_check.png");
+        GuiControlProfile* radioLook = textProfile("SceneRadio", kLabelText, 13);
+        radioLook->setBitmap("scene_radio.png");
+        for (int row = 0; row < int(std::size(kBoxStates)); ++row) {
+            const BoxState& s = kBoxStates[row];
+            for (int radio = 0; radio < 2; ++radio) {
+                GuiCheckBoxCtrl* box =
+                    radio ? new GuiRadioCtrl(TString("radio")) : new GuiCheckBoxCtrl(TString("check"));
+                add(dialog, box,
+                    {radio ? kRadioX : kCheckX, kBoxRowY + row * kBoxRowStep, kBoxRowWidth, kBoxRowHeight},
+                    radio ? radioLook : checkLook);
+                box->setText(s.caption);
+                box->pressed = s.pressed;
+                box->active = s.active;
+                box->checked = s.checked;
+            }
+        }
+
+        // The bitmap buttons.
+        GuiControlProfile* buttonLook = textProfile("SceneButton", kButtonText, 13);
+        buttonLook->justify = 1;
+        buttonLook->fontColors[2] = rgba(kButtonTextInactive);
+        buttonLook->fillColor = rgba(kButtonFill);
+        buttonLook->fillColorNA = rgba(kButtonFillInactive);
+        for (int row = 0; row < int(std::size(kButtonStates)); ++row) {
+            const ButtonState& s = kButtonStates[row];
+            auto* button =
+                add(dialog, new GuiBitmapButtonCtrl(TString("button")),
+                    {kButtonX, kButtonY + row * kButtonStep, kButtonWidth, kButtonHeight}, buttonLook);
+            if (s.images) {
+                button->setBitmap("scene_button.png", GuiBitmapButtonCtrl::Normal);
+                button->setBitmap("scene_button_down.png", GuiBitmapButtonCtrl::Pressed);
+            }
+            button->setText(s.caption);
+            button->pressed = s.pressed;
+            button->active = s.active;
+        }
         canvas->repaint(true);
+    }
+
+    // The demo skin has no check-box or radio images: the scene gives it the ones a skin's
+    // "Button.Checkbox" and "Button.Radio" sections would (12 and 8 frames), for the time of
+    // the test (styles stay registered).
+    void giveSkinBoxes() {
+        savedCheckBox_ = style_->info.checkBoxImage;
+        savedCheckBoxFrames_ = style_->info.checkBoxFrames;
+        savedRadio_ = style_->info.radioImage;
+        savedRadioFrames_ = style_->info.radioFrames;
+        style_->info.checkBoxImage = "scene_skin_check.png";
+        style_->info.checkBoxFrames = 12;
+        style_->info.radioImage = "scene_skin_radio.png";
+        style_->info.radioFrames = 8;
+    }
+    void restoreSkin() {
+        if (!style_) return;
+        style_->info.checkBoxImage = savedCheckBox_;
+        style_->info.checkBoxFrames = savedCheckBoxFrames_;
+        style_->info.radioImage = savedRadio_;
+        style_->info.radioFrames = savedRadioFrames_;
+        style_ = nullptr;
     }
 
     void tearDownScene() { canvas->clearControls(); }
@@ -226,6 +419,7 @@ protected:
         renderCanvasFrame(canvas);
         scene_test::writeFrame((std::string("gui_controls_scene_") + name + "_software").c_str(), software);
         check(software);
+        restoreSkin();
         tearDownScene();
         const Frame565 expected = screen_test::reduceTo565(software);
 
@@ -245,6 +439,8 @@ protected:
     }
 
     TGUIStyle* style_ = nullptr;
+    TString savedCheckBox_, savedRadio_;
+    int32_t savedCheckBoxFrames_ = 0, savedRadioFrames_ = 0;
 };
 
 // How close the area comes to the colour: the least, over its pixels, of the largest difference
@@ -339,10 +535,81 @@ void checkBitmaps(TDrawingPanelPort& panel) {
     EXPECT_EQ(wrongBricks, 0);
 }
 
+// The boxes: the frame or piece of each state, unscaled at the left, centred vertically, their
+// transparent corners showing the dialog; the caption indented by the box's width + 2, in the
+// look's colour.
+void checkBoxes(TDrawingPanelPort& panel, bool skinned) {
+    for (int row = 0; row < int(std::size(kBoxStates)); ++row) {
+        const BoxState& s = kBoxStates[row];
+        const BoxLook look = skinned ? skinFrame(s.frame) : kProfilePieces[s.piece];
+        for (int radio = 0; radio < 2; ++radio) {
+            SCOPED_TRACE(std::string(radio ? "radio " : "check box ") + s.caption);
+            const RectI r = boxRow(radio ? kRadioX : kCheckX, row);
+            const int bx = r.x, by = r.y + (r.height - kBox) / 2;
+            EXPECT_EQ(rgbAt(panel, bx + (radio ? 6 : 2), by + 2), look.face);
+            EXPECT_EQ(rgbAt(panel, bx + 6, by + 6), look.mark ? look.mark : look.face);
+            EXPECT_EQ(rgbAt(panel, bx, by), centreAt(skinned, bx, by));
+            EXPECT_EQ(rgbAt(panel, bx + 6, by), kBoxOutline);
+            int captionLeft = -1;
+            for (int x = bx + kBox; x < r.x + r.width && captionLeft < 0; ++x) {
+                for (int y = r.y; y < r.y + r.height; ++y) {
+                    if (rgbAt(panel, x, y) != centreAt(skinned, x, y)) {
+                        captionLeft = x;
+                        break;
+                    }
+                }
+            }
+            EXPECT_GE(captionLeft, bx + kBox + 2);
+            EXPECT_LE(captionLeft, bx + kBox + 4);
+            const RectI caption{bx + kBox + 2, r.y, r.width - kBox - 2, r.height};
+            if (skinned) {
+                EXPECT_LE(nearest(panel, caption, s.active ? kWindowText : kGrayText), 8);
+                if (!s.active) {
+                    EXPECT_GT(nearest(panel, caption, kWindowText), 60);
+                }
+            } else {
+                EXPECT_LE(nearest(panel, caption, kLabelText), 8);
+            }
+        }
+    }
+}
+
+// The bitmap buttons: each image unscaled over its button, the pressed one while held; the fill
+// without images; held, the caption one pixel right and down; inactive, the inactive fill and
+// text colours. Alike in both looks.
+void checkButtons(TDrawingPanelPort& panel) {
+    const RectI image = buttonRow(0), imageHeld = buttonRow(1), fill = buttonRow(2), fillHeld = buttonRow(3),
+                inactiveFill = buttonRow(4);
+    EXPECT_EQ(rgbAt(panel, image.x, image.y), kButtonOutline);
+    EXPECT_EQ(rgbAt(panel, image.x + 4, image.y + 2), kButtonLit);
+    EXPECT_EQ(rgbAt(panel, image.x + 4, image.y + 14), kButtonFace);
+    EXPECT_EQ(rgbAt(panel, image.x + kButtonWidth - 1, image.y + kButtonHeight - 1), kButtonOutline);
+    EXPECT_EQ(rgbAt(panel, imageHeld.x + 4, imageHeld.y + 2), kButtonShade);
+    EXPECT_EQ(rgbAt(panel, imageHeld.x + 4, imageHeld.y + 14), kButtonDownFace);
+    EXPECT_LE(nearest(panel, image, kButtonText), 8);
+    EXPECT_LE(nearest(panel, imageHeld, kButtonText), 8);
+    EXPECT_EQ(rgbAt(panel, fill.x, fill.y), kButtonFill);
+    EXPECT_EQ(rgbAt(panel, fill.x + kButtonWidth - 1, fill.y + kButtonHeight - 1), kButtonFill);
+    EXPECT_LE(nearest(panel, fill, kButtonText), 8);
+    int unmoved = 0;
+    for (int dy = 0; dy + 1 < kButtonHeight; ++dy) {
+        for (int dx = 0; dx + 1 < kButtonWidth; ++dx) {
+            unmoved += rgbAt(panel, fillHeld.x + dx + 1, fillHeld.y + dy + 1) !=
+                       rgbAt(panel, fill.x + dx, fill.y + dy);
+        }
+    }
+    EXPECT_EQ(unmoved, 0);
+    EXPECT_EQ(rgbAt(panel, inactiveFill.x, inactiveFill.y), kButtonFillInactive);
+    EXPECT_LE(nearest(panel, inactiveFill, kButtonTextInactive), 8);
+    EXPECT_GT(nearest(panel, inactiveFill, kButtonText), 60);
+}
+
 void checkScene(TDrawingPanelPort& panel, bool skinned) {
     checkDialog(panel, skinned);
     checkLabels(panel, skinned);
     checkBitmaps(panel);
+    checkBoxes(panel, skinned);
+    checkButtons(panel);
 }
 
 TEST_F(ControlsScene, UnderTheDemoSkin) {
