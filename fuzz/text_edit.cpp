@@ -1,0 +1,345 @@
+// Text entries under outside input: key events of any code, modifier byte and text, lines from the
+// on-screen keyboard (any bytes, zero bytes included), pasted text, scripts' calls with any
+// numbers, and presses, drags and releases at any point, played into a fresh canvas of entries
+// (a plain one, one in the password input type and one in a skin's look) that is drawn every few
+// steps into a small software panel on a clock the input moves. After every step each entry's
+// caret lies within its text, the text within its length limit, the history within its size and
+// its index within the history; every draw leaves the colour stack as it found it. Reads outside
+// a text are ASan's to find.
+//
+// The input is a header of four bytes, then steps. The header: the profile's justification and
+// settings (bits 0-1 justify, 2 numbersOnly, 3 returnTab, 4 tabComplete, 5 opaque, 6 border
+// pieces, 7 overwrite mode), the length limit (an index into kLimits), the skin's "SunkEdge"
+// left and right widths (signed, as a skin file may give them). Each step is an operation byte,
+// whose high three bits pick the entry it acts on, then its operands:
+//    0 key: code (2 bytes, little-endian), modifiers, a byte whose bits 0-1 pick press, repeat
+//      or release and bits 2-3 the text's length (0-3), then the text
+//    1 a line from the keyboard: a length byte and the bytes (cut at a zero byte and the limit)
+//    2 paste: a length byte and the bytes put on the clipboard, then Ctrl+V to the focus
+//    3 setText: a length byte, a repeat count and the bytes (texts beyond the limit)
+//    4 setSelection: two 4-byte integers       5 historySize: a 4-byte integer
+//    6 setCursorPos: a 4-byte integer           7 undo
+//    8 press, 9 drag, 10 release: x and y as 2-byte signed integers, canvas coordinates
+//   11 focus to the entry                       12 no focus (the entry commits)
+//   13 copy or cut (a byte: odd cuts)           14 history back, 15 forward
+//   16 the entry made inactive or active        17 the clock forward by a byte of 10 ms steps
+//   18 a draw                                   19 the input type: default, password, number
+// Other operation numbers are read as key presses without text of the code in the byte after.
+// The shell's keyboard slots are a stand-in as in the GUI tests: the entry a press hands the
+// keyboard to is kept and takes the next line; a line without one is dropped.
+//
+// Seeds in corpus/text_edit/ are the key tests' cases in that form. Build and run as
+// fuzz/README.md says for every target (clang, -DKELNO_FUZZ=ON).
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/Clock.h"
+#include "base/TList.h"
+#include "base/TStringList.h"
+#include "client/hooks.h"
+#include "client/settings/InputEvent.h"
+#include "fuzz/FuzzSupport.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/ImageCache.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/TWindow.h"
+#include "graphics/images/TBitmap.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiControl.h"
+#include "gui/GuiControlProfile.h"
+#include "gui/TGUIStyle.h"
+#include "gui/controls/GuiTextEditCtrl.h"
+#include "script/TScriptUniverse.h"
+#include "startup/Startup.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 100;
+constexpr int kMaxSteps = 400;
+const int kLimits[] = {255, 0, 1, 5, 16, -1, 1000, 300};
+
+// The clock every engine clock reads while the target runs; the input moves it.
+class FuzzClock : public ClockSource {
+public:
+    double absoluteTime() override { return now; }
+    int64_t unixTime() override { return int64_t(now + kUnixTimeOf2001); }
+    double now = 0;
+};
+FuzzClock fuzzClock;
+
+// The main window, for its clipboard: a plain text.
+class ClipboardWindow : public TWindow {
+public:
+    void setClipboard(const TString& text) override { clipboard = text; }
+    TString getClipboard() override { return clipboard; }
+    TString clipboard;
+};
+ClipboardWindow* window = nullptr;
+
+// The stand-in for the shell's keyboard: the control the next line goes to.
+GuiControl* keyboardTarget = nullptr;
+
+TBitmap* loadAnyImage(const TString&) {
+    return new TBitmap(40, 20, false, 3);
+}
+
+GuiControlProfile* makeProfile() {
+    auto* profile = new GuiControlProfile(TString("TextEditFuzzProfile"));
+    profile->modal = true;
+    profile->fontType = "Arial";
+    profile->fontSize = 12;
+    profile->fontColors[0] = {10, 20, 30, 255};
+    profile->fontColors[1] = {250, 240, 230, 255};
+    profile->fontColors[2] = {120, 120, 120, 255};
+    profile->fillColor = {200, 200, 200, 160};
+    profile->fillColorHL = {0, 0, 200, 255};
+    profile->cursorColor = {255, 0, 0, 255};
+    profile->transparency = 0.5f;
+    if (currentUniverse) currentUniverse->addObject(profile);
+    return profile;
+}
+
+TGUIStyle* makeSkin() {
+    TGUIStyle* skin = TGUIStyle::getStyle("textedit-fuzz.uis");
+    skin->info.parts.clear(true);
+    auto* part = new TGUIStyleInfo::Button("SunkEdge");
+    part->image = "sunkedge.png";
+    part->leftWidth = part->rightWidth = part->topHeight = part->bottomHeight = 3;
+    skin->info.parts.add(part);
+    skin->info.windowColor = {200, 210, 220, 128};
+    skin->info.windowTextColor = {1, 2, 3, 255};
+    skin->info.grayTextColor = {90, 91, 92, 255};
+    return skin;
+}
+
+struct Scene {
+    GuiCanvas* canvas = nullptr;
+    GuiTextEditCtrl* entries[3] = {};
+    int count = 0;
+};
+
+GuiTextEditCtrl* addEntry(Scene& scene, GuiControl* parent, int x, int y, int w, int h, GuiControlProfile* profile,
+                          int maxLength) {
+    auto* entry = new GuiTextEditCtrl(TString());
+    entry->bounds = {x, y, w, h};
+    entry->clientBounds = {0, 0, w, h};
+    entry->setProfile(profile);
+    entry->maxLength = maxLength;
+    parent->addObject(entry);
+    scene.entries[scene.count++] = entry;
+    return entry;
+}
+
+std::string describe(GuiTextEditCtrl* entry) {
+    return "length " + std::to_string(entry->getTextLength()) + " caret " + std::to_string(entry->cursorPos) +
+           " selection " + std::to_string(entry->selStart) + ".." + std::to_string(entry->selEnd) + " history " +
+           std::to_string(entry->history->count()) + " index " + std::to_string(entry->historyIndex) + " size " +
+           std::to_string(entry->historySize);
+}
+
+void checkEntry(GuiTextEditCtrl* entry) {
+    const int length = entry->getTextLength();
+    if (entry->cursorPos < 0 || entry->cursorPos > length) fuzz_support::fail("caret outside the text", describe(entry));
+    const int limit = entry->maxLength < 0 ? 0 : entry->maxLength;
+    if (length > limit) fuzz_support::fail("text beyond the length limit", describe(entry));
+    const int count = entry->history->count();
+    const int room = entry->historySize < 0 ? 0 : std::max(entry->historySize, 1);
+    if (count > room) fuzz_support::fail("history beyond its size", describe(entry));
+    if (entry->historyIndex < 0 || entry->historyIndex > count)
+        fuzz_support::fail("history index outside the history", describe(entry));
+}
+
+void draw(Scene& scene) {
+    TList* stack = colorTransformStack();
+    const int depth = stack ? stack->count() : 0;
+    scene.canvas->addUpdateRect({0, 0, double(kWidth), double(kHeight)});
+    scene.canvas->frameUpdate(true);
+    scene.canvas->renderFrame();
+    stack = colorTransformStack();
+    if ((stack ? stack->count() : 0) != depth) fuzz_support::fail("a draw left the colour stack changed", "");
+}
+
+void key(Scene& scene, uint16_t code, uint8_t modifiers, uint8_t action, const TString& text) {
+    InputEvent event;
+    event.deviceType = InputEvent::deviceKeyboard;
+    event.keyCode = code;
+    event.modifiers = modifiers;
+    event.action = action;
+    event.text = text;
+    event.trailing = text.isEmpty() ? 0 : static_cast<uint8_t>(text.charAt(0));
+    scene.canvas->processInputEvent(&event);
+}
+
+GuiEvent pointerAt(fuzz_support::ByteReader& in) {
+    GuiEvent event;
+    event.point.x = in.value<int16_t>();
+    event.point.y = in.value<int16_t>();
+    event.clickCount = 1;
+    return event;
+}
+
+void step(Scene& scene, fuzz_support::ByteReader& in) {
+    const uint8_t op = in.byte();
+    GuiTextEditCtrl* entry = scene.entries[(op >> 5) % scene.count];
+    switch (op & 31) {
+        case 0: {
+            const uint16_t code = in.value<uint16_t>();
+            const uint8_t modifiers = in.byte();
+            const uint8_t kind = in.byte();
+            const uint8_t action = (kind & 3) == 1 ? InputEvent::actionRepeat
+                                   : (kind & 3) == 2 ? InputEvent::actionRelease
+                                                     : InputEvent::actionPress;
+            const int length = (kind >> 2) & 3;
+            std::string text;
+            for (int i = 0; i < length && in.more(); ++i) text.push_back(static_cast<char>(in.byte()));
+            key(scene, code, modifiers, action, TString(text.data(), int(text.size())));
+            break;
+        }
+        case 1: {
+            const TString line = in.text();
+            if (GuiControl* target = keyboardTarget) {
+                keyboardTarget = nullptr;
+                target->onVirtualKeyboardText(line);
+            }
+            break;
+        }
+        case 2:
+            window->clipboard = in.text();
+            key(scene, 86, 0x04, InputEvent::actionPress, TString());
+            break;
+        case 3: {
+            const uint8_t repeat = in.byte();
+            const TString piece = in.text();
+            TString text;
+            for (int i = 0; i <= repeat % 8; ++i) text = text + piece;
+            entry->setText(text);
+            break;
+        }
+        case 4: {
+            const int32_t start = in.int32();
+            entry->setSelection(start, in.int32());
+            break;
+        }
+        case 5:
+            entry->setHistorySize(in.int32());
+            break;
+        case 6:
+            entry->setCursorPos(in.int32());
+            break;
+        case 7:
+            entry->undo();
+            break;
+        case 8:
+            scene.canvas->processMouseDown(pointerAt(in));
+            break;
+        case 9:
+            scene.canvas->processMouseDragged(pointerAt(in));
+            break;
+        case 10:
+            scene.canvas->processMouseUp(pointerAt(in));
+            break;
+        case 11:
+            entry->makeFirstResponder();
+            break;
+        case 12:
+            scene.canvas->setFirstResponder(nullptr);
+            break;
+        case 13:
+            entry->copySelection((in.byte() & 1) != 0);
+            break;
+        case 14:
+            entry->historyBack();
+            break;
+        case 15:
+            entry->historyForward();
+            break;
+        case 16:
+            entry->setActive(!entry->active);
+            break;
+        case 17:
+            fuzzClock.now += in.byte() * 0.01;
+            break;
+        case 18:
+            draw(scene);
+            break;
+        case 19: {
+            static const char* const types[] = {"default", "password", "number", "email"};
+            entry->setInputType(TString(types[in.byte() & 3]));
+            break;
+        }
+        default:
+            key(scene, in.byte(), 0, InputEvent::actionPress, TString());
+            break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static GuiControlProfile* profile = [] {
+        fuzz_support::scratchFolder();
+        installEngine();
+        setClockSource(&fuzzClock);
+        setImageLoader(loadAnyImage);
+        window = new ClipboardWindow;
+        setMainWindow(window);
+        auto* panel = new TDrawingPanelPixelBuffer(nullptr, kWidth, kHeight, 2, 0);
+        setCurrentDrawingPanel(panel);
+        ShellHooks& shell = shellHooks();
+        shell.setVirtualKeyboardControl = [](GuiControl* control) { keyboardTarget = control; };
+        shell.openVirtualKeyboard = [](const TString&, const TString&) {};
+        shell.dismissVirtualKeyboard = [] {};
+        return makeProfile();
+    }();
+    static TGUIStyle* skin = makeSkin();
+
+    fuzz_support::ByteReader in(data, size);
+    const uint8_t settings = in.byte();
+    const int maxLength = kLimits[in.byte() % (sizeof kLimits / sizeof kLimits[0])];
+    skin->info.sunkEdgeLeftWidth = in.value<int8_t>();
+    skin->info.sunkEdgeRightWidth = in.value<int8_t>();
+    profile->justify = settings & 3;
+    profile->numbersOnly = (settings & 4) != 0;
+    profile->returnTab = (settings & 8) != 0;
+    profile->opaque = (settings & 32) != 0;
+    profile->border = (settings & 64) != 0 ? 1 : 0;
+
+    fuzzClock.now = getStartTime() + 1.0;
+    window->clipboard = TString();
+    keyboardTarget = nullptr;
+    Draw_Clip(0, 0, kWidth, kHeight);
+
+    Scene scene;
+    scene.canvas = new GuiCanvas(nullptr);
+    scene.canvas->pin();
+    scene.canvas->resize({0, 0}, {kWidth, kHeight});
+    auto* content = new GuiControl(TString());
+    content->bounds = {0, 0, kWidth, kHeight};
+    content->clientBounds = {0, 0, kWidth, kHeight};
+    scene.canvas->setContentControl(content);
+    addEntry(scene, content, 10, 10, 120, 20, profile, maxLength);
+    addEntry(scene, content, 10, 40, 50, 18, profile, maxLength)->setPassword(true);
+    addEntry(scene, content, 70, 40, 80, 24, profile, maxLength)->setStyle(skin);
+    for (int i = 0; i < scene.count; ++i) {
+        scene.entries[i]->tabComplete = (settings & 16) != 0;
+        scene.entries[i]->insertMode = (settings & 128) == 0;
+    }
+
+    for (int n = 0; n < kMaxSteps && in.more(); ++n) {
+        step(scene, in);
+        for (int i = 0; i < scene.count; ++i) checkEntry(scene.entries[i]);
+        if (n % 4 == 3) draw(scene);
+    }
+    draw(scene);
+    for (int i = 0; i < scene.count; ++i) checkEntry(scene.entries[i]);
+
+    keyboardTarget = nullptr;
+    scene.canvas->unpin();
+    delete scene.canvas;
+    return 0;
+}
