@@ -7,6 +7,7 @@
 #include "gui/controls/GuiButtonBaseCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
+#include "gui/controls/GuiTextEditCtrl.h"
 
 void installGuiControls() {
     static bool installed = false;
@@ -32,4 +33,7 @@ void installGuiControls() {
 
     // GuiTextCtrl, the text label
     registerGuiTextCtrl();
+
+    // GuiTextEditCtrl, the single-line text entry
+    registerGuiTextEditCtrl();
 }
