@@ -75,9 +75,10 @@ void GuiButtonBaseCtrl::onMouseLeave(const GuiEvent& event) {
 
 void GuiButtonBaseCtrl::onMouseUp(const GuiEvent& event) {
     if (!active) {
-        // Let go of the pointer all the same: a button made inactive while held would otherwise
-        // keep it, and every later press would go to a control that ignores it.
-        if (!editing) mouseUnlock();
+        // Let go of the pointer all the same: a button made inactive while held (or while an
+        // editor drags it) would otherwise keep it, and every later press would go to a control
+        // that ignores it.
+        mouseUnlock();
         return;
     }
     if (editing) {
