@@ -9,6 +9,7 @@
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
+#include "gui/controls/GuiTextEditCtrl.h"
 
 void installGuiControls() {
     static bool installed = false;
@@ -40,4 +41,7 @@ void installGuiControls() {
 
     // GuiTextCtrl, the text label
     registerGuiTextCtrl();
+
+    // GuiTextEditCtrl, the single-line text entry
+    registerGuiTextEditCtrl();
 }
