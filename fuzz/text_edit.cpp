@@ -84,8 +84,31 @@ ClipboardWindow* window = nullptr;
 // The stand-in for the shell's keyboard: the control the next line goes to.
 GuiControl* keyboardTarget = nullptr;
 
-TBitmap* loadAnyImage(const TString&) {
-    return new TBitmap(40, 20, false, 3);
+// "pieces.png": fourteen pieces of their own sizes between magenta separators, the bitmap array
+// of the entries' border and of the slider's arrows; any other name a plain 40 x 20 image.
+TBitmap* loadAnyImage(const TString& name) {
+    if (!(name == "pieces.png")) return new TBitmap(40, 20, false, 3);
+    static const int sizes[14][2] = {{3, 3}, {4, 5}, {3, 3}, {3, 3}, {6, 3}, {3, 3}, {3, 4},
+                                     {3, 3}, {10, 7}, {11, 7}, {12, 7}, {10, 8}, {11, 8}, {12, 8}};
+    int width = -1;
+    for (const auto& size : sizes) width += size[0] + 1;
+    constexpr int height = 10;
+    auto* bitmap = new TBitmap(width, height, false, 3);
+    uint8_t* pixels = bitmap->data + bitmap->levelOffsets[0];
+    for (int y = 0; y < height; ++y) {
+        int left = 0;
+        int piece = 0;
+        for (int x = 0; x < width; ++x) {
+            while (piece < 14 && x >= left + sizes[piece][0]) left += sizes[piece++][0] + 1;
+            const bool inside = piece < 14 && x >= left && y >= 1 && y < 1 + sizes[piece][1];
+            uint8_t* p = pixels + (size_t(y) * width + x) * bitmap->bytesPerPixel;
+            p[0] = inside ? uint8_t(0x20 + piece * 8) : 0xff;
+            p[1] = inside ? 0x40 : 0x00;
+            p[2] = inside ? 0x60 : 0xff;
+            if (bitmap->bytesPerPixel == 4) p[3] = 0xff;
+        }
+    }
+    return bitmap;
 }
 
 GuiControlProfile* makeProfile() {
@@ -307,7 +330,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     profile->numbersOnly = (settings & 4) != 0;
     profile->returnTab = (settings & 8) != 0;
     profile->opaque = (settings & 32) != 0;
+    // The border's pieces (and the slider's arrows) or none.
     profile->border = (settings & 64) != 0 ? 1 : 0;
+    profile->setBitmap(TString((settings & 64) != 0 ? "pieces.png" : ""));
 
     fuzzClock.now = getStartTime() + 1.0;
     window->clipboard = TString();
