@@ -9,6 +9,7 @@
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
+#include "gui/controls/GuiTextEditSliderCtrl.h"
 
 void installGuiControls() {
     static bool installed = false;
@@ -40,4 +41,7 @@ void installGuiControls() {
 
     // GuiTextCtrl, the text label
     registerGuiTextCtrl();
+
+    // GuiTextEditSliderCtrl, the numeric slider, after the label it merges
+    registerGuiTextEditSliderCtrl();
 }
