@@ -9,6 +9,7 @@
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
+#include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/controls/GuiTextEditSliderCtrl.h"
 
 void installGuiControls() {
@@ -42,6 +43,9 @@ void installGuiControls() {
     // GuiTextCtrl, the text label
     registerGuiTextCtrl();
 
-    // GuiTextEditSliderCtrl, the numeric slider, after the label it merges
+    // GuiTextEditCtrl, the single-line text entry
+    registerGuiTextEditCtrl();
+
+    // GuiTextEditSliderCtrl, the numeric slider, after the entry it merges
     registerGuiTextEditSliderCtrl();
 }
