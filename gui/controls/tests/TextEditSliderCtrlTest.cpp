@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
+#include "graphics/TDrawingPanelPort.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/controls/GuiTextEditSliderCtrl.h"
@@ -21,6 +23,7 @@
 #include "script/TScriptProperty.h"
 #include "base/Clock.h"
 #include "testing/ControllableClock.h"
+#include "testing/graphics/GlesFixture.h"
 
 namespace text_edit_slider_ctrl_test {
 namespace {
@@ -713,6 +716,80 @@ TEST_F(TextEditSlider, TheCaretBlinksWhileFocusedEvenWithoutShowCursor) {
     EXPECT_EQ(slider->selStart, 1);
     EXPECT_EQ(slider->selEnd, 3);
     EXPECT_FALSE(slider->dirty);
+}
+
+// --- one frame on the software panel ------------------------------------------------------------------
+
+// Three sliders drawn into pixels and written as PNG for a look: idle, its up arrow held, and
+// inactive; each in a dark frame, its number on the left, the arrows at the right edge.
+TEST_F(TextEditSlider, ThreeSlidersOnTheSoftwarePanel) {
+    constexpr int kWidth = 160, kHeight = 84, kRow = 26;
+    profile->fontType = "Arial";
+    profile->fontSize = 14;
+    profile->fontColors[0] = {0, 0, 0, 255};
+    profile->fontColors[2] = {150, 150, 150, 255};
+    profile->opaque = true;
+    profile->fillColor = {255, 255, 255, 255};
+    profile->border = 1;
+    ASSERT_GT(profile->getTextWidth(TString("42")), 0) << "no font for Arial";
+
+    // Pieces 0 to 7 a frame 2 pixels wide; 8 to 13 triangles 9 wide and 6 high pointing up or
+    // down: dark, blue when held, pale when inactive, on white.
+    constexpr uint32_t kFrame = 0x404040ffu, kDark = 0x202020ffu, kBlue = 0x2060e0ffu, kPale = 0xb0b0b0ffu;
+    std::vector<std::pair<int, int>> sizes(8, {2, 2});
+    sizes.insert(sizes.end(), 6, {9, 6});
+    images.add("sliderlook.png",
+               drawing_test::pieceImage(sizes, [&](size_t i, int x, int y) -> uint32_t {
+                   if (i < 8) return kFrame;
+                   const bool up = i < 11;
+                   const int row = up ? y : 5 - y;
+                   if (std::abs(x - 4) > row) return 0xffffffffu;
+                   const uint32_t colours[3] = {kDark, kBlue, kPale};
+                   return colours[(i - 8) % 3];
+               }));
+    profile->setBitmap("sliderlook.png");
+
+    TDrawingPanelPixelBuffer pixels(nullptr, kWidth, kHeight, 2, 0);
+    setCurrentDrawingPanel(&pixels);
+    Draw_Clip(0, 0, kWidth, kHeight);
+    pushColorEffect(ColorF{0.9f, 0.9f, 0.85f, 1.0f}, 1);
+    Draw_Rectangle(0, 0, kWidth, kHeight);
+    popColorTransform();
+
+    std::vector<GuiTextEditSliderCtrl*> rows;
+    for (int i = 0; i < 3; ++i) {
+        GuiTextEditSliderCtrl* s = addSlider(4, 4 + kRow * i, 120, 22);
+        property("format")->writeString(s, TString("%d %%"));
+        property("value")->writeFloat(s, 42 + i);
+        rows.push_back(s);
+    }
+    rows[1]->stepMode = GuiTextEditSliderCtrl::UpHeld;
+    rows[2]->setActive(false);
+    for (GuiTextEditSliderCtrl* s : rows) s->onRender(s->getPosition());
+    testing_support::writePng("gui_controls_text_edit_sliders", pixels.getPixels(), kWidth, kHeight, 4);
+
+    const auto rgba = [&](int x, int y) {
+        const uint8_t* p = pixels.getPixels() + y * pixels.getPitch() + x * pixels.bytesPerPixel;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | 0xffu;
+    };
+    // Each arrow's widest row (the up arrow's bottom, the down arrow's top) in its colour; the
+    // up arrow 2 below the top, the down arrow 2 above the bottom, both 2 left of the right edge.
+    const uint32_t upColours[3] = {kDark, kBlue, kPale};
+    const uint32_t downColours[3] = {kDark, kDark, kPale};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const int top = 4 + kRow * i, right = 4 + 120;
+        EXPECT_EQ(rgba(right - 2 - 5, top + 2 + 5), upColours[i]);
+        EXPECT_EQ(rgba(right - 2 - 5, top + 22 - 2 - 6), downColours[i]);
+        EXPECT_EQ(rgba(right - 1, top + 11), kFrame) << "the frame";
+        EXPECT_EQ(rgba(right - 2 - 10, top + 11), 0xffffffffu) << "the field left of the arrows";
+        // The number on the left, dark (grey when inactive).
+        int ink = 0;
+        for (int y = top + 2; y < top + 20; ++y) {
+            for (int x = 6; x < 60; ++x) ink += (rgba(x, y) >> 24) < 0xe0 ? 1 : 0;
+        }
+        EXPECT_GT(ink, 10);
+    }
 }
 
 }  // namespace
