@@ -24,6 +24,7 @@
 #include "base/Clock.h"
 #include "testing/ControllableClock.h"
 #include "testing/graphics/GlesFixture.h"
+#include "vm/tests/InterpTestSupport.h"
 
 namespace text_edit_slider_ctrl_test {
 namespace {
@@ -645,6 +646,19 @@ TEST_F(TextEditSlider, WithoutAllowEditKeysButCtrlTabAreRefusedAndItIsNoTabStop)
         EXPECT_EQ(text(), "");
     }
 
+    // With "allowedit" the entry types: the typed number is taken, unclamped, at the next press.
+    slider->allowEdit = true;
+    property("value")->writeFloat(slider, 1);
+    for (const char* digit : {"5", "0"}) {
+        EXPECT_TRUE(slider->onKeyDown(keyEvent(int32_t(digit[0]), 0, digit))) << digit;
+    }
+    EXPECT_EQ(text(), "150");
+    EXPECT_EQ(slider->value, 1);
+    pressBody();
+    release();
+    EXPECT_EQ(slider->value, 150);
+    EXPECT_EQ(text(), "150");
+
     // Tab stops: none without "allowedit", the control with it; the search passes on to the
     // controls around it.
     GuiControlProfile* tabs = addProfile("TabProfile", true, true);
@@ -790,6 +804,30 @@ TEST_F(TextEditSlider, ThreeSlidersOnTheSoftwarePanel) {
         }
         EXPECT_GT(ink, 10);
     }
+}
+
+// --- scripts ---------------------------------------------------------------------------------------------
+
+// A kasm program makes a slider by class name and writes its entries.
+class TextEditSliderScript : public vm_test::InterpFixture {
+protected:
+    TextEditSliderScript() { runner->setProtectedObject(1); }
+};
+
+TEST_F(TextEditSliderScript, ScriptsMakeASliderAndWriteItsEntries) {
+    const auto set = [](const char* property, const std::string& value) {
+        return std::string("name \"made\"\nobj\npushs \"") + property + "\"\nmember\n" + value + "\nassign\n";
+    };
+    ASSERT_EQ(run("pushs \"made\"\npushs \"GuiTextEditSliderCtrl\"\nnew\npop\n" + set("range", "pushs \"0,50\"") +
+                  set("format", "pushs \"%d of %d\"") + set("value", "pushn 70") + set("allowedit", "pushn 1") +
+                  set("increment", "pushn 0.5") + "pushn 0\nret"),
+              3);
+    auto* made = dynamic_cast<GuiTextEditSliderCtrl*>(world.universe()->findVar("made"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->value, 50);
+    EXPECT_EQ(str(made->getText()), "50 of 50");
+    EXPECT_TRUE(made->allowEdit);
+    EXPECT_EQ(made->increment, 0.5f);
 }
 
 }  // namespace
