@@ -96,7 +96,8 @@ void GuiTextEditSliderCtrl::onMouseDown(const GuiEvent& event) {
         return;
     }
     // A number typed since the last formatting becomes the value, as typed.
-    if (getText() != formatValue()) value = getText().toDouble();
+    const TString shown = getText();
+    if (shown != formatValue()) value = shown.toDouble();
     pressTime = getTickCount();
     const Point2D local = globalToLocal({double(event.point.x), double(event.point.y)}, true);
     const int px = truncateToInt32(local.x);
@@ -154,15 +155,10 @@ void GuiTextEditSliderCtrl::onMouseDragged(const GuiEvent& event) {
 }
 
 void GuiTextEditSliderCtrl::onMouseUp(const GuiEvent& event) {
-    // Every release stops the steps and lets go of the pointer, also of an inactive control: one
-    // made inactive while held would otherwise keep both.
-    if (active && editing) {
-        GuiTextEditCtrl::onMouseUp(event);
-    } else if (active) {
-        stepSpeed = 0;
-        mouseUnlock();
-        GuiTextEditCtrl::onMouseUp(event);
-    }
+    // The entry ends its selecting drag (an inactive one too). Every release stops the steps and
+    // lets go of the pointer, also of an inactive slider: one made inactive while held would
+    // otherwise keep both.
+    GuiTextEditCtrl::onMouseUp(event);
     stepSpeed = 0;
     stepMode = Idle;
     mouseUnlock();
