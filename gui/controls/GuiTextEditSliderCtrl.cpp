@@ -25,7 +25,8 @@ constexpr int kArrowPieces = 14;
 constexpr float kDragReach = 100.0f;
 
 bool contains(const RectI& r, int x, int y) {
-    return r.x <= x && int64_t(x) < int64_t(r.x) + r.width && r.y <= y && int64_t(y) < int64_t(r.y) + r.height;
+    return r.x <= x && int64_t(x) < int64_t(r.x) + r.width && r.y <= y &&
+           int64_t(y) < int64_t(r.y) + r.height;
 }
 
 }  // namespace
@@ -239,12 +240,14 @@ void GuiTextEditSliderCtrl::renderArrows(Point2I offset) {
     const RectI up = profile->getBitmapArrayRect(kUpPiece + upState);
     const RectI down = profile->getBitmapArrayRect(kDownPiece + downState);
     // Extents come from scripts: the sums saturate.
-    upArrowRect = {saturateInt32(int64_t(bounds.width) - rightInset - up.width), topInset, up.width, up.height};
+    upArrowRect = {saturateInt32(int64_t(bounds.width) - rightInset - up.width), topInset, up.width,
+                   up.height};
     downArrowRect = {saturateInt32(int64_t(bounds.width) - rightInset - down.width),
-                     saturateInt32(int64_t(bounds.height) - down.height - bottomInset), down.width, down.height};
+                     saturateInt32(int64_t(bounds.height) - down.height - bottomInset), down.width,
+                     down.height};
     const TString& image = profile->bitmap;
-    Draw_Image(image, double(offset.x) + upArrowRect.x, double(offset.y) + upArrowRect.y, up.width, up.height, up.x,
-               up.y, up.width, up.height);
+    Draw_Image(image, double(offset.x) + upArrowRect.x, double(offset.y) + upArrowRect.y, up.width, up.height,
+               up.x, up.y, up.width, up.height);
     Draw_Image(image, double(offset.x) + downArrowRect.x, double(offset.y) + downArrowRect.y, down.width,
                down.height, down.x, down.y, down.width, down.height);
 }

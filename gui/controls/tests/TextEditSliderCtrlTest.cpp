@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Clock.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
@@ -21,7 +22,6 @@
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
-#include "base/Clock.h"
 #include "testing/ControllableClock.h"
 #include "testing/graphics/GlesFixture.h"
 #include "vm/tests/InterpTestSupport.h"
@@ -198,8 +198,8 @@ TEST_F(TextEditSlider, ItsClassCreatorAndDefaults) {
     EXPECT_EQ(made->upArrowRect.width, 0);
     EXPECT_EQ(made->downArrowRect.height, 0);
     // Its own entries, the entry's and the label's.
-    for (const char* name : {"allowedit", "format", "increment", "range", "value", "historySize", "setSelection",
-                             "text", "extent"}) {
+    for (const char* name : {"allowedit", "format", "increment", "range", "value", "historySize",
+                             "setSelection", "text", "extent"}) {
         EXPECT_NE(table->findProperty(TString(name)), nullptr) << name;
     }
     delete made;
@@ -257,12 +257,8 @@ TEST_F(TextEditSlider, TheFormatIsReadOnlyByTheEnginesFormatter) {
         const char* shown;  // null: only the length is checked
         int length;
     } cases[] = {
-        {"%s%s%s%s%s%s", "333333", 6},
-        {"%n%p", nullptr, -1},
-        {"%500d", nullptr, 120},
-        {"%.500f", nullptr, -1},
-        {"%", nullptr, -1},
-        {"no conversion", "no conversion", 13},
+        {"%s%s%s%s%s%s", "333333", 6}, {"%n%p", nullptr, -1}, {"%500d", nullptr, 120},
+        {"%.500f", nullptr, -1},       {"%", nullptr, -1},    {"no conversion", "no conversion", 13},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -349,8 +345,9 @@ TEST_F(TextEditSlider, ArrowsArePlacedAtTheRightEdgeFromTheProfilesPieces) {
                   (std::vector<int>{c.upRect.x, c.upRect.y, c.upRect.width, c.upRect.height}));
         EXPECT_EQ((std::vector<int>{d.x, d.y, d.width, d.height}),
                   (std::vector<int>{c.downRect.x, c.downRect.y, c.downRect.width, c.downRect.height}));
-        EXPECT_EQ(arrowsDrawn(), (std::vector<std::string>{image(c.up, kX + c.upRect.x, kY + c.upRect.y),
-                                                           image(c.down, kX + c.downRect.x, kY + c.downRect.y)}));
+        EXPECT_EQ(arrowsDrawn(),
+                  (std::vector<std::string>{image(c.up, kX + c.upRect.x, kY + c.upRect.y),
+                                            image(c.down, kX + c.downRect.x, kY + c.downRect.y)}));
     }
 }
 
@@ -408,10 +405,10 @@ TEST_F(TextEditSlider, AHeldArrowStepsAtThePressThenAfter250MsFasterAndFaster) {
         double value;
         double speed;
     } steps[] = {
-        {0, 10, 21, 0.15f},         {250, 10, 21, 0.15f},
-        {251, 6, 21, 0.15f},        {251, 1, 22, 0.15f},  // the seventh draw at 0.15
-        {500, 1, 22, 2 * 0.15f},    {1000, 1, 22, 4 * 0.15f}, {1499, 1, 23, 5 * 0.15f},
-        {1750, 5, 28, 1.0},  // one step per draw from 1750 ms
+        {0, 10, 21, 0.15f},       {250, 10, 21, 0.15f},
+        {251, 6, 21, 0.15f},      {251, 1, 22, 0.15f},  // the seventh draw at 0.15
+        {500, 1, 22, 2 * 0.15f},  {1000, 1, 22, 4 * 0.15f},
+        {1499, 1, 23, 5 * 0.15f}, {1750, 5, 28, 1.0},  // one step per draw from 1750 ms
         {60000, 3, 31, 1.0},
     };
     double at = 0;
@@ -597,8 +594,8 @@ TEST_F(TextEditSlider, ATypedNumberBecomesTheValueUnclampedAtTheNextPress) {
         double value;
         const char* shown;
     } cases[] = {
-        {"150", false, 150, "150"},     {"-7.5", false, -7.5, "-7.5"}, {"abc", false, -1, "abc"},
-        {"", false, 0, ""},             {"42", true, 43, "43"},        {"150", true, 100, "100"},
+        {"150", false, 150, "150"}, {"-7.5", false, -7.5, "-7.5"}, {"abc", false, -1, "abc"},
+        {"", false, 0, ""},         {"42", true, 43, "43"},        {"150", true, 100, "100"},
         {nullptr, false, 2.5, "2"},  // the formatted text is no typed number: 2.5 stays
     };
     for (const auto& c : cases) {
@@ -696,7 +693,7 @@ TEST_F(TextEditSlider, TheCaretBlinksWhileFocusedEvenWithoutShowCursor) {
         int ms;
         int frames;
         bool on;
-    } blinks[] = {{400, 5, false}, {501, 1, true},  {1000, 10, true},
+    } blinks[] = {{400, 5, false},  {501, 1, true},   {1000, 10, true},
                   {1003, 1, false}, {1600, 3, false}, {1600, 1, true}};
     ASSERT_FALSE(slider->cursorOn);
     for (const auto& b : blinks) {
@@ -752,8 +749,7 @@ TEST_F(TextEditSlider, ThreeSlidersOnTheSoftwarePanel) {
     constexpr uint32_t kFrame = 0x404040ffu, kDark = 0x202020ffu, kBlue = 0x2060e0ffu, kPale = 0xb0b0b0ffu;
     std::vector<std::pair<int, int>> sizes(8, {2, 2});
     sizes.insert(sizes.end(), 6, {9, 6});
-    images.add("sliderlook.png",
-               drawing_test::pieceImage(sizes, [&](size_t i, int x, int y) -> uint32_t {
+    images.add("sliderlook.png", drawing_test::pieceImage(sizes, [&](size_t i, int x, int y) -> uint32_t {
                    if (i < 8) return kFrame;
                    const bool up = i < 11;
                    const int row = up ? y : 5 - y;
@@ -818,10 +814,11 @@ TEST_F(TextEditSliderScript, ScriptsMakeASliderAndWriteItsEntries) {
     const auto set = [](const char* property, const std::string& value) {
         return std::string("name \"made\"\nobj\npushs \"") + property + "\"\nmember\n" + value + "\nassign\n";
     };
-    ASSERT_EQ(run("pushs \"made\"\npushs \"GuiTextEditSliderCtrl\"\nnew\npop\n" + set("range", "pushs \"0,50\"") +
-                  set("format", "pushs \"%d of %d\"") + set("value", "pushn 70") + set("allowedit", "pushn 1") +
-                  set("increment", "pushn 0.5") + "pushn 0\nret"),
-              3);
+    ASSERT_EQ(
+        run("pushs \"made\"\npushs \"GuiTextEditSliderCtrl\"\nnew\npop\n" + set("range", "pushs \"0,50\"") +
+            set("format", "pushs \"%d of %d\"") + set("value", "pushn 70") + set("allowedit", "pushn 1") +
+            set("increment", "pushn 0.5") + "pushn 0\nret"),
+        3);
     auto* made = dynamic_cast<GuiTextEditSliderCtrl*>(world.universe()->findVar("made"));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->value, 50);
