@@ -10,6 +10,7 @@
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
+#include "gui/controls/GuiTextEditSliderCtrl.h"
 
 void installGuiControls() {
     static bool installed = false;
@@ -44,4 +45,7 @@ void installGuiControls() {
 
     // GuiTextEditCtrl, the single-line text entry
     registerGuiTextEditCtrl();
+
+    // GuiTextEditSliderCtrl, the numeric slider, after the entry it merges
+    registerGuiTextEditSliderCtrl();
 }

@@ -24,34 +24,21 @@ const std::vector<std::pair<int, int>> kNine = {{3, 4}, {5, 4}, {6, 5}, {3, 7}, 
 // The same without the centre.
 const std::vector<std::pair<int, int>> kEight = {{3, 4}, {5, 4}, {6, 5}, {3, 7}, {6, 7}, {4, 3}, {5, 2}, {6, 3}};
 
-class BorderDrawing : public gui_test::GuiFixture {
+class BorderDrawing : public drawing_test::RecordedGuiFixture {
 protected:
-    BorderDrawing() : saved_(currentDrawingPanel()) {
-        clearImageCache();
-        clearTransforms();
-        clearColorTransforms();
-        setCurrentDrawingPanel(&panel);
+    BorderDrawing() {
         images.add("nine.png", drawing_test::pieceImage(kNine, &nineRects));
         images.add("eight.png", drawing_test::pieceImage(kEight));
         profile = addProfile("Framed");
         control = addControl(canvas, "control", 10, 20, 40, 30, profile);
-    }
-    ~BorderDrawing() override {
-        setCurrentDrawingPanel(saved_);
-        clearColorTransforms();
-        clearImageCache();
     }
 
     std::vector<std::string> described() const { return drawing_test::describeAll(panel.calls); }
 
     MemoryBitmaps images;
     std::vector<RectI> nineRects;
-    EffectRecordingPanel panel;
     GuiControlProfile* profile = nullptr;
     GuiControl* control = nullptr;
-
-private:
-    TPanelInterface* saved_;
 };
 
 TEST_F(BorderDrawing, NinePiecesAroundACentre) {

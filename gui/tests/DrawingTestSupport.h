@@ -1,6 +1,7 @@
 // What the text, border and skin drawing tests share: a recording panel that also notes the
 // colour effect in force at each call (mode, colour and stack depth) and keeps a tiled image as
-// one call, an image cut into bitmap-array pieces, and a compact text form of recorded calls.
+// one call, a canvas fixture drawing into it, an image cut into bitmap-array pieces, and a
+// compact text form of recorded calls.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "graphics/ImageCache.h"
 #include "graphics/TPanelInterface.h"
 #include "graphics/tests/RecordingPanel.h"
+#include "gui/tests/GuiTestSupport.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace drawing_test {
@@ -137,5 +139,27 @@ inline std::vector<std::string> describeAll(const std::vector<PanelCall>& calls)
     for (const PanelCall& call : calls) out.push_back(describe(call));
     return out;
 }
+
+// A canvas whose drawing goes to a recording panel: the image cache and both drawing stacks start
+// empty, and the panel that was current comes back afterwards.
+class RecordedGuiFixture : public gui_test::GuiFixture {
+protected:
+    RecordedGuiFixture() : saved_(currentDrawingPanel()) {
+        clearImageCache();
+        clearTransforms();
+        clearColorTransforms();
+        setCurrentDrawingPanel(&panel);
+    }
+    ~RecordedGuiFixture() override {
+        setCurrentDrawingPanel(saved_);
+        clearColorTransforms();
+        clearImageCache();
+    }
+
+    EffectRecordingPanel panel;
+
+private:
+    TPanelInterface* saved_;
+};
 
 }  // namespace drawing_test

@@ -25,13 +25,9 @@ namespace {
 using drawing_test::EffectRecordingPanel;
 using testing_support::MemoryBitmaps;
 
-class StyleDrawing : public gui_test::GuiFixture {
+class StyleDrawing : public drawing_test::RecordedGuiFixture {
 protected:
-    StyleDrawing() : saved_(currentDrawingPanel()) {
-        clearImageCache();
-        clearTransforms();
-        clearColorTransforms();
-        setCurrentDrawingPanel(&panel);
+    StyleDrawing() {
         // Three frames of 20 × 16.
         images.add("part.png", MemoryBitmaps::solid(60, 16, 0x808080ffu));
         style = TGUIStyle::getStyle("style-drawing-test.uis");
@@ -47,9 +43,6 @@ protected:
     }
     ~StyleDrawing() override {
         style->info.parts.clear(true);
-        setCurrentDrawingPanel(saved_);
-        clearColorTransforms();
-        clearImageCache();
     }
 
     TGUIStyleInfo::Button* addPart(const char* section, const char* image) {
@@ -62,12 +55,8 @@ protected:
     std::vector<std::string> described() const { return drawing_test::describeAll(panel.calls); }
 
     MemoryBitmaps images;
-    EffectRecordingPanel panel;
     TGUIStyle* style = nullptr;
     TGUIStyleInfo::Button* part = nullptr;
-
-private:
-    TPanelInterface* saved_;
 };
 
 TEST_F(StyleDrawing, NinePiecesOfOneFrame) {

@@ -15,31 +15,20 @@ namespace {
 
 using drawing_test::EffectRecordingPanel;
 
-class TextDrawing : public gui_test::GuiFixture {
+class TextDrawing : public drawing_test::RecordedGuiFixture {
 protected:
-    TextDrawing() : saved_(currentDrawingPanel()) {
-        clearTransforms();
-        clearColorTransforms();
-        setCurrentDrawingPanel(&panel);
+    TextDrawing() {
         profile = addProfile("Caption");
         profile->fontType = "Arial";
         profile->fontSize = 12;
         control = addControl(canvas, "control", 0, 0, 200, 30, profile);
     }
-    ~TextDrawing() override {
-        setCurrentDrawingPanel(saved_);
-        clearColorTransforms();
-    }
 
     int width(const char* text) { return profile->getTextWidth(TString(text)); }
     std::vector<PanelCall> texts() const { return panel.callsOf("drawText"); }
 
-    EffectRecordingPanel panel;
     GuiControlProfile* profile = nullptr;
     GuiControl* control = nullptr;
-
-private:
-    TPanelInterface* saved_;
 };
 
 TEST_F(TextDrawing, TheAcceleratorLetterIsUnderlinedAndItsAmpersandLeftOut) {

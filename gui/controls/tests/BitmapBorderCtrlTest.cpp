@@ -53,13 +53,9 @@ std::string image(const char* name, int64_t x, int64_t y, int64_t w, int64_t h, 
 
 using Painter = gui_test::CountingControl;
 
-class BitmapBorder : public gui_test::GuiFixture {
+class BitmapBorder : public drawing_test::RecordedGuiFixture {
 protected:
-    BitmapBorder() : saved_(currentDrawingPanel()) {
-        clearImageCache();
-        clearTransforms();
-        clearColorTransforms();
-        setCurrentDrawingPanel(&panel);
+    BitmapBorder() {
         images.add("nine.png", drawing_test::pieceImage(framePlus(30, 30), &rects));
         images.add("eight.png", drawing_test::pieceImage(kFrame));
         images.add("seven.png", drawing_test::pieceImage({kFrame.begin(), kFrame.begin() + 7}));
@@ -71,11 +67,6 @@ protected:
         profile->fillColor = {51, 102, 204, 17};
         // A centre of 100 x 50: 107 - 6 - 7 + 6 wide, 54 - 5 - 5 + 6 high, at (13, 22).
         border = addBorder(canvas, "border", 10, 20, 107, 54);
-    }
-    ~BitmapBorder() override {
-        setCurrentDrawingPanel(saved_);
-        clearColorTransforms();
-        clearImageCache();
     }
 
     GuiBitmapBorderCtrl* addBorder(GuiControl* parent, const char* name, int x, int y, int w, int h) {
@@ -118,12 +109,8 @@ protected:
     MemoryBitmaps images;
     std::vector<RectI> rects;
     std::vector<RectI> dotRects;
-    EffectRecordingPanel panel;
     GuiControlProfile* profile = nullptr;
     GuiBitmapBorderCtrl* border = nullptr;
-
-private:
-    TPanelInterface* saved_;
 };
 
 TEST_F(BitmapBorder, TiledCentreThenTheFrameInThePanelsOwnPieceOrder) {

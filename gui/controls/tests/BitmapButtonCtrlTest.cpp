@@ -42,13 +42,9 @@ std::string rgba(const ColorI& c) {
            std::to_string(c.a);
 }
 
-class BitmapButton : public gui_test::GuiFixture {
+class BitmapButton : public drawing_test::RecordedGuiFixture {
 protected:
-    BitmapButton() : saved_(currentDrawingPanel()) {
-        clearImageCache();
-        clearTransforms();
-        clearColorTransforms();
-        setCurrentDrawingPanel(&panel);
+    BitmapButton() {
         Draw_Clip(0, 0, 320, 240);
         canvas->resize({0, 0}, {320, 240});
         images.add("up.png", MemoryBitmaps::solid(4, 3, 0xff0000ffu));
@@ -72,9 +68,6 @@ protected:
     }
     ~BitmapButton() override {
         if (!button->getParent()) delete button;
-        setCurrentDrawingPanel(saved_);
-        clearColorTransforms();
-        clearImageCache();
     }
 
     TScriptProperty* entry(const char* name) {
@@ -134,12 +127,8 @@ protected:
     }
 
     MemoryBitmaps images;
-    EffectRecordingPanel panel;
     GuiControlProfile* profile = nullptr;
     GuiBitmapButtonCtrl* button = nullptr;
-
-private:
-    TPanelInterface* saved_;
 };
 
 TEST_F(BitmapButton, ScriptClassAndCreator) {

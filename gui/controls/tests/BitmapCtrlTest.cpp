@@ -30,13 +30,9 @@ using drawing_test::EffectRecordingPanel;
 using gui_test::str;
 using testing_support::MemoryBitmaps;
 
-class BitmapCtrl : public gui_test::GuiFixture {
+class BitmapCtrl : public drawing_test::RecordedGuiFixture {
 protected:
-    BitmapCtrl() : saved_(currentDrawingPanel()) {
-        clearImageCache();
-        clearTransforms();
-        clearColorTransforms();
-        setCurrentDrawingPanel(&panel);
+    BitmapCtrl() {
         images.add("wide.png", MemoryBitmaps::solid(4, 3, 0xff0000ffu));
         images.add("thin.png", MemoryBitmaps::solid(1, 8, 0x00ff00ffu));
         images.add("flat.png", MemoryBitmaps::solid(8, 1, 0x00ff00ffu));
@@ -47,9 +43,6 @@ protected:
     }
     ~BitmapCtrl() override {
         if (!control->getParent()) delete control;
-        setCurrentDrawingPanel(saved_);
-        clearColorTransforms();
-        clearImageCache();
     }
 
     TScriptProperty* entry(const char* name) {
@@ -74,11 +67,7 @@ protected:
     std::vector<std::string> described() const { return drawing_test::describeAll(panel.calls); }
 
     MemoryBitmaps images;
-    EffectRecordingPanel panel;
     GuiBitmapCtrl* control = nullptr;
-
-private:
-    TPanelInterface* saved_;
 };
 
 TEST_F(BitmapCtrl, ScriptClassAndCreator) {

@@ -50,13 +50,9 @@ MemoryBitmaps::Factory boxImage(int width, int height, int cell) {
     });
 }
 
-class CheckBox : public gui_test::GuiFixture {
+class CheckBox : public drawing_test::RecordedGuiFixture {
 protected:
-    CheckBox() : saved_(currentDrawingPanel()) {
-        clearImageCache();
-        clearTransforms();
-        clearColorTransforms();
-        setCurrentDrawingPanel(&panel);
+    CheckBox() {
         images.add("radio8.png", boxImage(80, kRadioHeight, kRadioCell));
         images.add("check4.png", boxImage(36, kCheck4Height, kCheck4Cell));
         images.add("check12.png", boxImage(100, kCheck12Height, kCheck12Cell));
@@ -83,9 +79,6 @@ protected:
     ~CheckBox() override {
         for (GuiCheckBoxCtrl* box : made_) box->setStyle(nullptr);
         delete skin;
-        setCurrentDrawingPanel(saved_);
-        clearColorTransforms();
-        clearImageCache();
     }
 
     // A check box or radio control at (x, y, w, h) under the canvas, events recorded under its
@@ -137,12 +130,10 @@ protected:
 
     MemoryBitmaps images;
     std::vector<RectI> pieces;
-    EffectRecordingPanel panel;
     TGUIStyle* skin = nullptr;
     GuiControlProfile* profile = nullptr;
 
 private:
-    TPanelInterface* saved_;
     std::vector<GuiCheckBoxCtrl*> made_;
 };
 

@@ -58,12 +58,9 @@ void catchTextEvents(TKelnoVar* object) {
     object->removeFromActiveList();
 }
 
-class TextCtrl : public gui_test::GuiFixture {
+class TextCtrl : public drawing_test::RecordedGuiFixture {
 protected:
-    TextCtrl() : saved_(currentDrawingPanel()) {
-        clearTransforms();
-        clearColorTransforms();
-        setCurrentDrawingPanel(&panel);
+    TextCtrl() {
         Draw_Clip(0, 0, 320, 240);
         canvas->resize({0, 0}, {320, 240});
         profile = addProfile("LabelProfile");
@@ -71,10 +68,6 @@ protected:
         profile->fontSize = 12;
         profile->fontColors[0] = {10, 20, 30, 255};
         profile->fontColors[2] = {200, 200, 200, 255};
-    }
-    ~TextCtrl() override {
-        setCurrentDrawingPanel(saved_);
-        clearColorTransforms();
     }
 
     // A label at (x, y, w, h) under parent (none: unattached), events recorded under its name.
@@ -91,11 +84,7 @@ protected:
     int width(const char* text) { return profile->getTextWidth(TString(text)); }
     std::vector<PanelCall> texts() const { return panel.callsOf("drawText"); }
 
-    EffectRecordingPanel panel;
     GuiControlProfile* profile = nullptr;
-
-private:
-    TPanelInterface* saved_;
 };
 
 // --- text and "onTextChanged" ----------------------------------------------------------------

@@ -86,13 +86,9 @@ Strings historyOf(GuiTextEditCtrl* entry) {
     return out;
 }
 
-class TextEditView : public gui_test::GuiFixture {
+class TextEditView : public drawing_test::RecordedGuiFixture {
 protected:
-    TextEditView() : saved_(currentDrawingPanel()) {
-        clearImageCache();
-        clearTransforms();
-        clearColorTransforms();
-        setCurrentDrawingPanel(&panel);
+    TextEditView() {
         Draw_Clip(0, 0, 320, 240);
         canvas->resize({0, 0}, {320, 240});
         profile = addProfile("TextEditViewProfile");
@@ -118,9 +114,6 @@ protected:
     }
     ~TextEditView() override {
         Keyboard::target = nullptr;
-        setCurrentDrawingPanel(saved_);
-        clearColorTransforms();
-        clearImageCache();
     }
 
     // An entry at (x, y, w, h) on the canvas holding the text, its events caught under its name.
@@ -154,13 +147,9 @@ protected:
         entry->onRender(entry->getPosition());
     }
 
-    EffectRecordingPanel panel;
     GuiControlProfile* profile = nullptr;
     ScopedHooks<ShellHooks> shell_{shellHooks()};
     testing_support::ControllableClock clock;
-
-private:
-    TPanelInterface* saved_;
 };
 
 // --- the pointer -----------------------------------------------------------------------------------
