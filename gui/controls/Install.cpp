@@ -2,6 +2,7 @@
 
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "gui/controls/GuiAccountPasswordCtrl.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
 #include "gui/controls/GuiButtonBaseCtrl.h"
@@ -32,4 +33,7 @@ void installGuiControls() {
 
     // GuiTextCtrl, the text label
     registerGuiTextCtrl();
+
+    // GuiAccountPasswordCtrl, the password field of the login screens
+    registerGuiAccountPasswordCtrl();
 }
