@@ -213,7 +213,7 @@ int GuiTextEditCtrl::wordLeft() {
     int i = std::clamp(cursorPos, 0, text.length());
     bool inWord = false;
     for (; i > 0; --i) {
-        if (isWordSeparator(text[i - 1])) {
+        if (isWordSeparator(text.charAt(i - 1))) {
             if (inWord) return i;
         } else {
             inWord = true;
@@ -227,7 +227,7 @@ int GuiTextEditCtrl::wordRight() {
     const int length = text.length();
     bool pastWord = false;
     for (int i = std::clamp(cursorPos, 0, length); i < length; ++i) {
-        if (isWordSeparator(text[i])) {
+        if (isWordSeparator(text.charAt(i))) {
             pastWord = true;
         } else if (pastWord) {
             return i;

@@ -4,8 +4,10 @@
 #include "client/settings/hooks.h"
 #include "gui/controls/GuiAccountPasswordCtrl.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
+#include "gui/controls/GuiBitmapButtonCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
 #include "gui/controls/GuiButtonBaseCtrl.h"
+#include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 
@@ -28,8 +30,14 @@ void installGuiControls() {
     // GuiButtonBaseCtrl, the behaviour of every button (no creator)
     registerGuiButtonBaseCtrl();
 
+    // GuiCheckBoxCtrl and GuiRadioCtrl
+    registerGuiCheckBoxCtrl();
+
     // GuiBitmapCtrl
     registerGuiBitmapCtrl();
+
+    // GuiBitmapButtonCtrl, after the button base it merges
+    registerGuiBitmapButtonCtrl();
 
     // GuiTextCtrl, the text label
     registerGuiTextCtrl();

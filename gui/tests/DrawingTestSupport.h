@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,10 +77,15 @@ private:
     }
 };
 
+// The colour (0xRRGGBBAA) of pixel (x, y) of piece `index`, x and y within the piece.
+using PiecePixels = std::function<uint32_t(size_t index, int x, int y)>;
+
 // A bitmap array of one band: the pieces (width, height) side by side from x 0, one separator
-// column between them, their tops at y 1 under a separator row; the separator is magenta. The
-// piece rectangles the array should give are returned through `rects`.
+// column between them, their tops at y 1 under a separator row; the separator is magenta, each
+// piece painted by `paint`. The piece rectangles the array should give are returned through
+// `rects`.
 inline testing_support::MemoryBitmaps::Factory pieceImage(const std::vector<std::pair<int, int>>& sizes,
+                                                          PiecePixels paint,
                                                           std::vector<RectI>* rects = nullptr) {
     constexpr uint32_t kSeparator = 0xff00ffffu;
     int width = -1, height = 0;
@@ -89,15 +96,21 @@ inline testing_support::MemoryBitmaps::Factory pieceImage(const std::vector<std:
         height = std::max(height, h);
     }
     if (rects) *rects = pieces;
-    return testing_support::MemoryBitmaps::rgba(width, height + 2, [pieces](int x, int y) -> uint32_t {
+    return testing_support::MemoryBitmaps::rgba(width, height + 2, [pieces, paint](int x, int y) -> uint32_t {
         for (size_t i = 0; i < pieces.size(); ++i) {
             const RectI& r = pieces[i];
             if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) {
-                return 0x204060ffu + (uint32_t(i) << 24);
+                return paint(i, x - r.x, y - r.y);
             }
         }
         return kSeparator;
     });
+}
+
+// The same with each piece of one colour of its own.
+inline testing_support::MemoryBitmaps::Factory pieceImage(const std::vector<std::pair<int, int>>& sizes,
+                                                          std::vector<RectI>* rects = nullptr) {
+    return pieceImage(sizes, [](size_t i, int, int) { return 0x204060ffu + (uint32_t(i) << 24); }, rects);
 }
 
 // Compact forms of recorded calls for table comparisons.

@@ -8,12 +8,7 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +25,7 @@
 #include "gui/GuiCursor.h"
 #include "gui/StyleDrawing.h"
 #include "gui/TGUIAnimation.h"
+#include "gui/tests/SceneTestSupport.h"
 #include "gui/tests/StyleTestSupport.h"
 #include "scriptlib/hooks.h"
 #include "testing/ControllableClock.h"
@@ -38,14 +34,12 @@
 namespace skin_scene_test {
 namespace {
 
+using scene_test::EdgeMarkingPanel;
+using scene_test::rgbAt;
+using scene_test::writeFrame;
 using screen_test::Frame565;
 using screen_test::kGameHeight;
 using screen_test::kGameWidth;
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A leaf control that draws its profile's fill and border, then whatever the scene asks of it in
 // its rectangle.
@@ -62,104 +56,18 @@ private:
     Paint paint_;
 };
 
-// The software panel of the scene: marks every pixel a line or a text run changes, with its
-// neighbours, as an edge the two panels may draw differently (coverage and glyph rasterising
-// are each panel's own).
-class EdgeMarkingPanel : public TDrawingPanelPixelBuffer {
-public:
-    EdgeMarkingPanel() : TDrawingPanelPixelBuffer(nullptr, kGameWidth, kGameHeight, 2, 0) {
-        edges.assign(size_t(kGameWidth) * kGameHeight, false);
-    }
-    void drawLine(double x1, double y1, double x2, double y2, double lineWidth) override {
-        const std::vector<uint8_t> before = snapshot();
-        TDrawingPanelPixelBuffer::drawLine(x1, y1, x2, y2, lineWidth);
-        markChanges(before);
-    }
-    void drawText(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
-                  int count, int effectMode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
-                  const ColorF& shadowColour) override {
-        const std::vector<uint8_t> before = snapshot();
-        TDrawingPanelPixelBuffer::drawText(fontName, size, style, x, y, characters, count, effectMode, colour, shadow,
-                                           shadowX, shadowY, shadowColour);
-        markChanges(before);
-    }
-    std::vector<bool> edges;
-
-private:
-    std::vector<uint8_t> snapshot() {
-        const uint8_t* p = getPixels();
-        return std::vector<uint8_t>(p, p + size_t(getPitch()) * kGameHeight);
-    }
-    void markChanges(const std::vector<uint8_t>& before) {
-        const uint8_t* p = getPixels();
-        const int pitch = getPitch();
-        for (int y = 0; y < kGameHeight; ++y) {
-            for (int x = 0; x < kGameWidth; ++x) {
-                const size_t at = size_t(y) * pitch + size_t(x) * 4;
-                if (std::memcmp(p + at, before.data() + at, 4) == 0) continue;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int px = x + dx, py = y + dy;
-                        if (px >= 0 && py >= 0 && px < kGameWidth && py < kGameHeight)
-                            edges[size_t(py) * kGameWidth + px] = true;
-                    }
-                }
-            }
-        }
-    }
-};
-
 // The rectangles where the flip and the rotation draw textured triangles.
 constexpr RectI kFlipArea{250, 226, 100, 60};
 constexpr RectI kRotationArea{370, 226, 100, 60};
 constexpr Point2I kPointer{392, 180};
 
-class SkinScene : public style_testing::StyleFixture {
+class SkinScene : public scene_test::SceneFixture {
 protected:
     SkinScene() {
-        // The archive as the build wrote it, and a font for the captions, in the data folder.
-        const std::string archive = fileBytes(std::string(KELNO_BUILD_DATA_DIR) + "/toon.wba");
-        EXPECT_FALSE(archive.empty()) << "kdemo writes " << KELNO_BUILD_DATA_DIR << "/toon.wba";
-        addFile("toon.wba", archive);
-        addFile("arial.ttf", fileBytes("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
-        addFile("arialbd.ttf", fileBytes("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"));
-        // The skin's images are the archive's PNG members, through the engine's own loader.
-        setImageLoader(nullptr);
-        savedLookup_ = systemFontLookup;
-        systemFontLookup = nullptr;
-        clearFonts();
-        missingFaces()->clear();
         richText_->newHintText = []() -> TKelnoVar* { return new GuiControl(TString()); };
         richText_->setHintText = [](TKelnoVar*, const TString&) {};
         richText_->hintTextExtent = [](TKelnoVar*) { return Point2I{70, 12}; };
-        gui_test::Services::screenW = kGameWidth;
-        gui_test::Services::screenH = kGameHeight;
         gui_test::Services::cursorHidden = false;
-    }
-    ~SkinScene() override {
-        systemFontLookup = savedLookup_;
-        clearFonts();
-        missingFaces()->clear();
-        clearTransforms();
-        clearColorTransforms();
-    }
-
-    // A profile registered once by name (the scene is built twice in one world).
-    GuiControlProfile* profile(const char* name, ColorI fill, int border = 0, ColorI borderColour = {0, 0, 0, 255}) {
-        GuiControlProfile*& p = profiles_[name];
-        if (!p) p = addProfile(name);
-        p->opaque = fill.a > 0;
-        p->fillColor = fill;
-        p->border = border;
-        p->borderColor = borderColour;
-        return p;
-    }
-    Painted* add(GuiControl* parent, Painted* control, RectI r, GuiControlProfile* p = nullptr) {
-        control->bounds = r;
-        control->clientBounds = {0, 0, r.width, r.height};
-        if (p) control->setProfile(p);
-        parent->addObject(control);
-        return control;
     }
 
     // A skinned button: frame by its state (onRender's border 5), the caption in the matching
@@ -281,32 +189,13 @@ protected:
         canvas->clearControls();
     }
 
-    std::map<std::string, GuiControlProfile*> profiles_;
     GuiControlProfile* skinned_ = nullptr;
     TGUIStyle* style_ = nullptr;
     TGUIAnimation* transitions_[2] = {};
     std::unique_ptr<GuiCursor> cursor_;
     testing_support::ControllableClock clock_{1000.0};
     ScopedHooks<RichTextHooks> richText_{richTextHooks()};
-    SystemFontLookup savedLookup_ = nullptr;
 };
-
-uint32_t rgbAt(TDrawingPanelPort& panel, int x, int y) {
-    const uint8_t* p = panel.getPixels() + size_t(y) * panel.getPitch() + size_t(x) * 4;
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
-
-void writeFrame(const char* name, TDrawingPanelPort& panel) {
-    std::vector<uint8_t> rgba(size_t(kGameWidth) * kGameHeight * 4);
-    for (int y = 0; y < kGameHeight; ++y) {
-        const uint8_t* row = panel.getPixels() + size_t(y) * panel.getPitch();
-        for (int x = 0; x < kGameWidth; ++x) {
-            std::memcpy(&rgba[(size_t(y) * kGameWidth + x) * 4], row + x * 4, 3);
-            rgba[(size_t(y) * kGameWidth + x) * 4 + 3] = 255;
-        }
-    }
-    testing_support::writePng(name, rgba.data(), kGameWidth, kGameHeight, 4);
-}
 
 TEST_F(SkinScene, TheSkinDrawsOnTheSoftwarePanel) {
     EdgeMarkingPanel panel;
@@ -385,38 +274,17 @@ TEST_F(SkinScene, TheSkinDrawsOnTheSoftwarePanel) {
 // the turned copy, the software panel samples it; the triangles' edges are each panel's own).
 std::vector<bool> mayDiffer(const EdgeMarkingPanel& software, const Frame565& expected) {
     std::vector<bool> skip = software.edges;
-    auto uniform = [&](int x, int y) { return screen_test::uniformAround(expected, x, y); };
-    for (const RectI& area : {kFlipArea, kRotationArea}) {
-        for (int y = area.y; y < area.y + area.height; ++y) {
-            for (int x = area.x; x < area.x + area.width; ++x) {
-                if (!uniform(x, y)) skip[size_t(y) * kGameWidth + x] = true;
-            }
-        }
-    }
+    for (const RectI& area : {kFlipArea, kRotationArea}) scene_test::skipUneven(skip, expected, area);
     return skip;
 }
 
 class SkinSceneGles : public SkinScene {
 protected:
-    void SetUp() override {
-        testing_support::GlesContext& context = testing_support::GlesContext::shared();
-        ASSERT_TRUE(context.ok()) << context.failure();
-        setCurrentDrawingPanel(nullptr);
-        ASSERT_TRUE(createMainWindow());
-        screen_ = currentDrawingPanel();
-        ASSERT_NE(screen_, nullptr);
-        glDisable(GL_DITHER);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    void SetUp() override { openScreen(); }
     void TearDown() override {
-        // The caches are texture panels of the window: they go before it.
         tearDownScene();
-        setCurrentDrawingPanel(nullptr);
-        delete mainWindow();
-        clearImageCache();
+        closeScreen();
     }
-    TPanelInterface* screen_ = nullptr;
 };
 
 // The same scene through the software panel and the GL screen agrees, one step per 5-6-5 field,
@@ -443,20 +311,7 @@ TEST_F(SkinSceneGles, TheScreenAgreesWithTheSoftwarePanel) {
     testing_support::writePng("gui_skin_scene_gles", screen_test::expand565(frame).data(), kGameWidth, kGameHeight,
                               4);
 
-    const std::vector<bool> skip = mayDiffer(software, expected);
-    int compared = 0, differing = 0;
-    for (int y = 0; y < kGameHeight; ++y) {
-        for (int x = 0; x < kGameWidth; ++x) {
-            const size_t at = size_t(y) * kGameWidth + x;
-            if (skip[at]) continue;
-            ++compared;
-            if (screen_test::differs(frame[at], expected[at]) && ++differing <= 10) {
-                ADD_FAILURE() << "pixel " << x << "," << y << ": GL " << screen_test::describe(frame[at])
-                              << ", software " << screen_test::describe(expected[at]);
-            }
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    const int compared = scene_test::expectAgreement(frame, expected, mayDiffer(software, expected));
     // Nearly all of the frame is compared: the skipped pixels are the edges only.
     EXPECT_GT(compared, kGameWidth * kGameHeight * 85 / 100);
 }
