@@ -40,8 +40,8 @@ TProperties* makeTable() {
     t->addMethod("clearPassword", 'v', "", clearPasswordMethod);
     t->addMethod("isEmpty", 'b', "", isEmptyMethod);
     t->addMethod("setPasswordOfAccount", 'v', "s", setPasswordOfAccountMethod);
-    for (const char* name : {"text", "historySize", "inputtype", "password", "tabComplete", "getText", "setText",
-                             "setSelection", "undo"}) {
+    for (const char* name : {"text", "historySize", "inputtype", "password", "tabComplete", "getText",
+                             "setText", "setSelection", "undo"}) {
         t->hideProperty(name);
     }
     return t;

@@ -10,9 +10,14 @@
 #include "base/Registry.h"
 #include "base/ScrambledName.h"
 #include "base/TStringList.h"
+#include "client/hooks.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/tests/OptionsTestSupport.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/TDrawingPanelPort.h"
 #include "gui/controls/GuiAccountPasswordCtrl.h"
+#include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TObjectCreator.h"
 #include "vm/tests/InterpTestSupport.h"
@@ -25,7 +30,7 @@ using gui_test::eventsMatching;
 using gui_test::str;
 
 // The nine members scripts must not find on the password entry.
-const char* const kRemoved[] = {"text",   "historySize", "inputtype",    "password", "tabComplete",
+const char* const kRemoved[] = {"text",    "historySize", "inputtype",    "password", "tabComplete",
                                 "getText", "setText",     "setSelection", "undo"};
 
 // --- scripts -------------------------------------------------------------------------------------
@@ -145,8 +150,8 @@ TEST_F(PasswordCtrl, TheClassTableDropsTheNineMembersOnlyFromThisClass) {
         // The plain entry keeps them.
         EXPECT_NE(GuiTextEditCtrl::table()->findProperty(name), nullptr);
     }
-    for (const char* name : {"deniedSound", "showcursor", "extent", "profile", "applyPassword", "clearPassword",
-                             "isEmpty", "setPasswordOfAccount"}) {
+    for (const char* name : {"deniedSound", "showcursor", "extent", "profile", "applyPassword",
+                             "clearPassword", "isEmpty", "setPasswordOfAccount"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(table->findProperty(name), nullptr);
     }
@@ -192,8 +197,8 @@ TEST_F(PasswordCtrl, SetPasswordOfAccountNamesTheAccountAndFillsTheFieldFromTheR
     const struct {
         const char* name;
         const char* account;
-        const char* field;    // the field after the call, which starts as "before"
-        const char* caret;    // the caret after the call, as a number
+        const char* field;  // the field after the call, which starts as "before"
+        const char* caret;  // the caret after the call, as a number
     } rows[] = {
         {"an empty account leaves the field", "", "before", "6"},
         {"a stored password fills it, caret at the end", "bob", "bobs-pw", "7"},
@@ -271,7 +276,8 @@ TEST_F(PasswordCtrl, ScriptsGetNoTextFromEventsOrHistoryAndTheUndoCopyIsScramble
     // "onAction", as Enter and a keyboard line raise it.
     e->raiseAction();
     p->raiseAction();
-    EXPECT_EQ(eventsMatching("onAction"), (std::vector<std::string>{"e:onAction(abc,)", "p:onAction(\"\",)"}));
+    EXPECT_EQ(eventsMatching("onAction"),
+              (std::vector<std::string>{"e:onAction(abc,)", "p:onAction(\"\",)"}));
 
     // Commits: losing the focus and a direct add.
     for (GuiTextEditCtrl* entry : {static_cast<GuiTextEditCtrl*>(e), static_cast<GuiTextEditCtrl*>(p)}) {
@@ -346,6 +352,114 @@ TEST_F(PasswordCtrl, NoChangeOfTheTextRaisesOnTextChanged) {
         ASSERT_EQ(changes.size(), 1u);
         EXPECT_EQ(changes[0].rfind("e:onTextChanged(", 0), 0u) << changes[0];
     }
+}
+
+// --- on the screen and through the on-screen keyboard ------------------------------------------------
+
+// What the shell's keyboard was asked, and the control it would give the next line to.
+struct Keyboard {
+    static inline GuiControl* target = nullptr;
+    static inline std::vector<std::string> calls;
+};
+
+class PasswordOnScreen : public PasswordCtrl {
+protected:
+    PasswordOnScreen() : saved_(currentDrawingPanel()) {
+        clearTransforms();
+        clearColorTransforms();
+        setCurrentDrawingPanel(&panel);
+        Draw_Clip(0, 0, 320, 240);
+        canvas->resize({0, 0}, {320, 240});
+        profile = addProfile("PasswordProfile");
+        profile->fontType = "Arial";
+        profile->fontSize = 12;
+        Keyboard::target = nullptr;
+        Keyboard::calls.clear();
+        shell_->setVirtualKeyboardControl = [](GuiControl* control) {
+            Keyboard::target = control;
+            Keyboard::calls.push_back(control ? "target " + str(control->name) : "target none");
+        };
+        shell_->openVirtualKeyboard = [](const TString& text, const TString& kind) {
+            Keyboard::calls.push_back("open " + str(text) + " " + str(kind));
+        };
+        shell_->dismissVirtualKeyboard = [] { Keyboard::calls.push_back("dismiss"); };
+    }
+    ~PasswordOnScreen() override {
+        Keyboard::target = nullptr;
+        setCurrentDrawingPanel(saved_);
+        clearColorTransforms();
+    }
+
+    GuiAccountPasswordCtrl* addField(const TString& text) {
+        auto* p = addEntry<GuiAccountPasswordCtrl>("p");
+        p->setProfile(profile);
+        p->setText(text);
+        eventLog().clear();
+        return p;
+    }
+    static GuiEvent at(int x, int y) {
+        GuiEvent event;
+        event.point = {x, y};
+        event.clickCount = 1;
+        return event;
+    }
+    // The characters of every text drawn, in order.
+    std::string drawnText() const {
+        std::string all;
+        for (const PanelCall& call : panel.callsOf("drawText")) all += str(call.text);
+        return all;
+    }
+
+    drawing_test::EffectRecordingPanel panel;
+    GuiControlProfile* profile = nullptr;
+    ScopedHooks<ShellHooks> shell_{shellHooks()};
+
+private:
+    TPanelInterface* saved_;
+};
+
+TEST_F(PasswordOnScreen, EveryCharacterIsDrawnAsOneAsterisk) {
+    GuiAccountPasswordCtrl* p = addField(password("hunter2"));
+    const struct {
+        const char* name;
+        bool focused;
+        int selStart, selEnd;
+    } rows[] = {
+        {"unfocused", false, 0, 0},
+        {"focused", true, 0, 0},
+        {"focused with a selection", true, 2, 5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.focused) p->makeFirstResponder();
+        p->setSelection(row.selStart, row.selEnd);
+        panel.clear();
+        p->onRender(p->getPosition());
+        EXPECT_EQ(drawnText(), "*******");
+    }
+}
+
+TEST_F(PasswordOnScreen, TheKeyboardFillsTheShellsFieldAndItsLineReachesNoScript) {
+    GuiAccountPasswordCtrl* p = addField(password("hunter2"));
+    p->onMouseDown(at(5, 5));
+    p->onMouseUp(at(5, 5));
+    // The plain text only fills the shell's field, with the keyboard that hides what is typed.
+    EXPECT_EQ(Keyboard::calls, (std::vector<std::string>{"target p", "open hunter2 password"}));
+    ASSERT_EQ(Keyboard::target, p);
+
+    Keyboard::target = nullptr;
+    p->onVirtualKeyboardText(password("typed-pw"));
+    EXPECT_EQ(eventLog(), std::vector<std::string>{"p:onAction(\"\",)"});
+    EXPECT_EQ(str(p->getText()), "typed-pw");
+    EXPECT_NE(str(p->text), "typed-pw");
+    EXPECT_EQ(p->history->count(), 0);
+    EXPECT_EQ(p->cursorPos, 8);
+
+    // The same line again: still an action without the text, still no history.
+    eventLog().clear();
+    p->onVirtualKeyboardText("typed-pw");
+    EXPECT_EQ(eventLog(), std::vector<std::string>{"p:onAction(\"\",)"});
+    EXPECT_EQ(p->history->count(), 0);
 }
 
 }  // namespace
