@@ -68,6 +68,7 @@ protected:
     static std::string read(const char* member) {
         return std::string("name \"p\"\nobj\npushs \"") + member + "\"\nmember\nstr\n";
     }
+    // The arguments are pushed last first.
     static std::string call(const char* method, const std::string& argumentPushes = "") {
         return "mark\n" + argumentPushes + "name \"p\"\nobj\ncallm \"" + method + "\"\n";
     }
@@ -76,15 +77,13 @@ protected:
 };
 
 TEST_F(PasswordScript, ScriptsReachNeitherTheTextNorTheInputTypeButTheSoundAndTheCaret) {
-    const TString secret = password("hunter2");
-    runScript("");
-    GuiAccountPasswordCtrl* p = field();
-    ASSERT_NE(p, nullptr);
-    p->setText(secret);
-    p->setSelection(1, 3);
+    const TString stored = scramblePassword(password("hunter2"));
+    secret(stored);
+    ASSERT_TRUE(setRegistryValue("bob:pass", stored));
 
-    // Every removed member read or called, then every one written; then the two that stay.
-    std::string statements;
+    // The field filled, every removed member read or called, then every one written; then the
+    // two that stay.
+    std::string statements = call("setPasswordOfAccount", "pushs \"bob\"\n") + "pop\n";
     for (const char* member : {"text", "historySize", "inputtype", "password", "tabComplete"}) {
         statements += read(member);
     }
@@ -92,18 +91,19 @@ TEST_F(PasswordScript, ScriptsReachNeitherTheTextNorTheInputTypeButTheSoundAndTh
     statements += assign("text", "pushs \"other\"") + assign("historySize", "pushn 3") +
                   assign("inputtype", "pushs \"default\"") + assign("password", "pushn 0") +
                   assign("tabComplete", "pushn 1") + call("setText", "pushs \"other\"\n") + "pop\n" +
-                  call("setSelection", "pushn 0\npushn 7\n") + "pop\n" + call("undo") + "pop\n";
+                  call("setSelection", "pushn 3\npushn 1\n") + "pop\n" + call("undo") + "pop\n";
     statements += assign("deniedSound", "pushs \"no.wav\"") + assign("showcursor", "pushn 0");
     runScript(statements);
 
-    ASSERT_EQ(field(), p) << "the program made a second entry";
+    GuiAccountPasswordCtrl* p = field();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(stack().size(), 6u);
     for (const std::string& cell : stack()) EXPECT_EQ(cell.find("hunter2"), std::string::npos) << cell;
     EXPECT_EQ(str(p->getText()), "hunter2");
     EXPECT_EQ(str(p->inputType), "password");
     EXPECT_EQ(p->historySize, 0);
     EXPECT_FALSE(p->tabComplete);
-    EXPECT_EQ(p->selStart, 1);
-    EXPECT_EQ(p->selEnd, 3);
+    EXPECT_FALSE(p->hasSelection());
     EXPECT_EQ(str(p->deniedSound), "no.wav");
     EXPECT_FALSE(p->showCursor);
 }
