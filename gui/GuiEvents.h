@@ -33,6 +33,7 @@ constexpr uint8_t kActionRepeat = InputEvent::actionRepeat;
 constexpr uint8_t kModShift = InputEvent::modifierShift;
 constexpr uint8_t kModControl = InputEvent::modifierCtrl;
 constexpr uint8_t kModAlt = InputEvent::modifierAlt;
+constexpr uint8_t kModSuper = InputEvent::modifierSuper;
 
 
 struct GuiEvent {

@@ -57,7 +57,7 @@ ViewPoint viewPointOfWindowPoint(float windowX, float windowY, const WindowPlace
 // The one key table: the engine's virtual-key code of an SDL key, 0 for a key it does not know.
 int engineKeyCode(SDL_Keycode key);
 // The engine's modifier byte of SDL's modifier state: left and right Shift 0x01 and 0x02, Ctrl
-// 0x04 and 0x08, Alt 0x10 and 0x20.
+// 0x04 and 0x08, Alt 0x10 and 0x20, Super (the logo keys) 0x40 and 0x80.
 int engineModifiers(Uint16 mod);
 // Typed UTF-8 text as Latin-1: characters above U+00FF and malformed bytes are dropped.
 TString latin1OfUtf8(const char* text);

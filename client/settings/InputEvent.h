@@ -30,6 +30,8 @@ struct InputEvent {
     static constexpr uint8_t modifierShift = 0x03;
     static constexpr uint8_t modifierCtrl = 0x0C;
     static constexpr uint8_t modifierAlt = 0x30;
+    // The fourth pair: the Super (logo) keys on the desktop.
+    static constexpr uint8_t modifierSuper = 0xC0;
 
     uint16_t leading = 0;
     int32_t pointerId = 0;

@@ -10,6 +10,7 @@
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
+#include "gui/controls/GuiTextEditCtrl.h"
 
 void installGuiControls() {
     static bool installed = false;
@@ -41,6 +42,9 @@ void installGuiControls() {
 
     // GuiTextCtrl, the text label
     registerGuiTextCtrl();
+
+    // GuiTextEditCtrl, the single-line text entry
+    registerGuiTextEditCtrl();
 
     // GuiAccountPasswordCtrl, the password field of the login screens
     registerGuiAccountPasswordCtrl();

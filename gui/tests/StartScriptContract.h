@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/THashList.h"
 #include "client/FirstGui.h"
 #include "client/StartScriptData.h"
 #include "client/StartScripts.h"
@@ -104,6 +105,27 @@ protected:
             for (const std::string& row : pending_) list += " " + row;
             std::printf("start-script contract pending (class not registered here):%s\n", list.c_str());
         }
+        releaseScriptControls();
+    }
+
+    // A control that a script's handler names sits in the universe's active list, so when its
+    // parent lets it go it waits for the next tick to be deleted, and none comes once the world
+    // closes. So the top-level controls the scripts made go here, then one tick.
+    void releaseScriptControls() {
+        TScriptUniverse* universe = world.universe();
+        std::vector<GuiControl*> roots;
+        THashListIterator it(universe->variables);
+        while (THashListObject* object = it.next()) {
+            auto* control = dynamic_cast<GuiControl*>(static_cast<TKelnoVar*>(object));
+            if (control && !control->getParent() && control->childCount() > 0 && control->pinCount == 0) {
+                roots.push_back(control);
+            }
+        }
+        for (GuiControl* control : roots) {
+            universe->removeObject(control);
+            delete control;
+        }
+        universe->tick();
     }
 
     // Every row whose class exists: the object, of that class, protection 2, its profile, and

@@ -1,9 +1,9 @@
 // A dialog of every basic control in its states, in both looks: a framed panel holding an active
 // and an inactive label, a stretched and a tiled bitmap, check boxes and radio buttons (normal,
 // held, inactive, checked, checked and inactive) and bitmap buttons (normal image, pressed image,
-// no image, no image held, inactive). Once under the demo set's skin "toon.wba" (as kdemo writes
-// it into <build>/data, given check-box and radio images for the test), once under profiles
-// alone; every image but the skin's own is made in memory here. Each look is drawn on the
+// no image, no image held, inactive). Once under the demo set's skin "toon.wba" as kdemo writes
+// it into <build>/data (its boxes from its "Button.Checkbox" and "Button.Radio" images), once
+// under profiles alone; every image but the skin's own is made in memory here. Each look is drawn on the
 // software panel, checked at points and written as PNG under $KELNO_TEST_PNG_DIR (default
 // /tmp/kelno-test-png/), then on the headless GLES screen, whose frame agrees with the software
 // picture pixel by pixel, one step per 5-6-5 field, off line and glyph edges and off the filtered
@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
 #include "graphics/images/ImageLoading.h"
+#include "graphics/images/TBitmap.h"
 #include "graphics/tests/ScreenTestSupport.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
@@ -36,6 +39,7 @@
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiGlesSupport.h"
+#include "gui/tests/GuiTestSupport.h"
 #include "gui/tests/SceneTestSupport.h"
 #include "testing/graphics/GlesFixture.h"
 #include "testing/graphics/MemoryBitmaps.h"
@@ -52,7 +56,6 @@ using testing_support::MemoryBitmaps;
 
 // --- the generated images -------------------------------------------------------------------
 
-constexpr uint32_t kMagenta = 0xff00ffffu;
 constexpr uint32_t kClear = 0x00000000u;
 
 uint32_t opaque(uint32_t rgb) {
@@ -101,70 +104,41 @@ MemoryBitmaps::Factory dialogImage(bool withCentre) {
     });
 }
 
-// The boxes: 13 x 13, a dark outline round a face, checked ones with a mark in the middle. The
-// faces tell the frames apart: white normal, blue held, grey inactive, red for a frame no state
-// may show.
+// The profiles' boxes: 13 x 13, a dark outline round a face, checked ones with a mark in the
+// middle. The faces tell the pieces apart: white normal, blue held.
 constexpr int kBox = 13;
-constexpr uint32_t kBoxOutline = 0x282C40, kFaceNormal = 0xFFFFFF, kFaceHeld = 0xB0C8FF,
-                   kFaceInactive = 0xD0D0D0, kFaceNever = 0xFF0000, kMark = 0x208030,
-                   kMarkInactive = 0x808080;
+constexpr uint32_t kBoxOutline = 0x282C40, kFaceNormal = 0xFFFFFF, kFaceHeld = 0xB0C8FF, kMark = 0x208030;
 
 struct BoxLook {
     uint32_t face;
     uint32_t mark;  // 0: unchecked
 };
 
-// A square box with its corner pixels `corner` (magenta for the skin's keyed images, clear for
-// the profile's), or a round one with everything outside the disc `corner`.
-uint32_t boxPixel(bool round, BoxLook look, uint32_t corner, int x, int y) {
+// A square box with its corner pixels clear, or a round one with everything outside the disc
+// clear.
+uint32_t boxPixel(bool round, BoxLook look, int x, int y) {
     if (round) {
         const double r = std::hypot(x - 6, y - 6);
-        if (r > 6.5) return corner;
+        if (r > 6.5) return kClear;
         if (r > 5.3) return opaque(kBoxOutline);
         if (look.mark && r < 3.0) return opaque(look.mark);
         return opaque(look.face);
     }
     const bool edgeX = x == 0 || x == kBox - 1, edgeY = y == 0 || y == kBox - 1;
-    if (edgeX && edgeY) return corner;
+    if (edgeX && edgeY) return kClear;
     if (edgeX || edgeY) return opaque(kBoxOutline);
     if (look.mark && x >= 3 && x <= 9 && y >= 3 && y <= 9) return opaque(look.mark);
     return opaque(look.face);
-}
-
-// The skin's frames: more than 7, so 0 normal, 1 held, 3 inactive, 4 on the same checked.
-BoxLook skinFrame(int frame) {
-    switch (frame) {
-        case 0:
-            return {kFaceNormal, 0};
-        case 1:
-            return {kFaceHeld, 0};
-        case 3:
-            return {kFaceInactive, 0};
-        case 4:
-            return {kFaceNormal, kMark};
-        case 5:
-            return {kFaceHeld, kMark};
-        case 7:
-            return {kFaceInactive, kMarkInactive};
-        default:
-            return {kFaceNever, 0};
-    }
 }
 
 // The profile's pieces: 0 unchecked, 1 checked, 2 and 3 the same held (2 also any inactive box).
 constexpr BoxLook kProfilePieces[] = {
     {kFaceNormal, 0}, {kFaceNormal, kMark}, {kFaceHeld, 0}, {kFaceHeld, kMark}};
 
-MemoryBitmaps::Factory skinBoxImage(bool round, int frames) {
-    return MemoryBitmaps::rgba(kBox * frames, kBox, [round](int x, int y) {
-        return boxPixel(round, skinFrame(x / kBox), kMagenta, x % kBox, y);
-    });
-}
-
 MemoryBitmaps::Factory profileBoxArray(bool round) {
     return drawing_test::pieceImage(
         std::vector<std::pair<int, int>>(4, {kBox, kBox}),
-        [round](size_t i, int x, int y) { return boxPixel(round, kProfilePieces[i], kClear, x, y); });
+        [round](size_t i, int x, int y) { return boxPixel(round, kProfilePieces[i], x, y); });
 }
 
 // The stretched bitmap: four quadrants, made four times larger on the screen.
@@ -201,8 +175,6 @@ std::map<std::string, MemoryBitmaps::Factory>& generatedImages() {
         std::map<std::string, MemoryBitmaps::Factory> made;
         made["scene_dialog8.png"] = dialogImage(false);
         made["scene_dialog9.png"] = dialogImage(true);
-        made["scene_skin_check.png"] = skinBoxImage(false, 12);
-        made["scene_skin_radio.png"] = skinBoxImage(true, 8);
         made["scene_check.png"] = profileBoxArray(false);
         made["scene_radio.png"] = profileBoxArray(true);
         made["scene_quadrants.png"] =
@@ -244,6 +216,27 @@ constexpr Point2I kTileOrigin{4, 3};
 constexpr int kCheckX = 16, kRadioX = 166, kBoxRowY = 102, kBoxRowStep = 26, kBoxRowWidth = 140,
               kBoxRowHeight = 24;
 constexpr int kButtonX = 316, kButtonY = 42, kButtonStep = 34;
+
+// The skin's boxes: 16 x 16 frames on magenta, and the colours of the shipped sheets at a point of
+// the outline, of the face and of the mark, by the frame a state shows.
+constexpr const char* kSkinCheckImage = "toon_checkbox.png";
+constexpr const char* kSkinRadioImage = "toon_radio.png";
+constexpr int kSkinBox = 16, kSkinCheckFrames = 12, kSkinRadioFrames = 8;
+constexpr uint32_t kSkinKey = 0xFF00FF;
+struct SkinBoxLook {
+    int frame;
+    uint32_t outline, face;
+    uint32_t mark;  // 0: unchecked
+};
+constexpr SkinBoxLook kSkinBoxLooks[] = {
+    {0, 0x1A2440, 0xFFFAF0, 0},        {1, 0x1A2440, 0xB0CCFF, 0}, {3, 0x404040, 0xD8D8D8, 0},
+    {4, 0x1A2440, 0xFFFAF0, 0x2A4AA0}, {7, 0x404040, 0xD8D8D8, 0x6A6A6A},
+};
+// Those points in a frame: the outline's top middle, the face below the mark, the mark's stroke
+// (the tick's bottom, the dot's middle).
+constexpr Point2I kSkinOutlineAt{8, 0};
+constexpr Point2I kSkinCheckFaceAt{3, 12}, kSkinCheckMarkAt{6, 10};
+constexpr Point2I kSkinRadioFaceAt{8, 12}, kSkinRadioMarkAt{8, 8};
 
 // The states of the boxes, a row each.
 struct BoxState {
@@ -287,7 +280,6 @@ protected:
     void SetUp() override { openScreen(); }
     void TearDown() override {
         tearDownScene();
-        restoreSkin();
         closeScreen();
     }
 
@@ -309,9 +301,13 @@ protected:
         if (skinned) content->setStyleName("toon.wba");
         canvas->setContentControl(content);
         if (skinned) {
-            style_ = content->getStyle();
-            ASSERT_NE(style_, nullptr);
-            giveSkinBoxes();
+            // The boxes come from the skin's own sections.
+            const TGUIStyle* style = content->getStyle();
+            ASSERT_NE(style, nullptr);
+            EXPECT_EQ(gui_test::str(style->info.checkBoxImage), kSkinCheckImage);
+            EXPECT_EQ(style->info.checkBoxFrames, kSkinCheckFrames);
+            EXPECT_EQ(gui_test::str(style->info.radioImage), kSkinRadioImage);
+            EXPECT_EQ(style->info.radioFrames, kSkinRadioFrames);
         }
 
         // The dialog: under the skin the eight frame pieces round a fill of the skin's window
@@ -384,28 +380,6 @@ protected:
         canvas->repaint(true);
     }
 
-    // The demo skin has no check-box or radio images: the scene gives it the ones a skin's
-    // "Button.Checkbox" and "Button.Radio" sections would (12 and 8 frames), for the time of
-    // the test (styles stay registered).
-    void giveSkinBoxes() {
-        savedCheckBox_ = style_->info.checkBoxImage;
-        savedCheckBoxFrames_ = style_->info.checkBoxFrames;
-        savedRadio_ = style_->info.radioImage;
-        savedRadioFrames_ = style_->info.radioFrames;
-        style_->info.checkBoxImage = "scene_skin_check.png";
-        style_->info.checkBoxFrames = 12;
-        style_->info.radioImage = "scene_skin_radio.png";
-        style_->info.radioFrames = 8;
-    }
-    void restoreSkin() {
-        if (!style_) return;
-        style_->info.checkBoxImage = savedCheckBox_;
-        style_->info.checkBoxFrames = savedCheckBoxFrames_;
-        style_->info.radioImage = savedRadio_;
-        style_->info.radioFrames = savedRadioFrames_;
-        style_ = nullptr;
-    }
-
     void tearDownScene() { canvas->clearControls(); }
 
     // The scene on the software panel, checked by `check`, then on the GL screen; the two frames
@@ -419,7 +393,6 @@ protected:
         renderCanvasFrame(canvas);
         scene_test::writeFrame((std::string("gui_controls_scene_") + name + "_software").c_str(), software);
         check(software);
-        restoreSkin();
         tearDownScene();
         const Frame565 expected = screen_test::reduceTo565(software);
 
@@ -437,10 +410,6 @@ protected:
         const int compared = scene_test::expectAgreement(frame, expected, skip);
         EXPECT_GT(compared, kGameWidth * kGameHeight * 85 / 100);
     }
-
-    TGUIStyle* style_ = nullptr;
-    TString savedCheckBox_, savedRadio_;
-    int32_t savedCheckBoxFrames_ = 0, savedRadioFrames_ = 0;
 };
 
 // How close the area comes to the colour: the least, over its pixels, of the largest difference
@@ -535,23 +504,77 @@ void checkBitmaps(TDrawingPanelPort& panel) {
     EXPECT_EQ(wrongBricks, 0);
 }
 
+// The pixels of the box drawn at (bx, by) that differ from the frame of the skin's image, whose
+// magenta shows the dialog's fill.
+int differencesFromFrame(TDrawingPanelPort& panel, const TBitmap& image, int frame, int bx, int by) {
+    int differing = 0;
+    for (int y = 0; y < kSkinBox; ++y) {
+        for (int x = 0; x < kSkinBox; ++x) {
+            uint8_t r = 0, g = 0, b = 0, a = 0;
+            image.getPixel(unsigned(frame * kSkinBox + x), unsigned(y), r, g, b, a);
+            const uint32_t rgb = uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+            const uint32_t shown = rgb == kSkinKey ? kWindow : rgb;
+            differing += rgbAt(panel, bx + x, by + y) != shown;
+        }
+    }
+    return differing;
+}
+
+// A skin box: the shipped sheet's colours of its state, and, pixel by pixel, its state's frame
+// and no other of the image.
+void checkSkinBox(TDrawingPanelPort& panel, const TBitmap& image, bool radio, int frame, int bx, int by) {
+    const auto look = std::find_if(std::begin(kSkinBoxLooks), std::end(kSkinBoxLooks),
+                                   [frame](const SkinBoxLook& l) { return l.frame == frame; });
+    ASSERT_NE(look, std::end(kSkinBoxLooks));
+    const Point2I faceAt = radio ? kSkinRadioFaceAt : kSkinCheckFaceAt;
+    const Point2I markAt = radio ? kSkinRadioMarkAt : kSkinCheckMarkAt;
+    EXPECT_EQ(rgbAt(panel, bx + kSkinOutlineAt.x, by + kSkinOutlineAt.y), look->outline);
+    EXPECT_EQ(rgbAt(panel, bx + faceAt.x, by + faceAt.y), look->face);
+    EXPECT_EQ(rgbAt(panel, bx + markAt.x, by + markAt.y), look->mark ? look->mark : look->face);
+    EXPECT_EQ(rgbAt(panel, bx, by), kWindow) << "the magenta corner";
+    for (int other = 0; other < image.width / kSkinBox; ++other) {
+        const int differing = differencesFromFrame(panel, image, other, bx, by);
+        if (other == frame) {
+            EXPECT_EQ(differing, 0) << "frame " << other;
+        } else {
+            EXPECT_GT(differing, 0) << "frame " << other << " looks like frame " << frame;
+        }
+    }
+}
+
 // The boxes: the frame or piece of each state, unscaled at the left, centred vertically, their
 // transparent corners showing the dialog; the caption indented by the box's width + 2, in the
 // look's colour.
 void checkBoxes(TDrawingPanelPort& panel, bool skinned) {
+    std::unique_ptr<TBitmap> skinImages[2];
+    if (skinned) {
+        skinImages[0].reset(loadBitmapFile(kSkinCheckImage));
+        skinImages[1].reset(loadBitmapFile(kSkinRadioImage));
+        ASSERT_NE(skinImages[0], nullptr);
+        ASSERT_NE(skinImages[1], nullptr);
+        for (int radio = 0; radio < 2; ++radio) {
+            ASSERT_EQ(skinImages[radio]->width, kSkinBox * (radio ? kSkinRadioFrames : kSkinCheckFrames));
+            ASSERT_EQ(skinImages[radio]->height, kSkinBox);
+        }
+    }
+    const int boxSize = skinned ? kSkinBox : kBox;
     for (int row = 0; row < int(std::size(kBoxStates)); ++row) {
         const BoxState& s = kBoxStates[row];
-        const BoxLook look = skinned ? skinFrame(s.frame) : kProfilePieces[s.piece];
         for (int radio = 0; radio < 2; ++radio) {
             SCOPED_TRACE(std::string(radio ? "radio " : "check box ") + s.caption);
             const RectI r = boxRow(radio ? kRadioX : kCheckX, row);
-            const int bx = r.x, by = r.y + (r.height - kBox) / 2;
-            EXPECT_EQ(rgbAt(panel, bx + (radio ? 6 : 2), by + 2), look.face);
-            EXPECT_EQ(rgbAt(panel, bx + 6, by + 6), look.mark ? look.mark : look.face);
-            EXPECT_EQ(rgbAt(panel, bx, by), centreAt(skinned, bx, by));
-            EXPECT_EQ(rgbAt(panel, bx + 6, by), kBoxOutline);
+            const int bx = r.x, by = r.y + (r.height - boxSize) / 2;
+            if (skinned) {
+                checkSkinBox(panel, *skinImages[radio], radio, s.frame, bx, by);
+            } else {
+                const BoxLook look = kProfilePieces[s.piece];
+                EXPECT_EQ(rgbAt(panel, bx + (radio ? 6 : 2), by + 2), look.face);
+                EXPECT_EQ(rgbAt(panel, bx + 6, by + 6), look.mark ? look.mark : look.face);
+                EXPECT_EQ(rgbAt(panel, bx, by), centreAt(skinned, bx, by));
+                EXPECT_EQ(rgbAt(panel, bx + 6, by), kBoxOutline);
+            }
             int captionLeft = -1;
-            for (int x = bx + kBox; x < r.x + r.width && captionLeft < 0; ++x) {
+            for (int x = bx + boxSize; x < r.x + r.width && captionLeft < 0; ++x) {
                 for (int y = r.y; y < r.y + r.height; ++y) {
                     if (rgbAt(panel, x, y) != centreAt(skinned, x, y)) {
                         captionLeft = x;
@@ -559,9 +582,9 @@ void checkBoxes(TDrawingPanelPort& panel, bool skinned) {
                     }
                 }
             }
-            EXPECT_GE(captionLeft, bx + kBox + 2);
-            EXPECT_LE(captionLeft, bx + kBox + 4);
-            const RectI caption{bx + kBox + 2, r.y, r.width - kBox - 2, r.height};
+            EXPECT_GE(captionLeft, bx + boxSize + 2);
+            EXPECT_LE(captionLeft, bx + boxSize + 4);
+            const RectI caption{bx + boxSize + 2, r.y, r.width - boxSize - 2, r.height};
             if (skinned) {
                 EXPECT_LE(nearest(panel, caption, s.active ? kWindowText : kGrayText), 8);
                 if (!s.active) {

@@ -54,6 +54,9 @@ protected:
             canvas->unpin();
             delete canvas;
         }
+        // The chat bar, which the game GUI script's handler names, waits in the active list for
+        // a tick to delete it once its container is gone.
+        world.universe()->tick();
         // A world view the script world still holds would otherwise take the game with it only
         // after the player is gone.
         deleteGame();

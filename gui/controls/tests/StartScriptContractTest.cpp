@@ -1,3 +1,84 @@
-// The start-script contract where the world-view classes are registered: the game GUI's rows
-// "KelnoControl" and "KelnoControl3D" are checked here, not reported as pending.
+// The start-script contract where the world-view classes and the text entry are registered: the
+// game GUI's rows "KelnoControl" and "KelnoControl3D", the file selector's and the setup dialog's
+// path fields and both chat bars are checked here, not reported as pending.
 #include "gui/tests/StartScriptContract.h"
+
+#include <span>
+
+#include "base/hooks.h"
+#include "gui/controls/GuiTextEditCtrl.h"
+#include "script/ScriptNative.h"
+#include "script/TScriptProperty.h"
+#include "script/TScriptUniverseProperties.h"
+#include "testing/ScopedHooks.h"
+
+// The chat bars of both game GUIs, made by their start scripts: "hello" and Enter reach
+// Zerazuzev_setChat through the script's "onAction" handler, which empties the bar.
+namespace start_script_contract {
+namespace {
+
+std::vector<std::string>& chatLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+TNativeFunction realSetChat = nullptr;
+
+TNativeValue recordingSetChat(std::span<const TNativeValue> args) {
+    chatLines().push_back(args.empty() ? std::string() : str(args[0].asText()));
+    return realSetChat(args);
+}
+
+TEST_F(StartScriptContract, TheChatBarsSayWhatIsTypedAndEmpty) {
+    ScopedHooks<PlatformHooks> platform(platformHooks());
+    TScriptProperty* setChat = TScriptUniverseProperties::get()->findProperty("Zerazuzev_setChat");
+    ASSERT_NE(setChat, nullptr);
+    realSetChat = setChat->function;
+    setChat->function = recordingSetChat;
+    loadStartScriptProfiles();
+    openGameGui();
+    loadStartScriptKelnoGui3D();
+    const struct {
+        const char* bar;
+        const char* script;
+        bool hosted;
+    } rows[] = {{"ChatBar", "StartScript_KelnoGui", false}, {"ChatBar3D", "StartScript_KelnoGui3D", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bar);
+        platform->hostedMode = row.hosted;
+        chatLines().clear();
+        auto* bar = dynamic_cast<GuiTextEditCtrl*>(world.universe()->findVar(row.bar));
+        TKelnoVar* script = world.universe()->findVar(row.script);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(script, nullptr);
+        // On a canvas, with the focus, as the game shows it.
+        GuiControl* container = bar->getParent();
+        ASSERT_NE(container, nullptr);
+        canvas->addObject(container);
+        bar->setVisible(true);
+        bar->makeFirstResponder();
+        ASSERT_EQ(canvas->firstresponder, bar);
+        for (const char* key : {"h", "e", "l", "l", "o"}) {
+            InputEvent ev;
+            ev.deviceType = kDeviceKeyboard;
+            ev.keyCode = uint16_t(key[0] - 'a' + 'A');
+            ev.action = kActionMake;
+            ev.text = TString(key);
+            canvas->processInputEvent(&ev);
+        }
+        EXPECT_EQ(str(bar->getText()), "hello");
+        InputEvent enter;
+        enter.deviceType = kDeviceKeyboard;
+        enter.keyCode = 13;
+        enter.action = kActionMake;
+        EXPECT_TRUE(canvas->processInputEvent(&enter));
+        script->processEvents();
+        EXPECT_EQ(chatLines(), std::vector<std::string>{"hello"});
+        EXPECT_EQ(str(bar->getText()), "");
+        canvas->removeObject(container);
+    }
+    setChat->function = realSetChat;
+}
+
+}  // namespace
+}  // namespace start_script_contract

@@ -310,7 +310,8 @@ TEST_F(DemoData, ToonSkinArchiveHoldsItsTextFirstThenItsImages) {
         int width, height;
     };
     for (const Case& c : {Case{"toon.uis", 0, 0}, Case{"toon_buttons.png", 160, 32}, Case{"toon_sunkedge.png", 24, 24},
-                          Case{"toon_cursor.png", 16, 16}}) {
+                          Case{"toon_cursor.png", 16, 16}, Case{"toon_checkbox.png", 192, 16},
+                          Case{"toon_radio.png", 128, 16}}) {
         SCOPED_TRACE(c.name);
         TResourceObject* entry = findFileEntry(c.name);
         ASSERT_NE(entry, nullptr);
