@@ -462,5 +462,39 @@ TEST_F(PasswordOnScreen, TheKeyboardFillsTheShellsFieldAndItsLineReachesNoScript
     EXPECT_EQ(p->history->count(), 0);
 }
 
+TEST_F(PasswordOnScreen, TypingRaisesNoTextChangedAndEnterAnActionWithoutTheText) {
+    GuiAccountPasswordCtrl* p = addField(TString());
+    password("pw12");
+    p->makeFirstResponder();
+    Keyboard::calls.clear();
+    const auto key = [p](int code, uint8_t modifiers = 0, const char* text = "") {
+        GuiEvent event;
+        event.keyCode = code;
+        event.modifiers = modifiers;
+        event.text = text;
+        return p->onKeyDown(event);
+    };
+    for (const char* c : {"p", "w", "1", "2"}) EXPECT_TRUE(key('X', 0, c));
+    EXPECT_TRUE(key(8));  // Backspace
+    EXPECT_EQ(str(p->getText()), "pw1");
+    EXPECT_TRUE(key('Z', kModControl));
+    EXPECT_EQ(str(p->getText()), "pw12");
+    EXPECT_NE(str(p->text), "pw12");
+    EXPECT_NE(str(p->undoText), "pw1");
+    EXPECT_EQ(str(unscrambleName(p->undoText)), "pw1");
+    // A password is never cut (nor copied).
+    EXPECT_TRUE(key('A', kModControl));
+    EXPECT_TRUE(key('X', kModControl));
+    EXPECT_EQ(str(p->getText()), "pw12");
+    EXPECT_TRUE(p->textModified);
+    EXPECT_TRUE(eventLog().empty());
+
+    EXPECT_TRUE(key(13));  // Enter
+    EXPECT_EQ(eventLog(), std::vector<std::string>{"p:onAction(\"\",)"});
+    EXPECT_FALSE(p->textModified);
+    EXPECT_EQ(p->history->count(), 0);
+    EXPECT_EQ(Keyboard::calls, (std::vector<std::string>{"dismiss", "target none"}));
+}
+
 }  // namespace
 }  // namespace account_password_ctrl_test
