@@ -61,10 +61,28 @@ void GuiTextEditCtrl::fitToText() {
     if (selStart >= selEnd) clearSelection();
 }
 
+TString GuiTextEditCtrl::actionText() {
+    return getText();
+}
+
+void GuiTextEditCtrl::raiseAction() {
+    static const TString kEventName("onAction");
+    const TString event[2] = {kEventName, actionText()};
+    triggerEventTexts(2, event);
+}
+
 // --- undo ------------------------------------------------------------------------------------------
 
+TString GuiTextEditCtrl::heldForm(const TString& text) {
+    return text;
+}
+
+TString GuiTextEditCtrl::plainForm(const TString& held) {
+    return held;
+}
+
 void GuiTextEditCtrl::saveUndo() {
-    undoText = getText();
+    undoText = heldForm(getText());
     undoSelStart = selStart;
     undoSelEnd = selEnd;
     undoCursorPos = cursorPos;
@@ -75,11 +93,11 @@ void GuiTextEditCtrl::undo() {
     const int start = selStart;
     const int end = selEnd;
     const int caret = cursorPos;
-    storeText(undoText);
+    storeText(plainForm(undoText));
     selStart = undoSelStart;
     selEnd = undoSelEnd;
     cursorPos = undoCursorPos;
-    undoText = text;
+    undoText = heldForm(text);
     undoSelStart = start;
     undoSelEnd = end;
     undoCursorPos = caret;

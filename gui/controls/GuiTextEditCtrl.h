@@ -32,6 +32,13 @@ public:
     // Replaces the text without touching caret or selection: here GuiTextCtrl::setText (cut to
     // maxLength, "onTextChanged" when different, autoSize, repaint).
     virtual void storeText(const TString& value);
+    // The text "onAction" gives scripts: here the text. The password entry gives none, as
+    // scripts (server-sent ones too) must never see a password.
+    virtual TString actionText();
+    // The form in which the undo copy keeps a text, and the text back from it: the text itself
+    // here; the password entry keeps its undo copy scrambled like its text.
+    virtual TString heldForm(const TString& text);
+    virtual TString plainForm(const TString& held);
 
     // --- GuiTextCtrl / GuiControl overrides -------------------------------------------------------
     // storeText, then the caret to the end; the selection is left as it was.
@@ -50,6 +57,9 @@ public:
     void onVirtualKeyboardText(const TString& text) override;
 
     // --- the editing model (GuiTextEditCtrl.cpp) -----------------------------------------------
+    // Raises "onAction" with actionText(): Enter and a line from the on-screen keyboard.
+    void raiseAction();
+    // Keeps the current text (through heldForm), selection and caret for undo.
     void saveUndo();
     // Swaps the current text, selection and caret with the saved ones: a second undo redoes.
     void undo();
@@ -60,7 +70,8 @@ public:
     void setPassword(bool value);
     void setInputType(const TString& value);
     void setHistorySize(int size);
-    void addToHistory(const TString& value, bool resetIndex);
+    // Virtual: the password entry keeps no history (its index is still reset when asked).
+    virtual void addToHistory(const TString& value, bool resetIndex);
     // History browsing for the Up and Down keys (only with historySize > 0).
     void historyBack();
     void historyForward();

@@ -212,13 +212,12 @@ bool fourthKey(GuiTextEditCtrl& e, const GuiEvent& event) {
     }
 }
 
-// Enter: the text is committed as when the focus goes, "onAction" carries it, and with the
-// profile's returnTab the focus moves on.
+// Enter: the text is committed as when the focus goes, "onAction" carries it (a password entry's
+// carries none), and with the profile's returnTab the focus moves on.
 void enter(GuiTextEditCtrl& e) {
     e.onLoseFirstResponder();
     e.textModified = false;
-    const TString action[2] = {TString("onAction"), e.getText()};
-    e.triggerEventTexts(2, action);
+    e.raiseAction();
     GuiControlProfile* profile = e.getProfile();
     if (profile && profile->returnTab) {
         if (GuiCanvas* root = e.getRootCanvas()) root->tabNext();

@@ -183,9 +183,7 @@ void GuiTextEditCtrl::onVirtualKeyboardText(const TString& line) {
     setText(zero >= 0 ? line.subString(0, zero) : line);
     addToHistory(getText(), true);
     textModified = false;
-    static const TString kAction("onAction");
-    const TString event[2] = {kAction, getText()};
-    triggerEventTexts(2, event);
+    raiseAction();
 }
 
 // --- drawing ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "gui/controls/GuiAccountPasswordCtrl.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
 #include "gui/controls/GuiBitmapButtonCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
@@ -48,4 +49,7 @@ void installGuiControls() {
 
     // GuiTextEditSliderCtrl, the numeric slider, after the entry it merges
     registerGuiTextEditSliderCtrl();
+
+    // GuiAccountPasswordCtrl, the password field of the login screens
+    registerGuiAccountPasswordCtrl();
 }
