@@ -1,11 +1,13 @@
 // Text entries under outside input: key events of any code, modifier byte and text, lines from the
 // on-screen keyboard (any bytes, zero bytes included), pasted text, scripts' calls with any
 // numbers, and presses, drags and releases at any point, played into a fresh canvas of entries
-// (a plain one, one in the password input type and one in a skin's look) that is drawn every few
-// steps into a small software panel on a clock the input moves. After every step each entry's
-// caret lies within its text, the text within its length limit, the history within its size and
-// its index within the history; every draw leaves the colour stack as it found it. Reads outside
-// a text are ASan's to find.
+// (a plain one, one in the password input type, one in a skin's look, the account password field
+// and the numeric slider) that is drawn every few steps into a small software panel on a clock
+// the input moves. After every step each entry's caret lies within its text, the text within its
+// length limit, the history within its size and its index within the history; the account
+// password raises no "onTextChanged", no "onAction" with text and keeps no history; a slider that
+// steps holds the pointer; every draw leaves the colour stack as it found it. Reads outside a
+// text are ASan's to find.
 //
 // The input is a header of four bytes, then steps. The header: the profile's justification and
 // settings (bits 0-1 justify, 2 numbersOnly, 3 returnTab, 4 tabComplete, 5 opaque, 6 border
@@ -24,6 +26,11 @@
 //   13 copy or cut (a byte: odd cuts)           14 history back, 15 forward
 //   16 the entry made inactive or active        17 the clock forward by a byte of 10 ms steps
 //   18 a draw                                   19 the input type: default, password, number
+//   20 the slider's "value": an 8-byte double   21 its "format": a length byte and the bytes
+//   22 its "range": two 4-byte floats           23 its "increment": a 4-byte float
+//   24 its "allowedit" switched
+//   25 the password field: a byte (0 "setPasswordOfAccount" with a length byte and the name,
+//      1 "clearPassword", 2 "applyPassword")
 // Other operation numbers are read as key presses without text of the code in the byte after.
 // The shell's keyboard slots are a stand-in as in the GUI tests: the entry a press hands the
 // keyboard to is kept and takes the next line; a line without one is dropped.
@@ -52,7 +59,12 @@
 #include "gui/GuiControl.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/TGUIStyle.h"
+#include "gui/controls/GuiAccountPasswordCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
+#include "gui/controls/GuiTextEditSliderCtrl.h"
+#include "script/TEventObject.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
 #include "startup/Startup.h"
 
@@ -140,15 +152,31 @@ TGUIStyle* makeSkin() {
     return skin;
 }
 
-struct Scene {
-    GuiCanvas* canvas = nullptr;
-    GuiTextEditCtrl* entries[3] = {};
-    int count = 0;
+// The account password's events: none may carry the password.
+class PasswordEventChecker : public TEventObject {
+public:
+    void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
+        if (eventName == "onTextChanged") fuzz_support::fail("the password field raised onTextChanged", "");
+        if (!(eventName == "onAction")) return;
+        for (int i = 0; params && i < params->getArraySize(); ++i) {
+            if (!params->getArrayCellString(i).isEmpty()) fuzz_support::fail("onAction carried the password", "");
+        }
+    }
+    bool hasCatchersFor(const TString&) const override { return true; }
 };
 
-GuiTextEditCtrl* addEntry(Scene& scene, GuiControl* parent, int x, int y, int w, int h, GuiControlProfile* profile,
-                          int maxLength) {
-    auto* entry = new GuiTextEditCtrl(TString());
+struct Scene {
+    GuiCanvas* canvas = nullptr;
+    GuiTextEditCtrl* entries[5] = {};
+    int count = 0;
+    GuiAccountPasswordCtrl* password = nullptr;
+    GuiTextEditSliderCtrl* slider = nullptr;
+};
+
+template <typename Entry = GuiTextEditCtrl>
+Entry* addEntry(Scene& scene, GuiControl* parent, int x, int y, int w, int h, GuiControlProfile* profile,
+                int maxLength) {
+    auto* entry = new Entry(TString());
     entry->bounds = {x, y, w, h};
     entry->clientBounds = {0, 0, w, h};
     entry->setProfile(profile);
@@ -166,7 +194,8 @@ std::string describe(GuiTextEditCtrl* entry) {
 }
 
 void checkEntry(GuiTextEditCtrl* entry) {
-    const int length = entry->getTextLength();
+    const int length = entry->getText().length();
+    if (entry->getTextLength() != length) fuzz_support::fail("two lengths of one text", describe(entry));
     if (entry->cursorPos < 0 || entry->cursorPos > length) fuzz_support::fail("caret outside the text", describe(entry));
     const int limit = entry->maxLength < 0 ? 0 : entry->maxLength;
     if (length > limit) fuzz_support::fail("text beyond the length limit", describe(entry));
@@ -175,6 +204,14 @@ void checkEntry(GuiTextEditCtrl* entry) {
     if (count > room) fuzz_support::fail("history beyond its size", describe(entry));
     if (entry->historyIndex < 0 || entry->historyIndex > count)
         fuzz_support::fail("history index outside the history", describe(entry));
+}
+
+void checkScene(Scene& scene) {
+    for (int i = 0; i < scene.count; ++i) checkEntry(scene.entries[i]);
+    if (scene.password->history->count() != 0) fuzz_support::fail("the password field keeps a history", "");
+    GuiCanvasPointer* pointer = scene.canvas->getPointer(0);
+    if (scene.slider->stepMode != GuiTextEditSliderCtrl::Idle && (!pointer || pointer->lockedControl != scene.slider))
+        fuzz_support::fail("a slider steps without holding the pointer", describe(scene.slider));
 }
 
 void draw(Scene& scene) {
@@ -295,6 +332,29 @@ void step(Scene& scene, fuzz_support::ByteReader& in) {
             entry->setInputType(TString(types[in.byte() & 3]));
             break;
         }
+        case 20:
+            scene.slider->setValue(in.number());
+            break;
+        case 21:
+            scene.slider->setFormat(in.text());
+            break;
+        case 22:
+            scene.slider->range.x = in.value<float>();
+            scene.slider->range.y = in.value<float>();
+            break;
+        case 23:
+            scene.slider->increment = in.value<float>();
+            break;
+        case 24:
+            scene.slider->allowEdit = !scene.slider->allowEdit;
+            break;
+        case 25: {
+            const uint8_t call = in.byte() % 3;
+            if (call == 0) scene.password->setPasswordOfAccount(in.text());
+            if (call == 1) scene.password->clearPassword();
+            if (call == 2) scene.password->applyPassword();
+            break;
+        }
         default:
             key(scene, in.byte(), 0, InputEvent::actionPress, TString());
             break;
@@ -302,6 +362,12 @@ void step(Scene& scene, fuzz_support::ByteReader& in) {
 }
 
 }  // namespace
+
+// The face is found through fontconfig, whose reading of its configuration (once for the process)
+// keeps a few blocks that its own clean-up at exit does not give back; they are not the engine's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GuiControlProfile* profile = [] {
@@ -350,6 +416,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     addEntry(scene, content, 10, 10, 120, 20, profile, maxLength);
     addEntry(scene, content, 10, 40, 50, 18, profile, maxLength)->setPassword(true);
     addEntry(scene, content, 70, 40, 80, 24, profile, maxLength)->setStyle(skin);
+    scene.password = addEntry<GuiAccountPasswordCtrl>(scene, content, 10, 70, 60, 20, profile, maxLength);
+    scene.password->createScriptState();
+    delete scene.password->scriptState->eventObject;
+    scene.password->scriptState->eventObject = new PasswordEventChecker;
+    scene.password->removeFromActiveList();
+    scene.slider = addEntry<GuiTextEditSliderCtrl>(scene, content, 80, 70, 70, 22, profile, maxLength);
     for (int i = 0; i < scene.count; ++i) {
         scene.entries[i]->tabComplete = (settings & 16) != 0;
         scene.entries[i]->insertMode = (settings & 128) == 0;
@@ -357,11 +429,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (int n = 0; n < kMaxSteps && in.more(); ++n) {
         step(scene, in);
-        for (int i = 0; i < scene.count; ++i) checkEntry(scene.entries[i]);
+        checkScene(scene);
         if (n % 4 == 3) draw(scene);
     }
     draw(scene);
-    for (int i = 0; i < scene.count; ++i) checkEntry(scene.entries[i]);
+    checkScene(scene);
 
     keyboardTarget = nullptr;
     scene.canvas->unpin();
