@@ -21,7 +21,9 @@
 //    3 setText: a length byte, a repeat count and the bytes (texts beyond the limit)
 //    4 setSelection: two 4-byte integers       5 historySize: a 4-byte integer
 //    6 setCursorPos: a 4-byte integer           7 undo
-//    8 press, 9 drag, 10 release: x and y as 2-byte signed integers, canvas coordinates
+//    8 press, 9 move, 10 release: x and y as 2-byte signed integers; the pointer moves there
+//      (the canvas keeps it inside itself; a move with the button down is a drag), then the
+//      left button goes down (8) or up (10)
 //   11 focus to the entry                       12 no focus (the entry commits)
 //   13 copy or cut (a byte: odd cuts)           14 history back, 15 forward
 //   16 the entry made inactive or active        17 the clock forward by a byte of 10 ms steps
@@ -235,12 +237,27 @@ void key(Scene& scene, uint16_t code, uint8_t modifiers, uint8_t action, const T
     scene.canvas->processInputEvent(&event);
 }
 
-GuiEvent pointerAt(fuzz_support::ByteReader& in) {
-    GuiEvent event;
-    event.point.x = in.value<int16_t>();
-    event.point.y = in.value<int16_t>();
-    event.clickCount = 1;
-    return event;
+// The pointer as the platform reports it: moved by the difference to the point read, then, for
+// a press or a release, the left button there.
+void pointer(Scene& scene, fuzz_support::ByteReader& in, int button) {
+    const double x = in.value<int16_t>();
+    const double y = in.value<int16_t>();
+    GuiCanvasPointer* record = scene.canvas->getPointer(0);
+    if (!record) return;
+    InputEvent move;
+    move.deviceType = InputEvent::devicePointer;
+    move.objectCode = InputEvent::objectBothAxes;
+    move.first = float(x - record->x);
+    move.second = float(y - record->y);
+    scene.canvas->processInputEvent(&move);
+    if (button == 0) return;
+    InputEvent press;
+    press.deviceType = InputEvent::devicePointer;
+    press.objectCode = InputEvent::objectButton;
+    press.keyCode = InputEvent::buttonLeft;
+    press.action = button > 0 ? InputEvent::actionPress : InputEvent::actionRelease;
+    press.first = button > 0 ? 1.0f : 0.0f;
+    scene.canvas->processInputEvent(&press);
 }
 
 void step(Scene& scene, fuzz_support::ByteReader& in) {
@@ -295,13 +312,13 @@ void step(Scene& scene, fuzz_support::ByteReader& in) {
             entry->undo();
             break;
         case 8:
-            scene.canvas->processMouseDown(pointerAt(in));
+            pointer(scene, in, 1);
             break;
         case 9:
-            scene.canvas->processMouseDragged(pointerAt(in));
+            pointer(scene, in, 0);
             break;
         case 10:
-            scene.canvas->processMouseUp(pointerAt(in));
+            pointer(scene, in, -1);
             break;
         case 11:
             entry->makeFirstResponder();
