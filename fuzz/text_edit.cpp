@@ -102,7 +102,7 @@ GuiControl* keyboardTarget = nullptr;
 // of the entries' border and of the slider's arrows; any other name a plain 40 x 20 image.
 TBitmap* loadAnyImage(const TString& name) {
     if (!(name == "pieces.png")) return new TBitmap(40, 20, false, 3);
-    static const int sizes[14][2] = {{3, 3}, {4, 5}, {3, 3}, {3, 3}, {6, 3}, {3, 3}, {3, 4},
+    static const int sizes[14][2] = {{3, 3}, {4, 5},  {3, 3},  {3, 3},  {6, 3},  {3, 3},  {3, 4},
                                      {3, 3}, {10, 7}, {11, 7}, {12, 7}, {10, 8}, {11, 8}, {12, 8}};
     int width = -1;
     for (const auto& size : sizes) width += size[0] + 1;
@@ -161,7 +161,8 @@ public:
         if (eventName == "onTextChanged") fuzz_support::fail("the password field raised onTextChanged", "");
         if (!(eventName == "onAction")) return;
         for (int i = 0; params && i < params->getArraySize(); ++i) {
-            if (!params->getArrayCellString(i).isEmpty()) fuzz_support::fail("onAction carried the password", "");
+            if (!params->getArrayCellString(i).isEmpty())
+                fuzz_support::fail("onAction carried the password", "");
         }
     }
     bool hasCatchersFor(const TString&) const override { return true; }
@@ -190,15 +191,16 @@ Entry* addEntry(Scene& scene, GuiControl* parent, int x, int y, int w, int h, Gu
 
 std::string describe(GuiTextEditCtrl* entry) {
     return "length " + std::to_string(entry->getTextLength()) + " caret " + std::to_string(entry->cursorPos) +
-           " selection " + std::to_string(entry->selStart) + ".." + std::to_string(entry->selEnd) + " history " +
-           std::to_string(entry->history->count()) + " index " + std::to_string(entry->historyIndex) + " size " +
-           std::to_string(entry->historySize);
+           " selection " + std::to_string(entry->selStart) + ".." + std::to_string(entry->selEnd) +
+           " history " + std::to_string(entry->history->count()) + " index " +
+           std::to_string(entry->historyIndex) + " size " + std::to_string(entry->historySize);
 }
 
 void checkEntry(GuiTextEditCtrl* entry) {
     const int length = entry->getText().length();
     if (entry->getTextLength() != length) fuzz_support::fail("two lengths of one text", describe(entry));
-    if (entry->cursorPos < 0 || entry->cursorPos > length) fuzz_support::fail("caret outside the text", describe(entry));
+    if (entry->cursorPos < 0 || entry->cursorPos > length)
+        fuzz_support::fail("caret outside the text", describe(entry));
     const int limit = entry->maxLength < 0 ? 0 : entry->maxLength;
     if (length > limit) fuzz_support::fail("text beyond the length limit", describe(entry));
     const int count = entry->history->count();
@@ -212,7 +214,8 @@ void checkScene(Scene& scene) {
     for (int i = 0; i < scene.count; ++i) checkEntry(scene.entries[i]);
     if (scene.password->history->count() != 0) fuzz_support::fail("the password field keeps a history", "");
     GuiCanvasPointer* pointer = scene.canvas->getPointer(0);
-    if (scene.slider->stepMode != GuiTextEditSliderCtrl::Idle && (!pointer || pointer->lockedControl != scene.slider))
+    if (scene.slider->stepMode != GuiTextEditSliderCtrl::Idle &&
+        (!pointer || pointer->lockedControl != scene.slider))
         fuzz_support::fail("a slider steps without holding the pointer", describe(scene.slider));
 }
 
@@ -268,7 +271,7 @@ void step(Scene& scene, fuzz_support::ByteReader& in) {
             const uint16_t code = in.value<uint16_t>();
             const uint8_t modifiers = in.byte();
             const uint8_t kind = in.byte();
-            const uint8_t action = (kind & 3) == 1 ? InputEvent::actionRepeat
+            const uint8_t action = (kind & 3) == 1   ? InputEvent::actionRepeat
                                    : (kind & 3) == 2 ? InputEvent::actionRelease
                                                      : InputEvent::actionPress;
             const int length = (kind >> 2) & 3;
