@@ -13,12 +13,13 @@
 // settings (bits 0-1 justify, 2 numbersOnly, 3 returnTab, 4 tabComplete, 5 opaque, 6 border
 // pieces, 7 overwrite mode), the length limit (an index into kLimits), the skin's "SunkEdge"
 // left and right widths (signed, as a skin file may give them). Each step is an operation byte,
-// whose high three bits pick the entry it acts on, then its operands:
+// whose high three bits pick the entry it acts on (modulo the five), then its operands:
 //    0 key: code (2 bytes, little-endian), modifiers, a byte whose bits 0-1 pick press, repeat
 //      or release and bits 2-3 the text's length (0-3), then the text
 //    1 a line from the keyboard: a length byte and the bytes (cut at a zero byte and the limit)
 //    2 paste: a length byte and the bytes put on the clipboard, then Ctrl+V to the focus
-//    3 setText: a length byte, a repeat count and the bytes (texts beyond the limit)
+//    3 setText: a byte (its low three bits plus one: the repeats), a length byte and the
+//      bytes, repeated (texts beyond the limit)
 //    4 setSelection: two 4-byte integers       5 historySize: a 4-byte integer
 //    6 setCursorPos: a 4-byte integer           7 undo
 //    8 press, 9 move, 10 release: x and y as 2-byte signed integers; the pointer moves there
@@ -27,7 +28,8 @@
 //   11 focus to the entry                       12 no focus (the entry commits)
 //   13 copy or cut (a byte: odd cuts)           14 history back, 15 forward
 //   16 the entry made inactive or active        17 the clock forward by a byte of 10 ms steps
-//   18 a draw                                   19 the input type: default, password, number
+//   18 a draw                                   19 the input type: default, password,
+//                                                  number or email (a byte)
 //   20 the slider's "value": an 8-byte double   21 its "format": a length byte and the bytes
 //   22 its "range": two 4-byte floats           23 its "increment": a 4-byte float
 //   24 its "allowedit" switched
