@@ -133,6 +133,13 @@ void GuiTextEditSliderCtrl::onMouseDragged(const GuiEvent& event) {
         return;
     }
     if (stepMode == UpHeld || stepMode == DownHeld) return;
+    // Only a drag that a press of its own began steps: one begun elsewhere (on a control that
+    // took no pointer) would step with nobody holding the pointer, and with its release going
+    // elsewhere it would run to the end of the range.
+    if (!isMouseLocked(event.pointerId)) {
+        GuiTextEditCtrl::onMouseDragged(event);
+        return;
+    }
     stepMode = Dragging;
     if (!parentControl) return;
     const float top = float(localToGlobal({0, 0}, true, false).y);

@@ -486,16 +486,29 @@ TEST_F(TextEditSlider, DragsAboveAndBelowSetTheSpeedByTheDistance) {
         SCOPED_TRACE(c.name);
         GuiTextEditSliderCtrl* s = addSlider(kX, c.top, kW, c.height);
         s->stepSpeed = 0.7;  // what a level drag keeps
+        s->mouseLock(0);     // as its own press left it
         s->onMouseDragged(pointerEvent(kX + 5, c.y));
+        s->mouseUnlock();
         EXPECT_EQ(s->stepMode, c.mode);
         EXPECT_EQ(s->stepSpeed, c.speed);
     }
 
-    // Without a parent a drag only sets the mode.
+    // Without a canvas nothing can hold the pointer: a drag steps nothing.
     GuiTextEditSliderCtrl alone;
     alone.onMouseDragged(pointerEvent(0, -50));
-    EXPECT_EQ(alone.stepMode, 1);
+    EXPECT_EQ(alone.stepMode, 0);
     EXPECT_EQ(alone.stepSpeed, 0);
+}
+
+TEST_F(TextEditSlider, ADragBegunElsewhereNeverSteps) {
+    // The press landed on a control that took no pointer; the drag then passes above the slider.
+    property("value")->writeFloat(slider, 50);
+    draw();
+    slider->onMouseDragged(pointerEvent(kX + 5, kY - 80));
+    EXPECT_EQ(slider->stepMode, 0);
+    EXPECT_EQ(slider->stepSpeed, 0);
+    draw(5);
+    EXPECT_EQ(slider->value, 50);
 }
 
 TEST_F(TextEditSlider, ABodyPressLocksThePointerSoDragsStepAtOnce) {
