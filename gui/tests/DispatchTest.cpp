@@ -17,35 +17,13 @@ protected:
     }
 
     bool button(uint16_t code, uint8_t action, int pointer = 0) {
-        InputEvent ev;
-        ev.deviceType = kDevicePointer;
-        ev.objectCode = kPointerButton;
-        ev.keyCode = code;
-        ev.action = action;
-        ev.pointerId = pointer;
-        return canvas->processInputEvent(&ev);
+        return gui_test::pointerButton(canvas, code, action, pointer);
     }
-    bool motion(float dx, float dy, int pointer = 0) {
-        InputEvent ev;
-        ev.deviceType = kDevicePointer;
-        ev.objectCode = kPointerMotionXY;
-        ev.first = dx;
-        ev.second = dy;
-        ev.pointerId = pointer;
-        return canvas->processInputEvent(&ev);
-    }
+    bool motion(float dx, float dy, int pointer = 0) { return gui_test::pointerMotion(canvas, dx, dy, pointer); }
     bool key(uint16_t code, uint8_t action, uint8_t modifiers = 0) {
-        InputEvent ev;
-        ev.deviceType = kDeviceKeyboard;
-        ev.keyCode = code;
-        ev.action = action;
-        ev.modifiers = modifiers;
-        return canvas->processInputEvent(&ev);
+        return gui_test::keyRecord(canvas, code, action, modifiers);
     }
-    void moveTo(int x, int y) {
-        const Point2I at = canvas->getPointerPosition(0);
-        motion(float(x - at.x), float(y - at.y));
-    }
+    void moveTo(int x, int y) { gui_test::pointerTo(canvas, x, y); }
 
     GuiControlProfile* modal = addProfile("Modal");
 };

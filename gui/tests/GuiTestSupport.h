@@ -62,6 +62,42 @@ inline std::vector<std::string> eventsMatching(const std::string& filter) {
     return found;
 }
 
+// Input records as the platform hands them to a canvas: a pointer button, a pointer motion, a
+// motion to a canvas point, a key with its modifier byte and typed text. Each answers what the
+// canvas answered.
+inline bool pointerButton(GuiCanvas* canvas, uint16_t button, uint8_t action, int pointer = 0) {
+    InputEvent ev;
+    ev.deviceType = kDevicePointer;
+    ev.objectCode = kPointerButton;
+    ev.keyCode = button;
+    ev.action = action;
+    ev.pointerId = pointer;
+    return canvas->processInputEvent(&ev);
+}
+inline bool pointerMotion(GuiCanvas* canvas, float dx, float dy, int pointer = 0) {
+    InputEvent ev;
+    ev.deviceType = kDevicePointer;
+    ev.objectCode = kPointerMotionXY;
+    ev.first = dx;
+    ev.second = dy;
+    ev.pointerId = pointer;
+    return canvas->processInputEvent(&ev);
+}
+inline bool pointerTo(GuiCanvas* canvas, int x, int y, int pointer = 0) {
+    const Point2I at = canvas->getPointerPosition(pointer);
+    return pointerMotion(canvas, float(x - at.x), float(y - at.y), pointer);
+}
+inline bool keyRecord(GuiCanvas* canvas, uint16_t code, uint8_t action, uint8_t modifiers = 0,
+                      const TString& text = TString()) {
+    InputEvent ev;
+    ev.deviceType = kDeviceKeyboard;
+    ev.keyCode = code;
+    ev.action = action;
+    ev.modifiers = modifiers;
+    ev.text = text;
+    return canvas->processInputEvent(&ev);
+}
+
 struct Services {
     static inline int screenW = 0;
     static inline int screenH = 0;

@@ -17,6 +17,7 @@
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "gui/controls/GuiAccountPasswordCtrl.h"
+#include "gui/controls/tests/KeyboardDouble.h"
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TObjectCreator.h"
@@ -356,11 +357,7 @@ TEST_F(PasswordCtrl, NoChangeOfTheTextRaisesOnTextChanged) {
 
 // --- on the screen and through the on-screen keyboard ------------------------------------------------
 
-// What the shell's keyboard was asked, and the control it would give the next line to.
-struct Keyboard {
-    static inline GuiControl* target = nullptr;
-    static inline std::vector<std::string> calls;
-};
+using keyboard_double::Keyboard;
 
 class PasswordOnScreen : public PasswordCtrl {
 protected:
@@ -373,16 +370,7 @@ protected:
         profile = addProfile("PasswordProfile");
         profile->fontType = "Arial";
         profile->fontSize = 12;
-        Keyboard::target = nullptr;
-        Keyboard::calls.clear();
-        shell_->setVirtualKeyboardControl = [](GuiControl* control) {
-            Keyboard::target = control;
-            Keyboard::calls.push_back(control ? "target " + str(control->name) : "target none");
-        };
-        shell_->openVirtualKeyboard = [](const TString& text, const TString& kind) {
-            Keyboard::calls.push_back("open " + str(text) + " " + str(kind));
-        };
-        shell_->dismissVirtualKeyboard = [] { Keyboard::calls.push_back("dismiss"); };
+        Keyboard::install(*shell_);
     }
     ~PasswordOnScreen() override {
         Keyboard::target = nullptr;

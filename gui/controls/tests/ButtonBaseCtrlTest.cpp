@@ -112,38 +112,16 @@ protected:
     }
 
     // --- input records through the canvas --------------------------------------------------------
-    void pointerButton(uint8_t action) {
-        InputEvent ev;
-        ev.deviceType = kDevicePointer;
-        ev.objectCode = kPointerButton;
-        ev.keyCode = kButtonLeft;
-        ev.action = action;
-        canvas->processInputEvent(&ev);
-    }
-    void press() { pointerButton(kActionMake); }
-    void release() { pointerButton(kActionBreak); }
-    void moveTo(int x, int y) {
-        const Point2I at = canvas->getPointerPosition(0);
-        InputEvent ev;
-        ev.deviceType = kDevicePointer;
-        ev.objectCode = kPointerMotionXY;
-        ev.first = float(x - at.x);
-        ev.second = float(y - at.y);
-        canvas->processInputEvent(&ev);
-    }
+    void press() { gui_test::pointerButton(canvas, kButtonLeft, kActionMake); }
+    void release() { gui_test::pointerButton(canvas, kButtonLeft, kActionBreak); }
+    void moveTo(int x, int y) { gui_test::pointerTo(canvas, x, y); }
     void clickAt(int x, int y) {
         moveTo(x, y);
         press();
         release();
     }
     bool key(uint16_t code, uint8_t action, uint8_t modifiers = 0, const char* text = "") {
-        InputEvent ev;
-        ev.deviceType = kDeviceKeyboard;
-        ev.keyCode = code;
-        ev.action = action;
-        ev.modifiers = modifiers;
-        ev.text = TString(text);
-        return canvas->processInputEvent(&ev);
+        return gui_test::keyRecord(canvas, code, action, modifiers, TString(text));
     }
     GuiControl* lockedControl() { return canvas->getPointer(0)->lockedControl; }
 

@@ -59,19 +59,10 @@ TEST_F(StartScriptContract, TheChatBarsSayWhatIsTypedAndEmpty) {
         bar->makeFirstResponder();
         ASSERT_EQ(canvas->firstresponder, bar);
         for (const char* key : {"h", "e", "l", "l", "o"}) {
-            InputEvent ev;
-            ev.deviceType = kDeviceKeyboard;
-            ev.keyCode = uint16_t(key[0] - 'a' + 'A');
-            ev.action = kActionMake;
-            ev.text = TString(key);
-            canvas->processInputEvent(&ev);
+            gui_test::keyRecord(canvas, uint16_t(key[0] - 'a' + 'A'), kActionMake, 0, TString(key));
         }
         EXPECT_EQ(str(bar->getText()), "hello");
-        InputEvent enter;
-        enter.deviceType = kDeviceKeyboard;
-        enter.keyCode = 13;
-        enter.action = kActionMake;
-        EXPECT_TRUE(canvas->processInputEvent(&enter));
+        EXPECT_TRUE(gui_test::keyRecord(canvas, 13, kActionMake));
         script->processEvents();
         EXPECT_EQ(chatLines(), std::vector<std::string>{"hello"});
         EXPECT_EQ(str(bar->getText()), "");

@@ -139,15 +139,7 @@ protected:
     State state() const { return {str(entry->getText()), entry->selStart, entry->selEnd, entry->cursorPos}; }
 
     // Through the canvas, as the platform hands a key over.
-    bool press(const Press& p) {
-        InputEvent ev;
-        ev.deviceType = kDeviceKeyboard;
-        ev.keyCode = p.code;
-        ev.action = kActionMake;
-        ev.modifiers = p.modifiers;
-        ev.text = bytes(p.text);
-        return canvas->processInputEvent(&ev);
-    }
+    bool press(const Press& p) { return gui_test::keyRecord(canvas, p.code, kActionMake, p.modifiers, bytes(p.text)); }
     void pressAll(const std::vector<Press>& presses) {
         for (const Press& p : presses) press(p);
     }

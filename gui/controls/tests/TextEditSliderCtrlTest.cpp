@@ -115,23 +115,8 @@ protected:
     }
 
     // --- the pointer through the canvas -------------------------------------------------------------
-    void pointerButton(uint8_t action) {
-        InputEvent ev;
-        ev.deviceType = kDevicePointer;
-        ev.objectCode = kPointerButton;
-        ev.keyCode = kButtonLeft;
-        ev.action = action;
-        canvas->processInputEvent(&ev);
-    }
-    void moveTo(int x, int y) {
-        const Point2I at = canvas->getPointerPosition(0);
-        InputEvent ev;
-        ev.deviceType = kDevicePointer;
-        ev.objectCode = kPointerMotionXY;
-        ev.first = float(x - at.x);
-        ev.second = float(y - at.y);
-        canvas->processInputEvent(&ev);
-    }
+    void pointerButton(uint8_t action) { gui_test::pointerButton(canvas, kButtonLeft, action); }
+    void moveTo(int x, int y) { gui_test::pointerTo(canvas, x, y); }
     void pressAt(int x, int y) {
         moveTo(x, y);
         pointerButton(kActionMake);

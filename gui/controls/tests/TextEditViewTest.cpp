@@ -16,6 +16,7 @@
 #include "graphics/TDrawingPanelPort.h"
 #include "gui/TGUIStyle.h"
 #include "gui/controls/GuiTextEditCtrl.h"
+#include "gui/controls/tests/KeyboardDouble.h"
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TEventObject.h"
@@ -34,21 +35,7 @@ using gui_test::str;
 using testing_support::MemoryBitmaps;
 using Strings = std::vector<std::string>;
 
-// What the shell's keyboard was asked, and the control it would give the next line to.
-struct Keyboard {
-    static inline GuiControl* target = nullptr;
-    static inline Strings calls;
-
-    // The shell's side of a typed line: the target is forgotten, then takes the line; without a
-    // target the line is dropped.
-    static bool type(const std::string& line) {
-        GuiControl* control = target;
-        if (!control) return false;
-        target = nullptr;
-        control->onVirtualKeyboardText(TString(line.data(), int(line.size())));
-        return true;
-    }
-};
+using keyboard_double::Keyboard;
 
 // Events raised on the entries, as "owner:event(cell|cell)".
 Strings& events() {
@@ -100,17 +87,8 @@ protected:
         profile->fillColorHL = {0, 0, 200, 255};
         profile->cursorColor = {255, 0, 0, 255};
 
-        Keyboard::target = nullptr;
-        Keyboard::calls.clear();
+        Keyboard::install(*shell_);
         events().clear();
-        shell_->setVirtualKeyboardControl = [](GuiControl* control) {
-            Keyboard::target = control;
-            Keyboard::calls.push_back(control ? "target " + str(control->name) : "target none");
-        };
-        shell_->openVirtualKeyboard = [](const TString& text, const TString& kind) {
-            Keyboard::calls.push_back("open " + str(text) + " " + str(kind));
-        };
-        shell_->dismissVirtualKeyboard = [] { Keyboard::calls.push_back("dismiss"); };
     }
     ~TextEditView() override {
         Keyboard::target = nullptr;
