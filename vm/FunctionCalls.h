@@ -194,6 +194,8 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     frame->machine = this;
     frames.pushInRoom(frame);
     currentFrame = frame;
+    // A method's call may come from a main body that runs without a frame.
+    returnWork.noFrame = 0;
     script->countersClean = 0;
     function = called;
     TScriptStackCell* const marker = topCell;
