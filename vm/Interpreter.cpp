@@ -1285,7 +1285,12 @@ int TScriptMachineImpl::run() {
                 if (by && vm::holdsInPlace(by)) {
                     const double result = vm::plainArithmetic(base[ip + 4].opcode - vm::opAddAssign,
                                                               target->number, by->number);
-                    if (!vm::writePlainNumber(target, result, true)) target->writeFloat(result);
+                    // X held its number in place (holdsPlainNumberValue) and reading D ran no
+                    // code: writePlainNumber's tests would pass, and only its writes are left.
+                    target->valueKind = TKelnoVar::valueNumber;
+                    target->number = result;
+                    target->textValid = 1;
+                    target->arrayMarker = 0;
                     // Past the assign that the fused operation skips.
                     ip += 6;
                     VM_NEXT();
