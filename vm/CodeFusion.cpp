@@ -70,17 +70,17 @@ void vm::markPairs(std::span<TScriptCom> code) {
             // X = X op A[I]: "name X; name X; num; name A; obj; name I; num; elem; num; op; assign"
             // for add, sub and mul, the operation fused with the assign.
             command.alsoRuns = code[i + 9].opcode;
-        } else if (command.opcode == opName && next == opName && i + 5 < code.size() && code[i + 2].opcode == opNum &&
-                   code[i + 3].opcode == opName && code[i + 4].opcode == opNum &&
-                   code[i + 5].opcode >= opAddAssign && code[i + 5].opcode <= opMulAssign &&
-                   command.text == code[i + 1].text) {
+        } else if (command.opcode == opName && next == opName && i + 5 < code.size() &&
+                   code[i + 2].opcode == opNum && code[i + 3].opcode == opName &&
+                   code[i + 4].opcode == opNum && code[i + 5].opcode >= opAddAssign &&
+                   code[i + 5].opcode <= opMulAssign && command.text == code[i + 1].text) {
             // X = X op D: "name X; name X; num; name D; num; op; assign" for add, sub and mul, the
             // operation fused with the assign (a method's update of its object's variable by a
             // parameter); both reads are marked to run with their names.
             command.alsoRuns = opAssign;
         } else if (command.opcode == opNameObj && i + 6 < code.size() && code[i + 2].opcode == opName &&
-                   code[i + 3].opcode == opNum && code[i + 4].opcode == opName && code[i + 5].opcode == opNum &&
-                   code[i + 6].opcode == opSetelem) {
+                   code[i + 3].opcode == opNum && code[i + 4].opcode == opName &&
+                   code[i + 5].opcode == opNum && code[i + 6].opcode == opSetelem) {
             // A[I] = V: "name A; obj; name I; num; name V; num; setelem".
             command.alsoRuns = opSetelem;
         } else if (command.opcode == opDup && i + 3 < code.size() && next >= opLtConst && next <= opGeConst &&
@@ -108,7 +108,8 @@ void vm::markPairs(std::span<TScriptCom> code) {
             // "mark; pushn K; thiso; name X; member; call": a method of thiso with the one
             // argument K.
             command.alsoRuns = opThiso;
-        } else if ((command.opcode == opNum || command.opcode == opAdd || command.opcode == opPushn) && next == opRet) {
+        } else if ((command.opcode == opNum || command.opcode == opAdd || command.opcode == opPushn) &&
+                   next == opRet) {
             // "num; ret", "add; ret" and "pushn K; ret": the number read, summed or pushed is
             // returned at once.
             command.alsoRuns = opRet;

@@ -890,7 +890,8 @@ int TScriptMachineImpl::run() {
         // enters it (thisoMethodCall), and the call-with-argument step's entry takes it with K
         // written where its push would leave it. Otherwise the commands run from the pushn on.
         if (TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 4)) {
-            if (TKelnoVar* owner = thiso(); owner && vm::holdsInPlace(owner) &&
+            if (TKelnoVar* owner = thiso();
+                owner && vm::holdsInPlace(owner) &&
                 enterMarkedCall(base[ip + 2], *site, ip + 4, running, base[ip].number) >= 0) {
                 // The running code's own function: the locals stay.
                 codeFunction = function;
@@ -1728,7 +1729,8 @@ int TScriptMachineImpl::run() {
                     ip = instructionIndex;
                     // The number popped at once when the caller drops it (a method's unused
                     // result), as the pop step would.
-                    if (static_cast<uint32_t>(ip) < static_cast<uint32_t>(size) && base[ip].opcode == vm::opPop) {
+                    if (static_cast<uint32_t>(ip) < static_cast<uint32_t>(size) &&
+                        base[ip].opcode == vm::opPop) {
                         ++ip;
                         pop();
                     }

@@ -2803,7 +2803,8 @@ std::vector<Case> publishedCallCases() {
         {"a method of thiso with an argument: the runner's code is reloaded (f gives 3) between two calls",
          publishedTurns(methodFOfThisoWithOne, 1, takingD),
          pokes({none, [](Scene& s) {
-                    s.runner->loadCompiledScript(assembledBytes(publishedTurns(methodFOfThisoWithOne, 3, takingD)));
+                    const char* reloaded = publishedTurns(methodFOfThisoWithOne, 3, takingD);
+                    s.runner->loadCompiledScript(assembledBytes(reloaded));
                 }}),
          none, {}, {}},
         {"a method of thiso with an argument: the runner's code is replaced by other code (f gives 3)",

@@ -229,7 +229,8 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
                "done: name \"x\"\nnum\nname \"s\"\nnum\nsub\nret\n";
     };
     // f(d) adds d to thiso's x (found after the frame) and gives 0.
-    const std::string addToXBody = "name \"x\"\nname \"x\"\nnum\nname \"d\"\nnum\nadd\nassign\npushn 0\nret\n";
+    const std::string addToXBody =
+        "name \"x\"\nname \"x\"\nnum\nname \"d\"\nnum\nadd\nassign\npushn 0\nret\n";
     const std::string addToX = "f: .proc d\n" + addToXBody;
     struct Row {
         const char* name;
@@ -354,10 +355,10 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
          {"n:0.000000"}, 3, [] {}, "Callstack overrun"},
         // Methods of thiso with a constant argument ("mark; pushn K; thiso; name f; member; call",
         // one step from the mark): f adds its argument to thiso's x and gives 0, which is popped.
-        {"a method of thiso with a constant argument, called in a loop", methodLoop("pushn 2", "mark\n") + addToX,
-         {"n:6.000000"}},
-        {"a jump onto the constant after a method's mark", methodLoop("pushn 2", "mark\njmp onto\nmark\nonto: ") + addToX,
-         {"n:6.000000"}},
+        {"a method of thiso with a constant argument, called in a loop",
+         methodLoop("pushn 2", "mark\n") + addToX, {"n:6.000000"}},
+        {"a jump onto the constant after a method's mark",
+         methodLoop("pushn 2", "mark\njmp onto\nmark\nonto: ") + addToX, {"n:6.000000"}},
         {"a method of thiso with a constant argument into a pooled frame whose parameter holds text",
          methodLoop("pushn 2", "mark\n") + addToX, {"n:6.000000"}, 3,
          [&] {
@@ -376,8 +377,8 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
     // As the commands alone: the pairs' marks taken off.
     const auto asCommands = [this] {
         for (TScriptCom& command : script->code) {
-            if (command.alsoRuns == vm::opCall || command.alsoRuns == vm::opBind || command.alsoRuns == vm::opThiso)
-                command.alsoRuns = 0;
+            const uint8_t also = command.alsoRuns;
+            if (also == vm::opCall || also == vm::opBind || also == vm::opThiso) command.alsoRuns = 0;
         }
     };
     for (const Row& row : rows) {
