@@ -38,8 +38,8 @@ size_t fuseStep(std::span<TScriptCom> code, size_t i);
 // operation's fused opcode) and A[I] = V (opSetelem, on the fused name and obj); X = X op D with D
 // a name (opAssign); a call by name ("name X; call": opCall on the name), a function's entry
 // ("mark; name p1 ... name pn; bind; base": opBind on the mark) and a method of thiso with a
-// constant argument ("mark; pushn K; thiso; name X; member; call": opThiso on the mark); a num, an
-// add or a pushn before a ret (opRet: the number returned at once).
+// constant argument ("mark; pushn K; thiso; name X; member; call": opThiso on the mark); a num or an
+// add before a ret (opRet: the number returned at once).
 // Run after the fusion pass, over the finished code.
 void markPairs(std::span<TScriptCom> code);
 

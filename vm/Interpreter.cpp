@@ -866,11 +866,6 @@ int TScriptMachineImpl::run() {
         if (TScriptStackCell* cell = pushCell()) {
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = command->number;
-            // "pushn K; ret" (vm::markPairs): the constant goes back at once.
-            if (command->alsoRuns == vm::opRet) {
-                command = base + ip++;
-                goto returnTop;
-            }
             VM_NEXT();
         }
         goto generic;

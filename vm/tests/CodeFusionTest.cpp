@@ -143,8 +143,7 @@ TEST(CodeFusion, MarksReturnsOfANumber) {
          {20, 60, 7},
          {0, 7, 0}},
         {"ret, num, ret", {7, 33, 7}, {0, 7, 0}},
-        {"constant, ret", {20, 7}, {7, 0}},
-        {"constant, pop", {20, 32}, {0, 0}},
+        {"constant, ret: not marked (a test in every pushn would cost more than it saves)", {20, 7}, {0, 0}},
     };
     for (const Row& row : rows) EXPECT_EQ(marksAfterFusion(row.in), row.marks) << row.name;
 }
