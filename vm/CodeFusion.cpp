@@ -70,9 +70,17 @@ void vm::markPairs(std::span<TScriptCom> code) {
             // X = X op A[I]: "name X; name X; num; name A; obj; name I; num; elem; num; op; assign"
             // for add, sub and mul, the operation fused with the assign.
             command.alsoRuns = code[i + 9].opcode;
+        } else if (command.opcode == opName && next == opName && i + 5 < code.size() &&
+                   code[i + 2].opcode == opNum && code[i + 3].opcode == opName &&
+                   code[i + 4].opcode == opNum && code[i + 5].opcode >= opAddAssign &&
+                   code[i + 5].opcode <= opMulAssign && command.text == code[i + 1].text) {
+            // X = X op D: "name X; name X; num; name D; num; op; assign" for add, sub and mul, the
+            // operation fused with the assign (a method's update of its object's variable by a
+            // parameter); both reads are marked to run with their names.
+            command.alsoRuns = opAssign;
         } else if (command.opcode == opNameObj && i + 6 < code.size() && code[i + 2].opcode == opName &&
-                   code[i + 3].opcode == opNum && code[i + 4].opcode == opName && code[i + 5].opcode == opNum &&
-                   code[i + 6].opcode == opSetelem) {
+                   code[i + 3].opcode == opNum && code[i + 4].opcode == opName &&
+                   code[i + 5].opcode == opNum && code[i + 6].opcode == opSetelem) {
             // A[I] = V: "name A; obj; name I; num; name V; num; setelem".
             command.alsoRuns = opSetelem;
         } else if (command.opcode == opDup && i + 3 < code.size() && next >= opLtConst && next <= opGeConst &&
@@ -93,6 +101,13 @@ void vm::markPairs(std::span<TScriptCom> code) {
             // "mark; name X; num; pushn K; add|sub; name F; call": a call by name with the one
             // argument X + K or X - K.
             command.alsoRuns = opCall;
+        } else if (command.opcode == opMark && i + 5 < code.size() && next == opPushn &&
+                   code[i + 2].opcode == opThiso &&
+                   (code[i + 3].opcode == opNameMember || code[i + 3].opcode == opName) &&
+                   code[i + 4].opcode == opMember && code[i + 5].opcode == opCall) {
+            // "mark; pushn K; thiso; name X; member; call": a method of thiso with the one
+            // argument K.
+            command.alsoRuns = opThiso;
         } else if ((command.opcode == opNum || command.opcode == opAdd) && next == opRet) {
             // "num; ret" and "add; ret": the number read or summed is returned at once.
             command.alsoRuns = opRet;

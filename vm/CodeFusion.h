@@ -35,9 +35,11 @@ size_t fuseStep(std::span<TScriptCom> code, size_t i);
 // once as a number, X = X op K and A.B = A.B op K; for loops and arrays a name or a dup tested
 // against a constant with the jf after it (the compare's fused opcode), a jf before a loop count
 // (opLoop), a constant step before a jmp (opJmp), X = X op A[I] for add, sub and mul (the
-// operation's fused opcode) and A[I] = V (opSetelem, on the fused name and obj); a call by name
-// ("name X; call": opCall on the name) and a function's entry ("mark; name p1 ... name pn; bind;
-// base": opBind on the mark); a num or an add before a ret (opRet: the number returned at once).
+// operation's fused opcode) and A[I] = V (opSetelem, on the fused name and obj); X = X op D with D
+// a name (opAssign); a call by name ("name X; call": opCall on the name), a function's entry
+// ("mark; name p1 ... name pn; bind; base": opBind on the mark) and a method of thiso with a
+// constant argument ("mark; pushn K; thiso; name X; member; call": opThiso on the mark); a num or an
+// add before a ret (opRet: the number returned at once).
 // Run after the fusion pass, over the finished code.
 void markPairs(std::span<TScriptCom> code);
 

@@ -45,6 +45,12 @@
 // its own but written where its push would leave it, and the frame is entered and bound in one
 // pass. A frame entered by a cached call knows its caller and function live until any function
 // dies (TScriptFunction::deaths), so its return reads them without asking their links.
+//
+// A method of thiso with a constant argument, "mark; pushn K; thiso; name X; member; call" (marked
+// on its mark), is the call of X by name with the argument K while thiso reads as itself (a plain
+// object that refers to none): "thiso; name X; member; call" enters what "name X; call" would,
+// and nothing else runs in between. enterMarkedCall takes it with K as its argument, under the
+// call command's own entry; any other case runs the commands from the pushn on.
 #pragma once
 
 #include <cstdint>
@@ -194,6 +200,8 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     frame->machine = this;
     frames.pushInRoom(frame);
     currentFrame = frame;
+    // A method's call may come from a main body that runs without a frame.
+    returnWork.noFrame = 0;
     script->countersClean = 0;
     function = called;
     TScriptStackCell* const marker = topCell;

@@ -197,7 +197,8 @@ RunStatus runNameAppend(M& m, C& c) {
 RunStatus runName(M& m, C& c) {
     if (c.alsoRuns == opNum || c.alsoRuns == opStr) return runNameRead(m, c);
     // A name paired with its call pushes the name as usual when the call takes the full way.
-    if (c.alsoRuns && c.alsoRuns != opCall) return runNameUpdate(m, c);
+    // X = X op D (opAssign) is the interpreter's alone; here its name runs as the command.
+    if (c.alsoRuns && c.alsoRuns != opCall && c.alsoRuns != opAssign) return runNameUpdate(m, c);
     // Found out once for the commands a load read (TScriptCom::startsSelfAppend).
     bool selfAppend = false;
     if (c.nameFlags) {

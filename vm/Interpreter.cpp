@@ -684,6 +684,7 @@ int TScriptMachineImpl::run() {
         nameLabels[0] = &&nameAlone;
         nameLabels[vm::opNum] = &&nameNum;
         nameLabels[vm::opCall] = &&namedCall;
+        nameLabels[vm::opAssign] = &&nameUpdate;
         nameLabels[vm::opAddConstAssign] = &&nameConstStep;
         nameLabels[vm::opSubConstAssign] = &&nameConstStep;
         for (int compare = vm::opLtConst; compare <= vm::opGeConst; ++compare)
@@ -873,9 +874,27 @@ int TScriptMachineImpl::run() {
         if (TScriptStackCell* cell = pushCell()) {
             cell->kind = TScriptStackCell::kindMarker;
             if (command->alsoRuns == vm::opCall) goto markedCall;
+            if (command->alsoRuns == vm::opThiso) goto markedMethodCall;
             VM_NEXT();
         }
         goto generic;
+    markedMethodCall:
+        // "mark; pushn K; thiso; name X; member; call" (vm::markPairs), the marker pushed: when
+        // thiso reads as itself (a plain object, no reference, so reading it runs no code) the
+        // method is a call of thiso's X with the argument K, as "thiso; name X; member; call"
+        // enters it (thisoMethodCall), and the call-with-argument step's entry takes it with K
+        // written where its push would leave it. Otherwise the commands run from the pushn on.
+        if (TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 4)) {
+            if (TKelnoVar* owner = thiso();
+                owner && vm::holdsInPlace(owner) &&
+                enterMarkedCall(base[ip + 2], *site, ip + 4, running, base[ip].number) >= 0) {
+                // The running code's own function: the locals stay.
+                codeFunction = function;
+                ip = instructionIndex;
+                VM_NEXT();
+            }
+        }
+        VM_NEXT();
     markedCall:
         // "mark; name X; num; pushn K; add|sub; name F; call" (vm::markPairs), the marker pushed:
         // with X a parameter of the newest frame, the argument is pushed as the three commands
@@ -942,6 +961,8 @@ int TScriptMachineImpl::run() {
                 goto nameNum;
             case vm::opCall:
                 goto namedCall;
+            case vm::opAssign:
+                goto nameUpdate;
             case vm::opAddConstAssign:
             case vm::opSubConstAssign:
                 goto nameConstStep;
@@ -1241,16 +1262,11 @@ int TScriptMachineImpl::run() {
             }
             goto generic;
         }
+        goto generic;
+    nameUpdate:
         // "name X; name X; num; name D; num; op+assign" (X = X op D, op add, sub or mul), the
         // reads marked to run with their names (vm::markPairs): a method's update of its object's
         // variable by a parameter, as "x = x + d" compiles.
-        if (ip + 5 < size && base[ip + 4].opcode >= vm::opAddAssign && base[ip + 4].opcode <= vm::opMulAssign &&
-            base[ip].alsoRuns == vm::opNum && base[ip + 2].alsoRuns == vm::opNum && base[ip].opcode == vm::opName &&
-            base[ip + 2].opcode == vm::opName && base[ip].textHash == command->textHash &&
-            (base[ip].text.sharesBufferWith(command->text) || base[ip].text == command->text))
-            goto nameUpdate;
-        goto generic;
-    nameUpdate:
         // X = X op D at once when both names give plain variables that hold their values in place
         // (X a number or nothing, D no reference): reading them runs no code, so the assignment
         // finds the X just read (its lookup with creation finds a name that exists where it is)
@@ -1265,7 +1281,12 @@ int TScriptMachineImpl::run() {
                 if (by && vm::holdsInPlace(by)) {
                     const double result = vm::plainArithmetic(base[ip + 4].opcode - vm::opAddAssign,
                                                               target->number, by->number);
-                    if (!vm::writePlainNumber(target, result, true)) target->writeFloat(result);
+                    // X held its number in place (holdsPlainNumberValue) and reading D ran no
+                    // code: writePlainNumber's tests would pass, and only its writes are left.
+                    target->valueKind = TKelnoVar::valueNumber;
+                    target->number = result;
+                    target->textValid = 1;
+                    target->arrayMarker = 0;
                     // Past the assign that the fused operation skips.
                     ip += 6;
                     VM_NEXT();
@@ -1701,6 +1722,13 @@ int TScriptMachineImpl::run() {
                     // The same code: the locals stay.
                     codeFunction = caller;
                     ip = instructionIndex;
+                    // The number popped at once when the caller drops it (a method's unused
+                    // result), as the pop step would.
+                    if (static_cast<uint32_t>(ip) < static_cast<uint32_t>(size) &&
+                        base[ip].opcode == vm::opPop) {
+                        ++ip;
+                        pop();
+                    }
                     VM_NEXT();
                 }
                 goto reload;

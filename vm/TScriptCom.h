@@ -217,9 +217,10 @@ struct TScriptCom {
     // 210); opName on the jmp of "X = X ± K; jmp L" when L is the loop test "name X; num; pushn K;
     // compare; jf" of the same X (vm::markLoopJumps); opSetelem on the fused name and obj of A[I] = V; opBind
     // on the mark of a function's entry "mark; name p1 ... name pn; bind; base"; opCall on the mark of "mark;
-    // name X; num; pushn K; add|sub; name F; call" (a call by name with the argument X + K or X - K). Set by
-    // the loader after the fusion pass (vm::markPairs). Unlike fusion it leaves the opcode as
-    // read, and a jump onto a later command still runs the commands from there alone.
+    // name X; num; pushn K; add|sub; name F; call" (a call by name with the argument X + K or X - K); opThiso
+    // on the mark of "mark; pushn K; thiso; name X; member; call" (a method of thiso with the argument K).
+    // Set by the loader after the fusion pass (vm::markPairs). Unlike fusion it leaves the opcode as read,
+    // and a jump onto a later command still runs the commands from there alone.
     uint8_t alsoRuns = 0;
     // getNameHash of text while the text operand is set (the name lookups compare it first).
     uint32_t textHash = 0;

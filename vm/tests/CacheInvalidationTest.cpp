@@ -2615,8 +2615,9 @@ L142:
 // refers to it. In these cases the variables stay as the load made them.
 
 // Four turns of r = 10 r + the call's value, each turn then reading p.poke: the pokes change the
-// world between two runs of the same call command. f gives fValue, g 2.
-const char* publishedTurns(const std::string& call, int fValue = 1) {
+// world between two runs of the same call command. f gives fValue, g 2; entry begins both (a
+// parameter that they leave unread, ".proc d", for a call with an argument).
+const char* publishedTurns(const std::string& call, int fValue = 1, const std::string& entry = "") {
     return kept(".func \"f\" f\n.func \"g\" g\n"
                 "name \"r\"\npushn 0\nassign\nname \"i\"\npushn 0\nassign\n"
                 "top: name \"i\"\nnum\npushn 4\nlt\njf done\nloop 0\n"
@@ -2625,12 +2626,15 @@ const char* publishedTurns(const std::string& call, int fValue = 1) {
                 "add\nassign\n"
                 "name \"p\"\nobj\nname \"poke\"\nmember\nnum\npop\n"
                 "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\n"
-                "done: name \"r\"\nnum\nret\nf: pushn " +
-                std::to_string(fValue) + "\nret\ng: pushn 2\nret\n");
+                "done: name \"r\"\nnum\nret\nf: " + entry + "pushn " +
+                std::to_string(fValue) + "\nret\ng: " + entry + "pushn 2\nret\n");
 }
 const std::string callF = "mark\ncallf \"f\"\n";
 const std::string methodFOfThiso = "mark\nthiso\ncallm \"f\"\n";
 const std::string methodFOfB = "mark\nname \"b\"\nobj\ncallm \"f\"\n";
+// A method of thiso with a constant argument (one step from its mark), f and g taking it.
+const std::string methodFOfThisoWithOne = "mark\npushn 1\nthiso\ncallm \"f\"\n";
+const std::string takingD = ".proc d\n";
 const std::string callFWithinO = "name \"o\"\nobj\nwith w\nmark\ncallf \"f\"\nendwith\nw: ";
 
 // f(n) = 10 f(n - 1) + 1, f(0) = 0, each f reading p.poke before its call with a parameter argument;
@@ -2788,6 +2792,48 @@ std::vector<Case> publishedCallCases() {
              s.pokes = {none, [](Scene& s) { s.runner->setReference(s.other); }};
          },
          none, {"status 3", "1155"}, {"status 3", "5555"}},
+        // A method of thiso with a constant argument ("mark; pushn 1; thiso; name f; member;
+        // call"), entered with its argument bound in one step while thiso reads as itself.
+        {"a method of thiso with an argument: f's variable is made to refer to g",
+         publishedTurns(methodFOfThisoWithOne, 1, takingD), pokes({none, runnerFToG}), none,
+         {"status 3", "1122"}, {"status 3", "2222"}},
+        {"a method of thiso with an argument: f's variable is deleted between two calls",
+         publishedTurns(methodFOfThisoWithOne, 1, takingD), pokes({none, runnerFDeleted}), none,
+         {"status 3", "1111"}, {"status 3", "1111"}},
+        {"a method of thiso with an argument: the runner's code is reloaded (f gives 3) between two calls",
+         publishedTurns(methodFOfThisoWithOne, 1, takingD),
+         pokes({none, [](Scene& s) {
+                    const char* reloaded = publishedTurns(methodFOfThisoWithOne, 3, takingD);
+                    s.runner->loadCompiledScript(assembledBytes(reloaded));
+                }}),
+         none, {}, {}},
+        {"a method of thiso with an argument: the runner's code is replaced by other code (f gives 3)",
+         publishedTurns(methodFOfThisoWithOne, 1, takingD),
+         [](Scene& s) {
+             s.otherCode = std::make_unique<TCompiledScript>(TString(""));
+             s.otherCode->loadCode(assembledBytes(publishedTurns(methodFOfThisoWithOne, 3, takingD)));
+             s.putBackCode = true;
+             s.pokes = {none, [](Scene& s) { s.runner->scriptState->compiledScript = s.otherCode.get(); }};
+         },
+         none, {}, {}},
+        {"a method of thiso with an argument: thiso's value is made to refer to b, whose f gives 5",
+         publishedTurns(methodFOfThisoWithOne, 1, takingD),
+         [](Scene& s) {
+             s.other = s.calleeAsB("callee", 5);
+             s.pokes = {none, [](Scene& s) { s.runner->setReference(s.other); }};
+         },
+         none, {"status 3", "1155"}, {"status 3", "5555"}},
+        {"a method of thiso with an argument: the object thiso refers to is deleted between two calls",
+         publishedTurns(methodFOfThisoWithOne, 1, takingD),
+         [](Scene& s) {
+             s.other = s.calleeAsB("callee", 5);
+             s.pokes = {none, [](Scene& s) { s.runner->setReference(s.other); },
+                        [](Scene& s) {
+                            s.world.universe()->removeObject(s.other);
+                            delete std::exchange(s.other, nullptr);
+                        }};
+         },
+         none, {}, {}},
         // A method of another object (b, whose own code has public f and g).
         {"a method of b: b's variable f is made to refer to its g",
          publishedTurns(methodFOfB), calleeBWith({none, [](Scene& s) { fToG(s.other); }}), none,

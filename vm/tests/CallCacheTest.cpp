@@ -219,6 +219,19 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
     // The same, adding the bare x (none but a variable left in the frame).
     const std::string countDownReadingX =
         countDownCall + "f: .proc n\n" + countDownBody + "name \"x\"\nnum\nadd\nret\n";
+    // Main calls f three times as "<before>mark; <argument>; thiso; name f; member; call; pop",
+    // and gives what x gained meanwhile (each run and load keeps the x of the last).
+    const auto methodLoop = [](const std::string& argument, const std::string& before) {
+        return ".func \"f\" f\nname \"s\"\nname \"x\"\nnum\nassign\nname \"i\"\npushn 0\nassign\n"
+               "top: name \"i\"\nnum\npushn 3\nlt\njf done\nloop 0\n" +
+               before + argument + "\nthiso\ncallm \"f\"\npop\n"
+               "name \"i\"\nname \"i\"\nnum\npushn 1\nadd\nassign\njmp top\n"
+               "done: name \"x\"\nnum\nname \"s\"\nnum\nsub\nret\n";
+    };
+    // f(d) adds d to thiso's x (found after the frame) and gives 0.
+    const std::string addToXBody =
+        "name \"x\"\nname \"x\"\nnum\nname \"d\"\nnum\nadd\nassign\npushn 0\nret\n";
+    const std::string addToX = "f: .proc d\n" + addToXBody;
     struct Row {
         const char* name;
         std::string program;
@@ -340,6 +353,23 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
          ".func \"f\" f\nmark\npushn 1\ncallf \"f\"\nret\n"
          "f: .proc a\nmark\nname \"a\"\nnum\npushn 1\nadd\ncallf \"f\"\nret\n",
          {"n:0.000000"}, 3, [] {}, "Callstack overrun"},
+        // Methods of thiso with a constant argument ("mark; pushn K; thiso; name f; member; call",
+        // one step from the mark): f adds its argument to thiso's x and gives 0, which is popped.
+        {"a method of thiso with a constant argument, called in a loop",
+         methodLoop("pushn 2", "mark\n") + addToX, {"n:6.000000"}},
+        {"a jump onto the constant after a method's mark",
+         methodLoop("pushn 2", "mark\njmp onto\nmark\nonto: ") + addToX, {"n:6.000000"}},
+        {"a method of thiso with a constant argument into a pooled frame whose parameter holds text",
+         methodLoop("pushn 2", "mark\n") + addToX, {"n:6.000000"}, 3,
+         [&] {
+             TCallStackEntry* frame = pooledFrame();
+             ASSERT_NE(frame, nullptr);
+             frame->findVar("d")->writeString("left over");
+         }},
+        {"a method of thiso with a constant argument, of two parameters",
+         methodLoop("pushn 2", "mark\n") + "f: .proc d c\n" + addToXBody, {"n:6.000000"}},
+        {"a method of thiso with a text constant argument", methodLoop("pushs \"2\"", "mark\n") + addToX,
+         {"n:6.000000"}},
     };
     // The class of the rows that join one: j(n) gives f(n - 1), a call of the runner's code.
     TCompiledScript* joinedJ = vm_test::assembled(
@@ -347,7 +377,8 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
     // As the commands alone: the pairs' marks taken off.
     const auto asCommands = [this] {
         for (TScriptCom& command : script->code) {
-            if (command.alsoRuns == vm::opCall || command.alsoRuns == vm::opBind) command.alsoRuns = 0;
+            const uint8_t also = command.alsoRuns;
+            if (also == vm::opCall || also == vm::opBind || also == vm::opThiso) command.alsoRuns = 0;
         }
     };
     for (const Row& row : rows) {

@@ -143,8 +143,44 @@ TEST(CodeFusion, MarksReturnsOfANumber) {
          {20, 60, 7},
          {0, 7, 0}},
         {"ret, num, ret", {7, 33, 7}, {0, 7, 0}},
+        {"constant, ret: not marked (a test in every pushn would cost more than it saves)", {20, 7}, {0, 0}},
     };
     for (const Row& row : rows) EXPECT_EQ(marksAfterFusion(row.in), row.marks) << row.name;
+}
+
+// A method of thiso with a constant argument is marked on its mark (opThiso), as the method's update
+// of its object's variable by a name is on its first name (opAssign); a shape that differs in one
+// command is not.
+TEST(CodeFusion, MarksMethodCallsAndUpdatesByAName) {
+    struct Row {
+        const char* name;
+        std::vector<int> in;
+        std::vector<int> marks;
+    };
+    const std::vector<Row> rows = {
+        {"mark, constant, thiso, name, member, call", {23, 20, 181, 22, 35, 6}, {181, 0, 0, 0, 0, 0}},
+        {"mark, constant, thiso, name, member, call, pop",
+         {23, 20, 181, 22, 35, 6, 32},
+         {181, 0, 0, 0, 0, 0, 0}},
+        {"mark, constant, thiso, name, member at the end", {23, 20, 181, 22, 35}, {0, 0, 0, 0, 0}},
+        {"mark, name, num, thiso, name, member, call: no constant",
+         {23, 22, 33, 181, 22, 35, 6},
+         {0, 33, 0, 0, 0, 0, 0}},
+        {"mark, constant, constant, thiso, name, member, call",
+         {23, 20, 20, 181, 22, 35, 6},
+         {0, 0, 0, 0, 0, 0, 0}},
+        {"x = x + d", {22, 22, 33, 22, 33, 60, 50}, {50, 33, 0, 33, 0, 0, 0}},
+        {"x = x * d", {22, 22, 33, 22, 33, 62, 50}, {50, 33, 0, 33, 0, 0, 0}},
+        {"x = x / d", {22, 22, 33, 22, 33, 63, 50}, {0, 33, 0, 33, 0, 0, 0}},
+        {"x = x + d at the end, no assign", {22, 22, 33, 22, 33, 60}, {0, 33, 0, 33, 0, 0}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(marksAfterFusion(row.in), row.marks) << row.name;
+    // The name assigned must be the name read.
+    std::vector<TScriptCom> code = commandsOf({22, 22, 33, 22, 33, 60, 50});
+    code[0].setText(TString("x"));
+    code[1].setText(TString("y"));
+    vm::fuseCommands(code);
+    EXPECT_EQ(code[0].alsoRuns, 0);
 }
 
 // A name compared with a constant before a jf is marked with where the jf leads (testLeadsTo): on
