@@ -196,7 +196,7 @@ TEST_F(MembersTest, NativeOrTemporaryVariableOnThePathReceivesNothing) {
         TKelnoVar root;
         TKelnoVar* held = writableNative("sock");
         held->objectKind = kind;
-        root.variables->add(held);
+        root.ownVariables()->add(held);
         for (const char* text : {"sock=5", "sock", "sock.x=5", "sock.x"}) {
             SCOPED_TRACE(text);
             root.setVarPath(text);
@@ -243,7 +243,7 @@ TEST_F(MembersTest, SaveVarsToListWritesTextsOnlyAndSkipsNatives) {
     root.setVarPath("t=hello");
     root.setVarPath("e=0");
     TKelnoVar* native = writableNative("n");
-    root.variables->add(native);
+    root.ownVariables()->add(native);
     native->createVar("inside")->writeFloat(1);
     root.createVar("r")->setReference(native);
     TKelnoVar plain("p");
@@ -384,7 +384,7 @@ TEST_F(MembersTest, MemberReadsAndWritesTakeAPropertyBeforeAVariable) {
 
 TEST_F(MembersTest, ObjectWithoutVariableTableTakesNoMembers) {
     TKelnoVar object;
-    THashList* table = std::exchange(object.variables, nullptr);
+    const THashList* table = std::exchange(object.variables, nullptr);
     object.setVarPath("a.b=1");
     object.setMemberFloat("x", 1);
     object.setMemberFromLine("y=2");
@@ -417,7 +417,7 @@ TEST_F(MembersTest, ListVarNamesTable) {
     probe.addJoinedObject(&joined);
     probe.createVar("Beta");
     probe.createVar("alpha");
-    probe.variables->add(writableNative("Sock"));
+    probe.ownVariables()->add(writableNative("Sock"));
 
     struct Case {
         const char* name;
@@ -522,7 +522,7 @@ TEST_F(MembersTest, LoadVarsFromArrayReplacesScriptVariables) {
     Probe probe(sharedProbeTable());
     probe.setVarPath("old=1");
     TKelnoVar* native = writableNative("sock");
-    probe.variables->add(native);
+    probe.ownVariables()->add(native);
     // The lines live in one of the variables that the load replaces.
     TKelnoVar* lines = probe.createVar("lines");
     lines->writeString("a.b=2,flag,speed=4,\"t=x y\"");
@@ -574,10 +574,10 @@ TEST_F(MembersTest, ClearEmptyVarsKeepsOnlyVariablesWithContent) {
     root.setVarPath("arrayChild.child");
     root.findVar("arrayChild")->findVar("child")->clear();
     root.findVar("arrayChild")->findVar("child")->insertArrayCellFloat(0, 1);
-    root.variables->add(writableNative("native"));
+    root.ownVariables()->add(writableNative("native"));
     TKelnoVar* nativeEmpty = writableNative("nativeEmpty");
     nativeEmpty->clear();
-    root.variables->add(nativeEmpty);
+    root.ownVariables()->add(nativeEmpty);
 
     root.clearEmptyVars();
     EXPECT_EQ(varNames(root), (std::vector<std::string>{"arrayChild", "emptyArray", "keptParent", "mixed",
