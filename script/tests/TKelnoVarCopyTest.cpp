@@ -448,6 +448,22 @@ TEST_F(TKelnoVarCopyTest, TextEntriesHaveTheShapeOfAnXmlTextElement) {
 
 // --- TVarWrapper ------------------------------------------------------------------------------------
 
+TEST_F(TKelnoVarCopyTest, WrapperOfAnObjectWithoutVariablesSharesTheTableMadeForIt) {
+    // The wrapped object has never held a variable: the two must still show one table, whichever
+    // of them adds the first variable.
+    TKelnoVar wrapped("wrapped");
+    auto* wrapper = new TVarWrapper(&wrapped);
+    ASSERT_TRUE(wrapped.hasOwnVariables());
+    EXPECT_EQ(wrapper->variables.get(), wrapped.variables.get());
+    wrapper->setVarPath("a=1");
+    ASSERT_NE(wrapped.findVar("a"), nullptr);
+    EXPECT_EQ(wrapped.findVar("a")->readFloat(), 1);
+    wrapped.setVarPath("b=2");
+    EXPECT_EQ(wrapper->findVar("b"), wrapped.findVar("b"));
+    delete wrapper;
+    EXPECT_EQ(wrapped.variables->count(), 2) << "deleting the wrapper leaves the table to its owner";
+}
+
 TEST_F(TKelnoVarCopyTest, WrapperShowsAndChangesTheWrappedVariablesAndLeavesThemWhenDeleted) {
     TKelnoVar wrapped("wrapped");
     wrapped.createVar("a")->writeFloat(1);
