@@ -98,7 +98,7 @@ TKelnoAniSprite::TKelnoAniSprite(int32_t index) : TKelnoVar(TString(index)), spr
     makeNative(this, table());
     text = name;
     number = index;
-    if (variables) variables->add(new TKelnoListArrayVar("attachments", &attachments));
+    if (variables) ownVariables()->add(new TKelnoListArrayVar("attachments", &attachments));
 }
 
 TKelnoAniSprite::~TKelnoAniSprite() {
@@ -177,8 +177,8 @@ TKelnoAniSound::~TKelnoAniSound() = default;
 TKelnoAniStep::TKelnoAniStep() {
     makeNative(this, table());
     if (variables) {
-        variables->add(new TKelnoListArrayVar("spritepos", &spritepos));
-        variables->add(new TKelnoListArrayVar("sounds", &sounds));
+        ownVariables()->add(new TKelnoListArrayVar("spritepos", &spritepos));
+        ownVariables()->add(new TKelnoListArrayVar("sounds", &sounds));
     }
 }
 

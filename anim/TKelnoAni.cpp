@@ -91,8 +91,8 @@ TKelnoAni::TKelnoAni(const TString& aniName) : TKelnoVar(aniName.trim().toLower(
     text = name;
     textValid = 1;
     if (variables) {
-        variables->add(new TKelnoListArrayVar("sprites", &sprites));
-        variables->add(new TKelnoListArrayVar("steps", &steps));
+        ownVariables()->add(new TKelnoListArrayVar("sprites", &sprites));
+        ownVariables()->add(new TKelnoListArrayVar("steps", &steps));
     }
     clear();
     standardType = classifyStandardAniName(name);

@@ -166,11 +166,11 @@ THashListNode* THashList::addHashed(THashListObject* object, uint32_t hash) {
     stamp_ = nextStamp();
     // A failed growth still leaves a usable (fuller) table, unless there is none at all.
     if (count_ >= bucketCount_ && !grow() && bucketCount_ == 0) return nullptr;
-    auto* node = static_cast<THashListNode*>(std::malloc(sizeof(THashListNode)));
+    THashListNode* node = takeNode();
     const uint32_t bucket = bucketOf(hash);
     THashListNode* following = head(bucket);
     if (!node || !setHead(bucket, node)) {
-        std::free(node);
+        if (node) giveNode(node);
         logMessage("Out of memory: a hash list could not add an entry", 1, 0, 0, "engine");
         return nullptr;
     }
@@ -235,6 +235,27 @@ bool THashList::containsHashed(const THashListObject* object, uint32_t hash) con
     return nodeOf(object, hash) != nullptr;
 }
 
+THashListNode* THashList::takeNode() {
+    if (inlineNodesFree_) {
+        int i = 0;
+        while (!(inlineNodesFree_ >> i & 1u)) ++i;
+        inlineNodesFree_ = static_cast<uint8_t>(inlineNodesFree_ & ~(1u << i));
+        return &inlineNodes_[i];
+    }
+    return static_cast<THashListNode*>(std::malloc(sizeof(THashListNode)));
+}
+
+void THashList::giveNode(THashListNode* node) {
+    // Compared as addresses: a node of the heap is no element of inlineNodes_.
+    const auto at = reinterpret_cast<uintptr_t>(node);
+    const auto first = reinterpret_cast<uintptr_t>(inlineNodes_);
+    if (at >= first && at < first + sizeof inlineNodes_) {
+        inlineNodesFree_ = static_cast<uint8_t>(inlineNodesFree_ | 1u << ((at - first) / sizeof(THashListNode)));
+    } else {
+        std::free(node);
+    }
+}
+
 void THashList::unlink(THashListNode* node) {
     stamp_ = nextStamp();
     const uint32_t bucket = bucketOf(node->hash);
@@ -252,7 +273,7 @@ void THashList::unlink(THashListNode* node) {
         setHead(bucket, node->next);  // never fails: no bucket becomes occupied
     }
     if (node->next) node->next->prev = node->prev;
-    std::free(node);
+    giveNode(node);
     --count_;
 }
 
@@ -308,7 +329,7 @@ void THashList::clear(bool deleteObjects) {
         while (node) {
             THashListNode* following = node->next;
             THashListObject* object = node->object;
-            std::free(node);
+            giveNode(node);
             --count_;
             if (deleteObjects) delete object;
             node = following;

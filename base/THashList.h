@@ -13,7 +13,10 @@
 // which are occupied: the first four heads inside the table itself (an object of a few members,
 // as scripts keep them by the thousand, reaches its entries without another block of memory),
 // more in an array that grows as buckets fill. Lookups, order and iterators are the same either
-// way.
+// way. For the same reason the first four nodes live inside the table too (taken and given back
+// as entries come and go, whatever the size), the rest one allocation each: the members of such
+// an object sit in one block with the table's heads, and a lookup reads the table's first cache
+// line, then a node beside it, and no node elsewhere in memory.
 //
 // The table owns its nodes, not its objects, with one exception: whatever it still holds when
 // it is destroyed (or cleared with deleteObjects) is deleted. The same object may be stored
@@ -145,6 +148,8 @@ private:
     static constexpr int compactBucketCount = 1 << firstSizeExponent;
     static_assert(compactBucketCount <= 32, "the occupied-bucket bits fit in a uint32_t");
     static constexpr int inlineHeadCount = 4;
+    static constexpr int inlineNodeCount = 4;
+    static constexpr uint8_t allInlineNodesFree = (1u << inlineNodeCount) - 1;
 
     bool isCompact() const { return bucketCount_ == compactBucketCount; }
     // Set bits of v. Written out: without a popcount instruction in the target, the builtin
@@ -183,6 +188,10 @@ private:
     THashListNode* nodeOf(const THashListObject* object, uint32_t hash) const;
     // Grows the buckets eightfold (none to 32 allocates nothing); false when it could not.
     bool grow();
+    // A node for a new entry: a free one inside the table, else a new allocation (null when there
+    // is no memory). giveNode takes back a node of this table that has left its chain.
+    THashListNode* takeNode();
+    void giveNode(THashListNode* node);
     // Unlinks and frees the node, moving iterators that stand on it along.
     void unlink(THashListNode* node);
     void attach(THashListIterator* iterator) const;
@@ -199,19 +208,25 @@ private:
     }
 
     static std::atomic<uint64_t> stampCounter_;
-    uint64_t stamp_ = nextStamp();
+    // What a lookup reads comes first, within the first 64 bytes (the inline heads included),
+    // then the inline nodes, then the rest.
     // The heads: bucketCount_ of them, or while compact the occupied buckets' ones in bucket
     // order (pointing at inlineHeads_ or at an array of headCapacity_ slots).
     THashListNode** buckets_ = nullptr;
-    mutable THashListIterator* liveIterators_ = nullptr;
     int bucketCount_ = 0;
-    int count_ = 0;
     // While compact, bit i is set when bucket i holds a node.
     uint32_t occupied_ = 0;
+    int count_ = 0;
     int8_t sizeExponent_ = 0;
     uint8_t headCapacity_ = 0;
     bool resizing_ = false;
+    // Bit i is set while inlineNodes_[i] is free.
+    uint8_t inlineNodesFree_ = allInlineNodesFree;
     THashListNode* inlineHeads_[inlineHeadCount] = {};
+    // Read only while taken (inlineNodesFree_ clear), so they need no first value.
+    THashListNode inlineNodes_[inlineNodeCount];
+    uint64_t stamp_ = nextStamp();
+    mutable THashListIterator* liveIterators_ = nullptr;
 };
 
 // A live cursor over a THashList: buckets in ascending order, each chain from head to tail.

@@ -144,7 +144,7 @@ bool GuiCanvas::onFileDownloaded(const TString& fileName) {
     // Closed context menus live outside every canvas tree, as named objects of the scripts.
     if (TScriptUniverse* universe = defaultUniverse()) {
         std::vector<GuiControl*> menus;
-        if (THashList* named = universe->variables) {
+        if (const THashList* named = universe->variables) {
             named->forEachObject([&menus](THashListObject* object) {
                 auto* menu = dynamic_cast<GuiControl*>(object);
                 if (menu && isOfScriptClass(menu, "GuiContextMenuCtrl")) {

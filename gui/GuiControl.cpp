@@ -38,7 +38,7 @@ GuiControl::GuiControl(const TString& name) : TKelnoVar(name) {
     textValid = 1;
     // Scripts read the children through "controls", the child list itself; the variable is a
     // read-only native array, so only the tree operations below change the list.
-    if (variables) variables->add(new TKelnoListArrayVar("controls", controls));
+    if (variables) ownVariables()->add(new TKelnoListArrayVar("controls", controls));
 }
 
 GuiControl::~GuiControl() {

@@ -53,11 +53,11 @@ TServerLevel::TServerLevel(const TString& name) : TKelnoVar(getLowerFileName(nam
 
     tileLayers.add(new TTilesLayer(this, 0));
     if (variables) {
-        variables->add(new TKelnoListArrayVar("tilelayers", &tileLayers));
-        variables->add(new TNumberArrayVar<short>("board", layerAt(0)->tiles, kTileCount));
-        if (TKelnoVar* tiles = newLevelTilesVar(this)) variables->add(tiles);
-        variables->add(new TKelnoListArrayVar("links", &links));
-        variables->add(new TKelnoListArrayVar("projectiles", &projectiles));
+        ownVariables()->add(new TKelnoListArrayVar("tilelayers", &tileLayers));
+        ownVariables()->add(new TNumberArrayVar<short>("board", layerAt(0)->tiles, kTileCount));
+        if (TKelnoVar* tiles = newLevelTilesVar(this)) ownVariables()->add(tiles);
+        ownVariables()->add(new TKelnoListArrayVar("links", &links));
+        ownVariables()->add(new TKelnoListArrayVar("projectiles", &projectiles));
     }
 
     levelNames = new TStringList();

@@ -10,7 +10,7 @@ TTilesLayer::TTilesLayer(TServerLevel* level, int32_t index) : TKelnoVar(TString
     classTable = table();
     // The board starts as plain ground; a layer above it starts empty.
     std::fill(std::begin(tiles), std::end(tiles), static_cast<int16_t>(index == 0 ? 0 : -1));
-    if (variables) variables->add(new TLayerTilesVar(this, "tiles"));
+    if (variables) ownVariables()->add(new TLayerTilesVar(this, "tiles"));
 }
 
 // The member "tiles" goes with the variables in the base's destructor; it never reads the layer

@@ -35,7 +35,7 @@ TPlayer::TPlayer(int32_t playerId) : TServerPlayer(playerId) {
     // then "client" is a plain variable, entered in the table like "clientr".
     if (variables) {
         clientVars = new TKelnoVar(TString("client"));
-        variables->add(clientVars);
+        ownVariables()->add(clientVars);
     }
     clientrVars = createVar(TString("clientr"));
     clientSideActions = new TList;

@@ -220,7 +220,15 @@ void TKelnoVar::deleteVariablesOf(THashList* table) {
 
 TKelnoVar::TKelnoVar(const TString& name) : THashListObject(name) {
     classTable = TKelnoVarProperties::get();
-    variables = new THashList;
+    variables = sharedEmptyVariables();
+}
+
+THashList* TKelnoVar::makeOwnVariables() {
+    auto* table = new THashList;
+    // Replacing the table takes a stamp: a cache that found a name missing from the shared table
+    // for this object looks again.
+    variables = table;
+    return table;
 }
 
 bool TKelnoVar::findPlainClass() const {
@@ -243,8 +251,12 @@ TKelnoVar::~TKelnoVar() {
     clear();
     delete joinedObjects;
     joinedObjects = nullptr;
-    deleteVariablesOf(variables);
-    delete variables;
+    if (hasOwnVariables()) {
+        THashList* own = ownVariables();
+        deleteVariablesOf(own);
+        delete own;
+    }
+    // Takes a stamp whatever the table was: caches keyed by the object's address see it die.
     variables = nullptr;
     // Deleting the state takes a stamp (a call cache may hold what the object's code was).
     delete scriptState;

@@ -77,8 +77,8 @@ public:
     // arrayMarker while the value is an array.
     static constexpr uint8_t arrayMarkerArray = 3;
 
-    // A plain object: number 0, empty text, value kind none, the TKelnoVar class table, an
-    // empty variable table, tickStamp -1.
+    // A plain object: number 0, empty text, value kind none, the TKelnoVar class table, the
+    // shared empty variable table, tickStamp -1.
     explicit TKelnoVar(const TString& name = TString());
     TKelnoVar(const TKelnoVar&) = delete;
     TKelnoVar& operator=(const TKelnoVar&) = delete;
@@ -104,6 +104,27 @@ public:
     // A new plain variable added to the table without looking for an existing one; null
     // without a table.
     virtual TKelnoVar* createVar(const TString& name);
+    // The object's own variable table, for a change (adding, removing, clearing): made at the first
+    // call, before which variables reads as the shared empty table. Null when variables is null (a
+    // wrapper of nothing, an object being deleted), which takes no variables.
+    THashList* ownVariables() {
+        const THashList* table = variables;
+        if (table == sharedEmptyVariables()) return makeOwnVariables();
+        // Every table but the shared one is the object's own (or, for a wrapper, the wrapped
+        // object's own), made writable.
+        return const_cast<THashList*>(table);
+    }
+    // The object's own table when it has one, else null (nothing to remove or clear): for changes
+    // that only take variables away, which make no table.
+    THashList* ownVariablesIfMade() { return hasOwnVariables() ? const_cast<THashList*>(variables.get()) : nullptr; }
+    // Whether the object has a variable table of its own (made), not the shared empty one or none:
+    // two objects that share the empty table are told apart by their address alone.
+    bool hasOwnVariables() const { return variables && variables != sharedEmptyVariables(); }
+    // The empty table that objects without variables of their own read; never changed, never freed.
+    static const THashList* sharedEmptyVariables() {
+        static const THashList* const table = new THashList;
+        return table;
+    }
     // Class-table lookup ignoring case, then through the joined objects depth-first; owner is
     // the object whose table holds the entry (null when nothing is found).
     virtual TScriptProperty* findProperty(const TString& name, TKelnoVar*& owner);
@@ -478,7 +499,11 @@ public:
     // The dynamic variables by name; owned with their contents. Replacing the table takes a stamp
     // (base/THashList.h: Stamped), as do the class table, the joined objects and eventVariables:
     // the name caches of the script machine rely on it.
-    Stamped<THashList*> variables;
+    // Read-only here: an object that has never held a variable reads the one shared empty table
+    // (most objects are members that never get variables of their own, and a table apiece was a
+    // third of their memory); every change goes through ownVariables, which makes the object's
+    // own table at the first. Null when the object has no table at all (see ownVariables).
+    Stamped<const THashList*> variables;
     Stamped<TProperties*> classTable;
     // TKelnoVar* searched after the class table; not owned; null when empty. A change of the
     // list's entries takes a stamp too (addJoinedObject, removeJoinedObject).
@@ -519,6 +544,8 @@ public:
     static inline uint64_t lastTrustedWrite = 0;
 
 private:
+    // ownVariables' first call: the object's own table made in place of the shared one.
+    THashList* makeOwnVariables();
     // isPlainClass's first ask: the type compared and the answer kept.
     bool findPlainClass() const;
     // Rebuilds the cached text from the elements (not on native objects).

@@ -209,7 +209,9 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
     if (!variables || variables->count() > 0) {
         auto* kept = new THashList;
         moveObjectVarsTo(kept);
-        oldVariables = std::exchange(variables, kept);
+        // Null, or a table with entries: never the shared empty one.
+        oldVariables = ownVariablesIfMade();
+        variables = kept;
     }
 
     valueKind = source->valueKind;
@@ -330,8 +332,11 @@ void TKelnoVar::copyVarsFrom(TKelnoVar* source) {
     if (!variables) return;
     THashList natives;
     moveObjectVarsTo(&natives);
-    deleteVariablesOf(variables);
-    natives.forEachObject([this](THashListObject* object) { variables->add(object); });
+    // Natives found means a table of the object's own, which takes them back.
+    if (THashList* own = ownVariablesIfMade()) {
+        deleteVariablesOf(own);
+        natives.forEachObject([own](THashListObject* object) { own->add(object); });
+    }
     natives.clear(false);
     if (!source || !source->variables || source == this) return;
     THashListIterator it(source->variables);

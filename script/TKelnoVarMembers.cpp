@@ -75,33 +75,37 @@ bool holdsKeptValue(const TKelnoVar* var) {
 // --- variables ----------------------------------------------------------------------------
 
 void TKelnoVar::clearVars() {
-    deleteVariablesOf(variables);
+    deleteVariablesOf(ownVariablesIfMade());
 }
 
 void TKelnoVar::clearScriptVars() {
+    // Entries mean a table of the object's own (the shared one has none).
     if (!variables || variables->count() == 0) return;
     auto* kept = new THashList;
     moveObjectVarsTo(kept);
-    THashList* old = std::exchange(variables, kept);
+    THashList* old = ownVariablesIfMade();
+    variables = kept;
     deleteVariablesOf(old);
     delete old;
 }
 
 void TKelnoVar::moveObjectVarsTo(THashList* table) {
-    if (!table || !variables || table == variables) return;
-    THashListIterator it(variables);
+    THashList* own = ownVariablesIfMade();
+    if (!table || !own || table == own) return;
+    THashListIterator it(own);
     while (THashListObject* object = it.next()) {
         auto* var = static_cast<TKelnoVar*>(object);
         if (var->objectKind != objectNative) continue;
-        variables->remove(var);
+        own->remove(var);
         table->add(var);
     }
 }
 
 TKelnoVar* TKelnoVar::createVar(const TString& varName) {
-    if (!variables) return nullptr;
+    THashList* table = ownVariables();
+    if (!table) return nullptr;
     auto* var = new TKelnoVar(varName);
-    variables->add(var);
+    table->add(var);
     return var;
 }
 
@@ -335,10 +339,10 @@ void TKelnoVar::clearEmptyVars() {
     levels.push_back({this, std::make_unique<THashListIterator>(variables), false});
     // Keeps var (telling its holder's level) or deletes it.
     auto judge = [](TKelnoVar* var, bool ownKept, Level& holderLevel) {
-        THashList* table = holderLevel.holder->variables;
+        THashList* table = holderLevel.holder->ownVariablesIfMade();
         // A variable renamed after it was stored is not where its name says; it stays rather
         // than leave a dangling entry behind.
-        if (ownKept || var->hasElementList() || !table->contains(var)) {
+        if (ownKept || var->hasElementList() || !table || !table->contains(var)) {
             holderLevel.anyKept = true;
             return;
         }

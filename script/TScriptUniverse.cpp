@@ -94,7 +94,7 @@ TScriptUniverse::~TScriptUniverse() {
         THashListIterator it(variables);
         while (THashListObject* object = it.next()) {
             auto* obj = static_cast<TKelnoVar*>(object);
-            variables->remove(obj);
+            ownVariablesIfMade()->remove(obj);
             if (obj->pinCount > 0) {
                 obj->destroy();
             } else {
@@ -226,7 +226,7 @@ bool TScriptUniverse::removeStepped(TKelnoVar* obj, int index) {
     if (obj->destroyed && obj->pinCount == 0) {
         // A named object that is not native stays in the named objects when it is destroyed;
         // deleted here, it must not stay behind there.
-        if (variables) variables->remove(obj);
+        if (THashList* own = ownVariablesIfMade()) own->remove(obj);
         delete obj;
     }
     return true;
@@ -296,14 +296,14 @@ void TScriptUniverse::collectIfDue() {
 void TScriptUniverse::addObject(TKelnoVar* obj) {
     if (!obj || !variables) return;
     if (obj->name != unknownObjectName()) {
-        if (TKelnoVar* existing = findVar(obj->name)) variables->remove(existing);
+        if (TKelnoVar* existing = findVar(obj->name)) ownVariables()->remove(existing);
         obj->reattachByName();
     }
-    variables->add(obj);
+    ownVariables()->add(obj);
 }
 
 void TScriptUniverse::removeObject(TKelnoVar* obj) {
-    if (obj && variables) variables->remove(obj);
+    if (THashList* own = obj ? ownVariablesIfMade() : nullptr) own->remove(obj);
 }
 
 void TScriptUniverse::removeObjectsBelowRights(int level) {
@@ -313,7 +313,7 @@ void TScriptUniverse::removeObjectsBelowRights(int level) {
     while (THashListObject* object = it.next()) {
         auto* obj = static_cast<TKelnoVar*>(object);
         if (obj->protectionLevel >= level) continue;
-        variables->remove(obj);
+        ownVariablesIfMade()->remove(obj);
         // A pinned object belongs to its holder: it only dies for the scripts.
         if (obj->pinCount > 0) {
             obj->destroy();

@@ -5,8 +5,9 @@
 TVarWrapper::TVarWrapper(TKelnoVar* wrapped) : TKelnoVar(wrapped ? wrapped->name : TString()) {
     objectKind = objectNative;
     valueKind = valueObject;
-    delete variables;
-    variables = wrapped ? wrapped->variables : nullptr;
+    // The wrapped object's own table, made now if it had none: the two show one table, whichever
+    // of them adds the first variable. (TKelnoVar's constructor left the shared empty table here.)
+    variables = wrapped ? wrapped->ownVariables() : nullptr;
 }
 
 TVarWrapper::~TVarWrapper() {
@@ -21,7 +22,7 @@ void TVarWrapper::clearScriptVars() {
         if (var->objectKind != objectNative) doomed.push_back(var);
     });
     for (TKelnoVar* var : doomed) {
-        variables->remove(var);
+        ownVariablesIfMade()->remove(var);
         delete var;
     }
 }

@@ -172,7 +172,8 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     // variable table (see heldAtStamp): it holds still. Else every guard is asked. The entry is
     // one of the running code's own, and this step is the one that records it holding, for the
     // running code only: the script it holds for is that one while the record stands.
-    // Recorded only for an object with a table: two objects without one would pass for each other.
+    // Recorded only for an object with a table of its own: two objects without one (reading none,
+    // or the shared empty one) would pass for each other.
     const uint64_t stamp = THashList::lastStamp();
     if (site.heldAtStamp != stamp || site.variables != owner->variables) {
         // The running code's own function: no loop counter to reset, only the clean mark to drop.
@@ -181,7 +182,7 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
         // (TScriptState::compiledScript), so this too holds while the record does.
         if (!owner->scriptState || owner->scriptState->compiledScript != script) return -1;
         if (!vm::markedCallHolds(site, name.text, owner, script)) return -1;
-        if (owner->variables) site.heldAtStamp = stamp;
+        if (owner->hasOwnVariables()) site.heldAtStamp = stamp;
     } else if (!vm::variableRightsHold(site, owner, script)) {
         return -1;
     }

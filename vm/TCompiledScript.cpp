@@ -71,7 +71,7 @@ TCompiledScript::TCompiledScript(const TString& name) : TScript(name) {
     joined->valueKind = valueObject;
     joined->arrayMarker = arrayMarkerArray;
     joinedClasses = joined->ensureElementList();
-    variables->add(joined);
+    ownVariables()->add(joined);
 }
 
 TCompiledScript::~TCompiledScript() {

@@ -112,6 +112,54 @@ TEST(THashListCompact, BucketsFillAndEmptyInEveryPosition) {
     t.check("end");
 }
 
+TEST(THashListCompact, NodesInsideTheTableAreTakenAndGivenBackInAnyOrder) {
+    // The first four nodes live inside the table: a table of a few entries, changing all the
+    // time, takes and gives them back in every order, beside nodes of its own allocation once
+    // more than four are held (chains mixing both), also after growing and after clearing.
+    CompactTable t;
+    std::mt19937 random(77);
+    auto churn = [&t, &random](int steps, size_t most, uint32_t keys, const std::string& phase) {
+        for (int step = 0; step < steps; ++step) {
+            const bool adding = t.size() == 0 || (t.size() < most && random() % 2 == 0);
+            if (adding) {
+                t.add(static_cast<uint32_t>(random() % keys));
+            } else {
+                t.remove(random() % t.size());
+            }
+            ASSERT_NO_FATAL_FAILURE(t.check(phase + " step " + std::to_string(step)));
+        }
+    };
+    // Keys 0, 32 and 64 share bucket 0: chains of inside and allocated nodes.
+    ASSERT_NO_FATAL_FAILURE(churn(400, 6, 3, "one bucket"));
+    ASSERT_NO_FATAL_FAILURE(churn(400, 7, 70, "few entries"));
+    // Growing relinks every chain head first, reversing what shares a bucket after it as well:
+    // keys below 256 that differ keep the rule's order plain.
+    while (t.size() > 0) t.remove(random() % t.size());
+    while (t.size() < 33) t.add(static_cast<uint32_t>(t.size() * 5));
+    ASSERT_EQ(t.table.bucketCount(), 256);
+    ASSERT_NO_FATAL_FAILURE(t.check("grown"));
+    while (t.size() > 0) t.remove(random() % t.size());
+    ASSERT_NO_FATAL_FAILURE(churn(200, 6, 70, "grown and emptied"));
+}
+
+TEST(THashListCompact, ClearingGivesEveryNodeBackForTheNextEntries) {
+    THashList table;
+    std::vector<std::unique_ptr<THashListObject>> objects;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        objects.clear();
+        for (int i = 0; i < 6; ++i) {
+            objects.push_back(std::make_unique<THashListObject>(TString("o") + TString(i)));
+            table.add(objects.back().get());
+        }
+        ASSERT_EQ(table.count(), 6);
+        for (const auto& object : objects) EXPECT_EQ(table.find(object->name), object.get());
+        table.clear(false);
+        EXPECT_EQ(table.count(), 0);
+        for (const auto& object : objects) EXPECT_EQ(table.find(object->name), nullptr);
+    }
+}
+
 TEST(THashListCompact, FillingEveryBucketThenGrowingKeepsTheRule) {
     struct Case {
         const char* name;

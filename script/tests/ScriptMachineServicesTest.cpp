@@ -212,7 +212,7 @@ TEST(ScriptMachineDoubleTest, CatchersReceiveDispatchedEventsWhileAlive) {
     TScriptState* sourceState = source.createScriptState();
     // The catcher registers on the source through the universe's named objects.
     TScriptUniverse universe;
-    universe.variables->add(&source);
+    universe.ownVariables()->add(&source);
     ASSERT_TRUE(catcher->createScriptState()->catchEvent("source", "onHit", "handleHit"));
     ASSERT_NE(sourceState->eventObject, nullptr);
 
@@ -226,7 +226,7 @@ TEST(ScriptMachineDoubleTest, CatchersReceiveDispatchedEventsWhileAlive) {
     sourceState->eventObject->dispatchEvent("onHit", nullptr);
     EXPECT_EQ(static_cast<DoubleEventObject*>(sourceState->eventObject)->catcherCount("onhit"), 0)
         << "a dead catcher is dropped";
-    universe.variables->remove(&source);
+    universe.ownVariables()->remove(&source);
 }
 
 }  // namespace

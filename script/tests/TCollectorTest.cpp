@@ -144,7 +144,7 @@ TEST_F(CollectorTest, NativeInsideANativeCountsItsReferencesOnce) {
     // target that a plain variable also refers to: the target is held from outside and stays.
     TrackedNative* outer = native("outer");
     TrackedNative* inner = native("inner");
-    outer->variables->add(inner);
+    outer->ownVariables()->add(inner);
     TrackedNative* target = native("target");
     refer(inner, "t", target);
     TKelnoVar holder;
@@ -173,7 +173,7 @@ TEST_F(CollectorTest, DeepChainsAndDeepNestingNeedNoNativeStack) {
         levels[i] = new TKelnoVar;
         levels[i]->insertArrayCell(0, levels[i + 1]);  // built from the bottom: no walk upwards
     }
-    chain.back()->variables->add(levels[0]);
+    chain.back()->ownVariables()->add(levels[0]);
 
     TKelnoVar holder;
     holder.setReference(chain.front());
@@ -182,7 +182,7 @@ TEST_F(CollectorTest, DeepChainsAndDeepNestingNeedNoNativeStack) {
     EXPECT_TRUE(alive("leafTarget"));
 
     // Take the nesting apart level by level so that tearing it down needs no deep recursion.
-    chain.back()->variables->remove(levels[0]);
+    chain.back()->ownVariables()->remove(levels[0]);
     for (int i = 0; i + 1 < depth; ++i) {
         levels[i]->elementList()->clear();
         levels[i + 1]->parent = nullptr;

@@ -535,7 +535,7 @@ TEST_F(TKelnoVarClassTableTest, VariableNameListingsAreTemporarySortedArrays) {
     obj.createVar("alpha");
     auto* native = new TKelnoVar("middle");
     native->objectKind = TKelnoVar::objectNative;
-    obj.variables->add(native);
+    obj.ownVariables()->add(native);
 
     TKelnoVar* dynamicNames = call(obj, "getdynamicvarnames").asObject();
     ASSERT_NE(dynamicNames, nullptr);

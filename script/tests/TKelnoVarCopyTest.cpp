@@ -114,7 +114,7 @@ TEST_F(TKelnoVarCopyTest, TemporaryGivesUpItsElementsAndVariables) {
     TKelnoVar target("target");
     target.writeString("1,2");
     TKelnoVar* native = makeNative("kept");
-    target.variables->add(native);
+    target.ownVariables()->add(native);
     target.createVar("dropped");
 
     target.writeObject(&temporary);
@@ -206,7 +206,7 @@ TEST_F(TKelnoVarCopyTest, NullSourceDropsElementsVariablesAndReferenceButKeepsTh
         v->number = 5;
         v->createVar("script")->writeFloat(1);
         TKelnoVar* native = makeNative("native");
-        v->variables->add(native);
+        v->ownVariables()->add(native);
         parent.readString();
         ASSERT_EQ(parent.textValid, 1);
 
@@ -228,7 +228,7 @@ TEST_F(TKelnoVarCopyTest, CopyKeepsNativeVariablesCopiesTheRestAndDropsOldScript
     source.createVar("b")->writeString("from b");
     TKelnoVar target("target");
     TKelnoVar* nativeB = makeNative("b");
-    target.variables->add(nativeB);
+    target.ownVariables()->add(nativeB);
     target.createVar("c")->writeString("old");
 
     target.copyFrom(&source);
@@ -390,11 +390,11 @@ TEST_F(TKelnoVarCopyTest, CopyVarsFromReplacesOnlyPlainVariables) {
     TKelnoVar source("source");
     source.createVar("shared")->writeString("new");
     source.createVar("added")->writeFloat(2);
-    source.variables->add(makeNative("sourceNative"));
+    source.ownVariables()->add(makeNative("sourceNative"));
     TKelnoVar target("target");
     target.writeString("keep,me");
     TKelnoVar* ownNative = makeNative("ownNative");
-    target.variables->add(ownNative);
+    target.ownVariables()->add(ownNative);
     target.createVar("shared")->writeString("old");
     target.createVar("gone");
 
@@ -448,11 +448,27 @@ TEST_F(TKelnoVarCopyTest, TextEntriesHaveTheShapeOfAnXmlTextElement) {
 
 // --- TVarWrapper ------------------------------------------------------------------------------------
 
+TEST_F(TKelnoVarCopyTest, WrapperOfAnObjectWithoutVariablesSharesTheTableMadeForIt) {
+    // The wrapped object has never held a variable: the two must still show one table, whichever
+    // of them adds the first variable.
+    TKelnoVar wrapped("wrapped");
+    auto* wrapper = new TVarWrapper(&wrapped);
+    ASSERT_TRUE(wrapped.hasOwnVariables());
+    EXPECT_EQ(wrapper->variables.get(), wrapped.variables.get());
+    wrapper->setVarPath("a=1");
+    ASSERT_NE(wrapped.findVar("a"), nullptr);
+    EXPECT_EQ(wrapped.findVar("a")->readFloat(), 1);
+    wrapped.setVarPath("b=2");
+    EXPECT_EQ(wrapper->findVar("b"), wrapped.findVar("b"));
+    delete wrapper;
+    EXPECT_EQ(wrapped.variables->count(), 2) << "deleting the wrapper leaves the table to its owner";
+}
+
 TEST_F(TKelnoVarCopyTest, WrapperShowsAndChangesTheWrappedVariablesAndLeavesThemWhenDeleted) {
     TKelnoVar wrapped("wrapped");
     wrapped.createVar("a")->writeFloat(1);
     TKelnoVar* native = makeNative("native");
-    wrapped.variables->add(native);
+    wrapped.ownVariables()->add(native);
 
     auto* wrapper = new TVarWrapper(&wrapped);
     EXPECT_EQ(str(wrapper->name), "wrapped");

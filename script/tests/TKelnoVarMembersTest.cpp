@@ -196,7 +196,7 @@ TEST_F(MembersTest, NativeOrTemporaryVariableOnThePathReceivesNothing) {
         TKelnoVar root;
         TKelnoVar* held = writableNative("sock");
         held->objectKind = kind;
-        root.variables->add(held);
+        root.ownVariables()->add(held);
         for (const char* text : {"sock=5", "sock", "sock.x=5", "sock.x"}) {
             SCOPED_TRACE(text);
             root.setVarPath(text);
@@ -243,7 +243,7 @@ TEST_F(MembersTest, SaveVarsToListWritesTextsOnlyAndSkipsNatives) {
     root.setVarPath("t=hello");
     root.setVarPath("e=0");
     TKelnoVar* native = writableNative("n");
-    root.variables->add(native);
+    root.ownVariables()->add(native);
     native->createVar("inside")->writeFloat(1);
     root.createVar("r")->setReference(native);
     TKelnoVar plain("p");
@@ -382,9 +382,136 @@ TEST_F(MembersTest, MemberReadsAndWritesTakeAPropertyBeforeAVariable) {
     EXPECT_EQ(str(varAt(probe, "deep.name")->readString()), "text");
 }
 
+// --- the variable table made at the first variable -----------------------------------------------
+
+TEST_F(MembersTest, ObjectsShareTheEmptyTableUntilTheirFirstVariable) {
+    TKelnoVar a("a");
+    TKelnoVar b("b");
+    const THashList* shared = TKelnoVar::sharedEmptyVariables();
+    EXPECT_EQ(a.variables.get(), shared);
+    EXPECT_EQ(b.variables.get(), shared);
+    EXPECT_FALSE(a.hasOwnVariables());
+    EXPECT_EQ(a.ownVariablesIfMade(), nullptr);
+
+    // Reading, walking, clearing and moving make no table.
+    EXPECT_EQ(a.findVar("x"), nullptr);
+    TStringList lines;
+    a.saveVarsToList(&lines, TString());
+    EXPECT_EQ(lines.count(), 0);
+    EXPECT_TRUE(varNames(a).empty());
+    a.clearVars();
+    a.clearScriptVars();
+    a.clearEmptyVars();
+    THashList other;
+    a.moveObjectVarsTo(&other);
+    a.copyVarsFrom(&b);
+    a.copyFrom(&b);
+    EXPECT_EQ(a.variables.get(), shared);
+
+    // The first variable makes the object's own table and takes a stamp (the name caches see the
+    // table replaced); the shared table and the other object are untouched.
+    const uint64_t before = THashList::lastStamp();
+    a.setVarPath("x=1");
+    EXPECT_TRUE(a.hasOwnVariables());
+    EXPECT_NE(a.variables.get(), shared);
+    EXPECT_GT(THashList::lastStamp(), before);
+    EXPECT_EQ(shared->count(), 0);
+    EXPECT_EQ(b.variables.get(), shared);
+    EXPECT_EQ(b.findVar("x"), nullptr);
+
+    // Emptied again, the object keeps its own table.
+    const THashList* own = a.variables;
+    a.clearVars();
+    EXPECT_EQ(a.variables.get(), own);
+    EXPECT_EQ(own->count(), 0);
+}
+
+TEST_F(MembersTest, MembersWhoseOwnVariablesComeLaterBehaveAsBefore) {
+    // A holder's members start without tables of their own (as the members of objects kept in an
+    // array do); each row gives some of them variables later, takes them away, copies, saves and
+    // loads, and compares the lines with those of the same steps on objects that had their tables
+    // made first, as every object had them before.
+    struct Step {
+        const char* name;
+        void (*run)(TKelnoVar& holder);
+        std::vector<std::string> lines;
+    };
+    const std::vector<Step> steps = {
+        {"members made", [](TKelnoVar& h) { h.setVarPath("x=1"); h.setVarPath("dx=2"); h.setVarPath("label=hi"); },
+         {"dx=2", "label=hi", "x=1"}},
+        {"a member's own variables added later",
+         [](TKelnoVar& h) {
+             h.setVarPath("x.unit=px");
+             h.setVarPath("x.scale.factor=3");
+         },
+         {"dx=2", "label=hi", "x=1", "x.scale.factor=3", "x.unit=px"}},
+        {"a member's own variables deleted",
+         [](TKelnoVar& h) { h.findVar("x")->clearScriptVars(); },
+         {"dx=2", "label=hi", "x=1"}},
+        {"and added again", [](TKelnoVar& h) { h.setVarPath("x.unit=em"); },
+         {"dx=2", "label=hi", "x=1", "x.unit=em"}},
+        {"a member without variables copied over one with them",
+         [](TKelnoVar& h) { h.findVar("x")->copyFrom(h.findVar("dx")); },
+         {"dx=2", "label=hi", "x=2"}},
+        {"a member with variables copied over one without",
+         [](TKelnoVar& h) {
+             h.setVarPath("dx.max=9");
+             h.findVar("label")->copyFrom(h.findVar("dx"));
+         },
+         {"dx=2", "dx.max=9", "label=2", "label.max=9", "x=2"}},
+        {"saved and loaded into the holder",
+         [](TKelnoVar& h) {
+             // A temporary of the machine, which frees it.
+             h.loadVarsFromArray(h.saveVarsToArray(false));
+         },
+         {"dx=2", "dx.max=9", "label=2", "label.max=9", "x=2"}},
+        {"empty members cleared", [](TKelnoVar& h) { h.setVarPath("y.z"); h.findVar("y")->findVar("z")->writeFloat(0); h.clearEmptyVars(); },
+         {"dx=2", "dx.max=9", "label=2", "label.max=9", "x=2"}},
+    };
+    TKelnoVar lazy("lazy");
+    TKelnoVar eager("eager");
+    // Every object below eager gets its table before anything else happens to it.
+    auto madeFirst = [](TKelnoVar& holder) {
+        std::vector<TKelnoVar*> pending{&holder};
+        while (!pending.empty()) {
+            TKelnoVar* object = pending.back();
+            pending.pop_back();
+            object->ownVariables();
+            object->variables->forEachObject(
+                [&pending](THashListObject* item) { pending.push_back(static_cast<TKelnoVar*>(item)); });
+        }
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        madeFirst(eager);
+        step.run(lazy);
+        step.run(eager);
+        TStringList lazyLines;
+        TStringList eagerLines;
+        lazy.saveVarsToList(&lazyLines, TString());
+        eager.saveVarsToList(&eagerLines, TString());
+        std::vector<std::string> expected = step.lines;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sortedLines(lazyLines), expected);
+        // The same order too: a table made late iterates as one made early.
+        EXPECT_EQ(linesOf(lazyLines), linesOf(eagerLines));
+    }
+    // A fresh copy's members without variables take no table of their own.
+    TKelnoVar* copy = lazy.clone();
+    ASSERT_NE(copy->findVar("x"), nullptr);
+    EXPECT_FALSE(copy->findVar("x")->hasOwnVariables());
+    EXPECT_TRUE(copy->findVar("dx")->hasOwnVariables());
+    TStringList copyLines;
+    copy->saveVarsToList(&copyLines, TString());
+    TStringList lazyLines;
+    lazy.saveVarsToList(&lazyLines, TString());
+    EXPECT_EQ(linesOf(copyLines), linesOf(lazyLines));
+    delete copy;
+}
+
 TEST_F(MembersTest, ObjectWithoutVariableTableTakesNoMembers) {
     TKelnoVar object;
-    THashList* table = std::exchange(object.variables, nullptr);
+    const THashList* table = std::exchange(object.variables, nullptr);
     object.setVarPath("a.b=1");
     object.setMemberFloat("x", 1);
     object.setMemberFromLine("y=2");
@@ -417,7 +544,7 @@ TEST_F(MembersTest, ListVarNamesTable) {
     probe.addJoinedObject(&joined);
     probe.createVar("Beta");
     probe.createVar("alpha");
-    probe.variables->add(writableNative("Sock"));
+    probe.ownVariables()->add(writableNative("Sock"));
 
     struct Case {
         const char* name;
@@ -522,7 +649,7 @@ TEST_F(MembersTest, LoadVarsFromArrayReplacesScriptVariables) {
     Probe probe(sharedProbeTable());
     probe.setVarPath("old=1");
     TKelnoVar* native = writableNative("sock");
-    probe.variables->add(native);
+    probe.ownVariables()->add(native);
     // The lines live in one of the variables that the load replaces.
     TKelnoVar* lines = probe.createVar("lines");
     lines->writeString("a.b=2,flag,speed=4,\"t=x y\"");
@@ -574,10 +701,10 @@ TEST_F(MembersTest, ClearEmptyVarsKeepsOnlyVariablesWithContent) {
     root.setVarPath("arrayChild.child");
     root.findVar("arrayChild")->findVar("child")->clear();
     root.findVar("arrayChild")->findVar("child")->insertArrayCellFloat(0, 1);
-    root.variables->add(writableNative("native"));
+    root.ownVariables()->add(writableNative("native"));
     TKelnoVar* nativeEmpty = writableNative("nativeEmpty");
     nativeEmpty->clear();
-    root.variables->add(nativeEmpty);
+    root.ownVariables()->add(nativeEmpty);
 
     root.clearEmptyVars();
     EXPECT_EQ(varNames(root), (std::vector<std::string>{"arrayChild", "emptyArray", "keptParent", "mixed",

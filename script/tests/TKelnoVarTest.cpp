@@ -383,8 +383,8 @@ TEST_F(KelnoVarUniverseTest, DestroyingANativeObjectOnlyTakesItOutOfTheNamedObje
     auto* native = new TKelnoVar("native");
     native->objectKind = TKelnoVar::objectNative;
     auto* plain = new TKelnoVar("plain");
-    universe->variables->add(native);
-    universe->variables->add(plain);
+    universe->ownVariables()->add(native);
+    universe->ownVariables()->add(plain);
 
     native->destroy();
     plain->destroy();
@@ -409,7 +409,7 @@ TEST_F(KelnoVarUniverseTest, UniverseTeardownKeepsLinksThatValuesOutsideStillHol
     const int linksBefore = TKelnoVarLink::liveCount();
     auto* outside = new TKelnoVar;
     auto* named = new TKelnoVar("named");
-    universe->variables->add(named);
+    universe->ownVariables()->add(named);
     outside->setReference(named);
     auto* gone = new TKelnoVar("gone");
     auto* holder = new TKelnoVar;
@@ -613,7 +613,7 @@ TEST_F(KelnoVarTest, ClearDropsValueElementsAndVariables) {
 
 TEST_F(KelnoVarTest, OperationsWithoutVariableTableGiveNeutralResults) {
     TKelnoVar v;
-    delete v.variables;
+    // A fresh object reads the shared empty table, which is not its own to delete.
     v.variables = nullptr;
     EXPECT_EQ(v.createVar("x"), nullptr);
     EXPECT_EQ(v.findVar("x"), nullptr);

@@ -85,7 +85,7 @@ void VmTestWorld::setLevel(TKelnoVar* actor, TKelnoVar* level) {
 
 RecordingClientVar* VmTestWorld::addClientVar(TKelnoVar* holder, const TString& name) {
     auto* var = new RecordingClientVar(name);
-    holder->variables->add(var);
+    holder->ownVariables()->add(var);
     return var;
 }
 

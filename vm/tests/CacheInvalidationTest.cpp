@@ -147,7 +147,7 @@ struct Scene {
     // (TCompiledScript::CallSiteCache).
     void unpublishFunctions() {
         for (int i = 0; i < script->functionCount(); ++i)
-            runner->variables->deleteByName(script->functionAt(i)->name);
+            runner->ownVariables()->deleteByName(script->functionAt(i)->name);
     }
     static void set(TKelnoVar* object, const char* name, double value) {
         object->createVar(name)->writeFloat(value);
@@ -155,7 +155,7 @@ struct Scene {
     // A DoublingVar of that name among object's variables.
     static void setDoubling(TKelnoVar* object, const char* name, double value) {
         auto* var = new DoublingVar(TString(name));
-        object->variables->add(var);
+        object->ownVariables()->add(var);
         var->writeFloat(value);
     }
 
@@ -205,7 +205,7 @@ public:
 // A PokingVar of that name among the universe's variables, holding value.
 PokingVar* pokingGlobal(Scene& s, const char* name, double value) {
     auto* var = new PokingVar(TString(name));
-    s.world.universe()->variables->add(var);
+    s.world.universe()->ownVariables()->add(var);
     var->writeFloat(value);
     return var;
 }
@@ -1510,7 +1510,7 @@ std::vector<Case> cases() {
          [](Scene& s) {
              s.pokes = {none, [](Scene& s) {
                             TCallStackEntry* frame = s.machine.currentFrame;
-                            frame->variables->deleteByName("n");
+                            frame->ownVariables()->deleteByName("n");
                             // Made first, so that it rather than the new n takes the old one's
                             // storage.
                             Scene::set(frame, "spacer", 0);
@@ -1632,7 +1632,7 @@ std::vector<Case> cases() {
              s.global("x", 1);
              Scene::set(s.inLevel("lv"), "x", 5);
          },
-         [](Scene&) { levelOf(currentPlayer)->variables->deleteByName("x"); },
+         [](Scene&) { levelOf(currentPlayer)->ownVariables()->deleteByName("x"); },
          {"status 3", "5"},
          {"status 3", "1"}},
         {"the player moves to a level that has the variable",
@@ -1658,14 +1658,14 @@ std::vector<Case> cases() {
         {"the universe loses the variable",
          readX,
          xIsOne,
-         [](Scene& s) { s.world.universe()->variables->deleteByName("x"); },
+         [](Scene& s) { s.world.universe()->ownVariables()->deleteByName("x"); },
          {"status 3", "1"},
          {"status 3", "0"}},
         {"the universe's variable is deleted and another of the name made",
          readX,
          xIsOne,
          [](Scene& s) {
-             s.world.universe()->variables->deleteByName("x");
+             s.world.universe()->ownVariables()->deleteByName("x");
              s.global("x", 9);
          },
          {"status 3", "1"},
@@ -1674,7 +1674,7 @@ std::vector<Case> cases() {
          addToX,
          xIsOne,
          [](Scene& s) {
-             s.world.universe()->variables->deleteByName("x");
+             s.world.universe()->ownVariables()->deleteByName("x");
              s.global("x", 10);
          },
          {"status 3", "2"},
@@ -1683,7 +1683,7 @@ std::vector<Case> cases() {
          compareX,
          xIsOne,
          [](Scene& s) {
-             s.world.universe()->variables->deleteByName("x");
+             s.world.universe()->ownVariables()->deleteByName("x");
              s.global("x", 5);
          },
          {"status 3", "0"},
@@ -1914,7 +1914,7 @@ std::vector<Case> cases() {
              s.holderAsA();
              Scene::set(s.holder, "b", 5);
          },
-         [](Scene& s) { s.holder->variables->deleteByName("b"); },
+         [](Scene& s) { s.holder->ownVariables()->deleteByName("b"); },
          {"status 3", "5"},
          {"status 3", "0"}},
         {"a's class registers b as a property",
@@ -2246,7 +2246,7 @@ std::vector<Case> cases() {
          pokeBetweenElementB.c_str(),
          [](Scene& s) {
              elementsInM(s, {5, 7});
-             elementOfM(s, 1)->variables->deleteByName(TString("b"));
+             elementOfM(s, 1)->ownVariables()->deleteByName(TString("b"));
              s.pokes = {iIsOne, [](Scene& s) { s.global("made", elementOfM(s, 1)->findVar("b") ? 1 : 0); }};
          },
          [](Scene& s) { EXPECT_EQ(s.world.universe()->findVar("made")->readFloat(), 0); },
@@ -2257,7 +2257,7 @@ std::vector<Case> cases() {
          [](Scene& s) {
              elementsInM(s, {5, 7});
              TKelnoVar* next = elementOfM(s, 1);
-             next->variables->deleteByName(TString("b"));
+             next->ownVariables()->deleteByName(TString("b"));
              Scene::setDoubling(next, "b", 7);
              s.pokes = {iIsOne};
          },
@@ -2286,7 +2286,7 @@ std::vector<Case> cases() {
          pokeBetweenElementB.c_str(),
          [](Scene& s) {
              elementsInM(s, {5, 7});
-             s.world.universe()->variables->deleteByName(TString("i"));
+             s.world.universe()->ownVariables()->deleteByName(TString("i"));
              pokingGlobal(s, "i", 0);
              // The index's read, p.poke, then the index's read of the second turn.
              s.pokes = {none, none, deleteArrayOfM};
@@ -2323,7 +2323,7 @@ std::vector<Case> cases() {
              elementsInM(s, {5, 7});
              s.pokes = {none, [](Scene& s) {
                  TKelnoVar* element = elementOfM(s, 0);
-                 element->variables->deleteByName(TString("b"));
+                 element->ownVariables()->deleteByName(TString("b"));
                  Scene::set(element, "b", 9);
              }};
          },
@@ -2360,7 +2360,7 @@ std::vector<Case> cases() {
          pokeWhileElementBWaits.c_str(),
          [](Scene& s) {
              elementsInM(s, {5, 7});
-             s.world.universe()->variables->deleteByName(TString("i"));
+             s.world.universe()->ownVariables()->deleteByName(TString("i"));
              pokingGlobal(s, "i", 0);
              // Per turn: the write's index, p.poke, the read's index; then the last read's index.
              s.pokes = std::vector<std::function<void(Scene&)>>(7, none);
@@ -2560,7 +2560,7 @@ L142:
              pokingGlobal(s, "k", 2);
              // The second turn's read of k: x deleted and made anew.
              s.pokes = {none, none, [](Scene& s) {
-                            s.world.universe()->variables->deleteByName(TString("x"));
+                            s.world.universe()->ownVariables()->deleteByName(TString("x"));
                             s.global("x", 10);
                         }};
          },
@@ -2662,7 +2662,7 @@ void runnerFToText(Scene& s) {
     s.runner->findVar("f")->writeString("g");
 }
 void runnerFDeleted(Scene& s) {
-    s.runner->variables->deleteByName("f");
+    s.runner->ownVariables()->deleteByName("f");
 }
 void runnerFMadeToG(Scene& s) {
     s.runner->createVar("f")->setReference(functionOf(s.runner, "g"));

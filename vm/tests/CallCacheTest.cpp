@@ -64,7 +64,7 @@ TEST_F(CallCache, EveryChangeIsSeenByTheNextCall) {
          [this] {
              runner->createVar("f")->setReference(script->findFunction("g"));
              ASSERT_EQ(runAgainBothWays(), 2);
-             runner->variables->deleteByName("f");
+             runner->ownVariables()->deleteByName("f");
          },
          1},
         {"the code is reloaded into the same script",
@@ -116,8 +116,8 @@ TEST_F(CallCache, ACallSiteKeepsAPublishedFunctionUntilItsVariableIsWritten) {
         EXPECT_EQ(runAgainBothWays(), 2);
         // Referring to another function, the variable replaces f and is trusted by no site.
         EXPECT_EQ(static_cast<int>(published->trustedByCallSite), 0);
-        runner->variables->deleteByName("f");
-        runner->variables->deleteByName("g");
+        runner->ownVariables()->deleteByName("f");
+        runner->ownVariables()->deleteByName("g");
     }
 }
 
@@ -147,7 +147,7 @@ TEST_F(CallCache, ACallOfAMissingNameFindsTheFunctionOnceThereIsOne) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        runner->variables->deleteByName("h");
+        runner->ownVariables()->deleteByName("h");
         ASSERT_EQ(run(program(callH, "1")), 3);
         ASSERT_EQ(top(), 0);
         row.change();
@@ -284,7 +284,7 @@ TEST_F(CallCache, ACallAndItsEntryRunAsTheirCommands) {
          [&] {
              TCallStackEntry* frame = pooledFrame();
              ASSERT_NE(frame, nullptr);
-             frame->variables->deleteByName("a");
+             frame->ownVariables()->deleteByName("a");
          }},
         {"a variable added to the pooled frame",
          ".func \"f\" f\nmark\npushn 1\npushn 2\ncallf \"f\"\nret\n"

@@ -17,7 +17,7 @@ class InterpDispatch : public vm_test::InterpFixture {
 protected:
     // Runs the program with a fresh universe variable x; the status and the stack.
     std::pair<int, std::vector<std::string>> runFresh(const std::string& program) {
-        world.universe()->variables->deleteByName("x");
+        world.universe()->ownVariables()->deleteByName("x");
         const int status = run(program);
         return {status, stack()};
     }

@@ -144,7 +144,7 @@ TEST_F(InterpFused, PairedReadsAndUpdatesMatchTheirParts) {
     // The programs keep their variables in the universe: each run starts without them.
     auto runFresh = [this](const std::string& program, bool asParts) {
         for (const char* name : {"x", "y", "a", "v", "i", "t", "u", "w", "k"})
-            world.universe()->variables->deleteByName(name);
+            world.universe()->ownVariables()->deleteByName(name);
         load(program, asParts);
         bool paired = false;
         for (const TScriptCom& command : script->code) paired = paired || command.alsoRuns != 0;
@@ -212,8 +212,8 @@ TEST_F(InterpFused, VariablesHandedOnBetweenStepsMatchTheirParts) {
          {"n:3.000000", "n:5.500000", "n:8.000000"}},
     };
     auto runFresh = [this](const HandOn& c, bool asParts) {
-        for (const char* name : {"a", "i", "j", "t"}) world.universe()->variables->deleteByName(name);
-        if (c.shiftedIndex) world.universe()->variables->add(new ShiftedVariable(TString("i")));
+        for (const char* name : {"a", "i", "j", "t"}) world.universe()->ownVariables()->deleteByName(name);
+        if (c.shiftedIndex) world.universe()->ownVariables()->add(new ShiftedVariable(TString("i")));
         load(c.program, asParts);
         EXPECT_EQ(runMain(), 0);
         return stack();
@@ -224,7 +224,7 @@ TEST_F(InterpFused, VariablesHandedOnBetweenStepsMatchTheirParts) {
         EXPECT_EQ(whole, c.stack);
         EXPECT_EQ(runFresh(c, true), whole);
     }
-    for (const char* name : {"a", "i", "j", "t"}) world.universe()->variables->deleteByName(name);
+    for (const char* name : {"a", "i", "j", "t"}) world.universe()->ownVariables()->deleteByName(name);
 }
 
 // A loop whose body is one array or member step and whose step jumps back to its test ("top: name
@@ -331,7 +331,7 @@ TEST_F(InterpFused, LoopChainsMatchTheirParts) {
          1},
     };
     auto runFresh = [this](const Loop& c, bool asParts) {
-        for (const char* name : {"a", "i", "t"}) world.universe()->variables->deleteByName(name);
+        for (const char* name : {"a", "i", "t"}) world.universe()->ownVariables()->deleteByName(name);
         load(c.program, asParts);
         for (TScriptCom& command : script->code) {
             if (c.jumpOutOfCode && command.opcode == vm::opJf) {
@@ -361,7 +361,7 @@ TEST_F(InterpFused, LoopChainsMatchTheirParts) {
         }
         EXPECT_EQ(runFresh(c, true), whole);
     }
-    for (const char* name : {"a", "i", "t"}) world.universe()->variables->deleteByName(name);
+    for (const char* name : {"a", "i", "t"}) world.universe()->ownVariables()->deleteByName(name);
 }
 
 TEST_F(InterpFused, ArithmeticWithConstantsMatchesItsParts) {
@@ -413,9 +413,9 @@ TEST_F(InterpFused, PropertiesInLoopAndArrayStepsRunTheirParts) {
          "sum: name \"p\"\nnum\npushn 2\nge\njf done\nname \"t\"\nnum\ndone: name \"a\"\nobj\npushn 1\nelem\nnum",
          {"n:2.000000", "n:2.000000"}},
     };
-    for (const char* name : {"a", "t", "i"}) world.universe()->variables->deleteByName(name);
+    for (const char* name : {"a", "t", "i"}) world.universe()->ownVariables()->deleteByName(name);
     expectSameAsParts(cases);
-    for (const char* name : {"a", "t", "i"}) world.universe()->variables->deleteByName(name);
+    for (const char* name : {"a", "t", "i"}) world.universe()->ownVariables()->deleteByName(name);
     runner->classTable = previous;
 }
 

@@ -126,6 +126,10 @@ TEST_F(ObjectArrayCache, UpdatesOverArraysOfObjectsMatchTheCommandsOneByOne) {
          6 + 4 + 8},
         // The update itself makes x and y in element objects made from the numbers.
         {"an array of numbers", newArray(3) + updateAndSum(3, 2, 3), 0},
+        // Elements 2 and 3 hold no variables (the shared empty table) until the update makes
+        // theirs, between objects whose tables it searches; x: i + 2 and y: 4 for 0 and 1.
+        {"objects of which some have no variables yet",
+         newArray(4) + loop("make", 0, 2, makeMembers(alike)) + updateAndSum(4, 2, 4), 2 + 4 + 3 + 4},
         {"sums past the last element", newArray(3) + loop("make", 0, 3, makeMembers(alike)) + updateAndSum(3, 1, 5),
          3 + 3 + 6},
         // x: n's x (10) + 1.

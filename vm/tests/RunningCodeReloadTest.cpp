@@ -99,7 +99,7 @@ struct Bench {
             world.universe()->createVar("b")->setReference(b);
         }
         auto* k = new ChangingVar(TString("k"));
-        world.universe()->variables->add(k);
+        world.universe()->ownVariables()->add(k);
         k->TKelnoVar::writeFloat(7);
         world.universe()->createVar("x")->writeFloat(5);
         changer = world.addObject("changer");
@@ -113,7 +113,7 @@ struct Bench {
         auto* member = new ChangingVar(TString("k"));
         member->TKelnoVar::writeFloat(7);
         holder->createVar("other")->writeFloat(1);
-        holder->variables->add(member);
+        holder->ownVariables()->add(member);
         a->insertArrayCell(1, holder);
         armedBench = this;
     }
@@ -268,7 +268,7 @@ std::vector<Stack> play(const Program& p, Change change, bool caches, bool unpub
                     p.call == "thiso read");
         if (unpublished) {
             TKelnoVar* holder = bench.b ? bench.b : bench.runner;
-            holder->variables->deleteByName(TString("f"));
+            holder->ownVariables()->deleteByName(TString("f"));
         }
         runs.push_back(bench.run());
         runs.push_back(bench.run());
