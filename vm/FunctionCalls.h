@@ -169,20 +169,20 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     if (!owner) return -1;
     TCompiledScript* const script = runningCode;
     // The entry found holding for this very name command, no stamp taken since, for the same
-    // variable table (see heldAtStamp): it holds still. Else every guard is asked. The entry is
-    // one of the running code's own, and this step is the one that records it holding, for the
-    // running code only: the script it holds for is that one while the record stands.
-    // Recorded only for an object with a table of its own: two objects without one (reading none,
-    // or the shared empty one) would pass for each other.
+    // object (see heldAtStamp): it holds still. Else every guard is asked. The entry is one of
+    // the running code's own, and this step is the one that records it holding, for the running
+    // code only: the script it holds for is that one while the record stands. (The object, not
+    // its variable table: objects without variables of their own share one empty table.)
     const uint64_t stamp = THashList::lastStamp();
-    if (site.heldAtStamp != stamp || site.variables != owner->variables) {
+    if (site.heldAtStamp != stamp || site.heldOwner != owner) {
         // The running code's own function: no loop counter to reset, only the clean mark to drop.
         // (The running code is a compiled script: the object's code is it when the pointers
         // agree.) Replacing the object's state or its code takes a stamp
         // (TScriptState::compiledScript), so this too holds while the record does.
         if (!owner->scriptState || owner->scriptState->compiledScript != script) return -1;
         if (!vm::markedCallHolds(site, name.text, owner, script)) return -1;
-        if (owner->hasOwnVariables()) site.heldAtStamp = stamp;
+        site.heldAtStamp = stamp;
+        site.heldOwner = owner;
     } else if (!vm::variableRightsHold(site, owner, script)) {
         return -1;
     }

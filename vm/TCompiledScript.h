@@ -151,9 +151,12 @@ public:
         // did not since the entry was stored. Every guard above moves that counter when it
         // changes (a table's change, a load clears the function table, switching the caches takes
         // a stamp), and storing the entry sets this back to 0: while the counter still shows it,
-        // the target's variable table being the same one is all that is left to check. Only that
-        // step records it, and only for the code owning the entry as the target's script.
+        // the target being the same object is all that is left to check. Only that step records
+        // it, and only for the code owning the entry as the target's script.
         uint64_t heldAtStamp = 0;
+        // The target that record was made for. Compared by address only while the counter stands:
+        // making an object takes a stamp, so no new object at a deleted one's address passes.
+        const TKelnoVar* heldOwner = nullptr;
     };
     // The cache of the call command at that position of code; null for a position that holds
     // no call command. The entries are made on first use.
