@@ -144,7 +144,7 @@ bool GuiCanvas::processKeyEvent(const InputEvent& ev) {
                 owner->triggerEvent("onKeyDown", "isi", keyValue, event.text.text(), event.charCode);
                 if (owner == firstresponder && owner->onKeyDown(event)) return true;
             }
-            if (cursorOn && ev.keyCode == 9 && childCount() > 0) {
+            if (cursorOn && ev.keyCode == kKeyTab && childCount() > 0) {
                 if (ev.modifiers & kModShift) {
                     tabPrev();
                     return true;

@@ -34,6 +34,23 @@ constexpr uint8_t kModShift = InputEvent::modifierShift;
 constexpr uint8_t kModControl = InputEvent::modifierCtrl;
 constexpr uint8_t kModAlt = InputEvent::modifierAlt;
 constexpr uint8_t kModSuper = InputEvent::modifierSuper;
+// keyCode of keyboard events: the engine's key numbers (letters and digits are their capitals'
+// and digits' character codes)
+constexpr int32_t kKeyBackspace = 8;
+constexpr int32_t kKeyTab = 9;
+constexpr int32_t kKeyEnter = 13;
+constexpr int32_t kKeyEscape = 27;
+constexpr int32_t kKeySpace = 32;
+constexpr int32_t kKeyEnd = 35;
+constexpr int32_t kKeyHome = 36;
+constexpr int32_t kKeyLeft = 37;
+constexpr int32_t kKeyUp = 38;
+constexpr int32_t kKeyRight = 39;
+constexpr int32_t kKeyDown = 40;
+constexpr int32_t kKeyInsert = 45;
+constexpr int32_t kKeyDelete = 46;
+constexpr int32_t kKeyF1 = 112;
+constexpr int32_t kKeyF24 = 135;
 
 
 struct GuiEvent {

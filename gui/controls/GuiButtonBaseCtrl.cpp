@@ -6,13 +6,6 @@
 
 namespace {
 
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeySpace = 32;
-constexpr int32_t kKeyLeft = 37;
-constexpr int32_t kKeyUp = 38;
-constexpr int32_t kKeyRight = 39;
-constexpr int32_t kKeyDown = 40;
-
 bool isPressKey(const GuiEvent& event) {
     return event.keyCode == kKeyEnter || event.keyCode == kKeySpace;
 }

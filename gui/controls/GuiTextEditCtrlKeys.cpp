@@ -10,30 +10,16 @@
 #include <algorithm>
 
 #include "gui/GuiCanvas.h"
+#include "gui/GuiEvents.h"
 
 namespace {
 
-enum KeyCode : int32_t {
-    kBackspace = 8,
-    kTab = 9,
-    kEnter = 13,
-    kEscape = 27,
-    kEnd = 35,
-    kHome = 36,
-    kLeft = 37,
-    kUp = 38,
-    kRight = 39,
-    kDown = 40,
-    kInsert = 45,
-    kDelete = 46,
-    kKeyA = 'A',
-    kKeyC = 'C',
-    kKeyV = 'V',
-    kKeyX = 'X',
-    kKeyZ = 'Z',
-    kFirstFunctionKey = 112,
-    kLastFunctionKey = 135,
-};
+// The letters of the Ctrl shortcuts (the other keys: gui/GuiEvents.h).
+constexpr int32_t kKeyA = 'A';
+constexpr int32_t kKeyC = 'C';
+constexpr int32_t kKeyV = 'V';
+constexpr int32_t kKeyX = 'X';
+constexpr int32_t kKeyZ = 'Z';
 
 // Backspace without modifiers (and with Shift): the selection, else the character left of the
 // caret.
@@ -58,14 +44,14 @@ void raiseTabComplete(GuiTextEditCtrl& e, bool shift) {
 bool shiftKey(GuiTextEditCtrl& e, const GuiEvent& event, bool ctrl) {
     const int length = e.getTextLength();
     switch (event.keyCode) {
-        case kBackspace:
+        case kKeyBackspace:
             backspace(e);
             return true;
-        case kTab:
+        case kKeyTab:
             if (!e.tabComplete) return false;
             raiseTabComplete(e, true);
             return true;
-        case kEnd:
+        case kKeyEnd:
             if (!e.hasSelection()) {
                 e.selStart = e.cursorPos;
             } else if (e.cursorPos == e.selStart) {
@@ -74,7 +60,7 @@ bool shiftKey(GuiTextEditCtrl& e, const GuiEvent& event, bool ctrl) {
             e.selEnd = e.cursorPos = length;
             if (e.selStart >= e.selEnd) e.clearSelection();
             return true;
-        case kHome:
+        case kKeyHome:
             if (!e.hasSelection()) {
                 e.selEnd = e.cursorPos;
             } else if (e.selEnd == e.cursorPos) {
@@ -83,7 +69,7 @@ bool shiftKey(GuiTextEditCtrl& e, const GuiEvent& event, bool ctrl) {
             e.selStart = e.cursorPos = 0;
             if (e.selStart >= e.selEnd) e.clearSelection();
             return true;
-        case kLeft: {
+        case kKeyLeft: {
             if (e.cursorPos <= 0 || length == 0) return true;
             const int old = e.cursorPos;
             const bool had = e.hasSelection();
@@ -103,7 +89,7 @@ bool shiftKey(GuiTextEditCtrl& e, const GuiEvent& event, bool ctrl) {
             }
             return true;
         }
-        case kRight: {
+        case kKeyRight: {
             if (e.cursorPos >= length) return true;
             const int old = e.cursorPos;
             const bool had = e.hasSelection();
@@ -124,10 +110,10 @@ bool shiftKey(GuiTextEditCtrl& e, const GuiEvent& event, bool ctrl) {
             }
             return true;
         }
-        case kInsert:
+        case kKeyInsert:
             e.paste();
             return true;
-        case kDelete:
+        case kKeyDelete:
             e.copySelection(true);
             return true;
         default:
@@ -138,7 +124,7 @@ bool shiftKey(GuiTextEditCtrl& e, const GuiEvent& event, bool ctrl) {
 // Ctrl down without Shift. False: the key goes on to the common tail.
 bool ctrlKey(GuiTextEditCtrl& e, const GuiEvent& event) {
     switch (event.keyCode) {
-        case kBackspace: {
+        case kKeyBackspace: {
             e.saveUndo();
             // A selection only moves the caret to its start; its text stays.
             if (e.hasSelection()) {
@@ -157,19 +143,19 @@ bool ctrlKey(GuiTextEditCtrl& e, const GuiEvent& event) {
             }
             return true;
         }
-        case kLeft:
+        case kKeyLeft:
             e.clearSelection();
             e.cursorPos = e.wordLeft();
             return true;
-        case kRight:
+        case kKeyRight:
             e.clearSelection();
             e.cursorPos = e.wordRight();
             return true;
-        case kInsert:
+        case kKeyInsert:
         case kKeyC:
             e.copySelection(false);
             return true;
-        case kDelete:
+        case kKeyDelete:
             e.saveUndo();
             e.storeText(TString());
             e.cursorPos = 0;
@@ -227,38 +213,38 @@ void enter(GuiTextEditCtrl& e) {
 // No modifier. False: the key goes on to the common tail.
 bool plainKey(GuiTextEditCtrl& e, const GuiEvent& event) {
     switch (event.keyCode) {
-        case kBackspace:
+        case kKeyBackspace:
             backspace(e);
             return true;
-        case kEnter:
+        case kKeyEnter:
             enter(e);
             return true;
-        case kEnd:
+        case kKeyEnd:
             e.clearSelection();
             e.cursorPos = e.getTextLength();
             return true;
-        case kHome:
+        case kKeyHome:
             e.clearSelection();
             e.cursorPos = 0;
             return true;
-        case kLeft:
+        case kKeyLeft:
             e.clearSelection();
             if (e.cursorPos > 0) --e.cursorPos;
             return true;
-        case kRight:
+        case kKeyRight:
             e.clearSelection();
             if (e.cursorPos < e.getTextLength()) ++e.cursorPos;
             return true;
-        case kUp:
+        case kKeyUp:
             e.historyBack();
             return true;
-        case kDown:
+        case kKeyDown:
             e.historyForward();
             return true;
-        case kInsert:
+        case kKeyInsert:
             e.insertMode = !e.insertMode;
             return true;
-        case kDelete:
+        case kKeyDelete:
             e.saveUndo();
             if (e.hasSelection()) {
                 e.deleteSelection();
@@ -280,8 +266,8 @@ bool plainKey(GuiTextEditCtrl& e, const GuiEvent& event) {
 bool typeText(GuiTextEditCtrl& e, const GuiEvent& event) {
     TString typed = event.text;
     if (typed.isEmpty() || static_cast<uint8_t>(typed.charAt(0)) < 32) {
-        const bool functionKey = event.keyCode >= kFirstFunctionKey && event.keyCode <= kLastFunctionKey;
-        if (event.keyCode == kTab || functionKey) return e.GuiControl::onKeyDown(event);
+        const bool functionKey = event.keyCode >= kKeyF1 && event.keyCode <= kKeyF24;
+        if (event.keyCode == kKeyTab || functionKey) return e.GuiControl::onKeyDown(event);
         return true;
     }
 
@@ -329,14 +315,14 @@ bool typeText(GuiTextEditCtrl& e, const GuiEvent& event) {
 // The keys no group took.
 bool commonTail(GuiTextEditCtrl& e, const GuiEvent& event) {
     switch (event.keyCode) {
-        case kTab:
+        case kKeyTab:
             if (!e.tabComplete) break;
             // Shift+Tab raised it with true already.
             raiseTabComplete(e, false);
             return true;
-        case kEscape:
-        case kUp:
-        case kDown:
+        case kKeyEscape:
+        case kKeyUp:
+        case kKeyDown:
             return e.GuiControl::onKeyDown(event);
         default:
             break;
@@ -350,7 +336,7 @@ bool GuiTextEditCtrl::onKeyDown(const GuiEvent& event) {
     const uint8_t modifiers = event.modifiers;
     const bool ctrl = (modifiers & kModControl) != 0;
     // Ctrl+Tab belongs to whatever switches between windows above us, also with tab completion.
-    if (editing || !active || (ctrl && event.keyCode == kTab)) return GuiControl::onKeyDown(event);
+    if (editing || !active || (ctrl && event.keyCode == kKeyTab)) return GuiControl::onKeyDown(event);
 
     repaint(false);
     // A script's setText may have left the selection or the caret beyond the text.
@@ -362,7 +348,7 @@ bool GuiTextEditCtrl::onKeyDown(const GuiEvent& event) {
     } else if (ctrl) {
         handled = ctrlKey(*this, event);
     } else if ((modifiers & kModAlt) != 0) {
-        if (event.keyCode == kBackspace) {
+        if (event.keyCode == kKeyBackspace) {
             if (!selecting) undo();
             handled = true;
         }

@@ -7,10 +7,9 @@
 #include "base/MathUtil.h"
 #include "graphics/DrawOperations.h"
 #include "gui/GuiControlProfile.h"
+#include "gui/GuiEvents.h"
 
 namespace {
-
-constexpr int32_t kTabKey = 9;
 
 // Pieces of the profile's bitmap array.
 constexpr int kTopInsetPiece = 1;
@@ -175,7 +174,7 @@ void GuiTextEditSliderCtrl::onMouseUp(const GuiEvent& event) {
 // --- keys and tabs ---------------------------------------------------------------------------------
 
 bool GuiTextEditSliderCtrl::onKeyDown(const GuiEvent& event) {
-    const bool ctrlTab = event.keyCode == kTabKey && (event.modifiers & kModControl) != 0;
+    const bool ctrlTab = event.keyCode == kKeyTab && (event.modifiers & kModControl) != 0;
     if (allowEdit || editing || !active || ctrlTab) return GuiTextEditCtrl::onKeyDown(event);
     return false;
 }
