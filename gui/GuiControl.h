@@ -299,6 +299,9 @@ public:
     TString style;
     TRegion updateRegion;
     bool scriptAccessRestricted = false;
+    // Whether the script function addcontrol may place the control on the screen; controls that
+    // place themselves (the context menus, pushed as dialogs when opened) clear it.
+    bool addableFlag = true;
     // Set through setBitmapCache, which keeps drawEffects in step.
     bool bitmapcache = false;
 

@@ -78,7 +78,7 @@ void hideGuiControl(const TString& name) {
 void showGuiControlInWorldView(const TString& name) {
     GuiControl* control = findGuiControl(name);
     if (!control) return;
-    if (!control->parentControl) {
+    if (!control->parentControl && control->addableFlag) {
         GuiControl* container = nullptr;
         GuiControl* view2D = worldView2D();
         GuiControl* view3D = worldView3D();
