@@ -8,6 +8,7 @@
 #include "gui/controls/GuiBitmapCtrl.h"
 #include "gui/controls/GuiButtonBaseCtrl.h"
 #include "gui/controls/GuiCheckBoxCtrl.h"
+#include "gui/controls/GuiContextMenuCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
@@ -52,4 +53,7 @@ void installGuiControls() {
 
     // GuiAccountPasswordCtrl, the password field of the login screens
     registerGuiAccountPasswordCtrl();
+
+    // GuiContextMenuCtrl, the pop-up menu (its list comes from gui/shell through GuiListsHooks)
+    registerGuiContextMenuCtrl();
 }
