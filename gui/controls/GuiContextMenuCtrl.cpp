@@ -64,6 +64,10 @@ void GuiContextMenuCtrl::createPopup() {
         if (GuiControlProfile* profile = namedProfile("GuiTextListProfile")) listCtrl->setProfile(profile);
     }
     scrollCtrl = new GuiScrollCtrl(TString());
+    // The frame takes the sizes the placement and "width" ask for, down to 1 pixel: at the
+    // control's usual least extent an empty menu's frame would reach past the canvas edge it was
+    // fitted to, and a "width" of 1 would give 8.
+    scrollCtrl->minExtent = {1, 1};
     if (GuiControlProfile* profile = namedProfile("GuiPopUpMenuProfile")) scrollCtrl->setProfile(profile);
     scrollCtrl->hScrollBarMode = GuiScrollCtrl::kAlwaysOff;
     scrollCtrl->vScrollBarMode = GuiScrollCtrl::kDynamic;
