@@ -316,6 +316,8 @@ TEST_F(ContextMenu, EveryWayOfClosingRaisesExactlyOneEvent) {
          "menu:onSelect(12,Copy,1)"},
         {"taken off the canvas", none, [this] { menu->removeFromParent(); }, "menu:onCancel()"},
     };
+    // Held by the test as a script's reference would hold it: the canvas's hold must go exactly.
+    menu->pin();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         list()->rows = threeRows();
@@ -330,6 +332,7 @@ TEST_F(ContextMenu, EveryWayOfClosingRaisesExactlyOneEvent) {
         EXPECT_EQ(menu->parentControl, nullptr);
         EXPECT_EQ(canvas->controls->indexOf(menu), -1);
         EXPECT_EQ(menu->pinCount, pins);
+        EXPECT_EQ(eventsMatching("menu:onRemove").size(), 1u);
         // A second close, a press reaching the closed menu: nothing more.
         menu->close();
         GuiEvent event;
@@ -338,6 +341,7 @@ TEST_F(ContextMenu, EveryWayOfClosingRaisesExactlyOneEvent) {
         menu->onRightMouseDown(event);
         EXPECT_EQ(menuEvents(), std::vector<std::string>{row.event});
     }
+    menu->unpin();
 }
 
 TEST_F(ContextMenu, APressOutsideAlsoReachesTheControlBelow) {
@@ -370,6 +374,7 @@ TEST_F(ContextMenu, InTheEditingModeAPressOutsideLeavesTheMenuOpen) {
 }
 
 TEST_F(ContextMenu, OpeningAnOpenMenuClosesTheFirstOpeningAndPushesItOnce) {
+    menu->pin();
     open(20, 20);
     list()->setSelectedCell({0, 0});
     const int pins = menu->pinCount;
@@ -384,6 +389,7 @@ TEST_F(ContextMenu, OpeningAnOpenMenuClosesTheFirstOpeningAndPushesItOnce) {
     EXPECT_TRUE(menu->listCtrl->isFirstResponder());
     key(kKeyEnter);
     EXPECT_EQ(menuEvents().size(), 2u);
+    menu->unpin();
 }
 
 TEST_F(ContextMenu, RowsSelectedWhileOpenReachOnRowSelected) {
@@ -613,6 +619,14 @@ TEST_F(ContextMenuScript, ProfilesWidthOpenCloseAndTheJoinedList) {
     runScript(call("close") + "pop\n" + call("close") + "pop\n");
     EXPECT_EQ(eventsMatching("m:onCancel").size(), 1u);
     EXPECT_TRUE(eventsMatching("m:onSelect").empty());
+}
+
+TEST_F(ContextMenuScript, RowsIsTheListsRowsVariable) {
+    runScript(read("rows"));
+    EXPECT_EQ(stack().back(), "s:");
+    madeMenu()->listCtrl->setVarPath(TString("rows=7"));
+    runScript(read("rows"));
+    EXPECT_EQ(stack().back(), "s:7");
 }
 
 TEST_F(ContextMenuScript, WidthWritesTheFramesWidthAtLeastOne) {
