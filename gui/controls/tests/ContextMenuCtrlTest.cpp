@@ -166,6 +166,9 @@ TEST_F(ContextMenu, PlacedAtThePointShiftedToStayOnTheCanvas) {
         {"near the bottom edge", {10, kCanvasH - h + 1}, {10, kCanvasH - 2 * h + 1, w, h}},
         {"fits the bottom edge exactly", {10, kCanvasH - h}, {10, kCanvasH - h, w, h}},
         {"bottom right corner", {kCanvasW - 1, kCanvasH - 1}, {kCanvasW - w, kCanvasH - 1 - h, w, h}},
+        // Points from scripts: the sums run in 64 bits; a point far below still opens above it.
+        {"the largest point", {INT32_MAX, INT32_MAX}, {kCanvasW - w, INT32_MAX - h, w, h}},
+        {"the smallest point", {INT32_MIN, INT32_MIN}, {INT32_MIN, INT32_MIN, w, h}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
