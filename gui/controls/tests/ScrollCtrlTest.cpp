@@ -14,6 +14,7 @@
 #include "graphics/ImageCache.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
+#include "gui/TGUIStyle.h"
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiTestSupport.h"
@@ -81,9 +82,10 @@ protected:
     // A 200 x 200 container at (0, 0) holding `content` (added before the wake), woken and
     // resized as a dialog would be.
     GuiScrollCtrl* makeScroll(GuiControl* content, int hMode = GuiScrollCtrl::kAlwaysOn,
-                              int vMode = GuiScrollCtrl::kAlwaysOn) {
+                              int vMode = GuiScrollCtrl::kAlwaysOn, TGUIStyle* skin = nullptr) {
         scroll = new GuiScrollCtrl(TString("scroll"));
         scroll->setProfile(profile);
+        if (skin) scroll->setStyle(skin);
         scroll->hScrollBarMode = hMode;
         scroll->vScrollBarMode = vMode;
         gui_test::recordEvents(scroll, "scroll");
@@ -662,6 +664,10 @@ TEST_F(ScrollCtrl, DrawingClipsTheContentAndLeavesTheClipItFound) {
     scroll->addObject(below);
     Probe* sibling = probe(300, 0, 50, 50, "sibling");
     canvas->addObject(sibling);
+    // Neither asks the canvas for a clip of its own: the sibling is drawn under whatever clip the
+    // container left.
+    scroll->cliptobounds = false;
+    sibling->cliptobounds = false;
     if (!sibling->awake) sibling->wake();
     scroll->scrollTo(0, 50);
 
@@ -677,9 +683,9 @@ TEST_F(ScrollCtrl, DrawingClipsTheContentAndLeavesTheClipItFound) {
     EXPECT_EQ(below->renders, 0);
     // The sibling drawn after the container is not cut to the container's content.
     EXPECT_EQ(sibling->renders, 1);
-    EXPECT_EQ(sibling->clipWhenDrawn.x, 300);
-    EXPECT_EQ(sibling->clipWhenDrawn.width, 50);
-    EXPECT_EQ(sibling->clipWhenDrawn.height, 50);
+    EXPECT_EQ(sibling->clipWhenDrawn.x, 0);
+    EXPECT_EQ(sibling->clipWhenDrawn.width, 480);
+    EXPECT_EQ(sibling->clipWhenDrawn.height, 320);
 
     // Each drawing step on its own gives back the clip it found.
     panel.setClipRect(5, 6, 300, 300);
@@ -718,6 +724,126 @@ TEST_F(ScrollCtrl, FileArrivalsRefreshOnlyForTheBarsImageOrAChild) {
     scroll->dirty = false;
     scroll->onFileDownloaded(TString("bars39.png"));
     EXPECT_TRUE(scroll->dirty);
+}
+
+// --- the skin look ------------------------------------------------------------------------------------
+
+class ScrollSkin : public ScrollCtrl {
+protected:
+    ScrollSkin() {
+        // 23 frames of 15 x 16, and a thumb image 9 high.
+        images.add("bar23.png", MemoryBitmaps::rgba(23 * 15, 16, [](int x, int) { return 0x10203000u + x; }));
+        images.add("thumb.png", MemoryBitmaps::rgba(15, 9, [](int, int) { return 0x405060ffu; }));
+        skin = new TGUIStyle(TString("scrolltest.uis"));
+        skin->info.scrollbarImage = "bar23.png";
+        skin->info.vertScrollThumbImage = "thumb.png";
+        skin->info.windowColor = {40, 80, 120, 204};
+    }
+    ~ScrollSkin() override {
+        for (GuiScrollCtrl* s : made_) s->setStyle(nullptr);
+        delete skin;
+    }
+    GuiScrollCtrl* makeSkinned(GuiControl* content) {
+        made_.push_back(makeScroll(content, GuiScrollCtrl::kAlwaysOn, GuiScrollCtrl::kAlwaysOn, skin));
+        return scroll;
+    }
+    // The skin frames drawn, "frame@x,y,w,h", in order.
+    std::vector<std::string> framesDrawn() const {
+        std::vector<std::string> out;
+        for (const PanelCall& call : panel.callsOf("drawImage")) {
+            if (str(call.name) != "bar23.png") continue;
+            out.push_back(std::to_string(int(call.values[4]) / 15) + "@" + std::to_string(int(call.values[0])) + "," +
+                          std::to_string(int(call.values[1])) + "," + std::to_string(int(call.values[2])) + "," +
+                          std::to_string(int(call.values[3])));
+        }
+        return out;
+    }
+
+    MemoryBitmaps images;
+    TGUIStyle* skin = nullptr;
+    std::vector<GuiScrollCtrl*> made_;
+};
+
+TEST_F(ScrollSkin, MetricsFromTheSkin) {
+    struct Row {
+        const char* name;
+        int scrollWidth;
+        const char* image;
+        int thickness, length, minThumb;
+    } rows[] = {
+        {"ScrollWidth 14", 14, "bar23.png", 14, 14, 14},
+        {"no ScrollWidth: the image's frame, its height and the thumb's", 0, "bar23.png", 15, 16, 9},
+        {"no bar image: the wake values stay", 14, "", 17, 17, 12},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        skin->info.scrollWidth = row.scrollWidth;
+        skin->info.scrollbarImage = row.image;
+        makeSkinned(probe(0, 0, 100, 500));
+        EXPECT_EQ(scroll->scrollBarThickness, row.thickness);
+        EXPECT_EQ(scroll->arrowButtonLength, row.length);
+        EXPECT_EQ(scroll->minThumbSize, row.minThumb);
+        EXPECT_EQ(scroll->viewExtent.x, 200 - row.thickness);
+    }
+}
+
+TEST_F(ScrollSkin, ArrowFramesFollowThePressAndTheEnabledState) {
+    makeSkinned(probe(0, 0, 100, 500));
+    ASSERT_EQ(scroll->scrollBarThickness, 15);
+    // Vertical arrows at x 185, the down arrow two frame heights above the bottom; the horizontal
+    // bar (disabled) at y 184; the corner.
+    struct Row {
+        const char* name;
+        int region;
+        bool pointerOn;
+        std::vector<std::string> frames;
+    } rows[] = {
+        {"normal", GuiScrollCtrl::kNoRegion, false,
+         {"8@185,0,15,16", "12@185,168,15,16", "2@0,184,15,16", "6@170,184,15,16", "22@185,184,15,16"}},
+        {"up pressed", GuiScrollCtrl::kUpArrow, true,
+         {"9@185,0,15,16", "12@185,168,15,16", "2@0,184,15,16", "6@170,184,15,16", "22@185,184,15,16"}},
+        {"up pressed, pointer away", GuiScrollCtrl::kUpArrow, false,
+         {"11@185,0,15,16", "12@185,168,15,16", "2@0,184,15,16", "6@170,184,15,16", "22@185,184,15,16"}},
+        {"down pressed", GuiScrollCtrl::kDownArrow, true,
+         {"8@185,0,15,16", "13@185,168,15,16", "2@0,184,15,16", "6@170,184,15,16", "22@185,184,15,16"}},
+        {"left pressed on a disabled bar", GuiScrollCtrl::kLeftArrow, true,
+         {"8@185,0,15,16", "12@185,168,15,16", "2@0,184,15,16", "6@170,184,15,16", "22@185,184,15,16"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scroll->pressedRegion = row.region;
+        scroll->pointerOnPressedRegion = row.pointerOn;
+        panel.clear();
+        scroll->onRender({0, 0});
+        EXPECT_EQ(framesDrawn(), row.frames);
+    }
+    // Content that fits: both bars disabled.
+    scroll->childAt(0)->resize({0, 0}, {50, 50});
+    scroll->pressedRegion = GuiScrollCtrl::kNoRegion;
+    panel.clear();
+    scroll->onRender({0, 0});
+    EXPECT_EQ(framesDrawn(), (std::vector<std::string>{"10@185,0,15,16", "14@185,168,15,16", "2@0,184,15,16",
+                                                       "6@170,184,15,16", "22@185,184,15,16"}));
+}
+
+TEST_F(ScrollSkin, AnOpaqueFrameIsFilledWithTheWindowColour) {
+    profile->opaque = true;
+    profile->transparency = 0.5f;
+    profile->fillColor = {0, 0, 0, 102};
+    makeSkinned(probe(0, 0, 100, 500));
+    panel.clear();
+    scroll->onRender({10, 20});
+    const std::vector<PanelCall> fills = panel.callsOf("drawRectangle");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(drawing_test::describe(fills[0]), "drawRectangle 12,22,196,196,0");
+    size_t index = 0;
+    while (index < panel.calls.size() && str(panel.calls[index].operation) != "drawRectangle") ++index;
+    const drawing_test::Effect& e = panel.effects[index];
+    EXPECT_EQ(e.mode, 1);
+    EXPECT_FLOAT_EQ(e.r, 40 / 255.0f);
+    EXPECT_FLOAT_EQ(e.a, 0.8f * 0.4f * 0.5f);
+    // The bars come after the frame.
+    EXPECT_EQ(framesDrawn().front(), "8@195,20,15,16");
 }
 
 // --- arithmetic at the ends of the range -----------------------------------------------------------
