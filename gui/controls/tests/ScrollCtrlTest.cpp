@@ -12,12 +12,14 @@
 
 #include "graphics/DrawOperations.h"
 #include "graphics/ImageCache.h"
+#include "graphics/TDrawingPanelPort.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/TGUIStyle.h"
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "gui/tests/SceneTestSupport.h"
 #include "script/ScriptNative.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
@@ -923,6 +925,96 @@ TEST_F(ScrollCtrl, TenThousandRowsByWheelKeysAndThumb) {
     scroll->onRender({0, 0});
     EXPECT_EQ(rows->drawnAt.y, -199800);
     EXPECT_EQ(rows->clipWhenDrawn.height, 200);
+}
+
+// --- a drawn picture --------------------------------------------------------------------------------
+
+// Colours of the generated bar pieces, 0xRRGGBB.
+constexpr uint32_t kArrow = 0x8890a0, kArrowMark = 0x303848, kTrack = 0xd8d8d0, kThumb = 0x3868c0;
+constexpr uint32_t kCorner = 0x707070, kBackground = 0xf4f0e0, kRowA = 0xe8c060, kRowB = 0x60a8e0;
+constexpr uint32_t kSibling = 0xc03030;
+
+uint32_t barPiecePixel(size_t i, int x, int y) {
+    uint32_t rgb = kTrack;
+    if (i <= 5 || (i >= 18 && i <= 23)) {
+        // An arrow with a dark square mark in its middle.
+        rgb = (x >= 6 && x <= 10 && y >= 6 && y <= 10) ? kArrowMark : kArrow;
+    } else if ((i >= 6 && i <= 13) || (i >= 24 && i <= 31)) {
+        rgb = kThumb;
+    } else if (i == 36) {
+        rgb = kCorner;
+    } else if (i == 51) {
+        rgb = kBackground;
+    }
+    return rgb << 8 | 0xffu;
+}
+
+TEST_F(ScrollCtrl, DrawnWithProfilePiecesOnTheSoftwarePanel) {
+    MemoryBitmaps images;
+    images.add("scene_bars.png", drawing_test::pieceImage(std::vector<std::pair<int, int>>(52, {17, 17}),
+                                                          barPiecePixel));
+    profile->setBitmap("scene_bars.png");
+    profile->opaque = true;
+    profile->transparency = 1.0f;
+    GuiControlProfile* rowA = fillProfile("RowA", kRowA >> 16, kRowA >> 8 & 255, kRowA & 255);
+    GuiControlProfile* rowB = fillProfile("RowB", kRowB >> 16, kRowB >> 8 & 255, kRowB & 255);
+    GuiControlProfile* red = fillProfile("Sibling", kSibling >> 16, kSibling >> 8 & 255, kSibling & 255);
+
+    // 40 rows of 20 in a content 300 wide: both bars enabled.
+    auto* list = new GuiControl(TString("list"));
+    list->bounds = {0, 0, 300, 800};
+    list->clientBounds = {0, 0, 300, 800};
+    list->setProfile(contentProfile);
+    for (int row = 0; row < 40; ++row) addControl(list, "row", 0, row * 20, 300, 20, row % 2 ? rowB : rowA);
+    GuiControl* root = addControl(nullptr, "root", 0, 0, 480, 320, fillProfile("Black", 0, 0, 0));
+    canvas->setContentControl(root);
+    scroll = new GuiScrollCtrl(TString("scroll"));
+    scroll->setProfile(profile);
+    scroll->addObject(list);
+    root->addObject(scroll);
+    scroll->resize({20, 20}, {200, 200});
+    scroll->scrollTo(50, 300);
+    // A sibling drawn after the container.
+    addControl(root, "sibling", 20, 240, 440, 60, red);
+    canvas->repaint(true);
+
+    TDrawingPanelPixelBuffer software(nullptr, screen_test::kGameWidth, screen_test::kGameHeight, 2, 0);
+    setCurrentDrawingPanel(&software);
+    renderCanvasFrame(canvas);
+    scene_test::writeFrame("gui_controls_scroll_profile_software", software);
+    setCurrentDrawingPanel(&panel);
+
+    const int x0 = 20, y0 = 20;
+    const struct {
+        const char* what;
+        int x, y;
+        uint32_t rgb;
+    } points[] = {
+        {"up arrow", x0 + 183 + 2, y0 + 2, kArrow},
+        {"up arrow's mark", x0 + 183 + 8, y0 + 8, kArrowMark},
+        {"down arrow", x0 + 183 + 2, y0 + 165 + 2, kArrow},
+        {"vertical track below the thumb", x0 + 190, y0 + 160, kTrack},
+        {"left arrow", x0 + 2, y0 + 182 + 2, kArrow},
+        {"right arrow", x0 + 166 + 2, y0 + 182 + 2, kArrow},
+        {"corner", x0 + 190, y0 + 190, kCorner},
+        // Rows under the view: content y 300 at the view's top is row 15 (B), then 16 (A).
+        {"first row in view", x0 + 5, y0 + 5, kRowB},
+        {"second row in view", x0 + 5, y0 + 25, kRowA},
+        {"last content row above the bar", x0 + 5, y0 + 180, kRowA},
+        {"the line under the horizontal bar", x0 + 5, y0 + 199, kBackground},
+        {"the sibling's top-left", 20, 240, kSibling},
+        {"the sibling's far corner", 459, 299, kSibling},
+        {"outside everything", 470, 10, 0x000000},
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(scene_test::rgbAt(software, p.x, p.y), p.rgb);
+    }
+    // The vertical thumb: 183 * 148 / 800 = 33, raised to the least thumb of the pieces (6 and 12,
+    // 17 high each).
+    ASSERT_EQ(scroll->vThumbSize, 34);
+    EXPECT_EQ(scene_test::rgbAt(software, x0 + 190, y0 + scroll->vThumbPos + 16), kThumb);
+    EXPECT_EQ(scene_test::rgbAt(software, x0 + scroll->hThumbPos + 5, y0 + 190), kThumb);
 }
 
 // --- the script class --------------------------------------------------------------------------------
