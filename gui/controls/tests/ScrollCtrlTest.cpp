@@ -18,6 +18,7 @@
 #include "gui/TGUIStyle.h"
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/tests/DrawingTestSupport.h"
+#include "gui/tests/GuiGlesSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "gui/tests/SceneTestSupport.h"
 #include "script/ScriptNative.h"
@@ -949,40 +950,60 @@ uint32_t barPiecePixel(size_t i, int x, int y) {
     return rgb << 8 | 0xffu;
 }
 
-TEST_F(ScrollCtrl, DrawnWithProfilePiecesOnTheSoftwarePanel) {
+// The container with both bars from generated pieces, content rows under the view and a sibling
+// drawn after it, on the software panel and on the headless GL screen; both frames written as PNG.
+class ScrollPicture : public gui_gles_test::GuiGlesFixture {
+protected:
+    void SetUp() override {
+        GuiGlesFixture::SetUp();
+        if (HasFatalFailure()) return;
+        screen = currentDrawingPanel();
+        images.add("scene_bars.png", drawing_test::pieceImage(std::vector<std::pair<int, int>>(52, {17, 17}),
+                                                              barPiecePixel));
+    }
+    void TearDown() override {
+        canvas->clearControls();
+        GuiGlesFixture::TearDown();
+    }
+
+    void buildScene() {
+        GuiControlProfile* bars = addProfile("PictureBars", true, false);
+        bars->borderThickness = 0;
+        bars->focusOnShow = false;
+        bars->setBitmap("scene_bars.png");
+        bars->opaque = true;
+        bars->transparency = 1.0f;
+        GuiControlProfile* rowA = fillProfile("RowA", kRowA >> 16, kRowA >> 8 & 255, kRowA & 255);
+        GuiControlProfile* rowB = fillProfile("RowB", kRowB >> 16, kRowB >> 8 & 255, kRowB & 255);
+        GuiControlProfile* red = fillProfile("Sibling", kSibling >> 16, kSibling >> 8 & 255, kSibling & 255);
+
+        GuiControl* root = addControl(nullptr, "root", 0, 0, 480, 320, fillProfile("Black", 0, 0, 0));
+        canvas->setContentControl(root);
+        // 40 rows of 20 in a content 300 wide: both bars enabled.
+        GuiControl* list = addControl(nullptr, "list", 0, 0, 300, 800, addProfile("PictureList", false, false));
+        for (int row = 0; row < 40; ++row) addControl(list, "row", 0, row * 20, 300, 20, row % 2 ? rowB : rowA);
+        scroll = new GuiScrollCtrl(TString("scroll"));
+        scroll->setProfile(bars);
+        scroll->addObject(list);
+        root->addObject(scroll);
+        scroll->resize({20, 20}, {200, 200});
+        scroll->scrollTo(50, 300);
+        // A sibling drawn after the container.
+        addControl(root, "sibling", 20, 240, 440, 60, red);
+        canvas->repaint(true);
+    }
+
     MemoryBitmaps images;
-    images.add("scene_bars.png", drawing_test::pieceImage(std::vector<std::pair<int, int>>(52, {17, 17}),
-                                                          barPiecePixel));
-    profile->setBitmap("scene_bars.png");
-    profile->opaque = true;
-    profile->transparency = 1.0f;
-    GuiControlProfile* rowA = fillProfile("RowA", kRowA >> 16, kRowA >> 8 & 255, kRowA & 255);
-    GuiControlProfile* rowB = fillProfile("RowB", kRowB >> 16, kRowB >> 8 & 255, kRowB & 255);
-    GuiControlProfile* red = fillProfile("Sibling", kSibling >> 16, kSibling >> 8 & 255, kSibling & 255);
+    TPanelInterface* screen = nullptr;
+    GuiScrollCtrl* scroll = nullptr;
+};
 
-    // 40 rows of 20 in a content 300 wide: both bars enabled.
-    auto* list = new GuiControl(TString("list"));
-    list->bounds = {0, 0, 300, 800};
-    list->clientBounds = {0, 0, 300, 800};
-    list->setProfile(contentProfile);
-    for (int row = 0; row < 40; ++row) addControl(list, "row", 0, row * 20, 300, 20, row % 2 ? rowB : rowA);
-    GuiControl* root = addControl(nullptr, "root", 0, 0, 480, 320, fillProfile("Black", 0, 0, 0));
-    canvas->setContentControl(root);
-    scroll = new GuiScrollCtrl(TString("scroll"));
-    scroll->setProfile(profile);
-    scroll->addObject(list);
-    root->addObject(scroll);
-    scroll->resize({20, 20}, {200, 200});
-    scroll->scrollTo(50, 300);
-    // A sibling drawn after the container.
-    addControl(root, "sibling", 20, 240, 440, 60, red);
-    canvas->repaint(true);
-
+TEST_F(ScrollPicture, BarsFromGeneratedPiecesOnBothPanels) {
+    buildScene();
     TDrawingPanelPixelBuffer software(nullptr, screen_test::kGameWidth, screen_test::kGameHeight, 2, 0);
     setCurrentDrawingPanel(&software);
     renderCanvasFrame(canvas);
     scene_test::writeFrame("gui_controls_scroll_profile_software", software);
-    setCurrentDrawingPanel(&panel);
 
     const int x0 = 20, y0 = 20;
     const struct {
@@ -1015,6 +1036,18 @@ TEST_F(ScrollCtrl, DrawnWithProfilePiecesOnTheSoftwarePanel) {
     ASSERT_EQ(scroll->vThumbSize, 34);
     EXPECT_EQ(scene_test::rgbAt(software, x0 + 190, y0 + scroll->vThumbPos + 16), kThumb);
     EXPECT_EQ(scene_test::rgbAt(software, x0 + scroll->hThumbPos + 5, y0 + 190), kThumb);
+    const screen_test::Frame565 expected = screen_test::reduceTo565(software);
+
+    setCurrentDrawingPanel(screen);
+    canvas->repaint(true);
+    renderCanvasFrame(canvas);
+    const screen_test::Frame565 frame = screen_test::readGameFrame();
+    gui_gles_test::writeGameFrame("gui_controls_scroll_profile_gles", frame);
+    // Stretched pieces may be filtered along their edges on the GL screen.
+    std::vector<bool> skip(size_t(screen_test::kGameWidth) * screen_test::kGameHeight, false);
+    scene_test::skipUneven(skip, expected, {x0, y0, 200, 200});
+    const int compared = scene_test::expectAgreement(frame, expected, skip);
+    EXPECT_GT(compared, screen_test::kGameWidth * screen_test::kGameHeight * 85 / 100);
 }
 
 // --- the script class --------------------------------------------------------------------------------
