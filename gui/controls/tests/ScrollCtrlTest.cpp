@@ -878,6 +878,16 @@ TEST_F(ScrollCtrl, ExtentsFromScriptsSaturate) {
     EXPECT_EQ(scroll->scrollPos.y, INT32_MAX - 183);
     scroll->onMouseUp(eventAt(190, 175));
 
+    // A view as large as a script may make it: viewExtent * track in 64 bits.
+    scroll->resize({0, 0}, {INT32_MAX, INT32_MAX});
+    ASSERT_TRUE(scroll->vBarEnabled);
+    EXPECT_EQ(scroll->viewExtent.y, INT32_MAX - 17);
+    EXPECT_GT(scroll->vThumbSize, scroll->vTrackRect.height - 100);
+    EXPECT_LE(scroll->vThumbSize, scroll->vTrackRect.height);
+    scroll->scrollTo(0, INT32_MAX);
+    EXPECT_EQ(scroll->scrollPos.y, 17);
+    EXPECT_GE(scroll->vThumbPos, scroll->vTrackRect.y);
+
     scroll->childMargin = {INT32_MAX, INT32_MIN};
     scroll->computeSizes();
     EXPECT_EQ(scroll->getFrameSize().x, INT32_MAX);
