@@ -25,6 +25,7 @@
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
+#include "vm/tests/InterpTestSupport.h"
 
 namespace scroll_ctrl_test {
 namespace {
@@ -1152,6 +1153,49 @@ TEST_F(ScrollCtrl, SetOpaqueSwitchesToItsOwnProfileCopy) {
     scroll->setOpaque(false);
     EXPECT_FALSE(scroll->ownProfile->opaque);
     EXPECT_EQ(scroll->ownProfile->border, 0);
+}
+
+// --- scripts ---------------------------------------------------------------------------------------------
+
+// A kasm program makes a container and its content by class name, sets the bar modes and scrolls.
+class ScrollScript : public vm_test::InterpFixture {
+protected:
+    ScrollScript() {
+        runner->setProtectedObject(1);
+        auto* look = new GuiControlProfile(TString("ScrollScriptProfile"));
+        look->borderThickness = 0;
+        world.universe()->addObject(look);
+    }
+    static std::string assign(const char* object, const char* member, const std::string& push) {
+        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push + "\nassign\n";
+    }
+    // The arguments are pushed last first.
+    static std::string call(const char* method, const std::string& argumentPushes = "") {
+        return "mark\n" + argumentPushes + "name \"s\"\nobj\ncallm \"" + method + "\"\npop\n";
+    }
+};
+
+TEST_F(ScrollScript, ScriptsMakeAContainerAndScrollIt) {
+    const std::string program =
+        "pushs \"s\"\npushs \"GuiScrollCtrl\"\nnew\npop\npushs \"inner\"\npushs \"GuiControl\"\nnew\npop\n" +
+        assign("s", "profile", "pushs \"ScrollScriptProfile\"") + assign("inner", "extent", "pushs \"100,500\"") +
+        assign("s", "hScrollBar", "pushs \"dynamic\"") + assign("s", "vScrollBar", "pushs \"Dynamic\"") +
+        "mark\nname \"inner\"\nobj\nname \"s\"\nobj\ncallm \"addcontrol\"\npop\n" +
+        call("scrollto", "pushn 40\npushn 7\n") + "pushn 0\nret";
+    ASSERT_EQ(run(program), 3);
+    auto* s = dynamic_cast<GuiScrollCtrl*>(world.universe()->findVar("s"));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->childCount(), 1);
+    EXPECT_EQ(s->hScrollBarMode, GuiScrollCtrl::kDynamic);
+    // "Dynamic" is not a mode name: the vertical bar stays always on.
+    EXPECT_EQ(s->vScrollBarMode, GuiScrollCtrl::kAlwaysOn);
+    // Not awake: the constructor's 16-pixel bars; no horizontal bar for content 100 wide.
+    EXPECT_EQ(s->viewExtent.x, 184);
+    EXPECT_EQ(s->viewExtent.y, 200);
+    EXPECT_EQ(s->scrollPos.x, 0);
+    EXPECT_EQ(s->scrollPos.y, 40);
+    ASSERT_EQ(run(call("scrollToBottom") + "pushn 0\nret"), 3);
+    EXPECT_EQ(s->scrollPos.y, 500 - 200);
 }
 
 }  // namespace
