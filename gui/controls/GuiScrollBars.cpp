@@ -1,5 +1,7 @@
 // GuiScrollCtrl's bars: their rectangles, thumbs, hit regions, the metrics taken from the skin
 // or the profile's pieces, and all drawing of the frame and the bars.
+#include "gui/controls/GuiScrollCtrl.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -9,7 +11,6 @@
 #include "gui/GuiControlProfile.h"
 #include "gui/StyleDrawing.h"
 #include "gui/TGUIStyle.h"
-#include "gui/controls/GuiScrollCtrl.h"
 
 namespace {
 
