@@ -9,6 +9,7 @@
 #include "gui/controls/GuiButtonBaseCtrl.h"
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
+#include "gui/controls/GuiScrollCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/controls/GuiTextEditSliderCtrl.h"
@@ -52,4 +53,7 @@ void installGuiControls() {
 
     // GuiAccountPasswordCtrl, the password field of the login screens
     registerGuiAccountPasswordCtrl();
+
+    // GuiScrollCtrl, the scrolled container
+    registerGuiScrollCtrl();
 }
