@@ -10,6 +10,7 @@
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiContextMenuCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
+#include "gui/controls/GuiScrollCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/controls/GuiTextEditSliderCtrl.h"
@@ -53,6 +54,9 @@ void installGuiControls() {
 
     // GuiAccountPasswordCtrl, the password field of the login screens
     registerGuiAccountPasswordCtrl();
+
+    // GuiScrollCtrl, the scrolled container
+    registerGuiScrollCtrl();
 
     // GuiContextMenuCtrl, the pop-up menu (its list comes from gui/shell through GuiListsHooks)
     registerGuiContextMenuCtrl();
