@@ -2,11 +2,11 @@
 // container with both bars over a patterned picture scrolled part-way, a bare grid of two columns
 // and forty rows scrolled to its end with its last cell selected, and an open menu with a
 // separator row and a selected row. Once under the demo set's skin "toon.wba" (as kdemo writes it
-// into <build>/data), once under profiles alone, the bars from a generated bitmap array of 52
-// pieces. Each look is drawn on the software panel, checked at points and written as PNG under
-// $KELNO_TEST_PNG_DIR (default /tmp/kelno-test-png/), then on the headless GLES screen, whose
-// frame agrees with the software picture pixel by pixel, one step per 5-6-5 field, off line and
-// glyph edges.
+// into <build>/data, with its scroll-bar image and parts), once under profiles alone, the bars
+// from a generated bitmap array of 52 pieces. Each look is drawn on the software panel, checked
+// at points and written as PNG under $KELNO_TEST_PNG_DIR (default /tmp/kelno-test-png/), then on
+// the headless GLES screen, whose frame agrees with the software picture pixel by pixel, one step
+// per 5-6-5 field, off line and glyph edges and off the skin's stretched bar parts.
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
@@ -287,7 +287,18 @@ protected:
         const Frame565 frame = screen_test::readGameFrame();
         gui_gles_test::writeGameFrame(std::string("gui_controls_scroll_scene_") + name + "_gles", frame);
 
-        const int compared = scene_test::expectAgreement(frame, expected, software.edges);
+        // The GL screen filters the skin's stretched thumbs and tracks where the software panel
+        // samples them: their uneven parts may differ.
+        std::vector<bool> skip = software.edges;
+        if (skinned) {
+            for (const GuiScrollCtrl* c : {picture, grid}) {
+                const RectI r = c->bounds;
+                const int bar = c->scrollBarThickness;
+                scene_test::skipUneven(skip, expected, {r.x + r.width - bar, r.y, bar, r.height});
+                scene_test::skipUneven(skip, expected, {r.x, r.y + r.height - bar, r.width, bar});
+            }
+        }
+        const int compared = scene_test::expectAgreement(frame, expected, skip);
         EXPECT_GT(compared, kGameWidth * kGameHeight * 85 / 100);
     }
 
@@ -345,8 +356,22 @@ protected:
 TEST_F(ScrollScene, UnderTheDemoSkin) {
     drawOnBothPanels(true, "skin", [this](TDrawingPanelPort& panel) {
         checkCommon(panel);
-        // The skin's window colour inside its sunk edge fills the containers' frames.
-        EXPECT_EQ(rgbAt(panel, kPictureFrame.x + kPictureFrame.width - 4, kPictureFrame.y + 3), kWindow);
+        // The skin's bars: at the right and the bottom, the thumbs standing out of their tracks
+        // where the scroll position puts them.
+        const int bar = picture->scrollBarThickness;
+        const int barX = kPictureFrame.x + kPictureFrame.width - bar / 2;
+        const int thumbY = kPictureFrame.y + picture->vThumbPos;
+        for (const Point2I at : {Point2I{barX, kPictureFrame.y + bar / 2}, Point2I{barX, thumbY + 6}}) {
+            EXPECT_NE(rgbAt(panel, at.x, at.y), kBackground);
+            EXPECT_NE(rgbAt(panel, at.x, at.y), kWindow);
+        }
+        EXPECT_NE(rgbAt(panel, barX, thumbY + 6), rgbAt(panel, barX, thumbY - 4));
+        const int barY = kPictureFrame.y + kPictureFrame.height - bar / 2;
+        const int thumbX = kPictureFrame.x + picture->hThumbPos;
+        EXPECT_NE(rgbAt(panel, thumbX + 6, barY), rgbAt(panel, thumbX - 4, barY));
+        // The menu's frame under the skin: opaque, the skin's window colour inside its sunk edge.
+        const RectI frame = menu->scrollCtrl->bounds;
+        EXPECT_EQ(rgbAt(panel, frame.x + frame.width - 6, frame.y + 8), kWindow);
     });
 }
 
