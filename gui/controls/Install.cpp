@@ -3,6 +3,7 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "gui/controls/GuiAccountPasswordCtrl.h"
+#include "gui/controls/GuiArrayCtrl.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
 #include "gui/controls/GuiBitmapButtonCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
@@ -52,4 +53,7 @@ void installGuiControls() {
 
     // GuiAccountPasswordCtrl, the password field of the login screens
     registerGuiAccountPasswordCtrl();
+
+    // GuiArrayCtrl, the cell grid under the text list and the tree view
+    registerGuiArrayCtrl();
 }
