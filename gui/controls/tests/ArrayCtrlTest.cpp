@@ -8,18 +8,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
+#include "graphics/TDrawingPanelPort.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/controls/GuiArrayCtrl.h"
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TObjectCreator.h"
+#include "testing/graphics/GlesFixture.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace array_ctrl_test {
@@ -600,6 +603,67 @@ TEST_F(ArrayCtrl, ASiblingDrawnAfterTheGridIsNotCut) {
     ASSERT_EQ(sibling->seen.size(), 1u);
     EXPECT_TRUE(sameRect(sibling->seen[0], RectD{0, 0, 320, 240}));
     EXPECT_TRUE(sameRect(Draw_GetClip(), RectD{0, 0, 320, 240}));
+}
+
+// On the software panel: a bare grid with both headers, a selected cell and one under the
+// pointer, then a sibling drawn after it that must not be cut; written as PNG for a look.
+TEST_F(ArrayCtrl, BareGridAndASiblingOnTheSoftwarePanel) {
+    constexpr int kWidth = 160, kHeight = 80;
+    TDrawingPanelPixelBuffer pixels(nullptr, kWidth, kHeight, 2, 0);
+    setCurrentDrawingPanel(&pixels);
+    Draw_Clip(0, 0, kWidth, kHeight);
+    pushColorEffect(ColorF{0.5f, 0.5f, 0.5f, 1}, 1);
+    Draw_Rectangle(0, 0, kWidth, kHeight);
+    popColorTransform();
+
+    auto* bare = new GuiArrayCtrl(TString("bare"));
+    bare->gridSize = {3, 2};
+    bare->cellSize = {20, 10};
+    bare->headerSize = {8, 6};
+    bare->bounds = {10, 10, 68, 26};
+    GuiControlProfile* banded = addProfile("Banded");
+    banded->border = 1;
+    banded->borderColor = {255, 255, 0, 255};
+    bare->setProfile(banded);
+    bare->selection = {{1, 1}};
+    bare->mouseOverCell = {2, 0};
+    bare->cliptobounds = false;
+    auto* sibling = new GuiControl(TString("sibling"));
+    sibling->bounds = {100, 10, 50, 50};
+    sibling->clientBounds = {0, 0, 50, 50};
+    sibling->setProfile(fillProfile("White", 255, 255, 255));
+    sibling->cliptobounds = false;
+    parent->clearControls();
+    parent->addObject(bare);
+    parent->addObject(sibling);
+    parent->wake();
+    canvas->renderChildControls({0, 0});
+    testing_support::writePng("gui_controls_array_grid", pixels.getPixels(), kWidth, kHeight, 4);
+    setCurrentDrawingPanel(&panel);
+
+    const auto rgb = [&](int x, int y) {
+        const uint8_t* p = pixels.getPixels() + y * pixels.getPitch() + x * pixels.bytesPerPixel;
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    const struct {
+        const char* name;
+        int x, y;
+        uint32_t colour;
+    } probes[] = {
+        {"column band", 40, 12, 0xffff00}, {"row header", 12, 20, 0x00ff00},  {"cell (0, 0)", 20, 20, 0x000000},
+        {"cell (1, 0)", 40, 20, 0xff00ff}, {"cell (2, 0) hovered", 60, 20, 0x0000ff},
+        {"cell (0, 1)", 20, 30, 0x00ffff}, {"cell (1, 1) selected", 40, 30, 0xff0000},
+        {"cell (2, 1)", 60, 30, 0x00ffff}, {"below the grid", 40, 40, 0x808080},
+        {"sibling's top-left", 100, 10, 0xffffff}, {"sibling's bottom-right", 149, 59, 0xffffff},
+    };
+    // Within one step per channel: the grey ground is a fraction.
+    const auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 1) return false;
+        }
+        return true;
+    };
+    for (const auto& k : probes) EXPECT_TRUE(near(rgb(k.x, k.y), k.colour)) << k.name << ": " << std::hex << rgb(k.x, k.y);
 }
 
 // --- scripts -------------------------------------------------------------------------------------------
