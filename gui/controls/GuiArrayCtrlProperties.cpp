@@ -1,6 +1,5 @@
 // The script class "GuiArrayCtrl": the property "allowmultipleselections" and the creator.
 #include "gui/controls/GuiArrayCtrl.h"
-
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 

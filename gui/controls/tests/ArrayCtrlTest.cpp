@@ -241,8 +241,8 @@ TEST_F(ArrayCtrl, ShiftAndCtrlClicks) {
         {"shift with nothing selected: the cell alone", true, {}, {2, 3}, 0x02, {{2, 3}}, 1, true},
         {"ctrl on a selected cell deselects it", true, {{0, 0}, {1, 1}}, {1, 1}, InputEvent::modifierCtrl,
          {{0, 0}}, 0, true},
-        {"ctrl on another cell adds it with multiple selection", true, {{0, 0}}, {1, 1}, 0x04, {{0, 0}, {1, 1}},
-         1, true},
+        {"ctrl on another cell adds it with multiple selection", true, {{0, 0}}, {1, 1}, 0x04,
+         {{0, 0}, {1, 1}}, 1, true},
         {"ctrl on another cell replaces without", false, {{0, 0}}, {1, 1}, 0x08, {{1, 1}}, 1, true},
     };
     for (const auto& k : cases) {
@@ -255,8 +255,9 @@ TEST_F(ArrayCtrl, ShiftAndCtrlClicks) {
         EXPECT_EQ(selected(), k.after);
         EXPECT_EQ(int(eventsMatching("onSelect").size()), k.selects);
         if (k.selects) {
-            EXPECT_EQ(eventsMatching("onSelect").back(), "grid:onSelect(" + std::to_string(k.cell.first) + "," +
-                                                             std::to_string(k.cell.second) + ")");
+            const std::string expected =
+                "grid:onSelect(" + std::to_string(k.cell.first) + "," + std::to_string(k.cell.second) + ")";
+            EXPECT_EQ(eventsMatching("onSelect").back(), expected);
         }
         EXPECT_EQ(grid->dirty, k.repaint);
     }
@@ -346,15 +347,16 @@ TEST_F(ArrayCtrl, NavigationKeys) {
          {"(4,6)"}},
         {"Shift+Down grows from the moving end", true, {{4, 5}, {4, 6}}, kKeyDown, kShift,
          {{4, 5}, {4, 6}, {4, 7}}, {"(4,7)"}},
-        {"Shift+Down with the end above the anchor shrinks it", true, {{4, 5}, {4, 4}, {4, 3}}, kKeyDown, kShift,
-         {{4, 5}, {4, 4}}, {}},
-        {"Shift+Up with the end below the anchor shrinks it", true, {{4, 5}, {4, 6}}, kKeyUp, 0x02, {{4, 5}}, {}},
+        {"Shift+Down with the end above the anchor shrinks it", true, {{4, 5}, {4, 4}, {4, 3}}, kKeyDown,
+         kShift, {{4, 5}, {4, 4}}, {}},
+        {"Shift+Up with the end below the anchor shrinks it", true, {{4, 5}, {4, 6}}, kKeyUp, 0x02, {{4, 5}},
+         {}},
         {"Shift+Right with the end left of the anchor: that end goes, the cell right of it comes", true,
          {{4, 5}, {3, 6}}, kKeyRight, kShift, {{4, 5}, {4, 6}}, {"(4,6)"}},
         {"Shift+Page Down: the rectangle, selected cells not again", true, {{4, 5}, {5, 6}}, 34, kShift,
-         {{4, 5}, {5, 6}, {4, 6}, {4, 7}, {4, 8}, {4, 9}, {4, 10}, {4, 11}, {4, 12}, {4, 13}, {4, 14}, {4, 15},
-          {4, 16}, {4, 17}, {4, 18}, {4, 19}, {4, 20}, {4, 21}, {4, 22}, {4, 23}, {4, 24}, {4, 25}, {4, 26},
-          {4, 27}, {4, 28}},
+         {{4, 5},  {5, 6},  {4, 6},  {4, 7},  {4, 8},  {4, 9},  {4, 10}, {4, 11}, {4, 12},
+          {4, 13}, {4, 14}, {4, 15}, {4, 16}, {4, 17}, {4, 18}, {4, 19}, {4, 20}, {4, 21},
+          {4, 22}, {4, 23}, {4, 24}, {4, 25}, {4, 26}, {4, 27}, {4, 28}},
          {"(4,6)",  "(4,7)",  "(4,8)",  "(4,9)",  "(4,10)", "(4,11)", "(4,12)", "(4,13)",
           "(4,14)", "(4,15)", "(4,16)", "(4,17)", "(4,18)", "(4,19)", "(4,20)", "(4,21)",
           "(4,22)", "(4,23)", "(4,24)", "(4,25)", "(4,26)", "(4,27)", "(4,28)"}},
@@ -650,11 +652,17 @@ TEST_F(ArrayCtrl, BareGridAndASiblingOnTheSoftwarePanel) {
         int x, y;
         uint32_t colour;
     } probes[] = {
-        {"column band", 40, 12, 0xffff00}, {"row header", 12, 20, 0x00ff00},  {"cell (0, 0)", 20, 20, 0x000000},
-        {"cell (1, 0)", 40, 20, 0xff00ff}, {"cell (2, 0) hovered", 60, 20, 0x0000ff},
-        {"cell (0, 1)", 20, 30, 0x00ffff}, {"cell (1, 1) selected", 40, 30, 0xff0000},
-        {"cell (2, 1)", 60, 30, 0x00ffff}, {"below the grid", 40, 40, 0x808080},
-        {"sibling's top-left", 100, 10, 0xffffff}, {"sibling's bottom-right", 149, 59, 0xffffff},
+        {"column band", 40, 12, 0xffff00},
+        {"row header", 12, 20, 0x00ff00},
+        {"cell (0, 0)", 20, 20, 0x000000},
+        {"cell (1, 0)", 40, 20, 0xff00ff},
+        {"cell (2, 0) hovered", 60, 20, 0x0000ff},
+        {"cell (0, 1)", 20, 30, 0x00ffff},
+        {"cell (1, 1) selected", 40, 30, 0xff0000},
+        {"cell (2, 1)", 60, 30, 0x00ffff},
+        {"below the grid", 40, 40, 0x808080},
+        {"sibling's top-left", 100, 10, 0xffffff},
+        {"sibling's bottom-right", 149, 59, 0xffffff},
     };
     // Within one step per channel: the grey ground is a fraction.
     const auto near = [](uint32_t a, uint32_t b) {
@@ -663,7 +671,9 @@ TEST_F(ArrayCtrl, BareGridAndASiblingOnTheSoftwarePanel) {
         }
         return true;
     };
-    for (const auto& k : probes) EXPECT_TRUE(near(rgb(k.x, k.y), k.colour)) << k.name << ": " << std::hex << rgb(k.x, k.y);
+    for (const auto& k : probes) {
+        EXPECT_TRUE(near(rgb(k.x, k.y), k.colour)) << k.name << ": " << std::hex << rgb(k.x, k.y);
+    }
 }
 
 // --- scripts -------------------------------------------------------------------------------------------
@@ -675,7 +685,8 @@ protected:
 
 TEST_F(ArrayCtrlScript, ScriptsMakeAGridAndSwitchMultipleSelection) {
     ASSERT_EQ(run("pushs \"made\"\npushs \"GuiArrayCtrl\"\nnew\npop\n"
-                  "name \"made\"\nobj\npushs \"allowmultipleselections\"\nmember\npushn 1\nassign\npushn 0\nret"),
+                  "name \"made\"\nobj\npushs \"allowmultipleselections\"\nmember\npushn 1\nassign\n"
+                  "pushn 0\nret"),
               3);
     auto* made = dynamic_cast<GuiArrayCtrl*>(world.universe()->findVar("made"));
     ASSERT_NE(made, nullptr);
