@@ -1,6 +1,7 @@
 // Opcodes that push values, handle the stack, convert the top cell, name variables and assign.
 #include <functional>
 #include <numbers>
+#include <utility>
 
 #include "script/TKelnoVar.h"
 #include "script/TScriptFunction.h"
@@ -264,9 +265,9 @@ RunStatus runSwap(M& m, C&) {
     std::swap(top->number, below->number);
     std::swap(top->text, below->text);
     std::swap(top->property, below->property);
-    TKelnoVar* topObject = top->object();
-    top->setObject(below->object());
-    below->setObject(topObject);
+    std::swap(top->objectHandle, below->objectHandle);
+    std::swap(top->command, below->command);
+    std::swap(top->codeStamp, below->codeStamp);
     return keepRunning;
 }
 

@@ -26,8 +26,10 @@ struct TScriptStackCell {
     static constexpr int kindResolvedMember = 5;
 
     // The object of kinds 3 to 5 (the value, the scope object of a named member, the owner of a
-    // resolved member or the variable itself); null when none or when it has died.
-    TKelnoVar* object() const { return objectHandle.get(); }
+    // resolved member or the variable itself); null when none, when it has died, and for the other
+    // kinds: pushes leave the handle of what the cell held before, and reading that would make a
+    // result depend on which commands ran through the cell earlier.
+    TKelnoVar* object() const { return kind >= kindObject ? objectHandle.get() : nullptr; }
     void setObject(TKelnoVar* value) { objectHandle.set(value); }
 
     int kind = kindNumber;

@@ -10,6 +10,7 @@
 #include "gui/controls/GuiButtonBaseCtrl.h"
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
+#include "gui/controls/GuiScrollCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/controls/GuiTextEditSliderCtrl.h"
@@ -53,6 +54,9 @@ void installGuiControls() {
 
     // GuiAccountPasswordCtrl, the password field of the login screens
     registerGuiAccountPasswordCtrl();
+
+    // GuiScrollCtrl, the scrolled container
+    registerGuiScrollCtrl();
 
     // GuiArrayCtrl, the cell grid under the text list and the tree view
     registerGuiArrayCtrl();

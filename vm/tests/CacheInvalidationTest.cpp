@@ -2605,6 +2605,72 @@ L142:
          none,
          {"status 3", "5", "7", "7", "5", "7"},
          {"status 3", "5", "7", "7", "5", "7"}},
+        // Code no compiler writes (found by fuzzing): an element read whose array is a number
+        // cell. The element-member step pushes only the number it reads, the commands one by one
+        // leave an object in the cell above; a cell's kind alone must decide what it holds, or the
+        // last element read takes whatever object a cell held before.
+        {"an element read of a number cell where an earlier read left an object",
+         R"(
+name "m"
+pushn 3
+newarr
+assign
+fill: name "i"
+pushn 3
+lt
+jf loop
+name "m"
+obj
+name "i"
+num
+elem
+name "y"
+member
+pushn 2
+assign
+name "i"
+name "i"
+num
+pushn 1
+add
+assign
+jmp fill
+loop: name "i"
+pushn 0
+assign
+test: name "i"
+num
+pushn 3
+lt
+jf done
+name "m"
+name ""
+member
+name "m"
+obj
+name "i"
+num
+elem
+name "y"
+member
+num
+name "m"
+obj
+name ""
+add
+assign
+name "i"
+name "i"
+num
+pushn 1
+add
+assign
+jmp test
+done: pushn 0
+name ""
+elem
+)",
+         none, none, {}, {}},
     };
 }
 

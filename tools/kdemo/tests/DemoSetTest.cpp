@@ -311,7 +311,9 @@ TEST_F(DemoData, ToonSkinArchiveHoldsItsTextFirstThenItsImages) {
     };
     for (const Case& c : {Case{"toon.uis", 0, 0}, Case{"toon_buttons.png", 160, 32}, Case{"toon_sunkedge.png", 24, 24},
                           Case{"toon_cursor.png", 16, 16}, Case{"toon_checkbox.png", 192, 16},
-                          Case{"toon_radio.png", 128, 16}}) {
+                          Case{"toon_radio.png", 128, 16}, Case{"toon_scrollbar.png", 391, 17},
+                          Case{"toon_vscroll.png", 17, 16}, Case{"toon_hscroll.png", 16, 17},
+                          Case{"toon_vthumb.png", 51, 24}, Case{"toon_hthumb.png", 72, 17}}) {
         SCOPED_TRACE(c.name);
         TResourceObject* entry = findFileEntry(c.name);
         ASSERT_NE(entry, nullptr);
