@@ -11,6 +11,7 @@
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "gui/GuiControlProfile.h"
+#include "gui/controls/GuiScrollCtrl.h"
 
 namespace {
 
@@ -136,8 +137,12 @@ void GuiArrayCtrl::extendSelectionTo(Point2I cell) {
 
 void GuiArrayCtrl::scrollCellVisible(Point2I cell) {
     if (cell.x < 0 || cell.y < 0) return;
-    // Brought into view by the parent container once it is built: the rectangle it gets is
-    // (cell * cellSize, cellSize), without the headers.
+    auto* container = dynamic_cast<GuiScrollCtrl*>(parentControl);
+    if (!container) return;
+    // Without the headers: the container's content is the grid from its own top-left.
+    RectI rect{saturateInt32(int64_t(cell.x) * cellSize.x), saturateInt32(int64_t(cell.y) * cellSize.y),
+               cellSize.x, cellSize.y};
+    container->scrollRectVisible(rect);
 }
 
 void GuiArrayCtrl::scrollSelectionVisible() {
@@ -348,21 +353,40 @@ bool GuiArrayCtrl::onKeyDown(const GuiEvent& event) {
     if (!visible || !active || !awake) return true;
 
     int64_t page = 1;
-    if (parentControl && cellSize.y > 0) page = std::max<int64_t>(1, parentControl->getExtent().y / cellSize.y - 1);
+    if (parentControl && cellSize.y > 0) {
+        page = std::max<int64_t>(1, parentControl->getExtent().y / cellSize.y - 1);
+    }
 
     const Point2I first = getSelectedCell();
     const bool hasFirst = !selection.empty() && first.y >= 0;
     int64_t dx = 0, dy = 0;
     switch (event.keyCode) {
-        case kKeyPageUp: dy = -page; break;
-        case kKeyPageDown: dy = page; break;
-        case kKeyEnd: dy = hasFirst ? int64_t(gridSize.y) - 1 - first.y : 0; break;
-        case kKeyHome: dy = hasFirst ? -int64_t(first.y) : 0; break;
-        case kKeyLeft: dx = -1; break;
-        case kKeyUp: dy = -1; break;
-        case kKeyRight: dx = 1; break;
-        case kKeyDown: dy = 1; break;
-        default: return GuiControl::onKeyDown(event);
+        case kKeyPageUp:
+            dy = -page;
+            break;
+        case kKeyPageDown:
+            dy = page;
+            break;
+        case kKeyEnd:
+            dy = hasFirst ? int64_t(gridSize.y) - 1 - first.y : 0;
+            break;
+        case kKeyHome:
+            dy = hasFirst ? -int64_t(first.y) : 0;
+            break;
+        case kKeyLeft:
+            dx = -1;
+            break;
+        case kKeyUp:
+            dy = -1;
+            break;
+        case kKeyRight:
+            dx = 1;
+            break;
+        case kKeyDown:
+            dy = 1;
+            break;
+        default:
+            return GuiControl::onKeyDown(event);
     }
     if (gridSize.x <= 0 || gridSize.y <= 0) return true;
     if (selection.empty()) {
