@@ -3,6 +3,7 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "gui/controls/GuiAccountPasswordCtrl.h"
+#include "gui/controls/GuiArrayCtrl.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
 #include "gui/controls/GuiBitmapButtonCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
@@ -56,4 +57,7 @@ void installGuiControls() {
 
     // GuiScrollCtrl, the scrolled container
     registerGuiScrollCtrl();
+
+    // GuiArrayCtrl, the cell grid under the text list and the tree view
+    registerGuiArrayCtrl();
 }
