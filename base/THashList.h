@@ -101,6 +101,24 @@ public:
         if (first && first->hash == hash && first->object->name.sharesBufferWith(name)) return first->object;
         return findIn(hash, name.text(), name.length(), Match::exact);
     }
+    // What findHashed answers when the inline node `index` (0 to 3) answers it: the node is
+    // taken, first of its chain, under this hash and holding an object whose name is this very
+    // buffer. Null for any other node (the caller then looks the name up). For callers that
+    // remember where a name was found in tables filled alike (the members of a list's objects).
+    THashListObject* findAtInlineNode(int index, uint32_t hash, const TString& name) const {
+        if (static_cast<unsigned>(index) >= inlineNodeCount || (inlineNodesFree_ >> index & 1u)) return nullptr;
+        const THashListNode& node = inlineNodes_[index];
+        if (node.prev || node.hash != hash || !node.object->name.sharesBufferWith(name)) return nullptr;
+        return node.object;
+    }
+    // The inline node findAtInlineNode would answer object from under hash; -1 when none.
+    int inlineNodeIndexOf(const THashListObject* object, uint32_t hash) const {
+        for (int i = 0; i < inlineNodeCount; ++i) {
+            const THashListNode& node = inlineNodes_[i];
+            if (!(inlineNodesFree_ >> i & 1u) && node.object == object && node.hash == hash && !node.prev) return i;
+        }
+        return -1;
+    }
     THashListObject* findNoCaseHashed(uint32_t hash, const TString& name) const;
     // First entry stored under the key; names are not looked at.
     THashListObject* findByHash(uint32_t hash) const;

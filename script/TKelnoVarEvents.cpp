@@ -172,10 +172,13 @@ TScheduledEvent* TKelnoVar::scheduleEvent(double delay, const TString& eventName
 // --- raising events ---------------------------------------------------------------------------
 
 void TKelnoVar::triggerEvent(const char* eventName, const char* format, ...) {
-    const TString name(eventName);
+    // Objects without catchers are most of those raising events (pointer moves, scrolling):
+    // they get past without the name being made, which allocates.
     TEventObject* catchers = catchersOf(this);
+    if (!catchers) return;
+    const TString name(eventName);
     // The arguments are packed only when someone catches the event.
-    if (!catchers || !catchers->hasCatchersFor(name)) return;
+    if (!catchers->hasCatchersFor(name)) return;
     va_list args;
     va_start(args, format);
     dispatchWithFormat(catchers, name, format, args);

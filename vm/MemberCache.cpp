@@ -34,7 +34,7 @@ TKelnoVar* memberOfSameClass(NameCache& entry, const TScriptCom& command, TKelno
         }
     }
     if (!variable) {
-        variable = static_cast<TKelnoVar*>(variables->findHashed(command.textHash, command.text));
+        variable = findMemberVariable(entry, command, variables);
         if (!variable) return nullptr;
         foundMembers[nextFoundMember] = {holder, stamp, variable};
         nextFoundMember = (nextFoundMember + 1) & (foundMemberCount - 1);

@@ -49,11 +49,27 @@ inline const THashList* provenTable(const NameCache& entry, const TKelnoVar* hol
     return holder->variables;
 }
 
+// The command's name in a holder's variable table: read from the inline node the entry last
+// found the name in when that node still answers for it (the elements of a list, their members
+// made in the same order), else looked up, the node it was found in then kept for the next
+// holder.
+[[gnu::always_inline]] inline TKelnoVar* findMemberVariable(const NameCache& entry, const TScriptCom& command,
+                                                            const THashList* variables) {
+    if (THashListObject* found = variables->findAtInlineNode(entry.memberNodeHint, command.textHash, command.text))
+        return static_cast<TKelnoVar*>(found);
+    auto* variable = static_cast<TKelnoVar*>(variables->findHashed(command.textHash, command.text));
+    // A variable found by its text alone (its name another buffer) is never answered at a node.
+    entry.memberNodeHint = variable && variable->name.sharesBufferWith(command.text)
+                               ? static_cast<int8_t>(variables->inlineNodeIndexOf(variable, command.textHash))
+                               : int8_t{-1};
+    return variable;
+}
+
 // memberOfSameClass's answer through the class proof alone, recording nothing.
-inline TKelnoVar* sameClassMember(const NameCache& entry, const TScriptCom& command, const TKelnoVar* holder,
-                                  uint64_t stamp) {
+[[gnu::always_inline]] inline TKelnoVar* sameClassMember(const NameCache& entry, const TScriptCom& command,
+                                                         const TKelnoVar* holder, uint64_t stamp) {
     const THashList* variables = provenTable(entry, holder, stamp);
-    return variables ? static_cast<TKelnoVar*>(variables->findHashed(command.textHash, command.text)) : nullptr;
+    return variables ? findMemberVariable(entry, command, variables) : nullptr;
 }
 
 // The object that element index of array reads as for a member access, when reading it runs no
@@ -82,8 +98,10 @@ TKelnoVar* memberVariableLookedUp(TScriptMachineImpl* machine, const TScriptCom&
 // another object's) or the full lookup. Null for anything else (a class entry, a missing name, a
 // variable of another class or holding a reference), which the command reads in full. For the
 // element-member steps, which run only with the caches on. stamp: THashList::lastStamp().
-inline TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command, TKelnoVar* holder,
-                                        uint64_t stamp) {
+// Inlined where it is called: out of line, saving and restoring the registers of a call cost as
+// much as the lookup.
+[[gnu::always_inline]] inline TKelnoVar* memberVariableInPlace(TScriptMachineImpl* machine, const TScriptCom& command,
+                                                               TKelnoVar* holder, uint64_t stamp) {
     if (const NameCache* entry = command.nameCache) {
         TKelnoVar* variable = nullptr;
         if (entry->memberHolder == holder && entry->memberLastStamp == stamp) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -487,6 +488,51 @@ TEST(THashList, AssignFromSharesTheSourceObjects) {
     EXPECT_EQ(target.count(), 5);
     target.clear(false);
     source.clear(false);
+}
+
+// A remembered inline node answers a name only as the table's own lookup does: over random adds
+// and removes (equal names, names sharing a bucket, nodes taken back and given out again), every
+// answer of findAtInlineNode is findHashed's, and the node inlineNodeIndexOf names for a found
+// object answers it.
+TEST(THashList, AnInlineNodeAnswersOnlyWhatTheLookupAnswers) {
+    Owned owned;
+    std::vector<Named*> pool;
+    for (const char* name : {"x", "y", "dx", "dy", "x", "z", "w", "q"}) pool.push_back(owned.make(TString(name)));
+    std::mt19937 random(7);
+    THashList table;
+    std::vector<Named*> stored;
+    for (int step = 0; step < 2000; ++step) {
+        if (stored.empty() || (random() % 3 != 0 && stored.size() < 7)) {
+            Named* object = pool[random() % pool.size()];
+            // Two hashes: the name's own, and one that puts every name in one bucket.
+            if (random() % 2) {
+                table.add(object);
+            } else {
+                table.addHashed(object, getNameHash(object->name) & ~31u);
+            }
+            stored.push_back(object);
+        } else {
+            const size_t at = random() % stored.size();
+            table.remove(stored[at]);
+            table.removeHashed(stored[at], getNameHash(stored[at]->name) & ~31u);
+            stored.erase(stored.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        for (Named* object : pool) {
+            for (const uint32_t hash : {getNameHash(object->name), getNameHash(object->name) & ~31u}) {
+                THashListObject* found = table.findHashed(hash, object->name);
+                for (int node = -1; node <= 4; ++node) {
+                    THashListObject* atNode = table.findAtInlineNode(node, hash, object->name);
+                    if (atNode) ASSERT_EQ(atNode, found) << "step " << step << " node " << node;
+                }
+                // Found by its text (another object of the same name) is no answer at a node.
+                if (found && found->name.sharesBufferWith(object->name)) {
+                    const int node = table.inlineNodeIndexOf(found, hash);
+                    if (node >= 0) ASSERT_EQ(table.findAtInlineNode(node, hash, object->name), found);
+                }
+            }
+        }
+    }
+    table.clear(false);
 }
 
 }  // namespace

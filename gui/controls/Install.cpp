@@ -3,6 +3,7 @@
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
 #include "gui/controls/GuiAccountPasswordCtrl.h"
+#include "gui/controls/GuiArrayCtrl.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
 #include "gui/controls/GuiBitmapButtonCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
@@ -57,6 +58,9 @@ void installGuiControls() {
 
     // GuiScrollCtrl, the scrolled container
     registerGuiScrollCtrl();
+
+    // GuiArrayCtrl, the cell grid under the text list and the tree view
+    registerGuiArrayCtrl();
 
     // GuiContextMenuCtrl, the pop-up menu (its list comes from gui/shell through GuiListsHooks)
     registerGuiContextMenuCtrl();

@@ -2605,6 +2605,139 @@ L142:
          none,
          {"status 3", "5", "7", "7", "5", "7"},
          {"status 3", "5", "7", "7", "5", "7"}},
+        // The same member of a list's objects, made in another order in each: where one object
+        // keeps x, the next keeps another name or none; each is read where that object keeps it.
+        // Between the runs the first object's x goes and the run makes it again.
+        {"m[i].x = m[i].x + m[i].dx over objects whose members were made in different orders",
+         R"(
+name "m"
+pushn 3
+newarr
+assign
+name "m"
+obj
+pushn 0
+elem
+name "x"
+member
+pushn 1
+assign
+name "m"
+obj
+pushn 0
+elem
+name "dx"
+member
+pushn 10
+assign
+name "m"
+obj
+pushn 1
+elem
+name "dx"
+member
+pushn 20
+assign
+name "m"
+obj
+pushn 1
+elem
+name "x"
+member
+pushn 2
+assign
+name "m"
+obj
+pushn 2
+elem
+name "y"
+member
+pushn 0
+assign
+name "m"
+obj
+pushn 2
+elem
+name "x"
+member
+pushn 3
+assign
+name "m"
+obj
+pushn 2
+elem
+name "dx"
+member
+pushn 30
+assign
+name "i"
+pushn 0
+assign
+top: name "i"
+num
+pushn 3
+lt
+jf done
+loop 0
+name "m"
+obj
+name "i"
+num
+elem
+name "x"
+member
+name "m"
+obj
+name "i"
+num
+elem
+name "x"
+member
+num
+name "m"
+obj
+name "i"
+num
+elem
+name "dx"
+member
+num
+add
+assign
+name "i"
+name "i"
+num
+pushn 1
+add
+assign
+jmp top
+done: name "m"
+obj
+pushn 0
+elem
+name "x"
+member
+num
+name "m"
+obj
+pushn 1
+elem
+name "x"
+member
+num
+name "m"
+obj
+pushn 2
+elem
+name "x"
+member
+num
+ret
+)",
+         none,
+         [](Scene& s) { elementOfM(s, 0)->ownVariables()->deleteByName(TString("x")); },
+         {"status 3", "11", "22", "33"},
+         {"status 3", "11", "22", "33"}},
         // Code no compiler writes (found by fuzzing): an element read whose array is a number
         // cell. The element-member step pushes only the number it reads, the commands one by one
         // leave an object in the cell above; a cell's kind alone must decide what it holds, or the
