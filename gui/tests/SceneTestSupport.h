@@ -24,6 +24,7 @@
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
 #include "graphics/tests/ScreenTestSupport.h"
+#include "gui/tests/GuiGlesSupport.h"
 #include "gui/tests/StyleTestSupport.h"
 #include "testing/graphics/GlesFixture.h"
 
@@ -199,6 +200,37 @@ protected:
         delete mainWindow();
         screen_ = nullptr;
         clearImageCache();
+    }
+
+    // The scene made by `build` drawn through `canvas` on the software panel (written as
+    // <name>_software, checked by `check`, taken down by `tearDown`), then made again and drawn
+    // on the GL screen (written as <name>_gles) and compared with the software picture off its
+    // edges and off what `skipMore` (skip, software frame) marks: where the GL screen filters a
+    // stretched piece the software panel samples. Most of the frame must be compared.
+    template <class Build, class TearDown, class Check, class SkipMore>
+    void drawSceneOnBothPanels(const std::string& name, GuiCanvas* canvas, Build build, TearDown tearDown,
+                               Check check, SkipMore skipMore) {
+        EdgeMarkingPanel software;
+        setCurrentDrawingPanel(&software);
+        build();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        renderCanvasFrame(canvas);
+        writeFrame((name + "_software").c_str(), software);
+        check(software);
+        tearDown();
+        const Frame565 expected = screen_test::reduceTo565(software);
+
+        setCurrentDrawingPanel(screen_);
+        build();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        renderCanvasFrame(getCanvasForWindow(mainWindow()));
+        const Frame565 frame = screen_test::readGameFrame();
+        gui_gles_test::writeGameFrame(name + "_gles", frame);
+
+        std::vector<bool> skip = software.edges;
+        skipMore(skip, expected);
+        const int compared = expectAgreement(frame, expected, skip);
+        EXPECT_GT(compared, kGameWidth * kGameHeight * 85 / 100);
     }
 
     std::map<std::string, GuiControlProfile*> profiles_;

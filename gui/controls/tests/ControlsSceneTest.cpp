@@ -386,29 +386,13 @@ protected:
     // written as PNG and compared.
     template <class Check>
     void drawOnBothPanels(bool skinned, const char* name, Check check) {
-        EdgeMarkingPanel software;
-        setCurrentDrawingPanel(&software);
-        buildScene(skinned);
-        ASSERT_FALSE(HasFatalFailure());
-        renderCanvasFrame(canvas);
-        scene_test::writeFrame((std::string("gui_controls_scene_") + name + "_software").c_str(), software);
-        check(software);
-        tearDownScene();
-        const Frame565 expected = screen_test::reduceTo565(software);
-
-        setCurrentDrawingPanel(screen_);
-        buildScene(skinned);
-        ASSERT_FALSE(HasFatalFailure());
-        renderCanvasFrame(getCanvasForWindow(mainWindow()));
-        const Frame565 frame = screen_test::readGameFrame();
-        gui_gles_test::writeGameFrame(std::string("gui_controls_scene_") + name + "_gles", frame);
-
-        // The GL screen filters the stretched bitmap where the software panel samples it: its
-        // quadrants' borders may differ.
-        std::vector<bool> skip = software.edges;
-        scene_test::skipUneven(skip, expected, onScreen(kStretched));
-        const int compared = scene_test::expectAgreement(frame, expected, skip);
-        EXPECT_GT(compared, kGameWidth * kGameHeight * 85 / 100);
+        drawSceneOnBothPanels(
+            std::string("gui_controls_scene_") + name, canvas, [&] { buildScene(skinned); }, [&] { tearDownScene(); },
+            check, [&](std::vector<bool>& skip, const Frame565& expected) {
+                // The GL screen filters the stretched bitmap where the software panel samples it:
+                // its quadrants' borders may differ.
+                scene_test::skipUneven(skip, expected, onScreen(kStretched));
+            });
     }
 };
 

@@ -270,36 +270,19 @@ protected:
 
     template <class Check>
     void drawOnBothPanels(bool skinned, const char* name, Check check) {
-        EdgeMarkingPanel software;
-        setCurrentDrawingPanel(&software);
-        buildScene(skinned);
-        ASSERT_FALSE(HasFatalFailure());
-        renderCanvasFrame(canvas);
-        scene_test::writeFrame((std::string("gui_controls_scroll_scene_") + name + "_software").c_str(), software);
-        check(software);
-        tearDownScene();
-        const Frame565 expected = screen_test::reduceTo565(software);
-
-        setCurrentDrawingPanel(screen_);
-        buildScene(skinned);
-        ASSERT_FALSE(HasFatalFailure());
-        renderCanvasFrame(getCanvasForWindow(mainWindow()));
-        const Frame565 frame = screen_test::readGameFrame();
-        gui_gles_test::writeGameFrame(std::string("gui_controls_scroll_scene_") + name + "_gles", frame);
-
-        // The GL screen filters the skin's stretched thumbs and tracks where the software panel
-        // samples them: their uneven parts may differ.
-        std::vector<bool> skip = software.edges;
-        if (skinned) {
-            for (const GuiScrollCtrl* c : {picture, grid}) {
-                const RectI r = c->bounds;
-                const int bar = c->scrollBarThickness;
-                scene_test::skipUneven(skip, expected, {r.x + r.width - bar, r.y, bar, r.height});
-                scene_test::skipUneven(skip, expected, {r.x, r.y + r.height - bar, r.width, bar});
-            }
-        }
-        const int compared = scene_test::expectAgreement(frame, expected, skip);
-        EXPECT_GT(compared, kGameWidth * kGameHeight * 85 / 100);
+        drawSceneOnBothPanels(
+            std::string("gui_controls_scroll_scene_") + name, canvas, [&] { buildScene(skinned); },
+            [&] { tearDownScene(); }, check, [&](std::vector<bool>& skip, const Frame565& expected) {
+                // The GL screen filters the skin's stretched thumbs and tracks where the software
+                // panel samples them: their uneven parts may differ.
+                if (!skinned) return;
+                for (const GuiScrollCtrl* c : {picture, grid}) {
+                    const RectI r = c->bounds;
+                    const int bar = c->scrollBarThickness;
+                    scene_test::skipUneven(skip, expected, {r.x + r.width - bar, r.y, bar, r.height});
+                    scene_test::skipUneven(skip, expected, {r.x, r.y + r.height - bar, r.width, bar});
+                }
+            });
     }
 
     // Checks shared by both looks: the picture scrolled, the grid at its end, the menu's rows.
