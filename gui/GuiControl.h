@@ -241,6 +241,13 @@ public:
     // The profile sound, panned by the event's x across the control (clamped to -1..1).
     void playSound(const TString& soundName, const GuiEvent* event);
 
+    // Draws the visible, awake children with their positions counted from (originX, originY) on
+    // the canvas, within the current clip cut to `area`: each child clipped to its bounds when it
+    // and this control ask for it, children wholly outside skipped; the clip found is set back.
+    // renderChildControls draws them so in the client area; containers that shift their children
+    // (scrolling) give their own origin and area.
+    void renderChildrenAt(int64_t originX, int64_t originY, const RectD& area);
+
     // The script table; made on first use, lives as long as the process.
     static TProperties* table();
 

@@ -260,14 +260,19 @@ void GuiControl::onRender(Point2I offset) {
 }
 
 void GuiControl::renderChildControls(Point2I offset) {
-    if (childList.count() == 0) return;
-    const RectD c = Draw_GetClip();
     const int64_t originX = int64_t(offset.x) + clientBounds.x;
     const int64_t originY = int64_t(offset.y) + clientBounds.y;
-    const double kLeft = std::max(c.x, double(originX));
-    const double kTop = std::max(c.y, double(originY));
-    const double kRight = std::min(c.x + c.width, double(originX) + clientBounds.width);
-    const double kBottom = std::min(c.y + c.height, double(originY) + clientBounds.height);
+    renderChildrenAt(originX, originY, {double(originX), double(originY), double(clientBounds.width),
+                                        double(clientBounds.height)});
+}
+
+void GuiControl::renderChildrenAt(int64_t originX, int64_t originY, const RectD& area) {
+    if (childList.count() == 0) return;
+    const RectD c = Draw_GetClip();
+    const double kLeft = std::max(c.x, area.x);
+    const double kTop = std::max(c.y, area.y);
+    const double kRight = std::min(c.x + c.width, area.x + area.width);
+    const double kBottom = std::min(c.y + c.height, area.y + area.height);
     if (kRight - kLeft <= 0 || kBottom - kTop <= 0) return;
     // The clip in force on the panel; set again only when a child needs another one.
     RectD applied = c;

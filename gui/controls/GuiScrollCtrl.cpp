@@ -21,10 +21,6 @@ int32_t clampScroll(int64_t wanted, int64_t content, int64_t view) {
     return saturateInt32(std::max<int64_t>(std::min(wanted, content - view), 0));
 }
 
-bool sameRect(const RectD& a, const RectD& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 }  // namespace
 
 GuiScrollCtrl::GuiScrollCtrl(const TString& name) : GuiControl(name) {
@@ -449,30 +445,9 @@ void GuiScrollCtrl::onRender(Point2I offset) {
 }
 
 void GuiScrollCtrl::renderChildControls(Point2I offset) {
-    if (childCount() == 0) return;
-    const RectD c = Draw_GetClip();
-    RectD applied = c;
-    const int64_t originX = int64_t(offset.x) + clientBounds.x + contentOrigin.x - scrollPos.x;
-    const int64_t originY = int64_t(offset.y) + clientBounds.y + contentOrigin.y - scrollPos.y;
-    // The count is read again after each child: drawing a child may change this list.
-    for (int i = 0; i < childCount(); ++i) {
-        GuiControl* child = childAt(i);
-        if (!child || !child->visible || !child->awake) continue;
-        const RectI& b = child->bounds;
-        const Point2I p{saturateInt32(originX + b.x), saturateInt32(originY + b.y)};
-        const double vLeft = std::max<double>(p.x, c.x);
-        const double vTop = std::max<double>(p.y, c.y);
-        const double vRight = std::min<double>(double(p.x) + b.width, c.x + c.width);
-        const double vBottom = std::min<double>(double(p.y) + b.height, c.y + c.height);
-        // Children wholly outside the clip cost nothing.
-        if (vRight - vLeft <= 0 || vBottom - vTop <= 0) continue;
-        const RectD v{vLeft, vTop, vRight - vLeft, vBottom - vTop};
-        const RectD& wanted = child->cliptobounds && (clipchildren || child->forceClipping()) ? v : c;
-        if (!sameRect(wanted, applied)) {
-            Draw_Clip(wanted.x, wanted.y, wanted.width, wanted.height);
-            applied = wanted;
-        }
-        child->renderWithEffects(p);
-    }
-    if (!sameRect(applied, c)) Draw_Clip(c.x, c.y, c.width, c.height);
+    // The children in content space, shifted by the scroll position, within the content area.
+    const int64_t viewX = int64_t(offset.x) + clientBounds.x + contentOrigin.x;
+    const int64_t viewY = int64_t(offset.y) + clientBounds.y + contentOrigin.y;
+    renderChildrenAt(viewX - scrollPos.x, viewY - scrollPos.y,
+                     {double(viewX), double(viewY), double(viewExtent.x), double(viewExtent.y)});
 }
