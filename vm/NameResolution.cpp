@@ -717,14 +717,6 @@ NameCachePool& nameCachePool() {
 
 }  // namespace
 
-bool vm::outerScopeStands(const TScriptMachineImpl* machine, const NameCache& entry) {
-    if (entry.scopeGeneration != machine->outerScopeGeneration || entry.bare < NameCache::Bare::thisoClass)
-        return false;
-    const TCallStackEntry* frame = machine->currentFrame;
-    if (!frame) return entry.frameVariables.table == nullptr;
-    return frame->variables.get() == entry.frameVariables.table && !frame->bindingParameters;
-}
-
 bool vm::sameAsEventName(const TString& eventName, const TString& name) {
     return eventName.sharesBufferWith(name) || eventName == name;
 }

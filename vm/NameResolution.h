@@ -109,9 +109,15 @@ inline uint64_t generationFoundGood(const TScriptMachineImpl* machine, const Nam
 // table that did not have the name (none without a frame). Values of either generation are drawn
 // from one counter and never reused, and only names found after the frame take the outer one, so
 // no value matches the wrong machine or kind. A parameter's entry never stands so (its
-// generation stays 0). The outer test is out of line (outerScopeStands), so that the steps that
-// inline the hits hold only the first one.
-KELNO_CALL_OUTLINE bool outerScopeStands(const TScriptMachineImpl* machine, const NameCache& entry);
+// generation stays 0). Both tests inline: a method's body takes the outer one at every name of
+// every call, where the call and return around a test out of line cost as much as the test.
+inline bool outerScopeStands(const TScriptMachineImpl* machine, const NameCache& entry) {
+    if (entry.scopeGeneration != machine->outerScopeGeneration || entry.bare < NameCache::Bare::thisoClass)
+        return false;
+    const TCallStackEntry* frame = machine->currentFrame;
+    if (!frame) return entry.frameVariables.table == nullptr;
+    return frame->variables.get() == entry.frameVariables.table && !frame->bindingParameters;
+}
 inline bool scopeStands(const TScriptMachineImpl* machine, const NameCache& entry) {
     return entry.scopeGeneration == machine->scopeGeneration || outerScopeStands(machine, entry);
 }
