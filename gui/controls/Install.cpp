@@ -10,7 +10,9 @@
 #include "gui/controls/GuiButtonBaseCtrl.h"
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
+#include "gui/controls/GuiProgressCtrl.h"
 #include "gui/controls/GuiScrollCtrl.h"
+#include "gui/controls/GuiSliderCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/controls/GuiTextEditSliderCtrl.h"
@@ -60,4 +62,8 @@ void installGuiControls() {
 
     // GuiArrayCtrl, the cell grid under the text list and the tree view
     registerGuiArrayCtrl();
+
+    // GuiProgressCtrl and GuiSliderCtrl, the progress bar and the slider
+    registerGuiProgressCtrl();
+    registerGuiSliderCtrl();
 }
