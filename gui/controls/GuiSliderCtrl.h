@@ -9,12 +9,14 @@
 // (min equal to max) and a track no longer than the thumb put the thumb at the start: there is
 // no ratio to place it by.
 //
-// A press locks the pointer to the slider until the release, which raises "onReleaseSlider";
-// a drag with Shift or Ctrl held (modifier bits 0x3) snaps to `ticks` + 1 equal steps. Under
-// a skin the track is the "Trackbar.Track" part and the thumb one of five frames of
-// "Trackbar.ThumbDown" (horizontal) or "Trackbar.ThumbLeft" (vertical): normal, held,
-// inactive. Without one the profile's pieces 0 to 2 make the track and piece 3 the thumb. The
-// value can be shown as text ("%0.3f") under the thumb when the control is high enough.
+// A press locks the pointer to the slider until the release, which raises "onReleaseSlider"; a
+// release while the slider is inactive, asleep or hidden raises nothing but still lets the
+// pointer go, so a slider switched off while held never keeps it. A drag with Shift held
+// (modifier bits 0x3) snaps to `ticks` + 1 equal steps. Under a skin the track is the
+// "Trackbar.Track" part and the thumb one of five frames of "Trackbar.ThumbDown" (horizontal)
+// or "Trackbar.ThumbLeft" (vertical): normal, held, inactive. Without one the profile's pieces
+// 0 to 2 make the track and piece 3 the thumb. The value can be shown as text ("%0.3f") under
+// the thumb when the control is high enough.
 //
 // Sizes and positions from scripts are summed in 64 bits; doubles that become coordinates
 // saturate. Game thread only.

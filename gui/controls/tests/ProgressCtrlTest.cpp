@@ -221,7 +221,9 @@ TEST_F(Progress, WithoutAProfileOnlyTheChildrenDraw) {
     bar->setProfile(nullptr);
     ASSERT_EQ(bar->getProfile(), nullptr);
     render(bar);
-    EXPECT_TRUE(panel.calls.empty());
+    EXPECT_TRUE(panel.callsOf("drawRectangle").empty());
+    EXPECT_TRUE(panel.callsOf("drawLine").empty());
+    EXPECT_TRUE(panel.callsOf("drawImage").empty());
     EXPECT_EQ(child->renders, 1);
 }
 

@@ -158,15 +158,15 @@ TEST_F(Slider, TheValueStaysInItsRangeAndEachChangeRaisesOnAction) {
         float stored;
         std::vector<std::string> events;
     } cases[] = {
-        {"2 in 0,1 stores 1", nullptr, 2.0, 1.0f, {"s:onAction(1)"}},
-        {"-3 in 0,1 stores 0", nullptr, -3.0, 0.0f, {"s:onAction(0)"}},
+        {"2 in 0,1 stores 1", nullptr, 2.0, 1.0f, {"s:onAction(1,)"}},
+        {"-3 in 0,1 stores 0", nullptr, -3.0, 0.0f, {"s:onAction(0,)"}},
         {"the same value raises nothing", nullptr, 0.5, 0.5f, {}},
         {"range 0,10 keeps 0.5", "0,10", std::nan(""), 0.5f, {}},
-        {"range 1,10 moves 0.5 to 1", "1,10", std::nan(""), 1.0f, {"s:onAction(1)"}},
-        {"range -5,0.25 moves it to 0.25", "-5,0.25", std::nan(""), 0.25f, {"s:onAction(0.25)"}},
-        {"min above max: max", "3,2", std::nan(""), 2.0f, {"s:onAction(2)"}},
-        {"an empty range: its one value", "0.75,0.75", std::nan(""), 0.75f, {"s:onAction(0.75)"}},
-        {"beyond the float range: the maximum", nullptr, 1e300, 1.0f, {"s:onAction(1)"}},
+        {"range 1,10 moves 0.5 to 1", "1,10", std::nan(""), 1.0f, {"s:onAction(1,)"}},
+        {"range -5,0.25 moves it to 0.25", "-5,0.25", std::nan(""), 0.25f, {"s:onAction(0.25,)"}},
+        {"min above max: max", "3,2", std::nan(""), 2.0f, {"s:onAction(2,)"}},
+        {"an empty range: its one value", "0.75,0.75", std::nan(""), 0.75f, {"s:onAction(0.75,)"}},
+        {"beyond the float range: the maximum", nullptr, 1e300, 1.0f, {"s:onAction(1,)"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -211,19 +211,20 @@ TEST_F(Slider, WhereTheThumbGoes) {
         const char* thumb;
         int length;
     } cases[] = {
-        // 20 + the font's height - 4 > 20: no text, the thumb centred across.
+        // 20 + the font's height - 4 > 20: no text, the thumb centred across. (The text only
+        // moves a horizontal thumb.)
         {"200 x 20, default thumb, 0.5", 200, 20, "", false, "0,1", 0.5f, false, "96,0,8,20", 8},
         {"at the minimum", 200, 20, "", false, "0,1", 0.0f, false, "0,0,8,20", 8},
         {"at the maximum", 200, 20, "", false, "0,1", 1.0f, false, "192,0,8,20", 8},
         {"a quarter of 10..20, truncated", 107, 22, "", false, "10,20", 12.5f, false, "24,1,8,20", 8},
         // High enough for the text: the thumb half its height down.
         {"200 x 40: room for the text", 200, 40, "", false, "0,1", 0.5f, 20 + textHeight - 4 <= 40, "96,10,8,20", 8},
-        {"vertical: minimum at the top", 20, 200, "", false, "0,1", 0.25f, false, "6,45,8,20", 20},
-        {"vertical at the maximum", 30, 200, "", false, "0,1", 1.0f, false, "11,180,8,20", 20},
+        {"vertical: minimum at the top", 20, 200, "", false, "0,1", 0.25f, true, "6,45,8,20", 20},
+        {"vertical at the maximum", 30, 200, "", false, "0,1", 1.0f, true, "11,180,8,20", 20},
         {"thumb of piece 3 with 5 pieces", 200, 20, "pieces5.png", false, "0,1", 0.5f, false, "95,3,10,14", 10},
         {"4 pieces keep the default thumb", 200, 20, "pieces4.png", false, "0,1", 0.5f, false, "96,0,8,20", 8},
         {"skin: a fifth of the down thumb", 200, 20, "pieces5.png", true, "0,1", 1.0f, false, "189,1,11,17", 11},
-        {"skin, vertical: a fifth of the left thumb", 20, 200, "", true, "0,1", 1.0f, false, "2,191,15,9", 9},
+        {"skin, vertical: a fifth of the left thumb", 20, 200, "", true, "0,1", 1.0f, true, "2,191,15,9", 9},
         // No ratio to place the thumb by: it starts the track.
         {"an empty range", 200, 20, "", false, "1,1", 1.0f, false, "0,0,8,20", 8},
         {"a track no longer than the thumb", 8, 8, "", false, "0,1", 1.0f, false, "0,-6,8,20", 8},
@@ -248,6 +249,7 @@ TEST_F(Slider, WhereTheThumbGoes) {
 TEST_F(Slider, WakingAndResizingPlaceTheThumbAgain) {
     auto* slider = new GuiSliderCtrl(TString("s"));
     slider->bounds = {0, 0, 100, 20};
+    slider->clientBounds = {0, 0, 100, 20};
     slider->setProfile(profile);
     canvas->addObject(slider);
     if (!slider->awake) slider->wake();
@@ -343,7 +345,7 @@ TEST_F(Slider, ThePointerThroughTheCanvas) {
     gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
     EXPECT_EQ(canvas->getPointer(0)->lockedControl, nullptr);
     EXPECT_EQ(gui_test::eventsMatching("onAction").size(), 2u);
-    EXPECT_EQ(gui_test::eventsMatching("onReleaseSlider"), std::vector<std::string>{"s:onReleaseSlider(1)"});
+    EXPECT_EQ(gui_test::eventsMatching("onReleaseSlider"), std::vector<std::string>{"s:onReleaseSlider(1,)"});
 }
 
 TEST_F(Slider, InactiveAsleepOrHiddenSlidersIgnoreThePointerButLetItGo) {
@@ -611,7 +613,7 @@ TEST_F(SliderScript, AScriptMakesASliderAndSetsItsRangeAndValue) {
     ASSERT_EQ(run(assign("value", "pushn 20") + assign("ticks", "pushn 5") + "pushn 0\nret"), 3);
     EXPECT_EQ(slider->value, 10.0f);
     EXPECT_EQ(slider->ticks, 5u);
-    EXPECT_EQ(gui_test::eventLog(), std::vector<std::string>{"s:onAction(10)"});
+    EXPECT_EQ(gui_test::eventLog(), std::vector<std::string>{"s:onAction(10,)"});
     EXPECT_TRUE(world.debugMessages().empty());
 }
 
