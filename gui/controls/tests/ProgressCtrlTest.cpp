@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/TDrawingPanelPort.h"
 #include "gui/TGUIStyle.h"
 #include "gui/controls/GuiProgressCtrl.h"
 #include "gui/tests/DrawingTestSupport.h"
@@ -18,6 +21,7 @@
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "testing/graphics/GlesFixture.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace progress_ctrl_test {
@@ -282,6 +286,49 @@ TEST_F(Progress, TheSkinLookDrawsTheEmptyBarThenTheFill) {
             EXPECT_EQ(call.values[3], 16);
         }
     }
+}
+
+// --- on the software panel ------------------------------------------------------------------------
+
+// Two bars on a light ground, the profile look at 0.6 and the skin look at 0.3, written as PNG
+// for a look: the fill ends where the fraction says and the rest shows what lies under it.
+TEST_F(Progress, BothLooksOnTheSoftwarePanel) {
+    constexpr int kWidth = 240, kHeight = 60;
+    TDrawingPanelPixelBuffer pixels(nullptr, kWidth, kHeight, 2, 0);
+    setCurrentDrawingPanel(&pixels);
+    Draw_Clip(0, 0, kWidth, kHeight);
+    pushColorEffect(ColorF{0.9f, 0.9f, 0.85f, 1.0f}, 1);
+    Draw_Rectangle(0, 0, kWidth, kHeight);
+    popColorTransform();
+
+    profile->fillColor = {40, 80, 120, 255};
+    GuiProgressCtrl* plain = add(20, 10, 200, 16);
+    plain->setProgress(0.6f);
+    plain->onRender(plain->getPosition());
+    GuiProgressCtrl* skinned = add(20, 36, 200, 16, skin);
+    skinned->setProgress(0.3f);
+    skinned->onRender(skinned->getPosition());
+    testing_support::writePng("gui_controls_progress", pixels.getPixels(), kWidth, kHeight, 4);
+
+    const auto rgb = [&](int x, int y) {
+        const uint8_t* p = pixels.getPixels() + y * pixels.getPitch() + x * pixels.bytesPerPixel;
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    const uint32_t ground = rgb(0, 0);
+    // The profile look: filled 120 of 200 pixels, the rest the ground, framed in orange.
+    EXPECT_EQ(rgb(20 + 60, 18), 0x285078u);
+    EXPECT_EQ(rgb(20 + 119, 18), 0x285078u);
+    EXPECT_EQ(rgb(20 + 121, 18), ground);
+    EXPECT_EQ(rgb(20 + 180, 18), ground);
+    int frame = 0;
+    for (int y = 8; y < 13; ++y) frame += rgb(100, y) == 0xc86428u;
+    EXPECT_GT(frame, 0) << "the top line";
+    // The skin look: the empty bar in grey over the whole width, the fill in blue over 60.
+    EXPECT_EQ(rgb(20 + 30, 44), 0x2060c0u);
+    EXPECT_EQ(rgb(20 + 58, 44), 0x2060c0u);
+    EXPECT_EQ(rgb(20 + 62, 44), 0x808080u);
+    EXPECT_EQ(rgb(20 + 198, 44), 0x808080u);
+    setCurrentDrawingPanel(&panel);
 }
 
 // --- scripts -----------------------------------------------------------------------------------

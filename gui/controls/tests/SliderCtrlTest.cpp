@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
+#include "graphics/TDrawingPanelPort.h"
 #include "graphics/TTexture.h"
 #include "gui/GuiCanvas.h"
 #include "gui/TGUIStyle.h"
@@ -22,6 +25,7 @@
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "testing/graphics/GlesFixture.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace slider_ctrl_test {
@@ -589,6 +593,80 @@ TEST_F(Slider, TheValueTextSitsUnderTheThumbWithinTheControl) {
     EXPECT_FALSE(slider->showValueText);
     render(slider);
     EXPECT_TRUE(panel.callsOf("drawText").empty());
+}
+
+// --- on the software panel ------------------------------------------------------------------------
+
+// Three sliders on a light ground: the profile look with its value text, the skin look held, and
+// a vertical skin slider. Written as PNG for a look; the thumbs are where the values put them.
+TEST_F(Slider, TheLooksOnTheSoftwarePanel) {
+    ASSERT_GT(profile->getTextHeight(), 4) << "no font for Arial";
+    constexpr int kWidth = 260, kHeight = 120;
+    TDrawingPanelPixelBuffer pixels(nullptr, kWidth, kHeight, 2, 0);
+    setCurrentDrawingPanel(&pixels);
+    Draw_Clip(0, 0, kWidth, kHeight);
+    pushColorEffect(ColorF{0.9f, 0.9f, 0.85f, 1.0f}, 1);
+    Draw_Rectangle(0, 0, kWidth, kHeight);
+    popColorTransform();
+
+    // Track pieces dark grey, the thumb piece red.
+    images.add("look5.png", drawing_test::pieceImage({{4, 6}, {4, 6}, {4, 6}, {10, 16}, {2, 2}},
+                                                       [](size_t i, int, int) {
+                                                           return i == 3 ? 0xc03020ffu : 0x404040ffu;
+                                                       }));
+    // Thumb frames: blue normal, green held, grey inactive, two more unused.
+    const auto frames = [](int frameWidth) {
+        return [frameWidth](int x, int) -> uint32_t {
+            static const uint32_t colours[] = {0x2040c0ffu, 0x20a040ffu, 0x909090ffu, 0, 0};
+            return colours[x / frameWidth];
+        };
+    };
+    images.add("down5.png", MemoryBitmaps::rgba(5 * kDownFrame, kDownHeight, frames(kDownFrame)));
+    images.add("left5.png", MemoryBitmaps::rgba(5 * kLeftFrame, kLeftHeight, frames(kLeftFrame)));
+    profile->setBitmap("look5.png");
+    profile->fontColors[0] = {0, 0, 0, 255};
+
+    GuiSliderCtrl* plain = add(10, 10, 200, 40);
+    ASSERT_TRUE(plain->showValueText);
+    plain->setValue(0.25f);
+    plain->onRender(plain->getPosition());
+    GuiSliderCtrl* held = add(10, 70, 200, 20, skin);
+    held->setValue(0.75f);
+    held->pressed = true;
+    held->onRender(held->getPosition());
+    GuiSliderCtrl* upright = add(225, 10, 20, 100, skin);
+    upright->setValue(0.5f);
+    upright->onRender(upright->getPosition());
+    testing_support::writePng("gui_controls_sliders", pixels.getPixels(), kWidth, kHeight, 4);
+
+    const auto rgb = [&](int x, int y) {
+        const uint8_t* p = pixels.getPixels() + y * pixels.getPitch() + x * pixels.bytesPerPixel;
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    const auto centre = [&](GuiSliderCtrl* s) {
+        const RectI& t = s->thumbRect;
+        return rgb(s->bounds.x + t.x + t.width / 2, s->bounds.y + t.y + t.height / 2);
+    };
+    // The profile thumb a quarter along, the track under it, the value text below it.
+    EXPECT_EQ(plain->thumbRect.x, 47);
+    EXPECT_EQ(centre(plain), 0xc03020u);
+    EXPECT_EQ(rgb(10 + 150, 10 + 10 + 2), 0x404040u) << "the track a quarter down";
+    int ink = 0;
+    for (int y = 10 + 20; y < 50; ++y) {
+        for (int x = 10; x < 210; ++x) {
+            const uint32_t c = rgb(x, y);
+            ink += (c >> 16) < 0x60 && ((c >> 8) & 0xff) < 0x60 && (c & 0xff) < 0x60;
+        }
+    }
+    EXPECT_GT(ink, 5) << "the value text";
+    // The held skin thumb three quarters along in green; the upright one in blue, half-way down.
+    EXPECT_EQ(held->thumbRect.x, (200 - kDownFrame) * 3 / 4);
+    EXPECT_EQ(centre(held), 0x20a040u);
+    EXPECT_EQ(upright->thumbRect.y, (100 - kLeftHeight) / 2);
+    EXPECT_EQ(centre(upright), 0x2040c0u);
+    // The track part under the held slider, left of its thumb.
+    EXPECT_EQ(rgb(20, 80), 0x606060u);
+    setCurrentDrawingPanel(&panel);
 }
 
 // --- scripts -----------------------------------------------------------------------------------
