@@ -1,9 +1,8 @@
 // The script class "GuiProgressCtrl" on "GuiControl": "progress", and the creator. No methods or
 // events.
-#include "gui/controls/GuiProgressCtrl.h"
-
 #include <algorithm>
 
+#include "gui/controls/GuiProgressCtrl.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 
@@ -20,7 +19,8 @@ TProperties* GuiProgressCtrl::table() {
             },
             // Limited in double first: a number beyond the float range has no float form.
             [](TKelnoVar* o, double v) {
-                if (auto* c = dynamic_cast<GuiProgressCtrl*>(o)) c->setProgress(float(std::clamp(v, -1.0, 2.0)));
+                if (auto* c = dynamic_cast<GuiProgressCtrl*>(o))
+                    c->setProgress(float(std::clamp(v, -1.0, 2.0)));
             });
         return t;
     }();

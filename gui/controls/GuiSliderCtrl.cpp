@@ -85,8 +85,8 @@ void GuiSliderCtrl::setValue(float v) {
     if (TGUIStyle* style = getStyle()) {
         const TString& image = thumbImage(style);
         if (!image.isEmpty()) {
-            const int32_t frames = bounds.width < bounds.height ? style->info.thumbLeftFrames
-                                                                : style->info.thumbDownFrames;
+            const int32_t frames =
+                bounds.width < bounds.height ? style->info.thumbLeftFrames : style->info.thumbDownFrames;
             const Point2I size = getImageSize(image);
             thumbSize = {frameWidth(size.x, frames), size.y};
         }
@@ -276,17 +276,19 @@ void GuiSliderCtrl::renderWithStyle(TGUIStyle* style, RectI rect) {
     const bool horizontal = rect.width >= rect.height;
     const Point2I trackSize = getImageSize(track);
     const int32_t fw = frameWidth(trackSize.x, style->info.trackFrames), ih = trackSize.y;
-    const RectI trackRect = horizontal
-                                ? RectI{rect.x, sat(rect.y + (int64_t(rect.height) - ih) / 2), rect.width, ih}
-                                : RectI{sat(rect.x + (int64_t(rect.width) - fw) / 2), rect.y, fw, rect.height};
+    const RectI trackRect =
+        horizontal ? RectI{rect.x, sat(rect.y + (int64_t(rect.height) - ih) / 2), rect.width, ih}
+                   : RectI{sat(rect.x + (int64_t(rect.width) - fw) / 2), rect.y, fw, rect.height};
     drawStylePart(trackRect, style, trackSection(), 1, 0, false);
 
     const TString& thumb = thumbImage(style);
     if (!thumb.isEmpty()) {
         const bool left = bounds.width < bounds.height;
-        if (left ? style->info.thumbLeftTrans : style->info.thumbDownTrans) getColorKeyedTexture(thumb, kMagenta);
+        if (left ? style->info.thumbLeftTrans : style->info.thumbDownTrans)
+            getColorKeyedTexture(thumb, kMagenta);
         const Point2I size = getImageSize(thumb);
-        const int32_t w = frameWidth(size.x, left ? style->info.thumbLeftFrames : style->info.thumbDownFrames);
+        const int32_t w =
+            frameWidth(size.x, left ? style->info.thumbLeftFrames : style->info.thumbDownFrames);
         const int frame = !active ? kThumbInactive : pressed ? kThumbPressed : kThumbNormal;
         Draw_Image(thumb, sat(int64_t(rect.x) + thumbRect.x), sat(int64_t(rect.y) + thumbRect.y), w, size.y,
                    w * frame, 0, w, size.y);
@@ -308,8 +310,8 @@ void GuiSliderCtrl::renderWithProfile(RectI rect) {
         // Laid out across whatever the orientation.
         const int32_t ty = sat(rect.y + int64_t(rect.height) / 4);
         Draw_Image(image, x, ty, left.width, left.height, left.x, left.y, left.width, left.height);
-        Draw_Image(image, sat(x + w - right.width), ty, right.width, right.height, right.x, right.y, right.width,
-                   right.height);
+        Draw_Image(image, sat(x + w - right.width), ty, right.width, right.height, right.x, right.y,
+                   right.width, right.height);
         Draw_Image(image, sat(x + left.width), ty, sat(w - left.width - right.width), middle.height, middle.x,
                    middle.y, middle.width, middle.height);
         Draw_Image(image, sat(x + thumbRect.x), sat(int64_t(rect.y) + thumbRect.y), thumb.width, thumb.height,

@@ -1,7 +1,6 @@
 // The script class "GuiSliderCtrl" on "GuiControl": "range", "ticks" and "value", and the
 // creator. Events: "onAction" (the new value) and "onReleaseSlider" (the value at the release).
 #include "gui/controls/GuiSliderCtrl.h"
-
 #include "script/ScriptConversions.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"

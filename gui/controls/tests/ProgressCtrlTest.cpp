@@ -38,8 +38,9 @@ constexpr int kLeftWidth = 3, kRightWidth = 4;
 class Progress : public drawing_test::RecordedGuiFixture {
 protected:
     Progress() {
-        images.add("bar2.png", MemoryBitmaps::rgba(2 * kFrameWidth, kFrameHeight,
-                                                   [](int x, int) { return x < kFrameWidth ? 0x808080ffu : 0x2060c0ffu; }));
+        images.add("bar2.png", MemoryBitmaps::rgba(2 * kFrameWidth, kFrameHeight, [](int x, int) {
+                       return x < kFrameWidth ? 0x808080ffu : 0x2060c0ffu;
+                   }));
         skin = new TGUIStyle(TString("progresstest.uis"));
         skin->info.progressLeftWidth = kLeftWidth;
         skin->info.progressRightWidth = kRightWidth;
@@ -156,8 +157,9 @@ TEST_F(Progress, TheProfileLookFillsTheFractionAndFramesTheBar) {
     // The frame: four lines round the bar in the border colour, then four one pixel inside
     // in the border colour darkened to three quarters; both opaque, in colour effect mode 3.
     const std::vector<std::string> frame = {
-        "drawLine 10,20,210,20,1", "drawLine 210,20,210,36,1", "drawLine 210,36,10,36,1", "drawLine 10,36,10,20,1",
-        "drawLine 11,21,209,21,1", "drawLine 209,21,209,35,1", "drawLine 209,35,11,35,1", "drawLine 11,35,11,21,1",
+        "drawLine 10,20,210,20,1", "drawLine 210,20,210,36,1", "drawLine 210,36,10,36,1",
+        "drawLine 10,36,10,20,1",  "drawLine 11,21,209,21,1",  "drawLine 209,21,209,35,1",
+        "drawLine 209,35,11,35,1", "drawLine 11,35,11,21,1",
     };
     const struct {
         const char* name;

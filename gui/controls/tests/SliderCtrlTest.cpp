@@ -46,9 +46,12 @@ class Slider : public drawing_test::RecordedGuiFixture {
 protected:
     Slider() {
         canvas->resize({0, 0}, {400, 300});
-        images.add("track5.png", MemoryBitmaps::rgba(5 * kTrackFrame, kTrackHeight, [](int, int) { return 0x606060ffu; }));
-        images.add("down5.png", MemoryBitmaps::rgba(5 * kDownFrame, kDownHeight, [](int, int) { return 0x2040a0ffu; }));
-        images.add("left5.png", MemoryBitmaps::rgba(5 * kLeftFrame, kLeftHeight, [](int, int) { return 0xa04020ffu; }));
+        images.add("track5.png",
+                   MemoryBitmaps::rgba(5 * kTrackFrame, kTrackHeight, [](int, int) { return 0x606060ffu; }));
+        images.add("down5.png",
+                   MemoryBitmaps::rgba(5 * kDownFrame, kDownHeight, [](int, int) { return 0x2040a0ffu; }));
+        images.add("left5.png",
+                   MemoryBitmaps::rgba(5 * kLeftFrame, kLeftHeight, [](int, int) { return 0xa04020ffu; }));
         // Five pieces, no two of one width or height: track ends, middle, the thumb, a spare.
         images.add("pieces5.png",
                    drawing_test::pieceImage({{4, 6}, {5, 7}, {6, 8}, {10, 14}, {3, 3}}, &pieces));
@@ -222,12 +225,16 @@ TEST_F(Slider, WhereTheThumbGoes) {
         {"at the maximum", 200, 20, "", false, "0,1", 1.0f, false, "192,0,8,20", 8},
         {"a quarter of 10..20, truncated", 107, 22, "", false, "10,20", 12.5f, false, "24,1,8,20", 8},
         // High enough for the text: the thumb half its height down.
-        {"200 x 40: room for the text", 200, 40, "", false, "0,1", 0.5f, 20 + textHeight - 4 <= 40, "96,10,8,20", 8},
+        {"200 x 40: room for the text", 200, 40, "", false, "0,1", 0.5f, 20 + textHeight - 4 <= 40,
+         "96,10,8,20", 8},
         {"vertical: minimum at the top", 20, 200, "", false, "0,1", 0.25f, true, "6,45,8,20", 20},
         {"vertical at the maximum", 30, 200, "", false, "0,1", 1.0f, true, "11,180,8,20", 20},
-        {"thumb of piece 3 with 5 pieces", 200, 20, "pieces5.png", false, "0,1", 0.5f, false, "95,3,10,14", 10},
-        {"4 pieces keep the default thumb", 200, 20, "pieces4.png", false, "0,1", 0.5f, false, "96,0,8,20", 8},
-        {"skin: a fifth of the down thumb", 200, 20, "pieces5.png", true, "0,1", 1.0f, false, "189,1,11,17", 11},
+        {"thumb of piece 3 with 5 pieces", 200, 20, "pieces5.png", false, "0,1", 0.5f, false, "95,3,10,14",
+         10},
+        {"4 pieces keep the default thumb", 200, 20, "pieces4.png", false, "0,1", 0.5f, false, "96,0,8,20",
+         8},
+        {"skin: a fifth of the down thumb", 200, 20, "pieces5.png", true, "0,1", 1.0f, false, "189,1,11,17",
+         11},
         {"skin, vertical: a fifth of the left thumb", 20, 200, "", true, "0,1", 1.0f, true, "2,191,15,9", 9},
         // No ratio to place the thumb by: it starts the track.
         {"an empty range", 200, 20, "", false, "1,1", 1.0f, false, "0,0,8,20", 8},
@@ -456,8 +463,8 @@ TEST_F(Slider, TheProfileLookDrawsTheTrackAcrossAndThePieceThumb) {
     ASSERT_EQ(pieces.size(), 5u);
     const RectI &l = pieces[0], &m = pieces[1], &r = pieces[2], &t = pieces[3];
     const auto image = [](const RectI& source, int x, int y, int w, int h) {
-        return "drawImage pieces5.png " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) +
-               "," + std::to_string(h) + "," + rect(source);
+        return "drawImage pieces5.png " + std::to_string(x) + "," + std::to_string(y) + "," +
+               std::to_string(w) + "," + std::to_string(h) + "," + rect(source);
     };
     // Horizontal 200 x 20 at (10, 20): the track a quarter down; the thumb of piece 3 at 0.5. (The
     // value text, shown when the control is high enough, is another test's.)
@@ -488,11 +495,46 @@ TEST_F(Slider, TheSkinLookDrawsTheTrackPartAndAThumbFrame) {
         int frameWidth, frameHeight, frame;
         RectI track;  // the part's destination, from its drawn pieces
     } cases[] = {
-        {"horizontal", 200, 20, true, false, "down5.png", kDownFrame, kDownHeight, 0, {10, 27, 200, kTrackHeight}},
-        {"horizontal held", 200, 20, true, true, "down5.png", kDownFrame, kDownHeight, 1, {10, 27, 200, kTrackHeight}},
-        {"horizontal inactive", 200, 20, false, true, "down5.png", kDownFrame, kDownHeight, 2,
+        {"horizontal",
+         200,
+         20,
+         true,
+         false,
+         "down5.png",
+         kDownFrame,
+         kDownHeight,
+         0,
          {10, 27, 200, kTrackHeight}},
-        {"vertical", 30, 200, true, false, "left5.png", kLeftFrame, kLeftHeight, 0, {19, 20, kTrackFrame, 200}},
+        {"horizontal held",
+         200,
+         20,
+         true,
+         true,
+         "down5.png",
+         kDownFrame,
+         kDownHeight,
+         1,
+         {10, 27, 200, kTrackHeight}},
+        {"horizontal inactive",
+         200,
+         20,
+         false,
+         true,
+         "down5.png",
+         kDownFrame,
+         kDownHeight,
+         2,
+         {10, 27, 200, kTrackHeight}},
+        {"vertical",
+         30,
+         200,
+         true,
+         false,
+         "left5.png",
+         kLeftFrame,
+         kLeftHeight,
+         0,
+         {19, 20, kTrackFrame, 200}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -610,10 +652,10 @@ TEST_F(Slider, TheLooksOnTheSoftwarePanel) {
     popColorTransform();
 
     // Track pieces dark grey, the thumb piece red.
-    images.add("look5.png", drawing_test::pieceImage({{4, 6}, {4, 6}, {4, 6}, {10, 16}, {2, 2}},
-                                                       [](size_t i, int, int) {
-                                                           return i == 3 ? 0xc03020ffu : 0x404040ffu;
-                                                       }));
+    images.add("look5.png",
+               drawing_test::pieceImage({{4, 6}, {4, 6}, {4, 6}, {10, 16}, {2, 2}}, [](size_t i, int, int) {
+                   return i == 3 ? 0xc03020ffu : 0x404040ffu;
+               }));
     // Thumb frames: blue normal, green held, grey inactive, two more unused.
     const auto frames = [](int frameWidth) {
         return [frameWidth](int x, int) -> uint32_t {
