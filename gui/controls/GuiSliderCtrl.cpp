@@ -46,7 +46,7 @@ int32_t sat(int64_t value) {
     return saturateInt32(value);
 }
 
-// A frame `width` wide of an image of `frames` side by side; 0 for no frames.
+// The width of one frame of an image holding `frames` side by side; 0 for no frames.
 int32_t frameWidth(int32_t imageWidth, int32_t frames) {
     return frames > 0 ? imageWidth / frames : 0;
 }

@@ -6,8 +6,8 @@
 // thumb from the look in use (piece 3 of the profile's bitmap array, or a fifth of the skin's
 // thumb image), places `thumbRect` and raises "onAction" with the new value when it changed.
 // Property writes, keys, the pointer, resizes and a new range all go through it. An empty range
-// (min equal to max) and a track no longer than the thumb put the thumb at the start: there is
-// no ratio to place it by.
+// (min equal to max) puts the thumb at the start, and the pointer on a track no longer than the
+// thumb reads as the minimum: neither has a ratio to divide by.
 //
 // A press locks the pointer to the slider until the release, which raises "onReleaseSlider"; a
 // release while the slider is inactive, asleep or hidden raises nothing but still lets the
