@@ -11,7 +11,9 @@
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiContextMenuCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
+#include "gui/controls/GuiProgressCtrl.h"
 #include "gui/controls/GuiScrollCtrl.h"
+#include "gui/controls/GuiSliderCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/controls/GuiTextEditSliderCtrl.h"
@@ -64,4 +66,8 @@ void installGuiControls() {
 
     // GuiContextMenuCtrl, the pop-up menu (its list comes from gui/shell through GuiListsHooks)
     registerGuiContextMenuCtrl();
+
+    // GuiProgressCtrl and GuiSliderCtrl, the progress bar and the slider
+    registerGuiProgressCtrl();
+    registerGuiSliderCtrl();
 }
