@@ -2,6 +2,7 @@
 
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "gui/controls/GuiAccordionCtrl.h"
 #include "gui/controls/GuiAccountPasswordCtrl.h"
 #include "gui/controls/GuiArrayCtrl.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
@@ -60,4 +61,7 @@ void installGuiControls() {
 
     // GuiArrayCtrl, the cell grid under the text list and the tree view
     registerGuiArrayCtrl();
+
+    // GuiAnimationCtrl (no creator), then GuiAccordionEntry (no creator) and GuiAccordionCtrl
+    registerGuiAccordionCtrl();
 }
