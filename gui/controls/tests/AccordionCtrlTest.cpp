@@ -13,6 +13,8 @@
 #include "graphics/DrawOperations.h"
 #include "graphics/FrameTime.h"
 #include "graphics/ImageCache.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/hooks.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/TGUIStyle.h"
@@ -20,6 +22,7 @@
 #include "gui/controls/GuiAnimationCtrl.h"
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "gui/tests/SceneTestSupport.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
@@ -708,6 +711,87 @@ TEST_F(Accordion, RemovedRowsAreReleased) {
     canvas->removeObject(accordion);
     releaseVar(accordion);
     EXPECT_EQ(held.readObject(), nullptr);
+}
+
+// --- a drawn picture --------------------------------------------------------------------------------
+
+constexpr uint32_t kRed = 0xc03030, kGreen = 0x30a040, kBlue = 0x3050c0, kLeftHalf = 0xe0c060, kRightHalf = 0x60c0e0;
+constexpr uint32_t kChild = 0xf0f0f0;
+
+// A quarter of the way from row 0 to row 1 on the software panel, then settled on row 1 with the
+// child in the open strip; both frames written as PNG.
+TEST_F(Accordion, APictureOfTheSlideAndTheSettledRow) {
+    images.add("red.png", MemoryBitmaps::solid(40, 30, kRed << 8 | 0xffu));
+    images.add("green.png", MemoryBitmaps::solid(40, 60, kGreen << 8 | 0xffu));
+    images.add("blue.png", MemoryBitmaps::solid(40, 30, kBlue << 8 | 0xffu));
+    images.add("halves.png", MemoryBitmaps::rgba(100, 50, [](int x, int) {
+                   return (x < 50 ? kLeftHalf : kRightHalf) << 8 | 0xffu;
+               }));
+    GuiControl* root = addControl(nullptr, "root", 0, 0, 480, 320, fillProfile("PictureBlack", 0, 0, 0));
+    canvas->setContentControl(root);
+    makeAccordion(301, 100, 3, true);
+    canvas->removeObject(accordion);
+    root->addObject(accordion);
+    accordion->resize({20, 20}, {301, 100});
+    const char* headers[] = {"red.png", "green.png", "blue.png"};
+    for (int i = 0; i < 3; ++i) accordion->rowAt(i)->image = headers[i];
+    accordion->setBackgroundImage("halves.png");
+    GuiControl* child = addControl(nullptr, "child", 0, 0, 181, 100, fillProfile("PictureChild", 0xf0, 0xf0, 0xf0));
+    child->setSizing(1, 1);
+    accordion->addObject(child);
+
+    // W = 181; at 0.25 the strip of row 0 is 135 wide from source 0..75 (the left half over its
+    // first 90 pixels), that of row 1 46 wide from source 0..25.
+    accordion->setSelectedRow(1);
+    accordion->rowPosition = 0.25;
+    TDrawingPanelPixelBuffer software(nullptr, screen_test::kGameWidth, screen_test::kGameHeight, 2, 0);
+    setCurrentDrawingPanel(&software);
+    canvas->repaint(true);
+    renderCanvasFrame(canvas);
+    scene_test::writeFrame("gui_controls_accordion_sliding", software);
+    const int y = 20 + 50;
+    const struct {
+        const char* what;
+        int x;
+        uint32_t rgb;
+    } sliding[] = {
+        {"header 0", 20 + 20, kRed},
+        {"row 0's strip, left half", 20 + 80, kLeftHalf},
+        {"row 0's strip, right half", 20 + 150, kRightHalf},
+        {"header 1", 20 + 195, kGreen},
+        {"row 1's strip", 20 + 237, kLeftHalf},
+        {"header 2", 20 + 280, kBlue},
+        {"right of the control", 20 + 305, 0x000000},
+    };
+    for (const auto& p : sliding) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(scene_test::rgbAt(software, p.x, y), p.rgb);
+    }
+    // The green header, 60 high, stretched to the full 100.
+    EXPECT_EQ(scene_test::rgbAt(software, 20 + 195, 20 + 99), kGreen);
+    EXPECT_EQ(scene_test::rgbAt(software, 20 + 195, 20 + 100), 0x000000u);
+
+    // Settled on row 1: the children appear in its strip, 80 to 260.
+    accordion->setAnimationTime(0);
+    canvas->repaint(true);
+    renderCanvasFrame(canvas);
+    scene_test::writeFrame("gui_controls_accordion_settled", software);
+    const struct {
+        const char* what;
+        int x;
+        uint32_t rgb;
+    } settled[] = {
+        {"header 0", 20 + 20, kRed},
+        {"header 1", 20 + 60, kGreen},
+        {"the child, left edge", 20 + 80, kChild},
+        {"the child, right edge", 20 + 260, kChild},
+        {"header 2", 20 + 262, kBlue},
+    };
+    for (const auto& p : settled) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(scene_test::rgbAt(software, p.x, y), p.rgb);
+    }
+    setCurrentDrawingPanel(&panel);
 }
 
 // --- scripts ---------------------------------------------------------------------------------------------
