@@ -503,13 +503,13 @@ TEST_F(Accordion, ABorderFiveStripIsASkinnedButton) {
     // Without a skin: the profile's nine pieces around the strip.
     accordion->guiStyle = nullptr;
     std::vector<RectI> pieces;
-    images.add("nine.png", drawing_test::pieceImage({{3, 4}, {5, 4}, {6, 5}, {3, 7}, {5, 7}, {6, 7}, {4, 3}, {5, 2}, {6, 3}},
+    images.add("accordion-nine.png", drawing_test::pieceImage({{3, 4}, {5, 4}, {6, 5}, {3, 7}, {5, 7}, {6, 7}, {4, 3}, {5, 2}, {6, 3}},
                                                    &pieces));
-    profile->setBitmap("nine.png");
+    profile->setBitmap("accordion-nine.png");
     const std::vector<std::string> drawn = draw({10, 20});
     ASSERT_EQ(drawn.size(), 9u);
     // The centre first, inside the strip's 200 x 50 at (10, 20).
-    EXPECT_EQ(drawn[0], "drawImage nine.png 13,24,191,44,21,1,5,7");
+    EXPECT_EQ(drawn[0], "drawImage accordion-nine.png 13,24,191,44,21,1,5,7");
 }
 
 TEST_F(Accordion, RowsInsertedAndRemovedAroundTheOpenOne) {
