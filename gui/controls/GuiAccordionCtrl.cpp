@@ -17,12 +17,14 @@ namespace {
 // Lets a strip width that floating-point error put a hair past a whole number count as it.
 constexpr double kWholeTolerance = 0.0001;
 
-// floor and ceil of a product of an int32 and a factor within about [-1, 2]: always in range.
+// Widths from a size times a fraction of a row: the fraction is that of a row position, which a
+// script's animation time can make anything (an infinite time gives NaN), so the conversion
+// saturates.
 int64_t floorWidth(double value) {
-    return int64_t(std::floor(value + kWholeTolerance));
+    return truncateToInt32(std::floor(value + kWholeTolerance));
 }
 int64_t ceilWidth(double value) {
-    return int64_t(std::ceil(value - kWholeTolerance));
+    return truncateToInt32(std::ceil(value - kWholeTolerance));
 }
 
 }  // namespace

@@ -597,6 +597,34 @@ TEST_F(Accordion, TheEndOfAnAnimationMovesTheChildrenIntoTheNewStrip) {
               (std::vector<std::string>{"acc:onAnimationEnd(2,)", "acc:onAnimationEnd(0,)"}));
 }
 
+// Times and sizes from scripts: an endless animation redirected (which makes the position NaN)
+// and a control as wide as it gets lay out and draw without overflowing, and a time of 0 still
+// settles the animation.
+TEST_F(Accordion, ExtremeTimesAndSizesDrawSafely) {
+    makeAccordion(300, 100, 3, true);
+    accordion->setBackgroundImage("bg.png");
+    accordion->setAnimationTime(std::numeric_limits<double>::infinity());
+    accordion->setSelectedRow(1);
+    frameTime = 100.5;
+    accordion->onPreRender();
+    EXPECT_EQ(accordion->rowPosition, 0.0);
+    accordion->setSelectedRow(2);
+    accordion->onPreRender();
+    EXPECT_TRUE(accordion->isAnimating());
+    draw();
+    accordion->refreshClientBounds();
+    accordion->setAnimationTime(0);
+    EXPECT_EQ(accordion->rowPosition, 2.0);
+    EXPECT_EQ(rectText(accordion->clientBounds), "120,0,180,100");
+
+    accordion->bounds.width = std::numeric_limits<int32_t>::max();
+    accordion->refreshClientBounds();
+    EXPECT_EQ(rectText(accordion->clientBounds), "120,0," + std::to_string(std::numeric_limits<int32_t>::max() - 120) + ",100");
+    accordion->rowPosition = 1.5;
+    const std::vector<std::string> drawn = draw();
+    EXPECT_EQ(drawn.size(), 5u);
+}
+
 TEST_F(Accordion, ClearRowsSelectsRowZeroAndTheChildrenFillTheControl) {
     makeAccordion(300, 100, 3);
     accordion->setSelectedRow(2);
