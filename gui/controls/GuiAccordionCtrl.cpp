@@ -128,7 +128,8 @@ void GuiAccordionCtrl::layoutRows(Point2I offset, bool layoutOnly) {
         const int32_t w = entry->headerRect.width;
         const int32_t h = entry->headerRect.height;
         // Any height is stretched to the control's.
-        if (!layoutOnly && w > 0) Draw_Image(entry->image, double(offset.x + x), offset.y, w, height, 0, 0, w, h);
+        if (!layoutOnly && w > 0)
+            Draw_Image(entry->image, double(offset.x + x), offset.y, w, height, 0, 0, w, h);
         entry->headerRect = {saturateInt32(x), 0, w, height};
         x += w;
         if (std::fabs(i - p) >= 1) continue;
@@ -146,9 +147,11 @@ void GuiAccordionCtrl::layoutRows(Point2I offset, bool layoutOnly) {
             s = ceilWidth(double(stripWidth) * f);
         }
         if (!layoutOnly) {
-            drawStrip({saturateInt32(int64_t(offset.x) + x), offset.y, saturateInt32(s), height}, saturateInt32(sourceWidth), background.y);
+            drawStrip({saturateInt32(int64_t(offset.x) + x), offset.y, saturateInt32(s), height},
+                      saturateInt32(sourceWidth), background.y);
         } else if (i <= p) {
-            clientBounds = {saturateInt32(x), 0, saturateInt32(std::min(stripWidth, std::max<int64_t>(background.x, s))), height};
+            clientBounds = {saturateInt32(x), 0,
+                            saturateInt32(std::min(stripWidth, std::max<int64_t>(background.x, s))), height};
         }
         x += s;
     }
@@ -209,7 +212,8 @@ void GuiAccordionCtrl::onMouseDown(const GuiEvent& event) {
     const Point2D local = globalToLocal({double(event.point.x), double(event.point.y)}, true);
     for (int i = 0; i < rows.count(); ++i) {
         const RectI& r = rowAt(i)->headerRect;
-        if (local.x >= r.x && local.y >= r.y && local.x < double(r.x) + r.width && local.y < double(r.y) + r.height) {
+        if (local.x >= r.x && local.y >= r.y && local.x < double(r.x) + r.width &&
+            local.y < double(r.y) + r.height) {
             setSelectedRow(i);
             break;
         }

@@ -114,7 +114,10 @@ TEST_F(AnimationCtrl, ImmediateChangesAreClampedAndRaiseBothEvents) {
         {"the same row", 3, 3, {}},
         {"negative", -5, 0, {"rows:onAnimationStart(3,0)", "rows:onAnimationEnd(0,)"}},
         {"lowest int", std::numeric_limits<int>::min(), 0, {}},
-        {"highest int", std::numeric_limits<int>::max(), 3, {"rows:onAnimationStart(0,3)", "rows:onAnimationEnd(3,)"}},
+        {"highest int",
+         std::numeric_limits<int>::max(),
+         3,
+         {"rows:onAnimationStart(0,3)", "rows:onAnimationEnd(3,)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +191,8 @@ TEST_F(AnimationCtrl, ARedirectHalfWayContinuesWithoutASecondStart) {
     }
     stepAt(101.25);
     EXPECT_EQ(rows->rowPosition, 3.0);
-    EXPECT_EQ(eventLog(), (std::vector<std::string>{"rows:onAnimationStart(0,2)", "rows:onAnimationEnd(3,)"}));
+    EXPECT_EQ(eventLog(),
+              (std::vector<std::string>{"rows:onAnimationStart(0,2)", "rows:onAnimationEnd(3,)"}));
 
     // Back to the row it is moving to: nothing changes.
     rows->setSelectedRow(1);
@@ -244,7 +248,8 @@ TEST_F(AnimationCtrl, TheAnimationTimeSetting) {
     ASSERT_TRUE(rows->isAnimating());
     time->writeFloat(rows, 0);
     EXPECT_EQ(rows->rowPosition, 3.0);
-    EXPECT_EQ(eventLog(), (std::vector<std::string>{"rows:onAnimationStart(0,3)", "rows:onAnimationEnd(3,)"}));
+    EXPECT_EQ(eventLog(),
+              (std::vector<std::string>{"rows:onAnimationStart(0,3)", "rows:onAnimationEnd(3,)"}));
 }
 
 TEST_F(AnimationCtrl, ChildrenAreDrawnOnlyWhenSettled) {
@@ -503,8 +508,9 @@ TEST_F(Accordion, ABorderFiveStripIsASkinnedButton) {
     // Without a skin: the profile's nine pieces around the strip.
     accordion->guiStyle = nullptr;
     std::vector<RectI> pieces;
-    images.add("accordion-nine.png", drawing_test::pieceImage({{3, 4}, {5, 4}, {6, 5}, {3, 7}, {5, 7}, {6, 7}, {4, 3}, {5, 2}, {6, 3}},
-                                                   &pieces));
+    images.add("accordion-nine.png",
+               drawing_test::pieceImage(
+                   {{3, 4}, {5, 4}, {6, 5}, {3, 7}, {5, 7}, {6, 7}, {4, 3}, {5, 2}, {6, 3}}, &pieces));
     profile->setBitmap("accordion-nine.png");
     const std::vector<std::string> drawn = draw({10, 20});
     ASSERT_EQ(drawn.size(), 9u);
@@ -619,7 +625,8 @@ TEST_F(Accordion, ExtremeTimesAndSizesDrawSafely) {
 
     accordion->bounds.width = std::numeric_limits<int32_t>::max();
     accordion->refreshClientBounds();
-    EXPECT_EQ(rectText(accordion->clientBounds), "120,0," + std::to_string(std::numeric_limits<int32_t>::max() - 120) + ",100");
+    EXPECT_EQ(rectText(accordion->clientBounds),
+              "120,0," + std::to_string(std::numeric_limits<int32_t>::max() - 120) + ",100");
     accordion->rowPosition = 1.5;
     const std::vector<std::string> drawn = draw();
     EXPECT_EQ(drawn.size(), 5u);
@@ -685,8 +692,9 @@ TEST_F(Accordion, KeysMoveTheSelection) {
         bool handled;
         int selected;
     } cases[] = {
-        {kKeyRight, true, 1}, {kKeyRight, true, 2}, {kKeyEnd, true, 3},  {kKeyRight, true, 3}, {kKeyLeft, true, 2},
-        {kKeyHome, true, 0},  {kKeyLeft, true, 0},  {kKeyDown, false, 0}, {kKeyUp, false, 0},
+        {kKeyRight, true, 1}, {kKeyRight, true, 2}, {kKeyEnd, true, 3},
+        {kKeyRight, true, 3}, {kKeyLeft, true, 2},  {kKeyHome, true, 0},
+        {kKeyLeft, true, 0},  {kKeyDown, false, 0}, {kKeyUp, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -743,7 +751,8 @@ TEST_F(Accordion, RemovedRowsAreReleased) {
 
 // --- a drawn picture --------------------------------------------------------------------------------
 
-constexpr uint32_t kRed = 0xc03030, kGreen = 0x30a040, kBlue = 0x3050c0, kLeftHalf = 0xe0c060, kRightHalf = 0x60c0e0;
+constexpr uint32_t kRed = 0xc03030, kGreen = 0x30a040, kBlue = 0x3050c0, kLeftHalf = 0xe0c060,
+                   kRightHalf = 0x60c0e0;
 constexpr uint32_t kChild = 0xf0f0f0;
 
 // A quarter of the way from row 0 to row 1 on the software panel, then settled on row 1 with the
@@ -764,7 +773,8 @@ TEST_F(Accordion, APictureOfTheSlideAndTheSettledRow) {
     const char* headers[] = {"red.png", "green.png", "blue.png"};
     for (int i = 0; i < 3; ++i) accordion->rowAt(i)->image = headers[i];
     accordion->setBackgroundImage("halves.png");
-    GuiControl* child = addControl(nullptr, "child", 0, 0, 181, 100, fillProfile("PictureChild", 0xf0, 0xf0, 0xf0));
+    GuiControl* child =
+        addControl(nullptr, "child", 0, 0, 181, 100, fillProfile("PictureChild", 0xf0, 0xf0, 0xf0));
     child->setSizing(1, 1);
     accordion->addObject(child);
 
@@ -839,11 +849,11 @@ TEST_F(AccordionScript, ScriptsMakeAnAccordionAndItsRows) {
     EXPECT_EQ(str(TProperties::find(TString("GuiAccordionCtrl"))->parentName), "GuiAnimationCtrl");
     const std::string program =
         make() + "name \"r\"\n" + call("addRow", "pushn 7\n") + "assign\n" +
-        "name \"r\"\nobj\npushs \"image\"\nmember\npushs \"h.png\"\nassign\n" +
-        "name \"s\"\n" + call("insertRow", "pushn 8\npushn 0\n") + "assign\n" +
+        "name \"r\"\nobj\npushs \"image\"\nmember\npushs \"h.png\"\nassign\n" + "name \"s\"\n" +
+        call("insertRow", "pushn 8\npushn 0\n") + "assign\n" +
         "name \"a\"\nobj\npushs \"backgroundimage\"\nmember\npushs \"b.png\"\nassign\n" +
-        "name \"a\"\nobj\npushs \"animationtime\"\nmember\npushn 0\nassign\n" + call("setSelectedRow", "pushn 5\n") +
-        "pop\npushn 0\nret";
+        "name \"a\"\nobj\npushs \"animationtime\"\nmember\npushn 0\nassign\n" +
+        call("setSelectedRow", "pushn 5\n") + "pop\npushn 0\nret";
     ASSERT_EQ(run(program), 3);
     auto* a = dynamic_cast<GuiAccordionCtrl*>(world.universe()->findVar("a"));
     ASSERT_NE(a, nullptr);
@@ -871,10 +881,10 @@ TEST_F(AccordionScript, RestrictedAccessRefusesEveryRowChange) {
     auto* a = dynamic_cast<GuiAccordionCtrl*>(world.universe()->findVar("a"));
     ASSERT_NE(a, nullptr);
     a->setScriptAccessRestricted(true);
-    const std::string program = "name \"r\"\n" + call("addRow", "pushn 2\n") + "assign\n" + "name \"s\"\n" +
-                                call("insertRow", "pushn 3\npushn 0\n") + "assign\n" + call("removeRow", "pushn 0\n") +
-                                "pop\n" + call("removeRowById", "pushn 1\n") + "pop\n" + call("clearRows") + "pop\n" +
-                                "pushn 0\nret";
+    const std::string program =
+        "name \"r\"\n" + call("addRow", "pushn 2\n") + "assign\n" + "name \"s\"\n" +
+        call("insertRow", "pushn 3\npushn 0\n") + "assign\n" + call("removeRow", "pushn 0\n") + "pop\n" +
+        call("removeRowById", "pushn 1\n") + "pop\n" + call("clearRows") + "pop\n" + "pushn 0\nret";
     ASSERT_EQ(run(program), 3);
     // Null results: the variables hold no row.
     for (const char* name : {"r", "s"}) {
