@@ -2,6 +2,7 @@
 
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "gui/controls/GuiAccordionCtrl.h"
 #include "gui/controls/GuiAccountPasswordCtrl.h"
 #include "gui/controls/GuiArrayCtrl.h"
 #include "gui/controls/GuiBitmapBorderCtrl.h"
@@ -70,4 +71,7 @@ void installGuiControls() {
     // GuiProgressCtrl and GuiSliderCtrl, the progress bar and the slider
     registerGuiProgressCtrl();
     registerGuiSliderCtrl();
+
+    // GuiAnimationCtrl (no creator), then GuiAccordionEntry (no creator) and GuiAccordionCtrl
+    registerGuiAccordionCtrl();
 }
