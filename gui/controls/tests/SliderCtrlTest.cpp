@@ -53,9 +53,9 @@ protected:
         images.add("left5.png",
                    MemoryBitmaps::rgba(5 * kLeftFrame, kLeftHeight, [](int, int) { return 0xa04020ffu; }));
         // Five pieces, no two of one width or height: track ends, middle, the thumb, a spare.
-        images.add("pieces5.png",
+        images.add("slider_pieces5.png",
                    drawing_test::pieceImage({{4, 6}, {5, 7}, {6, 8}, {10, 14}, {3, 3}}, &pieces));
-        images.add("pieces4.png", drawing_test::pieceImage({{4, 6}, {5, 7}, {6, 8}, {10, 14}}));
+        images.add("slider_pieces4.png", drawing_test::pieceImage({{4, 6}, {5, 7}, {6, 8}, {10, 14}}));
 
         skin = new TGUIStyle(TString("slidertest.uis"));
         skin->info.trackImage = "track5.png";
@@ -229,11 +229,11 @@ TEST_F(Slider, WhereTheThumbGoes) {
          "96,10,8,20", 8},
         {"vertical: minimum at the top", 20, 200, "", false, "0,1", 0.25f, true, "6,45,8,20", 20},
         {"vertical at the maximum", 30, 200, "", false, "0,1", 1.0f, true, "11,180,8,20", 20},
-        {"thumb of piece 3 with 5 pieces", 200, 20, "pieces5.png", false, "0,1", 0.5f, false, "95,3,10,14",
+        {"thumb of piece 3 with 5 pieces", 200, 20, "slider_pieces5.png", false, "0,1", 0.5f, false, "95,3,10,14",
          10},
-        {"4 pieces keep the default thumb", 200, 20, "pieces4.png", false, "0,1", 0.5f, false, "96,0,8,20",
+        {"4 pieces keep the default thumb", 200, 20, "slider_pieces4.png", false, "0,1", 0.5f, false, "96,0,8,20",
          8},
-        {"skin: a fifth of the down thumb", 200, 20, "pieces5.png", true, "0,1", 1.0f, false, "189,1,11,17",
+        {"skin: a fifth of the down thumb", 200, 20, "slider_pieces5.png", true, "0,1", 1.0f, false, "189,1,11,17",
          11},
         {"skin, vertical: a fifth of the left thumb", 20, 200, "", true, "0,1", 1.0f, true, "2,191,15,9", 9},
         // No ratio to place the thumb by: it starts the track.
@@ -459,11 +459,11 @@ TEST_F(Slider, KeysMoveByOneStep) {
 // --- drawing -----------------------------------------------------------------------------------
 
 TEST_F(Slider, TheProfileLookDrawsTheTrackAcrossAndThePieceThumb) {
-    profile->setBitmap("pieces5.png");
+    profile->setBitmap("slider_pieces5.png");
     ASSERT_EQ(pieces.size(), 5u);
     const RectI &l = pieces[0], &m = pieces[1], &r = pieces[2], &t = pieces[3];
     const auto image = [](const RectI& source, int x, int y, int w, int h) {
-        return "drawImage pieces5.png " + std::to_string(x) + "," + std::to_string(y) + "," +
+        return "drawImage slider_pieces5.png " + std::to_string(x) + "," + std::to_string(y) + "," +
                std::to_string(w) + "," + std::to_string(h) + "," + rect(source);
     };
     // Horizontal 200 x 20 at (10, 20): the track a quarter down; the thumb of piece 3 at 0.5. (The
@@ -480,7 +480,7 @@ TEST_F(Slider, TheProfileLookDrawsTheTrackAcrossAndThePieceThumb) {
               (std::vector<std::string>{image(l, 10, 45, 4, 6), image(r, 34, 45, 6, 8),
                                         image(m, 14, 45, 20, 7), image(t, 20, 63, 10, 14)}));
     // Fewer than 5 pieces: nothing but the value text (none here).
-    profile->setBitmap("pieces4.png");
+    profile->setBitmap("slider_pieces4.png");
     slider = add(10, 20, 200, 20);
     render(slider);
     EXPECT_TRUE(panel.calls.empty());
@@ -585,12 +585,12 @@ TEST_F(Slider, TheSkinLookDrawsTheTrackPartAndAThumbFrame) {
 
     // Without a track image the profile look draws instead.
     skin->info.trackImage = "";
-    profile->setBitmap("pieces5.png");
+    profile->setBitmap("slider_pieces5.png");
     GuiSliderCtrl* slider = add(10, 20, 200, 20, skin);
     render(slider);
     const std::vector<PanelCall> drawn = panel.callsOf("drawImage");
     ASSERT_EQ(drawn.size(), 4u);
-    for (const PanelCall& call : drawn) EXPECT_EQ(str(call.name), "pieces5.png");
+    for (const PanelCall& call : drawn) EXPECT_EQ(str(call.name), "slider_pieces5.png");
 }
 
 TEST_F(Slider, TheValueTextSitsUnderTheThumbWithinTheControl) {
