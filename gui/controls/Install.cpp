@@ -11,6 +11,7 @@
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiScrollCtrl.h"
+#include "gui/controls/GuiStretchCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/controls/GuiTextEditSliderCtrl.h"
@@ -60,4 +61,7 @@ void installGuiControls() {
 
     // GuiArrayCtrl, the cell grid under the text list and the tree view
     registerGuiArrayCtrl();
+
+    // GuiStretchCtrl, the container drawn scaled from a virtual size
+    registerGuiStretchCtrl();
 }
