@@ -475,6 +475,27 @@ TEST_F(StretchCtrl, ThroughTheBitmapCacheChildrenAreDrawnUnscaledIntoAVirtualSiz
     s->setBitmapCache(false);
 }
 
+TEST_F(StretchCtrl, InsideACachedParentTheVisiblePartIsWhatTheCacheShows) {
+    // The parent draws into its own copy, where the container's offset is (0, 0) whatever its
+    // place on the canvas: the visible part comes from the clip inside the scale, not from the
+    // canvas position of the clip's corners.
+    TDrawingPanelPixelBuffer software(nullptr, 480, 320, 2, 0);
+    setCurrentDrawingPanel(&software);
+    GuiControl* parent = addControl(canvas, "parent", 100, 60, 320, 240);
+    if (!parent->awake) parent->wake();
+    auto* s = new GuiStretchCtrl(TString("stretch"));
+    s->bounds = {0, 0, 320, 240};
+    parent->addObject(s);
+    Probe* corner = addChild(s, "corner", {560, 400, 50, 50});
+    parent->setBitmapCache(true);
+    canvas->renderChildControls({0, 0});
+    setCurrentDrawingPanel(&panel);
+    EXPECT_EQ(corner->renders, 1);
+    EXPECT_EQ(rectText(corner->clipWhenDrawn), "560,400,50,50");
+    EXPECT_EQ(rectText(corner->panelClipWhenDrawn), "280,200,25,25");
+    parent->setBitmapCache(false);
+}
+
 // --- the local player's view -------------------------------------------------------------------------
 
 TEST_F(StretchCtrl, TheLocalPlayersViewIsWidenedWhileTheChildrenDraw) {
