@@ -15,6 +15,8 @@
 #include "gui/controls/GuiProgressCtrl.h"
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/controls/GuiSliderCtrl.h"
+
+#include "gui/controls/GuiStretchCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/controls/GuiTextEditSliderCtrl.h"
@@ -74,4 +76,7 @@ void installGuiControls() {
 
     // GuiAnimationCtrl (no creator), then GuiAccordionEntry (no creator) and GuiAccordionCtrl
     registerGuiAccordionCtrl();
+
+    // GuiStretchCtrl, the container drawn scaled from a virtual size
+    registerGuiStretchCtrl();
 }
