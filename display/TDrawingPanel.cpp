@@ -370,9 +370,6 @@ bool TDrawingPanel::saveImageTo(const TString& path) {
         uint8_t* line = picture.data + ptrdiff_t(row) * w * out;
         for (int x = 0; x < w; ++x) std::memcpy(line + x * out, in + 4 * x, size_t(out));
     }
-    if (!picture.save(path)) {
-        logFailure("Could not save the drawing panel as '" + path + "'.", "files");
-        return false;
-    }
-    return true;
+    // A file that cannot be written is reported by the file layer itself.
+    return picture.save(path);
 }

@@ -111,7 +111,8 @@ TProperties* makeTable() {
     t->addProperty("party", 'i', PANEL_INT(partY));
     t->addProperty("partw", 'i', PANEL_INT(width));
     t->addProperty("parth", 'i', PANEL_INT(height));
-    t->addProperty(
+    // Scripts may also name the profile: the object of that name is looked up.
+    t->addAcceptStringProperty(
         "profile", 'o',
         [](TKelnoVar* o) -> TKelnoVar* {
             TDrawingPanel* p = panelOf(o);
