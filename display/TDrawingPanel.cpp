@@ -133,7 +133,7 @@ void TDrawingPanel::restore() {
 }
 
 void TDrawingPanel::draw(int x, int y, double zoom) {
-    if (!port) return;
+    // A panel sized while no drawing panel existed gets its port here.
     restore();
     if (!port) return;
     const double f = (zoom - 1) * -0.5;
