@@ -39,7 +39,7 @@ TDrawingPanel::~TDrawingPanel() {
     for (TDrawingPanel* part : parts) {
         part->source = nullptr;
         part->port = nullptr;
-        part->updateParts(false);
+        part->updateParts();
     }
     parts.clear();
     if (source) std::erase(source->parts, this);
@@ -71,7 +71,7 @@ void TDrawingPanel::replacePort() {
     ++changeCount;
 }
 
-void TDrawingPanel::updateParts(bool replayParts) {
+void TDrawingPanel::updateParts() {
     for (TDrawingPanel* part : parts) {
         const bool fits = port && part->sourceOffsetX >= 0 && part->sourceOffsetY >= 0 &&
                           int64_t(part->sourceOffsetX) + part->width <= width &&
@@ -80,8 +80,7 @@ void TDrawingPanel::updateParts(bool replayParts) {
         part->partX = partX + part->sourceOffsetX;
         part->partY = partY + part->sourceOffsetY;
         ++part->changeCount;
-        if (replayParts && part->port) part->replay();
-        part->updateParts(replayParts);
+        part->updateParts();
     }
 }
 
@@ -99,7 +98,7 @@ void TDrawingPanel::setSize(int newWidth, int newHeight) {
     width = newWidth;
     height = newHeight;
     replacePort();
-    updateParts(false);
+    updateParts();
 }
 
 TDrawingPanel* TDrawingPanel::createPart(const TString& name, int x, int y, int w, int h) {
@@ -127,9 +126,8 @@ void TDrawingPanel::restore() {
     if (!ownsPort || width <= 0 || height <= 0) return;
     if (port && !(creationTime < graphicsResetTime)) return;
     replacePort();
-    if (!port) return;
-    replay();
-    updateParts(true);
+    updateParts();
+    if (port) replay();
 }
 
 void TDrawingPanel::draw(int x, int y, double zoom) {
@@ -172,6 +170,10 @@ void TDrawingPanel::replay() {
     paintBase();
     for (TDrawingPanelOperation* operation : operations) operation->draw();
     ++changeCount;
+    // The clear above wiped the parts' areas too: they paint their own records again.
+    for (TDrawingPanel* part : parts) {
+        if (part->port) part->replay();
+    }
 }
 
 bool TDrawingPanel::onFileDownloaded(const TString& fileName) {

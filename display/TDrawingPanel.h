@@ -24,8 +24,9 @@
 //
 // Parts: the panel keeps its live parts. When it replaces its port (a new size, a restore after
 // a graphics reset) each part follows the new port, or loses it when its area no longer fits the
-// panel; after a restore the parts replay their own records too. When the panel dies its parts
-// lose the port. A part's restore restores the panel it was made from.
+// panel; every replay of the panel (after a restore, when a file arrives) replays the parts too,
+// since it clears their areas. When the panel dies its parts lose the port. A part's restore restores the
+// panel it was made from.
 //
 // Game thread only.
 #pragma once
@@ -105,7 +106,7 @@ public:
     // Paints the operation, then records it (the panel owns it from here; null is ignored).
     void addOperation(TDrawingPanelOperation* operation);
     // Clears the whole area (unless clear), paints the base picture and every recorded
-    // operation in order.
+    // operation in order; then the parts, whose areas the clear wiped, replay theirs.
     void replay();
 
     // --- painting routines (the operations call these) -------------------------------------------
@@ -152,8 +153,8 @@ public:
 private:
     // Makes a port of the current size (an owned one is destroyed first); the parts follow.
     void replacePort();
-    // The parts take the port again (or lose it); after a restore they replay.
-    void updateParts(bool replayParts);
+    // The parts take the port again, or lose it when their area no longer fits.
+    void updateParts();
     // The port as a software panel, or null.
     TDrawingPanelPort* softwarePort() const;
     // Paints an operation the cap drops into the base picture.

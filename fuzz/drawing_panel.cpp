@@ -65,7 +65,8 @@ bool lateImageThere = false;
 TBitmap* solid(int width, int height, uint8_t shade) {
     auto* bitmap = new TBitmap(width, height, false, 3);
     if (bitmap->data) {
-        for (uint32_t i = 0; i < bitmap->levelZeroBytes(); ++i) bitmap->data[i] = static_cast<uint8_t>(shade + i);
+        for (uint32_t i = 0; i < bitmap->levelZeroBytes(); ++i)
+            bitmap->data[i] = static_cast<uint8_t>(shade + i);
     }
     return bitmap;
 }
@@ -123,15 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (op & 15) {
             case 0: {
                 const int x = in.int32(), y = in.int32();
-                callMethod(panel, "drawimage", {number(x), number(y), TNativeValue::ofText(kImages[in.byte() & 3])});
+                callMethod(panel, "drawimage",
+                           {number(x), number(y), TNativeValue::ofText(kImages[in.byte() & 3])});
                 break;
             }
             case 1: {
                 const int x = in.int32(), y = in.int32();
                 const TNativeValue image = TNativeValue::ofText(kImages[in.byte() & 3]);
                 const int sx = in.int32(), sy = in.int32(), sw = in.int32();
-                callMethod(panel, "drawimagerectangle",
-                           {number(x), number(y), image, number(sx), number(sy), number(sw), number(in.int32())});
+                callMethod(
+                    panel, "drawimagerectangle",
+                    {number(x), number(y), image, number(sx), number(sy), number(sw), number(in.int32())});
                 break;
             }
             case 2: {
@@ -173,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 8: {
                 const int x = in.int32(), y = in.int32(), w = in.int32(), h = in.int32();
                 if (panels.size() < 8) {
-                    if (TDrawingPanel* part = panel->createPart(TString("part"), x, y, w, h)) panels.push_back(part);
+                    if (TDrawingPanel* part = panel->createPart(TString("part"), x, y, w, h))
+                        panels.push_back(part);
                 }
                 break;
             }

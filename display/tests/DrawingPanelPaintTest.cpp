@@ -276,6 +276,21 @@ TEST_F(DrawingPanelPaint, PartsFollowTheirPanelsPortAndLoseItWithThePanel) {
     other->setSize(16, 16);
 }
 
+TEST_F(DrawingPanelPaint, APanelsReplayRepaintsItsParts) {
+    // The panel's replay clears its whole area, the parts' areas with it: they paint theirs again.
+    std::unique_ptr<TDrawingPanel> whole(sized(64, 64));
+    std::unique_ptr<TDrawingPanel> part(whole->createPart("p", 32, 32, 16, 16));
+    whole->drawImage(0, 0, "late.png");
+    part->drawImage(0, 0, "red.png");
+    images.add("late.png", testing_support::MemoryBitmaps::solid(10, 10, kGreen));
+    clearImageCache();
+    EXPECT_TRUE(whole->onFileDownloaded("late.png"));
+    TPanelInterface* port = whole->getPort();
+    EXPECT_EQ(pixelAt(port, 5, 5), kGreen);
+    EXPECT_EQ(pixelAt(port, 35, 35), kRed);
+    EXPECT_FALSE(part->onFileDownloaded("late.png"));
+}
+
 TEST_F(DrawingPanelPaint, RestoreMakesAMissingPortAndReplays) {
     setCurrentDrawingPanel(nullptr);
     std::unique_ptr<TDrawingPanel> panel(sized(20, 20));

@@ -251,6 +251,7 @@ TEST_F(DrawingPanelRecord, TheBasePictureKeepsWhatItHeldAndGoesWithAWholeClear) 
     ASSERT_EQ(panel->operationCount(), 101);
     EXPECT_TRUE(panel->hasBasePicture());
     images.add("late.png", testing_support::MemoryBitmaps::solid(10, 10, kBlue));
+    clearImageCache();
     EXPECT_FALSE(panel->onFileDownloaded("late.png"));
     panel->replay();
     EXPECT_EQ(panelPixel(*panel, 5, 5), kClear);
