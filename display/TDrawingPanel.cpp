@@ -147,11 +147,19 @@ void TDrawingPanel::addOperation(TDrawingPanelOperation* operation) {
     while (operations.size() > kRecordLimit) {
         TDrawingPanelOperation* oldest = operations.front();
         operations.erase(operations.begin());
-        keepInBase(oldest);
+        // What the new operation paints over completely needs no place in the base.
+        if (!operation->covers(oldest)) keepInBase(oldest);
         delete oldest;
     }
-    for (size_t i = operations.size(); i-- > 0;) {
-        if (operation->covers(operations[i])) {
+    // Only clears and image draws cover anything, and an image draw only one of its own kind: the
+    // kinds are compared here so that a record of lines and texts is not asked 100 times a call.
+    const int32_t kind = operation->kind;
+    const bool clears = kind == TDrawingPanelOperation::kClear;
+    const bool mayCover = clears || kind == TDrawingPanelOperation::kDrawImage ||
+                          kind == TDrawingPanelOperation::kDrawRectangle ||
+                          kind == TDrawingPanelOperation::kDrawStretched;
+    for (size_t i = mayCover ? operations.size() : 0; i-- > 0;) {
+        if ((clears || operations[i]->kind == kind) && operation->covers(operations[i])) {
             delete operations[i];
             operations.erase(operations.begin() + static_cast<ptrdiff_t>(i));
         }

@@ -143,11 +143,16 @@ TPanelOperation_DrawText::TPanelOperation_DrawText(TDrawingPanel* owner, const T
       shadowColour(shadowColour) {}
 
 void TPanelOperation_DrawText::draw() {
-    if (!owner) return;
-    owner->paintText(fontName, fontSize, fontStyle, x, y, text, colour, shadow, shadowOffset, shadowColour);
-    // Measured once, when the font is first ready: a font missing at first (a face still on its
-    // way) is measured on a later replay.
+    if (owner)
+        owner->paintText(fontName, fontSize, fontStyle, x, y, text, colour, shadow, shadowOffset,
+                         shadowColour);
+}
+
+RectI TPanelOperation_DrawText::getBounds() const {
+    // Only clears ask, so painting never pays for the font look-up; a font missing at first (a face
+    // still on its way) is measured on a later ask.
     if (bounds.width <= 0 || bounds.height <= 0) bounds = measure();
+    return bounds;
 }
 
 RectI TPanelOperation_DrawText::measure() const {

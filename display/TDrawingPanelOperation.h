@@ -7,7 +7,8 @@
 // Bounds hold everything an operation may paint, so that a clear drops only operations it wipes
 // out: a line's box grows by ceil((width - 1) / 2) on every side, a curve's also takes in its
 // control point, and a text's is the measured box of its glyphs with the shadow. A text measures
-// itself when it paints with its font ready; until then its box is empty.
+// itself when its bounds are first asked for, and again while its font is not ready (its box is
+// empty until then).
 //
 // Image names are stored as getLowerFileName of the name given; "tiles" stands for the current
 // main tileset image. Game thread only.
@@ -103,8 +104,8 @@ public:
     TPanelOperation_DrawText(TDrawingPanel* owner, const TString& fontName, int fontSize,
                              const TString& fontStyle, int x, int y, const TString& text, ColorI colour,
                              bool shadow, Point2I shadowOffset, ColorI shadowColour);
-    RectI getBounds() const override { return bounds; }
-    // Paints, then measures the box once the font is ready.
+    // Measured when first asked (a clear is recorded), and kept once the font was ready.
+    RectI getBounds() const override;
     void draw() override;
     // The box the glyphs (and the shadow) cover; empty when the font is not ready.
     RectI measure() const;
@@ -118,7 +119,9 @@ public:
     bool shadow;
     Point2I shadowOffset;
     ColorI shadowColour;
-    RectI bounds;
+
+private:
+    mutable RectI bounds;
 };
 
 class TPanelOperation_DrawLine : public TDrawingPanelOperation {

@@ -56,6 +56,7 @@ using Reader = fuzz_support::ByteReader;
 class FuzzClock : public ClockSource {
 public:
     double absoluteTime() override { return now; }
+    int64_t unixTime() override { return int64_t(now + kUnixTimeOf2001); }
     double now = 1000;
 };
 
