@@ -2,7 +2,8 @@
 // and frames each state draws in the profile look and the skin look, where the caption and the
 // icon go (held, with and without a caption), the caption's colour and text profile, the
 // "Start" caption, and the icon's changes and arrivals repainting the button. Drawn on the
-// recording panel; a kasm program makes the button by name and paints its icon.
+// recording panel, and once on the software panel (written as PNG under $KELNO_TEST_PNG_DIR); a
+// kasm program makes the button by name and paints its icon.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
+#include "testing/graphics/GlesFixture.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace button_ctrl_test {
@@ -554,6 +556,58 @@ TEST_F(Button, APressAndReleaseThroughTheCanvasAct) {
     gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
     EXPECT_FALSE(button->pressed);
     EXPECT_EQ(gui_test::eventsMatching("onAction"), std::vector<std::string>{"button:onAction()"});
+}
+
+// On the software panel: a normal, a held and an inactive button of the profile look, each
+// with a red icon painted by its script commands and a caption; the frame from the state's
+// pieces, the icon where the recorded tests put it.
+TEST_F(Button, TheLooksOnTheSoftwarePanel) {
+    images.add("red.png", MemoryBitmaps::solid(12, 12, 0xff0000ffu));
+    constexpr int kWidth = 320, kHeight = 40;
+    TDrawingPanelPixelBuffer pixels(nullptr, kWidth, kHeight, 2, 0);
+    setCurrentDrawingPanel(&pixels);
+    Draw_Clip(0, 0, kWidth, kHeight);
+    profile->fontColors[0] = profile->fontColors[2] = {255, 255, 255, 255};
+    const struct {
+        const char* name;
+        State state;
+        RectI rect;
+        int pieceStart;
+        Point2I icon;  // top-left
+    } cases[] = {
+        // Indents: piece 3 is 6 wide, piece 21 3, piece 30 5; (30 - 12 + 1) / 2 = 9.
+        {"normal", kNormal, {5, 5, 100, 30}, 0, {5 + 6 + 2, 5 + 9}},
+        {"held", kHeld, {110, 5, 100, 30}, 18, {111 + 3 + 2, 6 + 9}},
+        {"inactive", kInactive, {215, 5, 100, 30}, 27, {215 + 5 + 2, 5 + 9}},
+    };
+    std::vector<GuiButtonCtrl*> made;
+    for (const auto& c : cases) {
+        button = add(c.name);
+        button->bounds = c.rect;
+        button->setText(TString("Ok"));
+        button->setIconSize(12, 12);
+        button->getIcon()->drawImage(0, 0, TString("red.png"));
+        setState(c.state);
+        button->onRender({c.rect.x, c.rect.y});
+        made.push_back(button);
+    }
+    testing_support::writePng("gui_controls_text_buttons", pixels.getPixels(), kWidth, kHeight, 4);
+    setCurrentDrawingPanel(&panel);
+
+    const auto red = [&](int x, int y) {
+        const uint8_t* p = pixels.getPixels() + y * pixels.getPitch() + x * pixels.bytesPerPixel;
+        return int(p[0]);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The top-left corner piece of the state's set: red channel 0x20 + its index.
+        EXPECT_EQ(red(c.rect.x, c.rect.y), 0x20 + c.pieceStart);
+        // The icon's pixels from its corner to its far corner, and none left of it.
+        EXPECT_EQ(red(c.icon.x, c.icon.y), 255);
+        EXPECT_EQ(red(c.icon.x + 11, c.icon.y + 11), 255);
+        EXPECT_NE(red(c.icon.x - 1, c.icon.y + 5), 255);
+        EXPECT_NE(red(c.icon.x + 5, c.icon.y - 1), 255);
+    }
 }
 
 // Scripts make the button by its class name, name its section, size its icon and paint into it
