@@ -77,10 +77,17 @@ void GuiButtonCtrl::setIconSize(int width, int height) {
     width = std::clamp(width, 0, kMaxIconSize);
     height = std::clamp(height, 0, kMaxIconSize);
     TDrawingPanel* panel = getIcon();
+    // A panel no longer among the button's variables belongs to whoever took it: neither
+    // deleted nor resized here, and a new icon is made instead.
+    const THashList* own = ownVariablesIfMade();
+    if (panel && !(own && own->contains(panel))) {
+        icon.reset();
+        panel = nullptr;
+    }
     if (width == 0 || height == 0) {
         icon.reset();
         if (panel) {
-            if (THashList* table = ownVariablesIfMade()) table->remove(panel);
+            ownVariablesIfMade()->remove(panel);
             delete panel;
             // Else the old icon's pixels would stay on screen until something else repaints.
             repaint(false);

@@ -48,7 +48,8 @@ public:
     bool onFileDownloaded(const TString& fileName) override;
 
     // Each side clamped to 0..64. A zero side deletes the icon; otherwise the icon is resized,
-    // or made (named "icon", in the dynamic variables) when there is none.
+    // or made (named "icon", in the dynamic variables) when there is none. An icon that has left
+    // the button's variables is only let go.
     void setIconSize(int width, int height);
     // The icon panel; null while there is none or after scripts dropped it.
     TDrawingPanel* getIcon() const;

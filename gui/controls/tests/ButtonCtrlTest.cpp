@@ -242,6 +242,29 @@ TEST_F(Button, AnIconScriptsDroppedIsNeitherDrawnNorDeletedAgain) {
     EXPECT_EQ(button->getIcon()->width, 8);
 }
 
+// A panel taken out of the button's variables is no longer the button's to delete or resize:
+// a zero size only lets it go, a size makes a fresh icon. ASan watches the panel taken.
+TEST_F(Button, AnIconTakenFromTheVariablesIsLetGo) {
+    for (bool zero : {true, false}) {
+        SCOPED_TRACE(zero ? "zero size" : "new size");
+        button->setIconSize(16, 16);
+        TDrawingPanel* taken = button->getIcon();
+        ASSERT_NE(taken, nullptr);
+        button->ownVariablesIfMade()->remove(taken);
+        button->setIconSize(zero ? 0 : 20, 20);
+        EXPECT_EQ(taken->width, 16);
+        if (zero) {
+            EXPECT_EQ(button->getIcon(), nullptr);
+        } else {
+            ASSERT_NE(button->getIcon(), nullptr);
+            EXPECT_NE(button->getIcon(), taken);
+            EXPECT_EQ(button->findVar("icon"), static_cast<TKelnoVar*>(button->getIcon()));
+            button->setIconSize(0, 0);
+        }
+        delete taken;
+    }
+}
+
 // Profile look: the nine pieces of each state, falling back to 0 to 8 when the array is too
 // short for the state; the icon and the caption beside it indented by the set's left edge
 // (piece start + 3).
