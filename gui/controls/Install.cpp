@@ -9,6 +9,7 @@
 #include "gui/controls/GuiBitmapButtonCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
 #include "gui/controls/GuiButtonBaseCtrl.h"
+#include "gui/controls/GuiButtonCtrl.h"
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiContextMenuCtrl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
@@ -39,6 +40,9 @@ void installGuiControls() {
 
     // GuiButtonBaseCtrl, the behaviour of every button (no creator)
     registerGuiButtonBaseCtrl();
+
+    // GuiButtonCtrl, the text button, after the button base it merges
+    registerGuiButtonCtrl();
 
     // GuiCheckBoxCtrl and GuiRadioCtrl
     registerGuiCheckBoxCtrl();
