@@ -5,6 +5,7 @@
 #include "actors/Install.h"
 #include "anim/Install.h"
 #include "client/Session.h"
+#include "display/Install.h"
 #include "gui/Install.h"
 #include "gui/controls/Install.h"
 #include "level/Install.h"
@@ -25,6 +26,7 @@ void installEngine() {
     installLevel();
     installActors();
     installPlayer();
+    installDisplay();
     installGuiControls();
     installPlatform();
 }

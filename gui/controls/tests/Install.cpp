@@ -3,6 +3,7 @@
 #include "base/Install.h"
 #include "client/Install.h"
 #include "client/settings/Install.h"
+#include "display/Install.h"
 #include "graphics/Install.h"
 #include "graphics/images/Install.h"
 #include "graphics/raster/Install.h"
@@ -21,6 +22,6 @@ namespace {
 [[maybe_unused]] const auto* const installed =
     installForTests<installBase, installScript, installVm, installScriptLib, installGraphicsRaster,
                     installGraphicsImages, installGraphics, installClientSettings, installClient, installNet,
-                    installGuiCore, installAnim, installLevel, installActors, installPlayer, installGuiControls>();
+                    installGuiCore, installAnim, installLevel, installActors, installPlayer, installDisplay, installGuiControls>();
 
 }  // namespace
