@@ -11,6 +11,7 @@
 #include "gui/controls/GuiButtonBaseCtrl.h"
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiContextMenuCtrl.h"
+#include "gui/controls/GuiDrawingPanel.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiProgressCtrl.h"
 #include "gui/controls/GuiScrollCtrl.h"
@@ -74,4 +75,7 @@ void installGuiControls() {
 
     // GuiAnimationCtrl (no creator), then GuiAccordionEntry (no creator) and GuiAccordionCtrl
     registerGuiAccordionCtrl();
+
+    // GuiDrawingPanel, the control showing a script drawing panel
+    registerGuiDrawingPanel();
 }
