@@ -40,6 +40,16 @@ void GuiDrawingPanel::invalidateArea(double x, double y, double w, double h) {
     invalidateRect({x, y, w, h}, false);
 }
 
+namespace {
+
+// The width a line or curve is stroked with as far as what it touches goes: the port strokes a
+// NaN, zero or negative width, and any width below one, as a one-pixel hairline.
+double strokeWidth(float lineWidth) {
+    return std::isnan(lineWidth) || lineWidth < 1 ? 1.0 : double(lineWidth);
+}
+
+}  // namespace
+
 void GuiDrawingPanel::accountFor(const TDrawingPanel* panel, uint64_t before) {
     if (before == seenChangeCount) seenChangeCount = panel->getChangeCount();
 }
@@ -164,7 +174,7 @@ void GuiDrawingPanel::drawLine(int x1, int y1, int x2, int y2, float lineWidth) 
     TDrawingPanel* panel = panelWithProfile();
     if (!panel) return logNoPanel(this, "drawline");
     panel->drawLine(x1, y1, x2, y2, lineWidth);
-    const double width = lineWidth;
+    const double width = strokeWidth(lineWidth);
     invalidateArea(std::min<double>(x1, x2) - width / 2, std::min<double>(y1, y2) - width / 2,
                    std::fabs(double(x2) - x1) + width, std::fabs(double(y2) - y1) + width);
     accountFor(panel, before);
@@ -180,7 +190,7 @@ void GuiDrawingPanel::drawCurve(int x1, int y1, int x2, int y2, int x3, int y3, 
     const double top = std::min({double(y1), double(y2), double(y3)});
     const double right = std::max({double(x1), double(x2), double(x3)});
     const double bottom = std::max({double(y1), double(y2), double(y3)});
-    const double width = lineWidth;
+    const double width = strokeWidth(lineWidth);
     invalidateArea(left - width / 2, top - width / 2, right - left + width, bottom - top + width);
     accountFor(panel, before);
 }

@@ -50,7 +50,8 @@ public:
     void drawImage(int x, int y, const TString& image);
     void drawImageStretched(int x, int y, int w, int h, const TString& image, int sx, int sy, int sw, int sh);
     void drawImageRectangle(int x, int y, const TString& image, int sx, int sy, int sw, int sh);
-    // In the control's profile; the box of the end points widened by half the width each side.
+    // In the control's profile; the box of the end points widened by half the width each side
+    // (a width below one, or NaN, counts as the one-pixel hairline the port strokes then).
     void drawLine(int x1, int y1, int x2, int y2, float lineWidth);
     // In the control's profile; the box of all three points (the curve never leaves their
     // triangle) widened by half the width each side.

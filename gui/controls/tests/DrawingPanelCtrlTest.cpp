@@ -131,7 +131,15 @@ TEST_F(DrawingPanelCtrl, EachCommandInvalidatesWhatItTouched) {
         {"line of width 2", true, [](GuiDrawingPanel* c) { c->drawLine(10, 10, 20, 30, 2); }, "9,9,12,22", false, 1},
         {"line drawn backwards", true, [](GuiDrawingPanel* c) { c->drawLine(20, 30, 10, 10, 2); }, "9,9,12,22",
          false, 1},
-        {"line of NaN width", true, [](GuiDrawingPanel* c) { c->drawLine(10, 10, 20, 30, NAN); }, "", false, 1},
+        // Below one pixel (or NaN) the port strokes a hairline.
+        {"line of NaN width", true, [](GuiDrawingPanel* c) { c->drawLine(10, 10, 20, 30, NAN); },
+         "9.5,9.5,11,21", false, 1},
+        {"line of width 0", true, [](GuiDrawingPanel* c) { c->drawLine(10, 10, 20, 30, 0); }, "9.5,9.5,11,21",
+         false, 1},
+        {"line of width -3", true, [](GuiDrawingPanel* c) { c->drawLine(10, 10, 20, 30, -3); }, "9.5,9.5,11,21",
+         false, 1},
+        {"curve of width 0", true, [](GuiDrawingPanel* c) { c->drawCurve(5, 10, 30, 2, 15, 25, 0); },
+         "4.5,1.5,26,24", false, 1},
         // The control point bends the curve past its end points' box: it counts.
         {"curve", true, [](GuiDrawingPanel* c) { c->drawCurve(5, 10, 30, 2, 15, 25, 2); }, "4,1,27,25", false, 1},
         {"stretched image", true,
@@ -158,8 +166,19 @@ TEST_F(DrawingPanelCtrl, EachCommandInvalidatesWhatItTouched) {
         }
         const int before = panel->operationCount();
         const uint64_t count = panel->getChangeCount();
+        const std::vector<uint32_t> old = display_test::areaPixels(*panel);
         c.command(control);
         EXPECT_EQ(c.expected.empty() ? std::string() : rect(invalidated()), c.expected);
+        // Every pixel the command changed lies in what it invalidated (whole when marked).
+        const RectD area = c.marked ? RectD{0, 0, 100, 80} : invalidated();
+        const std::vector<uint32_t> now = display_test::areaPixels(*panel);
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (now[i] == old[i]) continue;
+            const int x = int(i % 100), y = int(i / 100);
+            EXPECT_TRUE(x >= std::floor(area.x) && x < std::ceil(area.x + area.width) && y >= std::floor(area.y) &&
+                        y < std::ceil(area.y + area.height))
+                << "pixel " << x << "," << y << " outside " << rect(area);
+        }
         EXPECT_EQ(control->dirty, c.marked);
         EXPECT_EQ(panel->operationCount() - before, c.recorded);
         if (c.recorded == 0 && !c.marked) EXPECT_EQ(panel->getChangeCount(), count);
