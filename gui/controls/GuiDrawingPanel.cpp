@@ -150,8 +150,8 @@ void GuiDrawingPanel::drawImage(int x, int y, const TString& image) {
     accountFor(panel, before);
 }
 
-void GuiDrawingPanel::drawImageStretched(int x, int y, int w, int h, const TString& image, int sx, int sy, int sw,
-                                         int sh) {
+void GuiDrawingPanel::drawImageStretched(int x, int y, int w, int h, const TString& image, int sx, int sy,
+                                         int sw, int sh) {
     TDrawingPanel* panel = getPanel();
     if (!panel) return logNoPanel(this, "drawimagestretched");
     const uint64_t before = panel->getChangeCount();

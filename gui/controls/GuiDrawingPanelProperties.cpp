@@ -30,12 +30,12 @@ float widthOf(const TNativeValue& value) {
     return static_cast<float>(std::clamp(v, double(-FLT_MAX), double(FLT_MAX)));
 }
 
-#define PANEL_INT(expression)                                     \
-    [](TKelnoVar* o) -> int {                                     \
-        const GuiDrawingPanel* c = controlOf(o);                  \
-        const TDrawingPanel* p = c ? c->getPanel() : nullptr;     \
-        return p ? p->expression : 0;                             \
-    },                                                            \
+#define PANEL_INT(expression)                                 \
+    [](TKelnoVar* o) -> int {                                 \
+        const GuiDrawingPanel* c = controlOf(o);              \
+        const TDrawingPanel* p = c ? c->getPanel() : nullptr; \
+        return p ? p->expression : 0;                         \
+    },                                                        \
         TPropertySetter {}
 
 TNativeValue clearAllMethod(std::span<const TNativeValue> args) {
@@ -58,22 +58,24 @@ TNativeValue drawCurveMethod(std::span<const TNativeValue> args) {
 }
 
 TNativeValue drawImageMethod(std::span<const TNativeValue> args) {
-    if (GuiDrawingPanel* c = controlArg(args, 3)) c->drawImage(args[1].asInt(), args[2].asInt(), args[3].asText());
+    if (GuiDrawingPanel* c = controlArg(args, 3))
+        c->drawImage(args[1].asInt(), args[2].asInt(), args[3].asText());
     return {};
 }
 
 TNativeValue drawImageStretchedMethod(std::span<const TNativeValue> args) {
     if (GuiDrawingPanel* c = controlArg(args, 9)) {
-        c->drawImageStretched(args[1].asInt(), args[2].asInt(), args[3].asInt(), args[4].asInt(), args[5].asText(),
-                              args[6].asInt(), args[7].asInt(), args[8].asInt(), args[9].asInt());
+        c->drawImageStretched(args[1].asInt(), args[2].asInt(), args[3].asInt(), args[4].asInt(),
+                              args[5].asText(), args[6].asInt(), args[7].asInt(), args[8].asInt(),
+                              args[9].asInt());
     }
     return {};
 }
 
 TNativeValue drawImageRectangleMethod(std::span<const TNativeValue> args) {
     if (GuiDrawingPanel* c = controlArg(args, 7)) {
-        c->drawImageRectangle(args[1].asInt(), args[2].asInt(), args[3].asText(), args[4].asInt(), args[5].asInt(),
-                              args[6].asInt(), args[7].asInt());
+        c->drawImageRectangle(args[1].asInt(), args[2].asInt(), args[3].asText(), args[4].asInt(),
+                              args[5].asInt(), args[6].asInt(), args[7].asInt());
     }
     return {};
 }
@@ -86,7 +88,8 @@ TNativeValue drawLineMethod(std::span<const TNativeValue> args) {
 }
 
 TNativeValue drawTextMethod(std::span<const TNativeValue> args) {
-    if (GuiDrawingPanel* c = controlArg(args, 3)) c->drawText(args[1].asInt(), args[2].asInt(), args[3].asText());
+    if (GuiDrawingPanel* c = controlArg(args, 3))
+        c->drawText(args[1].asInt(), args[2].asInt(), args[3].asText());
     return {};
 }
 

@@ -1,7 +1,8 @@
 // The drawing-panel control: its class and panel, what each command invalidates, the profile it
 // lends, resizes, the frame pass after a graphics reset and after changes made on the panel
-// itself, arriving files, a control whose panel the script's variables lost, and a kasm program
-// making the control by name and painting it.
+// itself (the screen then written as PNG under $KELNO_TEST_PNG_DIR), arriving files, a control
+// whose panel the script's variables lost, and a kasm program making the control by name and
+// painting it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
 #include "testing/LogCapture.h"
+#include "testing/graphics/GlesFixture.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace drawing_panel_ctrl_test {
@@ -128,30 +130,33 @@ TEST_F(DrawingPanelCtrl, EachCommandInvalidatesWhatItTouched) {
     };
     const std::string text = "20,30," + std::to_string(int(textW)) + "," + std::to_string(int(textH));
     const Case cases[] = {
-        {"line of width 2", true, [](GuiDrawingPanel* c) { c->drawLine(10, 10, 20, 30, 2); }, "9,9,12,22", false, 1},
-        {"line drawn backwards", true, [](GuiDrawingPanel* c) { c->drawLine(20, 30, 10, 10, 2); }, "9,9,12,22",
+        {"line of width 2", true, [](GuiDrawingPanel* c) { c->drawLine(10, 10, 20, 30, 2); }, "9,9,12,22",
          false, 1},
+        {"line drawn backwards", true, [](GuiDrawingPanel* c) { c->drawLine(20, 30, 10, 10, 2); },
+         "9,9,12,22", false, 1},
         // Below one pixel (or NaN) the port strokes a hairline.
         {"line of NaN width", true, [](GuiDrawingPanel* c) { c->drawLine(10, 10, 20, 30, NAN); },
          "9.5,9.5,11,21", false, 1},
         {"line of width 0", true, [](GuiDrawingPanel* c) { c->drawLine(10, 10, 20, 30, 0); }, "9.5,9.5,11,21",
          false, 1},
-        {"line of width -3", true, [](GuiDrawingPanel* c) { c->drawLine(10, 10, 20, 30, -3); }, "9.5,9.5,11,21",
-         false, 1},
+        {"line of width -3", true, [](GuiDrawingPanel* c) { c->drawLine(10, 10, 20, 30, -3); },
+         "9.5,9.5,11,21", false, 1},
         {"curve of width 0", true, [](GuiDrawingPanel* c) { c->drawCurve(5, 10, 30, 2, 15, 25, 0); },
          "4.5,1.5,26,24", false, 1},
         // The control point bends the curve past its end points' box: it counts.
-        {"curve", true, [](GuiDrawingPanel* c) { c->drawCurve(5, 10, 30, 2, 15, 25, 2); }, "4,1,27,25", false, 1},
+        {"curve", true, [](GuiDrawingPanel* c) { c->drawCurve(5, 10, 30, 2, 15, 25, 2); }, "4,1,27,25", false,
+         1},
         {"stretched image", true,
-         [](GuiDrawingPanel* c) { c->drawImageStretched(5, 6, 20, 10, "red.png", 0, 0, 10, 10); }, "5,6,20,10",
-         false, 1},
+         [](GuiDrawingPanel* c) { c->drawImageStretched(5, 6, 20, 10, "red.png", 0, 0, 10, 10); },
+         "5,6,20,10", false, 1},
         {"image rectangle", true,
          [](GuiDrawingPanel* c) { c->drawImageRectangle(3, 4, "red.png", 1, 1, 7, 8); }, "3,4,7,8", false, 1},
         {"image", true, [](GuiDrawingPanel* c) { c->drawImage(3, 4, "red.png"); }, "", true, 1},
         {"text", true, [](GuiDrawingPanel* c) { c->drawText(20, 30, "Hi"); }, text, false, 1},
-        {"clear rectangle", false, [](GuiDrawingPanel* c) { c->clearRectangle(2, 3, 4, 5); }, "2,3,4,5", false, 1},
-        {"clear rectangle on a clear panel", true, [](GuiDrawingPanel* c) { c->clearRectangle(2, 3, 4, 5); }, "",
-         false, 0},
+        {"clear rectangle", false, [](GuiDrawingPanel* c) { c->clearRectangle(2, 3, 4, 5); }, "2,3,4,5",
+         false, 1},
+        {"clear rectangle on a clear panel", true, [](GuiDrawingPanel* c) { c->clearRectangle(2, 3, 4, 5); },
+         "", false, 0},
         // The clear of the whole area drops the image it wipes out.
         {"clear all", false, [](GuiDrawingPanel* c) { c->clearAll(); }, "", true, 0},
         {"clear all on a clear panel", true, [](GuiDrawingPanel* c) { c->clearAll(); }, "", false, 0},
@@ -175,8 +180,8 @@ TEST_F(DrawingPanelCtrl, EachCommandInvalidatesWhatItTouched) {
         for (size_t i = 0; i < now.size(); ++i) {
             if (now[i] == old[i]) continue;
             const int x = int(i % 100), y = int(i / 100);
-            EXPECT_TRUE(x >= std::floor(area.x) && x < std::ceil(area.x + area.width) && y >= std::floor(area.y) &&
-                        y < std::ceil(area.y + area.height))
+            EXPECT_TRUE(x >= std::floor(area.x) && x < std::ceil(area.x + area.width) &&
+                        y >= std::floor(area.y) && y < std::ceil(area.y + area.height))
                 << "pixel " << x << "," << y << " outside " << rect(area);
         }
         EXPECT_EQ(control->dirty, c.marked);
@@ -207,7 +212,8 @@ TEST_F(DrawingPanelCtrl, LinesCurvesAndTextTakeTheControlsProfile) {
     control->drawText(20, 30, "Hi");
     const double w = profile->getTextWidth(TString("Hi")), h = profile->getTextHeight();
     EXPECT_EQ(rect(invalidated()), rect({20, 30, w + 3, h + 4}));
-    const auto* text = dynamic_cast<const TPanelOperation_DrawText*>(panel->operationAt(panel->operationCount() - 1));
+    const auto* text =
+        dynamic_cast<const TPanelOperation_DrawText*>(panel->operationAt(panel->operationCount() - 1));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(str(text->fontName), "Arial");
     EXPECT_TRUE(text->shadow);
@@ -259,10 +265,10 @@ TEST_F(DrawingPanelCtrl, ResizesGiveThePanelTheExtentAskedFor) {
     const struct {
         const char* name;
         Point2I position, extent;
-        Point2I control;    // the control's extent afterwards
-        Point2I panel;      // the panel's
-        bool samePort;      // the port and its pixels kept
-        bool imageShown;    // the picture's red image at (0, 0) shows
+        Point2I control;  // the control's extent afterwards
+        Point2I panel;    // the panel's
+        bool samePort;    // the port and its pixels kept
+        bool imageShown;  // the picture's red image at (0, 0) shows
     } cases[] = {
         {"moved only", {50, 60}, {100, 80}, {100, 80}, {100, 80}, true, true},
         {"nothing changes", {kX, kY}, {100, 80}, {100, 80}, {100, 80}, true, true},
@@ -325,10 +331,15 @@ TEST_F(DrawingPanelCtrl, TheFramePassRepaintsAfterAResetAndAfterChangesOnThePane
     EXPECT_EQ(rect(invalidated()), whole);
 
     // Drawn on screen unscaled at the control's place, children on top.
+    control->drawText(20, 4, "Panel");
+    control->drawCurve(40, 30, 70, 10, 98, 30, 2);
     settle(control);
     canvas->renderWithEffects({0, 0});
     EXPECT_EQ(display_test::pixelAt(&software.screen, kX + 5, kY + 5), kRed);
     EXPECT_EQ(display_test::pixelAt(&software.screen, kX + 40, kY + 50), kWhite);
+    EXPECT_EQ(display_test::pixelAt(&software.screen, kX + 65, kY + 65), kGreen);
+    testing_support::writePng("gui_controls_drawing_panel", software.screen.getPixels(),
+                              software.screen.width, software.screen.height, 4);
 }
 
 TEST_F(DrawingPanelCtrl, AnArrivingFileRepaintsOnlyAPanelThatUsesIt) {
