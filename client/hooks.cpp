@@ -277,6 +277,10 @@ bool playerViewArea(TKelnoVar* player, RectI& viewArea) {
     return player && localPlayer.viewArea && localPlayer.viewArea(player, viewArea);
 }
 
+void setPlayerViewSize(TKelnoVar* player, int width, int height) {
+    if (player && localPlayer.setViewSize) localPlayer.setViewSize(player, width, height);
+}
+
 // --- GUI core --------------------------------------------------------------------------------
 
 GuiCoreHooks& guiCoreHooks() {

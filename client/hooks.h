@@ -457,6 +457,9 @@ struct LocalPlayerHooks {
     TString (*accountName)(TKelnoVar* player) = nullptr;
     // The player's view area in panel pixels. Default: false (viewArea untouched).
     bool (*viewArea)(TKelnoVar* player, RectI& viewArea) = nullptr;
+    // Sets the width and height of the player's view area (a scaled container widens it while
+    // its children draw, then puts it back). Default: nothing.
+    void (*setViewSize)(TKelnoVar* player, int width, int height) = nullptr;
 
     // --- input routing ---
     // Where the player's view stands: scroll position (tiles), the level's place in its map and
@@ -634,6 +637,7 @@ void drawPlayerView(TKelnoVar* player);
 void setPlayerLanguage(TKelnoVar* player, const TString& language);
 TString playerAccountName(TKelnoVar* player);
 bool playerViewArea(TKelnoVar* player, RectI& viewArea);
+void setPlayerViewSize(TKelnoVar* player, int width, int height);
 // input routing
 bool playerViewPlace(TKelnoVar* player, PlayerViewPlace& place);
 bool playerLevelAtTile(TKelnoVar* player, int x, int y);

@@ -85,7 +85,7 @@ void TDrawingPanel::updateParts() {
 }
 
 void TDrawingPanel::setSize(int newWidth, int newHeight) {
-    if (newWidth == width && newHeight == height && (port || !source)) return;
+    if (newWidth == width && newHeight == height) return;
     if (source) {
         // A part given a size of its own leaves its source panel.
         std::erase(source->parts, this);

@@ -117,7 +117,19 @@ void TPanelOperation_DrawStretched::draw() {
 // --- clearing ---------------------------------------------------------------------------------------
 
 bool TPanelOperation_Clear::covers(const TDrawingPanelOperation* other) const {
-    return holds(getBounds(), other->getBounds());
+    RectI b = other->getBounds();
+    // Empty bounds say nothing of what the operation paints (a text whose font is not ready).
+    if (b.width <= 0 || b.height <= 0) return false;
+    if (owner) {
+        // Nothing is painted outside the area: what reaches past its edges is held by a clear
+        // that holds the part inside.
+        const int64_t left = std::max<int64_t>(b.x, 0), top = std::max<int64_t>(b.y, 0);
+        const int64_t right = std::min<int64_t>(int64_t(b.x) + b.width, owner->width);
+        const int64_t bottom = std::min<int64_t>(int64_t(b.y) + b.height, owner->height);
+        if (right <= left || bottom <= top) return true;
+        b = rectOfEdges(left, top, right, bottom);
+    }
+    return holds(getBounds(), b);
 }
 
 void TPanelOperation_Clear::draw() {

@@ -91,7 +91,8 @@ class TPanelOperation_Clear : public TDrawingPanelOperation {
 public:
     TPanelOperation_Clear(TDrawingPanel* owner, int x, int y, int w, int h)
         : TDrawingPanelOperation(owner, kClear), x(x), y(y), w(w), h(h) {}
-    // The other's bounds lie inside this rectangle, edges included (in 64 bits).
+    // The other's bounds, cut to the owner's area (outside it nothing is painted), lie inside this
+    // rectangle, edges included; never for empty bounds.
     bool covers(const TDrawingPanelOperation* other) const override;
     RectI getBounds() const override { return {x, y, w, h}; }
     void draw() override;

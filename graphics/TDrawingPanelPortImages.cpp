@@ -1,5 +1,5 @@
 // The software panel's pictures and text: images from the image cache, tiles, other panels,
-// triangle strips and fans (flat or textured) and glyph runs from TFont atlases.
+// separate triangles, strips and fans (flat or textured) and glyph runs from TFont atlases.
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +42,21 @@ Point2I mappedPoint(const TTransform2D* transform, double x, double y) {
 }
 
 using panel_arithmetic::coverStart;
+
+// The corners of each triangle of a primitive: mode 4 (separate triangles) 0-1-2, 3-4-5, ...
+// (whole triangles only); 5 (a strip) 0-1-2, 1-2-3, ...; 6 (a fan) 0-1-2, 0-2-3, ...
+template <typename Triangle>
+void forEachTriangle(int mode, int count, Triangle triangle) {
+    const int step = mode == 4 ? 3 : 1;
+    for (int i = 2; i < count; i += step) triangle(mode == 6 ? 0 : i - 2, i - 1, i);
+}
+
+// A triangle squeezed to a line or a point covers nothing and has no texture mapping.
+bool coversNothing(const Point2I points[3]) {
+    const int64_t area = (int64_t(points[1].x) - points[0].x) * (int64_t(points[2].y) - points[0].y) -
+                         (int64_t(points[2].x) - points[0].x) * (int64_t(points[1].y) - points[0].y);
+    return area == 0;
+}
 
 }  // namespace
 
@@ -145,20 +160,20 @@ void TDrawingPanelPort::drawTriangles(int mode, const float* vertices, int count
                                       const TTransform2D* fixedMapping) {
     const TTransform2D* top = getCurrentTransform();
     auto corner = [&](int i) { return mappedPoint(top, vertices[2 * i], vertices[2 * i + 1]); };
-    for (int i = 2; i < count; ++i) {
-        const int a = mode == 6 ? 0 : i - 2;
-        const Point2I points[3] = {corner(a), corner(i - 1), corner(i)};
+    forEachTriangle(mode, count, [&](int a, int b, int c) {
+        const Point2I points[3] = {corner(a), corner(b), corner(c)};
         if (bitmap && textureCoordinates) {
+            if (coversNothing(points)) return;
             TTransform2D mapping;
             auto panelPoint = [](const Point2I& p) { return Point2D{static_cast<double>(p.x), static_cast<double>(p.y)}; };
             auto texturePoint = [&](int k) { return Point2D{textureCoordinates[2 * k], textureCoordinates[2 * k + 1]}; };
             mapping.setTriangleMapping(panelPoint(points[0]), panelPoint(points[1]), panelPoint(points[2]),
-                                       texturePoint(a), texturePoint(i - 1), texturePoint(i));
+                                       texturePoint(a), texturePoint(b), texturePoint(c));
             fillTriangle(points, bitmap, nullptr, &mapping);
         } else {
             fillTriangle(points, bitmap, sourcePanel, fixedMapping);
         }
-    }
+    });
 }
 
 void TDrawingPanelPort::drawPolygon(int mode, const float* vertices, int count, const TString& imageName,
@@ -168,7 +183,7 @@ void TDrawingPanelPort::drawPolygon(int mode, const float* vertices, int count, 
         drawLine(vertices[0], vertices[1], vertices[2], vertices[3], 1);
         return;
     }
-    if ((mode != 5 && mode != 6) || count < 3 || !getPixels()) return;
+    if ((mode != 4 && mode != 5 && mode != 6) || count < 3 || !getPixels()) return;
     const TBitmap* bitmap = nullptr;
     if (!imageName.isEmpty()) {
         if (!textureCoordinates || effectHides(false)) return;
@@ -207,20 +222,14 @@ void TDrawingPanelPort::drawPanelGeometry(int mode, const float* vertexPairs, in
     auto corner = [&](int i) { return mappedPoint(top, vertexPairs[4 * i], vertexPairs[4 * i + 1]); };
     auto texturePoint = [&](int i) { return Point2D{vertexPairs[4 * i + 2], vertexPairs[4 * i + 3]}; };
     auto panelPoint = [](const Point2I& p) { return Point2D{static_cast<double>(p.x), static_cast<double>(p.y)}; };
-    // Mode 4: triangles 0-1-2, 3-4-5, ...; mode 6: 0-1-2, 0-2-3, ...
-    const int step = mode == 4 ? 3 : 1;
-    for (int i = 2; i < count; i += step) {
-        const int a = mode == 4 ? i - 2 : 0;
-        const Point2I points[3] = {corner(a), corner(i - 1), corner(i)};
-        // A triangle squeezed to a line or a point covers nothing and has no mapping.
-        const int64_t area = (int64_t(points[1].x) - points[0].x) * (int64_t(points[2].y) - points[0].y) -
-                             (int64_t(points[2].x) - points[0].x) * (int64_t(points[1].y) - points[0].y);
-        if (area == 0) continue;
+    forEachTriangle(mode, count, [&](int a, int b, int c) {
+        const Point2I points[3] = {corner(a), corner(b), corner(c)};
+        if (coversNothing(points)) return;
         TTransform2D mapping;
         mapping.setTriangleMapping(panelPoint(points[0]), panelPoint(points[1]), panelPoint(points[2]),
-                                   texturePoint(a), texturePoint(i - 1), texturePoint(i));
+                                   texturePoint(a), texturePoint(b), texturePoint(c));
         fillTriangle(points, nullptr, source, &mapping);
-    }
+    });
 }
 
 void TDrawingPanelPort::drawText(const TString& fontName, int size, const TString& style, int x, int y,

@@ -52,8 +52,9 @@ public:
     virtual void drawLine(double x1, double y1, double x2, double y2, double lineWidth) = 0;
     // replace: write the colour instead of blending it, even at alpha 0.
     virtual void drawRectangle(double x, double y, double width, double height, bool replace) = 0;
-    // mode: 5 triangle strip, 6 triangle fan, 9 polygon; vertices and texture coordinates
-    // (image pixels, may be null) are float x, y pairs, one per vertex.
+    // mode: 4 separate triangles (whole ones only), 5 triangle strip, 6 triangle fan, 9 polygon;
+    // vertices and texture coordinates (image pixels, may be null) are float x, y pairs, one per
+    // vertex.
     virtual void drawPolygon(int mode, const float* vertices, int count, const TString& imageName,
                              const float* textureCoordinates) = 0;
     virtual void drawPanel(TPanelInterface* source, double x, double y, double width, double height, int sourceX,

@@ -316,6 +316,12 @@ void TPlayer::installViewHooks() {
         area = RectI{player->viewX, player->viewY, player->viewWidth, player->viewHeight};
         return true;
     };
+    local.setViewSize = [](TKelnoVar* object, int width, int height) {
+        if (TPlayer* player = asPlayer(object)) {
+            player->viewWidth = width;
+            player->viewHeight = height;
+        }
+    };
     local.viewPlace = [](TKelnoVar* object, PlayerViewPlace& place) {
         TPlayer* player = asPlayer(object);
         if (!player) return false;

@@ -4,6 +4,7 @@
 // reset.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "display/tests/DrawingPanelSupport.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/tests/RecordingPanel.h"
+#include "gui/GuiControlProfile.h"
 #include "level/TileDefinitions.h"
 #include "scriptlib/TTransform2D.h"
 
@@ -71,6 +73,51 @@ TEST_F(DrawingPanelPaint, ImageRectanglesClearTheMarginsOutsideTheImage) {
         panel->drawImageRectangle(c.x, 0, "red.png", c.sx, 0, c.sw, 10);
         EXPECT_EQ(rowRuns(*panel, 5, 0, 30), c.row) << c.name;
     }
+}
+
+// A picture with every kind, written as drawing_panel_scene.png under $KELNO_TEST_PNG_DIR: an
+// image, a tiles strip (a tileset and an overlay), wide lines, a curve, shadowed text and a cleared
+// hole; then a part of the panel gets a frame of its own.
+TEST_F(DrawingPanelPaint, ASceneOfEveryKind) {
+    const std::vector<tiledefs::TTileOverlay> savedOverlays = tiledefs::tileOverlays;
+    const TString savedTileset = tiledefs::mainTileset;
+    tiledefs::mainTileset = "set.png";
+    tiledefs::tileOverlays = {{TString("b.png"), 16, 0, 16, 16}};
+    images.add("set.png", testing_support::MemoryBitmaps::rgba(64, 16, [](int x, int y) {
+                   return (x / 4 + y / 4) % 2 ? 0x806040ffu : 0xc0a080ffu;
+               }));
+    images.add("b.png", testing_support::MemoryBitmaps::rgba(16, 16, [](int x, int y) {
+                   return x == y || x == 15 - y ? 0xffff00ffu : 0x2040c0ffu;
+               }));
+    auto* look = new GuiControlProfile(TString("SceneLook"));
+    look->fontColors[0] = {255, 230, 120, 255};
+    look->fontType = "Arial";
+    look->fontSize = 16;
+    look->textshadow = true;
+    look->shadowOffset = {2, 2};
+    look->shadowColor = {0, 0, 0, 255};
+    std::unique_ptr<TDrawingPanel> panel(sized(160, 120));
+    panel->drawImageStretched(0, 0, 160, 120, "blue.png", 0, 0, 30, 10);
+    panel->drawImage(8, 8, "red.png");
+    panel->drawImageRectangle(24, 8, "tiles", 0, 0, 64, 16);
+    panel->setProfile(look);
+    panel->drawLine(8, 40, 150, 60, 3);
+    panel->drawCurve(8, 110, 80, 20, 150, 110, 2);
+    panel->drawText(20, 70, "Kelno panel");
+    panel->clearRectangle(140, 8, 12, 12);
+    std::unique_ptr<TDrawingPanel> part(panel->createPart("corner", 120, 90, 40, 30));
+    part->drawLine(0, 0, 39, 29, 1);
+    part->drawLine(0, 29, 39, 0, 1);
+    EXPECT_EQ(panelPixel(*panel, 12, 12), kRed);
+    EXPECT_EQ(panelPixel(*panel, 24 + 16 + 3, 8 + 3), 0xffff00ffu);
+    EXPECT_EQ(panelPixel(*panel, 145, 12), kClear);
+    if (const char* folder = std::getenv("KELNO_TEST_PNG_DIR")) {
+        EXPECT_TRUE(panel->saveImageTo(TString((std::string(folder) + "/drawing_panel_scene.png").c_str())));
+    }
+    panel.reset();
+    delete look;
+    tiledefs::tileOverlays = savedOverlays;
+    tiledefs::mainTileset = savedTileset;
 }
 
 TEST_F(DrawingPanelPaint, SourcesAndDestinationsAreCutToTheImageAndTheArea) {

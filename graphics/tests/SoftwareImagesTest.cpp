@@ -150,6 +150,44 @@ TEST_F(SoftwareImages, Polygons) {
     EXPECT_EQ(pixelAt(panel, 5, 60), 0x0000FFFFu);
 }
 
+TEST_F(SoftwareImages, SeparateTrianglesTakeThreeVerticesEach) {
+    // Two quads of two triangles each in one call (mode 4), the gradient's 10 x 10 corner
+    // stretched over 20 x 20 at (0, 0) and its (50, 20) part unscaled at (30, 30); a seventh
+    // vertex makes no triangle. Texture coordinates are image pixels.
+    const float vertices[] = {0,  20, 20, 20, 20, 0,  20, 0,  0,  0,  0,  20,   // quad 1
+                              30, 40, 40, 40, 40, 30, 40, 30, 30, 30, 30, 40,   // quad 2
+                              0,  60};
+    const float uv[] = {0,  10, 10, 10, 10, 0,  10, 0,  0,  0,  0,  10,
+                        50, 30, 60, 30, 60, 20, 60, 20, 50, 20, 50, 30,
+                        0,  0};
+    panel.drawPolygon(4, vertices, 13, "gradient.png", uv);
+    const struct {
+        int x, y;
+        uint32_t expected;
+    } pixels[] = {
+        {1, 1, gradient(0, 0)},     {11, 5, gradient(5, 2)},      {5, 17, gradient(2, 8)},
+        {31, 31, gradient(51, 21)}, {38, 35, gradient(58, 25)},   {35, 38, gradient(55, 28)},
+        {25, 10, 0u},               {45, 35, 0u},                 {1, 55, 0u},
+    };
+    for (const auto& p : pixels) EXPECT_EQ(pixelAt(panel, p.x, p.y), p.expected) << p.x << "," << p.y;
+
+    // Flat triangles in the effect colour; fewer than three vertices left over draw nothing.
+    pushColorEffect(ColorF{0, 0, 1, 1}, 1);
+    const float flat[] = {50, 50, 60, 50, 60, 60, 0, 0, 1, 0};
+    panel.drawPolygon(4, flat, 5, "", nullptr);
+    popColorTransform();
+    EXPECT_EQ(pixelAt(panel, 58, 52), 0x0000FFFFu);
+    EXPECT_EQ(pixelAt(panel, 52, 58), 0u);
+    // Read as a strip, vertices 1-2-3 would cover this.
+    EXPECT_EQ(pixelAt(panel, 45, 41), 0u);
+
+    // A textured triangle squeezed to a line has no mapping and draws nothing.
+    TDrawingPanelPixelBuffer other{nullptr, 64, 64, 2, 0};
+    const float squeezed[] = {0, 0, 20, 0, 40, 0};
+    other.drawPolygon(4, squeezed, 3, "gradient.png", uv);
+    EXPECT_TRUE(other.isClear);
+}
+
 TEST_F(SoftwareImages, PanelsAndTexturedPolygonsFromPanels) {
     TDrawingPanelPixelBuffer source(nullptr, 8, 8, 2, 0);
     setCurrentDrawingPanel(&source);

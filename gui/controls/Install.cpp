@@ -9,6 +9,7 @@
 #include "gui/controls/GuiBitmapButtonCtrl.h"
 #include "gui/controls/GuiBitmapCtrl.h"
 #include "gui/controls/GuiButtonBaseCtrl.h"
+#include "gui/controls/GuiButtonCtrl.h"
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiContextMenuCtrl.h"
 #include "gui/controls/GuiDrawingPanel.h"
@@ -16,6 +17,8 @@
 #include "gui/controls/GuiProgressCtrl.h"
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/controls/GuiSliderCtrl.h"
+
+#include "gui/controls/GuiStretchCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/controls/GuiTextEditSliderCtrl.h"
@@ -38,6 +41,9 @@ void installGuiControls() {
 
     // GuiButtonBaseCtrl, the behaviour of every button (no creator)
     registerGuiButtonBaseCtrl();
+
+    // GuiButtonCtrl, the text button, after the button base it merges
+    registerGuiButtonCtrl();
 
     // GuiCheckBoxCtrl and GuiRadioCtrl
     registerGuiCheckBoxCtrl();
@@ -75,6 +81,9 @@ void installGuiControls() {
 
     // GuiAnimationCtrl (no creator), then GuiAccordionEntry (no creator) and GuiAccordionCtrl
     registerGuiAccordionCtrl();
+
+    // GuiStretchCtrl, the container drawn scaled from a virtual size
+    registerGuiStretchCtrl();
 
     // GuiDrawingPanel, the control showing a script drawing panel
     registerGuiDrawingPanel();

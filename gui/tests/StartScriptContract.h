@@ -250,7 +250,8 @@ TEST_F(StartScriptContract, GameGuiScriptsMakeTheirControlsAndHandlers) {
 }
 
 TEST_F(StartScriptContract, TheFileSelectorsCloseHandlersHideItsWindow) {
-    // A stand-in window (the window class comes later) receives the close query, then Cancel.
+    // A stand-in window (the window class comes later) receives the close query, then Cancel:
+    // the script's own button where its class is registered, else a stand-in too.
     loadStartScriptProfiles();
     loadStartScriptSelectFileDialog();
     checkRows(kFileSelector);
@@ -265,12 +266,16 @@ TEST_F(StartScriptContract, TheFileSelectorsCloseHandlersHideItsWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sender);
         std::vector<GuiControl*> made;
+        TKelnoVar* sender = nullptr;
         for (const char* name : {"FileSelector_Window", c.sender}) {
             if (!made.empty() && str(made[0]->name) == name) continue;
+            if ((sender = world.universe()->findVar(TString(name)))) continue;
             made.push_back(new GuiControl(TString(name)));
             world.universe()->addObject(made.back());
+            sender = made.back();
         }
-        made.back()->triggerEvent(c.event, "");
+        ASSERT_FALSE(made.empty());
+        sender->triggerEvent(c.event, "");
         script->processEvents();
         EXPECT_FALSE(made[0]->visible);
         for (GuiControl* control : made) {

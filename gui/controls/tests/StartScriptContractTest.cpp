@@ -1,11 +1,13 @@
-// The start-script contract where the world-view classes and the text entry are registered: the
-// game GUI's rows "KelnoControl" and "KelnoControl3D", the file selector's and the setup dialog's
-// path fields and both chat bars are checked here, not reported as pending.
+// The start-script contract where the world-view classes, the text entry and the text button are
+// registered: the game GUI's rows "KelnoControl" and "KelnoControl3D", the file selector's and the
+// setup dialog's path fields and buttons, the message box's close button and both chat bars are
+// checked here, not reported as pending.
 #include "gui/tests/StartScriptContract.h"
 
 #include <span>
 
 #include "base/hooks.h"
+#include "gui/controls/GuiButtonCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
@@ -69,6 +71,41 @@ TEST_F(StartScriptContract, TheChatBarsSayWhatIsTypedAndEmpty) {
         canvas->removeObject(container);
     }
     setChat->function = realSetChat;
+}
+
+// The message box's close button under a plain parent pushed as the dialog (the window class
+// comes later): a press and a release on it raise its "onAction", whose handler pops the dialog.
+TEST_F(StartScriptContract, TheMessageBoxCloseButtonActs) {
+    loadStartScriptProfiles();
+    loadStartScriptMessageBoxDialog();
+    auto* close = dynamic_cast<GuiButtonCtrl*>(world.universe()->findVar("MessageBoxDialog_CloseButton"));
+    TKelnoVar* script = world.universe()->findVar("StartScript_MessageBoxDialog");
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(str(close->getText()), "OK");
+    canvas->resize({0, 0}, {320, 240});
+    addControl(canvas, "content", 0, 0, 320, 240, addProfile("ContentProfile"));
+    // Held by the universe, as the script's window would be, so popping it deletes nothing.
+    GuiControl* parent = addControl(nullptr, "CloseButtonParent", 0, 0, 320, 240, addProfile("ParentProfile"));
+    world.universe()->addObject(parent);
+    parent->addObject(close);
+    canvas->pushDialog(parent, 0);
+    ASSERT_TRUE(close->awake);
+    const Point2D at = close->localToGlobal({5, 5}, true, false);
+    // The built-in blue button profile takes no input (it is not modal), so the canvas's hit
+    // test passes the button by: the press and the release go to its handlers, as the canvas
+    // hands them over.
+    gui_test::pointerTo(canvas, int(at.x), int(at.y));
+    GuiEvent event;
+    event.pointerId = 0;
+    event.point = {int(at.x), int(at.y)};
+    close->onMouseDown(event);
+    EXPECT_TRUE(close->pressed);
+    close->onMouseUp(event);
+    EXPECT_FALSE(close->pressed);
+    script->processEvents();
+    EXPECT_EQ(parent->getParent(), nullptr);
+    EXPECT_EQ(canvas->childCount(), 1);
 }
 
 }  // namespace
