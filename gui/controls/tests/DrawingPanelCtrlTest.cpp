@@ -79,6 +79,21 @@ std::string rect(const RectD& r) {
     return text;
 }
 
+// A blue pixel at (50, 40) written into the panel's port itself, not recorded: only the port it
+// was written into shows it.
+void markPort(const TDrawingPanel& panel) {
+    auto* port = dynamic_cast<TDrawingPanelPort*>(panel.getPort());
+    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port->getPixels(), nullptr);
+    ASSERT_GT(port->width, panel.partX + 50);
+    ASSERT_GT(port->height, panel.partY + 40);
+    uint8_t* p = port->getPixels() + ptrdiff_t(panel.partY + 40) * port->getPitch() + 4 * (panel.partX + 50);
+    p[0] = 0, p[1] = 0, p[2] = 255, p[3] = 255;
+}
+bool portMarked(const TDrawingPanel& panel) {
+    return panelPixel(panel, 50, 40) == display_test::kBlue;
+}
+
 TEST_F(DrawingPanelCtrl, ClassCreatorAndItsPanel) {
     TProperties* table = TProperties::find("GuiDrawingPanel");
     ASSERT_NE(table, nullptr);
@@ -283,13 +298,15 @@ TEST_F(DrawingPanelCtrl, ResizesGiveThePanelTheExtentAskedFor) {
         TDrawingPanel* panel = control->getPanel();
         panel->drawImage(0, 0, "red.png");
         settle(control);
-        TPanelInterface* port = panel->getPort();
+        // A port made anew may sit at the old one's address: a pixel written straight into the
+        // old port, past the record, tells whether it was kept.
+        markPort(*panel);
         control->resize(c.position, c.extent);
         EXPECT_EQ(control->getExtent().x, c.control.x);
         EXPECT_EQ(control->getExtent().y, c.control.y);
         EXPECT_EQ(panel->width, c.panel.x);
         EXPECT_EQ(panel->height, c.panel.y);
-        EXPECT_EQ(panel->getPort() == port, c.samePort);
+        EXPECT_EQ(portMarked(*panel), c.samePort);
         EXPECT_EQ(panelPixel(*panel, 1, 1) == kRed, c.imageShown);
         EXPECT_EQ(panel->operationCount(), 1);
         canvas->removeObject(control);
@@ -305,11 +322,11 @@ TEST_F(DrawingPanelCtrl, TheFramePassRepaintsAfterAResetAndAfterChangesOnThePane
     const std::string whole = "0,0,100,80";
 
     // A graphics reset: the pass makes the port again, replays and redraws the control now.
-    TPanelInterface* port = panel->getPort();
+    markPort(*panel);
     graphicsResetTime = software.clock.absoluteTime() + 1;
     software.clock.advance(2);
     canvas->frameUpdate(true);
-    EXPECT_NE(panel->getPort(), port);
+    EXPECT_FALSE(portMarked(*panel));
     EXPECT_EQ(panelPixel(*panel, 5, 5), kRed);
     EXPECT_EQ(rect(invalidated()), whole);
     canvas->takeUpdateRects();
