@@ -12,6 +12,7 @@
 #include "gui/controls/GuiButtonCtrl.h"
 #include "gui/controls/GuiCheckBoxCtrl.h"
 #include "gui/controls/GuiContextMenuCtrl.h"
+#include "gui/controls/GuiDrawingPanel.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "gui/controls/GuiProgressCtrl.h"
 #include "gui/controls/GuiScrollCtrl.h"
@@ -83,4 +84,7 @@ void installGuiControls() {
 
     // GuiStretchCtrl, the container drawn scaled from a virtual size
     registerGuiStretchCtrl();
+
+    // GuiDrawingPanel, the control showing a script drawing panel
+    registerGuiDrawingPanel();
 }
