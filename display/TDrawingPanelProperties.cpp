@@ -23,7 +23,7 @@ TDrawingPanel* panelArg(std::span<const TNativeValue> args, size_t count) {
 }
 
 // Script widths are numbers, kept as floats: out-of-range values hold the float's limit (a NaN
-// stays NaN and strokes nothing).
+// stays NaN and strokes the thinnest line, as width 0 does).
 float widthOf(const TNativeValue& value) {
     const double v = value.asNumber();
     if (std::isnan(v)) return NAN;

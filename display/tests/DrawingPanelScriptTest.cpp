@@ -111,7 +111,7 @@ TEST_F(DrawingPanelScript, MethodsPaintAndRecord) {
     EXPECT_EQ(panelPixel(*panel, 35, 25), kGreen);
     EXPECT_EQ(panelPixel(*panel, 20, 15), kWhite);
     EXPECT_EQ(read(*panel, "isclear"), "false");
-    // Widths the float cannot hold are kept at its limits; NaN strokes nothing.
+    // Widths the float cannot hold are kept at its limits; NaN strokes the thinnest line.
     call(*panel, "drawline", {i(0), i(0), i(10), i(0), f(1e300)});
     call(*panel, "drawline", {i(0), i(0), i(10), i(0), f(std::nan(""))});
     const auto* wide = static_cast<const TPanelOperation_DrawLine*>(panel->operationAt(7));

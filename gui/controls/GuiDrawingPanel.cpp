@@ -64,10 +64,11 @@ void GuiDrawingPanel::resize(Point2I position, Point2I extent) {
     if (newExtent) {
         if (TDrawingPanel* panel = getPanel()) {
             const uint64_t before = panel->getChangeCount();
+            const bool resized = panel->width != extent.x || panel->height != extent.y;
             panel->setSize(extent.x, extent.y);
             // The new port starts empty: the record is painted again, so the picture survives
             // the resize (cut to the new size) instead of showing blank until some later replay.
-            if (panel->getPort()) panel->replay();
+            if (resized && panel->getPort()) panel->replay();
             // The resize below marks the whole control.
             accountFor(panel, before);
         }

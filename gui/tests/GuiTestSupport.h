@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "gui/GuiControl.h"
 #include "gui/GuiControlProfile.h"
 #include "script/TEventObject.h"
+#include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptState.h"
@@ -36,7 +38,8 @@ class RecordingCatchers : public TEventObject {
 public:
     explicit RecordingCatchers(const std::string& owner) : owner_(owner) {}
     void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
-        eventLog().push_back(owner_ + ":" + str(eventName) + "(" + (params ? str(params->readString()) : "") + ")");
+        eventLog().push_back(owner_ + ":" + str(eventName) + "(" + (params ? str(params->readString()) : "") +
+                             ")");
     }
     bool hasCatchersFor(const TString&) const override { return true; }
 
@@ -60,6 +63,24 @@ inline std::vector<std::string> eventsMatching(const std::string& filter) {
         if (e.find(filter) != std::string::npos) found.push_back(e);
     }
     return found;
+}
+
+// What the creator registered under the class name makes under the name "made", as a T: null,
+// with a failure, when there is no creator, it makes something else or names it otherwise.
+template <class T>
+std::unique_ptr<T> madeByCreator(const char* className) {
+    TObjectCreator* creator = TObjectCreator::find(className);
+    EXPECT_NE(creator, nullptr) << className;
+    if (!creator) return nullptr;
+    TKelnoVar* made = creator->function(TString("made"));
+    auto* control = dynamic_cast<T*>(made);
+    EXPECT_NE(control, nullptr) << className;
+    if (!control) {
+        delete made;
+        return nullptr;
+    }
+    EXPECT_EQ(str(control->name), "made");
+    return std::unique_ptr<T>(control);
 }
 
 // Input records as the platform hands them to a canvas: a pointer button, a pointer motion, a

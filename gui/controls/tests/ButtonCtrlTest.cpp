@@ -160,12 +160,9 @@ TEST_F(Button, ScriptClassCreatorAndDefaults) {
     TProperties* table = TProperties::find("GuiButtonCtrl");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(str(table->parentName), "GuiButtonBaseCtrl");
-    TObjectCreator* creator = TObjectCreator::find("GuiButtonCtrl");
-    ASSERT_NE(creator, nullptr);
-    auto* made = dynamic_cast<GuiButtonCtrl*>(creator->function(TString("made")));
+    const std::unique_ptr<GuiButtonCtrl> made = gui_test::madeByCreator<GuiButtonCtrl>("GuiButtonCtrl");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(str(made->getObjectType()), "GuiButtonCtrl");
-    EXPECT_EQ(str(made->name), "made");
     EXPECT_EQ(made->getExtent().x, 140);
     EXPECT_EQ(made->getExtent().y, 30);
     EXPECT_EQ(made->getClientExtent().x, 140);
@@ -176,15 +173,14 @@ TEST_F(Button, ScriptClassCreatorAndDefaults) {
     // "stylesection" is stored as written, without a repaint; the base's entries are inherited.
     TScriptProperty* section = table->findProperty("stylesection");
     ASSERT_NE(section, nullptr);
-    EXPECT_EQ(str(section->readString(made)), "");
+    EXPECT_EQ(str(section->readString(made.get())), "");
     made->dirty = false;
-    section->writeString(made, TString("Taskbar.ButtonLeft"));
+    section->writeString(made.get(), TString("Taskbar.ButtonLeft"));
     EXPECT_EQ(str(made->stylesection), "Taskbar.ButtonLeft");
     EXPECT_FALSE(made->dirty);
     EXPECT_NE(table->findProperty("setIconSize"), nullptr);
     EXPECT_NE(table->findProperty("buttonType"), nullptr);
     EXPECT_NE(table->findProperty("text"), nullptr);
-    delete made;
     GuiButtonCtrl unnamed;
     EXPECT_EQ(unnamed.classTable, GuiButtonCtrl::table());
 }

@@ -342,6 +342,22 @@ TEST_F(DrawingPanelCtrl, TheFramePassRepaintsAfterAResetAndAfterChangesOnThePane
                               software.screen.width, software.screen.height, 4);
 }
 
+TEST_F(DrawingPanelCtrl, AControlMadeWithoutADrawingPanelGetsItsPortInTheFramePass) {
+    setCurrentDrawingPanel(nullptr);
+    auto* control = new GuiDrawingPanel(TString("early"));
+    TDrawingPanel* panel = control->getPanel();
+    EXPECT_EQ(panel->getPort(), nullptr);
+    // Painted while there is nowhere to paint: recorded all the same.
+    control->drawImage(0, 0, "red.png");
+    setCurrentDrawingPanel(&software.screen);
+    canvas->addObject(control);
+    canvas->takeUpdateRects();
+    canvas->frameUpdate(true);
+    ASSERT_NE(panel->getPort(), nullptr);
+    EXPECT_EQ(panelPixel(*panel, 5, 5), kRed);
+    EXPECT_EQ(rect(canvas->getUpdateRegion().getBounds()), "0,0,64,64");
+}
+
 TEST_F(DrawingPanelCtrl, AnArrivingFileRepaintsOnlyAPanelThatUsesIt) {
     GuiDrawingPanel* control = add(100, 80, profile);
     TDrawingPanel* panel = control->getPanel();

@@ -103,15 +103,12 @@ TEST_F(Progress, ClassCreatorAndDefaults) {
     TProperties* table = TProperties::find("GuiProgressCtrl");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(str(table->parentName), "GuiControl");
-    TObjectCreator* creator = TObjectCreator::find("GuiProgressCtrl");
-    ASSERT_NE(creator, nullptr);
-    auto* bar = dynamic_cast<GuiProgressCtrl*>(creator->function(TString("made")));
-    ASSERT_NE(bar, nullptr);
+    const std::unique_ptr<GuiProgressCtrl> made = gui_test::madeByCreator<GuiProgressCtrl>("GuiProgressCtrl");
+    ASSERT_NE(made, nullptr);
+    GuiProgressCtrl* bar = made.get();
     EXPECT_EQ(str(bar->getObjectType()), "GuiProgressCtrl");
-    EXPECT_EQ(str(bar->name), "made");
     EXPECT_EQ(bar->progress, 0.0f);
     EXPECT_NE(table->findProperty("extent"), nullptr);
-    delete bar;
 }
 
 TEST_F(Progress, TheValueStaysWithinZeroAndOneAndOnlyAChangeMarksTheBar) {

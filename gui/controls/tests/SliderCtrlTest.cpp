@@ -124,12 +124,10 @@ TEST_F(Slider, ClassCreatorAndDefaults) {
     TProperties* table = TProperties::find("GuiSliderCtrl");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(str(table->parentName), "GuiControl");
-    TObjectCreator* creator = TObjectCreator::find("GuiSliderCtrl");
-    ASSERT_NE(creator, nullptr);
-    auto* slider = dynamic_cast<GuiSliderCtrl*>(creator->function(TString("made")));
-    ASSERT_NE(slider, nullptr);
+    const std::unique_ptr<GuiSliderCtrl> made = gui_test::madeByCreator<GuiSliderCtrl>("GuiSliderCtrl");
+    ASSERT_NE(made, nullptr);
+    GuiSliderCtrl* slider = made.get();
     EXPECT_EQ(str(slider->getObjectType()), "GuiSliderCtrl");
-    EXPECT_EQ(str(slider->name), "made");
     EXPECT_EQ(slider->areaclickpriority, 2);
     EXPECT_EQ(slider->value, 0.5f);
     EXPECT_EQ(slider->thumbSize.x, 8);
@@ -148,7 +146,6 @@ TEST_F(Slider, ClassCreatorAndDefaults) {
         EXPECT_EQ(str(property->readString(slider)), r.text) << r.property;
     }
     EXPECT_NE(table->findProperty("extent"), nullptr);
-    delete slider;
 }
 
 // --- value and range -------------------------------------------------------------------------

@@ -202,16 +202,12 @@ TEST_F(TextCtrl, ScriptEntriesGoThroughTheVirtualOperations) {
 }
 
 TEST_F(TextCtrl, TheCreatorMakesALabelByClassName) {
-    TObjectCreator* creator = TObjectCreator::find("GuiTextCtrl");
-    ASSERT_NE(creator, nullptr);
-    TKelnoVar* made = creator->function(TString("made"));
-    auto* label = dynamic_cast<GuiTextCtrl*>(made);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(str(label->name), "made");
+    const std::unique_ptr<GuiTextCtrl> made = gui_test::madeByCreator<GuiTextCtrl>("GuiTextCtrl");
+    ASSERT_NE(made, nullptr);
+    GuiTextCtrl* label = made.get();
     EXPECT_EQ(label->classTable, GuiTextCtrl::table());
     EXPECT_EQ(label->getTextLength(), 0);
     EXPECT_EQ(label->maxLength, 255);
-    delete made;
 }
 
 // --- fitting to the text --------------------------------------------------------------------

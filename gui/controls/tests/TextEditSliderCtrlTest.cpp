@@ -166,11 +166,9 @@ TEST_F(TextEditSlider, ItsClassCreatorAndDefaults) {
     TProperties* table = TProperties::find("GuiTextEditSliderCtrl");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(str(table->parentName), "GuiTextEditCtrl");
-    TObjectCreator* creator = TObjectCreator::find("GuiTextEditSliderCtrl");
-    ASSERT_NE(creator, nullptr);
-    auto* made = dynamic_cast<GuiTextEditSliderCtrl*>(creator->function(TString("made")));
+    const std::unique_ptr<GuiTextEditSliderCtrl> made =
+        gui_test::madeByCreator<GuiTextEditSliderCtrl>("GuiTextEditSliderCtrl");
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(str(made->name), "made");
     EXPECT_EQ(made->classTable, table);
     EXPECT_EQ(made->areaclickpriority, 2);
     EXPECT_EQ(str(made->getText()), "") << "no text until the value or the format is written";
@@ -187,7 +185,6 @@ TEST_F(TextEditSlider, ItsClassCreatorAndDefaults) {
                              "setSelection", "text", "extent"}) {
         EXPECT_NE(table->findProperty(TString(name)), nullptr) << name;
     }
-    delete made;
     GuiTextEditSliderCtrl unnamed;
     EXPECT_EQ(unnamed.classTable, GuiTextEditSliderCtrl::table());
 }
