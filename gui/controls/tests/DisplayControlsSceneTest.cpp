@@ -386,7 +386,7 @@ void checkStretch(TDrawingPanelPort& panel) {
     }
 }
 
-// The slider's thumb a third along its track, the track across; the progress bar filled 120 of
+// The slider's thumb in the first half of its track (0.3), the track across; the progress bar filled 120 of
 // 200 and framed.
 void checkSliderAndProgress(TDrawingPanelPort& panel, const GuiSliderCtrl& slider) {
     const RectI& t = slider.thumbRect;
