@@ -336,13 +336,7 @@ void TDrawingPanel::setProfile(GuiControlProfile* profile) {
 
 void TDrawingPanel::setUseOwnProfile(bool value) {
     if (value && !ownProfile) {
-        GuiControlProfile* shared = getProfile();
-        ownProfile = new GuiControlProfile(TString());
-        if (shared) {
-            ownProfile->copySettings(shared);
-            ownProfile->fontStyle = shared->fontStyle;
-            ownProfile->mouseOverSelected = shared->mouseOverSelected;
-        }
+        ownProfile = GuiControlProfile::privateCopyOf(getProfile());
     } else if (!value && ownProfile) {
         releaseVar(ownProfile);
         ownProfile = nullptr;

@@ -301,13 +301,8 @@ void GuiControl::setProfile(GuiControlProfile* profile) {
 
 void GuiControl::setUseOwnProfile(bool value) {
     if (value && !ownProfile) {
-        GuiControlProfile* shared = profileVar ? dynamic_cast<GuiControlProfile*>(profileVar->readObject()) : nullptr;
-        ownProfile = new GuiControlProfile(TString());
-        if (shared) {
-            ownProfile->copySettings(shared);
-            ownProfile->fontStyle = shared->fontStyle;
-            ownProfile->mouseOverSelected = shared->mouseOverSelected;
-        }
+        auto* shared = profileVar ? dynamic_cast<GuiControlProfile*>(profileVar->readObject()) : nullptr;
+        ownProfile = GuiControlProfile::privateCopyOf(shared);
     } else if (!value && ownProfile) {
         releaseVar(ownProfile);
         ownProfile = nullptr;

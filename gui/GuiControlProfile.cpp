@@ -35,6 +35,16 @@ GuiControlProfile::GuiControlProfile(GuiControlProfile* source) : TKelnoVar(TStr
     copySettings(source);
 }
 
+GuiControlProfile* GuiControlProfile::privateCopyOf(GuiControlProfile* shared) {
+    auto* copy = new GuiControlProfile(TString());
+    if (shared) {
+        copy->copySettings(shared);
+        copy->fontStyle = shared->fontStyle;
+        copy->mouseOverSelected = shared->mouseOverSelected;
+    }
+    return copy;
+}
+
 void GuiControlProfile::initialise() {
     valueKind = valueObject;
     objectKind = objectNative;

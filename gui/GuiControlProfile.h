@@ -37,6 +37,9 @@ public:
     void setBitmap(const TString& name);
     // Every setting but fontStyle and mouseOverSelected; nothing for null.
     void copySettings(GuiControlProfile* source);
+    // A new unnamed profile holding every setting of `shared`, fontStyle and mouseOverSelected
+    // too (a holder's private copy, "useownprofile"); the new profile's defaults without one.
+    static GuiControlProfile* privateCopyOf(GuiControlProfile* shared);
 
     // The script table; made on first use, lives as long as the process.
     static TProperties* table();
