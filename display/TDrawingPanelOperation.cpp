@@ -51,6 +51,65 @@ RectI strokeBounds(const int32_t* xs, const int32_t* ys, int count, float lineWi
 TPanelOperation_DrawImage::TPanelOperation_DrawImage(TDrawingPanel* owner, int x, int y, const TString& image)
     : TDrawingPanelOperation(owner, kDrawImage), x(x), y(y), image(image) {}
 
+// --- blocks ----------------------------------------------------------------------------------------
+
+namespace {
+
+// Free blocks by size in steps of 16 bytes, each list linked through the blocks themselves; the
+// operations are a few dozen bytes, larger sizes go to the allocator. Game thread only. Under the
+// address sanitizer every block goes back at once, so that it still sees an operation used after
+// its deletion.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+constexpr size_t kBlockStep = 16;
+constexpr size_t kBlockClasses = 16;
+// Blocks kept per size at most: a few full records' worth.
+constexpr int kBlocksKept = 1024;
+struct FreeBlock {
+    FreeBlock* next;
+};
+FreeBlock* freeBlocks[kBlockClasses] = {};
+int freeCounts[kBlockClasses] = {};
+
+size_t blockClassOf(size_t size) {
+    return (size + kBlockStep - 1) / kBlockStep;
+}
+
+}  // namespace
+
+void* TDrawingPanelOperation::operator new(size_t size) {
+    const size_t c = blockClassOf(size);
+    if (c < kBlockClasses && freeBlocks[c]) {
+        FreeBlock* block = freeBlocks[c];
+        freeBlocks[c] = block->next;
+        --freeCounts[c];
+        return block;
+    }
+    return ::operator new(c < kBlockClasses ? c * kBlockStep : size);
+}
+
+void TDrawingPanelOperation::operator delete(void* block, size_t size) {
+    if (!block) return;
+    const size_t c = blockClassOf(size);
+    if (kKeepBlocks && c < kBlockClasses && freeCounts[c] < kBlocksKept) {
+        auto* free = static_cast<FreeBlock*>(block);
+        free->next = freeBlocks[c];
+        freeBlocks[c] = free;
+        ++freeCounts[c];
+        return;
+    }
+    ::operator delete(block);
+}
+
 bool TPanelOperation_DrawImage::covers(const TDrawingPanelOperation* other) const {
     if (other->kind != kind) return false;
     const auto* o = static_cast<const TPanelOperation_DrawImage*>(other);

@@ -14,6 +14,7 @@
 // main tileset image. Game thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/TString.h"
@@ -37,6 +38,11 @@ public:
     virtual ~TDrawingPanelOperation() = default;
     TDrawingPanelOperation(const TDrawingPanelOperation&) = delete;
     TDrawingPanelOperation& operator=(const TDrawingPanelOperation&) = delete;
+
+    // Operations come and go by the hundred (the record's cap, a clear of the whole area): their
+    // blocks are kept, by size, for the next ones rather than handed back to the allocator.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     virtual bool covers(const TDrawingPanelOperation* other) const { return false; }
     virtual bool usesImage(const TString& fileName) const { return false; }

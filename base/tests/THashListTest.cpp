@@ -522,12 +522,16 @@ TEST(THashList, AnInlineNodeAnswersOnlyWhatTheLookupAnswers) {
                 THashListObject* found = table.findHashed(hash, object->name);
                 for (int node = -1; node <= 4; ++node) {
                     THashListObject* atNode = table.findAtInlineNode(node, hash, object->name);
-                    if (atNode) ASSERT_EQ(atNode, found) << "step " << step << " node " << node;
+                    if (atNode) {
+                        ASSERT_EQ(atNode, found) << "step " << step << " node " << node;
+                    }
                 }
                 // Found by its text (another object of the same name) is no answer at a node.
                 if (found && found->name.sharesBufferWith(object->name)) {
                     const int node = table.inlineNodeIndexOf(found, hash);
-                    if (node >= 0) ASSERT_EQ(table.findAtInlineNode(node, hash, object->name), found);
+                    if (node >= 0) {
+                        ASSERT_EQ(table.findAtInlineNode(node, hash, object->name), found);
+                    }
                 }
             }
         }

@@ -245,7 +245,9 @@ TEST_F(DrawingPanelSave, SavesOnlyInsideTheScriptsFolder) {
     };
     for (const auto& c : cases) {
         panel->saveImage(c.name);
-        if (*c.written) EXPECT_TRUE(fileExists(privatePath(c.written))) << c.name;
+        if (*c.written) {
+            EXPECT_TRUE(fileExists(privatePath(c.written))) << c.name;
+        }
     }
     EXPECT_FALSE(fileExists(user.file("shot.png")));
     EXPECT_FALSE(fileExists(privatePath("shot.gif")));

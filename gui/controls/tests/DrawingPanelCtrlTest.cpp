@@ -201,7 +201,9 @@ TEST_F(DrawingPanelCtrl, EachCommandInvalidatesWhatItTouched) {
         }
         EXPECT_EQ(control->dirty, c.marked);
         EXPECT_EQ(panel->operationCount() - before, c.recorded);
-        if (c.recorded == 0 && !c.marked) EXPECT_EQ(panel->getChangeCount(), count);
+        if (c.recorded == 0 && !c.marked) {
+            EXPECT_EQ(panel->getChangeCount(), count);
+        }
         // What the command invalidated covers its change: the frame pass adds nothing.
         canvas->takeUpdateRects();
         control->dirty = false;
