@@ -118,38 +118,11 @@ void TDrawingPanel::paintImagePart(int x, int y, const TString& image, int image
                                    int sx, int sy, int sw, int sh) {
     restore();
     if (!port) return;
-    if (imageWidth < 1 || imageHeight < 1 || sx >= imageWidth || sy >= imageHeight) return;
     int64_t dx = x, dy = y, sx64 = sx, sy64 = sy, sw64 = sw, sh64 = sh;
-    if (sx64 + sw64 <= 0 || sy64 + sh64 <= 0) return;
-    // The source cut to the image; the destination moves with what is cut at the left and top.
-    if (sx64 < 0) {
-        dx -= sx64;
-        sw64 += sx64;
-        sx64 = 0;
-    }
-    if (sx64 + sw64 > imageWidth) sw64 = imageWidth - sx64;
-    if (sy64 < 0) {
-        dy -= sy64;
-        sh64 += sy64;
-        sy64 = 0;
-    }
-    if (sy64 + sh64 > imageHeight) sh64 = imageHeight - sy64;
-    if (sw64 < 1 || sh64 < 1) return;
-    // The destination cut to the area; the source with it.
-    if (dx >= width || dy >= height || dx + sw64 <= 0 || dy + sh64 <= 0) return;
-    if (dx < 0) {
-        sx64 -= dx;
-        sw64 += dx;
-        dx = 0;
-    }
-    if (dx + sw64 > width) sw64 = width - dx;
-    if (dy < 0) {
-        sy64 -= dy;
-        sh64 += dy;
-        dy = 0;
-    }
-    if (dy + sh64 > height) sh64 = height - dy;
-    if (sw64 < 1 || sh64 < 1) return;
+    // The source cut to the image, the destination moving with it; then the destination cut to
+    // the area, the source with it.
+    if (!cutCopiedSpan(sx64, dx, sw64, imageWidth) || !cutCopiedSpan(sy64, dy, sh64, imageHeight)) return;
+    if (!cutCopiedSpan(dx, sx64, sw64, width) || !cutCopiedSpan(dy, sy64, sh64, height)) return;
     const int64_t px = dx + partX, py = dy + partY;
 
     PaintScope scope(port, partX, partY, width, height);

@@ -81,38 +81,10 @@ void TPlayer::drawImagePart(const TString& image, int32_t x, int32_t y, int32_t 
                             int32_t height) {
     // 64-bit sums: every value may come from a script.
     int64_t dx = x, dy = y, srcX = sx, srcY = sy, w = width, h = height;
-    if (dx + w < 1 || dx >= viewWidth || dy + h <= 0 || dy >= viewHeight) return;
-
-    // Cut to the view; the source start moves with a cut-off left or top edge.
-    if (dx < 0) {
-        srcX -= dx;
-        w += dx;
-        dx = 0;
-    }
-    if (dx + w > viewWidth) w = viewWidth - dx;
-    if (dy < 0) {
-        srcY -= dy;
-        h += dy;
-        dy = 0;
-    }
-    if (dy + h > viewHeight) h = viewHeight - dy;
-
-    // Cut to the image; the destination moves with a source that starts before the image.
+    // Cut to the view, the source moving with it; then to the image, the destination with it.
+    if (!cutCopiedSpan(dx, srcX, w, viewWidth) || !cutCopiedSpan(dy, srcY, h, viewHeight)) return;
     const Point2I size = getImageSize(image);
-    if (srcX >= size.x || srcY >= size.y || srcX + w <= 0 || srcY + h <= 0) return;
-    if (srcX < 0) {
-        dx -= srcX;
-        w += srcX;
-        srcX = 0;
-    }
-    if (srcX + w > size.x) w = size.x - srcX;
-    if (srcY < 0) {
-        dy -= srcY;
-        h += srcY;
-        srcY = 0;
-    }
-    if (srcY + h > size.y) h = size.y - srcY;
-    if (w <= 0 || h <= 0) return;
+    if (!cutCopiedSpan(srcX, dx, w, size.x) || !cutCopiedSpan(srcY, dy, h, size.y)) return;
 
     Draw_Image(image, static_cast<double>(viewX + dx), static_cast<double>(viewY + dy),
                static_cast<double>(w), static_cast<double>(h), static_cast<int>(srcX), static_cast<int>(srcY),

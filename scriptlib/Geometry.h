@@ -96,6 +96,21 @@ struct PlaneF {
     float d = 0.0f;
 };
 
+// --- copies cut to an area ----------------------------------------------------------------------
+// Cuts the span [start, start + length) of one side of a copy (the destination, or the source)
+// to 0..limit; `follower`, the matching start on the other side, moves by what is cut at the
+// start. False when nothing is left. In 64 bits: scripts give every value.
+inline bool cutCopiedSpan(int64_t& start, int64_t& follower, int64_t& length, int64_t limit) {
+    if (length <= 0 || start >= limit || start + length <= 0) return false;
+    if (start < 0) {
+        follower -= start;
+        length += start;
+        start = 0;
+    }
+    if (start + length > limit) length = limit - start;
+    return length > 0;
+}
+
 // --- text forms ----------------------------------------------------------------------------
 // Readers overwrite the whole record (missing numbers give the defaults: all zeros, a rectangle
 // of size -1 after two numbers, a colour with alpha 255 or 1, an axis (0, 0, 1)); a text that
