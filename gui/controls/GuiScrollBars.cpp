@@ -197,11 +197,14 @@ void GuiScrollCtrl::drawBackground(RectI screen) {
 void GuiScrollCtrl::renderWithStyle(RectI r) {
     TGUIStyle* skin = getStyle();
     if (!skin) return;
+    // The skin's part names, made once: a text made per frame allocates.
+    static const TString kSunkEdge("SunkEdge"), kVertScroll("VertScroll"), kVertScrollThumb("VertScrollThumb"),
+        kHorzScroll("HorzScroll"), kHorzScrollThumb("HorzScrollThumb");
     GuiControlProfile* profile = getProfile();
     if (profile && (profile->border == 5 || profile->opaque)) {
         const bool faded = profile->transparency != 1.0f;
         if (faded) pushColorEffect(ColorF{1, 1, 1, profile->transparency}, 1);
-        drawStylePart(r, skin, TString("SunkEdge"), 4, 0, true);
+        drawStylePart(r, skin, kSunkEdge, 4, 0, true);
         if (faded) popColorTransform();
         const ColorI& window = skin->info.windowColor;
         const float alpha = window.a / 255.0f * (profile->fillColor.a / 255.0f) * profile->transparency;
@@ -242,10 +245,10 @@ void GuiScrollCtrl::renderWithStyle(RectI r) {
         const int64_t bx = x + w - tw;
         frameAt(kUpFrames + state(kUpArrow, vBarEnabled), bx, y);
         frameAt(kDownFrames + state(kDownArrow, vBarEnabled), bx, y + h - th * (hasHScrollBar ? 2 : 1));
-        drawStylePart(rectOf(bx, y + th, tw, h - th * (hasHScrollBar ? 3 : 2)), skin, TString("VertScroll"), 4, 0,
+        drawStylePart(rectOf(bx, y + th, tw, h - th * (hasHScrollBar ? 3 : 2)), skin, kVertScroll, 4, 0,
                       false);
         if (vBarEnabled) {
-            drawStylePart(rectOf(bx, y + vThumbPos, tw, vThumbSize), skin, TString("VertScrollThumb"), 3,
+            drawStylePart(rectOf(bx, y + vThumbPos, tw, vThumbSize), skin, kVertScrollThumb, 3,
                           thumbFrame(kVertThumb), false);
         }
     }
@@ -253,10 +256,10 @@ void GuiScrollCtrl::renderWithStyle(RectI r) {
         const int64_t by = y + h - th;
         frameAt(kLeftFrames + state(kLeftArrow, hBarEnabled), x, by);
         frameAt(kRightFrames + state(kRightArrow, hBarEnabled), x + w - tw * (hasVScrollBar ? 2 : 1), by);
-        drawStylePart(rectOf(x + tw, by, w - tw * (hasVScrollBar ? 3 : 2), th), skin, TString("HorzScroll"), 4, 0,
+        drawStylePart(rectOf(x + tw, by, w - tw * (hasVScrollBar ? 3 : 2), th), skin, kHorzScroll, 4, 0,
                       false);
         if (hBarEnabled) {
-            drawStylePart(rectOf(x + hThumbPos, by, hThumbSize, th), skin, TString("HorzScrollThumb"), 3,
+            drawStylePart(rectOf(x + hThumbPos, by, hThumbSize, th), skin, kHorzScrollThumb, 3,
                           thumbFrame(kHorzThumb), false);
         }
     }
