@@ -8,6 +8,7 @@
 #include "display/Install.h"
 #include "gui/Install.h"
 #include "gui/controls/Install.h"
+#include "gui/shell/Install.h"
 #include "level/Install.h"
 #include "net/Install.h"
 #include "platform/Install.h"
@@ -28,5 +29,6 @@ void installEngine() {
     installPlayer();
     installDisplay();
     installGuiControls();
+    installGuiShell();
     installPlatform();
 }
