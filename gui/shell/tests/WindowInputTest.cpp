@@ -416,9 +416,11 @@ TEST_F(WindowInput, AWindowReleasedByItsCloseButtonOutlivesTheInputEvent) {
     for (int i = 0; i < canvas->pointerCount(); ++i) {
         EXPECT_EQ(canvas->pointerAt(i)->lockedControl, nullptr);
     }
-    // The other pointer's release and more motion reach only what is still there.
-    gui_test::pointerButton(canvas, kButtonLeft, kActionBreak, 1);
+    // Pointer 0 leaves the detached window before it goes; pointer 1's record still names it
+    // when the tick deletes it. Their next events reach only what is still there.
+    dragTo(300, 200);
     world.universe()->tick();
+    gui_test::pointerButton(canvas, kButtonLeft, kActionBreak, 1);
     dragTo(60, 60);
     press(60, 60);
     release(60, 60);
