@@ -1,13 +1,12 @@
 // The start-script contract where the window class is registered: the message box's window, the
 // connect message and the file selector's window are checked here, not reported as pending; and
 // the client's message box and connect message end to end on those windows.
-#include "gui/tests/StartScriptContract.h"
-
 #include "client/Connection.h"
 #include "client/MessageBox.h"
 #include "client/settings/ClientOptions.h"
 #include "gui/GuiCanvas.h"
 #include "gui/shell/GuiWindowCtrl.h"
+#include "gui/tests/StartScriptContract.h"
 #include "script/TScriptProperty.h"
 
 namespace start_script_contract {

@@ -158,8 +158,8 @@ TEST_F(WindowInput, EdgesOfAClientRelativeWindowAreItsFrame) {
     const struct {
         Point2I local;
         int edgeX, edgeY;
-    } rows[] = {{{196, 80}, 2, 0}, {{194, 80}, 0, 0}, {{2, 80}, 1, 0}, {{100, 146}, 0, 2},
-                {{100, 145}, 0, 0}, {{1, 19}, 1, 1}, {{100, 3}, 0, 1}};
+    } rows[] = {{{196, 80}, 2, 0},  {{194, 80}, 0, 0}, {{2, 80}, 1, 0}, {{100, 146}, 0, 2},
+                {{100, 145}, 0, 0}, {{1, 19}, 1, 1},   {{100, 3}, 0, 1}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.local.x) + "," + std::to_string(row.local.y));
         w->onMouseDown(at(row.local.x, row.local.y));

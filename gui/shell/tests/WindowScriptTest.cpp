@@ -21,12 +21,15 @@ class WindowScript : public vm_test::InterpFixture {
 protected:
     WindowScript() { runner->setProtectedObject(1); }
     void runScript(const std::string& statements) { ASSERT_EQ(run(statements + "\nret"), 3); }
-    GuiWindowCtrl* window(const char* name) { return dynamic_cast<GuiWindowCtrl*>(world.universe()->findVar(name)); }
+    GuiWindowCtrl* window(const char* name) {
+        return dynamic_cast<GuiWindowCtrl*>(world.universe()->findVar(name));
+    }
     static std::string make(const char* name, const char* className) {
         return std::string("pushs \"") + name + "\"\npushs \"" + className + "\"\nnew\npop\n";
     }
     static std::string assign(const char* object, const char* member, const std::string& push) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push + "\nassign\n";
+        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push +
+               "\nassign\n";
     }
     static std::string read(const char* object, const char* member) {
         return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\nstr\n";
@@ -35,7 +38,8 @@ protected:
         return "mark\n" + argumentPushes + "name \"" + object + "\"\nobj\ncallm \"" + method + "\"\n";
     }
     static std::string addTo(const char* parent, const char* child) {
-        return std::string("mark\nname \"") + child + "\"\nobj\nname \"" + parent + "\"\nobj\ncallm \"addcontrol\"\npop\n";
+        return std::string("mark\nname \"") + child + "\"\nobj\nname \"" + parent +
+               "\"\nobj\ncallm \"addcontrol\"\npop\n";
     }
 };
 
@@ -61,12 +65,12 @@ TEST_F(WindowScript, ScriptsMakeWindowsAndUseTheirProperties) {
     EXPECT_TRUE(a->destroyOnHide);
     EXPECT_TRUE(a->clientrelative);
     EXPECT_EQ(b->minimizedSlot, 0);
-    EXPECT_EQ(stack(), (std::vector<std::string>{
-                           "s:0", "s:1",                          // b is on top
-                           "s:true", "s:false", "s:98,20",        // minimised once; no pieces: the bar's height
-                           "s:false", "s:300,200",                // maximised straight from minimised
-                           "s:false", "s:150,120",                // restored, then sized
-                           "s:false", "s:false", "s:false"}));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"s:0", "s:1",  // b is on top
+                                                 "s:true", "s:false",
+                                                 "s:98,20",  // minimised once; no pieces: the bar's height
+                                                 "s:false", "s:300,200",  // maximised straight from minimised
+                                                 "s:false", "s:150,120",  // restored, then sized
+                                                 "s:false", "s:false", "s:false"}));
 }
 
 TEST_F(WindowScript, TheWindowTableReplacesTheBaseExtentAndInheritsTheText) {
