@@ -92,16 +92,11 @@ TEST_F(StartScriptContract, TheMessageBoxCloseButtonActs) {
     canvas->pushDialog(parent, 0);
     ASSERT_TRUE(close->awake);
     const Point2D at = close->localToGlobal({5, 5}, true, false);
-    // The built-in blue button profile takes no input (it is not modal), so the canvas's hit
-    // test passes the button by: the press and the release go to its handlers, as the canvas
-    // hands them over.
+    // Pressed and released through the canvas: the dialog's button profile takes input.
     gui_test::pointerTo(canvas, int(at.x), int(at.y));
-    GuiEvent event;
-    event.pointerId = 0;
-    event.point = {int(at.x), int(at.y)};
-    close->onMouseDown(event);
+    gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
     EXPECT_TRUE(close->pressed);
-    close->onMouseUp(event);
+    gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
     EXPECT_FALSE(close->pressed);
     script->processEvents();
     EXPECT_EQ(parent->getParent(), nullptr);

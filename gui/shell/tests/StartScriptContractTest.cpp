@@ -33,18 +33,14 @@ TEST_F(StartScriptContract, TheMessageBoxWindowClosesThroughItsCloseQuery) {
     EXPECT_TRUE(window->closeQuery);
     EXPECT_TRUE(window->clientrelative);
 
-    // The built-in blue window profile takes no input (it is not modal), so the canvas's hit test
-    // passes the window by: the press and the release go to its handlers, as the canvas hands
-    // them over.
+    // Pressed and released through the canvas, as a finger does: the dialog's window profile
+    // takes input, so the canvas finds the window under its close button.
     const RectI& close = window->closeButtonRect;
     const Point2D at = window->localToGlobal({double(close.x) + 2, double(close.y) + 2}, true, false);
     gui_test::pointerTo(canvas, int(at.x), int(at.y));
-    GuiEvent event;
-    event.point = {int(at.x), int(at.y)};
-    event.clickCount = 1;
-    window->onMouseDown(event);
+    gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
     EXPECT_TRUE(window->closePressed);
-    window->onMouseUp(event);
+    gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
     // Not hidden: the script decides.
     EXPECT_TRUE(window->visible);
     script->processEvents();
