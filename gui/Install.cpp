@@ -35,6 +35,20 @@ void forgetWindow(TWindow* window) {
     }
 }
 
+// A platform window's close request: the canvas's first window control is shown or hidden with
+// the flag (its class hides it, or releases it when it is destroyed on hiding). The window class
+// comes from the shell above; its script class name and setVisible are all this needs of it.
+void closeFirstWindow(GuiCanvas* canvas, bool flag) {
+    if (!canvas) return;
+    for (int i = 0; i < canvas->childCount(); ++i) {
+        GuiControl* child = canvas->childAt(i);
+        if (child && isOfScriptClass(child, "GuiWindowCtrl")) {
+            child->setVisible(flag);
+            return;
+        }
+    }
+}
+
 void* canvasOfWindow(TWindow* window) {
     return GuiCanvas::getCanvasForWindow(window);
 }
@@ -204,6 +218,7 @@ void installGuiCore() {
     core.setContentControl = makeContentControl;
     core.addChildControl = addGuiChild;
     core.removeChildControl = removeGuiChild;
+    core.closeFirstWindowControl = closeFirstWindow;
     core.popDialog = [](GuiCanvas* canvas, GuiControl* dialog) {
         if (canvas) canvas->popDialog(dialog);
     };
