@@ -1,6 +1,7 @@
 // Compiled script bytes of any contents, run with the whole engine installed (natives, calls
 // into objects, object creation, events): the main code and then every function of the class,
-// each from its start, by an object whose loop limit is 100, whose element budget is 100000 and
+// each from its start (the functions as the handlers of an event named like one of the code's own
+// texts, which then reads as the event before any variable), by an object whose loop limit is 100, whose element budget is 100000 and
 // whose text budget is 1 MiB, then a few ticks of the universe. No input may crash the interpreter or make the sanitizers
 // report.
 //
@@ -139,10 +140,10 @@ void noteVariables(const char* owner, TKelnoVar* holder) {
 
 // Runs one function from its start on a fresh machine; a suspended run is dropped, as the caller
 // of a run that cannot be resumed does.
-void runFrom(TKelnoVar* runner, TScriptFunction* function) {
+void runFrom(TKelnoVar* runner, TScriptFunction* function, const TString& eventName) {
     if (!function) return;
     TScriptMachineImpl machine;
-    machine.setCurrentObjects(runner, "", nullptr);
+    machine.setCurrentObjects(runner, eventName, nullptr);
     machine.startFunction(function);
     TScriptMachine* previous = currentUniverse->machine;
     currentUniverse->machine = &machine;
@@ -151,6 +152,17 @@ void runFrom(TKelnoVar* runner, TScriptFunction* function) {
     note("run status " + std::to_string(status) + " top " + std::to_string(machine.topIndex));
     for (int i = 0; i <= machine.topIndex; ++i) note(describe(machine.cellAt(i)));
     machine.reset();
+}
+
+// The middle one of the texts the code's commands carry (names, members, calls, constants);
+// empty when none has one. The runs of the functions take it as their event's name, so that the
+// event's name meets the names the code reads.
+TString middleText(const TCompiledScript* script) {
+    std::vector<const TString*> texts;
+    for (const TScriptCom& command : script->code) {
+        if (!command.text.isEmpty()) texts.push_back(&command.text);
+    }
+    return texts.empty() ? TString() : *texts[texts.size() / 2];
 }
 
 // One pass over the input in a fresh universe, with the caches as given.
@@ -178,9 +190,10 @@ std::vector<std::string> runPass(const uint8_t* data, size_t size, bool caches, 
     script->loadCode(fuzz_support::toText(data, size));
     state->setCompiledScript(script);
 
-    runFrom(runner, script->mainFunction);
+    runFrom(runner, script->mainFunction, TString());
+    const TString eventName = middleText(script);
     for (TScriptFunction* function : script->tableOrder()) {
-        if (runner->scriptState && runner->scriptState->compiledScript == script) runFrom(runner, function);
+        if (runner->scriptState && runner->scriptState->compiledScript == script) runFrom(runner, function, eventName);
     }
 
     // Whatever the runs queued, scheduled or suspended gets its turn.

@@ -301,7 +301,9 @@ KELNO_CALL_INLINE bool parameterReadsHoldFor(TScriptMachineImpl& machine, const 
         if (!frame || frame->bindingParameters || machine.chainCount() != 0 ||
             isEventName(&machine, command.text))
             return false;
-        if (machine.eventName.isEmpty()) machine.parameterReadsHold = true;
+        // With an event name, only while the running code names it nowhere (its commands' names
+        // are then never the event's); the flag goes whenever another code takes over.
+        if (machine.eventName.isEmpty() || machine.runningCodeLacksEventName()) machine.parameterReadsHold = true;
     }
     return true;
 }
@@ -789,6 +791,9 @@ int TScriptMachineImpl::run() {
             TCompiledScript* current = function ? vm::asCompiledScript(function->script) : nullptr;
             if (!current) return vm::statusCode(vm::failRun(*this));
             if (function->isMain) bottomMain.set(function);
+            // The parameter reads were seen to hold for the code that ran, which was checked for
+            // the event's name (parameterReadsHoldFor); another code is checked again.
+            if (current != running) parameterReadsHold = false;
             code = &current->code;
             running = current;
         }

@@ -19,6 +19,7 @@
 #include "vm/Stamps.h"
 #include "vm/TEventFunction.h"
 #include "vm/TFunctionProfile.h"
+#include "vm/TScriptMachineImpl.h"
 #include "vm/TSuspendedCall.h"
 
 namespace {
@@ -150,6 +151,9 @@ void TCompiledScript::loadCode(const TString& bytes) {
     loadStamp = vm::nextStamp();
     finished = 0;
     noMainCode = 0;
+    // A run of this code may be under way (native code loads it): its parameter reads were seen
+    // to hold for the commands as they were.
+    TScriptMachineImpl::forgetParameterReadsOfEveryMachine();
 
     dropCallSites();
     // The commands' name caches go back before their records are reused.
@@ -265,6 +269,26 @@ TScriptFunction* TCompiledScript::functionAt(int index) const {
 
 TEventFunction* TCompiledScript::eventFunctionAt(int index) const {
     return static_cast<TEventFunction*>(eventFunctions.get(index));
+}
+
+bool TCompiledScript::lacksCommandText(const TString& text) {
+    for (const TextAbsence& slot : textAbsence) {
+        if (slot.loadStamp == loadStamp && (slot.text.sharesBufferWith(text) || slot.text == text)) return slot.absent;
+    }
+    const int length = text.length();
+    bool absent = true;
+    for (const TScriptCom& command : code) {
+        if (command.text.length() == length && command.text == text) {
+            absent = false;
+            break;
+        }
+    }
+    TextAbsence& slot = textAbsence[nextTextAbsenceSlot];
+    nextTextAbsenceSlot = (nextTextAbsenceSlot + 1) % textAbsenceSlots;
+    slot.text = text;
+    slot.loadStamp = loadStamp;
+    slot.absent = absent;
+    return absent;
 }
 
 TScriptFunction* TCompiledScript::findOwnFunction(const TString& functionName) const {

@@ -246,6 +246,11 @@ public:
     // The stamp of the table of own functions by name: it moves whenever a function is added or
     // the functions are deleted.
     uint64_t functionsStamp() const { return firstFunctions.stamp(); }
+    // Whether no command of the code carries this text (a name, a member, a call, a constant): then
+    // no name the code reads is the text. The machine asks it of the running event's name, so that
+    // its parameter reads need not compare every name with it. Remembered for the last few texts
+    // (a script's events take turns) until the code is loaded again.
+    bool lacksCommandText(const TString& text);
 
 private:
     // Walks below this depth of joins; a deeper chain is not followed.
@@ -287,6 +292,15 @@ private:
     std::vector<CallSiteCache> callSites;
     std::unique_ptr<CallSiteCache*[]> callSiteByPosition;
     size_t callSitePositions = 0;
+    // lacksCommandText's answers: the text asked, the load they were found for, the answer.
+    struct TextAbsence {
+        TString text;
+        uint64_t loadStamp = 0;
+        bool absent = false;
+    };
+    static constexpr int textAbsenceSlots = 4;
+    TextAbsence textAbsence[textAbsenceSlots];
+    int nextTextAbsenceSlot = 0;
     // The event functions by the case-folding hash of their name, to find an equal one fast.
     std::unordered_multimap<uint32_t, TEventFunction*> eventFunctionIndex;
 };

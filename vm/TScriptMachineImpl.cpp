@@ -208,11 +208,24 @@ void TScriptMachineImpl::pushArrayElements(TKelnoVar* array) {
 
 // --- runs ------------------------------------------------------------------------------------------
 
+bool TScriptMachineImpl::findEventNameAbsent() {
+    TCompiledScript* code = function ? vm::asCompiledScript(function->script) : nullptr;
+    if (!code || !code->lacksCommandText(eventName)) return false;
+    eventNameAbsentFrom = code;
+    eventNameAbsentLoad = code->loadStamp;
+    return true;
+}
+
+void TScriptMachineImpl::forgetParameterReadsOfEveryMachine() {
+    for (TScriptMachineImpl* machine = firstLive; machine; machine = machine->nextLive) machine->parameterReadsHold = false;
+}
+
 void TScriptMachineImpl::setCurrentObjects(TKelnoVar* object, const TString& runEventName,
                                            TScriptMachine* caller) {
     setThiso(object);
     setThis(object);
     eventName = runEventName;
+    eventNameAbsentFrom = nullptr;
     callingMachine = caller;
     moveScope();
 }

@@ -27,6 +27,7 @@
 #include "script/ScriptNative.h"
 #include "script/ScriptSwitches.h"
 #include "script/TKelnoVar.h"
+#include "script/TScriptFunction.h"
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "vm/TCompiledScript.h"
@@ -502,14 +503,33 @@ public:
     TKelnoVarLink* const* thisoReference = &noThisoReference;
     // True once the machine was seen to let a bare name read a recorded parameter of its newest
     // frame straight from the frame (vm/Interpreter.cpp): a current frame not binding, no object
-    // chain, no event name. Every change to those moves the scope generation through moveScope,
-    // which takes the fact back, so it holds while it is set.
+    // chain, and no event name or one that the running code names nowhere. Every change to the
+    // frame, the chain or the event name moves the scope generation through moveScope, which
+    // takes the fact back, and so does the interpreter's switch to another code, so it holds
+    // while it is set.
     bool parameterReadsHold = false;
+    // The code that runningCodeLacksEventName last found without the running event's name, and
+    // its load then; null when none (setCurrentObjects forgets it with the event's name).
+    const TCompiledScript* eventNameAbsentFrom = nullptr;
+    uint64_t eventNameAbsentLoad = 0;
     // moveScope for a call's frame pushed or a return's popped by the interpreter's own call
     // steps: the new current frame (not null, not binding) takes the reads as the old one did,
     // the chain and the event name being as they were, so parameterReadsHold stays, and so does
     // outerScopeGeneration.
     void moveScopeKeepingParameterReads() { scopeGeneration = ++scopeCounter; }
+    // Whether the code of the running function names the running event nowhere (see
+    // TCompiledScript::lacksCommandText): its parameter reads then hold for every command. Asked
+    // again after every method call (which moves the scope), so the last code found so is kept.
+    bool runningCodeLacksEventName() {
+        const TCompiledScript* code = function ? vm::asCompiledScript(function->script) : nullptr;
+        if (code && code == eventNameAbsentFrom && code->loadStamp == eventNameAbsentLoad) return true;
+        return findEventNameAbsent();
+    }
+    // Code rewritten in place (a reload of a compiled script): no machine's parameter reads stand
+    // on what that code named before.
+    static void forgetParameterReadsOfEveryMachine();
+    // runningCodeLacksEventName's full answer, kept when true.
+    bool findEventNameAbsent();
     // moveScope for the return of the interpreter's own call step that leaves no frame (back into
     // a main function's run): with no current frame the parameter reads go, while the chain, the
     // event name, thiso and this stay as they were, and so does outerScopeGeneration.

@@ -1125,6 +1125,22 @@ ret
 )";
 const char* const outCallingBack = ".func \"out\" out\npushn 0\nret\nout: mark\ncallf \"back\"\nret\n";
 
+// Main calls g(4) twice and adds the results; g, of one parameter, runs body (which calls out).
+const char* callingOut(const char* parameter, const char* body) {
+    return kept(".func \"g\" g\nmark\npushn 4\ncallf \"g\"\nmark\npushn 4\ncallf \"g\"\nadd\nret\ng: .proc " +
+                std::string(parameter) + "\n" + body);
+}
+
+// The runner joins the class cls, whose function out is outBody (from its ".proc").
+std::function<void(Scene&)> joinOutClass(const char* outBody) {
+    return [outBody](Scene& s) {
+        auto* cls = vm::asCompiledScript(s.world.universe()->getClass("cls", false));
+        ASSERT_NE(cls, nullptr);
+        cls->loadCode(assembledBytes(".func \"out\" out\npushn 0\nret\nout: " + std::string(outBody)));
+        s.runner->joinClass("cls");
+    };
+}
+
 // --- members of objects held in an array -----------------------------------------------------------
 
 // m[i].b read as a number.
@@ -1869,6 +1885,20 @@ std::vector<Case> cases() {
          [](Scene& s) { s.eventName = "n"; },
          {"status 3", "4", "4", "2"},
          {"status 3", "100", "100", "0"}},
+        // The event's name checked per code: the running code names it nowhere, the joined class's
+        // code does (and the other way round).
+        {"the event is named like a joined class's parameter, which the running code names nowhere",
+         callingOut("m", "mark\nname \"m\"\nnum\npushn 1\nsub\ncallf \"out\"\nret\n"),
+         joinOutClass(".proc n\nname \"n\"\nnum\nret\n"),
+         [](Scene& s) { s.eventName = "n"; },
+         {"status 3", "6"},
+         {"status 3", "2"}},
+        {"a joined class's function that names the event nowhere returns into code reading it",
+         callingOut("n", "mark\nname \"n\"\nnum\ncallf \"out\"\npop\nname \"n\"\nnum\nret\n"),
+         joinOutClass(".proc m\nname \"m\"\nnum\nret\n"),
+         [](Scene& s) { s.eventName = "n"; },
+         {"status 3", "8"},
+         {"status 3", "2"}},
         {"the event is named like the variable",
          readX,
          [](Scene& s) { s.global("x", 5); },
