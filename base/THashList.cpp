@@ -251,6 +251,7 @@ void THashList::giveNode(THashListNode* node) {
     const auto first = reinterpret_cast<uintptr_t>(inlineNodes_);
     if (at >= first && at < first + sizeof inlineNodes_) {
         inlineNodesFree_ = static_cast<uint8_t>(inlineNodesFree_ | 1u << ((at - first) / sizeof(THashListNode)));
+        node->object = nullptr;
     } else {
         std::free(node);
     }

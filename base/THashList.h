@@ -106,9 +106,10 @@ public:
     // buffer. Null for any other node (the caller then looks the name up). For callers that
     // remember where a name was found in tables filled alike (the members of a list's objects).
     THashListObject* findAtInlineNode(int index, uint32_t hash, const TString& name) const {
-        if (static_cast<unsigned>(index) >= inlineNodeCount || (inlineNodesFree_ >> index & 1u)) return nullptr;
+        // A free node holds no object: the node's own line answers, not the table's first.
+        if (static_cast<unsigned>(index) >= inlineNodeCount) return nullptr;
         const THashListNode& node = inlineNodes_[index];
-        if (node.prev || node.hash != hash || !node.object->name.sharesBufferWith(name)) return nullptr;
+        if (!node.object || node.prev || node.hash != hash || !node.object->name.sharesBufferWith(name)) return nullptr;
         return node.object;
     }
     // The inline node findAtInlineNode would answer object from under hash; -1 when none.
@@ -241,8 +242,9 @@ private:
     // Bit i is set while inlineNodes_[i] is free.
     uint8_t inlineNodesFree_ = allInlineNodesFree;
     THashListNode* inlineHeads_[inlineHeadCount] = {};
-    // Read only while taken (inlineNodesFree_ clear), so they need no first value.
-    THashListNode inlineNodes_[inlineNodeCount];
+    // A free one holds no object (findAtInlineNode reads that instead of inlineNodesFree_); the
+    // rest is read only while taken.
+    THashListNode inlineNodes_[inlineNodeCount] = {};
     uint64_t stamp_ = nextStamp();
     mutable THashListIterator* liveIterators_ = nullptr;
 };
