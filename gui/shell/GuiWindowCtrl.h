@@ -76,6 +76,8 @@ public:
     // The state bits reported to a platform window while isexternal: bit 0 maximized, 1
     // minimized, 2 canClose, 3 canMinimize, 4 canMaximize.
     uint32_t stateBits() const;
+    // While isexternal: the state bits to the root canvas's platform window.
+    void reportStateBits();
 
     // --- frame drawing (GuiWindowFrame.cpp) -------------------------------------------------
     void drawPlainFrame(Point2I offset);
@@ -125,6 +127,22 @@ public:
     bool minimized = false;
     bool maximized = false;
     bool clientrelative = false;
+
+private:
+    // Grows the window in place by what the client extent lacks of minExtent.
+    void growToClientMinimum(Point2I client);
+    // Back to restoreBounds' extent, its position kept inside the parent's client extent.
+    void restoreInto(Point2I parentExtent);
+    // Clears minimized and the hint the title gave.
+    void leaveMinimized();
+    // setVisible(false) with destroyOnHide: hidden and detached now, deleted by the next tick.
+    void releaseAfterInput();
+    // A canvas point in window coordinates.
+    Point2I localPoint(Point2I global);
+    // The edges a press at the window-local point resizes (resizeModeX, resizeModeY).
+    void chooseResizeEdges(Point2I local);
+    // Clears the shared marker of the forward or backward tab search.
+    void restartTabSearch(bool forward);
 };
 
 // The creator of the type name "GuiWindowCtrl".
