@@ -77,15 +77,6 @@ MemoryBitmaps::Factory windowImage(int count) {
     });
 }
 
-uint32_t blend(uint32_t over, uint32_t under, double alpha) {
-    uint32_t out = 0;
-    for (int shift : {16, 8, 0}) {
-        const double a = (over >> shift) & 0xff, b = (under >> shift) & 0xff;
-        out |= uint32_t(a * alpha + b * (1 - alpha) + 0.5) << shift;
-    }
-    return out;
-}
-
 bool near(uint32_t a, uint32_t b) {
     for (int shift : {16, 8, 0}) {
         if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 2) return false;
@@ -156,6 +147,31 @@ protected:
         }
     }
 
+    // The window drawn on the recording panel: each image call as its piece's index (the pieces
+    // of the window's array told by their source rectangle) with the alpha in force.
+    std::vector<std::pair<std::string, float>> recordImageAlphas() {
+        drawing_test::EffectRecordingPanel recorder;
+        setCurrentDrawingPanel(&recorder);
+        Draw_Clip(0, 0, kPanelW, kPanelH);
+        window->onRender(window->getPosition());
+        setCurrentDrawingPanel(&software);
+        std::vector<std::pair<std::string, float>> out;
+        for (size_t i = 0; i < recorder.calls.size(); ++i) {
+            const PanelCall& call = recorder.calls[i];
+            if (call.operation != "drawImage" && call.operation != "drawTiledImage") continue;
+            const RectI source{int(call.values[4]), int(call.values[5]), int(call.values[6]), int(call.values[7])};
+            std::string piece = "?";
+            for (int k = 0; k < profile->getBitmapArrayCount(); ++k) {
+                const RectI r = profile->getBitmapArrayRect(k);
+                if (r.x == source.x && r.y == source.y && r.width == source.width && r.height == source.height) {
+                    piece = std::to_string(k);
+                }
+            }
+            out.push_back({piece, recorder.effects[i].a});
+        }
+        return out;
+    }
+
     // Pointer 0's record on the canvas, as input leaves it.
     void pointerZero(int x, int y, bool down) {
         GuiCanvasPointer* record = canvas->getPointer(0);
@@ -175,8 +191,8 @@ private:
 
 // The window at (10, 10), 100 x 80: the title bar y 10-29, the client box from the edges'
 // widths and the title's height {13, 30, 94, 57}, the bottom y 87-89, buttons on y 12.
-std::vector<Probe> framePieces(int title, double alpha, bool sides) {
-    auto p = [alpha](int piece) { return blend(pieceColour(piece), kBackdrop, alpha); };
+std::vector<Probe> framePieces(int title, bool sides) {
+    auto p = [](int piece) { return pieceColour(piece); };
     std::vector<Probe> probes = {
         {11, 28, p(title), "title left"},
         {108, 28, p(title + 1), "title right"},
@@ -235,19 +251,24 @@ TEST_F(WindowFrame, PlainFrameByTheSizeOfItsBitmapArray) {
         window->tile = row.tile;
         render();
         expectProbes(row.probes);
-        if (row.frame) expectProbes(framePieces(GuiWindowCtrl::kPieceActiveTitle, 1.0, true));
+        if (row.frame) expectProbes(framePieces(GuiWindowCtrl::kPieceActiveTitle, true));
         expectProbes({{55, 55, kChild, "child"}});
     }
 }
 
 TEST_F(WindowFrame, BackgroundPieceAtTheProfilesTransparency) {
+    // The software panel copies image pixels as they are; the fade is the colour effect in
+    // force when the piece reaches the panel.
     profile->setBitmap("win24.png");
     profile->transparency = 0.5f;
     window->tile = false;
-    render();
-    expectProbes({{80, 70, blend(pieceColour(23), kBackdrop, 0.5), "half the background"}});
-    // The frame is not faded with it.
-    expectProbes(framePieces(GuiWindowCtrl::kPieceActiveTitle, 1.0, true));
+    const std::vector<std::pair<std::string, float>> alphas = recordImageAlphas();
+    std::vector<std::string> drawn;
+    for (const auto& [piece, alpha] : alphas) {
+        drawn.push_back(piece);
+        EXPECT_FLOAT_EQ(alpha, piece == "23" ? 0.5f : 1.0f) << piece;
+    }
+    EXPECT_EQ(drawn, (std::vector<std::string>{"23", "12", "13", "14", "18", "19", "20", "22", "21", "0", "3", "9"}));
 }
 
 TEST_F(WindowFrame, BackgroundInsetPlacesTheClientBox) {
@@ -265,9 +286,9 @@ TEST_F(WindowFrame, BackgroundInsetPlacesTheClientBox) {
 TEST_F(WindowFrame, ActiveAndInactiveWindowsUseTheirTitlePieces) {
     GuiWindowCtrl* front = addWindow("front", {10, 10, 100, 80});
     render(window);
-    expectProbes(framePieces(GuiWindowCtrl::kPieceInactiveTitle, 1.0, true));
+    expectProbes(framePieces(GuiWindowCtrl::kPieceInactiveTitle, true));
     render(front);
-    expectProbes(framePieces(GuiWindowCtrl::kPieceActiveTitle, 1.0, true));
+    expectProbes(framePieces(GuiWindowCtrl::kPieceActiveTitle, true));
 }
 
 TEST_F(WindowFrame, MinimisedAtHalfAlphaWithoutSidesTitleOrBackground) {
@@ -277,19 +298,26 @@ TEST_F(WindowFrame, MinimisedAtHalfAlphaWithoutSidesTitleOrBackground) {
     window->setText("Minimised title");
     window->minimized = true;
     render();
-    std::vector<Probe> probes = framePieces(GuiWindowCtrl::kPieceActiveTitle, 0.5, false);
+    std::vector<Probe> probes = framePieces(GuiWindowCtrl::kPieceActiveTitle, false);
     // The minimise button shows the restore piece.
-    probes[8] = {62, 20, blend(pieceColour(GuiWindowCtrl::kPieceRestore), kBackdrop, 0.5), "restore"};
+    probes[8] = {62, 20, pieceColour(GuiWindowCtrl::kPieceRestore), "restore"};
     probes.push_back({50, 70, kBackdrop, "no background"});
     probes.push_back({55, 55, kBackdrop, "no child"});
     expectProbes(probes);
     // No title text: the title band between the corners and left of the buttons is piece 14.
-    const uint32_t band = blend(pieceColour(14), kBackdrop, 0.5);
     int other = 0;
     for (int y = 10; y < 30; ++y) {
-        for (int x = 14; x < 54; ++x) other += near(rgbAt(x, y), band) ? 0 : 1;
+        for (int x = 14; x < 54; ++x) other += rgbAt(x, y) == pieceColour(14) ? 0 : 1;
     }
     EXPECT_EQ(other, 0);
+    // Every piece at half alpha: title, bottom and buttons, nothing else.
+    const std::vector<std::pair<std::string, float>> alphas = recordImageAlphas();
+    std::vector<std::string> drawn;
+    for (const auto& [piece, alpha] : alphas) {
+        drawn.push_back(piece);
+        EXPECT_FLOAT_EQ(alpha, 0.5f) << piece;
+    }
+    EXPECT_EQ(drawn, (std::vector<std::string>{"12", "13", "14", "20", "22", "21", "0", "3", "6"}));
     // The colour stack is left as it was found.
     EXPECT_EQ(colorTransformStack() ? colorTransformStack()->count() : 0, 0);
 }
@@ -378,6 +406,29 @@ TEST_F(WindowFrame, TitleIsCutToItsBox) {
     setCurrentDrawingPanel(&software);
 }
 
+TEST_F(WindowFrame, CloseButtonPressedThroughTheCanvas) {
+    // Pointer 0 pressed on the close button, dragged off, back and released there.
+    struct Step {
+        const char* name;
+        Point2I to;
+        int button;  // 0 none, 1 press, 2 release
+        uint32_t shown;
+    } steps[] = {
+        {"pressed", {98, 20}, 1, pieceColour(1)},
+        {"dragged off", {60, 60}, 0, pieceColour(0)},
+        {"dragged back", {92, 14}, 0, pieceColour(1)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        gui_test::pointerTo(canvas, step.to.x, step.to.y);
+        if (step.button == 1) gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
+        render();
+        expectProbes({{98, 20, step.shown, "close"}});
+    }
+    gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
+    EXPECT_FALSE(window->visible);
+}
+
 // --- the skinned frame -------------------------------------------------------------------------
 
 // Part images: two frames, each cut in three (first cap, middle, last cap) of colours of their
@@ -422,8 +473,8 @@ const char* const kSkinParts =
     "Bottom=wbottom.png\nBottomTopHeight=3\nBottomBotHeight=4\n"
     "Right=wright.png\nRightFrame=2\nRightTopHeight=2\nRightBotHeight=3\n"
     "TextShift=2\nTextShiftVert=1\nTextRightClip=30\n"
-    "ActiveTextR=16\nActiveTextG=16\nActiveTextB=16\n"
-    "[Colours]\nButtonFace=200 180 160\n";
+    "ActiveTextR=16\nActiveTextG=16\nActiveTextB=16\n";
+const char* const kSkinColours = "[Colours]\nButtonFace=200 180 160\n";
 
 class WindowSkin : public WindowFrame {
 protected:
@@ -442,7 +493,7 @@ protected:
     // A skin of the parts above and the given title-button sections, on the window.
     TGUIStyle* useSkin(const std::string& name, const std::string& buttons, int buttonCount) {
         TGUIStyle* style = skin(name, std::string(kSkinParts) + "ButtonCount=" + std::to_string(buttonCount) +
-                                          "\n" + buttons);
+                                          "\n" + kSkinColours + buttons);
         window->setStyle(style);
         return style;
     }
@@ -585,8 +636,8 @@ TEST_F(WindowSkin, SkinNumbersLargerThanTheirImages) {
     window->setStyle(style);
     pointerZero(45, 12, true);
     render();
-    // A one-frame button shows its only frame while pressed.
-    EXPECT_EQ(rect(window->closeButtonRect), "30,0,12,10");
+    // A one-frame button shows its only frame while pressed (a missing "YCoord" reads -1).
+    EXPECT_EQ(rect(window->closeButtonRect), "30,-1,12,10");
     expectProbes({{45, 12, buttonColour(5, 0), "one-frame close, pressed"}});
     // 36 / 100 frames: less than a pixel wide, neither drawn nor pressable.
     EXPECT_EQ(rect(window->maximizeButtonRect), "0,0,0,0");
@@ -594,6 +645,56 @@ TEST_F(WindowSkin, SkinNumbersLargerThanTheirImages) {
     expectProbes({{14, 15, partColour(0, 0, 0), "top cut to its image"}});
     // The colour stack is left as it was found.
     EXPECT_EQ(colorTransformStack() ? colorTransformStack()->count() : 0, 0);
+}
+
+TEST_F(WindowSkin, TheTopPartsHeightIsWhereATitlePressMoves) {
+    TGUIStyle* withTop = useSkin("window-moved.uis", "", 0);
+    TGUIStyle* withoutTop = skin("window-unmoved.uis",
+                                 "[Personality]\nLeft=wleft.png\nBottom=wbottom.png\nRight=wright.png\n");
+    struct Row {
+        const char* name;
+        TGUIStyle* style;
+        int dragBar;
+        Point2I after;
+    } rows[] = {{"a top part 10 high", withTop, 10, {25, 22}}, {"no top part", withoutTop, 0, {10, 10}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->setStyle(row.style);
+        window->resize({10, 10}, {100, 80});
+        render();
+        EXPECT_EQ(window->dragBarHeight, row.dragBar);
+        // Pressed 6 below the top, clear of every edge zone, and dragged by (15, 12).
+        gui_test::pointerTo(canvas, 60, 16);
+        gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
+        gui_test::pointerTo(canvas, 75, 28);
+        gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
+        EXPECT_EQ(rect(window->bounds), rect({row.after.x, row.after.y, 100, 80}));
+    }
+}
+
+TEST_F(WindowSkin, TitleButtonFramesThroughTheCanvas) {
+    useSkin("window-button-input.uis", button(0, "Action=0\nAlign=1\nXCoord=20\nYCoord=1\n"), 1);
+    render();
+    struct Step {
+        const char* name;
+        Point2I to;
+        int button;  // 0 none, 1 press
+        int frame;
+    } steps[] = {
+        {"hovering", {95, 15}, 0, 2},
+        {"pressed", {95, 15}, 1, 1},
+        {"dragged off", {60, 60}, 0, 0},
+        {"dragged back", {91, 12}, 0, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        gui_test::pointerTo(canvas, step.to.x, step.to.y);
+        if (step.button == 1) gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
+        render();
+        expectProbes({{95, 15, buttonColour(0, step.frame), "close"}});
+    }
+    gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
+    EXPECT_FALSE(window->visible);
 }
 
 }  // namespace
