@@ -643,6 +643,22 @@ TEST_F(WindowSkin, SkinNumbersLargerThanTheirImages) {
     EXPECT_EQ(rect(window->maximizeButtonRect), "0,0,0,0");
     // The top's left cap is the whole image; the right cap too; the middle is left out.
     expectProbes({{14, 15, partColour(0, 0, 0), "top cut to its image"}});
+    // No piece asks for pixels outside its image.
+    drawing_test::EffectRecordingPanel recorder;
+    setCurrentDrawingPanel(&recorder);
+    Draw_Clip(0, 0, kPanelW, kPanelH);
+    window->onRender(window->getPosition());
+    setCurrentDrawingPanel(&software);
+    int images = 0;
+    for (const PanelCall& call : recorder.calls) {
+        if (call.operation != "drawImage" && call.operation != "drawTiledImage") continue;
+        ++images;
+        const Point2I size = getImageSize(call.name);
+        const double sx = call.values[4], sy = call.values[5], sw = call.values[6], sh = call.values[7];
+        EXPECT_TRUE(sx >= 0 && sy >= 0 && sw > 0 && sh > 0 && sx + sw <= size.x && sy + sh <= size.y)
+            << drawing_test::describe(call);
+    }
+    EXPECT_GT(images, 4);
     // The colour stack is left as it was found.
     EXPECT_EQ(colorTransformStack() ? colorTransformStack()->count() : 0, 0);
 }
