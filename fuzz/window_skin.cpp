@@ -33,6 +33,7 @@
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
+#include "graphics/TFont.h"
 #include "graphics/images/TBitmap.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
@@ -178,6 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_support::scratchFolder();
         installEngine();
         setImageLoader(loadImage);
+        // Every face is the one file: the system's lookup keeps memory of its own for the process.
+        systemFontLookup = [](const TString&, const TString&) {
+            return TString("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+        };
         auto* made = new TDrawingPanelPixelBuffer(nullptr, kPanelSide, kPanelSide, 2, 0);
         setCurrentDrawingPanel(made);
         return made;
