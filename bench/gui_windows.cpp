@@ -28,6 +28,7 @@
 #include "graphics/GLCalls.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
+#include "graphics/TFont.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
 #include "graphics/images/TBitmap.h"
@@ -133,7 +134,10 @@ TGUIStyle* benchSkin() {
     info.activeCaptionProfile.fontSize = 13;
     info.activeCaptionProfile.fontColors[0] = {255, 255, 255, 255};
     info.inactiveCaptionProfile.copySettings(&info.activeCaptionProfile);
-    info.titleButtons.clear(true);
+    for (int i = 0; i < info.titleButtons.count(); ++i) {
+        delete static_cast<TGUIStyleInfo::TitleButton*>(info.titleButtons.get(i));
+    }
+    info.titleButtons.clear();
     for (int i = 0; i < 3; ++i) {
         auto* button = new TGUIStyleInfo::TitleButton;
         button->image = TString(("bench_wbutton" + std::to_string(i) + ".png").c_str());
@@ -376,12 +380,17 @@ void BM_WindowsVsReplay(benchmark::State& state) {
     if (!context.ok) return;
     clientHooks().screenSize = gameScreen;
     if (!createMainWindow()) return;
+    // Images and fonts loaded for the software panel have no textures for the screen.
+    clearImageCache();
+    clearFonts();
     setCurrentDrawingPanel(mainWindow()->renderPanel);
     Draw_Clip(0, 0, kWidth, kHeight);
     scene().frame();  // textures and the font atlas made for the screen
     glCalls() = GLCallCounters();
     scene().frame();
     state.counters["gl_draws"] = glCalls().drawArrays;
+    clearImageCache();
+    clearFonts();
     setCurrentDrawingPanel(&scene().panel);
 }
 BENCHMARK(BM_WindowsVsReplay)->Unit(benchmark::kMicrosecond)->Iterations(50);
