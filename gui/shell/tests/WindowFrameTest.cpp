@@ -598,6 +598,41 @@ TEST_F(WindowSkin, TitleButtonsByActionVisibilityAndAlignment) {
     }
 }
 
+TEST_F(WindowSkin, TheConditionalButtonHidesOnAnInactiveMaximisedWindow) {
+    useSkin("window-buttons-inactive.uis",
+            button(4, "Action=-1\nAlign=0\nXCoord=20\nYCoord=0\nVisibility=1\nVisibility1=3\n"), 5);
+    window->maximized = true;
+    render();
+    expectProbes({{35, 12, buttonColour(4, 0), "shown while active"}});
+    GuiWindowCtrl* front = addWindow("front", {200, 200, 60, 60});
+    ASSERT_FALSE(window->isActiveWindow());
+    render();
+    expectProbes({{35, 12, partColour(0, 1, 1), "hidden while inactive"}});
+    (void)front;
+}
+
+TEST_F(WindowSkin, ClientFaceAtTheProfilesTransparencyAndExternalWindows) {
+    useSkin("window-face.uis", button(0, "Action=0\nAlign=1\nXCoord=20\nYCoord=1\n"), 1);
+    profile->transparency = 0.5f;
+    render();
+    auto half = [](uint32_t a, uint32_t b) {
+        uint32_t out = 0;
+        for (int shift : {16, 8, 0}) out |= ((((a >> shift) & 0xff) + ((b >> shift) & 0xff)) / 2) << shift;
+        return out;
+    };
+    expectProbes({{50, 50, half(kFace, kBackdrop), "half the face"}, {95, 15, buttonColour(0, 0), "close"}});
+    // External: the client box at alpha 1 and nothing else, no button to press.
+    window->isexternal = true;
+    window->closeButtonRect = {};
+    render();
+    expectProbes({{50, 50, kFace, "the whole face"},
+                  {14, 20, kFace, "client corner"},
+                  {12, 50, kBackdrop, "no left part"},
+                  {50, 15, kBackdrop, "no top part"},
+                  {95, 15, kBackdrop, "no close button"}});
+    EXPECT_EQ(rect(window->closeButtonRect), "0,0,0,0");
+}
+
 TEST_F(WindowSkin, TitleButtonFramesFollowPointerZero) {
     useSkin("window-button-frames.uis", button(0, "Action=0\nAlign=1\nXCoord=20\nYCoord=1\n"), 1);
     struct Row {
