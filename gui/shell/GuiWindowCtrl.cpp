@@ -209,7 +209,8 @@ void GuiWindowCtrl::parentResized(Point2I oldExtent, Point2I newExtent) {
 
 void GuiWindowCtrl::activate() {
     GuiControl* parent = parentControl;
-    if (!isexternal && parent && parent->childCount() > 0 && parent->childAt(parent->childCount() - 1) != this) {
+    if (!isexternal && parent && parent->childCount() > 0 &&
+        parent->childAt(parent->childCount() - 1) != this) {
         auto* previous = dynamic_cast<GuiWindowCtrl*>(parent->childAt(parent->childCount() - 1));
         bringToFront();
         repaint(false);
@@ -240,7 +241,8 @@ void GuiWindowCtrl::showTop() {
 void GuiWindowCtrl::removeFromParent() {
     GuiControl* parent = parentControl;
     TVarHandle below;
-    if (!isexternal && parent && parent->childCount() > 1 && parent->childAt(parent->childCount() - 1) == this) {
+    if (!isexternal && parent && parent->childCount() > 1 &&
+        parent->childAt(parent->childCount() - 1) == this) {
         below.set(dynamic_cast<GuiWindowCtrl*>(parent->childAt(parent->childCount() - 2)));
     }
     GuiTextCtrl::removeFromParent();
@@ -306,7 +308,8 @@ void GuiWindowCtrl::toggleMinimize() {
     for (int i = 0; i < scanned; ++i) {
         auto* window = dynamic_cast<GuiWindowCtrl*>(parent->childAt(i));
         if (!window || window == this || !window->minimized || !window->visible) continue;
-        if (window->minimizedSlot >= 0 && window->minimizedSlot < kMinimizedSlots) taken[window->minimizedSlot] = true;
+        if (window->minimizedSlot >= 0 && window->minimizedSlot < kMinimizedSlots)
+            taken[window->minimizedSlot] = true;
     }
     int slot = 0;
     while (slot < kMinimizedSlots && taken[slot]) ++slot;
@@ -337,8 +340,8 @@ void GuiWindowCtrl::setIsExternal(bool value) {
     if (!value || !getRootCanvas()) return;
     // Under a canvas the window would move into a platform window of its own; none is given here.
     if (TWindow* host = createSystemWindow(bounds.width, bounds.height)) {
-        logMessage("GuiWindowCtrl: windows are not moved into platform windows; the one given is closed", 0.5, 0,
-                   0, "gui");
+        logMessage("GuiWindowCtrl: windows are not moved into platform windows; the one given is closed", 0.5,
+                   0, 0, "gui");
         delete host;
     }
     isexternal = false;
@@ -487,7 +490,8 @@ void GuiWindowCtrl::onMouseDown(const GuiEvent& event) {
     }
 
     GuiControl* parentAtStart = parentControl;
-    if (dragging || resizeModeX != 0 || resizeModeY != 0 || closePressed || minimizePressed || maximizePressed) {
+    if (dragging || resizeModeX != 0 || resizeModeY != 0 || closePressed || minimizePressed ||
+        maximizePressed) {
         mouseLock(event.pointerId);
     } else {
         GuiControl* hit = findHitControl(event.point, -1, 0);

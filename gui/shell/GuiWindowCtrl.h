@@ -32,6 +32,8 @@ public:
     // --- GuiControl and GuiTextCtrl overrides -------------------------------------------------
     Point2I getMinExtent() override;
     void setMinExtent(Point2I extent) override;
+    // Hiding with destroyOnHide takes the window off its parent at once and leaves its deletion
+    // to the next script tick: the input event or script call that hid it may still hold it.
     void setVisible(bool value) override;
     void showTop() override;
     void removeFromParent() override;

@@ -4,8 +4,8 @@
 // object of the row's name.
 //
 // The cases themselves live here: every test program that registers GUI classes includes this
-// header from exactly one file (gui_tests and gui_controls_tests), so each program checks the
-// rows its own classes make.
+// header from exactly one file (gui_tests, gui_controls_tests and gui_shell_tests), so each
+// program checks the rows its own classes make.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -250,8 +250,8 @@ TEST_F(StartScriptContract, GameGuiScriptsMakeTheirControlsAndHandlers) {
 }
 
 TEST_F(StartScriptContract, TheFileSelectorsCloseHandlersHideItsWindow) {
-    // A stand-in window (the window class comes later) receives the close query, then Cancel:
-    // the script's own button where its class is registered, else a stand-in too.
+    // The close query, then Cancel, reach the window the script made where the window class is
+    // registered, else a stand-in; the same for the script's own button.
     loadStartScriptProfiles();
     loadStartScriptSelectFileDialog();
     checkRows(kFileSelector);
@@ -266,18 +266,18 @@ TEST_F(StartScriptContract, TheFileSelectorsCloseHandlersHideItsWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sender);
         std::vector<GuiControl*> made;
-        TKelnoVar* sender = nullptr;
-        for (const char* name : {"FileSelector_Window", c.sender}) {
-            if (!made.empty() && str(made[0]->name) == name) continue;
-            if ((sender = world.universe()->findVar(TString(name)))) continue;
+        const auto controlNamed = [&](const char* name) -> GuiControl* {
+            if (auto* found = dynamic_cast<GuiControl*>(world.universe()->findVar(TString(name)))) return found;
             made.push_back(new GuiControl(TString(name)));
             world.universe()->addObject(made.back());
-            sender = made.back();
-        }
-        ASSERT_FALSE(made.empty());
+            return made.back();
+        };
+        GuiControl* window = controlNamed("FileSelector_Window");
+        GuiControl* sender = controlNamed(c.sender);
+        window->setVisible(true);
         sender->triggerEvent(c.event, "");
         script->processEvents();
-        EXPECT_FALSE(made[0]->visible);
+        EXPECT_FALSE(window->visible);
         for (GuiControl* control : made) {
             world.universe()->removeObject(control);
             delete control;

@@ -14,10 +14,10 @@
 namespace window_state_test {
 namespace {
 
-using window_test::WindowFixture;
 using gui_test::eventLog;
 using gui_test::eventsMatching;
 using gui_test::str;
+using window_test::WindowFixture;
 
 class WindowState : public WindowFixture {};
 
@@ -49,7 +49,8 @@ TEST_F(WindowState, TitleButtonsArePlacedByJustifyAndSwitches) {
         w->canMinimize = row.minimize;
         w->canMaximize = row.maximize;
         w->layoutTitleButtons();
-        EXPECT_EQ(rect(w->closeButtonRect), std::to_string(row.closeX) + "," + std::to_string(row.y) + ",16,16");
+        EXPECT_EQ(rect(w->closeButtonRect),
+                  std::to_string(row.closeX) + "," + std::to_string(row.y) + ",16,16");
         EXPECT_EQ(w->minimizeButtonRect.x, row.minimizeX);
         EXPECT_EQ(w->maximizeButtonRect.x, row.maximizeX);
         EXPECT_EQ(w->maximizeButtonRect.y, row.y);
@@ -102,7 +103,11 @@ TEST_F(WindowState, TheClientRectangleExcludesTheFrameWhenClientRelative) {
         const char* client;
     } rows[] = {
         {"not client-relative: the whole window", "window24.png", {-1, -1, -1, -1}, false, "0,0,200,150"},
-        {"pieces: left edge, title, right edge, bottom", "window24.png", {-1, -1, -1, -1}, true, "3,20,192,126"},
+        {"pieces: left edge, title, right edge, bottom",
+         "window24.png",
+         {-1, -1, -1, -1},
+         true,
+         "3,20,192,126"},
         {"inset left, top, right, bottom", "window24.png", {1, 2, 3, 4}, true, "1,2,196,144"},
         {"an inset with a negative member: pieces", "window24.png", {1, 2, -1, 4}, true, "3,20,192,126"},
     };
@@ -190,7 +195,8 @@ TEST_F(WindowState, MinimisedWindowsFillSlotsFromTheBottom) {
         w[i]->toggleMinimize();
         EXPECT_TRUE(w[i]->minimized);
         EXPECT_EQ(w[i]->minimizedSlot, expected[i].slot);
-        EXPECT_EQ(rect(w[i]->bounds), std::to_string(expected[i].x) + "," + std::to_string(expected[i].y) + ",98,24");
+        EXPECT_EQ(rect(w[i]->bounds),
+                  std::to_string(expected[i].x) + "," + std::to_string(expected[i].y) + ",98,24");
     }
     // Restoring the window in slot 1 puts it back and frees the slot for the next.
     w[1]->toggleMinimize();

@@ -31,17 +31,40 @@ inline std::vector<std::pair<int, int>> windowPieces(int count) {
     for (int i = 0; i < count; ++i) {
         std::pair<int, int> size{16, 16};
         switch (i) {
-            case 12: case 13: size = {4, 20}; break;
-            case 14: size = {8, 20}; break;
-            case 15: case 16: size = {4, 18}; break;
-            case 17: size = {8, 18}; break;
-            case 18: size = {3, 8}; break;
-            case 19: size = {5, 8}; break;
-            case 20: size = {3, 4}; break;
-            case 21: size = {8, 4}; break;
-            case 22: size = {5, 4}; break;
-            case 23: size = {10, 10}; break;
-            default: break;
+            case 12:
+            case 13:
+                size = {4, 20};
+                break;
+            case 14:
+                size = {8, 20};
+                break;
+            case 15:
+            case 16:
+                size = {4, 18};
+                break;
+            case 17:
+                size = {8, 18};
+                break;
+            case 18:
+                size = {3, 8};
+                break;
+            case 19:
+                size = {5, 8};
+                break;
+            case 20:
+                size = {3, 4};
+                break;
+            case 21:
+                size = {8, 4};
+                break;
+            case 22:
+                size = {5, 4};
+                break;
+            case 23:
+                size = {10, 10};
+                break;
+            default:
+                break;
         }
         sizes.push_back(size);
     }
@@ -53,7 +76,8 @@ protected:
     WindowFixture() {
         canvas->resize({0, 0}, {480, 320});
         for (int count : {22, 23, 24}) {
-            images.add("window" + std::to_string(count) + ".png", drawing_test::pieceImage(windowPieces(count)));
+            images.add("window" + std::to_string(count) + ".png",
+                       drawing_test::pieceImage(windowPieces(count)));
         }
         profile = addProfile("GuiWindowProfile");
         profile->setBitmap("window24.png");

@@ -1,0 +1,80 @@
+// The start-script contract where the window class is registered: the message box's window, the
+// connect message and the file selector's window are checked here, not reported as pending; and
+// the client's message box and connect message end to end on those windows.
+#include "client/Connection.h"
+#include "client/MessageBox.h"
+#include "client/settings/ClientOptions.h"
+#include "gui/GuiCanvas.h"
+#include "gui/shell/GuiWindowCtrl.h"
+#include "gui/tests/StartScriptContract.h"
+#include "script/TScriptProperty.h"
+
+namespace start_script_contract {
+namespace {
+
+// The client's error box titles the script's window; a press and a release on the window's close
+// button raise "onCloseQuery", whose handler pops the box.
+TEST_F(StartScriptContract, TheMessageBoxWindowClosesThroughItsCloseQuery) {
+    loadStartScriptProfiles();
+    loadStartScriptMessageBoxDialog();
+    canvas->resize({0, 0}, {480, 320});
+    addControl(canvas, "content", 0, 0, 480, 320, addProfile("ContentProfile"));
+    showMessageBoxNow("Error", "Server full", false);
+    auto* dialog = dynamic_cast<GuiControl*>(world.universe()->findVar("MessageBoxDialog"));
+    auto* window = dynamic_cast<GuiWindowCtrl*>(world.universe()->findVar("MessageBoxDialog_Window"));
+    TKelnoVar* script = world.universe()->findVar("StartScript_MessageBoxDialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(dialog->getParent(), canvas);
+    EXPECT_EQ(window->getParent(), dialog);
+    EXPECT_EQ(str(window->getText()), "Error");
+    EXPECT_TRUE(window->awake);
+    EXPECT_TRUE(window->closeQuery);
+    EXPECT_TRUE(window->clientrelative);
+
+    // The built-in blue window profile takes no input (it is not modal), so the canvas's hit test
+    // passes the window by: the press and the release go to its handlers, as the canvas hands
+    // them over.
+    const RectI& close = window->closeButtonRect;
+    const Point2D at = window->localToGlobal({double(close.x) + 2, double(close.y) + 2}, true, false);
+    gui_test::pointerTo(canvas, int(at.x), int(at.y));
+    GuiEvent event;
+    event.point = {int(at.x), int(at.y)};
+    event.clickCount = 1;
+    window->onMouseDown(event);
+    EXPECT_TRUE(window->closePressed);
+    window->onMouseUp(event);
+    // Not hidden: the script decides.
+    EXPECT_TRUE(window->visible);
+    script->processEvents();
+    EXPECT_EQ(dialog->getParent(), nullptr);
+    EXPECT_EQ(canvas->childCount(), 1);
+}
+
+// The connect message in German: titled by the client, and, with no game to show it in, put on
+// the main canvas, where no platform window is made for it.
+TEST_F(StartScriptContract, TheConnectMessageIsTitledAndStaysOnTheCanvas) {
+    loadStartScriptProfiles();
+    loadStartScriptMessageBoxDialog();
+    auto* window = dynamic_cast<GuiWindowCtrl*>(world.universe()->findVar("StartConnectMessage"));
+    ASSERT_NE(window, nullptr);
+    // Made without a parent, its flag was kept.
+    EXPECT_TRUE(window->isexternal);
+    const TString language = clientOptions().currentLanguage;
+    clientOptions().currentLanguage = "Deutsch";
+    showConnectMessage();
+    clientOptions().currentLanguage = language;
+    EXPECT_EQ(str(window->getText()), "Verbinde...");
+    EXPECT_EQ(window->getParent(), canvas);
+    EXPECT_TRUE(window->visible);
+    TScriptProperty* flag = window->classTable->findProperty("isexternal");
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->readFloat(window), 0);
+    hideConnectMessage();
+    EXPECT_FALSE(window->visible);
+    canvas->removeObject(window);
+}
+
+}  // namespace
+}  // namespace start_script_contract
