@@ -58,13 +58,20 @@ void setPixel(TBitmap* bitmap, int x, int y, uint32_t rgb) {
 TBitmap* pieceArray() {
     std::vector<std::pair<int, int>> sizes;
     for (int i = 0; i < 24; ++i) {
-        if (i < 12) sizes.push_back({16, 16});
-        else if (i == 14 || i == 17) sizes.push_back({8, 22});
-        else if (i < 18) sizes.push_back({6, 22});
-        else if (i < 20) sizes.push_back({4, 8});
-        else if (i == 21) sizes.push_back({8, 4});
-        else if (i < 23) sizes.push_back({4, 4});
-        else sizes.push_back({16, 16});
+        if (i < 12)
+            sizes.push_back({16, 16});
+        else if (i == 14 || i == 17)
+            sizes.push_back({8, 22});
+        else if (i < 18)
+            sizes.push_back({6, 22});
+        else if (i < 20)
+            sizes.push_back({4, 8});
+        else if (i == 21)
+            sizes.push_back({8, 4});
+        else if (i < 23)
+            sizes.push_back({4, 4});
+        else
+            sizes.push_back({16, 16});
     }
     int width = -1, height = 0;
     for (const auto& [w, h] : sizes) {
@@ -91,7 +98,8 @@ TBitmap* pieceArray() {
 
 // Skin images: a part of two frames, or a button of three, each frame a colour of its own.
 TBitmap* solidFrames(int frameWidth, int frameHeight, int frames, bool stacked, uint32_t base) {
-    const int w = stacked ? frameWidth : frameWidth * frames, h = stacked ? frameHeight * frames : frameHeight;
+    const int w = stacked ? frameWidth : frameWidth * frames,
+              h = stacked ? frameHeight * frames : frameHeight;
     auto* bitmap = new TBitmap(w, h, false, 3);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -117,7 +125,8 @@ TBitmap* loadImage(const TString& name) {
 TGUIStyle* benchSkin() {
     TGUIStyle* style = TGUIStyle::getStyle("bench-windows.uis");
     TGUIStyleInfo& info = style->info;
-    const char* const images[4] = {"bench_wtop.png", "bench_wleft.png", "bench_wbottom.png", "bench_wright.png"};
+    const char* const images[4] = {"bench_wtop.png", "bench_wleft.png", "bench_wbottom.png",
+                                   "bench_wright.png"};
     const int caps[4][2] = {{8, 8}, {24, 6}, {6, 6}, {24, 6}};
     for (int i = 0; i < 4; ++i) {
         info.frameParts[i].image = images[i];
@@ -176,8 +185,8 @@ public:
         Call c{Call::Image, name, {x, y, w, h, double(sx), double(sy), double(sw), double(sh)}};
         calls.push_back(c);
     }
-    void drawTiledImage(const TString& name, double x, double y, double w, double h, int sx, int sy, int tw, int th,
-                        int ox, int oy) override {
+    void drawTiledImage(const TString& name, double x, double y, double w, double h, int sx, int sy, int tw,
+                        int th, int ox, int oy) override {
         Call c{Call::Tiled,
                name,
                {x, y, w, h, double(sx), double(sy), double(tw), double(th), double(ox), double(oy)}};
@@ -188,9 +197,9 @@ public:
         getColorEffect(c.colour.r, c.colour.g, c.colour.b, c.colour.a, c.mode);
         calls.push_back(c);
     }
-    void drawText(const TString& font, int size, const TString& style, int x, int y, const uint8_t* characters,
-                  int count, int effectMode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
-                  const ColorF& shadowColour) override {
+    void drawText(const TString& font, int size, const TString& style, int x, int y,
+                  const uint8_t* characters, int count, int effectMode, const ColorF& colour, bool shadow,
+                  int shadowX, int shadowY, const ColorF& shadowColour) override {
         Call c{Call::Text, font, {double(x), double(y)}};
         c.size = size;
         c.style = style;
@@ -217,30 +226,34 @@ public:
 void replay(const std::vector<Call>& calls) {
     for (const Call& c : calls) {
         switch (c.kind) {
-        case Call::Image:
-            Draw_Image(c.name, c.v[0], c.v[1], c.v[2], c.v[3], int(c.v[4]), int(c.v[5]), int(c.v[6]), int(c.v[7]));
-            break;
-        case Call::Tiled:
-            Draw_TiledImage(c.name, c.v[0], c.v[1], c.v[2], c.v[3], int(c.v[4]), int(c.v[5]), int(c.v[6]),
-                            int(c.v[7]), int(c.v[8]), int(c.v[9]));
-            break;
-        case Call::Rectangle:
-            pushColorEffect(c.colour, c.mode);
-            Draw_Rectangle(int(c.v[0]), int(c.v[1]), int(c.v[2]), int(c.v[3]));
-            popColorTransform();
-            break;
-        case Call::Text: {
-            const auto* chars = reinterpret_cast<const uint8_t*>(c.text.data());
-            if (c.shadow) {
-                Draw_ShadowedText(c.name, c.size, c.style, int(c.v[0]), int(c.v[1]), chars, int(c.text.size()), c.mode,
-                                  c.colour, c.shadowX, c.shadowY, c.shadowColour);
-            } else {
-                Draw_Text(c.name, c.size, c.style, int(c.v[0]), int(c.v[1]), chars, int(c.text.size()), c.mode,
-                          c.colour);
+            case Call::Image:
+                Draw_Image(c.name, c.v[0], c.v[1], c.v[2], c.v[3], int(c.v[4]), int(c.v[5]), int(c.v[6]),
+                           int(c.v[7]));
+                break;
+            case Call::Tiled:
+                Draw_TiledImage(c.name, c.v[0], c.v[1], c.v[2], c.v[3], int(c.v[4]), int(c.v[5]), int(c.v[6]),
+                                int(c.v[7]), int(c.v[8]), int(c.v[9]));
+                break;
+            case Call::Rectangle:
+                pushColorEffect(c.colour, c.mode);
+                Draw_Rectangle(int(c.v[0]), int(c.v[1]), int(c.v[2]), int(c.v[3]));
+                popColorTransform();
+                break;
+            case Call::Text: {
+                const auto* chars = reinterpret_cast<const uint8_t*>(c.text.data());
+                if (c.shadow) {
+                    Draw_ShadowedText(c.name, c.size, c.style, int(c.v[0]), int(c.v[1]), chars,
+                                      int(c.text.size()), c.mode, c.colour, c.shadowX, c.shadowY,
+                                      c.shadowColour);
+                } else {
+                    Draw_Text(c.name, c.size, c.style, int(c.v[0]), int(c.v[1]), chars, int(c.text.size()),
+                              c.mode, c.colour);
+                }
+                break;
             }
-            break;
-        }
-        case Call::Clip: Draw_Clip(c.v[0], c.v[1], c.v[2], c.v[3]); break;
+            case Call::Clip:
+                Draw_Clip(c.v[0], c.v[1], c.v[2], c.v[3]);
+                break;
         }
     }
 }
@@ -330,7 +343,8 @@ std::vector<Call> preparedCalls(benchmark::State& state) {
     // pieces, 3 buttons.
     const int expectedImages = kWindows * 12 + kWindows * 15;
     if (images < expectedImages || texts < 2 * kWindows) {
-        state.SkipWithError(("images " + std::to_string(images) + ", texts " + std::to_string(texts)).c_str());
+        state.SkipWithError(
+            ("images " + std::to_string(images) + ", texts " + std::to_string(texts)).c_str());
         return {};
     }
     if (s.pixelsAfter(true, calls) != s.pixelsAfter(false, calls)) {

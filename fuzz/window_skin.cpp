@@ -88,7 +88,8 @@ TBitmap* loadImage(const TString& name) {
     auto* bitmap = new TBitmap(w, h, false, 3);
     if (!bitmap->data) return bitmap;
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) setPixel(bitmap, x, y, x % 5 == 0 ? 0xff00ffffu : 0x80808080u + uint32_t(y));
+        for (int x = 0; x < w; ++x)
+            setPixel(bitmap, x, y, x % 5 == 0 ? 0xff00ffffu : 0x80808080u + uint32_t(y));
     }
     return bitmap;
 }

@@ -129,18 +129,38 @@ bool visibleNow(const TGUIStyleInfo::TitleButton& button, const GuiWindowCtrl& w
         if (condition >= kVisibilityEnd) break;
         bool holds;
         switch (condition) {
-        case 0:
-        case 6:
-        case 14: holds = true; break;
-        case 1: holds = active; break;
-        case 2: holds = !active; break;
-        case 3: holds = window.maximized; break;
-        case 4: holds = !window.maximized; break;
-        case 20: holds = window.canMaximize; break;
-        case 21: holds = !window.canMaximize; break;
-        case 22: holds = window.canMinimize; break;
-        case 23: holds = !window.canMinimize; break;
-        default: holds = condition >= 29; break;
+            case 0:
+            case 6:
+            case 14:
+                holds = true;
+                break;
+            case 1:
+                holds = active;
+                break;
+            case 2:
+                holds = !active;
+                break;
+            case 3:
+                holds = window.maximized;
+                break;
+            case 4:
+                holds = !window.maximized;
+                break;
+            case 20:
+                holds = window.canMaximize;
+                break;
+            case 21:
+                holds = !window.canMaximize;
+                break;
+            case 22:
+                holds = window.canMinimize;
+                break;
+            case 23:
+                holds = !window.canMinimize;
+                break;
+            default:
+                holds = condition >= 29;
+                break;
         }
         if (!holds) return false;
     }
@@ -152,14 +172,21 @@ bool actionTakesPart(const TGUIStyleInfo::TitleButton& button, const GuiWindowCt
                      GuiControlProfile* profile) {
     static const TString httpPrefix("http://");
     switch (static_cast<int32_t>(button.action)) {
-    case 0: return window.canClose;
-    case 1:
-    case 22: return window.canMaximize;
-    case 2:
-    case 23: return window.canMinimize;
-    case 5: return button.command.startsWith(httpPrefix) && !(button.align == 1 && profile && profile->justify == 2);
-    case -1: return true;
-    default: return false;
+        case 0:
+            return window.canClose;
+        case 1:
+        case 22:
+            return window.canMaximize;
+        case 2:
+        case 23:
+            return window.canMinimize;
+        case 5:
+            return button.command.startsWith(httpPrefix) &&
+                   !(button.align == 1 && profile && profile->justify == 2);
+        case -1:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -256,7 +283,8 @@ void GuiWindowCtrl::drawPlainFrame(Point2I offset) {
         const int64_t bw = W - textOffset.x - titleLeft.width - titleRight.width;
         const int64_t bh = int64_t(titleMiddle.height) - textOffset.y;
         ClipToBox clip(bx, by, bw, bh);
-        drawJustifiedText(profile, {sat(bx), sat(by)}, {sat(bw), sat(bh)}, text, profile->fontColors[0], false);
+        drawJustifiedText(profile, {sat(bx), sat(by)}, {sat(bw), sat(bh)}, text, profile->fontColors[0],
+                          false);
     }
 
     // The title buttons, minimised too. The pressed piece follows pointer 0 whoever pressed it,
@@ -280,7 +308,8 @@ void GuiWindowCtrl::drawSkinnedFrame(RectI outer) {
     if (!skin) return;
     const bool active = isActiveWindow();
     const RectI local = computeClientRect();
-    const RectI client{sat(int64_t(local.x) + outer.x), sat(int64_t(local.y) + outer.y), local.width, local.height};
+    const RectI client{sat(int64_t(local.x) + outer.x), sat(int64_t(local.y) + outer.y), local.width,
+                       local.height};
     const int64_t topHeight = int64_t(client.y) - outer.y;
     dragBarHeight = sat(topHeight);
 
@@ -333,16 +362,17 @@ void GuiWindowCtrl::drawSkinFrameParts(RectI outer, RectI client, bool active) {
             const int64_t b = std::clamp<int64_t>(part.botHeight, 0, iw);
             const int64_t y = which == kTopPart ? int64_t(outer.y) : int64_t(outer.y) + outer.height - f;
             const int64_t left = client.x, right = int64_t(client.x) + client.width;
-            if (a > 0) Draw_Image(part.image, sat(left), sat(y), double(a), double(f), 0, sat(s), sat(a), sat(f));
+            if (a > 0)
+                Draw_Image(part.image, sat(left), sat(y), double(a), double(f), 0, sat(s), sat(a), sat(f));
             if (b > 0) {
-                Draw_Image(part.image, sat(right - b), sat(y), double(b), double(f), sat(iw - b), sat(s), sat(b),
-                           sat(f));
+                Draw_Image(part.image, sat(right - b), sat(y), double(b), double(f), sat(iw - b), sat(s),
+                           sat(b), sat(f));
             }
             const int64_t middle = int64_t(client.width) - a - b, sourceMiddle = iw - a - b;
             if (middle >= 1 && sourceMiddle >= 1) {
                 drawStyleImage(part.image, {sat(a), sat(s), sat(sourceMiddle), sat(f)},
-                               {double(sat(left + a)), double(sat(y)), double(sat(middle)), double(f)}, tiled, origin,
-                               1.0f);
+                               {double(sat(left + a)), double(sat(y)), double(sat(middle)), double(f)}, tiled,
+                               origin, 1.0f);
             }
         } else {
             // Frames side by side; the caps are the ends along the height, corners included.
@@ -353,16 +383,17 @@ void GuiWindowCtrl::drawSkinFrameParts(RectI outer, RectI client, bool active) {
             const int64_t b = std::clamp<int64_t>(part.botHeight, 0, ih);
             const int64_t x = which == kLeftPart ? int64_t(outer.x) : int64_t(outer.x) + outer.width - f;
             const int64_t top = outer.y, bottomEnd = int64_t(outer.y) + outer.height;
-            if (a > 0) Draw_Image(part.image, sat(x), sat(top), double(f), double(a), sat(s), 0, sat(f), sat(a));
+            if (a > 0)
+                Draw_Image(part.image, sat(x), sat(top), double(f), double(a), sat(s), 0, sat(f), sat(a));
             if (b > 0) {
-                Draw_Image(part.image, sat(x), sat(bottomEnd - b), double(f), double(b), sat(s), sat(ih - b), sat(f),
-                           sat(b));
+                Draw_Image(part.image, sat(x), sat(bottomEnd - b), double(f), double(b), sat(s), sat(ih - b),
+                           sat(f), sat(b));
             }
             const int64_t middle = int64_t(outer.height) - a - b, sourceMiddle = ih - a - b;
             if (middle >= 1 && sourceMiddle >= 1) {
                 drawStyleImage(part.image, {sat(s), sat(a), sat(f), sat(sourceMiddle)},
-                               {double(sat(x)), double(sat(top + a)), double(f), double(sat(middle))}, tiled, origin,
-                               1.0f);
+                               {double(sat(x)), double(sat(top + a)), double(f), double(sat(middle))}, tiled,
+                               origin, 1.0f);
             }
         }
     }
@@ -380,7 +411,8 @@ void GuiWindowCtrl::drawSkinTitleButtons(RectI outer, RectI captionBox, bool act
     const TList& buttons = skin->info.titleButtons;
     for (int i = 0; i < buttons.count(); ++i) {
         const auto* button = static_cast<const TGUIStyleInfo::TitleButton*>(buttons.get(i));
-        if (!button || !actionTakesPart(*button, *this, profile) || !visibleNow(*button, *this, active)) continue;
+        if (!button || !actionTakesPart(*button, *this, profile) || !visibleNow(*button, *this, active))
+            continue;
         if (button->frameCount < 1) continue;
         const Point2I size = getImageSize(button->image);
         const int64_t fw = int64_t(size.x) / button->frameCount, ih = size.y;
@@ -390,30 +422,68 @@ void GuiWindowCtrl::drawSkinTitleButtons(RectI outer, RectI captionBox, bool act
         const int64_t rx = outer.x, ry = outer.y, rw = outer.width, rh = outer.height;
         int64_t x, y;
         switch (button->align) {
-        case 0: x = rx + X; y = ry + Y; break;
-        case 1: x = rx + rw - X; y = ry + Y; break;
-        case 2: x = rx + X; y = ry + rh - ih - Y; break;
-        case 3: x = rx + rw - X; y = ry + rh - ih - Y; break;
-        case 4: x = rx + (rw - fw) / 2; y = ry + Y; break;
-        case 5: x = rx + (rw - fw) / 2; y = ry + rh - ih - Y; break;
-        case 6: x = rx + X; y = ry + (rh - ih) / 2; break;
-        case 7: x = rx + rw - fw - X; y = ry + (rh - ih) / 2; break;
-        case 8: x = int64_t(captionBox.x) + X; y = int64_t(captionBox.y) + Y; break;
-        default: x = X; y = Y; break;
+            case 0:
+                x = rx + X;
+                y = ry + Y;
+                break;
+            case 1:
+                x = rx + rw - X;
+                y = ry + Y;
+                break;
+            case 2:
+                x = rx + X;
+                y = ry + rh - ih - Y;
+                break;
+            case 3:
+                x = rx + rw - X;
+                y = ry + rh - ih - Y;
+                break;
+            case 4:
+                x = rx + (rw - fw) / 2;
+                y = ry + Y;
+                break;
+            case 5:
+                x = rx + (rw - fw) / 2;
+                y = ry + rh - ih - Y;
+                break;
+            case 6:
+                x = rx + X;
+                y = ry + (rh - ih) / 2;
+                break;
+            case 7:
+                x = rx + rw - fw - X;
+                y = ry + (rh - ih) / 2;
+                break;
+            case 8:
+                x = int64_t(captionBox.x) + X;
+                y = int64_t(captionBox.y) + Y;
+                break;
+            default:
+                x = X;
+                y = Y;
+                break;
         }
         const RectI rect{sat(x - rx), sat(y - ry), sat(fw), sat(ih)};
         switch (static_cast<int32_t>(button->action)) {
-        case 0: closeButtonRect = rect; break;
-        case 1:
-        case 22: maximizeButtonRect = rect; break;
-        case 2:
-        case 23: minimizeButtonRect = rect; break;
-        default: break;
+            case 0:
+                closeButtonRect = rect;
+                break;
+            case 1:
+            case 22:
+                maximizeButtonRect = rect;
+                break;
+            case 2:
+            case 23:
+                minimizeButtonRect = rect;
+                break;
+            default:
+                break;
         }
         if (button->trans) getColorKeyedTexture(button->image, kMagenta);
         int64_t frame = pointer.in(rect) ? (pointer.down ? 1 : 2) : 0;
         // An image with fewer frames than the states shows its first one.
         if (frame >= button->frameCount) frame = 0;
-        Draw_Image(button->image, sat(x), sat(y), double(fw), double(ih), sat(frame * fw), 0, sat(fw), sat(ih));
+        Draw_Image(button->image, sat(x), sat(y), double(fw), double(ih), sat(frame * fw), 0, sat(fw),
+                   sat(ih));
     }
 }

@@ -142,8 +142,8 @@ protected:
 
     void expectProbes(const std::vector<Probe>& probes) {
         for (const Probe& p : probes) {
-            EXPECT_TRUE(near(rgbAt(p.x, p.y), p.rgb))
-                << p.what << " at " << p.x << "," << p.y << ": " << hex(rgbAt(p.x, p.y)) << ", not " << hex(p.rgb);
+            EXPECT_TRUE(near(rgbAt(p.x, p.y), p.rgb)) << p.what << " at " << p.x << "," << p.y << ": "
+                                                      << hex(rgbAt(p.x, p.y)) << ", not " << hex(p.rgb);
         }
     }
 
@@ -159,11 +159,13 @@ protected:
         for (size_t i = 0; i < recorder.calls.size(); ++i) {
             const PanelCall& call = recorder.calls[i];
             if (call.operation != "drawImage" && call.operation != "drawTiledImage") continue;
-            const RectI source{int(call.values[4]), int(call.values[5]), int(call.values[6]), int(call.values[7])};
+            const RectI source{int(call.values[4]), int(call.values[5]), int(call.values[6]),
+                               int(call.values[7])};
             std::string piece = "?";
             for (int k = 0; k < profile->getBitmapArrayCount(); ++k) {
                 const RectI r = profile->getBitmapArrayRect(k);
-                if (r.x == source.x && r.y == source.y && r.width == source.width && r.height == source.height) {
+                if (r.x == source.x && r.y == source.y && r.width == source.width &&
+                    r.height == source.height) {
                     piece = std::to_string(k);
                 }
             }
@@ -228,7 +230,12 @@ TEST_F(WindowFrame, PlainFrameByTheSizeOfItsBitmapArray) {
          {{11, 28, kBackdrop, "no title"}, {50, 70, kBackdrop, "no fill"}, {98, 20, kBackdrop, "no close"}},
          false},
         {"23 pieces, opaque: the fill colour", "win23.png", true, true, {{50, 70, kFill, "client"}}, true},
-        {"23 pieces, not opaque: no background", "win23.png", false, true, {{50, 70, kBackdrop, "client"}}, true},
+        {"23 pieces, not opaque: no background",
+         "win23.png",
+         false,
+         true,
+         {{50, 70, kBackdrop, "client"}},
+         true},
         {"24 pieces, tiled: the marker every 4 pixels",
          "win24.png",
          true,
@@ -241,7 +248,9 @@ TEST_F(WindowFrame, PlainFrameByTheSizeOfItsBitmapArray) {
          "win24.png",
          true,
          false,
-         {{13, 30, kMarker, "marker"}, {15, 32, kMarker, "marker scaled"}, {53, 34, pieceColour(23), "beyond it"}},
+         {{13, 30, kMarker, "marker"},
+          {15, 32, kMarker, "marker scaled"},
+          {53, 34, pieceColour(23), "beyond it"}},
          true},
     };
     for (const Row& row : rows) {
@@ -268,7 +277,8 @@ TEST_F(WindowFrame, BackgroundPieceAtTheProfilesTransparency) {
         drawn.push_back(piece);
         EXPECT_FLOAT_EQ(alpha, piece == "23" ? 0.5f : 1.0f) << piece;
     }
-    EXPECT_EQ(drawn, (std::vector<std::string>{"23", "12", "13", "14", "18", "19", "20", "22", "21", "0", "3", "9"}));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"23", "12", "13", "14", "18", "19", "20", "22", "21", "0", "3",
+                                               "9"}));
 }
 
 TEST_F(WindowFrame, BackgroundInsetPlacesTheClientBox) {
@@ -334,7 +344,11 @@ TEST_F(WindowFrame, PressedPiecesFollowPointerZero) {
         {"dragged off close", {60, 60}, true, false, {98, 20, pieceColour(0), "close"}},
         {"back on close", {91, 13}, true, false, {98, 20, pieceColour(1), "close pressed"}},
         {"up on close: hover only", {98, 20}, false, false, {98, 20, pieceColour(0), "close"}},
-        {"the close rectangle's right edge is outside", {106, 20}, true, false, {98, 20, pieceColour(0), "close"}},
+        {"the close rectangle's right edge is outside",
+         {106, 20},
+         true,
+         false,
+         {98, 20, pieceColour(0), "close"}},
         {"down on maximise", {80, 20}, true, false, {80, 20, pieceColour(4), "maximise pressed"}},
         {"maximised: restore", {10, 100}, true, true, {80, 20, pieceColour(6), "restore"}},
         {"maximised, down on it", {80, 20}, true, true, {80, 20, pieceColour(7), "restore pressed"}},
@@ -453,7 +467,8 @@ MemoryBitmaps::Factory verticalPart(int part, int frameWidth, int height, int a,
 }
 // Title buttons: three frames of 12 x 10.
 uint32_t buttonColour(int button, int frame) {
-    return uint32_t(0xC0 + button * 8) << 16 | uint32_t(0x20 + frame * 0x50) << 8 | uint32_t(0x40 + button * 0x20);
+    return uint32_t(0xC0 + button * 8) << 16 | uint32_t(0x20 + frame * 0x50) << 8 |
+           uint32_t(0x40 + button * 0x20);
 }
 MemoryBitmaps::Factory buttonImage(int button, int frames) {
     return MemoryBitmaps::rgba(12 * frames, 10,
@@ -486,9 +501,7 @@ protected:
         for (int i = 0; i < 5; ++i) images.add("wbutton" + std::to_string(i) + ".png", buttonImage(i, 3));
         images.add("wnarrow.png", buttonImage(5, 1));
     }
-    ~WindowSkin() override {
-        window->setStyle(nullptr);
-    }
+    ~WindowSkin() override { window->setStyle(nullptr); }
 
     // A skin of the parts above and the given title-button sections, on the window.
     TGUIStyle* useSkin(const std::string& name, const std::string& buttons, int buttonCount) {
@@ -577,7 +590,8 @@ TEST_F(WindowSkin, TitleButtonsByActionVisibilityAndAlignment) {
         bool extraShown;
     } rows[] = {
         {"normal", false, true, "80,1,12,10", "40,0,12,10", "10,1,12,10", false},
-        {"maximised: the conditional button shows", true, true, "80,1,12,10", "40,0,12,10", "10,1,12,10", true},
+        {"maximised: the conditional button shows", true, true, "80,1,12,10", "40,0,12,10", "10,1,12,10",
+         true},
         {"no maximise: its rectangle is empty", false, false, "80,1,12,10", "0,0,0,0", "10,1,12,10", false},
     };
     for (const Row& row : rows) {
@@ -700,8 +714,8 @@ TEST_F(WindowSkin, SkinNumbersLargerThanTheirImages) {
 
 TEST_F(WindowSkin, TheTopPartsHeightIsWhereATitlePressMoves) {
     TGUIStyle* withTop = useSkin("window-moved.uis", "", 0);
-    TGUIStyle* withoutTop = skin("window-unmoved.uis",
-                                 "[Personality]\nLeft=wleft.png\nBottom=wbottom.png\nRight=wright.png\n");
+    TGUIStyle* withoutTop =
+        skin("window-unmoved.uis", "[Personality]\nLeft=wleft.png\nBottom=wbottom.png\nRight=wright.png\n");
     struct Row {
         const char* name;
         TGUIStyle* style;

@@ -50,8 +50,8 @@ constexpr uint32_t kOutline = 0x101820, kMark = 0xF0F0F0, kUnused = 0x000000;
 constexpr uint32_t kCloseFace = 0xC8463C, kCloseHeld = 0x8C2A24, kMaxFace = 0x5A8C5A, kMaxHeld = 0x3C643C,
                    kRestoreFace = 0xC8A03C, kRestoreHeld = 0x8C7028, kMinFace = 0x4678B4, kMinHeld = 0x2C5080;
 constexpr uint32_t kActiveCorner = 0x24508F, kActiveTitle = 0x2E5FA8, kInactiveCorner = 0x687282,
-                   kInactiveTitle = 0x7A8494, kEdge = 0x3A4A60, kBottomCorner = 0x2A3648, kTileFace = 0xEEE8DA,
-                   kTileLine = 0xD8D0BE;
+                   kInactiveTitle = 0x7A8494, kEdge = 0x3A4A60, kBottomCorner = 0x2A3648,
+                   kTileFace = 0xEEE8DA, kTileLine = 0xD8D0BE;
 constexpr int kButton = 16, kTitleHeight = 22, kTile = 16;
 
 struct Piece {
@@ -61,8 +61,8 @@ struct Piece {
 };
 
 std::vector<Piece> windowPieces() {
-    const uint32_t buttonFaces[12] = {kCloseFace,   kCloseHeld,   kUnused,   kMaxFace,  kMaxHeld, kUnused,
-                                      kRestoreFace, kRestoreHeld, kUnused,   kMinFace,  kMinHeld, kUnused};
+    const uint32_t buttonFaces[12] = {kCloseFace,   kCloseHeld,   kUnused, kMaxFace, kMaxHeld, kUnused,
+                                      kRestoreFace, kRestoreHeld, kUnused, kMinFace, kMinHeld, kUnused};
     std::vector<Piece> pieces;
     for (uint32_t face : buttonFaces) pieces.push_back({kButton, kButton, face, face != kUnused});
     pieces.push_back({6, kTitleHeight, kActiveCorner, false});
@@ -113,9 +113,8 @@ uint32_t skinPixel(int frame, bool cap) {
 }
 
 // Title buttons of three frames (normal, pressed, hover), 16 x 16, in the plain pieces' style.
-constexpr uint32_t kSkinButtonFaces[3][3] = {{0xD05A46, 0x902E22, 0xF08070},
-                                             {0x62A062, 0x3E6E3E, 0x8CC88C},
-                                             {0x5A86C8, 0x325C94, 0x88B0E8}};
+constexpr uint32_t kSkinButtonFaces[3][3] = {
+    {0xD05A46, 0x902E22, 0xF08070}, {0x62A062, 0x3E6E3E, 0x8CC88C}, {0x5A86C8, 0x325C94, 0x88B0E8}};
 
 MemoryBitmaps::Factory skinButton(int button) {
     return MemoryBitmaps::rgba(3 * kButton, kButton, [button](int x, int y) {
@@ -137,17 +136,19 @@ const char* const kSkinText =
     "ButtonCount=3\n"
     "[Fonts]\nFontName=arial\nFontHeight=13\nFontWeight=700\n"
     "[Colours]\nButtonFace=236 230 214\n"
-    "[Button0]\nButtonImage=scene_wclose.png\nCombineOp=1\nFrameCount=3\nAction=0\nAlign=1\nXCoord=22\nYCoord=4\n"
-    "[Button1]\nButtonImage=scene_wmax.png\nCombineOp=1\nFrameCount=3\nAction=1\nAlign=1\nXCoord=40\nYCoord=4\n"
-    "[Button2]\nButtonImage=scene_wmin.png\nCombineOp=1\nFrameCount=3\nAction=2\nAlign=1\nXCoord=58\nYCoord=4\n";
+    "[Button0]\nButtonImage=scene_wclose.png\nCombineOp=1\nFrameCount=3\nAction=0\nAlign=1\nXCoord="
+    "22\nYCoord=4\n"
+    "[Button1]\nButtonImage=scene_wmax.png\nCombineOp=1\nFrameCount=3\nAction=1\nAlign=1\nXCoord=40\nYCoord="
+    "4\n"
+    "[Button2]\nButtonImage=scene_wmin.png\nCombineOp=1\nFrameCount=3\nAction=2\nAlign=1\nXCoord=58\nYCoord="
+    "4\n";
 
 std::map<std::string, MemoryBitmaps::Factory>& generatedImages() {
     static std::map<std::string, MemoryBitmaps::Factory> images = [] {
         std::map<std::string, MemoryBitmaps::Factory> made;
         made["scene_window.png"] = windowImage();
-        made["scene_wtop.png"] = MemoryBitmaps::rgba(48, 2 * kSkinTop, [](int x, int y) {
-            return opaque(skinPixel(y / kSkinTop, x < 8 || x >= 40));
-        });
+        made["scene_wtop.png"] = MemoryBitmaps::rgba(
+            48, 2 * kSkinTop, [](int x, int y) { return opaque(skinPixel(y / kSkinTop, x < 8 || x >= 40)); });
         made["scene_wbottom.png"] = MemoryBitmaps::rgba(48, 2 * kSkinSide, [](int x, int y) {
             return opaque(skinPixel(y / kSkinSide, x < 6 || x >= 42));
         });
@@ -166,7 +167,8 @@ std::map<std::string, MemoryBitmaps::Factory>& generatedImages() {
 
 TBitmap* loadSceneImage(const TString& name) {
     std::string key(name.text(), size_t(name.length()));
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     const auto found = generatedImages().find(key);
     return found != generatedImages().end() ? found->second() : loadBitmapFile(name);
 }
@@ -293,7 +295,8 @@ TEST_F(WindowsScene, PlainAndSkinnedWindowsOnBothPanels) {
             EXPECT_EQ(rgbAt(panel, kSkinned.x + 80, kSkinned.y + 60), kSkinFace);
             EXPECT_EQ(skinned->dragBarHeight, kSkinTop);
             EXPECT_EQ(rgbAt(panel, kHeldAt.x - 5, kHeldAt.y), kSkinButtonFaces[0][1]);
-            EXPECT_EQ(rgbAt(panel, kSkinned.x + kSkinned.width - 40 + 2, kSkinned.y + 6), kSkinButtonFaces[1][0]);
+            EXPECT_EQ(rgbAt(panel, kSkinned.x + kSkinned.width - 40 + 2, kSkinned.y + 6),
+                      kSkinButtonFaces[1][0]);
         },
         [&](std::vector<bool>& skip, const Frame565& expected) {
             for (int y = slots.y; y < slots.y + slots.height; ++y) {
