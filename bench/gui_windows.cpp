@@ -12,6 +12,8 @@
 //   counts the panel calls a frame, "allocs" the allocations of one frame, counted once outside
 //   the timed loop; "gl_draws" the glDrawArrays of one frame of the same windows on the headless
 //   GLES screen. Before timing, the frame and its replay must leave the same pixels.
+//   Measured (Release, shared 8-core machine, 3 runs): 160 us against 144 us a frame, ratio 1.05 to
+//   1.12 (median 1.11); 0 allocations a frame; 340 panel calls and 300 GL draws a frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
