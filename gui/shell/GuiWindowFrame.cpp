@@ -345,9 +345,10 @@ void GuiWindowCtrl::drawSkinFrameParts(RectI outer, RectI client, bool active) {
     const TGUIStyleInfo& info = skin->info;
     for (int which : {kTopPart, kLeftPart, kBottomPart, kRightPart}) {
         const TGUIStyleInfo::FramePart& part = info.frameParts[which];
-        if (part.image.isEmpty() || part.frameCount < 1) continue;
+        if (part.image.isEmpty()) continue;
         const Point2I size = getImageSize(part.image);
-        const int64_t iw = size.x, ih = size.y, n = part.frameCount;
+        // A count below 1 reads as 2, as the skin reader stores it and the client rectangle counts.
+        const int64_t iw = size.x, ih = size.y, n = part.frameCount < 1 ? 2 : part.frameCount;
         if (iw <= 0 || ih <= 0) continue;
         if (info.shapedFrame) getColorKeyedTexture(part.image, kMagenta);
         const bool tiled = !part.stretch;
