@@ -68,9 +68,11 @@ int compareKeys(const GuiTextListEntry* a, const GuiTextListEntry* b, const Sort
     return d != 0 ? d : compareNames(a, b, s.column);
 }
 
+}  // namespace
+
 // Three-way throughout: differences of 32-bit keys would overflow at the ends of the range.
 // Descending swaps the operands.
-int compareRows(void* first, void* second) {
+int compareTextListRows(void* first, void* second) {
     const auto* a = static_cast<const GuiTextListEntry*>(first);
     const auto* b = static_cast<const GuiTextListEntry*>(second);
     const SortSettings& s = textListSortSettings;
@@ -78,8 +80,6 @@ int compareRows(void* first, void* second) {
     if (group != 0) return group;
     return s.order == 1 ? compareKeys(b, a, s) : compareKeys(a, b, s);
 }
-
-}  // namespace
 
 // --- GuiTextListEntry ----------------------------------------------------------------------------
 
@@ -372,7 +372,7 @@ void GuiTextListCtrl::sortRows() {
         if (GuiTextListEntry* row = getRow(cell.y)) selected.push_back(row);
     }
     selection.clear();
-    rows.sort(compareRows);
+    rows.sort(compareTextListRows);
     for (GuiTextListEntry* row : selected) {
         const int index = rows.indexOf(row);
         if (index >= 0) selection.push_back({0, index});

@@ -191,6 +191,15 @@ private:
     // The icon area of grid row r marked for drawing.
     void invalidateIcon(int row);
 
+    // The profile's text height, kept for the font it was measured in.
+    int32_t textHeightOf(GuiControlProfile* profile);
+
+    bool heightValid = false;
+    int32_t textHeight = 0;
+    GuiControlProfile* heightProfile = nullptr;
+    TString heightFace;
+    int32_t heightSize = 0;
+    TString heightStyle;
     // The kept widest row and what it was measured with.
     bool widestValid = false;
     int32_t widestWidth = 1;
@@ -206,6 +215,10 @@ TKelnoVar* createGuiTextListCtrl(const TString& name);
 // Registers the script classes "GuiTextListEntry" (no creator) and "GuiTextListCtrl" with its
 // creator.
 void registerGuiTextListCtrl();
+
+// The comparison sortRows hands TList::sort (below 0: a goes first), with the settings of the list
+// sorted last.
+int compareTextListRows(void* a, void* b);
 
 // The sort settings' names, as scripts write and read them.
 extern const char* const textListSortModeNames[4];

@@ -110,6 +110,21 @@ void GuiTextListCtrl::rowTextChanged(GuiTextListEntry* row) {
     }
 }
 
+int32_t GuiTextListCtrl::textHeightOf(GuiControlProfile* profile) {
+    // Every row change lays the list out again: the font is looked up once per font.
+    if (!heightValid || !(heightProfile == profile && heightFace == profile->fontType &&
+                          heightSize == profile->fontSize && heightStyle == profile->fontStyle)) {
+        textHeight = profile->getTextHeight();
+        // A font that is not ready yet measures 0: asked again next time.
+        heightValid = textHeight > 0;
+        heightProfile = profile;
+        heightFace = profile->fontType;
+        heightSize = profile->fontSize;
+        heightStyle = profile->fontStyle;
+    }
+    return textHeight;
+}
+
 bool GuiTextListCtrl::widestKeyMatches(GuiControlProfile* profile) const {
     return widestProfile == profile && widestFace == profile->fontType && widestSize == profile->fontSize &&
            widestStyle == profile->fontStyle;
@@ -126,7 +141,7 @@ void GuiTextListCtrl::setGridSize(Point2I size) {
     } else {
         cellSize.x = saturateInt32(int64_t(widestRowWidth(profile)) + iconWidth + kCellPadding);
     }
-    cellSize.y = saturateInt32(int64_t(std::max(iconHeight, profile->getTextHeight())) + profile->lineSpacing);
+    cellSize.y = saturateInt32(int64_t(std::max(iconHeight, textHeightOf(profile))) + profile->lineSpacing);
     resize(getPosition(), {saturateInt32(int64_t(headerSize.x) + int64_t(cellSize.x) * gridSize.x),
                            saturateInt32(int64_t(headerSize.y) + int64_t(cellSize.y) * gridSize.y)});
 }

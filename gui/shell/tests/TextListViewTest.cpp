@@ -91,6 +91,7 @@ TEST_F(TextListView, MeasuredCellsFollowTheWidestRow) {
         for (const char* t : texts) widest = std::max(widest, textWidth(t));
         return widest + list->iconWidth + 8;
     };
+    ASSERT_GT(textWidth("short"), 0) << "the test font measures nothing";
     list->addEntry(1, "short");
     EXPECT_EQ(list->cellSize.x, expected({"short"}));
     list->addEntry(2, "a much longer row");
