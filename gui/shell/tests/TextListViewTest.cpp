@@ -6,9 +6,12 @@
 #include <algorithm>
 
 #include "display/TDrawingPanel.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/hooks.h"
 #include "gui/TGUIStyle.h"
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/shell/tests/TextListTestSupport.h"
+#include "gui/tests/SceneTestSupport.h"
 #include "testing/ControllableClock.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
@@ -328,6 +331,54 @@ TEST_F(TextListView, AFlickeringIconShowsInTheFirstHalfOfItsPeriod) {
         // Drawing the icon notes the time.
         EXPECT_EQ(row->iconCheckTime == c.time, c.shown) << c.time << " / " << c.period;
     }
+}
+
+// A two-column list with icons in a scroll control, one row selected and one under the pointer,
+// drawn on the software panel and written as a PNG.
+TEST_F(TextListView, APictureOfAListWithIconsASelectedAndAHoveredRow) {
+    testing_support::MemoryBitmaps bitmaps;
+    bitmaps.add("listicon.png", testing_support::MemoryBitmaps::solid(12, 12, 0xd02020ffu));
+    TDrawingPanelPixelBuffer software(nullptr, screen_test::kGameWidth, screen_test::kGameHeight, 2, 0);
+    setCurrentDrawingPanel(&software);
+    GuiControl* root = addControl(nullptr, "root", 0, 0, 480, 320, fillProfile("PictureWhite", 0xff, 0xff, 0xff));
+    canvas->setContentControl(root);
+    profile->fillColorHL = {0x30, 0x60, 0xc0, 255};
+    profile->fillColorNA = {0xc0, 0xd0, 0xe0, 255};
+    profile->fontColors[1] = {0xff, 0xff, 0xff, 255};
+    GuiScrollCtrl* scroll = makeScroll();
+    canvas->removeObject(scroll);
+    root->addObject(scroll);
+    GuiTextListCtrl* list = makeList("list", scroll, 0, 0);
+    list->setColumnsText("0,110");
+    list->setIconSize(12, 12);
+    fill(list, {{1, "readme.txt\t2 KB"}, {2, "picture.png\t140 KB"}, {3, "level.nw\t12 KB"}, {4, "gone\t0 KB"}});
+    for (int i = 0; i < 3; ++i) list->getRow(i)->getIcon()->drawImage(0, 0, "listicon.png");
+    list->setEntryActive(4, false);
+    list->setSelectedCell({0, 1});
+    list->mouseOverCell = {0, 2};
+    canvas->repaint(true);
+    renderCanvasFrame(canvas);
+    scene_test::writeFrame("gui_shell_text_list", software);
+
+    const int h = list->cellSize.y;
+    const struct {
+        const char* what;
+        int x, y;
+        uint32_t rgb;
+    } pixels[] = {
+        {"row 0's icon", 20 + 5, 10 + 5, 0xd02020},
+        {"row 0's background", 20 + 150, 10 + h / 2, 0xffffff},
+        {"row 1, selected: its icon", 20 + 5, 10 + h + 5, 0xd02020},
+        {"row 1, selected: its fill", 20 + 190, 10 + h + 1, 0x3060c0},
+        {"row 2, hovered: its fill", 20 + 190, 10 + 2 * h + 1, 0xc0d0e0},
+        {"row 3, no icon of its own drawn", 20 + 5, 10 + 3 * h + 5, 0xffffff},
+        {"below the rows", 20 + 100, 10 + 4 * h + 3, 0xffffff},
+    };
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(scene_test::rgbAt(software, p.x, p.y), p.rgb);
+    }
+    setCurrentDrawingPanel(&panel);
 }
 
 }  // namespace
