@@ -1,8 +1,10 @@
 // GuiTextListCtrl: rows, selection, settings, icon size and sorting (the list's model).
 #include "gui/shell/GuiTextListCtrl.h"
 
-#include <algorithm>
 #include <strings.h>
+
+#include <algorithm>
+#include <unordered_map>
 
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
@@ -24,6 +26,9 @@ struct SortSettings {
     int32_t column = 0;
 };
 SortSettings textListSortSettings;
+
+// Up to this many selected rows are found again by a search each after a sort.
+constexpr size_t kFewSelected = 8;
 
 template <class T>
 int threeWay(T a, T b) {
@@ -373,10 +378,18 @@ void GuiTextListCtrl::sortRows() {
     }
     selection.clear();
     rows.sort(compareTextListRows);
-    for (GuiTextListEntry* row : selected) {
-        const int index = rows.indexOf(row);
-        if (index >= 0) selection.push_back({0, index});
+    if (selected.size() <= kFewSelected) {
+        for (GuiTextListEntry* row : selected) selection.push_back({0, rows.indexOf(row)});
+        return;
     }
+    // Many selected rows: their new places found in one walk over the rows.
+    std::unordered_map<const GuiTextListEntry*, int> places;
+    places.reserve(selected.size());
+    for (GuiTextListEntry* row : selected) places.emplace(row, -1);
+    for (int i = 0; i < rows.count(); ++i) {
+        if (auto it = places.find(getRow(i)); it != places.end()) it->second = i;
+    }
+    for (GuiTextListEntry* row : selected) selection.push_back({0, places[row]});
 }
 
 void GuiTextListCtrl::sortByValue(int32_t column, bool ascending) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <span>
+#include <string>
 
 #include "gui/shell/tests/TextListTestSupport.h"
 #include "script/ScriptNative.h"
@@ -107,6 +108,18 @@ TEST_F(TextListSort, TheSelectionFollowsItsRows) {
     EXPECT_EQ(selectedRows(list), (std::vector<int>{3, 0}));
     EXPECT_EQ(list->getSelectedId(), 1);
     EXPECT_TRUE(eventLog().empty());
+
+    // Many selected rows, every other one of 30 in reverse order, then sorted back.
+    list->clearRows();
+    for (int i = 0; i < 30; ++i) list->addEntry(i, TString(std::string(1, char('a' + 29 - i)).c_str()));
+    std::vector<int> expected;
+    for (int i = 28; i >= 0; i -= 2) {
+        list->selectCell({0, i}, false);
+        expected.push_back(29 - i);
+    }
+    list->sortByName(0, true);
+    EXPECT_EQ(selectedRows(list), expected);
+    for (const Point2I& cell : list->selection) EXPECT_EQ(list->getRowId(cell.y) % 2, 0);
 }
 
 TEST_F(TextListSort, TheScriptsSortTurnsNoModeIntoName) {
