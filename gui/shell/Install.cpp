@@ -1,5 +1,7 @@
 #include "gui/shell/Install.h"
 
+#include "gui/shell/GuiContextTextListCtrl.h"
+#include "gui/shell/GuiTextListCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
 
 void installGuiShell() {
@@ -9,4 +11,9 @@ void installGuiShell() {
 
     // GuiWindowCtrl, the movable, resizable window
     registerGuiWindowCtrl();
+
+    // GuiTextListCtrl, the list of text rows, and its rows "GuiTextListEntry" (no creator)
+    registerGuiTextListCtrl();
+    // The real list inside every context menu
+    installContextTextLists();
 }

@@ -1,0 +1,361 @@
+// Text lists under scripts' calls (server scripts are outside data): rows added, inserted,
+// removed, renamed and found through the list's script entries with any numbers and texts, the
+// columns, the sort settings written as any text, sorts, selections, icon sizes, the access
+// restriction, rows' own fields written as scripts write them, keys, presses and draws, played
+// into a list inside a scroll control on a fresh canvas drawn into a small software panel on a
+// clock the input moves. After every step the grid has one row per list row, every selection
+// entry lies on a row and none twice, a sort keeps the same rows, and every draw leaves the
+// colour stack as it found it. Reads outside a text are ASan's, overflows UBSan's to find.
+//
+// The input is a header byte (bit 0: the list follows its parent's width, bit 1: clipped
+// columns, bit 2: multiple selections, bit 3: the list's profile has a bitmap array), then
+// steps: an operation byte, then its operands (integers are 4 bytes little-endian, texts a
+// length byte and the bytes):
+//    0 "addRow" id text        1 "insertRow" index id text   2 "removeRow" index
+//    3 "removeRowById" id      4 "clearRows"                 5 "setRowById" id text
+//    6 "setRowActiveById" id b 7 "setSelectedRow" index      8 "setSelectedById" id
+//    9 "setSelectedByText" text                              10 "columns" text
+//   11 a sort setting: a byte (0 "sortMode", 1 "sortOrder", 2 "groupSortOrder" as text, 3
+//      "sortColumn" as an integer) and its value
+//   12 "sort"                  13 "setIconSize" w h          14 the restriction switched
+//   15 a row's field: a row byte, a field byte (text, id, sortgroup, sortvalue, flickertime,
+//      active, image, selectedimage, hint, useownprofile, flickering) and its value
+//   16 a key: code (2 bytes) and modifiers                    17 a draw
+//   18 a press at x, y (2-byte signed), 19 a right press there, 20 the pointer there
+//   21 a cell added to the selection: a row integer          22 the clock forward a byte of 50 ms
+//      and the frame pass                                     23 the reads: "getSelectedIds",
+//      "getSelectedRows", "getSelectedText", "selected", "getRowAtPoint" x y
+// Other operation numbers do nothing.
+//
+// Seeds in corpus/text_list/ are the list tests' cases in that form. Build and run as
+// fuzz/README.md says for every target (clang, -DKELNO_FUZZ=ON).
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/Clock.h"
+#include "fuzz/FuzzSupport.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
+#include "graphics/ImageCache.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/images/TBitmap.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiControlProfile.h"
+#include "gui/controls/GuiScrollCtrl.h"
+#include "gui/shell/GuiTextListCtrl.h"
+#include "script/ScriptNative.h"
+#include "script/TProperties.h"
+#include "script/TScriptProperty.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+#include "startup/Startup.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+constexpr int kMaxSteps = 300;
+
+class FuzzClock : public ClockSource {
+public:
+    double absoluteTime() override { return now; }
+    int64_t unixTime() override { return int64_t(now + kUnixTimeOf2001); }
+    double now = 0;
+};
+FuzzClock fuzzClock;
+
+// Every image a plain 24 x 8 image, "pieces.png" three pieces between magenta separators.
+TBitmap* loadAnyImage(const TString& name) {
+    if (!(name == "pieces.png")) return new TBitmap(24, 8, false, 3);
+    constexpr int width = 3 * 6 + 2, height = 8;
+    auto* bitmap = new TBitmap(width, height, false, 3);
+    uint8_t* pixels = bitmap->data + bitmap->levelOffsets[0];
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool separator = y == 0 || y == height - 1 || x == 6 || x == 13;
+            uint8_t* p = pixels + (size_t(y) * width + x) * bitmap->bytesPerPixel;
+            p[0] = separator ? 0xff : uint8_t(x * 10);
+            p[1] = separator ? 0x00 : 0x40;
+            p[2] = separator ? 0xff : 0x60;
+            if (bitmap->bytesPerPixel == 4) p[3] = 0xff;
+        }
+    }
+    return bitmap;
+}
+
+TNativeValue callMethod(GuiTextListCtrl* list, const char* name, std::vector<TNativeValue> args) {
+    TScriptProperty* method = GuiTextListCtrl::table()->findProperty(TString(name));
+    if (!method || !method->function) fuzz_support::fail("a list method is missing", name);
+    args.insert(args.begin(), TNativeValue::ofObject(list));
+    return method->function(std::span<const TNativeValue>(args.data(), args.size()));
+}
+
+void writeProperty(TKelnoVar* object, TProperties* table, const char* name, const TString& value) {
+    TScriptProperty* property = table->findProperty(TString(name));
+    if (!property) fuzz_support::fail("a property is missing", name);
+    property->writeString(object, value);
+}
+
+std::string describe(GuiTextListCtrl* list) {
+    std::string out = "rows " + std::to_string(list->rowCount()) + " grid " + std::to_string(list->gridSize.y) +
+                      " selection";
+    for (const Point2I& cell : list->selection) out += " " + std::to_string(cell.x) + "," + std::to_string(cell.y);
+    return out;
+}
+
+void checkList(GuiTextListCtrl* list) {
+    if (list->gridSize.y != list->rowCount() || list->gridSize.x != 1) {
+        fuzz_support::fail("the grid is not one cell per row", describe(list));
+    }
+    std::set<int> seen;
+    for (const Point2I& cell : list->selection) {
+        if (cell.x != 0 || cell.y < 0 || cell.y >= list->rowCount()) {
+            fuzz_support::fail("a selection entry off the rows", describe(list));
+        }
+        if (!seen.insert(cell.y).second) fuzz_support::fail("a row selected twice", describe(list));
+    }
+    for (int i = 0; i < list->rowCount(); ++i) {
+        if (list->getRow(i)->owner != list) fuzz_support::fail("a row of another owner", describe(list));
+    }
+}
+
+void draw(GuiCanvas* canvas) {
+    const TList* stack = colorTransformStack();
+    const int depth = stack ? stack->count() : 0;
+    Draw_Clip(0, 0, kWidth, kHeight);
+    canvas->repaint(true);
+    canvas->renderFrame();
+    stack = colorTransformStack();
+    if ((stack ? stack->count() : 0) != depth) fuzz_support::fail("a draw left the colour stack changed", "");
+}
+
+void pointer(GuiCanvas* canvas, fuzz_support::ByteReader& in, int button) {
+    const int x = in.value<int16_t>(), y = in.value<int16_t>();
+    InputEvent move;
+    move.deviceType = InputEvent::devicePointer;
+    move.objectCode = InputEvent::objectBothAxes;
+    move.first = float(x);
+    move.second = float(y);
+    canvas->processInputEvent(&move);
+    if (button == 0) return;
+    for (uint8_t action : {InputEvent::actionPress, InputEvent::actionRelease}) {
+        InputEvent press;
+        press.deviceType = InputEvent::devicePointer;
+        press.objectCode = InputEvent::objectButton;
+        press.keyCode = uint16_t(button);
+        press.action = action;
+        canvas->processInputEvent(&press);
+    }
+}
+
+void rowField(GuiTextListCtrl* list, fuzz_support::ByteReader& in) {
+    const int index = in.byte();
+    const int field = in.byte() % 11;
+    GuiTextListEntry* row = list->getRow(list->rowCount() > 0 ? index % list->rowCount() : 0);
+    TProperties* table = GuiTextListEntry::table();
+    static const char* const names[] = {"text",          "id",     "sortgroup", "sortvalue", "flickertime", "active",
+                                        "image",         "selectedimage", "hint", "useownprofile", "flickering"};
+    TString value;
+    if (field == 0 || field == 8) {
+        value = in.text();
+    } else if (field == 4) {
+        value = TString(in.number());
+    } else {
+        value = TString(int(in.int32()));
+    }
+    if (row) writeProperty(row, table, names[field], value);
+}
+
+void step(GuiCanvas* canvas, GuiTextListCtrl* list, fuzz_support::ByteReader& in) {
+    const uint8_t op = in.byte();
+    auto i32 = [&] { return TNativeValue::ofInt(in.int32()); };
+    auto text = [&] { return TNativeValue::ofText(in.text()); };
+    switch (op) {
+        case 0: {
+            const TNativeValue id = i32();
+            callMethod(list, "addRow", {id, text()});
+            break;
+        }
+        case 1: {
+            const TNativeValue index = i32();
+            const TNativeValue id = i32();
+            callMethod(list, "insertRow", {index, id, text()});
+            break;
+        }
+        case 2:
+            callMethod(list, "removeRow", {i32()});
+            break;
+        case 3:
+            callMethod(list, "removeRowById", {i32()});
+            break;
+        case 4:
+            callMethod(list, "clearRows", {});
+            break;
+        case 5: {
+            const TNativeValue id = i32();
+            callMethod(list, "setRowById", {id, text()});
+            break;
+        }
+        case 6: {
+            const TNativeValue id = i32();
+            callMethod(list, "setRowActiveById", {id, TNativeValue::ofBool(in.byte() & 1)});
+            break;
+        }
+        case 7:
+            callMethod(list, "setSelectedRow", {i32()});
+            break;
+        case 8:
+            callMethod(list, "setSelectedById", {i32()});
+            break;
+        case 9:
+            callMethod(list, "setSelectedByText", {text()});
+            break;
+        case 10:
+            writeProperty(list, GuiTextListCtrl::table(), "columns", in.text());
+            break;
+        case 11: {
+            static const char* const names[] = {"sortMode", "sortOrder", "groupSortOrder", "sortColumn"};
+            const int which = in.byte() % 4;
+            const TString value = which == 3 ? TString(int(in.int32())) : in.text();
+            writeProperty(list, GuiTextListCtrl::table(), names[which], value);
+            break;
+        }
+        case 12: {
+            std::multiset<const void*> before;
+            for (int i = 0; i < list->rowCount(); ++i) before.insert(list->getRow(i));
+            callMethod(list, "sort", {});
+            std::multiset<const void*> after;
+            for (int i = 0; i < list->rowCount(); ++i) after.insert(list->getRow(i));
+            if (before != after) fuzz_support::fail("a sort changed the rows", describe(list));
+            break;
+        }
+        case 13: {
+            const TNativeValue w = i32();
+            callMethod(list, "setIconSize", {w, i32()});
+            if (list->iconWidth < 0 || list->iconWidth > 64 || list->iconHeight < 0 || list->iconHeight > 64 ||
+                (list->iconWidth == 0) != (list->iconHeight == 0)) {
+                fuzz_support::fail("an icon size out of its range", describe(list));
+            }
+            break;
+        }
+        case 14:
+            list->setScriptAccessRestricted(!list->scriptAccessRestricted);
+            break;
+        case 15:
+            rowField(list, in);
+            break;
+        case 16: {
+            GuiEvent event;
+            event.keyCode = in.value<uint16_t>();
+            event.modifiers = in.byte();
+            list->onKeyDown(event);
+            break;
+        }
+        case 17:
+            draw(canvas);
+            break;
+        case 18:
+            pointer(canvas, in, InputEvent::buttonLeft);
+            break;
+        case 19:
+            pointer(canvas, in, InputEvent::buttonRight);
+            break;
+        case 20:
+            pointer(canvas, in, 0);
+            break;
+        case 21:
+            list->selectCell({0, in.int32()}, false);
+            break;
+        case 22:
+            fuzzClock.now += in.byte() * 0.05;
+            canvas->processTimer();
+            break;
+        case 23: {
+            const TNativeValue x = i32();
+            const TNativeValue y = i32();
+            for (const char* name : {"getSelectedIds", "getSelectedRows"}) {
+                TKelnoVar* array = callMethod(list, name, {}).asObject();
+                if (array && array->getArraySize() != int(list->selection.size())) {
+                    fuzz_support::fail("a selection array of another size", describe(list));
+                }
+                // A temporary: the script run that asked would delete it.
+                delete array;
+            }
+            callMethod(list, "getSelectedText", {});
+            callMethod(list, "getRowAtPoint", {x, y});
+            GuiTextListCtrl::table()->findProperty(TString("selected"))->readObject(list);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+// The face is found through fontconfig, whose reading of its configuration (once for the process)
+// keeps a few blocks that its own clean-up at exit does not give back; they are not the engine's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static GuiControlProfile* profile = [] {
+        fuzz_support::scratchFolder();
+        installEngine();
+        setClockSource(&fuzzClock);
+        setImageLoader(loadAnyImage);
+        auto* panel = new TDrawingPanelPixelBuffer(nullptr, kWidth, kHeight, 2, 0);
+        setCurrentDrawingPanel(panel);
+        auto* made = new GuiControlProfile(TString("TextListFuzzProfile"));
+        made->modal = true;
+        made->fontType = "Arial";
+        made->fontSize = 12;
+        made->fontColors[0] = {10, 20, 30, 255};
+        made->fillColorHL = {0, 0, 200, 255};
+        made->fillColorNA = {0, 200, 0, 255};
+        if (currentUniverse) currentUniverse->addObject(made);
+        return made;
+    }();
+
+    fuzz_support::ByteReader in(data, size);
+    const uint8_t settings = in.byte();
+    profile->setBitmap(TString((settings & 8) != 0 ? "pieces.png" : ""));
+    fuzzClock.now = getStartTime() + 1.0;
+    Draw_Clip(0, 0, kWidth, kHeight);
+
+    auto* canvas = new GuiCanvas(nullptr);
+    canvas->pin();
+    canvas->resize({0, 0}, {kWidth, kHeight});
+    auto* content = new GuiControl(TString());
+    content->bounds = {0, 0, kWidth, kHeight};
+    content->clientBounds = {0, 0, kWidth, kHeight};
+    content->setProfile(profile);
+    canvas->setContentControl(content);
+    auto* scroll = new GuiScrollCtrl(TString());
+    scroll->bounds = {5, 5, 140, 100};
+    scroll->clientBounds = {0, 0, 140, 100};
+    scroll->setProfile(profile);
+    content->addObject(scroll);
+    auto* list = new GuiTextListCtrl(TString());
+    list->setProfile(profile);
+    list->fitParentWidth = (settings & 1) != 0;
+    list->clipColumnText = (settings & 2) != 0;
+    list->setAllowMultipleSelections((settings & 4) != 0);
+    scroll->addObject(list);
+
+    for (int n = 0; n < kMaxSteps && in.more(); ++n) {
+        step(canvas, list, in);
+        checkList(list);
+    }
+    draw(canvas);
+    canvas->unpin();
+    delete canvas;
+    return 0;
+}
