@@ -5,6 +5,7 @@
 
 #include "base/TString.h"
 #include "graphics/ImageCache.h"
+#include "graphics/images/ImageLoading.h"
 #include "graphics/images/TBitmap.h"
 
 namespace testing_support {
@@ -68,6 +69,11 @@ MemoryBitmaps::Factory MemoryBitmaps::rgba(int width, int height, Pixels pixels)
 
 MemoryBitmaps::Factory MemoryBitmaps::rgb(int width, int height, Pixels pixels) {
     return make(width, height, 2, std::move(pixels));
+}
+
+TBitmap* MemoryBitmaps::loadMadeOrFile(const std::map<std::string, Factory>& images, const TString& name) {
+    const auto found = images.find(lowered(std::string(name.text(), size_t(name.length()))));
+    return found != images.end() ? found->second() : loadBitmapFile(name);
 }
 
 TBitmap* MemoryBitmaps::load(const TString& name) {

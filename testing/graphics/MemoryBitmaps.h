@@ -39,6 +39,10 @@ public:
         return rgba(width, height, [color](int, int) { return color; });
     }
 
+    // For an image loader of a test's own over a fixed set (keys lower-case): the named image
+    // made from images (the name compared ignoring case), else the file of that name.
+    static TBitmap* loadMadeOrFile(const std::map<std::string, Factory>& images, const TString& name);
+
 private:
     static TBitmap* load(const TString& name);
     std::map<std::string, Factory> factories_;

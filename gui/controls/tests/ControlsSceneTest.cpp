@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -191,11 +190,7 @@ std::map<std::string, MemoryBitmaps::Factory>& generatedImages() {
 }
 
 TBitmap* loadSceneImage(const TString& name) {
-    std::string key(name.text(), size_t(name.length()));
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    const auto found = generatedImages().find(key);
-    return found != generatedImages().end() ? found->second() : loadBitmapFile(name);
+    return MemoryBitmaps::loadMadeOrFile(generatedImages(), name);
 }
 
 // --- the scene --------------------------------------------------------------------------------

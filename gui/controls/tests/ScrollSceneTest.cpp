@@ -10,8 +10,6 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,7 +19,6 @@
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
-#include "graphics/images/ImageLoading.h"
 #include "graphics/tests/ScreenTestSupport.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
@@ -173,10 +170,7 @@ std::map<std::string, MemoryBitmaps::Factory>& generatedImages() {
 }
 
 TBitmap* loadSceneImage(const TString& name) {
-    std::string key(name.text(), size_t(name.length()));
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    const auto found = generatedImages().find(key);
-    return found != generatedImages().end() ? found->second() : loadBitmapFile(name);
+    return MemoryBitmaps::loadMadeOrFile(generatedImages(), name);
 }
 
 // --- the scene --------------------------------------------------------------------------------
