@@ -6,6 +6,7 @@
 
 #include "base/Profiler.h"
 #include "display/TDrawingPanel.h"
+#include "gui/controls/IconPanel.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/StyleDrawing.h"
 #include "gui/TGUIStyle.h"
@@ -69,41 +70,21 @@ GuiButtonCtrl::GuiButtonCtrl(const TString& name) : GuiButtonBaseCtrl(name) {
 GuiButtonCtrl::~GuiButtonCtrl() = default;
 
 TDrawingPanel* GuiButtonCtrl::getIcon() const {
-    // The handle only ever holds the panel setIconSize made.
-    return static_cast<TDrawingPanel*>(icon.get());
+    return iconPanelOf(icon);
 }
 
 void GuiButtonCtrl::setIconSize(int width, int height) {
-    width = std::clamp(width, 0, kMaxIconSize);
-    height = std::clamp(height, 0, kMaxIconSize);
-    TDrawingPanel* panel = getIcon();
-    // A panel no longer among the button's variables belongs to whoever took it: neither
-    // deleted nor resized here, and a new icon is made instead.
-    const THashList* own = ownVariablesIfMade();
-    if (panel && !(own && own->contains(panel))) {
-        icon.reset();
-        panel = nullptr;
-    }
-    if (width == 0 || height == 0) {
-        icon.reset();
-        if (panel) {
-            ownVariablesIfMade()->remove(panel);
-            delete panel;
+    switch (sizeIconPanel(this, icon, std::clamp(width, 0, kMaxIconSize), std::clamp(height, 0, kMaxIconSize))) {
+        case IconPanelChange::made:
+            iconChangeSeen = kIconUnseen;
+            break;
+        case IconPanelChange::removed:
             // Else the old icon's pixels would stay on screen until something else repaints.
             repaint(false);
-        }
-        return;
+            break;
+        default:
+            break;
     }
-    if (!panel) {
-        THashList* table = ownVariables();
-        // An object being deleted takes no variables, so nothing would own the panel.
-        if (!table) return;
-        panel = new TDrawingPanel(TString("icon"), false);
-        table->add(panel);
-        icon.set(panel);
-        iconChangeSeen = kIconUnseen;
-    }
-    panel->setSize(width, height);
 }
 
 void GuiButtonCtrl::onPreRender() {

@@ -9,6 +9,7 @@
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
 #include "display/TDrawingPanel.h"
+#include "gui/controls/IconPanel.h"
 #include "gui/GuiControlProfile.h"
 #include "script/TKelnoListArrayVar.h"
 #include "script/hooks.h"
@@ -139,37 +140,11 @@ GuiControlProfile* GuiTextListEntry::getRowProfile() const {
 }
 
 TDrawingPanel* GuiTextListEntry::getIcon() const {
-    // The handle only ever holds the panel setIconSize made.
-    return static_cast<TDrawingPanel*>(iconPanel.get());
+    return iconPanelOf(iconPanel);
 }
 
 void GuiTextListEntry::setIconSize(int width, int height) {
-    TDrawingPanel* panel = getIcon();
-    // A panel no longer among the row's variables belongs to whoever took it: neither deleted
-    // nor resized here, and a new icon is made instead.
-    const THashList* own = ownVariablesIfMade();
-    if (panel && !(own && own->contains(panel))) {
-        iconPanel.reset();
-        panel = nullptr;
-    }
-    if (width <= 0 || height <= 0) {
-        iconPanel.reset();
-        if (panel) {
-            ownVariablesIfMade()->remove(panel);
-            delete panel;
-        }
-        return;
-    }
-    if (!panel) {
-        THashList* table = ownVariables();
-        // An object being deleted takes no variables, so nothing would own the panel.
-        if (!table) return;
-        panel = new TDrawingPanel(TString("icon"), false);
-        table->add(panel);
-        iconPanel.set(panel);
-        iconChangeSeen = kIconUnseen;
-    }
-    panel->setSize(width, height);
+    if (sizeIconPanel(this, iconPanel, width, height) == IconPanelChange::made) iconChangeSeen = kIconUnseen;
 }
 
 // --- the list ------------------------------------------------------------------------------------
