@@ -35,6 +35,8 @@ public:
     // Factories of RGBA (format 3) and RGB (format 2) bitmaps.
     static Factory rgba(int width, int height, Pixels pixels);
     static Factory rgb(int width, int height, Pixels pixels);
+    // 0xRRGGBB as an opaque 0xRRGGBBAA.
+    static constexpr uint32_t opaque(uint32_t rgb) { return rgb << 8 | 0xffu; }
     static Factory solid(int width, int height, uint32_t color) {
         return rgba(width, height, [color](int, int) { return color; });
     }

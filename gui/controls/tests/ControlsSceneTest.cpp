@@ -52,14 +52,11 @@ using screen_test::Frame565;
 using screen_test::kGameHeight;
 using screen_test::kGameWidth;
 using testing_support::MemoryBitmaps;
+constexpr auto opaque = MemoryBitmaps::opaque;
 
 // --- the generated images -------------------------------------------------------------------
 
 constexpr uint32_t kClear = 0x00000000u;
-
-uint32_t opaque(uint32_t rgb) {
-    return rgb << 8 | 0xffu;
-}
 
 // The dialog's frame: one 30 x 30 picture, darker outline, lit band, body, inner shadow and
 // outline by the distance from its outer edge, cut into 10-pixel corners and 2-pixel edges, so

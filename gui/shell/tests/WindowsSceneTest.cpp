@@ -36,10 +36,7 @@ using screen_test::Frame565;
 using screen_test::kGameHeight;
 using screen_test::kGameWidth;
 using testing_support::MemoryBitmaps;
-
-uint32_t opaque(uint32_t rgb) {
-    return rgb << 8 | 0xffu;
-}
+constexpr auto opaque = MemoryBitmaps::opaque;
 
 // --- the generated bitmap array ------------------------------------------------------------------
 
