@@ -1,6 +1,7 @@
 #include "gui/shell/Install.h"
 
 #include "gui/shell/GuiContextTextListCtrl.h"
+#include "gui/shell/GuiPopUpMenuCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
 
@@ -16,4 +17,7 @@ void installGuiShell() {
     registerGuiTextListCtrl();
     // The real list inside every context menu
     installContextTextLists();
+
+    // GuiPopUpMenuCtrl, the combo box, with its drop list (a "GuiContextMenuCtrl" to scripts)
+    registerGuiPopUpMenuCtrl();
 }
