@@ -3,8 +3,12 @@
 // columns, the sort settings written as any text, sorts, selections, icon sizes, the access
 // restriction, rows' own fields written as scripts write them, keys, presses and draws, played
 // into a list inside a scroll control on a fresh canvas drawn into a small software panel on a
-// clock the input moves. After every step the grid has one row per list row, every selection
-// entry lies on a row and none twice, a sort keeps the same rows, and every draw leaves the
+// clock the input moves. Beside the list, near the canvas bottom, a combo box gets its own calls:
+// rows added and chosen by id and text, its drop list opened and closed, keys, the joined list's
+// and menu's members, the restriction of its list, sleep, and the box destroyed (also while its
+// list is open) and made again. After every step the grid has one row per list row (the combo
+// box's list too), every selection entry lies on a row and none twice, a sort keeps the same
+// rows, an open drop list is on the canvas and a closed one on none, and every draw leaves the
 // colour stack as it found it. Reads outside a text are ASan's, overflows UBSan's to find.
 //
 // The input is a header byte (bit 0: the list follows its parent's width, bit 1: clipped
@@ -25,6 +29,14 @@
 //   21 a cell added to the selection: a row integer          22 the clock forward a byte of 50 ms
 //      and the frame pass                                     23 the reads: "getSelectedIds",
 //      "getSelectedRows", "getSelectedText", "selected", "getRowAtPoint" x y
+// The combo box:
+//   24 "addText" id text       25 "setSelected" id           26 "setSelectedByText" text
+//   27 the reads "findText" text, "getSelected", "rowCount", "rows", "text"
+//   28 "forceOnAction"         29 "forceClose"                30 a key: code (2 bytes), modifiers
+//   31 a joined member: a byte (0 "clearRows", 1 "sort", 2 "removeRow" integer, 3
+//      "maxPopupHeight" integer, 4 "setIconSize" w h, 5 "sortMode" text, 6 "open" x y, 7 "close")
+//   32 its list's restriction switched                        33 the box destroyed and made again
+//   34 the box taken off its parent and put back (it sleeps)
 // Other operation numbers do nothing.
 //
 // Seeds in corpus/text_list/ are the list tests' cases in that form. Build and run as
@@ -48,6 +60,7 @@
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/controls/GuiScrollCtrl.h"
+#include "gui/shell/GuiPopUpMenuCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
@@ -172,7 +185,158 @@ void rowField(GuiTextListCtrl* list, fuzz_support::ByteReader& in) {
     if (row) writeProperty(row, table, names[field], value);
 }
 
-void step(GuiCanvas* canvas, GuiTextListCtrl* list, fuzz_support::ByteReader& in) {
+// The combo box of one input, on the content control near the canvas bottom.
+struct Combo {
+    GuiControl* parent = nullptr;
+    GuiControlProfile* profile = nullptr;
+    GuiPopUpMenuCtrl* box = nullptr;
+
+    void make() {
+        box = new GuiPopUpMenuCtrl(TString());
+        box->bounds = {5, kHeight - 16, 120, 14};
+        box->setProfile(profile);
+        parent->addObject(box);
+    }
+};
+
+TNativeValue callBox(GuiPopUpMenuCtrl* box, const char* name, std::vector<TNativeValue> args) {
+    TScriptProperty* method = GuiPopUpMenuCtrl::table()->findProperty(TString(name));
+    if (!method || !method->function) fuzz_support::fail("a combo box method is missing", name);
+    args.insert(args.begin(), TNativeValue::ofObject(box));
+    return method->function(std::span<const TNativeValue>(args.data(), args.size()));
+}
+
+// A member the box reaches through its joined drop list, as a script's call or write finds it.
+TScriptProperty* joinedMember(GuiPopUpMenuCtrl* box, const char* name, TKelnoVar*& holder) {
+    holder = nullptr;
+    TScriptProperty* member = box->findProperty(TString(name), holder);
+    if (!member || !holder) fuzz_support::fail("a joined member is missing", name);
+    return member;
+}
+
+void callJoined(GuiPopUpMenuCtrl* box, const char* name, std::vector<TNativeValue> args) {
+    TKelnoVar* holder = nullptr;
+    TScriptProperty* method = joinedMember(box, name, holder);
+    if (!method->function) fuzz_support::fail("a joined method is missing", name);
+    args.insert(args.begin(), TNativeValue::ofObject(holder));
+    method->function(std::span<const TNativeValue>(args.data(), args.size()));
+}
+
+void joinedStep(GuiPopUpMenuCtrl* box, fuzz_support::ByteReader& in) {
+    auto i32 = [&] { return TNativeValue::ofInt(in.int32()); };
+    switch (in.byte() % 8) {
+        case 0:
+            callJoined(box, "clearRows", {});
+            break;
+        case 1:
+            callJoined(box, "sort", {});
+            break;
+        case 2:
+            callJoined(box, "removeRow", {i32()});
+            break;
+        case 3: {
+            TKelnoVar* holder = nullptr;
+            joinedMember(box, "maxPopupHeight", holder)->writeString(holder, TString(int(in.int32())));
+            break;
+        }
+        case 4: {
+            const TNativeValue w = i32();
+            callJoined(box, "setIconSize", {w, i32()});
+            break;
+        }
+        case 5: {
+            TKelnoVar* holder = nullptr;
+            joinedMember(box, "sortMode", holder)->writeString(holder, in.text());
+            break;
+        }
+        case 6: {
+            const TNativeValue x = i32();
+            callJoined(box, "open", {x, i32()});
+            break;
+        }
+        default:
+            callJoined(box, "close", {});
+            break;
+    }
+}
+
+void checkCombo(GuiCanvas* canvas, const Combo& combo) {
+    GuiPopUpMenuCtrl* box = combo.box;
+    if (!box->dropList) fuzz_support::fail("a combo box without its drop list", "");
+    GuiPopUpContextMenuCtrl* drop = box->dropList;
+    if (drop->getOwner() != box) fuzz_support::fail("a drop list of another owner", "");
+    if (drop->isOpen && drop->getParent() != canvas) fuzz_support::fail("an open drop list off the canvas", "");
+    if (!drop->isOpen && drop->getParent()) fuzz_support::fail("a closed drop list on a canvas", "");
+    if (GuiTextListCtrl* list = box->getList()) checkList(list);
+}
+
+void comboStep(GuiCanvas* canvas, Combo& combo, uint8_t op, fuzz_support::ByteReader& in) {
+    GuiPopUpMenuCtrl* box = combo.box;
+    auto i32 = [&] { return TNativeValue::ofInt(in.int32()); };
+    auto text = [&] { return TNativeValue::ofText(in.text()); };
+    switch (op) {
+        case 24: {
+            const TNativeValue id = i32();
+            callBox(box, "addText", {text(), id});
+            break;
+        }
+        case 25:
+            callBox(box, "setSelected", {i32()});
+            break;
+        case 26:
+            callBox(box, "setSelectedByText", {text()});
+            break;
+        case 27: {
+            callBox(box, "findText", {text()});
+            callBox(box, "getSelected", {});
+            const int count = callBox(box, "rowCount", {}).asInt();
+            GuiTextListCtrl* list = box->getList();
+            if (list && count != list->rowCount()) fuzz_support::fail("a row count of another list", "");
+            GuiPopUpMenuCtrl::table()->findProperty(TString("rows"))->readObject(box);
+            GuiPopUpMenuCtrl::table()->findProperty(TString("text"))->readString(box);
+            break;
+        }
+        case 28:
+            callBox(box, "forceOnAction", {});
+            break;
+        case 29:
+            callBox(box, "forceClose", {});
+            break;
+        case 30: {
+            GuiEvent event;
+            event.keyCode = in.value<uint16_t>();
+            event.modifiers = in.byte();
+            if (box->dropList->isOpen) {
+                // The open list has the focus: the canvas hands it the key.
+                if (box->dropList->listCtrl) box->dropList->listCtrl->onKeyDown(event);
+            } else {
+                box->onKeyDown(event);
+            }
+            break;
+        }
+        case 31:
+            joinedStep(box, in);
+            break;
+        case 32:
+            if (GuiTextListCtrl* list = box->getList()) list->setScriptAccessRestricted(!list->scriptAccessRestricted);
+            break;
+        case 33:
+            delete box;
+            combo.make();
+            break;
+        case 34:
+            box->pin();
+            combo.parent->removeObject(box);
+            combo.parent->addObject(box);
+            box->unpin();
+            break;
+        default:
+            break;
+    }
+    checkCombo(canvas, combo);
+}
+
+void step(GuiCanvas* canvas, GuiTextListCtrl* list, Combo& combo, fuzz_support::ByteReader& in) {
     const uint8_t op = in.byte();
     auto i32 = [&] { return TNativeValue::ofInt(in.int32()); };
     auto text = [&] { return TNativeValue::ofText(in.text()); };
@@ -293,6 +457,7 @@ void step(GuiCanvas* canvas, GuiTextListCtrl* list, fuzz_support::ByteReader& in
             break;
         }
         default:
+            comboStep(canvas, combo, op, in);
             break;
     }
 }
@@ -349,9 +514,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     list->clipColumnText = (settings & 2) != 0;
     list->setAllowMultipleSelections((settings & 4) != 0);
     scroll->addObject(list);
+    Combo combo;
+    combo.parent = content;
+    combo.profile = profile;
+    combo.make();
 
     for (int n = 0; n < kMaxSteps && in.more(); ++n) {
-        step(canvas, list, in);
+        step(canvas, list, combo, in);
         checkList(list);
     }
     draw(canvas);

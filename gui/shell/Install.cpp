@@ -2,6 +2,7 @@
 
 #include "gui/shell/GuiContextTextListCtrl.h"
 #include "gui/shell/GuiMenuCtrl.h"
+#include "gui/shell/GuiPopUpMenuCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
 
@@ -20,4 +21,7 @@ void installGuiShell() {
 
     // GuiMenuCtrl, the menu bar; its menus answer as "GuiContextMenuCtrl"
     registerGuiMenuCtrl();
+
+    // GuiPopUpMenuCtrl, the combo box, with its drop list (a "GuiContextMenuCtrl" to scripts)
+    registerGuiPopUpMenuCtrl();
 }

@@ -5,6 +5,9 @@
 #include "client/MessageBox.h"
 #include "client/settings/ClientOptions.h"
 #include "gui/GuiCanvas.h"
+#include "gui/controls/GuiScrollCtrl.h"
+#include "gui/shell/GuiPopUpMenuCtrl.h"
+#include "gui/shell/GuiTextListCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
 #include "gui/tests/StartScriptContract.h"
 #include "script/TScriptProperty.h"
@@ -70,6 +73,26 @@ TEST_F(StartScriptContract, TheConnectMessageIsTitledAndStaysOnTheCanvas) {
     hideConnectMessage();
     EXPECT_FALSE(window->visible);
     canvas->removeObject(window);
+}
+
+// The file selector's search box styles its drop list through the members the box lacks: the
+// list's and the frame's profiles and the height limit land on the joined menu.
+TEST_F(StartScriptContract, TheSearchBoxStylesItsDropListThroughTheJoinedMenu) {
+    loadStartScriptProfiles();
+    loadStartScriptSelectFileDialog();
+    auto* box = dynamic_cast<GuiPopUpMenuCtrl*>(world.universe()->findVar("FileSelector_SearchBox"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->dropList, nullptr);
+    ASSERT_NE(box->getList(), nullptr);
+    EXPECT_EQ(str(box->getProfile()->name), "GuiBluePopUpMenuProfile");
+    GuiControlProfile* listProfile = box->getList()->getProfile();
+    GuiControlProfile* frameProfile = box->dropList->scrollCtrl->getProfile();
+    ASSERT_NE(listProfile, nullptr);
+    ASSERT_NE(frameProfile, nullptr);
+    EXPECT_EQ(str(listProfile->name), "GuiBlueTextListProfile");
+    EXPECT_EQ(str(frameProfile->name), "GuiBluePopUpMenuProfile");
+    EXPECT_EQ(box->dropList->maxPopupHeight, 200);
+    EXPECT_EQ(box->dropList->protectionLevel, 2);
 }
 
 }  // namespace

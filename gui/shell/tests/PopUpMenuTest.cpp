@@ -1,0 +1,550 @@
+// The combo box: rows chosen by id, by text, by the keys and by presses on its drop list, with the
+// text change before "onSelect"; where the drop list opens and how high it gets; presses on the
+// open box and beside it; the keys of a closed and an open box; no "onAction" ever; the profile
+// look's margins and arrow; the skin look; and a box that goes while its list is open.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphics/DrawOperations.h"
+#include "gui/GuiCanvas.h"
+#include "gui/TGUIStyle.h"
+#include "gui/controls/GuiScrollCtrl.h"
+#include "gui/shell/GuiPopUpMenuCtrl.h"
+#include "gui/shell/tests/TextListTestSupport.h"
+#include "script/ScriptNative.h"
+#include "script/TProperties.h"
+#include "script/TScriptProperty.h"
+#include "testing/graphics/MemoryBitmaps.h"
+
+namespace popup_menu_test {
+namespace {
+
+using gui_test::eventLog;
+using gui_test::eventsMatching;
+using gui_test::str;
+using testing_support::MemoryBitmaps;
+using text_list_test::ListFixture;
+
+// A plain control that notes the presses reaching it.
+class PressTarget : public GuiControl {
+public:
+    explicit PressTarget(const char* name) : GuiControl(TString(name)) {}
+    void onMouseDown(const GuiEvent& event) override {
+        ++presses;
+        GuiControl::onMouseDown(event);
+    }
+    int presses = 0;
+};
+
+// Pieces of their own sizes, so a source rectangle names its piece.
+std::vector<std::pair<int, int>> pieceSizes(int count) {
+    std::vector<std::pair<int, int>> sizes;
+    for (int i = 0; i < count; ++i) sizes.push_back({3 + i % 7, 2 + i % 5});
+    return sizes;
+}
+
+class PopUpMenu : public ListFixture {
+protected:
+    PopUpMenu() {
+        below = addControl(nullptr, "below", 0, 0, 480, 320, addProfile("BelowProfile"));
+        canvas->setContentControl(below);
+        // The drop lists' named profiles, found when a box makes its list; the menu's takes the
+        // presses on its layer.
+        addProfile("GuiContextMenuProfile");
+        GuiControlProfile* listProfile = addProfile("GuiTextListProfile");
+        listProfile->copySettings(profile);
+        listProfile->modal = true;
+        addProfile("GuiPopUpMenuProfile")->borderThickness = 2;
+        boxProfile = addProfile("ComboProfile");
+        boxProfile->copySettings(profile);
+        boxProfile->modal = true;
+        boxProfile->canKeyFocus = true;
+        box = makeBox("box", 20, 30);
+    }
+    ~PopUpMenu() override {
+        for (GuiControl* c : {static_cast<GuiControl*>(box), static_cast<GuiControl*>(other)}) {
+            if (c) c->setStyle(nullptr);
+        }
+        delete skin;
+    }
+
+    GuiPopUpMenuCtrl* makeBox(const char* name, int x, int y, GuiControl* parent = nullptr) {
+        auto* made = new GuiPopUpMenuCtrl(TString(name));
+        made->bounds = {x, y, 150, 24};
+        made->setProfile(boxProfile);
+        gui_test::recordEvents(made, name);
+        (parent ? parent : below)->addObject(made);
+        return made;
+    }
+    // What a script's method call on the box answers.
+    TNativeValue call(const char* method, std::vector<TNativeValue> args = {}, GuiPopUpMenuCtrl* on = nullptr) {
+        TScriptProperty* found = GuiPopUpMenuCtrl::table()->findProperty(TString(method));
+        EXPECT_NE(found, nullptr) << method;
+        if (!found || !found->function) return {};
+        args.insert(args.begin(), TNativeValue::ofObject(on ? on : box));
+        return found->function(std::span<const TNativeValue>(args.data(), args.size()));
+    }
+    void addTexts(const std::vector<std::pair<const char*, int>>& rows) {
+        for (const auto& [text, id] : rows) call("addText", {TNativeValue::ofText(text), TNativeValue::ofInt(id)});
+    }
+    // The box's choosing events, in order.
+    static std::vector<std::string> boxEvents(const char* label = "box") {
+        std::vector<std::string> found;
+        for (const std::string& e : eventsMatching(std::string(label) + ":on")) {
+            for (const char* kind : {"onTextChanged", "onSelect", "onCancel", "onAction"}) {
+                if (e.find(kind) != std::string::npos) found.push_back(e);
+            }
+        }
+        return found;
+    }
+    GuiTextListCtrl* list() { return box->getList(); }
+    RectI frame() { return box->dropList->scrollCtrl->bounds; }
+    Point2I rowPoint(int row) {
+        const Point2D at = list()->localToGlobal({4.0, (row + 0.5) * double(list()->cellSize.y)}, true, false);
+        return {int(at.x), int(at.y)};
+    }
+    // Near the box's top: the canvas's touch tolerance (32 pixels) would prefer the open list
+    // for a point closer to it.
+    Point2I boxPoint() { return {box->bounds.x + 30, box->bounds.y + 4}; }
+    void press(Point2I p) {
+        gui_test::pointerTo(canvas, p.x, p.y);
+        gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
+        gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
+    }
+    void key(int32_t code, uint8_t modifiers = 0) {
+        gui_test::keyRecord(canvas, uint16_t(code), kActionMake, modifiers);
+        gui_test::keyRecord(canvas, uint16_t(code), kActionBreak, modifiers);
+    }
+
+    GuiControlProfile* boxProfile = nullptr;
+    GuiControl* below = nullptr;
+    GuiPopUpMenuCtrl* box = nullptr;
+    GuiPopUpMenuCtrl* other = nullptr;
+    TGUIStyle* skin = nullptr;
+};
+
+TEST_F(PopUpMenu, MadeWithItsDropListJoinedAndSortedByName) {
+    ASSERT_NE(box->dropList, nullptr);
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(box->dropList->getOwner(), box);
+    EXPECT_EQ(box->areaclickpriority, 1);
+    EXPECT_EQ(list()->sortMode, 2);
+    EXPECT_EQ(box->dropList->classTable, GuiContextMenuCtrl::table());
+    EXPECT_EQ(str(box->getObjectType()), "GuiPopUpMenuCtrl");
+    EXPECT_EQ(str(GuiPopUpMenuCtrl::table()->parentName), "GuiTextCtrl");
+
+    // Members the box lacks are the menu's, then the list's; "profile", "width" and "rows" are
+    // the box's own.
+    const struct {
+        const char* member;
+        TKelnoVar* holder;
+    } members[] = {
+        {"maxPopupHeight", box->dropList}, {"textprofile", box->dropList}, {"scrollprofile", box->dropList},
+        {"isOpen", box->dropList},         {"addRow", list()},             {"clearRows", list()},
+        {"profile", box},                  {"width", box},                 {"rows", box},
+        {"addText", box},                  {"text", box},
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(m.member);
+        TKelnoVar* holder = nullptr;
+        EXPECT_NE(box->findProperty(TString(m.member), holder), nullptr);
+        EXPECT_EQ(holder, m.holder);
+    }
+    // "rows" is the list's own array.
+    TScriptProperty* rows = GuiPopUpMenuCtrl::table()->findProperty(TString("rows"));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->readObject(box), list()->findVar(TString("rows")));
+
+    // The table's own entries end with the menu's (and so the list's).
+    TList* own = GuiPopUpMenuCtrl::table()->getOwnProperties();
+    std::vector<std::string> names;
+    for (int i = 0; i < own->count(); ++i) names.push_back(str(static_cast<TScriptProperty*>(own->get(i))->getName()));
+    delete own;
+    for (const char* name : {"addtext", "setselectedbytext", "maxpopupheight", "openatmouse", "addrow"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+}
+
+TEST_F(PopUpMenu, ScriptsChooseRowsByIdAndByText) {
+    addTexts({{"Blue", 3}, {"Red", 5}, {"Red", 6}});
+    const struct {
+        const char* what;
+        const char* method;
+        TNativeValue argument;
+        std::vector<std::string> events;
+        const char* text;
+        int selectedId;
+    } steps[] = {
+        {"by id", "setSelected", TNativeValue::ofInt(3),
+         {"box:onTextChanged(Blue,)", "box:onSelect(3,Blue,0)"}, "Blue", 3},
+        {"other case", "setSelectedByText", TNativeValue::ofText("blue"), {}, "Blue", 3},
+        {"unknown id", "setSelected", TNativeValue::ofInt(4), {}, "Blue", 3},
+        {"the same again", "setSelected", TNativeValue::ofInt(3), {"box:onSelect(3,Blue,0)"}, "Blue", 3},
+        {"the first of two texts", "setSelectedByText", TNativeValue::ofText("Red"),
+         {"box:onTextChanged(Red,)", "box:onSelect(5,Red,1)"}, "Red", 5},
+        {"the second id of that text", "setSelected", TNativeValue::ofInt(6), {"box:onSelect(6,Red,2)"}, "Red", 6},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        eventLog().clear();
+        call(s.method, {s.argument});
+        EXPECT_EQ(boxEvents(), s.events);
+        EXPECT_EQ(str(box->getText()), s.text);
+        EXPECT_EQ(call("getSelected").asInt(), s.selectedId);
+    }
+    EXPECT_EQ(call("findText", {TNativeValue::ofText("blue")}).asInt(), -1);
+    EXPECT_EQ(call("findText", {TNativeValue::ofText("Red")}).asInt(), 1);
+    EXPECT_EQ(call("rowCount").asInt(), 3);
+
+    // A negative row reported by the list empties the text and cancels.
+    eventLog().clear();
+    box->onRowSelected(-1);
+    EXPECT_EQ(boxEvents(), (std::vector<std::string>{"box:onTextChanged(\"\",)", "box:onCancel()"}));
+    EXPECT_EQ(str(box->getText()), "");
+}
+
+TEST_F(PopUpMenu, TheListOpensBelowTheBoxOrEndsOnItsLowerEdge) {
+    canvas->resize({0, 0}, {320, 480});
+    below->resize({0, 0}, {320, 480});
+    const struct {
+        const char* what;
+        int y;
+        int rows;
+        const char* maxPopupHeight;  // null: the default
+        int height;                  // 0: the rows and the frame
+    } cases[] = {
+        {"room below", 40, 3, nullptr, 0},
+        {"near the bottom", 440, 3, nullptr, 0},
+        {"many rows near the bottom", 440, 40, nullptr, 320},
+        {"many rows with room below", 40, 40, nullptr, 320},
+        {"a script's limit through the box", 40, 40, "100", 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->resize({20, c.y}, {150, 24});
+        list()->clearRows();
+        for (int i = 0; i < c.rows; ++i) list()->addEntry(i, TString("row ") + TString(i));
+        TKelnoVar* holder = nullptr;
+        TScriptProperty* limit = box->findProperty(TString("maxPopupHeight"), holder);
+        ASSERT_NE(limit, nullptr);
+        limit->writeString(holder, TString(c.maxPopupHeight ? c.maxPopupHeight : "320"));
+
+        call("forceOnAction");
+        ASSERT_TRUE(box->dropList->isOpen);
+        EXPECT_EQ(box->dropList->getParent(), canvas);
+        const RectI f = frame();
+        const int expected =
+            c.height ? c.height : c.rows * list()->cellSize.y + box->dropList->scrollCtrl->getFrameSize().y;
+        EXPECT_EQ(f.height, expected);
+        if (c.y + 24 + expected > 480) {
+            EXPECT_EQ(f.y + f.height, c.y + 24);
+        } else {
+            EXPECT_EQ(f.y, c.y + 24);
+        }
+        EXPECT_EQ(f.x, 20);
+        EXPECT_GE(f.width, 150);
+        call("forceClose");
+        EXPECT_FALSE(box->dropList->isOpen);
+    }
+}
+
+TEST_F(PopUpMenu, PressesOpenChooseAndClose) {
+    auto* target = new PressTarget("target");
+    target->bounds = {300, 200, 60, 40};
+    target->setProfile(addProfile("TargetProfile"));
+    below->addObject(target);
+    addTexts({{"Blue", 3}, {"Green", 4}, {"Red", 5}});
+    call("setSelected", {TNativeValue::ofInt(4)});
+    box->resize({20, 30}, {150, 60});
+    eventLog().clear();
+
+    press(boxPoint());
+    ASSERT_TRUE(box->dropList->isOpen);
+    EXPECT_TRUE(list()->isFirstResponder());
+
+    // The open box pressed again: closed, nothing chosen, not opened again.
+    press(boxPoint());
+    EXPECT_FALSE(box->dropList->isOpen);
+    EXPECT_EQ(list()->getSelectedId(), 4);
+    EXPECT_TRUE(box->isFirstResponder());
+
+    // A row pressed: chosen, closed, the focus back on the box.
+    press(boxPoint());
+    ASSERT_TRUE(box->dropList->isOpen);
+    press(rowPoint(2));
+    EXPECT_FALSE(box->dropList->isOpen);
+    EXPECT_EQ(str(box->getText()), "Red");
+    EXPECT_TRUE(box->isFirstResponder());
+
+    // A press beside the list closes it and reaches the control there.
+    press(boxPoint());
+    ASSERT_TRUE(box->dropList->isOpen);
+    press({320, 220});
+    EXPECT_FALSE(box->dropList->isOpen);
+    EXPECT_EQ(target->presses, 1);
+    EXPECT_EQ(list()->getSelectedId(), 5);
+
+    // Only the row press chose anything; no press ever raised "onAction".
+    EXPECT_EQ(boxEvents(), (std::vector<std::string>{"box:onTextChanged(Red,)", "box:onSelect(5,Red,2)"}));
+}
+
+TEST_F(PopUpMenu, KeysChooseRowsWhileClosedAndOpenOrCloseWithEnter) {
+    addTexts({{"Blue", 3}, {"Green", 4}, {"Red", 5}});
+    call("setSelected", {TNativeValue::ofInt(3)});
+    box->makeFirstResponder();
+    ASSERT_TRUE(box->isFirstResponder());
+    eventLog().clear();
+
+    key(kKeyDown);
+    EXPECT_FALSE(box->dropList->isOpen);
+    EXPECT_EQ(str(box->getText()), "Green");
+    EXPECT_EQ(boxEvents(), (std::vector<std::string>{"box:onTextChanged(Green,)", "box:onSelect(4,Green,1)"}));
+    // A closed list is left asleep.
+    EXPECT_FALSE(list()->awake);
+
+    eventLog().clear();
+    key(kKeyEnter);
+    EXPECT_TRUE(box->dropList->isOpen);
+    // The open list has the keys: Down chooses, Enter closes with the choice.
+    key(kKeyDown);
+    key(kKeyEnter);
+    EXPECT_FALSE(box->dropList->isOpen);
+    EXPECT_EQ(boxEvents(), (std::vector<std::string>{"box:onTextChanged(Red,)", "box:onSelect(5,Red,2)"}));
+    EXPECT_TRUE(box->isFirstResponder());
+
+    // Escape in the open list empties the selection; the box keeps its text.
+    eventLog().clear();
+    box->onAction();
+    key(kKeyEscape);
+    EXPECT_FALSE(box->dropList->isOpen);
+    EXPECT_EQ(list()->getSelectedId(), -1);
+    EXPECT_EQ(str(box->getText()), "Red");
+    EXPECT_TRUE(boxEvents().empty());
+
+    // Nothing while hidden, inactive or asleep.
+    GuiEvent down;
+    down.keyCode = kKeyDown;
+    const struct {
+        const char* what;
+        bool visible, active, awake;
+    } off[] = {{"hidden", false, true, true}, {"inactive", true, false, true}, {"asleep", true, true, false}};
+    for (const auto& c : off) {
+        SCOPED_TRACE(c.what);
+        box->visible = c.visible;
+        box->active = c.active;
+        const bool wasAwake = box->awake;
+        box->awake = c.awake;
+        EXPECT_FALSE(box->onKeyDown(down));
+        box->visible = box->active = true;
+        box->awake = wasAwake;
+    }
+    EXPECT_EQ(list()->getSelectedId(), -1);
+}
+
+TEST_F(PopUpMenu, OnActionCatchersAreNeverCalled) {
+    addTexts({{"Blue", 3}});
+    press(boxPoint());
+    press(boxPoint());
+    call("forceOnAction");
+    call("forceClose");
+    box->makeFirstResponder();
+    key(kKeyEnter);
+    key(kKeyEnter);
+    EXPECT_TRUE(eventsMatching("box:onAction").empty());
+}
+
+TEST_F(PopUpMenu, SleepClosesTheListWithoutAChoice) {
+    addTexts({{"Blue", 3}});
+    call("forceOnAction");
+    ASSERT_TRUE(box->dropList->isOpen);
+    eventLog().clear();
+    box->pin();
+    below->removeObject(box);
+    EXPECT_FALSE(box->dropList->isOpen);
+    EXPECT_EQ(box->dropList->getParent(), nullptr);
+    EXPECT_TRUE(boxEvents().empty());
+    below->addObject(box);
+    box->unpin();
+}
+
+// A box deleted while its list is open on the canvas: the list leaves the canvas without an event
+// and goes with the box; later input finds nothing of either (ASan).
+TEST_F(PopUpMenu, ABoxDestroyedWithItsListOpenTakesTheListAlong) {
+    addTexts({{"Blue", 3}, {"Green", 4}});
+    for (bool attached : {true, false}) {
+        SCOPED_TRACE(attached ? "on the canvas" : "without a parent, opened on the main canvas");
+        GuiPopUpMenuCtrl* doomed = attached ? makeBox("doomed", 40, 100) : new GuiPopUpMenuCtrl(TString("doomed"));
+        if (!attached) gui_test::recordEvents(doomed, "doomed");
+        doomed->getList()->addEntry(1, "One");
+        GuiCanvas* opensOn = attached ? canvas : mainCanvas();
+        if (!opensOn) continue;
+        const int children = opensOn->childCount();
+        doomed->onAction();
+        ASSERT_TRUE(doomed->dropList->isOpen);
+        ASSERT_EQ(opensOn->childCount(), children + 1);
+        eventLog().clear();
+
+        delete doomed;
+        EXPECT_EQ(opensOn->childCount(), children);
+        // Leaving its parent raises the usual "onHide" and "onRemove"; nothing is chosen.
+        EXPECT_TRUE(boxEvents("doomed").empty());
+        // Presses and keys where the list was.
+        press({45, 130});
+        key(kKeyEnter);
+        key(kKeyDown);
+    }
+}
+
+// A canvas destroyed while a box's list is open on it releases the list with its other children:
+// the box then has no list, opens nothing and is destroyed cleanly (ASan).
+TEST_F(PopUpMenu, ABoxOutlivesACanvasThatTookItsOpenList) {
+    auto* elsewhere = new GuiCanvas(nullptr);
+    elsewhere->pin();
+    elsewhere->resize({0, 0}, {200, 200});
+    addTexts({{"Blue", 3}});
+    box->dropList->openAt(elsewhere, {10, 10}, false);
+    ASSERT_EQ(box->dropList->getParent(), elsewhere);
+    elsewhere->unpin();
+    delete elsewhere;
+    EXPECT_EQ(box->dropList, nullptr);
+    EXPECT_EQ(box->getList(), nullptr);
+    TKelnoVar* holder = nullptr;
+    EXPECT_EQ(box->findProperty(TString("maxPopupHeight"), holder), nullptr);
+    eventLog().clear();
+    call("forceOnAction");
+    call("setSelected", {TNativeValue::ofInt(3)});
+    EXPECT_EQ(call("getSelected").asInt(), -1);
+    EXPECT_EQ(call("rowCount").asInt(), 0);
+    box->makeFirstResponder();
+    key(kKeyDown);
+    key(kKeyEnter);
+    press(boxPoint());
+    EXPECT_TRUE(boxEvents().empty());
+}
+
+// The profile look: the field's centre, the text, the frame and the arrow from pieces 42 to 50
+// and 39. With 50 pieces or fewer there is no arrow and no margin.
+TEST_F(PopUpMenu, TheProfileLookHasMarginsAndAnArrowOnlyWithMoreThanFiftyPieces) {
+    MemoryBitmaps images;
+    std::vector<RectI> pieces51, pieces50;
+    images.add("combo51.png", drawing_test::pieceImage(pieceSizes(51), &pieces51));
+    images.add("combo50.png", drawing_test::pieceImage(pieceSizes(51 - 1), &pieces50));
+    box->setText("Blue");
+    const int w = textWidth("Blue");
+    const int left45 = pieces51[45].width, right47 = pieces51[47].width, arrow = pieces51[39].width;
+    const struct {
+        const char* what;
+        const char* image;
+        int justify;
+        int height;
+        int textX;  // from the box's left
+        bool arrowDrawn;
+    } cases[] = {
+        {"51 pieces, left", "combo51.png", 0, 24, left45, true},
+        {"51 pieces, centred", "combo51.png", 1, 24, (150 - w) / 2 - (right47 + arrow) / 2, true},
+        {"51 pieces, right", "combo51.png", 2, 24, 150 - (right47 + arrow) - w, true},
+        {"51 pieces, no taller than the arrow", "combo51.png", 0, pieces51[39].height, left45, false},
+        {"50 pieces, left", "combo50.png", 0, 24, 0, false},
+        {"50 pieces, centred", "combo50.png", 1, 24, (150 - w) / 2, false},
+        {"50 pieces, right", "combo50.png", 2, 24, 150 - w, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxProfile->setBitmap(c.image);
+        boxProfile->justify = c.justify;
+        box->bounds.height = c.height;
+        panel.clear();
+        box->onRender({10, 20});
+        const std::vector<PanelCall> texts = panel.callsOf("drawText");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].values[1], 10 + c.textX);
+        EXPECT_EQ(texts[0].values[2], 20 + (c.height - boxProfile->getTextHeight()) / 2);
+        bool arrowFound = false;
+        for (const PanelCall& image : panel.callsOf("drawImage")) {
+            if (image.values[4] != pieces51[39].x || image.values[5] != pieces51[39].y) continue;
+            arrowFound = true;
+            EXPECT_EQ(image.values[0], 10 + 150 - arrow - right47 / 2);
+            EXPECT_EQ(image.values[1], 20 + c.height / 2 - pieces51[39].height / 2);
+        }
+        EXPECT_EQ(arrowFound, c.arrowDrawn);
+        // Fifty pieces make no nine-piece field at all.
+        if (c.image == std::string("combo50.png")) {
+            EXPECT_TRUE(panel.callsOf("drawImage").empty());
+        }
+    }
+    boxProfile->setBitmap("");
+    // Without a profile nothing is drawn.
+    box->setProfile(nullptr);
+    panel.clear();
+    box->onRender({10, 20});
+    EXPECT_TRUE(panel.calls.empty());
+}
+
+// The skin look: the sunken field and its fill, the text in the window colours between the sunken
+// edge's widths, the button at the right end and the glyph's frame by the state.
+TEST_F(PopUpMenu, TheSkinLookDrawsTheFieldTheButtonAndTheGlyph) {
+    MemoryBitmaps images;
+    images.add("edge.png", MemoryBitmaps::solid(40, 20, 0x808080ffu));
+    images.add("glyph.png", MemoryBitmaps::solid(32, 6, 0x202020ffu));
+    skin = new TGUIStyle(TString("combotest.uis"));
+    for (const char* section : {"SunkEdge", "ComboButton"}) {
+        auto* part = new TGUIStyleInfo::Button(TString(section));
+        part->image = "edge.png";
+        part->leftWidth = part->rightWidth = part->topHeight = part->bottomHeight = 2;
+        skin->info.parts.add(part);
+    }
+    skin->info.sunkEdgeLeftWidth = 4;
+    skin->info.sunkEdgeRightWidth = 22;
+    skin->info.windowColor = {200, 210, 220, 128};
+    skin->info.windowTextColor = {1, 2, 3, 255};
+    skin->info.grayTextColor = {4, 5, 6, 255};
+    skin->info.comboGlyphImage = "glyph.png";
+    skin->info.comboGlyphFrames = 4;
+    boxProfile->fillColor.a = 255;
+    boxProfile->transparency = 1.0f;
+    box->setText("Blue");
+    box->setStyle(skin);
+    // The drop list follows the box's skin.
+    EXPECT_EQ(box->dropList->getStyle(), skin);
+
+    for (bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active" : "inactive");
+        box->setActive(active);
+        panel.clear();
+        box->onRender({10, 20});
+        const std::vector<PanelCall> fills = panel.callsOf("drawRectangle");
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_EQ(fills[0].values, (std::vector<double>{12, 22, 146, 20, 0}));
+        const std::vector<PanelCall> texts = panel.callsOf("drawText");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].values[1], 14);
+        const ColorI expected = active ? skin->info.windowTextColor : skin->info.grayTextColor;
+        EXPECT_NEAR(texts[0].values[4] * 255, expected.r, 0.5);
+        // The glyph: one 8-pixel frame, 0 or 2, centred in the 20-pixel button.
+        bool glyphFound = false;
+        for (const PanelCall& image : panel.callsOf("drawImage")) {
+            if (str(image.name) != "glyph.png") continue;
+            glyphFound = true;
+            EXPECT_EQ(image.values, (std::vector<double>{10 + 150 - 20 + 6, 20 + 9, 8, 6, active ? 0.0 : 16.0, 0, 8, 6}));
+        }
+        EXPECT_TRUE(glyphFound);
+        // The button's frame of the part image: 10 pixels wide, frame 0 or 2.
+        bool buttonFound = false;
+        for (const PanelCall& image : panel.callsOf("drawImage")) {
+            if (str(image.name) == "edge.png" && image.values[0] == 140 && image.values[1] == 20) {
+                buttonFound = true;
+                EXPECT_EQ(image.values[4], active ? 0 : 20);
+            }
+        }
+        EXPECT_TRUE(buttonFound);
+    }
+    box->setActive(true);
+}
+
+}  // namespace
+}  // namespace popup_menu_test
