@@ -1,5 +1,5 @@
 // The shell's lists on the 480 x 320 canvas: a menu bar across the top with its "File" menu open
-// over a two-column text list in a framed scroll control (file icons drawn into the rows' icon
+// over a two-column text list, and a combo box near the bottom edge with its list open upward in a framed scroll control (file icons drawn into the rows' icon
 // panels, one row selected, one under the pointer, one inactive; the open menu covers the first rows' icons). Drawn on the software panel,
 // checked at points and written as lists_scene_software.png under $KELNO_TEST_PNG_DIR (default
 // /tmp/kelno-test-png/), then on the headless GLES screen (lists_scene_gles.png), whose frame
@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/TDrawingPanel.h"
@@ -21,13 +23,16 @@
 #include "gui/GuiControlProfile.h"
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/shell/GuiMenuCtrl.h"
+#include "gui/shell/GuiPopUpMenuCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
+#include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/SceneTestSupport.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace lists_scene_test {
 namespace {
 
+using gui_test::str;
 using scene_test::rgbAt;
 using screen_test::Frame565;
 using screen_test::kGameHeight;
@@ -43,6 +48,24 @@ constexpr uint32_t kDesk = 0x3E4A5C, kBar = 0xD8DCE4, kBarText = 0x202830, kList
                    kIconPaper = 0xF4F0E0, kIconFold = 0xB8B0A0, kIconImage = 0x3C9A4C, kIconFolder = 0xE0B040;
 constexpr int kBarHeight = 22, kIconSize = 12, kSelectedRow = 6, kHoveredRow = 7;
 constexpr RectI kListFrame{24, 40, 300, 190};
+// Near the bottom edge: its list opens upward, ending on the box's lower edge.
+constexpr RectI kCombo{344, 282, 112, 24};
+constexpr uint32_t kComboFace = 0xFFFFFF, kComboEdge = 0x6A7282, kComboArrow = 0x30384A;
+
+// The combo box's bitmap array: 51 pieces, the field's nine from 42 (corners and edges 3 wide,
+// the centre white), the arrow at 39; the others unused.
+MemoryBitmaps::Factory comboPieces() {
+    std::vector<std::pair<int, int>> sizes(51, {2, 2});
+    for (int i = 42; i <= 50; ++i) sizes[size_t(i)] = {3, 3};
+    sizes[46] = {4, 4};
+    sizes[39] = {9, 6};
+    return drawing_test::pieceImage(sizes, [](size_t i, int x, int y) -> uint32_t {
+        if (i == 46) return opaque(kComboFace);
+        if (i == 39) return std::abs(2 * x - 8) <= 2 * (5 - y) ? opaque(kComboArrow) : opaque(kComboFace);
+        if (i >= 42) return opaque(kComboEdge);
+        return opaque(kDesk);
+    });
+}
 
 MemoryBitmaps::Factory paperIcon(uint32_t mark) {
     return MemoryBitmaps::rgba(kIconSize, kIconSize, [mark](int x, int y) {
@@ -55,6 +78,7 @@ MemoryBitmaps::Factory paperIcon(uint32_t mark) {
 std::map<std::string, MemoryBitmaps::Factory>& generatedImages() {
     static std::map<std::string, MemoryBitmaps::Factory> images = [] {
         std::map<std::string, MemoryBitmaps::Factory> made;
+        made["scene_combo.png"] = comboPieces();
         made["scene_text.png"] = paperIcon(kIconFold);
         made["scene_image.png"] = paperIcon(kIconImage);
         made["scene_folder.png"] = MemoryBitmaps::rgba(kIconSize, kIconSize, [](int, int y) {
@@ -150,16 +174,31 @@ protected:
                  {1, "New"}, {2, "Open..."}, {7, "Save"}, {8, "Save as..."}, {0, "-"}, {9, "Quit"}}) {
             file->textList()->addEntry(id, TString(text));
         }
+        // A colour chooser near the bottom edge, "Blue" chosen.
+        GuiControlProfile* comboLook = textProfile("SceneCombo", kComboFace, false);
+        comboLook->setBitmap("scene_combo.png");
+        combo = add(content, new GuiPopUpMenuCtrl(TString("colour")), kCombo, comboLook);
+        GuiTextListCtrl* colours = combo->getList();
+        ASSERT_NE(colours, nullptr);
+        for (const auto& [id, text] : std::vector<std::pair<int, const char*>>{
+                 {1, "Red"}, {2, "Green"}, {3, "Blue"}, {4, "Yellow"}, {5, "Purple"}}) {
+            colours->addEntry(id, TString(text));
+        }
+        combo->setSelectedById(3);
+
         // The titles are laid out by drawing.
         renderCanvasFrame(canvas);
         bar->openMenu(file);
+        combo->onAction();
         canvas->repaint(true);
     }
 
     void tearDownScene() {
+        if (combo) combo->closeDropList();
         if (file) file->close();
         canvas->clearControls();
         file = nullptr;
+        combo = nullptr;
         bar = nullptr;
         list = nullptr;
     }
@@ -167,6 +206,7 @@ protected:
     GuiMenuCtrl* bar = nullptr;
     GuiMenuSubCtrl* file = nullptr;
     GuiTextListCtrl* list = nullptr;
+    GuiPopUpMenuCtrl* combo = nullptr;
 };
 
 TEST_F(ListsScene, AMenuBarOverATextListOnBothPanels) {
@@ -185,7 +225,7 @@ TEST_F(ListsScene, AMenuBarOverATextListOnBothPanels) {
             } pixels[] = {
                 {"the bar right of the titles", 400, 10, kBar},
                 {"the open title, raised", file->titleRect.x + 2, 3, kBar},
-                {"the desk", 400, 300, kDesk},
+                {"the desk", 200, 290, kDesk},
                 {"the menu's frame", frame.x, frame.y + 10, kFrame},
                 {"the menu's fill", frame.x + frame.width - 4, frame.y + 5, kMenuFill},
                 // Row icons are drawn at their cells' top left corners.
@@ -205,6 +245,20 @@ TEST_F(ListsScene, AMenuBarOverATextListOnBothPanels) {
                 SCOPED_TRACE(p.what);
                 EXPECT_EQ(rgbAt(panel, p.x, p.y), p.rgb);
             }
+            // The combo box's list ends on the box's lower edge and spans the box at least.
+            ASSERT_NE(combo->dropList, nullptr);
+            ASSERT_TRUE(combo->dropList->isOpen);
+            const RectI drop = combo->dropList->scrollCtrl->bounds;
+            EXPECT_EQ(drop.y + drop.height, kCombo.y + kCombo.height);
+            EXPECT_EQ(drop.x, kCombo.x);
+            EXPECT_GE(drop.width, kCombo.width);
+            EXPECT_EQ(str(combo->getText()), "Blue");
+            GuiTextListCtrl* colours = combo->getList();
+            const Point2D blue = colours->localToGlobal({0, 2.0 * colours->cellSize.y}, true, false);
+            EXPECT_EQ(rgbAt(panel, int(blue.x) + drop.width - 8, int(blue.y) + 2), kSelectedFill);
+            EXPECT_EQ(rgbAt(panel, drop.x, drop.y + 10), kFrame);
+            EXPECT_EQ(rgbAt(panel, int(blue.x) + drop.width - 8, int(blue.y) - 4), kMenuFill);
+
             // The menu hangs from the title's lower left corner, over the list.
             EXPECT_EQ(frame.x, file->titleRect.x);
             EXPECT_EQ(frame.y, kBarHeight);
