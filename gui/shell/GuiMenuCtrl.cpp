@@ -134,13 +134,8 @@ GuiMenuCtrl::GuiMenuCtrl(const TString& name) : GuiControl(name) {
 }
 
 GuiMenuCtrl::~GuiMenuCtrl() {
-    // Released last to first: the "menus" variable goes later with the variables and lets go
-    // of the list untouched.
-    while (menus.count() > 0) {
-        auto* menu = static_cast<GuiMenuSubCtrl*>(menus.get(menus.count() - 1));
-        menus.remove(menu);
-        releaseMenu(menu);
-    }
+    // The "menus" variable goes later with the variables and lets go of the list untouched.
+    clearMenus();
 }
 
 TKelnoVar* createGuiMenuCtrl(const TString& name) {

@@ -259,6 +259,35 @@ TEST_F(MenuBar, PressesWhileAMenuIsOpen) {
     }
 }
 
+TEST_F(MenuBar, RightPressesWhileAMenuIsOpen) {
+    auto* button = new GuiButtonCtrl(TString("button"));
+    button->bounds = {200, 200, 80, 30};
+    button->setProfile(addProfile("ButtonProfile"));
+    gui_test::recordEvents(button, "button");
+    below->addObject(button);
+    const struct {
+        const char* what;
+        Point2I at;
+        bool reachesButton;
+    } cases[] = {
+        {"on the open menu's title", titleCentre(file), false},
+        {"on a button elsewhere", {240, 215}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(titleCentre(file));
+        ASSERT_TRUE(file->isOpen);
+        moveTo(c.at);
+        eventLog().clear();
+        gui_test::pointerButton(canvas, kButtonRight, kActionMake);
+        gui_test::pointerButton(canvas, kButtonRight, kActionBreak);
+        EXPECT_FALSE(file->isOpen);
+        EXPECT_EQ(menuEvents(), std::vector<std::string>{"File:onCancel()"});
+        EXPECT_EQ(eventsMatching("button:onRightMouseDown").size(), c.reachesButton ? 1u : 0u);
+        moveTo({240, 300});
+    }
+}
+
 TEST_F(MenuBar, ChoosingRowTwoOfFileIsReportedOnTheBar) {
     list(file)->clearRows();
     fill(list(file), {{5, "New"}, {6, "Open"}, {7, "Save"}});
