@@ -69,20 +69,31 @@ GuiControl* GuiMenuSubCtrl::findHitControl(Point2I point, int layer, int toleran
     return this;
 }
 
-void GuiMenuSubCtrl::onMouseDown(const GuiEvent& event) {
-    if (editing || !isOpen) {
-        GuiContextMenuCtrl::onMouseDown(event);
-        return;
-    }
+void GuiMenuSubCtrl::closeByPress(const GuiEvent& event, bool right) {
     // Taken before closing, which takes the menu off it.
     GuiCanvas* canvas = getRootCanvas();
     if (listCtrl) listCtrl->setSelectedCell({-1, -1});
     pin();
     close();
+    // A press on the bar is not passed on: on the open menu's title it would open it again.
     GuiMenuCtrl* bar = getBar();
     const bool onBar = bar && bar->pointInControl(event.point);
-    if (!onBar && isLiveCanvas(canvas)) canvas->processMouseDown(event);
+    if (!onBar && isLiveCanvas(canvas)) {
+        if (right) {
+            canvas->processRightMouseDown(event);
+        } else {
+            canvas->processMouseDown(event);
+        }
+    }
     unpin();
+}
+
+void GuiMenuSubCtrl::onMouseDown(const GuiEvent& event) {
+    if (editing || !isOpen) {
+        GuiContextMenuCtrl::onMouseDown(event);
+        return;
+    }
+    closeByPress(event, false);
 }
 
 void GuiMenuSubCtrl::onRightMouseDown(const GuiEvent& event) {
@@ -90,14 +101,7 @@ void GuiMenuSubCtrl::onRightMouseDown(const GuiEvent& event) {
         GuiContextMenuCtrl::onRightMouseDown(event);
         return;
     }
-    GuiCanvas* canvas = getRootCanvas();
-    if (listCtrl) listCtrl->setSelectedCell({-1, -1});
-    pin();
-    close();
-    GuiMenuCtrl* bar = getBar();
-    const bool onBar = bar && bar->pointInControl(event.point);
-    if (!onBar && isLiveCanvas(canvas)) canvas->processRightMouseDown(event);
-    unpin();
+    closeByPress(event, true);
 }
 
 void GuiMenuSubCtrl::onMouseMove(const GuiEvent& event) {
@@ -220,9 +224,9 @@ void GuiMenuCtrl::openMenu(GuiMenuSubCtrl* menu) {
     list->minExtent.x = menu->titleRect.width;
     list->setSelectedCell({-1, -1});
     list->selectOnMouseUp = true;
-    const Point2D corner =
-        localToGlobal({double(menu->titleRect.x), double(int64_t(menu->titleRect.y) + menu->titleRect.height)},
-                      true, false);
+    const Point2D corner = localToGlobal(
+        {double(menu->titleRect.x), double(int64_t(menu->titleRect.y) + menu->titleRect.height)}, true,
+        false);
     menu->openAt(getRootCanvas(), {truncateToInt32(corner.x), truncateToInt32(corner.y)}, false);
 }
 

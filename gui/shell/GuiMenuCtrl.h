@@ -67,6 +67,9 @@ public:
     RectI titleRect{0, 0, 0, 0};
 
 private:
+    // Empties the selection, closes, and hands the press to the canvas unless it lies on the bar.
+    void closeByPress(const GuiEvent& event, bool right);
+
     TVarHandle menuBar;
     // Held weakly: the panel lives in the menu's variables, which scripts may change.
     TVarHandle iconPanel;

@@ -1,6 +1,7 @@
-// The shell's lists on the 480 x 320 canvas: a menu bar across the top with its "File" menu open
-// over a two-column text list, and a combo box near the bottom edge with its list open upward in a framed scroll control (file icons drawn into the rows' icon
-// panels, one row selected, one under the pointer, one inactive; the open menu covers the first rows' icons). Drawn on the software panel,
+// The shell's lists on the 480 x 320 canvas: a two-column text list in a framed scroll control
+// (file icons drawn into the rows' icon panels, one row selected, one under the pointer, one
+// inactive), a menu bar across the top with its "File" menu open over the list's first rows, and
+// a combo box near the bottom edge with its list open upward. Drawn on the software panel,
 // checked at points and written as lists_scene_software.png under $KELNO_TEST_PNG_DIR (default
 // /tmp/kelno-test-png/), then on the headless GLES screen (lists_scene_gles.png), whose frame
 // agrees with the software picture one step per 5-6-5 field off glyph and line edges.
@@ -81,9 +82,8 @@ std::map<std::string, MemoryBitmaps::Factory>& generatedImages() {
         made["scene_combo.png"] = comboPieces();
         made["scene_text.png"] = paperIcon(kIconFold);
         made["scene_image.png"] = paperIcon(kIconImage);
-        made["scene_folder.png"] = MemoryBitmaps::rgba(kIconSize, kIconSize, [](int, int y) {
-            return opaque(y < 3 ? kIconFold : kIconFolder);
-        });
+        made["scene_folder.png"] = MemoryBitmaps::rgba(
+            kIconSize, kIconSize, [](int, int y) { return opaque(y < 3 ? kIconFold : kIconFolder); });
         return made;
     }();
     return images;
@@ -147,10 +147,14 @@ protected:
             const char* text;
             const char* icon;
         } rows[] = {
-            {1, "levels\t<folder>", "scene_folder.png"},  {2, "readme.txt\t2 KB", "scene_text.png"},
-            {3, "castle.png\t140 KB", "scene_image.png"}, {4, "notes.txt\t12 KB", "scene_text.png"},
-            {5, "music\t<folder>", "scene_folder.png"},   {6, "forest.png\t96 KB", "scene_image.png"},
-            {7, "map.txt\t7 KB", "scene_text.png"},       {8, "tiles.png\t64 KB", "scene_image.png"},
+            {1, "levels\t<folder>", "scene_folder.png"},
+            {2, "readme.txt\t2 KB", "scene_text.png"},
+            {3, "castle.png\t140 KB", "scene_image.png"},
+            {4, "notes.txt\t12 KB", "scene_text.png"},
+            {5, "music\t<folder>", "scene_folder.png"},
+            {6, "forest.png\t96 KB", "scene_image.png"},
+            {7, "map.txt\t7 KB", "scene_text.png"},
+            {8, "tiles.png\t64 KB", "scene_image.png"},
             {9, "locked.dat\t1 KB", nullptr},
         };
         for (const auto& r : rows) {

@@ -56,7 +56,8 @@ protected:
         return panel.calls;
     }
     Point2I titleCentre(GuiMenuSubCtrl* menu) {
-        return {menu->titleRect.x + menu->titleRect.width / 2, menu->titleRect.y + menu->titleRect.height / 2};
+        return {menu->titleRect.x + menu->titleRect.width / 2,
+                menu->titleRect.y + menu->titleRect.height / 2};
     }
     Point2I rowPoint(GuiMenuSubCtrl* menu, int row) {
         GuiTextListCtrl* l = list(menu);
@@ -166,7 +167,8 @@ TEST_F(MenuBar, TheIconSizeReachesEveryMenu) {
 TEST_F(MenuBar, TitlesAreTheirTextPlusTenOneAfterTheOther) {
     const std::vector<PanelCall> calls = draw();
     EXPECT_EQ(rect(file->titleRect), (std::vector<int>{0, 0, textWidth("File") + 10, kBarHeight}));
-    EXPECT_EQ(rect(edit->titleRect), (std::vector<int>{file->titleRect.width, 0, textWidth("Edit") + 10, kBarHeight}));
+    EXPECT_EQ(rect(edit->titleRect),
+              (std::vector<int>{file->titleRect.width, 0, textWidth("Edit") + 10, kBarHeight}));
     // The opaque fill over the whole bar, then each text 5 pixels into its title.
     const std::vector<PanelCall> fills = callsNamed(calls, "drawRectangle");
     ASSERT_FALSE(fills.empty());
@@ -232,7 +234,11 @@ TEST_F(MenuBar, PressesWhileAMenuIsOpen) {
         std::vector<std::string> events;
         bool fileOpen, editOpen;
     } cases[] = {
-        {"the open menu's title: closes it, opens nothing", titleCentre(file), {"File:onCancel()"}, false, false},
+        {"the open menu's title: closes it, opens nothing",
+         titleCentre(file),
+         {"File:onCancel()"},
+         false,
+         false},
         // The move before the press switches menus; the press closes the one opened.
         {"another title", titleCentre(edit), {"File:onCancel()", "Edit:onCancel()"}, false, false},
         {"the bar beside the titles", {400, 10}, {"File:onCancel()"}, false, false},
@@ -319,8 +325,16 @@ TEST_F(MenuBar, MovingBetweenTitlesSwitchesMenus) {
     } cases[] = {
         {"within the title", {{4, 6}}, true, false, {}},
         {"straight onto the next title", {titleCentre(edit)}, false, true, {"File:onCancel()"}},
-        {"back again", {titleCentre(edit), titleCentre(file)}, true, false, {"File:onCancel()", "Edit:onCancel()"}},
-        {"from the title onto the bar without a title", {{4, 6}, {beyond, 10}}, false, false, {"File:onCancel()"}},
+        {"back again",
+         {titleCentre(edit), titleCentre(file)},
+         true,
+         false,
+         {"File:onCancel()", "Edit:onCancel()"}},
+        {"from the title onto the bar without a title",
+         {{4, 6}, {beyond, 10}},
+         false,
+         false,
+         {"File:onCancel()"}},
         {"from the title off the bar", {{4, 6}, {beyond, 200}}, false, false, {"File:onCancel()"}},
         // Opening forgets the hot title: nothing was left yet.
         {"straight off the bar", {{beyond, 200}}, true, false, {}},

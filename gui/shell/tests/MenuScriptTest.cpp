@@ -35,7 +35,8 @@ protected:
         return std::string("name \"") + into + "\"\n" + call(object, method, argumentPushes) + "assign\n";
     }
     static std::string assign(const char* object, const char* member, const std::string& push) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push + "\nassign\n";
+        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push +
+               "\nassign\n";
     }
     static std::string read(const char* object, const char* member) {
         return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\nstr\n";
@@ -55,7 +56,8 @@ TEST_F(MenuScript, ScriptsBuildMenusByName) {
               call("f", "addRow", "pushs \"Save\"\npushn 7\n") + "pop\n" + call("f", "rowCount") + "str\n" +
               call("b", "setIconSize", "pushn 20\npushn 100\n") + "pop\n" + read("b", "iconWidth") +
               read("b", "iconHeight") + assign("b", "iconWidth", "pushn 5") + read("b", "iconWidth") +
-              keep("found", "b", "findMenu", "pushs \"file\"\n") + keep("missing", "b", "findMenu", "pushs \"Edit\"\n") +
+              keep("found", "b", "findMenu", "pushs \"file\"\n") +
+              keep("missing", "b", "findMenu", "pushs \"Edit\"\n") +
               call("b", "removeMenu", "pushs \"file\"\n") + "pop\n");
     auto* bar = dynamic_cast<GuiMenuCtrl*>(world.universe()->findVar("b"));
     ASSERT_NE(bar, nullptr);
