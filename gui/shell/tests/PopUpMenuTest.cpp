@@ -41,7 +41,12 @@ public:
         ++presses;
         GuiControl::onMouseDown(event);
     }
+    void onRightMouseDown(const GuiEvent& event) override {
+        ++rightPresses;
+        GuiControl::onRightMouseDown(event);
+    }
     int presses = 0;
+    int rightPresses = 0;
 };
 
 // Pieces of their own sizes, so a source rectangle names its piece.
@@ -292,6 +297,18 @@ TEST_F(PopUpMenu, PressesOpenChooseAndClose) {
     EXPECT_EQ(target->presses, 1);
     EXPECT_EQ(list()->getSelectedId(), 5);
 
+    // A right press there too; on the box it only closes.
+    for (bool onBox : {false, true}) {
+        press(boxPoint());
+        ASSERT_TRUE(box->dropList->isOpen);
+        const Point2I at = onBox ? boxPoint() : Point2I{320, 220};
+        gui_test::pointerTo(canvas, at.x, at.y);
+        gui_test::pointerButton(canvas, kButtonRight, kActionMake);
+        gui_test::pointerButton(canvas, kButtonRight, kActionBreak);
+        EXPECT_FALSE(box->dropList->isOpen);
+        EXPECT_EQ(target->rightPresses, 1);
+    }
+
     // Only the row press chose anything; no press ever raised "onAction".
     EXPECT_EQ(boxEvents(), (std::vector<std::string>{"box:onTextChanged(Red,)", "box:onSelect(5,Red,2)"}));
 }
@@ -347,6 +364,21 @@ TEST_F(PopUpMenu, KeysChooseRowsWhileClosedAndOpenOrCloseWithEnter) {
         box->awake = wasAwake;
     }
     EXPECT_EQ(list()->getSelectedId(), -1);
+}
+
+TEST_F(PopUpMenu, ThePointerOverTheBoxPlaysTheProfileSound) {
+    boxProfile->soundButtonOver = "over.wav";
+    gui_test::pointerTo(canvas, 300, 200);
+    gui_test::Services::sounds.clear();
+    gui_test::pointerTo(canvas, boxPoint().x, boxPoint().y);
+    ASSERT_EQ(gui_test::Services::sounds.size(), 1u);
+    EXPECT_EQ(gui_test::Services::sounds[0].rfind("over.wav@", 0), 0u);
+    // Not while inactive.
+    gui_test::pointerTo(canvas, 300, 200);
+    box->setActive(false);
+    gui_test::pointerTo(canvas, boxPoint().x, boxPoint().y);
+    EXPECT_EQ(gui_test::Services::sounds.size(), 1u);
+    box->setActive(true);
 }
 
 TEST_F(PopUpMenu, OnActionCatchersAreNeverCalled) {
