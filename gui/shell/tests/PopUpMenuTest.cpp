@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "graphics/DrawOperations.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/hooks.h"
 #include "gui/GuiCanvas.h"
 #include "gui/TGUIStyle.h"
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/shell/GuiPopUpMenuCtrl.h"
 #include "gui/shell/tests/TextListTestSupport.h"
+#include "gui/tests/SceneTestSupport.h"
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
@@ -38,7 +41,12 @@ public:
         ++presses;
         GuiControl::onMouseDown(event);
     }
+    void onRightMouseDown(const GuiEvent& event) override {
+        ++rightPresses;
+        GuiControl::onRightMouseDown(event);
+    }
     int presses = 0;
+    int rightPresses = 0;
 };
 
 // Pieces of their own sizes, so a source rectangle names its piece.
@@ -289,6 +297,18 @@ TEST_F(PopUpMenu, PressesOpenChooseAndClose) {
     EXPECT_EQ(target->presses, 1);
     EXPECT_EQ(list()->getSelectedId(), 5);
 
+    // A right press there too; on the box it only closes.
+    for (bool onBox : {false, true}) {
+        press(boxPoint());
+        ASSERT_TRUE(box->dropList->isOpen);
+        const Point2I at = onBox ? boxPoint() : Point2I{320, 220};
+        gui_test::pointerTo(canvas, at.x, at.y);
+        gui_test::pointerButton(canvas, kButtonRight, kActionMake);
+        gui_test::pointerButton(canvas, kButtonRight, kActionBreak);
+        EXPECT_FALSE(box->dropList->isOpen);
+        EXPECT_EQ(target->rightPresses, 1);
+    }
+
     // Only the row press chose anything; no press ever raised "onAction".
     EXPECT_EQ(boxEvents(), (std::vector<std::string>{"box:onTextChanged(Red,)", "box:onSelect(5,Red,2)"}));
 }
@@ -344,6 +364,21 @@ TEST_F(PopUpMenu, KeysChooseRowsWhileClosedAndOpenOrCloseWithEnter) {
         box->awake = wasAwake;
     }
     EXPECT_EQ(list()->getSelectedId(), -1);
+}
+
+TEST_F(PopUpMenu, ThePointerOverTheBoxPlaysTheProfileSound) {
+    boxProfile->soundButtonOver = "over.wav";
+    gui_test::pointerTo(canvas, 300, 200);
+    gui_test::Services::sounds.clear();
+    gui_test::pointerTo(canvas, boxPoint().x, boxPoint().y);
+    ASSERT_EQ(gui_test::Services::sounds.size(), 1u);
+    EXPECT_EQ(gui_test::Services::sounds[0].rfind("over.wav@", 0), 0u);
+    // Not while inactive.
+    gui_test::pointerTo(canvas, 300, 200);
+    box->setActive(false);
+    gui_test::pointerTo(canvas, boxPoint().x, boxPoint().y);
+    EXPECT_EQ(gui_test::Services::sounds.size(), 1u);
+    box->setActive(true);
 }
 
 TEST_F(PopUpMenu, OnActionCatchersAreNeverCalled) {
@@ -544,6 +579,81 @@ TEST_F(PopUpMenu, TheSkinLookDrawsTheFieldTheButtonAndTheGlyph) {
         EXPECT_TRUE(buttonFound);
     }
     box->setActive(true);
+}
+
+// A combo box near the bottom of the screen, its list open upward with the chosen row selected,
+// drawn on the software panel and written as a PNG.
+TEST_F(PopUpMenu, APictureOfABoxOpenUpward) {
+    MemoryBitmaps images;
+    // Field pieces 42 to 50 light grey with a dark frame, the arrow 39 dark blue; the rest unused.
+    std::vector<std::pair<int, int>> sizes(51, {4, 4});
+    sizes[39] = {9, 6};
+    std::vector<RectI> pieces;
+    images.add("combopicture.png", drawing_test::pieceImage(
+                                       sizes,
+                                       [](size_t i, int, int) -> uint32_t {
+                                           if (i == 39) return 0x2040a0ffu;
+                                           if (i == 46) return 0xe8e8e8ffu;
+                                           return i >= 42 ? 0x606060ffu : 0x000000ffu;
+                                       },
+                                       &pieces));
+    TDrawingPanelPixelBuffer software(nullptr, screen_test::kGameWidth, screen_test::kGameHeight, 2, 0);
+    setCurrentDrawingPanel(&software);
+    GuiControl* root = addControl(nullptr, "root", 0, 0, 480, 320, fillProfile("PictureWhite", 0xff, 0xff, 0xff));
+    canvas->setContentControl(root);
+    boxProfile->setBitmap("combopicture.png");
+    boxProfile->fontColors[0] = {0, 0, 0, 255};
+    GuiControlProfile* rows = dynamic_cast<GuiControlProfile*>(world.universe()->findVar("GuiTextListProfile"));
+    ASSERT_NE(rows, nullptr);
+    // The frame fills the list's background.
+    GuiControlProfile* frameLook = dynamic_cast<GuiControlProfile*>(world.universe()->findVar("GuiPopUpMenuProfile"));
+    ASSERT_NE(frameLook, nullptr);
+    frameLook->opaque = true;
+    frameLook->fillColor = {0xff, 0xff, 0xe0, 255};
+    frameLook->border = 1;
+    frameLook->borderColor = {0x60, 0x60, 0x60, 255};
+    rows->fillColorHL = {0x30, 0x60, 0xc0, 255};
+    rows->fontColors[0] = {0, 0, 0, 255};
+    rows->fontColors[1] = {0xff, 0xff, 0xff, 255};
+    GuiPopUpMenuCtrl* shown = makeBox("shown", 40, 280, root);
+    shown->resize({40, 280}, {160, 24});
+    for (const auto& [text, id] : std::vector<std::pair<const char*, int>>{{"Blue", 3}, {"Green", 4}, {"Red", 5}}) {
+        call("addText", {TNativeValue::ofText(text), TNativeValue::ofInt(id)}, shown);
+    }
+    call("setSelected", {TNativeValue::ofInt(4)}, shown);
+    shown->onAction();
+    ASSERT_TRUE(shown->dropList->isOpen);
+    canvas->repaint(true);
+    renderCanvasFrame(canvas);
+    scene_test::writeFrame("gui_shell_combo_box", software);
+
+    const RectI f = shown->dropList->scrollCtrl->bounds;
+    EXPECT_EQ(f.y + f.height, 304);
+    const int h = shown->getList()->cellSize.y;
+    const int top = f.y + f.height - 3 * h;
+    const struct {
+        const char* what;
+        int x, y;
+        uint32_t rgb;
+    } pixels[] = {
+        {"the list's first row", 150, top + 1, 0xffffe0},
+        {"the chosen row, selected", 150, top + h + 1, 0x3060c0},
+        {"the arrow, under the list", 40 + 160 - 9 - 2 + 4, 280 + 12, 0xffffe0},
+        {"beside the list, the page", 300, 290, 0xffffff},
+    };
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(scene_test::rgbAt(software, p.x, p.y), p.rgb);
+    }
+
+    // Closed: the box itself, its centre piece, its text and its arrow.
+    shown->closeDropList();
+    canvas->repaint(true);
+    renderCanvasFrame(canvas);
+    scene_test::writeFrame("gui_shell_combo_box_closed", software);
+    EXPECT_EQ(scene_test::rgbAt(software, 40 + 160 - 9 - 2 + 4, 280 + 12), 0x2040a0u);
+    EXPECT_EQ(scene_test::rgbAt(software, 40 + 100, 280 + 12), 0xe8e8e8u);
+    setCurrentDrawingPanel(&panel);
 }
 
 }  // namespace
