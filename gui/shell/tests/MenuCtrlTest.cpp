@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "display/TDrawingPanel.h"
-#include "graphics/hooks.h"
 #include "gui/GuiCanvas.h"
 #include "gui/TGUIStyle.h"
 #include "gui/controls/GuiButtonCtrl.h"
 #include "gui/controls/GuiScrollCtrl.h"
-#include "gui/shell/GuiContextTextListCtrl.h"
 #include "gui/shell/GuiMenuCtrl.h"
 #include "gui/shell/tests/TextListTestSupport.h"
-#include "script/TScriptUniverse.h"
 
 namespace text_list_test {
 namespace {
