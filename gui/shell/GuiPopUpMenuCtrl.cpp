@@ -214,8 +214,10 @@ void GuiPopUpMenuCtrl::onMouseDown(const GuiEvent& event) {
         return;
     }
     pin();
-    onAction();
+    // The parent hears of the press first: a window brought to the front then would cover the
+    // list opened before it and take the focus from it.
     if (parentControl) parentControl->childMouseDown(event);
+    onAction();
     unpin();
 }
 
