@@ -81,6 +81,8 @@ void GuiPopUpContextMenuCtrl::onRowSelected(int32_t row) {
 }
 
 void GuiPopUpContextMenuCtrl::closeByPress(const GuiEvent& event, bool right) {
+    // A closed list handing the press back to the canvas could be handed it again.
+    if (!isOpen) return;
     // Noted before closing, which takes the list off it.
     GuiCanvas* canvas = getRootCanvas();
     pin();
