@@ -81,6 +81,8 @@ void GuiPopUpContextMenuCtrl::onRowSelected(int32_t row) {
 }
 
 void GuiPopUpContextMenuCtrl::closeByPress(const GuiEvent& event, bool right) {
+    // A closed list handing the press back to the canvas could be handed it again.
+    if (!isOpen) return;
     // Noted before closing, which takes the list off it.
     GuiCanvas* canvas = getRootCanvas();
     pin();
@@ -214,8 +216,10 @@ void GuiPopUpMenuCtrl::onMouseDown(const GuiEvent& event) {
         return;
     }
     pin();
-    onAction();
+    // The parent hears of the press first: a window brought to the front then would cover the
+    // list opened before it and take the focus from it.
     if (parentControl) parentControl->childMouseDown(event);
+    onAction();
     unpin();
 }
 

@@ -71,7 +71,8 @@ public:
     void onRender(Point2I offset) override;
     // Closes the drop list after the base.
     void onSleep() override;
-    // Opens the list (outside GUI edit mode) and tells the parent.
+    // Outside GUI edit mode: tells the parent, then opens the list (above a window the parent
+    // brought to the front).
     void onMouseDown(const GuiEvent& event) override;
     void onMouseEnter(const GuiEvent& event) override;
     void onMouseLeave(const GuiEvent& event) override;

@@ -17,6 +17,7 @@
 #include "gui/TGUIStyle.h"
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/shell/GuiPopUpMenuCtrl.h"
+#include "gui/shell/GuiWindowCtrl.h"
 #include "gui/shell/tests/TextListTestSupport.h"
 #include "gui/tests/SceneTestSupport.h"
 #include "script/ScriptNative.h"
@@ -364,6 +365,32 @@ TEST_F(PopUpMenu, KeysChooseRowsWhileClosedAndOpenOrCloseWithEnter) {
         box->awake = wasAwake;
     }
     EXPECT_EQ(list()->getSelectedId(), -1);
+}
+
+// A box in a window on the canvas: the press brings the window to the front first (above the
+// other canvas children), so the list opened after it lies above the window and keeps the focus.
+TEST_F(PopUpMenu, ABoxInAWindowOpensItsListAboveTheWindow) {
+    auto* window = new GuiWindowCtrl(TString("window"));
+    window->bounds = {10, 10, 240, 160};
+    window->setProfile(addProfile("WindowLook"));
+    // Made without a parent, a window counts as external (a platform window of its own).
+    window->isexternal = false;
+    canvas->addObject(window);
+    // The window is not the canvas's last child.
+    GuiControl* after = addControl(canvas, "after", 400, 300, 10, 10, addProfile("AfterLook"));
+    GuiPopUpMenuCtrl* inside = makeBox("inside", 10, 40, window);
+    call("addText", {TNativeValue::ofText("Blue"), TNativeValue::ofInt(3)}, inside);
+    GuiEvent e;
+    const Point2D at = inside->localToGlobal({20.0, 4.0}, true, false);
+    e.point = {int(at.x), int(at.y)};
+    inside->onMouseDown(e);
+    ASSERT_TRUE(inside->dropList->isOpen);
+    ASSERT_GE(canvas->childCount(), 3);
+    EXPECT_EQ(canvas->childAt(canvas->childCount() - 1), inside->dropList);
+    EXPECT_EQ(canvas->childAt(canvas->childCount() - 2), window);
+    EXPECT_NE(canvas->controls->indexOf(after), -1);
+    EXPECT_TRUE(inside->getList()->isFirstResponder());
+    inside->closeDropList();
 }
 
 TEST_F(PopUpMenu, ThePointerOverTheBoxPlaysTheProfileSound) {
