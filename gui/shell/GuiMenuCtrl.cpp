@@ -41,7 +41,11 @@ GuiMenuSubCtrl::GuiMenuSubCtrl(const TString& title, GuiMenuCtrl* bar) : GuiCont
     menuBar.set(bar);
 }
 
-GuiMenuSubCtrl::~GuiMenuSubCtrl() = default;
+GuiMenuSubCtrl::~GuiMenuSubCtrl() {
+    // An open menu is a layer of its canvas, which lets its layers go when it goes: the bar keeps
+    // no pointer to a menu deleted so.
+    if (GuiMenuCtrl* bar = getBar()) bar->menus.remove(this);
+}
 
 GuiMenuCtrl* GuiMenuSubCtrl::getBar() const {
     // The handle only ever holds the bar given to the constructor.

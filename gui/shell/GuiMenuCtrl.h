@@ -33,6 +33,7 @@ class GuiMenuSubCtrl : public GuiContextMenuCtrl {
 public:
     // Named by its title; to scripts a "GuiContextMenuCtrl".
     GuiMenuSubCtrl(const TString& title, GuiMenuCtrl* bar);
+    // Leaves its bar's menus (a canvas that goes deletes the menu open on it).
     ~GuiMenuSubCtrl() override;
 
     // --- overrides ---------------------------------------------------------------------------------

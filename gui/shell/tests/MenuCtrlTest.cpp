@@ -441,5 +441,24 @@ TEST_F(MenuBar, AMenuOfADestroyedBarReachesNoBar) {
     bar = nullptr;
 }
 
+// An open menu is a layer of its canvas, and a canvas lets its layers go as it goes: the bar
+// then forgets the menu instead of keeping a pointer to it.
+TEST_F(MenuBar, AMenuItsCanvasLetGoLeavesTheBar) {
+    press(titleCentre(file));
+    ASSERT_TRUE(file->isOpen);
+    ASSERT_EQ(file->getParent(), canvas);
+    file->removeFromParent();
+    releaseVar(file);
+    file = nullptr;
+    EXPECT_EQ(bar->menuCount(), 1);
+    EXPECT_EQ(bar->findMenu("File"), nullptr);
+    EXPECT_EQ(bar->getMenu(0), edit);
+    EXPECT_EQ(bar->openMenuShown(), nullptr);
+    bar->setIconSize(16, 16);
+    draw();
+    delete bar;
+    bar = nullptr;
+}
+
 }  // namespace
 }  // namespace text_list_test
