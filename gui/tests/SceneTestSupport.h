@@ -240,4 +240,22 @@ private:
     SystemFontLookup savedLookup_ = nullptr;
 };
 
+// A scene drawn on both panels: the GL screen open from SetUp to TearDown, the images from the
+// loader (a test's generated set, else files) while the fixture lives; tearDownScene takes the
+// scene's controls down before the screen closes.
+class ScreenScene : public SceneFixture {
+protected:
+    explicit ScreenScene(TBitmap* (*loader)(const TString&)) { setImageLoader(loader); }
+    ~ScreenScene() override { setImageLoader(nullptr); }
+
+    void SetUp() override { openScreen(); }
+    void TearDown() override {
+        tearDownScene();
+        closeScreen();
+    }
+    virtual void tearDownScene() = 0;
+
+    static ColorI rgba(uint32_t rgb) { return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255}; }
+};
+
 }  // namespace scene_test

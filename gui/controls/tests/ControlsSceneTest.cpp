@@ -264,16 +264,9 @@ RectI buttonRow(int row) {
     return onScreen({kButtonX, kButtonY + row * kButtonStep, kButtonWidth, kButtonHeight});
 }
 
-class ControlsScene : public scene_test::SceneFixture {
+class ControlsScene : public scene_test::ScreenScene {
 protected:
-    ControlsScene() { setImageLoader(loadSceneImage); }
-    ~ControlsScene() override { setImageLoader(nullptr); }
-
-    void SetUp() override { openScreen(); }
-    void TearDown() override {
-        tearDownScene();
-        closeScreen();
-    }
+    ControlsScene() : ScreenScene(loadSceneImage) {}
 
     GuiControlProfile* textProfile(const char* name, uint32_t colour, int size) {
         GuiControlProfile* p = profile(name, {0, 0, 0, 0});
@@ -282,7 +275,6 @@ protected:
         p->fontColors[0] = rgba(colour);
         return p;
     }
-    static ColorI rgba(uint32_t rgb) { return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255}; }
 
     // The dialog on the canvas, in the current drawing panel's kind: under the demo skin, or
     // under profiles alone.
@@ -372,7 +364,7 @@ protected:
         canvas->repaint(true);
     }
 
-    void tearDownScene() { canvas->clearControls(); }
+    void tearDownScene() override { canvas->clearControls(); }
 
     // The scene on the software panel, checked by `check`, then on the GL screen; the two frames
     // written as PNG and compared.

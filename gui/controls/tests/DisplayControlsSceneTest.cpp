@@ -152,11 +152,11 @@ RectI halved(const RectI& container, const RectI& r) {
     return {container.x + r.x / 2, container.y + r.y / 2, r.width / 2, r.height / 2};
 }
 
-class DisplayControlsScene : public scene_test::SceneFixture {
+class DisplayControlsScene : public scene_test::ScreenScene {
 protected:
-    DisplayControlsScene() : savedFrameTime_(frameTime), savedOverlays_(tiledefs::tileOverlays) {
+    DisplayControlsScene()
+        : ScreenScene(loadSceneImage), savedFrameTime_(frameTime), savedOverlays_(tiledefs::tileOverlays) {
         savedTileset_ = tiledefs::mainTileset;
-        setImageLoader(loadSceneImage);
         // The tile table: the set, its second tile an overlay of its own.
         tiledefs::mainTileset = "scene_set.png";
         tiledefs::tileOverlays = {{TString("scene_overlay.png"), 16, 0, 16, 16}};
@@ -164,19 +164,11 @@ protected:
         frameTime = 100.0;
     }
     ~DisplayControlsScene() override {
-        setImageLoader(nullptr);
         tiledefs::tileOverlays = savedOverlays_;
         tiledefs::mainTileset = savedTileset_;
         frameTime = savedFrameTime_;
     }
 
-    void SetUp() override { openScreen(); }
-    void TearDown() override {
-        tearDownScene();
-        closeScreen();
-    }
-
-    static ColorI rgba(uint32_t rgb) { return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255}; }
     GuiControlProfile* textProfile(const char* name, uint32_t colour, int size) {
         GuiControlProfile* p = profile(name, {0, 0, 0, 0});
         p->fontType = "arial";
@@ -262,7 +254,7 @@ protected:
         canvas->repaint(true);
     }
 
-    void tearDownScene() {
+    void tearDownScene() override {
         canvas->clearControls();
         drawing = nullptr;
         slider = nullptr;

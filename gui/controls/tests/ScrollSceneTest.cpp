@@ -192,18 +192,9 @@ const std::vector<context_list_test::ContextListDouble::Row> kMenuRows = {
     {1, "Open"}, {2, "Save as"}, {3, "-"}, {4, "Close"}, {5, "Quit"}};
 constexpr int kMenuSelectedRow = 1;
 
-class ScrollScene : public scene_test::SceneFixture {
+class ScrollScene : public scene_test::ScreenScene {
 protected:
-    ScrollScene() : lists_(kMenuRows) { setImageLoader(loadSceneImage); }
-    ~ScrollScene() override { setImageLoader(nullptr); }
-
-    void SetUp() override { openScreen(); }
-    void TearDown() override {
-        tearDownScene();
-        closeScreen();
-    }
-
-    static ColorI rgba(uint32_t rgb) { return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255}; }
+    ScrollScene() : ScreenScene(loadSceneImage), lists_(kMenuRows) {}
 
     void buildScene(bool skinned) {
         canvas->resize({0, 0}, {kGameWidth, kGameHeight});
@@ -254,7 +245,7 @@ protected:
         canvas->repaint(true);
     }
 
-    void tearDownScene() {
+    void tearDownScene() override {
         canvas->clearControls();
         menu = nullptr;
     }

@@ -93,18 +93,9 @@ TBitmap* loadSceneImage(const TString& name) {
     return MemoryBitmaps::loadMadeOrFile(generatedImages(), name);
 }
 
-class ListsScene : public scene_test::SceneFixture {
+class ListsScene : public scene_test::ScreenScene {
 protected:
-    ListsScene() { setImageLoader(loadSceneImage); }
-    ~ListsScene() override { setImageLoader(nullptr); }
-
-    void SetUp() override { openScreen(); }
-    void TearDown() override {
-        tearDownScene();
-        closeScreen();
-    }
-
-    static ColorI rgba(uint32_t rgb) { return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255}; }
+    ListsScene() : ScreenScene(loadSceneImage) {}
 
     // A profile in the scene's font and text colours.
     GuiControlProfile* textProfile(const char* name, uint32_t fill, bool filled) {
@@ -197,7 +188,7 @@ protected:
         canvas->repaint(true);
     }
 
-    void tearDownScene() {
+    void tearDownScene() override {
         if (combo) combo->closeDropList();
         if (file) file->close();
         canvas->clearControls();

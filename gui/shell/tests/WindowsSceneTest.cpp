@@ -172,18 +172,9 @@ constexpr RectI kSkinned{300, 12, 168, 104};
 // The skin's close button: 22 from the right edge, 4 down.
 constexpr Point2I kHeldAt{kSkinned.x + kSkinned.width - 22 + 7, kSkinned.y + 4 + 3};
 
-class WindowsScene : public scene_test::SceneFixture {
+class WindowsScene : public scene_test::ScreenScene {
 protected:
-    WindowsScene() { setImageLoader(loadSceneImage); }
-    ~WindowsScene() override { setImageLoader(nullptr); }
-
-    void SetUp() override { openScreen(); }
-    void TearDown() override {
-        tearDownScene();
-        closeScreen();
-    }
-
-    static ColorI rgba(uint32_t rgb) { return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255}; }
+    WindowsScene() : ScreenScene(loadSceneImage) {}
 
     GuiWindowCtrl* window(GuiControl* parent, const char* title, RectI r, GuiControlProfile* look) {
         auto* made = add(parent, new GuiWindowCtrl(TString(title)), r, look);
@@ -229,7 +220,7 @@ protected:
         canvas->repaint(true);
     }
 
-    void tearDownScene() {
+    void tearDownScene() override {
         if (skinned) skinned->setStyle(nullptr);
         if (GuiCanvasPointer* pointer = canvas->getPointer(0)) pointer->leftDown = false;
         canvas->clearControls();
