@@ -43,6 +43,14 @@ protected:
         eventLog().clear();
     }
 
+    // A button at {200, 200, 80, 30} under the bar's parent, its events recorded as "button".
+    void addButtonBelow() {
+        auto* button = new GuiButtonCtrl(TString("button"));
+        button->bounds = {200, 200, 80, 30};
+        button->setProfile(addProfile("ButtonProfile"));
+        gui_test::recordEvents(button, "button");
+        below->addObject(button);
+    }
     static std::vector<int> rect(const RectI& r) { return {r.x, r.y, r.width, r.height}; }
     static GuiTextListCtrl* list(GuiMenuSubCtrl* menu) { return menu->textList(); }
     // One drawing of the bar at its place; the calls it made.
@@ -219,11 +227,7 @@ TEST_F(MenuBar, APressOnATitleOpensItsMenuBelowIt) {
 }
 
 TEST_F(MenuBar, PressesWhileAMenuIsOpen) {
-    auto* button = new GuiButtonCtrl(TString("button"));
-    button->bounds = {200, 200, 80, 30};
-    button->setProfile(addProfile("ButtonProfile"));
-    gui_test::recordEvents(button, "button");
-    below->addObject(button);
+    addButtonBelow();
 
     const struct {
         const char* what;
@@ -263,11 +267,7 @@ TEST_F(MenuBar, PressesWhileAMenuIsOpen) {
 }
 
 TEST_F(MenuBar, RightPressesWhileAMenuIsOpen) {
-    auto* button = new GuiButtonCtrl(TString("button"));
-    button->bounds = {200, 200, 80, 30};
-    button->setProfile(addProfile("ButtonProfile"));
-    gui_test::recordEvents(button, "button");
-    below->addObject(button);
+    addButtonBelow();
     const struct {
         const char* what;
         Point2I at;
