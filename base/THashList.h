@@ -298,6 +298,9 @@ public:
         if (value_ != T()) THashList::nextStamp();
     }
     Stamped(const Stamped& other) : value_(other.value_) {}
+    // A value given while the object that holds it is being made, after the constructor took
+    // its own stamp: nothing can have remembered the new object yet, so no stamp is needed.
+    void initialise(T value) { value_ = value; }
     Stamped& operator=(T value) {
         if (value != value_) {
             value_ = value;

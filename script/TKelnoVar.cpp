@@ -219,8 +219,11 @@ void TKelnoVar::deleteVariablesOf(THashList* table) {
 // --- construction and destruction ---------------------------------------------------------
 
 TKelnoVar::TKelnoVar(const TString& name) : THashListObject(name) {
-    classTable = TKelnoVarProperties::get();
-    variables = sharedEmptyVariables();
+    // One stamp for the new object (see Stamped), not one per field: objects are made often
+    // (every row of a list, every temporary of a script), and each stamp is an atomic step.
+    THashList::nextStamp();
+    classTable.initialise(TKelnoVarProperties::get());
+    variables.initialise(sharedEmptyVariables());
 }
 
 THashList* TKelnoVar::makeOwnVariables() {

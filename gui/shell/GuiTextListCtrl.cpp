@@ -92,7 +92,8 @@ int compareTextListRows(void* first, void* second) {
 GuiTextListEntry::GuiTextListEntry(GuiTextListCtrl* owner_) : TKelnoVar(TString()) {
     objectKind = objectNative;
     valueKind = valueObject;
-    classTable = table();
+    // A list makes a row per line it shows: the base's stamp covers the new row.
+    classTable.initialise(table());
     owner = owner_;
 }
 
@@ -194,7 +195,8 @@ GuiTextListEntry* GuiTextListCtrl::insertEntry(int32_t id, const TString& text, 
     row->text = text;
     row->id = id;
     row->restricted = scriptAccessRestricted;
-    row->setIconSize(iconWidth, iconHeight);
+    // A new row has no icon to take away.
+    if (iconWidth > 0 && iconHeight > 0) row->setIconSize(iconWidth, iconHeight);
     if (index < 0 || index >= rows.count()) {
         rows.add(row);
     } else {
