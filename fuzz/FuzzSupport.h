@@ -107,3 +107,11 @@ inline std::string writeScratchFile(const std::string& relativePath, const uint8
 }
 
 }  // namespace fuzz_support
+
+// For targets that find faces through fontconfig: its reading of its configuration (once for the
+// process) keeps a few blocks that its own clean-up at exit does not give back; they are not the
+// engine's. Written once at file scope of the target.
+#define KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS           \
+    extern "C" const char* __lsan_default_suppressions() { \
+        return "leak:libfontconfig.so\n";                  \
+    }

@@ -464,11 +464,7 @@ void step(GuiCanvas* canvas, GuiTextListCtrl* list, Combo& combo, fuzz_support::
 
 }  // namespace
 
-// The face is found through fontconfig, whose reading of its configuration (once for the process)
-// keeps a few blocks that its own clean-up at exit does not give back; they are not the engine's.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
+KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GuiControlProfile* profile = [] {
