@@ -221,11 +221,16 @@ void GuiCanvas::setCursorVisible(bool on) {
 
 // --- pointer records -----------------------------------------------------------------------------
 
-GuiCanvasPointer* GuiCanvas::getPointer(int id) {
+GuiCanvasPointer* GuiCanvas::findPointer(int id) const {
     for (int i = 0; i < pointerCount(); ++i) {
         GuiCanvasPointer* record = pointerAt(i);
         if (record->pointerId == id) return record;
     }
+    return nullptr;
+}
+
+GuiCanvasPointer* GuiCanvas::getPointer(int id) {
+    if (GuiCanvasPointer* found = findPointer(id)) return found;
     if (pointerCount() >= kMaxPointers) return nullptr;
     auto* record = new GuiCanvasPointer;
     record->pointerId = id;

@@ -53,6 +53,8 @@ public:
 
     // --- pointer records ------------------------------------------------------------------------
     GuiCanvasPointer* getPointer(int id);
+    // The pointer's record; null when there is none (nothing is made, unlike getPointer).
+    GuiCanvasPointer* findPointer(int id) const;
     bool isMouseDown(int id);
     bool isRightMouseDown(int id);
     Point2I getPointerPosition(int id);

@@ -59,10 +59,7 @@ void GuiCanvas::updateHint() {
     if (getAbsoluteTime() < hintRequestTime + hintDelay) return;
     hintRequestTime = 0;
     Point2I at;
-    for (int i = 0; i < pointerCount(); ++i) {
-        GuiCanvasPointer* record = pointerAt(i);
-        if (record->pointerId == 0) at = {truncateToInt32(record->x), truncateToInt32(record->y)};
-    }
+    if (const GuiCanvasPointer* record = findPointer(0)) at = {truncateToInt32(record->x), truncateToInt32(record->y)};
     // Below the cursor image rather than under it.
     if (GuiCursor* c = getCursor()) at.y = saturateInt32(int64_t(at.y) + c->extent.y - 10);
     hintPosition = at;
