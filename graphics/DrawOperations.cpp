@@ -97,6 +97,15 @@ void Draw_Clip(double x, double y, double width, double height) {
     panel->setClipRect(x, y, width, height);
 }
 
+bool Draw_ClipInside(const RectD& clip, double x, double y, double width, double height) {
+    const double left = std::max(x, clip.x), top = std::max(y, clip.y);
+    const double right = std::min(x + width, clip.x + clip.width);
+    const double bottom = std::min(y + height, clip.y + clip.height);
+    if (!(right - left > 0) || !(bottom - top > 0)) return false;
+    Draw_Clip(left, top, right - left, bottom - top);
+    return true;
+}
+
 RectD Draw_GetClip() {
     TPanelInterface* panel = currentDrawingPanel();
     if (!panel) return RectD();

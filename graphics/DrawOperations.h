@@ -36,6 +36,9 @@ void Draw_ShadowedText(const TString& fontName, int size, const TString& style, 
 void Draw_Clip(double x, double y, double width, double height);
 // The panel's clip mapped back through the inverse of the top transform.
 RectD Draw_GetClip();
+// Sets the clip to the part of the box (x, y, width, height) inside `clip` (a clip read before
+// with Draw_GetClip); false, and nothing set, when no part of the box is inside.
+bool Draw_ClipInside(const RectD& clip, double x, double y, double width, double height);
 // Clamps the source rectangle to the source panel, shrinking the destination with it.
 void Draw_Panel(TPanelInterface* source, double x, double y, double width, double height, int sourceX,
                 int sourceY, int sourceWidth, int sourceHeight);

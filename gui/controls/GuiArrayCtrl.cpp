@@ -30,16 +30,6 @@ void fillRect(const ColorF& colour, int64_t x, int64_t y, int64_t w, int64_t h) 
     popColorTransform();
 }
 
-// Sets the clip to the part of (x, y, w, h) inside `clip`; false, clip untouched, when nothing of
-// the piece is inside.
-bool clipTo(const RectD& clip, double x, double y, double w, double h) {
-    const double left = std::max(x, clip.x), top = std::max(y, clip.y);
-    const double right = std::min(x + w, clip.x + clip.width), bottom = std::min(y + h, clip.y + clip.height);
-    if (!(right - left > 0) || !(bottom - top > 0)) return false;
-    Draw_Clip(left, top, right - left, bottom - top);
-    return true;
-}
-
 // The first index i >= 0 whose span [origin + i * size, origin + (i + 1) * size) may reach past
 // `edge`; one early at worst, so the loops' own tests decide. `size` is at least 1.
 int64_t firstIndexReaching(double edge, int64_t origin, int64_t size) {
@@ -215,7 +205,7 @@ void GuiArrayCtrl::onRender(Point2I offset) {
 
     int64_t originX = offset.x, originY = offset.y;
     if (headerSize.y >= 1) {
-        if (clipTo(clip, double(int64_t(offset.x) + headerSize.x), offset.y,
+        if (Draw_ClipInside(clip, double(int64_t(offset.x) + headerSize.x), offset.y,
                    double(int64_t(bounds.width) - headerSize.x), headerSize.y)) {
             drawColumnHeaders(offset, offset, headerSize);
         }
@@ -234,7 +224,7 @@ void GuiArrayCtrl::onRender(Point2I offset) {
             if (double(t + ch) < clip.y) continue;
             if (double(t) >= clipBottom) break;
             const int32_t top = saturateInt32(t);
-            if (headerSize.x > 0 && clipTo(clip, offset.x, double(t), headerSize.x, double(ch))) {
+            if (headerSize.x > 0 && Draw_ClipInside(clip, offset.x, double(t), headerSize.x, double(ch))) {
                 drawRowHeader({0, top}, {offset.x, top}, headerSize, {0, int32_t(r)});
             }
             if (!columns) continue;
@@ -242,7 +232,7 @@ void GuiArrayCtrl::onRender(Point2I offset) {
                 const int64_t l = originX + c * cw;
                 if (double(l + cw) < clip.x) continue;
                 if (double(l) >= clipRight) break;
-                if (!clipTo(clip, double(l), double(t), double(cw), double(ch))) continue;
+                if (!Draw_ClipInside(clip, double(l), double(t), double(cw), double(ch))) continue;
                 const Point2I cell{int32_t(c), int32_t(r)};
                 drawCell({saturateInt32(l), top}, cell, isCellSelected(cell), sameCell(cell, mouseOverCell));
             }

@@ -433,12 +433,9 @@ void GuiScrollCtrl::onRender(Point2I offset) {
         renderWithProfile(offset);
     }
     const RectD found = Draw_GetClip();
-    const double left = std::max(found.x, double(offset.x) + contentOrigin.x);
-    const double top = std::max(found.y, double(offset.y) + contentOrigin.y);
-    const double right = std::min(found.x + found.width, double(offset.x) + contentOrigin.x + viewExtent.x);
-    const double bottom = std::min(found.y + found.height, double(offset.y) + contentOrigin.y + viewExtent.y);
-    if (right - left <= 0 || bottom - top <= 0) return;
-    Draw_Clip(left, top, right - left, bottom - top);
+    if (!Draw_ClipInside(found, double(offset.x) + contentOrigin.x, double(offset.y) + contentOrigin.y,
+                         viewExtent.x, viewExtent.y))
+        return;
     renderChildControls(offset);
     // Siblings drawn after the container must not be cut to its content area.
     Draw_Clip(found.x, found.y, found.width, found.height);

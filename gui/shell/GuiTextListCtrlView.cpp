@@ -254,14 +254,7 @@ void GuiTextListCtrl::drawCell(Point2I offset, Point2I cell, bool selected, bool
             RectD previous;
             if (clipColumnText && c + 1 < columnOffsets.size()) {
                 previous = Draw_GetClip();
-                const double w = double(columnOffsets[c + 1]) - o;
-                const double left = std::max<double>(at.x, previous.x), up = std::max<double>(at.y, previous.y);
-                const double right = std::min(double(at.x) + w, previous.x + previous.width);
-                const double bottom = std::min(double(at.y) + cellSize.y, previous.y + previous.height);
-                if (right - left > 0 && bottom - up > 0) {
-                    Draw_Clip(left, up, right - left, bottom - up);
-                    clipped = true;
-                }
+                clipped = Draw_ClipInside(previous, at.x, at.y, double(columnOffsets[c + 1]) - o, cellSize.y);
             }
             drawText(p, at, chars + start, end - start, textColour);
             if (clipped) Draw_Clip(previous.x, previous.y, previous.width, previous.height);

@@ -52,18 +52,14 @@ struct PointerState {
 
 PointerState pointerZero(GuiControl* window, GuiCanvas* canvas) {
     PointerState state;
-    if (!canvas) return state;
-    for (int i = 0; i < canvas->pointerCount(); ++i) {
-        const GuiCanvasPointer* record = canvas->pointerAt(i);
-        if (record->pointerId != 0) continue;
-        const Point2D local = window->globalToLocal(
-            {double(truncateToInt32(record->x)), double(truncateToInt32(record->y))}, true);
-        state.known = true;
-        state.down = record->leftDown;
-        state.x = int64_t(truncateToInt32(local.x));
-        state.y = int64_t(truncateToInt32(local.y));
-        break;
-    }
+    const GuiCanvasPointer* record = canvas ? canvas->findPointer(0) : nullptr;
+    if (!record) return state;
+    const Point2D local =
+        window->globalToLocal({double(truncateToInt32(record->x)), double(truncateToInt32(record->y))}, true);
+    state.known = true;
+    state.down = record->leftDown;
+    state.x = int64_t(truncateToInt32(local.x));
+    state.y = int64_t(truncateToInt32(local.y));
     return state;
 }
 
@@ -103,14 +99,8 @@ void fillBox(const ColorI& colour, float alpha, int64_t x, int64_t y, int64_t w,
 // back; narrows nothing when that part is empty.
 class ClipToBox {
 public:
-    ClipToBox(int64_t x, int64_t y, int64_t w, int64_t h) : found_(Draw_GetClip()) {
-        const double left = std::max(found_.x, double(x));
-        const double top = std::max(found_.y, double(y));
-        const double right = std::min(found_.x + found_.width, double(x) + double(w));
-        const double bottom = std::min(found_.y + found_.height, double(y) + double(h));
-        narrowed_ = right > left && bottom > top;
-        if (narrowed_) Draw_Clip(left, top, right - left, bottom - top);
-    }
+    ClipToBox(int64_t x, int64_t y, int64_t w, int64_t h)
+        : found_(Draw_GetClip()), narrowed_(Draw_ClipInside(found_, double(x), double(y), double(w), double(h))) {}
     ~ClipToBox() {
         if (narrowed_) Draw_Clip(found_.x, found_.y, found_.width, found_.height);
     }
