@@ -13,6 +13,7 @@
 #include "net/Install.h"
 #include "platform/Install.h"
 #include "player/Install.h"
+#include "richtext/Install.h"
 
 // The script engine's list comes first, so a headless script run starts its folders in the same
 // order as the programs. The installs up to the client are the client start's own list
@@ -30,5 +31,6 @@ void installEngine() {
     installDisplay();
     installGuiControls();
     installGuiShell();
+    installRichText();
     installPlatform();
 }
