@@ -1,0 +1,43 @@
+// RecordArena: memory for a layout's many small records (lines and text items), handed out from
+// blocks that stay with the arena. reset() makes every record's memory free at once and keeps the
+// blocks, so a layout that reflows the same text again allocates nothing.
+//
+// Records are made with placement new; the arena never runs destructors, so their owner destroys
+// the records that hold resources before reset(). Game thread only.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+class RecordArena {
+public:
+    RecordArena() = default;
+    ~RecordArena();
+    RecordArena(const RecordArena&) = delete;
+    RecordArena& operator=(const RecordArena&) = delete;
+
+    // Room for `size` bytes aligned for any record; null when memory ran out.
+    void* allocate(size_t size);
+    template <typename T>
+    T* make() {
+        void* room = allocate(sizeof(T));
+        return room ? new (room) T() : nullptr;
+    }
+    // Every record's memory free again; the blocks stay.
+    void reset();
+    // Blocks held (for the benchmark's and tests' view of reuse).
+    int blockCount() const { return count_; }
+
+private:
+    static constexpr size_t kBlockSize = 16384;
+    struct Block {
+        Block* next;
+    };
+    static constexpr size_t kHeader = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+
+    Block* first_ = nullptr;
+    Block* current_ = nullptr;
+    size_t used_ = 0;
+    int count_ = 0;
+};

@@ -1,0 +1,287 @@
+// THTMLLayout: one rich-text document and its layout. The rich-text control owns one (the parser
+// makes more for sub-pages), hands it the source text and its settings, and reflows it when it is
+// dirty; the parser's pass calls the layout operations below to fit styled runs of the text into
+// lines, and drawing and hit tests read the results.
+//
+// Coordinates are whole pixels from the layout's top-left corner, y downwards; text positions are
+// 0-based byte offsets into the source text, which the layout points into and never copies.
+//
+// Lines flow around obstacles: the boxes placed on the current line (images, list bullets,
+// sub-pages float where they are placed) and, last, the permanent zero-width right edge at
+// `maxWidth`. A box leaves the obstacles once the lines have passed its bottom.
+//
+// Results (lines, items, boxes, links, anchors) live until the next reflow, setText or clear:
+// pointers into them are valid that long. Lines and items come from a per-layout arena that is
+// reused from reflow to reflow; the few other records are allocated one by one.
+//
+// Markup comes from other players and servers, so the arithmetic is guarded: positions and sums
+// run in 64 bits and saturate to 32, every ended line moves the pen down at least one pixel, a
+// box side counts at most 16384 pixels, and a reflow makes at most 100 000 lines (the rest of the
+// text is dropped, with one "gui" log line).
+//
+// Game thread only; nothing is locked.
+#pragma once
+
+#include <cstdint>
+
+#include "base/TString.h"
+#include "richtext/RecordArena.h"
+#include "richtext/THTMLStyle.h"
+#include "scriptlib/Geometry.h"
+
+class GuiControlProfile;
+class TGUIStyle;
+class TStringList;
+class THTMLLayout;
+class THTMLLink;
+
+// One run of text on a line (or waiting to be placed).
+class THTMLItem {
+public:
+    // An entity's replacement when ownsText; otherwise the source bytes of [start, start + length).
+    const char* shownCharacters() const;
+    int shownLength() const { return ownsText ? text.length() : length; }
+    int getStart() const { return start; }
+    int getEnd() const { return start + length; }
+
+    bool ownsText = false;
+    TString text;
+    int32_t start = 0;
+    int32_t length = 0;
+    THTMLLayout* layout = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    THTMLStyle* style = nullptr;
+    THTMLLink* link = nullptr;
+    THTMLItem* next = nullptr;
+};
+
+class THTMLLine {
+public:
+    int32_t y = 0;
+    int32_t height = 0;
+    // 0 text, 2 horizontal rule.
+    int32_t kind = 0;
+    int32_t textStart = 0;
+    int32_t textLength = 0;
+    THTMLItem* items = nullptr;
+    THTMLLine* next = nullptr;
+};
+
+class THTMLLink {
+public:
+    bool highlighted = false;
+    int32_t hrefStart = 0;
+    int32_t hrefLength = 0;
+    bool gameLink = false;
+    THTMLLayout* layout = nullptr;
+    THTMLLink* next = nullptr;
+};
+
+// An image, a list bullet, a sub-page or the right edge. The outer rectangle includes the spacing.
+class THTMLBox {
+public:
+    THTMLBox() = default;
+    ~THTMLBox();
+    THTMLBox(const THTMLBox&) = delete;
+    THTMLBox& operator=(const THTMLBox&) = delete;
+
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    THTMLBox* next = nullptr;
+    THTMLBox* nextObstacle = nullptr;
+    THTMLLink* link = nullptr;
+    TString id;
+    // Resolved image name; empty for a sub-page or a name that is no image file.
+    TString image;
+    TString alt;
+    // Owned; null unless a sub-page.
+    THTMLLayout* subLayout = nullptr;
+    int32_t hspace = 0;
+    int32_t vspace = 0;
+    int32_t contentWidth = 0;
+    int32_t contentHeight = 0;
+};
+
+class THTMLAnchor {
+public:
+    TString name;
+    int32_t y = 0;
+    THTMLAnchor* next = nullptr;
+};
+
+// A started list ("ul", "ol", "dd"); the parser keeps them, the layout frees them.
+class THTMLList {
+public:
+    bool ordered = false;
+    TString type;
+    int32_t depth = 0;
+    THTMLList* parent = nullptr;
+    THTMLList* nextList = nullptr;
+};
+
+class THTMLLayout {
+public:
+    // The widest x when words do not wrap, and the right edge's height.
+    static constexpr int32_t kUnboundedExtent = 8388607;
+    // The largest side a box counts with (the largest image the engine makes).
+    static constexpr int32_t kMaxBoxSide = 16384;
+    // The most lines one reflow makes.
+    static constexpr int32_t kMaxLines = 100000;
+
+    // Dirty, empty results, geometry as reset.
+    THTMLLayout();
+    ~THTMLLayout();
+    THTMLLayout(const THTMLLayout&) = delete;
+    THTMLLayout& operator=(const THTMLLayout&) = delete;
+
+    // --- settings --------------------------------------------------------------------------
+    // The text is not copied: it must outlive the results.
+    void setText(const char* source, int length);
+    void clear();
+    void markDirty() { dirty = true; }
+    void setProfile(GuiControlProfile* value);
+    void setSkin(TGUIStyle* value);
+    void setWordWrap(bool value);
+    void setSyntaxHighlighting(bool value);
+    void setLineSpacing(int value);
+    void setTagFilter(bool parse, TStringList* allowed);
+    // Dirty only when the width changes.
+    void setExtent(Point2I extent);
+    // Passed down to the sub-layouts; never marks dirty.
+    void setAlpha(float value);
+    // Passed down to the sub-layouts; marks every layout it changes.
+    void setHtmlCompatibility(bool value);
+    bool getHtmlCompatibility() const { return htmlCompatibility; }
+    void setUrlBase(const TString& value);
+    const TString& getUrlBase() const { return urlBase; }
+    void setSelection(bool active, int start, int end);
+    // Frees every result and the reflow's stacks and tab stops; marks dirty. The settings and the
+    // right edge stay.
+    void clearResults();
+
+    // --- layout operations (the parser's) ----------------------------------------------------
+    // The geometry of a fresh reflow: the width from the extent (or unbounded without word wrap),
+    // margins and pen at 0, the right edge as the only obstacle. After clearResults.
+    void resetGeometry();
+    // A run of the source text (or, with ownText, an entity's replacement for that range) for the
+    // next flush; nothing while the line start is at or past the right margin.
+    void addPendingItem(int start, int length, const TString* ownText = nullptr);
+    // Drops the pending items at the end that show only blanks.
+    void trimTrailingBlanks();
+    // Places every pending item, ending lines as needed.
+    void flushPending();
+    // Ends the current line at a source position; false once the reflow has its most lines.
+    bool endLine(int breakPosition);
+    // Ends the paragraph: flushes and moves below every floating box.
+    void breakBlock();
+    void addRuleLine(int kind);
+    // At most maxWidth - 1; the pen never stays left of it.
+    void setLineStart(int64_t x);
+    // The margin tags' effect: a left margin (or a percentage of the wrap width) keeping the list
+    // indent, and the x where lines end.
+    void setLeftMargin(int value, bool percent);
+    void setRightMargin(int value, bool percent);
+    // `count` stops at 0, each then set by index (x from the left edge).
+    void setTabStops(int count);
+    void setTabStop(int index, int x);
+    void advanceToTabStop();
+    // A new empty box at the head of `boxes`.
+    THTMLBox* addBox();
+    // Puts the box in the first gap of the flow where it fits, ending lines until one has room.
+    void placeBox(THTMLBox* box, int breakPosition);
+    // An image (or bullet) box of the given size (below 1: the image's own) and spacing, placed;
+    // null while the line start is at or past the right margin.
+    THTMLBox* addImageBox(const TString& name, const TString& alt, int breakPosition, Point2I size,
+                          Point2I spacing, const TString& id);
+    // List bullets as they are; any other name against the URL base.
+    TString resolveImageURL(const TString& name, bool asFile) const;
+    // Whether this layout or one of its sub-layouts shows the image; every such layout is marked
+    // dirty.
+    bool imageArrived(const TString& name);
+
+    // --- fields (G geometry, P parser state, R results, S settings) ----------------------------
+    int32_t maxWidth = 0;                // G
+    int32_t leftMargin = 0;              // G
+    int32_t lineStartX = 0;              // G
+    int32_t rightMargin = 0;             // G
+    int32_t lineKind = 0;                // G
+    int32_t penY = 0;                    // G
+    THTMLItem* lineItems = nullptr;      // G
+    THTMLItem* pendingItems = nullptr;   // G
+    THTMLBox* rightEdge = nullptr;       // G, owned
+    THTMLBox* obstacles = nullptr;       // G, by nextObstacle, ordered by x, rightEdge last
+    THTMLLink* links = nullptr;          // R
+    int32_t parsePos = 0;                // P
+    int32_t penX = 0;                    // G
+    THTMLLink* currentLink = nullptr;    // P
+    ColorI bgColor{255, 255, 255, 255};  // R
+    TString bgImage;                     // R
+    int32_t* tabStops = nullptr;         // G
+    int32_t tabStopCount = 0;            // G
+    int32_t nextTabStop = 0;             // G
+    int32_t lineTextStart = 0;           // G
+    int32_t subPageStart = -1;           // P
+    TString subPageStyle;                // P
+    TString subPageId;                   // P
+    int32_t skipUntilTag = -1;           // P
+    bool inComment = false;              // P
+    bool ignoreLineBreaks = false;       // P
+    bool htmlCompatibility = false;      // S
+    THTMLStyle* styles = nullptr;        // P, by nextStyle
+    THTMLStyle* style = nullptr;         // P
+    THTMLAlignNode* align = nullptr;     // P
+    THTMLList* lists = nullptr;          // P, by nextList
+    THTMLList* list = nullptr;           // P
+    GuiControlProfile* profile = nullptr;  // S
+    TGUIStyle* skin = nullptr;           // S
+    bool wordWrap = true;                // S
+    bool syntaxHighlighting = false;     // S
+    bool parseTags = true;               // S
+    TStringList* allowedTags = nullptr;  // S, not owned
+    float alpha = 1.0f;                  // S
+    int32_t lineSpacing = 2;             // S
+    int32_t wrapWidth = 0;               // S
+    int32_t wrapHeight = 0;              // S
+    TString urlBase;                     // S
+    bool selectionActive = false;        // S
+    int32_t selectionStart = 0;          // S
+    int32_t selectionEnd = 0;            // S
+    int32_t contentWidth = 0;            // R
+    int32_t contentHeight = 0;           // R
+    bool hasBackground = false;          // R
+    const char* text = nullptr;          // S
+    int32_t textLength = 0;              // S
+    THTMLLine* lines = nullptr;          // R
+    THTMLAnchor* anchors = nullptr;      // R
+    THTMLBox* boxes = nullptr;           // R, by next
+    bool dirty = true;                   // X
+    THTMLLink* pressedLink = nullptr;    // X
+
+    // Lines made since the last clearResults.
+    int32_t lineCount() const { return lineCount_; }
+
+private:
+    THTMLItem* newItem();
+    void destroyItems(THTMLItem* first);
+    // The longest prefix of the n shown bytes that fits into `room`, and its width.
+    int fitChars(const THTMLItem& item, const char* characters, int n, int64_t room, int64_t& width) const;
+    // Places items into one gap of the current line; returns the first item not placed.
+    THTMLItem* fillLine(THTMLItem* first, int64_t available);
+    // The top alignment node's offset for `used` of `available` pixels.
+    int64_t alignOffset(int64_t available, int64_t used) const;
+    void takeOutPassedObstacles();
+
+    RecordArena records_;
+    THTMLItem* pendingTail_ = nullptr;
+    THTMLItem* lineItemsTail_ = nullptr;
+    THTMLLine* lastLine_ = nullptr;
+    int32_t lineCount_ = 0;
+    // The reflow reached kMaxLines: nothing more is laid out until clearResults.
+    bool full_ = false;
+};

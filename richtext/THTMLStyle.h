@@ -1,0 +1,68 @@
+// THTMLStyle: one entry of a rich-text document's style stack (font, style letters, colours,
+// shadow) with the font metrics the layout measures by. THTMLAlignNode: one entry of its
+// alignment stack.
+//
+// Styles are made during a reflow, chained into their layout's `styles` (by `nextStyle`) and freed
+// by its next clearResults; `previous` is the style below on the stack. A style keeps its own copy
+// of the font's 256 advances: the font system frees a font 20 s after its last use, and a layout
+// is measured again (hit tests, drawing) long after the reflow that set its fonts.
+#pragma once
+
+#include <cstdint>
+
+#include "base/TString.h"
+#include "scriptlib/Geometry.h"
+
+class THTMLStyle {
+public:
+    // Everything empty, zero or null.
+    THTMLStyle() = default;
+    // A copy of `below` (null: as the default) with an empty tag, not in use, and `below` as its
+    // previous style.
+    explicit THTMLStyle(const THTMLStyle* below);
+    THTMLStyle(const THTMLStyle&) = delete;
+    THTMLStyle& operator=(const THTMLStyle&) = delete;
+
+    // Takes the font's metrics; nothing when both equal the current ones. Ascent and descent come
+    // from the plain font, the text height and advances from the font with the style letters.
+    void setFont(const TString& name, int size);
+    // Letters "b", "i", "u", "s"; when they change, the text height and advances follow.
+    void setFontStyle(const TString& letters);
+    // Width in pixels of `count` bytes: the advances summed, or the font system's text width when
+    // it had no table. Saturates at INT32_MAX.
+    int getTextWidth(const char* characters, int count) const;
+
+    bool inUse = false;
+    TString tag;
+    TString fontName;
+    int32_t fontSize = 0;
+    TString fontStyle;
+    bool blink = false;
+    ColorI textColor{0, 0, 0, 0};
+    ColorI linkColor{0, 0, 0, 0};
+    ColorI linkColorHL{0, 0, 0, 0};
+    ColorI shadowColor{0, 0, 0, 0};
+    Point2I shadowOffset;
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    int32_t textHeight = 0;
+    // The style's own copy of the 256 advances, or null when the font system gave none.
+    const int32_t* charWidths = nullptr;
+    THTMLStyle* previous = nullptr;
+    // The layout's chain of every style of the reflow.
+    THTMLStyle* nextStyle = nullptr;
+
+private:
+    void takeStyledMetrics();
+    int32_t widths_[256] = {};
+};
+
+class THTMLAlignNode {
+public:
+    // "left" without a node below; otherwise the alignment of `below`. The tag starts empty.
+    explicit THTMLAlignNode(const THTMLAlignNode* below = nullptr);
+
+    TString align;
+    TString tag;
+    THTMLAlignNode* next = nullptr;
+};
