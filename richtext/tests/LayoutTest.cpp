@@ -45,15 +45,23 @@ TEST_F(LayoutWrapping, RunsBreakIntoLines) {
         {"trailing blank runs are dropped at the end", {"ab", "  ", " "}, 100, true, {"ab"}, {0}},
         {"not one byte of room: an empty line, then the text is dropped", {"abc"}, 5, true, {"", ""}, {0, 14}},
     };
-    for (const WrapCase& c : cases) {
-        std::string text;
-        for (const std::string& piece : c.runs) text += piece;
-        layout.setWordWrap(c.wordWrap);
-        start(text, c.width);
-        for (const std::string& piece : c.runs) run(static_cast<int>(piece.size()));
-        finish();
-        EXPECT_EQ(lineTexts(), c.lines) << c.label;
-        EXPECT_EQ(lineYs(), c.ys) << c.label;
+    // With the font's advance table, and measured by the font system run by run (halving).
+    for (const bool withTable : {true, false}) {
+        services_->fontCharWidths = withTable ? layout_test::fixedCharWidths
+                                              : [](const TString&, int, const TString&) -> const int32_t* {
+                                                    return nullptr;
+                                                };
+        for (const WrapCase& c : cases) {
+            std::string text;
+            for (const std::string& piece : c.runs) text += piece;
+            layout.setWordWrap(c.wordWrap);
+            start(text, c.width);
+            ASSERT_EQ(layout.style->charWidths != nullptr, withTable);
+            for (const std::string& piece : c.runs) run(static_cast<int>(piece.size()));
+            finish();
+            EXPECT_EQ(lineTexts(), c.lines) << c.label << (withTable ? "" : ", without a table");
+            EXPECT_EQ(lineYs(), c.ys) << c.label << (withTable ? "" : ", without a table");
+        }
     }
 }
 

@@ -1,0 +1,206 @@
+// The rich-text layout on 100 KB of prose, on the font package's Liberation Sans at size 12:
+//   BM_RichTextLayout: the text handed to a THTMLLayout as the parser hands it over (runs of about
+//     a line, each ending after a blank as inline tags would cut them; a paragraph ends with a line
+//     feed: trim, flush, end of line), flushed into lines of 480 pixels;
+//   BM_GreedyWrap: a one-pass greedy wrap of the same paragraphs over the same advance table, as
+//     bench_client_wrap's reference, that breaks where the layout breaks (after the last blank that
+//     fits with the word before it) and appends its lines to a list.
+// Goal: the layout at most 2 × the greedy wrap. Both report "lines" and "allocs/line" (every malloc
+// of an iteration, per line). Each case checks its lines against the other's before timing.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/TStringList.h"
+#include "bench/MallocCounting.h"
+#include "graphics/TFont.h"
+#include "richtext/THTMLLayout.h"
+#include "startup/Startup.h"
+
+namespace {
+
+const char* const kFontPath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const char* const kFace = "Sans";
+constexpr int kSize = 12;
+constexpr int kWidth = 480;
+constexpr int kTextBytes = 100 * 1024;
+constexpr int kRunBytes = 80;
+
+void setUp() {
+    static const bool ready = [] {
+        installEngine();
+        systemFontLookup = [](const TString&, const TString&) { return TString(kFontPath); };
+        return true;
+    }();
+    (void)ready;
+}
+
+// Words of 2 to 9 letters with a blank or a comma and a blank between them; a line feed ends a
+// paragraph every 400 to 1 600 bytes.
+const std::string& prose() {
+    static const std::string text = [] {
+        std::string out;
+        unsigned state = 12345;
+        int paragraph = 0;
+        int paragraphLength = 1000;
+        while (static_cast<int>(out.size()) < kTextBytes) {
+            state = state * 1103515245u + 12345u;
+            const int letters = 2 + static_cast<int>((state >> 16) % 8);
+            for (int i = 0; i < letters; ++i) out += static_cast<char>('a' + (state >> (i + 3)) % 26);
+            paragraph += letters + 1;
+            if (paragraph >= paragraphLength) {
+                out += '\n';
+                paragraph = 0;
+                paragraphLength = 400 + static_cast<int>((state >> 8) % 1200);
+            } else {
+                out += (state >> 28) % 7 == 0 ? ", " : " ";
+            }
+        }
+        out += '\n';
+        return out;
+    }();
+    return text;
+}
+
+// The parser's calls for the text: runs cut after the first blank past kRunBytes, a line feed
+// ending the paragraph.
+void layOut(THTMLLayout& layout, const std::string& text) {
+    layout.setText(text.data(), static_cast<int>(text.size()));
+    layout.setExtent({kWidth, 0});
+    layout.resetGeometry();
+    auto* style = new THTMLStyle(nullptr);
+    style->tag = "document";
+    style->setFont(kFace, kSize);
+    layout.styles = layout.style = style;
+    layout.align = new THTMLAlignNode();
+    const char* bytes = text.data();
+    const int n = static_cast<int>(text.size());
+    int runStart = 0;
+    for (int i = 0; i < n; ++i) {
+        if (bytes[i] == '\n') {
+            if (i > runStart) layout.addPendingItem(runStart, i - runStart);
+            layout.parsePos = i + 1;
+            layout.trimTrailingBlanks();
+            layout.flushPending();
+            layout.endLine(layout.parsePos);
+            runStart = i + 1;
+        } else if (bytes[i] == ' ' && i + 1 - runStart >= kRunBytes) {
+            layout.addPendingItem(runStart, i + 1 - runStart);
+            runStart = i + 1;
+        }
+    }
+    layout.dirty = false;
+}
+
+// The reference: per paragraph one pass over the bytes, each advance added once; a word goes on
+// the line when it fits together with the blanks after it (the last word of a paragraph alone).
+void greedyWrap(TStringList& lines, const std::string& text, const int32_t* advances, int width) {
+    const char* bytes = text.data();
+    const int n = static_cast<int>(text.size());
+    int lineStart = 0;
+    int64_t lineWidth = 0;
+    int i = 0;
+    while (i < n) {
+        if (bytes[i] == '\n') {
+            lines.add(TString(bytes + lineStart, i - lineStart));
+            lineStart = ++i;
+            lineWidth = 0;
+            continue;
+        }
+        int j = i;
+        int64_t wordWidth = 0;
+        while (j < n && bytes[j] != ' ' && bytes[j] != '\n') wordWidth += advances[static_cast<unsigned char>(bytes[j++])];
+        while (j < n && bytes[j] == ' ') wordWidth += advances[static_cast<unsigned char>(bytes[j++])];
+        if (lineWidth + wordWidth > width && i > lineStart) {
+            lines.add(TString(bytes + lineStart, i - lineStart));
+            lineStart = i;
+            lineWidth = 0;
+        }
+        lineWidth += wordWidth;
+        i = j;
+    }
+}
+
+std::vector<std::string> layoutLines(const THTMLLayout& layout) {
+    std::vector<std::string> texts;
+    for (const THTMLLine* line = layout.lines; line; line = line->next) {
+        texts.emplace_back();
+        for (const THTMLItem* item = line->items; item; item = item->next) {
+            texts.back().append(item->shownCharacters(), static_cast<size_t>(item->shownLength()));
+        }
+    }
+    return texts;
+}
+
+// Whether the layout's lines are the greedy wrap's; the layout's last line of a paragraph has no
+// trailing blank to drop, the greedy one none either.
+bool sameLines(const THTMLLayout& layout, const TStringList& greedy) {
+    const auto texts = layoutLines(layout);
+    if (static_cast<int>(texts.size()) != greedy.count()) return false;
+    for (int i = 0; i < greedy.count(); ++i) {
+        if (texts[static_cast<size_t>(i)] != greedy.get(i).text()) return false;
+    }
+    return true;
+}
+
+void reportPerLine(benchmark::State& state, long allocations, int lines) {
+    state.counters["lines"] = lines;
+    state.counters["allocs/line"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations()) / (lines ? lines : 1);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(prose().size()));
+}
+
+void BM_RichTextLayout(benchmark::State& state) {
+    setUp();
+    const std::string& text = prose();
+    const int32_t* advances = getFontCharWidths(kFace, kSize, "");
+    if (!advances) {
+        state.SkipWithError("the font did not load");
+        return;
+    }
+    THTMLLayout layout;
+    layOut(layout, text);
+    TStringList greedy;
+    greedyWrap(greedy, text, advances, kWidth);
+    if (!sameLines(layout, greedy)) {
+        state.SkipWithError("the layout and the greedy wrap disagree");
+        return;
+    }
+    const long before = allocationCount.load();
+    for (auto _ : state) {
+        layOut(layout, text);
+        benchmark::DoNotOptimize(layout.lines);
+    }
+    reportPerLine(state, allocationCount.load() - before, layout.lineCount());
+}
+BENCHMARK(BM_RichTextLayout)->Unit(benchmark::kMicrosecond);
+
+void BM_GreedyWrap(benchmark::State& state) {
+    setUp();
+    const std::string& text = prose();
+    const int32_t* advances = getFontCharWidths(kFace, kSize, "");
+    if (!advances) {
+        state.SkipWithError("the font did not load");
+        return;
+    }
+    TStringList lines;
+    greedyWrap(lines, text, advances, kWidth);
+    THTMLLayout layout;
+    layOut(layout, text);
+    if (!sameLines(layout, lines)) {
+        state.SkipWithError("the layout and the greedy wrap disagree");
+        return;
+    }
+    const long before = allocationCount.load();
+    for (auto _ : state) {
+        lines.clear();
+        greedyWrap(lines, text, advances, kWidth);
+        benchmark::DoNotOptimize(lines.count());
+    }
+    reportPerLine(state, allocationCount.load() - before, lines.count());
+}
+BENCHMARK(BM_GreedyWrap)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
