@@ -111,7 +111,8 @@ void greedyWrap(TStringList& lines, const std::string& text, const int32_t* adva
         }
         int j = i;
         int64_t wordWidth = 0;
-        while (j < n && bytes[j] != ' ' && bytes[j] != '\n') wordWidth += advances[static_cast<unsigned char>(bytes[j++])];
+        while (j < n && bytes[j] != ' ' && bytes[j] != '\n')
+            wordWidth += advances[static_cast<unsigned char>(bytes[j++])];
         while (j < n && bytes[j] == ' ') wordWidth += advances[static_cast<unsigned char>(bytes[j++])];
         if (lineWidth + wordWidth > width && i > lineStart) {
             lines.add(TString(bytes + lineStart, i - lineStart));

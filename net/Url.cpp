@@ -30,7 +30,8 @@ TString resolveURL(const TString& base, const TString& name, bool reduce) {
     // The base's folder, ending with its '/'. A base that is only scheme and host has the root
     // folder: its last '/' is the scheme's own, which would join the name to the scheme.
     const int lastSlash = lastSlashBefore(base, base.length());
-    TString folder = lastSlash >= rootEnd ? base.subString(0, lastSlash + 1) : base.subString(0, rootEnd) + "/";
+    TString folder =
+        lastSlash >= rootEnd ? base.subString(0, lastSlash + 1) : base.subString(0, rootEnd) + "/";
     int rest = 0;
     while (name.charAt(rest) == '.' && name.charAt(rest + 1) == '.' && name.charAt(rest + 2) == '/') {
         rest += 3;

@@ -20,15 +20,18 @@ int layoutFontDescent(const TString& face, int size, const TString& style) {
 
 int layoutFontTextHeight(const TString& face, int size, const TString& style) {
     auto& slots = richTextLayoutServices();
-    return slots.fontTextHeight ? slots.fontTextHeight(face, size, style) : getFontTextHeight(face, size, style);
+    return slots.fontTextHeight ? slots.fontTextHeight(face, size, style)
+                                : getFontTextHeight(face, size, style);
 }
 
 const int32_t* layoutFontCharWidths(const TString& face, int size, const TString& style) {
     auto& slots = richTextLayoutServices();
-    return slots.fontCharWidths ? slots.fontCharWidths(face, size, style) : getFontCharWidths(face, size, style);
+    return slots.fontCharWidths ? slots.fontCharWidths(face, size, style)
+                                : getFontCharWidths(face, size, style);
 }
 
-int layoutFontTextWidth(const TString& face, int size, const TString& style, const char* characters, int count) {
+int layoutFontTextWidth(const TString& face, int size, const TString& style, const char* characters,
+                        int count) {
     auto& slots = richTextLayoutServices();
     return slots.fontTextWidth ? slots.fontTextWidth(face, size, style, characters, count)
                                : getFontTextWidth(face, size, style, characters, count);

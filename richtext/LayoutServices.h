@@ -32,5 +32,6 @@ int layoutFontAscent(const TString& face, int size, const TString& style);
 int layoutFontDescent(const TString& face, int size, const TString& style);
 int layoutFontTextHeight(const TString& face, int size, const TString& style);
 const int32_t* layoutFontCharWidths(const TString& face, int size, const TString& style);
-int layoutFontTextWidth(const TString& face, int size, const TString& style, const char* characters, int count);
+int layoutFontTextWidth(const TString& face, int size, const TString& style, const char* characters,
+                        int count);
 Point2I layoutImageSize(const TString& name);

@@ -34,7 +34,8 @@ private:
     struct Block {
         Block* next;
     };
-    static constexpr size_t kHeader = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    static constexpr size_t kHeader =
+        (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
 
     Block* first_ = nullptr;
     Block* current_ = nullptr;

@@ -272,7 +272,8 @@ void THTMLLayout::trimTrailingBlanks() {
     pendingTail_ = lastShowing;
 }
 
-int THTMLLayout::fitChars(const THTMLItem& item, const char* characters, int n, int64_t room, int64_t& width) const {
+int THTMLLayout::fitChars(const THTMLItem& item, const char* characters, int n, int64_t room,
+                          int64_t& width) const {
     width = 0;
     if (n <= 0 || room < 0) return 0;
     const THTMLStyle* itemStyle = item.style;
@@ -337,8 +338,15 @@ THTMLItem* THTMLLayout::fillLine(THTMLItem* first, int64_t available) {
             int cut = count - 1;
             while (cut > 0 && !isBlankOrTab(characters[cut - 1])) --cut;
             if (cut > 0) {
+                const THTMLStyle* itemStyle = item->style;
+                if (itemStyle && itemStyle->charWidths) {
+                    // Only the bytes given back are measured again.
+                    for (int i = cut; i < count; ++i)
+                        width -= itemStyle->charWidths[static_cast<unsigned char>(characters[i])];
+                } else {
+                    width = itemStyle ? itemStyle->getTextWidth(characters, cut) : 0;
+                }
                 count = cut;
-                width = item->style ? item->style->getTextWidth(characters, count) : 0;
             }
         }
         if (count == 0) {
@@ -348,8 +356,8 @@ THTMLItem* THTMLLayout::fillLine(THTMLItem* first, int64_t available) {
         if (count < n && characters[count - 1] != ' ') {
             // A word is cut between characters only where nothing else could take it: at the
             // start of a line that reaches the right margin.
-            const bool wholeLine = item == first && penX <= lineStartX &&
-                                   static_cast<int64_t>(penX) + available >= rightMargin;
+            const bool wholeLine =
+                item == first && penX <= lineStartX && static_cast<int64_t>(penX) + available >= rightMargin;
             if (!wholeLine) {
                 rest = item;
                 break;
@@ -444,7 +452,8 @@ bool THTMLLayout::endLine(int breakPosition) {
         // Out of lines (or memory): what is left of the text is not shown.
         full_ = true;
         if (lineCount_ >= kMaxLines) {
-            logError(TString("Rich text: more than ") + TString(kMaxLines) + " lines, the rest is not shown", "gui");
+            logError(TString("Rich text: more than ") + TString(kMaxLines) + " lines, the rest is not shown",
+                     "gui");
         }
         destroyItems(lineItems);
         lineItems = lineItemsTail_ = nullptr;
@@ -482,7 +491,8 @@ bool THTMLLayout::endLine(int breakPosition) {
     }
     // A negative line spacing must not hold the pen still: flushing ends lines until the pen has
     // passed the obstacles.
-    penY = saturate(static_cast<int64_t>(penY) + std::max<int64_t>(1, static_cast<int64_t>(line->height) + lineSpacing));
+    penY = saturate(static_cast<int64_t>(penY) +
+                    std::max<int64_t>(1, static_cast<int64_t>(line->height) + lineSpacing));
     lineItems = lineItemsTail_ = nullptr;
     takeOutPassedObstacles();
     contentHeight = std::max(contentHeight, penY);
@@ -586,7 +596,8 @@ void THTMLLayout::placeBox(THTMLBox* box, int breakPosition) {
                     box->nextObstacle = o;
                     *before = box;
                     contentWidth = saturate(std::max<int64_t>(contentWidth, x + box->width));
-                    contentHeight = saturate(std::max<int64_t>(contentHeight, static_cast<int64_t>(box->y) + box->height));
+                    contentHeight = saturate(
+                        std::max<int64_t>(contentHeight, static_cast<int64_t>(box->y) + box->height));
                     return;
                 }
             }

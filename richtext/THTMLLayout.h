@@ -205,63 +205,63 @@ public:
     // dirty.
     bool imageArrived(const TString& name);
 
-    // --- fields (G geometry, P parser state, R results, S settings) ----------------------------
-    int32_t maxWidth = 0;                // G
-    int32_t leftMargin = 0;              // G
-    int32_t lineStartX = 0;              // G
-    int32_t rightMargin = 0;             // G
-    int32_t lineKind = 0;                // G
-    int32_t penY = 0;                    // G
-    THTMLItem* lineItems = nullptr;      // G
-    THTMLItem* pendingItems = nullptr;   // G
-    THTMLBox* rightEdge = nullptr;       // G, owned
-    THTMLBox* obstacles = nullptr;       // G, by nextObstacle, ordered by x, rightEdge last
-    THTMLLink* links = nullptr;          // R
-    int32_t parsePos = 0;                // P
-    int32_t penX = 0;                    // G
-    THTMLLink* currentLink = nullptr;    // P
-    ColorI bgColor{255, 255, 255, 255};  // R
-    TString bgImage;                     // R
-    int32_t* tabStops = nullptr;         // G
-    int32_t tabStopCount = 0;            // G
-    int32_t nextTabStop = 0;             // G
-    int32_t lineTextStart = 0;           // G
-    int32_t subPageStart = -1;           // P
-    TString subPageStyle;                // P
-    TString subPageId;                   // P
-    int32_t skipUntilTag = -1;           // P
-    bool inComment = false;              // P
-    bool ignoreLineBreaks = false;       // P
-    bool htmlCompatibility = false;      // S
-    THTMLStyle* styles = nullptr;        // P, by nextStyle
-    THTMLStyle* style = nullptr;         // P
-    THTMLAlignNode* align = nullptr;     // P
-    THTMLList* lists = nullptr;          // P, by nextList
-    THTMLList* list = nullptr;           // P
+    // --- fields (G geometry, P parser state, R results, S settings, X other) -------------------
+    int32_t maxWidth = 0;                  // G
+    int32_t leftMargin = 0;                // G
+    int32_t lineStartX = 0;                // G
+    int32_t rightMargin = 0;               // G
+    int32_t lineKind = 0;                  // G
+    int32_t penY = 0;                      // G
+    THTMLItem* lineItems = nullptr;        // G
+    THTMLItem* pendingItems = nullptr;     // G
+    THTMLBox* rightEdge = nullptr;         // G, owned
+    THTMLBox* obstacles = nullptr;         // G, by nextObstacle, ordered by x, rightEdge last
+    THTMLLink* links = nullptr;            // R
+    int32_t parsePos = 0;                  // P
+    int32_t penX = 0;                      // G
+    THTMLLink* currentLink = nullptr;      // P
+    ColorI bgColor{255, 255, 255, 255};    // R
+    TString bgImage;                       // R
+    int32_t* tabStops = nullptr;           // G
+    int32_t tabStopCount = 0;              // G
+    int32_t nextTabStop = 0;               // G
+    int32_t lineTextStart = 0;             // G
+    int32_t subPageStart = -1;             // P
+    TString subPageStyle;                  // P
+    TString subPageId;                     // P
+    int32_t skipUntilTag = -1;             // P
+    bool inComment = false;                // P
+    bool ignoreLineBreaks = false;         // P
+    bool htmlCompatibility = false;        // S
+    THTMLStyle* styles = nullptr;          // P, by nextStyle
+    THTMLStyle* style = nullptr;           // P
+    THTMLAlignNode* align = nullptr;       // P
+    THTMLList* lists = nullptr;            // P, by nextList
+    THTMLList* list = nullptr;             // P
     GuiControlProfile* profile = nullptr;  // S
-    TGUIStyle* skin = nullptr;           // S
-    bool wordWrap = true;                // S
-    bool syntaxHighlighting = false;     // S
-    bool parseTags = true;               // S
-    TStringList* allowedTags = nullptr;  // S, not owned
-    float alpha = 1.0f;                  // S
-    int32_t lineSpacing = 2;             // S
-    int32_t wrapWidth = 0;               // S
-    int32_t wrapHeight = 0;              // S
-    TString urlBase;                     // S
-    bool selectionActive = false;        // S
-    int32_t selectionStart = 0;          // S
-    int32_t selectionEnd = 0;            // S
-    int32_t contentWidth = 0;            // R
-    int32_t contentHeight = 0;           // R
-    bool hasBackground = false;          // R
-    const char* text = nullptr;          // S
-    int32_t textLength = 0;              // S
-    THTMLLine* lines = nullptr;          // R
-    THTMLAnchor* anchors = nullptr;      // R
-    THTMLBox* boxes = nullptr;           // R, by next
-    bool dirty = true;                   // X
-    THTMLLink* pressedLink = nullptr;    // X
+    TGUIStyle* skin = nullptr;             // S
+    bool wordWrap = true;                  // S
+    bool syntaxHighlighting = false;       // S
+    bool parseTags = true;                 // S
+    TStringList* allowedTags = nullptr;    // S, not owned
+    float alpha = 1.0f;                    // S
+    int32_t lineSpacing = 2;               // S
+    int32_t wrapWidth = 0;                 // S
+    int32_t wrapHeight = 0;                // S
+    TString urlBase;                       // S
+    bool selectionActive = false;          // S
+    int32_t selectionStart = 0;            // S
+    int32_t selectionEnd = 0;              // S
+    int32_t contentWidth = 0;              // R
+    int32_t contentHeight = 0;             // R
+    bool hasBackground = false;            // R
+    const char* text = nullptr;            // S
+    int32_t textLength = 0;                // S
+    THTMLLine* lines = nullptr;            // R
+    THTMLAnchor* anchors = nullptr;        // R
+    THTMLBox* boxes = nullptr;             // R, by next
+    bool dirty = true;                     // X
+    THTMLLink* pressedLink = nullptr;      // X
 
     // Lines made since the last clearResults.
     int32_t lineCount() const { return lineCount_; }

@@ -30,8 +30,16 @@ TEST_F(LayoutSettings, SettersMarkDirtyOnlyWhenTheyChangeSomething) {
         bool dirty;
     };
     const Row rows[] = {
-        {"extent, new width", [](THTMLLayout& l) { l.setExtent({120, 50}); }, true},
-        {"extent, new height only", [](THTMLLayout& l) { l.setExtent({100, 80}); }, false},
+        {"extent, new width",
+         [](THTMLLayout& l) {
+             l.setExtent({120, 50});
+         },
+         true},
+        {"extent, new height only",
+         [](THTMLLayout& l) {
+             l.setExtent({100, 80});
+         },
+         false},
         {"word wrap, same", [](THTMLLayout& l) { l.setWordWrap(true); }, false},
         {"word wrap, changed", [](THTMLLayout& l) { l.setWordWrap(false); }, true},
         {"line spacing, same", [](THTMLLayout& l) { l.setLineSpacing(2); }, false},

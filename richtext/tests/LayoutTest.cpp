@@ -28,29 +28,57 @@ struct WrapCase {
 TEST_F(LayoutWrapping, RunsBreakIntoLines) {
     const std::string twenty = "abcdefghijklmnopqrst";
     const WrapCase cases[] = {
-        {"after the last blank that fits, which stays on the line", {"aaaa bbbb cccc dddd"}, 100, true,
-         {"aaaa bbbb cccc ", "dddd"}, {0, 14}},
+        {"after the last blank that fits, which stays on the line",
+         {"aaaa bbbb cccc dddd"},
+         100,
+         true,
+         {"aaaa bbbb cccc ", "dddd"},
+         {0, 14}},
         {"a text that fits exactly", {"aaaa bbbbb cccc"}, 90, true, {"aaaa bbbbb cccc"}, {0}},
-        {"a word wider than the line, alone: cut after 16 bytes", {twenty}, 100, true,
-         {"abcdefghijklmnop", "qrst"}, {0, 14}},
-        {"the same word after other text in its run moves on", {"ab " + twenty}, 100, true,
-         {"ab ", "abcdefghijklmnop", "qrst"}, {0, 14, 28}},
-        {"the same word as the next run moves on", {"ab ", twenty}, 100, true,
-         {"ab ", "abcdefghijklmnop", "qrst"}, {0, 14, 28}},
-        {"back to after a tab; a word is cut only at a line start", {"aaaaaaaaa\tbbbbbbbbbbbb"}, 100, true,
-         {"aaaaaaaaa\t", "bbbbbbbbbbbb"}, {0, 14}},
+        {"a word wider than the line, alone: cut after 16 bytes",
+         {twenty},
+         100,
+         true,
+         {"abcdefghijklmnop", "qrst"},
+         {0, 14}},
+        {"the same word after other text in its run moves on",
+         {"ab " + twenty},
+         100,
+         true,
+         {"ab ", "abcdefghijklmnop", "qrst"},
+         {0, 14, 28}},
+        {"the same word as the next run moves on",
+         {"ab ", twenty},
+         100,
+         true,
+         {"ab ", "abcdefghijklmnop", "qrst"},
+         {0, 14, 28}},
+        {"back to after a tab; a word is cut only at a line start",
+         {"aaaaaaaaa\tbbbbbbbbbbbb"},
+         100,
+         true,
+         {"aaaaaaaaa\t", "bbbbbbbbbbbb"},
+         {0, 14}},
         {"runs of one line share it", {"aa ", "bb ", "cc"}, 100, true, {"aa bb cc"}, {0}},
-        {"word wrap off: nothing wraps", {twenty + " " + twenty + " " + twenty}, 100, false,
-         {twenty + " " + twenty + " " + twenty}, {0}},
+        {"word wrap off: nothing wraps",
+         {twenty + " " + twenty + " " + twenty},
+         100,
+         false,
+         {twenty + " " + twenty + " " + twenty},
+         {0}},
         {"trailing blank runs are dropped at the end", {"ab", "  ", " "}, 100, true, {"ab"}, {0}},
-        {"not one byte of room: an empty line, then the text is dropped", {"abc"}, 5, true, {"", ""}, {0, 14}},
+        {"not one byte of room: an empty line, then the text is dropped",
+         {"abc"},
+         5,
+         true,
+         {"", ""},
+         {0, 14}},
     };
     // With the font's advance table, and measured by the font system run by run (halving).
     for (const bool withTable : {true, false}) {
-        services_->fontCharWidths = withTable ? layout_test::fixedCharWidths
-                                              : [](const TString&, int, const TString&) -> const int32_t* {
-                                                    return nullptr;
-                                                };
+        services_->fontCharWidths =
+            withTable ? layout_test::fixedCharWidths
+                      : [](const TString&, int, const TString&) -> const int32_t* { return nullptr; };
         for (const WrapCase& c : cases) {
             std::string text;
             for (const std::string& piece : c.runs) text += piece;
@@ -134,6 +162,14 @@ TEST_F(LayoutWrapping, AnEntityReplacementShowsItsOwnText) {
     EXPECT_TRUE(entity->ownsText);
     EXPECT_EQ(entity->width, 6);
     EXPECT_EQ(entity->getEnd(), 7);
+
+    // A replacement is never cut: one that does not fit the rest of a line moves on whole.
+    start("aaaa bbbb cccc &OElig;", 100);
+    run("aaaa bbbb cccc ");
+    const TString oe("OE");
+    layout.addPendingItem(15, 7, &oe);
+    finish();
+    EXPECT_EQ(lineTexts(), (Texts{"aaaa bbbb cccc ", "OE"}));
 }
 
 class LayoutPlacement : public FixedMetricsLayout {};
@@ -232,8 +268,15 @@ TEST_F(LayoutPlacement, BoxSizesAndTheRoomTheyGet) {
         {"the image's own size", "pic.png", {-1, -1}, {5, 2}, "pic.png", 42, 20, 32, 16},
         {"a given size", "pic.png", {10, 8}, {0, 0}, "pic.png", 10, 8, 10, 8},
         {"one side given", "pic.png", {10, -1}, {0, 0}, "pic.png", 10, 16, 10, 16},
-        {"wider than the room: narrowed, the image keeps its size", "pic.png", {150, 10}, {0, 0}, "pic.png", 100,
-         10, 150, 10},
+        {"wider than the room: narrowed, the image keeps its size",
+         "pic.png",
+         {150, 10},
+         {0, 0},
+         "pic.png",
+         100,
+         10,
+         150,
+         10},
         {"narrowed with its spacing", "pic.png", {95, 10}, {5, 0}, "pic.png", 100, 10, 95, 10},
         {"no image file: no name, the space stays", "a.txt", {20, 10}, {5, 1}, "", 30, 12, 20, 10},
         {"a missing image", "none.png", {-1, -1}, {5, 0}, "none.png", 10, 0, 0, 0},
