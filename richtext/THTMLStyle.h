@@ -3,15 +3,20 @@
 // alignment stack.
 //
 // Styles are made during a reflow, chained into their layout's `styles` (by `nextStyle`) and freed
-// by its next clearResults; `previous` is the style below on the stack. A style keeps its own copy
-// of the font's 256 advances: the font system frees a font 20 s after its last use, and a layout
-// is measured again (hit tests, drawing) long after the reflow that set its fonts.
+// by its next clearResults; `previous` is the style below on the stack. A style holds its own copy
+// of the font's 256 advances, not the font's table: the font system frees a font 20 s after its
+// last use, and a layout is measured again (hit tests, drawing) long after the reflow that set its
+// fonts. Equal copies are one counted table shared by every style that holds it, so a document
+// that pushes a style per tag costs no kilobyte per tag.
 #pragma once
 
 #include <cstdint>
 
 #include "base/TString.h"
 #include "scriptlib/Geometry.h"
+
+// A counted copy of a font's 256 advances (THTMLStyle.cpp).
+struct THTMLStyleAdvances;
 
 class THTMLStyle {
 public:
@@ -20,6 +25,7 @@ public:
     // A copy of `below` (null: as the default) with an empty tag, not in use, and `below` as its
     // previous style.
     explicit THTMLStyle(const THTMLStyle* below);
+    ~THTMLStyle();
     THTMLStyle(const THTMLStyle&) = delete;
     THTMLStyle& operator=(const THTMLStyle&) = delete;
 
@@ -31,6 +37,8 @@ public:
     // Width in pixels of `count` bytes: the advances summed, or the font system's text width when
     // it had no table. Saturates at INT32_MAX.
     int getTextWidth(const char* characters, int count) const;
+    // How many distinct advance tables the styles of the process hold now.
+    static int sharedAdvanceTables();
 
     bool inUse = false;
     TString tag;
@@ -46,7 +54,7 @@ public:
     int32_t ascent = 0;
     int32_t descent = 0;
     int32_t textHeight = 0;
-    // The style's own copy of the 256 advances, or null when the font system gave none.
+    // The style's copy of the 256 advances, or null when the font system gave none.
     const int32_t* charWidths = nullptr;
     THTMLStyle* previous = nullptr;
     // The layout's chain of every style of the reflow.
@@ -54,7 +62,7 @@ public:
 
 private:
     void takeStyledMetrics();
-    int32_t widths_[256] = {};
+    THTMLStyleAdvances* advances_ = nullptr;
 };
 
 class THTMLAlignNode {

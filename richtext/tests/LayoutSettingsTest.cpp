@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "richtext/tests/LayoutTestSupport.h"
 
@@ -172,6 +174,28 @@ TEST_F(LayoutSettings, ImageNamesResolveAgainstTheUrlBase) {
     // Links keep their case.
     layout.setUrlBase("");
     EXPECT_EQ(layout.resolveImageURL("Pics/A.PNG", false), "Pics/A.PNG");
+}
+
+TEST_F(LayoutSettings, StylesOfOneFontShareOneCopyOfItsAdvances) {
+    const int before = THTMLStyle::sharedAdvanceTables();
+    {
+        THTMLStyle base(nullptr);
+        base.setFont("Fixed", 12);
+        std::vector<std::unique_ptr<THTMLStyle>> pushed;
+        for (int i = 0; i < 100; ++i) {
+            pushed.push_back(std::make_unique<THTMLStyle>(i ? pushed.back().get() : &base));
+            pushed.back()->setFontStyle(i % 2 ? "b" : "");  // the fixed font's bold is as wide
+        }
+        EXPECT_EQ(THTMLStyle::sharedAdvanceTables(), before + 1);
+        pushed.back()->setFont("Fixed", 24);
+        EXPECT_EQ(THTMLStyle::sharedAdvanceTables(), before + 2);
+        EXPECT_EQ(pushed.back()->getTextWidth("abcd", 4), 48);
+        EXPECT_EQ(pushed.front()->getTextWidth("abcd", 4), 24);
+        // Letting go of the last holder of a table frees it.
+        pushed.back()->setFont("Fixed", 12);
+        EXPECT_EQ(THTMLStyle::sharedAdvanceTables(), before + 1);
+    }
+    EXPECT_EQ(THTMLStyle::sharedAdvanceTables(), before);
 }
 
 }  // namespace
