@@ -60,8 +60,8 @@ void buildEntityTable() {
 
 TString lookupEntity(const char* text, int32_t available, int32_t* count) {
     if (count) *count = 0;
-    if (!text || available < 2 || text[0] != '&') return TString();
     if (!entityTableFilled) buildEntityTable();
+    if (!text || available < 2 || text[0] != '&') return TString();
 
     // The ";" closes a name of 1 to 8 bytes and lies inside what is available; "&;" names nothing.
     int semicolon = -1;

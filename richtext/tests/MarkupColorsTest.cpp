@@ -2,6 +2,7 @@
 // lenient hexadecimal form with its short texts and letters past F.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "base/THashList.h"
@@ -71,6 +72,22 @@ TEST(MarkupColors, HexDigitsReadAsPairsWithLettersPastF) {
         richtext_test::keepSeed(row.digits);
         EXPECT_EQ(rgba(richtext::parseHexColor(row.digits)), rgba(row.colour)) << '"' << row.digits << '"';
     }
+}
+
+// The first lookup, whatever the name, fills the whole table, once.
+void firstLookUpFills() {
+    const bool emptyBefore = richtext::colorNameTable().count() == 0;
+    ColorI colour;
+    const bool unknown = !richtext::lookupColorName("", colour);
+    const bool full = richtext::colorNameTable().count() == 150;
+    richtext::lookupColorName("red", colour);
+    std::exit(emptyBefore && unknown && full && richtext::colorNameTable().count() == 150 ? 0 : 1);
+}
+
+TEST(MarkupColorsDeathTest, TheFirstLookupFillsTheTable) {
+    // A fresh process: the table is process-wide.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(firstLookUpFills(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

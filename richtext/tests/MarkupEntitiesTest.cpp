@@ -3,6 +3,7 @@
 // (each row's text lies in a block of exactly its available bytes, so ASan sees any read past).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -111,6 +112,22 @@ TEST(MarkupEntities, ANameMatchingTwoEntriesOnlyIgnoringCaseGivesTheFirstTheTabl
     // Both spellings exist and each exact one wins over the other.
     EXPECT_EQ(lookUp("&AElig;").replacement, "\xC6");
     EXPECT_EQ(lookUp("&aelig;").replacement, "\xE6");
+}
+
+// The first lookup, even one that fails, fills the whole table, once.
+void firstLookUpFills() {
+    const bool emptyBefore = richtext::entityTable().count() == 0;
+    int32_t count = 0;
+    richtext::lookupEntity("x", 1, &count);
+    const bool full = richtext::entityTable().count() == 102;
+    richtext::lookupEntity("&amp;", 5, &count);
+    std::exit(emptyBefore && full && richtext::entityTable().count() == 102 ? 0 : 1);
+}
+
+TEST(MarkupEntitiesDeathTest, TheFirstLookupFillsTheTable) {
+    // A fresh process: the table is process-wide.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(firstLookUpFills(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

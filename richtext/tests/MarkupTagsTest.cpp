@@ -3,6 +3,7 @@
 // point, and which bracketed texts the acceptance rule takes for tags.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
