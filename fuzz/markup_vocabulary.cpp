@@ -75,7 +75,8 @@ void checkFilter(const char* bytes, int size) {
         const std::string got(out.text(), static_cast<size_t>(out.length()));
         const std::string plain = plainBytes(bytes, size, singleLine);
         if (!stripTags && got != plain) fuzz_support::fail("filter changed plain text", got);
-        if (stripTags && (got.size() > plain.size() || plainBytes(got.data(), out.length(), singleLine) != got))
+        if (stripTags &&
+            (got.size() > plain.size() || plainBytes(got.data(), out.length(), singleLine) != got))
             fuzz_support::fail("tag filter kept a dropped byte or grew", got);
     }
 }

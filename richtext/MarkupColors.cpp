@@ -203,7 +203,8 @@ bool lookupColorName(const TString& name, ColorI& colour) {
     const auto* entry = static_cast<const THashIntVar*>(colorNameStorage().findNoCase(name));
     if (!entry) return false;
     const auto rgb = static_cast<uint32_t>(entry->value);
-    colour = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), 255};
+    colour = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb),
+              255};
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "actors/Install.h"
+
 #include "anim/Install.h"
 #include "base/Install.h"
 #include "client/Install.h"

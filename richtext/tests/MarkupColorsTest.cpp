@@ -13,7 +13,8 @@ namespace markup_colors_test {
 namespace {
 
 std::string rgba(const ColorI& c) {
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a);
 }
 
 TEST(MarkupColors, NamesGiveTheirColourOpaque) {
@@ -22,15 +23,24 @@ TEST(MarkupColors, NamesGiveTheirColourOpaque) {
         ColorI colour;
     };
     const Row rows[] = {
-        {"Red", {255, 0, 0, 255}},           {"RED", {255, 0, 0, 255}},
-        {"red", {255, 0, 0, 255}},           {"grey", {128, 128, 128, 255}},
-        {"gray", {128, 128, 128, 255}},      {"darkslategrey", {47, 79, 79, 255}},
-        {"DarkSlateGray", {47, 79, 79, 255}}, {"indianred", {205, 92, 92, 255}},
-        {"indigo", {75, 0, 130, 255}},       {"mediumpurple", {147, 112, 216, 255}},
-        {"palevioletred", {216, 112, 147, 255}}, {"feldspar", {209, 146, 117, 255}},
-        {"lightslateblue", {132, 112, 255, 255}}, {"violetred", {208, 32, 144, 255}},
-        {"aliceblue", {240, 248, 255, 255}}, {"yellowgreen", {154, 205, 50, 255}},
-        {"black", {0, 0, 0, 255}},           {"white", {255, 255, 255, 255}},
+        {"Red", {255, 0, 0, 255}},
+        {"RED", {255, 0, 0, 255}},
+        {"red", {255, 0, 0, 255}},
+        {"grey", {128, 128, 128, 255}},
+        {"gray", {128, 128, 128, 255}},
+        {"darkslategrey", {47, 79, 79, 255}},
+        {"DarkSlateGray", {47, 79, 79, 255}},
+        {"indianred", {205, 92, 92, 255}},
+        {"indigo", {75, 0, 130, 255}},
+        {"mediumpurple", {147, 112, 216, 255}},
+        {"palevioletred", {216, 112, 147, 255}},
+        {"feldspar", {209, 146, 117, 255}},
+        {"lightslateblue", {132, 112, 255, 255}},
+        {"violetred", {208, 32, 144, 255}},
+        {"aliceblue", {240, 248, 255, 255}},
+        {"yellowgreen", {154, 205, 50, 255}},
+        {"black", {0, 0, 0, 255}},
+        {"white", {255, 255, 255, 255}},
         {"purple", {128, 0, 128, 255}},
     };
     for (const Row& row : rows) {
@@ -57,13 +67,13 @@ TEST(MarkupColors, HexDigitsReadAsPairsWithLettersPastF) {
     const Row rows[] = {
         {"ff8000", {255, 128, 0, 255}},
         {"FF800080", {255, 128, 0, 128}},
-        {"ff80007", {255, 128, 0, 255}},      // a lone seventh digit is ignored
+        {"ff80007", {255, 128, 0, 255}},       // a lone seventh digit is ignored
         {"ff800080ffff", {255, 128, 0, 128}},  // past the eighth too
         {"ff800", {0, 0, 0, 255}},
         {"", {0, 0, 0, 255}},
-        {"0g0000", {16, 0, 0, 255}},          // g is 16
-        {"g00000", {0, 0, 0, 255}},           // 256 keeps its low byte
-        {"-00000", {240, 0, 0, 255}},         // any other byte is -1
+        {"0g0000", {16, 0, 0, 255}},   // g is 16
+        {"g00000", {0, 0, 0, 255}},    // 256 keeps its low byte
+        {"-00000", {240, 0, 0, 255}},  // any other byte is -1
         {"0-0000", {255, 0, 0, 255}},
         {"zzzzzz", {35 * 17 & 0xFF, 35 * 17 & 0xFF, 35 * 17 & 0xFF, 255}},
         {"000000--", {0, 0, 0, 239}},

@@ -37,28 +37,15 @@ TEST(MarkupEntities, ReferencesGiveTheirLatin1Bytes) {
         int count;
     };
     const Row rows[] = {
-        {"&amp;x", "&", 5},
-        {"&eacute;", "\xE9", 8},
-        {"&Eacute;", "\xC9", 8},
-        {"&AMP;", "&", 5},         // no exact entry: found ignoring case
-        {"&oslash;", "\xD8", 8},   // only "Oslash" exists
-        {"&nbsp;", " ", 6},
-        {"&shy;", " ", 5},
-        {"&supl;", "\xB9", 6},
-        {"&quot;&lt;", "\"", 6},
-        {"&lt;", "<", 4},
-        {"&gt;", ">", 4},
-        {"&copy; 2", "\xA9", 6},
-        {"&frac34;", "\xBE", 8},
-        {"&times;", "\xD7", 7},
-        {"&divide;", "\xF7", 8},
-        {"&THORN;", "\xDE", 7},
-        {"&szlig;", "\xDF", 7},
-        {"&yuml;", "\xFF", 6},
-        {"&OElig;", "OE", 7},      // Latin-1 has no such letters
-        {"&oelig;", "oe", 7},
-        {"&Yuml;", "Y", 6},
-        {"&iexcl;", "\xA1", 7},
+        {"&amp;x", "&", 5},      {"&eacute;", "\xE9", 8}, {"&Eacute;", "\xC9", 8},
+        {"&AMP;", "&", 5},        // no exact entry: found ignoring case
+        {"&oslash;", "\xD8", 8},  // only "Oslash" exists
+        {"&nbsp;", " ", 6},      {"&shy;", " ", 5},       {"&supl;", "\xB9", 6},
+        {"&quot;&lt;", "\"", 6}, {"&lt;", "<", 4},        {"&gt;", ">", 4},
+        {"&copy; 2", "\xA9", 6}, {"&frac34;", "\xBE", 8}, {"&times;", "\xD7", 7},
+        {"&divide;", "\xF7", 8}, {"&THORN;", "\xDE", 7},  {"&szlig;", "\xDF", 7},
+        {"&yuml;", "\xFF", 6},   {"&OElig;", "OE", 7},  // Latin-1 has no such letters
+        {"&oelig;", "oe", 7},    {"&Yuml;", "Y", 6},      {"&iexcl;", "\xA1", 7},
     };
     for (const Row& row : rows) {
         const Lookup found = lookUp(row.text);
@@ -73,20 +60,12 @@ TEST(MarkupEntities, FailuresGiveNothingAndCountZeroWithoutReadingPastTheBytes) 
         int available;  // -1: the whole text
     };
     const Row rows[] = {
-        {"&sup1;", -1},        // the table's superscript one ends in a letter
-        {"&abcdefghi;", -1},   // nine letters
-        {"&abcdefgh", -1},     // no semicolon within reach
-        {"&amp", -1},
-        {"&amp;", 4},          // the semicolon lies past the bytes given
-        {"&eacute;", 7},
-        {"&;", -1},
-        {"&", -1},
-        {"&#233;", -1},
-        {"amp;", -1},
-        {"&xyz;", -1},
-        {"&amp;", 0},
-        {"&amp;", 1},
-        {" &amp;", -1},
+        {"&sup1;", -1},                     // the table's superscript one ends in a letter
+        {"&abcdefghi;", -1},                // nine letters
+        {"&abcdefgh", -1},                  // no semicolon within reach
+        {"&amp", -1},        {"&amp;", 4},  // the semicolon lies past the bytes given
+        {"&eacute;", 7},     {"&;", -1},   {"&", -1},    {"&#233;", -1}, {"amp;", -1},
+        {"&xyz;", -1},       {"&amp;", 0}, {"&amp;", 1}, {" &amp;", -1},
     };
     for (const Row& row : rows) {
         const Lookup found = lookUp(row.text, row.available);
@@ -106,7 +85,8 @@ TEST(MarkupEntities, ANameMatchingTwoEntriesOnlyIgnoringCaseGivesTheFirstTheTabl
     EXPECT_EQ(table.count(), 102);
     for (const char* name : {"EACUTE", "AELIG", "THORN_", "Thorn", "OUML"}) {
         const THashListObject* first = table.findNoCase(name);
-        const std::string expected = first ? static_cast<const THTMLAmpersand*>(first)->replacement.text() : "";
+        const std::string expected =
+            first ? static_cast<const THTMLAmpersand*>(first)->replacement.text() : "";
         EXPECT_EQ(lookUp(std::string("&") + name + ";").replacement, expected) << name;
     }
     // Both spellings exist and each exact one wins over the other.

@@ -17,7 +17,8 @@ std::string filter(const std::string& bytes, bool singleLine, bool stripTags) {
     richtext_test::keepSeed(bytes);
     std::unique_ptr<char[]> block(new char[bytes.empty() ? 1 : bytes.size()]);
     bytes.copy(block.get(), bytes.size());
-    const TString out = richtext::filterText(block.get(), static_cast<int>(bytes.size()), singleLine, stripTags);
+    const TString out =
+        richtext::filterText(block.get(), static_cast<int>(bytes.size()), singleLine, stripTags);
     return std::string(out.text(), static_cast<size_t>(out.length()));
 }
 

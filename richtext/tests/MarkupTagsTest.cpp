@@ -31,14 +31,14 @@ struct Pair {
 };
 
 constexpr Pair pairs[] = {
-    {"blink", 0, 1},    {"body", 3, 4},     {"b", 5, 6},        {"center", 7, 8},        {"cite", 9, 10},
-    {"dd", 11, 12},     {"del", 13, 14},    {"dfn", 15, 16},    {"div", 17, 18},         {"dl", 19, 20},
-    {"dt", 22, 23},     {"em", 24, 25},     {"font", 26, 27},   {"form", 28, 29},        {"head", 31, 32},
-    {"h1", 33, 34},     {"h2", 35, 36},     {"h3", 37, 38},     {"h4", 39, 40},          {"h5", 41, 42},
-    {"h6", 43, 44},     {"html", 45, 46},   {"ins", 50, 51},    {"i", 52, 53},           {"label", 55, 56},
-    {"a", 59, 62},      {"li", 64, 65},     {"object", 66, 67}, {"ol", 68, 69},          {"p", 70, 71},
-    {"s", 74, 75},      {"script", 76, 77}, {"select", 78, 79}, {"span", 82, 83},        {"strike", 85, 86},
-    {"strong", 87, 88}, {"table", 90, 91},  {"td", 92, 93},     {"tr", 94, 95},          {"textformat", 96, 97},
+    {"blink", 0, 1},    {"body", 3, 4},     {"b", 5, 6},        {"center", 7, 8}, {"cite", 9, 10},
+    {"dd", 11, 12},     {"del", 13, 14},    {"dfn", 15, 16},    {"div", 17, 18},  {"dl", 19, 20},
+    {"dt", 22, 23},     {"em", 24, 25},     {"font", 26, 27},   {"form", 28, 29}, {"head", 31, 32},
+    {"h1", 33, 34},     {"h2", 35, 36},     {"h3", 37, 38},     {"h4", 39, 40},   {"h5", 41, 42},
+    {"h6", 43, 44},     {"html", 45, 46},   {"ins", 50, 51},    {"i", 52, 53},    {"label", 55, 56},
+    {"a", 59, 62},      {"li", 64, 65},     {"object", 66, 67}, {"ol", 68, 69},   {"p", 70, 71},
+    {"s", 74, 75},      {"script", 76, 77}, {"select", 78, 79}, {"span", 82, 83}, {"strike", 85, 86},
+    {"strong", 87, 88}, {"table", 90, 91},  {"td", 92, 93},     {"tr", 94, 95},   {"textformat", 96, 97},
     {"ul", 98, 99},     {"u", 100, 101},    {"var", 102, 103},
 };
 
@@ -49,11 +49,25 @@ struct Single {
 };
 
 constexpr Single singles[] = {
-    {"sbreak", 1, 2},    {"!doctype", 3, 21},          {"spop", 1, 27},    {"hr", 3, 30},
-    {"ignorelinebreaks", 1, 47}, {"/ignorelinebreaks", 1, 48}, {"img", 3, 49}, {"just", 2, 54},
-    {"lmargin", 2, 57},  {"lmargin%", 2, 58},          {"linkcolor", 2, 60}, {"linkcolorhl", 2, 61},
-    {"br", 3, 63},       {"rmargin", 2, 72},           {"rmargin%", 2, 73}, {"shadow", 2, 80},
-    {"shadowcolor", 2, 81}, {"spush", 1, 84},          {"tab", 4, 89},
+    {"sbreak", 1, 2},
+    {"!doctype", 3, 21},
+    {"spop", 1, 27},
+    {"hr", 3, 30},
+    {"ignorelinebreaks", 1, 47},
+    {"/ignorelinebreaks", 1, 48},
+    {"img", 3, 49},
+    {"just", 2, 54},
+    {"lmargin", 2, 57},
+    {"lmargin%", 2, 58},
+    {"linkcolor", 2, 60},
+    {"linkcolorhl", 2, 61},
+    {"br", 3, 63},
+    {"rmargin", 2, 72},
+    {"rmargin%", 2, 73},
+    {"shadow", 2, 80},
+    {"shadowcolor", 2, 81},
+    {"spush", 1, 84},
+    {"tab", 4, 89},
 };
 
 std::map<std::string, Expected> expectedTable() {
@@ -102,7 +116,8 @@ TEST(MarkupTags, IdsCoverZeroTo103WithOnlySpopSharingTheCloseFontId) {
     EXPECT_EQ(byId.rbegin()->first, 103);
     for (const auto& [id, names] : byId) {
         if (id == 27) {
-            EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"/font", "spop"}));
+            EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+                      (std::set<std::string>{"/font", "spop"}));
         } else {
             EXPECT_EQ(names.size(), 1u) << id;
         }
@@ -156,13 +171,32 @@ TEST(MarkupTags, AcceptanceRuleTakesOnlyTheFormsAnEntryAllows) {
         bool tag;
     };
     const Row rows[] = {
-        {"br clear=all", true},   {"hr noshade", true},  {"img src=x", true},   {"!doctype html", true},
-        {"tab", true},            {"tab:100", true},     {"tab a=b", true},     {"just:center", true},
-        {"just", true},           {"B", true},           {"/A", true},          {"font color=red", true},
-        {"lmargin:10", true},     {"spop", true},        {"hr", true},          {"a:", false},
-        {"/b x=1", false},        {"spush x", false},    {"sbreak:1", false},   {"just center", false},
-        {"font:1", false},        {"xyz", false},        {"", false},           {"/b ", false},
-        {"b:", false},            {"/ignorelinebreaks", true},
+        {"br clear=all", true},
+        {"hr noshade", true},
+        {"img src=x", true},
+        {"!doctype html", true},
+        {"tab", true},
+        {"tab:100", true},
+        {"tab a=b", true},
+        {"just:center", true},
+        {"just", true},
+        {"B", true},
+        {"/A", true},
+        {"font color=red", true},
+        {"lmargin:10", true},
+        {"spop", true},
+        {"hr", true},
+        {"a:", false},
+        {"/b x=1", false},
+        {"spush x", false},
+        {"sbreak:1", false},
+        {"just center", false},
+        {"font:1", false},
+        {"xyz", false},
+        {"", false},
+        {"/b ", false},
+        {"b:", false},
+        {"/ignorelinebreaks", true},
     };
     for (const Row& row : rows) {
         richtext_test::keepSeed(row.text);

@@ -13,7 +13,8 @@ namespace richtext_test {
 inline void keepSeed(const std::string& bytes) {
     const char* folder = std::getenv("KELNO_MARKUP_CORPUS");
     if (!folder || !*folder) return;
-    const std::string path = std::string(folder) + "/" + std::to_string(std::hash<std::string>{}(bytes)) + ".txt";
+    const std::string path =
+        std::string(folder) + "/" + std::to_string(std::hash<std::string>{}(bytes)) + ".txt";
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
