@@ -1,0 +1,116 @@
+#include "richtext/TagTextParser.h"
+
+#include "base/TList.h"
+#include "richtext/MarkupTags.h"
+
+THTMLTag::~THTMLTag() {
+    clear();
+}
+
+void THTMLTag::clear() {
+    kind = TagKindNone;
+    if (!params) return;
+    for (int i = 0; i < params->count(); ++i) delete static_cast<THTMLTagParam*>(params->get(i));
+    delete params;
+    params = nullptr;
+}
+
+// Positions below are 0-based indexes into the text; a record stores its value's as 1-based.
+void THTMLTag::addParam(const TString& paramName, const TString& text, int start, int end) {
+    auto* param = new THTMLTagParam;
+    param->name = paramName;
+    param->value = text.subString(start, end);
+    param->position = start + 1;
+    params->add(param);
+}
+
+void THTMLTag::parse(const TString& text) {
+    clear();
+    const int length = text.length();
+    const char* bytes = text.text();
+    int separator = 0;
+    while (separator < length && bytes[separator] != ' ' && bytes[separator] != ':') ++separator;
+    name = text.subString(0, separator);
+    if (separator == length) {
+        kind = TagKindBare;
+        return;
+    }
+    kind = bytes[separator] == ':' ? TagKindColon : TagKindAttributes;
+    // A name followed only by its separator keeps its kind and has no parameters.
+    if (separator + 1 >= length) return;
+    params = new TList;
+    if (kind == TagKindColon) {
+        parseColonForm(text, separator);
+    } else {
+        parseAttributeForm(text, separator);
+    }
+}
+
+void THTMLTag::parseColonForm(const TString& text, int separator) {
+    const int length = text.length();
+    const char* bytes = text.text();
+    int start = separator + 1;
+    for (int at = separator + 1; at < length; ++at) {
+        if (bytes[at] != ':') continue;
+        addParam(TString(), text, start, at);
+        start = at + 1;
+    }
+    // A colon at the very end adds nothing after it.
+    if (start < length) addParam(TString(), text, start, length);
+}
+
+void THTMLTag::parseAttributeForm(const TString& text, int separator) {
+    enum class State { name, afterEquals, unquoted, quoted };
+    const int length = text.length();
+    const char* bytes = text.text();
+    State state = State::name;
+    int start = separator + 1;
+    TString attribute;
+    for (int at = separator + 1; at < length; ++at) {
+        const char c = bytes[at];
+        switch (state) {
+            case State::name:
+                if (c == '=') {
+                    attribute = text.subString(start, at).trim();
+                    state = State::afterEquals;
+                }
+                break;
+            case State::afterEquals:
+                if (c == '"') {
+                    start = at + 1;
+                    state = State::quoted;
+                } else if (c != ' ') {
+                    start = at;
+                    state = State::unquoted;
+                }
+                break;
+            case State::unquoted:
+            case State::quoted:
+                if (c == (state == State::quoted ? '"' : ' ')) {
+                    addParam(attribute, text, start, at);
+                    start = at + 1;
+                    state = State::name;
+                }
+                break;
+        }
+    }
+    // A value still open at the end runs to it; a trailing name, with or without "=", adds nothing.
+    if (state == State::unquoted || state == State::quoted) addParam(attribute, text, start, length);
+}
+
+THTMLTagParam* THTMLTag::findParam(const TString& paramName) const {
+    if (!params) return nullptr;
+    for (int i = 0; i < params->count(); ++i) {
+        auto* param = static_cast<THTMLTagParam*>(params->get(i));
+        if (param->name == paramName) return param;
+    }
+    return nullptr;
+}
+
+THTMLTagParam* THTMLTag::paramAt(int32_t index) const {
+    return params ? static_cast<THTMLTagParam*>(params->get(index)) : nullptr;
+}
+
+int THTMLTag::paramCount() const {
+    return params ? params->count() : 0;
+}
