@@ -205,6 +205,20 @@ public:
     // dirty.
     bool imageArrived(const TString& name);
 
+    // --- the markup pass (MarkupParser.cpp) ---------------------------------------------------
+    // Parses and lays out the whole text from the beginning; afterwards the results describe the
+    // document and the layout is clean. Without a profile nothing happens.
+    void reflow();
+
+    // --- drawing and hit tests (MarkupDrawing.cpp) ---------------------------------------------
+    // Draws the document with its top-left corner at origin on the current panel; needs a profile
+    // and does not reflow.
+    void render(Point2I origin);
+    // Points relative to the origin; each reflows a dirty layout first.
+    int getTextPosAt(Point2I point);
+    THTMLItem* findItemAt(Point2I point);
+    THTMLBox* findBoxAt(Point2I point);
+
     // --- fields (G geometry, P parser state, R results, S settings, X other) -------------------
     int32_t maxWidth = 0;                  // G
     int32_t leftMargin = 0;                // G
@@ -267,6 +281,10 @@ public:
     int32_t lineCount() const { return lineCount_; }
 
 private:
+    // The markup pass's own steps (MarkupParser.cpp).
+
+    // Drawing's and the hit tests' own steps (MarkupDrawing.cpp).
+
     THTMLItem* newItem();
     void destroyItems(THTMLItem* first);
     // The longest prefix of the n shown bytes that fits into `room`, and its width.
