@@ -6,7 +6,8 @@
 //
 //   images: merge tabStripImages() into the scene's loader;
 //   bitmap form: addScrolledStrip(parent, r, tabStripProfile(...)), no skin;
-//   skinned form: the same strip after setStyle(skin(kTabSkinName, kTabSkinText)).
+//   skinned form: the same with the style of kTabSkinText written under a skin name of the
+//   test's own (StyleFixture::skin: styles are shared by name for the whole process).
 #pragma once
 
 #include <cstdint>
@@ -74,7 +75,7 @@ constexpr uint32_t kSkinArrowFace[3] = {0x3C78C8, 0x1C3C78, 0x8C96A0};
 constexpr int kSkinFrame = 16, kSkinEdge = 3;
 constexpr uint32_t kSkinCaption = 0x102030;
 
-inline const char* const kTabSkinName = "tabstrip-test.uis";
+inline const char* const kTabSkinName = "tabstrip-draw.uis";
 inline const char* const kTabSkinText =
     "[Tabs]\nImage=tabstrip_tabs.png\nFrameCount=5\nLeftWidth=3\nRightWidth=3\nTopHeight=3\nBottomHeight=3\n"
     "NormalColour=0\nPressedColour=0\nDisabledColour=1\nNormalFont=0\nPressedFont=0\nDisabledFont=0\n"
@@ -129,9 +130,9 @@ constexpr int kScrolledTabs = 7, kScrolledTabWidth = 60, kScrolledFirst = 2, kSc
 
 // Seven tabs "Tab 0" to "Tab 6" (ids 100 + index) of width 60 with 12 x 12 icons, laid out in r
 // under parent (r wide enough for three tabs and both arrows: 222 or more with 15-pixel arrows),
-// scrolled so tabs 2 to 4 show and tab 3 is selected. Give the strip its skin before calling
-// for the skinned form. Icons are drawn with the current drawing panel's port: call it while
-// the panel the scene draws on is current.
+// scrolled so tabs 2 to 4 show and tab 3 is selected; with a skin, the skinned form. The icons
+// are painted into ports of the current drawing panel's kind: call it while the panel the scene
+// draws on is current.
 inline GuiTabCtrl* addScrolledStrip(GuiControl* parent, RectI r, GuiControlProfile* profile,
                                     TGUIStyle* skin = nullptr, const char* name = "strip") {
     auto* strip = new GuiTabCtrl(TString(name));
