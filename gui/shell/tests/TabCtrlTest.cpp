@@ -249,6 +249,30 @@ TEST_F(TabCtrl, TheSelectionFollowsItsTabWithoutEvents) {
     }
 }
 
+// Clears the strip it is attached to when a tab is deselected, as a script's handler may.
+class ClearingCatcher : public TEventObject {
+public:
+    explicit ClearingCatcher(GuiTabCtrl* strip) : strip_(strip) {}
+    void dispatchEvent(const TString& eventName, TKelnoVar*) override {
+        if (eventName == "onDeselect") strip_->clearTabs();
+    }
+    bool hasCatchersFor(const TString&) const override { return true; }
+
+private:
+    GuiTabCtrl* strip_;
+};
+
+TEST_F(TabCtrl, AHandlerThatTakesTheTabsAwayLeavesNoSelection) {
+    GuiTabCtrl* strip = makeStrip({0, 0, 300, 30}, 3);
+    strip->selectRow(2);
+    delete strip->scriptState->eventObject;
+    strip->scriptState->eventObject = new ClearingCatcher(strip);
+    strip->selectRow(0);
+    EXPECT_EQ(strip->rowCount(), 0);
+    EXPECT_EQ(strip->selectedRow, -1);
+    EXPECT_EQ(strip->getSelectedTab(), nullptr);
+}
+
 TEST_F(TabCtrl, ClearingReleasesEveryTabAndRaisesNothing) {
     GuiTabCtrl* strip = makeStrip({0, 0, 300, 30}, 3);
     strip->selectRow(1);
