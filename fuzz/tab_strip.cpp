@@ -120,14 +120,15 @@ TScriptProperty* property(TProperties* table, const char* name) {
 
 std::string describe(GuiTabCtrl* strip) {
     return "tabs " + std::to_string(strip->rowCount()) + " selected " + std::to_string(strip->selectedRow) +
-           " first " + std::to_string(strip->firstVisibleRow) + " visible " + std::to_string(strip->maxvisibletabs) +
-           " width " + std::to_string(strip->tabwidth) + " icon " + std::to_string(strip->iconWidth) + "x" +
-           std::to_string(strip->iconHeight);
+           " first " + std::to_string(strip->firstVisibleRow) + " visible " +
+           std::to_string(strip->maxvisibletabs) + " width " + std::to_string(strip->tabwidth) + " icon " +
+           std::to_string(strip->iconWidth) + "x" + std::to_string(strip->iconHeight);
 }
 
 void checkStrip(GuiTabCtrl* strip) {
     const int count = strip->rowCount();
-    if (strip->selectedRow < -1 || strip->selectedRow >= count) fuzz_support::fail("a selection off the tabs", describe(strip));
+    if (strip->selectedRow < -1 || strip->selectedRow >= count)
+        fuzz_support::fail("a selection off the tabs", describe(strip));
     if (strip->firstVisibleRow < 0) fuzz_support::fail("a window before the first tab", describe(strip));
     if (strip->tabwidth < 1 || strip->tabwidth > GuiTabCtrl::kMaxSetting || strip->leveling < 0 ||
         strip->leveling > GuiTabCtrl::kMaxSetting || strip->overlapwidth < 0 ||
@@ -138,15 +139,18 @@ void checkStrip(GuiTabCtrl* strip) {
         (strip->iconWidth == 0) != (strip->iconHeight == 0)) {
         fuzz_support::fail("an icon size out of its range", describe(strip));
     }
-    if (strip->pressedPart < 0 || strip->pressedPart > 2) fuzz_support::fail("a press on no part", describe(strip));
+    if (strip->pressedPart < 0 || strip->pressedPart > 2)
+        fuzz_support::fail("a press on no part", describe(strip));
     const bool icons = strip->iconWidth > 0;
     for (int i = 0; i < count; ++i) {
         GuiTabCtrlEntry* tab = strip->getTab(i);
         if (!tab) fuzz_support::fail("a missing tab", describe(strip));
-        if ((tab->getIcon() != nullptr) != icons) fuzz_support::fail("a tab's icon against the size", describe(strip));
+        if ((tab->getIcon() != nullptr) != icons)
+            fuzz_support::fail("a tab's icon against the size", describe(strip));
     }
     auto* rows = static_cast<TKelnoVar*>(strip->ownVariables()->find(TString("rows")));
-    if (!rows || rows->getArraySize() != count) fuzz_support::fail("\"rows\" does not show the tabs", describe(strip));
+    if (!rows || rows->getArraySize() != count)
+        fuzz_support::fail("\"rows\" does not show the tabs", describe(strip));
 }
 
 void draw(GuiCanvas* canvas) {
@@ -206,16 +210,19 @@ void reads(GuiTabCtrl* strip, fuzz_support::ByteReader& in) {
     const TNativeValue x = TNativeValue::ofInt(in.value<int16_t>());
     const TNativeValue y = TNativeValue::ofInt(in.value<int16_t>());
     const int found = callMethod(strip, "findText", {text}).asInt();
-    if (found < -1 || found >= strip->rowCount()) fuzz_support::fail("a found tab off the tabs", describe(strip));
+    if (found < -1 || found >= strip->rowCount())
+        fuzz_support::fail("a found tab off the tabs", describe(strip));
     callMethod(strip, "findTextId", {text});
     callMethod(strip, "getRowNumById", {id});
     const int hit = callMethod(strip, "getRowAtPoint", {x, y}).asInt();
     if (hit < -1 || hit >= strip->rowCount()) fuzz_support::fail("a hit off the tabs", describe(strip));
     callMethod(strip, "getRowIdAtPoint", {x, y});
-    for (const char* name : {"getSelectedRow", "getSelectedId", "getSelectedText", "rowCount"}) callMethod(strip, name, {});
+    for (const char* name : {"getSelectedRow", "getSelectedId", "getSelectedText", "rowCount"})
+        callMethod(strip, name, {});
     callMethod(strip, "isRowSelected", {id});
     callMethod(strip, "isIdSelected", {id});
-    for (const char* name : {"tabwidth", "leveling", "overlapwidth", "maxvisibletabs", "iconWidth", "iconHeight"}) {
+    for (const char* name :
+         {"tabwidth", "leveling", "overlapwidth", "maxvisibletabs", "iconWidth", "iconHeight"}) {
         property(GuiTabCtrl::table(), name)->readString(strip);
     }
     if (property(GuiTabCtrl::table(), "selected")->readObject(strip) != strip->getSelectedTab())
@@ -266,7 +273,8 @@ void step(Scene& scene, fuzz_support::ByteReader& in) {
         }
         case 4:
             callMethod(strip, "clearRows", {});
-            if (strip->rowCount() != 0 || strip->selectedRow != -1) fuzz_support::fail("a cleared strip keeps tabs", describe(strip));
+            if (strip->rowCount() != 0 || strip->selectedRow != -1)
+                fuzz_support::fail("a cleared strip keeps tabs", describe(strip));
             break;
         case 5:
             callMethod(strip, "setSelectedRow", {i32()});
@@ -356,7 +364,8 @@ void step(Scene& scene, fuzz_support::ByteReader& in) {
         case 25: {
             const int index = in.byte();
             GuiTabCtrlEntry* tab = strip->getTab(strip->rowCount() > 0 ? index % strip->rowCount() : 0);
-            if (TDrawingPanel* icon = tab ? tab->getIcon() : nullptr) icon->drawImage(0, 0, "tabfuzz_icon.png");
+            if (TDrawingPanel* icon = tab ? tab->getIcon() : nullptr)
+                icon->drawImage(0, 0, "tabfuzz_icon.png");
             break;
         }
         default:
@@ -389,9 +398,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return made;
     }();
     static TGUIStyle* skin = [] {
-        const std::string path =
-            fuzz_support::writeScratchFile("data/skins/tabfuzz.uis", reinterpret_cast<const uint8_t*>(kSkinText),
-                                           std::char_traits<char>::length(kSkinText));
+        const std::string path = fuzz_support::writeScratchFile("data/skins/tabfuzz.uis",
+                                                                reinterpret_cast<const uint8_t*>(kSkinText),
+                                                                std::char_traits<char>::length(kSkinText));
         notifyFileUpdated(TString(path.c_str()), false);
         TGUIStyle* style = TGUIStyle::getStyle("tabfuzz.uis");
         style->load();

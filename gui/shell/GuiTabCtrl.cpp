@@ -187,7 +187,8 @@ void GuiTabCtrl::layoutTabs() {
         firstVisibleRow = 0;
     }
     if (tabwidth > 0) {
-        maxvisibletabs = saturateInt32(std::max<int64_t>(0, (int64_t(tabAreaWidth) - 2 * int64_t(overlapwidth)) / tabwidth));
+        maxvisibletabs = saturateInt32(
+            std::max<int64_t>(0, (int64_t(tabAreaWidth) - 2 * int64_t(overlapwidth)) / tabwidth));
     }
 }
 
@@ -219,7 +220,8 @@ int GuiTabCtrl::arrowAtPoint(Point2I local) {
     const int64_t w = bounds.width, x = local.x, y = local.y;
     if (y < 0 || y >= bounds.height) return 2;
     if (firstVisibleRow > 0 && w - leftArrowWidth - rightArrowWidth <= x && x < w - rightArrowWidth) return 0;
-    if (int64_t(firstVisibleRow) + maxvisibletabs < rows.count() && w - rightArrowWidth <= x && x < w) return 1;
+    if (int64_t(firstVisibleRow) + maxvisibletabs < rows.count() && w - rightArrowWidth <= x && x < w)
+        return 1;
     return 2;
 }
 
@@ -229,8 +231,9 @@ RectI GuiTabCtrl::tabRect(Point2I offset, int index) const {
         return {saturateInt32(offset.x + k * tabwidth), offset.y,
                 saturateInt32(int64_t(tabwidth) + 2 * int64_t(overlapwidth)), bounds.height};
     }
-    return {saturateInt32(int64_t(offset.x) + overlapwidth + k * tabwidth), saturateInt32(int64_t(offset.y) + leveling),
-            tabwidth, saturateInt32(int64_t(bounds.height) - leveling)};
+    return {saturateInt32(int64_t(offset.x) + overlapwidth + k * tabwidth),
+            saturateInt32(int64_t(offset.y) + leveling), tabwidth,
+            saturateInt32(int64_t(bounds.height) - leveling)};
 }
 
 // --- icons ---------------------------------------------------------------------------------------

@@ -161,6 +161,9 @@ private:
     Point2I localPoint(Point2I global);
 
     // --- drawing (GuiTabCtrlDraw.cpp) ------------------------------------------------------------
+    // The look of arrow side (0 left, 1 right): 0 normal, 1 held, 2 disabled (inactive, or
+    // nothing to scroll to on that side).
+    int arrowState(int side) const;
     void drawSkinnedStrip(RectI rect);
     void drawSkinnedTab(Point2I offset, int index);
     void drawBitmapStrip(Point2I offset);

@@ -19,12 +19,9 @@ namespace {
 // Skins mark transparent pixels with magenta (red bits 0-7, blue 16-23).
 constexpr int32_t kMagenta = 0xff00ff;
 constexpr int kTabFrames = 5;
-// Scroll-bar frames of the arrows: normal, pressed, disabled.
+// Scroll-bar frames of the arrows, each followed by its held and its disabled frame.
 constexpr int kLeftArrowFrame = 0;
 constexpr int kRightArrowFrame = 4;
-// Bitmap-array arrow pieces after the normal ones: pressed, then disabled.
-constexpr int kPressedArrowStep = 2;
-constexpr int kDisabledArrowStep = 4;
 // Space between the left margin and an icon, and between an icon and the caption.
 constexpr int kIconIndent = 2;
 constexpr int kIconGap = 4;
@@ -47,6 +44,13 @@ void GuiTabCtrl::onRender(Point2I offset) {
     renderChildControls(offset);
 }
 
+int GuiTabCtrl::arrowState(int side) const {
+    const bool canScroll =
+        side == 0 ? firstVisibleRow > 0 : int64_t(firstVisibleRow) + maxvisibletabs < rows.count();
+    if (!active || !canScroll) return 2;
+    return pressed && pressedPart == side ? 1 : 0;
+}
+
 // --- skinned -------------------------------------------------------------------------------------
 
 void GuiTabCtrl::drawSkinnedStrip(RectI rect) {
@@ -65,16 +69,12 @@ void GuiTabCtrl::drawSkinnedStrip(RectI rect) {
     const Point2I size = getImageSize(image);
     const int64_t fw = size.x / kScrollbarFrames, h = size.y;
     const int64_t right = int64_t(rect.x) + rect.width, bottom = int64_t(rect.y) + rect.height;
-    const int left = !active || firstVisibleRow <= 0           ? kLeftArrowFrame + 2
-                     : pressed && pressedPart == 0             ? kLeftArrowFrame + 1
-                                                               : kLeftArrowFrame;
-    const int rightFrame = !active || int64_t(firstVisibleRow) + maxvisibletabs >= rows.count() ? kRightArrowFrame + 2
-                           : pressed && pressedPart == 1                                         ? kRightArrowFrame + 1
-                                                                                                 : kRightArrowFrame;
-    Draw_Image(image, double(right - 2 * fw), double(bottom - h), double(fw), double(h), saturateInt32(left * fw), 0,
-               saturateInt32(fw), size.y);
-    Draw_Image(image, double(right - fw), double(bottom - h), double(fw), double(h), saturateInt32(rightFrame * fw),
-               0, saturateInt32(fw), size.y);
+    const int left = kLeftArrowFrame + arrowState(0);
+    const int rightFrame = kRightArrowFrame + arrowState(1);
+    Draw_Image(image, double(right - 2 * fw), double(bottom - h), double(fw), double(h),
+               saturateInt32(left * fw), 0, saturateInt32(fw), size.y);
+    Draw_Image(image, double(right - fw), double(bottom - h), double(fw), double(h),
+               saturateInt32(rightFrame * fw), 0, saturateInt32(fw), size.y);
 }
 
 void GuiTabCtrl::drawSkinnedTab(Point2I offset, int index) {
@@ -95,7 +95,9 @@ void GuiTabCtrl::drawSkinnedTab(Point2I offset, int index) {
         textProfile->justify = profile->justify;
         colour = textProfile->fontColors[0];
     } else {
-        colour = !active ? profile->fontColors[2] : mouseOver ? profile->fontColors[1] : profile->fontColors[0];
+        colour = !active     ? profile->fontColors[2]
+                 : mouseOver ? profile->fontColors[1]
+                             : profile->fontColors[0];
     }
     drawTabContent(entry, rect, button->leftWidth, button->rightWidth, colour, textProfile);
 }
@@ -120,24 +122,22 @@ void GuiTabCtrl::drawBitmapStrip(Point2I offset) {
     if (firstVisibleRow <= selectedRow && selectedRow < count &&
         tw * (int64_t(selectedRow) - firstVisibleRow) + 2 * ow + tw <= area) {
         if (GuiTabCtrlEntry* entry = getTab(selectedRow)) {
-            drawBitmapTab(tabRect(offset, selectedRow), active ? kSelectedPiece : kInactivePiece, entry, false);
+            drawBitmapTab(tabRect(offset, selectedRow), active ? kSelectedPiece : kInactivePiece, entry,
+                          false);
         }
     }
     if (!scrolling || profile->getBitmapArrayCount() < kPieceCount) return;
-    const int left = !active || firstVisibleRow <= 0 ? kLeftArrowPiece + kDisabledArrowStep
-                     : pressed && pressedPart == 0   ? kLeftArrowPiece + kPressedArrowStep
-                                                     : kLeftArrowPiece;
-    const int right = !active || int64_t(firstVisibleRow) + maxvisibletabs >= count ? kRightArrowPiece + kDisabledArrowStep
-                      : pressed && pressedPart == 1                                 ? kRightArrowPiece + kPressedArrowStep
-                                                                                    : kRightArrowPiece;
+    // Pieces 18 and 19 normal, 20 and 21 held, 22 and 23 disabled.
+    const int left = kLeftArrowPiece + 2 * arrowState(0);
+    const int right = kRightArrowPiece + 2 * arrowState(1);
     const RectI l = profile->getBitmapArrayRect(left);
     const RectI r = profile->getBitmapArrayRect(right);
     const TString image = profile->getBitmapName();
     const int64_t ox = offset.x, oy = offset.y, w = bounds.width, h = bounds.height;
-    Draw_Image(image, double(ox + w - l.width - r.width), double(oy + h - l.height), l.width, l.height, l.x, l.y,
-               l.width, l.height);
-    Draw_Image(image, double(ox + w - r.width), double(oy + h - r.height), r.width, r.height, r.x, r.y, r.width,
-               r.height);
+    Draw_Image(image, double(ox + w - l.width - r.width), double(oy + h - l.height), l.width, l.height, l.x,
+               l.y, l.width, l.height);
+    Draw_Image(image, double(ox + w - r.width), double(oy + h - r.height), r.width, r.height, r.x, r.y,
+               r.width, r.height);
 }
 
 void GuiTabCtrl::drawBitmapTab(RectI t, int b, GuiTabCtrlEntry* entry, bool hovered) {
@@ -150,8 +150,8 @@ void GuiTabCtrl::drawBitmapTab(RectI t, int b, GuiTabCtrlEntry* entry, bool hove
         const TString image = profile->getBitmapName();
         const int64_t x = t.x, y = t.y, w = t.width, h = t.height;
         auto piece = [&](const RectI& source, int64_t dx, int64_t dy, int64_t dw, int64_t dh) {
-            Draw_Image(image, double(dx), double(dy), double(dw), double(dh), source.x, source.y, source.width,
-                       source.height);
+            Draw_Image(image, double(dx), double(dy), double(dw), double(dh), source.x, source.y,
+                       source.width, source.height);
         };
         // Corners at their size; the top edge between them, sides and fill down to the bottom.
         piece(p[0], x, y, p[0].width, p[0].height);
@@ -163,14 +163,16 @@ void GuiTabCtrl::drawBitmapTab(RectI t, int b, GuiTabCtrlEntry* entry, bool hove
         leftMargin = p[3].width;
         rightMargin = p[5].width;
     }
-    const ColorI colour = !active ? profile->fontColors[2] : hovered ? profile->fontColors[1] : profile->fontColors[0];
+    const ColorI colour = !active   ? profile->fontColors[2]
+                          : hovered ? profile->fontColors[1]
+                                    : profile->fontColors[0];
     drawTabContent(entry, t, leftMargin, rightMargin, colour, profile);
 }
 
 // --- a tab's icon and caption --------------------------------------------------------------------
 
-void GuiTabCtrl::drawTabContent(GuiTabCtrlEntry* entry, RectI t, int leftMargin, int rightMargin, ColorI colour,
-                                GuiControlProfile* textProfile) {
+void GuiTabCtrl::drawTabContent(GuiTabCtrlEntry* entry, RectI t, int leftMargin, int rightMargin,
+                                ColorI colour, GuiControlProfile* textProfile) {
     if (TDrawingPanel* icon = entry->getIcon()) {
         const int64_t x = entry->text.isEmpty() ? int64_t(t.x) + (int64_t(t.width) - iconWidth + 1) / 2
                                                 : int64_t(t.x) + leftMargin + kIconIndent;

@@ -27,25 +27,27 @@ GuiTabCtrl* stripArg(Args args, size_t needed) {
 // A setting written from a script: clamped, and the strip redrawn when it changed.
 void writeSetting(GuiTabCtrl* c, int32_t GuiTabCtrl::*field, int value, int low) {
     if (!c) return;
-    const int32_t clamped = value < low ? low : value > GuiTabCtrl::kMaxSetting ? GuiTabCtrl::kMaxSetting : value;
+    const int32_t clamped = value < low                       ? low
+                            : value > GuiTabCtrl::kMaxSetting ? GuiTabCtrl::kMaxSetting
+                                                              : value;
     if (c->*field == clamped) return;
     c->*field = clamped;
     c->repaint(false);
 }
 
-#define STRIP_READ(expression, fallback)                                               \
-    [](TKelnoVar* o) -> int {                                                          \
-        GuiTabCtrl* c = stripOf(o);                                                    \
-        return c ? int(expression) : fallback;                                         \
+#define STRIP_READ(expression, fallback)       \
+    [](TKelnoVar* o) -> int {                  \
+        GuiTabCtrl* c = stripOf(o);            \
+        return c ? int(expression) : fallback; \
     }
 
-#define ENTRY_TEXT(field)                                                              \
-    [](TKelnoVar* o) -> TString {                                                      \
-        GuiTabCtrlEntry* e = entryOf(o);                                               \
-        return e ? e->field : TString();                                               \
-    },                                                                                 \
-        [](TKelnoVar* o, const TString& v) {                                           \
-            if (GuiTabCtrlEntry* e = entryOf(o)) e->field = v;                         \
+#define ENTRY_TEXT(field)                                      \
+    [](TKelnoVar* o) -> TString {                              \
+        GuiTabCtrlEntry* e = entryOf(o);                       \
+        return e ? e->field : TString();                       \
+    },                                                         \
+        [](TKelnoVar* o, const TString& v) {                   \
+            if (GuiTabCtrlEntry* e = entryOf(o)) e->field = v; \
         }
 
 // --- entry methods -------------------------------------------------------------------------------
@@ -70,7 +72,8 @@ TNativeValue addRowMethod(Args args) {
 
 TNativeValue insertRowMethod(Args args) {
     GuiTabCtrl* c = stripArg(args, 4);
-    return TNativeValue::ofObject(c ? c->insertTab(args[2].asInt(), args[3].asText(), args[1].asInt()) : nullptr);
+    return TNativeValue::ofObject(c ? c->insertTab(args[2].asInt(), args[3].asText(), args[1].asInt())
+                                    : nullptr);
 }
 
 TNativeValue clearRowsMethod(Args args) {
@@ -218,8 +221,9 @@ TProperties* GuiTabCtrl::table() {
         t->addProperty("leveling", 'i', STRIP_READ(c->leveling, 0),
                        [](TKelnoVar* o, int v) { writeSetting(stripOf(o), &GuiTabCtrl::leveling, v, 0); });
         t->addProperty("maxvisibletabs", 'i', STRIP_READ(c->maxvisibletabs, 0), nullptr);
-        t->addProperty("overlapwidth", 'i', STRIP_READ(c->overlapwidth, 0),
-                       [](TKelnoVar* o, int v) { writeSetting(stripOf(o), &GuiTabCtrl::overlapwidth, v, 0); });
+        t->addProperty("overlapwidth", 'i', STRIP_READ(c->overlapwidth, 0), [](TKelnoVar* o, int v) {
+            writeSetting(stripOf(o), &GuiTabCtrl::overlapwidth, v, 0);
+        });
         t->addProperty(
             "selected", 'o',
             [](TKelnoVar* o) -> TKelnoVar* {

@@ -105,9 +105,9 @@ TEST_F(TabCtrl, SettingsAreClampedAndRedrawOnlyWhenChanged) {
         int written, read;
     };
     const Case cases[] = {
-        {"tabwidth", 0, 1},          {"tabwidth", -5, 1},         {"tabwidth", 20000, 10000},
-        {"tabwidth", 64, 64},        {"leveling", -1, 0},         {"leveling", 20000, 10000},
-        {"leveling", 7, 7},          {"overlapwidth", -3, 0},     {"overlapwidth", 10001, 10000},
+        {"tabwidth", 0, 1},   {"tabwidth", -5, 1},     {"tabwidth", 20000, 10000},
+        {"tabwidth", 64, 64}, {"leveling", -1, 0},     {"leveling", 20000, 10000},
+        {"leveling", 7, 7},   {"overlapwidth", -3, 0}, {"overlapwidth", 10001, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.written));
@@ -222,14 +222,10 @@ TEST_F(TabCtrl, TheSelectionFollowsItsTabWithoutEvents) {
     };
     // Tabs A B C D, C (index 2) selected.
     const Case cases[] = {
-        {"inserted before it", 0, -1, 3},
-        {"inserted at its index", 2, -1, 3},
-        {"inserted after it", 3, -1, 2},
-        {"appended (index past the count)", 9, -1, 2},
-        {"appended (negative index)", -1, -1, 2},
-        {"a tab before it removed", -2, 1, 1},
-        {"a tab after it removed", -2, 3, 2},
-        {"an index out of range removed", -2, 4, 2},
+        {"inserted before it", 0, -1, 3},         {"inserted at its index", 2, -1, 3},
+        {"inserted after it", 3, -1, 2},          {"appended (index past the count)", 9, -1, 2},
+        {"appended (negative index)", -1, -1, 2}, {"a tab before it removed", -2, 1, 1},
+        {"a tab after it removed", -2, 3, 2},     {"an index out of range removed", -2, 4, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,8 +40,9 @@ bool sameRect(const RectI& a, const RectI& b) {
 }
 
 std::string colourOf(const PanelCall& text) {
-    return std::to_string(int(text.values[4] * 255 + 0.5)) + "," + std::to_string(int(text.values[5] * 255 + 0.5)) +
-           "," + std::to_string(int(text.values[6] * 255 + 0.5));
+    return std::to_string(int(text.values[4] * 255 + 0.5)) + "," +
+           std::to_string(int(text.values[5] * 255 + 0.5)) + "," +
+           std::to_string(int(text.values[6] * 255 + 0.5));
 }
 
 class TabDraw : public TabFixture {

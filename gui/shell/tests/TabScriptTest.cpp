@@ -68,12 +68,13 @@ TEST_F(TabScript, ScriptsBuildAStripByName) {
               keep("foundId", "t", "findTextId", "pushs \"Chat\"\n") +
               keep("missing", "t", "findText", "pushs \"chat\"\n") +
               keep("byId", "t", "getRowNumById", "pushn 7\n") + keep("count", "t", "rowCount") +
-              keep("isRow", "t", "isRowSelected", "pushn 3\n") + keep("isId", "t", "isIdSelected", "pushn 8\n") +
-              assign("t", "tabwidth", "pushn 0") + read("t", "tabwidth") + assign("t", "leveling", "pushn 20000") +
-              read("t", "leveling") + assign("b", "text", "pushs \"Atlas\"") + read("b", "text") +
-              call("b", "getText") + "str\n" + call("t", "setIconSize", "pushn 16\npushn 16\n") + "pop\n" +
-              read("t", "iconWidth") + call("t", "removeRowById", "pushn 9\n") + "pop\n" +
-              keep("after", "t", "getSelectedRow") + keep("selectedText", "t", "getSelectedText"));
+              keep("isRow", "t", "isRowSelected", "pushn 3\n") +
+              keep("isId", "t", "isIdSelected", "pushn 8\n") + assign("t", "tabwidth", "pushn 0") +
+              read("t", "tabwidth") + assign("t", "leveling", "pushn 20000") + read("t", "leveling") +
+              assign("b", "text", "pushs \"Atlas\"") + read("b", "text") + call("b", "getText") + "str\n" +
+              call("t", "setIconSize", "pushn 16\npushn 16\n") + "pop\n" + read("t", "iconWidth") +
+              call("t", "removeRowById", "pushn 9\n") + "pop\n" + keep("after", "t", "getSelectedRow") +
+              keep("selectedText", "t", "getSelectedText"));
     auto* strip = dynamic_cast<GuiTabCtrl*>(world.universe()->findVar("t"));
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(var("row"), "3");

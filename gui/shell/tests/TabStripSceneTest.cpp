@@ -38,7 +38,8 @@ protected:
         GuiControlProfile* look = profile("TabSceneStrip", {0, 0, 0, 0});
         setUpStripProfile(look);
         bitmap = addScrolledStrip(content, kBitmapStrip, look, nullptr, "bitmap");
-        skinned = addScrolledStrip(content, kSkinnedStrip, look, skin("tabstrip-scene.uis", kTabSkinText), "skinned");
+        skinned = addScrolledStrip(content, kSkinnedStrip, look, skin("tabstrip-scene.uis", kTabSkinText),
+                                   "skinned");
         canvas->repaint(true);
     }
 

@@ -43,8 +43,12 @@ constexpr int kLeftSide = 6, kRightSide = 4, kTopHeight = 5, kArrowSide = 15, kI
 inline std::vector<std::pair<int, int>> stripPieceSizes() {
     std::vector<std::pair<int, int>> sizes;
     for (int group = 0; group < 3; ++group) {
-        sizes.insert(sizes.end(), {{kLeftSide, kTopHeight}, {4, kTopHeight}, {kRightSide, kTopHeight},
-                                   {kLeftSide, 4}, {4, 4}, {kRightSide, 4}});
+        sizes.insert(sizes.end(), {{kLeftSide, kTopHeight},
+                                   {4, kTopHeight},
+                                   {kRightSide, kTopHeight},
+                                   {kLeftSide, 4},
+                                   {4, 4},
+                                   {kRightSide, 4}});
     }
     for (int arrow = 0; arrow < 6; ++arrow) sizes.push_back({kArrowSide, kArrowSide});
     return sizes;
@@ -95,20 +99,22 @@ inline uint32_t skinArrowPixel(int x, int y) {
 inline const std::map<std::string, MemoryBitmaps::Factory>& tabStripImages() {
     static const std::map<std::string, MemoryBitmaps::Factory> images = [] {
         std::map<std::string, MemoryBitmaps::Factory> made;
-        made["tabstrip_pieces.png"] = drawing_test::pieceImage(
-            stripPieceSizes(),
-            [](size_t i, int x, int y) { return MemoryBitmaps::opaque(stripPieceColour(i, x, y)); });
+        made["tabstrip_pieces.png"] = drawing_test::pieceImage(stripPieceSizes(), [](size_t i, int x, int y) {
+            return MemoryBitmaps::opaque(stripPieceColour(i, x, y));
+        });
         made["tabstrip_tabs.png"] = MemoryBitmaps::rgba(5 * kSkinFrame, kSkinFrame, [](int x, int y) {
             const int u = x % kSkinFrame;
-            if (u < kSkinEdge || y < kSkinEdge || u >= kSkinFrame - kSkinEdge || y >= kSkinFrame - kSkinEdge) {
+            if (u < kSkinEdge || y < kSkinEdge || u >= kSkinFrame - kSkinEdge ||
+                y >= kSkinFrame - kSkinEdge) {
                 return MemoryBitmaps::opaque(kSkinBorder);
             }
             return MemoryBitmaps::opaque(kSkinTabFace[x / kSkinFrame]);
         });
-        made["tabstrip_scroll.png"] = MemoryBitmaps::rgba(
-            GuiTabCtrl::kScrollbarFrames * kSkinFrame, kSkinFrame,
-            [](int x, int y) { return MemoryBitmaps::opaque(skinArrowPixel(x, y)); });
-        made["tabstrip_icon.png"] = MemoryBitmaps::solid(kIconSide, kIconSide, MemoryBitmaps::opaque(kIconFace));
+        made["tabstrip_scroll.png"] =
+            MemoryBitmaps::rgba(GuiTabCtrl::kScrollbarFrames * kSkinFrame, kSkinFrame,
+                                [](int x, int y) { return MemoryBitmaps::opaque(skinArrowPixel(x, y)); });
+        made["tabstrip_icon.png"] =
+            MemoryBitmaps::solid(kIconSide, kIconSide, MemoryBitmaps::opaque(kIconFace));
         return made;
     }();
     return images;
@@ -179,7 +185,8 @@ protected:
         strip->setProfile(look ? look : profile);
         gui_test::recordEvents(strip, name);
         canvas->addObject(strip);
-        for (int i = 0; i < count; ++i) strip->insertTab(10 + i, TString(std::string(1, char('A' + i)).c_str()), -1);
+        for (int i = 0; i < count; ++i)
+            strip->insertTab(10 + i, TString(std::string(1, char('A' + i)).c_str()), -1);
         strip->layoutTabs();
         gui_test::eventLog().clear();
         return strip;
