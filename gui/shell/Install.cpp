@@ -3,6 +3,7 @@
 #include "gui/shell/GuiContextTextListCtrl.h"
 #include "gui/shell/GuiMenuCtrl.h"
 #include "gui/shell/GuiPopUpMenuCtrl.h"
+#include "gui/shell/GuiTabCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
 
@@ -24,4 +25,7 @@ void installGuiShell() {
 
     // GuiPopUpMenuCtrl, the combo box, with its drop list (a "GuiContextMenuCtrl" to scripts)
     registerGuiPopUpMenuCtrl();
+
+    // GuiTabCtrl, the tab strip, and its tabs "GuiTabCtrlEntry" (no creator)
+    registerGuiTabCtrl();
 }
