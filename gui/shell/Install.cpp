@@ -4,6 +4,7 @@
 #include "gui/shell/GuiMenuCtrl.h"
 #include "gui/shell/GuiPopUpMenuCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
+#include "gui/shell/GuiTreeViewCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
 
 void installGuiShell() {
@@ -24,4 +25,7 @@ void installGuiShell() {
 
     // GuiPopUpMenuCtrl, the combo box, with its drop list (a "GuiContextMenuCtrl" to scripts)
     registerGuiPopUpMenuCtrl();
+
+    // GuiTreeViewCtrl, the tree view, and its nodes "GuiTreeViewNode" (no creator)
+    registerGuiTreeViewCtrl();
 }
