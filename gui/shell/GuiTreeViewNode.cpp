@@ -279,7 +279,6 @@ TString GuiTreeViewNode::getFullName(char separator) const {
 void GuiTreeViewNode::rename(const TString& value) {
     if (value == text) return;
     text = value;
-    name = value;
     if (!tree) return;
     if (isVisible()) tree->nodeMeasureChanged(this, false);
     tree->refreshCellWidth();
