@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/TList.h"
+#include "display/TDrawingPanel.h"
 #include "gui/GuiCanvas.h"
 #include "gui/shell/tests/TreeTestSupport.h"
 #include "script/TObjectCreator.h"
@@ -303,6 +305,73 @@ TEST_F(TreeView, WithoutTheFirstLineTopLevelRowsHaveNoBoxOrLines) {
     ASSERT_EQ(callsNamed(second, "drawText").size(), 1u);
     EXPECT_EQ(callsNamed(second, "drawText")[0].values[1], 28);
     EXPECT_FALSE(callsNamed(second, "drawLine").empty());
+}
+
+TEST_F(TreeView, RowColoursFollowTheStateAndTheNodesOwnProfile) {
+    GuiTreeViewNode* plain = root->addNode("plain");
+    GuiTreeViewNode* own = root->addNode("own");
+    own->setUseOwnProfile(true);
+    ASSERT_NE(own->ownProfile, nullptr);
+    own->ownProfile->opaque = true;
+    own->ownProfile->fillColor = {70, 70, 70, 255};
+    own->ownProfile->fontColors[0] = {80, 80, 80, 255};
+    // A fill's colour and a text's red channel, as bytes (-1: none drawn).
+    auto look = [&](int row) {
+        const std::vector<PanelCall> calls = rowCalls(row);
+        std::pair<int, int> out{-1, -1};
+        for (size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].operation == "drawText") out.second = int(calls[i].values[4] * 255 + 0.5);
+        }
+        // The colour effect of the row's fill, noted with the panel's calls.
+        const std::vector<PanelCall> all = panel.calls;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i].operation == "drawRectangle" && all[i].values[0] == 22 &&
+                all[i].values[1] == row * tree->cellSize.y) {
+                out.first = int(panel.effects[i].r * 255 + 0.5);
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(look(0), std::make_pair(-1, 10));
+    EXPECT_EQ(look(1), std::make_pair(70, 80));
+    tree->setSelectedCell({0, 0});
+    EXPECT_EQ(look(0), std::make_pair(50, 20));
+    tree->setSelectedCell({-1, -1});
+    tree->updateMouseOverCell({30, 1});
+    EXPECT_EQ(look(0), std::make_pair(60, 20));
+    EXPECT_EQ(plain->drawnX, 22);
+    // A shared profile given later replaces the private copy.
+    own->setProfile(profile);
+    EXPECT_EQ(own->ownProfile, nullptr);
+    EXPECT_EQ(look(1), std::make_pair(-1, 10));
+}
+
+TEST_F(TreeView, ThePointerOverARowRaisesItsNodeAndShowsItsHint) {
+    root->addNode("a");
+    GuiTreeViewNode* b = root->addNode("b");
+    b->hint = "about b";
+    eventLog().clear();
+    tree->updateMouseOverCell({30, 1});
+    EXPECT_TRUE(tree->showHint);
+    tree->updateMouseOverCell({30, tree->cellSize.y + 1});
+    EXPECT_FALSE(tree->showHint);
+    tree->updateMouseOverCell({30, 10 * tree->cellSize.y});
+    EXPECT_EQ(nodeEvents(), (std::vector<std::string>{"tree:onMouseOverCell(a,a,a)", "tree:onMouseOverCell(b,b,b)"}));
+    EXPECT_EQ(tree->getNodeAt({30, tree->cellSize.y + 1}), b);
+    EXPECT_EQ(tree->getNodeAt({30, 2 * tree->cellSize.y + 1}), nullptr);
+    EXPECT_EQ(tree->getNodeAt({-1, 1}), nullptr);
+}
+
+TEST_F(TreeView, AnArrivingImageRedrawsTheIconsThatUseIt) {
+    GuiTreeViewNode* a = root->addNode("a");
+    GuiTreeViewNode* deep = a->addNode("b")->addNode("c");
+    tree->setIconSize(16, 16);
+    deep->getIcon()->drawImage(0, 0, "arrow.png");
+    tree->dirty = false;
+    EXPECT_FALSE(tree->onFileDownloaded("other.png"));
+    EXPECT_FALSE(tree->dirty);
+    EXPECT_TRUE(tree->onFileDownloaded("arrow.png"));
+    EXPECT_TRUE(tree->dirty);
 }
 
 // --- input ---------------------------------------------------------------------------------------
