@@ -135,6 +135,14 @@ TEST_F(TreeNodes, LinesAddOneNodePerElementAndSubtreesForArrays) {
     EXPECT_EQ(flat->getChild(1)->getChildCount(), 0);
     flat->addLines(nullptr, true);
     EXPECT_EQ(flat->getChildCount(), 2);
+    // Numbers read as their texts.
+    TKelnoVar* numbers = newArrayVar(false);
+    numbers->insertArrayCellFloat(-1, 1.5);
+    numbers->insertArrayCellFloat(-1, -2);
+    GuiTreeViewNode* counted = root->addNode("numbers");
+    counted->addLines(numbers, true);
+    EXPECT_EQ(childNames(counted), (std::vector<std::string>{"1.5", "-2"}));
+    delete numbers;
     delete inner;
     delete outer;
 }
