@@ -390,7 +390,8 @@ void GuiTreeViewNode::expandParents() {
 }
 
 GuiTreeViewNode* GuiTreeViewNode::getNodeAtRow(int32_t row) {
-    if (row < 0) return nullptr;
+    // A folded node shows no rows below it.
+    if (row < 0 || !expanded) return nullptr;
     if (tree && this == tree->getRootNode()) return tree->getNodeAtRow(row);
     // The walk, over the kept counts.
     GuiTreeViewNode* node = this;

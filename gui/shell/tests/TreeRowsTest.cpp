@@ -199,6 +199,13 @@ TEST_F(TreeRows, KeptCountsAndRowsEqualTheWalkOnRandomTrees) {
             }
             for (size_t r = 0; r < rows.size(); ++r) ASSERT_EQ(tree->getNodeAtRow(int32_t(r)), rows[r]);
             ASSERT_EQ(tree->getNodeAtRow(int32_t(rows.size())), nullptr);
+            // Below any other node, its rows are counted from its first child.
+            GuiTreeViewNode* below = nodes[random() % nodes.size()];
+            std::vector<GuiTreeViewNode*> belowRows;
+            walkRows(below, belowRows);
+            for (size_t r = 0; r < belowRows.size(); ++r) ASSERT_EQ(below->getNodeAtRow(int32_t(r)), belowRows[r]);
+            ASSERT_EQ(below->getNodeAtRow(int32_t(belowRows.size())), nullptr);
+            ASSERT_EQ(below->getNodeAtRow(-1), nullptr);
             // The selected node stays selected while it is a row; otherwise nothing is.
             auto* selected = static_cast<GuiTreeViewNode*>(followed.get());
             if (selected && selected->getRowIndex() >= 0) {
