@@ -143,7 +143,8 @@ std::vector<GuiTreeViewNode*> walkRows(GuiTreeViewNode* root) {
 
 std::string describe(GuiTreeViewCtrl* tree) {
     std::string out = "grid " + std::to_string(tree->gridSize.y) + " selection";
-    for (const Point2I& cell : tree->selection) out += " " + std::to_string(cell.x) + "," + std::to_string(cell.y);
+    for (const Point2I& cell : tree->selection)
+        out += " " + std::to_string(cell.x) + "," + std::to_string(cell.y);
     return out;
 }
 
@@ -154,8 +155,10 @@ void checkTree(GuiTreeViewCtrl* tree) {
         fuzz_support::fail("the grid is not one cell per visible node", describe(tree));
     }
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (tree->getNodeAtRow(int32_t(r)) != rows[r]) fuzz_support::fail("a kept row off the walk", describe(tree));
-        if (rows[r]->getRowIndex() != int32_t(r)) fuzz_support::fail("a node's row off the walk", describe(tree));
+        if (tree->getNodeAtRow(int32_t(r)) != rows[r])
+            fuzz_support::fail("a kept row off the walk", describe(tree));
+        if (rows[r]->getRowIndex() != int32_t(r))
+            fuzz_support::fail("a node's row off the walk", describe(tree));
     }
     std::set<int> seen;
     for (const Point2I& cell : tree->selection) {
@@ -169,7 +172,8 @@ void checkTree(GuiTreeViewCtrl* tree) {
         if (n != root && (!n->parent || n->level != n->parent->level + 1)) {
             fuzz_support::fail("a node off its parent's level", describe(tree));
         }
-        if (n->level > GuiTreeViewNode::kMaxLevel) fuzz_support::fail("a node deeper than the cap", describe(tree));
+        if (n->level > GuiTreeViewNode::kMaxLevel)
+            fuzz_support::fail("a node deeper than the cap", describe(tree));
     }
 }
 
@@ -226,7 +230,8 @@ struct Sources {
     }
 };
 
-TKelnoListArrayVar* buildArray(Sources& sources, fuzz_support::ByteReader& in, TKelnoListArrayVar* outer, int depth) {
+TKelnoListArrayVar* buildArray(Sources& sources, fuzz_support::ByteReader& in, TKelnoListArrayVar* outer,
+                               int depth) {
     TList* list = nullptr;
     TKelnoListArrayVar* array = sources.newArray(list);
     if (!outer) outer = array;
@@ -237,7 +242,8 @@ TKelnoListArrayVar* buildArray(Sources& sources, fuzz_support::ByteReader& in, T
                 list->add(sources.newText(in.text()));
                 break;
             case 1:
-                list->add(depth < 4 ? buildArray(sources, in, outer, depth + 1) : sources.newText(TString("deep")));
+                list->add(depth < 4 ? buildArray(sources, in, outer, depth + 1)
+                                    : sources.newText(TString("deep")));
                 break;
             case 2:
                 list->add(array);
@@ -299,7 +305,8 @@ void step(GuiCanvas* canvas, GuiTreeViewCtrl* tree, fuzz_support::ByteReader& in
             const bool recursive = in.byte() & 1;
             Sources sources;
             TKelnoListArrayVar* array = buildArray(sources, in, nullptr, 0);
-            if (!full) callNode(node, "addLines", {TNativeValue::ofObject(array), TNativeValue::ofBool(recursive)});
+            if (!full)
+                callNode(node, "addLines", {TNativeValue::ofObject(array), TNativeValue::ofBool(recursive)});
             break;
         }
         case 4: {
@@ -313,7 +320,9 @@ void step(GuiCanvas* canvas, GuiTreeViewCtrl* tree, fuzz_support::ByteReader& in
             source->setVarPath(TString((deep + "=leaf").c_str()));
             TList none;
             source->ownVariables()->add(new TKelnoListArrayVar(TString("native"), &none));
-            if (!full) callNode(node, "addVars", {TNativeValue::ofObject(source.get()), TNativeValue::ofBool(recursive)});
+            if (!full)
+                callNode(node, "addVars",
+                         {TNativeValue::ofObject(source.get()), TNativeValue::ofBool(recursive)});
             break;
         }
         case 5: {
@@ -356,8 +365,8 @@ void step(GuiCanvas* canvas, GuiTreeViewCtrl* tree, fuzz_support::ByteReader& in
         case 11: {
             const TNativeValue w = i32();
             callTree(tree, "setIconSize", {w, i32()});
-            if (tree->iconWidth < 0 || tree->iconWidth > 64 || tree->iconHeight < 0 || tree->iconHeight > 64 ||
-                (tree->iconWidth == 0) != (tree->iconHeight == 0)) {
+            if (tree->iconWidth < 0 || tree->iconWidth > 64 || tree->iconHeight < 0 ||
+                tree->iconHeight > 64 || (tree->iconWidth == 0) != (tree->iconHeight == 0)) {
                 fuzz_support::fail("an icon size out of its range", describe(tree));
             }
             break;

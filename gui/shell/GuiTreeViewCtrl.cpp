@@ -161,8 +161,8 @@ int32_t GuiTreeViewCtrl::getRowWidth(const GuiTreeViewNode* node) {
         const int tab = name.indexOf('\t', start);
         const int end = tab < 0 ? name.length() : tab;
         if (columnOffsets[k] >= 0) {
-            width = std::max<int64_t>(width,
-                                      int64_t(columnOffsets[k]) + profile->getTextWidthChars(chars + start, end - start));
+            width = std::max<int64_t>(
+                width, int64_t(columnOffsets[k]) + profile->getTextWidthChars(chars + start, end - start));
         }
         if (tab < 0) break;
         start = tab + 1;
@@ -256,7 +256,8 @@ void GuiTreeViewCtrl::setGridSize(Point2I size) {
 void GuiTreeViewCtrl::resize(Point2I position, Point2I extent) {
     GuiArrayCtrl::resize(position, extent);
     if (followsParent()) {
-        cellSize.x = saturateInt32(int64_t(static_cast<GuiScrollCtrl*>(parentControl)->getInnerWidth()) - bounds.x);
+        cellSize.x =
+            saturateInt32(int64_t(static_cast<GuiScrollCtrl*>(parentControl)->getInnerWidth()) - bounds.x);
     }
 }
 

@@ -73,20 +73,20 @@ TString settingName(int32_t index, const char* const (&names)[N]) {
 
 // --- node ----------------------------------------------------------------------------------------
 
-#define NODE_FIELD(field)                                                              \
-    [](TKelnoVar* o) -> int {                                                          \
-        GuiTreeViewNode* n = nodeOf(o);                                                \
-        return n ? int(n->field) : 0;                                                  \
-    },                                                                                 \
-        [](TKelnoVar* o, int v) {                                                      \
-            if (GuiTreeViewNode* n = nodeOf(o)) n->field = v;                          \
+#define NODE_FIELD(field)                                     \
+    [](TKelnoVar* o) -> int {                                 \
+        GuiTreeViewNode* n = nodeOf(o);                       \
+        return n ? int(n->field) : 0;                         \
+    },                                                        \
+        [](TKelnoVar* o, int v) {                             \
+            if (GuiTreeViewNode* n = nodeOf(o)) n->field = v; \
         }
 
-#define NODE_READ(letterType, expression, fallback)                                    \
-    [](TKelnoVar* o) -> letterType {                                                   \
-        GuiTreeViewNode* n = nodeOf(o);                                                \
-        return n ? letterType(expression) : fallback;                                  \
-    },                                                                                 \
+#define NODE_READ(letterType, expression, fallback)   \
+    [](TKelnoVar* o) -> letterType {                  \
+        GuiTreeViewNode* n = nodeOf(o);               \
+        return n ? letterType(expression) : fallback; \
+    },                                                \
         nullptr
 
 TString nodeName(TKelnoVar* o) {
@@ -110,7 +110,8 @@ TNativeValue addNodeMethod(Args args) {
 
 TNativeValue addNodeByPathMethod(Args args) {
     GuiTreeViewNode* n = nodeArg(args, 3);
-    return TNativeValue::ofObject(n ? n->addNodeByPath(args[1].asText(), separatorOf(args[2].asText())) : nullptr);
+    return TNativeValue::ofObject(n ? n->addNodeByPath(args[1].asText(), separatorOf(args[2].asText()))
+                                    : nullptr);
 }
 
 TNativeValue addVarsMethod(Args args) {
@@ -140,7 +141,8 @@ TNativeValue getNodeMethod(Args args) {
 
 TNativeValue getNodeByPathMethod(Args args) {
     GuiTreeViewNode* n = nodeArg(args, 3);
-    return TNativeValue::ofObject(n ? n->getNodeByPath(args[1].asText(), separatorOf(args[2].asText())) : nullptr);
+    return TNativeValue::ofObject(n ? n->getNodeByPath(args[1].asText(), separatorOf(args[2].asText()))
+                                    : nullptr);
 }
 
 TNativeValue selectMethod(Args args) {
@@ -175,24 +177,24 @@ TNativeValue sortMethod(Args args) {
     return {};
 }
 
-#define TREE_BOOL(field)                                                               \
-    [](TKelnoVar* o) -> bool {                                                         \
-        GuiTreeViewCtrl* t = treeOf(o);                                                \
-        return t && t->field;                                                          \
-    },                                                                                 \
-        [](TKelnoVar* o, bool v) {                                                     \
-            if (GuiTreeViewCtrl* t = treeOf(o)) t->field = v;                          \
+#define TREE_BOOL(field)                                      \
+    [](TKelnoVar* o) -> bool {                                \
+        GuiTreeViewCtrl* t = treeOf(o);                       \
+        return t && t->field;                                 \
+    },                                                        \
+        [](TKelnoVar* o, bool v) {                            \
+            if (GuiTreeViewCtrl* t = treeOf(o)) t->field = v; \
         }
 
-#define TREE_SETTING(field, names)                                                     \
-    [](TKelnoVar* o) -> TString {                                                      \
-        GuiTreeViewCtrl* t = treeOf(o);                                                \
-        return t ? settingName(t->field, names) : TString();                           \
-    },                                                                                 \
-        [](TKelnoVar* o, const TString& v) {                                           \
-            GuiTreeViewCtrl* t = treeOf(o);                                            \
-            const int index = settingIndex(v, names);                                  \
-            if (t && index >= 0) t->field = index;                                     \
+#define TREE_SETTING(field, names)                           \
+    [](TKelnoVar* o) -> TString {                            \
+        GuiTreeViewCtrl* t = treeOf(o);                      \
+        return t ? settingName(t->field, names) : TString(); \
+    },                                                       \
+        [](TKelnoVar* o, const TString& v) {                 \
+            GuiTreeViewCtrl* t = treeOf(o);                  \
+            const int index = settingIndex(v, names);        \
+            if (t && index >= 0) t->field = index;           \
         }
 
 }  // namespace
@@ -213,7 +215,8 @@ TProperties* GuiTreeViewNode::table() {
             });
         t->addProperty("expandedimage", 'i', NODE_FIELD(expandedImage));
         t->addProperty("expandedselectedimage", 'i', NODE_FIELD(expandedSelectedImage));
-        t->addProperty("extent", 's', NODE_READ(TString, formatPoint2I({n->drawnWidth, n->drawnHeight}), TString()));
+        t->addProperty("extent", 's',
+                       NODE_READ(TString, formatPoint2I({n->drawnWidth, n->drawnHeight}), TString()));
         t->addProperty("height", 'i', NODE_READ(int, n->drawnHeight, 0));
         t->addProperty(
             "hint", 's',

@@ -18,8 +18,8 @@ ColorF toFloat(const ColorI& c) {
 
 // Widths and offsets come from scripts: positions are worked out in 64 bits and drawn saturated.
 void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-    Draw_Line(float(saturateInt32(x1)), float(saturateInt32(y1)), float(saturateInt32(x2)), float(saturateInt32(y2)),
-              1.0f);
+    Draw_Line(float(saturateInt32(x1)), float(saturateInt32(y1)), float(saturateInt32(x2)),
+              float(saturateInt32(y2)), 1.0f);
 }
 
 void fill(const ColorI& colour, int64_t x, int64_t y, int64_t w, int64_t h) {
@@ -32,7 +32,8 @@ void fill(const ColorI& colour, int64_t x, int64_t y, int64_t w, int64_t h) {
 int32_t imageIndex(const GuiTreeViewNode* node, bool selected, int pieces) {
     int32_t index;
     if (selected) {
-        index = node->expanded && node->expandedSelectedImage >= 0 ? node->expandedSelectedImage : node->selectedImage;
+        index = node->expanded && node->expandedSelectedImage >= 0 ? node->expandedSelectedImage
+                                                                   : node->selectedImage;
     } else {
         index = node->expanded && node->expandedImage >= 0 ? node->expandedImage : node->image;
     }

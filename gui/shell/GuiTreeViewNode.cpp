@@ -73,7 +73,8 @@ int compareTreeNodes(void* first, void* second) {
     const auto* a = static_cast<const GuiTreeViewNode*>(first);
     const auto* b = static_cast<const GuiTreeViewNode*>(second);
     const TreeSortSettings& s = treeSortSettings;
-    const int group = s.groupOrder == 1 ? threeWay(b->sortGroup, a->sortGroup) : threeWay(a->sortGroup, b->sortGroup);
+    const int group =
+        s.groupOrder == 1 ? threeWay(b->sortGroup, a->sortGroup) : threeWay(a->sortGroup, b->sortGroup);
     if (group != 0) return group;
     return s.order == 1 ? compareKeys(b, a, s.mode) : compareKeys(a, b, s.mode);
 }
@@ -210,7 +211,8 @@ void GuiTreeViewNode::addLinesWalk(TKelnoVar* source, bool recursive, AddWalk& w
     const int initial = source->getArraySize();
     for (int i = 0; i < initial && i < source->getArraySize(); ++i) {
         TKelnoVar* element = source->getArrayCellObject(i);
-        GuiTreeViewNode* child = addChild(element ? element->readString() : source->getArrayCellString(i), walk);
+        GuiTreeViewNode* child =
+            addChild(element ? element->readString() : source->getArrayCellString(i), walk);
         if (recursive && child && element && !walk.onPath(identityOf(element))) {
             child->addLinesWalk(element, true, walk);
         }
@@ -234,7 +236,8 @@ void GuiTreeViewNode::addVarsWalk(TKelnoVar* source, bool recursive, AddWalk& wa
         // Nodes' "nodes", icon panels and controls are not data.
         if (variable->objectKind == objectNative) continue;
         GuiTreeViewNode* child = addChild(variable->readString(), walk);
-        if (recursive && child && !walk.onPath(identityOf(variable))) child->addVarsWalk(variable, true, walk);
+        if (recursive && child && !walk.onPath(identityOf(variable)))
+            child->addVarsWalk(variable, true, walk);
     }
     walk.path.pop_back();
 }

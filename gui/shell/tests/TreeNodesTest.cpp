@@ -39,7 +39,9 @@ protected:
         return entry->function(std::span<const TNativeValue>(args.data(), args.size()));
     }
     static TNativeValue text(const char* value) { return TNativeValue::ofText(TString(value)); }
-    static GuiTreeViewNode* nodeIn(const TNativeValue& value) { return dynamic_cast<GuiTreeViewNode*>(value.asObject()); }
+    static GuiTreeViewNode* nodeIn(const TNativeValue& value) {
+        return dynamic_cast<GuiTreeViewNode*>(value.asObject());
+    }
     static std::vector<std::string> childNames(GuiTreeViewNode* node) {
         std::vector<std::string> names;
         for (int i = 0; i < node->getChildCount(); ++i) names.push_back(str(node->getChild(i)->getName()));
@@ -82,8 +84,8 @@ TEST_F(TreeNodes, FullNamesJoinTheNamesBelowTheRoot) {
         const char* separator;
         const char* expected;
     };
-    for (const Case& k : {Case{a, "/", "A"}, Case{c, "/", "A/B/C"}, Case{c, ".", "A.B.C"}, Case{c, "", "A/B/C"},
-                          Case{c, "::", "A:B:C"}}) {
+    for (const Case& k : {Case{a, "/", "A"}, Case{c, "/", "A/B/C"}, Case{c, ".", "A.B.C"},
+                          Case{c, "", "A/B/C"}, Case{c, "::", "A:B:C"}}) {
         EXPECT_EQ(str(call(k.node, "getFullName", {text(k.separator)}).asText()), k.expected) << k.separator;
     }
 }
@@ -197,7 +199,8 @@ TEST_F(TreeNodes, VisibleExpandsEveryFoldedAncestorTopDown) {
     ASSERT_NE(visible, nullptr);
     visible->writeString(d, TString("1"));
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(nodeEvents(), (std::vector<std::string>{"tree:onExpand(A,A,A)", "tree:onExpand(C,A/B/C,A.B.C)"}));
+    EXPECT_EQ(nodeEvents(),
+              (std::vector<std::string>{"tree:onExpand(A,A,A)", "tree:onExpand(C,A/B/C,A.B.C)"}));
     EXPECT_EQ(rowNames(tree), (std::vector<std::string>{"A", "B", "C", "D"}));
 
     // False folds the parent, hiding the node's siblings too.
@@ -228,7 +231,8 @@ TEST_F(TreeNodes, EveryAddStopsAt256LevelsWithOneLogLinePerCall) {
     constexpr int kDepth = 300;
     std::vector<TList> lists(kDepth);
     std::vector<std::unique_ptr<TKelnoListArrayVar>> arrays;
-    for (int i = 0; i < kDepth; ++i) arrays.push_back(std::make_unique<TKelnoListArrayVar>(TString("n"), &lists[i]));
+    for (int i = 0; i < kDepth; ++i)
+        arrays.push_back(std::make_unique<TKelnoListArrayVar>(TString("n"), &lists[i]));
     for (int i = 0; i + 1 < kDepth; ++i) lists[i].add(arrays[i + 1].get());
     GuiTreeViewNode* lines = root->addNode("lines");
     lines->addLines(arrays[0].get(), true);

@@ -36,7 +36,7 @@ TEST_F(TreePicture, TheSampleTreeWithAFoldedAndASelectedNode) {
     SampleTree sample = addSampleTree(canvas, frame, scrollProfile, profile);
     GuiTreeViewCtrl* tree = sample.tree;
     ASSERT_EQ(rowNames(tree), (std::vector<std::string>{"Maps", "Overworld", "Castle", "Forest", "Dungeons",
-                                                         "Sounds", "Music", "Effects"}));
+                                                        "Sounds", "Music", "Effects"}));
     ASSERT_EQ(tree->getSelectedNode(), sample.selected);
     ASSERT_FALSE(sample.folded->expanded);
 

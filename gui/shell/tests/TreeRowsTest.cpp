@@ -195,7 +195,8 @@ TEST_F(TreeRows, KeptCountsAndRowsEqualTheWalkOnRandomTrees) {
             for (GuiTreeViewNode* n : nodes) {
                 ASSERT_EQ(n->getVisibleCount(), walkVisibleCount(n)) << "step " << step;
                 const auto at = std::find(rows.begin(), rows.end(), n);
-                ASSERT_EQ(n->getRowIndex(), at == rows.end() ? -1 : int32_t(at - rows.begin())) << "step " << step;
+                ASSERT_EQ(n->getRowIndex(), at == rows.end() ? -1 : int32_t(at - rows.begin()))
+                    << "step " << step;
             }
             for (size_t r = 0; r < rows.size(); ++r) ASSERT_EQ(tree->getNodeAtRow(int32_t(r)), rows[r]);
             ASSERT_EQ(tree->getNodeAtRow(int32_t(rows.size())), nullptr);
@@ -203,7 +204,8 @@ TEST_F(TreeRows, KeptCountsAndRowsEqualTheWalkOnRandomTrees) {
             GuiTreeViewNode* below = nodes[random() % nodes.size()];
             std::vector<GuiTreeViewNode*> belowRows;
             walkRows(below, belowRows);
-            for (size_t r = 0; r < belowRows.size(); ++r) ASSERT_EQ(below->getNodeAtRow(int32_t(r)), belowRows[r]);
+            for (size_t r = 0; r < belowRows.size(); ++r)
+                ASSERT_EQ(below->getNodeAtRow(int32_t(r)), belowRows[r]);
             ASSERT_EQ(below->getNodeAtRow(int32_t(belowRows.size())), nullptr);
             ASSERT_EQ(below->getNodeAtRow(-1), nullptr);
             // The selected node stays selected while it is a row; otherwise nothing is.

@@ -35,7 +35,8 @@ protected:
                "\"\nmember\nassign\n";
     }
     static std::string set(const char* object, const char* property, const std::string& push) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + property + "\"\nmember\n" + push + "assign\n";
+        return std::string("name \"") + object + "\"\nobj\npushs \"" + property + "\"\nmember\n" + push +
+               "assign\n";
     }
     static std::string make() { return "pushs \"t\"\npushs \"GuiTreeViewCtrl\"\nnew\npop\n"; }
     GuiTreeViewCtrl* tree() { return dynamic_cast<GuiTreeViewCtrl*>(world.universe()->findVar("t")); }
@@ -58,10 +59,10 @@ TEST_F(TreeScript, ScriptsBuildFindNameAndRemoveNodes) {
         keep("found", "t", "getNodeByPath", "pushs \".\"\npushs \"MAPS.overworld.castle\"\n") +
         keep("none", "t", "addNodeByPath", "pushs \"/\"\npushs \"/x\"\n") +
         keep("foundName", "found", "getFullName", "pushs \"/\"\n") +
-        keep("againName", "again", "getFullName", "pushs \"\"\n") +
-        read("top", "t", "nodes") + set("t", "sortMode", "pushs \"2\"\n") + read("mode", "t", "sortMode") +
-        call("c", "select") + "pop\n" + keep("selected", "t", "getSelectedNode") +
-        call("a", "destroy") + "pop\n" + keep("after", "t", "getSelectedNode") + "pushn 0\nret";
+        keep("againName", "again", "getFullName", "pushs \"\"\n") + read("top", "t", "nodes") +
+        set("t", "sortMode", "pushs \"2\"\n") + read("mode", "t", "sortMode") + call("c", "select") +
+        "pop\n" + keep("selected", "t", "getSelectedNode") + call("a", "destroy") + "pop\n" +
+        keep("after", "t", "getSelectedNode") + "pushn 0\nret";
     ASSERT_EQ(run(program), 3);
     GuiTreeViewCtrl* t = tree();
     ASSERT_NE(t, nullptr);

@@ -82,9 +82,15 @@ TEST_F(TreeView, ANewTreeHasItsDefaults) {
     EXPECT_EQ(made->gridSize.x, 1);
     EXPECT_EQ(made->gridSize.y, 0);
     const std::pair<const char*, const char*> defaults[] = {
-        {"columns", "0"},           {"statusWidth", "20"},          {"boxWidth", "12"},
-        {"sortMode", ""},           {"sortOrder", "ascending"},     {"groupSortOrder", "descending"},
-        {"expandOnDoubleclick", "true"}, {"firstLineVisible", "true"}, {"fitParentWidth", "false"},
+        {"columns", "0"},
+        {"statusWidth", "20"},
+        {"boxWidth", "12"},
+        {"sortMode", ""},
+        {"sortOrder", "ascending"},
+        {"groupSortOrder", "descending"},
+        {"expandOnDoubleclick", "true"},
+        {"firstLineVisible", "true"},
+        {"fitParentWidth", "false"},
         {"clipColumnText", "false"},
     };
     for (const auto& [property, value] : defaults) EXPECT_EQ(read(made.get(), property), value) << property;
@@ -99,11 +105,16 @@ TEST_F(TreeView, SortSettingsTakeAnIndexOrAnExactName) {
         const char* reads;
     };
     const Case cases[] = {
-        {"sortMode", "1", "value"},          {"sortMode", "Value", "value"},
-        {"sortMode", "extension", "extension"}, {"sortMode", "4", "extension"},
-        {"sortMode", "0", ""},               {"sortOrder", "descending", "descending"},
-        {"sortOrder", "2", "descending"},    {"sortOrder", "0", "ascending"},
-        {"groupSortOrder", "ascending", "ascending"}, {"groupSortOrder", "-1", "ascending"},
+        {"sortMode", "1", "value"},
+        {"sortMode", "Value", "value"},
+        {"sortMode", "extension", "extension"},
+        {"sortMode", "4", "extension"},
+        {"sortMode", "0", ""},
+        {"sortOrder", "descending", "descending"},
+        {"sortOrder", "2", "descending"},
+        {"sortOrder", "0", "ascending"},
+        {"groupSortOrder", "ascending", "ascending"},
+        {"groupSortOrder", "-1", "ascending"},
     };
     for (const Case& k : cases) {
         write(tree, k.property, k.written);
@@ -149,7 +160,8 @@ TEST_F(TreeView, TheRootIsJoinedAndListedAfterTheTreesOwnEntries) {
 
     TList* entries = GuiTreeViewCtrl::table()->getOwnProperties();
     std::vector<std::string> names;
-    for (int i = 0; i < entries->count(); ++i) names.push_back(str(static_cast<TScriptProperty*>(entries->get(i))->getName()));
+    for (int i = 0; i < entries->count(); ++i)
+        names.push_back(str(static_cast<TScriptProperty*>(entries->get(i))->getName()));
     delete entries;
     const auto treeEntry = std::find(names.begin(), names.end(), "statuswidth");
     const auto nodeEntry = std::find(names.begin(), names.end(), "addnodebypath");
@@ -163,7 +175,9 @@ TEST_F(TreeView, CellsFitTheWidestRowOrTheScrollControl) {
     const int height = profile->getTextHeight() + profile->lineSpacing;
     GuiTreeViewNode* a = root->addNode("a");
     // Indentation and box: 20 per level below the first, plus 2.5 boxes; texts from the cell's edge.
-    auto width = [&](int level, const char* text) { return std::max(20 * (level - 1) + 30, textWidth(text)) + 8; };
+    auto width = [&](int level, const char* text) {
+        return std::max(20 * (level - 1) + 30, textWidth(text)) + 8;
+    };
     EXPECT_EQ(tree->cellSize.x, width(1, "a"));
     EXPECT_EQ(tree->cellSize.y, height);
     GuiTreeViewNode* b = a->addNode("a rather long name");
@@ -282,7 +296,8 @@ TEST_F(TreeView, ColumnsPlaceLaterPiecesAtTheirOffsetsAtAnyDepth) {
     // Clipped, the first piece ends at 120.
     write(tree, "clipColumnText", "1");
     const std::vector<PanelCall> calls = rowCalls(0);
-    const auto text = std::find_if(calls.begin(), calls.end(), [](const PanelCall& c) { return c.operation == "drawText"; });
+    const auto text = std::find_if(calls.begin(), calls.end(),
+                                   [](const PanelCall& c) { return c.operation == "drawText"; });
     ASSERT_NE(text, calls.end());
     ASSERT_NE(text, calls.begin());
     const PanelCall& clip = *(text - 1);
@@ -356,7 +371,8 @@ TEST_F(TreeView, ThePointerOverARowRaisesItsNodeAndShowsItsHint) {
     tree->updateMouseOverCell({30, tree->cellSize.y + 1});
     EXPECT_FALSE(tree->showHint);
     tree->updateMouseOverCell({30, 10 * tree->cellSize.y});
-    EXPECT_EQ(nodeEvents(), (std::vector<std::string>{"tree:onMouseOverCell(a,a,a)", "tree:onMouseOverCell(b,b,b)"}));
+    EXPECT_EQ(nodeEvents(),
+              (std::vector<std::string>{"tree:onMouseOverCell(a,a,a)", "tree:onMouseOverCell(b,b,b)"}));
     EXPECT_EQ(tree->getNodeAt({30, tree->cellSize.y + 1}), b);
     EXPECT_EQ(tree->getNodeAt({30, 2 * tree->cellSize.y + 1}), nullptr);
     EXPECT_EQ(tree->getNodeAt({-1, 1}), nullptr);
@@ -386,9 +402,9 @@ TEST_F(TreeView, TouchesLeftOfTheIconToggleOrDoNothing) {
         const char* expected;  // "toggle", "select" or "nothing"
     };
     const Case cases[] = {
-        {0, 0, "toggle"},  {20, 0, "toggle"},  {21, 0, "nothing"}, {22, 0, "select"},
-        {19, 1, "nothing"}, {20, 1, "toggle"}, {40, 1, "toggle"},  {41, 1, "nothing"}, {42, 1, "select"},
-        {5, 3, "nothing"}, {21, 3, "nothing"}, {22, 3, "select"},
+        {0, 0, "toggle"},   {20, 0, "toggle"}, {21, 0, "nothing"}, {22, 0, "select"},
+        {19, 1, "nothing"}, {20, 1, "toggle"}, {40, 1, "toggle"},  {41, 1, "nothing"},
+        {42, 1, "select"},  {5, 3, "nothing"}, {21, 3, "nothing"}, {22, 3, "select"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.row));
@@ -414,10 +430,10 @@ TEST_F(TreeView, ADoubleTapOnAFoldedParentSelectsTwiceThenExpands) {
     tree->onMouseDown(press(30, 0, 1));
     tree->onMouseDown(press(30, 0, 2));
     EXPECT_TRUE(parent->expanded);
-    EXPECT_EQ(nodeEvents(), (std::vector<std::string>{"tree:onSelect(parent,parent,parent)",
-                                                       "tree:onSelect(parent,parent,parent)",
-                                                       "tree:onDblClick(parent,parent,parent)",
-                                                       "tree:onExpand(parent,parent,parent)"}));
+    EXPECT_EQ(nodeEvents(),
+              (std::vector<std::string>{
+                  "tree:onSelect(parent,parent,parent)", "tree:onSelect(parent,parent,parent)",
+                  "tree:onDblClick(parent,parent,parent)", "tree:onExpand(parent,parent,parent)"}));
     // Without "expandOnDoubleclick" the double tap only reports.
     write(tree, "expandOnDoubleclick", "0");
     tree->onMouseDown(press(30, 0, 2));
@@ -435,8 +451,8 @@ TEST_F(TreeView, RightPressesOpenTheMenuForANodeOrForACell) {
     eventLog().clear();
     tree->active = false;
     tree->onRightMouseDown(e);
-    EXPECT_EQ(nodeEvents(), std::vector<std::string>{"tree:onOpenMenu(0,1," + std::to_string(e.point.x) + "," +
-                                                     std::to_string(e.point.y) + ")"});
+    EXPECT_EQ(nodeEvents(), std::vector<std::string>{"tree:onOpenMenu(0,1," + std::to_string(e.point.x) +
+                                                     "," + std::to_string(e.point.y) + ")"});
 }
 
 TEST_F(TreeView, KeysFoldExpandAndReportTheSelectedNode) {
@@ -458,7 +474,7 @@ TEST_F(TreeView, KeysFoldExpandAndReportTheSelectedNode) {
     EXPECT_TRUE(key(kKeyEnter));
     EXPECT_TRUE(key(kKeyDown));
     EXPECT_EQ(nodeEvents(), (std::vector<std::string>{"tree:onFold(a,a,a)", "tree:onExpand(a,a,a)",
-                                                       "tree:onDblClick(a,a,a)", "tree:onSelect(b,a/b,a.b)"}));
+                                                      "tree:onDblClick(a,a,a)", "tree:onSelect(b,a/b,a.b)"}));
     EXPECT_EQ(tree->getSelectedNode(), a->getChild(0));
 }
 
