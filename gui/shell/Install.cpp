@@ -5,6 +5,7 @@
 #include "gui/shell/GuiPopUpMenuCtrl.h"
 #include "gui/shell/GuiTabCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
+#include "gui/shell/GuiTreeViewCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
 
 void installGuiShell() {
@@ -28,4 +29,7 @@ void installGuiShell() {
 
     // GuiTabCtrl, the tab strip, and its tabs "GuiTabCtrlEntry" (no creator)
     registerGuiTabCtrl();
+
+    // GuiTreeViewCtrl, the tree view, and its nodes "GuiTreeViewNode" (no creator)
+    registerGuiTreeViewCtrl();
 }
