@@ -70,9 +70,17 @@ void GuiTreeViewCtrl::drawCell(Point2I offset, Point2I cell, bool selected, bool
         if (skin) colour = active ? skin->info.windowTextColor : skin->info.grayTextColor;
         const bool tinted = colour.r < 255 || colour.g < 255 || colour.b < 255 || colour.a < 255;
         if (tinted) pushColorEffect(toFloat(colour), 3);
-        // The node's own line runs through the inside of the box, under its outline.
-        line(cx, offset.y, cx, node->isLastChild() ? cy : int64_t(offset.y) + H);
-        line(cx, cy, boxX + bW + bW / 2, cy);
+        // The node's own line, around the box of a node with children: through the box, its
+        // vertical half would draw an expanded node's minus as a plus.
+        const int64_t lineEnd = node->isLastChild() ? cy : int64_t(offset.y) + H;
+        if (hasChildren) {
+            line(cx, offset.y, cx, boxY);
+            if (lineEnd > boxY + bW) line(cx, boxY + bW, cx, lineEnd);
+            line(boxX + bW, cy, boxX + bW + bW / 2, cy);
+        } else {
+            line(cx, offset.y, cx, lineEnd);
+            line(cx, cy, boxX + bW + bW / 2, cy);
+        }
         if (hasChildren) {
             line(boxX, boxY, boxX + bW, boxY);
             line(boxX + bW, boxY, boxX + bW, boxY + bW);

@@ -51,12 +51,12 @@ TEST_F(TreePicture, TheSampleTreeWithAFoldedAndASelectedNode) {
     // The selected row is filled from its icon column (level 3: 40 + 22) to the cell's edge.
     EXPECT_EQ(scene_test::rgbAt(software, x0 + tree->cellSize.x - 3, y0 + 3 * H + 1), kSelected);
     EXPECT_EQ(scene_test::rgbAt(software, x0 + 40 + 20, y0 + 3 * H + 1), kBackground);
-    // Boxes are filled and crossed by their minus; the node's own line runs through the box too.
+    // Boxes are filled and crossed by their minus; only the folded one (row 4) by a plus too.
     for (const auto& [indent, row] : {std::pair{0, 0}, std::pair{20, 4}}) {
         const int top = y0 + row * H + (H - profile->lineSpacing - 12) / 2;
         EXPECT_EQ(scene_test::rgbAt(software, x0 + indent + 6, top + 3), kBox) << row;
         EXPECT_EQ(scene_test::rgbAt(software, x0 + indent + 6, top + 6), kLines) << row;
-        EXPECT_EQ(scene_test::rgbAt(software, x0 + indent + 10, top + 3), kLines) << row;
+        EXPECT_EQ(scene_test::rgbAt(software, x0 + indent + 10, top + 3), row == 4 ? kLines : kBox) << row;
     }
 }
 

@@ -254,11 +254,16 @@ TEST_F(TreeView, ARowsBoxIconAndTextSitAtTheirOffsets) {
             EXPECT_EQ(rects[1].values[0] + rects[1].values[2], tree->cellSize.x);
         }
         // The node's own vertical line at the box's centre; for the last child of its parent it
-        // ends there.
+        // ends there. It goes round a box: through it, it would cross an expanded node's minus.
         const std::vector<PanelCall> lines = callsNamed(calls, "drawLine");
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0].values[0], k.indent + 10);
-        EXPECT_EQ(lines[0].values[3], k.row * H + (k.row == 0 ? H : boxY + 6));
+        EXPECT_EQ(lines[0].values[3], k.row * H + (hasBox ? boxY : boxY + 6));
+        const bool goesOnBelowBox = std::any_of(lines.begin(), lines.end(), [&](const PanelCall& l) {
+            return l.values[0] == k.indent + 10 && l.values[1] == k.row * H + boxY + 12 &&
+                   l.values[3] == (k.row + 1) * H;
+        });
+        EXPECT_EQ(goesOnBelowBox, k.row == 0);
     }
     EXPECT_EQ(child->drawnX, 42);
     EXPECT_EQ(child->drawnY, H);
