@@ -1,13 +1,15 @@
 // Two tab strips scrolled to their middle with icons and both arrows, one drawn from the generated
-// bitmap array, one under the synthetic skin, on the 480 x 320 canvas: drawn on the software
-// panel, checked at points and written as tab_strip_scene_software.png under $KELNO_TEST_PNG_DIR,
-// then on the headless GLES screen (tab_strip_scene_gles.png), whose frame agrees with the
+// bitmap array, one under the synthetic skin, above the three-level sample tree in a scroll
+// control with one folded and one selected node, on the 480 x 320 canvas: drawn on the software
+// panel, checked at points and written as tabs_tree_scene_software.png under $KELNO_TEST_PNG_DIR,
+// then on the headless GLES screen (tabs_tree_scene_gles.png), whose frame agrees with the
 // software picture off glyph edges and off the strips' stretched pieces.
 #include <gtest/gtest.h>
 
 #include "graphics/TDrawingPanelPort.h"
 #include "gui/GuiCanvas.h"
 #include "gui/shell/tests/TabTestSupport.h"
+#include "gui/shell/tests/TreeTestSupport.h"
 #include "gui/tests/SceneTestSupport.h"
 
 namespace tab_test {
@@ -21,14 +23,21 @@ using screen_test::kGameWidth;
 constexpr uint32_t kBackground = 0xE4E8EC;
 constexpr RectI kBitmapStrip{20, 20, 240, 30};
 constexpr RectI kSkinnedStrip{20, 70, 240, 30};
+constexpr RectI kTreeFrame{20, 120, 240, 180};
+constexpr uint32_t kTreeBackground = 0xF0F0E8, kTreeSelected = 0x2F62B4, kTreeLines = 0x303840,
+                   kTreeBox = 0xD0D4DC;
+
+ColorI colour(uint32_t rgb) {
+    return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+}
 
 TBitmap* loadStripImage(const TString& name) {
     return MemoryBitmaps::loadMadeOrFile(tabStripImages(), name);
 }
 
-class TabStripScene : public scene_test::ScreenScene {
+class TabsTreeScene : public scene_test::ScreenScene {
 protected:
-    TabStripScene() : ScreenScene(loadStripImage) {}
+    TabsTreeScene() : ScreenScene(loadStripImage) {}
 
     void buildScene() {
         canvas->resize({0, 0}, {kGameWidth, kGameHeight});
@@ -40,6 +49,17 @@ protected:
         bitmap = addScrolledStrip(content, kBitmapStrip, look, nullptr, "bitmap");
         skinned = addScrolledStrip(content, kSkinnedStrip, look, skin("tabstrip-scene.uis", kTabSkinText),
                                    "skinned");
+        GuiControlProfile* scrollLook = profile("TreeSceneScroll", rgba(kTreeBackground));
+        scrollLook->borderThickness = 0;
+        GuiControlProfile* treeLook = profile("TreeSceneTree", {0, 0, 0, 0});
+        treeLook->fontType = "Arial";
+        treeLook->fontSize = 12;
+        treeLook->lineSpacing = 2;
+        treeLook->fontColors[0] = colour(kTreeLines);
+        treeLook->fontColors[1] = colour(0xFFFFFF);
+        treeLook->fillColor = colour(kTreeBox);
+        treeLook->fillColorHL = colour(kTreeSelected);
+        sample = tree_test::addSampleTree(content, kTreeFrame, scrollLook, treeLook);
         canvas->repaint(true);
     }
 
@@ -47,15 +67,17 @@ protected:
         if (skinned) skinned->setStyle(nullptr);
         canvas->clearControls();
         bitmap = skinned = nullptr;
+        sample = {};
     }
 
     GuiTabCtrl* bitmap = nullptr;
     GuiTabCtrl* skinned = nullptr;
+    tree_test::SampleTree sample;
 };
 
-TEST_F(TabStripScene, BitmapAndSkinnedStripsOnBothPanels) {
+TEST_F(TabsTreeScene, StripsAboveATreeOnBothPanels) {
     drawSceneOnBothPanels(
-        "tab_strip_scene", canvas, [&] { buildScene(); }, [&] { tearDownScene(); },
+        "tabs_tree_scene", canvas, [&] { buildScene(); }, [&] { tearDownScene(); },
         [&](TDrawingPanelPort& panel) {
             for (GuiTabCtrl* strip : {bitmap, skinned}) {
                 EXPECT_TRUE(strip->scrolling);
@@ -93,6 +115,23 @@ TEST_F(TabStripScene, BitmapAndSkinnedStripsOnBothPanels) {
                 {"the skinned right arrow", sx + 224 + 5, sy + 14 + 5, kSkinArrowFace[0]},
             };
             for (const Point& p : points) EXPECT_EQ(rgbAt(panel, p.x, p.y), p.colour) << p.name;
+
+            // The tree: eight rows (Maps, Overworld, Castle, Forest, Dungeons, Sounds, Music,
+            // Effects), Forest (row 3, level 3) selected and filled from its icon column to the
+            // cell's edge, the expanded Maps' box with a minus only, the folded Dungeons' (row 4,
+            // level 2) with a plus.
+            ASSERT_EQ(sample.tree->getVisibleRowCount(), 8);
+            ASSERT_EQ(sample.tree->getSelectedNode(), sample.selected);
+            ASSERT_FALSE(sample.folded->expanded);
+            const int H = sample.tree->cellSize.y;
+            const int tx = kTreeFrame.x, ty = kTreeFrame.y;
+            const int boxTop = (H - 2 - 12) / 2;
+            EXPECT_EQ(rgbAt(panel, tx + sample.tree->cellSize.x - 3, ty + 3 * H + 1), kTreeSelected);
+            EXPECT_EQ(rgbAt(panel, tx + 40 + 20, ty + 3 * H + 1), kTreeBackground);
+            EXPECT_EQ(rgbAt(panel, tx + 6, ty + boxTop + 6), kTreeLines) << "Maps' minus";
+            EXPECT_EQ(rgbAt(panel, tx + 10, ty + boxTop + 3), kTreeBox) << "no plus on Maps";
+            EXPECT_EQ(rgbAt(panel, tx + 20 + 10, ty + 4 * H + boxTop + 3), kTreeLines) << "Dungeons' plus";
+            EXPECT_EQ(rgbAt(panel, tx + 200, ty + 170), kTreeBackground) << "below the rows";
         },
         [&](std::vector<bool>& skip, const Frame565& expected) {
             // Where the GL screen filters the stretched pieces and parts at their edges.
