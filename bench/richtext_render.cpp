@@ -72,12 +72,12 @@ const std::string& prose() {
 class CountingSoftwarePanel : public TDrawingPanelPixelBuffer {
 public:
     CountingSoftwarePanel() : TDrawingPanelPixelBuffer(nullptr, kWidth, kHeight, 2, 0) {}
-    void drawText(const TString& fontName, int size, const TString& style, int x, int y, const uint8_t* characters,
-                  int count, int effectMode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
-                  const ColorF& shadowColour) override {
+    void drawText(const TString& fontName, int size, const TString& style, int x, int y,
+                  const uint8_t* characters, int count, int effectMode, const ColorF& colour, bool shadow,
+                  int shadowX, int shadowY, const ColorF& shadowColour) override {
         ++texts;
-        TDrawingPanelPixelBuffer::drawText(fontName, size, style, x, y, characters, count, effectMode, colour, shadow,
-                                           shadowX, shadowY, shadowColour);
+        TDrawingPanelPixelBuffer::drawText(fontName, size, style, x, y, characters, count, effectMode, colour,
+                                           shadow, shadowX, shadowY, shadowColour);
     }
     int64_t texts = 0;
 };
@@ -183,7 +183,8 @@ bool sameDraws(Document& doc, const std::vector<Run>& runs) {
 
 void report(benchmark::State& state, long allocations, size_t runs) {
     state.counters["runs"] = static_cast<double>(runs);
-    state.counters["allocs/iter"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.counters["allocs/iter"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 
 void BM_RichTextRender(benchmark::State& state) {

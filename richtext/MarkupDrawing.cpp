@@ -74,9 +74,9 @@ void THTMLLayout::render(Point2I origin) {
             fillRectangle(clipX, clipY, clipWidth, clipHeight, bgColor);
         } else {
             // Tiles anchored at the origin, whatever part of the document the clip shows.
-            drawStyleImageWhole(bgImage, RectD{double(clipX), double(clipY), double(clipWidth), double(clipHeight)},
-                                true, Point2I{saturate(int64_t(clipX) - origin.x), saturate(int64_t(clipY) - origin.y)},
-                                1.0f);
+            drawStyleImageWhole(
+                bgImage, RectD{double(clipX), double(clipY), double(clipWidth), double(clipHeight)}, true,
+                Point2I{saturate(int64_t(clipX) - origin.x), saturate(int64_t(clipY) - origin.y)}, 1.0f);
         }
     }
 
@@ -89,7 +89,8 @@ void THTMLLayout::render(Point2I origin) {
         } else if (!box->image.isEmpty()) {
             // The whole image into the box's content size: a box sized otherwise stretches it.
             const Point2I size = layoutImageSize(box->image);
-            Draw_Image(box->image, double(x), double(y), box->contentWidth, box->contentHeight, 0, 0, size.x, size.y);
+            Draw_Image(box->image, double(x), double(y), box->contentWidth, box->contentHeight, 0, 0, size.x,
+                       size.y);
         }
     }
 
@@ -139,7 +140,8 @@ void THTMLLayout::drawItemPart(bool selected, int offset, int count, THTMLItem& 
     const int64_t y = static_cast<int64_t>(origin.y) + item.y;
 
     if (selected) {
-        fillRectangle(x, static_cast<int64_t>(origin.y) + line.y, itemStyle->getTextWidth(characters + offset, count),
+        fillRectangle(x, static_cast<int64_t>(origin.y) + line.y,
+                      itemStyle->getTextWidth(characters + offset, count),
                       static_cast<int64_t>(line.height) + profile->lineSpacing, profile->fillColorHL);
     }
     if (itemStyle->blink) {
@@ -171,7 +173,8 @@ void THTMLLayout::drawItemPart(bool selected, int offset, int count, THTMLItem& 
     const auto* bytes = reinterpret_cast<const uint8_t*>(characters) + offset;
     const int drawX = saturate(x), drawY = saturate(y);
     if (itemStyle->shadowOffset.x == 0 && itemStyle->shadowOffset.y == 0) {
-        Draw_Text(itemStyle->fontName, itemStyle->fontSize, *letters, drawX, drawY, bytes, count, 1, textColour);
+        Draw_Text(itemStyle->fontName, itemStyle->fontSize, *letters, drawX, drawY, bytes, count, 1,
+                  textColour);
     } else {
         ColorF shadowColour = toColorF(itemStyle->shadowColor);
         shadowColour.a *= alpha;
@@ -241,7 +244,8 @@ THTMLBox* THTMLLayout::findBoxAt(Point2I point) {
             if (inner && (inner->link || !inner->id.isEmpty() || box->id.isEmpty())) return inner;
         }
         const int64_t px = point.x, py = point.y;
-        if (px >= box->x && px < int64_t(box->x) + box->width && py >= box->y && py < int64_t(box->y) + box->height)
+        if (px >= box->x && px < int64_t(box->x) + box->width && py >= box->y &&
+            py < int64_t(box->y) + box->height)
             return box;
         if (inner) return inner;
     }

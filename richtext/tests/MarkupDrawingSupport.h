@@ -22,7 +22,9 @@ namespace markup_drawing_test {
 
 // #RRGGBBAA of channels from 0 to 1, each rounded to a byte.
 inline std::string hexColour(float r, float g, float b, float a) {
-    auto byte = [](float v) { return static_cast<unsigned>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255)); };
+    auto byte = [](float v) {
+        return static_cast<unsigned>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255));
+    };
     char text[16];
     std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", byte(r), byte(g), byte(b), byte(a));
     return text;
@@ -55,14 +57,14 @@ public:
         log("tiled " + std::string(name.text()) + " " + number(x) + "," + number(y) + "," + number(w) + "," +
             number(h) + " from " + number(sx) + "," + number(sy) + "," + number(tw) + "," + number(th));
     }
-    void drawText(const TString& font, int size, const TString& letters, int x, int y, const uint8_t* characters,
-                  int count, int mode, const ColorF& colour, bool shadow, int shadowX, int shadowY,
-                  const ColorF& shadowColour) override {
+    void drawText(const TString& font, int size, const TString& letters, int x, int y,
+                  const uint8_t* characters, int count, int mode, const ColorF& colour, bool shadow,
+                  int shadowX, int shadowY, const ColorF& shadowColour) override {
         RecordingPanel::drawText(font, size, letters, x, y, characters, count, mode, colour, shadow, shadowX,
                                  shadowY, shadowColour);
         std::string line = "text \"" + std::string(reinterpret_cast<const char*>(characters), size_t(count)) +
-                           "\" " + number(x) + "," + number(y) + " " + font.text() + " " + number(size) + " " +
-                           (letters.isEmpty() ? "-" : letters.text()) + " " +
+                           "\" " + number(x) + "," + number(y) + " " + font.text() + " " + number(size) +
+                           " " + (letters.isEmpty() ? "-" : letters.text()) + " " +
                            hexColour(colour.r, colour.g, colour.b, colour.a);
         if (mode != 1) line += " mode " + number(mode);
         if (shadow) {

@@ -35,9 +35,9 @@ TEST_F(MarkupDrawing, RuleIsABarOfItsThicknessCentredInTheLineBand) {
         int kind;
         const char* bar;
     } rows[] = {
-        {2, "rect 10,44,200,2 #404040ff"},   // 37 + (17 - 2) / 2
-        {5, "rect 10,43,200,5 #404040ff"},   // 37 + 6
-        {40, "rect 10,37,200,17 #404040ff"}, // no thicker than the band
+        {2, "rect 10,44,200,2 #404040ff"},    // 37 + (17 - 2) / 2
+        {5, "rect 10,43,200,5 #404040ff"},    // 37 + 6
+        {40, "rect 10,37,200,17 #404040ff"},  // no thicker than the band
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
@@ -59,8 +59,9 @@ TEST_F(MarkupDrawing, SelectionSplitsItemsAtItsEndsOnTheFillColour) {
         {"inside A to inside C",
          2,
          13,
-         {"text \"al\" 5,7 Fixed 12 - #102030ff", "rect 17,7,24,14 #0000c8ff", "text \"pha \" 17,7 Fixed 12 - #ffffffff",
-          "rect 41,7,30,14 #0000c8ff", "text \"beta \" 41,7 Fixed 12 - #ffffffff", "rect 71,7,12,14 #0000c8ff",
+         {"text \"al\" 5,7 Fixed 12 - #102030ff", "rect 17,7,24,14 #0000c8ff",
+          "text \"pha \" 17,7 Fixed 12 - #ffffffff", "rect 41,7,30,14 #0000c8ff",
+          "text \"beta \" 41,7 Fixed 12 - #ffffffff", "rect 71,7,12,14 #0000c8ff",
           "text \"ga\" 71,7 Fixed 12 - #ffffffff", "text \"mma\" 83,7 Fixed 12 - #102030ff"}},
         {"exactly B",
          6,
@@ -130,7 +131,8 @@ TEST_F(MarkupDrawing, BlinkingTextShowsForTheFirstHalfOfEverySecondAndItsSelecti
     struct Row {
         double time;
         bool shown;
-    } rows[] = {{100.0, true}, {100.25, true}, {100.5, true}, {100.51, false}, {100.75, false}, {101.0, true}};
+    } rows[] = {{100.0, true},   {100.25, true},  {100.5, true},
+                {100.51, false}, {100.75, false}, {101.0, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.time);
         clock.setAbsoluteTime(row.time);
@@ -251,8 +253,8 @@ TEST_F(MarkupDrawing, SubPageIsDrawnByItsOwnLayoutAtItsCorner) {
     sub.flushPending();
     sub.endLine(2);
 
-    EXPECT_EQ(draw({10, 20}),
-              (Lines{"text \"in\" 52,20 Fixed 12 - #010203ff", "text \"outside\" 10,20 Fixed 12 - #102030ff"}));
+    EXPECT_EQ(draw({10, 20}), (Lines{"text \"in\" 52,20 Fixed 12 - #010203ff",
+                                     "text \"outside\" 10,20 Fixed 12 - #102030ff"}));
     // The layout's alpha reaches the sub-page.
     layout.setAlpha(0.5f);
     draw();

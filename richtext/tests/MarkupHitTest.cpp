@@ -69,7 +69,8 @@ protected:
         return link;
     }
     static std::string shownText(const THTMLItem* item) {
-        return item ? std::string(item->shownCharacters(), static_cast<size_t>(item->shownLength())) : "(null)";
+        return item ? std::string(item->shownCharacters(), static_cast<size_t>(item->shownLength()))
+                    : "(null)";
     }
 
     std::list<std::string> subTexts_;

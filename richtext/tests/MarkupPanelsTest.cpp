@@ -54,7 +54,8 @@ protected:
         frameTime = 1000.0;
         // Four flat quadrants, drawn at its own size so that neither panel filters it.
         images.add("pic.png", MemoryBitmaps::rgb(32, 32, [](int x, int y) {
-                       return x < 16 ? (y < 16 ? 0xC03020FFu : 0x30A040FFu) : (y < 16 ? 0x2040C0FFu : 0xE0C020FFu);
+                       return x < 16 ? (y < 16 ? 0xC03020FFu : 0x30A040FFu)
+                                     : (y < 16 ? 0x2040C0FFu : 0xE0C020FFu);
                    }));
         profile.lineSpacing = 2;
         profile.fillColorHL = kSelectionFill;
@@ -150,7 +151,8 @@ protected:
         int count = 0;
         for (int y = kOrigin.y + item->y; y < kOrigin.y + item->y + item->ascent + item->descent; ++y) {
             for (int x = kOrigin.x + item->x; x < kOrigin.x + item->x + item->width; ++x) {
-                if (x >= 0 && y >= 0 && x < kGameWidth && y < kGameHeight) count += test(frame[size_t(y) * kGameWidth + x]);
+                if (x >= 0 && y >= 0 && x < kGameWidth && y < kGameHeight)
+                    count += test(frame[size_t(y) * kGameWidth + x]);
             }
         }
         return count;
@@ -210,7 +212,8 @@ TEST_F(MarkupPanels, SoftwareAndScreenAgreeAndShowEachPartWhereTheLayoutPutIt) {
     for (const Frame565* picture : pictures) {
         SCOPED_TRACE(picture == &frame ? "GL" : "software");
         EXPECT_FALSE(differs(at(*picture, 2, 2), to565(kBackground)));
-        EXPECT_GT(countIn(*picture, heading, [](uint16_t p) { return !differs(p, to565(kHeadingColour)); }), 40);
+        EXPECT_GT(countIn(*picture, heading, [](uint16_t p) { return !differs(p, to565(kHeadingColour)); }),
+                  40);
         EXPECT_GT(countIn(*picture, link, [](uint16_t p) { return !differs(p, to565(kLinkColour)); }), 10);
         const int ruleY = kOrigin.y + rule->y + (rule->height + profile.lineSpacing - rule->kind) / 2;
         for (int x : {kOrigin.x, kOrigin.x + 200, kOrigin.x + layout.wrapWidth - 1}) {
