@@ -6,7 +6,6 @@
 // measurement.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "base/Clock.h"
 #include "graphics/DrawOperations.h"
@@ -36,6 +35,10 @@ int32_t clipPixel(double value) {
     return static_cast<int32_t>(value);
 }
 
+int32_t saturate(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 struct ClipBox {
     int64_t left, top, right, bottom;
 
@@ -46,15 +49,9 @@ struct ClipBox {
 
 void fillRectangle(int64_t x, int64_t y, int64_t width, int64_t height, ColorI colour) {
     pushColorEffect(toColorF(colour), 1);
-    Draw_Rectangle(static_cast<int>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
-                   static_cast<int>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)),
-                   static_cast<int>(std::clamp<int64_t>(width, 0, INT32_MAX)),
-                   static_cast<int>(std::clamp<int64_t>(height, 0, INT32_MAX)));
+    Draw_Rectangle(saturate(x), saturate(y), saturate(std::max<int64_t>(width, 0)),
+                   saturate(std::max<int64_t>(height, 0)));
     popColorTransform();
-}
-
-int32_t saturate(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
