@@ -92,9 +92,10 @@ void THTMLLayout::setLineSpacing(int value) {
     dirty = true;
 }
 
-void THTMLLayout::setTagFilter(bool parse, TStringList* allowed) {
+void THTMLLayout::setTagFilter(bool parse, TStringList* allowed, bool decode) {
     parseTags = parse;
     allowedTags = allowed;
+    decodeEntities = decode;
     dirty = true;
 }
 
