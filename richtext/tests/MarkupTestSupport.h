@@ -2,10 +2,17 @@
 // suites (profile font size 10: 5 px a byte, ascent 7, descent 2, so a line of text is 9 high and
 // the next starts 11 below it) with every tag name allowed, as a view allows them, and views of its
 // records to compare against.
+//
+// With KELNO_MARKUP_REFLOW_CORPUS set to a folder, every document of a few kilobytes at most that
+// a test reflows is also written there in the markup_reflow fuzz target's form (its switch byte,
+// the text, and for the syntax walk the classes), named by a hash of its bytes.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +20,7 @@
 #include "gui/GuiControlProfile.h"
 #include "richtext/MarkupTags.h"
 #include "richtext/tests/LayoutTestSupport.h"
-#include "richtext/tests/VocabularySeeds.h"
+#include "richtext/ScriptHighlighter.h"
 
 namespace markup_test {
 
@@ -48,7 +55,7 @@ protected:
 
     // Reflows `markup` at `width` (the text is kept as a fuzzing seed).
     void parse(const std::string& markup, int width = 400) {
-        richtext_test::keepSeed(markup);
+        keepSeed(markup);
         source_ = markup;
         layout.setText(source_.data(), static_cast<int>(source_.size()));
         layout.setExtent({width, 0});
@@ -68,6 +75,26 @@ protected:
             }
         }
         return out;
+    }
+
+    void keepSeed(const std::string& markup) const {
+        const char* folder = std::getenv("KELNO_MARKUP_REFLOW_CORPUS");
+        if (!folder || !*folder || markup.size() > 4096) return;
+        std::string classes;
+        if (layout.syntaxHighlighting) {
+            const TString given = highlightScriptSource(TString(markup.data(), static_cast<int>(markup.size())));
+            if (given.length() == static_cast<int>(markup.size())) classes.assign(given.text(), markup.size());
+        }
+        const int switches = (classes.empty() ? 0 : 1) | (layout.htmlCompatibility ? 2 : 0) |
+                             (layout.wordWrap ? 0 : 4) | (layout.parseTags ? 0 : 8) |
+                             (layout.decodeEntities ? 0 : 16);
+        const std::string bytes = std::string(1, static_cast<char>(switches)) + markup + classes;
+        const std::string path =
+            std::string(folder) + "/" + std::to_string(std::hash<std::string>{}(bytes)) + ".txt";
+        if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
     }
 
     std::vector<ItemView> items() const {
