@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "richtext/tests/MarkupTestSupport.h"
 
@@ -141,6 +143,29 @@ TEST_F(MarkupParser, BreaksAndTabsAgainstABox) {
     EXPECT_EQ(findItem("b")->x, 30);
     EXPECT_EQ(findItem("c")->x, 100);
     EXPECT_EQ(findItem("d")->x, 105);
+}
+
+TEST_F(MarkupParser, LinesCoverTheSourceBytesUpToWhereTheyBroke) {
+    using Ranges = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* markup;
+        Ranges ranges;
+    } cases[] = {
+        {"a\nb", {{0, 2}, {2, 1}}},
+        {"ab<br>cd", {{0, 2}, {2, 6}}},
+        {"ab<p>cd", {{0, 2}, {2, 5}}},
+        {"<hr>x", {{0, 0}, {0, 0}, {0, 5}}},
+        {"", {{0, 0}}},
+    };
+    for (const auto& row : cases) {
+        parse(row.markup);
+        Ranges ranges;
+        for (const THTMLLine* line = layout.lines; line; line = line->next)
+            ranges.emplace_back(line->textStart, line->textLength);
+        EXPECT_EQ(ranges, row.ranges) << row.markup;
+    }
+    parse("<hr>x");
+    EXPECT_EQ(lineAt(1)->kind, 2);
 }
 
 TEST_F(MarkupParser, TheEndOfTheReflowClosesTheLastLineAndLeavesNoStacks) {
