@@ -1,6 +1,7 @@
 // Marked-up text from other players and servers through the rich-text pass: the bytes as a
-// document, reflowed at two widths on a fixed-metrics font (every image 12 x 9), drawn into a
-// 64 x 64 software panel, then asked the three hit tests at a few points. With the syntax switch
+// document, reflowed at two widths on a fixed-metrics font (sizes 1 to 30, as the font system
+// takes them; every image 12 x 9), drawn into a 64 x 64 software panel, then asked the three hit
+// tests at a few points. With the syntax switch
 // the input also gives the highlighter's classes, and the same pass colours script source. The
 // results keep their promises: every line and item lies inside the text, lines go down the page,
 // a box counts at most 16384 pixels a side, and the pass leaves no stack behind.
@@ -30,22 +31,26 @@ KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS
 
 namespace {
 
+// The font system takes sizes 1 to 30 whatever a tag asks for.
+int clamped(int size) {
+    return size < 1 ? 1 : size > 30 ? 30 : size;
+}
 int fixedAscent(const TString&, int size, const TString&) {
-    return 3 * size / 4;
+    return 3 * clamped(size) / 4;
 }
 int fixedDescent(const TString&, int size, const TString&) {
-    return size / 4;
+    return clamped(size) / 4;
 }
 int fixedTextHeight(const TString&, int size, const TString&) {
-    return 3 * size / 4 + 3;
+    return 3 * clamped(size) / 4 + 3;
 }
 const int32_t* fixedCharWidths(const TString&, int size, const TString&) {
     static int32_t table[256];
-    for (int32_t& advance : table) advance = size / 2;
+    for (int32_t& advance : table) advance = clamped(size) / 2;
     return table;
 }
 int fixedTextWidth(const TString&, int size, const TString&, const char*, int count) {
-    return count * (size / 2);
+    return count * (clamped(size) / 2);
 }
 Point2I anyImageSize(const TString&) {
     return Point2I{12, 9};
