@@ -1,10 +1,10 @@
 // Marked-up text from other players and servers through the rich-text pass: the bytes as a
 // document, reflowed at two widths on a fixed-metrics font (sizes 1 to 30, as the font system
 // takes them; every image 12 x 9), drawn into a 64 x 64 software panel, then asked the three hit
-// tests at a few points. With the syntax switch
-// the input also gives the highlighter's classes, and the same pass colours script source. The
-// results keep their promises: every line and item lies inside the text, lines go down the page,
-// a box counts at most 16384 pixels a side, and the pass leaves no stack behind.
+// tests at a few points. With the syntax switch the input also gives the highlighter's classes,
+// and the same pass colours script source. The results keep their promises: every line and item
+// lies inside the text, lines go down the page, a box counts at most 16384 pixels a side, and the
+// pass leaves no stack behind.
 //
 // Input: a switch byte, then the document. Switches: 1 the syntax walk (the rest is split in two
 // halves, the text and one class a byte, taken modulo 6), 2 line feeds as blanks, 4 word wrap off,
