@@ -76,7 +76,8 @@ void checkResults(const THTMLLayout& layout) {
                   int64_t(line->textStart) + line->textLength <= layout.textLength,
               "a line outside the text", layout);
         for (const THTMLItem* item = line->items; item; item = item->next) {
-            check(item->start >= 0 && item->length >= 0 && int64_t(item->start) + item->length <= layout.textLength,
+            check(item->start >= 0 && item->length >= 0 &&
+                      int64_t(item->start) + item->length <= layout.textLength,
                   "an item outside the text", layout);
         }
     }

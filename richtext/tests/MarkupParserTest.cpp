@@ -79,7 +79,8 @@ TEST_F(MarkupParser, EntitiesLineBreaksAndTabs) {
         {"a carriage return only ends the run", "a\r\nb", "a|b"},
         {"two br make an empty line", "a<br><br>b", "a||b"},
         {"two p make none", "a<p><p>b", "a|b"},
-        {"ignorelinebreaks joins lines until it is closed", "<ignorelinebreaks>a\nb</ignorelinebreaks>\nc", "ab|c"},
+        {"ignorelinebreaks joins lines until it is closed", "<ignorelinebreaks>a\nb</ignorelinebreaks>\nc",
+         "ab|c"},
     };
     for (const ShownCase& row : cases) {
         parse(row.markup);

@@ -24,7 +24,8 @@ protected:
         for (const THTMLBox* box : boxes()) {
             std::string name = box->image.text();
             const std::string prefix = "gui_htmllist_";
-            if (name.rfind(prefix, 0) == 0) types.push_back(name.substr(prefix.size(), name.size() - prefix.size() - 4));
+            if (name.rfind(prefix, 0) == 0)
+                types.push_back(name.substr(prefix.size(), name.size() - prefix.size() - 4));
         }
         return types;
     }

@@ -62,8 +62,8 @@ TEST_F(MarkupStyles, AHeadingIsABlockOfItsOwnAndEndsWithItsLevel) {
 
 TEST_F(MarkupStyles, EachLetterTagAddsItsLetterOnce) {
     const std::pair<const char*, const char*> cases[] = {
-        {"b", "b"},   {"strong", "b"}, {"i", "i"}, {"em", "i"}, {"cite", "i"},   {"dfn", "i"}, {"var", "i"},
-        {"u", "u"},   {"ins", "u"},    {"s", "s"}, {"del", "s"}, {"strike", "s"},
+        {"b", "b"},   {"strong", "b"}, {"i", "i"},   {"em", "i"}, {"cite", "i"}, {"dfn", "i"},
+        {"var", "i"}, {"u", "u"},      {"ins", "u"}, {"s", "s"},  {"del", "s"},  {"strike", "s"},
     };
     for (const auto& [tag, letter] : cases) {
         parse(std::string("<") + tag + ">x</" + tag + ">y");

@@ -62,7 +62,9 @@ TEST_F(MarkupSyntax, TokensTakeTheirClassesColourAndMarkupIsText) {
     const struct {
         const char* classes;
         ColorI color;
-    } kinds[] = {{"3-", profile.fontColors[5]}, {"5-", profile.fontColors[1]}, {"--", profile.fontColors[0]},
+    } kinds[] = {{"3-", profile.fontColors[5]},
+                 {"5-", profile.fontColors[1]},
+                 {"--", profile.fontColors[0]},
                  {"9-", profile.fontColors[0]}};
     for (const auto& row : kinds) {
         classesOf(row.classes);

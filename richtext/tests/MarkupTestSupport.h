@@ -19,8 +19,8 @@
 #include "base/TStringList.h"
 #include "gui/GuiControlProfile.h"
 #include "richtext/MarkupTags.h"
-#include "richtext/tests/LayoutTestSupport.h"
 #include "richtext/ScriptHighlighter.h"
+#include "richtext/tests/LayoutTestSupport.h"
 
 namespace markup_test {
 
@@ -82,8 +82,10 @@ protected:
         if (!folder || !*folder || markup.size() > 4096) return;
         std::string classes;
         if (layout.syntaxHighlighting) {
-            const TString given = highlightScriptSource(TString(markup.data(), static_cast<int>(markup.size())));
-            if (given.length() == static_cast<int>(markup.size())) classes.assign(given.text(), markup.size());
+            const TString given =
+                highlightScriptSource(TString(markup.data(), static_cast<int>(markup.size())));
+            if (given.length() == static_cast<int>(markup.size()))
+                classes.assign(given.text(), markup.size());
         }
         const int switches = (classes.empty() ? 0 : 1) | (layout.htmlCompatibility ? 2 : 0) |
                              (layout.wordWrap ? 0 : 4) | (layout.parseTags ? 0 : 8) |
