@@ -155,4 +155,40 @@ TEST_F(MarkupStyles, TheBaseStyleTakesTheProfileOrTheSkin) {
     layout.setSkin(nullptr);
 }
 
+TEST_F(MarkupStyles, TheBodyGivesTheBackground) {
+    const struct {
+        const char* markup;
+        bool background;
+        ColorI color;
+        const char* image;
+    } cases[] = {
+        {"x", false, {255, 255, 255, 255}, ""},
+        {"<body bgcolor=red>x", true, {255, 0, 0, 255}, ""},
+        {"<body bgcolor=#00ff0080>x", true, {0, 255, 0, 128}, ""},
+        {"<body bgcolor=nosuch>x", true, {0, 0, 0, 255}, ""},
+        {"<body background=b.png>x", true, {255, 255, 255, 255}, "b.png"},
+        {"<body background=\"\">x", false, {255, 255, 255, 255}, ""},
+    };
+    for (const auto& row : cases) {
+        parse(row.markup);
+        EXPECT_EQ(layout.hasBackground, row.background) << row.markup;
+        EXPECT_TRUE(sameColor(layout.bgColor, row.color)) << row.markup;
+        EXPECT_EQ(layout.bgImage, row.image) << row.markup;
+    }
+}
+
+TEST_F(MarkupStyles, MarginsMoveWhereLinesStartAndEnd) {
+    parse("<lmargin%:10>ab<rmargin:70>cd ef gh");
+    EXPECT_EQ(findItem("ab")->x, 40);
+    // Only "cd " fits between 50 and 70; the rest wraps back to the left margin.
+    EXPECT_EQ(describe(), "abcd |ef gh");
+    EXPECT_EQ(findItem("ef gh")->x, 40);
+    // A list indent stays on top of a new left margin.
+    parse("<ul><lmargin:20>a");
+    EXPECT_EQ(findItem("a")->x, 70);
+    // Without their value they do nothing.
+    parse("<lmargin><rmargin>a");
+    EXPECT_EQ(findItem("a")->x, 0);
+}
+
 }  // namespace
