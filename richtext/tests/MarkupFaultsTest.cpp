@@ -74,8 +74,8 @@ TEST_F(MarkupFaults, HugeDocumentsReflowDrawAndHitTestInBoundedMemory) {
         repeated("<ul>", 100000) + "<li>x",
         repeated("<div style=\"width:20px\">a<span style=\"width:10px\">b", 20000) +
             repeated("</span></div>", 20000),
-        // One sub-page costs a layout and its first block of records: a few thousand of them.
-        repeated("<div style=\"width:20px\"><span style=\"width:10px\">b</span>c</div>", 2000),
+        // 10 000 small sub-pages, each a layout with a kilobyte of records.
+        repeated("<div style=\"width:20px\"><span style=\"width:10px\">b</span>c</div>", 5000),
         repeated("<p align=right>", 100000) + repeated("<dd>", 100000) + "x",
     };
     for (const std::string& document : documents) parseDrawAndTouch(document);
