@@ -169,6 +169,20 @@ TEST_F(MarkupStructure, StyledDivsAndSpansBecomeSubPages) {
     EXPECT_EQ(describe(), "a");
 }
 
+TEST_F(MarkupStructure, ASubPageReadsItsContentAsItsOwnerDoes) {
+    const std::string markup = "<span style=\"width:200px\">a&amp;<b>b</b>\nc</span>";
+    parse(markup);
+    EXPECT_EQ(describe(*boxes()[0]->subLayout), "a&b{b}|c");
+    layout.setTagFilter(true, &allowed, false);
+    layout.setHtmlCompatibility(true);
+    parse(markup);
+    const THTMLLayout& page = *boxes()[0]->subLayout;
+    EXPECT_EQ(describe(page), "a&amp;b{b}c");
+    EXPECT_EQ(page.profile, &profile);
+    EXPECT_EQ(page.allowedTags, &allowed);
+    EXPECT_FLOAT_EQ(page.alpha, 1.0f);
+}
+
 TEST_F(MarkupStructure, AStyledDivInsideAStyledDivEndsAtTheFirstClosingDiv) {
     parse("<div style=\"width:100px\">a<div style=\"width:50px\">b</div>c</div>d");
     ASSERT_EQ(boxes().size(), 1u);
