@@ -1,8 +1,495 @@
+// The markup pass: one walk over the source text that reads tags, comments, entities, line breaks
+// and tabs, keeps the style, alignment and list stacks, and hands each run of text, each image and
+// each sub-page to the layout operations of THTMLLayout.cpp as it goes. With syntax highlighting
+// and classes for every byte, the walk colours script source instead and reads no markup. The tag
+// handler is MarkupParserTags.cpp.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/THashList.h"
+#include "base/TStringList.h"
+#include "gui/GuiControlProfile.h"
+#include "gui/TGUIStyle.h"
+#include "richtext/MarkupEntities.h"
+#include "richtext/MarkupTags.h"
+#include "richtext/ScriptHighlighter.h"
 #include "richtext/THTMLLayout.h"
+#include "richtext/TagTextParser.h"
+
+namespace {
+
+constexpr int32_t kListIndent = 50;
+constexpr double kHeadingFactors[6] = {2.5, 2.0, 1.5, 1.2, 1.1, 1.05};
+
+// An alignment given by a value: "right" or "center" exactly, else "left".
+const char* alignmentOf(const TString& value) {
+    if (value == "right") return "right";
+    if (value == "center") return "center";
+    return "left";
+}
+
+int32_t saturate(int64_t value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+uint8_t shiftChannel(uint8_t channel, int delta) {
+    const int shifted = channel + delta;
+    return static_cast<uint8_t>(shifted < 0 ? 0 : shifted > 255 ? 255 : shifted);
+}
+
+// The longest name the tag table holds: text between "<" and ">" whose name is longer is no tag,
+// which a look at that many bytes tells without copying and parsing the whole text.
+int32_t longestTagName() {
+    static const int32_t longest = [] {
+        richtext::findTagName("b");
+        int32_t most = 0;
+        richtext::tagTable().forEachObject([&most](THashListObject* entry) {
+            most = std::max(most, static_cast<int32_t>(entry->name.length()));
+        });
+        return most;
+    }();
+    return longest;
+}
+
+// The heading's style tag: "header" and the digit.
+TString headingTag(int level) {
+    TString tag("header");
+    tag += static_cast<char>('0' + level);
+    return tag;
+}
+
+}  // namespace
+
+// --- the pass -------------------------------------------------------------------------------
 
 void THTMLLayout::reflow() {
     if (!profile) return;
+    resetForReflow();
+    TString classes;
+    if (syntaxHighlighting && textLength > 0) classes = highlightScriptSource(TString(text, textLength));
+    // The classes' own length, not up to their first zero: class 0 is a zero byte, so any plain
+    // byte would otherwise end them.
+    if (!classes.isEmpty() && classes.length() >= textLength) {
+        walkSyntax(classes.text());
+    } else {
+        walkMarkup();
+    }
+    trimTrailingBlanks();
+    flushPending();
+    endLine(parsePos);
+    while (align) {
+        THTMLAlignNode* below = align->next;
+        delete align;
+        align = below;
+    }
+    alignDepth_ = 0;
+}
+
+void THTMLLayout::resetForReflow() {
     clearResults();
-    resetGeometry();
     dirty = false;
+
+    auto* base = new THTMLStyle(nullptr);
+    base->tag = "document";
+    base->setFont(profile->fontType, profile->fontSize);
+    if (skin) {
+        const ColorI window = skin->info.windowTextColor;
+        base->textColor = base->linkColor = window;
+        const int delta = window.r < 64 && window.g < 64 && window.b < 64 ? 64 : -64;
+        base->linkColorHL = ColorI{shiftChannel(window.r, delta), shiftChannel(window.g, delta),
+                                   shiftChannel(window.b, delta), 255};
+    } else {
+        base->textColor = profile->fontColors[0];
+        base->linkColor = profile->fontColors[4];
+        base->linkColorHL = profile->fontColors[5];
+    }
+    if (profile->textshadow) {
+        base->shadowColor = profile->shadowColor;
+        base->shadowOffset = profile->shadowOffset;
+    } else {
+        base->shadowColor = base->textColor;
+        base->shadowOffset = Point2I{0, 0};
+    }
+    base->nextStyle = styles;
+    styles = style = base;
+    styleDepth_ = 1;
+
+    align = new THTMLAlignNode();
+    align->tag = "document";
+    alignDepth_ = 1;
+
+    resetGeometry();
+    parsePos = 0;
+    subPageStart = -1;
+    subPageStyle = TString();
+    subPageId = TString();
+    skipUntilTag = -1;
+    inComment = ignoreLineBreaks = false;
+    hasBackground = false;
+    bgColor = ColorI{255, 255, 255, 255};
+    bgImage = TString();
+    currentLink = nullptr;
+    closeScanFrom_ = 0;
+    closeAt_ = -1;
+}
+
+void THTMLLayout::walkMarkup() {
+    while (parsePos < textLength) {
+        const char c = text[parsePos];
+        if (skipUntilTag < 0 && !inComment && handleSpecialChar(c, decodeEntities)) continue;
+        if (handleTag(c)) continue;
+        if (skipUntilTag >= 0 || inComment) {
+            ++parsePos;
+            continue;
+        }
+        addTextRun(nullptr);
+    }
+}
+
+void THTMLLayout::walkSyntax(const char* classes) {
+    while (parsePos < textLength) {
+        if (handleSpecialChar(text[parsePos], false)) continue;
+        if (addSyntaxRun(classes)) continue;
+        addTextRun(classes);
+    }
+}
+
+void THTMLLayout::addTextRun(const char* classes) {
+    const int32_t start = parsePos;
+    int32_t end = start + 1;
+    while (end < textLength) {
+        const char c = text[end];
+        if (c == '\t' || c == '\0' || c == '\r' || c == '\n' || c == '&' || c == '<') break;
+        if (classes && classes[end] != 0) break;
+        ++end;
+    }
+    addPendingItem(start, end - start);
+    parsePos = end;
+}
+
+bool THTMLLayout::handleSpecialChar(char c, bool decode) {
+    switch (c) {
+        case '\t':
+            ++parsePos;
+            advanceToTabStop();
+            return true;
+        case '\n':
+            ++parsePos;
+            if (parseTags) trimTrailingBlanks();
+            flushPending();
+            if (!ignoreLineBreaks && !htmlCompatibility) {
+                endLine(parsePos);
+            } else if (penX > lineStartX && style) {
+                penX = saturate(static_cast<int64_t>(penX) + style->getTextWidth(" ", 1));
+            }
+            lineKind = 0;
+            return true;
+        case '\r':
+            ++parsePos;
+            flushPending();
+            return true;
+        case '&': {
+            if (!decode) return false;
+            int32_t count = 0;
+            const TString replacement =
+                richtext::lookupEntity(text + parsePos, textLength - parsePos, &count);
+            if (replacement.isEmpty() || count <= 0) return false;
+            addPendingItem(parsePos, count, &replacement);
+            parsePos += count;
+            flushPending();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+int32_t THTMLLayout::findTagClose(int32_t from) {
+    if (from >= closeScanFrom_ && from <= closeAt_) return closeAt_;
+    int32_t at = from;
+    while (at < textLength && text[at] != '>' && text[at] != '\0') ++at;
+    closeScanFrom_ = from;
+    closeAt_ = at;
+    return at;
+}
+
+bool THTMLLayout::handleTag(char c) {
+    if (!parseTags) return false;
+    if (inComment && c == '-' && parsePos + 2 < textLength && text[parsePos + 1] == '-' &&
+        text[parsePos + 2] == '>') {
+        parsePos += 3;
+        inComment = false;
+        return true;
+    }
+    if (c != '<') return false;
+    if (textLength - parsePos >= 4 && std::memcmp(text + parsePos, "<!--", 4) == 0) {
+        inComment = true;
+        parsePos += 4;
+        return true;
+    }
+    const int32_t nameStart = parsePos + 1;
+    const int32_t close = findTagClose(nameStart);
+    if (close >= textLength || text[close] != '>' || close == nameStart) return false;
+
+    // The name and the form are the parser's (up to the first blank or colon), checked against the
+    // table before the tag text is copied: text full of "<" that make no tag costs no more than
+    // its length.
+    const int32_t longest = longestTagName();
+    int32_t separator = nameStart;
+    while (separator < close && text[separator] != ' ' && text[separator] != ':') {
+        if (separator - nameStart >= longest) return false;
+        ++separator;
+    }
+    const int32_t kind = separator == close       ? TagKindBare
+                         : text[separator] == ':' ? TagKindColon
+                                                  : TagKindAttributes;
+    const THTMLTagName* entry =
+        richtext::findAcceptedTag(TString(text + nameStart, separator - nameStart), kind);
+    if (!entry) return false;
+    THTMLTag tag;
+    tag.parse(TString(text + nameStart, close - nameStart));
+    const TString bareName = tag.name.startsWith("/") ? tag.name.subString(1) : tag.name;
+    if (!allowedTags || allowedTags->indexOf(bareName) < 0 ||
+        (skipUntilTag >= 0 && entry->tagId != skipUntilTag)) {
+        parsePos = close + 1;
+        return true;
+    }
+    skipUntilTag = -1;
+    applyTag(tag, *entry, close - parsePos);
+    parsePos = close + 1;
+    return true;
+}
+
+// --- sub-pages ------------------------------------------------------------------------------
+
+void THTMLLayout::endSubPage(int tagLength) {
+    if (subPageStart < 0 || subPageStart >= parsePos) return;
+    addSubPage(text + subPageStart, parsePos - subPageStart,
+               saturate(static_cast<int64_t>(parsePos) + tagLength), subPageStyle, subPageId);
+}
+
+void THTMLLayout::addSubPage(const char* content, int length, int breakPosition, const TString& styleText,
+                             const TString& id) {
+    const int64_t room = static_cast<int64_t>(rightMargin) - lineStartX;
+    if (room <= 0) return;
+
+    int32_t width = 0;
+    int32_t height = 0;
+    TString floatValue;
+    TStringList declarations;
+    declarations.tokenize(styleText, ";");
+    for (int i = 0; i < declarations.count(); ++i) {
+        const TString& declaration = declarations.at(i);
+        const int colon = declaration.indexOf(':');
+        if (colon < 0) continue;
+        const TString key = declaration.subString(0, colon).trim().toLower();
+        TString value = declaration.subString(colon + 1).trim();
+        if (key == "width" || key == "height") {
+            if (value.endsWith("px")) value = value.subString(0, value.length() - 2);
+            (key == "width" ? width : height) = value.toInt();
+        } else if (key == "float") {
+            floatValue = value;
+        }
+    }
+
+    bool floated = !floatValue.isEmpty();
+    if (floated) {
+        if (THTMLAlignNode* node = pushAlign()) {
+            node->tag = "subpage";
+            node->align = alignmentOf(floatValue);
+        } else {
+            floated = false;
+        }
+    }
+
+    THTMLBox* box = addBox();
+    auto* page = new THTMLLayout;
+    box->subLayout = page;
+    page->subPageNesting_ = subPageNesting_ + 1;
+    page->wrapWidth = width >= 1 ? width : saturate(room);
+    page->wrapHeight = height;
+    page->lineSpacing = lineSpacing != 0 ? 1 : 0;
+    page->parseTags = parseTags;
+    page->allowedTags = allowedTags;
+    page->decodeEntities = decodeEntities;
+    page->htmlCompatibility = htmlCompatibility;
+    page->urlBase = urlBase;
+    page->profile = profile;
+    page->skin = skin;
+    page->setText(content, length);
+    page->reflow();
+
+    const int64_t contentWidth = width >= 1 ? width : page->contentWidth;
+    const int64_t contentHeight = height >= 1 ? height : page->contentHeight;
+    // A box side counts at most kMaxBoxSide, as an image's does.
+    box->contentWidth = saturate(std::min<int64_t>(std::max<int64_t>(contentWidth, 0), kMaxBoxSide));
+    box->contentHeight = saturate(std::min<int64_t>(std::max<int64_t>(contentHeight, 0), kMaxBoxSide));
+    box->width = saturate(std::min<int64_t>(box->contentWidth, room));
+    box->height = box->contentHeight;
+    box->id = id;
+    placeBox(box, breakPosition);
+
+    if (floated) popAlignTo("subpage");
+}
+
+// --- syntax colouring -----------------------------------------------------------------------
+
+bool THTMLLayout::addSyntaxRun(const char* classes) {
+    const auto kind = static_cast<unsigned char>(classes[parsePos]);
+    if (kind == 0) return false;
+    flushPending();
+    // Pushed and popped by each token: the stack never grows here.
+    auto* coloured = new THTMLStyle(style);
+    coloured->nextStyle = styles;
+    styles = style = coloured;
+    ++styleDepth_;
+    coloured->tag = "syntax";
+    switch (kind) {
+        case 2:
+            coloured->textColor = profile->fontColors[4];
+            break;
+        case 3:
+            coloured->textColor = profile->fontColors[5];
+            break;
+        case 4:
+            coloured->textColor = profile->fontColors[3];
+            break;
+        case 5:
+            coloured->textColor = profile->fontColors[1];
+            break;
+        default:
+            break;
+    }
+
+    int32_t partStart = parsePos;
+    int32_t at = parsePos + 1;
+    while (at < textLength && classes[at] == 1) {
+        if (text[at] != '\n') {
+            ++at;
+            continue;
+        }
+        if (at > partStart) addPendingItem(partStart, at - partStart);
+        ++at;
+        trimTrailingBlanks();
+        flushPending();
+        endLine(at);
+        lineKind = 0;
+        partStart = at;
+    }
+    if (at > partStart) addPendingItem(partStart, at - partStart);
+    parsePos = at;
+    popStyleTo("syntax");
+    return true;
+}
+
+// --- stacks ---------------------------------------------------------------------------------
+
+bool THTMLLayout::pushStyle(bool force) {
+    if (!force && style && !style->inUse && style->tag.isEmpty()) return true;
+    if (styleDepth_ >= kMaxStackDepth) return false;
+    auto* pushed = new THTMLStyle(style);
+    pushed->nextStyle = styles;
+    styles = style = pushed;
+    ++styleDepth_;
+    return true;
+}
+
+void THTMLLayout::popStyleTo(const char* tag) {
+    int32_t removed = 1;
+    for (THTMLStyle* s = style; s && s->previous; s = s->previous, ++removed) {
+        if (s->tag == tag) {
+            style = s->previous;
+            styleDepth_ -= removed;
+            return;
+        }
+    }
+}
+
+THTMLAlignNode* THTMLLayout::pushAlign() {
+    if (alignDepth_ >= kMaxStackDepth) return nullptr;
+    auto* node = new THTMLAlignNode(align);
+    node->next = align;
+    align = node;
+    ++alignDepth_;
+    return node;
+}
+
+void THTMLLayout::popAlign() {
+    // The base node stays: it is what a line is aligned by when nothing else is.
+    if (!align || !align->next) return;
+    THTMLAlignNode* below = align->next;
+    delete align;
+    align = below;
+    --alignDepth_;
+}
+
+void THTMLLayout::popAlignTo(const char* tag) {
+    while (align && align->next) {
+        const bool found = align->tag == tag;
+        popAlign();
+        if (found) return;
+    }
+}
+
+THTMLList* THTMLLayout::pushList() {
+    if (list && list->depth >= kMaxStackDepth) return nullptr;
+    auto* started = new THTMLList;
+    started->depth = list ? list->depth + 1 : 1;
+    started->parent = list;
+    started->nextList = lists;
+    lists = list = started;
+    setLineStart(static_cast<int64_t>(started->depth) * kListIndent + leftMargin);
+    return started;
+}
+
+void THTMLLayout::popList(bool ordered) {
+    THTMLList* ended = list;
+    while (ended && ended->ordered != ordered) ended = ended->parent;
+    list = ended ? ended->parent : nullptr;
+    setLineStart(static_cast<int64_t>(list ? list->depth : 0) * kListIndent + leftMargin);
+}
+
+int32_t THTMLLayout::scaledFontSize(double factor) const {
+    const double scaled = std::floor(static_cast<double>(profile->fontSize) * factor + 0.0001);
+    if (scaled >= INT32_MAX) return INT32_MAX;
+    if (scaled <= INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(scaled);
+}
+
+void THTMLLayout::beginHeading(int level) {
+    if (level < 1 || level > 6 || styleDepth_ >= kMaxStackDepth) return;
+    breakBlock();
+    pushStyle(true);
+    style->tag = headingTag(level);
+    style->setFont(style->fontName, scaledFontSize(kHeadingFactors[level - 1]));
+    if (style->fontStyle.indexOf('b') < 0) style->setFontStyle(style->fontStyle + "b");
+}
+
+void THTMLLayout::endHeading(int level) {
+    if (level < 1 || level > 6) return;
+    breakBlock();
+    popStyleTo(headingTag(level).text());
+}
+
+// --- links and anchors ----------------------------------------------------------------------
+
+void THTMLLayout::addLink() {
+    auto* link = new THTMLLink;
+    link->layout = this;
+    link->next = links;
+    links = currentLink = link;
+}
+
+void THTMLLayout::addAnchor(const TString& name) {
+    for (const THTMLAnchor* anchor = anchors; anchor; anchor = anchor->next) {
+        if (anchor->name == name) return;
+    }
+    auto* anchor = new THTMLAnchor;
+    anchor->name = name;
+    anchor->y = penY;
+    anchor->next = anchors;
+    anchors = anchor;
 }

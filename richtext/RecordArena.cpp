@@ -1,5 +1,6 @@
 #include "richtext/RecordArena.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 RecordArena::~RecordArena() {
@@ -14,18 +15,25 @@ void* RecordArena::allocate(size_t size) {
     constexpr size_t align = alignof(std::max_align_t);
     size = (size + align - 1) & ~(align - 1);
     if (size > kBlockSize - kHeader) return nullptr;
-    if (!current_ || used_ + size > kBlockSize - kHeader) {
+    if (!current_ || used_ + size > current_->size - kHeader) {
         Block* next = current_ ? current_->next : first_;
-        if (!next) {
-            next = static_cast<Block*>(std::malloc(kBlockSize));
-            if (!next) return nullptr;
-            next->next = nullptr;
+        if (!next || size > next->size - kHeader) {
+            // Small first blocks, each next one twice the last: a layout of a line or two (a
+            // sub-page) costs a kilobyte, not a whole block.
+            const size_t grown = current_ ? std::min(current_->size * 2, kBlockSize) : kFirstBlockSize;
+            const size_t bytes = std::max(grown, size + kHeader);
+            auto* made = static_cast<Block*>(std::malloc(bytes));
+            if (!made) return nullptr;
+            made->size = bytes;
+            // A kept block too small for this record stays, after the new one, for later records.
+            made->next = next;
             if (current_) {
-                current_->next = next;
+                current_->next = made;
             } else {
-                first_ = next;
+                first_ = made;
             }
             ++count_;
+            next = made;
         }
         current_ = next;
         used_ = 0;

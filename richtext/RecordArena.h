@@ -1,5 +1,6 @@
 // RecordArena: memory for a layout's many small records (lines and text items), handed out from
-// blocks that stay with the arena. reset() makes every record's memory free at once and keeps the
+// blocks that stay with the arena (the first of 1 KB, each next one twice the last up to 16 KB, so
+// a small layout costs little). reset() makes every record's memory free at once and keeps the
 // blocks, so a layout that reflows the same text again allocates nothing.
 //
 // Records are made with placement new; the arena never runs destructors, so their owner destroys
@@ -30,9 +31,12 @@ public:
     int blockCount() const { return count_; }
 
 private:
+    // Blocks grow from the first size to the largest by doubling.
+    static constexpr size_t kFirstBlockSize = 1024;
     static constexpr size_t kBlockSize = 16384;
     struct Block {
         Block* next;
+        size_t size;
     };
     static constexpr size_t kHeader =
         (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);

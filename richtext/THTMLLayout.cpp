@@ -87,9 +87,10 @@ void THTMLLayout::setLineSpacing(int value) {
     dirty = true;
 }
 
-void THTMLLayout::setTagFilter(bool parse, TStringList* allowed) {
+void THTMLLayout::setTagFilter(bool parse, TStringList* allowed, bool decode) {
     parseTags = parse;
     allowedTags = allowed;
+    decodeEntities = decode;
     dirty = true;
 }
 

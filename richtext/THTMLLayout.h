@@ -34,6 +34,8 @@ class TGUIStyle;
 class TStringList;
 class THTMLLayout;
 class THTMLLink;
+class THTMLTag;
+class THTMLTagName;
 
 // One run of text on a line (or waiting to be placed).
 class THTMLItem {
@@ -150,7 +152,9 @@ public:
     void setWordWrap(bool value);
     void setSyntaxHighlighting(bool value);
     void setLineSpacing(int value);
-    void setTagFilter(bool parse, TStringList* allowed);
+    // Whether tags act, which may (null: none), and whether entities are decoded: a view shows
+    // "&amp;" as "&", an editor of the raw text shows and places its cursor on what is written.
+    void setTagFilter(bool parse, TStringList* allowed, bool decode = true);
     // Dirty only when the width changes.
     void setExtent(Point2I extent);
     // Passed down to the sub-layouts; never marks dirty.
@@ -258,6 +262,7 @@ public:
     bool syntaxHighlighting = false;       // S
     bool parseTags = true;                 // S
     TStringList* allowedTags = nullptr;    // S, not owned
+    bool decodeEntities = true;            // S
     float alpha = 1.0f;                    // S
     int32_t lineSpacing = 2;               // S
     int32_t wrapWidth = 0;                 // S
@@ -282,6 +287,57 @@ public:
 
 private:
     // The markup pass's own steps (MarkupParser.cpp).
+
+    // Markup comes from other players: each stack holds at most this many entries (a tag whose
+    // push would pass it acts as if absent), and sub-pages nest at most this deep (deeper, a
+    // styled "div" or "span" flows as an unstyled one), since a sub-page reflows with its owner.
+    static constexpr int32_t kMaxStackDepth = 256;
+    static constexpr int32_t kMaxSubPageNesting = 8;
+
+    // Empty results, the base style and alignment node, fresh geometry and parser state.
+    void resetForReflow();
+    void walkMarkup();
+    void walkSyntax(const char* classes);
+    // A run of plain text from parsePos; with classes it also stops before a coloured byte.
+    void addTextRun(const char* classes);
+    // Tab, line feed, carriage return and (when decoding) an entity; true when consumed.
+    bool handleSpecialChar(char c, bool decode);
+    // Comment delimiters and tags; true when consumed.
+    bool handleTag(char c);
+    // The first ">" or NUL at or after `from` (textLength when none), remembered so that a text
+    // full of "<" without ">" is scanned once, not once per "<".
+    int32_t findTagClose(int32_t from);
+    // `tagLength` is the distance from the "<" to its ">"; parsePos stands on the "<".
+    void applyTag(const THTMLTag& tag, const THTMLTagName& entry, int tagLength);
+    void applyImage(const THTMLTag& tag);
+    void addBullet();
+    // The end of a styled "div" or "span": its sub-page, when it has content.
+    void endSubPage(int tagLength);
+    bool addSyntaxRun(const char* classes);
+    void addSubPage(const char* content, int length, int breakPosition, const TString& styleText,
+                    const TString& id);
+    // False when the stack is full (nothing pushed).
+    bool pushStyle(bool force);
+    void popStyleTo(const char* tag);
+    // The new top node, or null when the stack is full.
+    THTMLAlignNode* pushAlign();
+    void popAlign();
+    void popAlignTo(const char* tag);
+    // The new list, or null when the stack is full.
+    THTMLList* pushList();
+    void popList(bool ordered);
+    void beginHeading(int level);
+    void endHeading(int level);
+    void addLink();
+    void addAnchor(const TString& name);
+    int32_t scaledFontSize(double factor) const;
+
+    int32_t styleDepth_ = 0;
+    int32_t alignDepth_ = 0;
+    // 0 for a document, its owner's + 1 for a sub-page.
+    int32_t subPageNesting_ = 0;
+    int32_t closeScanFrom_ = 0;
+    int32_t closeAt_ = -1;
 
     // Drawing's and the hit tests' own steps (MarkupDrawing.cpp).
     // The item whole, or in up to three parts around the selection.
