@@ -16,6 +16,7 @@
 
 #include "base/FileWriteCalls.h"
 #include "base/Log.h"
+#include "base/MathUtil.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 
@@ -75,12 +76,6 @@ TString lowerRange(const TString& text, int start, int end) {
 
 bool isUrl(const TString& path) {
     return path.indexOf(urlMark()) >= 0 || path.indexOf(escapedUrlMark()) >= 0;
-}
-
-int saturateToInt(long long value) {
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
 }
 
 bool statRegular(const TString& path, struct stat& st) {
@@ -297,19 +292,19 @@ bool isRegularFile(const TString& path) {
 
 int getFileSize(const TString& path) {
     struct stat st;
-    return statRegular(path, st) ? saturateToInt(static_cast<long long>(st.st_size)) : 0;
+    return statRegular(path, st) ? saturateInt64ToInt32(static_cast<int64_t>(st.st_size)) : 0;
 }
 
 int getFileModificationTime(const TString& path) {
     struct stat st;
-    return statRegular(path, st) ? saturateToInt(static_cast<long long>(st.st_mtime)) : 0;
+    return statRegular(path, st) ? saturateInt64ToInt32(static_cast<int64_t>(st.st_mtime)) : 0;
 }
 
 bool getFileSizeAndTime(const TString& path, int& size, int& time) {
     struct stat st;
     if (!statRegular(path, st)) return false;
-    size = saturateToInt(static_cast<long long>(st.st_size));
-    time = saturateToInt(static_cast<long long>(st.st_mtime));
+    size = saturateInt64ToInt32(static_cast<int64_t>(st.st_size));
+    time = saturateInt64ToInt32(static_cast<int64_t>(st.st_mtime));
     return true;
 }
 

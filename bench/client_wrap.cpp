@@ -11,24 +11,14 @@
 #include <string>
 
 #include "base/TStringList.h"
+#include "bench/BenchFont.h"
 #include "client/TextMeasure.h"
 #include "graphics/TFont.h"
-#include "startup/Startup.h"
 
 namespace {
 
-const char* const kFontPath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 const char* const kBreaks = " .,;+-?!";
 constexpr int kWidth = 300;
-
-void setUp() {
-    static const bool ready = [] {
-        installEngine();
-        systemFontLookup = [](const TString&, const TString&) { return TString(kFontPath); };
-        return true;
-    }();
-    (void)ready;
-}
 
 TString sampleText(int length) {
     std::string text;
@@ -86,7 +76,7 @@ void greedyWrap(TStringList& lines, const TString& text, const int32_t* advances
 }
 
 void BM_ClientWrap(benchmark::State& state) {
-    setUp();
+    installEngineWithBenchFont();
     const TString text = sampleText(static_cast<int>(state.range(0)));
     TStringList lines;
     for (auto _ : state) {
@@ -100,7 +90,7 @@ void BM_ClientWrap(benchmark::State& state) {
 BENCHMARK(BM_ClientWrap)->Arg(1000)->Arg(10000);
 
 void BM_GreedyWrap(benchmark::State& state) {
-    setUp();
+    installEngineWithBenchFont();
     const TString text = sampleText(static_cast<int>(state.range(0)));
     const int32_t* advances = getFontCharWidths("Sans", 24, "");
     if (!advances) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "MallocCounting.h"
+#include "bench/BenchFont.h"
 #include "base/THashList.h"
 #include "graphics/TFont.h"
 #include "graphics/TTexture.h"
@@ -41,7 +42,7 @@
 
 namespace {
 
-const char* const kFontPath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const char* const kFontPath = kBenchFontPath;
 const char kLine[] = "The quick brown fox jumps over";  // 30 glyphs
 constexpr int kLineWidth = 512, kLineHeight = 48;
 

@@ -14,28 +14,18 @@
 #include <vector>
 
 #include "base/TStringList.h"
+#include "bench/BenchFont.h"
 #include "bench/MallocCounting.h"
 #include "graphics/TFont.h"
 #include "richtext/THTMLLayout.h"
-#include "startup/Startup.h"
 
 namespace {
 
-const char* const kFontPath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 const char* const kFace = "Sans";
 constexpr int kSize = 12;
 constexpr int kWidth = 480;
 constexpr int kTextBytes = 100 * 1024;
 constexpr int kRunBytes = 80;
-
-void setUp() {
-    static const bool ready = [] {
-        installEngine();
-        systemFontLookup = [](const TString&, const TString&) { return TString(kFontPath); };
-        return true;
-    }();
-    (void)ready;
-}
 
 // Words of 2 to 9 letters with a blank or a comma and a blank between them; a line feed ends a
 // paragraph every 400 to 1 600 bytes.
@@ -154,7 +144,7 @@ void reportPerLine(benchmark::State& state, long allocations, int lines) {
 }
 
 void BM_RichTextLayout(benchmark::State& state) {
-    setUp();
+    installEngineWithBenchFont();
     const std::string& text = prose();
     const int32_t* advances = getFontCharWidths(kFace, kSize, "");
     if (!advances) {
@@ -179,7 +169,7 @@ void BM_RichTextLayout(benchmark::State& state) {
 BENCHMARK(BM_RichTextLayout)->Unit(benchmark::kMicrosecond);
 
 void BM_GreedyWrap(benchmark::State& state) {
-    setUp();
+    installEngineWithBenchFont();
     const std::string& text = prose();
     const int32_t* advances = getFontCharWidths(kFace, kSize, "");
     if (!advances) {

@@ -5,19 +5,14 @@
 
 #include "base/FileIndex.h"
 #include "base/Log.h"
+#include "base/MathUtil.h"
 #include "net/Url.h"
 #include "richtext/LayoutServices.h"
 
 namespace {
 
-int32_t saturate(int64_t value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 int32_t boxSide(int64_t value) {
-    return saturate(std::min<int64_t>(value, THTMLLayout::kMaxBoxSide));
+    return saturateInt64ToInt32(std::min<int64_t>(value, THTMLLayout::kMaxBoxSide));
 }
 
 bool isBlankOrTab(char c) {
@@ -364,7 +359,7 @@ THTMLItem* THTMLLayout::fillLine(THTMLItem* first, int64_t available) {
                 break;
             }
         }
-        item->width = saturate(width);
+        item->width = saturateInt64ToInt32(width);
         used += width;
         placedLast = item;
         if (!item->ownsText && count < item->length) {
@@ -396,7 +391,7 @@ THTMLItem* THTMLLayout::fillLine(THTMLItem* first, int64_t available) {
     }
     int64_t x = static_cast<int64_t>(penX) + alignOffset(available, used);
     for (THTMLItem* item = placedLast ? first : nullptr; item; item = item->next) {
-        item->x = saturate(x);
+        item->x = saturateInt64ToInt32(x);
         x += item->width;
         if (lineItemsTail_) {
             lineItemsTail_->next = item;
@@ -405,7 +400,7 @@ THTMLItem* THTMLLayout::fillLine(THTMLItem* first, int64_t available) {
         }
         lineItemsTail_ = item;
     }
-    penX = saturate(x);
+    penX = saturateInt64ToInt32(x);
     contentWidth = std::max(contentWidth, penX);
     return rest;
 }
@@ -424,7 +419,7 @@ void THTMLLayout::flushPending() {
             const int64_t obstacleEnd = static_cast<int64_t>(o->x) + o->width;
             if (obstacleEnd <= penX) continue;
             if (o->x <= penX) {
-                penX = saturate(obstacleEnd);
+                penX = saturateInt64ToInt32(obstacleEnd);
                 continue;
             }
             const int64_t gapEnd = std::min(o->x, rightMargin);
@@ -432,7 +427,7 @@ void THTMLLayout::flushPending() {
             THTMLItem* rest = fillLine(items, gapEnd - penX);
             if (rest != items) placedAny = true;
             items = rest;
-            if (items) penX = saturate(obstacleEnd);
+            if (items) penX = saturateInt64ToInt32(obstacleEnd);
         }
         if (!items) break;
         if (!placedAny && obstacles == rightEdge) {
@@ -466,7 +461,7 @@ bool THTMLLayout::endLine(int breakPosition) {
     line->height = style ? style->textHeight : 0;
     line->kind = lineKind;
     line->textStart = lineTextStart;
-    line->textLength = saturate(static_cast<int64_t>(breakPosition) - lineTextStart);
+    line->textLength = saturateInt64ToInt32(static_cast<int64_t>(breakPosition) - lineTextStart);
     line->items = lineItems;
     if (lastLine_) {
         lastLine_->next = line;
@@ -485,14 +480,14 @@ bool THTMLLayout::endLine(int breakPosition) {
             mostAscent = std::max(mostAscent, item->ascent);
             mostDescent = std::max(mostDescent, item->descent);
         }
-        line->height = saturate(static_cast<int64_t>(mostAscent) + mostDescent);
+        line->height = saturateInt64ToInt32(static_cast<int64_t>(mostAscent) + mostDescent);
         for (THTMLItem* item = lineItems; item; item = item->next) {
-            item->y = saturate(static_cast<int64_t>(penY) + mostAscent - item->ascent);
+            item->y = saturateInt64ToInt32(static_cast<int64_t>(penY) + mostAscent - item->ascent);
         }
     }
     // A negative line spacing must not hold the pen still: flushing ends lines until the pen has
     // passed the obstacles.
-    penY = saturate(static_cast<int64_t>(penY) +
+    penY = saturateInt64ToInt32(static_cast<int64_t>(penY) +
                     std::max<int64_t>(1, static_cast<int64_t>(line->height) + lineSpacing));
     lineItems = lineItemsTail_ = nullptr;
     takeOutPassedObstacles();
@@ -534,7 +529,7 @@ void THTMLLayout::addRuleLine(int kind) {
 
 void THTMLLayout::setLineStart(int64_t x) {
     const int32_t old = lineStartX;
-    lineStartX = saturate(std::min<int64_t>(x, static_cast<int64_t>(maxWidth) - 1));
+    lineStartX = saturateInt64ToInt32(std::min<int64_t>(x, static_cast<int64_t>(maxWidth) - 1));
     if (penX == old || penX < lineStartX) penX = lineStartX;
 }
 
@@ -543,7 +538,7 @@ void THTMLLayout::setLeftMargin(int value, bool percent) {
     const int64_t indent = static_cast<int64_t>(lineStartX) - leftMargin;
     int64_t margin = percent ? static_cast<int64_t>(wrapWidth) * value / 100 : value;
     if (margin >= maxWidth) margin = static_cast<int64_t>(maxWidth) - 1;
-    leftMargin = saturate(margin);
+    leftMargin = saturateInt64ToInt32(margin);
     setLineStart(indent + leftMargin);
 }
 
@@ -551,7 +546,7 @@ void THTMLLayout::setRightMargin(int value, bool percent) {
     flushPending();
     int64_t margin = percent ? static_cast<int64_t>(wrapWidth) * value / 100 : value;
     if (margin >= maxWidth) margin = maxWidth;
-    rightMargin = saturate(margin);
+    rightMargin = saturateInt64ToInt32(margin);
 }
 
 void THTMLLayout::setTabStops(int count) {
@@ -592,12 +587,12 @@ void THTMLLayout::placeBox(THTMLBox* box, int breakPosition) {
                 const int64_t gap = gapEnd - x;
                 if (gap > 0 && box->width <= gap) {
                     x += alignOffset(gap, box->width);
-                    box->x = saturate(x);
+                    box->x = saturateInt64ToInt32(x);
                     box->y = penY;
                     box->nextObstacle = o;
                     *before = box;
-                    contentWidth = saturate(std::max<int64_t>(contentWidth, x + box->width));
-                    contentHeight = saturate(
+                    contentWidth = saturateInt64ToInt32(std::max<int64_t>(contentWidth, x + box->width));
+                    contentHeight = saturateInt64ToInt32(
                         std::max<int64_t>(contentHeight, static_cast<int64_t>(box->y) + box->height));
                     return;
                 }
@@ -632,7 +627,7 @@ THTMLBox* THTMLLayout::addImageBox(const TString& name, const TString& alt, int 
     box->width = boxSide(static_cast<int64_t>(box->contentWidth) + 2 * static_cast<int64_t>(box->hspace));
     box->height = boxSide(static_cast<int64_t>(box->contentHeight) + 2 * static_cast<int64_t>(box->vspace));
     const int64_t room = static_cast<int64_t>(rightMargin) - lineStartX;
-    if (box->width > room) box->width = saturate(room);
+    if (box->width > room) box->width = saturateInt64ToInt32(room);
     box->id = id;
     placeBox(box, breakPosition);
     return box;

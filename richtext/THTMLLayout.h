@@ -340,6 +340,16 @@ private:
     int32_t closeAt_ = -1;
 
     // Drawing's and the hit tests' own steps (MarkupDrawing.cpp).
+    // The item whole, or in up to three parts around the selection.
+    void drawItem(THTMLItem& item, THTMLLine& line, Point2I origin);
+    // `count` shown characters of the item from `offset`, on the selection's fill when selected.
+    void drawItemPart(bool selected, int offset, int count, THTMLItem& item, THTMLLine& line, Point2I origin);
+    // The line whose band (y to y + height + lineSpacing) holds y; null above, below or between.
+    const THTMLLine* lineAtY(int y) const;
+    // A link's style letters with "u" added, kept for the letters they were made from, so that
+    // drawing links allocates only when the style changes.
+    TString underlineSource_;
+    TString underlinedLetters_;
 
     THTMLItem* newItem();
     void destroyItems(THTMLItem* first);

@@ -3,7 +3,9 @@
 #include "gui/shell/GuiContextTextListCtrl.h"
 #include "gui/shell/GuiMenuCtrl.h"
 #include "gui/shell/GuiPopUpMenuCtrl.h"
+#include "gui/shell/GuiTabCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
+#include "gui/shell/GuiTreeViewCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
 
 void installGuiShell() {
@@ -24,4 +26,10 @@ void installGuiShell() {
 
     // GuiPopUpMenuCtrl, the combo box, with its drop list (a "GuiContextMenuCtrl" to scripts)
     registerGuiPopUpMenuCtrl();
+
+    // GuiTabCtrl, the tab strip, and its tabs "GuiTabCtrlEntry" (no creator)
+    registerGuiTabCtrl();
+
+    // GuiTreeViewCtrl, the tree view, and its nodes "GuiTreeViewNode" (no creator)
+    registerGuiTreeViewCtrl();
 }

@@ -292,6 +292,27 @@ TEST_F(DemoData, SheetsHoldTheirPartsWhereTheDrawingTakesThem) {
     EXPECT_GT(pixelOf(*state, 60, 123).red, 200);
 }
 
+// The rich text's three list bullets: small dark marks on a transparent image, told apart by
+// their middle (the ring's is empty) and the corner of their 7 x 7 mark (only the square's).
+TEST_F(DemoData, ListBulletsAreADiscARingAndASquare) {
+    struct Case {
+        const char* name;
+        bool middleInked, cornerInked;
+    };
+    for (const Case& c : {Case{"gui_htmllist_disc.png", true, false}, Case{"gui_htmllist_circle.png", false, false},
+                          Case{"gui_htmllist_square.png", true, true}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TBitmap> bullet(loadBitmapFile(c.name));
+        ASSERT_NE(bullet, nullptr);
+        EXPECT_EQ(bullet->width, 9);
+        EXPECT_EQ(bullet->height, 9);
+        EXPECT_EQ(pixelOf(*bullet, 0, 0).alpha, 0);
+        EXPECT_EQ(pixelOf(*bullet, 1, 4).alpha, 255);
+        EXPECT_EQ(pixelOf(*bullet, 4, 4).alpha == 255, c.middleInked);
+        EXPECT_EQ(pixelOf(*bullet, 1, 1).alpha == 255, c.cornerInked);
+    }
+}
+
 // The row table beside the sheet: the fixed rows where scripts and servers expect them, every
 // other number in its 16 x 16 cell from y 352, 32 to a row, all inside the sheet.
 // "toon.wba", the default skin: its text first (a control naming the archive takes the first
