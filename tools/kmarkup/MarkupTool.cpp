@@ -151,8 +151,9 @@ void Document::layOut(const std::string& markup, int width, const std::string& f
     layout_.reflow();
 }
 
-int Document::pictureHeight() const {
-    return std::clamp(layout_.contentHeight, 1, kMaxPictureHeight);
+int Document::pictureHeight(int width) const {
+    const int tallest = std::min(kMaxPictureHeight, kMaxPicturePixels / std::max(width, 1));
+    return std::clamp(layout_.contentHeight, 1, tallest);
 }
 
 void Document::render(int width, int height) {

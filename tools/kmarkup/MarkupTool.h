@@ -15,9 +15,10 @@ constexpr const char* kDefaultFace = "DejaVu Sans";
 constexpr int kDefaultSize = 12;
 constexpr int kDefaultWidth = 480;
 // The widest layout the tool makes and the tallest picture it writes (the largest image the
-// engine makes).
+// engine makes); a picture holds at most kMaxPicturePixels (64 MB a copy), cut at the bottom.
 constexpr int kMaxWidth = 16384;
 constexpr int kMaxPictureHeight = 16384;
+constexpr int kMaxPicturePixels = 1 << 24;
 
 struct Options {
     std::string file;
@@ -44,8 +45,9 @@ public:
 
     const THTMLLayout& layout() const { return layout_; }
     THTMLLayout& layout() { return layout_; }
-    // The picture's height: the content's, at least 1 and at most kMaxPictureHeight.
-    int pictureHeight() const;
+    // The height of a picture `width` wide: the content's, at least 1, at most kMaxPictureHeight
+    // and kMaxPicturePixels / width.
+    int pictureHeight(int width) const;
 
     // White, then the document with its top-left corner at (0, 0), on the current panel, clipped
     // to width × height.

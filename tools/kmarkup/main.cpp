@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         if (std::fflush(stdout) != 0) return failWith("the listing could not be written");
     }
     if (!options.output.empty()) {
-        TDrawingPanelPixelBuffer panel(nullptr, options.width, document.pictureHeight(), 2, 0);
+        TDrawingPanelPixelBuffer panel(nullptr, options.width, document.pictureHeight(options.width), 2, 0);
         setCurrentDrawingPanel(&panel);
         document.render(panel.width, panel.height);
         setCurrentDrawingPanel(nullptr);

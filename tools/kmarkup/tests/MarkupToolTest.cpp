@@ -141,6 +141,18 @@ TEST_F(KmarkupDump, QuotesBytesThatWouldBreakTheLine) {
     EXPECT_EQ(listing.find('\t'), std::string::npos) << listing;
 }
 
+TEST_F(KmarkupDump, PictureHeightFollowsTheContentWithinItsLimits) {
+    document.layOut("a<br>b", 200, "Fixed", 10);
+    EXPECT_GT(document.layout().contentHeight, 11);
+    EXPECT_EQ(document.pictureHeight(200), document.layout().contentHeight);
+    std::string tall;
+    for (int i = 0; i < 3000; ++i) tall += "x<br>";
+    document.layOut(tall, 200, "Fixed", 10);
+    ASSERT_GT(document.layout().contentHeight, kmarkup::kMaxPictureHeight);
+    EXPECT_EQ(document.pictureHeight(200), kmarkup::kMaxPictureHeight);
+    EXPECT_EQ(document.pictureHeight(kmarkup::kMaxWidth), kmarkup::kMaxPicturePixels / kmarkup::kMaxWidth);
+}
+
 // --- the sampler on both panels -------------------------------------------------------------
 
 using namespace screen_test;
