@@ -5,8 +5,14 @@
 //   BM_GreedyWrap: a one-pass greedy wrap of the same paragraphs over the same advance table, as
 //     bench_client_wrap's reference, that breaks where the layout breaks (after the last blank that
 //     fits with the word before it) and appends its lines to a list.
-// Goal: the layout at most 2 × the greedy wrap. Both report "lines" and "allocs/line" (every malloc
-// of an iteration, per line). Each case checks its lines against the other's before timing.
+//   BM_ChatReflow: `reflow` of a 100 KB chat history through the markup parser (bold names, links,
+//     entities, colours, a smiley image in some lines; every tag allowed, as a view allows them);
+//   BM_ChatGreedyWrap: the greedy wrap above of the history's filtered bytes (`filterText`, tags
+//     stripped once before timing) over the same advance table.
+// Goals: the layout at most 2 × the greedy wrap, the chat's reflow at most 3 × its greedy wrap.
+// All report "lines" and "allocs/line" (every malloc of an iteration, per line). The prose cases
+// check their lines against each other's before timing; the chat cases, whose images and bold
+// names move the breaks, check that the reflow shows every filtered byte but the tags' blanks.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,6 +23,10 @@
 #include "bench/BenchFont.h"
 #include "bench/MallocCounting.h"
 #include "graphics/TFont.h"
+#include "gui/GuiControlProfile.h"
+#include "richtext/LayoutServices.h"
+#include "richtext/MarkupFilter.h"
+#include "richtext/MarkupTags.h"
 #include "richtext/THTMLLayout.h"
 
 namespace {
@@ -193,5 +203,155 @@ void BM_GreedyWrap(benchmark::State& state) {
     reportPerLine(state, allocationCount.load() - before, lines.count());
 }
 BENCHMARK(BM_GreedyWrap)->Unit(benchmark::kMicrosecond);
+
+// --- the chat history through the parser -----------------------------------------------------
+
+// Lines of chat as a server sends them: a bold name, words, now and then an entity, a link, a
+// coloured word or a smiley, until the history has kTextBytes.
+const std::string& chatHistory() {
+    static const std::string text = [] {
+        static const char* const names[] = {"Ayla", "Borin", "Cress", "Dunmore", "Eskel", "Fenna"};
+        static const char* const colours[] = {"red", "#20a040", "Indigo", "#ff8000"};
+        std::string out;
+        unsigned state = 777;
+        auto next = [&state] {
+            state = state * 1103515245u + 12345u;
+            return state >> 16;
+        };
+        while (static_cast<int>(out.size()) < kTextBytes) {
+            out += "<b>";
+            out += names[next() % 6];
+            out += ":</b> ";
+            const int words = 3 + static_cast<int>(next() % 25);
+            for (int w = 0; w < words; ++w) {
+                const unsigned pick = next() % 40;
+                if (pick == 0) {
+                    out += "<a href=http://example.org/page";
+                    out += std::to_string(next() % 100);
+                    out += ">a page</a>";
+                } else if (pick == 1) {
+                    out += "&amp;";
+                } else if (pick == 2) {
+                    out += "&lt;3";
+                } else if (pick == 3) {
+                    out += "<font color=";
+                    out += colours[next() % 4];
+                    out += ">loud</font>";
+                } else if (pick == 4 && next() % 4 == 0) {
+                    out += "<img src=smile.png>";
+                } else {
+                    const int letters = 2 + static_cast<int>(next() % 8);
+                    for (int i = 0; i < letters; ++i) out += static_cast<char>('a' + next() % 26);
+                }
+                out += w + 1 < words ? " " : "\n";
+            }
+        }
+        return out;
+    }();
+    return text;
+}
+
+Point2I smileySize(const TString&) {
+    return {16, 16};
+}
+
+struct ChatView {
+    GuiControlProfile profile;
+    TStringList allowed;
+    THTMLLayout layout;
+
+    ChatView() {
+        richTextLayoutServices().imageSize = smileySize;
+        profile.fontType = kFace;
+        profile.fontSize = kSize;
+        allowed = *richtext::getTagNames();
+        layout.setProfile(&profile);
+        layout.setTagFilter(true, &allowed);
+        const std::string& text = chatHistory();
+        layout.setText(text.data(), static_cast<int>(text.size()));
+        layout.setExtent({kWidth, 0});
+    }
+    void reflow() {
+        layout.markDirty();
+        layout.reflow();
+    }
+};
+
+const std::string& filteredChat() {
+    static const std::string text = [] {
+        const std::string& chat = chatHistory();
+        const TString plain = richtext::filterText(chat.data(), static_cast<int>(chat.size()), false, true);
+        return std::string(plain.text(), static_cast<size_t>(plain.length()));
+    }();
+    return text;
+}
+
+// The bytes the reflow shows but blanks, against the filtered text's but blanks and entities,
+// whose replacements are one byte each here.
+bool showsTheFilteredText(const THTMLLayout& layout) {
+    size_t shown = 0;
+    for (const THTMLLine* line = layout.lines; line; line = line->next) {
+        for (const THTMLItem* item = line->items; item; item = item->next) {
+            const char* bytes = item->shownCharacters();
+            for (int i = 0; i < item->shownLength(); ++i) shown += bytes[i] != ' ';
+        }
+    }
+    size_t filtered = 0;
+    const std::string& text = filteredChat();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            const size_t end = text.find(';', i);
+            i = end == std::string::npos ? i : end;
+            ++filtered;
+        } else {
+            filtered += text[i] != ' ' && text[i] != '\n';
+        }
+    }
+    return shown == filtered;
+}
+
+void reportChat(benchmark::State& state, long allocations, int lines) {
+    state.counters["lines"] = lines;
+    state.counters["allocs/line"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations()) / (lines ? lines : 1);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(chatHistory().size()));
+}
+
+void BM_ChatReflow(benchmark::State& state) {
+    installEngineWithBenchFont();
+    ChatView view;
+    view.reflow();
+    if (!view.layout.lines || !showsTheFilteredText(view.layout)) {
+        state.SkipWithError("the reflow does not show the filtered text");
+        return;
+    }
+    const long before = allocationCount.load();
+    for (auto _ : state) {
+        view.reflow();
+        benchmark::DoNotOptimize(view.layout.lines);
+    }
+    reportChat(state, allocationCount.load() - before, view.layout.lineCount());
+}
+BENCHMARK(BM_ChatReflow)->Unit(benchmark::kMicrosecond);
+
+void BM_ChatGreedyWrap(benchmark::State& state) {
+    installEngineWithBenchFont();
+    const int32_t* advances = getFontCharWidths(kFace, kSize, "");
+    if (!advances) {
+        state.SkipWithError("the font did not load");
+        return;
+    }
+    const std::string& text = filteredChat();
+    TStringList lines;
+    greedyWrap(lines, text, advances, kWidth);
+    const long before = allocationCount.load();
+    for (auto _ : state) {
+        lines.clear();
+        greedyWrap(lines, text, advances, kWidth);
+        benchmark::DoNotOptimize(lines.count());
+    }
+    reportChat(state, allocationCount.load() - before, lines.count());
+}
+BENCHMARK(BM_ChatGreedyWrap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
