@@ -44,6 +44,7 @@
 #include "base/FileUpdates.h"
 #include "display/TDrawingPanel.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/GuiFuzzing.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
@@ -67,13 +68,7 @@ constexpr int kMaxSteps = 300;
 constexpr int kPieces = 24;
 constexpr int kPieceSide = 6;
 
-class FuzzClock : public ClockSource {
-public:
-    double absoluteTime() override { return now; }
-    int64_t unixTime() override { return int64_t(now + kUnixTimeOf2001); }
-    double now = 0;
-};
-FuzzClock fuzzClock;
+using gui_fuzzing::fuzzClock;
 
 const char* const kSkinText =
     "[Tabs]\nImage=tabfuzz_tabs.png\nFrameCount=5\nLeftWidth=3\nRightWidth=3\nTopHeight=3\nBottomHeight=3\n"
@@ -106,17 +101,10 @@ TBitmap* loadAnyImage(const TString& name) {
 }
 
 TNativeValue callMethod(GuiTabCtrl* strip, const char* name, std::vector<TNativeValue> args) {
-    TScriptProperty* method = GuiTabCtrl::table()->findProperty(TString(name));
-    if (!method || !method->function) fuzz_support::fail("a strip method is missing", name);
-    args.insert(args.begin(), TNativeValue::ofObject(strip));
-    return method->function(std::span<const TNativeValue>(args.data(), args.size()));
+    return gui_fuzzing::callScriptMethod(GuiTabCtrl::table(), strip, name, std::move(args));
 }
 
-TScriptProperty* property(TProperties* table, const char* name) {
-    TScriptProperty* found = table->findProperty(TString(name));
-    if (!found) fuzz_support::fail("a property is missing", name);
-    return found;
-}
+using gui_fuzzing::scriptProperty;
 
 std::string describe(GuiTabCtrl* strip) {
     return "tabs " + std::to_string(strip->rowCount()) + " selected " + std::to_string(strip->selectedRow) +
@@ -192,7 +180,7 @@ void tabMember(GuiTabCtrl* strip, fuzz_support::ByteReader& in) {
     TProperties* table = GuiTabCtrlEntry::table();
     if (member == 3) {
         const TString text = in.text();
-        TScriptProperty* method = property(table, "setText");
+        TScriptProperty* method = scriptProperty(table, "setText");
         if (tab && method->function) {
             std::vector<TNativeValue> args{TNativeValue::ofObject(tab), TNativeValue::ofText(text)};
             method->function(std::span<const TNativeValue>(args.data(), args.size()));
@@ -201,7 +189,7 @@ void tabMember(GuiTabCtrl* strip, fuzz_support::ByteReader& in) {
     }
     static const char* const names[] = {"text", "hint", "id"};
     const TString value = member == 2 ? TString(int(in.int32())) : in.text();
-    if (tab) property(table, names[member])->writeString(tab, value);
+    if (tab) scriptProperty(table, names[member])->writeString(tab, value);
 }
 
 void reads(GuiTabCtrl* strip, fuzz_support::ByteReader& in) {
@@ -223,9 +211,9 @@ void reads(GuiTabCtrl* strip, fuzz_support::ByteReader& in) {
     callMethod(strip, "isIdSelected", {id});
     for (const char* name :
          {"tabwidth", "leveling", "overlapwidth", "maxvisibletabs", "iconWidth", "iconHeight"}) {
-        property(GuiTabCtrl::table(), name)->readString(strip);
+        scriptProperty(GuiTabCtrl::table(), name)->readString(strip);
     }
-    if (property(GuiTabCtrl::table(), "selected")->readObject(strip) != strip->getSelectedTab())
+    if (scriptProperty(GuiTabCtrl::table(), "selected")->readObject(strip) != strip->getSelectedTab())
         fuzz_support::fail("\"selected\" is not the selected tab", describe(strip));
 }
 
@@ -299,7 +287,7 @@ void step(Scene& scene, fuzz_support::ByteReader& in) {
         case 11: {
             static const char* const names[] = {"tabwidth", "leveling", "overlapwidth"};
             const int which = in.byte() % 3;
-            property(GuiTabCtrl::table(), names[which])->writeString(strip, TString(int(in.int32())));
+            scriptProperty(GuiTabCtrl::table(), names[which])->writeString(strip, TString(int(in.int32())));
             break;
         }
         case 12:
@@ -381,20 +369,10 @@ KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GuiControlProfile* profile = [] {
-        fuzz_support::scratchFolder();
-        installEngine();
-        setClockSource(&fuzzClock);
-        setImageLoader(loadAnyImage);
-        auto* panel = new TDrawingPanelPixelBuffer(nullptr, kWidth, kHeight, 2, 0);
-        setCurrentDrawingPanel(panel);
-        auto* made = new GuiControlProfile(TString("TabStripFuzzProfile"));
-        made->modal = true;
-        made->fontType = "Arial";
-        made->fontSize = 12;
-        made->fontColors[0] = {10, 20, 30, 255};
+        gui_fuzzing::setUpGuiWorld(kWidth, kHeight, loadAnyImage);
+        GuiControlProfile* made = gui_fuzzing::newFuzzProfile("TabStripFuzzProfile");
         made->fontColors[1] = {200, 20, 30, 255};
         made->fontColors[2] = {90, 90, 90, 255};
-        if (currentUniverse) currentUniverse->addObject(made);
         return made;
     }();
     static TGUIStyle* skin = [] {
@@ -416,14 +394,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Scene scene;
     scene.skin = skin;
-    scene.canvas = new GuiCanvas(nullptr);
-    scene.canvas->pin();
-    scene.canvas->resize({0, 0}, {kWidth, kHeight});
-    auto* content = new GuiControl(TString());
-    content->bounds = {0, 0, kWidth, kHeight};
-    content->clientBounds = {0, 0, kWidth, kHeight};
-    content->setProfile(profile);
-    scene.canvas->setContentControl(content);
+    const gui_fuzzing::Screen screen = gui_fuzzing::newScreen(kWidth, kHeight, profile);
+    scene.canvas = screen.canvas;
+    GuiControl* content = screen.content;
     scene.strip = new GuiTabCtrl(TString());
     scene.strip->bounds = {5, 5, 150, 30};
     scene.strip->clientBounds = {0, 0, 150, 30};
@@ -437,7 +410,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     draw(scene.canvas);
     scene.strip->setStyle(nullptr);
-    scene.canvas->unpin();
-    delete scene.canvas;
+    gui_fuzzing::endScreen(scene.canvas);
     return 0;
 }

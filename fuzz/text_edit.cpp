@@ -53,6 +53,7 @@
 #include "client/hooks.h"
 #include "client/settings/InputEvent.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/GuiFuzzing.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
@@ -79,14 +80,7 @@ constexpr int kHeight = 100;
 constexpr int kMaxSteps = 400;
 const int kLimits[] = {255, 0, 1, 5, 16, -1, 1000, 300};
 
-// The clock every engine clock reads while the target runs; the input moves it.
-class FuzzClock : public ClockSource {
-public:
-    double absoluteTime() override { return now; }
-    int64_t unixTime() override { return int64_t(now + kUnixTimeOf2001); }
-    double now = 0;
-};
-FuzzClock fuzzClock;
+using gui_fuzzing::fuzzClock;
 
 // The main window, for its clipboard: a plain text.
 class ClipboardWindow : public TWindow {
@@ -389,14 +383,9 @@ KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GuiControlProfile* profile = [] {
-        fuzz_support::scratchFolder();
-        installEngine();
-        setClockSource(&fuzzClock);
-        setImageLoader(loadAnyImage);
+        gui_fuzzing::setUpGuiWorld(kWidth, kHeight, loadAnyImage);
         window = new ClipboardWindow;
         setMainWindow(window);
-        auto* panel = new TDrawingPanelPixelBuffer(nullptr, kWidth, kHeight, 2, 0);
-        setCurrentDrawingPanel(panel);
         ShellHooks& shell = shellHooks();
         shell.setVirtualKeyboardControl = [](GuiControl* control) { keyboardTarget = control; };
         shell.openVirtualKeyboard = [](const TString&, const TString&) {};

@@ -52,6 +52,7 @@
 
 #include "base/Clock.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/GuiFuzzing.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
@@ -75,44 +76,15 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 constexpr int kMaxSteps = 300;
 
-class FuzzClock : public ClockSource {
-public:
-    double absoluteTime() override { return now; }
-    int64_t unixTime() override { return int64_t(now + kUnixTimeOf2001); }
-    double now = 0;
-};
-FuzzClock fuzzClock;
+using gui_fuzzing::fuzzClock;
 
 // Every image a plain 24 x 8 image, "pieces.png" three pieces between magenta separators.
-TBitmap* loadAnyImage(const TString& name) {
-    if (!(name == "pieces.png")) return new TBitmap(24, 8, false, 3);
-    constexpr int width = 3 * 6 + 2, height = 8;
-    auto* bitmap = new TBitmap(width, height, false, 3);
-    uint8_t* pixels = bitmap->data + bitmap->levelOffsets[0];
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool separator = y == 0 || y == height - 1 || x == 6 || x == 13;
-            uint8_t* p = pixels + (size_t(y) * width + x) * bitmap->bytesPerPixel;
-            p[0] = separator ? 0xff : uint8_t(x * 10);
-            p[1] = separator ? 0x00 : 0x40;
-            p[2] = separator ? 0xff : 0x60;
-            if (bitmap->bytesPerPixel == 4) p[3] = 0xff;
-        }
-    }
-    return bitmap;
-}
-
 TNativeValue callMethod(GuiTextListCtrl* list, const char* name, std::vector<TNativeValue> args) {
-    TScriptProperty* method = GuiTextListCtrl::table()->findProperty(TString(name));
-    if (!method || !method->function) fuzz_support::fail("a list method is missing", name);
-    args.insert(args.begin(), TNativeValue::ofObject(list));
-    return method->function(std::span<const TNativeValue>(args.data(), args.size()));
+    return gui_fuzzing::callScriptMethod(GuiTextListCtrl::table(), list, name, std::move(args));
 }
 
 void writeProperty(TKelnoVar* object, TProperties* table, const char* name, const TString& value) {
-    TScriptProperty* property = table->findProperty(TString(name));
-    if (!property) fuzz_support::fail("a property is missing", name);
-    property->writeString(object, value);
+    gui_fuzzing::writeScriptProperty(object, table, name, value);
 }
 
 std::string describe(GuiTextListCtrl* list) {
@@ -468,20 +440,10 @@ KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GuiControlProfile* profile = [] {
-        fuzz_support::scratchFolder();
-        installEngine();
-        setClockSource(&fuzzClock);
-        setImageLoader(loadAnyImage);
-        auto* panel = new TDrawingPanelPixelBuffer(nullptr, kWidth, kHeight, 2, 0);
-        setCurrentDrawingPanel(panel);
-        auto* made = new GuiControlProfile(TString("TextListFuzzProfile"));
-        made->modal = true;
-        made->fontType = "Arial";
-        made->fontSize = 12;
-        made->fontColors[0] = {10, 20, 30, 255};
+        gui_fuzzing::setUpGuiWorld(kWidth, kHeight, gui_fuzzing::loadPiecesOrPlain);
+        GuiControlProfile* made = gui_fuzzing::newFuzzProfile("TextListFuzzProfile");
         made->fillColorHL = {0, 0, 200, 255};
         made->fillColorNA = {0, 200, 0, 255};
-        if (currentUniverse) currentUniverse->addObject(made);
         return made;
     }();
 
@@ -491,14 +453,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzClock.now = getStartTime() + 1.0;
     Draw_Clip(0, 0, kWidth, kHeight);
 
-    auto* canvas = new GuiCanvas(nullptr);
-    canvas->pin();
-    canvas->resize({0, 0}, {kWidth, kHeight});
-    auto* content = new GuiControl(TString());
-    content->bounds = {0, 0, kWidth, kHeight};
-    content->clientBounds = {0, 0, kWidth, kHeight};
-    content->setProfile(profile);
-    canvas->setContentControl(content);
+    const gui_fuzzing::Screen screen = gui_fuzzing::newScreen(kWidth, kHeight, profile);
+    GuiCanvas* canvas = screen.canvas;
+    GuiControl* content = screen.content;
     auto* scroll = new GuiScrollCtrl(TString());
     scroll->bounds = {5, 5, 140, 100};
     scroll->clientBounds = {0, 0, 140, 100};
@@ -520,7 +477,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkList(list);
     }
     draw(canvas);
-    canvas->unpin();
-    delete canvas;
+    gui_fuzzing::endScreen(canvas);
     return 0;
 }

@@ -45,6 +45,7 @@
 
 #include "base/TList.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/GuiFuzzing.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
@@ -70,30 +71,8 @@ constexpr int kMaxSteps = 300;
 // Arrays and variables make many nodes per step: beyond this many, adds are skipped.
 constexpr size_t kMaxNodes = 20000;
 
-// Every image a plain 24 x 8 image, "pieces.png" three pieces between magenta separators.
-TBitmap* loadAnyImage(const TString& name) {
-    if (!(name == "pieces.png")) return new TBitmap(24, 8, false, 3);
-    constexpr int width = 3 * 6 + 2, height = 8;
-    auto* bitmap = new TBitmap(width, height, false, 3);
-    uint8_t* pixels = bitmap->data + bitmap->levelOffsets[0];
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool separator = y == 0 || y == height - 1 || x == 6 || x == 13;
-            uint8_t* p = pixels + (size_t(y) * width + x) * bitmap->bytesPerPixel;
-            p[0] = separator ? 0xff : uint8_t(x * 10);
-            p[1] = separator ? 0x00 : 0x40;
-            p[2] = separator ? 0xff : 0x60;
-            if (bitmap->bytesPerPixel == 4) p[3] = 0xff;
-        }
-    }
-    return bitmap;
-}
-
 TNativeValue callOn(TKelnoVar* object, TProperties* table, const char* name, std::vector<TNativeValue> args) {
-    TScriptProperty* method = table->findProperty(TString(name));
-    if (!method || !method->function) fuzz_support::fail("a method is missing", name);
-    args.insert(args.begin(), TNativeValue::ofObject(object));
-    return method->function(std::span<const TNativeValue>(args.data(), args.size()));
+    return gui_fuzzing::callScriptMethod(table, object, name, std::move(args));
 }
 
 TNativeValue callNode(GuiTreeViewNode* node, const char* name, std::vector<TNativeValue> args) {
@@ -105,9 +84,7 @@ TNativeValue callTree(GuiTreeViewCtrl* tree, const char* name, std::vector<TNati
 }
 
 void writeProperty(TKelnoVar* object, TProperties* table, const char* name, const TString& value) {
-    TScriptProperty* property = table->findProperty(TString(name));
-    if (!property) fuzz_support::fail("a property is missing", name);
-    property->writeString(object, value);
+    gui_fuzzing::writeScriptProperty(object, table, name, value);
 }
 
 // Every node in pre-order, the root first, without recursion.
@@ -430,20 +407,11 @@ KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GuiControlProfile* profile = [] {
-        fuzz_support::scratchFolder();
-        installEngine();
-        setImageLoader(loadAnyImage);
-        auto* panel = new TDrawingPanelPixelBuffer(nullptr, kWidth, kHeight, 2, 0);
-        setCurrentDrawingPanel(panel);
-        auto* made = new GuiControlProfile(TString("TreeFuzzProfile"));
-        made->modal = true;
-        made->fontType = "Arial";
-        made->fontSize = 12;
-        made->fontColors[0] = {10, 20, 30, 255};
+        gui_fuzzing::setUpGuiWorld(kWidth, kHeight, gui_fuzzing::loadPiecesOrPlain);
+        GuiControlProfile* made = gui_fuzzing::newFuzzProfile("TreeFuzzProfile");
         made->fillColor = {200, 0, 0, 255};
         made->fillColorHL = {0, 0, 200, 255};
         made->fillColorNA = {0, 200, 0, 255};
-        if (currentUniverse) currentUniverse->addObject(made);
         return made;
     }();
 
@@ -452,14 +420,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     profile->setBitmap(TString((settings & 8) != 0 ? "pieces.png" : ""));
     Draw_Clip(0, 0, kWidth, kHeight);
 
-    auto* canvas = new GuiCanvas(nullptr);
-    canvas->pin();
-    canvas->resize({0, 0}, {kWidth, kHeight});
-    auto* content = new GuiControl(TString());
-    content->bounds = {0, 0, kWidth, kHeight};
-    content->clientBounds = {0, 0, kWidth, kHeight};
-    content->setProfile(profile);
-    canvas->setContentControl(content);
+    const gui_fuzzing::Screen screen = gui_fuzzing::newScreen(kWidth, kHeight, profile);
+    GuiCanvas* canvas = screen.canvas;
+    GuiControl* content = screen.content;
     auto* scroll = new GuiScrollCtrl(TString());
     scroll->bounds = {5, 5, 140, 100};
     scroll->clientBounds = {0, 0, 140, 100};
@@ -478,7 +441,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkTree(tree);
     }
     draw(canvas);
-    canvas->unpin();
-    delete canvas;
+    gui_fuzzing::endScreen(canvas);
     return 0;
 }
