@@ -5,6 +5,7 @@
 #include <span>
 
 #include "gui/GuiControlProfile.h"
+#include "gui/shell/ShellScriptTables.h"
 #include "gui/shell/GuiTextListCtrl.h"
 #include "script/ScriptNative.h"
 #include "script/TObjectCreator.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+using shell_tables::profileOf;
 using Args = std::span<const TNativeValue>;
 
 GuiTextListEntry* entryOf(TKelnoVar* o) {
@@ -33,27 +35,6 @@ GuiTextListCtrl* listArg(Args args, size_t needed) {
 GuiTextListCtrl* openList(Args args, size_t needed) {
     GuiTextListCtrl* c = listArg(args, needed);
     return c && !c->scriptAccessRestricted ? c : nullptr;
-}
-
-// A profile object, or the profile a reference names; anything else gives null.
-GuiControlProfile* profileOf(TKelnoVar* value) {
-    if (!value) return nullptr;
-    if (auto* profile = dynamic_cast<GuiControlProfile*>(value)) return profile;
-    return dynamic_cast<GuiControlProfile*>(value->readObject());
-}
-
-// The index of the name or of its decimal text; -1 when the text is neither.
-template <size_t N>
-int settingIndex(const TString& text, const char* const (&names)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-        if (text == TString(int(i)) || text == names[i]) return int(i);
-    }
-    return -1;
-}
-
-template <size_t N>
-TString settingName(int32_t index, const char* const (&names)[N]) {
-    return index >= 0 && size_t(index) < N ? TString(names[index]) : TString();
 }
 
 // --- entry ---------------------------------------------------------------------------------------
@@ -253,26 +234,6 @@ TNativeValue sortMethod(Args args) {
     return {};
 }
 
-#define LIST_BOOL(field)                                                               \
-    [](TKelnoVar* o) -> bool {                                                         \
-        GuiTextListCtrl* c = listOf(o);                                                \
-        return c && c->field;                                                          \
-    },                                                                                 \
-        [](TKelnoVar* o, bool v) {                                                     \
-            if (GuiTextListCtrl* c = listOf(o)) c->field = v;                          \
-        }
-
-#define LIST_SETTING(field, names)                                                     \
-    [](TKelnoVar* o) -> TString {                                                      \
-        GuiTextListCtrl* c = listOf(o);                                                \
-        return c ? settingName(c->field, names) : TString();                           \
-    },                                                                                 \
-        [](TKelnoVar* o, const TString& v) {                                           \
-            GuiTextListCtrl* c = listOf(o);                                            \
-            const int index = settingIndex(v, names);                                  \
-            if (c && index >= 0) c->field = index;                                     \
-        }
-
 }  // namespace
 
 TProperties* GuiTextListEntry::table() {
@@ -339,7 +300,7 @@ TProperties* GuiTextListCtrl::table() {
     static TProperties* const instance = [] {
         auto* t = new TProperties("GuiTextListCtrl", "GuiArrayCtrl");
         t->writesAllowed = 1;
-        t->addProperty("clipColumnText", 'b', LIST_BOOL(clipColumnText));
+        t->addProperty("clipColumnText", 'b', SHELL_CONTROL_BOOL(GuiTextListCtrl, clipColumnText));
         // No layout and no redraw: the next row change lays the list out with them.
         t->addProperty(
             "columns", 's',
@@ -350,9 +311,9 @@ TProperties* GuiTextListCtrl::table() {
             [](TKelnoVar* o, const TString& v) {
                 if (GuiTextListCtrl* c = listOf(o)) c->setColumnsText(v);
             });
-        t->addProperty("enumerate", 'b', LIST_BOOL(enumerate));
-        t->addProperty("fitParentWidth", 'b', LIST_BOOL(fitParentWidth));
-        t->addProperty("groupSortOrder", 's', LIST_SETTING(groupSortOrder, textListSortOrderNames));
+        t->addProperty("enumerate", 'b', SHELL_CONTROL_BOOL(GuiTextListCtrl, enumerate));
+        t->addProperty("fitParentWidth", 'b', SHELL_CONTROL_BOOL(GuiTextListCtrl, fitParentWidth));
+        t->addProperty("groupSortOrder", 's', SHELL_CONTROL_SETTING(GuiTextListCtrl, groupSortOrder, textListSortOrderNames));
         t->addProperty(
             "iconWidth", 'i',
             [](TKelnoVar* o) -> int {
@@ -367,7 +328,7 @@ TProperties* GuiTextListCtrl::table() {
                 return c ? c->iconHeight : 0;
             },
             nullptr);
-        t->addProperty("resizeCell", 'b', LIST_BOOL(resizeCell));
+        t->addProperty("resizeCell", 'b', SHELL_CONTROL_BOOL(GuiTextListCtrl, resizeCell));
         t->addProperty(
             "selected", 'o',
             [](TKelnoVar* o) -> TKelnoVar* {
@@ -400,8 +361,8 @@ TProperties* GuiTextListCtrl::table() {
             [](TKelnoVar* o, int v) {
                 if (GuiTextListCtrl* c = listOf(o)) c->sortColumn = v;
             });
-        t->addProperty("sortMode", 's', LIST_SETTING(sortMode, textListSortModeNames));
-        t->addProperty("sortOrder", 's', LIST_SETTING(sortOrder, textListSortOrderNames));
+        t->addProperty("sortMode", 's', SHELL_CONTROL_SETTING(GuiTextListCtrl, sortMode, textListSortModeNames));
+        t->addProperty("sortOrder", 's', SHELL_CONTROL_SETTING(GuiTextListCtrl, sortOrder, textListSortOrderNames));
 
         t->addMethod("addRow", 'o', "is", addRowMethod);
         t->addMethod("clearRows", 'v', "", clearRowsMethod);

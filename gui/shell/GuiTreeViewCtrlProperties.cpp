@@ -5,6 +5,7 @@
 
 #include "base/TList.h"
 #include "gui/GuiControlProfile.h"
+#include "gui/shell/ShellScriptTables.h"
 #include "gui/shell/GuiTreeViewCtrl.h"
 #include "gui/shell/GuiTreeViewNode.h"
 #include "script/ScriptNative.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+using shell_tables::profileOf;
 using Args = std::span<const TNativeValue>;
 
 // The tree's table: its own entries, then those of the joined root's.
@@ -48,27 +50,6 @@ GuiTreeViewCtrl* treeArg(Args args, size_t needed) {
 // The first character of the text; "/" for an empty one.
 char separatorOf(const TString& text) {
     return text.isEmpty() ? '/' : text.charAt(0);
-}
-
-// A profile object, or the profile a reference names; anything else gives null.
-GuiControlProfile* profileOf(TKelnoVar* value) {
-    if (!value) return nullptr;
-    if (auto* profile = dynamic_cast<GuiControlProfile*>(value)) return profile;
-    return dynamic_cast<GuiControlProfile*>(value->readObject());
-}
-
-// The index of the name or of its decimal text; -1 when the text is neither.
-template <size_t N>
-int settingIndex(const TString& text, const char* const (&names)[N]) {
-    for (size_t i = 0; i < N; ++i) {
-        if (text == TString(int(i)) || text == names[i]) return int(i);
-    }
-    return -1;
-}
-
-template <size_t N>
-TString settingName(int32_t index, const char* const (&names)[N]) {
-    return index >= 0 && size_t(index) < N ? TString(names[index]) : TString();
 }
 
 // --- node ----------------------------------------------------------------------------------------
@@ -176,26 +157,6 @@ TNativeValue sortMethod(Args args) {
     if (GuiTreeViewCtrl* t = treeArg(args, 1)) t->sortNodes();
     return {};
 }
-
-#define TREE_BOOL(field)                                      \
-    [](TKelnoVar* o) -> bool {                                \
-        GuiTreeViewCtrl* t = treeOf(o);                       \
-        return t && t->field;                                 \
-    },                                                        \
-        [](TKelnoVar* o, bool v) {                            \
-            if (GuiTreeViewCtrl* t = treeOf(o)) t->field = v; \
-        }
-
-#define TREE_SETTING(field, names)                           \
-    [](TKelnoVar* o) -> TString {                            \
-        GuiTreeViewCtrl* t = treeOf(o);                      \
-        return t ? settingName(t->field, names) : TString(); \
-    },                                                       \
-        [](TKelnoVar* o, const TString& v) {                 \
-            GuiTreeViewCtrl* t = treeOf(o);                  \
-            const int index = settingIndex(v, names);        \
-            if (t && index >= 0) t->field = index;           \
-        }
 
 }  // namespace
 
@@ -313,7 +274,7 @@ TProperties* GuiTreeViewCtrl::table() {
             [](TKelnoVar* o, int v) {
                 if (GuiTreeViewCtrl* c = treeOf(o)) c->setBoxWidth(v);
             });
-        t->addProperty("clipColumnText", 'b', TREE_BOOL(clipColumnText));
+        t->addProperty("clipColumnText", 'b', SHELL_CONTROL_BOOL(GuiTreeViewCtrl, clipColumnText));
         t->addProperty(
             "columns", 's',
             [](TKelnoVar* o) -> TString {
@@ -323,7 +284,7 @@ TProperties* GuiTreeViewCtrl::table() {
             [](TKelnoVar* o, const TString& v) {
                 if (GuiTreeViewCtrl* c = treeOf(o)) c->setColumnsText(v);
             });
-        t->addProperty("expandOnDoubleclick", 'b', TREE_BOOL(expandOnDoubleclick));
+        t->addProperty("expandOnDoubleclick", 'b', SHELL_CONTROL_BOOL(GuiTreeViewCtrl, expandOnDoubleclick));
         t->addProperty(
             "firstLineVisible", 'b',
             [](TKelnoVar* o) -> bool {
@@ -333,8 +294,8 @@ TProperties* GuiTreeViewCtrl::table() {
             [](TKelnoVar* o, bool v) {
                 if (GuiTreeViewCtrl* c = treeOf(o)) c->setFirstLineVisible(v);
             });
-        t->addProperty("fitParentWidth", 'b', TREE_BOOL(fitParentWidth));
-        t->addProperty("groupSortOrder", 's', TREE_SETTING(groupSortOrder, treeSortOrderNames));
+        t->addProperty("fitParentWidth", 'b', SHELL_CONTROL_BOOL(GuiTreeViewCtrl, fitParentWidth));
+        t->addProperty("groupSortOrder", 's', SHELL_CONTROL_SETTING(GuiTreeViewCtrl, groupSortOrder, treeSortOrderNames));
         t->addProperty(
             "nodes", 'o',
             [](TKelnoVar* o) -> TKelnoVar* {
@@ -342,8 +303,8 @@ TProperties* GuiTreeViewCtrl::table() {
                 return c ? c->getRootNode()->nodesVar() : nullptr;
             },
             nullptr);
-        t->addProperty("sortMode", 's', TREE_SETTING(sortMode, treeSortModeNames));
-        t->addProperty("sortOrder", 's', TREE_SETTING(sortOrder, treeSortOrderNames));
+        t->addProperty("sortMode", 's', SHELL_CONTROL_SETTING(GuiTreeViewCtrl, sortMode, treeSortModeNames));
+        t->addProperty("sortOrder", 's', SHELL_CONTROL_SETTING(GuiTreeViewCtrl, sortOrder, treeSortOrderNames));
         t->addProperty(
             "statusWidth", 'i',
             [](TKelnoVar* o) -> int {
