@@ -25,6 +25,7 @@
 #include "base/TList.h"
 #include "base/TString.h"
 #include "gui/controls/GuiArrayCtrl.h"
+#include "gui/shell/ProfileFontKey.h"
 #include "vm/TVarHandle.h"
 
 class GuiControlProfile;
@@ -186,28 +187,17 @@ private:
     // holds for this profile and these columns.
     int32_t widestRowWidth(GuiControlProfile* profile);
     void forgetWidest() { widestValid = false; }
-    bool widestKeyMatches(GuiControlProfile* profile) const;
     void releaseRow(GuiTextListEntry* row);
     // The icon area of grid row r marked for drawing.
     void invalidateIcon(int row);
 
     // The profile's text height, kept for the font it was measured in.
-    int32_t textHeightOf(GuiControlProfile* profile);
-
-    bool heightValid = false;
-    int32_t textHeight = 0;
-    GuiControlProfile* heightProfile = nullptr;
-    TString heightFace;
-    int32_t heightSize = 0;
-    TString heightStyle;
+    KeptTextHeight textHeight;
     // The kept widest row and what it was measured with.
     bool widestValid = false;
     int32_t widestWidth = 1;
     GuiTextListEntry* widestRow = nullptr;
-    GuiControlProfile* widestProfile = nullptr;
-    TString widestFace;
-    int32_t widestSize = 0;
-    TString widestStyle;
+    ProfileFontKey widestFont;
 };
 
 // The creator of the type name "GuiTextListCtrl".

@@ -73,7 +73,7 @@ int32_t GuiTextListCtrl::getRowWidth(const TString& text) {
 }
 
 int32_t GuiTextListCtrl::widestRowWidth(GuiControlProfile* profile) {
-    if (widestValid && widestKeyMatches(profile)) return widestWidth;
+    if (widestValid && widestFont.matches(profile)) return widestWidth;
     widestWidth = 1;
     widestRow = nullptr;
     for (int i = 0; i < rows.count(); ++i) {
@@ -85,10 +85,7 @@ int32_t GuiTextListCtrl::widestRowWidth(GuiControlProfile* profile) {
         }
     }
     widestValid = true;
-    widestProfile = profile;
-    widestFace = profile->fontType;
-    widestSize = profile->fontSize;
-    widestStyle = profile->fontStyle;
+    widestFont.set(profile);
     return widestWidth;
 }
 
@@ -97,7 +94,7 @@ void GuiTextListCtrl::rowTextChanged(GuiTextListEntry* row) {
     GuiControlProfile* profile = getProfile();
     // A list that follows its parent's width measures nothing; were it measured later, it would
     // measure every row then.
-    if ((gridSize.x == 1 && fitParentWidth) || !profile || !widestKeyMatches(profile)) {
+    if ((gridSize.x == 1 && fitParentWidth) || !profile || !widestFont.matches(profile)) {
         forgetWidest();
         return;
     }
@@ -108,26 +105,6 @@ void GuiTextListCtrl::rowTextChanged(GuiTextListEntry* row) {
     } else if (row == widestRow && width < widestWidth) {
         forgetWidest();
     }
-}
-
-int32_t GuiTextListCtrl::textHeightOf(GuiControlProfile* profile) {
-    // Every row change lays the list out again: the font is looked up once per font.
-    if (!heightValid || !(heightProfile == profile && heightFace == profile->fontType &&
-                          heightSize == profile->fontSize && heightStyle == profile->fontStyle)) {
-        textHeight = profile->getTextHeight();
-        // A font that is not ready yet measures 0: asked again next time.
-        heightValid = textHeight > 0;
-        heightProfile = profile;
-        heightFace = profile->fontType;
-        heightSize = profile->fontSize;
-        heightStyle = profile->fontStyle;
-    }
-    return textHeight;
-}
-
-bool GuiTextListCtrl::widestKeyMatches(GuiControlProfile* profile) const {
-    return widestProfile == profile && widestFace == profile->fontType && widestSize == profile->fontSize &&
-           widestStyle == profile->fontStyle;
 }
 
 void GuiTextListCtrl::setGridSize(Point2I size) {
@@ -141,7 +118,7 @@ void GuiTextListCtrl::setGridSize(Point2I size) {
     } else {
         cellSize.x = saturateInt32(int64_t(widestRowWidth(profile)) + iconWidth + kCellPadding);
     }
-    cellSize.y = saturateInt32(int64_t(std::max(iconHeight, textHeightOf(profile))) + profile->lineSpacing);
+    cellSize.y = saturateInt32(int64_t(std::max(iconHeight, textHeight.of(profile))) + profile->lineSpacing);
     resize(getPosition(), {saturateInt32(int64_t(headerSize.x) + int64_t(cellSize.x) * gridSize.x),
                            saturateInt32(int64_t(headerSize.y) + int64_t(cellSize.y) * gridSize.y)});
 }

@@ -170,13 +170,8 @@ int32_t GuiTreeViewCtrl::getRowWidth(const GuiTreeViewNode* node) {
     return saturateInt32(width);
 }
 
-bool GuiTreeViewCtrl::fontKeyMatches(GuiControlProfile* profile) const {
-    return widestProfile == profile && widestFace == profile->fontType && widestSize == profile->fontSize &&
-           widestStyle == profile->fontStyle;
-}
-
 int32_t GuiTreeViewCtrl::widestRowWidth(GuiControlProfile* profile) {
-    if (widestValid && fontKeyMatches(profile)) return widestWidth;
+    if (widestValid && widestFont.matches(profile)) return widestWidth;
     widestWidth = 1;
     widestNode = nullptr;
     const int32_t rows = getVisibleRowCount();
@@ -189,10 +184,7 @@ int32_t GuiTreeViewCtrl::widestRowWidth(GuiControlProfile* profile) {
         }
     }
     widestValid = true;
-    widestProfile = profile;
-    widestFace = profile->fontType;
-    widestSize = profile->fontSize;
-    widestStyle = profile->fontStyle;
+    widestFont.set(profile);
     return widestWidth;
 }
 
@@ -209,7 +201,7 @@ void GuiTreeViewCtrl::nodeMeasureChanged(GuiTreeViewNode* node, bool gone) {
     }
     GuiControlProfile* profile = getProfile();
     // Cells that follow the parent are not measured; were they measured later, all rows would be.
-    if (fitParentWidth || !profile || !fontKeyMatches(profile)) {
+    if (fitParentWidth || !profile || !widestFont.matches(profile)) {
         forgetWidestRow();
         return;
     }
@@ -220,21 +212,6 @@ void GuiTreeViewCtrl::nodeMeasureChanged(GuiTreeViewNode* node, bool gone) {
     } else if (node == widestNode && width < widestWidth) {
         forgetWidestRow();
     }
-}
-
-int32_t GuiTreeViewCtrl::textHeightOf(GuiControlProfile* profile) {
-    // Every node added lays the tree out again: the font is looked up once per font.
-    if (!heightValid || !(heightProfile == profile && heightFace == profile->fontType &&
-                          heightSize == profile->fontSize && heightStyle == profile->fontStyle)) {
-        textHeight = profile->getTextHeight();
-        // A font that is not ready yet measures 0: asked again next time.
-        heightValid = textHeight > 0;
-        heightProfile = profile;
-        heightFace = profile->fontType;
-        heightSize = profile->fontSize;
-        heightStyle = profile->fontStyle;
-    }
-    return textHeight;
 }
 
 void GuiTreeViewCtrl::setGridSize(Point2I size) {
@@ -248,7 +225,7 @@ void GuiTreeViewCtrl::setGridSize(Point2I size) {
     } else {
         cellSize.x = saturateInt32(int64_t(widestRowWidth(profile)) + kCellPadding);
     }
-    cellSize.y = saturateInt32(int64_t(std::max(iconHeight, textHeightOf(profile))) + profile->lineSpacing);
+    cellSize.y = saturateInt32(int64_t(std::max(iconHeight, textHeight.of(profile))) + profile->lineSpacing);
     resize(getPosition(), {saturateInt32(int64_t(headerSize.x) + int64_t(cellSize.x) * gridSize.x),
                            saturateInt32(int64_t(headerSize.y) + int64_t(cellSize.y) * gridSize.y)});
 }

@@ -20,6 +20,7 @@
 
 #include "base/TString.h"
 #include "gui/controls/GuiArrayCtrl.h"
+#include "gui/shell/ProfileFontKey.h"
 
 class GuiControlProfile;
 class GuiTreeViewNode;
@@ -113,8 +114,6 @@ private:
     void rebuildRows();
     bool followsParent();
     int32_t widestRowWidth(GuiControlProfile* profile);
-    bool fontKeyMatches(GuiControlProfile* profile) const;
-    int32_t textHeightOf(GuiControlProfile* profile);
 
     GuiTreeViewNode* rootNode = nullptr;
 
@@ -127,17 +126,9 @@ private:
     bool widestValid = false;
     int32_t widestWidth = 1;
     GuiTreeViewNode* widestNode = nullptr;
-    GuiControlProfile* widestProfile = nullptr;
-    TString widestFace;
-    int32_t widestSize = 0;
-    TString widestStyle;
+    ProfileFontKey widestFont;
 
-    bool heightValid = false;
-    int32_t textHeight = 0;
-    GuiControlProfile* heightProfile = nullptr;
-    TString heightFace;
-    int32_t heightSize = 0;
-    TString heightStyle;
+    KeptTextHeight textHeight;
 };
 
 // The creator of the type name "GuiTreeViewCtrl".
