@@ -9,12 +9,14 @@
 
 #include "base/Clock.h"
 #include "fuzz/FuzzSupport.h"
+#include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/images/TBitmap.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
+#include "client/settings/InputEvent.h"
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
@@ -94,6 +96,40 @@ inline Screen newScreen(int width, int height, GuiControlProfile* profile) {
 inline void endScreen(GuiCanvas* canvas) {
     canvas->unpin();
     delete canvas;
+}
+
+// The whole canvas drawn into width x height; the draw must leave the colour stack and the clip
+// as it found them.
+inline void drawAndCheck(GuiCanvas* canvas, int width, int height) {
+    const TList* stack = colorTransformStack();
+    const int depth = stack ? stack->count() : 0;
+    Draw_Clip(0, 0, width, height);
+    const RectD clip = Draw_GetClip();
+    canvas->repaint(true);
+    canvas->renderFrame();
+    stack = colorTransformStack();
+    if ((stack ? stack->count() : 0) != depth) fuzz_support::fail("a draw left the colour stack changed", "");
+    const RectD after = Draw_GetClip();
+    if (after.x != clip.x || after.y != clip.y || after.width != clip.width || after.height != clip.height)
+        fuzz_support::fail("a draw left the clip changed", "");
+}
+
+// The pointer moved to (x, y), and a pointer button pressed or released (InputEvent's actions).
+inline void pointerTo(GuiCanvas* canvas, int x, int y) {
+    InputEvent move;
+    move.deviceType = InputEvent::devicePointer;
+    move.objectCode = InputEvent::objectBothAxes;
+    move.first = float(x);
+    move.second = float(y);
+    canvas->processInputEvent(&move);
+}
+inline void pointerButton(GuiCanvas* canvas, int which, uint8_t action) {
+    InputEvent press;
+    press.deviceType = InputEvent::devicePointer;
+    press.objectCode = InputEvent::objectButton;
+    press.keyCode = uint16_t(which);
+    press.action = action;
+    canvas->processInputEvent(&press);
 }
 
 // The script entries of a class table, as scripts reach them; a missing one stops the run.

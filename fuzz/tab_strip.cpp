@@ -142,35 +142,13 @@ void checkStrip(GuiTabCtrl* strip) {
 }
 
 void draw(GuiCanvas* canvas) {
-    const TList* stack = colorTransformStack();
-    const int depth = stack ? stack->count() : 0;
-    Draw_Clip(0, 0, kWidth, kHeight);
-    const RectD clip = Draw_GetClip();
-    canvas->repaint(true);
-    canvas->renderFrame();
-    stack = colorTransformStack();
-    if ((stack ? stack->count() : 0) != depth) fuzz_support::fail("a draw left the colour stack changed", "");
-    const RectD after = Draw_GetClip();
-    if (after.x != clip.x || after.y != clip.y || after.width != clip.width || after.height != clip.height)
-        fuzz_support::fail("a draw left the clip changed", "");
+    gui_fuzzing::drawAndCheck(canvas, kWidth, kHeight);
 }
 
-void pointerTo(GuiCanvas* canvas, int x, int y) {
-    InputEvent move;
-    move.deviceType = InputEvent::devicePointer;
-    move.objectCode = InputEvent::objectBothAxes;
-    move.first = float(x);
-    move.second = float(y);
-    canvas->processInputEvent(&move);
-}
+using gui_fuzzing::pointerTo;
 
 void button(GuiCanvas* canvas, int which, uint8_t action) {
-    InputEvent press;
-    press.deviceType = InputEvent::devicePointer;
-    press.objectCode = InputEvent::objectButton;
-    press.keyCode = uint16_t(which);
-    press.action = action;
-    canvas->processInputEvent(&press);
+    gui_fuzzing::pointerButton(canvas, which, action);
 }
 
 void tabMember(GuiTabCtrl* strip, fuzz_support::ByteReader& in) {

@@ -111,31 +111,15 @@ void checkList(GuiTextListCtrl* list) {
 }
 
 void draw(GuiCanvas* canvas) {
-    const TList* stack = colorTransformStack();
-    const int depth = stack ? stack->count() : 0;
-    Draw_Clip(0, 0, kWidth, kHeight);
-    canvas->repaint(true);
-    canvas->renderFrame();
-    stack = colorTransformStack();
-    if ((stack ? stack->count() : 0) != depth) fuzz_support::fail("a draw left the colour stack changed", "");
+    gui_fuzzing::drawAndCheck(canvas, kWidth, kHeight);
 }
 
 void pointer(GuiCanvas* canvas, fuzz_support::ByteReader& in, int button) {
     const int x = in.value<int16_t>(), y = in.value<int16_t>();
-    InputEvent move;
-    move.deviceType = InputEvent::devicePointer;
-    move.objectCode = InputEvent::objectBothAxes;
-    move.first = float(x);
-    move.second = float(y);
-    canvas->processInputEvent(&move);
+    gui_fuzzing::pointerTo(canvas, x, y);
     if (button == 0) return;
     for (uint8_t action : {InputEvent::actionPress, InputEvent::actionRelease}) {
-        InputEvent press;
-        press.deviceType = InputEvent::devicePointer;
-        press.objectCode = InputEvent::objectButton;
-        press.keyCode = uint16_t(button);
-        press.action = action;
-        canvas->processInputEvent(&press);
+        gui_fuzzing::pointerButton(canvas, button, action);
     }
 }
 
