@@ -8,39 +8,19 @@
 
 #include "gui/shell/GuiMenuCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
+#include "gui/shell/tests/ShellScriptFixture.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/TScriptUniverse.h"
-#include "vm/tests/InterpTestSupport.h"
 
 namespace menu_script_test {
 namespace {
 
 using gui_test::str;
 
-class MenuScript : public vm_test::InterpFixture {
+class MenuScript : public shell_script_test::ShellScriptFixture {
 protected:
-    MenuScript() { runner->setProtectedObject(1); }
-    void runScript(const std::string& statements) { ASSERT_EQ(run(statements + "\nret"), 3); }
-    static std::string make(const char* name, const char* className) {
-        return std::string("pushs \"") + name + "\"\npushs \"" + className + "\"\nnew\npop\n";
-    }
-    static std::string call(const char* object, const char* method, const std::string& argumentPushes = "") {
-        return "mark\n" + argumentPushes + "name \"" + object + "\"\nobj\ncallm \"" + method + "\"\n";
-    }
-    // The result of a method kept in the global variable `into`.
-    static std::string keep(const char* into, const char* object, const char* method,
-                            const std::string& argumentPushes = "") {
-        return std::string("name \"") + into + "\"\n" + call(object, method, argumentPushes) + "assign\n";
-    }
-    static std::string assign(const char* object, const char* member, const std::string& push) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push +
-               "\nassign\n";
-    }
-    static std::string read(const char* object, const char* member) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\nstr\n";
-    }
     // The menu a global variable holds; null when it holds none (a null result reads as a value).
     GuiMenuSubCtrl* held(const char* name) {
         TKelnoVar* v = world.universe()->findVar(name);

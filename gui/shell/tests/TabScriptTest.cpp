@@ -8,40 +8,19 @@
 #include <vector>
 
 #include "gui/shell/GuiTabCtrl.h"
+#include "gui/shell/tests/ShellScriptFixture.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/TScriptUniverse.h"
-#include "vm/tests/InterpTestSupport.h"
 
 namespace tab_script_test {
 namespace {
 
 using gui_test::str;
 
-class TabScript : public vm_test::InterpFixture {
+class TabScript : public shell_script_test::ShellScriptFixture {
 protected:
-    TabScript() { runner->setProtectedObject(1); }
-    void runScript(const std::string& statements) { ASSERT_EQ(run(statements + "\nret"), 3); }
-    static std::string make(const char* name, const char* className) {
-        return std::string("pushs \"") + name + "\"\npushs \"" + className + "\"\nnew\npop\n";
-    }
-    // The arguments are pushed last one first.
-    static std::string call(const char* object, const char* method, const std::string& argumentPushes = "") {
-        return "mark\n" + argumentPushes + "name \"" + object + "\"\nobj\ncallm \"" + method + "\"\n";
-    }
-    // The result of a method kept in the global variable `into`.
-    static std::string keep(const char* into, const char* object, const char* method,
-                            const std::string& argumentPushes = "") {
-        return std::string("name \"") + into + "\"\n" + call(object, method, argumentPushes) + "assign\n";
-    }
-    static std::string assign(const char* object, const char* member, const std::string& push) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push +
-               "\nassign\n";
-    }
-    static std::string read(const char* object, const char* member) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\nstr\n";
-    }
     std::string var(const char* name) {
         TKelnoVar* v = world.universe()->findVar(name);
         return v ? str(v->readString()) : "<none>";

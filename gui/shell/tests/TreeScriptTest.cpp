@@ -7,8 +7,8 @@
 
 #include "gui/shell/GuiTreeViewCtrl.h"
 #include "gui/shell/GuiTreeViewNode.h"
+#include "gui/shell/tests/ShellScriptFixture.h"
 #include "script/TScriptUniverse.h"
-#include "vm/tests/InterpTestSupport.h"
 
 namespace tree_test::script {
 namespace {
@@ -17,18 +17,8 @@ std::string s(const TString& text) {
     return std::string(text.text(), size_t(text.length()));
 }
 
-class TreeScript : public vm_test::InterpFixture {
+class TreeScript : public shell_script_test::ShellScriptFixture {
 protected:
-    TreeScript() { runner->setProtectedObject(1); }
-    // A method of the global object `object`; the arguments are pushed last one first.
-    static std::string call(const char* object, const char* method, const std::string& argumentPushes = "") {
-        return "mark\n" + argumentPushes + "name \"" + object + "\"\nobj\ncallm \"" + method + "\"\n";
-    }
-    // The result of a method kept in the global variable `into`.
-    static std::string keep(const char* into, const char* object, const char* method,
-                            const std::string& argumentPushes = "") {
-        return std::string("name \"") + into + "\"\n" + call(object, method, argumentPushes) + "assign\n";
-    }
     // An object property kept in the global variable `into`.
     static std::string read(const char* into, const char* object, const char* property) {
         return std::string("name \"") + into + "\"\nname \"" + object + "\"\nobj\npushs \"" + property +

@@ -7,35 +7,20 @@
 
 #include "gui/GuiControlProfile.h"
 #include "gui/shell/GuiWindowCtrl.h"
+#include "gui/shell/tests/ShellScriptFixture.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TProperties.h"
 #include "script/TScriptUniverse.h"
-#include "vm/tests/InterpTestSupport.h"
 
 namespace window_script_test {
 namespace {
 
 using gui_test::str;
 
-class WindowScript : public vm_test::InterpFixture {
+class WindowScript : public shell_script_test::ShellScriptFixture {
 protected:
-    WindowScript() { runner->setProtectedObject(1); }
-    void runScript(const std::string& statements) { ASSERT_EQ(run(statements + "\nret"), 3); }
     GuiWindowCtrl* window(const char* name) {
         return dynamic_cast<GuiWindowCtrl*>(world.universe()->findVar(name));
-    }
-    static std::string make(const char* name, const char* className) {
-        return std::string("pushs \"") + name + "\"\npushs \"" + className + "\"\nnew\npop\n";
-    }
-    static std::string assign(const char* object, const char* member, const std::string& push) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\n" + push +
-               "\nassign\n";
-    }
-    static std::string read(const char* object, const char* member) {
-        return std::string("name \"") + object + "\"\nobj\npushs \"" + member + "\"\nmember\nstr\n";
-    }
-    static std::string call(const char* object, const char* method, const std::string& argumentPushes = "") {
-        return "mark\n" + argumentPushes + "name \"" + object + "\"\nobj\ncallm \"" + method + "\"\n";
     }
     static std::string addTo(const char* parent, const char* child) {
         return std::string("mark\nname \"") + child + "\"\nobj\nname \"" + parent +
