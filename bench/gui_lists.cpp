@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GuiListBench.h"
 #include "bench/MallocCounting.h"
 #include "bench/PairedTiming.h"
 #include "graphics/DrawOperations.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-constexpr int kWidth = 480, kHeight = 320;
+using gui_list_bench::Fonts;
 
 // Row texts of varied length: file names with a size column.
 std::vector<TString> rowTexts(int count) {
@@ -49,21 +50,6 @@ std::vector<TString> rowTexts(int count) {
     }
     return texts;
 }
-
-struct Fonts {
-    Fonts() {
-        installEngine();
-        setCurrentDrawingPanel(&panel);
-        profile.fontType = "Arial";
-        profile.fontSize = 12;
-        profile.borderThickness = 0;
-        profile.modal = true;
-    }
-    ~Fonts() { setCurrentDrawingPanel(nullptr); }
-
-    TDrawingPanelPixelBuffer panel{nullptr, kWidth, kHeight, 2, 0};
-    GuiControlProfile profile;
-};
 
 // --- filling ---------------------------------------------------------------------------------------
 
@@ -160,31 +146,15 @@ BENCHMARK(BM_SortVsStableSort)->Unit(benchmark::kMicrosecond);
 
 struct ListScene {
     explicit ListScene(int rows) {
-        canvas = new GuiCanvas(nullptr);
-        canvas->resize({0, 0}, {kWidth, kHeight});
-        content = new GuiControl();
-        content->bounds = {0, 0, kWidth, kHeight};
-        content->clientBounds = {0, 0, kWidth, kHeight};
-        content->setProfile(&fonts.profile);
-        scroll = new GuiScrollCtrl();
-        scroll->bounds = {10, 10, 200, 300};
-        scroll->clientBounds = {0, 0, 200, 300};
-        scroll->setProfile(&fonts.profile);
-        content->addObject(scroll);
         list = new GuiTextListCtrl();
         list->setProfile(&fonts.profile);
         scroll->addObject(list);
         texts = rowTexts(rows);
         for (size_t i = 0; i < texts.size(); ++i) list->addEntry(int32_t(i), texts[i]);
-        canvas->setContentControl(content);
         scroll->scrollTo(0, INT32_MAX);
     }
-    ~ListScene() { delete canvas; }
 
-    RectD viewClip() const {
-        return {double(10 + scroll->contentOrigin.x), double(10 + scroll->contentOrigin.y),
-                double(scroll->viewExtent.x), double(scroll->viewExtent.y)};
-    }
+    RectD viewClip() const { return screen.viewClip(); }
     void frame() {
         list->onPreRender();
         const RectD v = viewClip();
@@ -210,9 +180,8 @@ struct ListScene {
     }
 
     Fonts fonts;
-    GuiCanvas* canvas = nullptr;
-    GuiControl* content = nullptr;
-    GuiScrollCtrl* scroll = nullptr;
+    gui_list_bench::ScrollScene screen{fonts.profile};
+    GuiScrollCtrl* scroll = screen.scroll;
     GuiTextListCtrl* list = nullptr;
     std::vector<TString> texts;
 };

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GuiListBench.h"
 #include "bench/MallocCounting.h"
 #include "bench/PairedTiming.h"
 #include "graphics/DrawOperations.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr int kWidth = 480, kHeight = 320;
+using gui_list_bench::Fonts;
 
 // Texts of varied length: file names.
 std::vector<TString> rowTexts(int count) {
@@ -55,52 +56,19 @@ int levelOf(int i) {
     return (within - 1) % 11 == 0 ? 2 : 3;
 }
 
-struct Fonts {
-    Fonts() {
-        installEngine();
-        setCurrentDrawingPanel(&panel);
-        profile.fontType = "Arial";
-        profile.fontSize = 12;
-        profile.borderThickness = 0;
-        profile.modal = true;
-    }
-    ~Fonts() { setCurrentDrawingPanel(nullptr); }
-
-    TDrawingPanelPixelBuffer panel{nullptr, kWidth, kHeight, 2, 0};
-    GuiControlProfile profile;
-};
-
 // A canvas with a 200 x 300 scroll control at (10, 10); the control under test goes into it.
-struct Scene {
-    explicit Scene(GuiControlProfile& profile) {
-        canvas = new GuiCanvas(nullptr);
-        canvas->resize({0, 0}, {kWidth, kHeight});
-        content = new GuiControl();
-        content->bounds = {0, 0, kWidth, kHeight};
-        content->clientBounds = {0, 0, kWidth, kHeight};
-        content->setProfile(&profile);
-        scroll = new GuiScrollCtrl();
-        scroll->bounds = {10, 10, 200, 300};
-        scroll->clientBounds = {0, 0, 200, 300};
-        scroll->setProfile(&profile);
-        content->addObject(scroll);
-        canvas->setContentControl(content);
-    }
-    ~Scene() { delete canvas; }
+struct Scene : gui_list_bench::ScrollScene {
+    using ScrollScene::ScrollScene;
 
     // The last screen of rows drawn, as a frame draws the container's content.
     void lastScreen(GuiControl* control) {
         scroll->scrollTo(0, INT32_MAX);
         control->onPreRender();
-        const RectD v{double(10 + scroll->contentOrigin.x), double(10 + scroll->contentOrigin.y),
-                      double(scroll->viewExtent.x), double(scroll->viewExtent.y)};
+        const RectD v = viewClip();
         Draw_Clip(v.x, v.y, v.width, v.height);
         scroll->renderChildControls({10, 10});
     }
 
-    GuiCanvas* canvas = nullptr;
-    GuiControl* content = nullptr;
-    GuiScrollCtrl* scroll = nullptr;
 };
 
 GuiTreeViewCtrl* fillTree(Scene& scene, GuiControlProfile& profile, const std::vector<TString>& texts) {
