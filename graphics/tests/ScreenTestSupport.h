@@ -90,6 +90,21 @@ inline std::string describe(uint16_t p) {
     return "(" + std::to_string(red5(p)) + "," + std::to_string(green6(p)) + "," + std::to_string(blue5(p)) + ")";
 }
 
+// Two pictures of one scene agree when at most allowance pixels (glyph edges: 0.1 % of the
+// picture by default) differ by more than one step; past that, the first ten are named.
+inline constexpr int kGlyphEdgeAllowance = kGameWidth * kGameHeight / 1000;
+inline void expectFramesAgree(const Frame565& frame, const Frame565& expected, int allowance = kGlyphEdgeAllowance) {
+    int differing = 0;
+    for (size_t i = 0; i < frame.size(); ++i) differing += differs(frame[i], expected[i]);
+    EXPECT_LE(differing, allowance);
+    for (size_t i = 0, shown = 0; i < frame.size() && shown < 10 && differing > allowance; ++i) {
+        if (!differs(frame[i], expected[i])) continue;
+        ++shown;
+        ADD_FAILURE() << "pixel " << i % kGameWidth << "," << i / kGameWidth << ": GL " << describe(frame[i])
+                      << ", software " << describe(expected[i]);
+    }
+}
+
 // The main window on the shared context, its screen panel current and clipped to the whole
 // game picture, the frame cleared to black.
 class ScreenTest : public testing_support::GlesTest {

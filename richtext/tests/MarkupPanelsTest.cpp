@@ -28,9 +28,6 @@ using testing_support::MemoryBitmaps;
 const char* const kFace = "DejaVu Sans";
 const std::string kSource = "Heading Body text and a link, then more. Beside the picture.";
 constexpr Point2I kOrigin{12, 10};
-// Glyph edges are blended differently by the two paths: at most 0.1 % of the picture.
-constexpr int kGlyphEdgeAllowance = kGameWidth * kGameHeight / 1000;
-
 constexpr ColorI kBackground{236, 232, 214, 255};
 constexpr ColorI kHeadingColour{20, 30, 110, 255};
 constexpr ColorI kBodyColour{40, 40, 40, 255};
@@ -195,15 +192,7 @@ TEST_F(MarkupPanels, SoftwareAndScreenAgreeAndShowEachPartWhereTheLayoutPutIt) {
     writeFrame("markup_panels_software", expected);
     writeFrame("markup_panels_gl", frame);
 
-    int differing = 0;
-    for (size_t i = 0; i < frame.size(); ++i) differing += differs(frame[i], expected[i]);
-    EXPECT_LE(differing, kGlyphEdgeAllowance);
-    for (size_t i = 0, shown = 0; i < frame.size() && shown < 10 && differing > kGlyphEdgeAllowance; ++i) {
-        if (!differs(frame[i], expected[i])) continue;
-        ++shown;
-        ADD_FAILURE() << "pixel " << i % kGameWidth << "," << i / kGameWidth << ": GL " << describe(frame[i])
-                      << ", software " << describe(expected[i]);
-    }
+    expectFramesAgree(frame, expected);
 
     // The picture is not blank: the background at the corner, the heading's ink, the link's
     // colour (and its underline), the rule's grey across the width, the image's quadrants beside

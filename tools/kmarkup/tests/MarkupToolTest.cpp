@@ -157,9 +157,6 @@ TEST_F(KmarkupDump, PictureHeightFollowsTheContentWithinItsLimits) {
 
 using namespace screen_test;
 
-// Glyph edges are blended differently by the two paths: at most 0.1 % of the picture.
-constexpr int kGlyphEdgeAllowance = kGameWidth * kGameHeight / 1000;
-
 std::string readSampler() {
     return testing_support::readFileBytes(std::string(KMARKUP_TEST_DIR) + "/sampler.txt");
 }
@@ -264,15 +261,7 @@ TEST_F(KmarkupSampler, BothPanelsAgreeAndShowTheHeadingBulletsAndLinkWhereTheLis
     writeFrame("kmarkup_sampler_software", expected);
     writeFrame("kmarkup_sampler_gl", frame);
 
-    int differing = 0;
-    for (size_t i = 0; i < frame.size(); ++i) differing += differs(frame[i], expected[i]);
-    EXPECT_LE(differing, kGlyphEdgeAllowance);
-    for (size_t i = 0, shown = 0; i < frame.size() && shown < 10 && differing > kGlyphEdgeAllowance; ++i) {
-        if (!differs(frame[i], expected[i])) continue;
-        ++shown;
-        ADD_FAILURE() << "pixel " << i % kGameWidth << "," << i / kGameWidth << ": GL " << describe(frame[i])
-                      << ", software " << describe(expected[i]);
-    }
+    expectFramesAgree(frame, expected);
 
     const uint16_t white = 0xFFFF, black = 0;
     const auto dark = [](uint16_t p) { return red5(p) < 8 && green6(p) < 16 && blue5(p) < 8; };
