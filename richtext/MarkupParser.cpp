@@ -91,8 +91,13 @@ void THTMLLayout::reflow() {
 void THTMLLayout::resetForReflow() {
     clearResults();
     dirty = false;
+    // The fonts and the allowed tags are asked again: either may have changed since the last
+    // reflow.
+    metrics_.clear();
+    for (AllowedAnswer& answer : allowedAnswers_) answer.known = false;
 
-    auto* base = new THTMLStyle(nullptr);
+    THTMLStyle* base = newStyle(nullptr);
+    base->metrics = &metrics_;
     base->tag = "document";
     base->setFont(profile->fontType, profile->fontSize);
     if (skin) {
@@ -246,21 +251,41 @@ bool THTMLLayout::handleTag(char c) {
     const int32_t kind = separator == close       ? TagKindBare
                          : text[separator] == ':' ? TagKindColon
                                                   : TagKindAttributes;
-    const THTMLTagName* entry =
-        richtext::findAcceptedTag(TString(text + nameStart, separator - nameStart), kind);
+    tagName_.assignBytes(text + nameStart, separator - nameStart);
+    const THTMLTagName* entry = richtext::findAcceptedTag(tagName_, kind);
     if (!entry) return false;
-    THTMLTag tag;
-    tag.parse(TString(text + nameStart, close - nameStart));
-    const TString bareName = tag.name.startsWith("/") ? tag.name.subString(1) : tag.name;
-    if (!allowedTags || allowedTags->indexOf(bareName) < 0 ||
+    // The name is the parsed tag's; a tag that does not act is not parsed.
+    const int32_t slash = text[nameStart] == '/' ? 1 : 0;
+    if (!tagAllowed(*entry, text + nameStart + slash, separator - nameStart - slash) ||
         (skipUntilTag >= 0 && entry->tagId != skipUntilTag)) {
         parsePos = close + 1;
         return true;
     }
     skipUntilTag = -1;
-    applyTag(tag, *entry, close - parsePos);
+    tagText_.assignBytes(text + nameStart, close - nameStart);
+    tag_.parse(tagText_);
+    applyTag(tag_, *entry, close - parsePos);
     parsePos = close + 1;
     return true;
+}
+
+bool THTMLLayout::tagAllowed(const THTMLTagName& entry, const char* name, int length) {
+    if (!allowedTags) return false;
+    if (entry.tagId < 0 || entry.tagId >= kTagIds) {
+        tagName_.assignBytes(name, length);
+        return allowedTags->indexOf(tagName_) >= 0;
+    }
+    // By id, checked against the name as written: "spop" and "/font" share an id, and the list
+    // is matched with the letters' case.
+    AllowedAnswer& answer = allowedAnswers_[entry.tagId];
+    if (answer.known && answer.name.length() == length &&
+        std::memcmp(answer.name.text(), name, static_cast<size_t>(length)) == 0) {
+        return answer.allowed;
+    }
+    answer.name.assignBytes(name, length);
+    answer.allowed = allowedTags->indexOf(answer.name) >= 0;
+    answer.known = true;
+    return answer.allowed;
 }
 
 // --- sub-pages ------------------------------------------------------------------------------
@@ -342,7 +367,7 @@ bool THTMLLayout::addSyntaxRun(const char* classes) {
     if (kind == 0) return false;
     flushPending();
     // Pushed and popped by each token: the stack never grows here.
-    auto* coloured = new THTMLStyle(style);
+    THTMLStyle* coloured = newStyle(style);
     coloured->nextStyle = styles;
     styles = style = coloured;
     ++styleDepth_;
@@ -390,11 +415,28 @@ bool THTMLLayout::addSyntaxRun(const char* classes) {
 bool THTMLLayout::pushStyle(bool force) {
     if (!force && style && !style->inUse && style->tag.isEmpty()) return true;
     if (styleDepth_ >= kMaxStackDepth) return false;
-    auto* pushed = new THTMLStyle(style);
+    THTMLStyle* pushed = newStyle(style);
     pushed->nextStyle = styles;
     styles = style = pushed;
     ++styleDepth_;
     return true;
+}
+
+THTMLStyle* THTMLLayout::newStyle(const THTMLStyle* below) {
+    if (!spareStyles_) return new THTMLStyle(below);
+    THTMLStyle* reused = spareStyles_;
+    spareStyles_ = reused->nextStyle;
+    reused->reset(below);
+    reused->nextStyle = nullptr;
+    return reused;
+}
+
+void THTMLLayout::freeStyles() {
+    while (spareStyles_) {
+        THTMLStyle* next = spareStyles_->nextStyle;
+        delete spareStyles_;
+        spareStyles_ = next;
+    }
 }
 
 void THTMLLayout::popStyleTo(const char* tag) {
@@ -465,7 +507,7 @@ void THTMLLayout::beginHeading(int level) {
     pushStyle(true);
     style->tag = headingTag(level);
     style->setFont(style->fontName, scaledFontSize(kHeadingFactors[level - 1]));
-    if (style->fontStyle.indexOf('b') < 0) style->setFontStyle(style->fontStyle + "b");
+    style->addFontStyleLetter('b');
 }
 
 void THTMLLayout::endHeading(int level) {

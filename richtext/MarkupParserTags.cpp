@@ -186,11 +186,11 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
     if (const char letter = styleLetter(id)) {
         if (!pushStyle(true)) return;
         style->tag = entry.name;
-        if (style->fontStyle.indexOf(letter) < 0) style->setFontStyle(style->fontStyle + letter);
+        style->addFontStyleLetter(letter);
         return;
     }
     if (endsStyleLetter(id)) {
-        popStyleTo(entry.name.subString(1).text());
+        popStyleTo(entry.name.text() + 1);
         return;
     }
     if (skipsContent(id)) {

@@ -40,6 +40,7 @@ THTMLLayout::THTMLLayout() : rightEdge(new THTMLBox) {
 
 THTMLLayout::~THTMLLayout() {
     clearResults();
+    freeStyles();
     delete rightEdge;
 }
 
@@ -54,6 +55,7 @@ void THTMLLayout::setText(const char* source, int length) {
 
 void THTMLLayout::clear() {
     clearResults();
+    freeStyles();
     dirty = true;
 }
 
@@ -162,9 +164,11 @@ void THTMLLayout::clearResults() {
         delete links;
         links = next;
     }
+    // Kept for the next reflow, which makes about as many.
     while (styles) {
         THTMLStyle* next = styles->nextStyle;
-        delete styles;
+        styles->nextStyle = spareStyles_;
+        spareStyles_ = styles;
         styles = next;
     }
     while (lists) {

@@ -4,24 +4,32 @@
 #include "richtext/MarkupTags.h"
 
 THTMLTag::~THTMLTag() {
-    clear();
+    for (int i = 0; i < records_.count(); ++i) delete static_cast<THTMLTagParam*>(records_.get(i));
 }
 
 void THTMLTag::clear() {
     kind = TagKindNone;
-    if (!params) return;
-    for (int i = 0; i < params->count(); ++i) delete static_cast<THTMLTagParam*>(params->get(i));
-    delete params;
     params = nullptr;
+    while (!list_.isEmpty()) list_.removeLastKeepingArray();
+    // A tag of thousands of parameters (markup from anyone) is not kept for the next parse.
+    constexpr int kKeptRecords = 32;
+    while (records_.count() > kKeptRecords) {
+        delete static_cast<THTMLTagParam*>(records_.get(records_.count() - 1));
+        records_.removeAt(records_.count() - 1);
+    }
 }
 
 // Positions below are 0-based indexes into the text; a record stores its value's as 1-based.
 void THTMLTag::addParam(const TString& paramName, const TString& text, int start, int end) {
-    auto* param = new THTMLTagParam;
+    auto* param = static_cast<THTMLTagParam*>(records_.get(list_.count()));
+    if (!param) {
+        param = new THTMLTagParam;
+        records_.add(param);
+    }
     param->name = paramName;
-    param->value = text.subString(start, end);
+    param->value.assignBytes(text.text() + start, end - start);
     param->position = start + 1;
-    params->add(param);
+    list_.add(param);
 }
 
 void THTMLTag::parse(const TString& text) {
@@ -30,7 +38,7 @@ void THTMLTag::parse(const TString& text) {
     const char* bytes = text.text();
     int separator = 0;
     while (separator < length && bytes[separator] != ' ' && bytes[separator] != ':') ++separator;
-    name = text.subString(0, separator);
+    name.assignBytes(bytes, separator);
     if (separator == length) {
         kind = TagKindBare;
         return;
@@ -38,7 +46,7 @@ void THTMLTag::parse(const TString& text) {
     kind = bytes[separator] == ':' ? TagKindColon : TagKindAttributes;
     // A name followed only by its separator keeps its kind and has no parameters.
     if (separator + 1 >= length) return;
-    params = new TList;
+    params = &list_;
     if (kind == TagKindColon) {
         parseColonForm(text, separator);
     } else {
