@@ -4,6 +4,7 @@
 // and classes for every byte, the walk colours script source instead and reads no markup. The tag
 // handler is MarkupParserTags.cpp.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -52,6 +53,17 @@ int32_t longestTagName() {
         return most;
     }();
     return longest;
+}
+
+// Tab, NUL, carriage return, line feed, "&" and "<": the bytes a run of plain text stops before.
+constexpr std::array<bool, 256> kRunEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const unsigned char c : {'\t', '\0', '\r', '\n', '&', '<'}) ends[c] = true;
+    return ends;
+}();
+
+inline bool endsTextRun(char c) {
+    return kRunEnds[static_cast<unsigned char>(c)];
 }
 
 // The heading's style tag: "header" and the digit.
@@ -165,11 +177,10 @@ void THTMLLayout::walkSyntax(const char* classes) {
 void THTMLLayout::addTextRun(const char* classes) {
     const int32_t start = parsePos;
     int32_t end = start + 1;
-    while (end < textLength) {
-        const char c = text[end];
-        if (c == '\t' || c == '\0' || c == '\r' || c == '\n' || c == '&' || c == '<') break;
-        if (classes && classes[end] != 0) break;
-        ++end;
+    if (classes) {
+        while (end < textLength && !endsTextRun(text[end]) && classes[end] == 0) ++end;
+    } else {
+        while (end < textLength && !endsTextRun(text[end])) ++end;
     }
     addPendingItem(start, end - start);
     parsePos = end;
@@ -278,9 +289,12 @@ bool THTMLLayout::tagAllowed(const THTMLTagName& entry, const char* name, int le
     // By id, checked against the name as written: "spop" and "/font" share an id, and the list
     // is matched with the letters' case.
     AllowedAnswer& answer = allowedAnswers_[entry.tagId];
-    if (answer.known && answer.name.length() == length &&
-        std::memcmp(answer.name.text(), name, static_cast<size_t>(length)) == 0) {
-        return answer.allowed;
+    if (answer.known && answer.name.length() == length) {
+        // Names are a few bytes: a loop beats a call.
+        const char* held = answer.name.text();
+        int32_t at = 0;
+        while (at < length && held[at] == name[at]) ++at;
+        if (at == length) return answer.allowed;
     }
     answer.name.assignBytes(name, length);
     answer.allowed = allowedTags->indexOf(answer.name) >= 0;

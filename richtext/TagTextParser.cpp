@@ -1,7 +1,18 @@
 #include "richtext/TagTextParser.h"
 
+#include <cstring>
+
 #include "base/TList.h"
 #include "richtext/MarkupTags.h"
+
+namespace {
+
+// The blanks a trim removes: space and byte 160.
+bool isBlank(char c) {
+    return (static_cast<unsigned char>(c) & 0x7F) == 0x20;
+}
+
+}  // namespace
 
 THTMLTag::~THTMLTag() {
     for (int i = 0; i < records_.count(); ++i) delete static_cast<THTMLTagParam*>(records_.get(i));
@@ -20,13 +31,13 @@ void THTMLTag::clear() {
 }
 
 // Positions below are 0-based indexes into the text; a record stores its value's as 1-based.
-void THTMLTag::addParam(const TString& paramName, const TString& text, int start, int end) {
+void THTMLTag::addParam(const TString& text, int nameStart, int nameEnd, int start, int end) {
     auto* param = static_cast<THTMLTagParam*>(records_.get(list_.count()));
     if (!param) {
         param = new THTMLTagParam;
         records_.add(param);
     }
-    param->name = paramName;
+    param->name.assignBytes(text.text() + nameStart, nameEnd - nameStart);
     param->value.assignBytes(text.text() + start, end - start);
     param->position = start + 1;
     list_.add(param);
@@ -60,11 +71,11 @@ void THTMLTag::parseColonForm(const TString& text, int separator) {
     int start = separator + 1;
     for (int at = separator + 1; at < length; ++at) {
         if (bytes[at] != ':') continue;
-        addParam(TString(), text, start, at);
+        addParam(text, 0, 0, start, at);
         start = at + 1;
     }
     // A colon at the very end adds nothing after it.
-    if (start < length) addParam(TString(), text, start, length);
+    if (start < length) addParam(text, 0, 0, start, length);
 }
 
 void THTMLTag::parseAttributeForm(const TString& text, int separator) {
@@ -73,13 +84,18 @@ void THTMLTag::parseAttributeForm(const TString& text, int separator) {
     const char* bytes = text.text();
     State state = State::name;
     int start = separator + 1;
-    TString attribute;
+    // The attribute name's bounds, trimmed of blanks.
+    int nameStart = 0;
+    int nameEnd = 0;
     for (int at = separator + 1; at < length; ++at) {
         const char c = bytes[at];
         switch (state) {
             case State::name:
                 if (c == '=') {
-                    attribute = text.subString(start, at).trim();
+                    nameStart = start;
+                    nameEnd = at;
+                    while (nameStart < nameEnd && isBlank(bytes[nameStart])) ++nameStart;
+                    while (nameEnd > nameStart && isBlank(bytes[nameEnd - 1])) --nameEnd;
                     state = State::afterEquals;
                 }
                 break;
@@ -95,7 +111,7 @@ void THTMLTag::parseAttributeForm(const TString& text, int separator) {
             case State::unquoted:
             case State::quoted:
                 if (c == (state == State::quoted ? '"' : ' ')) {
-                    addParam(attribute, text, start, at);
+                    addParam(text, nameStart, nameEnd, start, at);
                     start = at + 1;
                     state = State::name;
                 }
@@ -103,7 +119,20 @@ void THTMLTag::parseAttributeForm(const TString& text, int separator) {
         }
     }
     // A value still open at the end runs to it; a trailing name, with or without "=", adds nothing.
-    if (state == State::unquoted || state == State::quoted) addParam(attribute, text, start, length);
+    if (state == State::unquoted || state == State::quoted) addParam(text, nameStart, nameEnd, start, length);
+}
+
+THTMLTagParam* THTMLTag::findParam(const char* paramName) const {
+    if (!params || !paramName) return nullptr;
+    const size_t length = std::strlen(paramName);
+    for (int i = 0; i < params->count(); ++i) {
+        auto* param = static_cast<THTMLTagParam*>(params->get(i));
+        if (static_cast<size_t>(param->name.length()) == length &&
+            std::memcmp(param->name.text(), paramName, length) == 0) {
+            return param;
+        }
+    }
+    return nullptr;
 }
 
 THTMLTagParam* THTMLTag::findParam(const TString& paramName) const {

@@ -42,6 +42,7 @@ public:
 
     // The first parameter named exactly so (case-sensitive); null when none.
     THTMLTagParam* findParam(const TString& name) const;
+    THTMLTagParam* findParam(const char* name) const;
     // The parameter at a 0-based index; null outside the list or without one.
     THTMLTagParam* paramAt(int32_t index) const;
     int paramCount() const;
@@ -54,7 +55,8 @@ public:
     TList* params = nullptr;
 
 private:
-    void addParam(const TString& paramName, const TString& text, int start, int end);
+    // A record named by text's [nameStart, nameEnd) with the value [start, end).
+    void addParam(const TString& text, int nameStart, int nameEnd, int start, int end);
     // What `params` points at when the tag has a list.
     TList list_;
     // Every record made so far, owned; the first list_.count() are in use.
