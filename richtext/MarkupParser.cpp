@@ -262,9 +262,8 @@ bool THTMLLayout::handleTag(char c) {
     const int32_t kind = separator == close       ? TagKindBare
                          : text[separator] == ':' ? TagKindColon
                                                   : TagKindAttributes;
-    tagName_.assignBytes(text + nameStart, separator - nameStart);
-    const THTMLTagName* entry = richtext::findAcceptedTag(tagName_, kind);
-    if (!entry) return false;
+    const THTMLTagName* entry = findTagEntry(text + nameStart, separator - nameStart);
+    if (!entry || !richtext::tagTakesKind(*entry, kind)) return false;
     // The name is the parsed tag's; a tag that does not act is not parsed.
     const int32_t slash = text[nameStart] == '/' ? 1 : 0;
     if (!tagAllowed(*entry, text + nameStart + slash, separator - nameStart - slash) ||
@@ -278,6 +277,25 @@ bool THTMLLayout::handleTag(char c) {
     applyTag(tag_, *entry, close - parsePos);
     parsePos = close + 1;
     return true;
+}
+
+const THTMLTagName* THTMLLayout::findTagEntry(const char* name, int length) {
+    if (length <= 0) return nullptr;
+    const auto first = static_cast<unsigned char>(name[0]);
+    const auto last = static_cast<unsigned char>(name[length - 1]);
+    const auto second = length > 1 ? static_cast<unsigned char>(name[1]) : 0u;
+    KnownTag& slot =
+        knownTags_[(first * 31u + second * 17u + last * 7u + static_cast<unsigned>(length)) % kKnownTagSlots];
+    if (slot.known && slot.name.length() == length) {
+        const char* held = slot.name.text();
+        int at = 0;
+        while (at < length && held[at] == name[at]) ++at;
+        if (at == length) return slot.entry;
+    }
+    slot.name.assignBytes(name, length);
+    slot.entry = richtext::findTagName(slot.name);
+    slot.known = true;
+    return slot.entry;
 }
 
 bool THTMLLayout::tagAllowed(const THTMLTagName& entry, const char* name, int length) {
@@ -456,7 +474,12 @@ void THTMLLayout::freeStyles() {
 void THTMLLayout::popStyleTo(const char* tag) {
     int32_t removed = 1;
     for (THTMLStyle* s = style; s && s->previous; s = s->previous, ++removed) {
-        if (s->tag == tag) {
+        // Tags are a few bytes: compared here, without measuring the wanted one each time.
+        const char* held = s->tag.text();
+        const int length = s->tag.length();
+        int at = 0;
+        while (at < length && tag[at] != 0 && held[at] == tag[at]) ++at;
+        if (at == length && tag[at] == 0) {
             style = s->previous;
             styleDepth_ -= removed;
             return;

@@ -162,7 +162,8 @@ const char* alignmentOf(const TString& value) {
 
 // "#" and hexadecimal digits, else a colour name, else opaque black.
 ColorI colorOf(const TString& value) {
-    if (value.startsWith("#")) return richtext::parseHexColor(value.subString(1));
+    if (value.length() > 0 && value.text()[0] == '#')
+        return richtext::parseHexColor(value.text() + 1, value.length() - 1);
     ColorI colour{0, 0, 0, 255};
     if (!richtext::lookupColorName(value, colour)) colour = ColorI{0, 0, 0, 255};
     return colour;

@@ -360,6 +360,16 @@ private:
     };
     static constexpr int32_t kTagIds = 104;
     AllowedAnswer allowedAnswers_[kTagIds];
+    // The tag table's entry (null: none) for a name as written; the table never changes, so the
+    // answers are kept from reflow to reflow. Direct-mapped by length and three letters.
+    const THTMLTagName* findTagEntry(const char* name, int length);
+    struct KnownTag {
+        bool known = false;
+        const THTMLTagName* entry = nullptr;
+        TString name;
+    };
+    static constexpr int32_t kKnownTagSlots = 64;
+    KnownTag knownTags_[kKnownTagSlots];
 
     // Drawing's and the hit tests' own steps (MarkupDrawing.cpp).
     // The item whole, or in up to three parts around the selection.

@@ -1,7 +1,5 @@
 #include "richtext/TagTextParser.h"
 
-#include <cstring>
-
 #include "base/TList.h"
 #include "richtext/MarkupTags.h"
 
@@ -124,13 +122,14 @@ void THTMLTag::parseAttributeForm(const TString& text, int separator) {
 
 THTMLTagParam* THTMLTag::findParam(const char* paramName) const {
     if (!params || !paramName) return nullptr;
-    const size_t length = std::strlen(paramName);
     for (int i = 0; i < params->count(); ++i) {
         auto* param = static_cast<THTMLTagParam*>(params->get(i));
-        if (static_cast<size_t>(param->name.length()) == length &&
-            std::memcmp(param->name.text(), paramName, length) == 0) {
-            return param;
-        }
+        // Names are a few bytes: compared here, without measuring the wanted one first.
+        const char* held = param->name.text();
+        const int length = param->name.length();
+        int at = 0;
+        while (at < length && paramName[at] != 0 && held[at] == paramName[at]) ++at;
+        if (at == length && paramName[at] == 0) return param;
     }
     return nullptr;
 }
