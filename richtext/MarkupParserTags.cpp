@@ -169,6 +169,13 @@ ColorI colorOf(const TString& value) {
     return colour;
 }
 
+// The style tag of "font" and "spush", made once: a coloured word then costs no string. Never
+// freed: a style may outlive the program's static objects.
+const TString& fontTag() {
+    static const TString* tag = new TString("font");
+    return *tag;
+}
+
 int32_t saturate(int64_t value) {
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
@@ -220,7 +227,7 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
             return;
         case TagFont: {
             if (!pushStyle(true)) return;
-            style->tag = "font";
+            style->tag = fontTag();
             const THTMLTagParam* face = tag.findParam("face");
             const THTMLTagParam* size = tag.findParam("size");
             int32_t pixels = style->fontSize;
@@ -238,7 +245,7 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
             return;
         case TagSPush:
             if (!pushStyle(true)) return;
-            style->tag = "font";
+            style->tag = fontTag();
             return;
         case TagLinkColor:
         case TagLinkColorHL:
