@@ -1,6 +1,7 @@
 #include "richtext/THTMLLayout.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "base/FileIndex.h"
@@ -319,8 +320,10 @@ int THTMLLayout::fitChars(const THTMLItem& item, const char* characters, int n, 
 
 int64_t THTMLLayout::alignOffset(int64_t available, int64_t used) const {
     if (!align || used >= available) return 0;
-    if (align->align == "center") return (available - used) / 2;
-    if (align->align == "right") return available - used;
+    // Asked once per placed gap: the length is compared before any byte, and no literal measured.
+    const TString& value = align->align;
+    if (value.length() == 6 && std::memcmp(value.text(), "center", 6) == 0) return (available - used) / 2;
+    if (value.length() == 5 && std::memcmp(value.text(), "right", 5) == 0) return available - used;
     return 0;
 }
 
