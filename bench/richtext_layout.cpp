@@ -9,6 +9,8 @@
 //     entities, colours, a smiley image in some lines; every tag allowed, as a view allows them);
 //   BM_ChatGreedyWrap: the greedy wrap above of the history's filtered bytes (`filterText`, tags
 //     stripped once before timing) over the same advance table.
+//   BM_ChatFilteredReflow: `reflow` of those filtered bytes by the same view: the text's share of
+//     the chat's reflow, without a tag.
 // Goals: the layout at most 2 × the greedy wrap, the chat's reflow at most 3 × its greedy wrap.
 // All report "lines" and "allocs/line" (every malloc of an iteration, per line). The prose cases
 // check their lines against each other's before timing; the chat cases, whose images and bold
@@ -260,14 +262,13 @@ struct ChatView {
     TStringList allowed;
     THTMLLayout layout;
 
-    ChatView() {
+    explicit ChatView(const std::string& text = chatHistory()) {
         richTextLayoutServices().imageSize = smileySize;
         profile.fontType = kFace;
         profile.fontSize = kSize;
         allowed = *richtext::getTagNames();
         layout.setProfile(&profile);
         layout.setTagFilter(true, &allowed);
-        const std::string& text = chatHistory();
         layout.setText(text.data(), static_cast<int>(text.size()));
         layout.setExtent({kWidth, 0});
     }
@@ -333,6 +334,25 @@ void BM_ChatReflow(benchmark::State& state) {
     reportChat(state, allocationCount.load() - before, view.layout.lineCount());
 }
 BENCHMARK(BM_ChatReflow)->Unit(benchmark::kMicrosecond);
+
+// The same view reflowing the history's filtered bytes: what the text alone costs the parser and
+// the layout, without a tag.
+void BM_ChatFilteredReflow(benchmark::State& state) {
+    installEngineWithBenchFont();
+    ChatView view(filteredChat());
+    view.reflow();
+    if (!view.layout.lines) {
+        state.SkipWithError("the reflow made no line");
+        return;
+    }
+    const long before = allocationCount.load();
+    for (auto _ : state) {
+        view.reflow();
+        benchmark::DoNotOptimize(view.layout.lines);
+    }
+    reportChat(state, allocationCount.load() - before, view.layout.lineCount());
+}
+BENCHMARK(BM_ChatFilteredReflow)->Unit(benchmark::kMicrosecond);
 
 void BM_ChatGreedyWrap(benchmark::State& state) {
     installEngineWithBenchFont();

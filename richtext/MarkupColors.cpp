@@ -191,8 +191,8 @@ int digitValue(char c) {
 }
 
 // The low byte of the sum, a -1 digit taking part as -1.
-uint8_t channel(const TString& digits, int index) {
-    const int sum = 16 * digitValue(digits.charAt(index)) + digitValue(digits.charAt(index + 1));
+uint8_t channel(const char* digits, int index) {
+    const int sum = 16 * digitValue(digits[index]) + digitValue(digits[index + 1]);
     return static_cast<uint8_t>(static_cast<unsigned>(sum) & 0xFFu);
 }
 
@@ -209,8 +209,12 @@ bool lookupColorName(const TString& name, ColorI& colour) {
 }
 
 ColorI parseHexColor(const TString& digits) {
-    if (digits.length() < 6) return {0, 0, 0, 255};
-    const uint8_t alpha = digits.length() >= 8 ? channel(digits, 6) : 255;
+    return parseHexColor(digits.text(), digits.length());
+}
+
+ColorI parseHexColor(const char* digits, int length) {
+    if (!digits || length < 6) return {0, 0, 0, 255};
+    const uint8_t alpha = length >= 8 ? channel(digits, 6) : 255;
     return {channel(digits, 0), channel(digits, 2), channel(digits, 4), alpha};
 }
 

@@ -22,6 +22,8 @@ bool lookupColorName(const TString& name, ColorI& colour);
 // are 0-9 and the letters A-Z in either case (10 to 35); any other byte counts as -1, and each
 // channel is the low byte of 16 x first + second. Bad digits are not reported.
 ColorI parseHexColor(const TString& digits);
+// The same for `length` bytes.
+ColorI parseHexColor(const char* digits, int length);
 
 // The name table as it stands, without filling it (empty before the first lookup). Its entries
 // are THashIntVar, valued 0xRRGGBB.

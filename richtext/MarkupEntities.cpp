@@ -69,7 +69,11 @@ TString lookupEntity(const char* text, int32_t available, int32_t* count) {
     }
     if (semicolon <= 1) return TString();
 
-    const TString name(text + 1, semicolon - 1);
+    // The name is looked up in a buffer kept from call to call. Never freed: a lookup may come
+    // after the program's static objects are gone.
+    static TString* const scratch = new TString;
+    TString& name = *scratch;
+    name.assignBytes(text + 1, semicolon - 1);
     const THashList& table = entityStorage();
     THashListObject* entry = table.find(name);
     if (!entry) entry = table.findNoCase(name);

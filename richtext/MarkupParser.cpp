@@ -4,6 +4,7 @@
 // and classes for every byte, the walk colours script source instead and reads no markup. The tag
 // handler is MarkupParserTags.cpp.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -54,6 +55,17 @@ int32_t longestTagName() {
     return longest;
 }
 
+// Tab, NUL, carriage return, line feed, "&" and "<": the bytes a run of plain text stops before.
+constexpr std::array<bool, 256> kRunEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const unsigned char c : {'\t', '\0', '\r', '\n', '&', '<'}) ends[c] = true;
+    return ends;
+}();
+
+inline bool endsTextRun(char c) {
+    return kRunEnds[static_cast<unsigned char>(c)];
+}
+
 // The heading's style tag: "header" and the digit.
 TString headingTag(int level) {
     TString tag("header");
@@ -91,8 +103,13 @@ void THTMLLayout::reflow() {
 void THTMLLayout::resetForReflow() {
     clearResults();
     dirty = false;
+    // The fonts and the allowed tags are asked again: either may have changed since the last
+    // reflow.
+    metrics_.clear();
+    for (AllowedAnswer& answer : allowedAnswers_) answer.known = false;
 
-    auto* base = new THTMLStyle(nullptr);
+    THTMLStyle* base = newStyle(nullptr);
+    base->metrics = &metrics_;
     base->tag = "document";
     base->setFont(profile->fontType, profile->fontSize);
     if (skin) {
@@ -160,11 +177,10 @@ void THTMLLayout::walkSyntax(const char* classes) {
 void THTMLLayout::addTextRun(const char* classes) {
     const int32_t start = parsePos;
     int32_t end = start + 1;
-    while (end < textLength) {
-        const char c = text[end];
-        if (c == '\t' || c == '\0' || c == '\r' || c == '\n' || c == '&' || c == '<') break;
-        if (classes && classes[end] != 0) break;
-        ++end;
+    if (classes) {
+        while (end < textLength && !endsTextRun(text[end]) && classes[end] == 0) ++end;
+    } else {
+        while (end < textLength && !endsTextRun(text[end])) ++end;
     }
     addPendingItem(start, end - start);
     parsePos = end;
@@ -246,21 +262,62 @@ bool THTMLLayout::handleTag(char c) {
     const int32_t kind = separator == close       ? TagKindBare
                          : text[separator] == ':' ? TagKindColon
                                                   : TagKindAttributes;
-    const THTMLTagName* entry =
-        richtext::findAcceptedTag(TString(text + nameStart, separator - nameStart), kind);
-    if (!entry) return false;
-    THTMLTag tag;
-    tag.parse(TString(text + nameStart, close - nameStart));
-    const TString bareName = tag.name.startsWith("/") ? tag.name.subString(1) : tag.name;
-    if (!allowedTags || allowedTags->indexOf(bareName) < 0 ||
+    const THTMLTagName* entry = findTagEntry(text + nameStart, separator - nameStart);
+    if (!entry || !richtext::tagTakesKind(*entry, kind)) return false;
+    // The name is the parsed tag's; a tag that does not act is not parsed.
+    const int32_t slash = text[nameStart] == '/' ? 1 : 0;
+    if (!tagAllowed(*entry, text + nameStart + slash, separator - nameStart - slash) ||
         (skipUntilTag >= 0 && entry->tagId != skipUntilTag)) {
         parsePos = close + 1;
         return true;
     }
     skipUntilTag = -1;
-    applyTag(tag, *entry, close - parsePos);
+    tagText_.assignBytes(text + nameStart, close - nameStart);
+    tag_.parse(tagText_);
+    applyTag(tag_, *entry, close - parsePos);
     parsePos = close + 1;
     return true;
+}
+
+const THTMLTagName* THTMLLayout::findTagEntry(const char* name, int length) {
+    if (length <= 0) return nullptr;
+    const auto first = static_cast<unsigned char>(name[0]);
+    const auto last = static_cast<unsigned char>(name[length - 1]);
+    const auto second = length > 1 ? static_cast<unsigned char>(name[1]) : 0u;
+    KnownTag& slot =
+        knownTags_[(first * 31u + second * 17u + last * 7u + static_cast<unsigned>(length)) % kKnownTagSlots];
+    if (slot.known && slot.name.length() == length) {
+        const char* held = slot.name.text();
+        int at = 0;
+        while (at < length && held[at] == name[at]) ++at;
+        if (at == length) return slot.entry;
+    }
+    slot.name.assignBytes(name, length);
+    slot.entry = richtext::findTagName(slot.name);
+    slot.known = true;
+    return slot.entry;
+}
+
+bool THTMLLayout::tagAllowed(const THTMLTagName& entry, const char* name, int length) {
+    if (!allowedTags) return false;
+    if (entry.tagId < 0 || entry.tagId >= kTagIds) {
+        tagName_.assignBytes(name, length);
+        return allowedTags->indexOf(tagName_) >= 0;
+    }
+    // By id, checked against the name as written: "spop" and "/font" share an id, and the list
+    // is matched with the letters' case.
+    AllowedAnswer& answer = allowedAnswers_[entry.tagId];
+    if (answer.known && answer.name.length() == length) {
+        // Names are a few bytes: a loop beats a call.
+        const char* held = answer.name.text();
+        int32_t at = 0;
+        while (at < length && held[at] == name[at]) ++at;
+        if (at == length) return answer.allowed;
+    }
+    answer.name.assignBytes(name, length);
+    answer.allowed = allowedTags->indexOf(answer.name) >= 0;
+    answer.known = true;
+    return answer.allowed;
 }
 
 // --- sub-pages ------------------------------------------------------------------------------
@@ -342,7 +399,7 @@ bool THTMLLayout::addSyntaxRun(const char* classes) {
     if (kind == 0) return false;
     flushPending();
     // Pushed and popped by each token: the stack never grows here.
-    auto* coloured = new THTMLStyle(style);
+    THTMLStyle* coloured = newStyle(style);
     coloured->nextStyle = styles;
     styles = style = coloured;
     ++styleDepth_;
@@ -390,17 +447,39 @@ bool THTMLLayout::addSyntaxRun(const char* classes) {
 bool THTMLLayout::pushStyle(bool force) {
     if (!force && style && !style->inUse && style->tag.isEmpty()) return true;
     if (styleDepth_ >= kMaxStackDepth) return false;
-    auto* pushed = new THTMLStyle(style);
+    THTMLStyle* pushed = newStyle(style);
     pushed->nextStyle = styles;
     styles = style = pushed;
     ++styleDepth_;
     return true;
 }
 
+THTMLStyle* THTMLLayout::newStyle(const THTMLStyle* below) {
+    if (!spareStyles_) return new THTMLStyle(below);
+    THTMLStyle* reused = spareStyles_;
+    spareStyles_ = reused->nextStyle;
+    reused->reset(below);
+    reused->nextStyle = nullptr;
+    return reused;
+}
+
+void THTMLLayout::freeStyles() {
+    while (spareStyles_) {
+        THTMLStyle* next = spareStyles_->nextStyle;
+        delete spareStyles_;
+        spareStyles_ = next;
+    }
+}
+
 void THTMLLayout::popStyleTo(const char* tag) {
     int32_t removed = 1;
     for (THTMLStyle* s = style; s && s->previous; s = s->previous, ++removed) {
-        if (s->tag == tag) {
+        // Tags are a few bytes: compared here, without measuring the wanted one each time.
+        const char* held = s->tag.text();
+        const int length = s->tag.length();
+        int at = 0;
+        while (at < length && tag[at] != 0 && held[at] == tag[at]) ++at;
+        if (at == length && tag[at] == 0) {
             style = s->previous;
             styleDepth_ -= removed;
             return;
@@ -465,7 +544,7 @@ void THTMLLayout::beginHeading(int level) {
     pushStyle(true);
     style->tag = headingTag(level);
     style->setFont(style->fontName, scaledFontSize(kHeadingFactors[level - 1]));
-    if (style->fontStyle.indexOf('b') < 0) style->setFontStyle(style->fontStyle + "b");
+    style->addFontStyleLetter('b');
 }
 
 void THTMLLayout::endHeading(int level) {

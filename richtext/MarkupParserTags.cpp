@@ -162,10 +162,18 @@ const char* alignmentOf(const TString& value) {
 
 // "#" and hexadecimal digits, else a colour name, else opaque black.
 ColorI colorOf(const TString& value) {
-    if (value.startsWith("#")) return richtext::parseHexColor(value.subString(1));
+    if (value.length() > 0 && value.text()[0] == '#')
+        return richtext::parseHexColor(value.text() + 1, value.length() - 1);
     ColorI colour{0, 0, 0, 255};
     if (!richtext::lookupColorName(value, colour)) colour = ColorI{0, 0, 0, 255};
     return colour;
+}
+
+// The style tag of "font" and "spush", made once: a coloured word then costs no string. Never
+// freed: a style may outlive the program's static objects.
+const TString& fontTag() {
+    static const TString* tag = new TString("font");
+    return *tag;
 }
 
 int32_t saturate(int64_t value) {
@@ -186,11 +194,11 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
     if (const char letter = styleLetter(id)) {
         if (!pushStyle(true)) return;
         style->tag = entry.name;
-        if (style->fontStyle.indexOf(letter) < 0) style->setFontStyle(style->fontStyle + letter);
+        style->addFontStyleLetter(letter);
         return;
     }
     if (endsStyleLetter(id)) {
-        popStyleTo(entry.name.subString(1).text());
+        popStyleTo(entry.name.text() + 1);
         return;
     }
     if (skipsContent(id)) {
@@ -219,7 +227,7 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
             return;
         case TagFont: {
             if (!pushStyle(true)) return;
-            style->tag = "font";
+            style->tag = fontTag();
             const THTMLTagParam* face = tag.findParam("face");
             const THTMLTagParam* size = tag.findParam("size");
             int32_t pixels = style->fontSize;
@@ -237,7 +245,7 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
             return;
         case TagSPush:
             if (!pushStyle(true)) return;
-            style->tag = "font";
+            style->tag = fontTag();
             return;
         case TagLinkColor:
         case TagLinkColorHL:

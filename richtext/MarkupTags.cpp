@@ -170,8 +170,7 @@ const TStringList* getTagNames() {
 THTMLTagName* findAcceptedTag(const TString& name, int32_t kind) {
     THTMLTagName* entry = findTagName(name);
     if (!entry) return nullptr;
-    if (entry->kind == kind || kind == TagKindBare || entry->kind == TagKindAny) return entry;
-    return nullptr;
+    return tagTakesKind(*entry, kind) ? entry : nullptr;
 }
 
 const THashList& tagTable() {

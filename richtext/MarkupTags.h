@@ -48,6 +48,10 @@ const TStringList* getTagNames();
 // entry takes the parsed kind, or the tag was written bare, or the entry takes any form. The
 // entry when the tag is accepted, else null.
 THTMLTagName* findAcceptedTag(const TString& name, int32_t kind);
+// The second half of that rule: whether the entry takes a tag written in this form.
+inline bool tagTakesKind(const THTMLTagName& entry, int32_t kind) {
+    return entry.kind == kind || kind == TagKindBare || entry.kind == TagKindAny;
+}
 
 // The tables as they stand, without filling them (empty before the first lookup).
 const THashList& tagTable();

@@ -1,6 +1,7 @@
 #include "richtext/THTMLLayout.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "base/FileIndex.h"
@@ -40,6 +41,7 @@ THTMLLayout::THTMLLayout() : rightEdge(new THTMLBox) {
 
 THTMLLayout::~THTMLLayout() {
     clearResults();
+    freeStyles();
     delete rightEdge;
 }
 
@@ -54,6 +56,7 @@ void THTMLLayout::setText(const char* source, int length) {
 
 void THTMLLayout::clear() {
     clearResults();
+    freeStyles();
     dirty = true;
 }
 
@@ -162,9 +165,11 @@ void THTMLLayout::clearResults() {
         delete links;
         links = next;
     }
+    // Kept for the next reflow, which makes about as many.
     while (styles) {
         THTMLStyle* next = styles->nextStyle;
-        delete styles;
+        styles->nextStyle = spareStyles_;
+        spareStyles_ = styles;
         styles = next;
     }
     while (lists) {
@@ -315,8 +320,10 @@ int THTMLLayout::fitChars(const THTMLItem& item, const char* characters, int n, 
 
 int64_t THTMLLayout::alignOffset(int64_t available, int64_t used) const {
     if (!align || used >= available) return 0;
-    if (align->align == "center") return (available - used) / 2;
-    if (align->align == "right") return available - used;
+    // Asked once per placed gap: the length is compared before any byte, and no literal measured.
+    const TString& value = align->align;
+    if (value.length() == 6 && std::memcmp(value.text(), "center", 6) == 0) return (available - used) / 2;
+    if (value.length() == 5 && std::memcmp(value.text(), "right", 5) == 0) return available - used;
     return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "base/TString.h"
 #include "richtext/RecordArena.h"
 #include "richtext/THTMLStyle.h"
+#include "richtext/TagTextParser.h"
 #include "scriptlib/Geometry.h"
 
 class GuiControlProfile;
@@ -34,7 +35,6 @@ class TGUIStyle;
 class TStringList;
 class THTMLLayout;
 class THTMLLink;
-class THTMLTag;
 class THTMLTagName;
 
 // One run of text on a line (or waiting to be placed).
@@ -338,6 +338,38 @@ private:
     int32_t subPageNesting_ = 0;
     int32_t closeScanFrom_ = 0;
     int32_t closeAt_ = -1;
+
+    // A style for the top of the stack: one of the last reflow's when there is one.
+    THTMLStyle* newStyle(const THTMLStyle* below);
+    void freeStyles();
+    // Whether the allowed tags hold the tag's name as written, without its "/".
+    bool tagAllowed(const THTMLTagName& entry, const char* name, int length);
+    // The last reflow's styles, by nextStyle, for the next one.
+    THTMLStyle* spareStyles_ = nullptr;
+    // The fonts this reflow asked for; every style of the layout looks here.
+    THTMLStyleMetrics metrics_;
+    // The tag being handled, its text and its name: kept from tag to tag with their buffers.
+    THTMLTag tag_;
+    TString tagText_;
+    TString tagName_;
+    // This reflow's answers of tagAllowed, by tag id, for the name as written.
+    struct AllowedAnswer {
+        bool known = false;
+        bool allowed = false;
+        TString name;
+    };
+    static constexpr int32_t kTagIds = 104;
+    AllowedAnswer allowedAnswers_[kTagIds];
+    // The tag table's entry (null: none) for a name as written; the table never changes, so the
+    // answers are kept from reflow to reflow. Direct-mapped by length and three letters.
+    const THTMLTagName* findTagEntry(const char* name, int length);
+    struct KnownTag {
+        bool known = false;
+        const THTMLTagName* entry = nullptr;
+        TString name;
+    };
+    static constexpr int32_t kKnownTagSlots = 64;
+    KnownTag knownTags_[kKnownTagSlots];
 
     // Drawing's and the hit tests' own steps (MarkupDrawing.cpp).
     // The item whole, or in up to three parts around the selection.

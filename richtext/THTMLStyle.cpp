@@ -32,9 +32,10 @@ uint32_t hashOf(const int32_t* widths) {
 }
 
 SharedAdvances* acquire(const int32_t* widths) {
-    const uint32_t hash = hashOf(widths);
+    // Compared first, hashed only for a new table: the compare of a match costs what the hash
+    // would, and most tables asked for are held already.
     for (SharedAdvances* table : liveTables()) {
-        if (table->hash == hash && std::memcmp(table->widths, widths, sizeof table->widths) == 0) {
+        if (std::memcmp(table->widths, widths, sizeof table->widths) == 0) {
             ++table->refCount;
             return table;
         }
@@ -42,7 +43,7 @@ SharedAdvances* acquire(const int32_t* widths) {
     auto* table = new (std::nothrow) SharedAdvances;
     if (!table) return nullptr;
     table->refCount = 1;
-    table->hash = hash;
+    table->hash = hashOf(widths);
     std::memcpy(table->widths, widths, sizeof table->widths);
     liveTables().push_back(table);
     return table;
@@ -57,8 +58,26 @@ void release(SharedAdvances* table) {
 
 }  // namespace
 
-THTMLStyle::THTMLStyle(const THTMLStyle* below) : previous(const_cast<THTMLStyle*>(below)) {
-    if (!below) return;
+THTMLStyle::THTMLStyle(const THTMLStyle* below) {
+    reset(below);
+}
+
+void THTMLStyle::reset(const THTMLStyle* below) {
+    previous = const_cast<THTMLStyle*>(below);
+    inUse = false;
+    tag = TString();
+    if (!below) {
+        fontName = TString();
+        fontSize = 0;
+        fontStyle = TString();
+        blink = false;
+        textColor = linkColor = linkColorHL = shadowColor = ColorI{0, 0, 0, 0};
+        shadowOffset = Point2I{};
+        ascent = descent = textHeight = 0;
+        metrics = nullptr;
+        takeAdvances(nullptr);
+        return;
+    }
     fontName = below->fontName;
     fontSize = below->fontSize;
     fontStyle = below->fontStyle;
@@ -71,11 +90,16 @@ THTMLStyle::THTMLStyle(const THTMLStyle* below) : previous(const_cast<THTMLStyle
     ascent = below->ascent;
     descent = below->descent;
     textHeight = below->textHeight;
-    if (below->advances_) {
-        advances_ = below->advances_;
-        ++advances_->refCount;
-        charWidths = advances_->widths;
-    }
+    metrics = below->metrics;
+    takeAdvances(below->advances_);
+}
+
+void THTMLStyle::takeAdvances(THTMLStyleAdvances* shared) {
+    if (shared == advances_) return;
+    if (shared) ++shared->refCount;
+    release(advances_);
+    advances_ = shared;
+    charWidths = shared ? shared->widths : nullptr;
 }
 
 THTMLStyle::~THTMLStyle() {
@@ -90,6 +114,13 @@ void THTMLStyle::setFont(const TString& name, int size) {
     if (name == fontName && size == fontSize) return;
     fontName = name;
     fontSize = size;
+    if (const THTMLStyleMetrics::Entry* known = metrics ? metrics->find(fontName, fontSize, fontStyle, 0) : nullptr) {
+        ascent = known->ascent;
+        descent = known->descent;
+        textHeight = known->textHeight;
+        takeAdvances(known->advances);
+        return;
+    }
     ascent = layoutFontAscent(fontName, fontSize, TString());
     descent = layoutFontDescent(fontName, fontSize, TString());
     takeStyledMetrics();
@@ -97,7 +128,25 @@ void THTMLStyle::setFont(const TString& name, int size) {
 
 void THTMLStyle::setFontStyle(const TString& letters) {
     if (letters == fontStyle) return;
+    if (const THTMLStyleMetrics::Entry* known = metrics ? metrics->find(fontName, fontSize, letters, 0) : nullptr) {
+        fontStyle = known->letters;
+        textHeight = known->textHeight;
+        takeAdvances(known->advances);
+        return;
+    }
     fontStyle = letters;
+    takeStyledMetrics();
+}
+
+void THTMLStyle::addFontStyleLetter(char letter) {
+    if (fontStyle.indexOf(letter) >= 0) return;
+    if (const THTMLStyleMetrics::Entry* known = metrics ? metrics->find(fontName, fontSize, fontStyle, letter) : nullptr) {
+        fontStyle = known->letters;
+        textHeight = known->textHeight;
+        takeAdvances(known->advances);
+        return;
+    }
+    fontStyle += letter;
     takeStyledMetrics();
 }
 
@@ -116,6 +165,42 @@ int THTMLStyle::getTextWidth(const char* characters, int count) const {
     int64_t width = 0;
     for (int i = 0; i < count; ++i) width += charWidths[static_cast<unsigned char>(characters[i])];
     return width > INT32_MAX ? INT32_MAX : static_cast<int>(width);
+}
+
+// --- the reflow's metrics ---------------------------------------------------------------------
+
+THTMLStyleMetrics::~THTMLStyleMetrics() {
+    clear();
+}
+
+void THTMLStyleMetrics::clear() {
+    for (Entry& entry : entries_) release(entry.advances);
+    entries_.clear();
+}
+
+const THTMLStyleMetrics::Entry* THTMLStyleMetrics::find(const TString& face, int size, const TString& letters,
+                                                        char extra) {
+    const int lettersLength = letters.length() + (extra ? 1 : 0);
+    for (const Entry& entry : entries_) {
+        if (entry.size != size || entry.letters.length() != lettersLength || !(entry.face == face)) continue;
+        const char* held = entry.letters.text();
+        if (std::memcmp(held, letters.text(), static_cast<size_t>(letters.length())) != 0) continue;
+        if (extra && held[lettersLength - 1] != extra) continue;
+        return &entry;
+    }
+    if (static_cast<int>(entries_.size()) >= kMaxEntries) return nullptr;
+    if (entries_.capacity() == 0) entries_.reserve(kMaxEntries);
+    Entry& added = entries_.emplace_back();
+    added.face = face;
+    added.size = size;
+    added.letters = letters;
+    if (extra) added.letters += extra;
+    added.ascent = layoutFontAscent(face, size, TString());
+    added.descent = layoutFontDescent(face, size, TString());
+    added.textHeight = layoutFontTextHeight(face, size, added.letters);
+    const int32_t* widths = layoutFontCharWidths(face, size, added.letters);
+    added.advances = widths ? acquire(widths) : nullptr;
+    return &added;
 }
 
 THTMLAlignNode::THTMLAlignNode(const THTMLAlignNode* below) : align(below ? below->align : TString("left")) {}

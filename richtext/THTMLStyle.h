@@ -11,12 +11,47 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/TString.h"
 #include "scriptlib/Geometry.h"
 
 // A counted copy of a font's 256 advances (THTMLStyle.cpp).
 struct THTMLStyleAdvances;
+
+// The font metrics one reflow has asked for, by face, size and style letters: a document that
+// pushes a style per tag asks the font system once per distinct font, not once per tag. Its layout
+// empties it at the start of each reflow, so a font that changes between reflows is asked again.
+// At most kMaxEntries fonts are kept; styles past them ask the font system themselves.
+class THTMLStyleMetrics {
+public:
+    static constexpr int kMaxEntries = 32;
+
+    struct Entry {
+        TString face;
+        int32_t size = 0;
+        TString letters;
+        // From the plain font.
+        int32_t ascent = 0;
+        int32_t descent = 0;
+        // From the font with the letters.
+        int32_t textHeight = 0;
+        THTMLStyleAdvances* advances = nullptr;
+    };
+
+    THTMLStyleMetrics() = default;
+    ~THTMLStyleMetrics();
+    THTMLStyleMetrics(const THTMLStyleMetrics&) = delete;
+    THTMLStyleMetrics& operator=(const THTMLStyleMetrics&) = delete;
+
+    void clear();
+    // The metrics of the face and size with `letters` followed by `extra` (0: none), asked once;
+    // null when the table is full and these are not in it. Valid until the next find or clear.
+    const Entry* find(const TString& face, int size, const TString& letters, char extra);
+
+private:
+    std::vector<Entry> entries_;
+};
 
 class THTMLStyle {
 public:
@@ -28,12 +63,17 @@ public:
     ~THTMLStyle();
     THTMLStyle(const THTMLStyle&) = delete;
     THTMLStyle& operator=(const THTMLStyle&) = delete;
+    // As if made anew by THTMLStyle(below), keeping this style's string buffers where it can: a
+    // layout reuses its last reflow's styles. `nextStyle` is left to the caller.
+    void reset(const THTMLStyle* below);
 
     // Takes the font's metrics; nothing when both equal the current ones. Ascent and descent come
     // from the plain font, the text height and advances from the font with the style letters.
     void setFont(const TString& name, int size);
     // Letters "b", "i", "u", "s"; when they change, the text height and advances follow.
     void setFontStyle(const TString& letters);
+    // setFontStyle with `letter` appended, unless the letters hold it already.
+    void addFontStyleLetter(char letter);
     // Width in pixels of `count` bytes: the advances summed, or the font system's text width when
     // it had no table. Saturates at INT32_MAX.
     int getTextWidth(const char* characters, int count) const;
@@ -59,9 +99,13 @@ public:
     THTMLStyle* previous = nullptr;
     // The layout's chain of every style of the reflow.
     THTMLStyle* nextStyle = nullptr;
+    // Where setFont and setFontStyle look first; copied from the style below. Not owned: the
+    // layout that owns the style owns it. Null: the font system is asked every time.
+    THTMLStyleMetrics* metrics = nullptr;
 
 private:
     void takeStyledMetrics();
+    void takeAdvances(THTMLStyleAdvances* shared);
     THTMLStyleAdvances* advances_ = nullptr;
 };
 

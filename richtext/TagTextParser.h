@@ -9,14 +9,15 @@
 // double quote quotes and an unterminated quote runs to the end. Letter case is kept everywhere.
 //
 // The tag owns its parameter list and records; pointers from findParam and paramAt live until the
-// tag is cleared, parsed again or destroyed. Never fails; game thread.
+// tag is cleared, parsed again or destroyed. A tag parsed again reuses its name, list and records
+// (and their strings' buffers), so one tag kept for many parses allocates only as it grows. Never
+// fails; game thread.
 #pragma once
 
 #include <cstdint>
 
+#include "base/TList.h"
 #include "base/TString.h"
-
-class TList;
 
 struct THTMLTagParam {
     // The attribute name; empty in the colon form.
@@ -34,13 +35,14 @@ public:
     THTMLTag& operator=(const THTMLTag&) = delete;
     ~THTMLTag();
 
-    // Kind back to TagKindNone, parameters freed; the name stays.
+    // Kind back to TagKindNone, no parameters; the name stays.
     void clear();
     // Clears, then reads the tag text.
     void parse(const TString& text);
 
     // The first parameter named exactly so (case-sensitive); null when none.
     THTMLTagParam* findParam(const TString& name) const;
+    THTMLTagParam* findParam(const char* name) const;
     // The parameter at a 0-based index; null outside the list or without one.
     THTMLTagParam* paramAt(int32_t index) const;
     int paramCount() const;
@@ -53,7 +55,12 @@ public:
     TList* params = nullptr;
 
 private:
-    void addParam(const TString& paramName, const TString& text, int start, int end);
+    // A record named by text's [nameStart, nameEnd) with the value [start, end).
+    void addParam(const TString& text, int nameStart, int nameEnd, int start, int end);
+    // What `params` points at when the tag has a list.
+    TList list_;
+    // Every record made so far, owned; the first list_.count() are in use.
+    TList records_;
     void parseColonForm(const TString& text, int separator);
     void parseAttributeForm(const TString& text, int separator);
 };
