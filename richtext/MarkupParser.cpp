@@ -5,6 +5,7 @@
 // handler is MarkupParserTags.cpp.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -64,6 +65,26 @@ constexpr std::array<bool, 256> kRunEnds = [] {
 
 inline bool endsTextRun(char c) {
     return kRunEnds[static_cast<unsigned char>(c)];
+}
+
+// The bytes of a word that a run stops before, as the top bit of each: every byte is compared at
+// once by an exact zero-byte test on the word xored with the byte repeated (a word of plain text,
+// the most common case, then costs a few operations instead of eight table looks and branches).
+inline uint64_t runEndsInWord(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+    const auto zeros = [](uint64_t v) { return ~(((v & kLows) + kLows) | v | kLows); };
+    return zeros(word) | zeros(word ^ (kOnes * '\t')) | zeros(word ^ (kOnes * '\r')) |
+           zeros(word ^ (kOnes * '\n')) | zeros(word ^ (kOnes * '&')) | zeros(word ^ (kOnes * '<'));
+}
+
+// The index in its word of the first byte a mask of runEndsInWord marks.
+inline int firstMarkedByte(uint64_t mask) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::countr_zero(mask) / 8;
+    } else {
+        return std::countl_zero(mask) / 8;
+    }
 }
 
 // The heading's style tag: "header" and the digit.
@@ -180,7 +201,21 @@ void THTMLLayout::addTextRun(const char* classes) {
     if (classes) {
         while (end < textLength && !endsTextRun(text[end]) && classes[end] == 0) ++end;
     } else {
-        while (end < textLength && !endsTextRun(text[end])) ++end;
+        // Eight bytes at a time; byte by byte only in the last few bytes of the text.
+        bool found = false;
+        while (end + 8 <= textLength) {
+            uint64_t word;
+            std::memcpy(&word, text + end, sizeof word);
+            if (const uint64_t ends = runEndsInWord(word)) {
+                end += firstMarkedByte(ends);
+                found = true;
+                break;
+            }
+            end += 8;
+        }
+        if (!found) {
+            while (end < textLength && !endsTextRun(text[end])) ++end;
+        }
     }
     addPendingItem(start, end - start);
     parsePos = end;
@@ -272,9 +307,14 @@ bool THTMLLayout::handleTag(char c) {
         return true;
     }
     skipUntilTag = -1;
-    tagText_.assignBytes(text + nameStart, close - nameStart);
-    tag_.parse(tagText_);
-    applyTag(tag_, *entry, close - parsePos);
+    if (kind == TagKindBare) {
+        // A bare tag ("b", "/b", "br"...) has no parameters to read: nothing to copy or parse.
+        applyTag(bareTag_, *entry, close - parsePos);
+    } else {
+        tagText_.assignBytes(text + nameStart, close - nameStart);
+        tag_.parse(tagText_);
+        applyTag(tag_, *entry, close - parsePos);
+    }
     parsePos = close + 1;
     return true;
 }

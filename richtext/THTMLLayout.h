@@ -350,6 +350,8 @@ private:
     THTMLStyleMetrics metrics_;
     // The tag being handled, its text and its name: kept from tag to tag with their buffers.
     THTMLTag tag_;
+    // What a bare tag is handled with: never parsed, so it has no parameters.
+    const THTMLTag bareTag_;
     TString tagText_;
     TString tagName_;
     // This reflow's answers of tagAllowed, by tag id, for the name as written.
