@@ -245,8 +245,7 @@ bool THTMLLayout::handleSpecialChar(char c, bool decode) {
         case '&': {
             if (!decode) return false;
             int32_t count = 0;
-            const TString replacement =
-                richtext::lookupEntity(text + parsePos, textLength - parsePos, &count);
+            const TString& replacement = findEntity(text + parsePos, textLength - parsePos, &count);
             if (replacement.isEmpty() || count <= 0) return false;
             addPendingItem(parsePos, count, &replacement);
             parsePos += count;
@@ -256,6 +255,34 @@ bool THTMLLayout::handleSpecialChar(char c, bool decode) {
         default:
             return false;
     }
+}
+
+const TString& THTMLLayout::findEntity(const char* at, int32_t available, int32_t* count) {
+    static const TString* const none = new TString;
+    *count = 0;
+    // A name of 1 to 8 bytes closed by a ";" inside what is available, as the table's lookup wants.
+    int32_t semicolon = -1;
+    for (int32_t i = 1; i <= 9 && i < available; ++i) {
+        if (at[i] == ';') {
+            semicolon = i;
+            break;
+        }
+    }
+    if (semicolon <= 1) return *none;
+    const int32_t length = semicolon - 1;
+    const char* name = at + 1;
+    const auto first = static_cast<unsigned char>(name[0]);
+    const auto last = static_cast<unsigned char>(name[length - 1]);
+    KnownEntity& slot = knownEntities_[(first * 31u + last * 7u + static_cast<unsigned>(length)) % kKnownEntitySlots];
+    if (slot.nameLength != length || std::memcmp(slot.name, name, static_cast<size_t>(length)) != 0) {
+        int32_t found = 0;
+        slot.replacement = richtext::lookupEntity(at, available, &found);
+        if (found <= 0) slot.replacement = TString();
+        std::memcpy(slot.name, name, static_cast<size_t>(length));
+        slot.nameLength = length;
+    }
+    if (!slot.replacement.isEmpty()) *count = semicolon + 1;
+    return slot.replacement;
 }
 
 int32_t THTMLLayout::findTagClose(int32_t from) {

@@ -372,6 +372,17 @@ private:
     };
     static constexpr int32_t kKnownTagSlots = 64;
     KnownTag knownTags_[kKnownTagSlots];
+    // The entity at text (its "&" first) and its length in `count` (0: none), as lookupEntity
+    // answers; the entity table never changes, so the answers are kept from reflow to reflow.
+    // Direct-mapped by the name's length and two letters.
+    const TString& findEntity(const char* at, int32_t available, int32_t* count);
+    struct KnownEntity {
+        int32_t nameLength = 0;  // 0: the slot holds no answer
+        char name[8] = {};
+        TString replacement;     // empty: no entity of that name
+    };
+    static constexpr int32_t kKnownEntitySlots = 32;
+    KnownEntity knownEntities_[kKnownEntitySlots];
 
     // Drawing's and the hit tests' own steps (MarkupDrawing.cpp).
     // The item whole, or in up to three parts around the selection.
