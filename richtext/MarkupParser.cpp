@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/THashList.h"
 #include "base/TStringList.h"
 #include "gui/GuiControlProfile.h"
@@ -201,9 +205,31 @@ void THTMLLayout::addTextRun(const char* classes) {
     if (classes) {
         while (end < textLength && !endsTextRun(text[end]) && classes[end] == 0) ++end;
     } else {
-        // Eight bytes at a time; byte by byte only in the last few bytes of the text.
+        // Many bytes at a time; byte by byte only in the last few bytes of the text.
         bool found = false;
-        while (end + 8 <= textLength) {
+#if defined(__SSE2__)
+        // Sixteen at a time where SSE2 is (every x86-64): six compares and one mask a block.
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ret = _mm_set1_epi8('\r');
+        const __m128i feed = _mm_set1_epi8('\n');
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i open = _mm_set1_epi8('<');
+        while (end + 16 <= textLength) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + end));
+            const __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, zero)),
+                             _mm_or_si128(_mm_cmpeq_epi8(block, ret), _mm_cmpeq_epi8(block, feed))),
+                _mm_or_si128(_mm_cmpeq_epi8(block, amp), _mm_cmpeq_epi8(block, open)));
+            if (const int mask = _mm_movemask_epi8(hits)) {
+                end += std::countr_zero(static_cast<unsigned>(mask));
+                found = true;
+                break;
+            }
+            end += 16;
+        }
+#endif
+        while (!found && end + 8 <= textLength) {
             uint64_t word;
             std::memcpy(&word, text + end, sizeof word);
             if (const uint64_t ends = runEndsInWord(word)) {
