@@ -132,6 +132,10 @@ void THTMLLayout::resetForReflow() {
     // reflow.
     metrics_.clear();
     for (AllowedAnswer& answer : allowedAnswers_) answer.known = false;
+    if (++reflowStamp_ == 0) {
+        for (KnownTag& slot : knownTags_) slot.allowedStamp = 0;
+        reflowStamp_ = 1;
+    }
 
     THTMLStyle* base = newStyle(nullptr);
     base->metrics = &metrics_;
@@ -350,12 +354,16 @@ bool THTMLLayout::handleTag(char c) {
     const int32_t kind = separator == close       ? TagKindBare
                          : text[separator] == ':' ? TagKindColon
                                                   : TagKindAttributes;
-    const THTMLTagName* entry = findTagEntry(text + nameStart, separator - nameStart);
+    KnownTag& known = findTagEntry(text + nameStart, separator - nameStart);
+    const THTMLTagName* entry = known.entry;
     if (!entry || !richtext::tagTakesKind(*entry, kind)) return false;
     // The name is the parsed tag's; a tag that does not act is not parsed.
-    const int32_t slash = text[nameStart] == '/' ? 1 : 0;
-    if (!tagAllowed(*entry, text + nameStart + slash, separator - nameStart - slash) ||
-        (skipUntilTag >= 0 && entry->tagId != skipUntilTag)) {
+    if (known.allowedStamp != reflowStamp_) {
+        const int32_t slash = text[nameStart] == '/' ? 1 : 0;
+        known.allowed = tagAllowed(*entry, text + nameStart + slash, separator - nameStart - slash);
+        known.allowedStamp = reflowStamp_;
+    }
+    if (!known.allowed || (skipUntilTag >= 0 && entry->tagId != skipUntilTag)) {
         parsePos = close + 1;
         return true;
     }
@@ -372,8 +380,9 @@ bool THTMLLayout::handleTag(char c) {
     return true;
 }
 
-const THTMLTagName* THTMLLayout::findTagEntry(const char* name, int length) {
-    if (length <= 0) return nullptr;
+THTMLLayout::KnownTag& THTMLLayout::findTagEntry(const char* name, int length) {
+    static KnownTag none;
+    if (length <= 0) return none;
     const auto first = static_cast<unsigned char>(name[0]);
     const auto last = static_cast<unsigned char>(name[length - 1]);
     const auto second = length > 1 ? static_cast<unsigned char>(name[1]) : 0u;
@@ -383,12 +392,13 @@ const THTMLTagName* THTMLLayout::findTagEntry(const char* name, int length) {
         const char* held = slot.name.text();
         int at = 0;
         while (at < length && held[at] == name[at]) ++at;
-        if (at == length) return slot.entry;
+        if (at == length) return slot;
     }
     slot.name.assignBytes(name, length);
     slot.entry = richtext::findTagName(slot.name);
     slot.known = true;
-    return slot.entry;
+    slot.allowedStamp = 0;
+    return slot;
 }
 
 bool THTMLLayout::tagAllowed(const THTMLTagName& entry, const char* name, int length) {

@@ -364,12 +364,17 @@ private:
     AllowedAnswer allowedAnswers_[kTagIds];
     // The tag table's entry (null: none) for a name as written; the table never changes, so the
     // answers are kept from reflow to reflow. Direct-mapped by length and three letters.
-    const THTMLTagName* findTagEntry(const char* name, int length);
+    // The slot also keeps whether the allowed tags hold the name, for the reflow of `allowedStamp`.
     struct KnownTag {
         bool known = false;
+        bool allowed = false;
+        uint32_t allowedStamp = 0;
         const THTMLTagName* entry = nullptr;
         TString name;
     };
+    KnownTag& findTagEntry(const char* name, int length);
+    // Counted up by each reflow, never 0: a slot's allowed answer of an earlier reflow is stale.
+    uint32_t reflowStamp_ = 0;
     static constexpr int32_t kKnownTagSlots = 64;
     KnownTag knownTags_[kKnownTagSlots];
     // The entity at text (its "&" first) and its length in `count` (0: none), as lookupEntity
