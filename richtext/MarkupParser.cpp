@@ -180,6 +180,8 @@ void THTMLLayout::resetForReflow() {
     currentLink = nullptr;
     closeScanFrom_ = 0;
     closeAt_ = -1;
+    greaterScanFrom_ = 0;
+    greaterAt_ = -1;
 }
 
 void THTMLLayout::walkMarkup() {
@@ -317,8 +319,17 @@ const TString& THTMLLayout::findEntity(const char* at, int32_t available, int32_
 
 int32_t THTMLLayout::findTagClose(int32_t from) {
     if (from >= closeScanFrom_ && from <= closeAt_) return closeAt_;
-    int32_t at = from;
-    while (at < textLength && text[at] != '>' && text[at] != '\0') ++at;
+    // The first ">" by the library's wide search (kept, as a zero byte may end the scan well
+    // before it, and the next "<" would search the same bytes again), then no zero byte before it.
+    if (from < greaterScanFrom_ || from > greaterAt_) {
+        const size_t room = from < textLength ? static_cast<size_t>(textLength - from) : 0;
+        const auto* close = static_cast<const char*>(std::memchr(text + from, '>', room));
+        greaterScanFrom_ = from;
+        greaterAt_ = close ? static_cast<int32_t>(close - text) : std::max(from, textLength);
+    }
+    int32_t at = greaterAt_;
+    if (const auto* zero = static_cast<const char*>(std::memchr(text + from, '\0', static_cast<size_t>(at - from))))
+        at = static_cast<int32_t>(zero - text);
     closeScanFrom_ = from;
     closeAt_ = at;
     return at;

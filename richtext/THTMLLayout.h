@@ -338,6 +338,8 @@ private:
     int32_t subPageNesting_ = 0;
     int32_t closeScanFrom_ = 0;
     int32_t closeAt_ = -1;
+    int32_t greaterScanFrom_ = 0;
+    int32_t greaterAt_ = -1;
 
     // A style for the top of the stack: one of the last reflow's when there is one.
     THTMLStyle* newStyle(const THTMLStyle* below);
