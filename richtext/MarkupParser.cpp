@@ -5,8 +5,13 @@
 // handler is MarkupParserTags.cpp.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/THashList.h"
 #include "base/TStringList.h"
@@ -66,6 +71,26 @@ inline bool endsTextRun(char c) {
     return kRunEnds[static_cast<unsigned char>(c)];
 }
 
+// The bytes of a word that a run stops before, as the top bit of each: every byte is compared at
+// once by an exact zero-byte test on the word xored with the byte repeated (a word of plain text,
+// the most common case, then costs a few operations instead of eight table looks and branches).
+inline uint64_t runEndsInWord(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+    const auto zeros = [](uint64_t v) { return ~(((v & kLows) + kLows) | v | kLows); };
+    return zeros(word) | zeros(word ^ (kOnes * '\t')) | zeros(word ^ (kOnes * '\r')) |
+           zeros(word ^ (kOnes * '\n')) | zeros(word ^ (kOnes * '&')) | zeros(word ^ (kOnes * '<'));
+}
+
+// The index in its word of the first byte a mask of runEndsInWord marks.
+inline int firstMarkedByte(uint64_t mask) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::countr_zero(mask) / 8;
+    } else {
+        return std::countl_zero(mask) / 8;
+    }
+}
+
 // The heading's style tag: "header" and the digit.
 TString headingTag(int level) {
     TString tag("header");
@@ -107,6 +132,10 @@ void THTMLLayout::resetForReflow() {
     // reflow.
     metrics_.clear();
     for (AllowedAnswer& answer : allowedAnswers_) answer.known = false;
+    if (++reflowStamp_ == 0) {
+        for (KnownTag& slot : knownTags_) slot.allowedStamp = 0;
+        reflowStamp_ = 1;
+    }
 
     THTMLStyle* base = newStyle(nullptr);
     base->metrics = &metrics_;
@@ -151,6 +180,8 @@ void THTMLLayout::resetForReflow() {
     currentLink = nullptr;
     closeScanFrom_ = 0;
     closeAt_ = -1;
+    greaterScanFrom_ = 0;
+    greaterAt_ = -1;
 }
 
 void THTMLLayout::walkMarkup() {
@@ -180,7 +211,43 @@ void THTMLLayout::addTextRun(const char* classes) {
     if (classes) {
         while (end < textLength && !endsTextRun(text[end]) && classes[end] == 0) ++end;
     } else {
-        while (end < textLength && !endsTextRun(text[end])) ++end;
+        // Many bytes at a time; byte by byte only in the last few bytes of the text.
+        bool found = false;
+#if defined(__SSE2__)
+        // Sixteen at a time where SSE2 is (every x86-64): six compares and one mask a block.
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ret = _mm_set1_epi8('\r');
+        const __m128i feed = _mm_set1_epi8('\n');
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i open = _mm_set1_epi8('<');
+        while (end + 16 <= textLength) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + end));
+            const __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, zero)),
+                             _mm_or_si128(_mm_cmpeq_epi8(block, ret), _mm_cmpeq_epi8(block, feed))),
+                _mm_or_si128(_mm_cmpeq_epi8(block, amp), _mm_cmpeq_epi8(block, open)));
+            if (const int mask = _mm_movemask_epi8(hits)) {
+                end += std::countr_zero(static_cast<unsigned>(mask));
+                found = true;
+                break;
+            }
+            end += 16;
+        }
+#endif
+        while (!found && end + 8 <= textLength) {
+            uint64_t word;
+            std::memcpy(&word, text + end, sizeof word);
+            if (const uint64_t ends = runEndsInWord(word)) {
+                end += firstMarkedByte(ends);
+                found = true;
+                break;
+            }
+            end += 8;
+        }
+        if (!found) {
+            while (end < textLength && !endsTextRun(text[end])) ++end;
+        }
     }
     addPendingItem(start, end - start);
     parsePos = end;
@@ -210,8 +277,7 @@ bool THTMLLayout::handleSpecialChar(char c, bool decode) {
         case '&': {
             if (!decode) return false;
             int32_t count = 0;
-            const TString replacement =
-                richtext::lookupEntity(text + parsePos, textLength - parsePos, &count);
+            const TString& replacement = findEntity(text + parsePos, textLength - parsePos, &count);
             if (replacement.isEmpty() || count <= 0) return false;
             addPendingItem(parsePos, count, &replacement);
             parsePos += count;
@@ -223,10 +289,47 @@ bool THTMLLayout::handleSpecialChar(char c, bool decode) {
     }
 }
 
+const TString& THTMLLayout::findEntity(const char* at, int32_t available, int32_t* count) {
+    static const TString* const none = new TString;
+    *count = 0;
+    // A name of 1 to 8 bytes closed by a ";" inside what is available, as the table's lookup wants.
+    int32_t semicolon = -1;
+    for (int32_t i = 1; i <= 9 && i < available; ++i) {
+        if (at[i] == ';') {
+            semicolon = i;
+            break;
+        }
+    }
+    if (semicolon <= 1) return *none;
+    const int32_t length = semicolon - 1;
+    const char* name = at + 1;
+    const auto first = static_cast<unsigned char>(name[0]);
+    const auto last = static_cast<unsigned char>(name[length - 1]);
+    KnownEntity& slot = knownEntities_[(first * 31u + last * 7u + static_cast<unsigned>(length)) % kKnownEntitySlots];
+    if (slot.nameLength != length || std::memcmp(slot.name, name, static_cast<size_t>(length)) != 0) {
+        int32_t found = 0;
+        slot.replacement = richtext::lookupEntity(at, available, &found);
+        if (found <= 0) slot.replacement = TString();
+        std::memcpy(slot.name, name, static_cast<size_t>(length));
+        slot.nameLength = length;
+    }
+    if (!slot.replacement.isEmpty()) *count = semicolon + 1;
+    return slot.replacement;
+}
+
 int32_t THTMLLayout::findTagClose(int32_t from) {
     if (from >= closeScanFrom_ && from <= closeAt_) return closeAt_;
-    int32_t at = from;
-    while (at < textLength && text[at] != '>' && text[at] != '\0') ++at;
+    // The first ">" by the library's wide search (kept, as a zero byte may end the scan well
+    // before it, and the next "<" would search the same bytes again), then no zero byte before it.
+    if (from < greaterScanFrom_ || from > greaterAt_) {
+        const size_t room = from < textLength ? static_cast<size_t>(textLength - from) : 0;
+        const auto* close = static_cast<const char*>(std::memchr(text + from, '>', room));
+        greaterScanFrom_ = from;
+        greaterAt_ = close ? static_cast<int32_t>(close - text) : std::max(from, textLength);
+    }
+    int32_t at = greaterAt_;
+    if (const auto* zero = static_cast<const char*>(std::memchr(text + from, '\0', static_cast<size_t>(at - from))))
+        at = static_cast<int32_t>(zero - text);
     closeScanFrom_ = from;
     closeAt_ = at;
     return at;
@@ -262,25 +365,35 @@ bool THTMLLayout::handleTag(char c) {
     const int32_t kind = separator == close       ? TagKindBare
                          : text[separator] == ':' ? TagKindColon
                                                   : TagKindAttributes;
-    const THTMLTagName* entry = findTagEntry(text + nameStart, separator - nameStart);
+    KnownTag& known = findTagEntry(text + nameStart, separator - nameStart);
+    const THTMLTagName* entry = known.entry;
     if (!entry || !richtext::tagTakesKind(*entry, kind)) return false;
     // The name is the parsed tag's; a tag that does not act is not parsed.
-    const int32_t slash = text[nameStart] == '/' ? 1 : 0;
-    if (!tagAllowed(*entry, text + nameStart + slash, separator - nameStart - slash) ||
-        (skipUntilTag >= 0 && entry->tagId != skipUntilTag)) {
+    if (known.allowedStamp != reflowStamp_) {
+        const int32_t slash = text[nameStart] == '/' ? 1 : 0;
+        known.allowed = tagAllowed(*entry, text + nameStart + slash, separator - nameStart - slash);
+        known.allowedStamp = reflowStamp_;
+    }
+    if (!known.allowed || (skipUntilTag >= 0 && entry->tagId != skipUntilTag)) {
         parsePos = close + 1;
         return true;
     }
     skipUntilTag = -1;
-    tagText_.assignBytes(text + nameStart, close - nameStart);
-    tag_.parse(tagText_);
-    applyTag(tag_, *entry, close - parsePos);
+    if (kind == TagKindBare) {
+        // A bare tag ("b", "/b", "br"...) has no parameters to read: nothing to copy or parse.
+        applyTag(bareTag_, *entry, close - parsePos);
+    } else {
+        tagText_.assignBytes(text + nameStart, close - nameStart);
+        tag_.parse(tagText_);
+        applyTag(tag_, *entry, close - parsePos);
+    }
     parsePos = close + 1;
     return true;
 }
 
-const THTMLTagName* THTMLLayout::findTagEntry(const char* name, int length) {
-    if (length <= 0) return nullptr;
+THTMLLayout::KnownTag& THTMLLayout::findTagEntry(const char* name, int length) {
+    static KnownTag none;
+    if (length <= 0) return none;
     const auto first = static_cast<unsigned char>(name[0]);
     const auto last = static_cast<unsigned char>(name[length - 1]);
     const auto second = length > 1 ? static_cast<unsigned char>(name[1]) : 0u;
@@ -290,12 +403,13 @@ const THTMLTagName* THTMLLayout::findTagEntry(const char* name, int length) {
         const char* held = slot.name.text();
         int at = 0;
         while (at < length && held[at] == name[at]) ++at;
-        if (at == length) return slot.entry;
+        if (at == length) return slot;
     }
     slot.name.assignBytes(name, length);
     slot.entry = richtext::findTagName(slot.name);
     slot.known = true;
-    return slot.entry;
+    slot.allowedStamp = 0;
+    return slot;
 }
 
 bool THTMLLayout::tagAllowed(const THTMLTagName& entry, const char* name, int length) {

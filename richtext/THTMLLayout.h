@@ -338,6 +338,8 @@ private:
     int32_t subPageNesting_ = 0;
     int32_t closeScanFrom_ = 0;
     int32_t closeAt_ = -1;
+    int32_t greaterScanFrom_ = 0;
+    int32_t greaterAt_ = -1;
 
     // A style for the top of the stack: one of the last reflow's when there is one.
     THTMLStyle* newStyle(const THTMLStyle* below);
@@ -350,6 +352,8 @@ private:
     THTMLStyleMetrics metrics_;
     // The tag being handled, its text and its name: kept from tag to tag with their buffers.
     THTMLTag tag_;
+    // What a bare tag is handled with: never parsed, so it has no parameters.
+    const THTMLTag bareTag_;
     TString tagText_;
     TString tagName_;
     // This reflow's answers of tagAllowed, by tag id, for the name as written.
@@ -362,14 +366,30 @@ private:
     AllowedAnswer allowedAnswers_[kTagIds];
     // The tag table's entry (null: none) for a name as written; the table never changes, so the
     // answers are kept from reflow to reflow. Direct-mapped by length and three letters.
-    const THTMLTagName* findTagEntry(const char* name, int length);
+    // The slot also keeps whether the allowed tags hold the name, for the reflow of `allowedStamp`.
     struct KnownTag {
         bool known = false;
+        bool allowed = false;
+        uint32_t allowedStamp = 0;
         const THTMLTagName* entry = nullptr;
         TString name;
     };
+    KnownTag& findTagEntry(const char* name, int length);
+    // Counted up by each reflow, never 0: a slot's allowed answer of an earlier reflow is stale.
+    uint32_t reflowStamp_ = 0;
     static constexpr int32_t kKnownTagSlots = 64;
     KnownTag knownTags_[kKnownTagSlots];
+    // The entity at text (its "&" first) and its length in `count` (0: none), as lookupEntity
+    // answers; the entity table never changes, so the answers are kept from reflow to reflow.
+    // Direct-mapped by the name's length and two letters.
+    const TString& findEntity(const char* at, int32_t available, int32_t* count);
+    struct KnownEntity {
+        int32_t nameLength = 0;  // 0: the slot holds no answer
+        char name[8] = {};
+        TString replacement;     // empty: no entity of that name
+    };
+    static constexpr int32_t kKnownEntitySlots = 32;
+    KnownEntity knownEntities_[kKnownEntitySlots];
 
     // Drawing's and the hit tests' own steps (MarkupDrawing.cpp).
     // The item whole, or in up to three parts around the selection.

@@ -1,6 +1,6 @@
 // What the markup pass keeps from tag to tag and from reflow to reflow never answers for another
 // question: the font metrics by face, size and style letters, the allowed tags by the name as
-// written, and a reused tag's parameters.
+// written, the entities by name, and a reused tag's parameters.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -127,6 +127,27 @@ TEST_F(MarkupAllowedTags, TheAnswersFollowTheListAndTheNameAsWritten) {
             }
         }
         EXPECT_EQ(shown, c.shown) << c.markup;
+    }
+}
+
+using MarkupKeptEntities = MarkupLayout;
+
+TEST_F(MarkupKeptEntities, AnEntityIsAnsweredForItsOwnNameOnly) {
+    // One layout for every case, in order: what a reflow keeps by name must hold for the next.
+    // "amp" and "aXp" (same first and last letter, same length) share a place in what is kept.
+    const struct {
+        const char* markup;
+        const char* shown;
+    } cases[] = {
+        {"&amp;&aXp;&amp;", "&&aXp;&"},
+        {"&aXp;&amp;&aXp;", "&aXp;&&aXp;"},
+        // A name found only without its case, and one whose ";" is missing at the text's end.
+        {"&AMP; &lt;&LT;&amp", "& <<&amp"},
+        {"x&amp;", "x&"},
+    };
+    for (const auto& c : cases) {
+        parse(c.markup);
+        EXPECT_EQ(describe(), c.shown) << c.markup;
     }
 }
 
