@@ -461,10 +461,6 @@ struct Run {
     ColorF colour;
 };
 
-ColorF toColorF(ColorI c) {
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-}
-
 std::vector<Run> visibleRuns(const Document& doc) {
     std::vector<Run> runs;
     const THTMLLayout& layout = doc.layout;

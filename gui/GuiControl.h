@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "base/MathUtil.h"
 #include "base/TList.h"
 #include "base/TString.h"
 #include "gui/GuiControlProfile.h"
@@ -38,11 +39,9 @@ class TGUIStyle;
 class TPanelInterface;
 class TProperties;
 
-// 64-bit results brought back into the 32-bit range.
+// 64-bit results brought back into the 32-bit range (base's saturation, under the GUI's name).
 inline int32_t saturateInt32(int64_t value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
+    return saturateInt64ToInt32(value);
 }
 
 // A double truncated towards zero into the 32-bit range (NaN as 0).

@@ -15,10 +15,6 @@ constexpr int kTextEffectMode = 1;
 // The underline replaces the drawn colour by the text colour.
 constexpr int kUnderlineEffectMode = 3;
 
-ColorF toColorF(const ColorI& c) {
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-}
-
 // Sums of positions and piece sizes from scripts and bitmaps: 64 bits, back into the 32-bit range.
 int32_t sat(int64_t value) {
     return saturateInt32(value);

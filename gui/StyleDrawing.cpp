@@ -22,7 +22,8 @@ int32_t sat(int64_t value) {
     return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
 }
 
-ColorF toColorF(const ColorI& c) {
+// Each byte times 1/255 (its own rounding, which the style drawing has always used).
+ColorF scaledColorF(const ColorI& c) {
     constexpr float k = 1.0f / 255.0f;
     return {c.r * k, c.g * k, c.b * k, c.a * k};
 }
@@ -158,7 +159,7 @@ void drawProfileBorder(RectI dest, GuiControlProfile* profile) {
     const int64_t x0 = e.x0, y0 = e.y0, x1 = e.x1, y1 = e.y1;
     switch (profile->border) {
     case 1:
-        paintLines(toColorF(profile->borderColor),
+        paintLines(scaledColorF(profile->borderColor),
                    {Line{x0, y0, x1 - 1, y0}, Line{x0, y0, x0, y1 - 1}, Line{x0, y1 - 1, x1 - 1, y1 - 1},
                     Line{x1 - 1, y0, x1 - 1, y1 - 1}});
         break;
@@ -166,23 +167,23 @@ void drawProfileBorder(RectI dest, GuiControlProfile* profile) {
         // Etched groove.
         paintLines(kWhite, {Line{x0 + 1, y0 + 1, x0 + 1, y1 - 2}, Line{x0 + 2, y0 + 1, x1 - 3, y0 + 1},
                             Line{x1 - 1, y0, x1 - 1, y1 - 1}, Line{x0, y1 - 1, x1 - 2, y1 - 1}});
-        paintLines(toColorF(profile->borderColorNA),
+        paintLines(scaledColorF(profile->borderColorNA),
                    {Line{x0, y0, x1 - 2, y0}, Line{x0, y0 + 1, x0, y1 - 2}, Line{x0 + 1, y1 - 2, x1 - 2, y1 - 2},
                     Line{x1 - 2, y0 + 1, x1 - 2, y1 - 3}});
         break;
     case 3:
         // Sunken edge.
         paintLines(kWhite, {Line{x0, y1 - 1, x1 - 1, y1 - 1}, Line{x1 - 1, y0, x1 - 1, y1 - 1}});
-        paintLines(toColorF(profile->fillColor),
+        paintLines(scaledColorF(profile->fillColor),
                    {Line{x0 + 1, y1 - 2, x1 - 2, y1 - 2}, Line{x1 - 2, y0 + 1, x1 - 2, y1 - 2}});
-        paintLines(toColorF(profile->borderColorNA), {Line{x0, y0, x0, y1 - 2}, Line{x0 + 1, y0, x1 - 2, y0}});
+        paintLines(scaledColorF(profile->borderColorNA), {Line{x0, y0, x0, y1 - 2}, Line{x0 + 1, y0, x1 - 2, y0}});
         paintLines(kBlack, {Line{x0 + 1, y0 + 1, x0 + 1, y1 - 3}, Line{x0 + 2, y0 + 1, x1 - 3, y0 + 1}});
         break;
     case 4:
         // Raised edge.
         paintLines(kWhite, {Line{x0, y0, x0, y1 - 1}, Line{x0, y0, x1 - 1, y0}});
         paintLines(kBlack, {Line{x0, y1 - 1, x1 - 1, y1 - 1}, Line{x1 - 1, y0, x1 - 1, y1 - 1}});
-        paintLines(toColorF(profile->borderColor),
+        paintLines(scaledColorF(profile->borderColor),
                    {Line{x0 + 1, y1 - 2, x1 - 2, y1 - 2}, Line{x1 - 2, y0 + 1, x1 - 2, y1 - 2}});
         break;
     default:
@@ -194,37 +195,37 @@ void drawProfileBorder(RectI dest, GuiControlProfile* profile) {
 void drawRaisedBox(RectI dest, GuiControlProfile* profile) {
     if (!profile) return;
     const Edges e(dest);
-    fill(toColorF(profile->fillColor), dest);
+    fill(scaledColorF(profile->fillColor), dest);
     paintLines(kWhite, {Line{e.x0, e.y0, e.x0, e.y1 - 1}, Line{e.x0, e.y0, e.x1 - 1, e.y0}});
-    paintLines(toColorF(profile->borderColor),
+    paintLines(scaledColorF(profile->borderColor),
                {Line{e.x0 + 1, e.y1 - 1, e.x1 - 1, e.y1 - 1}, Line{e.x1 - 1, e.y0 + 1, e.x1 - 1, e.y1 - 2}});
 }
 
 void drawSunkenBox(RectI dest, GuiControlProfile* profile) {
     if (!profile) return;
     const Edges e(dest);
-    fill(toColorF(profile->fillColor), dest);
+    fill(scaledColorF(profile->fillColor), dest);
     paintLines(kWhite, {Line{e.x0, e.y1 - 1, e.x1 - 1, e.y1 - 1}, Line{e.x1 - 1, e.y0, e.x1 - 1, e.y1 - 2}});
-    paintLines(toColorF(profile->borderColor),
+    paintLines(scaledColorF(profile->borderColor),
                {Line{e.x0, e.y0, e.x0, e.y1 - 2}, Line{e.x0 + 1, e.y0, e.x1 - 2, e.y0}});
 }
 
 void drawRaisedBox3D(RectI dest, GuiControlProfile* profile) {
     if (!profile) return;
     const Edges e(dest);
-    fill(toColorF(profile->fillColor), dest);
+    fill(scaledColorF(profile->fillColor), dest);
     paintLines(kWhite, {Line{e.x0, e.y0, e.x0, e.y1 - 2}, Line{e.x0, e.y0, e.x1 - 2, e.y0}});
     paintLines(kBlack, {Line{e.x0, e.y1 - 1, e.x1 - 1, e.y1 - 1}, Line{e.x1 - 1, e.y1 - 2, e.x1 - 1, e.y0}});
-    paintLines(toColorF(profile->borderColor),
+    paintLines(scaledColorF(profile->borderColor),
                {Line{e.x0 + 1, e.y1 - 2, e.x1 - 2, e.y1 - 2}, Line{e.x1 - 2, e.y1 - 3, e.x1 - 2, e.y0 + 1}});
 }
 
 void drawSunkenBox3D(RectI dest, GuiControlProfile* profile) {
     if (!profile) return;
     const Edges e(dest);
-    fill(toColorF(profile->fillColor), dest);
+    fill(scaledColorF(profile->fillColor), dest);
     paintLines(kWhite, {Line{e.x0, e.y1 - 1, e.x1 - 1, e.y1 - 1}, Line{e.x1 - 1, e.y1 - 2, e.x1 - 1, e.y0}});
     paintLines(kBlack, {Line{e.x0, e.y0, e.x1 - 2, e.y0}, Line{e.x0, e.y0 + 1, e.x0, e.y1 - 2}});
-    paintLines(toColorF(profile->borderColor),
+    paintLines(scaledColorF(profile->borderColor),
                {Line{e.x0 + 1, e.y0 + 1, e.x1 - 3, e.y0 + 1}, Line{e.x0 + 1, e.y0 + 2, e.x0 + 1, e.y1 - 3}});
 }

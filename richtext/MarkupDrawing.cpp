@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/Clock.h"
+#include "base/MathUtil.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "gui/GuiControlProfile.h"
@@ -23,22 +24,6 @@ constexpr int kFontColorHL = 1;
 // Blinking text shows for the first half of every period.
 constexpr double kBlinkPeriod = 1.0;
 
-ColorF toColorF(ColorI c) {
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-}
-
-// A clip coordinate as a whole pixel: truncated, NaN as 0, saturated to 32 bits.
-int32_t clipPixel(double value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
-int32_t saturate(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 struct ClipBox {
     int64_t left, top, right, bottom;
 
@@ -49,8 +34,8 @@ struct ClipBox {
 
 void fillRectangle(int64_t x, int64_t y, int64_t width, int64_t height, ColorI colour) {
     pushColorEffect(toColorF(colour), 1);
-    Draw_Rectangle(saturate(x), saturate(y), saturate(std::max<int64_t>(width, 0)),
-                   saturate(std::max<int64_t>(height, 0)));
+    Draw_Rectangle(saturateInt64ToInt32(x), saturateInt64ToInt32(y), saturateInt64ToInt32(std::max<int64_t>(width, 0)),
+                   saturateInt64ToInt32(std::max<int64_t>(height, 0)));
     popColorTransform();
 }
 
@@ -61,8 +46,8 @@ void fillRectangle(int64_t x, int64_t y, int64_t width, int64_t height, ColorI c
 void THTMLLayout::render(Point2I origin) {
     if (!profile) return;
     const RectD clipRect = Draw_GetClip();
-    const int32_t clipX = clipPixel(clipRect.x), clipY = clipPixel(clipRect.y);
-    const int32_t clipWidth = clipPixel(clipRect.width), clipHeight = clipPixel(clipRect.height);
+    const int32_t clipX = saturateToInt32(clipRect.x), clipY = saturateToInt32(clipRect.y);
+    const int32_t clipWidth = saturateToInt32(clipRect.width), clipHeight = saturateToInt32(clipRect.height);
     const ClipBox clip{clipX, clipY, static_cast<int64_t>(clipX) + clipWidth,
                        static_cast<int64_t>(clipY) + clipHeight};
 
@@ -73,7 +58,7 @@ void THTMLLayout::render(Point2I origin) {
             // Tiles anchored at the origin, whatever part of the document the clip shows.
             drawStyleImageWhole(
                 bgImage, RectD{double(clipX), double(clipY), double(clipWidth), double(clipHeight)}, true,
-                Point2I{saturate(int64_t(clipX) - origin.x), saturate(int64_t(clipY) - origin.y)}, 1.0f);
+                Point2I{saturateInt64ToInt32(int64_t(clipX) - origin.x), saturateInt64ToInt32(int64_t(clipY) - origin.y)}, 1.0f);
         }
     }
 
@@ -82,7 +67,7 @@ void THTMLLayout::render(Point2I origin) {
         const int64_t y = static_cast<int64_t>(origin.y) + box->vspace + box->y;
         if (!clip.meets(x, y, box->width, box->height)) continue;
         if (box->subLayout) {
-            box->subLayout->render(Point2I{saturate(x), saturate(y)});
+            box->subLayout->render(Point2I{saturateInt64ToInt32(x), saturateInt64ToInt32(y)});
         } else if (!box->image.isEmpty()) {
             // The whole image into the box's content size: a box sized otherwise stretches it.
             const Point2I size = layoutImageSize(box->image);
@@ -168,7 +153,7 @@ void THTMLLayout::drawItemPart(bool selected, int offset, int count, THTMLItem& 
     }
 
     const auto* bytes = reinterpret_cast<const uint8_t*>(characters) + offset;
-    const int drawX = saturate(x), drawY = saturate(y);
+    const int drawX = saturateInt64ToInt32(x), drawY = saturateInt64ToInt32(y);
     if (itemStyle->shadowOffset.x == 0 && itemStyle->shadowOffset.y == 0) {
         Draw_Text(itemStyle->fontName, itemStyle->fontSize, *letters, drawX, drawY, bytes, count, 1,
                   textColour);
@@ -209,7 +194,7 @@ int THTMLLayout::getTextPosAt(Point2I point) {
         }
         last = item;
     }
-    return saturate(static_cast<int64_t>(last->start) + last->length);
+    return saturateInt64ToInt32(static_cast<int64_t>(last->start) + last->length);
 }
 
 THTMLItem* THTMLLayout::findItemAt(Point2I point) {
@@ -217,7 +202,7 @@ THTMLItem* THTMLLayout::findItemAt(Point2I point) {
     for (THTMLBox* box = boxes; box; box = box->next) {
         if (!box->subLayout) continue;
         THTMLItem* inner = box->subLayout->findItemAt(
-            Point2I{saturate(int64_t(point.x) - box->x), saturate(int64_t(point.y) - box->y)});
+            Point2I{saturateInt64ToInt32(int64_t(point.x) - box->x), saturateInt64ToInt32(int64_t(point.y) - box->y)});
         if (inner) return inner;
     }
     const THTMLLine* line = lineAtY(point.y);
@@ -235,7 +220,7 @@ THTMLBox* THTMLLayout::findBoxAt(Point2I point) {
         THTMLBox* inner = nullptr;
         if (box->subLayout) {
             inner = box->subLayout->findBoxAt(
-                Point2I{saturate(int64_t(point.x) - box->x), saturate(int64_t(point.y) - box->y)});
+                Point2I{saturateInt64ToInt32(int64_t(point.x) - box->x), saturateInt64ToInt32(int64_t(point.y) - box->y)});
             // A linked or named inner box wins over its page, so a linked image inside a named
             // sub-page still opens its own link.
             if (inner && (inner->link || !inner->id.isEmpty() || box->id.isEmpty())) return inner;

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/MathUtil.h"
 #include "base/THashList.h"
 #include "base/TStringList.h"
 #include "gui/GuiControlProfile.h"
@@ -33,12 +34,6 @@ const char* alignmentOf(const TString& value) {
     if (value == "right") return "right";
     if (value == "center") return "center";
     return "left";
-}
-
-int32_t saturate(int64_t value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
 }
 
 uint8_t shiftChannel(uint8_t channel, int delta) {
@@ -266,7 +261,7 @@ bool THTMLLayout::handleSpecialChar(char c, bool decode) {
             if (!ignoreLineBreaks && !htmlCompatibility) {
                 endLine(parsePos);
             } else if (penX > lineStartX && style) {
-                penX = saturate(static_cast<int64_t>(penX) + style->getTextWidth(" ", 1));
+                penX = saturateInt64ToInt32(static_cast<int64_t>(penX) + style->getTextWidth(" ", 1));
             }
             lineKind = 0;
             return true;
@@ -439,7 +434,7 @@ bool THTMLLayout::tagAllowed(const THTMLTagName& entry, const char* name, int le
 void THTMLLayout::endSubPage(int tagLength) {
     if (subPageStart < 0 || subPageStart >= parsePos) return;
     addSubPage(text + subPageStart, parsePos - subPageStart,
-               saturate(static_cast<int64_t>(parsePos) + tagLength), subPageStyle, subPageId);
+               saturateInt64ToInt32(static_cast<int64_t>(parsePos) + tagLength), subPageStyle, subPageId);
 }
 
 void THTMLLayout::addSubPage(const char* content, int length, int breakPosition, const TString& styleText,
@@ -480,7 +475,7 @@ void THTMLLayout::addSubPage(const char* content, int length, int breakPosition,
     auto* page = new THTMLLayout;
     box->subLayout = page;
     page->subPageNesting_ = subPageNesting_ + 1;
-    page->wrapWidth = width >= 1 ? width : saturate(room);
+    page->wrapWidth = width >= 1 ? width : saturateInt64ToInt32(room);
     page->wrapHeight = height;
     page->lineSpacing = lineSpacing != 0 ? 1 : 0;
     page->parseTags = parseTags;
@@ -496,9 +491,9 @@ void THTMLLayout::addSubPage(const char* content, int length, int breakPosition,
     const int64_t contentWidth = width >= 1 ? width : page->contentWidth;
     const int64_t contentHeight = height >= 1 ? height : page->contentHeight;
     // A box side counts at most kMaxBoxSide, as an image's does.
-    box->contentWidth = saturate(std::min<int64_t>(std::max<int64_t>(contentWidth, 0), kMaxBoxSide));
-    box->contentHeight = saturate(std::min<int64_t>(std::max<int64_t>(contentHeight, 0), kMaxBoxSide));
-    box->width = saturate(std::min<int64_t>(box->contentWidth, room));
+    box->contentWidth = saturateInt64ToInt32(std::min<int64_t>(std::max<int64_t>(contentWidth, 0), kMaxBoxSide));
+    box->contentHeight = saturateInt64ToInt32(std::min<int64_t>(std::max<int64_t>(contentHeight, 0), kMaxBoxSide));
+    box->width = saturateInt64ToInt32(std::min<int64_t>(box->contentWidth, room));
     box->height = box->contentHeight;
     box->id = id;
     placeBox(box, breakPosition);

@@ -2,6 +2,7 @@
 // the parser's state, by the tag's id.
 #include <cstdint>
 
+#include "base/MathUtil.h"
 #include "base/TStringList.h"
 #include "richtext/MarkupColors.h"
 #include "richtext/MarkupDefaults.h"
@@ -174,12 +175,6 @@ ColorI colorOf(const TString& value) {
 const TString& fontTag() {
     static const TString* tag = new TString("font");
     return *tag;
-}
-
-int32_t saturate(int64_t value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
 }
 
 }  // namespace
@@ -389,7 +384,7 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
         case TagA:
             if (const THTMLTagParam* href = tag.findParam("href")) {
                 addLink();
-                currentLink->hrefStart = saturate(static_cast<int64_t>(parsePos) + href->position);
+                currentLink->hrefStart = saturateInt64ToInt32(static_cast<int64_t>(parsePos) + href->position);
                 currentLink->hrefLength = href->value.length();
                 currentLink->gameLink = href->value.startsWith("gamelink");
             }
@@ -448,7 +443,7 @@ void THTMLLayout::applyImage(const THTMLTag& tag) {
     const THTMLTagParam* alt = tag.findParam("alt");
     const THTMLTagParam* id = tag.findParam("id");
     addImageBox(source->value, alt ? alt->value : TString(),
-                saturate(static_cast<int64_t>(parsePos) + source->position),
+                saturateInt64ToInt32(static_cast<int64_t>(parsePos) + source->position),
                 Point2I{number("width", -1), number("height", -1)},
                 Point2I{number("hspace", richtext::defaultImageHSpace),
                         number("vspace", richtext::defaultImageVSpace)},

@@ -69,6 +69,11 @@ struct ColorI {
     uint8_t a = 255;
 };
 
+// A byte colour as channels from 0 to 1: each byte divided by 255.
+inline ColorF toColorF(const ColorI& c) {
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
+
 // The angle in radians; the axis is not necessarily of unit length.
 struct AxisAngleF {
     Point3F axis;

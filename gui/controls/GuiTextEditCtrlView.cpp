@@ -30,10 +30,6 @@ constexpr int64_t kMaxScrollStep = 50;
 constexpr int kFillEffectMode = 1;
 constexpr int kCaretEffectMode = 3;
 
-ColorF toColorF(const ColorI& c) {
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-}
-
 void fillRect(const ColorF& colour, int64_t x, int64_t y, int64_t w, int64_t h) {
     if (w <= 0 || h <= 0) return;
     pushColorEffect(colour, kFillEffectMode);

@@ -21,10 +21,6 @@
 
 namespace {
 
-ColorF toColorF(const ColorI& c) {
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-}
-
 bool isLiveCanvas(GuiCanvas* canvas) {
     return canvas && canvasList().indexOf(canvas) >= 0;
 }

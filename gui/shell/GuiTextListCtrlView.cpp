@@ -18,10 +18,6 @@ namespace {
 constexpr int kTextIndent = 4;
 constexpr int kCellPadding = 8;
 
-ColorF toFloat(const ColorI& c) {
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-}
-
 // The piece of text from `start` to the next tab (or the end); `next` is past that tab, or -1
 // when the piece ends the text.
 int pieceEnd(const TString& text, int start, int& next) {
@@ -193,7 +189,7 @@ void GuiTextListCtrl::drawCell(Point2I offset, Point2I cell, bool selected, bool
         }
     }
     if (fill) {
-        pushColorEffect(toFloat(*fill), 1);
+        pushColorEffect(toColorF(*fill), 1);
         Draw_Rectangle(offset.x, offset.y, cellSize.x, cellSize.y);
         popColorTransform();
     }

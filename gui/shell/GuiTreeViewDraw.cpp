@@ -12,10 +12,6 @@
 
 namespace {
 
-ColorF toFloat(const ColorI& c) {
-    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-}
-
 // Widths and offsets come from scripts: positions are worked out in 64 bits and drawn saturated.
 void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     Draw_Line(float(saturateInt32(x1)), float(saturateInt32(y1)), float(saturateInt32(x2)),
@@ -23,7 +19,7 @@ void line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 }
 
 void fill(const ColorI& colour, int64_t x, int64_t y, int64_t w, int64_t h) {
-    pushColorEffect(toFloat(colour), 1);
+    pushColorEffect(toColorF(colour), 1);
     Draw_Rectangle(saturateInt32(x), saturateInt32(y), saturateInt32(w), saturateInt32(h));
     popColorTransform();
 }
@@ -69,7 +65,7 @@ void GuiTreeViewCtrl::drawCell(Point2I offset, Point2I cell, bool selected, bool
         ColorI colour = p->fontColors[0];
         if (skin) colour = active ? skin->info.windowTextColor : skin->info.grayTextColor;
         const bool tinted = colour.r < 255 || colour.g < 255 || colour.b < 255 || colour.a < 255;
-        if (tinted) pushColorEffect(toFloat(colour), 3);
+        if (tinted) pushColorEffect(toColorF(colour), 3);
         // The node's own line, around the box of a node with children: through the box, its
         // vertical half would draw an expanded node's minus as a plus.
         const int64_t lineEnd = node->isLastChild() ? cy : int64_t(offset.y) + H;
