@@ -3,6 +3,11 @@
 // (10, 10) for the control under test.
 #pragma once
 
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/TString.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "gui/GuiCanvas.h"
@@ -13,6 +18,20 @@
 namespace gui_list_bench {
 
 constexpr int kWidth = 480, kHeight = 320;
+
+// Row texts of varied length: file names, with a size column after a tab when asked.
+inline std::vector<TString> fileNameRows(int count, bool sizeColumn) {
+    std::vector<TString> texts;
+    texts.reserve(size_t(count));
+    std::mt19937 random(7);
+    for (int i = 0; i < count; ++i) {
+        std::string text = "file_" + std::to_string(random() % 100000);
+        text += std::string(random() % 12, 'x') + (i % 3 ? ".png" : ".kasm");
+        if (sizeColumn) text += "\t" + std::to_string(random() % 5000) + " KB";
+        texts.push_back(TString(text.c_str()));
+    }
+    return texts;
+}
 
 struct Fonts {
     Fonts() {

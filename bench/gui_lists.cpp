@@ -39,16 +39,7 @@ using gui_list_bench::Fonts;
 
 // Row texts of varied length: file names with a size column.
 std::vector<TString> rowTexts(int count) {
-    std::vector<TString> texts;
-    texts.reserve(size_t(count));
-    std::mt19937 random(7);
-    for (int i = 0; i < count; ++i) {
-        std::string text = "file_" + std::to_string(random() % 100000);
-        text += std::string(random() % 12, 'x') + (i % 3 ? ".png" : ".kasm");
-        text += "\t" + std::to_string(random() % 5000) + " KB";
-        texts.push_back(TString(text.c_str()));
-    }
-    return texts;
+    return gui_list_bench::fileNameRows(count, true);
 }
 
 // --- filling ---------------------------------------------------------------------------------------
