@@ -1,5 +1,7 @@
 #include "richtext/Install.h"
 
+#include "richtext/GuiMLTextCtrl.h"
+#include "richtext/GuiMLTextEditCtrl.h"
 #include "richtext/MarkupColors.h"
 #include "richtext/MarkupFilter.h"
 #include "scriptlib/hooks.h"
@@ -14,4 +16,8 @@ void installRichText() {
     // the markup filter.
     richText.lookupColorName = richtext::lookupColorName;
     richText.sanitizeText = richtext::filterText;
+
+    // The rich-text view and its editor
+    registerGuiMLTextCtrl();
+    registerGuiMLTextEditCtrl();
 }
