@@ -34,7 +34,13 @@ bool GuiContextTextListCtrl::onKeyDown(const GuiEvent& event) {
     if (!visible || !active || !awake) return false;
     if (event.modifiers != 0) return GuiTextListCtrl::onKeyDown(event);
     if (event.keyCode == kKeyEnter) {
-        if (GuiContextMenuCtrl* menu = getOwner()) menu->close();
+        if (GuiContextMenuCtrl* menu = getOwner()) {
+            pin();
+            closingByKey = true;
+            menu->close();
+            closingByKey = false;
+            unpin();
+        }
         return true;
     }
     if (event.keyCode == kKeyEscape) {
@@ -76,7 +82,9 @@ GuiTextListCtrl* textListOf(GuiArrayCtrl* list) {
 
 void installContextTextLists() {
     GuiListsHooks& hooks = guiListsHooks();
-    hooks.newContextList = [](GuiContextMenuCtrl* menu) -> GuiArrayCtrl* { return new GuiContextTextListCtrl(menu); };
+    hooks.newContextList = [](GuiContextMenuCtrl* menu) -> GuiArrayCtrl* {
+        return new GuiContextTextListCtrl(menu);
+    };
     hooks.rowCount = [](GuiArrayCtrl* list) -> int32_t {
         GuiTextListCtrl* l = textListOf(list);
         return l ? l->rowCount() : 0;

@@ -30,6 +30,10 @@ public:
     // The menu; null once it is gone.
     GuiContextMenuCtrl* getOwner() const;
 
+    // Set while Enter closes the menu: a menu that asks where the pointer is (the start menu)
+    // takes the selected row as chosen then.
+    bool closingByKey = false;
+
 private:
     TVarHandle owner;
 };

@@ -1,9 +1,13 @@
 #include "gui/shell/Install.h"
 
+#include "gui/shell/GuiBrowserCtrl.h"
 #include "gui/shell/GuiContextTextListCtrl.h"
 #include "gui/shell/GuiMenuCtrl.h"
+#include "gui/shell/GuiPopUpEditCtrl.h"
 #include "gui/shell/GuiPopUpMenuCtrl.h"
+#include "gui/shell/GuiStartMenuCtrl.h"
 #include "gui/shell/GuiTabCtrl.h"
+#include "gui/shell/GuiTaskbar.h"
 #include "gui/shell/GuiTextListCtrl.h"
 #include "gui/shell/GuiTreeViewCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
@@ -32,4 +36,16 @@ void installGuiShell() {
 
     // GuiTreeViewCtrl, the tree view, and its nodes "GuiTreeViewNode" (no creator)
     registerGuiTreeViewCtrl();
+
+    // GuiPopUpEditCtrl, the editable combo box, with its drop list (a "GuiContextMenuCtrl")
+    registerGuiPopUpEditCtrl();
+
+    // GuiStartMenuCtrl, the start menu opening inside its parent
+    registerGuiStartMenuCtrl();
+
+    // GuiTaskbar, the skinned bar for start button, window buttons and clock
+    registerGuiTaskbar();
+
+    // GuiBrowserCtrl, the place of a web page this platform does not show
+    registerGuiBrowserCtrl();
 }
