@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 
+#include "gui/GuiCanvas.h"
 #include "gui/StyleDrawing.h"
 #include "gui/TGUIStyle.h"
 #include "gui/controls/GuiScrollCtrl.h"
@@ -191,6 +192,21 @@ TNativeValue setTextMethod(Args args) {
     return {};
 }
 
+// The menu opens in its parent, so it needs no canvas of the last input: one opened by a script
+// before any input still opens.
+TNativeValue openMethod(Args args) {
+    GuiStartMenuCtrl* c = args.size() >= 3 ? menuOf(args[0].asObject()) : nullptr;
+    if (c) c->openAt(c->getRootCanvas(), {args[1].asInt(), args[2].asInt()}, true);
+    return {};
+}
+
+TNativeValue openAtMouseMethod(Args args) {
+    GuiStartMenuCtrl* c = args.empty() ? nullptr : menuOf(args[0].asObject());
+    GuiCanvas* canvas = c ? c->getRootCanvas() : nullptr;
+    if (canvas) c->openAt(canvas, canvas->getPointerPosition(0), true);
+    return {};
+}
+
 TProperties* makeTable() {
     auto* t = new TProperties("GuiStartMenuCtrl", "GuiContextMenuCtrl");
     t->addProperty(
@@ -215,6 +231,8 @@ TProperties* makeTable() {
         });
     t->addMethod("getText", 's', "", getTextMethod);
     t->addMethod("setText", 'v', "s", setTextMethod);
+    t->addMethod("open", 'v', "ii", openMethod);
+    t->addMethod("openAtMouse", 'v', "", openAtMouseMethod);
     return t;
 }
 

@@ -337,6 +337,39 @@ TEST_F(PopUpEdit, TheDropButtonComesFromTheProfilePieces) {
     }
 }
 
+// Entering plays the profile's sound while active; crossing onto the button or off it redraws.
+TEST_F(PopUpEdit, ThePointerOverTheEditSoundsAndMarksTheButton) {
+    editProfile->setBitmap("edit51.png");
+    editProfile->soundButtonOver = "over.wav";
+    gui_test::pointerTo(canvas, 300, 150);
+    gui_test::Services::sounds.clear();
+    gui_test::pointerTo(canvas, editPoint(10).x, editPoint(10).y);
+    ASSERT_EQ(gui_test::Services::sounds.size(), 1u);
+    EXPECT_EQ(gui_test::Services::sounds[0].rfind("over.wav@", 0), 0u);
+    const struct {
+        const char* what;
+        int x;
+        bool redrawn;
+    } moves[] = {
+        {"within the text", 20, false},
+        {"onto the button", 148, true},
+        {"within the button", 146, false},
+        {"off the button", 20, true},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.what);
+        edit->dirty = false;
+        gui_test::pointerTo(canvas, editPoint(m.x).x, editPoint(m.x).y);
+        EXPECT_EQ(edit->dirty, m.redrawn);
+    }
+    // Not while inactive.
+    gui_test::pointerTo(canvas, 300, 150);
+    edit->setActive(false);
+    gui_test::pointerTo(canvas, editPoint(10).x, editPoint(10).y);
+    EXPECT_EQ(gui_test::Services::sounds.size(), 1u);
+    edit->setActive(true);
+}
+
 // A press on the open list's layer off the list closes it, empties the selection silently and
 // focuses the edit; it reaches nothing else, the edit itself included.
 TEST_F(PopUpEdit, APressOutsideTheOpenListOnlyClosesIt) {

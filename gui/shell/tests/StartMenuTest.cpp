@@ -340,6 +340,26 @@ TEST_F(StartMenu, ThePressAfterClosingReachesTheDesk) {
     (void)button;
 }
 
+// Scripts open it at a point of the parent or at the pointer of the menu's own canvas.
+TEST_F(StartMenu, ScriptsOpenItAtAPointOrAtThePointer) {
+    addRows(3);
+    auto method = [&](const char* name, std::vector<TNativeValue> args) {
+        TScriptProperty* found = GuiStartMenuCtrl::table()->findProperty(TString(name));
+        ASSERT_NE(found, nullptr) << name;
+        args.insert(args.begin(), TNativeValue::ofObject(menu));
+        found->function(std::span<const TNativeValue>(args.data(), args.size()));
+    };
+    method("open", {TNativeValue::ofInt(30), TNativeValue::ofInt(40)});
+    ASSERT_TRUE(menu->isOpen);
+    EXPECT_EQ(xy(menu->getPosition()), (std::vector<int>{30, 40}));
+    menu->close();
+    gui_test::pointerTo(canvas, 50, 60);
+    method("openAtMouse", {});
+    ASSERT_TRUE(menu->isOpen);
+    EXPECT_EQ(xy(menu->getPosition()), (std::vector<int>{50, 60}));
+    menu->close();
+}
+
 TEST_F(StartMenu, TextAndWidthFromScripts) {
     TScriptProperty* text = GuiStartMenuCtrl::table()->findProperty(TString("text"));
     TScriptProperty* width = GuiStartMenuCtrl::table()->findProperty(TString("width"));
