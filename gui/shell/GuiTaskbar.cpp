@@ -1,21 +1,15 @@
-// GuiTaskbar: its skinned drawing and its script class.
+// GuiTaskbar: its skinned drawing.
 #include "gui/shell/GuiTaskbar.h"
 
 #include "graphics/ImageCache.h"
 #include "gui/StyleDrawing.h"
 #include "gui/TGUIStyle.h"
-#include "script/TObjectCreator.h"
-#include "script/TProperties.h"
 
 GuiTaskbar::GuiTaskbar(const TString& name) : GuiControl(name) {
     classTable = table();
 }
 
 GuiTaskbar::~GuiTaskbar() = default;
-
-TKelnoVar* createGuiTaskbar(const TString& name) {
-    return new GuiTaskbar(name);
-}
 
 void GuiTaskbar::onRender(Point2I offset) {
     TGUIStyle* skin = getStyle();
@@ -38,17 +32,4 @@ void GuiTaskbar::onRender(Point2I offset) {
                       false);
     }
     renderChildControls(offset);
-}
-
-TProperties* GuiTaskbar::table() {
-    // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = new TProperties("GuiTaskbar", "GuiControl");
-    return instance;
-}
-
-void registerGuiTaskbar() {
-    // Merged parents first: the script start-up may have merged every table before this existed.
-    GuiControl::table()->resolveParent();
-    GuiTaskbar::table()->resolveParent();
-    new TObjectCreator("GuiTaskbar", createGuiTaskbar);
 }
