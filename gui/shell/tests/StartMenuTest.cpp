@@ -327,17 +327,18 @@ TEST_F(StartMenu, APressOnARowOrEnterChoosesEverythingElseCancels) {
     EXPECT_TRUE(menuEvents().empty());
 }
 
-// After closing, the pointer is free: a press reaches the control under it.
-TEST_F(StartMenu, ThePressAfterClosingReachesTheDesk) {
+// The press that closes the menu is the list's alone; after it the pointer is free again and the
+// next press reaches the control under it.
+TEST_F(StartMenu, OnlyThePressAfterClosingReachesTheDesk) {
     addRows(3);
-    GuiControl* button = addControl(desk, "button", 300, 200, 60, 40, addProfile("ButtonProfile"));
+    addControl(desk, "button", 300, 200, 60, 40, addProfile("ButtonProfile"));
     menu->openAt(nullptr, {20, 20}, true);
-    press({320, 220});
-    ASSERT_FALSE(menu->isOpen);
     eventLog().clear();
     press({320, 220});
-    EXPECT_FALSE(eventsMatching("button:onMouseDown").empty());
-    (void)button;
+    ASSERT_FALSE(menu->isOpen);
+    EXPECT_TRUE(eventsMatching("button:onMouseDown").empty());
+    press({320, 220});
+    EXPECT_EQ(eventsMatching("button:onMouseDown").size(), 1u);
 }
 
 // Scripts open it at a point of the parent or at the pointer of the menu's own canvas.
