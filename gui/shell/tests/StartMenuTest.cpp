@@ -341,6 +341,29 @@ TEST_F(StartMenu, OnlyThePressAfterClosingReachesTheDesk) {
     EXPECT_EQ(eventsMatching("button:onMouseDown").size(), 1u);
 }
 
+// A menu destroyed while open leaves no pointer lock or focus behind (ASan).
+TEST_F(StartMenu, AMenuDestroyedWhileOpenLeavesNothingBehind) {
+    for (bool removedFirst : {false, true}) {
+        SCOPED_TRACE(removedFirst ? "taken out of its parent, then deleted" : "deleted in its parent");
+        auto* doomed = new GuiStartMenuCtrl(TString("doomed"));
+        desk->addObject(doomed);
+        doomed->getList()->addEntry(1, "One");
+        doomed->openAt(nullptr, {20, 20}, true);
+        ASSERT_TRUE(doomed->isOpen);
+        if (removedFirst) {
+            doomed->pin();
+            desk->removeObject(doomed);
+            EXPECT_FALSE(doomed->isOpen);
+            doomed->unpin();
+        }
+        delete doomed;
+        press({30, 30});
+        key(kKeyEnter);
+        key(kKeyDown);
+        gui_test::pointerTo(canvas, 200, 200);
+    }
+}
+
 // Scripts open it at a point of the parent or at the pointer of the menu's own canvas.
 TEST_F(StartMenu, ScriptsOpenItAtAPointOrAtThePointer) {
     addRows(3);
