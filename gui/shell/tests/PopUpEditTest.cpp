@@ -184,7 +184,9 @@ TEST_F(PopUpEdit, ScriptsSeeALabelWithTheComboBoxMembersAndTheJoinedList) {
         TKelnoVar* holder = nullptr;
         TScriptProperty* found = edit->findProperty(TString(m.member), holder);
         EXPECT_EQ(found != nullptr, m.holder != nullptr);
-        if (m.holder) EXPECT_EQ(holder, m.holder);
+        if (m.holder) {
+            EXPECT_EQ(holder, m.holder);
+        }
     }
     // The table's own entries end with the menu's (and so the list's).
     TList* own = GuiPopUpEditCtrl::table()->getOwnProperties();
