@@ -1,8 +1,10 @@
 #include "gui/shell/Install.h"
 
 #include "gui/shell/GuiContextTextListCtrl.h"
+#include "gui/shell/GuiFrameSetCtrl.h"
 #include "gui/shell/GuiMenuCtrl.h"
 #include "gui/shell/GuiPopUpMenuCtrl.h"
+#include "gui/shell/GuiSlideShowCtrl.h"
 #include "gui/shell/GuiTabCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
 #include "gui/shell/GuiTreeViewCtrl.h"
@@ -32,4 +34,10 @@ void installGuiShell() {
 
     // GuiTreeViewCtrl, the tree view, and its nodes "GuiTreeViewNode" (no creator)
     registerGuiTreeViewCtrl();
+
+    // GuiSlideShowCtrl, the picture wheel, and its rows "GuiSlideShowEntry" (no creator)
+    registerGuiSlideShowCtrl();
+
+    // GuiFrameSetCtrl, the grid of frames, and its details "TFrameDetail" (no creator)
+    registerGuiFrameSetCtrl();
 }
