@@ -252,7 +252,8 @@ int GuiSlideShowCtrl::layoutSlots(Slots& out) {
         slot.row = ((i % n) + n) % n;
         slot.angle = a;
         slot.front = std::fabs(a) < kFrontAngle;
-        slot.alpha = slot.front ? 1.0 : 1.0 - 1.5 * std::fabs(a);
+        // The fade runs below 0 from two rows off the front: held at 0, such rows are not drawn.
+        slot.alpha = slot.front ? 1.0 : std::max(0.0, 1.0 - 1.5 * std::fabs(a));
         slot.at = {halfWidth + int(std::cos(a) * kArcWidth) - kArcLeft,
                    halfHeight + int(std::sin(a) * kArcHeight) - kFrontTop};
     }
@@ -264,7 +265,6 @@ void GuiSlideShowCtrl::onRender(Point2I offset) {
     const int count = layoutSlots(slots);
     for (int s = 0; s < count; ++s) {
         const Slot& slot = slots[size_t(s)];
-        // From two rows off the front the fade reaches 0 and below: nothing of the row shows.
         if (!slot.front && slot.alpha <= 0) continue;
         GuiSlideShowEntry* entry = getSlide(slot.row);
         const Point2I size = getImageSize(entry->image);

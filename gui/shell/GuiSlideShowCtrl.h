@@ -84,8 +84,8 @@ public:
 
     // --- the wheel's geometry ----------------------------------------------------------------------
     // One place on the arc at the current position: the wheel index i (beyond the rows in endless
-    // mode), the row drawn there, its angle in radians, its alpha (1 - 1.5 |angle|, 1 at the
-    // front) and its top-left corner in the control.
+    // mode), the row drawn there, its angle in radians, its alpha (1 - 1.5 |angle| held at 0 or
+    // above, 1 at the front) and its top-left corner in the control.
     struct Slot {
         int index = 0;
         int row = 0;

@@ -48,8 +48,8 @@ TEST_F(Wheel, AtRestOnRowThreeOfTenOnlyTheFrontAndItsNeighboursDraw) {
     }
     EXPECT_NEAR(slots[2].alpha, 1 - 1.5 * M_PI / 8, 1e-12);
     EXPECT_NEAR(slots[4].alpha, 0.411, 0.001);
-    // Two rows off and more the fade is 0 or below.
-    for (int s : {0, 1, 5, 6, 7}) EXPECT_LE(slots[size_t(s)].alpha, 0) << s;
+    // Two rows off and more 1 - 1.5 |a| is negative: held at 0.
+    for (int s : {0, 1, 5, 6, 7}) EXPECT_EQ(slots[size_t(s)].alpha, 0) << s;
 
     stepAt(100);  // builds the panels
     panel.drawn.clear();
