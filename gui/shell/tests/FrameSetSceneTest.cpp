@@ -1,7 +1,7 @@
 // A 3 x 2 frame set on a 480 x 320 software panel: six filled frames, the border strips between
 // them in the set's default grey, the profile's fill showing through nowhere but the strips'
 // ends (fudge factor) and its outline around the set; checked at points and written as
-// frame_set.png under $KELNO_TEST_PNG_DIR.
+// frame_set.png under $KELNO_TEST_PNG_DIR; then drawn again with the strips switched off.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -102,6 +102,13 @@ TEST_F(FrameSetScene, ThreeByTwoFrames) {
         {"outside", x0 - 1, y0 + 99, kBackground},
     };
     for (const Point& p : points) EXPECT_EQ(rgbAt(pixels, p.x, p.y), p.colour) << p.name;
+
+    // With the set's "borderEnable" off the strips are not drawn: the fill shows there.
+    set->frameDetail->borderEnable = kBorderAlwaysOff;
+    set->onRender({90, 60});
+    EXPECT_EQ(rgbAt(pixels, x0 + 98, y0 + 40), kFill);
+    EXPECT_EQ(rgbAt(pixels, x0 + 40, y0 + 99), kFill);
+    EXPECT_EQ(rgbAt(pixels, x0 + 50, y0 + 50), kFrames[0]);
 }
 
 }  // namespace

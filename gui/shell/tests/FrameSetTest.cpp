@@ -223,6 +223,33 @@ TEST_F(FrameSet, DraggingABorderStopsAtTheFramesMinimumExtents) {
     EXPECT_EQ(set->columnOffsets[2], 280);
 }
 
+TEST_F(FrameSet, ADragThroughTheCanvasInTheSetsOwnCoordinates) {
+    canvas->resize({0, 0}, {480, 320});
+    // The canvas hands presses to controls with a profile.
+    GuiControlProfile* look = addProfile("FrameSetLook", false);
+    set->setProfile(look);
+    set->resize({40, 30}, {300, 200});
+    addChildren(3);
+    for (int i = 0; i < 3; ++i) set->childAt(i)->setProfile(look);
+    set->setColumnCount(3);
+    // A press on a frame is the child's: no drag.
+    gui_test::pointerTo(canvas, 40 + 50, 30 + 50);
+    gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
+    EXPECT_EQ(set->dragMode, GuiFrameSetCtrl::kDragNone);
+    gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
+    // On the strip: the border follows the pointer, held while the pointer is off the set.
+    gui_test::pointerTo(canvas, 40 + 99, 30 + 50);
+    gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
+    EXPECT_EQ(set->dragMode, GuiFrameSetCtrl::kDragColumn);
+    gui_test::pointerTo(canvas, 40 + 61, 30 + 300);
+    EXPECT_EQ(set->columnOffsets, offsets({0, 63, 202}));
+    EXPECT_EQ(child(1), "63,0 135x200");
+    gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
+    EXPECT_EQ(set->dragMode, GuiFrameSetCtrl::kDragNone);
+    gui_test::pointerTo(canvas, 40 + 150, 30 + 50);
+    EXPECT_EQ(set->columnOffsets, offsets({0, 63, 202}));
+}
+
 TEST_F(FrameSet, BordersThatMayNotMove) {
     addChildren(3);
     set->setColumnCount(3);
