@@ -10,7 +10,10 @@
 // 0 = c8 with a palette). fillRect store and blend against pixman_image_fill_rectangles.
 // blitCoverage on runs of 24-pixel glyphs against an a8 mask composite with a solid colour.
 // BM_Paired/<case> runs both sides of a blit case in turn and reports the median ratio of the
-// pairs ("ratio", ours / pixman); its time is the two sides together.
+// pairs ("ratio", ours / pixman); its time is the two sides together. smoothCopyRect (each
+// pixel the mean of itself and its right neighbour, as the picture wheel smooths its images
+// and reflections, once per image) has no pixman counterpart: it is set beside pixman's plain
+// SRC copy of the same pixels, the least a pass over them costs.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -242,6 +245,43 @@ void pixmanFill(benchmark::State& state, bool blend) {
     pixman_image_unref(dst);
 }
 
+// In place, as the wheel smooths its reflections, and into a blue-first destination.
+void kelnoSmooth(benchmark::State& state, bool inPlace) {
+    SourceImage source(kPixelRGBA);
+    DestinationImage destination(kPixelBGRA, kSide);
+    uint8_t* out = inPlace ? source.bytes() : destination.bytes();
+    const int outType = inPlace ? kPixelRGBA : kPixelBGRA;
+    const int outStride = inPlace ? source.stride : destination.stride;
+    auto run = [&] {
+        smoothCopyRect(out, outType, outStride, 0, 0, kSide, kSide, source.bytes(), kPixelRGBA, source.stride, 0, 0);
+    };
+    if (!inPlace) {
+        run();
+        // Source pixels (0, 0) and (1, 0) are (0, 0, 0, 0) and (1, 0, 1, 0): their mean is all 0.
+        const uint8_t* first = destination.bytes();
+        const uint8_t* last = first + (kSide - 1) * 4;
+        if (first[0] != 0 || first[2] != 0 || last[2] != uint8_t(kSide - 1)) {
+            state.SkipWithError("the smoothing did not give the expected pixels");
+            return;
+        }
+    }
+    timeKernel(state, run, out, kSide * kSide);
+}
+
+void pixmanCopy(benchmark::State& state) {
+    SourceImage source(kPixelRGBA);
+    DestinationImage destination(kPixelRGBA, kSide);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, source.words.data(), source.stride);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, destination.words.data(), destination.stride);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kSide, kSide);
+        benchmark::DoNotOptimize(destination.words.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+}
+
 // A line of text: 20 glyphs of 24 x 24 side by side, drawn on every fourth row band.
 struct GlyphRun {
     std::vector<uint8_t> coverage = std::vector<uint8_t>(kGlyph * kGlyph);
@@ -303,6 +343,9 @@ const int registered = [] {
     }
     benchmark::RegisterBenchmark("BM_BlitCoverage/glyphs24", kelnoCoverage);
     benchmark::RegisterBenchmark("BM_PixmanCoverage/glyphs24", pixmanCoverage);
+    benchmark::RegisterBenchmark("BM_SmoothCopy/inplace", kelnoSmooth, true);
+    benchmark::RegisterBenchmark("BM_SmoothCopy/2to4", kelnoSmooth, false);
+    benchmark::RegisterBenchmark("BM_PixmanCopy/2to2", pixmanCopy);
     return 0;
 }();
 

@@ -2,9 +2,11 @@
 
 #include "gui/shell/GuiBrowserCtrl.h"
 #include "gui/shell/GuiContextTextListCtrl.h"
+#include "gui/shell/GuiFrameSetCtrl.h"
 #include "gui/shell/GuiMenuCtrl.h"
 #include "gui/shell/GuiPopUpEditCtrl.h"
 #include "gui/shell/GuiPopUpMenuCtrl.h"
+#include "gui/shell/GuiSlideShowCtrl.h"
 #include "gui/shell/GuiStartMenuCtrl.h"
 #include "gui/shell/GuiTabCtrl.h"
 #include "gui/shell/GuiTaskbar.h"
@@ -48,4 +50,10 @@ void installGuiShell() {
 
     // GuiBrowserCtrl, the place of a web page this platform does not show
     registerGuiBrowserCtrl();
+
+    // GuiSlideShowCtrl, the picture wheel, and its rows "GuiSlideShowEntry" (no creator)
+    registerGuiSlideShowCtrl();
+
+    // GuiFrameSetCtrl, the grid of frames, and its details "TFrameDetail" (no creator)
+    registerGuiFrameSetCtrl();
 }

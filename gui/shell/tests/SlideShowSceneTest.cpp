@@ -1,0 +1,78 @@
+// Ten slides at rest on row 3 on a 480 x 320 software panel: the front slide sharp in the middle
+// with its reflection under it, the slides above and below faded through their prepared panels,
+// the rest not drawn; checked at points and written as slide_show.png under $KELNO_TEST_PNG_DIR.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
+#include "gui/shell/tests/SlideShowTestSupport.h"
+#include "testing/graphics/GlesFixture.h"
+
+namespace slide_show_scene_test {
+namespace {
+
+using slide_show_test::MemoryBitmaps;
+using slide_show_test::slideColour;
+using slide_show_test::slideName;
+using slide_show_test::WheelPanel;
+
+constexpr uint32_t kBackground = 0x181C24;
+
+// A slide: its colour, a lighter frame two pixels wide and a dark diagonal band.
+MemoryBitmaps::Factory slideImage(int n) {
+    const uint32_t colour = slideColour(n) >> 8;
+    return MemoryBitmaps::rgba(102, 96, [colour](int x, int y) -> uint32_t {
+        if (x < 2 || y < 2 || x >= 100 || y >= 94) return MemoryBitmaps::opaque(0xF0F0F0);
+        if (std::abs((x - y) - 3) < 6) return MemoryBitmaps::opaque(0x101010);
+        return MemoryBitmaps::opaque(colour);
+    });
+}
+
+uint32_t rgbAt(WheelPanel& panel, int x, int y) {
+    const uint8_t* p = panel.getPixels() + size_t(y) * size_t(panel.getPitch()) + size_t(x) * 4;
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+class SlideShowScene : public slide_show_test::WheelFixture {};
+
+TEST_F(SlideShowScene, TenSlidesAtRestOnRowThree) {
+    for (int n = 0; n < 10; ++n) images.add(slideName(n), slideImage(n));
+    wheel->resize({0, 0}, {480, 320});
+    addSlides(10);
+    restOn(3);
+    stepAt(100);
+    setCurrentDrawingPanel(&panel);
+    pushColorEffect({float((kBackground >> 16) & 0xFF) / 255.0f, float((kBackground >> 8) & 0xFF) / 255.0f,
+                     float(kBackground & 0xFF) / 255.0f, 1.0f},
+                    1);
+    Draw_Rectangle(0, 0, 480, 320);
+    popColorTransform();
+    wheel->onRender({0, 0});
+    testing_support::writePng("slide_show", panel.getPixels(), 480, 320, 4);
+
+    // The front slide, sharp, its corner at (W / 2 - 51, H / 2 - 48).
+    const int fx = 240 - 51, fy = 160 - 48;
+    EXPECT_EQ(rgbAt(panel, fx, fy), 0xF0F0F0u);
+    EXPECT_EQ(rgbAt(panel, fx + 80, fy + 20), slideColour(3) >> 8);
+    EXPECT_EQ(rgbAt(panel, fx - 1, fy + 20), kBackground) << "left of the front slide";
+    // Two pixels of background, then the reflection: darker than the slide, lighter than nothing.
+    EXPECT_EQ(rgbAt(panel, fx + 80, fy + 96), kBackground);
+    EXPECT_EQ(rgbAt(panel, fx + 80, fy + 97), kBackground);
+    const uint32_t reflected = rgbAt(panel, fx + 80, fy + 98 + 10);
+    EXPECT_NE(reflected, kBackground);
+    EXPECT_LT(reflected >> 16, (slideColour(3) >> 24) & 0xFF);
+    // Rows 2 and 4 above and below, from their panels (the software panel draws panels without
+    // the fade's alpha; the screen fades them), to the left of the front row.
+    const int lx = 240 + 276 - 350;
+    EXPECT_EQ(rgbAt(panel, lx + 80, 160 + 137 - 48 + 20), slideColour(4) >> 8);
+    EXPECT_EQ(rgbAt(panel, lx + 80, 160 - 137 - 48 + 60), slideColour(2) >> 8);
+    EXPECT_EQ(rgbAt(panel, lx - 1, 160 + 137 - 48 + 20), kBackground);
+    // Nothing of rows 0, 1, 5 and beyond: the far left of the picture is background throughout.
+    for (int y = 0; y < 320; y += 8) EXPECT_EQ(rgbAt(panel, 40, y), kBackground) << y;
+}
+
+}  // namespace
+}  // namespace slide_show_scene_test
