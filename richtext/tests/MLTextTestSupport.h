@@ -115,7 +115,7 @@ protected:
         setMainWindow(&window);
         canvas->resize({0, 0}, {320, 240});
 
-        profile = addProfile("MLTextProfile", false, true);
+        profile = addProfile("MLTextProfile", true, true);
         profile->fontType = "Fixed";
         profile->fontSize = kFontSize;
         profile->lineSpacing = 2;
@@ -139,9 +139,8 @@ protected:
         scroll->vScrollBarMode = GuiScrollCtrl::kAlwaysOff;
         gui_test::recordEvents(scroll, "scroll");
         control = new Control(TString("text"));
-        control->bounds = {0, 0, 180, 20};
-        control->clientBounds = {0, 0, 180, 20};
         control->setProfile(profile);
+        control->resize({0, 0}, {180, 20});
         control->deniedSound = "deny";
         gui_test::recordEvents(control, "text");
         scroll->addObject(control);
