@@ -9,7 +9,8 @@
 //     flag set before each pass), what the pass cost before; the same reference.
 //   BM_AppendLinePerFrame: one chat line appended to a 1000-line history each frame (the first
 //     line dropped, so the history keeps its size) and the frame's pass, which reflows the view;
-//     the reference is one `reflow` of a view holding the same 1000 lines. The ratio is reported.
+//     the reference is one `reflow` of a view holding the same 1000 lines. The ratio is reported,
+//     and "ref_allocs" beside "allocs" (every malloc of one frame, of one reflow).
 // Each row checks before timing that its views hold what it claims (lines, the cursor's line).
 #include <benchmark/benchmark.h>
 
@@ -173,6 +174,9 @@ void BM_AppendLinePerFrame(benchmark::State& state) {
     const long before = allocationCount;
     append();
     state.counters["allocs"] = double(allocationCount - before);
+    const long beforeReference = allocationCount;
+    reference.view->reflow();
+    state.counters["ref_allocs"] = double(allocationCount - beforeReference);
     state.counters["lines"] = lineCount(*ours.view);
     bench::runPairedRounds(state, 5, append, [&] { reference.view->reflow(); });
 }
