@@ -11,7 +11,10 @@
 #include "base/hooks.h"
 #include "richtext/GuiMLTextCtrl.h"
 #include "richtext/THTMLLayout.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
 #include "richtext/tests/MLTextTestSupport.h"
+#include "richtext/tests/MarkupDrawingSupport.h"
 #include "testing/LogCapture.h"
 
 namespace mltext_view_test {
@@ -595,6 +598,73 @@ TEST_F(MLTextView, DisallowedImageAndBodyTagsRequestNothing) {
     frame();
     EXPECT_NE(control->getLayout()->boxes, nullptr);
     EXPECT_GT(asked, 0);
+}
+
+// --- drawing and the control's life ------------------------------------------------------------------
+
+TEST_F(MLTextView, DrawingShowsTheSelectionAtTheOffsetAndNeedsAProfile) {
+    setText("plain words here");
+    frame();
+    select(6, 11);
+    markup_drawing_test::MarkupRecordingPanel panel;
+    TPanelInterface* saved = currentDrawingPanel();
+    setCurrentDrawingPanel(&panel);
+    clearTransforms();
+    clearColorTransforms();
+    Draw_Clip(0, 0, 320, 240);
+    control->onRender({30, 40});
+    // The text in three parts, the selected one on the selection's fill, at the drawing offset.
+    const std::vector<std::string> texts = panel.starting("text");
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_NE(texts[0].find("\"plain \" 30,"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("\"words\" 66,"), std::string::npos) << texts[1];
+    EXPECT_FALSE(panel.starting("rect 66,40,30,").empty());
+
+    // Without a profile nothing of the text is drawn.
+    panel.clearLog();
+    control->setProfile(nullptr);
+    control->onRender({30, 40});
+    EXPECT_TRUE(panel.starting("text").empty());
+    setCurrentDrawingPanel(saved);
+}
+
+TEST_F(MLTextView, LifecycleAndArrivingImages) {
+    layout_test::imageSizes()["pic.png"] = {10, 10};
+    setText("<img src=\"pic.png\"> text");
+    frame();
+    ASSERT_NE(control->getLayout()->boxes, nullptr);
+    const std::string image = str(control->getLayout()->boxes->image);
+    EXPECT_TRUE(control->onFileDownloaded(TString(image.c_str())));
+    EXPECT_TRUE(control->getLayout()->dirty);
+    frame();
+    EXPECT_FALSE(control->onFileDownloaded(TString("other.png")));
+    EXPECT_FALSE(control->getLayout()->dirty);
+
+    // The parent's new size asks for a reflow.
+    scroll->resize({10, 10}, {150, 100});
+    EXPECT_TRUE(control->getLayout()->dirty);
+    frame();
+
+    // Asleep, the results are gone; awake again, the next pass lays the text out.
+    control->sleep();
+    EXPECT_EQ(control->getLayout()->lines, nullptr);
+    EXPECT_TRUE(control->getLayout()->dirty);
+    control->wake();
+    frame();
+    EXPECT_NE(control->getLayout()->lines, nullptr);
+}
+
+TEST_F(MLTextView, WhileTheGuiIsEditedTouchesAreTheControlsOwn) {
+    setText("some text to touch");
+    frame();
+    control->editing = true;
+    tap(xOf(5), 5);
+    EXPECT_EQ(control->cursorPos, 0);
+    EXPECT_TRUE(control->isFirstResponder());
+    press(xOf(2), 5);
+    dragTo(xOf(8), 5);
+    release();
+    EXPECT_FALSE(control->hasSelection);
 }
 
 // --- keys and the clipboard -------------------------------------------------------------------------
