@@ -75,8 +75,10 @@ void GuiMLTextCtrl::onMouseDragged(const GuiEvent& event) {
         return;
     }
     if (!isMouseLocked(event.pointerId)) return;
-    if (THTMLLink* pressed = layout->pressedLink) {
-        pressed->highlighted = linkAt(layoutPoint(event)) == pressed;
+    if (layout->pressedLink) {
+        // The search first: it reflows a layout changed since the press, which drops the link.
+        THTMLLink* under = linkAt(layoutPoint(event));
+        if (THTMLLink* pressed = layout->pressedLink) pressed->highlighted = under == pressed;
         repaint(false);
         return;
     }
@@ -120,11 +122,14 @@ void GuiMLTextCtrl::onMouseUp(const GuiEvent& event) {
     }
     mouseUnlock();
     const Point2I point = layoutPoint(event);
-    if (THTMLLink* pressed = layout->pressedLink) {
+    if (layout->pressedLink) {
+        // As on a drag: a text changed under the finger has dropped the link, and nothing follows.
+        THTMLLink* under = linkAt(point);
+        THTMLLink* pressed = layout->pressedLink;
         layout->pressedLink = nullptr;
         TString target;
         bool follow = false;
-        if (linkAt(point) == pressed && pressed->highlighted && pressed->layout) {
+        if (pressed && under == pressed && pressed->highlighted && pressed->layout) {
             pressed->highlighted = false;
             const THTMLLayout* owner = pressed->layout;
             const int64_t start = pressed->hrefStart, length = pressed->hrefLength;

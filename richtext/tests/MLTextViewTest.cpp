@@ -456,6 +456,34 @@ TEST_F(MLTextLinks, AReleaseOnThePressedLinkRaisesOnURLOnce) {
     EXPECT_TRUE(eventsMatching("onURL").empty());
 }
 
+TEST_F(MLTextLinks, AChangeUnderAPressedLinkDropsThePress) {
+    // A message arriving, or the parent resized, while the finger is down: the layout is laid out
+    // anew on the next search and its old link records are gone.
+    const struct {
+        const char* name;
+        bool append;
+    } rows[] = {{"a message arrives", true}, {"the parent is resized", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        linkTo("page.html");
+        press(3, 5);
+        ASSERT_NE(control->getLayout()->pressedLink, nullptr);
+        if (row.append) {
+            append("\na message arrives");
+        } else {
+            scroll->resize({10, 10}, {190, 100});
+        }
+        dragTo(4, 5);
+        release(4, 5);
+        EXPECT_EQ(control->getLayout()->pressedLink, nullptr);
+        EXPECT_TRUE(eventsMatching("onURL").empty());
+        // The next press on the link works as ever.
+        tap(3, 5);
+        EXPECT_EQ(eventsMatching("onURL").size(), 1u);
+        scroll->resize({10, 10}, {200, 100});
+    }
+}
+
 TEST_F(MLTextLinks, HtmlLinksOpenOnlyWebPagesAndFollowAnchors) {
     control->htmlLinks = true;
     const struct {
