@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/hooks.h"
-#include "richtext/GuiMLTextCtrl.h"
-#include "richtext/THTMLLayout.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
+#include "richtext/GuiMLTextCtrl.h"
+#include "richtext/THTMLLayout.h"
 #include "richtext/tests/MLTextTestSupport.h"
 #include "richtext/tests/MarkupDrawingSupport.h"
 #include "testing/LogCapture.h"
@@ -321,8 +321,8 @@ TEST_F(MLTextView, CursorByColumnAndLine) {
     frame();
     const struct {
         int column, line, position;
-    } rows[] = {{3, -1, 0},  {0, 0, 0},   {-5, 0, 0},  {3, 0, 3},   {99, 0, 5},
-                {4, 1, 10},  {-2, 1, 6},  {99, 1, 17}, {2, 2, 20},  {0, 9, 23}};
+    } rows[] = {{3, -1, 0}, {0, 0, 0},  {-5, 0, 0},  {3, 0, 3},  {99, 0, 5},
+                {4, 1, 10}, {-2, 1, 6}, {99, 1, 17}, {2, 2, 20}, {0, 9, 23}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.column) + "," + std::to_string(row.line));
         control->cursorPos = 11;
@@ -412,13 +412,18 @@ TEST_F(MLTextView, ADragBelowTheScrollControlScrollsALinePerEvent) {
 
 class MLTextLinks : public MLTextView {
 protected:
-    MLTextLinks() { saved_ = setOpenURL(recordOpen); opened().clear(); }
+    MLTextLinks() {
+        saved_ = setOpenURL(recordOpen);
+        opened().clear();
+    }
     ~MLTextLinks() override { setOpenURL(saved_); }
     static std::vector<std::string>& opened() {
         static std::vector<std::string> urls;
         return urls;
     }
-    static void recordOpen(const char* url, bool flag) { opened().push_back(std::string(url) + (flag ? " true" : " false")); }
+    static void recordOpen(const char* url, bool flag) {
+        opened().push_back(std::string(url) + (flag ? " true" : " false"));
+    }
     // A link "go" at bytes 0..1 of the first line, its href given.
     void linkTo(const std::string& href, const std::string& after = " and more text") {
         setText("<a href=\"" + href + "\">go</a>" + after);
