@@ -88,7 +88,7 @@ private:
     double savedFrameTime_ = 0;
 };
 
-static bool near(ColorI a, ColorI b, int tolerance = 12) {
+bool near(ColorI a, ColorI b, int tolerance = 12) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance;
 }

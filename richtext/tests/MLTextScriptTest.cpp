@@ -138,6 +138,14 @@ TEST_F(MLTextScript, SelectionAndCursor) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->selAnchor, 5);
 
+    // The largest length reaches the end without passing it; a negative cursor is the start.
+    runProgram(keep("huge", "v", "selectText", number(2147483647) + number(5)) +
+               keep("hugeLength", "v", "getSelectedLength") + assign("v", "cursorposition", number(-5)) +
+               keepMember("cursor", "cursorposition"));
+    EXPECT_EQ(var("huge"), "1");
+    EXPECT_EQ(var("hugeLength"), "15");
+    EXPECT_EQ(var("cursor"), "0");
+
     // A negative length selects an empty range at the start, never one running backwards.
     runProgram(keep("back", "v", "selectText", number(-3) + number(10)) + call("v", "deselectText") +
                "pop\n" + keep("after", "v", "getSelectedLength"));
