@@ -123,7 +123,9 @@ TEST_F(LayoutRealFont, TwoSizesOnALineShareOneBaseline) {
     int items = 0;
     for (const THTMLItem* item = line->items; item; item = item->next, ++items) {
         EXPECT_EQ(item->y + item->ascent, large->ascent);
-        if (item->next) EXPECT_EQ(item->x + item->width, item->next->x);
+        if (item->next) {
+            EXPECT_EQ(item->x + item->width, item->next->x);
+        }
     }
     EXPECT_EQ(items, 3);
 }

@@ -729,7 +729,9 @@ TEST_F(MLTextView, CopyKeysPutTheSelectionWithoutTagsOnTheClipboard) {
         EXPECT_EQ(consumed, row.copies);
         EXPECT_EQ(window.sets, row.copies ? 1 : 0);
         EXPECT_EQ(form->keys.size(), row.copies ? 0u : 1u);
-        if (row.copies) EXPECT_EQ(window.clipboard, "bold and\nnext &amp; line");
+        if (row.copies) {
+            EXPECT_EQ(window.clipboard, "bold and\nnext &amp; line");
+        }
     }
 
     // Consumed without a selection, copying nothing.
