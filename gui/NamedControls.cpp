@@ -51,7 +51,11 @@ GuiControl* findGuiControl(const TString& name) {
 bool setGuiControlText(const TString& name, const TString& className, const TString& text) {
     TKelnoVar* object = findNamed(name);
     if (!isOfScriptClass(object, className)) return false;
-    if (TScriptProperty* property = object->classTable->findProperty("text")) property->writeString(object, text);
+    TScriptProperty* property = object->classTable->findProperty("text");
+    if (!property) return true;
+    // The rich-text view's "text" unescapes what it is given: a server message's backslashes
+    // ("C:\\temp") must reach it escaped to arrive whole.
+    property->writeString(object, isOfScriptClass(object, "GuiMLTextCtrl") ? text.escapeControls() : text);
     return true;
 }
 

@@ -20,6 +20,7 @@
 class GuiControlProfile;
 class GuiScrollCtrl;
 class THTMLLayout;
+class THTMLLine;
 class THTMLLink;
 class TProperties;
 class TStringList;
@@ -107,6 +108,8 @@ public:
     // --- state (fields in the order the control keeps them) -------------------------------------
     int32_t cursorPos = 0;
     int32_t cursorLine = 0;
+    // Set by every cursor placement and by every reflow; the per-frame pass looks the cursor's
+    // line up again only then, and clears it.
     bool cursorMoved = false;
     int64_t bufferSize = 0;
     bool hasSelection = false;
@@ -127,6 +130,23 @@ public:
     TString deniedSound;
 
 protected:
+    // Room for `length` text bytes and the zero byte, in 1024-byte steps (shrinking only when
+    // asked); false, with the text as it was and one "gui" log line, when the length passes what
+    // an int32 position addresses or the memory cannot be had.
+    bool resizeBuffer(int64_t length, bool mayShrink);
+    // insertText's work; `atEndWithSelection` lets appendText insert at the end while a selection
+    // exists. True when bytes went in.
+    bool insertBytes(const char* characters, int32_t count, int32_t position, bool reflowAfter,
+                     bool atEndWithSelection);
+    // The index of the laid-out line holding the cursor (the last line when it lies beyond them,
+    // 0 without lines), and that line (null without lines).
+    int32_t lineIndexOfCursor() const;
+    const THTMLLine* lineOfCursor() const;
+    // The layout point of an event's canvas point.
+    Point2I layoutPoint(const GuiEvent& event);
+    // The link under a layout point: a box's link before the item's.
+    THTMLLink* linkAt(Point2I point);
+
     // The copy keys (Control + Insert or C, the 0xC0 pair + C): consumed, copying a selection.
     // Every other key goes to GuiControl (the parent). The editor falls back to this.
     bool viewKeyDown(const GuiEvent& event);
