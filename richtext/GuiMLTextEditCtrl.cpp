@@ -32,7 +32,7 @@ bool isSeparator(char c) {
     static const std::array<bool, 256> table = [] {
         std::array<bool, 256> t{};
         const TString& delimiters = wordDelimiters();
-        for (int i = 0; i < delimiters.length(); ++i) t[uint8_t(delimiters[i])] = true;
+        for (int i = 0; i < delimiters.length(); ++i) t[uint8_t(delimiters.charAt(i))] = true;
         t[uint8_t('\n')] = true;
         return t;
     }();
@@ -287,7 +287,7 @@ bool GuiMLTextEditCtrl::shiftKey(const GuiEvent& event) {
 }
 
 bool GuiMLTextEditCtrl::typedText(const GuiEvent& event) {
-    if (editable && !event.text.isEmpty() && uint8_t(event.text[0]) >= 32) {
+    if (editable && !event.text.isEmpty() && uint8_t(event.text.charAt(0)) >= 32) {
         if (hasSelection) deleteSelection();
         insertText(event.text.text(), event.text.length(), cursorPos, true);
         goalXValid = false;
@@ -333,7 +333,9 @@ void GuiMLTextEditCtrl::enterKey() {
     if (hasSelection) deleteSelection();
     int32_t indent = 0;
     if (autoIndent) {
-        // The blanks that begin the cursor's laid-out line, counted before the buffer moves.
+        // The blanks that begin the cursor's laid-out line, counted before the buffer moves; the
+        // lines are those of the text as it is now.
+        if (layout->dirty) reflow();
         const int32_t index = getCursorLine();
         const THTMLLine* line = layout->lines;
         for (int32_t i = 0; line && i < index; ++i) line = line->next;
