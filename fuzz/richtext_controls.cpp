@@ -3,7 +3,8 @@
 // other in a scroll control on a fresh canvas, laid out on a fixed-metrics font (every image
 // 12 x 9) and drawn into a small software panel. After every step each control's cursor lies in
 // its text, a selection lies in the text with its start before its end, the buffer ends with a
-// zero byte, "tabspaces" stays within 0 to 1024, an insertion under a limit never grows a text past
+// zero byte, "tabspaces" stays within 0 to 1024, "getLines" has one element per laid-out line,
+// an insertion under a limit never grows a text past
 // the larger of its length before and "maxChars" - 1 bytes, and every draw leaves the colour stack
 // and the clip as it found them.
 //
@@ -33,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/GuiFuzzing.h"
 #include "gui/GuiCanvas.h"
@@ -42,6 +44,7 @@
 #include "richtext/GuiMLTextCtrl.h"
 #include "richtext/GuiMLTextEditCtrl.h"
 #include "richtext/LayoutServices.h"
+#include "richtext/THTMLLayout.h"
 #include "script/ScriptNative.h"
 
 KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS
@@ -177,7 +180,12 @@ bool step(GuiCanvas* canvas, GuiMLTextCtrl* control, uint8_t op, fuzz_support::B
             return false;
         case 13:
             call(control, "deselectText", {});
-            call(control, "getLines", {});
+            if (TKelnoVar* lines = call(control, "getLines", {}).asObject()) {
+                if (lines->getArraySize() != control->getLayout()->lineCount())
+                    fuzz_support::fail("getLines of another length than the lines", describe(control));
+                // A temporary: the script run that asked would delete it.
+                delete lines;
+            }
             call(control, "getLine", {i32()});
             call(control, "reflow", {});
             return false;
@@ -220,6 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         services.fontCharWidths = fixedCharWidths;
         services.fontTextWidth = fixedTextWidth;
         services.imageSize = anyImageSize;
+        // A followed web link would start the desktop's opener once per run.
+        setOpenURL([](const char*, bool) {});
         GuiControlProfile* made = gui_fuzzing::newFuzzProfile("RichTextFuzzProfile");
         made->fillColorHL = {0, 0, 200, 255};
         made->cursorColor = {200, 0, 0, 255};

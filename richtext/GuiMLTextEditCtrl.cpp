@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int32_t kKeyPageUp = 33;
-constexpr int32_t kKeyPageDown = 34;
 // The letters of the shortcuts (the other keys: gui/GuiEvents.h).
 constexpr int32_t kKeyA = 'A';
 constexpr int32_t kKeyC = 'C';

@@ -12,6 +12,8 @@
 #include "richtext/GuiMLTextEditCtrl.h"
 #include "richtext/THTMLLayout.h"
 #include "richtext/tests/MLTextTestSupport.h"
+#include "script/TObjectCreator.h"
+#include "script/TProperties.h"
 #include "script/TScriptProperty.h"
 #include "testing/ControllableClock.h"
 
@@ -137,6 +139,23 @@ TEST_F(MLTextEdit, TheCursorLineIsDrawnWithShowCursorAndFocusOnlyAndNeverBlinks)
     EXPECT_TRUE(draw().empty());
 }
 
+TEST_F(MLTextEdit, ADragAfterTheTextShrankSelectsOnlyWithinIt) {
+    setText("abcdefghij");
+    frame();
+    press(10 * kAdvance + 1, 5);
+    setText("abc");
+    frame();
+    dragTo(1, 5);
+    EXPECT_TRUE(control->hasSelection);
+    EXPECT_EQ(control->selStart, 0);
+    EXPECT_EQ(control->selEnd, 3) << "the anchor of the longer text comes back to the end";
+    release();
+    // Shift keys then extend from there, inside the text.
+    control->makeFirstResponder();
+    key(kRight, kShift);
+    EXPECT_LE(control->selEnd, control->getBufferLength());
+}
+
 TEST_F(MLTextEdit, SettingsThroughTheScriptTable) {
     EXPECT_EQ(readSetting("autoindenting"), "false");
     EXPECT_EQ(readSetting("showcursor"), "true");
@@ -156,6 +175,27 @@ TEST_F(MLTextEdit, SettingsThroughTheScriptTable) {
     EXPECT_EQ(readSetting("showcursor"), "false");
     // The view's entries reach the editor too.
     EXPECT_NE(GuiMLTextEditCtrl::table()->findProperty(TString("maxChars")), nullptr);
+}
+
+using MLTextEditScript = MLTextScriptFixture;
+
+TEST_F(MLTextEditScript, ScriptsMakeAnEditorByNameAndSeeItsSettingsClamped) {
+    ASSERT_NE(TObjectCreator::find(TString("GuiMLTextEditCtrl")), nullptr);
+    EXPECT_EQ(str(TProperties::find(TString("GuiMLTextEditCtrl"))->parentName), "GuiMLTextCtrl");
+    runScript(make("e", "GuiMLTextEditCtrl") + assign("e", "tabspaces", "pushn 5000") +
+              "name \"big\"\n" + read("e", "tabspaces") + "assign\n" + assign("e", "tabspaces", "pushn -3") +
+              "name \"negative\"\n" + read("e", "tabspaces") + "assign\n" +
+              assign("e", "autoindenting", "pushn 1") + "name \"indent\"\n" + read("e", "autoindenting") +
+              "assign\n" + "name \"cursor\"\n" + read("e", "showcursor") + "assign\n" +
+              assign("e", "text", "pushs \"a<b>b</b>\"") + keep("shown", "e", "getText"));
+    auto* editor = made<GuiMLTextEditCtrl>("e");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->editable);
+    EXPECT_EQ(var("big"), "1024");
+    EXPECT_EQ(var("negative"), "0");
+    EXPECT_EQ(var("indent"), "true");
+    EXPECT_EQ(var("cursor"), "true");
+    EXPECT_EQ(var("shown"), "a<b>b</b>");
 }
 
 }  // namespace
