@@ -548,10 +548,32 @@ TEST_F(MLTextView, BoxesWithIdsRaiseTagEventsAndAltTextsBecomeHints) {
     EXPECT_EQ(str(canvas->hint), "An icon");
     EXPECT_FALSE(control->showHint);
 
-    // On the text beside it: no tag event.
+    // On the text beside it, or in an editable control: no tag event.
     clearRecords();
     tap(box->x + box->width + 20, y);
+    control->editable = true;
+    tap(x, y);
+    rightPress(x, y);
     EXPECT_TRUE(eventsMatching("SelectTag").empty());
+}
+
+TEST_F(MLTextView, TheCanvasHintIsAViewSizedToItsText) {
+    GuiControlProfile* hintProfile = addProfile("GuiHintProfile", false, false);
+    hintProfile->fontType = "Fixed";
+    hintProfile->fontSize = 12;
+    addProfile("GuiHintBackgroundProfile", false, false);
+    canvas->showHint(TString("Hello <b>there</b>"), {40, 40});
+    auto* hint = dynamic_cast<GuiMLTextCtrl*>(canvas->hintText);
+    ASSERT_NE(hint, nullptr);
+    ASSERT_NE(canvas->hintContainer, nullptr);
+    EXPECT_EQ(std::string(hint->getBuffer(), size_t(hint->getBufferLength())), "Hello <b>there</b>");
+    const Point2I laidOut = hint->getTextExtent();
+    // "Hello there" in the fixed font, bold or not: 11 bytes of 6 px.
+    EXPECT_EQ(laidOut.x, 11 * kAdvance);
+    EXPECT_GT(laidOut.y, 0);
+    EXPECT_EQ(canvas->hintContainer->getExtent().x, laidOut.x + 10);
+    EXPECT_EQ(canvas->hintContainer->getExtent().y, laidOut.y + 4);
+    canvas->removeHint();
 }
 
 TEST_F(MLTextView, DisallowedImageAndBodyTagsRequestNothing) {
