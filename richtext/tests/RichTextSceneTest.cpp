@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TDrawingPanelPort.h"
