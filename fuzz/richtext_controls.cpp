@@ -98,7 +98,8 @@ std::string describe(const GuiMLTextCtrl* c) {
 }
 
 void check(const GuiMLTextCtrl* c, int32_t lengthBefore, bool inserted) {
-    if (c->cursorPos < 0 || c->cursorPos > c->bufferLength) fuzz_support::fail("a cursor off the text", describe(c));
+    if (c->cursorPos < 0 || c->cursorPos > c->bufferLength)
+        fuzz_support::fail("a cursor off the text", describe(c));
     if (c->hasSelection && (c->selStart < 0 || c->selStart > c->selEnd || c->selEnd > c->bufferLength))
         fuzz_support::fail("a selection off the text", describe(c));
     if (c->bufferLength < 0 || (c->buffer && c->buffer[c->bufferLength] != 0) ||

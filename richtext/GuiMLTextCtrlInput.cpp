@@ -75,6 +75,7 @@ void GuiMLTextCtrl::onMouseDragged(const GuiEvent& event) {
         return;
     }
     if (!isMouseLocked(event.pointerId)) return;
+    if (layout->dirty) layout->reflow();  // the hit test's reflow would free the pressed link under us
     if (THTMLLink* pressed = layout->pressedLink) {
         pressed->highlighted = linkAt(layoutPoint(event)) == pressed;
         repaint(false);
@@ -121,6 +122,7 @@ void GuiMLTextCtrl::onMouseUp(const GuiEvent& event) {
     }
     mouseUnlock();
     const Point2I point = layoutPoint(event);
+    if (layout->dirty) layout->reflow();  // the hit test's reflow would free the pressed link under us
     if (THTMLLink* pressed = layout->pressedLink) {
         layout->pressedLink = nullptr;
         TString target;

@@ -40,7 +40,8 @@ TProperties* makeTable() {
             return c ? c->tabSpaces : 0;
         },
         [](TKelnoVar* o, int v) {
-            if (GuiMLTextEditCtrl* c = editorOf(o)) c->tabSpaces = std::clamp(v, 0, GuiMLTextEditCtrl::kMaxTabSpaces);
+            if (GuiMLTextEditCtrl* c = editorOf(o))
+                c->tabSpaces = std::clamp(v, 0, GuiMLTextEditCtrl::kMaxTabSpaces);
         });
     return t;
 }

@@ -177,13 +177,43 @@ TEST_F(MLTextEdit, SettingsThroughTheScriptTable) {
     EXPECT_NE(GuiMLTextEditCtrl::table()->findProperty(TString("maxChars")), nullptr);
 }
 
+// The view under the same touches: a text or a setting that changes while a link is held (a chat
+// line arriving, a script's tag list) drops the held link with the old layout; the drag and release
+// that follow read nothing freed.
+using MLTextHeldLink = MLTextFixture<GuiMLTextCtrl>;
+
+TEST_F(MLTextHeldLink, AChangeWhileALinkIsHeldDropsTheLink) {
+    const std::string markup = "<a href=\"http://example.org/\">link</a> tail";
+    for (const bool newText : {true, false}) {
+        for (const bool dragFirst : {true, false}) {
+            SCOPED_TRACE(std::string(newText ? "text" : "tag list") + (dragFirst ? ", drag" : ""));
+            setText(markup);
+            frame();
+            press(3, 5);
+            ASSERT_NE(control->getLayout()->pressedLink, nullptr);
+            if (newText) {
+                control->appendText(" more", 5, true);
+            } else {
+                control->setDisallowedTags(TString("b"));
+            }
+            if (dragFirst) {
+                dragTo(100, 5);
+                dragTo(3, 5);
+            }
+            release(3, 5);
+            EXPECT_EQ(control->getLayout()->pressedLink, nullptr);
+            EXPECT_TRUE(eventsMatching("onURL").empty());
+        }
+    }
+}
+
 using MLTextEditScript = MLTextScriptFixture;
 
 TEST_F(MLTextEditScript, ScriptsMakeAnEditorByNameAndSeeItsSettingsClamped) {
     ASSERT_NE(TObjectCreator::find(TString("GuiMLTextEditCtrl")), nullptr);
     EXPECT_EQ(str(TProperties::find(TString("GuiMLTextEditCtrl"))->parentName), "GuiMLTextCtrl");
-    runScript(make("e", "GuiMLTextEditCtrl") + assign("e", "tabspaces", "pushn 5000") +
-              "name \"big\"\n" + read("e", "tabspaces") + "assign\n" + assign("e", "tabspaces", "pushn -3") +
+    runScript(make("e", "GuiMLTextEditCtrl") + assign("e", "tabspaces", "pushn 5000") + "name \"big\"\n" +
+              read("e", "tabspaces") + "assign\n" + assign("e", "tabspaces", "pushn -3") +
               "name \"negative\"\n" + read("e", "tabspaces") + "assign\n" +
               assign("e", "autoindenting", "pushn 1") + "name \"indent\"\n" + read("e", "autoindenting") +
               "assign\n" + "name \"cursor\"\n" + read("e", "showcursor") + "assign\n" +

@@ -191,7 +191,8 @@ TEST_F(RichTextScene, AViewInAScrollControlAboveAnEditorWithItsCursor) {
     }
     ASSERT_NE(picture, nullptr);
     EXPECT_GE(picture->width, 24) << "the image and its spacing";
-    EXPECT_EQ(rgbAt(panel_, viewAt.x + picture->x + picture->width / 2, viewAt.y + picture->y + picture->height / 2),
+    EXPECT_EQ(rgbAt(panel_, viewAt.x + picture->x + picture->width / 2,
+                    viewAt.y + picture->y + picture->height / 2),
               kPicture);
 
     // The selection's fill behind "the site": its top row, above the glyphs.
@@ -199,7 +200,8 @@ TEST_F(RichTextScene, AViewInAScrollControlAboveAnEditorWithItsCursor) {
     const THTMLItem* site = itemAt(layout, int32_t(markup.find("the site")) + 1);
     ASSERT_NE(site, nullptr);
     const THTMLLine* siteLine = layout->lines;
-    while (siteLine && !(siteLine->y <= site->y && site->y < siteLine->y + siteLine->height)) siteLine = siteLine->next;
+    while (siteLine && !(siteLine->y <= site->y && site->y < siteLine->y + siteLine->height))
+        siteLine = siteLine->next;
     ASSERT_NE(siteLine, nullptr);
     EXPECT_EQ(rgbAt(panel_, viewAt.x + site->x + 2, viewAt.y + siteLine->y), kSelection);
 
@@ -220,8 +222,9 @@ TEST_F(RichTextScene, AViewInAScrollControlAboveAnEditorWithItsCursor) {
     EXPECT_NE(rgbAt(panel_, cx + 2, kEditorFrame.y + bottom.y + 3), kCursor);
     // Sized to its two lines by the reflow, filled to its right edge.
     EXPECT_EQ(editor->bounds.height, editor->getLayout()->contentHeight);
-    EXPECT_EQ(rgbAt(panel_, kEditorFrame.x + kEditorFrame.width - 4, kEditorFrame.y + editor->bounds.height - 2),
-              kEditorFill);
+    EXPECT_EQ(
+        rgbAt(panel_, kEditorFrame.x + kEditorFrame.width - 4, kEditorFrame.y + editor->bounds.height - 2),
+        kEditorFill);
     EXPECT_EQ(rgbAt(panel_, 400, 100), kBackground);
 }
 
