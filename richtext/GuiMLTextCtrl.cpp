@@ -73,8 +73,8 @@ bool GuiMLTextCtrl::resizeBuffer(int64_t length, bool mayShrink) {
     if (buffer && (wanted == bufferSize || (!mayShrink && wanted < bufferSize))) return true;
     char* grown = new (std::nothrow) char[size_t(wanted)];
     if (!grown) {
-        logError("GuiMLTextCtrl " + name + ": no memory for a text of " + TString((unsigned long long)(length)) +
-                     " bytes; the text stays as it was",
+        logError("GuiMLTextCtrl " + name + ": no memory for a text of " +
+                     TString((unsigned long long)(length)) + " bytes; the text stays as it was",
                  "gui");
         return false;
     }
@@ -402,7 +402,8 @@ void GuiMLTextCtrl::getCursorRect(Point2I& top, Point2I& bottom, ColorI& colour)
                 // Measured in the written bytes, not in what an entity shows.
                 const char* source = item->layout && item->layout->text ? item->layout->text : getBuffer();
                 const int32_t count = cursorPos - item->start;
-                x = item->x + (item->style && count > 0 ? item->style->getTextWidth(source + item->start, count) : 0);
+                x = item->x +
+                    (item->style && count > 0 ? item->style->getTextWidth(source + item->start, count) : 0);
                 if (item->style) colour = item->style->textColor;
                 break;
             }
@@ -438,8 +439,8 @@ void GuiMLTextCtrl::scrollToBottom() {
 void GuiMLTextCtrl::scrollToTag(const TString& name) {
     GuiScrollCtrl* scroll = scrollParent();
     if (!scroll) return;
-    const TString stripped = name.length() > 0 && name.text()[0] == '#' ? TString(name.text() + 1, name.length() - 1)
-                                                                         : TString();
+    const TString stripped =
+        name.length() > 0 && name.text()[0] == '#' ? TString(name.text() + 1, name.length() - 1) : TString();
     auto matches = [&](const TString& candidate) {
         return candidate == name || (!stripped.isEmpty() && candidate == stripped);
     };

@@ -75,9 +75,10 @@ void GuiMLTextCtrl::onMouseDragged(const GuiEvent& event) {
         return;
     }
     if (!isMouseLocked(event.pointerId)) return;
-    if (layout->dirty) layout->reflow();  // the hit test's reflow would free the pressed link under us
-    if (THTMLLink* pressed = layout->pressedLink) {
-        pressed->highlighted = linkAt(layoutPoint(event)) == pressed;
+    if (layout->pressedLink) {
+        // The search first: it reflows a layout changed since the press, which drops the link.
+        THTMLLink* under = linkAt(layoutPoint(event));
+        if (THTMLLink* pressed = layout->pressedLink) pressed->highlighted = under == pressed;
         repaint(false);
         return;
     }
@@ -96,7 +97,6 @@ void GuiMLTextCtrl::onMouseDragged(const GuiEvent& event) {
         if (region >= 0) scroll->scrollByRegion(region);
     }
     // After the scroll: the text now under the finger.
-    selAnchor = clampedPosition(selAnchor, bufferLength);  // a text set since the press may be shorter
     const int32_t position = clampedPosition(layout->getTextPosAt(layoutPoint(event)), bufferLength);
     if (position == selAnchor) {
         hasSelection = false;
@@ -122,12 +122,14 @@ void GuiMLTextCtrl::onMouseUp(const GuiEvent& event) {
     }
     mouseUnlock();
     const Point2I point = layoutPoint(event);
-    if (layout->dirty) layout->reflow();  // the hit test's reflow would free the pressed link under us
-    if (THTMLLink* pressed = layout->pressedLink) {
+    if (layout->pressedLink) {
+        // As on a drag: a text changed under the finger has dropped the link, and nothing follows.
+        THTMLLink* under = linkAt(point);
+        THTMLLink* pressed = layout->pressedLink;
         layout->pressedLink = nullptr;
         TString target;
         bool follow = false;
-        if (linkAt(point) == pressed && pressed->highlighted && pressed->layout) {
+        if (pressed && under == pressed && pressed->highlighted && pressed->layout) {
             pressed->highlighted = false;
             const THTMLLayout* owner = pressed->layout;
             const int64_t start = pressed->hrefStart, length = pressed->hrefLength;

@@ -76,7 +76,8 @@ TNativeValue getLineCountMethod(std::span<const TNativeValue> args) {
 TNativeValue getLinesMethod(std::span<const TNativeValue> args) {
     TStringList lines;
     if (GuiMLTextCtrl* c = viewArg(args)) {
-        for (const THTMLLine* line = c->getLayout()->lines; line; line = line->next) lines.add(lineText(*c, line));
+        for (const THTMLLine* line = c->getLayout()->lines; line; line = line->next)
+            lines.add(lineText(*c, line));
     }
     return TNativeValue::ofObject(newArrayVarFromStringList(&lines, true));
 }

@@ -66,7 +66,8 @@ protected:
         const Point2I at = canvasPoint(x, y);
         for (int py = at.y; py < at.y + h; ++py) {
             for (int px = at.x; px < at.x + w; ++px) {
-                if (px >= 0 && py >= 0 && px < kWidth && py < kHeight) count += test(pixel(panel, px, py)) ? 1 : 0;
+                if (px >= 0 && py >= 0 && px < kWidth && py < kHeight)
+                    count += test(pixel(panel, px, py)) ? 1 : 0;
             }
         }
         return count;
@@ -87,8 +88,9 @@ private:
     double savedFrameTime_ = 0;
 };
 
-static bool near(ColorI a, ColorI b, int tolerance = 12) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+bool near(ColorI a, ColorI b, int tolerance = 12) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 TEST_F(MLTextScene, HeadingListLinkAndSelectionDrawWhereTheyWereLaidOut) {
@@ -135,7 +137,8 @@ TEST_F(MLTextScene, HeadingListLinkAndSelectionDrawWhereTheyWereLaidOut) {
     ASSERT_NE(control->getLayout()->boxes, nullptr);
 
     auto ink = [](ColorI c) { return c.r < 150 && c.g < 150 && c.b < 150; };
-    EXPECT_GT(countIn(panel, heading->x, heading->y, heading->width, heading->ascent + heading->descent, ink), 20);
+    EXPECT_GT(countIn(panel, heading->x, heading->y, heading->width, heading->ascent + heading->descent, ink),
+              20);
     EXPECT_GT(countIn(panel, second->x, second->y, second->width, second->ascent + second->descent, ink), 10);
     EXPECT_GT(countIn(panel, link->x, link->y, link->width, link->ascent + link->descent + 2,
                       [](ColorI c) { return near(c, kLink, 60) && c.b > c.r + 60; }),

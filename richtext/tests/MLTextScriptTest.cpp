@@ -24,7 +24,9 @@ using namespace mltext_test;
 class MLTextScript : public MLTextScriptFixture {
 protected:
     // A text as a kasm push, any bytes.
-    static std::string text(const std::string& bytes) { return "pushs " + kasm::TextForm::quote(bytes) + "\n"; }
+    static std::string text(const std::string& bytes) {
+        return "pushs " + kasm::TextForm::quote(bytes) + "\n";
+    }
     static std::string number(long long n) { return pushNumber(n); }
     static std::string make() { return ShellScriptFixture::make("v", "GuiMLTextCtrl"); }
     // The member's text kept in the global variable `into`.
@@ -59,8 +61,8 @@ TEST_F(MLTextScript, TheClassIsMadeByNameOnGuiControl) {
 TEST_F(MLTextScript, TheTextIsWrittenAndReadEscaped) {
     // The script writes a backslash and an "n"; the buffer holds a line feed; reading gives the
     // two characters back. The same for the other escapes.
-    runProgram(make() + assign("v", "text", text("a\\nb\\tc \\\"q\\\" \\\\ end")) + keepMember("shown", "text") +
-               keep("got", "v", "getText"));
+    runProgram(make() + assign("v", "text", text("a\\nb\\tc \\\"q\\\" \\\\ end")) +
+               keepMember("shown", "text") + keep("got", "v", "getText"));
     EXPECT_EQ(buffer(), "a\nb\tc \"q\" \\ end");
     EXPECT_EQ(var("shown"), "a\\nb\\tc \\\"q\\\" \\\\ end");
     EXPECT_EQ(var("got"), var("shown"));
@@ -102,9 +104,9 @@ TEST_F(MLTextScript, LinesAreReadFromTheLastReflowOnly) {
     v->resize({0, 0}, {200, 20});
     canvas.addObject(v);
     if (!v->awake) v->wake();
-    runProgram(call("v", "reflow") + "pop\n" + keep("lines", "v", "getLines") + keep("count", "v", "getLineCount") +
-               keep("second", "v", "getLine", number(1)) + keep("below", "v", "getLine", number(-1)) +
-               keep("past", "v", "getLine", number(3)));
+    runProgram(call("v", "reflow") + "pop\n" + keep("lines", "v", "getLines") +
+               keep("count", "v", "getLineCount") + keep("second", "v", "getLine", number(1)) +
+               keep("below", "v", "getLine", number(-1)) + keep("past", "v", "getLine", number(3)));
     ASSERT_NE(arrayIn("lines"), nullptr);
     EXPECT_EQ(arrayIn("lines")->getArraySize(), 3);
     EXPECT_EQ(str(arrayIn("lines")->getArrayCellString(2)), "three");
@@ -122,8 +124,8 @@ TEST_F(MLTextScript, SelectionAndCursor) {
                keep("wide", "v", "selectText", number(100) + number(5)) +
                keep("position", "v", "getSelectedPosition") + keep("length", "v", "getSelectedLength") +
                keep("atEnd", "v", "selectText", number(1) + number(20)) +
-               keep("negative", "v", "selectText", number(1) + number(-1)) + assign("v", "cursorposition", number(999)) +
-               keepMember("cursor", "cursorposition"));
+               keep("negative", "v", "selectText", number(1) + number(-1)) +
+               assign("v", "cursorposition", number(999)) + keepMember("cursor", "cursorposition"));
     EXPECT_EQ(var("noPosition"), "-1");
     EXPECT_EQ(var("noLength"), "-1");
     EXPECT_EQ(var("wide"), "1");
@@ -136,15 +138,24 @@ TEST_F(MLTextScript, SelectionAndCursor) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->selAnchor, 5);
 
+    // The largest length reaches the end without passing it; a negative cursor is the start.
+    runProgram(keep("huge", "v", "selectText", number(2147483647) + number(5)) +
+               keep("hugeLength", "v", "getSelectedLength") + assign("v", "cursorposition", number(-5)) +
+               keepMember("cursor", "cursorposition"));
+    EXPECT_EQ(var("huge"), "1");
+    EXPECT_EQ(var("hugeLength"), "15");
+    EXPECT_EQ(var("cursor"), "0");
+
     // A negative length selects an empty range at the start, never one running backwards.
-    runProgram(keep("back", "v", "selectText", number(-3) + number(10)) + call("v", "deselectText") + "pop\n" +
-               keep("after", "v", "getSelectedLength"));
+    runProgram(keep("back", "v", "selectText", number(-3) + number(10)) + call("v", "deselectText") +
+               "pop\n" + keep("after", "v", "getSelectedLength"));
     EXPECT_EQ(var("back"), "1");
     EXPECT_EQ(var("after"), "-1");
 
     // "addText" with a selection adds at the end and keeps the selection.
     runProgram(call("v", "selectText", number(2) + number(3)) + "pop\n" +
-               call("v", "addText", "pushn 1\n" + text("UVW")) + "pop\n" + keep("kept", "v", "getSelectedPosition"));
+               call("v", "addText", "pushn 1\n" + text("UVW")) + "pop\n" +
+               keep("kept", "v", "getSelectedPosition"));
     EXPECT_EQ(buffer(), "abcdefghijklmnopqrstUVW");
     EXPECT_EQ(var("kept"), "3");
     EXPECT_EQ(v->cursorPos, 23);
@@ -159,8 +170,8 @@ TEST_F(MLTextScript, TheTagFilterBothWays) {
         if (names->get(i) != "b" && names->get(i) != "i") others.add(names->get(i));
     }
 
-    runProgram(make() + assign("v", "disallowedtags", text("i,b")) + keepMember("disallowed", "disallowedtags") +
-               keepMember("allowed", "allowedtags"));
+    runProgram(make() + assign("v", "disallowedtags", text("i,b")) +
+               keepMember("disallowed", "disallowedtags") + keepMember("allowed", "allowedtags"));
     EXPECT_EQ(var("disallowed"), "b,i");
     EXPECT_EQ(var("allowed"), str(others.joinTokens()));
 
@@ -183,7 +194,8 @@ TEST_F(MLTextScript, SettingsReachTheLayout) {
                assign("v", "syntaxHighlighting", number(1)) + assign("v", "urlbase", text("http://x.org/")) +
                assign("v", "alpha", "pushn 0.5\n") + assign("v", "parsetags", number(0)) +
                assign("v", "htmllinks", number(1)) + assign("v", "deniedSound", text("no.wav")) +
-               keepMember("limit", "maxChars") + keepMember("base", "urlbase") + keepMember("wrap", "wordWrap"));
+               keepMember("limit", "maxChars") + keepMember("base", "urlbase") +
+               keepMember("wrap", "wordWrap"));
     GuiMLTextCtrl* v = made("v");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(buffer(), "012345678");

@@ -153,9 +153,7 @@ protected:
 
     // --- text -----------------------------------------------------------------------------------
     void setText(const std::string& text) { control->setText(text.data(), int32_t(text.size())); }
-    std::string text() const {
-        return std::string(control->getBuffer(), size_t(control->getBufferLength()));
-    }
+    std::string text() const { return std::string(control->getBuffer(), size_t(control->getBufferLength())); }
     // The per-frame pass of the whole canvas (onPreRender: the reflow and the cursor's line).
     void frame() { canvas->frameUpdate(true); }
     // The text of each laid-out line as its items show it.

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "base/hooks.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/DrawingStacks.h"
 #include "richtext/GuiMLTextCtrl.h"
 #include "richtext/THTMLLayout.h"
 #include "richtext/tests/MLTextTestSupport.h"
+#include "richtext/tests/MarkupDrawingSupport.h"
 #include "testing/LogCapture.h"
 
 namespace mltext_view_test {
@@ -318,8 +321,8 @@ TEST_F(MLTextView, CursorByColumnAndLine) {
     frame();
     const struct {
         int column, line, position;
-    } rows[] = {{3, -1, 0},  {0, 0, 0},   {-5, 0, 0},  {3, 0, 3},   {99, 0, 5},
-                {4, 1, 10},  {-2, 1, 6},  {99, 1, 17}, {2, 2, 20},  {0, 9, 23}};
+    } rows[] = {{3, -1, 0}, {0, 0, 0},  {-5, 0, 0},  {3, 0, 3},  {99, 0, 5},
+                {4, 1, 10}, {-2, 1, 6}, {99, 1, 17}, {2, 2, 20}, {0, 9, 23}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.column) + "," + std::to_string(row.line));
         control->cursorPos = 11;
@@ -409,13 +412,18 @@ TEST_F(MLTextView, ADragBelowTheScrollControlScrollsALinePerEvent) {
 
 class MLTextLinks : public MLTextView {
 protected:
-    MLTextLinks() { saved_ = setOpenURL(recordOpen); opened().clear(); }
+    MLTextLinks() {
+        saved_ = setOpenURL(recordOpen);
+        opened().clear();
+    }
     ~MLTextLinks() override { setOpenURL(saved_); }
     static std::vector<std::string>& opened() {
         static std::vector<std::string> urls;
         return urls;
     }
-    static void recordOpen(const char* url, bool flag) { opened().push_back(std::string(url) + (flag ? " true" : " false")); }
+    static void recordOpen(const char* url, bool flag) {
+        opened().push_back(std::string(url) + (flag ? " true" : " false"));
+    }
     // A link "go" at bytes 0..1 of the first line, its href given.
     void linkTo(const std::string& href, const std::string& after = " and more text") {
         setText("<a href=\"" + href + "\">go</a>" + after);
@@ -451,6 +459,34 @@ TEST_F(MLTextLinks, AReleaseOnThePressedLinkRaisesOnURLOnce) {
     dragTo(xOf(12), 5);
     release();
     EXPECT_TRUE(eventsMatching("onURL").empty());
+}
+
+TEST_F(MLTextLinks, AChangeUnderAPressedLinkDropsThePress) {
+    // A message arriving, or the parent resized, while the finger is down: the layout is laid out
+    // anew on the next search and its old link records are gone.
+    const struct {
+        const char* name;
+        bool append;
+    } rows[] = {{"a message arrives", true}, {"the parent is resized", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        linkTo("page.html");
+        press(3, 5);
+        ASSERT_NE(control->getLayout()->pressedLink, nullptr);
+        if (row.append) {
+            append("\na message arrives");
+        } else {
+            scroll->resize({10, 10}, {190, 100});
+        }
+        dragTo(4, 5);
+        release(4, 5);
+        EXPECT_EQ(control->getLayout()->pressedLink, nullptr);
+        EXPECT_TRUE(eventsMatching("onURL").empty());
+        // The next press on the link works as ever.
+        tap(3, 5);
+        EXPECT_EQ(eventsMatching("onURL").size(), 1u);
+        scroll->resize({10, 10}, {200, 100});
+    }
 }
 
 TEST_F(MLTextLinks, HtmlLinksOpenOnlyWebPagesAndFollowAnchors) {
@@ -595,6 +631,73 @@ TEST_F(MLTextView, DisallowedImageAndBodyTagsRequestNothing) {
     frame();
     EXPECT_NE(control->getLayout()->boxes, nullptr);
     EXPECT_GT(asked, 0);
+}
+
+// --- drawing and the control's life ------------------------------------------------------------------
+
+TEST_F(MLTextView, DrawingShowsTheSelectionAtTheOffsetAndNeedsAProfile) {
+    setText("plain words here");
+    frame();
+    select(6, 11);
+    markup_drawing_test::MarkupRecordingPanel panel;
+    TPanelInterface* saved = currentDrawingPanel();
+    setCurrentDrawingPanel(&panel);
+    clearTransforms();
+    clearColorTransforms();
+    Draw_Clip(0, 0, 320, 240);
+    control->onRender({30, 40});
+    // The text in three parts, the selected one on the selection's fill, at the drawing offset.
+    const std::vector<std::string> texts = panel.starting("text");
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_NE(texts[0].find("\"plain \" 30,"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("\"words\" 66,"), std::string::npos) << texts[1];
+    EXPECT_FALSE(panel.starting("rect 66,40,30,").empty());
+
+    // Without a profile nothing of the text is drawn.
+    panel.clearLog();
+    control->setProfile(nullptr);
+    control->onRender({30, 40});
+    EXPECT_TRUE(panel.starting("text").empty());
+    setCurrentDrawingPanel(saved);
+}
+
+TEST_F(MLTextView, LifecycleAndArrivingImages) {
+    layout_test::imageSizes()["pic.png"] = {10, 10};
+    setText("<img src=\"pic.png\"> text");
+    frame();
+    ASSERT_NE(control->getLayout()->boxes, nullptr);
+    const std::string image = str(control->getLayout()->boxes->image);
+    EXPECT_TRUE(control->onFileDownloaded(TString(image.c_str())));
+    EXPECT_TRUE(control->getLayout()->dirty);
+    frame();
+    EXPECT_FALSE(control->onFileDownloaded(TString("other.png")));
+    EXPECT_FALSE(control->getLayout()->dirty);
+
+    // The parent's new size asks for a reflow.
+    scroll->resize({10, 10}, {150, 100});
+    EXPECT_TRUE(control->getLayout()->dirty);
+    frame();
+
+    // Asleep, the results are gone; awake again, the next pass lays the text out.
+    control->sleep();
+    EXPECT_EQ(control->getLayout()->lines, nullptr);
+    EXPECT_TRUE(control->getLayout()->dirty);
+    control->wake();
+    frame();
+    EXPECT_NE(control->getLayout()->lines, nullptr);
+}
+
+TEST_F(MLTextView, WhileTheGuiIsEditedTouchesAreTheControlsOwn) {
+    setText("some text to touch");
+    frame();
+    control->editing = true;
+    tap(xOf(5), 5);
+    EXPECT_EQ(control->cursorPos, 0);
+    EXPECT_TRUE(control->isFirstResponder());
+    press(xOf(2), 5);
+    dragTo(xOf(8), 5);
+    release();
+    EXPECT_FALSE(control->hasSelection);
 }
 
 // --- keys and the clipboard -------------------------------------------------------------------------

@@ -20,7 +20,9 @@ protected:
         canvas->resize({0, 0}, {480, 320});
         addControl(canvas, "content", 0, 0, 480, 320, addProfile("ContentProfile"));
     }
-    GuiMLTextCtrl* view(const char* name) { return dynamic_cast<GuiMLTextCtrl*>(world.universe()->findVar(name)); }
+    GuiMLTextCtrl* view(const char* name) {
+        return dynamic_cast<GuiMLTextCtrl*>(world.universe()->findVar(name));
+    }
     static std::string raw(const GuiMLTextCtrl* c) {
         return std::string(c->getBuffer(), size_t(c->getBufferLength()));
     }
