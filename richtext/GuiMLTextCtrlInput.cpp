@@ -97,6 +97,7 @@ void GuiMLTextCtrl::onMouseDragged(const GuiEvent& event) {
         if (region >= 0) scroll->scrollByRegion(region);
     }
     // After the scroll: the text now under the finger.
+    selAnchor = clampedPosition(selAnchor, bufferLength);  // a text set since the press may be shorter
     const int32_t position = clampedPosition(layout->getTextPosAt(layoutPoint(event)), bufferLength);
     if (position == selAnchor) {
         hasSelection = false;
