@@ -19,10 +19,10 @@
 #include "base/TString.h"
 #include "base/TStringList.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/MarkupFuzzing.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
 #include "gui/GuiControlProfile.h"
-#include "richtext/LayoutServices.h"
 #include "richtext/MarkupTags.h"
 #include "richtext/ScriptHighlighter.h"
 #include "richtext/THTMLLayout.h"
@@ -30,31 +30,6 @@
 KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS
 
 namespace {
-
-// The font system takes sizes 1 to 30 whatever a tag asks for.
-int clamped(int size) {
-    return size < 1 ? 1 : size > 30 ? 30 : size;
-}
-int fixedAscent(const TString&, int size, const TString&) {
-    return 3 * clamped(size) / 4;
-}
-int fixedDescent(const TString&, int size, const TString&) {
-    return clamped(size) / 4;
-}
-int fixedTextHeight(const TString&, int size, const TString&) {
-    return 3 * clamped(size) / 4 + 3;
-}
-const int32_t* fixedCharWidths(const TString&, int size, const TString&) {
-    static int32_t table[256];
-    for (int32_t& advance : table) advance = clamped(size) / 2;
-    return table;
-}
-int fixedTextWidth(const TString&, int size, const TString&, const char*, int count) {
-    return count * (clamped(size) / 2);
-}
-Point2I anyImageSize(const TString&) {
-    return Point2I{12, 9};
-}
 
 // The classes the input gives for the syntax walk.
 TString givenClasses;
@@ -98,13 +73,7 @@ void checkResults(const THTMLLayout& layout) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GuiControlProfile* profile = [] {
         fuzz_support::scratchFolder();
-        RichTextLayoutServices& services = richTextLayoutServices();
-        services.fontAscent = fixedAscent;
-        services.fontDescent = fixedDescent;
-        services.fontTextHeight = fixedTextHeight;
-        services.fontCharWidths = fixedCharWidths;
-        services.fontTextWidth = fixedTextWidth;
-        services.imageSize = anyImageSize;
+        markup_fuzzing::useFixedMetrics();
         scriptHighlighterSlot().highlight = giveClasses;
         auto* made = new GuiControlProfile(TString("MarkupFuzzProfile"));
         made->fontType = "Fixed";

@@ -36,6 +36,7 @@
 
 #include "base/hooks.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/MarkupFuzzing.h"
 #include "fuzz/GuiFuzzing.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControlProfile.h"
@@ -43,7 +44,6 @@
 #include "gui/controls/GuiScrollCtrl.h"
 #include "richtext/GuiMLTextCtrl.h"
 #include "richtext/GuiMLTextEditCtrl.h"
-#include "richtext/LayoutServices.h"
 #include "richtext/THTMLLayout.h"
 #include "script/ScriptNative.h"
 
@@ -54,30 +54,6 @@ namespace {
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 constexpr int kMaxSteps = 300;
-
-int clamped(int size) {
-    return size < 1 ? 1 : size > 30 ? 30 : size;
-}
-int fixedAscent(const TString&, int size, const TString&) {
-    return 3 * clamped(size) / 4;
-}
-int fixedDescent(const TString&, int size, const TString&) {
-    return clamped(size) / 4;
-}
-int fixedTextHeight(const TString&, int size, const TString&) {
-    return 3 * clamped(size) / 4 + 3;
-}
-const int32_t* fixedCharWidths(const TString&, int size, const TString&) {
-    static int32_t table[256];
-    for (int32_t& advance : table) advance = clamped(size) / 2;
-    return table;
-}
-int fixedTextWidth(const TString&, int size, const TString&, const char*, int count) {
-    return count * (clamped(size) / 2);
-}
-Point2I anyImageSize(const TString&) {
-    return Point2I{12, 9};
-}
 
 TProperties* tableOf(GuiMLTextCtrl* control) {
     return dynamic_cast<GuiMLTextEditCtrl*>(control) ? GuiMLTextEditCtrl::table() : GuiMLTextCtrl::table();
@@ -222,13 +198,7 @@ bool step(GuiCanvas* canvas, GuiMLTextCtrl* control, uint8_t op, fuzz_support::B
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GuiControlProfile* profile = [] {
         gui_fuzzing::setUpGuiWorld(kWidth, kHeight, gui_fuzzing::loadPiecesOrPlain);
-        RichTextLayoutServices& services = richTextLayoutServices();
-        services.fontAscent = fixedAscent;
-        services.fontDescent = fixedDescent;
-        services.fontTextHeight = fixedTextHeight;
-        services.fontCharWidths = fixedCharWidths;
-        services.fontTextWidth = fixedTextWidth;
-        services.imageSize = anyImageSize;
+        markup_fuzzing::useFixedMetrics();
         // A followed web link would start the desktop's opener once per run.
         setOpenURL([](const char*, bool) {});
         GuiControlProfile* made = gui_fuzzing::newFuzzProfile("RichTextFuzzProfile");

@@ -24,6 +24,7 @@
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/shell/tests/ShellScriptFixture.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "gui/tests/KeyTestSupport.h"
 #include "richtext/GuiMLTextCtrl.h"
 #include "richtext/LayoutServices.h"
 #include "richtext/THTMLLayout.h"
@@ -40,44 +41,7 @@ inline TString bytes(const std::string& text) {
     return TString(text.data(), int(text.size()));
 }
 
-// Key codes and modifier bits as the platform hands them over (the left key of each pair; the
-// right one is the next bit up).
-enum Key : uint16_t {
-    kBackspace = 8,
-    kTab = 9,
-    kEnter = 13,
-    kEscape = 27,
-    kEnd = 35,
-    kHome = 36,
-    kLeft = 37,
-    kUp = 38,
-    kRight = 39,
-    kDown = 40,
-    kInsert = 45,
-    kDelete = 46,
-    kKeyA = 65,
-    kKeyC = 67,
-    kKeyV = 86,
-    kKeyX = 88,
-    kF1 = 112,
-    kF24 = 135,
-};
-constexpr uint8_t kShift = 0x01;
-constexpr uint8_t kCtrl = 0x04;
-constexpr uint8_t kAlt = 0x10;
-constexpr uint8_t kSuper = 0x40;
-
-// A window whose clipboard keeps what it is given.
-class ClipboardWindow : public TWindow {
-public:
-    void setClipboard(const TString& text) override {
-        clipboard = str(text);
-        ++sets;
-    }
-    TString getClipboard() override { return bytes(clipboard); }
-    std::string clipboard;
-    int sets = 0;
-};
+using namespace key_test;
 
 // The form under the scroll control: records the keys handed up to it.
 class KeySink : public GuiControl {

@@ -15,6 +15,7 @@
 #include "graphics/TWindow.h"
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "gui/tests/KeyTestSupport.h"
 
 namespace text_edit_keys_test {
 namespace {
@@ -22,29 +23,7 @@ namespace {
 using gui_test::eventsMatching;
 using gui_test::str;
 
-enum Key : uint16_t {
-    kBackspace = 8,
-    kTab = 9,
-    kEnter = 13,
-    kPause = 19,
-    kEscape = 27,
-    kEnd = 35,
-    kHome = 36,
-    kLeft = 37,
-    kUp = 38,
-    kRight = 39,
-    kDown = 40,
-    kInsert = 45,
-    kDelete = 46,
-    kF1 = 112,
-    kF24 = 135,
-};
-
-// The left key of each modifier pair; the right ones are the next bits up.
-constexpr uint8_t kShift = 0x01;
-constexpr uint8_t kCtrl = 0x04;
-constexpr uint8_t kAlt = 0x10;
-constexpr uint8_t kSuper = 0x40;
+using namespace key_test;
 
 struct Press {
     Press(uint16_t code, uint8_t modifiers = 0, std::string text = {})
@@ -84,14 +63,6 @@ public:
         return false;
     }
     std::vector<int> keys;
-};
-
-// A window whose clipboard keeps what it is given.
-class ClipboardWindow : public TWindow {
-public:
-    void setClipboard(const TString& text) override { clipboard = str(text); }
-    TString getClipboard() override { return bytes(clipboard); }
-    std::string clipboard;
 };
 
 struct Keyboard {
