@@ -175,8 +175,6 @@ void THTMLLayout::resetForReflow() {
     currentLink = nullptr;
     closeScanFrom_ = 0;
     closeAt_ = -1;
-    greaterScanFrom_ = 0;
-    greaterAt_ = -1;
 }
 
 void THTMLLayout::walkMarkup() {
@@ -314,17 +312,27 @@ const TString& THTMLLayout::findEntity(const char* at, int32_t available, int32_
 
 int32_t THTMLLayout::findTagClose(int32_t from) {
     if (from >= closeScanFrom_ && from <= closeAt_) return closeAt_;
-    // The first ">" by the library's wide search (kept, as a zero byte may end the scan well
-    // before it, and the next "<" would search the same bytes again), then no zero byte before it.
-    if (from < greaterScanFrom_ || from > greaterAt_) {
-        const size_t room = from < textLength ? static_cast<size_t>(textLength - from) : 0;
-        const auto* close = static_cast<const char*>(std::memchr(text + from, '>', room));
-        greaterScanFrom_ = from;
-        greaterAt_ = close ? static_cast<int32_t>(close - text) : std::max(from, textLength);
+    // One pass for ">" and NUL together, answering every later "<" among the bytes it passed: each
+    // byte is looked at once however many "<" the text holds. Most tags close a few bytes on, so
+    // the pass is inline rather than a library call or two.
+    int32_t at = from;
+    bool found = false;
+#if defined(__SSE2__)
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i zero = _mm_setzero_si128();
+    while (at + 16 <= textLength) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, greater), _mm_cmpeq_epi8(block, zero)))) {
+            at += std::countr_zero(static_cast<unsigned>(mask));
+            found = true;
+            break;
+        }
+        at += 16;
     }
-    int32_t at = greaterAt_;
-    if (const auto* zero = static_cast<const char*>(std::memchr(text + from, '\0', static_cast<size_t>(at - from))))
-        at = static_cast<int32_t>(zero - text);
+#endif
+    if (!found) {
+        while (at < textLength && text[at] != '>' && text[at] != '\0') ++at;
+    }
     closeScanFrom_ = from;
     closeAt_ = at;
     return at;

@@ -24,11 +24,6 @@ bool isBlankOrTab(char c) {
 
 // --- records --------------------------------------------------------------------------------
 
-const char* THTMLItem::shownCharacters() const {
-    if (ownsText) return text.text();
-    return layout && layout->text ? layout->text + start : TString::emptyText;
-}
-
 THTMLBox::~THTMLBox() {
     delete subLayout;
 }
@@ -141,9 +136,10 @@ void THTMLLayout::clearResults() {
         delete align;
         align = below;
     }
-    for (THTMLLine* line = lines; line; line = line->next) destroyItems(line->items);
-    destroyItems(lineItems);
-    destroyItems(pendingItems);
+    // Only the items holding an entity's replacement have anything to release; the rest go with
+    // the arena's reset, without a walk over every line.
+    for (THTMLItem* item : textItems_) item->~THTMLItem();
+    textItems_.clear();
     lines = lastLine_ = nullptr;
     lineItems = lineItemsTail_ = nullptr;
     pendingItems = pendingTail_ = nullptr;
@@ -197,14 +193,6 @@ THTMLItem* THTMLLayout::newItem() {
     return records_.make<THTMLItem>();
 }
 
-void THTMLLayout::destroyItems(THTMLItem* first) {
-    while (first) {
-        THTMLItem* next = first->next;
-        first->~THTMLItem();
-        first = next;
-    }
-}
-
 // --- layout operations ----------------------------------------------------------------------
 
 void THTMLLayout::resetGeometry() {
@@ -239,6 +227,7 @@ void THTMLLayout::addPendingItem(int start, int length, const TString* ownText) 
     if (ownText) {
         item->ownsText = true;
         item->text = *ownText;
+        textItems_.push_back(item);
     }
     if (pendingTail_) {
         pendingTail_->next = item;
@@ -264,7 +253,6 @@ void THTMLLayout::trimTrailingBlanks() {
     }
     THTMLItem* blanks = lastShowing ? lastShowing->next : pendingItems;
     if (!blanks) return;
-    destroyItems(blanks);
     if (lastShowing) {
         lastShowing->next = nullptr;
     } else {
@@ -286,7 +274,20 @@ int THTMLLayout::fitChars(const THTMLItem& item, const char* characters, int n, 
         // The longest prefix that fits, which is what halving the run finds when no advance is
         // negative; one pass costs no more than measuring the whole run once.
         int64_t used = 0;
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+        // Four advances summed at a time while the four fit and none is negative (then the sum
+        // passes the room exactly when some prefix of the four does); byte by byte from the four
+        // that pass it.
+        for (; i + 4 <= n; i += 4) {
+            const int32_t a0 = advances[static_cast<unsigned char>(characters[i])];
+            const int32_t a1 = advances[static_cast<unsigned char>(characters[i + 1])];
+            const int32_t a2 = advances[static_cast<unsigned char>(characters[i + 2])];
+            const int32_t a3 = advances[static_cast<unsigned char>(characters[i + 3])];
+            const int64_t next = used + ((static_cast<int64_t>(a0) + a1) + (static_cast<int64_t>(a2) + a3));
+            if ((a0 | a1 | a2 | a3) < 0 || next > room) break;
+            used = next;
+        }
+        for (; i < n; ++i) {
             const int64_t next = used + advances[static_cast<unsigned char>(characters[i])];
             if (next > room) {
                 width = used;
@@ -383,7 +384,6 @@ THTMLItem* THTMLLayout::fillLine(THTMLItem* first, int64_t available) {
             }
             item->length = count;
             // Without memory for the rest, the rest is not shown.
-            if (!tail) destroyItems(item->next);
             item->next = nullptr;
             rest = tail;
             break;
@@ -402,8 +402,12 @@ THTMLItem* THTMLLayout::fillLine(THTMLItem* first, int64_t available) {
         x += item->width;
         if (lineItemsTail_) {
             lineItemsTail_->next = item;
+            lineAscent_ = std::max(lineAscent_, item->ascent);
+            lineDescent_ = std::max(lineDescent_, item->descent);
         } else {
             lineItems = item;
+            lineAscent_ = item->ascent;
+            lineDescent_ = item->descent;
         }
         lineItemsTail_ = item;
     }
@@ -415,10 +419,7 @@ THTMLItem* THTMLLayout::fillLine(THTMLItem* first, int64_t available) {
 void THTMLLayout::flushPending() {
     THTMLItem* items = pendingItems;
     pendingItems = pendingTail_ = nullptr;
-    if (full_) {
-        destroyItems(items);
-        return;
-    }
+    if (full_) return;
     bool triedEmptyLine = false;
     while (items) {
         bool placedAny = false;
@@ -444,7 +445,6 @@ void THTMLLayout::flushPending() {
         }
         if (!endLine(items->start)) break;
     }
-    destroyItems(items);
     contentWidth = std::max(contentWidth, penX);
 }
 
@@ -458,9 +458,7 @@ bool THTMLLayout::endLine(int breakPosition) {
             logError(TString("Rich text: more than ") + TString(kMaxLines) + " lines, the rest is not shown",
                      "gui");
         }
-        destroyItems(lineItems);
         lineItems = lineItemsTail_ = nullptr;
-        destroyItems(pendingItems);
         pendingItems = pendingTail_ = nullptr;
         return false;
     }
@@ -482,11 +480,7 @@ bool THTMLLayout::endLine(int breakPosition) {
     penX = lineStartX;
     nextTabStop = 0;
     if (lineItems) {
-        int32_t mostAscent = INT32_MIN, mostDescent = INT32_MIN;
-        for (const THTMLItem* item = lineItems; item; item = item->next) {
-            mostAscent = std::max(mostAscent, item->ascent);
-            mostDescent = std::max(mostDescent, item->descent);
-        }
+        const int32_t mostAscent = lineAscent_, mostDescent = lineDescent_;
         line->height = saturateInt64ToInt32(static_cast<int64_t>(mostAscent) + mostDescent);
         for (THTMLItem* item = lineItems; item; item = item->next) {
             item->y = saturateInt64ToInt32(static_cast<int64_t>(penY) + mostAscent - item->ascent);

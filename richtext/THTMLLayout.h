@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/TString.h"
 #include "richtext/RecordArena.h"
@@ -41,7 +42,7 @@ class THTMLTagName;
 class THTMLItem {
 public:
     // An entity's replacement when ownsText; otherwise the source bytes of [start, start + length).
-    const char* shownCharacters() const;
+    inline const char* shownCharacters() const;
     int shownLength() const { return ownsText ? text.length() : length; }
     int getStart() const { return start; }
     int getEnd() const { return start + length; }
@@ -338,8 +339,6 @@ private:
     int32_t subPageNesting_ = 0;
     int32_t closeScanFrom_ = 0;
     int32_t closeAt_ = -1;
-    int32_t greaterScanFrom_ = 0;
-    int32_t greaterAt_ = -1;
 
     // A style for the top of the stack: one of the last reflow's when there is one.
     THTMLStyle* newStyle(const THTMLStyle* below);
@@ -403,8 +402,9 @@ private:
     TString underlineSource_;
     TString underlinedLetters_;
 
+    // Items live in the arena: one dropped from a chain (trimmed, past the last line) stays there
+    // until clearResults, which destroys only those in textItems_.
     THTMLItem* newItem();
-    void destroyItems(THTMLItem* first);
     // The longest prefix of the n shown bytes that fits into `room`, and its width.
     int fitChars(const THTMLItem& item, const char* characters, int n, int64_t room, int64_t& width) const;
     // Places items into one gap of the current line; returns the first item not placed.
@@ -414,10 +414,22 @@ private:
     void takeOutPassedObstacles();
 
     RecordArena records_;
+    // The items that hold an entity's replacement, the only ones with a string to release; the
+    // vector keeps its capacity from reflow to reflow.
+    std::vector<THTMLItem*> textItems_;
     THTMLItem* pendingTail_ = nullptr;
     THTMLItem* lineItemsTail_ = nullptr;
+    // The most ascent and descent of the items on the current line, kept as they are placed.
+    int32_t lineAscent_ = 0;
+    int32_t lineDescent_ = 0;
     THTMLLine* lastLine_ = nullptr;
     int32_t lineCount_ = 0;
     // The reflow reached kMaxLines: nothing more is laid out until clearResults.
     bool full_ = false;
 };
+
+// Asked for every item each time a line is filled or trimmed: inline.
+inline const char* THTMLItem::shownCharacters() const {
+    if (ownsText) return text.text();
+    return layout && layout->text ? layout->text + start : TString::emptyText;
+}
