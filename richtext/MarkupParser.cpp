@@ -127,6 +127,7 @@ void THTMLLayout::resetForReflow() {
     // reflow.
     metrics_.clear();
     for (AllowedAnswer& answer : allowedAnswers_) answer.known = false;
+    for (LetterPush& push : letterPushes_) push = LetterPush{};
     if (++reflowStamp_ == 0) {
         for (KnownTag& slot : knownTags_) slot.allowedStamp = 0;
         reflowStamp_ = 1;

@@ -187,9 +187,19 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
     const THTMLTagParam* p1 = tag.paramAt(1);
 
     if (const char letter = styleLetter(id)) {
+        // The same letter tag on the same style as before ("<b>" at each chat line's name) pushes
+        // the style it made then: neither is ever changed once tagged, so the copy would be equal.
+        LetterPush& before = letterPushes_[id];
+        if (before.pushed && before.below == style && styleDepth_ < kMaxStackDepth) {
+            style = before.pushed;
+            ++styleDepth_;
+            return;
+        }
         if (!pushStyle(true)) return;
         style->tag = entry.name;
         style->addFontStyleLetter(letter);
+        // A style with an empty tag may still be changed in place by the next colour tag.
+        if (style->previous && !style->previous->tag.isEmpty()) before = LetterPush{style->previous, style};
         return;
     }
     if (endsStyleLetter(id)) {

@@ -363,6 +363,13 @@ private:
     };
     static constexpr int32_t kTagIds = 104;
     AllowedAnswer allowedAnswers_[kTagIds];
+    // Per letter tag's id, the style it last pushed and the style that was below it: pushed again
+    // instead of a copy while that style is on top. Emptied at each reflow.
+    struct LetterPush {
+        const THTMLStyle* below = nullptr;
+        THTMLStyle* pushed = nullptr;
+    };
+    LetterPush letterPushes_[kTagIds];
     // The tag table's entry (null: none) for a name as written; the table never changes, so the
     // answers are kept from reflow to reflow. Direct-mapped by length and three letters.
     // The slot also keeps whether the allowed tags hold the name, for the reflow of `allowedStamp`.
