@@ -181,7 +181,13 @@ void THTMLLayout::resetForReflow() {
 void THTMLLayout::walkMarkup() {
     while (parsePos < textLength) {
         const char c = text[parsePos];
-        if (skipUntilTag < 0 && !inComment && handleSpecialChar(c, decodeEntities)) continue;
+        const bool reading = skipUntilTag < 0 && !inComment;
+        // Plain text, the most common case: neither handler would take it.
+        if (reading && !endsTextRun(c)) {
+            addTextRun(nullptr);
+            continue;
+        }
+        if (reading && handleSpecialChar(c, decodeEntities)) continue;
         if (handleTag(c)) continue;
         if (skipUntilTag >= 0 || inComment) {
             ++parsePos;
@@ -300,7 +306,10 @@ const TString& THTMLLayout::findEntity(const char* at, int32_t available, int32_
     const auto first = static_cast<unsigned char>(name[0]);
     const auto last = static_cast<unsigned char>(name[length - 1]);
     KnownEntity& slot = knownEntities_[(first * 31u + last * 7u + static_cast<unsigned>(length)) % kKnownEntitySlots];
-    if (slot.nameLength != length || std::memcmp(slot.name, name, static_cast<size_t>(length)) != 0) {
+    // Names are a few bytes: compared here rather than by a library call.
+    bool same = slot.nameLength == length;
+    for (int32_t i = 0; same && i < length; ++i) same = slot.name[i] == name[i];
+    if (!same) {
         int32_t found = 0;
         slot.replacement = richtext::lookupEntity(at, available, &found);
         if (found <= 0) slot.replacement = TString();
@@ -470,6 +479,8 @@ void THTMLLayout::addSubPage(const char* content, int length, int breakPosition,
         }
     }
 
+    THTMLBox* box = addBox();
+    if (!box) return;
     bool floated = !floatValue.isEmpty();
     if (floated) {
         if (THTMLAlignNode* node = pushAlign()) {
@@ -480,7 +491,6 @@ void THTMLLayout::addSubPage(const char* content, int length, int breakPosition,
         }
     }
 
-    THTMLBox* box = addBox();
     auto* page = new THTMLLayout;
     box->subLayout = page;
     page->subPageNesting_ = subPageNesting_ + 1;
@@ -674,10 +684,7 @@ void THTMLLayout::endHeading(int level) {
 // --- links and anchors ----------------------------------------------------------------------
 
 void THTMLLayout::addLink() {
-    auto* link = new THTMLLink;
-    link->layout = this;
-    link->next = links;
-    links = currentLink = link;
+    currentLink = addLinkRecord();
 }
 
 void THTMLLayout::addAnchor(const TString& name) {

@@ -394,9 +394,11 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
         case TagA:
             if (const THTMLTagParam* href = tag.findParam("href")) {
                 addLink();
-                currentLink->hrefStart = saturateInt64ToInt32(static_cast<int64_t>(parsePos) + href->position);
-                currentLink->hrefLength = href->value.length();
-                currentLink->gameLink = href->value.startsWith("gamelink");
+                if (currentLink) {
+                    currentLink->hrefStart = saturateInt64ToInt32(static_cast<int64_t>(parsePos) + href->position);
+                    currentLink->hrefLength = href->value.length();
+                    currentLink->gameLink = href->value.startsWith("gamelink");
+                }
             }
             if (const THTMLTagParam* name = tag.findParam("name")) addAnchor(name->value);
             return;

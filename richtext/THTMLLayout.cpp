@@ -143,9 +143,11 @@ void THTMLLayout::clearResults() {
     lines = lastLine_ = nullptr;
     lineItems = lineItemsTail_ = nullptr;
     pendingItems = pendingTail_ = nullptr;
+    // Boxes and links live in the arena: a box has strings and a sub-page to release, a link
+    // nothing.
     while (boxes) {
         THTMLBox* next = boxes->next;
-        delete boxes;
+        boxes->~THTMLBox();
         boxes = next;
     }
     // The boxes were obstacles; only the edge is left.
@@ -156,11 +158,7 @@ void THTMLLayout::clearResults() {
         delete anchors;
         anchors = next;
     }
-    while (links) {
-        THTMLLink* next = links->next;
-        delete links;
-        links = next;
-    }
+    links = nullptr;
     // Kept for the next reflow, which makes about as many.
     while (styles) {
         THTMLStyle* next = styles->nextStyle;
@@ -182,6 +180,7 @@ void THTMLLayout::clearResults() {
     currentLink = nullptr;
     pressedLink = nullptr;
     records_.reset();
+    imageKnown_ = false;
     lineCount_ = 0;
     full_ = false;
     dirty = true;
@@ -191,6 +190,15 @@ void THTMLLayout::clearResults() {
 
 THTMLItem* THTMLLayout::newItem() {
     return records_.make<THTMLItem>();
+}
+
+THTMLLink* THTMLLayout::addLinkRecord() {
+    auto* link = records_.make<THTMLLink>();
+    if (!link) return nullptr;
+    link->layout = this;
+    link->next = links;
+    links = link;
+    return link;
 }
 
 // --- layout operations ----------------------------------------------------------------------
@@ -571,7 +579,8 @@ void THTMLLayout::advanceToTabStop() {
 }
 
 THTMLBox* THTMLLayout::addBox() {
-    auto* box = new THTMLBox;
+    auto* box = records_.make<THTMLBox>();
+    if (!box) return nullptr;
     box->next = boxes;
     boxes = box;
     return box;
@@ -613,9 +622,18 @@ void THTMLLayout::placeBox(THTMLBox* box, int breakPosition) {
 THTMLBox* THTMLLayout::addImageBox(const TString& name, const TString& alt, int breakPosition, Point2I size,
                                    Point2I spacing, const TString& id) {
     if (full_ || lineStartX >= rightMargin) return nullptr;
-    TString image = resolveImageURL(name, true);
-    if (!image.isEmpty() && !isImageFile(image)) image = TString();
+    // A document shows the same few images (smileys) again and again: the last name's answer is
+    // kept for the same base until the results are cleared.
+    if (!imageKnown_ || !(imageName_ == name) || !(imageBase_ == urlBase)) {
+        imageName_.assignBytes(name.text(), name.length());
+        imageBase_ = urlBase;
+        imageResolved_ = resolveImageURL(name, true);
+        if (!imageResolved_.isEmpty() && !isImageFile(imageResolved_)) imageResolved_ = TString();
+        imageKnown_ = true;
+    }
+    const TString& image = imageResolved_;
     THTMLBox* box = addBox();
+    if (!box) return nullptr;
     box->image = image;
     box->link = currentLink;
     box->alt = alt;

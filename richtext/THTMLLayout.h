@@ -11,8 +11,8 @@
 // `maxWidth`. A box leaves the obstacles once the lines have passed its bottom.
 //
 // Results (lines, items, boxes, links, anchors) live until the next reflow, setText or clear:
-// pointers into them are valid that long. Lines and items come from a per-layout arena that is
-// reused from reflow to reflow; the few other records are allocated one by one.
+// pointers into them are valid that long. Lines, items, boxes and links come from a per-layout
+// arena that is reused from reflow to reflow; the few other records are allocated one by one.
 //
 // Markup comes from other players and servers, so the arithmetic is guarded: positions and sums
 // run in 64 bits and saturate to 32, every ended line moves the pen down at least one pixel, a
@@ -196,8 +196,13 @@ public:
     void setTabStops(int count);
     void setTabStop(int index, int x);
     void advanceToTabStop();
-    // A new empty box at the head of `boxes`.
+    // A new empty box at the head of `boxes`, from the layout's own memory (null when it ran out):
+    // the layout destroys it with the results, never its maker.
     THTMLBox* addBox();
+    // A new link record at the head of `links`, its layout this one, from the layout's own memory
+    // (null when it ran out): it lives as long as the other results and is never deleted by its
+    // maker.
+    THTMLLink* addLinkRecord();
     // Puts the box in the first gap of the flow where it fits, ending lines until one has room.
     void placeBox(THTMLBox* box, int breakPosition);
     // An image (or bullet) box of the given size (below 1: the image's own) and spacing, placed;
@@ -421,6 +426,12 @@ private:
     void takeOutPassedObstacles();
 
     RecordArena records_;
+    // The last image name addImageBox resolved, against which base, and its answer: until
+    // clearResults.
+    bool imageKnown_ = false;
+    TString imageName_;
+    TString imageBase_;
+    TString imageResolved_;
     // The items that hold an entity's replacement, the only ones with a string to release; the
     // vector keeps its capacity from reflow to reflow.
     std::vector<THTMLItem*> textItems_;
