@@ -1,6 +1,7 @@
 // The markup pass's tag handler: what each tag of the table does to the stacks, the layout and
 // the parser's state, by the tag's id.
 #include <cstdint>
+#include <cstring>
 
 #include "base/MathUtil.h"
 #include "base/TStringList.h"
@@ -397,7 +398,10 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
                 if (currentLink) {
                     currentLink->hrefStart = saturateInt64ToInt32(static_cast<int64_t>(parsePos) + href->position);
                     currentLink->hrefLength = href->value.length();
-                    currentLink->gameLink = href->value.startsWith("gamelink");
+                    // Compared in place: a literal made into a string would cost an allocation.
+                    constexpr char kGameLink[] = "gamelink";
+                    currentLink->gameLink = href->value.length() >= 8 &&
+                                            std::memcmp(href->value.text(), kGameLink, 8) == 0;
                 }
             }
             if (const THTMLTagParam* name = tag.findParam("name")) addAnchor(name->value);
