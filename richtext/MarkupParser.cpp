@@ -407,19 +407,29 @@ bool THTMLLayout::handleTag(char c) {
 THTMLLayout::KnownTag& THTMLLayout::findTagEntry(const char* name, int length) {
     static KnownTag none;
     if (length <= 0) return none;
+    if (length > static_cast<int>(sizeof none.name)) {
+        // Longer than any slot holds (and than any name in the table): asked each time.
+        static KnownTag unslotted;
+        tagName_.assignBytes(name, length);
+        unslotted.entry = richtext::findTagName(tagName_);
+        unslotted.known = true;
+        unslotted.allowedStamp = 0;
+        return unslotted;
+    }
     const auto first = static_cast<unsigned char>(name[0]);
     const auto last = static_cast<unsigned char>(name[length - 1]);
     const auto second = length > 1 ? static_cast<unsigned char>(name[1]) : 0u;
     KnownTag& slot =
         knownTags_[(first * 31u + second * 17u + last * 7u + static_cast<unsigned>(length)) % kKnownTagSlots];
-    if (slot.known && slot.name.length() == length) {
-        const char* held = slot.name.text();
+    if (slot.known && slot.nameLength == length) {
         int at = 0;
-        while (at < length && held[at] == name[at]) ++at;
+        while (at < length && slot.name[at] == name[at]) ++at;
         if (at == length) return slot;
     }
-    slot.name.assignBytes(name, length);
-    slot.entry = richtext::findTagName(slot.name);
+    std::memcpy(slot.name, name, static_cast<size_t>(length));
+    slot.nameLength = length;
+    tagName_.assignBytes(name, length);
+    slot.entry = richtext::findTagName(tagName_);
     slot.known = true;
     slot.allowedStamp = 0;
     return slot;

@@ -184,8 +184,9 @@ const TString& fontTag() {
 
 void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int tagLength) {
     const int32_t id = entry.tagId;
-    const THTMLTagParam* p0 = tag.paramAt(0);
-    const THTMLTagParam* p1 = tag.paramAt(1);
+    // A bare tag has no list: no call to find that out.
+    const THTMLTagParam* p0 = tag.params ? tag.paramAt(0) : nullptr;
+    const THTMLTagParam* p1 = tag.params ? tag.paramAt(1) : nullptr;
 
     if (const char letter = styleLetter(id)) {
         // The same letter tag on the same style as before ("<b>" at each chat line's name) pushes

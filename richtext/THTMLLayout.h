@@ -383,7 +383,10 @@ private:
         bool allowed = false;
         uint32_t allowedStamp = 0;
         const THTMLTagName* entry = nullptr;
-        TString name;
+        // The name's bytes in the slot itself: compared without following a pointer. Longer names
+        // than the table's longest are no tag and never asked for.
+        int32_t nameLength = 0;
+        char name[24] = {};
     };
     KnownTag& findTagEntry(const char* name, int length);
     // Counted up by each reflow, never 0: a slot's allowed answer of an earlier reflow is stale.
