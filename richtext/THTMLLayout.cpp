@@ -20,6 +20,37 @@ bool isBlankOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The longest prefix of the n bytes whose advances fit into `room` (one pass, which is what halving
+// the run finds when no advance is negative), and its width. Four advances are summed at a time
+// while the four fit and none is negative, since the sum then passes the room exactly when some
+// prefix of the four does; byte by byte from the four that pass it. Without a possible negative
+// advance the four need no sign test.
+template <bool kMayBeNegative>
+int fitAdvances(const int32_t* advances, const char* characters, int n, int64_t room, int64_t& width) {
+    int64_t used = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const int32_t a0 = advances[static_cast<unsigned char>(characters[i])];
+        const int32_t a1 = advances[static_cast<unsigned char>(characters[i + 1])];
+        const int32_t a2 = advances[static_cast<unsigned char>(characters[i + 2])];
+        const int32_t a3 = advances[static_cast<unsigned char>(characters[i + 3])];
+        const int64_t next = used + ((static_cast<int64_t>(a0) + a1) + (static_cast<int64_t>(a2) + a3));
+        if (kMayBeNegative && (a0 | a1 | a2 | a3) < 0) break;
+        if (next > room) break;
+        used = next;
+    }
+    for (; i < n; ++i) {
+        const int64_t next = used + advances[static_cast<unsigned char>(characters[i])];
+        if (next > room) {
+            width = used;
+            return i;
+        }
+        used = next;
+    }
+    width = used;
+    return n;
+}
+
 }  // namespace
 
 // --- records --------------------------------------------------------------------------------
@@ -279,32 +310,8 @@ int THTMLLayout::fitChars(const THTMLItem& item, const char* characters, int n, 
         return n;
     }
     if (const int32_t* advances = itemStyle->charWidths) {
-        // The longest prefix that fits, which is what halving the run finds when no advance is
-        // negative; one pass costs no more than measuring the whole run once.
-        int64_t used = 0;
-        int i = 0;
-        // Four advances summed at a time while the four fit and none is negative (then the sum
-        // passes the room exactly when some prefix of the four does); byte by byte from the four
-        // that pass it.
-        for (; i + 4 <= n; i += 4) {
-            const int32_t a0 = advances[static_cast<unsigned char>(characters[i])];
-            const int32_t a1 = advances[static_cast<unsigned char>(characters[i + 1])];
-            const int32_t a2 = advances[static_cast<unsigned char>(characters[i + 2])];
-            const int32_t a3 = advances[static_cast<unsigned char>(characters[i + 3])];
-            const int64_t next = used + ((static_cast<int64_t>(a0) + a1) + (static_cast<int64_t>(a2) + a3));
-            if ((a0 | a1 | a2 | a3) < 0 || next > room) break;
-            used = next;
-        }
-        for (; i < n; ++i) {
-            const int64_t next = used + advances[static_cast<unsigned char>(characters[i])];
-            if (next > room) {
-                width = used;
-                return i;
-            }
-            used = next;
-        }
-        width = used;
-        return n;
+        return itemStyle->advancesNeverNegative() ? fitAdvances<false>(advances, characters, n, room, width)
+                                                  : fitAdvances<true>(advances, characters, n, room, width);
     }
     // Without a table every measure is a call into the font system: halve the run, so a long run
     // takes about log n calls.
