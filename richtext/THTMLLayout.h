@@ -383,8 +383,8 @@ private:
         bool allowed = false;
         uint32_t allowedStamp = 0;
         const THTMLTagName* entry = nullptr;
-        // The name's bytes in the slot itself: compared without following a pointer. Longer names
-        // than the table's longest are no tag and never asked for.
+        // The name's bytes in the slot itself: compared without following a pointer. A longer
+        // name (longer than any in the table) takes no slot and is looked up each time.
         int32_t nameLength = 0;
         char name[24] = {};
     };
