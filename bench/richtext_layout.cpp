@@ -422,9 +422,7 @@ struct Document {
         style->linkColor = {0, 60, 220, 255};
         layout.styles = layout.style = style;
         layout.align = new THTMLAlignNode();
-        auto* link = new THTMLLink;
-        link->layout = &layout;
-        layout.links = link;
+        THTMLLink* link = layout.addLinkRecord();
         const char* bytes = text.data();
         const int n = static_cast<int>(text.size());
         int runStart = 0, runs = 0;

@@ -127,6 +127,7 @@ void THTMLLayout::resetForReflow() {
     // reflow.
     metrics_.clear();
     for (AllowedAnswer& answer : allowedAnswers_) answer.known = false;
+    for (LetterPush& push : letterPushes_) push = LetterPush{};
     if (++reflowStamp_ == 0) {
         for (KnownTag& slot : knownTags_) slot.allowedStamp = 0;
         reflowStamp_ = 1;
@@ -175,14 +176,18 @@ void THTMLLayout::resetForReflow() {
     currentLink = nullptr;
     closeScanFrom_ = 0;
     closeAt_ = -1;
-    greaterScanFrom_ = 0;
-    greaterAt_ = -1;
 }
 
 void THTMLLayout::walkMarkup() {
     while (parsePos < textLength) {
         const char c = text[parsePos];
-        if (skipUntilTag < 0 && !inComment && handleSpecialChar(c, decodeEntities)) continue;
+        const bool reading = skipUntilTag < 0 && !inComment;
+        // Plain text, the most common case: neither handler would take it.
+        if (reading && !endsTextRun(c)) {
+            addTextRun(nullptr);
+            continue;
+        }
+        if (reading && handleSpecialChar(c, decodeEntities)) continue;
         if (handleTag(c)) continue;
         if (skipUntilTag >= 0 || inComment) {
             ++parsePos;
@@ -301,7 +306,10 @@ const TString& THTMLLayout::findEntity(const char* at, int32_t available, int32_
     const auto first = static_cast<unsigned char>(name[0]);
     const auto last = static_cast<unsigned char>(name[length - 1]);
     KnownEntity& slot = knownEntities_[(first * 31u + last * 7u + static_cast<unsigned>(length)) % kKnownEntitySlots];
-    if (slot.nameLength != length || std::memcmp(slot.name, name, static_cast<size_t>(length)) != 0) {
+    // Names are a few bytes: compared here rather than by a library call.
+    bool same = slot.nameLength == length;
+    for (int32_t i = 0; same && i < length; ++i) same = slot.name[i] == name[i];
+    if (!same) {
         int32_t found = 0;
         slot.replacement = richtext::lookupEntity(at, available, &found);
         if (found <= 0) slot.replacement = TString();
@@ -314,17 +322,27 @@ const TString& THTMLLayout::findEntity(const char* at, int32_t available, int32_
 
 int32_t THTMLLayout::findTagClose(int32_t from) {
     if (from >= closeScanFrom_ && from <= closeAt_) return closeAt_;
-    // The first ">" by the library's wide search (kept, as a zero byte may end the scan well
-    // before it, and the next "<" would search the same bytes again), then no zero byte before it.
-    if (from < greaterScanFrom_ || from > greaterAt_) {
-        const size_t room = from < textLength ? static_cast<size_t>(textLength - from) : 0;
-        const auto* close = static_cast<const char*>(std::memchr(text + from, '>', room));
-        greaterScanFrom_ = from;
-        greaterAt_ = close ? static_cast<int32_t>(close - text) : std::max(from, textLength);
+    // One pass for ">" and NUL together, answering every later "<" among the bytes it passed: each
+    // byte is looked at once however many "<" the text holds. Most tags close a few bytes on, so
+    // the pass is inline rather than a library call or two.
+    int32_t at = from;
+    bool found = false;
+#if defined(__SSE2__)
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i zero = _mm_setzero_si128();
+    while (at + 16 <= textLength) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, greater), _mm_cmpeq_epi8(block, zero)))) {
+            at += std::countr_zero(static_cast<unsigned>(mask));
+            found = true;
+            break;
+        }
+        at += 16;
     }
-    int32_t at = greaterAt_;
-    if (const auto* zero = static_cast<const char*>(std::memchr(text + from, '\0', static_cast<size_t>(at - from))))
-        at = static_cast<int32_t>(zero - text);
+#endif
+    if (!found) {
+        while (at < textLength && text[at] != '>' && text[at] != '\0') ++at;
+    }
     closeScanFrom_ = from;
     closeAt_ = at;
     return at;
@@ -389,19 +407,29 @@ bool THTMLLayout::handleTag(char c) {
 THTMLLayout::KnownTag& THTMLLayout::findTagEntry(const char* name, int length) {
     static KnownTag none;
     if (length <= 0) return none;
+    if (length > static_cast<int>(sizeof none.name)) {
+        // Longer than any slot holds (and than any name in the table): asked each time.
+        static KnownTag unslotted;
+        tagName_.assignBytes(name, length);
+        unslotted.entry = richtext::findTagName(tagName_);
+        unslotted.known = true;
+        unslotted.allowedStamp = 0;
+        return unslotted;
+    }
     const auto first = static_cast<unsigned char>(name[0]);
     const auto last = static_cast<unsigned char>(name[length - 1]);
     const auto second = length > 1 ? static_cast<unsigned char>(name[1]) : 0u;
     KnownTag& slot =
         knownTags_[(first * 31u + second * 17u + last * 7u + static_cast<unsigned>(length)) % kKnownTagSlots];
-    if (slot.known && slot.name.length() == length) {
-        const char* held = slot.name.text();
+    if (slot.known && slot.nameLength == length) {
         int at = 0;
-        while (at < length && held[at] == name[at]) ++at;
+        while (at < length && slot.name[at] == name[at]) ++at;
         if (at == length) return slot;
     }
-    slot.name.assignBytes(name, length);
-    slot.entry = richtext::findTagName(slot.name);
+    std::memcpy(slot.name, name, static_cast<size_t>(length));
+    slot.nameLength = length;
+    tagName_.assignBytes(name, length);
+    slot.entry = richtext::findTagName(tagName_);
     slot.known = true;
     slot.allowedStamp = 0;
     return slot;
@@ -461,6 +489,8 @@ void THTMLLayout::addSubPage(const char* content, int length, int breakPosition,
         }
     }
 
+    THTMLBox* box = addBox();
+    if (!box) return;
     bool floated = !floatValue.isEmpty();
     if (floated) {
         if (THTMLAlignNode* node = pushAlign()) {
@@ -471,7 +501,6 @@ void THTMLLayout::addSubPage(const char* content, int length, int breakPosition,
         }
     }
 
-    THTMLBox* box = addBox();
     auto* page = new THTMLLayout;
     box->subLayout = page;
     page->subPageNesting_ = subPageNesting_ + 1;
@@ -665,10 +694,7 @@ void THTMLLayout::endHeading(int level) {
 // --- links and anchors ----------------------------------------------------------------------
 
 void THTMLLayout::addLink() {
-    auto* link = new THTMLLink;
-    link->layout = this;
-    link->next = links;
-    links = currentLink = link;
+    currentLink = addLinkRecord();
 }
 
 void THTMLLayout::addAnchor(const TString& name) {

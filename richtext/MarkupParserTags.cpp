@@ -1,6 +1,7 @@
 // The markup pass's tag handler: what each tag of the table does to the stacks, the layout and
 // the parser's state, by the tag's id.
 #include <cstdint>
+#include <cstring>
 
 #include "base/MathUtil.h"
 #include "base/TStringList.h"
@@ -183,13 +184,24 @@ const TString& fontTag() {
 
 void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int tagLength) {
     const int32_t id = entry.tagId;
-    const THTMLTagParam* p0 = tag.paramAt(0);
-    const THTMLTagParam* p1 = tag.paramAt(1);
+    // A bare tag has no list: no call to find that out.
+    const THTMLTagParam* p0 = tag.params ? tag.paramAt(0) : nullptr;
+    const THTMLTagParam* p1 = tag.params ? tag.paramAt(1) : nullptr;
 
     if (const char letter = styleLetter(id)) {
+        // The same letter tag on the same style as before ("<b>" at each chat line's name) pushes
+        // the style it made then: neither is ever changed once tagged, so the copy would be equal.
+        LetterPush& before = letterPushes_[id];
+        if (before.pushed && before.below == style && styleDepth_ < kMaxStackDepth) {
+            style = before.pushed;
+            ++styleDepth_;
+            return;
+        }
         if (!pushStyle(true)) return;
         style->tag = entry.name;
         style->addFontStyleLetter(letter);
+        // A style with an empty tag may still be changed in place by the next colour tag.
+        if (style->previous && !style->previous->tag.isEmpty()) before = LetterPush{style->previous, style};
         return;
     }
     if (endsStyleLetter(id)) {
@@ -384,9 +396,14 @@ void THTMLLayout::applyTag(const THTMLTag& tag, const THTMLTagName& entry, int t
         case TagA:
             if (const THTMLTagParam* href = tag.findParam("href")) {
                 addLink();
-                currentLink->hrefStart = saturateInt64ToInt32(static_cast<int64_t>(parsePos) + href->position);
-                currentLink->hrefLength = href->value.length();
-                currentLink->gameLink = href->value.startsWith("gamelink");
+                if (currentLink) {
+                    currentLink->hrefStart = saturateInt64ToInt32(static_cast<int64_t>(parsePos) + href->position);
+                    currentLink->hrefLength = href->value.length();
+                    // Compared in place: a literal made into a string would cost an allocation.
+                    constexpr char kGameLink[] = "gamelink";
+                    currentLink->gameLink = href->value.length() >= 8 &&
+                                            std::memcmp(href->value.text(), kGameLink, 8) == 0;
+                }
             }
             if (const THTMLTagParam* name = tag.findParam("name")) addAnchor(name->value);
             return;

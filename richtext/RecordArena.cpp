@@ -11,9 +11,7 @@ RecordArena::~RecordArena() {
     }
 }
 
-void* RecordArena::allocate(size_t size) {
-    constexpr size_t align = alignof(std::max_align_t);
-    size = (size + align - 1) & ~(align - 1);
+void* RecordArena::allocateInNextBlock(size_t size) {
     if (size > kBlockSize - kHeader) return nullptr;
     if (!current_ || used_ + size > current_->size - kHeader) {
         Block* next = current_ ? current_->next : first_;

@@ -18,8 +18,18 @@ public:
     RecordArena(const RecordArena&) = delete;
     RecordArena& operator=(const RecordArena&) = delete;
 
-    // Room for `size` bytes aligned for any record; null when memory ran out.
-    void* allocate(size_t size);
+    // Room for `size` bytes aligned for any record; null when memory ran out. Inline: a reflow
+    // asks once per item, and the current block nearly always has room.
+    void* allocate(size_t size) {
+        constexpr size_t align = alignof(std::max_align_t);
+        size = (size + align - 1) & ~(align - 1);
+        if (current_ && size <= current_->size - kHeader - used_) {
+            void* room = reinterpret_cast<char*>(current_) + kHeader + used_;
+            used_ += size;
+            return room;
+        }
+        return allocateInNextBlock(size);
+    }
     template <typename T>
     T* make() {
         void* room = allocate(sizeof(T));
@@ -31,6 +41,9 @@ public:
     int blockCount() const { return count_; }
 
 private:
+    // allocate's way when the current block is full (or there is none yet): the next kept block,
+    // or a new one.
+    void* allocateInNextBlock(size_t size);
     // Blocks grow from the first size to the largest by doubling.
     static constexpr size_t kFirstBlockSize = 1024;
     static constexpr size_t kBlockSize = 16384;

@@ -20,14 +20,40 @@ bool isBlankOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The longest prefix of the n bytes whose advances fit into `room` (one pass, which is what halving
+// the run finds when no advance is negative), and its width. Four advances are summed at a time
+// while the four fit and none is negative, since the sum then passes the room exactly when some
+// prefix of the four does; byte by byte from the four that pass it. Without a possible negative
+// advance the four need no sign test.
+template <bool kMayBeNegative>
+int fitAdvances(const int32_t* advances, const char* characters, int n, int64_t room, int64_t& width) {
+    int64_t used = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const int32_t a0 = advances[static_cast<unsigned char>(characters[i])];
+        const int32_t a1 = advances[static_cast<unsigned char>(characters[i + 1])];
+        const int32_t a2 = advances[static_cast<unsigned char>(characters[i + 2])];
+        const int32_t a3 = advances[static_cast<unsigned char>(characters[i + 3])];
+        const int64_t next = used + ((static_cast<int64_t>(a0) + a1) + (static_cast<int64_t>(a2) + a3));
+        if (kMayBeNegative && (a0 | a1 | a2 | a3) < 0) break;
+        if (next > room) break;
+        used = next;
+    }
+    for (; i < n; ++i) {
+        const int64_t next = used + advances[static_cast<unsigned char>(characters[i])];
+        if (next > room) {
+            width = used;
+            return i;
+        }
+        used = next;
+    }
+    width = used;
+    return n;
+}
+
 }  // namespace
 
 // --- records --------------------------------------------------------------------------------
-
-const char* THTMLItem::shownCharacters() const {
-    if (ownsText) return text.text();
-    return layout && layout->text ? layout->text + start : TString::emptyText;
-}
 
 THTMLBox::~THTMLBox() {
     delete subLayout;
@@ -141,15 +167,18 @@ void THTMLLayout::clearResults() {
         delete align;
         align = below;
     }
-    for (THTMLLine* line = lines; line; line = line->next) destroyItems(line->items);
-    destroyItems(lineItems);
-    destroyItems(pendingItems);
+    // Only the items holding an entity's replacement have anything to release; the rest go with
+    // the arena's reset, without a walk over every line.
+    for (THTMLItem* item : textItems_) item->~THTMLItem();
+    textItems_.clear();
     lines = lastLine_ = nullptr;
     lineItems = lineItemsTail_ = nullptr;
     pendingItems = pendingTail_ = nullptr;
+    // Boxes and links live in the arena: a box has strings and a sub-page to release, a link
+    // nothing.
     while (boxes) {
         THTMLBox* next = boxes->next;
-        delete boxes;
+        boxes->~THTMLBox();
         boxes = next;
     }
     // The boxes were obstacles; only the edge is left.
@@ -160,11 +189,7 @@ void THTMLLayout::clearResults() {
         delete anchors;
         anchors = next;
     }
-    while (links) {
-        THTMLLink* next = links->next;
-        delete links;
-        links = next;
-    }
+    links = nullptr;
     // Kept for the next reflow, which makes about as many.
     while (styles) {
         THTMLStyle* next = styles->nextStyle;
@@ -186,6 +211,7 @@ void THTMLLayout::clearResults() {
     currentLink = nullptr;
     pressedLink = nullptr;
     records_.reset();
+    imageKnown_ = false;
     lineCount_ = 0;
     full_ = false;
     dirty = true;
@@ -197,12 +223,13 @@ THTMLItem* THTMLLayout::newItem() {
     return records_.make<THTMLItem>();
 }
 
-void THTMLLayout::destroyItems(THTMLItem* first) {
-    while (first) {
-        THTMLItem* next = first->next;
-        first->~THTMLItem();
-        first = next;
-    }
+THTMLLink* THTMLLayout::addLinkRecord() {
+    auto* link = records_.make<THTMLLink>();
+    if (!link) return nullptr;
+    link->layout = this;
+    link->next = links;
+    links = link;
+    return link;
 }
 
 // --- layout operations ----------------------------------------------------------------------
@@ -239,6 +266,7 @@ void THTMLLayout::addPendingItem(int start, int length, const TString* ownText) 
     if (ownText) {
         item->ownsText = true;
         item->text = *ownText;
+        textItems_.push_back(item);
     }
     if (pendingTail_) {
         pendingTail_->next = item;
@@ -264,7 +292,6 @@ void THTMLLayout::trimTrailingBlanks() {
     }
     THTMLItem* blanks = lastShowing ? lastShowing->next : pendingItems;
     if (!blanks) return;
-    destroyItems(blanks);
     if (lastShowing) {
         lastShowing->next = nullptr;
     } else {
@@ -283,19 +310,8 @@ int THTMLLayout::fitChars(const THTMLItem& item, const char* characters, int n, 
         return n;
     }
     if (const int32_t* advances = itemStyle->charWidths) {
-        // The longest prefix that fits, which is what halving the run finds when no advance is
-        // negative; one pass costs no more than measuring the whole run once.
-        int64_t used = 0;
-        for (int i = 0; i < n; ++i) {
-            const int64_t next = used + advances[static_cast<unsigned char>(characters[i])];
-            if (next > room) {
-                width = used;
-                return i;
-            }
-            used = next;
-        }
-        width = used;
-        return n;
+        return itemStyle->advancesNeverNegative() ? fitAdvances<false>(advances, characters, n, room, width)
+                                                  : fitAdvances<true>(advances, characters, n, room, width);
     }
     // Without a table every measure is a call into the font system: halve the run, so a long run
     // takes about log n calls.
@@ -383,7 +399,6 @@ THTMLItem* THTMLLayout::fillLine(THTMLItem* first, int64_t available) {
             }
             item->length = count;
             // Without memory for the rest, the rest is not shown.
-            if (!tail) destroyItems(item->next);
             item->next = nullptr;
             rest = tail;
             break;
@@ -402,8 +417,12 @@ THTMLItem* THTMLLayout::fillLine(THTMLItem* first, int64_t available) {
         x += item->width;
         if (lineItemsTail_) {
             lineItemsTail_->next = item;
+            lineAscent_ = std::max(lineAscent_, item->ascent);
+            lineDescent_ = std::max(lineDescent_, item->descent);
         } else {
             lineItems = item;
+            lineAscent_ = item->ascent;
+            lineDescent_ = item->descent;
         }
         lineItemsTail_ = item;
     }
@@ -415,10 +434,7 @@ THTMLItem* THTMLLayout::fillLine(THTMLItem* first, int64_t available) {
 void THTMLLayout::flushPending() {
     THTMLItem* items = pendingItems;
     pendingItems = pendingTail_ = nullptr;
-    if (full_) {
-        destroyItems(items);
-        return;
-    }
+    if (full_) return;
     bool triedEmptyLine = false;
     while (items) {
         bool placedAny = false;
@@ -444,7 +460,6 @@ void THTMLLayout::flushPending() {
         }
         if (!endLine(items->start)) break;
     }
-    destroyItems(items);
     contentWidth = std::max(contentWidth, penX);
 }
 
@@ -458,9 +473,7 @@ bool THTMLLayout::endLine(int breakPosition) {
             logError(TString("Rich text: more than ") + TString(kMaxLines) + " lines, the rest is not shown",
                      "gui");
         }
-        destroyItems(lineItems);
         lineItems = lineItemsTail_ = nullptr;
-        destroyItems(pendingItems);
         pendingItems = pendingTail_ = nullptr;
         return false;
     }
@@ -482,11 +495,7 @@ bool THTMLLayout::endLine(int breakPosition) {
     penX = lineStartX;
     nextTabStop = 0;
     if (lineItems) {
-        int32_t mostAscent = INT32_MIN, mostDescent = INT32_MIN;
-        for (const THTMLItem* item = lineItems; item; item = item->next) {
-            mostAscent = std::max(mostAscent, item->ascent);
-            mostDescent = std::max(mostDescent, item->descent);
-        }
+        const int32_t mostAscent = lineAscent_, mostDescent = lineDescent_;
         line->height = saturateInt64ToInt32(static_cast<int64_t>(mostAscent) + mostDescent);
         for (THTMLItem* item = lineItems; item; item = item->next) {
             item->y = saturateInt64ToInt32(static_cast<int64_t>(penY) + mostAscent - item->ascent);
@@ -577,7 +586,8 @@ void THTMLLayout::advanceToTabStop() {
 }
 
 THTMLBox* THTMLLayout::addBox() {
-    auto* box = new THTMLBox;
+    auto* box = records_.make<THTMLBox>();
+    if (!box) return nullptr;
     box->next = boxes;
     boxes = box;
     return box;
@@ -619,9 +629,18 @@ void THTMLLayout::placeBox(THTMLBox* box, int breakPosition) {
 THTMLBox* THTMLLayout::addImageBox(const TString& name, const TString& alt, int breakPosition, Point2I size,
                                    Point2I spacing, const TString& id) {
     if (full_ || lineStartX >= rightMargin) return nullptr;
-    TString image = resolveImageURL(name, true);
-    if (!image.isEmpty() && !isImageFile(image)) image = TString();
+    // A document shows the same few images (smileys) again and again: the last name's answer is
+    // kept for the same base until the results are cleared.
+    if (!imageKnown_ || !(imageName_ == name) || !(imageBase_ == urlBase)) {
+        imageName_.assignBytes(name.text(), name.length());
+        imageBase_ = urlBase;
+        imageResolved_ = resolveImageURL(name, true);
+        if (!imageResolved_.isEmpty() && !isImageFile(imageResolved_)) imageResolved_ = TString();
+        imageKnown_ = true;
+    }
+    const TString& image = imageResolved_;
     THTMLBox* box = addBox();
+    if (!box) return nullptr;
     box->image = image;
     box->link = currentLink;
     box->alt = alt;

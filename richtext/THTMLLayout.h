@@ -11,8 +11,8 @@
 // `maxWidth`. A box leaves the obstacles once the lines have passed its bottom.
 //
 // Results (lines, items, boxes, links, anchors) live until the next reflow, setText or clear:
-// pointers into them are valid that long. Lines and items come from a per-layout arena that is
-// reused from reflow to reflow; the few other records are allocated one by one.
+// pointers into them are valid that long. Lines, items, boxes and links come from a per-layout
+// arena that is reused from reflow to reflow; the few other records are allocated one by one.
 //
 // Markup comes from other players and servers, so the arithmetic is guarded: positions and sums
 // run in 64 bits and saturate to 32, every ended line moves the pen down at least one pixel, a
@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/TString.h"
 #include "richtext/RecordArena.h"
@@ -41,7 +42,7 @@ class THTMLTagName;
 class THTMLItem {
 public:
     // An entity's replacement when ownsText; otherwise the source bytes of [start, start + length).
-    const char* shownCharacters() const;
+    inline const char* shownCharacters() const;
     int shownLength() const { return ownsText ? text.length() : length; }
     int getStart() const { return start; }
     int getEnd() const { return start + length; }
@@ -195,8 +196,13 @@ public:
     void setTabStops(int count);
     void setTabStop(int index, int x);
     void advanceToTabStop();
-    // A new empty box at the head of `boxes`.
+    // A new empty box at the head of `boxes`, from the layout's own memory (null when it ran out):
+    // the layout destroys it with the results, never its maker.
     THTMLBox* addBox();
+    // A new link record at the head of `links`, its layout this one, from the layout's own memory
+    // (null when it ran out): it lives as long as the other results and is never deleted by its
+    // maker.
+    THTMLLink* addLinkRecord();
     // Puts the box in the first gap of the flow where it fits, ending lines until one has room.
     void placeBox(THTMLBox* box, int breakPosition);
     // An image (or bullet) box of the given size (below 1: the image's own) and spacing, placed;
@@ -338,8 +344,6 @@ private:
     int32_t subPageNesting_ = 0;
     int32_t closeScanFrom_ = 0;
     int32_t closeAt_ = -1;
-    int32_t greaterScanFrom_ = 0;
-    int32_t greaterAt_ = -1;
 
     // A style for the top of the stack: one of the last reflow's when there is one.
     THTMLStyle* newStyle(const THTMLStyle* below);
@@ -364,6 +368,13 @@ private:
     };
     static constexpr int32_t kTagIds = 104;
     AllowedAnswer allowedAnswers_[kTagIds];
+    // Per letter tag's id, the style it last pushed and the style that was below it: pushed again
+    // instead of a copy while that style is on top. Emptied at each reflow.
+    struct LetterPush {
+        const THTMLStyle* below = nullptr;
+        THTMLStyle* pushed = nullptr;
+    };
+    LetterPush letterPushes_[kTagIds];
     // The tag table's entry (null: none) for a name as written; the table never changes, so the
     // answers are kept from reflow to reflow. Direct-mapped by length and three letters.
     // The slot also keeps whether the allowed tags hold the name, for the reflow of `allowedStamp`.
@@ -372,7 +383,10 @@ private:
         bool allowed = false;
         uint32_t allowedStamp = 0;
         const THTMLTagName* entry = nullptr;
-        TString name;
+        // The name's bytes in the slot itself: compared without following a pointer. A longer
+        // name (longer than any in the table) takes no slot and is looked up each time.
+        int32_t nameLength = 0;
+        char name[24] = {};
     };
     KnownTag& findTagEntry(const char* name, int length);
     // Counted up by each reflow, never 0: a slot's allowed answer of an earlier reflow is stale.
@@ -403,8 +417,9 @@ private:
     TString underlineSource_;
     TString underlinedLetters_;
 
+    // Items live in the arena: one dropped from a chain (trimmed, past the last line) stays there
+    // until clearResults, which destroys only those in textItems_.
     THTMLItem* newItem();
-    void destroyItems(THTMLItem* first);
     // The longest prefix of the n shown bytes that fits into `room`, and its width.
     int fitChars(const THTMLItem& item, const char* characters, int n, int64_t room, int64_t& width) const;
     // Places items into one gap of the current line; returns the first item not placed.
@@ -414,10 +429,28 @@ private:
     void takeOutPassedObstacles();
 
     RecordArena records_;
+    // The last image name addImageBox resolved, against which base, and its answer: until
+    // clearResults.
+    bool imageKnown_ = false;
+    TString imageName_;
+    TString imageBase_;
+    TString imageResolved_;
+    // The items that hold an entity's replacement, the only ones with a string to release; the
+    // vector keeps its capacity from reflow to reflow.
+    std::vector<THTMLItem*> textItems_;
     THTMLItem* pendingTail_ = nullptr;
     THTMLItem* lineItemsTail_ = nullptr;
+    // The most ascent and descent of the items on the current line, kept as they are placed.
+    int32_t lineAscent_ = 0;
+    int32_t lineDescent_ = 0;
     THTMLLine* lastLine_ = nullptr;
     int32_t lineCount_ = 0;
     // The reflow reached kMaxLines: nothing more is laid out until clearResults.
     bool full_ = false;
 };
+
+// Asked for every item each time a line is filled or trimmed: inline.
+inline const char* THTMLItem::shownCharacters() const {
+    if (ownsText) return text.text();
+    return layout && layout->text ? layout->text + start : TString::emptyText;
+}

@@ -11,6 +11,8 @@
 struct THTMLStyleAdvances {
     int32_t refCount;
     uint32_t hash;
+    // No advance below 0: a run may then be measured several bytes at a time.
+    bool nonNegative;
     int32_t widths[256];
 };
 
@@ -45,6 +47,7 @@ SharedAdvances* acquire(const int32_t* widths) {
     table->refCount = 1;
     table->hash = hashOf(widths);
     std::memcpy(table->widths, widths, sizeof table->widths);
+    table->nonNegative = std::all_of(widths, widths + 256, [](int32_t advance) { return advance >= 0; });
     liveTables().push_back(table);
     return table;
 }
@@ -100,6 +103,7 @@ void THTMLStyle::takeAdvances(THTMLStyleAdvances* shared) {
     release(advances_);
     advances_ = shared;
     charWidths = shared ? shared->widths : nullptr;
+    nonNegativeWidths_ = shared && shared->nonNegative ? shared->widths : nullptr;
 }
 
 THTMLStyle::~THTMLStyle() {
@@ -157,6 +161,7 @@ void THTMLStyle::takeStyledMetrics() {
     release(advances_);
     advances_ = kept;
     charWidths = kept ? kept->widths : nullptr;
+    nonNegativeWidths_ = kept && kept->nonNegative ? kept->widths : nullptr;
 }
 
 int THTMLStyle::getTextWidth(const char* characters, int count) const {

@@ -77,6 +77,8 @@ public:
     // Width in pixels of `count` bytes: the advances summed, or the font system's text width when
     // it had no table. Saturates at INT32_MAX.
     int getTextWidth(const char* characters, int count) const;
+    // Whether charWidths is the style's own copy and holds no negative advance.
+    bool advancesNeverNegative() const { return charWidths && charWidths == nonNegativeWidths_; }
     // How many distinct advance tables the styles of the process hold now.
     static int sharedAdvanceTables();
 
@@ -107,6 +109,8 @@ private:
     void takeStyledMetrics();
     void takeAdvances(THTMLStyleAdvances* shared);
     THTMLStyleAdvances* advances_ = nullptr;
+    // advances_'s widths when none is negative, else null.
+    const int32_t* nonNegativeWidths_ = nullptr;
 };
 
 class THTMLAlignNode {

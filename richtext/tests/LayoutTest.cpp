@@ -93,6 +93,42 @@ TEST_F(LayoutWrapping, RunsBreakIntoLines) {
     }
 }
 
+// An advance table with entries below 0, as a font may kern through it: "w" 10, "k" -8, the rest 6.
+const int32_t* kerningWidths(const TString&, int, const TString&) {
+    static int32_t table[256];
+    for (int32_t& advance : table) advance = 6;
+    table[static_cast<unsigned char>('w')] = 10;
+    table[static_cast<unsigned char>('k')] = -8;
+    return table;
+}
+
+// A word wider than the line is cut after the last byte whose prefix fits, even where the bytes
+// after it would bring the sum back under the room.
+TEST_F(LayoutWrapping, AWordIsCutWhereItsPrefixPassesTheRoom) {
+    const struct {
+        bool kerning;
+        const char* text;
+        int width;
+        Texts lines;
+    } cases[] = {
+        // Prefixes 10 20 30 22: the third byte passes 25, though the four together fit.
+        {true, "wwwk", 25, {"ww", "wk"}},
+        // 10 2 12 4 14 24 34.
+        {true, "wkwkwwww", 25, {"wkwkww", "ww"}},
+        // 10 20 12 4 14 24 34 26 16.
+        {true, "wwkkwwwkk", 25, {"wwkkww", "wkk"}},
+        // Without negative advances: 24 fits, 30 does not, inside or at the end of four bytes.
+        {false, "abcdefgh", 25, {"abcd", "efgh"}},
+        {false, "abcdefghij", 35, {"abcde", "fghij"}},
+        {false, "abcdefghij", 60, {"abcdefghij"}},
+    };
+    for (const auto& c : cases) {
+        services_->fontCharWidths = c.kerning ? kerningWidths : layout_test::fixedCharWidths;
+        layOut(c.text, c.width);
+        EXPECT_EQ(lineTexts(), c.lines) << c.text << " in " << c.width;
+    }
+}
+
 TEST_F(LayoutWrapping, LineRecordsCarryWidthsRangesAndHeights) {
     layOut("aaaa bbbb cccc dddd", 100);
     const THTMLLine* first = lineAt(0);

@@ -141,11 +141,8 @@ protected:
     }
     // A link of the reflow, current for the runs that follow until endLink.
     THTMLLink* beginLink(bool gameLink) {
-        auto* link = new THTMLLink;
+        THTMLLink* link = layout.addLinkRecord();
         link->gameLink = gameLink;
-        link->layout = &layout;
-        link->next = layout.links;
-        layout.links = link;
         layout.currentLink = link;
         return link;
     }

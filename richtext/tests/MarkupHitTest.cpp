@@ -62,11 +62,7 @@ protected:
         return box;
     }
     static THTMLLink* linkOf(THTMLLayout& owner) {
-        auto* link = new THTMLLink;
-        link->layout = &owner;
-        link->next = owner.links;
-        owner.links = link;
-        return link;
+        return owner.addLinkRecord();
     }
     static std::string shownText(const THTMLItem* item) {
         return item ? std::string(item->shownCharacters(), static_cast<size_t>(item->shownLength()))

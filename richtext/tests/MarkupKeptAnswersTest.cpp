@@ -70,11 +70,36 @@ TEST_F(MarkupFontMetrics, EachStyleMeasuresByItsOwnFaceSizeAndLetters) {
         // The same letters reached in either order, then a letter that is not bold.
         {"<b><i>a</i></b><i><b>b</b></i><i>c</i>", "a:6/12 b:6/12 c:5/10"},
         {"<h1>a</h1>b<font size=25>c", "a:13/23 b:5/10 c:12/21"},
+        // The same letter tag again, on the same style and on others.
+        {"<b>a</b>b<b>c</b><font face=Wide><b>d</b></font><b>e</b>", "a:6/12 b:5/10 c:6/12 d:9/16 e:6/12"},
+        {"<b>a<b>b</b>c</b><b>d</b>", "a:6/12 b:6/12 c:6/12 d:6/12"},
     };
     for (const Case& c : cases) {
         parse(c.markup);
         EXPECT_EQ(measures(), c.measures) << c.markup;
     }
+}
+
+// A letter tag pushed again where it was pushed before must still copy the style below it as it
+// is now: a colour tag changes an untagged style in place while no text uses it.
+class MarkupLetterStyles : public MarkupLayout {};
+
+uint32_t rgba(const ColorI& c) {
+    return static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.g) << 16 | static_cast<uint32_t>(c.b) << 8 | c.a;
+}
+
+TEST_F(MarkupLetterStyles, ALetterTagAgainCopiesTheStyleBelowAsItIsNow) {
+    parse("<linkcolor:ff0000><b>x</b><linkcolor:00ff00><b>y</b><shadowcolor:0000ff><b>z</b>");
+    const THTMLItem* x = findItem("x");
+    const THTMLItem* y = findItem("y");
+    const THTMLItem* z = findItem("z");
+    ASSERT_TRUE(x && y && z && x->style && y->style && z->style);
+    EXPECT_EQ(rgba(x->style->linkColor), 0xff0000ffu);
+    EXPECT_EQ(rgba(y->style->linkColor), 0x00ff00ffu);
+    EXPECT_EQ(rgba(z->style->linkColor), 0x00ff00ffu);
+    EXPECT_EQ(rgba(z->style->shadowColor), 0x0000ffffu);
+    EXPECT_NE(rgba(y->style->shadowColor), 0x0000ffffu);
+    EXPECT_EQ(z->style->fontStyle, "b");
 }
 
 TEST_F(MarkupFontMetrics, AReflowAsksTheFontsAgain) {

@@ -102,9 +102,7 @@ protected:
 
         THTMLStyle* body = style(12, "", kBodyColour);
         run("Body text and a ");
-        auto* link = new THTMLLink;
-        link->layout = &layout;
-        layout.links = link;
+        THTMLLink* link = layout.addLinkRecord();
         layout.currentLink = link;
         run("link");
         layout.currentLink = nullptr;
