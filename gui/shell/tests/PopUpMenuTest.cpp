@@ -18,7 +18,7 @@
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/shell/GuiPopUpMenuCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
-#include "gui/shell/tests/TextListTestSupport.h"
+#include "gui/shell/tests/DropListTestSupport.h"
 #include "gui/tests/SceneTestSupport.h"
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
@@ -28,113 +28,33 @@
 namespace popup_menu_test {
 namespace {
 
+using drop_list_test::pieceSizes;
+using drop_list_test::PressTarget;
 using gui_test::eventLog;
 using gui_test::eventsMatching;
 using gui_test::str;
 using testing_support::MemoryBitmaps;
-using text_list_test::ListFixture;
 
-// A plain control that notes the presses reaching it.
-class PressTarget : public GuiControl {
-public:
-    explicit PressTarget(const char* name) : GuiControl(TString(name)) {}
-    void onMouseDown(const GuiEvent& event) override {
-        ++presses;
-        GuiControl::onMouseDown(event);
-    }
-    void onRightMouseDown(const GuiEvent& event) override {
-        ++rightPresses;
-        GuiControl::onRightMouseDown(event);
-    }
-    int presses = 0;
-    int rightPresses = 0;
-};
-
-// Pieces of their own sizes, so a source rectangle names its piece.
-std::vector<std::pair<int, int>> pieceSizes(int count) {
-    std::vector<std::pair<int, int>> sizes;
-    for (int i = 0; i < count; ++i) sizes.push_back({3 + i % 7, 2 + i % 5});
-    return sizes;
-}
-
-class PopUpMenu : public ListFixture {
+class PopUpMenu : public drop_list_test::DropListFixture<GuiPopUpMenuCtrl> {
 protected:
-    PopUpMenu() {
-        below = addControl(nullptr, "below", 0, 0, 480, 320, addProfile("BelowProfile"));
-        canvas->setContentControl(below);
-        // The drop lists' named profiles, found when a box makes its list; the menu's takes the
-        // presses on its layer.
-        addProfile("GuiContextMenuProfile");
-        GuiControlProfile* listProfile = addProfile("GuiTextListProfile");
-        listProfile->copySettings(profile);
-        listProfile->modal = true;
-        addProfile("GuiPopUpMenuProfile")->borderThickness = 2;
-        boxProfile = addProfile("ComboProfile");
-        boxProfile->copySettings(profile);
-        boxProfile->modal = true;
-        boxProfile->canKeyFocus = true;
-        box = makeBox("box", 20, 30);
-    }
+    PopUpMenu() : DropListFixture("ComboProfile") { box = makeBox("box", 20, 30); }
     ~PopUpMenu() override {
-        for (GuiControl* c : {static_cast<GuiControl*>(box), static_cast<GuiControl*>(other)}) {
-            if (c) c->setStyle(nullptr);
-        }
-        delete skin;
+        if (other) other->setStyle(nullptr);
     }
 
     GuiPopUpMenuCtrl* makeBox(const char* name, int x, int y, GuiControl* parent = nullptr) {
-        auto* made = new GuiPopUpMenuCtrl(TString(name));
-        made->bounds = {x, y, 150, 24};
-        made->setProfile(boxProfile);
-        gui_test::recordEvents(made, name);
-        (parent ? parent : below)->addObject(made);
-        return made;
-    }
-    // What a script's method call on the box answers.
-    TNativeValue call(const char* method, std::vector<TNativeValue> args = {}, GuiPopUpMenuCtrl* on = nullptr) {
-        TScriptProperty* found = GuiPopUpMenuCtrl::table()->findProperty(TString(method));
-        EXPECT_NE(found, nullptr) << method;
-        if (!found || !found->function) return {};
-        args.insert(args.begin(), TNativeValue::ofObject(on ? on : box));
-        return found->function(std::span<const TNativeValue>(args.data(), args.size()));
-    }
-    void addTexts(const std::vector<std::pair<const char*, int>>& rows) {
-        for (const auto& [text, id] : rows) call("addText", {TNativeValue::ofText(text), TNativeValue::ofInt(id)});
+        return makeOwner(name, x, y, parent);
     }
     // The box's choosing events, in order.
-    static std::vector<std::string> boxEvents(const char* label = "box") {
-        std::vector<std::string> found;
-        for (const std::string& e : eventsMatching(std::string(label) + ":on")) {
-            for (const char* kind : {"onTextChanged", "onSelect", "onCancel", "onAction"}) {
-                if (e.find(kind) != std::string::npos) found.push_back(e);
-            }
-        }
-        return found;
-    }
-    GuiTextListCtrl* list() { return box->getList(); }
+    static std::vector<std::string> boxEvents(const char* label = "box") { return choosingEvents(label); }
     RectI frame() { return box->dropList->scrollCtrl->bounds; }
-    Point2I rowPoint(int row) {
-        const Point2D at = list()->localToGlobal({4.0, (row + 0.5) * double(list()->cellSize.y)}, true, false);
-        return {int(at.x), int(at.y)};
-    }
     // Near the box's top: the canvas's touch tolerance (32 pixels) would prefer the open list
     // for a point closer to it.
     Point2I boxPoint() { return {box->bounds.x + 30, box->bounds.y + 4}; }
-    void press(Point2I p) {
-        gui_test::pointerTo(canvas, p.x, p.y);
-        gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
-        gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
-    }
-    void key(int32_t code, uint8_t modifiers = 0) {
-        gui_test::keyRecord(canvas, uint16_t(code), kActionMake, modifiers);
-        gui_test::keyRecord(canvas, uint16_t(code), kActionBreak, modifiers);
-    }
 
-    GuiControlProfile* boxProfile = nullptr;
-    GuiControl* below = nullptr;
-    GuiPopUpMenuCtrl* box = nullptr;
+    GuiControlProfile*& boxProfile = ownerProfile;
+    GuiPopUpMenuCtrl*& box = owner;
     GuiPopUpMenuCtrl* other = nullptr;
-    TGUIStyle* skin = nullptr;
 };
 
 TEST_F(PopUpMenu, MadeWithItsDropListJoinedAndSortedByName) {
@@ -553,20 +473,10 @@ TEST_F(PopUpMenu, TheSkinLookDrawsTheFieldTheButtonAndTheGlyph) {
     MemoryBitmaps images;
     images.add("edge.png", MemoryBitmaps::solid(40, 20, 0x808080ffu));
     images.add("glyph.png", MemoryBitmaps::solid(32, 6, 0x202020ffu));
-    skin = new TGUIStyle(TString("combotest.uis"));
-    for (const char* section : {"SunkEdge", "ComboButton"}) {
-        auto* part = new TGUIStyleInfo::Button(TString(section));
-        part->image = "edge.png";
-        part->leftWidth = part->rightWidth = part->topHeight = part->bottomHeight = 2;
-        skin->info.parts.add(part);
-    }
-    skin->info.sunkEdgeLeftWidth = 4;
-    skin->info.sunkEdgeRightWidth = 22;
+    makeComboSkin("combotest.uis", 2);
     skin->info.windowColor = {200, 210, 220, 128};
     skin->info.windowTextColor = {1, 2, 3, 255};
     skin->info.grayTextColor = {4, 5, 6, 255};
-    skin->info.comboGlyphImage = "glyph.png";
-    skin->info.comboGlyphFrames = 4;
     boxProfile->fillColor.a = 255;
     boxProfile->transparency = 1.0f;
     box->setText("Blue");
