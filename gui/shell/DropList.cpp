@@ -15,6 +15,7 @@
 #include "gui/controls/GuiTextCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
 #include "script/ScriptNative.h"
+#include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 #include "script/hooks.h"
 
@@ -310,4 +311,13 @@ void addDropListMethods(TProperties* t) {
 
 TProperties* newDropListOwnerTable(const char* name, const char* parentName) {
     return new DropListOwnerTable(name, parentName);
+}
+
+void registerDropListBox(TProperties* (*table)(), const char* typeName,
+                         TKelnoVar* (*creator)(const TString&)) {
+    GuiControl::table()->resolveParent();
+    GuiTextCtrl::table()->resolveParent();
+    GuiContextMenuCtrl::table()->resolveParent();
+    table()->resolveParent();
+    new TObjectCreator(typeName, creator);
 }

@@ -6,10 +6,10 @@
 // the box. A list released by others (a canvas destroyed while the list is open on it) leaves the
 // box without one (`dropList` null), and the box then opens nothing.
 //
-// GuiDropListOwner is mixed into each box next to its text control base: it holds the list, makes
-// and releases it, opens it under the box and turns a chosen row into the box's text and events.
-// Each box keeps its own presses, keys and looks. The script methods both boxes offer are added
-// to a table by addDropListMethods. Game thread only.
+// GuiDropListOwner is mixed into each box next to its text control base (GuiDropListBox joins the
+// two): it holds the list, makes and releases it, opens it under the box and turns a chosen row
+// into the box's text and events. Each box keeps its own presses, keys and looks. The script methods both
+// boxes offer are added to a table by addDropListMethods. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -99,6 +99,34 @@ protected:
     void openByPress(const GuiEvent& event);
 };
 
+// A combo box on its text control TextBase (the label or the entry): the level, the sleep and the
+// skin reach its drop list, and the list goes with the box.
+template <class TextBase>
+class GuiDropListBox : public TextBase, public GuiDropListOwner {
+public:
+    explicit GuiDropListBox(const TString& name)
+        : TextBase(name), GuiDropListOwner(static_cast<GuiTextCtrl&>(*this)) {
+        this->areaclickpriority = 1;
+    }
+    ~GuiDropListBox() override { releaseDropList(); }
+
+    // The level goes to the drop list too.
+    void setProtectedObject(int level) override {
+        TextBase::setProtectedObject(level);
+        if (dropList) dropList->setProtectedObject(level);
+    }
+    // Closes the drop list after the base.
+    void onSleep() override {
+        TextBase::onSleep();
+        closeDropList();
+    }
+    // The drop list follows the box's skin.
+    void onStyleChanges() override {
+        TextBase::onStyleChanges();
+        if (dropList) dropList->setStyle(this->getStyle());
+    }
+};
+
 // The combo boxes' looks: the skin's button at the right end and the profile's arrow piece.
 namespace combo_look {
 
@@ -125,3 +153,8 @@ void addDropListMethods(TProperties* table);
 // A box's table: its own entries are followed by the context menu's own entries (which end with
 // the list's), as the drop list is joined to the box.
 TProperties* newDropListOwnerTable(const char* name, const char* parentName);
+// Registers a box's script class typeName (on "GuiTextCtrl") with its creator. The tables it
+// stands on and the joined menu's are merged first: the script start-up may have merged every
+// table before this existed.
+void registerDropListBox(TProperties* (*table)(), const char* typeName,
+                         TKelnoVar* (*creator)(const TString&));

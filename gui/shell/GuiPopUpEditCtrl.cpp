@@ -16,15 +16,9 @@
 
 // --- the edit: life ------------------------------------------------------------------------------
 
-GuiPopUpEditCtrl::GuiPopUpEditCtrl(const TString& name)
-    : GuiTextEditCtrl(name), GuiDropListOwner(static_cast<GuiTextCtrl&>(*this)) {
+GuiPopUpEditCtrl::GuiPopUpEditCtrl(const TString& name) : GuiDropListBox(name) {
     classTable = table();
-    areaclickpriority = 1;
     GuiPopUpEditCtrl::createDropList();
-}
-
-GuiPopUpEditCtrl::~GuiPopUpEditCtrl() {
-    releaseDropList();
 }
 
 TKelnoVar* createGuiPopUpEditCtrl(const TString& name) {
@@ -33,11 +27,6 @@ TKelnoVar* createGuiPopUpEditCtrl(const TString& name) {
 
 void GuiPopUpEditCtrl::createDropList() {
     makeDropList(GuiDropList::OutsidePress::clearAndClose);
-}
-
-void GuiPopUpEditCtrl::setProtectedObject(int level) {
-    GuiTextEditCtrl::setProtectedObject(level);
-    if (dropList) dropList->setProtectedObject(level);
 }
 
 void GuiPopUpEditCtrl::setMaxPopupHeight(int32_t value) {
@@ -67,11 +56,6 @@ bool GuiPopUpEditCtrl::isOverDropButton(Point2I point) {
     const int64_t arrow = profile->getBitmapArrayRect(combo_look::kArrowPiece).width;
     const int64_t rightEdge = profile->getBitmapArrayRect(combo_look::kRightEdgePiece).width;
     return local.x >= double(int64_t(bounds.width) - arrow - rightEdge / 2);
-}
-
-void GuiPopUpEditCtrl::onSleep() {
-    GuiTextEditCtrl::onSleep();
-    closeDropList();
 }
 
 void GuiPopUpEditCtrl::onMouseDown(const GuiEvent& event) {
@@ -116,11 +100,6 @@ bool GuiPopUpEditCtrl::onKeyDown(const GuiEvent& event) {
         return true;
     }
     return GuiTextEditCtrl::onKeyDown(event);
-}
-
-void GuiPopUpEditCtrl::onStyleChanges() {
-    GuiTextEditCtrl::onStyleChanges();
-    if (dropList) dropList->setStyle(getStyle());
 }
 
 // --- drawing -------------------------------------------------------------------------------------

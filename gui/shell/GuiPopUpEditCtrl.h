@@ -34,19 +34,14 @@ class TProperties;
 // The edit's drop list, by the name it had before it was shared with the combo box.
 using GuiPopUpEditContextCtrl = GuiDropList;
 
-class GuiPopUpEditCtrl : public GuiTextEditCtrl, public GuiDropListOwner {
+class GuiPopUpEditCtrl : public GuiDropListBox<GuiTextEditCtrl> {
 public:
     explicit GuiPopUpEditCtrl(const TString& name = TString());
-    ~GuiPopUpEditCtrl() override;
 
     // --- TKelnoVar, GuiControl and GuiTextEditCtrl overrides, in their order ------------------
-    // The level goes to the drop list too.
-    void setProtectedObject(int level) override;
     // The entry's sunken field and text with the skin's button and glyph; else the nine pieces
     // from 42, arrow piece 39 and the entry's text between the edge pieces. Then the children.
     void onRender(Point2I offset) override;
-    // Closes the drop list after the base.
-    void onSleep() override;
     // Outside GUI edit mode a press on the drop button opens the list; any other press is the
     // entry's.
     void onMouseDown(const GuiEvent& event) override;
@@ -57,8 +52,6 @@ public:
     // Down opens a closed list, Enter closes an open one; every other key, and any key with a
     // modifier, is the entry's. False while hidden, inactive or asleep.
     bool onKeyDown(const GuiEvent& event) override;
-    // The drop list follows the edit's skin.
-    void onStyleChanges() override;
     // Opens the drop list under the edit; raises nothing.
     void onAction() override;
 

@@ -5,7 +5,6 @@
 // followed by the context menu's (which end with the list's).
 #include "gui/shell/GuiPopUpEditCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
-#include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 
 namespace {
@@ -38,10 +37,5 @@ TProperties* GuiPopUpEditCtrl::table() {
 }
 
 void registerGuiPopUpEditCtrl() {
-    // Merged parents first: the script start-up may have merged every table before this existed.
-    GuiControl::table()->resolveParent();
-    GuiTextCtrl::table()->resolveParent();
-    GuiContextMenuCtrl::table()->resolveParent();
-    GuiPopUpEditCtrl::table()->resolveParent();
-    new TObjectCreator("GuiPopUpEditCtrl", createGuiPopUpEditCtrl);
+    registerDropListBox(GuiPopUpEditCtrl::table, "GuiPopUpEditCtrl", createGuiPopUpEditCtrl);
 }

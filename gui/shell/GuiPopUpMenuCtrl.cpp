@@ -16,15 +16,9 @@
 
 // --- the combo box: life -------------------------------------------------------------------------
 
-GuiPopUpMenuCtrl::GuiPopUpMenuCtrl(const TString& name)
-    : GuiTextCtrl(name), GuiDropListOwner(static_cast<GuiTextCtrl&>(*this)) {
+GuiPopUpMenuCtrl::GuiPopUpMenuCtrl(const TString& name) : GuiDropListBox(name) {
     classTable = table();
-    areaclickpriority = 1;
     GuiPopUpMenuCtrl::createDropList();
-}
-
-GuiPopUpMenuCtrl::~GuiPopUpMenuCtrl() {
-    releaseDropList();
 }
 
 TKelnoVar* createGuiPopUpMenuCtrl(const TString& name) {
@@ -33,11 +27,6 @@ TKelnoVar* createGuiPopUpMenuCtrl(const TString& name) {
 
 void GuiPopUpMenuCtrl::createDropList() {
     makeDropList(GuiDropList::OutsidePress::closeAndPassOn);
-}
-
-void GuiPopUpMenuCtrl::setProtectedObject(int level) {
-    GuiTextCtrl::setProtectedObject(level);
-    if (dropList) dropList->setProtectedObject(level);
 }
 
 // --- opening and closing -------------------------------------------------------------------------
@@ -51,11 +40,6 @@ void GuiPopUpMenuCtrl::closeDropList() {
 }
 
 // --- input ---------------------------------------------------------------------------------------
-
-void GuiPopUpMenuCtrl::onSleep() {
-    GuiTextCtrl::onSleep();
-    closeDropList();
-}
 
 void GuiPopUpMenuCtrl::onMouseDown(const GuiEvent& event) {
     if (editing) {
@@ -101,11 +85,6 @@ bool GuiPopUpMenuCtrl::onKeyDown(const GuiEvent& event) {
     list->awake = wasAwake;
     unpin();
     return handled;
-}
-
-void GuiPopUpMenuCtrl::onStyleChanges() {
-    GuiTextCtrl::onStyleChanges();
-    if (dropList) dropList->setStyle(getStyle());
 }
 
 // --- drawing -------------------------------------------------------------------------------------

@@ -29,20 +29,15 @@ class TProperties;
 // The combo box's drop list, by the name it had before the editable combo box shared it.
 using GuiPopUpContextMenuCtrl = GuiDropList;
 
-class GuiPopUpMenuCtrl : public GuiTextCtrl, public GuiDropListOwner {
+class GuiPopUpMenuCtrl : public GuiDropListBox<GuiTextCtrl> {
 public:
     explicit GuiPopUpMenuCtrl(const TString& name = TString());
-    ~GuiPopUpMenuCtrl() override;
 
     // --- TKelnoVar, GuiControl and GuiTextCtrl overrides, in their order ----------------------
-    // The level goes to the drop list too.
-    void setProtectedObject(int level) override;
     // The sunken field, its text, the button and its glyph from a skin; else the profile's
     // bitmap array: the centre of the nine pieces from 42, the text, their frame and arrow
     // piece 39. Then the children.
     void onRender(Point2I offset) override;
-    // Closes the drop list after the base.
-    void onSleep() override;
     // Outside GUI edit mode: tells the parent, then opens the list (above a window the parent
     // brought to the front).
     void onMouseDown(const GuiEvent& event) override;
@@ -52,8 +47,6 @@ public:
     // the list's selection (so Up and Down choose rows while closed). False while hidden,
     // inactive or asleep.
     bool onKeyDown(const GuiEvent& event) override;
-    // The drop list follows the box's skin.
-    void onStyleChanges() override;
     // Opens the drop list under the box; raises nothing.
     void onAction() override;
 

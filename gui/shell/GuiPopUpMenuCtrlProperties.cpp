@@ -5,7 +5,6 @@
 // menu's (which end with the list's).
 #include "gui/shell/GuiPopUpMenuCtrl.h"
 #include "gui/shell/GuiTextListCtrl.h"
-#include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 
 namespace {
@@ -37,10 +36,5 @@ TProperties* GuiPopUpMenuCtrl::table() {
 }
 
 void registerGuiPopUpMenuCtrl() {
-    // Merged parents first: the script start-up may have merged every table before this existed.
-    GuiControl::table()->resolveParent();
-    GuiTextCtrl::table()->resolveParent();
-    GuiContextMenuCtrl::table()->resolveParent();
-    GuiPopUpMenuCtrl::table()->resolveParent();
-    new TObjectCreator("GuiPopUpMenuCtrl", createGuiPopUpMenuCtrl);
+    registerDropListBox(GuiPopUpMenuCtrl::table, "GuiPopUpMenuCtrl", createGuiPopUpMenuCtrl);
 }
