@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/TList.h"
 #include "gui/GuiCanvas.h"
 #include "gui/TGUIStyle.h"
 #include "gui/shell/tests/TextListTestSupport.h"
@@ -114,6 +115,65 @@ protected:
     void key(int32_t code, uint8_t modifiers = 0) {
         gui_test::keyRecord(canvas, uint16_t(code), kActionMake, modifiers);
         gui_test::keyRecord(canvas, uint16_t(code), kActionBreak, modifiers);
+    }
+    // A new box: its list made, joined to it and sorted by name; its class typeName on the
+    // label's table.
+    void expectMadeWithItsList(const char* typeName) {
+        ASSERT_NE(owner->dropList, nullptr);
+        ASSERT_NE(list(), nullptr);
+        EXPECT_EQ(owner->dropList->getOwner(), owner);
+        EXPECT_EQ(owner->areaclickpriority, 1);
+        EXPECT_EQ(list()->sortMode, 2);
+        EXPECT_EQ(gui_test::str(owner->getObjectType()), typeName);
+        EXPECT_EQ(gui_test::str(Box::table()->parentName), "GuiTextCtrl");
+    }
+    // The names of the box table's own entries, in order.
+    static std::vector<std::string> ownEntryNames() {
+        TList* own = Box::table()->getOwnProperties();
+        std::vector<std::string> names;
+        for (int i = 0; i < own->count(); ++i) {
+            names.push_back(gui_test::str(static_cast<TScriptProperty*>(own->get(i))->getName()));
+        }
+        delete own;
+        return names;
+    }
+    // The box with its list open taken off the page and put back: the list closed and off the
+    // canvas, and nothing chosen (label: the box's events).
+    void expectSleepClosesTheList(const char* label) {
+        call("forceOnAction");
+        ASSERT_TRUE(owner->dropList && owner->dropList->isOpen);
+        gui_test::eventLog().clear();
+        owner->pin();
+        below->removeObject(owner);
+        EXPECT_FALSE(owner->dropList && owner->dropList->isOpen);
+        EXPECT_EQ(owner->dropList->getParent(), nullptr);
+        EXPECT_TRUE(choosingEvents(label).empty());
+        below->addObject(owner);
+        owner->unpin();
+    }
+    // The box's list opened on another canvas, which is then destroyed with it: the box is left
+    // without a list.
+    void loseTheOpenListWithACanvas() {
+        auto* elsewhere = new GuiCanvas(nullptr);
+        elsewhere->pin();
+        elsewhere->resize({0, 0}, {200, 200});
+        owner->dropList->openAt(elsewhere, {10, 10}, false);
+        ASSERT_EQ(owner->dropList->getParent(), elsewhere);
+        elsewhere->unpin();
+        delete elsewhere;
+        EXPECT_EQ(owner->dropList, nullptr);
+        EXPECT_EQ(owner->getList(), nullptr);
+    }
+    // Script calls and keys on a box without a list: no row, none counted, nothing broken.
+    void useWithoutAList() {
+        gui_test::eventLog().clear();
+        call("forceOnAction");
+        call("setSelected", {TNativeValue::ofInt(3)});
+        EXPECT_EQ(call("getSelected").asInt(), -1);
+        EXPECT_EQ(call("rowCount").asInt(), 0);
+        owner->makeFirstResponder();
+        key(kKeyDown);
+        key(kKeyEnter);
     }
     // The box's skin (fileName): "SunkEdge" and "ComboButton" of "edge.png" with edges partEdge
     // wide, the sunken edge 4 and 22 wide and a glyph of four frames in "glyph.png". The images

@@ -70,13 +70,7 @@ protected:
 };
 
 TEST_F(PopUpEdit, ScriptsSeeALabelWithTheComboBoxMembersAndTheJoinedList) {
-    ASSERT_NE(edit->dropList, nullptr);
-    ASSERT_NE(list(), nullptr);
-    EXPECT_EQ(edit->dropList->getOwner(), edit);
-    EXPECT_EQ(edit->areaclickpriority, 1);
-    EXPECT_EQ(list()->sortMode, 2);
-    EXPECT_EQ(str(edit->getObjectType()), "GuiPopUpEditCtrl");
-    EXPECT_EQ(str(GuiPopUpEditCtrl::table()->parentName), "GuiTextCtrl");
+    ASSERT_NO_FATAL_FAILURE(expectMadeWithItsList("GuiPopUpEditCtrl"));
     const struct {
         const char* member;
         TKelnoVar* holder;  // null: no member of that name
@@ -109,11 +103,7 @@ TEST_F(PopUpEdit, ScriptsSeeALabelWithTheComboBoxMembersAndTheJoinedList) {
         }
     }
     // The table's own entries end with the menu's (and so the list's).
-    TList* own = GuiPopUpEditCtrl::table()->getOwnProperties();
-    std::vector<std::string> names;
-    for (int i = 0; i < own->count(); ++i)
-        names.push_back(str(static_cast<TScriptProperty*>(own->get(i))->getName()));
-    delete own;
+    const std::vector<std::string> names = ownEntryNames();
     for (const char* name : {"addtext", "maxpopupheight", "openatmouse", "addrow"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     }
@@ -349,16 +339,7 @@ TEST_F(PopUpEdit, MaxPopupHeightIsTheEditsAndOnceWrittenTheLists) {
 
 TEST_F(PopUpEdit, SleepClosesTheListWithoutAChoice) {
     addTexts();
-    call("forceOnAction");
-    ASSERT_TRUE(isOpen());
-    eventLog().clear();
-    edit->pin();
-    below->removeObject(edit);
-    EXPECT_FALSE(isOpen());
-    EXPECT_EQ(edit->dropList->getParent(), nullptr);
-    EXPECT_TRUE(editEvents().empty());
-    below->addObject(edit);
-    edit->unpin();
+    expectSleepClosesTheList("edit");
 }
 
 // An edit deleted while its list is open: the list leaves the canvas without an event and goes
@@ -385,24 +366,9 @@ TEST_F(PopUpEdit, AnEditDestroyedWithItsListOpenTakesTheListAlong) {
 // A canvas destroyed while the edit's list is open on it releases the list: the edit then has
 // none, opens nothing and goes cleanly (ASan).
 TEST_F(PopUpEdit, AnEditOutlivesACanvasThatTookItsOpenList) {
-    auto* elsewhere = new GuiCanvas(nullptr);
-    elsewhere->pin();
-    elsewhere->resize({0, 0}, {200, 200});
     addTexts();
-    edit->dropList->openAt(elsewhere, {10, 10}, false);
-    ASSERT_EQ(edit->dropList->getParent(), elsewhere);
-    elsewhere->unpin();
-    delete elsewhere;
-    EXPECT_EQ(edit->dropList, nullptr);
-    EXPECT_EQ(edit->getList(), nullptr);
-    eventLog().clear();
-    call("forceOnAction");
-    call("setSelected", {TNativeValue::ofInt(3)});
-    EXPECT_EQ(call("getSelected").asInt(), -1);
-    EXPECT_EQ(call("rowCount").asInt(), 0);
-    edit->makeFirstResponder();
-    key(kKeyDown);
-    key(kKeyEnter);
+    ASSERT_NO_FATAL_FAILURE(loseTheOpenListWithACanvas());
+    useWithoutAList();
     TKelnoVar* holder = nullptr;
     TScriptProperty* limit = edit->findProperty(TString("maxPopupHeight"), holder);
     ASSERT_NE(limit, nullptr);

@@ -58,14 +58,8 @@ protected:
 };
 
 TEST_F(PopUpMenu, MadeWithItsDropListJoinedAndSortedByName) {
-    ASSERT_NE(box->dropList, nullptr);
-    ASSERT_NE(list(), nullptr);
-    EXPECT_EQ(box->dropList->getOwner(), box);
-    EXPECT_EQ(box->areaclickpriority, 1);
-    EXPECT_EQ(list()->sortMode, 2);
+    ASSERT_NO_FATAL_FAILURE(expectMadeWithItsList("GuiPopUpMenuCtrl"));
     EXPECT_EQ(box->dropList->classTable, GuiContextMenuCtrl::table());
-    EXPECT_EQ(str(box->getObjectType()), "GuiPopUpMenuCtrl");
-    EXPECT_EQ(str(GuiPopUpMenuCtrl::table()->parentName), "GuiTextCtrl");
 
     // Members the box lacks are the menu's, then the list's; "profile", "width" and "rows" are
     // the box's own.
@@ -90,10 +84,7 @@ TEST_F(PopUpMenu, MadeWithItsDropListJoinedAndSortedByName) {
     EXPECT_EQ(rows->readObject(box), list()->findVar(TString("rows")));
 
     // The table's own entries end with the menu's (and so the list's).
-    TList* own = GuiPopUpMenuCtrl::table()->getOwnProperties();
-    std::vector<std::string> names;
-    for (int i = 0; i < own->count(); ++i) names.push_back(str(static_cast<TScriptProperty*>(own->get(i))->getName()));
-    delete own;
+    const std::vector<std::string> names = ownEntryNames();
     for (const char* name : {"addtext", "setselectedbytext", "maxpopupheight", "openatmouse", "addrow"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     }
@@ -342,16 +333,7 @@ TEST_F(PopUpMenu, OnActionCatchersAreNeverCalled) {
 
 TEST_F(PopUpMenu, SleepClosesTheListWithoutAChoice) {
     addTexts({{"Blue", 3}});
-    call("forceOnAction");
-    ASSERT_TRUE(box->dropList->isOpen);
-    eventLog().clear();
-    box->pin();
-    below->removeObject(box);
-    EXPECT_FALSE(box->dropList->isOpen);
-    EXPECT_EQ(box->dropList->getParent(), nullptr);
-    EXPECT_TRUE(boxEvents().empty());
-    below->addObject(box);
-    box->unpin();
+    expectSleepClosesTheList("box");
 }
 
 // A box deleted while its list is open on the canvas: the list leaves the canvas without an event
@@ -385,26 +367,11 @@ TEST_F(PopUpMenu, ABoxDestroyedWithItsListOpenTakesTheListAlong) {
 // A canvas destroyed while a box's list is open on it releases the list with its other children:
 // the box then has no list, opens nothing and is destroyed cleanly (ASan).
 TEST_F(PopUpMenu, ABoxOutlivesACanvasThatTookItsOpenList) {
-    auto* elsewhere = new GuiCanvas(nullptr);
-    elsewhere->pin();
-    elsewhere->resize({0, 0}, {200, 200});
     addTexts({{"Blue", 3}});
-    box->dropList->openAt(elsewhere, {10, 10}, false);
-    ASSERT_EQ(box->dropList->getParent(), elsewhere);
-    elsewhere->unpin();
-    delete elsewhere;
-    EXPECT_EQ(box->dropList, nullptr);
-    EXPECT_EQ(box->getList(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(loseTheOpenListWithACanvas());
     TKelnoVar* holder = nullptr;
     EXPECT_EQ(box->findProperty(TString("maxPopupHeight"), holder), nullptr);
-    eventLog().clear();
-    call("forceOnAction");
-    call("setSelected", {TNativeValue::ofInt(3)});
-    EXPECT_EQ(call("getSelected").asInt(), -1);
-    EXPECT_EQ(call("rowCount").asInt(), 0);
-    box->makeFirstResponder();
-    key(kKeyDown);
-    key(kKeyEnter);
+    useWithoutAList();
     press(boxPoint());
     EXPECT_TRUE(boxEvents().empty());
 }
