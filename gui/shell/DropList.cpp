@@ -170,6 +170,12 @@ void GuiDropListOwner::openByPress(const GuiEvent& event) {
     box.unpin();
 }
 
+void GuiDropListOwner::playOverSound(const GuiEvent& event) {
+    GuiTextCtrl& box = ownerControl;
+    GuiControlProfile* profile = box.getProfile();
+    if (box.active && profile && box.getRootCanvas()) box.playSound(profile->soundButtonOver, &event);
+}
+
 void GuiDropListOwner::onRowSelected(int32_t row) {
     GuiTextListCtrl* list = getList();
     GuiTextListEntry* entry = list && row >= 0 ? list->getRow(row) : nullptr;

@@ -97,10 +97,13 @@ protected:
     void openDropList(bool focusFirst);
     // A press that opens: the parent hears of it first, then the box's onAction.
     void openByPress(const GuiEvent& event);
+    // The profile's "over" sound while the box is active and on a canvas.
+    void playOverSound(const GuiEvent& event);
 };
 
 // A combo box on its text control TextBase (the label or the entry): the level, the sleep and the
-// skin reach its drop list, and the list goes with the box.
+// skin reach its drop list, the list goes with the box, and the box has the skin's look or the
+// profile's.
 template <class TextBase>
 class GuiDropListBox : public TextBase, public GuiDropListOwner {
 public:
@@ -125,6 +128,25 @@ public:
         TextBase::onStyleChanges();
         if (dropList) dropList->setStyle(this->getStyle());
     }
+    // The box is drawn again.
+    void onMouseLeave(const GuiEvent& event) override {
+        this->repaint(false);
+        TextBase::onMouseLeave(event);
+    }
+    // The skin's look when there is a skin, else the profile's; then the children.
+    void onRender(Point2I offset) override {
+        const RectI r{offset.x, offset.y, this->bounds.width, this->bounds.height};
+        if (this->getStyle()) {
+            renderSkinned(r);
+        } else {
+            renderBitmap(r);
+        }
+        this->renderChildControls(offset);
+    }
+
+protected:
+    virtual void renderSkinned(RectI r) = 0;
+    virtual void renderBitmap(RectI r) = 0;
 };
 
 // The combo boxes' looks: the skin's button at the right end and the profile's arrow piece.

@@ -76,14 +76,8 @@ void GuiPopUpEditCtrl::onMouseMove(const GuiEvent& event) {
 }
 
 void GuiPopUpEditCtrl::onMouseEnter(const GuiEvent& event) {
-    GuiControlProfile* profile = getProfile();
-    if (active && profile && getRootCanvas()) playSound(profile->soundButtonOver, &event);
+    playOverSound(event);
     GuiTextEditCtrl::onMouseEnter(event);
-}
-
-void GuiPopUpEditCtrl::onMouseLeave(const GuiEvent& event) {
-    repaint(false);
-    GuiTextEditCtrl::onMouseLeave(event);
 }
 
 bool GuiPopUpEditCtrl::onKeyDown(const GuiEvent& event) {
@@ -103,16 +97,6 @@ bool GuiPopUpEditCtrl::onKeyDown(const GuiEvent& event) {
 }
 
 // --- drawing -------------------------------------------------------------------------------------
-
-void GuiPopUpEditCtrl::onRender(Point2I offset) {
-    const RectI r{offset.x, offset.y, bounds.width, bounds.height};
-    if (getStyle()) {
-        renderSkinned(r);
-    } else {
-        renderBitmap(r);
-    }
-    renderChildControls(offset);
-}
 
 void GuiPopUpEditCtrl::renderSkinned(RectI r) {
     renderStyled(r);

@@ -39,16 +39,12 @@ public:
     explicit GuiPopUpEditCtrl(const TString& name = TString());
 
     // --- TKelnoVar, GuiControl and GuiTextEditCtrl overrides, in their order ------------------
-    // The entry's sunken field and text with the skin's button and glyph; else the nine pieces
-    // from 42, arrow piece 39 and the entry's text between the edge pieces. Then the children.
-    void onRender(Point2I offset) override;
     // Outside GUI edit mode a press on the drop button opens the list; any other press is the
     // entry's.
     void onMouseDown(const GuiEvent& event) override;
     // The button is drawn again when the pointer passes onto it or off it.
     void onMouseMove(const GuiEvent& event) override;
     void onMouseEnter(const GuiEvent& event) override;
-    void onMouseLeave(const GuiEvent& event) override;
     // Down opens a closed list, Enter closes an open one; every other key, and any key with a
     // modifier, is the entry's. False while hidden, inactive or asleep.
     bool onKeyDown(const GuiEvent& event) override;
@@ -76,8 +72,10 @@ public:
     int32_t maxPopupHeight = 200;
 
 private:
-    void renderSkinned(RectI r);
-    void renderBitmap(RectI r);
+    // The entry's sunken field and text with the skin's button and glyph.
+    void renderSkinned(RectI r) override;
+    // The nine pieces from 42, arrow piece 39 and the entry's text between the edge pieces.
+    void renderBitmap(RectI r) override;
 
     // Where the last pointer move was, for onMouseMove.
     bool pointerOverButton = false;

@@ -51,14 +51,8 @@ void GuiPopUpMenuCtrl::onMouseDown(const GuiEvent& event) {
 
 void GuiPopUpMenuCtrl::onMouseEnter(const GuiEvent& event) {
     repaint(false);
-    GuiControlProfile* profile = getProfile();
-    if (active && profile && getRootCanvas()) playSound(profile->soundButtonOver, &event);
+    playOverSound(event);
     GuiTextCtrl::onMouseEnter(event);
-}
-
-void GuiPopUpMenuCtrl::onMouseLeave(const GuiEvent& event) {
-    repaint(false);
-    GuiTextCtrl::onMouseLeave(event);
 }
 
 bool GuiPopUpMenuCtrl::onKeyDown(const GuiEvent& event) {
@@ -88,16 +82,6 @@ bool GuiPopUpMenuCtrl::onKeyDown(const GuiEvent& event) {
 }
 
 // --- drawing -------------------------------------------------------------------------------------
-
-void GuiPopUpMenuCtrl::onRender(Point2I offset) {
-    const RectI r{offset.x, offset.y, bounds.width, bounds.height};
-    if (getStyle()) {
-        renderSkinned(r);
-    } else {
-        renderBitmap(r);
-    }
-    renderChildControls(offset);
-}
 
 void GuiPopUpMenuCtrl::drawComboText(Point2I origin, int32_t leftMargin, int32_t rightMargin, ColorI colour) {
     GuiControlProfile* profile = getProfile();

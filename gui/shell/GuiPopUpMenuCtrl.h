@@ -34,15 +34,10 @@ public:
     explicit GuiPopUpMenuCtrl(const TString& name = TString());
 
     // --- TKelnoVar, GuiControl and GuiTextCtrl overrides, in their order ----------------------
-    // The sunken field, its text, the button and its glyph from a skin; else the profile's
-    // bitmap array: the centre of the nine pieces from 42, the text, their frame and arrow
-    // piece 39. Then the children.
-    void onRender(Point2I offset) override;
     // Outside GUI edit mode: tells the parent, then opens the list (above a window the parent
     // brought to the front).
     void onMouseDown(const GuiEvent& event) override;
     void onMouseEnter(const GuiEvent& event) override;
-    void onMouseLeave(const GuiEvent& event) override;
     // Enter opens or closes; Tab and the function keys go to the parent; every other key moves
     // the list's selection (so Up and Down choose rows while closed). False while hidden,
     // inactive or asleep.
@@ -65,8 +60,11 @@ public:
 private:
     // The text between the margins, placed by the profile's justification.
     void drawComboText(Point2I origin, int32_t leftMargin, int32_t rightMargin, ColorI colour);
-    void renderSkinned(RectI r);
-    void renderBitmap(RectI r);
+    // The sunken field, its text, the button and its glyph from the skin.
+    void renderSkinned(RectI r) override;
+    // The profile's bitmap array: the centre of the nine pieces from 42, the text, their frame
+    // and arrow piece 39.
+    void renderBitmap(RectI r) override;
 };
 
 // The creator of the type name "GuiPopUpMenuCtrl".
