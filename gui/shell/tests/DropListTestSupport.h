@@ -15,6 +15,7 @@
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
+#include "testing/graphics/MemoryBitmaps.h"
 
 namespace drop_list_test {
 
@@ -176,9 +177,11 @@ protected:
         key(kKeyEnter);
     }
     // The box's skin (fileName): "SunkEdge" and "ComboButton" of "edge.png" with edges partEdge
-    // wide, the sunken edge 4 and 22 wide and a glyph of four frames in "glyph.png". The images
-    // are the test's.
-    void makeComboSkin(const char* fileName, int partEdge) {
+    // wide, the sunken edge 4 and 22 wide and a glyph of four frames in "glyph.png", the two
+    // images added to the test's.
+    void makeComboSkin(testing_support::MemoryBitmaps& images, const char* fileName, int partEdge) {
+        images.add("edge.png", testing_support::MemoryBitmaps::solid(40, 20, 0x808080ffu));
+        images.add("glyph.png", testing_support::MemoryBitmaps::solid(32, 6, 0x202020ffu));
         skin = new TGUIStyle(TString(fileName));
         for (const char* section : {"SunkEdge", "ComboButton"}) {
             auto* part = new TGUIStyleInfo::Button(TString(section));
@@ -191,6 +194,28 @@ protected:
         skin->info.sunkEdgeRightWidth = 22;
         skin->info.comboGlyphImage = "glyph.png";
         skin->info.comboGlyphFrames = 4;
+    }
+    // The box showing "Blue" in the skin, which its drop list follows.
+    void wearSkin() {
+        owner->setText("Blue");
+        owner->setStyle(skin);
+        EXPECT_EQ(owner->dropList->getStyle(), skin);
+    }
+    // The images drawn from that piece of a bitmap array.
+    std::vector<PanelCall> drawsOfPiece(RectI piece) {
+        std::vector<PanelCall> found;
+        for (const PanelCall& image : panel.callsOf("drawImage")) {
+            if (image.values[4] == piece.x && image.values[5] == piece.y) found.push_back(image);
+        }
+        return found;
+    }
+    // Without a profile (and its bitmap) the box draws nothing.
+    void expectNothingDrawnWithoutAProfile() {
+        ownerProfile->setBitmap("");
+        owner->setProfile(nullptr);
+        panel.clear();
+        owner->onRender({10, 20});
+        EXPECT_TRUE(panel.calls.empty());
     }
 
     GuiControlProfile* ownerProfile = nullptr;

@@ -409,30 +409,20 @@ TEST_F(PopUpEdit, TheProfileLookHoldsTheTextBetweenTheEdgePieces) {
                   (std::vector<double>{10 + c.textX - 1.0, 20, c.textWidth + 1.0, double(c.height)}));
         // The clip in force before is set back.
         EXPECT_EQ(clips[1].values, (std::vector<double>{0, 0, 480, 320}));
-        bool arrowFound = false;
-        for (const PanelCall& image : panel.callsOf("drawImage")) {
-            if (image.values[4] != pieces51[39].x || image.values[5] != pieces51[39].y) continue;
-            arrowFound = true;
+        const std::vector<PanelCall> arrows = drawsOfPiece(pieces51[39]);
+        for (const PanelCall& image : arrows) {
             EXPECT_EQ(image.values[0], 10 + 150 - arrow - right47 / 2);
         }
-        EXPECT_EQ(arrowFound, c.arrowDrawn);
+        EXPECT_EQ(!arrows.empty(), c.arrowDrawn);
     }
-    editProfile->setBitmap("");
-    edit->setProfile(nullptr);
-    panel.clear();
-    edit->onRender({10, 20});
-    EXPECT_TRUE(panel.calls.empty());
+    expectNothingDrawnWithoutAProfile();
 }
 
 // The skin look: the entry's sunken field and text, then the combo button and its glyph frame by
 // the state at the right end.
 TEST_F(PopUpEdit, TheSkinLookAddsTheComboButtonAndGlyph) {
-    images.add("edge.png", MemoryBitmaps::solid(40, 20, 0x808080ffu));
-    images.add("glyph.png", MemoryBitmaps::solid(32, 6, 0x202020ffu));
-    makeComboSkin("popupedittest.uis", 0);
-    edit->setText("Blue");
-    edit->setStyle(skin);
-    EXPECT_EQ(edit->dropList->getStyle(), skin);
+    makeComboSkin(images, "popupedittest.uis", 0);
+    wearSkin();
     for (bool active : {true, false}) {
         SCOPED_TRACE(active ? "active" : "inactive");
         edit->setActive(active);

@@ -413,43 +413,32 @@ TEST_F(PopUpMenu, TheProfileLookHasMarginsAndAnArrowOnlyWithMoreThanFiftyPieces)
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0].values[1], 10 + c.textX);
         EXPECT_EQ(texts[0].values[2], 20 + (c.height - boxProfile->getTextHeight()) / 2);
-        bool arrowFound = false;
-        for (const PanelCall& image : panel.callsOf("drawImage")) {
-            if (image.values[4] != pieces51[39].x || image.values[5] != pieces51[39].y) continue;
-            arrowFound = true;
+        const std::vector<PanelCall> arrows = drawsOfPiece(pieces51[39]);
+        for (const PanelCall& image : arrows) {
             EXPECT_EQ(image.values[0], 10 + 150 - arrow - right47 / 2);
             EXPECT_EQ(image.values[1], 20 + c.height / 2 - pieces51[39].height / 2);
         }
-        EXPECT_EQ(arrowFound, c.arrowDrawn);
+        EXPECT_EQ(!arrows.empty(), c.arrowDrawn);
         // Fifty pieces make no nine-piece field at all.
         if (c.image == std::string("combo50.png")) {
             EXPECT_TRUE(panel.callsOf("drawImage").empty());
         }
     }
-    boxProfile->setBitmap("");
     // Without a profile nothing is drawn.
-    box->setProfile(nullptr);
-    panel.clear();
-    box->onRender({10, 20});
-    EXPECT_TRUE(panel.calls.empty());
+    expectNothingDrawnWithoutAProfile();
 }
 
 // The skin look: the sunken field and its fill, the text in the window colours between the sunken
 // edge's widths, the button at the right end and the glyph's frame by the state.
 TEST_F(PopUpMenu, TheSkinLookDrawsTheFieldTheButtonAndTheGlyph) {
     MemoryBitmaps images;
-    images.add("edge.png", MemoryBitmaps::solid(40, 20, 0x808080ffu));
-    images.add("glyph.png", MemoryBitmaps::solid(32, 6, 0x202020ffu));
-    makeComboSkin("combotest.uis", 2);
+    makeComboSkin(images, "combotest.uis", 2);
     skin->info.windowColor = {200, 210, 220, 128};
     skin->info.windowTextColor = {1, 2, 3, 255};
     skin->info.grayTextColor = {4, 5, 6, 255};
     boxProfile->fillColor.a = 255;
     boxProfile->transparency = 1.0f;
-    box->setText("Blue");
-    box->setStyle(skin);
-    // The drop list follows the box's skin.
-    EXPECT_EQ(box->dropList->getStyle(), skin);
+    wearSkin();
 
     for (bool active : {true, false}) {
         SCOPED_TRACE(active ? "active" : "inactive");
