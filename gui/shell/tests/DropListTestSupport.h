@@ -19,6 +19,11 @@
 
 namespace drop_list_test {
 
+using gui_test::eventLog;
+using gui_test::eventsMatching;
+using gui_test::str;
+using testing_support::MemoryBitmaps;
+
 // A plain control that counts the presses reaching it: every one, and the right ones apart.
 class PressTarget : public GuiControl {
 public:

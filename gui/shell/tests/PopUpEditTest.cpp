@@ -25,12 +25,8 @@
 namespace popup_edit_test {
 namespace {
 
-using drop_list_test::pieceSizes;
-using drop_list_test::PressTarget;
-using gui_test::eventLog;
-using gui_test::eventsMatching;
-using gui_test::str;
-using testing_support::MemoryBitmaps;
+// The fixture, the press target, the piece sizes and the test helpers' names.
+using namespace drop_list_test;
 
 class PopUpEdit : public drop_list_test::DropListFixture<GuiPopUpEditCtrl> {
 protected:
