@@ -13,9 +13,9 @@
 //
 // To scripts it is a "GuiTextCtrl" with the combo box's methods and "maxPopupHeight" (200 on a new
 // edit; writing it limits the drop list's height too, 320 until then); the entry's own members
-// ("deniedSound", "password", "undo" and the rest) are not offered. The drop list
-// (GuiPopUpEditContextCtrl, a "GuiContextMenuCtrl" to scripts) is made, pinned and joined by the
-// edit, so scripts reach its and its list's members ("rows", "addRow", "clearRows") through it.
+// ("deniedSound", "password", "undo" and the rest) are not offered. The drop list (a GuiDropList,
+// DropList.h, a "GuiContextMenuCtrl" to scripts) is made, pinned and joined by the edit, so
+// scripts reach its and its list's members ("rows", "addRow", "clearRows") through it.
 //
 // Life as the combo box's: the list knows the edit only through a weak handle; an edit going to
 // sleep closes an open list, one destroyed while its list is still open takes the list off the
@@ -26,100 +26,56 @@
 #include <cstdint>
 
 #include "base/TString.h"
-#include "gui/controls/GuiContextMenuCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
-#include "vm/TVarHandle.h"
+#include "gui/shell/DropList.h"
 
-class GuiPopUpEditCtrl;
-class GuiTextListCtrl;
 class TProperties;
 
-// The edit's drop list; to scripts a "GuiContextMenuCtrl".
-class GuiPopUpEditContextCtrl : public GuiContextMenuCtrl {
-public:
-    explicit GuiPopUpEditContextCtrl(GuiPopUpEditCtrl* owner);
-    ~GuiPopUpEditContextCtrl() override;
+// The edit's drop list, by the name it had before it was shared with the combo box.
+using GuiPopUpEditContextCtrl = GuiDropList;
 
-    // A press on the layer outside the list: the selection emptied without an event, the list
-    // closed (its own "onCancel"), the focus on the edit. The press goes nowhere else.
-    void onMouseDown(const GuiEvent& event) override;
-    void onRightMouseDown(const GuiEvent& event) override;
-    // The menu's closing, then the edit takes the focus when its profile asks for key focus.
-    void close() override;
-    // Passed to the edit.
-    void onRowSelected(int32_t row) override;
-
-    // The edit; null once it is gone.
-    GuiPopUpEditCtrl* getOwner() const;
-    // The edit's destructor: forgets the edit and takes an open list off its canvas, raising
-    // nothing.
-    void dropOwner();
-
-private:
-    void closeByPress();
-
-    TVarHandle owner;
-};
-
-class GuiPopUpEditCtrl : public GuiTextEditCtrl {
+class GuiPopUpEditCtrl : public GuiDropListBox<GuiTextEditCtrl> {
 public:
     explicit GuiPopUpEditCtrl(const TString& name = TString());
-    ~GuiPopUpEditCtrl() override;
 
     // --- TKelnoVar, GuiControl and GuiTextEditCtrl overrides, in their order ------------------
-    // The level goes to the drop list too.
-    void setProtectedObject(int level) override;
-    // The entry's sunken field and text with the skin's button and glyph; else the nine pieces
-    // from 42, arrow piece 39 and the entry's text between the edge pieces. Then the children.
-    void onRender(Point2I offset) override;
-    // Closes the drop list after the base.
-    void onSleep() override;
     // Outside GUI edit mode a press on the drop button opens the list; any other press is the
     // entry's.
     void onMouseDown(const GuiEvent& event) override;
     // The button is drawn again when the pointer passes onto it or off it.
     void onMouseMove(const GuiEvent& event) override;
     void onMouseEnter(const GuiEvent& event) override;
-    void onMouseLeave(const GuiEvent& event) override;
     // Down opens a closed list, Enter closes an open one; every other key, and any key with a
     // modifier, is the entry's. False while hidden, inactive or asleep.
     bool onKeyDown(const GuiEvent& event) override;
-    // The drop list follows the edit's skin.
-    void onStyleChanges() override;
     // Opens the drop list under the edit; raises nothing.
     void onAction() override;
 
     // --- added virtual operations, in their order ------------------------------------------------
-    // Makes, pins and joins the drop list; its list sorts by name.
+    // Makes, pins and joins the drop list; its list sorts by name. A press outside the open list
+    // empties the selection silently, closes the list and gives the edit the focus.
     virtual void createDropList();
     // Closes an open drop list and gives the edit the focus.
-    virtual void closeDropList();
+    void closeDropList() override;
 
-    // A row of the drop list became selected (negative: none): sets the text, caret at its end,
-    // then raises "onSelect" (id, text, row), or "onCancel" with an empty text.
-    void onRowSelected(int32_t row);
-    // The first row with that id or exactly that text is selected (and so chosen); nothing when
-    // none matches.
-    void setSelectedById(int32_t id);
-    void setSelectedByText(const TString& text);
+    // Choosing a row (onRowSelected, the owner side's) sets the text with the caret at its end.
+
     // Whether a canvas point lies over the drop button of the profile's bitmap array.
     bool isOverDropButton(Point2I point);
     // The script's "maxPopupHeight": kept here and given to the drop list as its limit.
     void setMaxPopupHeight(int32_t value);
-    // The drop list's list; null without one.
-    GuiTextListCtrl* getList() const;
 
     // The script table ("GuiPopUpEditCtrl" on "GuiTextCtrl"); made on first use, never destroyed.
     // Its list of own entries ends with the context menu's own entries (the list's included).
     static TProperties* table();
 
     int32_t maxPopupHeight = 200;
-    // Owned and pinned; null once something else released it (see above).
-    GuiPopUpEditContextCtrl* dropList = nullptr;
 
 private:
-    void renderSkinned(RectI r);
-    void renderBitmap(RectI r);
+    // The entry's sunken field and text with the skin's button and glyph.
+    void renderSkinned(RectI r) override;
+    // The nine pieces from 42, arrow piece 39 and the entry's text between the edge pieces.
+    void renderBitmap(RectI r) override;
 
     // Where the last pointer move was, for onMouseMove.
     bool pointerOverButton = false;

@@ -4,7 +4,7 @@
 // when it changed) and raises "onSelect" (id, text, row) on the combo box; a negative row empties
 // the text and raises "onCancel". Its `onAction` opens the list: the box never raises "onAction".
 //
-// The drop list is a GuiPopUpContextMenuCtrl, a context menu that is not a child of the box: the
+// The drop list is a GuiDropList (DropList.h), a context menu that is not a child of the box: the
 // box makes it in its constructor, pins it and joins it to itself, so scripts reach the menu's
 // members ("maxPopupHeight", "textprofile", "scrollprofile", "open", "close", "isOpen") and,
 // through the menu, its list's ("addRow", "clearRows", "sort") on the box. "profile", "width" and
@@ -21,98 +21,50 @@
 #include <cstdint>
 
 #include "base/TString.h"
-#include "gui/controls/GuiContextMenuCtrl.h"
 #include "gui/controls/GuiTextCtrl.h"
-#include "vm/TVarHandle.h"
+#include "gui/shell/DropList.h"
 
-class GuiPopUpMenuCtrl;
-class GuiTextListCtrl;
 class TProperties;
 
-// The combo box's drop list; to scripts a "GuiContextMenuCtrl".
-class GuiPopUpContextMenuCtrl : public GuiContextMenuCtrl {
-public:
-    explicit GuiPopUpContextMenuCtrl(GuiPopUpMenuCtrl* owner);
-    ~GuiPopUpContextMenuCtrl() override;
+// The combo box's drop list, by the name it had before the editable combo box shared it.
+using GuiPopUpContextMenuCtrl = GuiDropList;
 
-    // A press on the layer outside the list closes it without changing the selection, and goes
-    // on to the control under the pointer unless it lies on the box (which would open it again).
-    void onMouseDown(const GuiEvent& event) override;
-    void onRightMouseDown(const GuiEvent& event) override;
-    // The menu's closing, then the box takes the focus when its profile asks for key focus.
-    void close() override;
-    // Passed to the box.
-    void onRowSelected(int32_t row) override;
-
-    // The box; null once it is gone.
-    GuiPopUpMenuCtrl* getOwner() const;
-    // The box's destructor: forgets the box and takes an open list off its canvas, raising
-    // nothing.
-    void dropOwner();
-
-private:
-    // Closes and hands the press on (see onMouseDown).
-    void closeByPress(const GuiEvent& event, bool right);
-
-    TVarHandle owner;
-};
-
-class GuiPopUpMenuCtrl : public GuiTextCtrl {
+class GuiPopUpMenuCtrl : public GuiDropListBox<GuiTextCtrl> {
 public:
     explicit GuiPopUpMenuCtrl(const TString& name = TString());
-    ~GuiPopUpMenuCtrl() override;
 
     // --- TKelnoVar, GuiControl and GuiTextCtrl overrides, in their order ----------------------
-    // The level goes to the drop list too.
-    void setProtectedObject(int level) override;
-    // The sunken field, its text, the button and its glyph from a skin; else the profile's
-    // bitmap array: the centre of the nine pieces from 42, the text, their frame and arrow
-    // piece 39. Then the children.
-    void onRender(Point2I offset) override;
-    // Closes the drop list after the base.
-    void onSleep() override;
     // Outside GUI edit mode: tells the parent, then opens the list (above a window the parent
     // brought to the front).
     void onMouseDown(const GuiEvent& event) override;
     void onMouseEnter(const GuiEvent& event) override;
-    void onMouseLeave(const GuiEvent& event) override;
     // Enter opens or closes; Tab and the function keys go to the parent; every other key moves
     // the list's selection (so Up and Down choose rows while closed). False while hidden,
     // inactive or asleep.
     bool onKeyDown(const GuiEvent& event) override;
-    // The drop list follows the box's skin.
-    void onStyleChanges() override;
     // Opens the drop list under the box; raises nothing.
     void onAction() override;
 
     // --- added virtual operations, in their order ------------------------------------------------
-    // Makes, pins and joins the drop list; its list sorts by name.
+    // Makes, pins and joins the drop list; its list sorts by name. A press outside the open list
+    // closes it without changing the selection and goes on to the control under the pointer
+    // unless it lies on the box.
     virtual void createDropList();
     // Closes the drop list when it is open.
-    virtual void closeDropList();
-
-    // A row of the drop list became selected (negative: none): sets the text, then raises
-    // "onSelect" (id, text, row), or "onCancel" with an empty text.
-    void onRowSelected(int32_t row);
-    // The first row with that id or exactly that text is selected (and so chosen); nothing when
-    // none matches.
-    void setSelectedById(int32_t id);
-    void setSelectedByText(const TString& text);
-    // The drop list's list; null without one.
-    GuiTextListCtrl* getList() const;
+    void closeDropList() override;
 
     // The script table ("GuiPopUpMenuCtrl" on "GuiTextCtrl"); made on first use, never destroyed.
     // Its list of own entries ends with the context menu's own entries (the list's included).
     static TProperties* table();
 
-    // Owned and pinned; null once something else released it (see above).
-    GuiPopUpContextMenuCtrl* dropList = nullptr;
-
 private:
     // The text between the margins, placed by the profile's justification.
     void drawComboText(Point2I origin, int32_t leftMargin, int32_t rightMargin, ColorI colour);
-    void renderSkinned(RectI r);
-    void renderBitmap(RectI r);
+    // The sunken field, its text, the button and its glyph from the skin.
+    void renderSkinned(RectI r) override;
+    // The profile's bitmap array: the centre of the nine pieces from 42, the text, their frame
+    // and arrow piece 39.
+    void renderBitmap(RectI r) override;
 };
 
 // The creator of the type name "GuiPopUpMenuCtrl".

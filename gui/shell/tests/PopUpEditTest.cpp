@@ -16,7 +16,7 @@
 #include "gui/TGUIStyle.h"
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/shell/GuiPopUpEditCtrl.h"
-#include "gui/shell/tests/TextListTestSupport.h"
+#include "gui/shell/tests/DropListTestSupport.h"
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
@@ -25,112 +25,30 @@
 namespace popup_edit_test {
 namespace {
 
-using gui_test::eventLog;
-using gui_test::eventsMatching;
-using gui_test::str;
-using testing_support::MemoryBitmaps;
-using text_list_test::ListFixture;
+// The fixture, the press target, the piece sizes and the test helpers' names.
+using namespace drop_list_test;
 
-// A plain control that counts the presses reaching it.
-class PressTarget : public GuiControl {
-public:
-    explicit PressTarget(const char* name) : GuiControl(TString(name)) {}
-    void onMouseDown(const GuiEvent& event) override {
-        ++presses;
-        GuiControl::onMouseDown(event);
-    }
-    void onRightMouseDown(const GuiEvent& event) override {
-        ++presses;
-        GuiControl::onRightMouseDown(event);
-    }
-    int presses = 0;
-};
-
-// Pieces of their own sizes, so a source rectangle names its piece.
-std::vector<std::pair<int, int>> pieceSizes(int count) {
-    std::vector<std::pair<int, int>> sizes;
-    for (int i = 0; i < count; ++i) sizes.push_back({3 + i % 7, 2 + i % 5});
-    return sizes;
-}
-
-class PopUpEdit : public ListFixture {
+class PopUpEdit : public drop_list_test::DropListFixture<GuiPopUpEditCtrl> {
 protected:
-    PopUpEdit() {
+    PopUpEdit() : DropListFixture("EditProfile") {
         images.add("edit51.png", drawing_test::pieceImage(pieceSizes(51), &pieces51));
         images.add("edit50.png", drawing_test::pieceImage(pieceSizes(50), &pieces50));
-        below = addControl(nullptr, "below", 0, 0, 480, 320, addProfile("BelowProfile"));
-        canvas->setContentControl(below);
-        // The drop list's layer takes the presses on it with this profile.
-        addProfile("GuiContextMenuProfile");
-        GuiControlProfile* listProfile = addProfile("GuiTextListProfile");
-        listProfile->copySettings(profile);
-        listProfile->modal = true;
-        addProfile("GuiPopUpMenuProfile")->borderThickness = 2;
-        editProfile = addProfile("EditProfile");
-        editProfile->copySettings(profile);
-        editProfile->modal = true;
-        editProfile->canKeyFocus = true;
         edit = makeEdit("edit", 20, 30);
         target = new PressTarget("target");
         target->bounds = {300, 200, 60, 40};
         target->setProfile(addProfile("TargetProfile"));
         below->addObject(target);
     }
-    ~PopUpEdit() override {
-        if (edit) edit->setStyle(nullptr);
-        delete skin;
-    }
+    // Before the images go.
+    ~PopUpEdit() override { releaseSkin(); }
 
-    GuiPopUpEditCtrl* makeEdit(const char* name, int x, int y) {
-        auto* made = new GuiPopUpEditCtrl(TString(name));
-        made->bounds = {x, y, 150, 24};
-        made->setProfile(editProfile);
-        gui_test::recordEvents(made, name);
-        below->addObject(made);
-        return made;
-    }
-    TNativeValue call(const char* method, std::vector<TNativeValue> args = {}) {
-        TScriptProperty* found = GuiPopUpEditCtrl::table()->findProperty(TString(method));
-        EXPECT_NE(found, nullptr) << method;
-        if (!found || !found->function) return {};
-        args.insert(args.begin(), TNativeValue::ofObject(edit));
-        return found->function(std::span<const TNativeValue>(args.data(), args.size()));
-    }
-    void addTexts() {
-        for (const auto& [text, id] :
-             std::vector<std::pair<const char*, int>>{{"Blue", 3}, {"Green", 4}, {"Red", 5}}) {
-            call("addText", {TNativeValue::ofText(text), TNativeValue::ofInt(id)});
-        }
-    }
+    GuiPopUpEditCtrl* makeEdit(const char* name, int x, int y) { return makeOwner(name, x, y); }
     // The edit's choosing and action events, in order.
-    static std::vector<std::string> editEvents() {
-        std::vector<std::string> found;
-        for (const std::string& e : eventsMatching("edit:on")) {
-            for (const char* kind : {"onTextChanged", "onSelect", "onCancel", "onAction"}) {
-                if (e.find(kind) != std::string::npos) found.push_back(e);
-            }
-        }
-        return found;
-    }
-    GuiTextListCtrl* list() { return edit->getList(); }
+    static std::vector<std::string> editEvents() { return choosingEvents("edit"); }
     bool isOpen() { return edit->dropList && edit->dropList->isOpen; }
-    Point2I rowPoint(int row) {
-        const Point2D at =
-            list()->localToGlobal({4.0, (row + 0.5) * double(list()->cellSize.y)}, true, false);
-        return {int(at.x), int(at.y)};
-    }
     // A point of the edit at x from its left, near its top (the open list's touch tolerance would
     // prefer the list for points closer to it).
     Point2I editPoint(int x) { return {edit->bounds.x + x, edit->bounds.y + 4}; }
-    void press(Point2I p, uint16_t button = kButtonLeft) {
-        gui_test::pointerTo(canvas, p.x, p.y);
-        gui_test::pointerButton(canvas, button, kActionMake);
-        gui_test::pointerButton(canvas, button, kActionBreak);
-    }
-    void key(int32_t code, uint8_t modifiers = 0) {
-        gui_test::keyRecord(canvas, uint16_t(code), kActionMake, modifiers);
-        gui_test::keyRecord(canvas, uint16_t(code), kActionBreak, modifiers);
-    }
     void type(const char* text) {
         for (const char* c = text; *c; ++c) {
             gui_test::keyRecord(canvas, uint16_t('X'), kActionMake, 0, TString(std::string(1, *c).c_str()));
@@ -142,21 +60,13 @@ protected:
 
     MemoryBitmaps images;
     std::vector<RectI> pieces51, pieces50;
-    GuiControlProfile* editProfile = nullptr;
-    GuiControl* below = nullptr;
-    GuiPopUpEditCtrl* edit = nullptr;
+    GuiControlProfile*& editProfile = ownerProfile;
+    GuiPopUpEditCtrl*& edit = owner;
     PressTarget* target = nullptr;
-    TGUIStyle* skin = nullptr;
 };
 
 TEST_F(PopUpEdit, ScriptsSeeALabelWithTheComboBoxMembersAndTheJoinedList) {
-    ASSERT_NE(edit->dropList, nullptr);
-    ASSERT_NE(list(), nullptr);
-    EXPECT_EQ(edit->dropList->getOwner(), edit);
-    EXPECT_EQ(edit->areaclickpriority, 1);
-    EXPECT_EQ(list()->sortMode, 2);
-    EXPECT_EQ(str(edit->getObjectType()), "GuiPopUpEditCtrl");
-    EXPECT_EQ(str(GuiPopUpEditCtrl::table()->parentName), "GuiTextCtrl");
+    ASSERT_NO_FATAL_FAILURE(expectMadeWithItsList("GuiPopUpEditCtrl"));
     const struct {
         const char* member;
         TKelnoVar* holder;  // null: no member of that name
@@ -189,11 +99,7 @@ TEST_F(PopUpEdit, ScriptsSeeALabelWithTheComboBoxMembersAndTheJoinedList) {
         }
     }
     // The table's own entries end with the menu's (and so the list's).
-    TList* own = GuiPopUpEditCtrl::table()->getOwnProperties();
-    std::vector<std::string> names;
-    for (int i = 0; i < own->count(); ++i)
-        names.push_back(str(static_cast<TScriptProperty*>(own->get(i))->getName()));
-    delete own;
+    const std::vector<std::string> names = ownEntryNames();
     for (const char* name : {"addtext", "maxpopupheight", "openatmouse", "addrow"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     }
@@ -429,16 +335,7 @@ TEST_F(PopUpEdit, MaxPopupHeightIsTheEditsAndOnceWrittenTheLists) {
 
 TEST_F(PopUpEdit, SleepClosesTheListWithoutAChoice) {
     addTexts();
-    call("forceOnAction");
-    ASSERT_TRUE(isOpen());
-    eventLog().clear();
-    edit->pin();
-    below->removeObject(edit);
-    EXPECT_FALSE(isOpen());
-    EXPECT_EQ(edit->dropList->getParent(), nullptr);
-    EXPECT_TRUE(editEvents().empty());
-    below->addObject(edit);
-    edit->unpin();
+    expectSleepClosesTheList("edit");
 }
 
 // An edit deleted while its list is open: the list leaves the canvas without an event and goes
@@ -465,24 +362,9 @@ TEST_F(PopUpEdit, AnEditDestroyedWithItsListOpenTakesTheListAlong) {
 // A canvas destroyed while the edit's list is open on it releases the list: the edit then has
 // none, opens nothing and goes cleanly (ASan).
 TEST_F(PopUpEdit, AnEditOutlivesACanvasThatTookItsOpenList) {
-    auto* elsewhere = new GuiCanvas(nullptr);
-    elsewhere->pin();
-    elsewhere->resize({0, 0}, {200, 200});
     addTexts();
-    edit->dropList->openAt(elsewhere, {10, 10}, false);
-    ASSERT_EQ(edit->dropList->getParent(), elsewhere);
-    elsewhere->unpin();
-    delete elsewhere;
-    EXPECT_EQ(edit->dropList, nullptr);
-    EXPECT_EQ(edit->getList(), nullptr);
-    eventLog().clear();
-    call("forceOnAction");
-    call("setSelected", {TNativeValue::ofInt(3)});
-    EXPECT_EQ(call("getSelected").asInt(), -1);
-    EXPECT_EQ(call("rowCount").asInt(), 0);
-    edit->makeFirstResponder();
-    key(kKeyDown);
-    key(kKeyEnter);
+    ASSERT_NO_FATAL_FAILURE(loseTheOpenListWithACanvas());
+    useWithoutAList();
     TKelnoVar* holder = nullptr;
     TScriptProperty* limit = edit->findProperty(TString("maxPopupHeight"), holder);
     ASSERT_NE(limit, nullptr);
@@ -523,39 +405,20 @@ TEST_F(PopUpEdit, TheProfileLookHoldsTheTextBetweenTheEdgePieces) {
                   (std::vector<double>{10 + c.textX - 1.0, 20, c.textWidth + 1.0, double(c.height)}));
         // The clip in force before is set back.
         EXPECT_EQ(clips[1].values, (std::vector<double>{0, 0, 480, 320}));
-        bool arrowFound = false;
-        for (const PanelCall& image : panel.callsOf("drawImage")) {
-            if (image.values[4] != pieces51[39].x || image.values[5] != pieces51[39].y) continue;
-            arrowFound = true;
+        const std::vector<PanelCall> arrows = drawsOfPiece(pieces51[39]);
+        for (const PanelCall& image : arrows) {
             EXPECT_EQ(image.values[0], 10 + 150 - arrow - right47 / 2);
         }
-        EXPECT_EQ(arrowFound, c.arrowDrawn);
+        EXPECT_EQ(!arrows.empty(), c.arrowDrawn);
     }
-    editProfile->setBitmap("");
-    edit->setProfile(nullptr);
-    panel.clear();
-    edit->onRender({10, 20});
-    EXPECT_TRUE(panel.calls.empty());
+    expectNothingDrawnWithoutAProfile();
 }
 
 // The skin look: the entry's sunken field and text, then the combo button and its glyph frame by
 // the state at the right end.
 TEST_F(PopUpEdit, TheSkinLookAddsTheComboButtonAndGlyph) {
-    images.add("edge.png", MemoryBitmaps::solid(40, 20, 0x808080ffu));
-    images.add("glyph.png", MemoryBitmaps::solid(32, 6, 0x202020ffu));
-    skin = new TGUIStyle(TString("popupedittest.uis"));
-    for (const char* section : {"SunkEdge", "ComboButton"}) {
-        auto* part = new TGUIStyleInfo::Button(TString(section));
-        part->image = "edge.png";
-        skin->info.parts.add(part);
-    }
-    skin->info.sunkEdgeLeftWidth = 4;
-    skin->info.sunkEdgeRightWidth = 22;
-    skin->info.comboGlyphImage = "glyph.png";
-    skin->info.comboGlyphFrames = 4;
-    edit->setText("Blue");
-    edit->setStyle(skin);
-    EXPECT_EQ(edit->dropList->getStyle(), skin);
+    makeComboSkin(images, "popupedittest.uis", 0);
+    wearSkin();
     for (bool active : {true, false}) {
         SCOPED_TRACE(active ? "active" : "inactive");
         edit->setActive(active);

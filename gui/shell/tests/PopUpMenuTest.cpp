@@ -18,7 +18,7 @@
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/shell/GuiPopUpMenuCtrl.h"
 #include "gui/shell/GuiWindowCtrl.h"
-#include "gui/shell/tests/TextListTestSupport.h"
+#include "gui/shell/tests/DropListTestSupport.h"
 #include "gui/tests/SceneTestSupport.h"
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
@@ -28,124 +28,34 @@
 namespace popup_menu_test {
 namespace {
 
-using gui_test::eventLog;
-using gui_test::eventsMatching;
-using gui_test::str;
-using testing_support::MemoryBitmaps;
-using text_list_test::ListFixture;
+// The fixture, the press target, the piece sizes and the test helpers' names.
+using namespace drop_list_test;
 
-// A plain control that notes the presses reaching it.
-class PressTarget : public GuiControl {
-public:
-    explicit PressTarget(const char* name) : GuiControl(TString(name)) {}
-    void onMouseDown(const GuiEvent& event) override {
-        ++presses;
-        GuiControl::onMouseDown(event);
-    }
-    void onRightMouseDown(const GuiEvent& event) override {
-        ++rightPresses;
-        GuiControl::onRightMouseDown(event);
-    }
-    int presses = 0;
-    int rightPresses = 0;
-};
-
-// Pieces of their own sizes, so a source rectangle names its piece.
-std::vector<std::pair<int, int>> pieceSizes(int count) {
-    std::vector<std::pair<int, int>> sizes;
-    for (int i = 0; i < count; ++i) sizes.push_back({3 + i % 7, 2 + i % 5});
-    return sizes;
-}
-
-class PopUpMenu : public ListFixture {
+class PopUpMenu : public drop_list_test::DropListFixture<GuiPopUpMenuCtrl> {
 protected:
-    PopUpMenu() {
-        below = addControl(nullptr, "below", 0, 0, 480, 320, addProfile("BelowProfile"));
-        canvas->setContentControl(below);
-        // The drop lists' named profiles, found when a box makes its list; the menu's takes the
-        // presses on its layer.
-        addProfile("GuiContextMenuProfile");
-        GuiControlProfile* listProfile = addProfile("GuiTextListProfile");
-        listProfile->copySettings(profile);
-        listProfile->modal = true;
-        addProfile("GuiPopUpMenuProfile")->borderThickness = 2;
-        boxProfile = addProfile("ComboProfile");
-        boxProfile->copySettings(profile);
-        boxProfile->modal = true;
-        boxProfile->canKeyFocus = true;
-        box = makeBox("box", 20, 30);
-    }
+    PopUpMenu() : DropListFixture("ComboProfile") { box = makeBox("box", 20, 30); }
     ~PopUpMenu() override {
-        for (GuiControl* c : {static_cast<GuiControl*>(box), static_cast<GuiControl*>(other)}) {
-            if (c) c->setStyle(nullptr);
-        }
-        delete skin;
+        if (other) other->setStyle(nullptr);
     }
 
     GuiPopUpMenuCtrl* makeBox(const char* name, int x, int y, GuiControl* parent = nullptr) {
-        auto* made = new GuiPopUpMenuCtrl(TString(name));
-        made->bounds = {x, y, 150, 24};
-        made->setProfile(boxProfile);
-        gui_test::recordEvents(made, name);
-        (parent ? parent : below)->addObject(made);
-        return made;
-    }
-    // What a script's method call on the box answers.
-    TNativeValue call(const char* method, std::vector<TNativeValue> args = {}, GuiPopUpMenuCtrl* on = nullptr) {
-        TScriptProperty* found = GuiPopUpMenuCtrl::table()->findProperty(TString(method));
-        EXPECT_NE(found, nullptr) << method;
-        if (!found || !found->function) return {};
-        args.insert(args.begin(), TNativeValue::ofObject(on ? on : box));
-        return found->function(std::span<const TNativeValue>(args.data(), args.size()));
-    }
-    void addTexts(const std::vector<std::pair<const char*, int>>& rows) {
-        for (const auto& [text, id] : rows) call("addText", {TNativeValue::ofText(text), TNativeValue::ofInt(id)});
+        return makeOwner(name, x, y, parent);
     }
     // The box's choosing events, in order.
-    static std::vector<std::string> boxEvents(const char* label = "box") {
-        std::vector<std::string> found;
-        for (const std::string& e : eventsMatching(std::string(label) + ":on")) {
-            for (const char* kind : {"onTextChanged", "onSelect", "onCancel", "onAction"}) {
-                if (e.find(kind) != std::string::npos) found.push_back(e);
-            }
-        }
-        return found;
-    }
-    GuiTextListCtrl* list() { return box->getList(); }
+    static std::vector<std::string> boxEvents(const char* label = "box") { return choosingEvents(label); }
     RectI frame() { return box->dropList->scrollCtrl->bounds; }
-    Point2I rowPoint(int row) {
-        const Point2D at = list()->localToGlobal({4.0, (row + 0.5) * double(list()->cellSize.y)}, true, false);
-        return {int(at.x), int(at.y)};
-    }
     // Near the box's top: the canvas's touch tolerance (32 pixels) would prefer the open list
     // for a point closer to it.
     Point2I boxPoint() { return {box->bounds.x + 30, box->bounds.y + 4}; }
-    void press(Point2I p) {
-        gui_test::pointerTo(canvas, p.x, p.y);
-        gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
-        gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
-    }
-    void key(int32_t code, uint8_t modifiers = 0) {
-        gui_test::keyRecord(canvas, uint16_t(code), kActionMake, modifiers);
-        gui_test::keyRecord(canvas, uint16_t(code), kActionBreak, modifiers);
-    }
 
-    GuiControlProfile* boxProfile = nullptr;
-    GuiControl* below = nullptr;
-    GuiPopUpMenuCtrl* box = nullptr;
+    GuiControlProfile*& boxProfile = ownerProfile;
+    GuiPopUpMenuCtrl*& box = owner;
     GuiPopUpMenuCtrl* other = nullptr;
-    TGUIStyle* skin = nullptr;
 };
 
 TEST_F(PopUpMenu, MadeWithItsDropListJoinedAndSortedByName) {
-    ASSERT_NE(box->dropList, nullptr);
-    ASSERT_NE(list(), nullptr);
-    EXPECT_EQ(box->dropList->getOwner(), box);
-    EXPECT_EQ(box->areaclickpriority, 1);
-    EXPECT_EQ(list()->sortMode, 2);
+    ASSERT_NO_FATAL_FAILURE(expectMadeWithItsList("GuiPopUpMenuCtrl"));
     EXPECT_EQ(box->dropList->classTable, GuiContextMenuCtrl::table());
-    EXPECT_EQ(str(box->getObjectType()), "GuiPopUpMenuCtrl");
-    EXPECT_EQ(str(GuiPopUpMenuCtrl::table()->parentName), "GuiTextCtrl");
 
     // Members the box lacks are the menu's, then the list's; "profile", "width" and "rows" are
     // the box's own.
@@ -170,10 +80,7 @@ TEST_F(PopUpMenu, MadeWithItsDropListJoinedAndSortedByName) {
     EXPECT_EQ(rows->readObject(box), list()->findVar(TString("rows")));
 
     // The table's own entries end with the menu's (and so the list's).
-    TList* own = GuiPopUpMenuCtrl::table()->getOwnProperties();
-    std::vector<std::string> names;
-    for (int i = 0; i < own->count(); ++i) names.push_back(str(static_cast<TScriptProperty*>(own->get(i))->getName()));
-    delete own;
+    const std::vector<std::string> names = ownEntryNames();
     for (const char* name : {"addtext", "setselectedbytext", "maxpopupheight", "openatmouse", "addrow"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     }
@@ -422,16 +329,7 @@ TEST_F(PopUpMenu, OnActionCatchersAreNeverCalled) {
 
 TEST_F(PopUpMenu, SleepClosesTheListWithoutAChoice) {
     addTexts({{"Blue", 3}});
-    call("forceOnAction");
-    ASSERT_TRUE(box->dropList->isOpen);
-    eventLog().clear();
-    box->pin();
-    below->removeObject(box);
-    EXPECT_FALSE(box->dropList->isOpen);
-    EXPECT_EQ(box->dropList->getParent(), nullptr);
-    EXPECT_TRUE(boxEvents().empty());
-    below->addObject(box);
-    box->unpin();
+    expectSleepClosesTheList("box");
 }
 
 // A box deleted while its list is open on the canvas: the list leaves the canvas without an event
@@ -465,26 +363,11 @@ TEST_F(PopUpMenu, ABoxDestroyedWithItsListOpenTakesTheListAlong) {
 // A canvas destroyed while a box's list is open on it releases the list with its other children:
 // the box then has no list, opens nothing and is destroyed cleanly (ASan).
 TEST_F(PopUpMenu, ABoxOutlivesACanvasThatTookItsOpenList) {
-    auto* elsewhere = new GuiCanvas(nullptr);
-    elsewhere->pin();
-    elsewhere->resize({0, 0}, {200, 200});
     addTexts({{"Blue", 3}});
-    box->dropList->openAt(elsewhere, {10, 10}, false);
-    ASSERT_EQ(box->dropList->getParent(), elsewhere);
-    elsewhere->unpin();
-    delete elsewhere;
-    EXPECT_EQ(box->dropList, nullptr);
-    EXPECT_EQ(box->getList(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(loseTheOpenListWithACanvas());
     TKelnoVar* holder = nullptr;
     EXPECT_EQ(box->findProperty(TString("maxPopupHeight"), holder), nullptr);
-    eventLog().clear();
-    call("forceOnAction");
-    call("setSelected", {TNativeValue::ofInt(3)});
-    EXPECT_EQ(call("getSelected").asInt(), -1);
-    EXPECT_EQ(call("rowCount").asInt(), 0);
-    box->makeFirstResponder();
-    key(kKeyDown);
-    key(kKeyEnter);
+    useWithoutAList();
     press(boxPoint());
     EXPECT_TRUE(boxEvents().empty());
 }
@@ -526,53 +409,32 @@ TEST_F(PopUpMenu, TheProfileLookHasMarginsAndAnArrowOnlyWithMoreThanFiftyPieces)
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0].values[1], 10 + c.textX);
         EXPECT_EQ(texts[0].values[2], 20 + (c.height - boxProfile->getTextHeight()) / 2);
-        bool arrowFound = false;
-        for (const PanelCall& image : panel.callsOf("drawImage")) {
-            if (image.values[4] != pieces51[39].x || image.values[5] != pieces51[39].y) continue;
-            arrowFound = true;
+        const std::vector<PanelCall> arrows = drawsOfPiece(pieces51[39]);
+        for (const PanelCall& image : arrows) {
             EXPECT_EQ(image.values[0], 10 + 150 - arrow - right47 / 2);
             EXPECT_EQ(image.values[1], 20 + c.height / 2 - pieces51[39].height / 2);
         }
-        EXPECT_EQ(arrowFound, c.arrowDrawn);
+        EXPECT_EQ(!arrows.empty(), c.arrowDrawn);
         // Fifty pieces make no nine-piece field at all.
         if (c.image == std::string("combo50.png")) {
             EXPECT_TRUE(panel.callsOf("drawImage").empty());
         }
     }
-    boxProfile->setBitmap("");
     // Without a profile nothing is drawn.
-    box->setProfile(nullptr);
-    panel.clear();
-    box->onRender({10, 20});
-    EXPECT_TRUE(panel.calls.empty());
+    expectNothingDrawnWithoutAProfile();
 }
 
 // The skin look: the sunken field and its fill, the text in the window colours between the sunken
 // edge's widths, the button at the right end and the glyph's frame by the state.
 TEST_F(PopUpMenu, TheSkinLookDrawsTheFieldTheButtonAndTheGlyph) {
     MemoryBitmaps images;
-    images.add("edge.png", MemoryBitmaps::solid(40, 20, 0x808080ffu));
-    images.add("glyph.png", MemoryBitmaps::solid(32, 6, 0x202020ffu));
-    skin = new TGUIStyle(TString("combotest.uis"));
-    for (const char* section : {"SunkEdge", "ComboButton"}) {
-        auto* part = new TGUIStyleInfo::Button(TString(section));
-        part->image = "edge.png";
-        part->leftWidth = part->rightWidth = part->topHeight = part->bottomHeight = 2;
-        skin->info.parts.add(part);
-    }
-    skin->info.sunkEdgeLeftWidth = 4;
-    skin->info.sunkEdgeRightWidth = 22;
+    makeComboSkin(images, "combotest.uis", 2);
     skin->info.windowColor = {200, 210, 220, 128};
     skin->info.windowTextColor = {1, 2, 3, 255};
     skin->info.grayTextColor = {4, 5, 6, 255};
-    skin->info.comboGlyphImage = "glyph.png";
-    skin->info.comboGlyphFrames = 4;
     boxProfile->fillColor.a = 255;
     boxProfile->transparency = 1.0f;
-    box->setText("Blue");
-    box->setStyle(skin);
-    // The drop list follows the box's skin.
-    EXPECT_EQ(box->dropList->getStyle(), skin);
+    wearSkin();
 
     for (bool active : {true, false}) {
         SCOPED_TRACE(active ? "active" : "inactive");
