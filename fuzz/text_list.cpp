@@ -219,7 +219,7 @@ void joinedStep(GuiPopUpMenuCtrl* box, fuzz_support::ByteReader& in) {
 void checkCombo(GuiCanvas* canvas, const Combo& combo) {
     GuiPopUpMenuCtrl* box = combo.box;
     if (!box->dropList) fuzz_support::fail("a combo box without its drop list", "");
-    GuiPopUpContextMenuCtrl* drop = box->dropList;
+    GuiDropList* drop = box->dropList;
     if (drop->getOwner() != box) fuzz_support::fail("a drop list of another owner", "");
     if (drop->isOpen && drop->getParent() != canvas) fuzz_support::fail("an open drop list off the canvas", "");
     if (!drop->isOpen && drop->getParent()) fuzz_support::fail("a closed drop list on a canvas", "");

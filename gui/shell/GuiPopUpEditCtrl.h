@@ -31,9 +31,6 @@
 
 class TProperties;
 
-// The edit's drop list, by the name it had before it was shared with the combo box.
-using GuiPopUpEditContextCtrl = GuiDropList;
-
 class GuiPopUpEditCtrl : public GuiDropListBox<GuiTextEditCtrl> {
 public:
     explicit GuiPopUpEditCtrl(const TString& name = TString());

@@ -26,9 +26,6 @@
 
 class TProperties;
 
-// The combo box's drop list, by the name it had before the editable combo box shared it.
-using GuiPopUpContextMenuCtrl = GuiDropList;
-
 class GuiPopUpMenuCtrl : public GuiDropListBox<GuiTextCtrl> {
 public:
     explicit GuiPopUpMenuCtrl(const TString& name = TString());
