@@ -1,5 +1,6 @@
 #include "gui/shell/Install.h"
 
+#include "gui/shell/FileSelector.h"
 #include "gui/shell/GuiBrowserCtrl.h"
 #include "gui/shell/GuiContextTextListCtrl.h"
 #include "gui/shell/GuiMenuCtrl.h"
@@ -48,4 +49,7 @@ void installGuiShell() {
 
     // GuiBrowserCtrl, the place of a web page this platform does not show
     registerGuiBrowserCtrl();
+
+    // The file selection dialog's script functions (its controls come from the start script)
+    registerFileSelectorFunctions();
 }

@@ -11,6 +11,8 @@
 #include "gui/shell/GuiWindowCtrl.h"
 #include "gui/tests/StartScriptContract.h"
 #include "script/TScriptProperty.h"
+#include "script/TScriptUniverse.h"
+#include "vm/TVarHandle.h"
 
 namespace start_script_contract {
 namespace {
@@ -93,6 +95,42 @@ TEST_F(StartScriptContract, TheSearchBoxStylesItsDropListThroughTheJoinedMenu) {
     EXPECT_EQ(str(frameProfile->name), "GuiBluePopUpMenuProfile");
     EXPECT_EQ(box->dropList->maxPopupHeight, 200);
     EXPECT_EQ(box->dropList->protectionLevel, 2);
+}
+
+// A change of the default skin or the language makes the file selector again: the old window goes
+// with its children, and every name then stands for one control of the new build.
+TEST_F(StartScriptContract, TheFileSelectorIsMadeAgainOnASkinOrLanguageChange) {
+    loadStartScriptProfiles();
+    loadStartScriptSelectFileDialog();
+    TScriptUniverse* universe = world.universe();
+    TKelnoVar* script = universe->findVar("StartScript_SelectFileDialog");
+    ASSERT_NE(script, nullptr);
+    for (const char* event : {"onDefaultStyleChanges", "onPlayerLanguageChanges"}) {
+        SCOPED_TRACE(event);
+        TVarHandle oldWindow;
+        TVarHandle oldList;
+        oldWindow.set(universe->findVar("FileSelector_Window"));
+        oldList.set(universe->findVar("FileSelector_Files"));
+        ASSERT_NE(oldWindow.get(), nullptr);
+        universe->triggerEvent(event, "s", "Toon.wba");
+        script->processEvents();
+        universe->tick();
+        EXPECT_EQ(oldWindow.get(), nullptr);
+        EXPECT_EQ(oldList.get(), nullptr);
+        checkRows(kFileSelector);
+        for (const ContractRow& row : kFileSelector) {
+            int count = 0;
+            THashListIterator it(universe->variables);
+            while (THashListObject* object = it.next()) {
+                if (static_cast<TKelnoVar*>(object)->name == row.object) ++count;
+            }
+            EXPECT_EQ(count, 1) << row.object;
+        }
+        auto* window = dynamic_cast<GuiWindowCtrl*>(universe->findVar("FileSelector_Window"));
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->visible);
+        EXPECT_EQ(window->childCount(), 9);
+    }
 }
 
 }  // namespace
