@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -141,12 +142,15 @@ protected:
         clickAt(rowPoint(row));
         clickAt(rowPoint(row));
     }
-    // Characters typed into the focused control, one key each.
+    // Characters typed into the focused control, one key each: letters and digits on their keys,
+    // anything else on the full stop's key (a key code of its own character could be an editing
+    // key: '.' is Delete's).
     void type(const std::string& text) {
         for (char c : text) {
             const std::string one(1, c);
-            gui_test::keyRecord(this->canvas, uint16_t(uint8_t(c)), kActionMake, 0, TString(one.c_str()));
-            gui_test::keyRecord(this->canvas, uint16_t(uint8_t(c)), kActionBreak);
+            const uint16_t code = std::isalnum(uint8_t(c)) ? uint16_t(std::toupper(uint8_t(c))) : uint16_t(190);
+            gui_test::keyRecord(this->canvas, code, kActionMake, 0, TString(one.c_str()));
+            gui_test::keyRecord(this->canvas, code, kActionBreak);
         }
     }
     // The edit emptied by a click into it and backspaces, then the text typed.

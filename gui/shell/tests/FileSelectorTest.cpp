@@ -276,16 +276,18 @@ TEST_F(Selector, TheSaveModeHandsThePathOnceThenForgetsIt) {
     EXPECT_TRUE(Sent::requests.empty());
 }
 
+// A folder that cannot be read (here: gone since it was entered) lists nothing, with one line.
 TEST_F(Selector, AnUnreadableFolderListsNothingWithOneLine) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every folder";
     fileSelectorOpenForUpload();
-    const std::string locked = documents + "alpha/";
-    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-    this->log.clear();
-    doubleClickRow("alpha");
+    doubleClickRow("Beta");
     tick();
-    ::chmod(locked.c_str(), 0755);
-    EXPECT_EQ(str(fileSelectorState().folder), locked);
+    ASSERT_EQ(fileRows(), (std::vector<std::string>{"0:x.txt"}));
+    ASSERT_EQ(::unlink((documents + "Beta/x.txt").c_str()), 0);
+    ASSERT_EQ(::rmdir((documents + "Beta").c_str()), 0);
+    this->log.clear();
+    click("FileSelector_HiddenToggle");
+    tick();
+    EXPECT_EQ(str(fileSelectorState().folder), documents + "Beta/");
     EXPECT_TRUE(fileRows().empty());
     EXPECT_EQ(this->log.texts("files").size(), 1u);
 }

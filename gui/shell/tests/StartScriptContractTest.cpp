@@ -12,7 +12,6 @@
 #include "gui/tests/StartScriptContract.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
-#include "vm/TVarHandle.h"
 
 namespace start_script_contract {
 namespace {
@@ -97,8 +96,9 @@ TEST_F(StartScriptContract, TheSearchBoxStylesItsDropListThroughTheJoinedMenu) {
     EXPECT_EQ(box->dropList->protectionLevel, 2);
 }
 
-// A change of the default skin or the language makes the file selector again: the old window goes
-// with its children, and every name then stands for one control of the new build.
+// A change of the default skin or the language makes the file selector again: the old controls
+// go (deleted by the next tick: ASan sees any later use), and every name then stands for one new
+// control, under the new window.
 TEST_F(StartScriptContract, TheFileSelectorIsMadeAgainOnASkinOrLanguageChange) {
     loadStartScriptProfiles();
     loadStartScriptSelectFileDialog();
@@ -107,29 +107,27 @@ TEST_F(StartScriptContract, TheFileSelectorIsMadeAgainOnASkinOrLanguageChange) {
     ASSERT_NE(script, nullptr);
     for (const char* event : {"onDefaultStyleChanges", "onPlayerLanguageChanges"}) {
         SCOPED_TRACE(event);
-        TVarHandle oldWindow;
-        TVarHandle oldList;
-        oldWindow.set(universe->findVar("FileSelector_Window"));
-        oldList.set(universe->findVar("FileSelector_Files"));
-        ASSERT_NE(oldWindow.get(), nullptr);
+        std::vector<const void*> old;
+        for (const ContractRow& row : kFileSelector) old.push_back(universe->findVar(row.object));
         universe->triggerEvent(event, "s", "Toon.wba");
         script->processEvents();
         universe->tick();
-        EXPECT_EQ(oldWindow.get(), nullptr);
-        EXPECT_EQ(oldList.get(), nullptr);
         checkRows(kFileSelector);
-        for (const ContractRow& row : kFileSelector) {
+        for (size_t i = 0; i < std::size(kFileSelector); ++i) {
+            const char* name = kFileSelector[i].object;
+            EXPECT_NE(static_cast<const void*>(universe->findVar(name)), old[i]) << name;
             int count = 0;
             THashListIterator it(universe->variables);
             while (THashListObject* object = it.next()) {
-                if (static_cast<TKelnoVar*>(object)->name == row.object) ++count;
+                if (static_cast<TKelnoVar*>(object)->name == name) ++count;
             }
-            EXPECT_EQ(count, 1) << row.object;
+            EXPECT_EQ(count, 1) << name;
         }
         auto* window = dynamic_cast<GuiWindowCtrl*>(universe->findVar("FileSelector_Window"));
         ASSERT_NE(window, nullptr);
         EXPECT_FALSE(window->visible);
         EXPECT_EQ(window->childCount(), 9);
+        EXPECT_TRUE(world.debugMessages().empty());
     }
 }
 
