@@ -47,18 +47,17 @@ void drawRowIcon(GuiTextListEntry* row, const TString& image) {
     }
 }
 
-// The documents folder in the form the dialog keeps folders in.
-TString documentsFolder() {
-    const TString documents = getDocumentsFolder();
-    const TString resolved = getResolvedFolder(documents);
-    if (!resolved.isEmpty()) return resolved;
-    return documents.endsWith("/") || documents.isEmpty() ? documents : documents + "/";
-}
-
-// A folder handed in by native code becomes the shown folder in its resolved form.
+// A folder handed in by native code becomes the shown folder in its resolved form; one that does
+// not exist is kept as given, ending with '/' (it lists nothing).
 TString shownFolderOf(const TString& folder) {
     const TString resolved = getResolvedFolder(folder);
-    return resolved.isEmpty() ? folder : resolved;
+    if (!resolved.isEmpty()) return resolved;
+    return folder.isEmpty() || folder.endsWith("/") ? folder : folder + "/";
+}
+
+// The documents folder in the form the dialog keeps folders in.
+TString documentsFolder() {
+    return shownFolderOf(getDocumentsFolder());
 }
 
 bool isProgramFile(const TString& name) {
