@@ -1,8 +1,8 @@
 // The file selection dialog's path rules: each input line is a text given as a folder or as a
 // choice. Every text goes through getFolderPrefixes, which must give ascending prefixes of it,
 // each ending at a '/' but the last, which is the whole text; then, as a choice made in a small
-// temporary tree, the name the dialog would use (whole when the tree lists it, otherwise its name
-// part) is either refused or names an entry directly inside the tree's folder shown, and a
+// temporary tree, the name the dialog would use (getSelectorChoiceName: whole when the tree lists
+// it, otherwise its name part) is either refused or names an entry directly inside the tree's folder shown, and a
 // folder it enters resolves to a folder inside the tree.
 #include <sys/stat.h>
 
@@ -52,8 +52,8 @@ void checkChoice(const TString& choice) {
     TStringList folders, files;
     if (!listFolderEntries(shown, folders, files)) fuzz_support::fail("the tree cannot be listed", tree());
     const bool listed = folders.indexOf(choice) >= 0 || files.indexOf(choice) >= 0;
-    const TString name = listed ? choice : getFileName(choice);
-    if (isUnusableSelectorName(name)) return;
+    const TString name = getSelectorChoiceName(choice, listed);
+    if (name.isEmpty()) return;
     const TString path = shown + name;
     if (getFileFolder(path) != shown) fuzz_support::fail("a choice that leaves the folder", path.text());
     if (!folderExists(path)) return;

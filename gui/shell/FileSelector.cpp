@@ -143,6 +143,11 @@ bool isUnusableSelectorName(const TString& name) {
     return false;
 }
 
+TString getSelectorChoiceName(const TString& argument, bool listed) {
+    const TString name = listed ? argument : getFileName(argument);
+    return isUnusableSelectorName(name) ? TString() : name;
+}
+
 // --- opening and filling ----------------------------------------------------------------------
 
 void restrictFileSelectorLists() {
@@ -306,12 +311,9 @@ void fileSelectorShowHiddenFiles(bool show) {
 void fileSelectorSelect(const TString& argument) {
     if (!fileSelectorAcceptsCaller()) return;
     FileSelectorState& state = fileSelectorState();
-    // A row's text is a whole name (it may hold a '\' or end in blanks); anything else is cut to
-    // its name part, so no typed path leaves the folder shown.
     auto* list = namedControl<GuiTextListCtrl>("FileSelector_Files");
-    const bool listed = list && list->findRowByText(argument) >= 0;
-    const TString name = listed ? argument : getFileName(argument);
-    if (isUnusableSelectorName(name)) return;
+    const TString name = getSelectorChoiceName(argument, list && list->findRowByText(argument) >= 0);
+    if (name.isEmpty()) return;
     const TString path = state.folder + name;
     if (folderExists(path)) {
         const TString resolved = getResolvedFolder(path);

@@ -72,6 +72,10 @@ TStringList* getFolderPrefixes(const TString& path);
 // A name typed or chosen in the dialog that cannot stand for an entry of the folder: "", ".",
 // "..", and names holding a control byte or a '/'.
 bool isUnusableSelectorName(const TString& name);
+// The entry name a choice stands for: a name the file list shows is taken whole (it may hold a
+// '\' or end in blanks), anything else is cut to its name part (getFileName), so no typed path
+// leaves the folder shown; "" when the result is unusable.
+TString getSelectorChoiceName(const TString& argument, bool listed);
 
 // What the six script functions do (FileSelectorFunctions.cpp). The four that switch and choose
 // do nothing unless fileSelectorAcceptsCaller().

@@ -37,9 +37,22 @@ TEST(FileSelectorPaths, FolderPrefixesSplitAtSlashesOnly) {
     for (const Case& c : cases) EXPECT_EQ(prefixesOf(c.path), c.prefixes) << c.path;
 }
 
-TEST(FileSelectorPaths, NamesThatCannotStandForAnEntry) {
+TEST(FileSelectorPaths, ChoicesBecomeNamesInTheFolderShown) {
     for (const char* bad : {"", ".", "..", "a/b", "a\x01", "\x7f"}) EXPECT_TRUE(isUnusableSelectorName(TString(bad)));
     for (const char* good : {"a", "..a", "a b", "a\\b", ".secret"}) EXPECT_FALSE(isUnusableSelectorName(TString(good)));
+    // Listed names whole, anything else cut to its name part, "" for what cannot be used.
+    struct Case {
+        const char* argument;
+        bool listed;
+        const char* name;
+    } cases[] = {
+        {"a\\b.txt", true, "a\\b.txt"}, {"a\\b.txt", false, "b.txt"},  {" x ", true, " x "},
+        {" x ", false, "x"},            {"../../etc/passwd", false, "passwd"}, {"..", true, ""},
+        {"dir/", false, ""},            {"a\x02", false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(str(getSelectorChoiceName(TString(c.argument), c.listed)), c.name) << c.argument << " " << c.listed;
+    }
 }
 
 TEST_F(Selector, TheFirstUploadOpeningListsTheDocumentsFolder) {
