@@ -82,6 +82,17 @@ TEST_F(Selector, TheFirstUploadOpeningListsTheDocumentsFolder) {
     EXPECT_NE(folderBox()->getList()->getRow(0)->getIcon(), nullptr);
 }
 
+// Without a content control on the main canvas the window has nowhere to show: one line says so.
+TEST_F(Selector, AnOpeningWithoutCanvasContentLogsALine) {
+    content->removeFromParent();
+    delete content;
+    content = nullptr;
+    this->log.clear();
+    fileSelectorOpenForUpload();
+    EXPECT_EQ(window()->getParent(), nullptr);
+    EXPECT_EQ(this->log.texts("gui").size(), 1u);
+}
+
 // Scripts see the lists' rows as empty texts and cannot add any; the handlers still get names.
 TEST_F(Selector, ScriptsReadTheRowsAsEmptyAndCannotAddAny) {
     fileSelectorOpenForUpload();
