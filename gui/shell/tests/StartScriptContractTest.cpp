@@ -97,8 +97,8 @@ TEST_F(StartScriptContract, TheSearchBoxStylesItsDropListThroughTheJoinedMenu) {
 }
 
 // A change of the default skin or the language makes the file selector again: the old controls
-// go (deleted by the next tick: ASan sees any later use), and every name then stands for one new
-// control, under the new window.
+// go (ASan sees any later use of them), and every name then stands for one new control, under
+// the new window.
 TEST_F(StartScriptContract, TheFileSelectorIsMadeAgainOnASkinOrLanguageChange) {
     loadStartScriptProfiles();
     loadStartScriptSelectFileDialog();
@@ -107,15 +107,22 @@ TEST_F(StartScriptContract, TheFileSelectorIsMadeAgainOnASkinOrLanguageChange) {
     ASSERT_NE(script, nullptr);
     for (const char* event : {"onDefaultStyleChanges", "onPlayerLanguageChanges"}) {
         SCOPED_TRACE(event);
-        std::vector<const void*> old;
-        for (const ContractRow& row : kFileSelector) old.push_back(universe->findVar(row.object));
+        // The old controls are marked (the script never restricts them), so a control found
+        // afterwards is a new one even where the allocator hands out an old address again.
+        for (const ContractRow& row : kFileSelector) {
+            auto* control = dynamic_cast<GuiControl*>(universe->findVar(row.object));
+            ASSERT_NE(control, nullptr) << row.object;
+            control->scriptAccessRestricted = true;
+        }
         universe->triggerEvent(event, "s", "Toon.wba");
         script->processEvents();
         universe->tick();
         checkRows(kFileSelector);
         for (size_t i = 0; i < std::size(kFileSelector); ++i) {
             const char* name = kFileSelector[i].object;
-            EXPECT_NE(static_cast<const void*>(universe->findVar(name)), old[i]) << name;
+            auto* control = dynamic_cast<GuiControl*>(universe->findVar(name));
+            ASSERT_NE(control, nullptr) << name;
+            EXPECT_FALSE(control->scriptAccessRestricted) << name;
             int count = 0;
             THashListIterator it(universe->variables);
             while (THashListObject* object = it.next()) {
