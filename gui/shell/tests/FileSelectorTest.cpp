@@ -212,6 +212,18 @@ TEST_F(Selector, WithoutAConnectionTheChoiceClosesAndSendsNothing) {
     EXPECT_TRUE(Sent::requests.empty());
 }
 
+// The client cannot send files yet: an upload says so in one "net" line and sends nothing.
+TEST_F(Selector, AnUploadWithoutTheClientsSupportLogsOneLine) {
+    fileSelectorServices().uploadFile = nullptr;
+    fileSelectorOpenForUpload();
+    this->log.clear();
+    doubleClickRow("A.txt");
+    tick();
+    EXPECT_FALSE(window()->visible);
+    EXPECT_EQ(this->log.texts("net").size(), 1u);
+    EXPECT_TRUE(Sent::requests.empty());
+}
+
 // A listed name is taken whole, even with a backslash; typed paths are cut to their name.
 TEST_F(Selector, ListedNamesWholeTypedPathsCutToTheirName) {
     fileSelectorOpenForUpload();
