@@ -1,5 +1,6 @@
 #include "gui/shell/Install.h"
 
+#include "gui/shell/FileSelector.h"
 #include "gui/shell/GuiBrowserCtrl.h"
 #include "gui/shell/GuiContextTextListCtrl.h"
 #include "gui/shell/GuiFrameSetCtrl.h"
@@ -56,4 +57,7 @@ void installGuiShell() {
 
     // GuiFrameSetCtrl, the grid of frames, and its details "TFrameDetail" (no creator)
     registerGuiFrameSetCtrl();
+
+    // The file selection dialog's script functions (its controls come from the start script)
+    registerFileSelectorFunctions();
 }

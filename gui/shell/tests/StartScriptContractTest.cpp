@@ -11,6 +11,7 @@
 #include "gui/shell/GuiWindowCtrl.h"
 #include "gui/tests/StartScriptContract.h"
 #include "script/TScriptProperty.h"
+#include "script/TScriptUniverse.h"
 
 namespace start_script_contract {
 namespace {
@@ -93,6 +94,48 @@ TEST_F(StartScriptContract, TheSearchBoxStylesItsDropListThroughTheJoinedMenu) {
     EXPECT_EQ(str(frameProfile->name), "GuiBluePopUpMenuProfile");
     EXPECT_EQ(box->dropList->maxPopupHeight, 200);
     EXPECT_EQ(box->dropList->protectionLevel, 2);
+}
+
+// A change of the default skin or the language makes the file selector again: the old controls
+// go (ASan sees any later use of them), and every name then stands for one new control, under
+// the new window.
+TEST_F(StartScriptContract, TheFileSelectorIsMadeAgainOnASkinOrLanguageChange) {
+    loadStartScriptProfiles();
+    loadStartScriptSelectFileDialog();
+    TScriptUniverse* universe = world.universe();
+    TKelnoVar* script = universe->findVar("StartScript_SelectFileDialog");
+    ASSERT_NE(script, nullptr);
+    for (const char* event : {"onDefaultStyleChanges", "onPlayerLanguageChanges"}) {
+        SCOPED_TRACE(event);
+        // The old controls are marked (the script never restricts them), so a control found
+        // afterwards is a new one even where the allocator hands out an old address again.
+        for (const ContractRow& row : kFileSelector) {
+            auto* control = dynamic_cast<GuiControl*>(universe->findVar(row.object));
+            ASSERT_NE(control, nullptr) << row.object;
+            control->scriptAccessRestricted = true;
+        }
+        universe->triggerEvent(event, "s", "Toon.wba");
+        script->processEvents();
+        universe->tick();
+        checkRows(kFileSelector);
+        for (size_t i = 0; i < std::size(kFileSelector); ++i) {
+            const char* name = kFileSelector[i].object;
+            auto* control = dynamic_cast<GuiControl*>(universe->findVar(name));
+            ASSERT_NE(control, nullptr) << name;
+            EXPECT_FALSE(control->scriptAccessRestricted) << name;
+            int count = 0;
+            THashListIterator it(universe->variables);
+            while (THashListObject* object = it.next()) {
+                if (static_cast<TKelnoVar*>(object)->name == name) ++count;
+            }
+            EXPECT_EQ(count, 1) << name;
+        }
+        auto* window = dynamic_cast<GuiWindowCtrl*>(universe->findVar("FileSelector_Window"));
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->visible);
+        EXPECT_EQ(window->childCount(), 9);
+        EXPECT_TRUE(world.debugMessages().empty());
+    }
 }
 
 }  // namespace
