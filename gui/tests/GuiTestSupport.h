@@ -118,6 +118,17 @@ inline bool keyRecord(GuiCanvas* canvas, uint16_t code, uint8_t action, uint8_t 
     ev.text = text;
     return canvas->processInputEvent(&ev);
 }
+// A left click at a canvas point: the pointer moved there, the button pressed and let go.
+inline void clickAt(GuiCanvas* canvas, Point2I p) {
+    pointerTo(canvas, p.x, p.y);
+    pointerButton(canvas, kButtonLeft, kActionMake);
+    pointerButton(canvas, kButtonLeft, kActionBreak);
+}
+// A key pressed and let go.
+inline void keyStroke(GuiCanvas* canvas, uint16_t code, uint8_t modifiers = 0) {
+    keyRecord(canvas, code, kActionMake, modifiers);
+    keyRecord(canvas, code, kActionBreak, modifiers);
+}
 
 struct Services {
     static inline int screenW = 0;

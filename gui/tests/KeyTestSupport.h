@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/TString.h"
 #include "graphics/TWindow.h"
+#include "gui/GuiControl.h"
+#include "gui/GuiEvents.h"
 
 namespace key_test {
 
@@ -49,6 +52,17 @@ public:
     TString getClipboard() override { return TString(clipboard.data(), int(clipboard.size())); }
     std::string clipboard;
     int sets = 0;
+};
+
+// A parent that records the keys its child hands up to it and lets them go on.
+class KeySink : public GuiControl {
+public:
+    KeySink() : GuiControl(TString("form")) {}
+    bool onKeyDown(const GuiEvent& event) override {
+        keys.push_back(event.keyCode);
+        return false;
+    }
+    std::vector<int> keys;
 };
 
 }  // namespace key_test

@@ -43,16 +43,6 @@ inline TString bytes(const std::string& text) {
 
 using namespace key_test;
 
-// The form under the scroll control: records the keys handed up to it.
-class KeySink : public GuiControl {
-public:
-    KeySink() : GuiControl(TString("form")) {}
-    bool onKeyDown(const GuiEvent& event) override {
-        keys.push_back(event.keyCode);
-        return false;
-    }
-    std::vector<int> keys;
-};
 
 // The fixed-metrics font for the layout: size 12 gives 6 px a byte, ascent 9, descent 3, text
 // height 12.

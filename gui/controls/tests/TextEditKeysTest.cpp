@@ -54,16 +54,6 @@ TString bytes(const std::string& text) {
     return TString(text.data(), int(text.size()));
 }
 
-// The parent of the entry: records the keys the entry hands to GuiControl::onKeyDown.
-class KeySink : public GuiControl {
-public:
-    KeySink() : GuiControl(TString("form")) {}
-    bool onKeyDown(const GuiEvent& event) override {
-        keys.push_back(event.keyCode);
-        return false;
-    }
-    std::vector<int> keys;
-};
 
 struct Keyboard {
     static inline int dismissed = 0;

@@ -70,11 +70,7 @@ protected:
         return {int(at.x), int(at.y)};
     }
     void moveTo(Point2I p) { gui_test::pointerTo(canvas, p.x, p.y); }
-    void press(Point2I p) {
-        moveTo(p);
-        gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
-        gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
-    }
+    void press(Point2I p) { gui_test::clickAt(canvas, p); }
     // The open/close events of the bar and its menus, in order.
     static std::vector<std::string> menuEvents() {
         std::vector<std::string> found;

@@ -105,15 +105,8 @@ protected:
             list()->localToGlobal({4.0, (row + 0.5) * double(list()->cellSize.y)}, true, false);
         return {int(at.x), int(at.y)};
     }
-    void press(Point2I p) {
-        gui_test::pointerTo(canvas, p.x, p.y);
-        gui_test::pointerButton(canvas, kButtonLeft, kActionMake);
-        gui_test::pointerButton(canvas, kButtonLeft, kActionBreak);
-    }
-    void key(int32_t code) {
-        gui_test::keyRecord(canvas, uint16_t(code), kActionMake);
-        gui_test::keyRecord(canvas, uint16_t(code), kActionBreak);
-    }
+    void press(Point2I p) { gui_test::clickAt(canvas, p); }
+    void key(int32_t code) { gui_test::keyStroke(canvas, uint16_t(code)); }
     static std::vector<std::string> menuEvents() {
         std::vector<std::string> found;
         for (const std::string& e : eventsMatching("start:on")) {
