@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "gui/GuiCanvas.h"
 #include "gui/shell/GuiFrameSetCtrl.h"
+#include "gui/shell/tests/ShellSceneSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "testing/graphics/GlesFixture.h"
 
@@ -22,12 +22,9 @@ constexpr uint32_t kBackground = 0xE8E8E0;
 constexpr uint32_t kFill = 0x303848;
 constexpr uint32_t kOutline = 0x000000;
 constexpr uint32_t kGrey = 0x808080;
-constexpr uint32_t kFrames[6] = {0xC04040, 0x40A040, 0x4060C0, 0xD0A030, 0x9050B0, 0x30A0A0};
+constexpr auto& kFrames = shell_scene::kFrameColours;
 
-uint32_t rgbAt(TDrawingPanelPort& panel, int x, int y) {
-    const uint8_t* p = panel.getPixels() + size_t(y) * size_t(panel.getPitch()) + size_t(x) * 4;
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
+using shell_scene::rgbAt;
 
 class FrameSetScene : public gui_test::GuiFixture {
 protected:
@@ -53,28 +50,17 @@ private:
 };
 
 TEST_F(FrameSetScene, ThreeByTwoFrames) {
-    auto* set = new GuiFrameSetCtrl(TString("set"));
     GuiControlProfile* look = colour(fillProfile("FrameSetSceneSet", 0, 0, 0), kFill);
     look->border = 1;
     look->borderColor = {0, 0, 0, 255};
-    set->setProfile(look);
-    set->resize({90, 60}, {300, 200});
-    canvas->addObject(set);
-    if (!set->awake) set->wake();
-    for (int i = 0; i < 6; ++i) {
-        const std::string name = "frame" + std::to_string(i);
-        GuiControlProfile* p = colour(fillProfile(("FrameSetScene" + name).c_str(), 0, 0, 0), kFrames[i]);
-        addControl(set, name.c_str(), 0, 0, 10, 10, p);
-    }
-    set->setColumnCount(3);
-    set->setRowCount(2);
+    GuiFrameSetCtrl* set = shell_scene::addThreeByTwoFrames(canvas, {90, 60, 300, 200}, look, [&](int i) {
+        return colour(fillProfile(("FrameSetSceneframe" + std::to_string(i)).c_str(), 0, 0, 0), kFrames[i]);
+    });
     set->fudgeFactor = 10;
     ASSERT_EQ(set->columnOffsets, (std::vector<int32_t>{0, 101, 202}));
     ASSERT_EQ(set->rowOffsets, (std::vector<int32_t>{0, 102}));
 
-    pushColorEffect(toColorF({uint8_t(kBackground >> 16), uint8_t(kBackground >> 8), uint8_t(kBackground), 255}), 1);
-    Draw_Rectangle(0, 0, 480, 320);
-    popColorTransform();
+    shell_scene::fillPanel(kBackground, 480, 320);
     set->onRender({90, 60});
     testing_support::writePng("frame_set", pixels.getPixels(), 480, 320, 4);
 

@@ -4,37 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 
-#include "graphics/DrawOperations.h"
-#include "graphics/DrawingStacks.h"
+#include "gui/shell/tests/ShellSceneSupport.h"
 #include "gui/shell/tests/SlideShowTestSupport.h"
 #include "testing/graphics/GlesFixture.h"
 
 namespace slide_show_scene_test {
 namespace {
 
-using slide_show_test::MemoryBitmaps;
+using shell_scene::rgbAt;
+using shell_scene::slideImage;
 using slide_show_test::slideColour;
 using slide_show_test::slideName;
-using slide_show_test::WheelPanel;
 
 constexpr uint32_t kBackground = 0x181C24;
-
-// A slide: its colour, a lighter frame two pixels wide and a dark diagonal band.
-MemoryBitmaps::Factory slideImage(int n) {
-    const uint32_t colour = slideColour(n) >> 8;
-    return MemoryBitmaps::rgba(102, 96, [colour](int x, int y) -> uint32_t {
-        if (x < 2 || y < 2 || x >= 100 || y >= 94) return MemoryBitmaps::opaque(0xF0F0F0);
-        if (std::abs((x - y) - 3) < 6) return MemoryBitmaps::opaque(0x101010);
-        return MemoryBitmaps::opaque(colour);
-    });
-}
-
-uint32_t rgbAt(WheelPanel& panel, int x, int y) {
-    const uint8_t* p = panel.getPixels() + size_t(y) * size_t(panel.getPitch()) + size_t(x) * 4;
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
 
 class SlideShowScene : public slide_show_test::WheelFixture {};
 
@@ -45,11 +28,7 @@ TEST_F(SlideShowScene, TenSlidesAtRestOnRowThree) {
     restOn(3);
     stepAt(100);
     setCurrentDrawingPanel(&panel);
-    pushColorEffect({float((kBackground >> 16) & 0xFF) / 255.0f, float((kBackground >> 8) & 0xFF) / 255.0f,
-                     float(kBackground & 0xFF) / 255.0f, 1.0f},
-                    1);
-    Draw_Rectangle(0, 0, 480, 320);
-    popColorTransform();
+    shell_scene::fillPanel(kBackground, 480, 320);
     wheel->onRender({0, 0});
     testing_support::writePng("slide_show", panel.getPixels(), 480, 320, 4);
 

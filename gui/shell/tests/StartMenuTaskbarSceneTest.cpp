@@ -8,16 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 
-#include "graphics/ImageCache.h"
-#include "gui/GuiCanvas.h"
 #include "gui/controls/GuiScrollCtrl.h"
-#include "gui/shell/GuiStartMenuCtrl.h"
-#include "gui/shell/GuiTaskbar.h"
-#include "gui/shell/GuiTextListCtrl.h"
-#include "gui/tests/SceneTestSupport.h"
-#include "testing/graphics/MemoryBitmaps.h"
+#include "gui/shell/tests/ShellSceneSupport.h"
 
 namespace start_menu_scene_test {
 namespace {
@@ -77,55 +70,22 @@ TBitmap* loadSceneImage(const TString& name) {
     return MemoryBitmaps::loadMadeOrFile(generatedImages(), name);
 }
 
-class StartMenuTaskbarScene : public scene_test::SceneFixture {
+class StartMenuTaskbarScene : public shell_scene::DeskScene {
 protected:
-    StartMenuTaskbarScene() { setImageLoader(loadSceneImage); }
-    ~StartMenuTaskbarScene() override {
-        if (menu) menu->close();
-        for (GuiControl* c : {static_cast<GuiControl*>(menu), static_cast<GuiControl*>(taskbar)}) {
-            if (c) c->setStyle(nullptr);
-        }
-        canvas->clearControls();
-        setImageLoader(nullptr);
-    }
-    static ColorI rgba(uint32_t rgb) { return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255}; }
+    StartMenuTaskbarScene() : DeskScene(loadSceneImage) {}
 
     void buildScene() {
-        canvas->resize({0, 0}, {kGameWidth, kGameHeight});
-        GuiControl* content =
-            addControl(nullptr, "content", 0, 0, kGameWidth, kGameHeight, profile("StartDesk", rgba(kDesk)));
-        canvas->setContentControl(content);
+        GuiControl* content = addDesk("StartDesk", kDesk);
         TGUIStyle* look = skin("startbar-scene.uis", kSkinText);
-
-        taskbar = add(content, new GuiTaskbar(TString("taskbar")),
-                      {0, kTaskbarTop, kGameWidth, kTaskbarHeight}, profile("StartTaskbar", {0, 0, 0, 0}));
-        taskbar->setStyle(look);
-        add(taskbar, new GuiControl(TString("startButton")), {3, 3, 96, 24},
-            profile("StartButton", rgba(kStartButton)));
-
-        // The menu's list takes the named profile when the menu is made.
-        GuiControlProfile* rows = profile("GuiTextListProfile", {0, 0, 0, 0});
-        rows->fontType = "arial";
-        rows->fontSize = 13;
-        rows->lineSpacing = 6;
-        rows->fillColorHL = rgba(kHover);
-        rows->fillColorNA = rgba(kHover);
-        GuiControlProfile* frame = profile("GuiPopUpMenuProfile", rgba(kProg), 1, rgba(kPlacesEdge));
-        frame->borderThickness = 1;
-        menu = new GuiStartMenuCtrl(TString("start"));
-        content->addObject(menu);
-        menu->setStyle(look);
-        for (const auto& [id, text] : std::vector<std::pair<int, const char*>>{
-                 {1, "Browser"}, {2, "Chat"}, {3, "Levels"}, {4, "Settings"}, {5, "Help"}}) {
-            menu->getList()->addEntry(id, TString(text));
-        }
-        menu->openAt(nullptr, {0, kTaskbarTop}, true);
-        menu->getList()->mouseOverCell = {0, 1};
+        addTaskbar(content, look, kTaskbarHeight, kStartButton);
+        openStartMenu(content, look,
+                      {{{1, "Browser"}, {2, "Chat"}, {3, "Levels"}, {4, "Settings"}, {5, "Help"}},
+                       1,
+                       kHover,
+                       kProg,
+                       kPlacesEdge});
         canvas->repaint(true);
     }
-
-    GuiTaskbar* taskbar = nullptr;
-    GuiStartMenuCtrl* menu = nullptr;
 };
 
 TEST_F(StartMenuTaskbarScene, TheOpenMenuAboveTheTaskbar) {
