@@ -45,3 +45,21 @@ void setLogSink(LogSink sink, void* context) {
 void setLogToConsole(bool enabled) {
     g_toConsole.store(enabled, std::memory_order_relaxed);
 }
+
+// Address-sanitizer builds: the runtime's tracking of dynamically loaded libraries' thread-local
+// blocks misreads the blocks of the GL driver the drawing tests load, and the leak check at exit
+// then crashes in its own scan (depending on nothing but allocation patterns). Every program logs,
+// so this file is in every program, and the default turns that tracking off; ASAN_OPTIONS still
+// overrides it.
+#if defined(__SANITIZE_ADDRESS__)
+#define KELNO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELNO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef KELNO_ADDRESS_SANITIZER
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif

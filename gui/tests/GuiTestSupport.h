@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/FrameTime.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
@@ -118,6 +119,18 @@ inline bool keyRecord(GuiCanvas* canvas, uint16_t code, uint8_t action, uint8_t 
     ev.text = text;
     return canvas->processInputEvent(&ev);
 }
+// The frame clock set to 100 s by hand, put back afterwards.
+class FrameClock {
+public:
+    FrameClock() : saved_(frameTime) { frameTime = 100.0; }
+    ~FrameClock() { frameTime = saved_; }
+    FrameClock(const FrameClock&) = delete;
+    FrameClock& operator=(const FrameClock&) = delete;
+
+private:
+    double saved_;
+};
+
 // A left click at a canvas point: the pointer moved there, the button pressed and let go.
 inline void clickAt(GuiCanvas* canvas, Point2I p) {
     pointerTo(canvas, p.x, p.y);

@@ -68,17 +68,7 @@ std::string rectText(const RectI& r) {
            std::to_string(r.height);
 }
 
-// The frame clock set by hand, put back afterwards.
-class FrameClock {
-public:
-    FrameClock() : saved_(frameTime) { frameTime = 100.0; }
-    ~FrameClock() { frameTime = saved_; }
-    FrameClock(const FrameClock&) = delete;
-    FrameClock& operator=(const FrameClock&) = delete;
-
-private:
-    double saved_;
-};
+using gui_test::FrameClock;
 
 // --- the base ------------------------------------------------------------------------------------------
 

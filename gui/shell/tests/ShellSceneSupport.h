@@ -21,6 +21,7 @@
 #include "gui/shell/GuiStartMenuCtrl.h"
 #include "gui/shell/GuiTaskbar.h"
 #include "gui/shell/GuiTextListCtrl.h"
+#include "gui/shell/tests/SlideShowTestSupport.h"
 #include "gui/tests/SceneTestSupport.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
@@ -81,9 +82,7 @@ inline uint32_t slideFace(int n) {
     return (0x203040u + uint32_t(n) * 0x140C08u) & 0xFFFFFFu;
 }
 
-inline std::string slideName(int n) {
-    return "slide" + std::to_string(n) + ".png";
-}
+using slide_show_test::slideName;
 
 // Slide n: its face colour, a lighter frame two pixels wide and a dark diagonal band.
 inline MemoryBitmaps::Factory slideImage(int n) {
@@ -96,17 +95,11 @@ inline MemoryBitmaps::Factory slideImage(int n) {
     });
 }
 
-// count rows with ids 100, 101, ... showing slide0.png, slide1.png, ...
-inline void addSlides(GuiSlideShowCtrl* wheel, int count) {
-    for (int n = 0; n < count; ++n) wheel->insertSlide(100 + n, -1)->image = TString(slideName(n).c_str());
-}
+using slide_show_test::addSlides;
 
 // The row selected at once, without an animation, then one frame pass at frame time t.
 inline void restOn(GuiSlideShowCtrl* wheel, int row, double t) {
-    const double saved = wheel->animationTime;
-    wheel->setAnimationTime(0);
-    wheel->setSelectedRow(row);
-    wheel->setAnimationTime(saved);
+    slide_show_test::selectAtOnce(wheel, row);
     frameTime = t;
     wheel->onPreRender();
 }

@@ -22,17 +22,7 @@ namespace slide_show_test {
 
 using testing_support::MemoryBitmaps;
 
-// The frame clock set by hand, put back afterwards.
-class FrameClock {
-public:
-    FrameClock() : saved_(frameTime) { frameTime = 100.0; }
-    ~FrameClock() { frameTime = saved_; }
-    FrameClock(const FrameClock&) = delete;
-    FrameClock& operator=(const FrameClock&) = delete;
-
-private:
-    double saved_;
-};
+using gui_test::FrameClock;
 
 // One image or panel drawn: which (the image's name, or "panel"), where, the source size and the
 // alpha of the colour effect in force.
@@ -80,6 +70,19 @@ inline std::string slideName(int n) {
     return "slide" + std::to_string(n) + ".png";
 }
 
+// count rows with ids 100, 101, ... showing slide0.png, slide1.png, ...
+inline void addSlides(GuiSlideShowCtrl* wheel, int count) {
+    for (int n = 0; n < count; ++n) wheel->insertSlide(100 + n, -1)->image = TString(slideName(n).c_str());
+}
+
+// Selects the row at once, without an animation.
+inline void selectAtOnce(GuiSlideShowCtrl* wheel, int row) {
+    const double saved = wheel->animationTime;
+    wheel->setAnimationTime(0);
+    wheel->setSelectedRow(row);
+    wheel->setAnimationTime(saved);
+}
+
 class WheelFixture : public gui_test::GuiFixture {
 protected:
     static constexpr int kWidth = 400;
@@ -108,16 +111,10 @@ protected:
         clearImageCache();
     }
 
-    // count rows with ids 100, 101, ... showing slide0.png, slide1.png, ...
-    void addSlides(int count) {
-        for (int n = 0; n < count; ++n) wheel->insertSlide(100 + n, -1)->image = TString(slideName(n).c_str());
-    }
+    void addSlides(int count) { slide_show_test::addSlides(wheel, count); }
     // Selects the row at once, without an animation or events left behind.
     void restOn(int row) {
-        const double saved = wheel->animationTime;
-        wheel->setAnimationTime(0);
-        wheel->setSelectedRow(row);
-        wheel->setAnimationTime(saved);
+        selectAtOnce(wheel, row);
         gui_test::eventLog().clear();
     }
     // One frame pass at the given frame time.
