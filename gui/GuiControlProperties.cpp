@@ -124,7 +124,7 @@ TNativeValue destroyMethod(std::span<const TNativeValue> args) {
     if (!c) return {};
     // A control attached to a tree is held by its parent: it leaves the tree first.
     c->removeFromParent();
-    if (c->pinCount > 0) {
+    if (c->pinCount() > 0) {
         c->destroy();
     } else {
         releaseVar(c);

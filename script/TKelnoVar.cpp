@@ -252,8 +252,10 @@ TKelnoVar::~TKelnoVar() {
     if (parent && parent->elements) parent->elements->remove(this);
     parent = nullptr;
     clear();
-    delete joinedObjects;
-    joinedObjects = nullptr;
+    if (extras) {
+        delete extras->joinedObjects;
+        extras->joinedObjects = nullptr;
+    }
     if (hasOwnVariables()) {
         THashList* own = ownVariables();
         deleteVariablesOf(own);
@@ -267,6 +269,8 @@ TKelnoVar::~TKelnoVar() {
     if (inActiveList && currentUniverse && currentUniverse->activeList)
         currentUniverse->activeList->remove(this);
     inActiveList = 0;
+    delete extras;
+    extras = nullptr;
 }
 
 void TKelnoVar::destroy() {
@@ -281,8 +285,10 @@ void TKelnoVar::destroy() {
         }
         ownLink = nullptr;
     }
-    delete sortKey;
-    sortKey = nullptr;
+    if (extras) {
+        delete extras->sortKey;
+        extras->sortKey = nullptr;
+    }
     if (currentUniverse && currentUniverse->machine) currentUniverse->machine->forgetObject(this);
     if (currentPlayer == this) currentPlayer = nullptr;
     if (basePlayer == this) basePlayer = nullptr;

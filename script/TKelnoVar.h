@@ -12,8 +12,8 @@
 // read directly by the universe, the script machine and the native classes.
 //
 // Ownership: an object owns its elements, its dynamic variables, its script state and its
-// sort-key record. A reference owns one count of its target's link record; the last count
-// deletes the link. Joined objects and the parent are never owned.
+// extras record (with the sort key). A reference owns one count of its target's link record; the
+// last count deletes the link. Joined objects and the parent are never owned.
 //
 // Game thread only; nothing here is locked.
 #pragma once
@@ -56,6 +56,21 @@ static_assert(sizeof(TNumberCells) == 8, "the numbers follow the header at doubl
 struct TKelnoVarSortKey {
     TString text;
     double number = 0;
+};
+
+// The fields few objects ever set, in one record made on first use (TKelnoVar::extras): kept in
+// every object they made it take a larger heap block, and an array of objects is as fast as the
+// memory its objects take.
+struct TKelnoVarExtras {
+    // TKelnoVar* searched after the class table; not owned; null when empty. A change of the
+    // list's entries takes a stamp too (addJoinedObject, removeJoinedObject).
+    Stamped<TList*> joinedObjects;
+    // Made on an element the first time it is sorted as part of an array.
+    TKelnoVarSortKey* sortKey = nullptr;
+    // The universe tick in which the object last ran its step.
+    int32_t tickStamp = -1;
+    // Holders that keep the object alive by pointer (see TKelnoVar::pin).
+    int32_t pinCount = 0;
 };
 
 class TKelnoVar : public THashListObject {
@@ -362,10 +377,12 @@ public:
     void reattachByName();
     // Engine code that keeps a native object by pointer pins it: a pinned object is a root of
     // the collector and is never deleted by the tick or by a script's destroy.
-    void pin() { ++pinCount; }
+    void pin() { ++ensureExtras()->pinCount; }
     void unpin() {
-        if (pinCount > 0) --pinCount;
+        if (extras && extras->pinCount > 0) --extras->pinCount;
     }
+    // Holders that keep the object alive by pointer.
+    int32_t pinCount() const { return extras ? extras->pinCount : 0; }
 
     // --- script state -----------------------------------------------------------------------
     // Makes the script state (through the installed factory) when there is none.
@@ -452,9 +469,10 @@ public:
     // --- fields (name is the base's) ------------------------------------------------------
     // Ordered by use, the small fields packed so that an object takes as little memory as its
     // pointers allow: what a script's member access reads of a variable (name, kinds, the
-    // plain-class answer, reference, number) and of its holder (variables, class table, joined
-    // objects) comes first, within 72 bytes, then what the collector reads besides (elements,
-    // ownLink; the kinds, reference, variables and pinCount are among the first).
+    // plain-class answer, reference, number) and of its holder (variables, class table, the
+    // extras that hold the joined objects) comes first, within 72 bytes, then what the collector
+    // reads besides (elements, ownLink; the kinds, reference, variables and extras are among the
+    // first). Fields that few objects set live in extras.
     // 1 when the cached text equals the value; 0 when an element changed.
     uint8_t textValid = 0;
     uint8_t paused = 0;
@@ -490,8 +508,9 @@ public:
     // again). The next clearReference, which every value write passes, clears it and takes a
     // stamp into lastTrustedWrite, so that no site goes on trusting what the variable held.
     uint8_t trustedByCallSite : 1 = 0;
-    // Holders that keep the object alive by pointer (see pin).
-    int32_t pinCount = 0;
+    // The object's identity for script comparisons: a creation serial counted from 1, so that
+    // results repeat from run to run; never 0, which stands for null.
+    uint32_t creationSerial = nextCreationSerial();
     // The link of the object this value refers to; null otherwise.
     TKelnoVarLink* reference = nullptr;
     // The number; for a text value, the text's numeric reading.
@@ -505,9 +524,9 @@ public:
     // own table at the first. Null when the object has no table at all (see ownVariables).
     Stamped<const THashList*> variables;
     Stamped<TProperties*> classTable;
-    // TKelnoVar* searched after the class table; not owned; null when empty. A change of the
-    // list's entries takes a stamp too (addJoinedObject, removeJoinedObject).
-    Stamped<TList*> joinedObjects;
+    // The rarely set fields (joined objects, sort key, tick stamp, pins); owned; null until the
+    // first of them is set.
+    TKelnoVarExtras* extras = nullptr;
 protected:
     // TKelnoVar* elements in order; owned; null until the first element is made, and while the
     // elements are numbers in numberCells. Never both: see elementList.
@@ -518,11 +537,6 @@ protected:
 public:
     // Shared by every reference to this object; made by the first reference.
     TKelnoVarLink* ownLink = nullptr;
-    // The universe tick in which the object last ran its step.
-    int32_t tickStamp = -1;
-    // The object's identity for script comparisons: a creation serial counted from 1, so that
-    // results repeat from run to run; never 0, which stands for null.
-    uint32_t creationSerial = nextCreationSerial();
     // The text; for a number, the cache of its text form; for an array, the element list's.
     TString text;
     // The array holding this object as an element.
@@ -530,7 +544,26 @@ public:
     // Made on demand (createScriptState) and deleted with the object, both taking a stamp, as do
     // the changes of its compiled script (TScriptState::compiledScript).
     TScriptState* scriptState = nullptr;
-    TKelnoVarSortKey* sortKey = nullptr;
+
+    // The extras made when missing.
+    TKelnoVarExtras* ensureExtras() {
+        if (!extras) extras = new TKelnoVarExtras;
+        return extras;
+    }
+    // TKelnoVar* searched after the class table; null when empty.
+    TList* joinedObjects() const { return extras ? extras->joinedObjects.get() : nullptr; }
+    // The universe tick in which the object last ran its step; -1 before the first.
+    int32_t tickStamp() const { return extras ? extras->tickStamp : -1; }
+    void setTickStamp(int32_t stamp) {
+        if (extras || stamp != -1) ensureExtras()->tickStamp = stamp;
+    }
+    // The sort key made on an element the first time it is sorted; null before.
+    TKelnoVarSortKey* sortKey() const { return extras ? extras->sortKey : nullptr; }
+    TKelnoVarSortKey* ensureSortKey() {
+        TKelnoVarExtras* rare = ensureExtras();
+        if (!rare->sortKey) rare->sortKey = new TKelnoVarSortKey;
+        return rare->sortKey;
+    }
 
     static uint32_t nextCreationSerial() {
         if (++lastCreationSerial == 0) ++lastCreationSerial;
@@ -570,6 +603,11 @@ private:
     // Deletes every object of a variable table and empties it; the table stays.
     static void deleteVariablesOf(THashList* table);
 };
+
+// A plain object fits malloc's 128-byte block (120 usable bytes) on 64-bit targets; one more field
+// moves every script variable, member and element to the 144-byte class, and an array of objects
+// slows down with the memory they take. Rarely set fields go into TKelnoVarExtras.
+static_assert(sizeof(void*) != 8 || sizeof(TKelnoVar) <= 120, "a plain object fits a 128-byte heap block");
 
 // Set while a deep copy copies class properties: a property refusing a value then stays quiet.
 extern bool copyInProgress;

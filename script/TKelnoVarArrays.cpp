@@ -32,15 +32,15 @@ uint8_t sortAscending = 1;
 int compareSortKeys(void* a, void* b) {
     auto* first = static_cast<TKelnoVar*>(a);
     auto* second = static_cast<TKelnoVar*>(b);
-    if (!first || !second || !first->sortKey || !second->sortKey) return 0;
+    if (!first || !second || !first->sortKey() || !second->sortKey()) return 0;
     int order = 0;
     if (sortByNumber) {
-        const double x = first->sortKey->number;
-        const double y = second->sortKey->number;
+        const double x = first->sortKey()->number;
+        const double y = second->sortKey()->number;
         order = y > x ? -1 : (x > y ? 1 : 0);
     } else {
-        const TString& x = first->sortKey->text;
-        const TString& y = second->sortKey->text;
+        const TString& x = first->sortKey()->text;
+        const TString& y = second->sortKey()->text;
         order = y.isGreaterNoCase(x) ? -1 : (x.isGreaterNoCase(y) ? 1 : 0);
     }
     return sortAscending ? order : -order;
@@ -55,8 +55,7 @@ bool hasContents(const TKelnoVar* object) {
 }
 
 TKelnoVarSortKey* keyOf(TKelnoVar* element) {
-    if (!element->sortKey) element->sortKey = new TKelnoVarSortKey;
-    return element->sortKey;
+    return element->ensureSortKey();
 }
 
 // The cell range first..first+count-1 of a size, clamped: a negative count runs to the end.

@@ -43,11 +43,11 @@ TScriptProperty* findEntry(TKelnoVar* object, TKelnoVar*& owner, InTable inTable
             return entry;
         }
     }
-    if (object->joinedObjects) {
+    if (TList* joinedList = object->joinedObjects()) {
         JoinStep step;
         if (!step.tooDeep()) {
-            for (int i = 0; i < object->joinedObjects->count(); ++i) {
-                TKelnoVar* joined = itemAt(object->joinedObjects, i);
+            for (int i = 0; i < joinedList->count(); ++i) {
+                TKelnoVar* joined = itemAt(joinedList, i);
                 if (!joined) continue;
                 if (TScriptProperty* entry = inJoined(joined)) return entry;
             }
@@ -131,27 +131,29 @@ TScriptProperty* TKelnoVar::findPropertyHashed(uint32_t hash, const TString& pro
 void TKelnoVar::collectJoined(TList* list) {
     if (!list) return;
     list->add(this);
-    if (joinedObjects) list->addAll(joinedObjects);
+    if (TList* joined = joinedObjects()) list->addAll(joined);
 }
 
 void TKelnoVar::addJoinedObject(TKelnoVar* object) {
     // An object joined to itself would make every failed lookup search it again.
     if (!object || object == this) return;
-    if (!joinedObjects) joinedObjects = new TList;
-    if (joinedObjects->indexOf(object) < 0) {
-        joinedObjects->add(object);
+    TKelnoVarExtras* rare = ensureExtras();
+    if (!rare->joinedObjects) rare->joinedObjects = new TList;
+    if (rare->joinedObjects->indexOf(object) < 0) {
+        rare->joinedObjects->add(object);
         // The list is no table: its change takes a stamp here (see Stamped).
         THashList::nextStamp();
     }
 }
 
 void TKelnoVar::removeJoinedObject(TKelnoVar* object) {
-    if (!joinedObjects) return;
-    joinedObjects->remove(object);
+    TList* joined = joinedObjects();
+    if (!joined) return;
+    joined->remove(object);
     THashList::nextStamp();
-    if (joinedObjects->isEmpty()) {
-        delete joinedObjects;
-        joinedObjects = nullptr;
+    if (joined->isEmpty()) {
+        delete joined;
+        extras->joinedObjects = nullptr;
     }
 }
 

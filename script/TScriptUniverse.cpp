@@ -95,7 +95,7 @@ TScriptUniverse::~TScriptUniverse() {
         while (THashListObject* object = it.next()) {
             auto* obj = static_cast<TKelnoVar*>(object);
             ownVariablesIfMade()->remove(obj);
-            if (obj->pinCount > 0) {
+            if (obj->pinCount() > 0) {
                 obj->destroy();
             } else {
                 delete obj;
@@ -108,7 +108,7 @@ TScriptUniverse::~TScriptUniverse() {
         for (int i = nativeObjects->count() - 1; i >= 0; i = std::min(i - 1, nativeObjects->count() - 1)) {
             auto* native = static_cast<TStaticVar*>(nativeObjects->get(i));
             if (!native) continue;
-            if (native->pinCount > 0) {
+            if (native->pinCount() > 0) {
                 nativeObjects->set(i, nullptr);
                 native->universe = nullptr;
                 native->nativeIndex = -1;
@@ -223,7 +223,7 @@ bool TScriptUniverse::removeStepped(TKelnoVar* obj, int index) {
     }
     obj->inActiveList = 0;
     // A pinned object belongs to its holder; once let go, the collector frees it.
-    if (obj->destroyed && obj->pinCount == 0) {
+    if (obj->destroyed && obj->pinCount() == 0) {
         // A named object that is not native stays in the named objects when it is destroyed;
         // deleted here, it must not stay behind there.
         if (THashList* own = ownVariablesIfMade()) own->remove(obj);
@@ -255,8 +255,8 @@ void TScriptUniverse::tick() {
         if (!obj) continue;
         // A destroyed object never runs again; it is deleted even while paused.
         if (!obj->destroyed) {
-            if (obj->tickStamp == stamp || obj->isPaused()) continue;
-            obj->tickStamp = stamp;
+            if (obj->tickStamp() == stamp || obj->isPaused()) continue;
+            obj->setTickStamp(stamp);
             obj->processEvents();
         }
 
@@ -315,7 +315,7 @@ void TScriptUniverse::removeObjectsBelowRights(int level) {
         if (obj->protectionLevel >= level) continue;
         ownVariablesIfMade()->remove(obj);
         // A pinned object belongs to its holder: it only dies for the scripts.
-        if (obj->pinCount > 0) {
+        if (obj->pinCount() > 0) {
             obj->destroy();
         } else {
             delete obj;

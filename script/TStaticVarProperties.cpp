@@ -11,7 +11,7 @@ namespace {
 TNativeValue destroyMethod(std::span<const TNativeValue> args) {
     TKelnoVar* obj = args.empty() ? nullptr : args[0].asObject();
     if (!obj) return {};
-    if (obj->pinCount > 0) {
+    if (obj->pinCount() > 0) {
         obj->destroy();
     } else {
         releaseVar(obj);

@@ -26,7 +26,7 @@ void setSeed(TKelnoVar* obj, unsigned value) {
 TNativeValue destroyMethod(std::span<const TNativeValue> args) {
     TKelnoVar* obj = args.empty() ? nullptr : args[0].asObject();
     if (!generatorOf(obj)) return {};
-    if (obj->pinCount > 0) {
+    if (obj->pinCount() > 0) {
         obj->destroy();
     } else {
         releaseVar(obj);

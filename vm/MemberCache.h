@@ -43,7 +43,7 @@ TKelnoVar* memberOfSameClass(NameCache& entry, const TScriptCom& command, TKelno
 // proof does not hold. stamp: THashList::lastStamp().
 inline const THashList* provenTable(const NameCache& entry, const TKelnoVar* holder, uint64_t stamp) {
     if (entry.member != NameCache::Member::holderVariable) return nullptr;
-    const TList* joined = holder->joinedObjects;
+    const TList* joined = holder->joinedObjects();
     if (joined && joined->count() > 0) return nullptr;
     if (!entry.holderClass.same(holder->classTable.get(), entry.memberLastStamp == stamp)) return nullptr;
     return holder->variables;

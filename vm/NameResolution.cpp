@@ -181,7 +181,9 @@ TKelnoVar* variableOf(TKelnoVar* holder, const TString& name) {
 using vm::TableStamp;
 
 bool hasJoins(const TKelnoVar* object) {
-    return object && object->joinedObjects && object->joinedObjects->count() > 0;
+    if (!object) return false;
+    const TList* joined = object->joinedObjects();
+    return joined && joined->count() > 0;
 }
 
 // Where an entry's name was found: in thiso's class table, in the universe's class table, or as

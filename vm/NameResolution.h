@@ -91,7 +91,9 @@ KELNO_CALL_INLINE bool isEventName(const TScriptMachineImpl* machine, const TStr
 inline bool thisoAsSearched(const TScriptMachineImpl* machine, const NameCache& entry) {
     const TKelnoVar* self = machine->thiso();
     if ((self ? self->classTable.get() : nullptr) != entry.thisoClass.table) return false;
-    return !self || (self->eventVariables == 0 && !(self->joinedObjects && self->joinedObjects->count() > 0));
+    if (!self) return true;
+    const TList* joined = self->joinedObjects();
+    return self->eventVariables == 0 && !(joined && joined->count() > 0);
 }
 
 // The generation at which an entry found good now stands: the machine's scope generation for a

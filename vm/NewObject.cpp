@@ -74,7 +74,7 @@ void takeOver(TScriptMachineImpl& machine, TKelnoVar* replaced, TKelnoVar* succe
 // running object), so an object with a script state is only destroyed and left to the universe's
 // tick, which deletes it once no run is inside it; a pinned object belongs to its holder.
 void retire(TKelnoVar* replaced) {
-    if (replaced->pinCount > 0) {
+    if (replaced->pinCount() > 0) {
         replaced->destroy();
         return;
     }

@@ -152,7 +152,7 @@ TEST(KaniRecords, AttachmentEditsInsertAppendAndDelete) {
     EXPECT_EQ(sprite.attachmentAt(0), b);
     EXPECT_EQ(sprite.attachmentAt(1), a);
     EXPECT_EQ(sprite.attachmentAt(2), c);
-    EXPECT_EQ(a->pinCount, 1);
+    EXPECT_EQ(a->pinCount(), 1);
     EXPECT_FALSE(a->behind);
     EXPECT_EQ(a->getSprite(), nullptr);
     sprite.deleteAttachment(3);

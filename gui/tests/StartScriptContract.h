@@ -117,7 +117,7 @@ protected:
         THashListIterator it(universe->variables);
         while (THashListObject* object = it.next()) {
             auto* control = dynamic_cast<GuiControl*>(static_cast<TKelnoVar*>(object));
-            if (control && !control->getParent() && control->childCount() > 0 && control->pinCount == 0) {
+            if (control && !control->getParent() && control->childCount() > 0 && control->pinCount() == 0) {
                 roots.push_back(control);
             }
         }

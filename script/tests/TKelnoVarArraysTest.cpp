@@ -300,8 +300,8 @@ TEST_F(SortByMemberTest, ClassPropertyComesBeforeAVariable) {
     EXPECT_EQ(array.getArrayCellObject(0)->number, 1);
     EXPECT_EQ(array.getArrayCellObject(1)->number, 2);
     EXPECT_EQ(array.getArrayCellObject(2)->number, 3);
-    ASSERT_NE(array.getArrayCellObject(0)->sortKey, nullptr);
-    EXPECT_EQ(array.getArrayCellObject(0)->sortKey->number, 10) << "the keys stay on the elements";
+    ASSERT_NE(array.getArrayCellObject(0)->sortKey(), nullptr);
+    EXPECT_EQ(array.getArrayCellObject(0)->sortKey()->number, 10) << "the keys stay on the elements";
 }
 
 // --- slicing ----------------------------------------------------------------------------------

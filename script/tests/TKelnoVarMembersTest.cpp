@@ -338,18 +338,18 @@ TEST_F(MembersTest, JoinedListHoldsEachObjectOnceAndGoesWhenEmpty) {
     TKelnoVar object, other;
     object.addJoinedObject(nullptr);
     object.addJoinedObject(&object);
-    EXPECT_EQ(object.joinedObjects, nullptr);
+    EXPECT_EQ(object.joinedObjects(), nullptr);
     object.addJoinedObject(&other);
     object.addJoinedObject(&other);
-    ASSERT_NE(object.joinedObjects, nullptr);
-    EXPECT_EQ(object.joinedObjects->count(), 1);
+    ASSERT_NE(object.joinedObjects(), nullptr);
+    EXPECT_EQ(object.joinedObjects()->count(), 1);
     TList collected;
     object.collectJoined(&collected);
     ASSERT_EQ(collected.count(), 2);
     EXPECT_EQ(collected.get(0), &object);
     EXPECT_EQ(collected.get(1), &other);
     object.removeJoinedObject(&other);
-    EXPECT_EQ(object.joinedObjects, nullptr);
+    EXPECT_EQ(object.joinedObjects(), nullptr);
 }
 
 TEST_F(MembersTest, MemberReadsAndWritesTakeAPropertyBeforeAVariable) {

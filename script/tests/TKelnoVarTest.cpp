@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,12 +65,45 @@ TEST_F(KelnoVarTest, NewObjectReadsAsNothingAndItself) {
     EXPECT_EQ(str(v.readString()), "");
     EXPECT_EQ(v.readObject(), &v);
     EXPECT_EQ(v.valueKind, TKelnoVar::valueNone);
-    EXPECT_EQ(v.tickStamp, -1);
+    EXPECT_EQ(v.tickStamp(), -1);
     EXPECT_EQ(v.eventVariables, 0);
     EXPECT_EQ(v.classTable, TKelnoVarProperties::get());
     EXPECT_EQ(str(v.getObjectType()), "TKelnoVar");
     EXPECT_NE(v.variables, nullptr);
     EXPECT_EQ(v.scriptState, nullptr);
+}
+
+// The rarely set fields live in a record of their own, so that a plain variable stays small: the
+// everyday work of a member (value writes, copies, array cells) makes none, and each field reads its
+// default until set.
+TEST_F(KelnoVarTest, RareFieldsMakeTheirRecordOnlyWhenSet) {
+    TKelnoVar v("v");
+    v.writeFloat(3);
+    v.writeString("text");
+    v.insertArrayCellFloat(-1, 1);
+    v.setMemberFloat("x", 2);
+    v.unpin();
+    v.setTickStamp(-1);
+    std::unique_ptr<TKelnoVar> copy(v.clone());
+    EXPECT_EQ(v.extras, nullptr);
+    EXPECT_EQ(copy->extras, nullptr);
+    EXPECT_EQ(v.pinCount(), 0);
+    EXPECT_EQ(v.sortKey(), nullptr);
+    EXPECT_EQ(v.joinedObjects(), nullptr);
+
+    v.pin();
+    v.pin();
+    ASSERT_NE(v.extras, nullptr);
+    EXPECT_EQ(v.pinCount(), 2);
+    EXPECT_EQ(v.tickStamp(), -1);
+    v.unpin();
+    v.unpin();
+    v.unpin();
+    EXPECT_EQ(v.pinCount(), 0) << "unpinning never goes below nothing";
+    v.setTickStamp(7);
+    EXPECT_EQ(v.tickStamp(), 7);
+    std::unique_ptr<TKelnoVar> later(v.clone());
+    EXPECT_EQ(later->extras, nullptr) << "pins and ticks belong to the object, not to its value";
 }
 
 TEST_F(KelnoVarTest, NumberTexts) {
@@ -349,7 +383,7 @@ TEST_F(KelnoVarTest, ReferenceCycleReadsAsNothingInsteadOfOverflowing) {
 TEST_F(KelnoVarUniverseTest, DestroyDetachesTheObjectEverywhere) {
     auto* obj = new TKelnoVar("obj");
     obj->createScriptState();
-    obj->sortKey = new TKelnoVarSortKey;
+    obj->ensureSortKey();
     TKelnoVar ref;
     ref.setReference(obj);
     TKelnoVarLink* link = obj->ownLink;
@@ -366,7 +400,7 @@ TEST_F(KelnoVarUniverseTest, DestroyDetachesTheObjectEverywhere) {
     EXPECT_EQ(obj->ownLink, nullptr);
     EXPECT_EQ(link->target, nullptr);
     EXPECT_EQ(universe->orphanedLinks->find("obj"), link);
-    EXPECT_EQ(obj->sortKey, nullptr);
+    EXPECT_EQ(obj->sortKey(), nullptr);
     EXPECT_EQ(currentPlayer, nullptr);
     EXPECT_EQ(basePlayer, nullptr);
     EXPECT_EQ(currentNPC, nullptr);

@@ -135,8 +135,8 @@ TEST_F(UniverseTest, TickRunsListedObjectsAndKeepsOnlyThoseWithWork) {
         << "a paused object stays listed";
     EXPECT_EQ(idle->inActiveList, 0);
     EXPECT_TRUE(deleted.empty()) << "leaving the list deletes nothing";
-    EXPECT_EQ(busy->tickStamp, 1);
-    EXPECT_EQ(sleeping->tickStamp, -1);
+    EXPECT_EQ(busy->tickStamp(), 1);
+    EXPECT_EQ(sleeping->tickStamp(), -1);
     deleteKeptSteps();
 }
 
@@ -173,7 +173,7 @@ TEST_F(UniverseTest, StepThatShiftsTheListRemovesTheRightObject) {
     StepObject* after = enlist("after");
     keep(after);
     // "before" runs first; make it skip this tick so that "stepper" deletes it afterwards.
-    before->tickStamp = 1;
+    before->setTickStamp(1);
     stepper->onStep = [before](StepObject* self) {
         delete before;
         self->destroy();

@@ -129,8 +129,8 @@ TEST_F(ContextMenu, MadeClosedAndHiddenWithItsFrameAndListJoinedAndOutOfAddcontr
     // The named profiles that existed when it was made.
     EXPECT_EQ(menu->scrollCtrl->getProfile(), frameProfile);
     EXPECT_EQ(menu->listCtrl->getProfile(), listProfile);
-    ASSERT_NE(menu->joinedObjects.get(), nullptr);
-    EXPECT_GE(menu->joinedObjects.get()->indexOf(menu->listCtrl), 0);
+    ASSERT_NE(menu->joinedObjects(), nullptr);
+    EXPECT_GE(menu->joinedObjects()->indexOf(menu->listCtrl), 0);
 
     // Going with the menu, the list goes too.
     const int lists = ContextListDouble::alive();
@@ -326,7 +326,7 @@ TEST_F(ContextMenu, EveryWayOfClosingRaisesExactlyOneEvent) {
         list()->rows = threeRows();
         list()->clearSelection();
         eventLog().clear();
-        const int pins = menu->pinCount;
+        const int pins = menu->pinCount();
         open(20, 20);
         row.select();
         row.close();
@@ -334,7 +334,7 @@ TEST_F(ContextMenu, EveryWayOfClosingRaisesExactlyOneEvent) {
         EXPECT_FALSE(menu->visible);
         EXPECT_EQ(menu->parentControl, nullptr);
         EXPECT_EQ(canvas->controls->indexOf(menu), -1);
-        EXPECT_EQ(menu->pinCount, pins);
+        EXPECT_EQ(menu->pinCount(), pins);
         EXPECT_EQ(eventsMatching("menu:onRemove").size(), 1u);
         // A second close, a press reaching the closed menu: nothing more.
         menu->close();
@@ -380,14 +380,14 @@ TEST_F(ContextMenu, OpeningAnOpenMenuClosesTheFirstOpeningAndPushesItOnce) {
     menu->pin();
     open(20, 20);
     list()->setSelectedCell({0, 0});
-    const int pins = menu->pinCount;
+    const int pins = menu->pinCount();
     const int children = canvas->childCount();
     open(60, 80);
     EXPECT_EQ(menuEvents(), std::vector<std::string>{"menu:onSelect(11,Cut,0)"});
     EXPECT_TRUE(menu->isOpen);
     EXPECT_TRUE(menu->visible);
     EXPECT_EQ(canvas->childCount(), children);
-    EXPECT_EQ(menu->pinCount, pins);
+    EXPECT_EQ(menu->pinCount(), pins);
     EXPECT_EQ(frame().x, 60);
     EXPECT_TRUE(menu->listCtrl->isFirstResponder());
     key(kKeyEnter);
