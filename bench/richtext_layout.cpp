@@ -331,6 +331,16 @@ void reportChat(benchmark::State& state, long allocations, int lines) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(chatHistory().size()));
 }
 
+// The timed loop of the chat views: one reflow of the whole history an iteration.
+void timeReflows(benchmark::State& state, ChatView& view) {
+    const long before = allocationCount.load();
+    for (auto _ : state) {
+        view.reflow();
+        benchmark::DoNotOptimize(view.layout.lines);
+    }
+    reportChat(state, allocationCount.load() - before, view.layout.lineCount());
+}
+
 void BM_ChatReflow(benchmark::State& state) {
     installEngineWithBenchFont();
     ChatView view;
@@ -339,12 +349,7 @@ void BM_ChatReflow(benchmark::State& state) {
         state.SkipWithError("the reflow does not show the filtered text");
         return;
     }
-    const long before = allocationCount.load();
-    for (auto _ : state) {
-        view.reflow();
-        benchmark::DoNotOptimize(view.layout.lines);
-    }
-    reportChat(state, allocationCount.load() - before, view.layout.lineCount());
+    timeReflows(state, view);
 }
 BENCHMARK(BM_ChatReflow)->Unit(benchmark::kMicrosecond);
 
@@ -358,12 +363,7 @@ void BM_ChatFilteredReflow(benchmark::State& state) {
         state.SkipWithError("the reflow made no line");
         return;
     }
-    const long before = allocationCount.load();
-    for (auto _ : state) {
-        view.reflow();
-        benchmark::DoNotOptimize(view.layout.lines);
-    }
-    reportChat(state, allocationCount.load() - before, view.layout.lineCount());
+    timeReflows(state, view);
 }
 BENCHMARK(BM_ChatFilteredReflow)->Unit(benchmark::kMicrosecond);
 

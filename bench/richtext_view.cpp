@@ -104,12 +104,6 @@ struct Scene {
     GuiMLTextCtrl* view = nullptr;
 };
 
-int lineCount(const GuiMLTextCtrl& view) {
-    int count = 0;
-    for (const THTMLLine* line = view.getLayout()->lines; line; line = line->next) ++count;
-    return count;
-}
-
 // The view holding `lines` chat lines, laid out, the cursor on its last line.
 void fill(Scene& scene, int lines) {
     const std::string text = history(lines);
@@ -124,7 +118,7 @@ void frameAtRest(benchmark::State& state, bool lookUpEveryFrame) {
     fill(ours, 10000);
     Scene reference(false);
     reference.addPlain(ours.view->getExtent());
-    const int lines = lineCount(*ours.view);
+    const int lines = ours.view->getLayout()->lineCount();
     if (lines < 10000 || ours.view->getCursorLine() != lines - 1) {
         state.SkipWithError("the history is not laid out as expected");
         return;
@@ -156,7 +150,8 @@ void BM_AppendLinePerFrame(benchmark::State& state) {
     fill(ours, 1000);
     Scene reference(true);
     fill(reference, 1000);
-    if (lineCount(*ours.view) < 1000 || lineCount(*reference.view) != lineCount(*ours.view)) {
+    const int lines = ours.view->getLayout()->lineCount();
+    if (lines < 1000 || reference.view->getLayout()->lineCount() != lines) {
         state.SkipWithError("the histories are not laid out as expected");
         return;
     }
@@ -177,7 +172,7 @@ void BM_AppendLinePerFrame(benchmark::State& state) {
     const long beforeReference = allocationCount;
     reference.view->reflow();
     state.counters["ref_allocs"] = double(allocationCount - beforeReference);
-    state.counters["lines"] = lineCount(*ours.view);
+    state.counters["lines"] = ours.view->getLayout()->lineCount();
     bench::runPairedRounds(state, 5, append, [&] { reference.view->reflow(); });
 }
 BENCHMARK(BM_AppendLinePerFrame)->Unit(benchmark::kMicrosecond);
