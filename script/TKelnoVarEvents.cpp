@@ -107,7 +107,12 @@ void TKelnoVar::setPaused(bool value) {
 }
 
 void TKelnoVar::setProtectedObject(int level) {
-    protectionLevel = static_cast<uint8_t>(level & 0xFF);
+    const auto stored = static_cast<uint8_t>(level & 0xFF);
+    if (stored == protectionLevel) return;
+    protectionLevel = stored;
+    // A call site that found its function held for this object trusts its rights while no
+    // table's stamp moves (the VM's call-with-argument step): a new level takes one.
+    THashList::nextStamp();
 }
 
 void TKelnoVar::markAsNonGarbage() {}

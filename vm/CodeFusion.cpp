@@ -108,8 +108,10 @@ void vm::markPairs(std::span<TScriptCom> code) {
             // "mark; pushn K; thiso; name X; member; call": a method of thiso with the one
             // argument K.
             command.alsoRuns = opThiso;
-        } else if ((command.opcode == opNum || command.opcode == opAdd) && next == opRet) {
-            // "num; ret" and "add; ret": the number read or summed is returned at once.
+        } else if ((command.opcode == opNum || command.opcode == opAdd || command.opcode == opPushn) &&
+                   next == opRet) {
+            // "num; ret", "add; ret" and "pushn K; ret": the number read, summed or pushed is
+            // returned at once.
             command.alsoRuns = opRet;
         }
     }

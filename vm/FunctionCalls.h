@@ -94,7 +94,9 @@ inline TCompiledScript* codeOf(TKelnoVar* target) {
 
 // An entry stored through the function's published variable: the function's script (the
 // target's code) still has the rights that TKelnoVar::findFunction asks of a replacement.
-// Rights and protection levels change without a stamp, so this is asked on every hit.
+// Asked on every hit of the cached call. New rights or a new protection level take a stamp
+// (TCompiledScript::setRightsFrom, TKelnoVar::setProtectedObject), so the call-with-argument
+// step's record of an entry found holding covers them.
 inline bool variableRightsHold(const TCompiledScript::CallSiteCache& entry, const TKelnoVar* target,
                                const TCompiledScript* script) {
     return !entry.throughVariable || script->rightsLevel >= target->protectionLevel;
@@ -159,32 +161,30 @@ bool waitForClassesOf(TScriptMachineImpl& machine, TKelnoVar* target, TKelnoVar*
 KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& name,
                                                               TCompiledScript::CallSiteCache& site,
                                                               int32_t callPosition,
-                                                              TCompiledScript* runningCode, double argument) {
+                                                              TCompiledScript* runningCode, double argument,
+                                                              TKelnoVar* owner) {
     // The marker on top (just pushed: the top cell, at 0 or above); above it the argument's cell,
     // then the entry's mark and its name must fit, as the commands would need them.
     const int32_t markerIndex = topIndex;
     // Past the refusals' limit the call command ends the run (callFunction).
     if (markerIndex + 3 >= cellsMade || vm::refusedCallsPastLimit()) return -1;
-    TKelnoVar* owner = thiso();
-    if (!owner) return -1;
     TCompiledScript* const script = runningCode;
     // The entry found holding for this very name command, no stamp taken since, for the same
-    // object (see heldAtStamp): it holds still. Else every guard is asked. The entry is one of
-    // the running code's own, and this step is the one that records it holding, for the running
-    // code only: the script it holds for is that one while the record stands. (The object, not
-    // its variable table: objects without variables of their own share one empty table.)
+    // object (see heldAtStamp; never a null one): it holds still, the rights included. Else every
+    // guard is asked. The entry is one of the running code's own, and this step is the one that
+    // records it holding, for the running code only: the script it holds for is that one while
+    // the record stands. (The object, not its variable table: objects without variables of their
+    // own share one empty table.)
     const uint64_t stamp = THashList::lastStamp();
     if (site.heldAtStamp != stamp || site.heldOwner != owner) {
         // The running code's own function: no loop counter to reset, only the clean mark to drop.
         // (The running code is a compiled script: the object's code is it when the pointers
         // agree.) Replacing the object's state or its code takes a stamp
         // (TScriptState::compiledScript), so this too holds while the record does.
-        if (!owner->scriptState || owner->scriptState->compiledScript != script) return -1;
+        if (!owner || !owner->scriptState || owner->scriptState->compiledScript != script) return -1;
         if (!vm::markedCallHolds(site, name.text, owner, script)) return -1;
         site.heldAtStamp = stamp;
         site.heldOwner = owner;
-    } else if (!vm::variableRightsHold(site, owner, script)) {
-        return -1;
     }
     if (!frames.hasRoom() || !vm::profilerLeavesCallsAlone()) return -1;
     TScriptFunction* const called = site.function;

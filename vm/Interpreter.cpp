@@ -871,6 +871,12 @@ int TScriptMachineImpl::run() {
         if (TScriptStackCell* cell = pushCell()) {
             cell->kind = TScriptStackCell::kindNumber;
             cell->number = command->number;
+            // "pushn K; ret" (vm::markPairs): the ret follows without a dispatch of its own, the
+            // top known to be a number.
+            if (command->alsoRuns == vm::opRet) {
+                command = base + ip++;
+                goto returnTop;
+            }
             VM_NEXT();
         }
         goto generic;
@@ -892,7 +898,7 @@ int TScriptMachineImpl::run() {
         if (TCompiledScript::CallSiteCache* site = running->madeCallSiteAt(ip + 4)) {
             if (TKelnoVar* owner = thiso();
                 owner && vm::holdsInPlace(owner) &&
-                enterMarkedCall(base[ip + 2], *site, ip + 4, running, base[ip].number) >= 0) {
+                enterMarkedCall(base[ip + 2], *site, ip + 4, running, base[ip].number, owner) >= 0) {
                 // The running code's own function: the locals stay.
                 codeFunction = function;
                 ip = instructionIndex;
@@ -918,7 +924,9 @@ int TScriptMachineImpl::run() {
             const double argument = site                            ? callArgument->number + site->argumentStep
                                     : step.opcode == vm::opAddConst ? callArgument->number + step.number
                                                                     : callArgument->number - step.number;
-            if (site && enterMarkedCall(base[ip + 4], *site, ip + 5, running, argument) >= 0) {
+            // The caller's marker, on top: the entry cuts the stack just below it.
+            TScriptStackCell* const marker = topCell;
+            if (site && enterMarkedCall(base[ip + 4], *site, ip + 5, running, argument, thiso()) >= 0) {
                 // The running code's own function: the locals stay.
                 codeFunction = function;
                 ip = instructionIndex;
@@ -932,7 +940,7 @@ int TScriptMachineImpl::run() {
                     command = base + ip++;
                     comparedParameter = currentFrame->firstParameter();
                     comparedNumber = argument;
-                    comparedCell = cells[static_cast<size_t>(topIndex + 1)];
+                    comparedCell = marker;
                     goto parameterComparedInCell;
                 }
                 if (site->bodyBeginsWithNameCompare && vm::mayBeFrameParameter(base[ip])) {

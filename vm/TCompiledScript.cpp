@@ -437,7 +437,11 @@ bool TCompiledScript::canBeJoinedBy(TKelnoVar* object) const {
 }
 
 void TCompiledScript::setRightsFrom(TKelnoVar* object) {
-    if (object) rightsLevel = object->protectionLevel;
+    if (!object || rightsLevel == object->protectionLevel) return;
+    rightsLevel = object->protectionLevel;
+    // The call-with-argument step trusts the rights of a call site found held while no table's
+    // stamp moves (TScriptMachineImpl::enterMarkedCall): new rights take one.
+    THashList::nextStamp();
 }
 
 bool TCompiledScript::hasPendingClasses() {

@@ -351,9 +351,10 @@ public:
     // own whose entry names one parameter and whose newest pooled frame takes the number as
     // resetBindingNumbers would: the argument's cell written as its push would leave it, the
     // frame entered and bound in one pass. -1 with nothing done otherwise; the caller then pushes
-    // the argument and asks enterCachedCall.
+    // the argument and asks enterCachedCall. owner: thiso() as the caller just read it.
     int32_t enterMarkedCall(const TScriptCom& name, TCompiledScript::CallSiteCache& site,
-                            int32_t callPosition, TCompiledScript* runningCode, double argument);
+                            int32_t callPosition, TCompiledScript* runningCode, double argument,
+                            TKelnoVar* owner);
     // The arguments become variables of the current frame named by the parameter names.
     void bindParameters();
     // "mark; name p1 ... name pn; bind; base" as one step (vm::markPairs): names are the count

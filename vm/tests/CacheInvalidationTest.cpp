@@ -3029,6 +3029,22 @@ std::vector<Case> publishedCallCases() {
         {"a method of thiso with an argument: f's variable is deleted between two calls",
          publishedTurns(methodFOfThisoWithOne, 1, takingD), pokes({none, runnerFDeleted}), none,
          {"status 3", "1111"}, {"status 3", "1111"}},
+        {"a method of thiso with an argument: the runner's protection level is raised above its code's rights",
+         publishedTurns(methodFOfThisoWithOne, 1, takingD),
+         pokes({none, none, [](Scene& s) { s.runner->setProtectedObject(3); }}), none,
+         {"status 3", "1111"}, {"status 3", "1111"}},
+        {"a method of thiso with an argument: its code's rights are lowered below the runner's level",
+         publishedTurns(methodFOfThisoWithOne, 1, takingD),
+         [](Scene& s) {
+             s.runner->setProtectedObject(2);
+             vm::asCompiledScript(s.runner->scriptState->compiledScript)->setRightsFrom(s.runner);
+             // Made before the run: making an object takes a stamp of its own.
+             s.holder = s.world.addObject("unprotected");
+             s.pokes = {none, none, [](Scene& s) {
+                            vm::asCompiledScript(s.runner->scriptState->compiledScript)->setRightsFrom(s.holder);
+                        }};
+         },
+         none, {"status 3", "1111"}, {"status 3", "1111"}},
         {"a method of thiso with an argument: the runner's code is reloaded (f gives 3) between two calls",
          publishedTurns(methodFOfThisoWithOne, 1, takingD),
          pokes({none, [](Scene& s) {
@@ -3091,6 +3107,11 @@ std::vector<Case> publishedCallCases() {
          {"status 3", "2111"}, {"status 3", "2"}},
         {"a recursion: f's variable is deleted between two calls",
          publishedRecursion, pokes({none, runnerFDeleted}), none,
+         {"status 3", "1111"}, {"status 3", "1111"}},
+        // In the second run, whose frames come from their pools (making one takes a stamp).
+        {"a recursion: the runner's protection level is raised above its code's rights between two calls",
+         publishedRecursion,
+         pokes({none, none, none, none, none, none, [](Scene& s) { s.runner->setProtectedObject(3); }}), none,
          {"status 3", "1111"}, {"status 3", "1111"}},
     };
 }

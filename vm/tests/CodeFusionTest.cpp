@@ -126,8 +126,8 @@ TEST(CodeFusion, MarksLoopAndArraySteps) {
     for (const Row& row : rows) EXPECT_EQ(marksAfterFusion(row.in), row.marks) << row.name;
 }
 
-// A number read or summed right before a ret is marked to return at once (opRet on the num or the
-// add); a fused constant step and any other operation are not.
+// A number read, summed or pushed right before a ret is marked to return at once (opRet on the
+// num, the add or the pushn); a fused constant step and any other operation are not.
 TEST(CodeFusion, MarksReturnsOfANumber) {
     struct Row {
         const char* name;
@@ -143,7 +143,8 @@ TEST(CodeFusion, MarksReturnsOfANumber) {
          {20, 60, 7},
          {0, 7, 0}},
         {"ret, num, ret", {7, 33, 7}, {0, 7, 0}},
-        {"constant, ret: not marked (a test in every pushn would cost more than it saves)", {20, 7}, {0, 0}},
+        {"constant, ret", {20, 7}, {7, 0}},
+        {"constant, pop", {20, 32}, {0, 0}},
     };
     for (const Row& row : rows) EXPECT_EQ(marksAfterFusion(row.in), row.marks) << row.name;
 }
