@@ -1,6 +1,7 @@
-// A table with 32 buckets stores only the heads of its occupied buckets. These tests drive such
-// tables through every way a bucket can fill and empty (first, middle and last occupied bucket,
-// more heads than fit inside the table, growth out of the compact form) and check the walk
+// A table of up to five entries keeps them inside itself; a chained table with 32 buckets stores
+// only the heads of its occupied buckets. These tests drive such tables through every way a
+// bucket can fill and empty (first, middle and last occupied bucket, more heads than fit inside
+// the table, the entries leaving the table, growth out of the compact form) and check the walk
 // order, the lookups and the iterators against the plain rule: buckets ascending, in a bucket
 // the newest entry first.
 #include <gtest/gtest.h>
