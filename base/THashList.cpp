@@ -53,7 +53,7 @@ std::atomic<uint64_t> THashList::stampCounter_{0};
 THashList::~THashList() {
     detachAll();
     clear(true);
-    if (!small_ && buckets_ != inlineHeads_) std::free(buckets_);
+    if (!small_) std::free(buckets_);
 }
 
 int THashList::firstOccupied(int from) const {
@@ -67,11 +67,12 @@ int THashList::firstOccupied(int from) const {
 
 bool THashList::widenHeads() {
     const int wanted = headCapacity_ * 2 < compactBucketCount ? headCapacity_ * 2 : compactBucketCount;
+    static_assert(firstHeadCapacity * 2 <= compactBucketCount, "the heads grow by doubling");
     auto** wider =
         static_cast<THashListNode**>(std::malloc(static_cast<size_t>(wanted) * sizeof(THashListNode*)));
     if (!wider) return false;
     std::memcpy(wider, buckets_, static_cast<size_t>(headCount()) * sizeof(THashListNode*));
-    if (buckets_ != inlineHeads_) std::free(buckets_);
+    std::free(buckets_);
     buckets_ = wider;
     headCapacity_ = static_cast<uint8_t>(wanted);
     return true;
@@ -101,30 +102,32 @@ bool THashList::setCompactHead(uint32_t bucket, THashListNode* node) {
 }
 
 bool THashList::makeChained() {
-    // Every node is allocated before anything changes, so a failure leaves the table small.
+    // Everything is allocated before anything changes, so a failure leaves the table small.
+    auto** heads =
+        static_cast<THashListNode**>(std::malloc(static_cast<size_t>(firstHeadCapacity) * sizeof(THashListNode*)));
+    if (!heads) return false;
     THashListNode* nodes[smallCapacity];
     for (int i = 0; i < count_; ++i) {
         nodes[i] = static_cast<THashListNode*>(std::malloc(sizeof(THashListNode)));
         if (!nodes[i]) {
             while (i-- > 0) std::free(nodes[i]);
+            std::free(heads);
             return false;
         }
     }
-    Entry entries[smallCapacity];
-    for (int i = 0; i < count_; ++i) entries[i] = entries_[i];
-    // The heads take the entries' place inside the table.
     small_ = false;
-    buckets_ = inlineHeads_;
-    headCapacity_ = inlineHeadCount;
+    buckets_ = heads;
+    headCapacity_ = firstHeadCapacity;
     occupied_ = 0;
     // The entries are in walk order: each one follows the one before it when they share a bucket,
-    // else starts its bucket's chain. At most five buckets fill: the inline heads hold them.
+    // else starts its bucket's chain. At most five buckets fill: the first heads hold them.
     THashListNode* last = nullptr;
     for (int i = 0; i < count_; ++i) {
         THashListNode* node = nodes[i];
-        node->object = entries[i].object;
-        node->hash = entries[i].hash;
+        node->object = entries_[i].object;
+        node->hash = entries_[i].hash;
         node->next = nullptr;
+        entries_[i] = freeEntry;
         const uint32_t bucket = bucketOf(node->hash);
         if (last && bucketOf(last->hash) == bucket) {
             last->next = node;
@@ -184,7 +187,7 @@ bool THashList::grow() {
         }
     }
     int oldCount = bucketCount_;
-    if (buckets_ != inlineHeads_) std::free(buckets_);
+    std::free(buckets_);
     buckets_ = newBuckets;
     occupied_ = 0;
     headCapacity_ = 0;
@@ -240,7 +243,7 @@ bool THashList::addSmall(THashListObject* object, uint32_t hash) {
     ++count_;
     // Entries under the same hash share the bucket, so all of them come after the new one.
     for (int i = at + 1; i < count_; ++i) {
-        if (entries_[i].hash == hash) entries_[i].shadowed = 1;
+        if (entries_[i].hash == hash) entries_[i].hidden = 1;
     }
     // An iterator keeps standing on its entry, as it keeps its node in a chain.
     for (THashListIterator* it = liveIterators_; it; it = it->nextLive_) {
@@ -348,11 +351,12 @@ void THashList::removeEntry(int index) {
     const Entry gone = entries_[index];
     for (int i = index; i + 1 < count_; ++i) entries_[i] = entries_[i + 1];
     --count_;
+    entries_[count_] = freeEntry;
     // The next entry under the same hash now comes first under it.
-    if (!gone.shadowed) {
+    if (!gone.hidden) {
         for (int i = index; i < count_; ++i) {
             if (entries_[i].hash == gone.hash) {
-                entries_[i].shadowed = 0;
+                entries_[i].hidden = 0;
                 break;
             }
         }
@@ -439,7 +443,10 @@ void THashList::clear(bool deleteObjects) {
         // The entries leave the table before any of their objects is deleted.
         THashListObject* objects[smallCapacity];
         const int held = count_;
-        for (int i = 0; i < held; ++i) objects[i] = entries_[i].object;
+        for (int i = 0; i < held; ++i) {
+            objects[i] = entries_[i].object;
+            entries_[i] = freeEntry;
+        }
         count_ = 0;
         if (deleteObjects) {
             for (int i = 0; i < held; ++i) delete objects[i];

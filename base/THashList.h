@@ -14,9 +14,8 @@
 // chains would. The sixth entry (or a reserve beyond the first size) moves the entries into
 // chains of allocated nodes, for good: from then on the table is chained, whatever it holds.
 // A chained table of 32 buckets stores only the heads of its occupied buckets, in bucket order,
-// with a bit per bucket telling which are occupied: the first ten inside the table (where the
-// entries were), more in an array that grows as buckets fill. Lookups, order and iterators are
-// the same in every form.
+// with a bit per bucket telling which are occupied, in an array that grows as buckets fill.
+// Lookups, order and iterators are the same in every form.
 //
 // The table owns its nodes, not its objects, with one exception: whatever it still holds when
 // it is destroyed (or cleared with deleteObjects) is deleted. The same object may be stored
@@ -121,10 +120,11 @@ public:
     // up). For callers that remember where a name was found in tables filled alike (the members
     // of a list's objects).
     THashListObject* findAtInlineNode(int index, uint32_t hash, const TString& name) const {
-        // count_ is 0..smallCapacity while small: one comparison keeps index inside the entries.
-        if (!small_ || static_cast<unsigned>(index) >= static_cast<unsigned>(count_)) return nullptr;
+        // Only the entry's own 16 bytes are read: a free slot, and every slot of a chained table,
+        // is hidden.
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(smallCapacity)) return nullptr;
         const Entry& entry = entries_[index];
-        if (entry.hash != hash || entry.shadowed || !entry.object->name.sharesBufferWith(name)) return nullptr;
+        if (entry.hash != hash || entry.hidden || !entry.object->name.sharesBufferWith(name)) return nullptr;
         return entry.object;
     }
     // The inline entry findAtInlineNode would answer object from under hash; -1 when none.
@@ -187,18 +187,20 @@ private:
     struct Entry {
         THashListObject* object;
         uint32_t hash;
-        // Set while an entry before it has the same hash (and so answers a lookup first): what
-        // findAtInlineNode asks, read on the entry's own line.
-        uint32_t shadowed;
+        // Set while the slot does not answer findAtInlineNode: it holds no entry (free, or the
+        // table is chained), or an entry before it has the same hash and answers a lookup first.
+        uint32_t hidden;
     };
+    static constexpr Entry freeEntry = {nullptr, 0, 1};
 
     // The first size, the one whose buckets are stored compactly (see the top of this file).
     static constexpr int firstSizeExponent = 5;
     static constexpr int compactBucketCount = 1 << firstSizeExponent;
     static_assert(compactBucketCount <= 32, "the occupied-bucket bits fit in a uint32_t");
-    // Entries a table keeps inside itself; the heads a chained table keeps there in their place.
+    // Entries a table keeps inside itself.
     static constexpr int smallCapacity = 5;
-    static constexpr int inlineHeadCount = static_cast<int>(smallCapacity * sizeof(Entry) / sizeof(THashListNode*));
+    // The heads a chained table starts with: room for the buckets of its first six entries.
+    static constexpr int firstHeadCapacity = 8;
 
     bool isCompact() const { return bucketCount_ == compactBucketCount; }
     // Set bits of v. Written out: without a popcount instruction in the target, the builtin
@@ -227,7 +229,7 @@ private:
         return true;
     }
     bool setCompactHead(uint32_t bucket, THashListNode* node);
-    // Gives a compact table room for one more head; false when there is no memory.
+    // Gives a compact table room for more heads; false when there is no memory.
     bool widenHeads();
     // The first occupied bucket from `from` on; bucketCount_ when there is none. Only for a
     // chained table.
@@ -256,24 +258,21 @@ private:
     void detachAll() const;
 
     static std::atomic<uint64_t> stampCounter_;
-    // What a lookup reads comes first: the form and the count, then the entries (or heads).
+    // What a lookup reads comes first: the form and the count, then the entries, each on 16
+    // bytes of their own (a heap block is 16-aligned, so no entry straddles two cache lines).
     // The heads of a chained table: bucketCount_ of them, or while compact the occupied
-    // buckets' ones in bucket order (pointing at inlineHeads_ or at an array of headCapacity_
-    // slots). Null while small.
+    // buckets' ones in bucket order (an array of headCapacity_ slots). Null while small.
     THashListNode** buckets_ = nullptr;
     int count_ = 0;
     bool small_ = true;
     int8_t sizeExponent_ = 0;
     uint8_t headCapacity_ = 0;
     bool resizing_ = false;
+    // While small, entries_[0..count_) in walk order; the rest, and all once chained, free.
+    Entry entries_[smallCapacity] = {freeEntry, freeEntry, freeEntry, freeEntry, freeEntry};
     int bucketCount_ = 0;
     // While compact, bit i is set when bucket i holds a node.
     uint32_t occupied_ = 0;
-    // While small, entries_[0..count_) in walk order; once chained, the first heads.
-    union {
-        Entry entries_[smallCapacity];
-        THashListNode* inlineHeads_[inlineHeadCount];
-    };
     uint64_t stamp_ = nextStamp();
     mutable THashListIterator* liveIterators_ = nullptr;
 };

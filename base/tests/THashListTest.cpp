@@ -535,6 +535,35 @@ TEST(THashList, OnlyTheFirstEntryUnderAHashAnswersAtItsInlineEntry) {
     table.clear(false);
 }
 
+// Five entries answer at their inline entries; once a sixth has moved them into chains, none
+// does, not even after the table is back to five or emptied and refilled.
+TEST(THashList, AChainedTableAnswersAtNoInlineEntry) {
+    Owned owned;
+    std::vector<Named*> objects;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) objects.push_back(owned.make(TString(name)));
+    THashList table;
+    auto answers = [&table, &objects] {
+        int count = 0;
+        for (Named* object : objects) {
+            for (int index = 0; index < 5; ++index) {
+                if (table.findAtInlineNode(index, getNameHash(object->name), object->name)) ++count;
+            }
+        }
+        return count;
+    };
+    for (int i = 0; i < 5; ++i) table.add(objects[static_cast<size_t>(i)]);
+    EXPECT_EQ(answers(), 5);
+    table.add(objects[5]);
+    EXPECT_EQ(answers(), 0);
+    table.remove(objects[5]);
+    EXPECT_EQ(answers(), 0);
+    table.clear(false);
+    for (int i = 0; i < 3; ++i) table.add(objects[static_cast<size_t>(i)]);
+    EXPECT_EQ(answers(), 0);
+    EXPECT_EQ(table.find("b"), objects[1]);
+    table.clear(false);
+}
+
 // A remembered inline entry answers a name only as the table's own lookup does: over random adds
 // and removes (equal names, names sharing a bucket and a hash, entries moving as others come and
 // go), every answer of findAtInlineNode is findHashed's, and the entry inlineNodeIndexOf names
