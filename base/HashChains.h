@@ -1,6 +1,6 @@
-// The rehash step shared by the chained tables (THashList, THashStrings): their nodes carry the
-// name hash and are linked both ways, so growing a table relinks the nodes it has without
-// touching their contents.
+// The rehash step of a chained table whose nodes carry the name hash and are linked both ways
+// (THashStrings): growing the table relinks the nodes it has without touching their contents.
+// (THashList's nodes have no link back and relink in THashList::grow.)
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/HashChains.h"
 #include "base/Log.h"
 
 namespace {
@@ -54,7 +53,7 @@ std::atomic<uint64_t> THashList::stampCounter_{0};
 THashList::~THashList() {
     detachAll();
     clear(true);
-    if (buckets_ != inlineHeads_) std::free(buckets_);
+    if (!small_) std::free(buckets_);
 }
 
 int THashList::firstOccupied(int from) const {
@@ -68,11 +67,12 @@ int THashList::firstOccupied(int from) const {
 
 bool THashList::widenHeads() {
     const int wanted = headCapacity_ * 2 < compactBucketCount ? headCapacity_ * 2 : compactBucketCount;
+    static_assert(firstHeadCapacity * 2 <= compactBucketCount, "the heads grow by doubling");
     auto** wider =
         static_cast<THashListNode**>(std::malloc(static_cast<size_t>(wanted) * sizeof(THashListNode*)));
     if (!wider) return false;
     std::memcpy(wider, buckets_, static_cast<size_t>(headCount()) * sizeof(THashListNode*));
-    if (buckets_ != inlineHeads_) std::free(buckets_);
+    std::free(buckets_);
     buckets_ = wider;
     headCapacity_ = static_cast<uint8_t>(wanted);
     return true;
@@ -101,17 +101,63 @@ bool THashList::setCompactHead(uint32_t bucket, THashListNode* node) {
     return true;
 }
 
+bool THashList::makeChained() {
+    // Everything is allocated before anything changes, so a failure leaves the table small.
+    auto** heads =
+        static_cast<THashListNode**>(std::malloc(static_cast<size_t>(firstHeadCapacity) * sizeof(THashListNode*)));
+    if (!heads) return false;
+    THashListNode* nodes[smallCapacity];
+    for (int i = 0; i < count_; ++i) {
+        nodes[i] = static_cast<THashListNode*>(std::malloc(sizeof(THashListNode)));
+        if (!nodes[i]) {
+            while (i-- > 0) std::free(nodes[i]);
+            std::free(heads);
+            return false;
+        }
+    }
+    small_ = false;
+    buckets_ = heads;
+    headCapacity_ = firstHeadCapacity;
+    occupied_ = 0;
+    // The entries are in walk order: each one follows the one before it when they share a bucket,
+    // else starts its bucket's chain. At most five buckets fill: the first heads hold them.
+    THashListNode* last = nullptr;
+    for (int i = 0; i < count_; ++i) {
+        THashListNode* node = nodes[i];
+        node->object = entries_[i].object;
+        node->hash = entries_[i].hash;
+        node->next = nullptr;
+        entries_[i] = freeEntry;
+        const uint32_t bucket = bucketOf(node->hash);
+        if (last && bucketOf(last->hash) == bucket) {
+            last->next = node;
+        } else {
+            setHead(bucket, node);
+        }
+        last = node;
+    }
+    // An iterator stands on the node of its entry; one that had finished stays finished.
+    for (THashListIterator* it = liveIterators_; it; it = it->nextLive_) {
+        if (it->index_ >= 0 && it->index_ < count_) {
+            it->node_ = nodes[it->index_];
+            it->index_ = static_cast<int>(bucketOf(it->node_->hash));
+        } else {
+            it->node_ = nullptr;
+            it->index_ = bucketCount_;
+        }
+    }
+    return true;
+}
+
 bool THashList::grow() {
     if (resizing_ || sizeExponent_ >= maxSizeExponent) return false;
     if (bucketCount_ == 0) {
-        // The first buckets are compact and start inside the table: nothing to allocate.
-        buckets_ = inlineHeads_;
-        headCapacity_ = inlineHeadCount;
-        occupied_ = 0;
+        // The first buckets: a small table needs no memory for them, as its entries stay inside.
         sizeExponent_ = firstSizeExponent;
         bucketCount_ = compactBucketCount;
         return true;
     }
+    if (small_ && !makeChained()) return false;
     resizing_ = true;
     int newExponent = sizeExponent_ + 3;
     int newCount = 1 << newExponent;
@@ -125,10 +171,23 @@ bool THashList::grow() {
         logMessage(line, 1, 0, 0, "engine");
         return false;
     }
-    uint32_t mask = static_cast<uint32_t>(newCount - 1);
-    const int recounted = rehashChains(buckets_, headCount(), newBuckets, mask);
+    const uint32_t mask = static_cast<uint32_t>(newCount - 1);
+    // Every node moves to the head of its new chain, the chains taken in walk order.
+    int recounted = 0;
+    const int heads = headCount();
+    for (int i = 0; i < heads; ++i) {
+        THashListNode* node = buckets_[i];
+        while (node) {
+            THashListNode* following = node->next;
+            THashListNode*& newHead = newBuckets[node->hash & mask];
+            node->next = newHead;
+            newHead = node;
+            ++recounted;
+            node = following;
+        }
+    }
     int oldCount = bucketCount_;
-    if (buckets_ != inlineHeads_) std::free(buckets_);
+    std::free(buckets_);
     buckets_ = newBuckets;
     occupied_ = 0;
     headCapacity_ = 0;
@@ -139,9 +198,9 @@ bool THashList::grow() {
     // node. One that had finished stays finished.
     for (THashListIterator* it = liveIterators_; it; it = it->nextLive_) {
         if (it->node_) {
-            it->bucketIndex_ = static_cast<int>(it->node_->hash & mask);
-        } else if (oldCount > 0 && it->bucketIndex_ >= oldCount) {
-            it->bucketIndex_ = newCount;
+            it->index_ = static_cast<int>(it->node_->hash & mask);
+        } else if (oldCount > 0 && it->index_ >= oldCount) {
+            it->index_ = newCount;
         }
     }
     resizing_ = false;
@@ -161,40 +220,72 @@ void THashList::addWithName(THashListObject* object, const TString& name) {
     if (object) addHashed(object, getNameHash(name));
 }
 
-THashListNode* THashList::addHashed(THashListObject* object, uint32_t hash) {
-    if (!object) return nullptr;
+bool THashList::addHashed(THashListObject* object, uint32_t hash) {
+    if (!object) return false;
     stamp_ = nextStamp();
     // A failed growth still leaves a usable (fuller) table, unless there is none at all.
-    if (count_ >= bucketCount_ && !grow() && bucketCount_ == 0) return nullptr;
-    THashListNode* node = takeNode();
+    if (count_ >= bucketCount_ && !grow() && bucketCount_ == 0) return false;
+    const bool added = small_ && (count_ < smallCapacity || !makeChained()) ? addSmall(object, hash)
+                                                                            : addChained(object, hash);
+    if (!added) logMessage("Out of memory: a hash list could not add an entry", 1, 0, 0, "engine");
+    return added;
+}
+
+bool THashList::addSmall(THashListObject* object, uint32_t hash) {
+    // A full small table that could not become chained has no room.
+    if (count_ == smallCapacity) return false;
+    // Before the first entry of its bucket or of a later one: the newest of a bucket comes first.
+    const uint32_t bucket = bucketOf(hash);
+    int at = 0;
+    while (at < count_ && bucketOf(entries_[at].hash) < bucket) ++at;
+    for (int i = count_; i > at; --i) entries_[i] = entries_[i - 1];
+    entries_[at] = {object, hash, 0};
+    ++count_;
+    // Entries under the same hash share the bucket, so all of them come after the new one.
+    for (int i = at + 1; i < count_; ++i) {
+        if (entries_[i].hash == hash) entries_[i].hidden = 1;
+    }
+    // An iterator keeps standing on its entry, as it keeps its node in a chain.
+    for (THashListIterator* it = liveIterators_; it; it = it->nextLive_) {
+        if (it->index_ >= at) ++it->index_;
+    }
+    return true;
+}
+
+bool THashList::addChained(THashListObject* object, uint32_t hash) {
+    auto* node = static_cast<THashListNode*>(std::malloc(sizeof(THashListNode)));
     const uint32_t bucket = bucketOf(hash);
     THashListNode* following = head(bucket);
     if (!node || !setHead(bucket, node)) {
-        if (node) giveNode(node);
-        logMessage("Out of memory: a hash list could not add an entry", 1, 0, 0, "engine");
-        return nullptr;
+        std::free(node);
+        return false;
     }
     node->object = object;
     node->hash = hash;
-    node->prev = nullptr;
     node->next = following;
-    if (following) following->prev = node;
     ++count_;
-    return node;
+    return true;
 }
 
 THashListObject* THashList::findIn(uint32_t hash, const char* bytes, int length, Match match) const {
+    auto matches = [hash, bytes, length, match](const THashListObject* object, uint32_t stored) {
+        if (stored != hash) return false;
+        const TString& name = object->name;
+        if (name.length() != length) return false;
+        // Names that came from the same text share its buffer: no bytes to compare.
+        const char* text = name.text();
+        return text == bytes || (match == Match::exact ? std::memcmp(text, bytes, static_cast<size_t>(length)) == 0
+                                                       : sameBytesNoCase(text, bytes, length));
+    };
+    if (small_) {
+        for (int i = 0; i < count_; ++i) {
+            if (matches(entries_[i].object, entries_[i].hash)) return entries_[i].object;
+        }
+        return nullptr;
+    }
     if (bucketCount_ == 0) return nullptr;
     for (THashListNode* node = head(bucketOf(hash)); node; node = node->next) {
-        if (node->hash != hash) continue;
-        const TString& name = node->object->name;
-        if (name.length() != length) continue;
-        // Names that came from the same text share its buffer: no bytes to compare.
-        const char* stored = name.text();
-        bool same = stored == bytes ||
-                    (match == Match::exact ? std::memcmp(stored, bytes, static_cast<size_t>(length)) == 0
-                                           : sameBytesNoCase(stored, bytes, length));
-        if (same) return node->object;
+        if (matches(node->object, node->hash)) return node->object;
     }
     return nullptr;
 }
@@ -212,6 +303,12 @@ THashListObject* THashList::findNoCaseHashed(uint32_t hash, const TString& name)
 }
 
 THashListObject* THashList::findByHash(uint32_t hash) const {
+    if (small_) {
+        for (int i = 0; i < count_; ++i) {
+            if (entries_[i].hash == hash) return entries_[i].object;
+        }
+        return nullptr;
+    }
     if (bucketCount_ == 0) return nullptr;
     for (THashListNode* node = head(bucketOf(hash)); node; node = node->next) {
         if (node->hash == hash) return node->object;
@@ -219,45 +316,58 @@ THashListObject* THashList::findByHash(uint32_t hash) const {
     return nullptr;
 }
 
-THashListNode* THashList::nodeOf(const THashListObject* object, uint32_t hash) const {
+int THashList::entryOf(const THashListObject* object, uint32_t hash) const {
+    if (!object) return -1;
+    // Not by the hash alone: as in a chain, any entry of the bucket holding the object counts.
+    const uint32_t bucket = bucketOf(hash);
+    for (int i = 0; i < count_; ++i) {
+        if (entries_[i].object == object && bucketOf(entries_[i].hash) == bucket) return i;
+    }
+    return -1;
+}
+
+THashListNode* THashList::nodeOf(const THashListObject* object, uint32_t hash, THashListNode** before) const {
+    *before = nullptr;
     if (!object || bucketCount_ == 0) return nullptr;
     for (THashListNode* node = head(bucketOf(hash)); node; node = node->next) {
         if (node->object == object) return node;
+        *before = node;
     }
     return nullptr;
 }
 
 bool THashList::contains(const THashListObject* object) const {
-    return object && nodeOf(object, getNameHash(object->name));
+    return object && containsHashed(object, getNameHash(object->name));
 }
 
 bool THashList::containsHashed(const THashListObject* object, uint32_t hash) const {
-    return nodeOf(object, hash) != nullptr;
+    if (small_) return entryOf(object, hash) >= 0;
+    THashListNode* before;
+    return nodeOf(object, hash, &before) != nullptr;
 }
 
-THashListNode* THashList::takeNode() {
-    if (inlineNodesFree_) {
-        int i = 0;
-        while (!(inlineNodesFree_ >> i & 1u)) ++i;
-        inlineNodesFree_ = static_cast<uint8_t>(inlineNodesFree_ & ~(1u << i));
-        return &inlineNodes_[i];
+void THashList::removeEntry(int index) {
+    stamp_ = nextStamp();
+    const Entry gone = entries_[index];
+    for (int i = index; i + 1 < count_; ++i) entries_[i] = entries_[i + 1];
+    --count_;
+    entries_[count_] = freeEntry;
+    // The next entry under the same hash now comes first under it.
+    if (!gone.hidden) {
+        for (int i = index; i < count_; ++i) {
+            if (entries_[i].hash == gone.hash) {
+                entries_[i].hidden = 0;
+                break;
+            }
+        }
     }
-    return static_cast<THashListNode*>(std::malloc(sizeof(THashListNode)));
-}
-
-void THashList::giveNode(THashListNode* node) {
-    // Compared as addresses: a node of the heap is no element of inlineNodes_.
-    const auto at = reinterpret_cast<uintptr_t>(node);
-    const auto first = reinterpret_cast<uintptr_t>(inlineNodes_);
-    if (at >= first && at < first + sizeof inlineNodes_) {
-        inlineNodesFree_ = static_cast<uint8_t>(inlineNodesFree_ | 1u << ((at - first) / sizeof(THashListNode)));
-        node->object = nullptr;
-    } else {
-        std::free(node);
+    // An iterator on the entry now stands on the one that followed it; the rest keep theirs.
+    for (THashListIterator* it = liveIterators_; it; it = it->nextLive_) {
+        if (it->index_ > index) --it->index_;
     }
 }
 
-void THashList::unlink(THashListNode* node) {
+void THashList::unlink(THashListNode* node, THashListNode* before) {
     stamp_ = nextStamp();
     const uint32_t bucket = bucketOf(node->hash);
     for (THashListIterator* it = liveIterators_; it; it = it->nextLive_) {
@@ -268,51 +378,58 @@ void THashList::unlink(THashListNode* node) {
             it->standFrom(static_cast<int>(bucket) + 1);
         }
     }
-    if (node->prev) {
-        node->prev->next = node->next;
+    if (before) {
+        before->next = node->next;
     } else {
         setHead(bucket, node->next);  // never fails: no bucket becomes occupied
     }
-    if (node->next) node->next->prev = node->prev;
-    giveNode(node);
+    std::free(node);
     --count_;
 }
 
+void THashList::removeHashed(const THashListObject* object, uint32_t hash) {
+    if (small_) {
+        const int index = entryOf(object, hash);
+        if (index >= 0) removeEntry(index);
+        return;
+    }
+    THashListNode* before;
+    if (THashListNode* node = nodeOf(object, hash, &before)) unlink(node, before);
+}
+
 void THashList::remove(const THashListObject* object) {
-    if (!object) return;
-    if (THashListNode* node = nodeOf(object, getNameHash(object->name))) unlink(node);
+    if (object) removeHashed(object, getNameHash(object->name));
 }
 
 void THashList::removeWithName(const THashListObject* object, const TString& name) {
-    if (THashListNode* node = nodeOf(object, getNameHash(name))) unlink(node);
-}
-
-void THashList::removeHashed(const THashListObject* object, uint32_t hash) {
-    if (THashListNode* node = nodeOf(object, hash)) unlink(node);
-}
-
-void THashList::removeNode(THashListNode* node) {
-    if (!node || bucketCount_ == 0) return;
-    // Only a node of this table is unlinked; one of another table is left alone.
-    for (THashListNode* n = head(bucketOf(node->hash)); n; n = n->next) {
-        if (n == node) {
-            unlink(node);
-            return;
-        }
-    }
+    if (object) removeHashed(object, getNameHash(name));
 }
 
 bool THashList::deleteByName(const TString& name) {
     if (bucketCount_ == 0) return false;
-    uint32_t hash = getNameHash(name);
-    for (THashListNode* node = head(bucketOf(hash)); node; node = node->next) {
+    const uint32_t hash = getNameHash(name);
+    const uint32_t bucket = bucketOf(hash);
+    if (small_) {
+        for (int i = 0; i < count_; ++i) {
+            if (bucketOf(entries_[i].hash) == bucket && entries_[i].object->name == name) {
+                THashListObject* object = entries_[i].object;
+                // Out of the table before its destructor runs, which may look at the table.
+                removeEntry(i);
+                delete object;
+                return true;
+            }
+        }
+        return false;
+    }
+    THashListNode* before = nullptr;
+    for (THashListNode* node = head(bucket); node; node = node->next) {
         if (node->object->name == name) {
             THashListObject* object = node->object;
-            // Out of the table before its destructor runs, which may look at the table.
-            unlink(node);
+            unlink(node, before);
             delete object;
             return true;
         }
+        before = node;
     }
     return false;
 }
@@ -322,6 +439,20 @@ void THashList::clear(bool deleteObjects) {
     detachAll();
     stamp_ = nextStamp();
     if (bucketCount_ == 0) return;
+    if (small_) {
+        // The entries leave the table before any of their objects is deleted.
+        THashListObject* objects[smallCapacity];
+        const int held = count_;
+        for (int i = 0; i < held; ++i) {
+            objects[i] = entries_[i].object;
+            entries_[i] = freeEntry;
+        }
+        count_ = 0;
+        if (deleteObjects) {
+            for (int i = 0; i < held; ++i) delete objects[i];
+        }
+        return;
+    }
     // Deleted objects may change the table (even grow it), so every step looks afresh.
     for (int i = firstOccupied(0); i < bucketCount_; i = firstOccupied(i + 1)) {
         // The chain leaves the table before any object of it is deleted.
@@ -330,7 +461,7 @@ void THashList::clear(bool deleteObjects) {
         while (node) {
             THashListNode* following = node->next;
             THashListObject* object = node->object;
-            giveNode(node);
+            std::free(node);
             --count_;
             if (deleteObjects) delete object;
             node = following;
@@ -342,7 +473,7 @@ void THashList::clear(bool deleteObjects) {
 TList* THashList::toList() const {
     auto* list = new TList;
     list->setCapacity(count_);
-    forEachNode([list](THashListNode* node) { list->add(node->object); });
+    forEachObject([list](THashListObject* object) { list->add(object); });
     return list;
 }
 
@@ -355,7 +486,7 @@ TList* THashList::toSortedList() const {
 void THashList::assignFrom(const THashList& source, bool deleteOwnObjects) {
     if (&source == this) return;
     clear(deleteOwnObjects);
-    source.forEachNode([this](THashListNode* node) { add(node->object); });
+    source.forEachObject([this](THashListObject* object) { add(object); });
 }
 
 void THashList::attach(THashListIterator* iterator) const {
@@ -371,7 +502,7 @@ void THashList::detach(THashListIterator* iterator) const {
         }
     }
     iterator->list_ = nullptr;
-    iterator->bucketIndex_ = -1;
+    iterator->index_ = -1;
     iterator->node_ = nullptr;
     iterator->nextLive_ = nullptr;
 }
@@ -382,7 +513,7 @@ void THashList::detachAll() const {
     while (it) {
         THashListIterator* following = it->nextLive_;
         it->list_ = nullptr;
-        it->bucketIndex_ = -1;
+        it->index_ = -1;
         it->node_ = nullptr;
         it->nextLive_ = nullptr;
         it = following;
@@ -402,26 +533,30 @@ THashListIterator::~THashListIterator() {
 void THashListIterator::reset(const THashList* list) {
     if (list_) list_->detach(this);
     list_ = list;
-    bucketIndex_ = -1;
+    index_ = -1;
     node_ = nullptr;
     if (!list) return;
     list->attach(this);
-    bucketIndex_ = 0;
-    if (list->bucketCount_ > 0) standFrom(0);
+    index_ = 0;
+    if (!list->small_ && list->bucketCount_ > 0) standFrom(0);
 }
 
 void THashListIterator::standFrom(int from) {
-    bucketIndex_ = list_->firstOccupied(from);
-    node_ = bucketIndex_ < list_->bucketCount_ ? list_->head(static_cast<uint32_t>(bucketIndex_)) : nullptr;
+    index_ = list_->firstOccupied(from);
+    node_ = index_ < list_->bucketCount_ ? list_->head(static_cast<uint32_t>(index_)) : nullptr;
 }
 
 THashListObject* THashListIterator::next() {
+    if (!list_) return node_ ? node_->object : nullptr;
+    if (list_->small_) {
+        if (index_ >= list_->count_) return nullptr;
+        return list_->entries_[index_++].object;
+    }
     THashListObject* object = node_ ? node_->object : nullptr;
-    if (!list_) return object;
     if (node_ && node_->next) {
         node_ = node_->next;
     } else {
-        standFrom(bucketIndex_ + 1);
+        standFrom(index_ + 1);
     }
     return object;
 }

@@ -7,16 +7,15 @@
 // shrinks. New entries go to the head of their chain, so of several equal names the most
 // recently added one is found first.
 //
-// Most tables (an object's few variables) never leave 32 buckets, and a full array of 32 heads
-// for one or two entries was most of their memory. While a table has 32 buckets it therefore
-// stores only the heads of its occupied buckets, in bucket order, with a bit per bucket telling
-// which are occupied: the first four heads inside the table itself (an object of a few members,
-// as scripts keep them by the thousand, reaches its entries without another block of memory),
-// more in an array that grows as buckets fill. Lookups, order and iterators are the same either
-// way. For the same reason the first four nodes live inside the table too (taken and given back
-// as entries come and go, whatever the size), the rest one allocation each: the members of such
-// an object sit in one block with the table's heads, and a lookup reads the table's first cache
-// line, then a node beside it, and no node elsewhere in memory.
+// Most tables (an object's variables) hold a handful of entries, kept by the thousand, so a
+// small table must be small. Up to five entries a table therefore keeps no chains at all: it
+// holds its entries inside itself, in an array already in walk order (buckets ascending, in a
+// bucket the newest first), and a lookup reads that array from the front, which finds what the
+// chains would. The sixth entry (or a reserve beyond the first size) moves the entries into
+// chains of allocated nodes, for good: from then on the table is chained, whatever it holds.
+// A chained table of 32 buckets stores only the heads of its occupied buckets, in bucket order,
+// with a bit per bucket telling which are occupied, in an array that grows as buckets fill.
+// Lookups, order and iterators are the same in every form.
 //
 // The table owns its nodes, not its objects, with one exception: whatever it still holds when
 // it is destroyed (or cleared with deleteObjects) is deleted. The same object may be stored
@@ -53,11 +52,13 @@ inline uint32_t getNameHash(const TString& text) {
     return getNameHash(text.text(), text.length());
 }
 
+// A node of a chained table, one allocation each. Chains are short (a table grows before it
+// holds more entries than buckets), so a removal finds the node before it from the chain's head
+// and a node needs no link back.
 struct THashListNode {
     THashListObject* object;
     uint32_t hash;
     THashListNode* next;
-    THashListNode* prev;  // null for the head of a chain
 };
 
 class THashList {
@@ -65,8 +66,10 @@ public:
     THashList() = default;
     THashList(const THashList&) = delete;
     THashList& operator=(const THashList&) = delete;
-    // Detaches every iterator, then deletes every object still stored.
-    virtual ~THashList();
+    // Detaches every iterator, then deletes every object still stored. Not virtual: no table is
+    // deleted through a pointer to a base (a class table is a named object first, and deleted
+    // as one), and a table of a few entries has no room for a virtual table's pointer.
+    ~THashList();
 
     int count() const { return count_; }
     int bucketCount() const { return bucketCount_; }
@@ -85,8 +88,8 @@ public:
     // Under the hash of another name (the object is found by that name's bucket, but the
     // name comparisons of the lookups still read the object's own name).
     void addWithName(THashListObject* object, const TString& name);
-    // Under a caller-chosen key; returns the new node (null for a null object).
-    THashListNode* addHashed(THashListObject* object, uint32_t hash);
+    // Under a caller-chosen key; false for a null object or when there was no memory.
+    bool addHashed(THashListObject* object, uint32_t hash);
 
     // --- lookups (null when nothing matches) ---------------------------------------------
     // Names compared exactly (length and bytes).
@@ -94,29 +97,41 @@ public:
     // Names compared ignoring ASCII letter case.
     THashListObject* findNoCase(const TString& name) const;
     THashListObject* findHashed(uint32_t hash, const TString& name) const {
+        if (small_) {
+            // The entries are in walk order: the first one under the hash with the name is the
+            // answer. The usual hit of an interned name carries the very buffer, so neither text
+            // is read.
+            for (int i = 0; i < count_; ++i) {
+                const Entry& entry = entries_[i];
+                if (entry.hash == hash && entry.object->name.sharesBufferWith(name)) return entry.object;
+                if (entry.hash == hash) return findIn(hash, name.text(), name.length(), Match::exact);
+            }
+            return nullptr;
+        }
         if (bucketCount_ == 0) return nullptr;
-        // The usual hit of an interned name: the chain's first entry under the hash carries the
-        // very buffer, so neither text is read (the general search would find the same entry).
+        // The same hit at the head of a chain (the general search would find the same entry).
         const THashListNode* first = head(bucketOf(hash));
         if (first && first->hash == hash && first->object->name.sharesBufferWith(name)) return first->object;
         return findIn(hash, name.text(), name.length(), Match::exact);
     }
-    // What findHashed answers when the inline node `index` (0 to 3) answers it: the node is
-    // taken, first of its chain, under this hash and holding an object whose name is this very
-    // buffer. Null for any other node (the caller then looks the name up). For callers that
-    // remember where a name was found in tables filled alike (the members of a list's objects).
+    // What findHashed answers when the inline entry `index` answers it: the table keeps its
+    // entries inside itself, and that entry is the first under this hash and holds an object
+    // whose name is this very buffer. Null for any other entry (the caller then looks the name
+    // up). For callers that remember where a name was found in tables filled alike (the members
+    // of a list's objects).
     THashListObject* findAtInlineNode(int index, uint32_t hash, const TString& name) const {
-        // A free node holds no object: the node's own line answers, not the table's first.
-        if (static_cast<unsigned>(index) >= inlineNodeCount) return nullptr;
-        const THashListNode& node = inlineNodes_[index];
-        if (!node.object || node.prev || node.hash != hash || !node.object->name.sharesBufferWith(name)) return nullptr;
-        return node.object;
+        // Only the entry's own 16 bytes are read: a free slot, and every slot of a chained table,
+        // is hidden.
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(smallCapacity)) return nullptr;
+        const Entry& entry = entries_[index];
+        if (entry.hash != hash || entry.hidden || !entry.object->name.sharesBufferWith(name)) return nullptr;
+        return entry.object;
     }
-    // The inline node findAtInlineNode would answer object from under hash; -1 when none.
+    // The inline entry findAtInlineNode would answer object from under hash; -1 when none.
     int inlineNodeIndexOf(const THashListObject* object, uint32_t hash) const {
-        for (int i = 0; i < inlineNodeCount; ++i) {
-            const THashListNode& node = inlineNodes_[i];
-            if (!(inlineNodesFree_ >> i & 1u) && node.object == object && node.hash == hash && !node.prev) return i;
+        if (!small_) return -1;
+        for (int i = 0; i < count_; ++i) {
+            if (entries_[i].hash == hash) return entries_[i].object == object ? i : -1;
         }
         return -1;
     }
@@ -128,11 +143,10 @@ public:
     bool containsHashed(const THashListObject* object, uint32_t hash) const;
 
     // --- removing (the objects are not deleted, except by deleteByName) ------------------
-    // The first node holding this very object in the bucket of its name's hash.
+    // The first entry holding this very object in the bucket of its name's hash.
     void remove(const THashListObject* object);
     void removeWithName(const THashListObject* object, const TString& name);
     void removeHashed(const THashListObject* object, uint32_t hash);
-    void removeNode(THashListNode* node);
     // Deletes the first object of the name's bucket whose name equals the name exactly and
     // removes its entry; false when there is none.
     bool deleteByName(const TString& name);
@@ -147,7 +161,14 @@ public:
     // The visit must not add or remove entries of this table (walk with an iterator for that).
     template <typename Visit>
     void forEachObject(Visit visit) const {
-        forEachNode([&visit](THashListNode* node) { visit(node->object); });
+        if (small_) {
+            for (int i = 0; i < count_; ++i) visit(entries_[i].object);
+            return;
+        }
+        const int heads = headCount();
+        for (int i = 0; i < heads; ++i) {
+            for (THashListNode* node = buckets_[i]; node; node = node->next) visit(node->object);
+        }
     }
 
     // --- copies --------------------------------------------------------------------------
@@ -162,13 +183,24 @@ public:
 private:
     friend class THashListIterator;
 
+    // An entry kept inside a small table.
+    struct Entry {
+        THashListObject* object;
+        uint32_t hash;
+        // Set while the slot does not answer findAtInlineNode: it holds no entry (free, or the
+        // table is chained), or an entry before it has the same hash and answers a lookup first.
+        uint32_t hidden;
+    };
+    static constexpr Entry freeEntry = {nullptr, 0, 1};
+
     // The first size, the one whose buckets are stored compactly (see the top of this file).
     static constexpr int firstSizeExponent = 5;
     static constexpr int compactBucketCount = 1 << firstSizeExponent;
     static_assert(compactBucketCount <= 32, "the occupied-bucket bits fit in a uint32_t");
-    static constexpr int inlineHeadCount = 4;
-    static constexpr int inlineNodeCount = 4;
-    static constexpr uint8_t allInlineNodesFree = (1u << inlineNodeCount) - 1;
+    // Entries a table keeps inside itself.
+    static constexpr int smallCapacity = 5;
+    // The heads a chained table starts with: room for the buckets of its first six entries.
+    static constexpr int firstHeadCapacity = 8;
 
     bool isCompact() const { return bucketCount_ == compactBucketCount; }
     // Set bits of v. Written out: without a popcount instruction in the target, the builtin
@@ -182,9 +214,9 @@ private:
     // Where a compact table keeps the head of an occupied bucket: after the heads of the
     // occupied buckets below it.
     int slotOf(uint32_t bucket) const { return countBits(occupied_ & ((1u << bucket) - 1)); }
-    // Heads stored: every bucket's, or a compact table's occupied ones.
+    // Heads stored: every bucket's, or a compact table's occupied ones. Only for a chained table.
     int headCount() const { return isCompact() ? countBits(occupied_) : bucketCount_; }
-    // The first node of the bucket; null when it is empty. Only for a table with buckets.
+    // The first node of the bucket; null when it is empty. Only for a chained table.
     THashListNode* head(uint32_t bucket) const {
         if (isCompact()) return (occupied_ >> bucket & 1u) ? buckets_[slotOf(bucket)] : nullptr;
         return buckets_[bucket];
@@ -197,59 +229,58 @@ private:
         return true;
     }
     bool setCompactHead(uint32_t bucket, THashListNode* node);
-    // Gives a compact table room for one more head; false when there is no memory.
+    // Gives a compact table room for more heads; false when there is no memory.
     bool widenHeads();
-    // The first occupied bucket from `from` on; bucketCount_ when there is none.
+    // The first occupied bucket from `from` on; bucketCount_ when there is none. Only for a
+    // chained table.
     int firstOccupied(int from) const;
 
     enum class Match { exact, noCase };
     THashListObject* findIn(uint32_t hash, const char* bytes, int length, Match match) const;
-    THashListNode* nodeOf(const THashListObject* object, uint32_t hash) const;
+    // The first entry of a small table holding the object in the bucket of hash; -1 when none.
+    int entryOf(const THashListObject* object, uint32_t hash) const;
+    // The first node holding the object in the bucket of hash (null when none), and the node
+    // before it in its chain (null for the head).
+    THashListNode* nodeOf(const THashListObject* object, uint32_t hash, THashListNode** before) const;
     // Grows the buckets eightfold (none to 32 allocates nothing); false when it could not.
     bool grow();
-    // A node for a new entry: a free one inside the table, else a new allocation (null when there
-    // is no memory). giveNode takes back a node of this table that has left its chain.
-    THashListNode* takeNode();
-    void giveNode(THashListNode* node);
+    // Moves a small table's entries into chains; false when there was no memory (the table is
+    // then unchanged).
+    bool makeChained();
+    bool addSmall(THashListObject* object, uint32_t hash);
+    bool addChained(THashListObject* object, uint32_t hash);
+    // Takes the entry out of a small table, moving iterators that stand on it along.
+    void removeEntry(int index);
     // Unlinks and frees the node, moving iterators that stand on it along.
-    void unlink(THashListNode* node);
+    void unlink(THashListNode* node, THashListNode* before);
     void attach(THashListIterator* iterator) const;
     void detach(THashListIterator* iterator) const;
     void detachAll() const;
-    // Walks the table once, calling visit(node) for every node in iteration order; the heads
-    // are stored in bucket order, so no bucket needs looking up.
-    template <typename Visit>
-    void forEachNode(Visit visit) const {
-        const int heads = headCount();
-        for (int i = 0; i < heads; ++i) {
-            for (THashListNode* node = buckets_[i]; node; node = node->next) visit(node);
-        }
-    }
 
     static std::atomic<uint64_t> stampCounter_;
-    // What a lookup reads comes first, within the first 64 bytes (the inline heads included),
-    // then the inline nodes, then the rest.
-    // The heads: bucketCount_ of them, or while compact the occupied buckets' ones in bucket
-    // order (pointing at inlineHeads_ or at an array of headCapacity_ slots).
+    // What a lookup reads comes first: the form and the count, then the entries, each on 16
+    // bytes of their own (a heap block is 16-aligned, so no entry straddles two cache lines).
+    // The heads of a chained table: bucketCount_ of them, or while compact the occupied
+    // buckets' ones in bucket order (an array of headCapacity_ slots). Null while small.
     THashListNode** buckets_ = nullptr;
-    int bucketCount_ = 0;
-    // While compact, bit i is set when bucket i holds a node.
-    uint32_t occupied_ = 0;
     int count_ = 0;
+    bool small_ = true;
     int8_t sizeExponent_ = 0;
     uint8_t headCapacity_ = 0;
     bool resizing_ = false;
-    // Bit i is set while inlineNodes_[i] is free.
-    uint8_t inlineNodesFree_ = allInlineNodesFree;
-    THashListNode* inlineHeads_[inlineHeadCount] = {};
-    // A free one holds no object (findAtInlineNode reads that instead of inlineNodesFree_); the
-    // rest is read only while taken.
-    THashListNode inlineNodes_[inlineNodeCount] = {};
+    // While small, entries_[0..count_) in walk order; the rest, and all once chained, free.
+    Entry entries_[smallCapacity] = {freeEntry, freeEntry, freeEntry, freeEntry, freeEntry};
+    int bucketCount_ = 0;
+    // While compact, bit i is set when bucket i holds a node.
+    uint32_t occupied_ = 0;
     uint64_t stamp_ = nextStamp();
     mutable THashListIterator* liveIterators_ = nullptr;
 };
+// A table of a few entries fits a 128-byte heap block with its allocator's word beside it.
+static_assert(sizeof(void*) != 8 || sizeof(THashList) <= 120, "a small table stays within 120 bytes");
 
-// A live cursor over a THashList: buckets in ascending order, each chain from head to tail.
+// A live cursor over a THashList: buckets in ascending order, each chain from head to tail (a
+// small table's entries from the first).
 // A detached iterator (null table, table destroyed or cleared) is invalid and its next() gives
 // null.
 class THashListIterator {
@@ -265,17 +296,23 @@ public:
     // Moves to the following entry.
     void advance() { next(); }
     // True while it stands on an entry.
-    bool isValid() const { return list_ && node_; }
+    bool isValid() const {
+        if (!list_) return false;
+        return list_->small_ ? index_ < list_->count_ : node_ != nullptr;
+    }
     // Detaches, then attaches to the given table and stands on its first entry.
     void reset(const THashList* list);
 
 private:
     friend class THashList;
-    // Stands on the head of the first non-empty bucket from `from` on, or on nothing.
+    // Stands on the head of the first non-empty bucket from `from` on, or on nothing. Only on a
+    // chained table.
     void standFrom(int from);
 
     const THashList* list_ = nullptr;
-    int bucketIndex_ = -1;
+    // On a small table, the entry it stands on (count_: none); on a chained one, the bucket of
+    // its node (or past the last when it stands on none).
+    int index_ = -1;
     THashListNode* node_ = nullptr;
     THashListIterator* nextLive_ = nullptr;
 };

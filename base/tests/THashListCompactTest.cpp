@@ -1,6 +1,7 @@
-// A table with 32 buckets stores only the heads of its occupied buckets. These tests drive such
-// tables through every way a bucket can fill and empty (first, middle and last occupied bucket,
-// more heads than fit inside the table, growth out of the compact form) and check the walk
+// A table of up to five entries keeps them inside itself; a chained table with 32 buckets stores
+// only the heads of its occupied buckets. These tests drive such tables through every way a
+// bucket can fill and empty (first, middle and last occupied bucket, more heads than fit inside
+// the table, the entries leaving the table, growth out of the compact form) and check the walk
 // order, the lookups and the iterators against the plain rule: buckets ascending, in a bucket
 // the newest entry first.
 #include <gtest/gtest.h>
@@ -113,9 +114,9 @@ TEST(THashListCompact, BucketsFillAndEmptyInEveryPosition) {
 }
 
 TEST(THashListCompact, NodesInsideTheTableAreTakenAndGivenBackInAnyOrder) {
-    // The first four nodes live inside the table: a table of a few entries, changing all the
-    // time, takes and gives them back in every order, beside nodes of its own allocation once
-    // more than four are held (chains mixing both), also after growing and after clearing.
+    // A table of a few entries, changing all the time, keeps them inside itself in walk order
+    // until the sixth entry moves them into chains of allocated nodes; from then on chains grow
+    // and shrink in every order, also after growing and after clearing.
     CompactTable t;
     std::mt19937 random(77);
     auto churn = [&t, &random](int steps, size_t most, uint32_t keys, const std::string& phase) {
@@ -129,7 +130,7 @@ TEST(THashListCompact, NodesInsideTheTableAreTakenAndGivenBackInAnyOrder) {
             ASSERT_NO_FATAL_FAILURE(t.check(phase + " step " + std::to_string(step)));
         }
     };
-    // Keys 0, 32 and 64 share bucket 0: chains of inside and allocated nodes.
+    // Keys 0, 32 and 64 share bucket 0: entries of one bucket inside the table, then chains.
     ASSERT_NO_FATAL_FAILURE(churn(400, 6, 3, "one bucket"));
     ASSERT_NO_FATAL_FAILURE(churn(400, 7, 70, "few entries"));
     // Growing relinks every chain head first, reversing what shares a bucket after it as well:
@@ -197,12 +198,14 @@ TEST(THashListCompact, FillingEveryBucketThenGrowingKeepsTheRule) {
 
 TEST(THashListCompact, IteratorFollowsRemovalsThatMoveTheStoredHeads) {
     // Every removal of another entry empties or refills buckets before and after the one the
-    // iterator stands on; the walk must still visit every survivor it has not passed, once.
-    for (unsigned seed = 1; seed <= 20; ++seed) {
+    // iterator stands on (or, in a table of five entries kept inside it, moves the entries after
+    // it); the walk must still visit every survivor it has not passed, once.
+    for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         CompactTable t;
         std::mt19937 random(seed);
-        for (int i = 0; i < 24; ++i) t.add(static_cast<uint32_t>(random() % 64));
+        const int entries = seed % 2 ? 24 : 5;
+        for (int i = 0; i < entries; ++i) t.add(static_cast<uint32_t>(random() % 64));
         const std::vector<THashListObject*> order = t.expectedOrder();
 
         std::multiset<THashListObject*> visited;
@@ -220,6 +223,76 @@ TEST(THashListCompact, IteratorFollowsRemovalsThatMoveTheStoredHeads) {
         for (THashListObject* object : order) {
             const size_t expected = removedBeforeVisit.count(object) ? 0 : 1;
             EXPECT_EQ(visited.count(object), expected);
+        }
+    }
+}
+
+TEST(THashListCompact, AWalkGoesOnAcrossAnAdditionAndWhenTheTableLeavesItsEntriesInside) {
+    // Five entries stay inside the table; the sixth entry, or a reserve beyond the first size,
+    // moves them into chains. Iterators standing anywhere (on each entry, finished) go on from
+    // the same entry across an addition (the fifth, inside the table, or the sixth): every entry
+    // they had not passed is visited once, and the new one exactly when it comes after where
+    // they stood. Keys 3, 35 and 67 share a bucket, 3 twice.
+    const std::vector<std::vector<uint32_t>> fillings = {
+        {0, 5, 9, 20, 31}, {3, 35, 3, 67, 4}, {31, 30, 3, 2, 1}, {7, 7, 7, 7, 7}, {3, 35, 67, 20}, {9, 2, 30, 9},
+    };
+    const std::vector<uint32_t> sixths = {0, 3, 6, 31, 99};
+    for (const std::vector<uint32_t>& keys : fillings) {
+        for (const int64_t sixth : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{4}}) {
+            const int held = static_cast<int>(keys.size());
+            for (int stand = 0; stand <= held; ++stand) {
+                SCOPED_TRACE("keys " + std::to_string(keys[0]) + ".. sixth " + std::to_string(sixth) + " stand " +
+                             std::to_string(stand));
+                CompactTable t;
+                for (uint32_t key : keys) t.add(key);
+                ASSERT_NO_FATAL_FAILURE(t.check("filled"));
+                const std::vector<THashListObject*> before = t.expectedOrder();
+                THashListIterator it(&t.table);
+                THashListIterator finished(&t.table);
+                while (finished.isValid()) finished.next();
+                std::vector<THashListObject*> walked;
+                for (int i = 0; i < stand; ++i) walked.push_back(it.next());
+                THashListObject* added = nullptr;
+                if (sixth < 0) {
+                    t.table.reserve(256);
+                    ASSERT_EQ(t.table.bucketCount(), 256);
+                } else {
+                    added = t.add(sixths[static_cast<size_t>(sixth)]);
+                    ASSERT_EQ(t.table.bucketCount(), 32);
+                }
+                // Growth walks equal keys the other way round (see
+                // FillingEveryBucketThenGrowingKeepsTheRule): the plain rule holds for the sixth.
+                if (sixth >= 0) {
+                    ASSERT_NO_FATAL_FAILURE(t.check("added"));
+                }
+                EXPECT_FALSE(finished.isValid());
+                EXPECT_EQ(finished.next(), nullptr);
+                while (it.isValid()) walked.push_back(it.next());
+
+                // What the walk should give: what it had, then the new order from the entry it
+                // stood on.
+                const std::vector<THashListObject*> after = t.expectedOrder();
+                std::vector<THashListObject*> expected(walked.begin(), walked.begin() + stand);
+                if (stand < held) {
+                    auto from = std::find(after.begin(), after.end(), before[static_cast<size_t>(stand)]);
+                    ASSERT_NE(from, after.end());
+                    expected.insert(expected.end(), from, after.end());
+                }
+                if (sixth < 0) {
+                    // Growth reorders the entries (a walk across it may miss or repeat some), but
+                    // the iterator goes on from the entry it stood on.
+                    if (stand < held) {
+                        ASSERT_GT(walked.size(), static_cast<size_t>(stand));
+                        EXPECT_EQ(walked[static_cast<size_t>(stand)], before[static_cast<size_t>(stand)]);
+                    } else {
+                        EXPECT_EQ(walked.size(), keys.size());
+                    }
+                } else {
+                    EXPECT_EQ(walked, expected);
+                    const bool newOneAhead = std::find(expected.begin() + stand, expected.end(), added) != expected.end();
+                    EXPECT_EQ(std::count(walked.begin(), walked.end(), added), newOneAhead ? 1 : 0);
+                }
+            }
         }
     }
 }

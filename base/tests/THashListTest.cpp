@@ -166,7 +166,7 @@ TEST(THashList, IntegerKeysIgnoreNames) {
     EXPECT_FALSE(table.contains(a)) << "a sits in bucket 7, not in the bucket of its name";
     table.removeHashed(b, 7);
     EXPECT_EQ(table.findByHash(7), a);
-    EXPECT_EQ(table.addHashed(nullptr, 7), nullptr);
+    EXPECT_FALSE(table.addHashed(nullptr, 7));
     EXPECT_EQ(table.count(), 2);
     table.clear(false);
 }
@@ -200,16 +200,19 @@ TEST(THashList, AddWithNameUsesThatNamesBucket) {
     EXPECT_EQ(table.count(), 0);
 }
 
-TEST(THashList, RemoveNodeOnlyTouchesItsOwnTable) {
+TEST(THashList, RemovingAnObjectOfAnotherTableLeavesThisOneAlone) {
     Owned owned;
     THashList table, other;
-    THashListNode* mine = table.addHashed(owned.make("x"), 1);
-    THashListNode* theirs = other.addHashed(owned.make("y"), 1);
-    table.removeNode(theirs);
-    table.removeNode(nullptr);
+    Named* mine = owned.make("x");
+    Named* theirs = owned.make("y");
+    EXPECT_TRUE(table.addHashed(mine, 1));
+    EXPECT_TRUE(other.addHashed(theirs, 1));
+    EXPECT_FALSE(table.addHashed(nullptr, 1));
+    table.removeHashed(theirs, 1);
+    table.removeHashed(nullptr, 1);
     EXPECT_EQ(table.count(), 1);
     EXPECT_EQ(other.count(), 1);
-    table.removeNode(mine);
+    table.removeHashed(mine, 1);
     EXPECT_EQ(table.count(), 0);
     other.clear(false);
 }
@@ -490,53 +493,133 @@ TEST(THashList, AssignFromSharesTheSourceObjects) {
     source.clear(false);
 }
 
-// A remembered inline node answers a name only as the table's own lookup does: over random adds
-// and removes (equal names, names sharing a bucket, nodes taken back and given out again), every
-// answer of findAtInlineNode is findHashed's, and the node inlineNodeIndexOf names for a found
-// object answers it.
+// Of entries under one hash only the first answers at its inline entry, also once an earlier
+// one has gone: two objects of the same name, one stored twice, and a third name in the bucket.
+TEST(THashList, OnlyTheFirstEntryUnderAHashAnswersAtItsInlineEntry) {
+    Owned owned;
+    Named* older = owned.make("x");
+    Named* newer = owned.make("x");
+    Named* other = owned.make("y");
+    const uint32_t hash = getNameHash("x");
+    THashList table;
+    table.addHashed(older, hash);
+    table.addHashed(other, hash + 32);  // the same bucket, another hash
+    table.addHashed(newer, hash);
+    table.addHashed(older, hash);
+    auto answeredAt = [&table, hash](const Named* asked) {
+        std::vector<THashListObject*> answers;
+        for (int index = 0; index < 5; ++index) {
+            if (THashListObject* at = table.findAtInlineNode(index, hash, asked->name)) answers.push_back(at);
+        }
+        return answers;
+    };
+    struct Step {
+        Named* removed;  // null: none
+        THashListObject* expected;
+    };
+    for (const Step& step : std::vector<Step>{{nullptr, older}, {older, newer}, {newer, older}, {older, nullptr}}) {
+        if (step.removed) table.removeHashed(step.removed, hash);
+        SCOPED_TRACE(table.count());
+        EXPECT_EQ(table.findHashed(hash, older->name), step.expected);
+        const std::vector<THashListObject*> wanted =
+            step.expected ? std::vector<THashListObject*>{step.expected} : std::vector<THashListObject*>{};
+        const Named* asked = step.expected == newer ? newer : older;
+        EXPECT_EQ(answeredAt(asked), wanted);
+        if (step.expected) {
+            const int index = table.inlineNodeIndexOf(step.expected, hash);
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(table.findAtInlineNode(index, hash, asked->name), step.expected);
+        }
+    }
+    EXPECT_EQ(table.findHashed(hash + 32, other->name), other);
+    table.clear(false);
+}
+
+// Five entries answer at their inline entries; once a sixth has moved them into chains, none
+// does, not even after the table is back to five or emptied and refilled.
+TEST(THashList, AChainedTableAnswersAtNoInlineEntry) {
+    Owned owned;
+    std::vector<Named*> objects;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) objects.push_back(owned.make(TString(name)));
+    THashList table;
+    auto answers = [&table, &objects] {
+        int count = 0;
+        for (Named* object : objects) {
+            for (int index = 0; index < 5; ++index) {
+                if (table.findAtInlineNode(index, getNameHash(object->name), object->name)) ++count;
+            }
+        }
+        return count;
+    };
+    for (int i = 0; i < 5; ++i) table.add(objects[static_cast<size_t>(i)]);
+    EXPECT_EQ(answers(), 5);
+    table.add(objects[5]);
+    EXPECT_EQ(answers(), 0);
+    table.remove(objects[5]);
+    EXPECT_EQ(answers(), 0);
+    table.clear(false);
+    for (int i = 0; i < 3; ++i) table.add(objects[static_cast<size_t>(i)]);
+    EXPECT_EQ(answers(), 0);
+    EXPECT_EQ(table.find("b"), objects[1]);
+    table.clear(false);
+}
+
+// A remembered inline entry answers a name only as the table's own lookup does: over random adds
+// and removes (equal names, names sharing a bucket and a hash, entries moving as others come and
+// go), every answer of findAtInlineNode is findHashed's, and the entry inlineNodeIndexOf names
+// for a found object answers it. A table of at most five entries keeps them inside itself and
+// answers at its entries; one that held more answers at none.
 TEST(THashList, AnInlineNodeAnswersOnlyWhatTheLookupAnswers) {
     Owned owned;
     std::vector<Named*> pool;
     for (const char* name : {"x", "y", "dx", "dy", "x", "z", "w", "q"}) pool.push_back(owned.make(TString(name)));
-    std::mt19937 random(7);
-    THashList table;
-    std::vector<Named*> stored;
-    for (int step = 0; step < 2000; ++step) {
-        if (stored.empty() || (random() % 3 != 0 && stored.size() < 7)) {
-            Named* object = pool[random() % pool.size()];
-            // Two hashes: the name's own, and one that puts every name in one bucket.
-            if (random() % 2) {
-                table.add(object);
+    for (const size_t most : {size_t{5}, size_t{7}}) {
+        SCOPED_TRACE(most);
+        std::mt19937 random(7);
+        THashList table;
+        std::vector<Named*> stored;
+        int answered = 0;
+        for (int step = 0; step < 2000; ++step) {
+            if (stored.empty() || (random() % 3 != 0 && stored.size() < most)) {
+                Named* object = pool[random() % pool.size()];
+                // Two hashes: the name's own, and one that puts every name in one bucket.
+                if (random() % 2) {
+                    table.add(object);
+                } else {
+                    table.addHashed(object, getNameHash(object->name) & ~31u);
+                }
+                stored.push_back(object);
             } else {
-                table.addHashed(object, getNameHash(object->name) & ~31u);
+                const size_t at = random() % stored.size();
+                table.remove(stored[at]);
+                table.removeHashed(stored[at], getNameHash(stored[at]->name) & ~31u);
+                stored.erase(stored.begin() + static_cast<std::ptrdiff_t>(at));
             }
-            stored.push_back(object);
-        } else {
-            const size_t at = random() % stored.size();
-            table.remove(stored[at]);
-            table.removeHashed(stored[at], getNameHash(stored[at]->name) & ~31u);
-            stored.erase(stored.begin() + static_cast<std::ptrdiff_t>(at));
-        }
-        for (Named* object : pool) {
-            for (const uint32_t hash : {getNameHash(object->name), getNameHash(object->name) & ~31u}) {
-                THashListObject* found = table.findHashed(hash, object->name);
-                for (int node = -1; node <= 4; ++node) {
-                    THashListObject* atNode = table.findAtInlineNode(node, hash, object->name);
-                    if (atNode) {
-                        ASSERT_EQ(atNode, found) << "step " << step << " node " << node;
+            for (Named* object : pool) {
+                for (const uint32_t hash : {getNameHash(object->name), getNameHash(object->name) & ~31u}) {
+                    THashListObject* found = table.findHashed(hash, object->name);
+                    for (int node = -1; node <= 5; ++node) {
+                        THashListObject* atNode = table.findAtInlineNode(node, hash, object->name);
+                        if (atNode) {
+                            ASSERT_EQ(atNode, found) << "step " << step << " node " << node;
+                            ++answered;
+                        }
                     }
-                }
-                // Found by its text (another object of the same name) is no answer at a node.
-                if (found && found->name.sharesBufferWith(object->name)) {
-                    const int node = table.inlineNodeIndexOf(found, hash);
-                    if (node >= 0) {
-                        ASSERT_EQ(table.findAtInlineNode(node, hash, object->name), found);
+                    // Found by its text (another object of the same name) is no answer at a node.
+                    if (found && found->name.sharesBufferWith(object->name)) {
+                        const int node = table.inlineNodeIndexOf(found, hash);
+                        if (node >= 0) {
+                            ASSERT_EQ(table.findAtInlineNode(node, hash, object->name), found);
+                        }
                     }
                 }
             }
         }
+        if (most == 5) {
+            EXPECT_GT(answered, 0);
+        }
+        table.clear(false);
     }
-    table.clear(false);
 }
 
 }  // namespace
