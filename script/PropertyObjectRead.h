@@ -15,7 +15,7 @@ inline bool madeByRead(TKelnoVar* value, uint32_t serialBefore) {
     if (!value || value->objectKind != TKelnoVar::objectPlain) return false;
     const uint32_t madeSince = TKelnoVar::lastCreationSerial - serialBefore;
     if (value->creationSerial - serialBefore - 1 >= madeSince) return false;
-    return !value->parent && !value->ownLink && value->pinCount() == 0 && !value->inActiveList &&
+    return !value->parent && !value->ownLink() && value->pinCount() == 0 && !value->inActiveList &&
            value->name.isEmpty();
 }
 

@@ -6,11 +6,11 @@ TKelnoListArrayVar::TKelnoListArrayVar(const TString& name, TList* list) : TKeln
     arrayMarker = arrayMarkerArray;
     text = name;
     textValid = 1;
-    elements = list;
+    elementStore.setList(list);
 }
 
 TKelnoListArrayVar::~TKelnoListArrayVar() {
     // The base destructor deletes its element list with every element in it: these belong to
     // the list's keeper.
-    elements = nullptr;
+    elementStore.setList(nullptr);
 }

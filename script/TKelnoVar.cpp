@@ -249,7 +249,7 @@ TKelnoVar* TKelnoVar::create(const TString& name) {
 TKelnoVar::~TKelnoVar() {
     TKelnoVar::destroy();
     // An element deleted from outside its array must not stay behind in the array's list.
-    if (parent && parent->elements) parent->elements->remove(this);
+    if (TList* siblings = parent ? parent->elementStore.list() : nullptr) siblings->remove(this);
     parent = nullptr;
     clear();
     if (extras) {
@@ -277,13 +277,13 @@ void TKelnoVar::destroy() {
     destroyed = 1;
     if (objectKind == objectNative && currentUniverse) currentUniverse->removeObject(this);
     if (scriptState) scriptState->onObjectDestroyed();
-    if (ownLink) {
-        ownLink->target = nullptr;
+    if (TKelnoVarLink* link = ownLink()) {
+        link->target = nullptr;
         if (currentUniverse && currentUniverse->orphanedLinks) {
-            currentUniverse->orphanedLinks->add(ownLink);
-            ownLink->orphanTable = currentUniverse->orphanedLinks;
+            currentUniverse->orphanedLinks->add(link);
+            link->orphanTable = currentUniverse->orphanedLinks;
         }
-        ownLink = nullptr;
+        setOwnLink(nullptr);
     }
     if (extras) {
         delete extras->sortKey;
@@ -356,7 +356,7 @@ void TKelnoVar::rebuildText() {
     }
     DepthStep step(textDepth);
     if (textDepth == 1) textCutLogged = false;
-    if (numberCells) {
+    if (const TNumberCells* numberCells = elementStore.cells()) {
         // The text the element objects would give.
         TString joined;
         const int n = numberCells->count;
@@ -367,7 +367,7 @@ void TKelnoVar::rebuildText() {
         }
         if (n == 1) joined += ',';
         text = std::move(joined);
-    } else if (elements) {
+    } else if (const TList* elements = elementStore.list()) {
         TString joined;
         const int n = elements->count();
         for (int i = 0; i < n; ++i) {
@@ -468,8 +468,9 @@ void TKelnoVar::appendString(const TString& tail) {
 void TKelnoVar::setArrayFromStringList(const TStringList& tokens) {
     if (isReadOnly()) return;
     // Texts take element objects; numbers in a buffer would all be written over.
-    TNumberCells::release(std::exchange(numberCells, nullptr));
-    if (!elements) elements = new TList;
+    TNumberCells::release(elementStore.takeCells());
+    if (!elementStore.list()) elementStore.setList(new TList);
+    TList* const elements = elementStore.list();
     arrayMarker = arrayMarkerArray;
     invalidateString();
     const int n = tokens.count();
@@ -526,8 +527,8 @@ void TKelnoVar::setReference(TKelnoVar* target) {
     if (target == this) return;
     valueKind = valueObject;
     if (!target) return;
-    if (!target->ownLink) target->ownLink = new TKelnoVarLink(target->name, target);
-    reference = target->ownLink;
+    if (!target->ownLink()) target->setOwnLink(new TKelnoVarLink(target->name, target));
+    reference = target->ownLink();
     ++reference->referenceCount;
 }
 
@@ -557,11 +558,12 @@ void TKelnoVar::invalidateParents() {
 }
 
 void TKelnoVar::deleteElementObjects() {
-    if (numberCells) {
+    if (TNumberCells* numberCells = elementStore.cells()) {
         // The buffer stays, as an emptied element list does.
         if (numberCells != TNumberCells::empty()) numberCells->count = 0;
         return;
     }
+    TList* const elements = elementStore.list();
     if (!elements) return;
     for (int i = 0; i < elements->count(); ++i) {
         if (TKelnoVar* element = elementAt(elements, i)) {
@@ -573,8 +575,7 @@ void TKelnoVar::deleteElementObjects() {
 }
 
 void TKelnoVar::deleteElements() {
-    TNumberCells::release(std::exchange(numberCells, nullptr));
+    TNumberCells::release(elementStore.takeCells());
     deleteElementObjects();
-    delete elements;
-    elements = nullptr;
+    delete elementStore.takeList();
 }

@@ -67,11 +67,44 @@ struct TKelnoVarExtras {
     Stamped<TList*> joinedObjects;
     // Made on an element the first time it is sorted as part of an array.
     TKelnoVarSortKey* sortKey = nullptr;
-    // The universe tick in which the object last ran its step.
-    int32_t tickStamp = -1;
+    // Shared by every reference to the object; made by the first reference (TKelnoVar::ownLink).
+    TKelnoVarLink* ownLink = nullptr;
     // Holders that keep the object alive by pointer (see TKelnoVar::pin).
     int32_t pinCount = 0;
 };
+
+// An object's elements in one word: null, a TList of element objects, or (with the low bit set)
+// a TNumberCells block. The bit is kept by adding one, so that a read of the block's fields folds
+// the tag into its address offset.
+class TElementStore {
+public:
+    TList* list() const { return word_ & cellsTag ? nullptr : reinterpret_cast<TList*>(word_); }
+    TNumberCells* cells() const {
+        return word_ & cellsTag ? reinterpret_cast<TNumberCells*>(word_ - cellsTag) : nullptr;
+    }
+    bool empty() const { return word_ == 0; }
+    // The word itself: non-zero exactly when the store holds either.
+    uintptr_t word() const { return word_; }
+    // Each setter replaces whatever the store held (the caller has taken it first).
+    void setList(TList* list) { word_ = reinterpret_cast<uintptr_t>(list); }
+    void setCells(TNumberCells* cells) { word_ = cells ? reinterpret_cast<uintptr_t>(cells) + cellsTag : 0; }
+    // The list or the block held, the store emptied; null (store untouched) when it holds the other.
+    TList* takeList() {
+        TList* held = list();
+        if (held) word_ = 0;
+        return held;
+    }
+    TNumberCells* takeCells() {
+        TNumberCells* held = cells();
+        if (held) word_ = 0;
+        return held;
+    }
+
+private:
+    static constexpr uintptr_t cellsTag = 1;
+    uintptr_t word_ = 0;
+};
+static_assert(alignof(TNumberCells) >= 2 && alignof(TList) >= 2, "the low bit of either pointer is free");
 
 class TKelnoVar : public THashListObject {
 public:
@@ -240,9 +273,11 @@ public:
     TList* ensureElementList();
     // The element objects made so far, making none: for walks that look for objects or
     // references, which a number buffer never holds. Null while the numbers are in a buffer.
-    const TList* elementObjects() const { return elements; }
+    const TList* elementObjects() const { return elementStore.list(); }
     // Whether the object has an element list (possibly empty), in either form.
-    bool hasElementList() const { return elements || numberCells; }
+    bool hasElementList() const { return !elementStore.empty(); }
+    // Non-zero exactly when hasElementList: for a test that joins other pointers in one branch.
+    uintptr_t elementStoreWord() const { return elementStore.word(); }
     // Whether the object is of this class itself rather than of a class derived from it (whose
     // virtual operations may do more): the fast paths of the script machine read and write such
     // an object's number in place. Found by the object's type at the first ask and kept: an
@@ -255,11 +290,11 @@ public:
     // The number of elements in either form.
     int elementCount() const;
     // Whether the elements are numbers in one buffer (no element objects).
-    bool holdsNumberCells() const { return numberCells != nullptr; }
+    bool holdsNumberCells() const { return elementStore.cells() != nullptr; }
     // The number buffer while the elements are in one, else null: for a caller that reads and
     // writes the numbers of one array many times in a row while nothing else can change its
     // elements (any insert, removal or request for the element objects may replace the buffer).
-    TNumberCells* numberBuffer() const { return numberCells; }
+    TNumberCells* numberBuffer() const { return elementStore.cells(); }
     // Inserts a number before index (out of range appends). A plain or temporary object without
     // element objects keeps it in the number buffer; other objects go through
     // insertArrayCellFloat. False when the object takes no elements (read-only).
@@ -271,9 +306,9 @@ public:
     // elements are not in a number buffer or index lies outside it.
     bool numberCellAt(int index, double& value) const {
         // One unsigned test covers both ends (a negative index reads as a huge one).
-        if (!numberCells || static_cast<uint32_t>(index) >= static_cast<uint32_t>(numberCells->count))
-            return false;
-        value = numberCells->values()[index];
+        const TNumberCells* cells = elementStore.cells();
+        if (!cells || static_cast<uint32_t>(index) >= static_cast<uint32_t>(cells->count)) return false;
+        value = cells->values()[index];
         return true;
     }
     // setArrayCellFloat for an element in the number buffer of an object of the engine's own
@@ -281,10 +316,10 @@ public:
     // stored) when the elements are not in a number buffer, index lies outside it or the object is
     // native (its class may keep its elements elsewhere): then setArrayCellFloat decides.
     bool setNumberCellAt(int index, double value) {
-        if (!numberCells || objectKind == objectNative ||
-            static_cast<uint32_t>(index) >= static_cast<uint32_t>(numberCells->count))
+        TNumberCells* cells = elementStore.cells();
+        if (!cells || objectKind == objectNative || static_cast<uint32_t>(index) >= static_cast<uint32_t>(cells->count))
             return false;
-        numberCells->values()[index] = value;
+        cells->values()[index] = value;
         for (TKelnoVar* var = this; var; var = var->parent) var->textValid = 0;
         return true;
     }
@@ -469,48 +504,50 @@ public:
     // --- fields (name is the base's) ------------------------------------------------------
     // Ordered by use, the small fields packed so that an object takes as little memory as its
     // pointers allow: what a script's member access reads of a variable (name, kinds, the
-    // plain-class answer, reference, number) and of its holder (variables, class table, the
-    // extras that hold the joined objects) comes first, within 72 bytes, then what the collector
-    // reads besides (elements, ownLink; the kinds, reference, variables and extras are among the
-    // first). Fields that few objects set live in extras.
-    // 1 when the cached text equals the value; 0 when an element changed.
-    uint8_t textValid = 0;
-    uint8_t paused = 0;
-    // Rights level a script needs to override this object's functions.
-    uint8_t protectionLevel = 0;
-    uint8_t objectKind = objectPlain;
-    // Set by destroy: no events, never put into the active list.
-    uint8_t destroyed = 0;
+    // plain-class answer, reference, number) and of its holder (variables, class table) comes
+    // first, within 64 bytes, then what the collector reads besides (extras, the element store).
+    // Fields that few objects set live in extras.
     uint8_t valueKind = valueNone;
-    // 3 while the value is an array, 0 after a number, a plain text or clear.
-    uint8_t arrayMarker = 0;
-    uint8_t inActiveList = 0;
-    // 1 when events may also call a function object stored in a variable named like the event.
-    Stamped<uint8_t> eventVariables;
-    // 1 for short-lived request objects (web requests, sockets), set when they are made: the
-    // catchers of such an object are forgotten when it dies instead of waiting for a later
-    // object of its name.
-    uint8_t transient = 0;
+    uint8_t objectKind = objectPlain;
     // isPlainClass's answer once found (plainClassUnknown before).
     static constexpr uint8_t plainClassUnknown = 0;
     static constexpr uint8_t plainClassYes = 1;
     static constexpr uint8_t plainClassNo = 2;
     mutable uint8_t plainClassKnown = plainClassUnknown;
+    // 1 when the cached text equals the value; 0 when an element changed.
+    uint8_t textValid = 0;
     // Where the token scan that decides whether a text is an array stands at the end of the
     // text, so that appendString scans only the appended piece (see TextScan in TKelnoVar.cpp);
     // 0 when unknown. Only appendString sets it; clearReference, which every other value write
-    // calls, forgets it.
-    // Seven bits hold every scan state; the eighth is trustedByCallSite, so that the flag takes no
-    // room of its own (the object stays at its size).
+    // calls, forgets it. Seven bits hold every scan state; the eighth is trustedByCallSite.
     uint8_t textScan : 7 = 0;
     // 1 while a call site of the script machine trusts this variable's reference (a function
     // published under its name is the function the site calls without asking the variable
     // again). The next clearReference, which every value write passes, clears it and takes a
     // stamp into lastTrustedWrite, so that no site goes on trusting what the variable held.
     uint8_t trustedByCallSite : 1 = 0;
+    // 1 when events may also call a function object stored in a variable named like the event.
+    Stamped<uint8_t> eventVariables;
+    // Rights level a script needs to override this object's functions.
+    uint8_t protectionLevel = 0;
+    // The flags below share one byte: with them in bits the tick stamp fits beside the serial.
+    uint8_t paused : 1 = 0;
+    // Set by destroy: no events, never put into the active list.
+    uint8_t destroyed : 1 = 0;
+    uint8_t inActiveList : 1 = 0;
+    // 1 for short-lived request objects (web requests, sockets), set when they are made: the
+    // catchers of such an object are forgotten when it dies instead of waiting for a later
+    // object of its name.
+    uint8_t transient : 1 = 0;
+    // 3 while the value is an array, 0 after a number, a plain text or clear.
+    uint8_t arrayMarker : 2 = 0;
     // The object's identity for script comparisons: a creation serial counted from 1, so that
     // results repeat from run to run; never 0, which stands for null.
     uint32_t creationSerial = nextCreationSerial();
+private:
+    // See tickStamp: every object stepped by the universe reads and writes it each tick.
+    int32_t lastStepTick = -1;
+public:
     // The link of the object this value refers to; null otherwise.
     TKelnoVarLink* reference = nullptr;
     // The number; for a text value, the text's numeric reading.
@@ -524,19 +561,16 @@ public:
     // own table at the first. Null when the object has no table at all (see ownVariables).
     Stamped<const THashList*> variables;
     Stamped<TProperties*> classTable;
-    // The rarely set fields (joined objects, sort key, tick stamp, pins); owned; null until the
-    // first of them is set.
+    // The rarely set fields (joined objects, sort key, pins, own link); owned; null until the first
+    // of them is set.
     TKelnoVarExtras* extras = nullptr;
 protected:
-    // TKelnoVar* elements in order; owned; null until the first element is made, and while the
-    // elements are numbers in numberCells. Never both: see elementList.
-    mutable TList* elements = nullptr;
-    // An all-number array's numbers; owned (TNumberCells::release); null otherwise.
-    mutable TNumberCells* numberCells = nullptr;
+    // The elements: TKelnoVar* objects in order in a TList, or an all-number array's numbers in a
+    // TNumberCells block, never both (see elementList), in one word; owned; empty until the first
+    // element.
+    mutable TElementStore elementStore;
 
 public:
-    // Shared by every reference to this object; made by the first reference.
-    TKelnoVarLink* ownLink = nullptr;
     // The text; for a number, the cache of its text form; for an array, the element list's.
     TString text;
     // The array holding this object as an element.
@@ -544,6 +578,13 @@ public:
     // Made on demand (createScriptState) and deleted with the object, both taking a stamp, as do
     // the changes of its compiled script (TScriptState::compiledScript).
     TScriptState* scriptState = nullptr;
+
+    // Shared by every reference to this object; made by the first reference. Plain objects are
+    // copied on assignment, so few of them are ever referred to: the link lives in extras.
+    TKelnoVarLink* ownLink() const { return extras ? extras->ownLink : nullptr; }
+    void setOwnLink(TKelnoVarLink* link) {
+        if (extras || link) ensureExtras()->ownLink = link;
+    }
 
     // The extras made when missing.
     TKelnoVarExtras* ensureExtras() {
@@ -553,10 +594,8 @@ public:
     // TKelnoVar* searched after the class table; null when empty.
     TList* joinedObjects() const { return extras ? extras->joinedObjects.get() : nullptr; }
     // The universe tick in which the object last ran its step; -1 before the first.
-    int32_t tickStamp() const { return extras ? extras->tickStamp : -1; }
-    void setTickStamp(int32_t stamp) {
-        if (extras || stamp != -1) ensureExtras()->tickStamp = stamp;
-    }
+    int32_t tickStamp() const { return lastStepTick; }
+    void setTickStamp(int32_t stamp) { lastStepTick = stamp; }
     // The sort key made on an element the first time it is sorted; null before.
     TKelnoVarSortKey* sortKey() const { return extras ? extras->sortKey : nullptr; }
     TKelnoVarSortKey* ensureSortKey() {
@@ -604,10 +643,11 @@ private:
     static void deleteVariablesOf(THashList* table);
 };
 
-// A plain object fits malloc's 128-byte block (120 usable bytes) on 64-bit targets; one more field
-// moves every script variable, member and element to the 144-byte class, and an array of objects
-// slows down with the memory they take. Rarely set fields go into TKelnoVarExtras.
-static_assert(sizeof(void*) != 8 || sizeof(TKelnoVar) <= 120, "a plain object fits a 128-byte heap block");
+// A plain object fits malloc's 112-byte block (104 usable bytes) on 64-bit targets; one more field
+// moves every script variable, member and element to the 128-byte class, and an array of objects
+// slows down with the memory they take. Rarely set fields go into TKelnoVarExtras, one-byte flags
+// into bits.
+static_assert(sizeof(void*) != 8 || sizeof(TKelnoVar) <= 104, "a plain object fits a 112-byte heap block");
 
 // Set while a deep copy copies class properties: a property refusing a value then stays quiet.
 extern bool copyInProgress;

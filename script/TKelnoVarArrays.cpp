@@ -133,7 +133,7 @@ TString TKelnoVar::numberText(double value) {
 }
 
 void TKelnoVar::makeElementObjects() const {
-    TNumberCells* cells = std::exchange(numberCells, nullptr);
+    TNumberCells* cells = elementStore.takeCells();
     if (!cells) return;
     // The same objects insertArrayCellFloat makes: a plain element holding the number.
     auto* list = new TList;
@@ -146,28 +146,28 @@ void TKelnoVar::makeElementObjects() const {
         list->add(element);
     }
     TNumberCells::release(cells);
-    elements = list;
+    elementStore.setList(list);
 }
 
 TList* TKelnoVar::elementList() const {
-    if (numberCells) makeElementObjects();
-    return elements;
+    if (elementStore.cells()) makeElementObjects();
+    return elementStore.list();
 }
 
 TList* TKelnoVar::ensureElementList() {
-    if (!elementList()) elements = new TList;
-    return elements;
+    if (!elementList()) elementStore.setList(new TList);
+    return elementStore.list();
 }
 
 int TKelnoVar::elementCount() const {
-    if (numberCells) return numberCells->count;
-    return elements ? elements->count() : 0;
+    if (elementStore.cells()) return elementStore.cells()->count;
+    return elementStore.list() ? elementStore.list()->count() : 0;
 }
 
 bool TKelnoVar::reserveNumberCell() {
-    TNumberCells* cells = numberCells ? numberCells : TNumberCells::empty();
+    TNumberCells* cells = elementStore.cells() ? elementStore.cells() : TNumberCells::empty();
     if (cells->count < cells->capacity) {
-        numberCells = cells;
+        elementStore.setCells(cells);
         return true;
     }
     if (cells->count >= INT32_MAX / 2) return false;
@@ -175,30 +175,30 @@ bool TKelnoVar::reserveNumberCell() {
     grown->count = cells->count;
     if (cells->count > 0) std::memcpy(grown->values(), cells->values(), sizeof(double) * cells->count);
     TNumberCells::release(cells);
-    numberCells = grown;
+    elementStore.setCells(grown);
     return true;
 }
 
 bool TKelnoVar::insertNumber(int index, double value) {
     // Native objects keep their own elements, and element objects once made stay objects.
-    if (objectKind == objectNative || elements) return insertArrayCellFloat(index, value) != nullptr;
+    if (objectKind == objectNative || elementStore.list()) return insertArrayCellFloat(index, value) != nullptr;
     if (isReadOnly() || !reserveNumberCell()) return false;
     valueKind = valueObject;
     arrayMarker = arrayMarkerArray;
-    double* values = numberCells->values();
-    const int32_t count = numberCells->count;
+    double* values = elementStore.cells()->values();
+    const int32_t count = elementStore.cells()->count;
     if (index < 0 || index > count) index = count;
     std::memmove(values + index + 1, values + index, sizeof(double) * static_cast<size_t>(count - index));
     values[index] = value;
-    numberCells->count = count + 1;
+    elementStore.cells()->count = count + 1;
     invalidateString();
     return true;
 }
 
 bool TKelnoVar::appendNumbers(int count, double value) {
-    const bool buffered = objectKind != objectNative && !elements;
+    const bool buffered = objectKind != objectNative && !elementStore.list();
     if (count <= 0) {
-        if (buffered && !numberCells && !isReadOnly()) numberCells = TNumberCells::empty();
+        if (buffered && !elementStore.cells() && !isReadOnly()) elementStore.setCells(TNumberCells::empty());
         return true;
     }
     if (!buffered) {
@@ -208,18 +208,18 @@ bool TKelnoVar::appendNumbers(int count, double value) {
         return true;
     }
     if (isReadOnly()) return false;
-    const int32_t had = numberCells ? numberCells->count : 0;
+    const int32_t had = elementStore.cells() ? elementStore.cells()->count : 0;
     if (count > INT32_MAX / 2 - had) return false;
-    if (!numberCells || numberCells->capacity - had < count) {
+    if (!elementStore.cells() || elementStore.cells()->capacity - had < count) {
         // Grown once to the size asked for: a new array of n numbers is one block.
         TNumberCells* grown = TNumberCells::make(had + count);
         grown->count = had;
-        if (had > 0) std::memcpy(grown->values(), numberCells->values(), sizeof(double) * had);
-        TNumberCells::release(numberCells);
-        numberCells = grown;
+        if (had > 0) std::memcpy(grown->values(), elementStore.cells()->values(), sizeof(double) * had);
+        TNumberCells::release(elementStore.cells());
+        elementStore.setCells(grown);
     }
-    std::fill_n(numberCells->values() + had, count, value);
-    numberCells->count = had + count;
+    std::fill_n(elementStore.cells()->values() + had, count, value);
+    elementStore.cells()->count = had + count;
     valueKind = valueObject;
     arrayMarker = arrayMarkerArray;
     invalidateString();
@@ -243,12 +243,12 @@ void TKelnoVar::insertArrayCell(int index, TKelnoVar* element) {
     // Nor may two arrays hold one element (or one array hold it twice): it leaves the array
     // that held it.
     if (TKelnoVar* previous = element->parent) {
-        if (previous->elements) previous->elements->remove(element);
+        if (previous->elementStore.list()) previous->elementStore.list()->remove(element);
         previous->invalidateString();
     }
     ensureElementList();
-    if (index < 0 || index > elements->count()) index = elements->count();
-    elements->insert(index, element);
+    if (index < 0 || index > elementStore.list()->count()) index = elementStore.list()->count();
+    elementStore.list()->insert(index, element);
     element->parent = this;
     arrayMarker = arrayMarkerArray;
     invalidateString();
@@ -259,20 +259,20 @@ int TKelnoVar::getArraySize() {
 }
 
 double TKelnoVar::getArrayCellFloat(int index) {
-    if (numberCells) {
+    if (elementStore.cells()) {
         double value = 0;
         return numberCellAt(index, value) ? value : 0;
     }
-    TKelnoVar* element = elementAt(elements, index);
+    TKelnoVar* element = elementAt(elementStore.list(), index);
     return element ? element->readFloat() : 0;
 }
 
 TString TKelnoVar::getArrayCellString(int index) {
-    if (numberCells) {
+    if (elementStore.cells()) {
         double value = 0;
         return numberCellAt(index, value) ? numberText(value) : TString();
     }
-    TKelnoVar* element = elementAt(elements, index);
+    TKelnoVar* element = elementAt(elementStore.list(), index);
     return element ? element->readString() : TString();
 }
 
@@ -283,13 +283,13 @@ TKelnoVar* TKelnoVar::getArrayCellObject(int index) {
 
 void TKelnoVar::setArrayCellFloat(int index, double value) {
     if (isReadOnly()) return;
-    if (numberCells) {
-        if (index < 0 || index >= numberCells->count) return;
-        numberCells->values()[index] = value;
+    if (elementStore.cells()) {
+        if (index < 0 || index >= elementStore.cells()->count) return;
+        elementStore.cells()->values()[index] = value;
         invalidateString();
         return;
     }
-    TKelnoVar* element = elementAt(elements, index);
+    TKelnoVar* element = elementAt(elementStore.list(), index);
     if (!element) return;
     element->writeFloat(value);
     invalidateString();
@@ -313,16 +313,16 @@ void TKelnoVar::setArrayCellObject(int index, TKelnoVar* value) {
 
 void TKelnoVar::deleteArrayCell(int index) {
     if (isReadOnly() || index < 0 || index >= elementCount()) return;
-    if (numberCells) {
-        double* values = numberCells->values();
+    if (elementStore.cells()) {
+        double* values = elementStore.cells()->values();
         std::memmove(values + index, values + index + 1,
-                     sizeof(double) * static_cast<size_t>(numberCells->count - index - 1));
-        --numberCells->count;
+                     sizeof(double) * static_cast<size_t>(elementStore.cells()->count - index - 1));
+        --elementStore.cells()->count;
         invalidateString();
         return;
     }
-    TKelnoVar* element = elementAt(elements, index);
-    elements->removeAt(index);
+    TKelnoVar* element = elementAt(elementStore.list(), index);
+    elementStore.list()->removeAt(index);
     if (element) {
         element->parent = nullptr;
         // Native and temporary elements belong elsewhere: they are only detached.
@@ -363,7 +363,7 @@ int TKelnoVar::indexOfString(const TString& value) {
 
 int TKelnoVar::indexOfObject(TKelnoVar* object) {
     // Number cells have no objects yet, so none of them is that object.
-    if (numberCells) return -1;
+    if (elementStore.cells()) return -1;
     const int n = getArraySize();
     for (int i = 0; i < n; ++i) {
         if (getArrayCellObject(i) == object) return i;
@@ -394,9 +394,9 @@ bool TKelnoVar::containsObject(TKelnoVar* object) {
                 if (var == object) return true;
                 if (hasContents(var)) pending.push_back(var);
             }
-            const int n = current->elements ? current->elements->count() : 0;
+            const int n = current->elementStore.list() ? current->elementStore.list()->count() : 0;
             for (int i = 0; i < n; ++i) {
-                TKelnoVar* element = elementAt(current->elements, i);
+                TKelnoVar* element = elementAt(current->elementStore.list(), i);
                 if (!element) continue;
                 if (element == object) return true;
                 if (hasContents(element)) pending.push_back(element);
@@ -412,16 +412,16 @@ bool TKelnoVar::containsObject(TKelnoVar* object) {
 
 void TKelnoVar::sortElementsByText(bool ascending) {
     if (!elementList()) return;
-    const int n = elements->count();
+    const int n = elementStore.list()->count();
     for (int i = 0; i < n; ++i) {
-        TKelnoVar* element = elementAt(elements, i);
+        TKelnoVar* element = elementAt(elementStore.list(), i);
         if (!element) continue;
         TKelnoVar* object = element->readObject();
         keyOf(element)->text = object ? object->readString() : TString();
     }
     sortByNumber = 0;
     sortAscending = ascending ? 1 : 0;
-    elements->sort(compareSortKeys);
+    elementStore.list()->sort(compareSortKeys);
     // The order changed, so the cached array text is stale.
     invalidateString();
 }
@@ -430,9 +430,9 @@ void TKelnoVar::sortElementsByMember(const TString& member, const TString& typeW
     if (!elementList()) return;
     const bool byNumber = typeWord != "string";
     const uint32_t hash = getNameHash(member);
-    const int n = elements->count();
+    const int n = elementStore.list()->count();
     for (int i = 0; i < n; ++i) {
-        TKelnoVar* element = elementAt(elements, i);
+        TKelnoVar* element = elementAt(elementStore.list(), i);
         if (!element) continue;
         TKelnoVarSortKey* key = keyOf(element);
         TKelnoVar* object = element->readObject();
@@ -447,7 +447,7 @@ void TKelnoVar::sortElementsByMember(const TString& member, const TString& typeW
     }
     sortByNumber = byNumber ? 1 : 0;
     sortAscending = ascending ? 1 : 0;
-    elements->sort(compareSortKeys);
+    elementStore.list()->sort(compareSortKeys);
     invalidateString();
 }
 

@@ -164,13 +164,12 @@ void TKelnoVar::writeObject(TKelnoVar* source) {
     } else if (source->objectKind == objectTemporary) {
         // The temporary gives up its elements and script variables instead of being copied, so
         // returning a large array from a call costs no copy.
-        delete elements;
-        elements = std::exchange(source->elements, nullptr);
-        TNumberCells::release(numberCells);
-        numberCells = std::exchange(source->numberCells, nullptr);
-        if (elements) {
-            for (int i = 0; i < elements->count(); ++i) {
-                if (TKelnoVar* element = elementAt(elements, i)) element->parent = this;
+        delete elementStore.takeList();
+        TNumberCells::release(elementStore.takeCells());
+        elementStore = std::exchange(source->elementStore, TElementStore());
+        if (TList* moved = elementStore.list()) {
+            for (int i = 0; i < moved->count(); ++i) {
+                if (TKelnoVar* element = elementAt(moved, i)) element->parent = this;
             }
         }
         std::swap(variables, source->variables);
@@ -203,8 +202,8 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
 
     // The old elements and script variables stay aside until the end: the source may live
     // among them. An empty table (every fresh copy has one) holds nothing to keep or set aside.
-    TList* oldElements = std::exchange(elements, nullptr);
-    TNumberCells* oldNumbers = std::exchange(numberCells, nullptr);
+    TList* oldElements = elementStore.takeList();
+    TNumberCells* oldNumbers = elementStore.takeCells();
     THashList* oldVariables = nullptr;
     if (!variables || variables->count() > 0) {
         auto* kept = new THashList;
@@ -225,21 +224,21 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
     arrayMarker = source->arrayMarker;
     textValid = source->textValid;
 
-    if (const TNumberCells* from = source->numberCells) {
+    if (const TNumberCells* from = source->elementStore.cells()) {
         // A number buffer copies as one block.
         if (from == TNumberCells::empty() || from->count == 0) {
-            numberCells = TNumberCells::empty();
+            elementStore.setCells(TNumberCells::empty());
         } else {
-            numberCells = TNumberCells::make(from->count);
-            numberCells->count = from->count;
-            std::memcpy(numberCells->values(), from->values(),
+            elementStore.setCells(TNumberCells::make(from->count));
+            elementStore.cells()->count = from->count;
+            std::memcpy(elementStore.cells()->values(), from->values(),
                         sizeof(double) * static_cast<size_t>(from->count));
         }
-    } else if (source->elements) {
-        elements = new TList;
-        elements->setCapacity(source->elements->count());
-        for (int i = 0; i < source->elements->count(); ++i) {
-            TKelnoVar* from = elementAt(source->elements, i);
+    } else if (source->elementStore.list()) {
+        elementStore.setList(new TList);
+        elementStore.list()->setCapacity(source->elementStore.list()->count());
+        for (int i = 0; i < source->elementStore.list()->count(); ++i) {
+            TKelnoVar* from = elementAt(source->elementStore.list(), i);
             if (!from) continue;
             auto* element = new TKelnoVar(from->name);
             if (isPlainLeaf(from)) {
@@ -253,7 +252,7 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
                 element->copyFrom(from);
             }
             element->parent = this;
-            elements->add(element);
+            elementStore.list()->add(element);
         }
     }
     if (!textValid) invalidateParents();

@@ -106,7 +106,7 @@ TKelnoVarLink::~TKelnoVarLink() {
 
 void TKelnoVarLink::release(TKelnoVarLink* link) {
     if (!link || --link->referenceCount > 0) return;
-    if (link->target && link->target->ownLink == link) link->target->ownLink = nullptr;
+    if (link->target && link->target->ownLink() == link) link->target->setOwnLink(nullptr);
     if (link->orphanTable) link->orphanTable->remove(link);
     delete link;
 }

@@ -331,11 +331,11 @@ void TKelnoVar::reattachByName() {
         // An object that is already referred to keeps its own link: every link whose target is
         // alive must be its target's ownLink, or destroying the target would leave it pointing
         // at freed memory. The dead object's references then stay dead.
-        if (link && !ownLink) {
+        if (link && !ownLink()) {
             universe->orphanedLinks->remove(link);
             link->orphanTable = nullptr;
             link->target = this;
-            ownLink = link;
+            setOwnLink(link);
         }
     }
     if (universe->keptEventObjects) {

@@ -275,7 +275,7 @@ void TScriptUniverse::collectGarbage() {
         __builtin_prefetch(natives.get(i + ahead));
         auto* native = static_cast<TStaticVar*>(natives.get(i));
         native->garbage = 1;
-        state.ownLinks.push_back(native->ownLink);
+        state.ownLinks.push_back(native->ownLink());
         state.pinned.push_back(native->pinCount() > 0);
         state.firstTarget.push_back(static_cast<uint32_t>(state.targets.size()));
         CountingWalk(state, &state.targets, &state.ownedNatives).run(native);

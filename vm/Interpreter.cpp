@@ -1965,7 +1965,7 @@ bool nothingRefersTo(TKelnoVar* array) {
     while (!pending.empty()) {
         TKelnoVar* object = pending.back();
         pending.pop_back();
-        if (object->ownLink && object->ownLink->referenceCount > 0) return false;
+        if (object->ownLink() && object->ownLink()->referenceCount > 0) return false;
         if (object->pinCount() > 0 || object->scriptState) return false;
         if (object->variables && object->variables->count() > 0) return false;
         // Number cells hold nothing that could be referred to.

@@ -275,10 +275,9 @@ inline bool writePlainNumber(TKelnoVar* var, double value, bool plainClass = fal
 static_assert(TKelnoVar::valueNone == 0 && TKelnoVar::valueNumber == 1,
               "the value kinds a number write leaves");
 KELNO_CALL_INLINE bool holdsPlainNumberValue(const TKelnoVar* var) {
-    // No element list in either form (hasElementList).
-    const uintptr_t links =
-        reinterpret_cast<uintptr_t>(var->reference) | reinterpret_cast<uintptr_t>(var->parent) |
-        reinterpret_cast<uintptr_t>(var->elementObjects()) | reinterpret_cast<uintptr_t>(var->numberBuffer());
+    // No element list in either form (elementStoreWord: one word for both).
+    const uintptr_t links = reinterpret_cast<uintptr_t>(var->reference) | reinterpret_cast<uintptr_t>(var->parent) |
+                            var->elementStoreWord();
     return var->valueKind <= TKelnoVar::valueNumber && links == 0 &&
            var->objectKind != TKelnoVar::objectNative && var->text.isEmpty();
 }

@@ -141,7 +141,7 @@ TEST_F(TKelnoVarCopyTest, TemporaryReferringToAnObjectMakesTheTargetReferToIt) {
     TKelnoVar y("y");
     TKelnoVar target("target");
     target.setReference(&y);
-    ASSERT_EQ(y.ownLink->referenceCount, 1);
+    ASSERT_EQ(y.ownLink()->referenceCount, 1);
     TKelnoVar temporary;
     temporary.objectKind = TKelnoVar::objectTemporary;
     temporary.setReference(&x);
@@ -149,9 +149,9 @@ TEST_F(TKelnoVarCopyTest, TemporaryReferringToAnObjectMakesTheTargetReferToIt) {
     target.writeObject(&temporary);
 
     EXPECT_EQ(target.readObject(), &x);
-    EXPECT_EQ(target.reference, x.ownLink);
-    EXPECT_EQ(x.ownLink->referenceCount, 2) << "shared with the temporary";
-    EXPECT_EQ(y.ownLink, nullptr) << "the previous reference was dropped with its last count";
+    EXPECT_EQ(target.reference, x.ownLink());
+    EXPECT_EQ(x.ownLink()->referenceCount, 2) << "shared with the temporary";
+    EXPECT_EQ(y.ownLink(), nullptr) << "the previous reference was dropped with its last count";
 }
 
 TEST_F(TKelnoVarCopyTest, SourceThatIsOrRefersToTheTargetLeavesItReadingAsItself) {
@@ -181,8 +181,8 @@ TEST_F(TKelnoVarCopyTest, SourceThatIsOrRefersToTheTargetLeavesItReadingAsItself
             EXPECT_EQ(elementTexts(target), (std::vector<std::string>{"a", "b"}));
         } else {
             EXPECT_EQ(target.reference, nullptr);
-            ASSERT_NE(target.ownLink, nullptr);
-            EXPECT_EQ(target.ownLink->referenceCount, 1) << "only the source still counts";
+            ASSERT_NE(target.ownLink(), nullptr);
+            EXPECT_EQ(target.ownLink()->referenceCount, 1) << "only the source still counts";
         }
     }
 }

@@ -45,7 +45,7 @@ TEST_F(KelnoVarLinkTwoUniversesTest, LastReferenceTakesTheLinkOutOfTheTableThatH
     currentUniverse = second;
     auto* heir = new TKelnoVar("obj");
     second->addObject(heir);
-    EXPECT_EQ(heir->ownLink, nullptr) << "nothing was left to take over";
+    EXPECT_EQ(heir->ownLink(), nullptr) << "nothing was left to take over";
 }
 
 }  // namespace

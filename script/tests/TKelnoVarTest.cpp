@@ -74,22 +74,35 @@ TEST_F(KelnoVarTest, NewObjectReadsAsNothingAndItself) {
 }
 
 // The rarely set fields live in a record of their own, so that a plain variable stays small: the
-// everyday work of a member (value writes, copies, array cells) makes none, and each field reads its
-// default until set.
+// everyday work of a member (value writes, copies, array cells, its step's tick stamp, referring to
+// other objects) makes none, and each field reads its default until set.
 TEST_F(KelnoVarTest, RareFieldsMakeTheirRecordOnlyWhenSet) {
     TKelnoVar v("v");
+    TKelnoVar other("other");
     v.writeFloat(3);
     v.writeString("text");
     v.insertArrayCellFloat(-1, 1);
     v.setMemberFloat("x", 2);
     v.unpin();
+    v.setTickStamp(5);
+    EXPECT_EQ(v.tickStamp(), 5);
     v.setTickStamp(-1);
+    TKelnoVar holder;
+    holder.setReference(&other);
     std::unique_ptr<TKelnoVar> copy(v.clone());
     EXPECT_EQ(v.extras, nullptr);
     EXPECT_EQ(copy->extras, nullptr);
+    EXPECT_EQ(holder.extras, nullptr) << "the referring side keeps only its reference";
     EXPECT_EQ(v.pinCount(), 0);
     EXPECT_EQ(v.sortKey(), nullptr);
     EXPECT_EQ(v.joinedObjects(), nullptr);
+    EXPECT_EQ(v.ownLink(), nullptr);
+
+    // The referred-to object keeps its link in the record, and the last reference takes it away.
+    ASSERT_NE(other.extras, nullptr);
+    EXPECT_EQ(holder.reference, other.ownLink());
+    holder.clearReference();
+    EXPECT_EQ(other.ownLink(), nullptr);
 
     v.pin();
     v.pin();
@@ -290,9 +303,9 @@ TEST_F(KelnoVarTest, ReferenceReadsTheTargetUntilItIsDestroyed) {
     EXPECT_EQ(ref.readFloat(), 4);
     EXPECT_EQ(str(ref.readString()), "4");
     EXPECT_EQ(ref.readObject(), &target);
-    ASSERT_NE(target.ownLink, nullptr);
-    EXPECT_EQ(ref.reference, target.ownLink);
-    EXPECT_EQ(str(target.ownLink->name), "t");
+    ASSERT_NE(target.ownLink(), nullptr);
+    EXPECT_EQ(ref.reference, target.ownLink());
+    EXPECT_EQ(str(target.ownLink()->name), "t");
 
     target.destroy();
     EXPECT_EQ(ref.readFloat(), 0);
@@ -309,11 +322,11 @@ TEST_F(KelnoVarTest, LastReferenceDeletesTheLink) {
         a.setReference(target);
         b.setReference(target);
         EXPECT_EQ(TKelnoVarLink::liveCount(), linksBefore + 1) << "references share one link";
-        EXPECT_EQ(target->ownLink->referenceCount, 2);
+        EXPECT_EQ(target->ownLink()->referenceCount, 2);
         a.setReference(target);
-        EXPECT_EQ(target->ownLink->referenceCount, 2) << "referring to the same target again counts nothing";
+        EXPECT_EQ(target->ownLink()->referenceCount, 2) << "referring to the same target again counts nothing";
         a.clearReference();
-        EXPECT_EQ(target->ownLink->referenceCount, 1);
+        EXPECT_EQ(target->ownLink()->referenceCount, 1);
 
         delete target;  // the link now has no target and waits for b
         EXPECT_EQ(TKelnoVarLink::liveCount(), linksBefore + 1);
@@ -328,7 +341,7 @@ TEST_F(KelnoVarTest, LastReferenceDeletesTheLink) {
         c.writeFloat(1);  // every write drops the reference
         EXPECT_EQ(c.reference, nullptr);
     }
-    EXPECT_EQ(alive.ownLink, nullptr) << "the last reference takes the link from a live target too";
+    EXPECT_EQ(alive.ownLink(), nullptr) << "the last reference takes the link from a live target too";
     EXPECT_EQ(TKelnoVarLink::liveCount(), linksBefore);
 }
 
@@ -338,7 +351,7 @@ TEST_F(KelnoVarTest, SetReferenceToSelfOrNull) {
     v.setReference(&v);
     EXPECT_EQ(v.valueKind, TKelnoVar::valueNumber);
     EXPECT_EQ(v.readFloat(), 3);
-    EXPECT_EQ(v.ownLink, nullptr);
+    EXPECT_EQ(v.ownLink(), nullptr);
 
     v.setReference(nullptr);
     EXPECT_EQ(v.valueKind, TKelnoVar::valueObject);
@@ -386,7 +399,7 @@ TEST_F(KelnoVarUniverseTest, DestroyDetachesTheObjectEverywhere) {
     obj->ensureSortKey();
     TKelnoVar ref;
     ref.setReference(obj);
-    TKelnoVarLink* link = obj->ownLink;
+    TKelnoVarLink* link = obj->ownLink();
     TKelnoVar other("other");
     currentPlayer = obj;
     basePlayer = obj;
@@ -397,7 +410,7 @@ TEST_F(KelnoVarUniverseTest, DestroyDetachesTheObjectEverywhere) {
     EXPECT_EQ(obj->destroyed, 1);
     EXPECT_EQ(machine.count("onObjectDestroyed", obj), 1);
     EXPECT_EQ(machine.count("forgetObject", obj), 1);
-    EXPECT_EQ(obj->ownLink, nullptr);
+    EXPECT_EQ(obj->ownLink(), nullptr);
     EXPECT_EQ(link->target, nullptr);
     EXPECT_EQ(universe->orphanedLinks->find("obj"), link);
     EXPECT_EQ(obj->sortKey(), nullptr);
@@ -642,7 +655,7 @@ TEST_F(KelnoVarTest, ClearDropsValueElementsAndVariables) {
     EXPECT_EQ(v.variables->count(), 0);
     v.setReference(&target);
     v.clear();
-    EXPECT_EQ(target.ownLink, nullptr);
+    EXPECT_EQ(target.ownLink(), nullptr);
 }
 
 TEST_F(KelnoVarTest, OperationsWithoutVariableTableGiveNeutralResults) {

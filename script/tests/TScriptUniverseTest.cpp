@@ -306,9 +306,9 @@ TEST_F(UniverseTest, ObjectAlreadyReferredToKeepsItsOwnLink) {
     auto* lamp = new TKelnoVar("lamp");
     TKelnoVar newRef;
     newRef.setReference(lamp);
-    TKelnoVarLink* own = lamp->ownLink;
+    TKelnoVarLink* own = lamp->ownLink();
     universe->addObject(lamp);
-    EXPECT_EQ(lamp->ownLink, own);
+    EXPECT_EQ(lamp->ownLink(), own);
     EXPECT_EQ(newRef.readObject(), lamp);
     EXPECT_EQ(oldRef.readObject(), nullptr);
 

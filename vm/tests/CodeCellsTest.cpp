@@ -312,7 +312,7 @@ TEST_F(CodeCells, HandlesShareTheObjectsLink) {
         EXPECT_EQ(a.get(), nullptr);
     }
     EXPECT_EQ(TKelnoVarLink::liveCount(), linksBefore);
-    EXPECT_EQ(object.ownLink, nullptr);
+    EXPECT_EQ(object.ownLink(), nullptr);
 }
 
 }  // namespace
