@@ -33,7 +33,7 @@ struct TStringBuffer {
 
 class TString {
 public:
-    TString() noexcept : buf_(nullptr) {}
+    constexpr TString() noexcept : buf_(nullptr) {}
     TString(const char* text);  // NOLINT: implicit on purpose, literals are strings
     TString(const char* bytes, int count);
     TString(const TString& other) noexcept : buf_(other.buf_) {

@@ -528,7 +528,9 @@ public:
     uint8_t trustedByCallSite : 1 = 0;
     // 1 when events may also call a function object stored in a variable named like the event.
     Stamped<uint8_t> eventVariables;
-    // Rights level a script needs to override this object's functions.
+    // Rights level a script needs to override this object's functions. Written through
+    // setProtectedObject only: it takes a stamp when the level changes, and a call site that
+    // found its record holding skips the rights check on that stamp.
     uint8_t protectionLevel = 0;
     // The flags below share one byte: with them in bits the tick stamp fits beside the serial.
     uint8_t paused : 1 = 0;

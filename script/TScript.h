@@ -47,6 +47,9 @@ public:
     TList* commands = nullptr;
     // Function entries by name, each with its access level.
     THashList* functions = nullptr;
+    // The rights the code runs with. Changed through setRightsFrom, or before the code is loaded
+    // or the class is listed (both take a stamp): a call site that found its record holding
+    // skips the rights check while no stamp moves.
     int32_t rightsLevel = 0;
     // The class scripts (TScript*) joined to this one, in join order; not owned.
     TList* joinedClasses = nullptr;

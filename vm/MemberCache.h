@@ -49,9 +49,9 @@ inline const THashList* provenTable(const NameCache& entry, const TKelnoVar* hol
     return holder->variables;
 }
 
-// The command's name in a holder's variable table: read from the inline node the entry last
-// found the name in when that node still answers for it (the elements of a list, their members
-// made in the same order), else looked up, the node it was found in then kept for the next
+// The command's name in a holder's variable table: read from the inline entry the command last
+// found the name in when that entry still answers for it (the elements of a list, their members
+// made in the same order), else looked up, the entry it was found in then kept for the next
 // holder.
 [[gnu::always_inline]] inline TKelnoVar* findMemberVariable(const NameCache& entry, const TScriptCom& command,
                                                             const THashList* variables) {

@@ -213,9 +213,22 @@ struct MemberEntry {
 
 constexpr uint32_t cacheSlots = 256;
 
+// Storage made at compile time and never destroyed: the caches are 52 KB of zeros that cost no
+// page until a name lands in them. Built at start-up or torn down at exit, they wrote or read
+// every page of it, which took a headless script run as long as a few thousand instructions a
+// page on machines where a page fault is dear.
+template <typename T>
+union LastingStorage {
+    constexpr LastingStorage() : value() {}
+    ~LastingStorage() {}
+    T value;
+};
+constinit LastingStorage<BareNameEntry[cacheSlots]> bareNameStorage;
+constinit LastingStorage<MemberEntry[cacheSlots]> memberStorage;
+
 // Indexed by the name's hash; the scripts run on the game thread only.
-BareNameEntry bareNameCache[cacheSlots];
-MemberEntry memberCache[cacheSlots];
+BareNameEntry (&bareNameCache)[cacheSlots] = bareNameStorage.value;
+MemberEntry (&memberCache)[cacheSlots] = memberStorage.value;
 
 // The objects a bare name's search looks at after the frame, as they stand.
 struct BareScopes {

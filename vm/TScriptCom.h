@@ -98,11 +98,12 @@ struct NameCache : ScopeStamps {
     TKelnoVar* plainVariable = nullptr;
 
     Member member = Member::none;
-    // Which of a variable table's inline nodes the member's variable was last found in (-1: none
-    // known): objects whose members were made in the same order (the elements of a list) keep
-    // each name in the same node, so the next one's is read there at once. Only a hint: the node
-    // is taken for the answer only when it holds that name as the first of its chain
-    // (THashList::findAtInlineNode), which is what the table's lookup answers too.
+    // Which of a small variable table's inline entries the member's variable was last found in
+    // (-1: none known): objects whose members were made in the same order (the elements of a
+    // list) keep each name in the same entry, so the next one's is read there at once. Only a
+    // hint: the entry is taken for the answer only when it is the first under that name's hash
+    // and holds that very name (THashList::findAtInlineNode), which is what the table's lookup
+    // answers too.
     mutable int8_t memberNodeHint = -1;
     // The holder for which the member entry was last found good, with THashList::lastStamp() then
     // (null: none yet): while no stamp moves, its tables are the ones searched.
