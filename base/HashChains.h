@@ -1,6 +1,6 @@
-// The rehash step of a chained table whose nodes carry the name hash and are linked both ways
-// (THashStrings): growing the table relinks the nodes it has without touching their contents.
-// (THashList's nodes have no link back and relink in THashList::grow.)
+// The rehash step of a chained table whose nodes carry the name hash (THashStrings, THashList):
+// growing the table relinks the nodes it has without touching their contents. Nodes linked both
+// ways (a `prev` member) get their link back set too.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,11 @@ int rehashChains(Node* const* heads, int headCount, Node** newBuckets, uint32_t 
         while (node) {
             Node* following = node->next;
             Node*& head = newBuckets[node->hash & mask];
-            node->prev = nullptr;
             node->next = head;
-            if (head) head->prev = node;
+            if constexpr (requires { node->prev; }) {
+                node->prev = nullptr;
+                if (head) head->prev = node;
+            }
             head = node;
             ++moved;
             node = following;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/HashChains.h"
 #include "base/Log.h"
 
 namespace {
@@ -173,19 +174,7 @@ bool THashList::grow() {
     }
     const uint32_t mask = static_cast<uint32_t>(newCount - 1);
     // Every node moves to the head of its new chain, the chains taken in walk order.
-    int recounted = 0;
-    const int heads = headCount();
-    for (int i = 0; i < heads; ++i) {
-        THashListNode* node = buckets_[i];
-        while (node) {
-            THashListNode* following = node->next;
-            THashListNode*& newHead = newBuckets[node->hash & mask];
-            node->next = newHead;
-            newHead = node;
-            ++recounted;
-            node = following;
-        }
-    }
+    const int recounted = rehashChains(buckets_, headCount(), newBuckets, mask);
     int oldCount = bucketCount_;
     std::free(buckets_);
     buckets_ = newBuckets;
