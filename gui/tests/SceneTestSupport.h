@@ -87,22 +87,23 @@ private:
 };
 
 // The pixel as 0xRRGGBB.
-inline uint32_t rgbAt(TDrawingPanelPort& panel, int x, int y) {
-    const uint8_t* p = panel.getPixels() + size_t(y) * panel.getPitch() + size_t(x) * 4;
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+inline uint32_t rgbAt(TDrawingPanelPort& panel, int x, int y) { return testing_support::panelRgbAt(panel, x, y); }
+
+// A pixel a scene is expected to show: what it is, where, and its colour as 0xRRGGBB.
+struct Point {
+    const char* name;
+    int x, y;
+    uint32_t colour;
+};
+
+inline void expectPoints(TDrawingPanelPort& panel, const std::vector<Point>& points) {
+    for (const Point& p : points)
+        EXPECT_EQ(rgbAt(panel, p.x, p.y), p.colour) << p.name << " at " << p.x << "," << p.y;
 }
 
 // The software frame as an opaque PNG under the test picture folder.
 inline void writeFrame(const char* name, TDrawingPanelPort& panel) {
-    std::vector<uint8_t> rgba(size_t(kGameWidth) * kGameHeight * 4);
-    for (int y = 0; y < kGameHeight; ++y) {
-        const uint8_t* row = panel.getPixels() + size_t(y) * panel.getPitch();
-        for (int x = 0; x < kGameWidth; ++x) {
-            std::memcpy(&rgba[(size_t(y) * kGameWidth + x) * 4], row + x * 4, 3);
-            rgba[(size_t(y) * kGameWidth + x) * 4 + 3] = 255;
-        }
-    }
-    testing_support::writePng(name, rgba.data(), kGameWidth, kGameHeight, 4);
+    testing_support::writePanelPng(name, panel, kGameWidth, kGameHeight);
 }
 
 // Marks every pixel of the area whose 5 x 5 neighbourhood is not of one colour in the software

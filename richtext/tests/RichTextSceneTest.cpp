@@ -48,22 +48,7 @@ ColorI colour(uint32_t rgb) {
     return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
 }
 
-uint32_t rgbAt(TDrawingPanelPort& panel, int x, int y) {
-    const uint8_t* p = panel.getPixels() + size_t(y) * panel.getPitch() + size_t(x) * 4;
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
-
-void writeFrame(const char* name, TDrawingPanelPort& panel) {
-    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y) {
-        const uint8_t* row = panel.getPixels() + size_t(y) * panel.getPitch();
-        for (int x = 0; x < kWidth; ++x) {
-            std::memcpy(&rgba[(size_t(y) * kWidth + x) * 4], row + x * 4, 3);
-            rgba[(size_t(y) * kWidth + x) * 4 + 3] = 255;
-        }
-    }
-    testing_support::writePng(name, rgba.data(), kWidth, kHeight, 4);
-}
+uint32_t rgbAt(TDrawingPanelPort& panel, int x, int y) { return testing_support::panelRgbAt(panel, x, y); }
 
 class RichTextScene : public gui_test::GuiFixture {
 protected:
@@ -174,7 +159,7 @@ const THTMLItem* itemAt(const THTMLLayout* layout, int32_t at) {
 TEST_F(RichTextScene, AViewInAScrollControlAboveAnEditorWithItsCursor) {
     buildScene();
     draw();
-    writeFrame("richtext_scene", panel_);
+    testing_support::writePanelPng("richtext_scene", panel_, kWidth, kHeight);
 
     const THTMLLayout* layout = view->getLayout();
     ASSERT_NE(layout->lines, nullptr);

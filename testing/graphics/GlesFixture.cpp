@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "base/TString.h"
 #include "graphics/GLCalls.h"
+#include "graphics/TDrawingPanelPort.h"
 #include "graphics/images/TBitmap.h"
 #include "testing/headless/HeadlessGles.h"
 
@@ -94,6 +96,23 @@ std::string writePng(const std::string& name, const uint8_t* pixels, int width, 
         }
     }
     return bitmap.save(TString(path.c_str())) ? path : std::string();
+}
+
+uint32_t panelRgbAt(TDrawingPanelPort& panel, int x, int y) {
+    const uint8_t* p = panel.getPixels() + size_t(y) * panel.getPitch() + size_t(x) * 4;
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+std::string writePanelPng(const std::string& name, TDrawingPanelPort& panel, int width, int height) {
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = panel.getPixels() + size_t(y) * panel.getPitch();
+        for (int x = 0; x < width; ++x) {
+            std::memcpy(&rgba[(size_t(y) * width + x) * 4], row + x * 4, 3);
+            rgba[(size_t(y) * width + x) * 4 + 3] = 255;
+        }
+    }
+    return writePng(name, rgba.data(), width, height, 4);
 }
 
 void GlesTest::SetUp() {

@@ -272,16 +272,8 @@ private:
     TString savedTileset_;
 };
 
-struct Point {
-    const char* what;
-    int x, y;
-    uint32_t rgb;
-};
-
-void expectPoints(TDrawingPanelPort& panel, const std::vector<Point>& points) {
-    for (const Point& p : points)
-        EXPECT_EQ(rgbAt(panel, p.x, p.y), p.rgb) << p.what << " at " << p.x << "," << p.y;
-}
+using scene_test::expectPoints;
+using scene_test::Point;
 
 // Whether some pixel of the area is near the colour (each channel within 8): text and lines are
 // blended into what lies under them, so only their fully covered pixels reach their colour.

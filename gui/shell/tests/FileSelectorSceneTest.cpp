@@ -21,11 +21,6 @@ constexpr int kWidth = 640, kHeight = 480;
 
 using SelectorScene = SelectorFixture<scene_test::SceneFixture>;
 
-uint32_t rgbAt(TDrawingPanelPort& panel, int x, int y) {
-    const uint8_t* p = panel.getPixels() + size_t(y) * panel.getPitch() + size_t(x) * 4;
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
-
 TEST_F(SelectorScene, ChoosingAFileToUploadOnTheSoftwarePanel) {
     TDrawingPanelPixelBuffer panel(nullptr, kWidth, kHeight, 2, 0);
     setCurrentDrawingPanel(&panel);
@@ -57,18 +52,11 @@ TEST_F(SelectorScene, ChoosingAFileToUploadOnTheSoftwarePanel) {
     processCanvasTimer(canvas);
     canvas->addUpdateRect({0, 0, double(kWidth), double(kHeight)});
     renderCanvasFrame(canvas);
-    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y) {
-        const uint8_t* row = panel.getPixels() + size_t(y) * panel.getPitch();
-        for (int x = 0; x < kWidth; ++x) {
-            std::memcpy(&rgba[(size_t(y) * kWidth + x) * 4], row + x * 4, 3);
-            rgba[(size_t(y) * kWidth + x) * 4 + 3] = 255;
-        }
-    }
-    testing_support::writePng("file_dialog", rgba.data(), kWidth, kHeight, 4);
+    testing_support::writePanelPng("file_dialog", panel, kWidth, kHeight);
     // The window covers its place; the desk shows beyond it.
     const RectI& at = window()->bounds;
-    EXPECT_NE(rgbAt(panel, at.x + at.width / 2, at.y + at.height / 2), rgbAt(panel, kWidth - 2, kHeight - 2));
+    EXPECT_NE(scene_test::rgbAt(panel, at.x + at.width / 2, at.y + at.height / 2),
+              scene_test::rgbAt(panel, kWidth - 2, kHeight - 2));
 
     click("FileSelector_SelectButton");
     tick();

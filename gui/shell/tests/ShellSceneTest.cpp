@@ -81,16 +81,8 @@ private:
     double savedFrameTime_;
 };
 
-struct Point {
-    const char* name;
-    int x, y;
-    uint32_t colour;
-};
-
-void expectPoints(EdgeMarkingPanel& panel, const std::vector<Point>& points) {
-    for (const Point& p : points)
-        EXPECT_EQ(rgbAt(panel, p.x, p.y), p.colour) << p.name << " at " << p.x << "," << p.y;
-}
+using scene_test::expectPoints;
+using scene_test::Point;
 
 TEST_F(ShellScene, FramesWheelTaskbarAndOpenStartMenu) {
     EdgeMarkingPanel software;
