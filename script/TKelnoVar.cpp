@@ -255,6 +255,7 @@ TKelnoVar::~TKelnoVar() {
     if (extras) {
         delete extras->joinedObjects;
         extras->joinedObjects = nullptr;
+        joinsListed = 0;
     }
     if (hasOwnVariables()) {
         THashList* own = ownVariables();

@@ -503,10 +503,12 @@ public:
 
     // --- fields (name is the base's) ------------------------------------------------------
     // Ordered by use, the small fields packed so that an object takes as little memory as its
-    // pointers allow: what a script's member access reads of a variable (name, kinds, the
-    // plain-class answer, reference, number) and of its holder (variables, class table) comes
-    // first, within 64 bytes, then what the collector reads besides (extras, the element store).
-    // Fields that few objects set live in extras.
+    // pointers allow. A member access reads of its holder the kinds, the reference, the variable
+    // table and the class table, and of the member the name, the kinds, the reference and the
+    // number: they come first, the holder's within 40 bytes and the member's within 32, so that
+    // on a 112-byte block (which starts at any 16-byte step of a cache line) each takes one cache
+    // line half the time or more; a number write also reads the parent, the element store and
+    // the text, which follow. Fields that few objects set live in extras.
     uint8_t valueKind = valueNone;
     uint8_t objectKind = objectPlain;
     // isPlainClass's answer once found (plainClassUnknown before).
@@ -543,13 +545,10 @@ public:
     uint8_t transient : 1 = 0;
     // 3 while the value is an array, 0 after a number, a plain text or clear.
     uint8_t arrayMarker : 2 = 0;
-    // The object's identity for script comparisons: a creation serial counted from 1, so that
-    // results repeat from run to run; never 0, which stands for null.
-    uint32_t creationSerial = nextCreationSerial();
-private:
-    // See tickStamp: every object stepped by the universe reads and writes it each tick.
-    int32_t lastStepTick = -1;
-public:
+    // 1 while extras holds a list of joined objects: every member lookup asks whether there are
+    // joins, and this bit answers without reading the extras record (which most objects that
+    // have one keep for their link alone).
+    uint8_t joinsListed : 1 = 0;
     // The link of the object this value refers to; null otherwise.
     TKelnoVarLink* reference = nullptr;
     // The number; for a text value, the text's numeric reading.
@@ -563,9 +562,8 @@ public:
     // own table at the first. Null when the object has no table at all (see ownVariables).
     Stamped<const THashList*> variables;
     Stamped<TProperties*> classTable;
-    // The rarely set fields (joined objects, sort key, pins, own link); owned; null until the first
-    // of them is set.
-    TKelnoVarExtras* extras = nullptr;
+    // The array holding this object as an element.
+    TKelnoVar* parent = nullptr;
 protected:
     // The elements: TKelnoVar* objects in order in a TList, or an all-number array's numbers in a
     // TNumberCells block, never both (see elementList), in one word; owned; empty until the first
@@ -575,12 +573,20 @@ protected:
 public:
     // The text; for a number, the cache of its text form; for an array, the element list's.
     TString text;
-    // The array holding this object as an element.
-    TKelnoVar* parent = nullptr;
+    // The rarely set fields (joined objects, sort key, pins, own link); owned; null until the first
+    // of them is set.
+    TKelnoVarExtras* extras = nullptr;
     // Made on demand (createScriptState) and deleted with the object, both taking a stamp, as do
     // the changes of its compiled script (TScriptState::compiledScript).
     TScriptState* scriptState = nullptr;
+    // The object's identity for script comparisons: a creation serial counted from 1, so that
+    // results repeat from run to run; never 0, which stands for null.
+    uint32_t creationSerial = nextCreationSerial();
+private:
+    // See tickStamp: every object stepped by the universe reads and writes it each tick.
+    int32_t lastStepTick = -1;
 
+public:
     // Shared by every reference to this object; made by the first reference. Plain objects are
     // copied on assignment, so few of them are ever referred to: the link lives in extras.
     TKelnoVarLink* ownLink() const { return extras ? extras->ownLink : nullptr; }
@@ -594,7 +600,7 @@ public:
         return extras;
     }
     // TKelnoVar* searched after the class table; null when empty.
-    TList* joinedObjects() const { return extras ? extras->joinedObjects.get() : nullptr; }
+    TList* joinedObjects() const { return joinsListed ? extras->joinedObjects.get() : nullptr; }
     // The universe tick in which the object last ran its step; -1 before the first.
     int32_t tickStamp() const { return lastStepTick; }
     void setTickStamp(int32_t stamp) { lastStepTick = stamp; }

@@ -138,7 +138,10 @@ void TKelnoVar::addJoinedObject(TKelnoVar* object) {
     // An object joined to itself would make every failed lookup search it again.
     if (!object || object == this) return;
     TKelnoVarExtras* rare = ensureExtras();
-    if (!rare->joinedObjects) rare->joinedObjects = new TList;
+    if (!rare->joinedObjects) {
+        rare->joinedObjects = new TList;
+        joinsListed = 1;
+    }
     if (rare->joinedObjects->indexOf(object) < 0) {
         rare->joinedObjects->add(object);
         // The list is no table: its change takes a stamp here (see Stamped).
@@ -154,6 +157,7 @@ void TKelnoVar::removeJoinedObject(TKelnoVar* object) {
     if (joined->isEmpty()) {
         delete joined;
         extras->joinedObjects = nullptr;
+        joinsListed = 0;
     }
 }
 

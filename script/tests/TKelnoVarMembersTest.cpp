@@ -350,6 +350,12 @@ TEST_F(MembersTest, JoinedListHoldsEachObjectOnceAndGoesWhenEmpty) {
     EXPECT_EQ(collected.get(1), &other);
     object.removeJoinedObject(&other);
     EXPECT_EQ(object.joinedObjects(), nullptr);
+    // The extras record stays for its other fields; a join made again is found again.
+    object.ensureSortKey();
+    EXPECT_EQ(object.joinedObjects(), nullptr);
+    object.addJoinedObject(&other);
+    ASSERT_NE(object.joinedObjects(), nullptr);
+    EXPECT_EQ(object.joinedObjects()->get(0), &other);
 }
 
 TEST_F(MembersTest, MemberReadsAndWritesTakeAPropertyBeforeAVariable) {
