@@ -41,6 +41,11 @@ std::vector<void*>& allBlocks() {
 }
 
 thread_local FreeLink* freeLinks = nullptr;
+// The newest block's slots not yet handed out, from carveNext on: a slot is taken from the block
+// only when the free list is empty, so a fresh process touches the block's pages as far as it
+// needs links, not all 12 KB at its first one.
+thread_local char* carveNext = nullptr;
+thread_local size_t carveLeft = 0;
 
 void poison(void* slot) {
 #ifdef KELNO_POISON_LINKS
@@ -59,26 +64,35 @@ void unpoison(void* slot) {
 #endif
 }
 
-void refillLinks() {
-    char* block = static_cast<char*>(::operator new(linkSlot * linksPerBlock));
-    {
-        std::lock_guard<std::mutex> guard(blocksLock);
-        allBlocks().push_back(block);
+void* newBlock() {
+    void* block = ::operator new(linkSlot * linksPerBlock);
+#ifdef KELNO_POISON_LINKS
+    // Slots not handed out yet read as freed memory.
+    ASAN_POISON_MEMORY_REGION(block, linkSlot * linksPerBlock);
+#endif
+    std::lock_guard<std::mutex> guard(blocksLock);
+    allBlocks().push_back(block);
+    return block;
+}
+
+void* carveLink() {
+    if (carveLeft == 0) {
+        carveNext = static_cast<char*>(newBlock());
+        carveLeft = linksPerBlock;
     }
-    for (size_t i = linksPerBlock; i-- > 0;) {
-        auto* slot = reinterpret_cast<FreeLink*>(block + i * linkSlot);
-        slot->next = freeLinks;
-        freeLinks = slot;
-        poison(slot);
-    }
+    void* slot = carveNext;
+    carveNext += linkSlot;
+    --carveLeft;
+    unpoison(slot);
+    return slot;
 }
 
 }  // namespace
 
 void* TKelnoVarLink::operator new(size_t size) {
     if (size != sizeof(TKelnoVarLink)) return ::operator new(size);
-    if (!freeLinks) refillLinks();
     FreeLink* slot = freeLinks;
+    if (!slot) return carveLink();
     freeLinks = slot->next;
     unpoison(slot);
     return slot;

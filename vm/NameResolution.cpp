@@ -5,6 +5,8 @@
 #include "vm/NameResolution.h"
 
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "base/Profiler.h"
@@ -706,22 +708,30 @@ bool hasDoubleColon(const TString& text) {
 }
 
 // Entries in blocks that are never freed (the game thread makes and frees code all the time; the
-// pool stays as large as the most commands that resolved names at once).
+// pool stays as large as the most commands that resolved names at once). An entry is made in its
+// block when first taken, the next one in order: a fresh process touches only the pages of the
+// entries its code uses, not the whole 62-KB block.
 struct NameCachePool {
     static constexpr size_t blockSize = 256;
-    std::vector<std::unique_ptr<vm::NameCache[]>> blocks;
+    static_assert(std::is_trivially_destructible_v<vm::NameCache>, "entries are never destroyed");
+    std::vector<void*> blocks;
+    // Entries of the newest block not yet made.
+    size_t unmade = 0;
     std::vector<vm::NameCache*> free;
 
     vm::NameCache* take() {
-        if (free.empty()) {
-            blocks.push_back(std::make_unique<vm::NameCache[]>(blockSize));
-            vm::NameCache* block = blocks.back().get();
-            for (size_t i = blockSize; i-- > 0;) free.push_back(block + i);
+        if (!free.empty()) {
+            vm::NameCache* entry = free.back();
+            free.pop_back();
+            *entry = vm::NameCache();
+            return entry;
         }
-        vm::NameCache* entry = free.back();
-        free.pop_back();
-        *entry = vm::NameCache();
-        return entry;
+        if (unmade == 0) {
+            blocks.push_back(::operator new(sizeof(vm::NameCache) * blockSize));
+            unmade = blockSize;
+        }
+        auto* slot = static_cast<vm::NameCache*>(blocks.back()) + (blockSize - unmade--);
+        return new (slot) vm::NameCache();
     }
 };
 
