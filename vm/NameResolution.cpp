@@ -4,7 +4,6 @@
 // compiled commands do).
 #include "vm/NameResolution.h"
 
-#include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
