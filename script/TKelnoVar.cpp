@@ -528,9 +528,15 @@ void TKelnoVar::setReference(TKelnoVar* target) {
     if (target == this) return;
     valueKind = valueObject;
     if (!target) return;
-    if (!target->ownLink()) target->setOwnLink(new TKelnoVarLink(target->name, target));
-    reference = target->ownLink();
+    reference = target->ensureOwnLink();
     ++reference->referenceCount;
+}
+
+TKelnoVarLink* TKelnoVar::ensureOwnLink() {
+    if (TKelnoVarLink* link = ownLink()) return link;
+    auto* link = new TKelnoVarLink(name, this);
+    setOwnLink(link);
+    return link;
 }
 
 static_assert((TextScan::notList | TextScan::flag) < 0x80, "every scan state fits textScan's seven bits");

@@ -593,6 +593,8 @@ public:
     void setOwnLink(TKelnoVarLink* link) {
         if (extras || link) ensureExtras()->ownLink = link;
     }
+    // The own link, made when missing (for a new reference or handle to the object).
+    TKelnoVarLink* ensureOwnLink();
 
     // The extras made when missing.
     TKelnoVarExtras* ensureExtras() {

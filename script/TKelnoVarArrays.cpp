@@ -160,12 +160,14 @@ TList* TKelnoVar::ensureElementList() {
 }
 
 int TKelnoVar::elementCount() const {
-    if (elementStore.cells()) return elementStore.cells()->count;
-    return elementStore.list() ? elementStore.list()->count() : 0;
+    if (const TNumberCells* cells = elementStore.cells()) return cells->count;
+    const TList* elements = elementStore.list();
+    return elements ? elements->count() : 0;
 }
 
 bool TKelnoVar::reserveNumberCell() {
-    TNumberCells* cells = elementStore.cells() ? elementStore.cells() : TNumberCells::empty();
+    TNumberCells* held = elementStore.cells();
+    TNumberCells* cells = held ? held : TNumberCells::empty();
     if (cells->count < cells->capacity) {
         elementStore.setCells(cells);
         return true;
@@ -185,20 +187,22 @@ bool TKelnoVar::insertNumber(int index, double value) {
     if (isReadOnly() || !reserveNumberCell()) return false;
     valueKind = valueObject;
     arrayMarker = arrayMarkerArray;
-    double* values = elementStore.cells()->values();
-    const int32_t count = elementStore.cells()->count;
+    TNumberCells* cells = elementStore.cells();
+    double* values = cells->values();
+    const int32_t count = cells->count;
     if (index < 0 || index > count) index = count;
     std::memmove(values + index + 1, values + index, sizeof(double) * static_cast<size_t>(count - index));
     values[index] = value;
-    elementStore.cells()->count = count + 1;
+    cells->count = count + 1;
     invalidateString();
     return true;
 }
 
 bool TKelnoVar::appendNumbers(int count, double value) {
     const bool buffered = objectKind != objectNative && !elementStore.list();
+    TNumberCells* cells = elementStore.cells();
     if (count <= 0) {
-        if (buffered && !elementStore.cells() && !isReadOnly()) elementStore.setCells(TNumberCells::empty());
+        if (buffered && !cells && !isReadOnly()) elementStore.setCells(TNumberCells::empty());
         return true;
     }
     if (!buffered) {
@@ -208,18 +212,19 @@ bool TKelnoVar::appendNumbers(int count, double value) {
         return true;
     }
     if (isReadOnly()) return false;
-    const int32_t had = elementStore.cells() ? elementStore.cells()->count : 0;
+    const int32_t had = cells ? cells->count : 0;
     if (count > INT32_MAX / 2 - had) return false;
-    if (!elementStore.cells() || elementStore.cells()->capacity - had < count) {
+    if (!cells || cells->capacity - had < count) {
         // Grown once to the size asked for: a new array of n numbers is one block.
         TNumberCells* grown = TNumberCells::make(had + count);
         grown->count = had;
-        if (had > 0) std::memcpy(grown->values(), elementStore.cells()->values(), sizeof(double) * had);
-        TNumberCells::release(elementStore.cells());
+        if (had > 0) std::memcpy(grown->values(), cells->values(), sizeof(double) * had);
+        TNumberCells::release(cells);
         elementStore.setCells(grown);
+        cells = grown;
     }
-    std::fill_n(elementStore.cells()->values() + had, count, value);
-    elementStore.cells()->count = had + count;
+    std::fill_n(cells->values() + had, count, value);
+    cells->count = had + count;
     valueKind = valueObject;
     arrayMarker = arrayMarkerArray;
     invalidateString();
@@ -243,12 +248,12 @@ void TKelnoVar::insertArrayCell(int index, TKelnoVar* element) {
     // Nor may two arrays hold one element (or one array hold it twice): it leaves the array
     // that held it.
     if (TKelnoVar* previous = element->parent) {
-        if (previous->elementStore.list()) previous->elementStore.list()->remove(element);
+        if (TList* siblings = previous->elementStore.list()) siblings->remove(element);
         previous->invalidateString();
     }
-    ensureElementList();
-    if (index < 0 || index > elementStore.list()->count()) index = elementStore.list()->count();
-    elementStore.list()->insert(index, element);
+    TList* elements = ensureElementList();
+    if (index < 0 || index > elements->count()) index = elements->count();
+    elements->insert(index, element);
     element->parent = this;
     arrayMarker = arrayMarkerArray;
     invalidateString();
@@ -283,9 +288,9 @@ TKelnoVar* TKelnoVar::getArrayCellObject(int index) {
 
 void TKelnoVar::setArrayCellFloat(int index, double value) {
     if (isReadOnly()) return;
-    if (elementStore.cells()) {
-        if (index < 0 || index >= elementStore.cells()->count) return;
-        elementStore.cells()->values()[index] = value;
+    if (TNumberCells* cells = elementStore.cells()) {
+        if (index < 0 || index >= cells->count) return;
+        cells->values()[index] = value;
         invalidateString();
         return;
     }
@@ -313,16 +318,17 @@ void TKelnoVar::setArrayCellObject(int index, TKelnoVar* value) {
 
 void TKelnoVar::deleteArrayCell(int index) {
     if (isReadOnly() || index < 0 || index >= elementCount()) return;
-    if (elementStore.cells()) {
-        double* values = elementStore.cells()->values();
+    if (TNumberCells* cells = elementStore.cells()) {
+        double* values = cells->values();
         std::memmove(values + index, values + index + 1,
-                     sizeof(double) * static_cast<size_t>(elementStore.cells()->count - index - 1));
-        --elementStore.cells()->count;
+                     sizeof(double) * static_cast<size_t>(cells->count - index - 1));
+        --cells->count;
         invalidateString();
         return;
     }
-    TKelnoVar* element = elementAt(elementStore.list(), index);
-    elementStore.list()->removeAt(index);
+    TList* elements = elementStore.list();
+    TKelnoVar* element = elementAt(elements, index);
+    elements->removeAt(index);
     if (element) {
         element->parent = nullptr;
         // Native and temporary elements belong elsewhere: they are only detached.
@@ -394,9 +400,10 @@ bool TKelnoVar::containsObject(TKelnoVar* object) {
                 if (var == object) return true;
                 if (hasContents(var)) pending.push_back(var);
             }
-            const int n = current->elementStore.list() ? current->elementStore.list()->count() : 0;
+            const TList* elements = current->elementStore.list();
+            const int n = elements ? elements->count() : 0;
             for (int i = 0; i < n; ++i) {
-                TKelnoVar* element = elementAt(current->elementStore.list(), i);
+                TKelnoVar* element = elementAt(elements, i);
                 if (!element) continue;
                 if (element == object) return true;
                 if (hasContents(element)) pending.push_back(element);
@@ -411,28 +418,30 @@ bool TKelnoVar::containsObject(TKelnoVar* object) {
 // --- sorting ----------------------------------------------------------------------------------
 
 void TKelnoVar::sortElementsByText(bool ascending) {
-    if (!elementList()) return;
-    const int n = elementStore.list()->count();
+    TList* elements = elementList();
+    if (!elements) return;
+    const int n = elements->count();
     for (int i = 0; i < n; ++i) {
-        TKelnoVar* element = elementAt(elementStore.list(), i);
+        TKelnoVar* element = elementAt(elements, i);
         if (!element) continue;
         TKelnoVar* object = element->readObject();
         keyOf(element)->text = object ? object->readString() : TString();
     }
     sortByNumber = 0;
     sortAscending = ascending ? 1 : 0;
-    elementStore.list()->sort(compareSortKeys);
+    elements->sort(compareSortKeys);
     // The order changed, so the cached array text is stale.
     invalidateString();
 }
 
 void TKelnoVar::sortElementsByMember(const TString& member, const TString& typeWord, bool ascending) {
-    if (!elementList()) return;
+    TList* elements = elementList();
+    if (!elements) return;
     const bool byNumber = typeWord != "string";
     const uint32_t hash = getNameHash(member);
-    const int n = elementStore.list()->count();
+    const int n = elements->count();
     for (int i = 0; i < n; ++i) {
-        TKelnoVar* element = elementAt(elementStore.list(), i);
+        TKelnoVar* element = elementAt(elements, i);
         if (!element) continue;
         TKelnoVarSortKey* key = keyOf(element);
         TKelnoVar* object = element->readObject();
@@ -447,7 +456,7 @@ void TKelnoVar::sortElementsByMember(const TString& member, const TString& typeW
     }
     sortByNumber = byNumber ? 1 : 0;
     sortAscending = ascending ? 1 : 0;
-    elementStore.list()->sort(compareSortKeys);
+    elements->sort(compareSortKeys);
     invalidateString();
 }
 

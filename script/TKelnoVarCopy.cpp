@@ -229,16 +229,17 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
         if (from == TNumberCells::empty() || from->count == 0) {
             elementStore.setCells(TNumberCells::empty());
         } else {
-            elementStore.setCells(TNumberCells::make(from->count));
-            elementStore.cells()->count = from->count;
-            std::memcpy(elementStore.cells()->values(), from->values(),
-                        sizeof(double) * static_cast<size_t>(from->count));
+            TNumberCells* cells = TNumberCells::make(from->count);
+            cells->count = from->count;
+            std::memcpy(cells->values(), from->values(), sizeof(double) * static_cast<size_t>(from->count));
+            elementStore.setCells(cells);
         }
-    } else if (source->elementStore.list()) {
-        elementStore.setList(new TList);
-        elementStore.list()->setCapacity(source->elementStore.list()->count());
-        for (int i = 0; i < source->elementStore.list()->count(); ++i) {
-            TKelnoVar* from = elementAt(source->elementStore.list(), i);
+    } else if (const TList* sourceElements = source->elementStore.list()) {
+        auto* elements = new TList;
+        elements->setCapacity(sourceElements->count());
+        elementStore.setList(elements);
+        for (int i = 0; i < sourceElements->count(); ++i) {
+            TKelnoVar* from = elementAt(sourceElements, i);
             if (!from) continue;
             auto* element = new TKelnoVar(from->name);
             if (isPlainLeaf(from)) {
@@ -252,7 +253,7 @@ void TKelnoVar::copyFrom(TKelnoVar* source) {
                 element->copyFrom(from);
             }
             element->parent = this;
-            elementStore.list()->add(element);
+            elements->add(element);
         }
     }
     if (!textValid) invalidateParents();

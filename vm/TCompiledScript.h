@@ -150,9 +150,10 @@ public:
         // the name command just before the call (TScriptMachineImpl::enterMarkedCall); 0 while it
         // did not since the entry was stored. Every guard above moves that counter when it
         // changes (a table's change, a load clears the function table, switching the caches takes
-        // a stamp, so do new rights of the code or a new protection level of an object), and storing the entry sets this back to 0: while the counter still shows it,
-        // the target being the same object is all that is left to check. Only that step records
-        // it, and only for the code owning the entry as the target's script.
+        // a stamp, so do new rights of the code or a new protection level of an object), and
+        // storing the entry sets this back to 0: while the counter still shows it, the target
+        // being the same object is all that is left to check. Only that step records it, and only
+        // for the code owning the entry as the target's script.
         uint64_t heldAtStamp = 0;
         // The target that record was made for. Compared by address only while the counter stands:
         // making an object takes a stamp, so no new object at a deleted one's address passes.

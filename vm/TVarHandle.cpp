@@ -25,8 +25,7 @@ void TVarHandle::set(TKelnoVar* object) {
     reset();
     if (!object) return;
     // The object's one link, made on first use, is shared with every reference to it.
-    if (!object->ownLink()) object->setOwnLink(new TKelnoVarLink(object->name, object));
-    link_ = object->ownLink();
+    link_ = object->ensureOwnLink();
     ++link_->referenceCount;
 }
 
