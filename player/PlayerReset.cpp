@@ -47,6 +47,8 @@ void TPlayer::resetForNewWorld() {
     colorEffect = ColorF{1, 1, 1, 1};
     mode = 1;
 
+    animationLost = true;
+
     // The next attribute message introduces the player to the new server.
     for (int id : {0, 18, 31, 33, 52, 75, 76}) markChanged(id);
 }

@@ -27,9 +27,10 @@ constexpr int32_t kAllStatusElements = 2047;
 constexpr int32_t kAllFeatures = 65535;
 constexpr int kDirectionDown = 2;
 
-// The status bar shows everything on a game server, except on the games lobby server.
+// The status bar shows everything on a game server, except on the games lobby server. Decided by
+// the server's name alone: a change of server respawns the players after naming the new server
+// but before its connection is made, and a world left without a connection is named "Offline".
 bool showsAllStatusElements() {
-    if (!hasClientConnection()) return false;
     if (isOfflineOrLoginServer() != 0) return false;
     return !(currentServerName() == "Games");
 }

@@ -122,6 +122,11 @@ void TPlayer::onFrame() {
     // 6.
     updateEmoticon();
 
+    if (animationLost) {
+        animationLost = false;
+        if (!getAni()) setAni(standardAniName(0));
+    }
+
     // 7: nothing moves or is sent while the level is on its way.
     if (levelLoading) return;
 

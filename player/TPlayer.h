@@ -500,6 +500,10 @@ public:
     double viewOriginX = 0;
     double viewOriginY = 0;
     bool redrawPending = true;
+    // Set by the reset for a new world: clearing the world deletes every cached animation, the
+    // player's own too, and the next frame selects it again (the idle animation) so that the
+    // player does not stay invisible until it moves.
+    bool animationLost = false;
     TList* drawList = nullptr;
     // Copied into every draw entry: the layer offset and the view transform.
     int32_t viewLayerBase = 10;

@@ -496,6 +496,34 @@ TEST_F(LocalPlayer, AfterTheWorldIsClearedThePlayerHoldsNothingOfItAndShowsEvery
     EXPECT_EQ(changedIds(*p), (std::set<int>{0, 18, 31, 33, 39, 52, 75, 76}));
 }
 
+TEST_F(LocalPlayer, AnAnimationDeletedWithTheWorldIsSelectedAgainInTheNextFrame) {
+    TPlayer* p = makePlayer();
+    ASSERT_NE(p, nullptr);
+    idleLoads = true;
+    // The world's animation cache owns the animation the player plays; clearing the world
+    // deletes it, which leaves the player without one.
+    auto* walking = new TKelnoAni(TString("walk"));
+    walking->insertStep(-1);
+    TKaniObject::AnimationLoader idleOnly = TKaniObject::animationLoader();
+    static TKelnoAni* offered = nullptr;
+    offered = walking;
+    TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
+        return name == TString("walk") ? offered : &idleAnimation();
+    };
+    p->setAni(TString("walk"));
+    ASSERT_EQ(p->getAni(), walking);
+    TKaniObject::animationLoader() = idleOnly;
+
+    localPlayers().add(p);
+    server_change::clearGameWorld(false);
+    delete walking;
+    ASSERT_EQ(p->getAni(), nullptr);
+    p->onFrame();
+    localPlayers().remove(p);
+
+    EXPECT_EQ(p->getAni(), &idleAnimation());
+}
+
 TEST_F(LocalPlayer, APlayerInALevelGoesWithoutLeavingAnythingBehind) {
     auto* level = new TServerLevel(TString("gone.kelno"));
     TKelnoVar* made = newLocalPlayer();

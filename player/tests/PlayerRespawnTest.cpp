@@ -80,6 +80,8 @@ TEST_F(PlayerRespawn, TheStatusBarShowsEverythingOnlyOnAGameServer) {
     const Row rows[] = {
         {"offline", "Offline", false, 0},
         {"game server", "Classic World", true, 2047},
+        // A change of server respawns before it makes the connection.
+        {"game server being connected", "Classic World", false, 2047},
         {"the games lobby", "Games", true, 0},
         {"login server", "Login2", true, 0},
     };
