@@ -1,5 +1,7 @@
 #include "client/Connection.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "base/Base64.h"
@@ -26,6 +28,22 @@ const char* const defaultDisconnectText = "You have been disconnected from the g
 const char* const warningTitle = "Warning";
 // How long a web request waits for the server to learn the fresh cookie.
 constexpr double webPageDelay = 0.5;
+
+// Re-logins after a lost game server: the first at once, each further one of an unbroken run
+// after a pause that doubles from 1 s up to 30 s, so that a server dropping every connection is
+// not hammered and the player is not buried in boxes. A login that reaches a level ends the run.
+constexpr double firstReloginPause = 1.0;
+constexpr double longestReloginPause = 30.0;
+int reloginRun = 0;
+double reloginDueTime = -1;
+// The text of the drop that started the run: told again when the run ends in offline play.
+TString reloginNotice;
+
+double reloginPause(int run) {
+    double pause = firstReloginPause;
+    for (int i = 1; i < run && pause < longestReloginPause; ++i) pause *= 2;
+    return std::min(pause, longestReloginPause);
+}
 
 // Base64 with the three characters that mean something in a query ("+", "/", "=") escaped.
 TString urlSafeBase64(const TString& bytes) {
@@ -122,11 +140,49 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
 
     logMessage(text, 0, 0, 0, "net");
     if (relogin) {
-        connectToLoginServer();
+        if (reloginRun == 0) {
+            connectToLoginServer();
+        } else {
+            reloginDueTime = getAbsoluteTime() + reloginPause(reloginRun);
+        }
+        ++reloginRun;
+        if (reloginNotice.isEmpty()) reloginNotice = text;
         showMessageBox(translateText(warningTitle), text, false);
         return;
     }
-    if (!startOfflineMode()) showNoInternetAlert();
+    if (!startOfflineMode()) {
+        showNoInternetAlert();
+        return;
+    }
+    // Offline play in place of the server: the player is told why on the screen, not only in the
+    // log; after a lost game server with the text of that loss.
+    showMessageBox(translateText(warningTitle), reloginNotice.isEmpty() ? text : reloginNotice, false);
+    reloginRun = 0;
+    reloginDueTime = -1;
+    reloginNotice.clear();
+}
+
+void runPacedRelogin() {
+    // A login that reaches a level ends the run of re-logins.
+    if (hasClientConnection() && isOfflineOrLoginServer() == 0 && viewerHasLevel(localPlayer())) {
+        reloginRun = 0;
+        reloginNotice.clear();
+    }
+    if (reloginDueTime < 0) return;
+    if (hasClientConnection()) {
+        // Something else connected meanwhile (a script, the server list): the paced login goes.
+        reloginDueTime = -1;
+        return;
+    }
+    if (getAbsoluteTime() < reloginDueTime) return;
+    reloginDueTime = -1;
+    connectToLoginServer();
+}
+
+void resetPacedRelogin() {
+    reloginRun = 0;
+    reloginDueTime = -1;
+    reloginNotice.clear();
 }
 
 TString buildWebPageUrl(const TString& account, const TString& cookie, const TString& page) {

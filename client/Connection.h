@@ -29,9 +29,15 @@ void openServerList();
 // (GuestLogin.h) has put the guest (or the plug-in's cookie) in the login record.
 bool connectToLoginServer();
 
-// The closed connection: next login host, or the message, then a re-login, offline play or the
-// no-internet alert. Nothing without a connection.
+// The closed connection: next login host, or the message, then a re-login, offline play (with the
+// message on screen) or the no-internet alert. Nothing without a connection. The first re-login
+// after a lost game server is made at once, each further one of a run waits 1, 2, 4 ... up to 30 s
+// (runPacedRelogin makes it); a login that reaches a level ends the run.
 void handleDisconnectNow(TGame* game, bool notifyHost);
+// Every frame of the game: the re-login whose pause is over, and the end of a run.
+void runPacedRelogin();
+// Forgets the run and any waiting re-login (tests, a new session).
+void resetPacedRelogin();
 
 // The account web page address for the account, cookie and page; empty when neither the page
 // nor accountWebHost gives a host. The base64 texts are percent-encoded, so "+", "/" and "="

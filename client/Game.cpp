@@ -14,6 +14,7 @@
 #include "base/TStringList.h"
 #include "base/Translations.h"
 #include "base/hooks.h"
+#include "client/Connection.h"
 #include "client/Host.h"
 #include "client/Session.h"
 #include "client/hooks.h"
@@ -193,6 +194,7 @@ void Game_Timer(TGame* game) {
         networkStep(game);
     }
     connectRequestedServer();
+    runPacedRelogin();
     updateMusic();
     updateMicrophoneQuality();
     {

@@ -161,9 +161,11 @@ protected:
         savedLanguage_ = clientOptions().currentLanguage;
         // A reconnect to the login server stores the guest login: every case starts empty.
         resetLoginInfo();
+        resetPacedRelogin();
     }
     void TearDown() override {
         resetLoginInfo();
+        resetPacedRelogin();
         currentServerName() = "";
         serverstartconnect = serverstartparams = accountWebHost = "";
         clientOptions().currentLanguage = savedLanguage_;
@@ -219,6 +221,7 @@ TEST_F(ConnectionFixture, FailoverTable) {
     for (const Case& c : cases) {
         calls().clear();
         log.clear();
+        resetPacedRelogin();
         connection().exists = true;
         connection().socketState = c.state;
         connection().lastHost = c.lastHost;
@@ -239,6 +242,68 @@ TEST_F(ConnectionFixture, FailoverTable) {
                         c.expected[0] != "connectToServer Login|login1.example|14900";
         EXPECT_EQ(log.texts("net").empty(), nextHost) << c.what;
     }
+}
+
+TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRun) {
+    createLocalPlayer();
+    static bool inLevel = false;
+    inLevel = false;
+    localPlayer_->hasLevel = [](TKelnoVar*) { return inLevel; };
+    auto drop = [] {
+        calls().clear();
+        connection().exists = true;
+        connection().socketState = 7;
+        connection().lastHost = "game.example";
+        extra().account = "guest";
+        extra().disconnectMessage = "";
+        currentServerName() = "Main";
+        handleDisconnectNow(nullptr, false);
+    };
+    auto logins = [] { return callsStartingWith({"connectToServer"}).size(); };
+    auto boxes = [] { return callsStartingWith({"showMessageBox"}).size(); };
+
+    // A server that drops every login: the first re-login at once, then pauses that double up to
+    // 30 s; one box for each drop, none while a pause runs.
+    drop();
+    EXPECT_EQ(logins(), 1u);
+    EXPECT_EQ(boxes(), 1u);
+    std::vector<double> pauses;
+    for (int round = 0; round < 7; ++round) {
+        drop();
+        EXPECT_EQ(logins(), 0u);
+        EXPECT_EQ(boxes(), 1u);
+        calls().clear();
+        double waited = 0;
+        while (logins() == 0 && waited < 60) {
+            clock.advance(0.25);
+            waited += 0.25;
+            runPacedRelogin();
+        }
+        EXPECT_EQ(boxes(), 0u);
+        pauses.push_back(waited);
+    }
+    EXPECT_EQ(pauses, (std::vector<double>{1, 2, 4, 8, 16, 30, 30}));
+
+    // A login that reaches a level on a game server ends the run: the next drop logs in at once.
+    connection().exists = true;
+    currentServerName() = "Main";
+    inLevel = true;
+    runPacedRelogin();
+    inLevel = false;
+    drop();
+    EXPECT_EQ(logins(), 1u);
+
+    // A connection made meanwhile by something else drops the waiting re-login.
+    drop();
+    EXPECT_EQ(logins(), 0u);
+    connection().exists = true;
+    calls().clear();
+    clock.advance(5);
+    runPacedRelogin();
+    connection().exists = false;
+    clock.advance(60);
+    runPacedRelogin();
+    EXPECT_EQ(logins(), 0u);
 }
 
 TEST_F(ConnectionFixture, EqualOrEmptyNextHostsAreSkipped) {
