@@ -11,6 +11,9 @@
 namespace {
 
 constexpr const char* category = "net";
+// What one receive reads from a TCP socket before it hands back (a frame that needs more is
+// still read whole).
+constexpr size_t receiveBudget = 256 * 1024;
 
 uint32_t readBigEndian32(const char* p) {
     return (static_cast<uint32_t>(static_cast<unsigned char>(p[0])) << 24) |
@@ -40,6 +43,8 @@ void TKelnoConnection::connect(const TString& host, const TString& port) {
     incomingIncrement_ = outgoingIncrement_;
     delete socket_;
     socket_ = createTransport();
+    // Looked up once here: only the TCP socket takes a limit per read.
+    stream_ = dynamic_cast<TStreamSocket*>(socket_);
     // A text that is no number reads as -1, which the transport refuses like any bad port.
     socket_->open(host, port.toInt());
 }
@@ -47,9 +52,11 @@ void TKelnoConnection::connect(const TString& host, const TString& port) {
 void TKelnoConnection::close() {
     delete socket_;
     socket_ = nullptr;
+    stream_ = nullptr;
     failed_ = false;
     incoming_.clear();
     incomingOffset_ = 0;
+    incomingNeeded_ = 0;
     outgoing_.clear();
     clearSendQueue();
     rawBlockPending_ = false;
@@ -186,14 +193,14 @@ void TKelnoConnection::flush() {
 // --- receiving ------------------------------------------------------------------------------
 
 void TKelnoConnection::receive() {
-    if (!socket_) return;
+    // Once failed nothing more is read: a refused header's body must not pile up behind it.
+    if (!socket_ || failed_) return;
     // A connect that was still running when it was made fails later, here.
     if (socket_->hasFailed()) {
         failed_ = true;
         return;
     }
-    socket_->readAvailable(incoming_);
-    parseIncoming();
+    readAndParse();
     receiveFinished();
     if (!socket_ || !socket_->hasFailed()) return;
     const size_t unread = incoming_.size() - incomingOffset_;
@@ -208,8 +215,34 @@ void TKelnoConnection::receive() {
     failed_ = true;
 }
 
+void TKelnoConnection::readAndParse() {
+    if (!stream_) {
+        // A memory transport hands out what a test or the fuzzer fed, one piece per read.
+        socket_->readAvailable(incoming_);
+        parseIncoming();
+        return;
+    }
+    // Each read asks for what the current frame still needs plus one chunk, and every header
+    // is checked before the next read: the buffer holds at most one frame and a chunk. The
+    // budget ends a receive while the peer keeps sending, so the caller (the network thread
+    // with its back-off, the game thread's frame) gets its turn.
+    const uint32_t generation = generation_;
+    TStreamSocket* const stream = stream_;
+    size_t taken = 0;
+    for (;;) {
+        const size_t limit = incomingNeeded_ + TStreamSocket::readChunk;
+        const int got = stream->readAvailable(incoming_, limit);
+        parseIncoming();
+        // A handler may have closed or reconnected the connection under us.
+        if (got <= 0 || failed_ || generation != generation_ || stream_ != stream) return;
+        taken += static_cast<size_t>(got);
+        if (static_cast<size_t>(got) < limit || taken >= receiveBudget) return;
+    }
+}
+
 void TKelnoConnection::parseIncoming() {
     const uint32_t generation = generation_;
+    incomingNeeded_ = 0;
     while (!failed_ && incoming_.size() - incomingOffset_ >= 2) {
         char* frame = incoming_.data() + incomingOffset_;
         const size_t available = incoming_.size() - incomingOffset_;
@@ -225,7 +258,10 @@ void TKelnoConnection::parseIncoming() {
             failed_ = true;
             break;
         }
-        if (available < headerLength + static_cast<size_t>(length)) break;
+        if (available < headerLength + static_cast<size_t>(length)) {
+            incomingNeeded_ = headerLength + static_cast<size_t>(length) - available;
+            break;
+        }
         incomingOffset_ += headerLength + static_cast<size_t>(length);
 
         char* payload = frame + headerLength;

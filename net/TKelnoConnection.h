@@ -8,6 +8,13 @@
 // undoes keystream and compression, and hands each packet to handlePacket. The wire format
 // itself is in net/Wire.h.
 //
+// What a peer can make the receiving side hold is bounded. From a TCP socket each read asks for
+// what the current frame still needs plus one 8 KB chunk, and every header is checked before the
+// next read: a declared length above 8 MB (wire::maxDeclaredFrameLength) fails the connection
+// with "Received illegal data (1)" before any of its body is buffered, and a payload that
+// inflates past 4,194,304 bytes (wire::maxInflatedPayload) fails it with "(2)". One receive reads
+// at most 256 KB (a longer frame still whole) and then returns, however fast the peer sends.
+//
 // Life: constructed with compression mode 3 and a key (the Unix time modulo 128); `connect`
 // makes the first packet carry key + 32 after its id byte; the first frame encoded is zlib
 // without compression byte or keystream, and incoming frames are read that way until then;
@@ -25,6 +32,8 @@
 #include "base/TString.h"
 #include "net/TByteTransport.h"
 #include "net/Wire.h"
+
+class TStreamSocket;
 
 class TKelnoConnection {
 public:
@@ -70,6 +79,8 @@ public:
     uint32_t getIncomingState() const { return incomingState_; }
     uint32_t getOutgoingState() const { return outgoingState_; }
     int getQueuedPieceCount() const { return static_cast<int>(pieces_.size() - pieceHead_); }
+    // Tests: the memory the incoming buffer holds (it is reused, never shrunk).
+    size_t getIncomingCapacity() const { return incoming_.capacity(); }
 
     // The peer's name in error lines (the game-server client says "game server").
     TString name;
@@ -85,6 +96,8 @@ protected:
 
 private:
     void queueFrame(const char* header, int headerLength, const char* payload, int payloadLength);
+    // The reads of one receive, each followed by parseIncoming.
+    void readAndParse();
     // Cuts complete frames off the incoming buffer; false once the connection failed or was
     // closed by a handler.
     void parseIncoming();
@@ -97,14 +110,18 @@ private:
     uint32_t incomingState_ = wire::initialKeystreamState;
     uint32_t outgoingState_ = wire::initialKeystreamState;
     TByteTransport* socket_ = nullptr;
+    // socket_ when it is a TCP socket (reads then take a limit), else null.
+    TStreamSocket* stream_ = nullptr;
     bool failed_ = false;
     uint32_t incomingIncrement_ = 0;
     uint32_t outgoingIncrement_ = 0;
     int compressionMode_ = 3;
     bool keyBytePending_ = false;
-    // Received bytes before incomingOffset_ are parsed already.
+    // Received bytes before incomingOffset_ are parsed already; incomingNeeded_ more bytes
+    // complete the frame whose header the buffer holds (0 when it holds no whole header).
     std::string incoming_;
     size_t incomingOffset_ = 0;
+    size_t incomingNeeded_ = 0;
     std::string outgoing_;
     // Frame pieces, first in first out from pieceHead_; the head's first pieceOffset_ bytes are
     // written already. Written pieces keep their memory in spare_ for the next frames.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -21,7 +22,6 @@ namespace {
 
 constexpr const char* openFailedText = "couldn't open read stream";
 constexpr double hostCacheSeconds = 3600;
-constexpr int readChunk = 8192;
 
 std::atomic<int64_t> g_bytesReceived{0};
 std::atomic<int64_t> g_bytesSent{0};
@@ -245,16 +245,22 @@ int TStreamSocket::getStatus() {
 }
 
 int TStreamSocket::readAvailable(std::string& into) {
+    return readAvailable(into, static_cast<size_t>(INT_MAX));
+}
+
+int TStreamSocket::readAvailable(std::string& into, size_t limit) {
     advanceConnect();
     if (status_ != statusOpen || fd_ < 0) return 0;
-    int total = 0;
-    for (;;) {
+    if (limit > static_cast<size_t>(INT_MAX)) limit = static_cast<size_t>(INT_MAX);
+    size_t total = 0;
+    while (total < limit) {
+        const size_t step = limit - total < readChunk ? limit - total : readChunk;
         const size_t old = into.size();
-        into.resize(old + readChunk);
-        const ssize_t got = ::recv(fd_, into.data() + old, readChunk, MSG_DONTWAIT);
+        into.resize(old + step);
+        const ssize_t got = ::recv(fd_, into.data() + old, step, MSG_DONTWAIT);
         into.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
         if (got > 0) {
-            total += static_cast<int>(got);
+            total += static_cast<size_t>(got);
             g_bytesReceived.fetch_add(got);
             continue;
         }
@@ -267,7 +273,7 @@ int TStreamSocket::readAvailable(std::string& into) {
         }
         break;
     }
-    return total;
+    return static_cast<int>(total);
 }
 
 TString TStreamSocket::read() {

@@ -14,6 +14,7 @@
 // atomic.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,11 @@ public:
 
     void open(const TString& host, int port) override;
     int readAvailable(std::string& into) override;
+    // At most `limit` bytes of what is available now, in recv calls of at most readChunk bytes:
+    // the packet connection asks only for what its current frame still needs plus one chunk, so
+    // a peer that sends faster than frames are parsed cannot fill memory.
+    int readAvailable(std::string& into, size_t limit);
+    static constexpr size_t readChunk = 8192;
     // Every byte available now; empty when none or not open.
     TString read();
     int write(const char* data, int length) override;

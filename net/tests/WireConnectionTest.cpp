@@ -5,6 +5,9 @@
 #include <zlib.h>
 
 #include <random>
+#include <thread>
+
+#include "base/Compression.h"
 
 #include "net/tests/NetTestSupport.h"
 #include "testing/ByteHelpers.h"
@@ -184,6 +187,72 @@ TEST_F(WireConnection, HostileFramesThatFailTheConnection) {
         connection->memory()->feed(serverFrame("!x\n", 2));
         connection->receive();
         EXPECT_TRUE(connection->packets.empty()) << row.name;
+    }
+}
+
+TEST_F(WireConnection, DeclaredLengthOfExactly8MiBWaitsForItsBody) {
+    finishFirstFrame();
+    log.clear();
+    connection->memory()->feed(bytesOf("ff ff 00 80 00 00 01 21 61 0a"));
+    connection->receive();
+    EXPECT_FALSE(connection->hasFailedFlag());
+    EXPECT_TRUE(connection->packets.empty());
+    EXPECT_EQ(netLines(), std::vector<std::string>{});
+}
+
+// A payload may inflate to 4,194,304 bytes and no more, whichever codec, and also when the
+// receiving thread's scratch buffer grew past that earlier (it then inflates in one attempt).
+TEST_F(WireConnection, InflatedPayloadsUpTo4194304Bytes) {
+    struct Row {
+        const char* name;
+        int compressionByte;
+        int inflated;
+        bool grownScratch;
+        bool accepted;
+    };
+    constexpr int cap = 4194304;
+    const Row rows[] = {
+        {"zlib, exactly 4 MiB", 4, cap, false, true},
+        {"zlib, one byte more", 4, cap + 1, false, false},
+        {"bzip2, exactly 4 MiB", 6, cap, false, true},
+        {"bzip2, one byte more", 6, cap + 1, false, false},
+        {"zlib, exactly 4 MiB, scratch of 8 MiB", 3, cap, true, true},
+        {"zlib, one byte more, scratch of 8 MiB", 3, cap + 1, true, false},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        finishFirstFrame();
+        log.clear();
+        // Lines of 1024 bytes (id 1, 1022 data bytes, line feed); the last takes the rest.
+        constexpr int lines = cap / 1024;
+        std::string payload;
+        payload.reserve(static_cast<size_t>(row.inflated));
+        for (int i = 0; i < lines; ++i) {
+            const int data = i + 1 < lines ? 1022 : 1022 + (row.inflated - cap);
+            payload += '!';
+            payload.append(static_cast<size_t>(data), 'p');
+            payload += '\n';
+        }
+        ASSERT_EQ(payload.size(), static_cast<size_t>(row.inflated)) << row.name;
+        connection->memory()->feed(serverFrame(payload, row.compressionByte));
+        // The scratch buffer is the receiving thread's: a thread of its own keeps the grown one
+        // from the tests that follow.
+        std::thread receiver([&] {
+            if (row.grownScratch) {
+                ASSERT_NE(reserveScratchBuffer(2 * cap), nullptr);
+            }
+            connection->receive();
+        });
+        receiver.join();
+        EXPECT_EQ(connection->hasFailedFlag(), !row.accepted) << row.name;
+        if (row.accepted) {
+            ASSERT_EQ(connection->packets.size(), static_cast<size_t>(lines)) << row.name;
+            EXPECT_EQ(connection->packets.back().second.size(), 1022u) << row.name;
+            EXPECT_EQ(netLines(), std::vector<std::string>{}) << row.name;
+        } else {
+            EXPECT_TRUE(connection->packets.empty()) << row.name;
+            EXPECT_EQ(netLines(), std::vector<std::string>{"Received illegal data (2) from game server"}) << row.name;
+        }
     }
 }
 

@@ -19,6 +19,8 @@ namespace {
 
 constexpr size_t inflateCap = 4u * 1024u * 1024u;
 constexpr size_t batchThreshold = 4095;
+// A repeated raw step leaves a seed of at most this many bytes (one copy when it is longer).
+constexpr size_t seedRoom = 16384;
 
 uint32_t bigEndian32(const std::string& s, size_t at) {
     return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
@@ -143,6 +145,12 @@ ProtocolPeer& ProtocolPeer::sendFrame(int compressionByte) {
 }
 ProtocolPeer& ProtocolPeer::sendRaw(const std::string& bytes) {
     addStep({Step::raw, 0, bytes, 0});
+    return *this;
+}
+ProtocolPeer& ProtocolPeer::sendRawRepeated(const std::string& bytes, size_t times) {
+    Step step{Step::rawRepeated, 0, bytes, 0};
+    step.times = times;
+    addStep(std::move(step));
     return *this;
 }
 ProtocolPeer& ProtocolPeer::close() {
@@ -272,6 +280,19 @@ void ProtocolPeer::playStep(const Step& step) {
             writeSeed(1, step.data);
             writeAll(step.data);
             return;
+        case Step::rawRepeated: {
+            if (!waitForFirstFrame()) return fail("no frame from the client before raw bytes");
+            if (step.data.empty()) return;
+            std::string seed;
+            for (size_t i = 0; i < step.times && (seed.empty() || seed.size() + step.data.size() <= seedRoom); ++i) {
+                seed += step.data;
+            }
+            writeSeed(1, seed);
+            for (size_t i = 0; i < step.times; ++i) {
+                if (!writeAll(step.data)) return;
+            }
+            return;
+        }
         case Step::closeNow:
             if (clientFd_ >= 0) {
                 ::shutdown(clientFd_, SHUT_RDWR);
@@ -296,17 +317,18 @@ void ProtocolPeer::flushBatch(int compressionByte) {
     writeAll(frame);
 }
 
-void ProtocolPeer::writeAll(const std::string& bytes) {
+bool ProtocolPeer::writeAll(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size() && clientFd_ >= 0) {
         const ssize_t sent = ::send(clientFd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (sent <= 0) {
             // The client also writes to us: keep reading so neither side blocks for good.
             if (sent < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            return;
+            return false;
         }
         done += size_t(sent);
     }
+    return done == bytes.size();
 }
 
 // --- receiving ----------------------------------------------------------------------------------

@@ -71,6 +71,10 @@ public:
     ProtocolPeer& sendFrame(int compressionByte = 0);
     // Exactly these bytes.
     ProtocolPeer& sendRaw(const std::string& bytes);
+    // These bytes `times` times over (a flood, or filler behind a header), written as fast as the
+    // client takes them; the step ends early when the client goes away. The fuzz seed holds as
+    // many copies as fit in 16 KB.
+    ProtocolPeer& sendRawRepeated(const std::string& bytes, size_t times);
     ProtocolPeer& close();
 
     // Waits until every step was played (or one failed); false on time-out.
@@ -93,10 +97,11 @@ public:
 
 private:
     struct Step {
-        enum Kind { expectOne, expectCount, packet, rawBlock, frame, raw, closeNow } kind;
+        enum Kind { expectOne, expectCount, packet, rawBlock, frame, raw, rawRepeated, closeNow } kind;
         int id = 0;
         std::string data;
         int count = 0;
+        size_t times = 0;
     };
 
     void addStep(Step step);
@@ -110,7 +115,8 @@ private:
     bool nextPacket(PeerPacket& packet);
     bool waitForFirstFrame();
     void flushBatch(int compressionByte);
-    void writeAll(const std::string& bytes);
+    // False when the client went away before every byte was written.
+    bool writeAll(const std::string& bytes);
     void writeSeed(int mode, const std::string& frame);
     void fail(const std::string& what);
     double now() const;
