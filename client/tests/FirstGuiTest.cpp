@@ -116,7 +116,7 @@ protected:
         std::vector<std::string> lines;
         for (const char* name :
              {"GuiDefaultProfile", "GuiHintProfile", "GuiHintBackgroundProfile", "GuiTextListProfile",
-              "GuiPopUpMenuProfile", "GuiBlueWindowProfile", "GuiBlueTextProfile", "GuiBluePopUpMenuProfile",
+              "GuiPopUpMenuProfile", "GuiBlueWindowProfile", "GuiBlueTextProfile", "GuiBlueBackProfile", "GuiBluePopUpMenuProfile",
               "GuiBlueTextListProfile", "GuiBlueButtonProfile", "GuiBlueScrollProfile", "GuiBlueTextEditProfile",
               "GuiBlueCheckBoxProfile", "GuiKelnoProfile"})
             lines.push_back(std::string("new ") + name);
@@ -139,7 +139,7 @@ TEST_F(FirstGui, OfflineStartBuildsTheDialogsAndConnectsNowhere) {
     const int ticks = currentUniverse->tickCount;
     initFirstGui(false);
     EXPECT_EQ(steps(), concat(profileLines(), {"createMainCanvas", "cursor DefaultCursor 1,1 defaultCursor.png",
-                                               "new MessageBoxDialog"}));
+                                               "new MessageBoxDialog", "new MessageBoxDialog_Back"}));
     EXPECT_EQ(currentUniverse->tickCount, ticks);
     // The profiles object is not kept; the dialogs' script objects are, with what they made.
     EXPECT_EQ(currentUniverse->findVar("StartScript_Profiles"), nullptr);
@@ -168,7 +168,7 @@ TEST_F(FirstGui, SetupModeShowsTheInstallerAndNeverConnects) {
                               {"createMainCanvas", "cursor DefaultCursor 1,1 defaultCursor.png", "host_onFirstGui",
                                "new SetupDialog_Back", "content SetupDialog_Back",
                                "setText SetupDialog_PathEdit:GuiTextEditCtrl|" + str(getDefaultInstallFolder()),
-                               "new MessageBoxDialog"}));
+                               "new MessageBoxDialog", "new MessageBoxDialog_Back"}));
     EXPECT_EQ(currentUniverse->tickCount, ticks);
 }
 
@@ -291,8 +291,9 @@ TEST_F(StartScriptsWithoutGui, EachMissingClassGivesOneLineAndNoObjectOfItsName)
         {"Profiles", loadStartScriptProfiles, {"GuiControlProfile"}, {"GuiDefaultProfile", "GuiHintProfile",
                                                                       "GuiBlueCheckBoxProfile"}},
         {"MessageBoxDialog", loadStartScriptMessageBoxDialog,
-         {"GuiControl", "GuiWindowCtrl", "GuiMLTextCtrl", "GuiButtonCtrl", "GuiWindowCtrl", "GuiMLTextCtrl"},
-         {"MessageBoxDialog", "MessageBoxDialog_Window", "MessageBoxDialog_Text", "MessageBoxDialog_CloseButton",
+         {"GuiControl", "GuiWindowCtrl", "GuiControl", "GuiMLTextCtrl", "GuiButtonCtrl", "GuiWindowCtrl", "GuiMLTextCtrl"},
+         {"MessageBoxDialog", "MessageBoxDialog_Window", "MessageBoxDialog_Back", "MessageBoxDialog_Text",
+          "MessageBoxDialog_CloseButton",
           "StartConnectMessage", "StartConnectMessage_Text"}},
         {"SelectFileDialog", loadStartScriptSelectFileDialog,
          {"GuiWindowCtrl", "GuiTextCtrl", "GuiPopUpMenuCtrl", "GuiButtonCtrl", "GuiScrollCtrl", "GuiTextListCtrl",
