@@ -130,15 +130,13 @@ void TPlayer::draw(TKelnoVar* viewer) {
     TPlayer* view = asPlayer(viewer);
     if (!view) return;
 
-    double x = getlocalx(), y = getlocaly();
-    if (TLevelObject* host = getAttachedTo()) {
-        x = host->getlocalx();
-        y = host->getlocaly();
-    }
-    if (level) y -= getz();
-    const double textX = x + 1.5 + kLevelSize * mapLevelX;
-    const double mapY = y + kLevelSize * mapLevelY;
+    const Point2D anchor = labelAnchor();
+    const double textX = anchor.x + 1.5;
+    const double mapY = anchor.y;
     const int32_t features = getEnabledFeatures();
+    // Where the labels land in the player's own view, for the repaint of a move.
+    RectD labels;
+    RectD* covered = view == this ? &labels : nullptr;
 
     if (apFrames >= 0 && (features & 0x200)) {
         const ClientOptions& options = clientOptions();
@@ -146,7 +144,8 @@ void TPlayer::draw(TKelnoVar* viewer) {
         if (options.limitNicknames && shown.length() > std::max(options.nicknameLimit, 0)) {
             shown = shown.subString(0, std::max(options.nicknameLimit, 0));
         }
-        view->drawWorldText(shown, textX, mapY + 2.5, swapRedBlue(getAlignmentColor(getAlignment())), false);
+        view->drawWorldText(shown, textX, mapY + 2.5, swapRedBlue(getAlignmentColor(getAlignment())), false,
+                            covered);
     }
 
     if ((showRatings || ratingShowFrames >= 0) && (features & 8)) {
@@ -157,22 +156,52 @@ void TPlayer::draw(TKelnoVar* viewer) {
             ratingLabelRating = rating;
             ratingLabelDeviation = ratingDeviation;
         }
-        view->drawWorldText(ratingLabel, textX, mapY - 1, kWhite, true);
+        view->drawWorldText(ratingLabel, textX, mapY - 1, kWhite, true, covered);
         if (ratingShowFrames >= 0) --ratingShowFrames;
     } else if (actionState == 9 && (features & 0x10)) {
         if (drawHint >= 0 && drawHint < kItemKindCount) {
-            if (drawHint == kItemShield) {
-                spriteSheetOverride = shield;
-                view->drawSpriteCentered(3, textX, mapY);
-            } else {
-                view->drawSpriteCentered(kItemSprites[drawHint], textX, mapY);
+            const int32_t sprite = drawHint == kItemShield ? 3 : kItemSprites[drawHint];
+            if (drawHint == kItemShield) spriteSheetOverride = shield;
+            view->drawSpriteCentered(sprite, textX, mapY);
+            if (covered) {
+                const SpriteRect& r = builtInSprite(sprite);
+                uniteArea(labels, RectD{textX - r.width / 32.0, mapY - r.height / 32.0, r.width / 16.0, r.height / 16.0});
             }
         }
     } else if (chat == showApText()) {
-        view->drawWorldText(numberText(getAlignment()), textX, mapY - 1, kWhite, true);
+        view->drawWorldText(numberText(getAlignment()), textX, mapY - 1, kWhite, true, covered);
     } else if (!chat.isEmpty() && (features & 0x80)) {
-        view->drawWorldText(chat, textX, mapY - 1, kWhite, true);
+        view->drawWorldText(chat, textX, mapY - 1, kWhite, true, covered);
     }
+
+    if (covered) {
+        labelArea = labels;
+        labelAreaAnchor = anchor;
+    }
+}
+
+Point2D TPlayer::labelAnchor() {
+    double x = getlocalx(), y = getlocaly();
+    if (TLevelObject* host = getAttachedTo()) {
+        x = host->getlocalx();
+        y = host->getlocaly();
+    }
+    if (level) y -= getz();
+    return Point2D{x + kLevelSize * mapLevelX, y + kLevelSize * mapLevelY};
+}
+
+void TPlayer::repaint() {
+    TServerPlayer::repaint();
+    if (!(labelArea.width > 0) || !(labelArea.height > 0)) return;
+    // A label kept inside the view moves at most as far as its anchor and to the same side, so
+    // the box around where the labels stood and where the anchor's move takes them holds them.
+    const Point2D anchor = labelAnchor();
+    const double dx = anchor.x - labelAreaAnchor.x;
+    const double dy = anchor.y - labelAreaAnchor.y;
+    const RectD area{labelArea.x + std::min(dx, 0.0), labelArea.y + std::min(dy, 0.0),
+                     labelArea.width + std::fabs(dx), labelArea.height + std::fabs(dy)};
+    repaintArea(RectF{static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.width),
+                      static_cast<float>(area.height)});
 }
 
 void TPlayer::installHudHooks() {

@@ -1,6 +1,7 @@
 // World texts: names, chat, ratings and the status texts, each a word-wrapped, bold, shadowed
 // block of lines centred on a point and kept inside the view; deferred texts wait for the end of
 // the second band of objects. Also the script's write of the local player's chat.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -86,6 +87,34 @@ const TString& breakCharacters() {
     return characters;
 }
 
+// The shadow's offset right and down, and how far a glyph may reach past its cell.
+constexpr int kShadowOffset = 1;
+constexpr int kGlyphOverhang = 1;
+
+// The lines of a block as drawTextBlock places them in a view from `left`, `width` pixels wide:
+// each centred on x but kept inside the view, the last one at y, the others above it.
+// visit(line, lineX, lineY, lineWidth) for each; the number of lines.
+template <typename Visit>
+int placeTextBlock(const TString& text, int32_t x, int32_t y, int32_t left, int32_t width, Visit&& visit) {
+    const ClientOptions& options = clientOptions();
+    const TString& font = options.defaultFontName;
+    const int size = options.defaultFontSize;
+    const TStringList& lines = wrappedLines(text, font, size, width, boldStyle(), breakCharacters());
+    const int n = lines.count();
+    const int lineHeight = getFontTextHeight(font, size, boldStyle());
+    const int64_t right = int64_t{left} + width;
+    for (int i = 0; i < n; ++i) {
+        const TString& line = lines.at(i);
+        const int64_t lineY = int64_t{y} - int64_t{lineHeight} * (n - 1 - i);
+        const int lineWidth = getFontTextWidth(font, size, boldStyle(), line.text(), line.length());
+        int64_t lineX = int64_t{x} - lineWidth / 2;
+        if (lineX + lineWidth > right) lineX = right - lineWidth;
+        if (lineX < left) lineX = left;
+        visit(line, lineX, lineY, lineWidth);
+    }
+    return n;
+}
+
 }  // namespace
 
 int32_t TPlayer::drawTextBlock(const TString& text, int32_t x, int32_t y, int32_t colour) {
@@ -94,36 +123,52 @@ int32_t TPlayer::drawTextBlock(const TString& text, int32_t x, int32_t y, int32_
     const TString& font = options.defaultFontName;
     const int size = options.defaultFontSize;
 
-    const TStringList& lines = wrappedLines(text, font, size, viewWidth, boldStyle(), breakCharacters());
-    const int n = lines.count();
-    const int lineHeight = getFontTextHeight(font, size, boldStyle());
-
     const ColorF colourF{(colour & 0xff) / 255.0f, ((colour >> 8) & 0xff) / 255.0f,
                          ((colour >> 16) & 0xff) / 255.0f, 1.0f};
     // The shadow of a bright text is dark, as for every shadowed text.
     const float s = colourF.r > kShadowBrightnessLimit || colourF.g > kShadowBrightnessLimit ? 0.0f : 1.0f;
     const ColorF shadow{s, s, colourF.b, 1.0f};
-    const int64_t right = int64_t{viewX} + viewWidth;
 
-    for (int i = 0; i < n; ++i) {
-        const TString& line = lines.at(i);
-        const int64_t lineY = int64_t{y} - int64_t{lineHeight} * (n - 1 - i);
-        const int width = getFontTextWidth(font, size, boldStyle(), line.text(), line.length());
-        int64_t lineX = int64_t{x} - width / 2;
-        if (lineX + width > right) lineX = right - width;
-        if (lineX < viewX) lineX = viewX;
+    return placeTextBlock(text, x, y, viewX, viewWidth, [&](const TString& line, int64_t lineX, int64_t lineY, int) {
         Draw_ShadowedText(font, size, boldStyle(), saturateInt64ToInt32(lineX), saturateInt64ToInt32(lineY),
-                          reinterpret_cast<const uint8_t*>(line.text()), line.length(), 0, colourF, 1, 1,
-                          shadow);
-    }
-    return n;
+                          reinterpret_cast<const uint8_t*>(line.text()), line.length(), 0, colourF, kShadowOffset,
+                          kShadowOffset, shadow);
+    });
 }
 
-int32_t TPlayer::drawWorldText(const TString& text, double x, double y, int32_t colour, bool defer) {
+RectD TPlayer::textBlockArea(const TString& text, int32_t x, int32_t y) {
+    if (x < viewX || x > viewX + viewWidth) return RectD{};
+    const ClientOptions& options = clientOptions();
+    const TString& font = options.defaultFontName;
+    const int size = options.defaultFontSize;
+    // A line's glyphs reach from its top down to the descent below the baseline, which may lie
+    // lower than the line height the block steps by.
+    const int cell = std::max(getFontTextHeight(font, size, boldStyle()),
+                              getFontAscent(font, size, boldStyle()) + getFontDescent(font, size, boldStyle()));
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    placeTextBlock(text, x, y, viewX, viewWidth, [&](const TString&, int64_t lineX, int64_t lineY, int lineWidth) {
+        if (lineWidth <= 0) return;
+        const double l = static_cast<double>(lineX) - kGlyphOverhang;
+        const double t = static_cast<double>(lineY) - kGlyphOverhang;
+        const double r = static_cast<double>(lineX) + lineWidth + kGlyphOverhang + kShadowOffset;
+        const double b = static_cast<double>(lineY) + cell + kGlyphOverhang + kShadowOffset;
+        left = any ? std::min(left, l) : l;
+        top = any ? std::min(top, t) : t;
+        right = any ? std::max(right, r) : r;
+        bottom = any ? std::max(bottom, b) : b;
+        any = true;
+    });
+    return any ? RectD{left, top, right - left, bottom - top} : RectD{};
+}
+
+int32_t TPlayer::drawWorldText(const TString& text, double x, double y, int32_t colour, bool defer,
+                               RectD* covered) {
     if (text.trim().isEmpty()) return 0;
     viewTransform.transformPoint(x, y);
     const int32_t screenX = saturateInt64ToInt32(int64_t{viewX} + scriptNumberToInt(x));
     const int32_t screenY = saturateInt64ToInt32(int64_t{viewY} + scriptNumberToInt(y));
+    if (covered) uniteArea(*covered, screenToMapTiles(textBlockArea(text, screenX, screenY)));
     DeferredTexts& texts = deferred();
     if (defer && texts.open) {
         // The text as given: its surrounding blanks are part of what is shown.

@@ -291,6 +291,29 @@ void TPlayer::invalidateView() {
               static_cast<double>(bufferWidth), static_cast<double>(bufferHeight)});
 }
 
+RectD TPlayer::screenToMapTiles(const RectD& pixels) const {
+    if (!(pixels.width > 0) || !(pixels.height > 0)) return RectD{};
+    TTransform2D toTiles;
+    viewTransform.getInverse(toTiles);
+    double x1 = pixels.x - viewX, y1 = pixels.y - viewY;
+    double x2 = x1 + pixels.width, y2 = y1 + pixels.height;
+    toTiles.transformPoint(x1, y1);
+    toTiles.transformPoint(x2, y2);
+    return RectD{std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
+}
+
+void TPlayer::uniteArea(RectD& into, const RectD& area) {
+    if (!(area.width > 0) || !(area.height > 0)) return;
+    if (!(into.width > 0) || !(into.height > 0)) {
+        into = area;
+        return;
+    }
+    const double left = std::min(into.x, area.x), top = std::min(into.y, area.y);
+    const double right = std::max(into.x + into.width, area.x + area.width);
+    const double bottom = std::max(into.y + into.height, area.y + area.height);
+    into = RectD{left, top, right - left, bottom - top};
+}
+
 RectD TPlayer::getViewRectangle() const {
     return RectD{0, 0, static_cast<double>(viewWidth), static_cast<double>(viewHeight)};
 }

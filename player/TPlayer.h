@@ -234,6 +234,11 @@ public:
     void addWorldDirtyRect(const RectD& rect);
     void addScreenDirtyRect(const RectD& rect);
     void invalidateView();
+    // Screen pixels of this view to map tiles (the view transform undone); empty stays empty.
+    RectD screenToMapTiles(const RectD& pixels) const;
+    // Widens `into` to hold `area` as well; an empty area (no width or height) adds nothing,
+    // and an empty `into` becomes the area.
+    static void uniteArea(RectD& into, const RectD& area);
     RectD getViewRectangle() const;
     // Fills the view's entries of the local-player hook tables.
     static void installViewHooks();
@@ -356,6 +361,10 @@ public:
                         int32_t width, int32_t height, double zoom);
     // The local player drawn for a viewer: its look flags, the shared player drawing, its labels.
     void draw(TKelnoVar* viewer) override;
+    // The body's area as the base repaints it, and the labels drawn beside it (name, rating,
+    // chat, item) where they stood and where they go: they reach past the visible rectangle, and
+    // a view that redraws only what changed would keep them behind a moving player.
+    void repaint() override;
     // The hideplayer countdown and the action state, for the shared drawing's unhide rule.
     int32_t getHideCountdown() override { return blinkFrames; }
     int32_t getActionState() override { return actionState; }
@@ -370,8 +379,14 @@ public:
     // --- world texts (PlayerTexts.cpp) ------------------------------------------------------------
     // A wrapped, shadowed block centred on x with its last line at y (screen pixels); the lines.
     int32_t drawTextBlock(const TString& text, int32_t x, int32_t y, int32_t colour);
-    // x, y in map tiles; deferred texts wait for the end of the second band (0 lines then).
-    int32_t drawWorldText(const TString& text, double x, double y, int32_t colour, bool defer);
+    // The screen pixels such a block covers, its shadow and a pixel of glyph overhang included;
+    // empty when it draws nothing.
+    RectD textBlockArea(const TString& text, int32_t x, int32_t y);
+    // x, y in map tiles; deferred texts wait for the end of the second band (0 lines then). The
+    // area in map tiles that the text covers (deferred or not) is united into `covered` when
+    // given.
+    int32_t drawWorldText(const TString& text, double x, double y, int32_t colour, bool defer,
+                          RectD* covered = nullptr);
     void drawBottomMessage();
     // Opens the frame's deferred-text list; drawDeferredTexts takes it away first (texts deferred
     // meanwhile draw at once), draws its records in order and deletes them.
@@ -610,6 +625,13 @@ public:
     TString ratingLabel;
     int32_t ratingLabelRating = 0;
     int32_t ratingLabelDeviation = -1;
+    // Where the labels stood when the player last drew itself in its own view (map tiles; empty
+    // before, or when it showed none) and the point they hang from then (labelAnchor).
+    RectD labelArea;
+    Point2D labelAreaAnchor;
+    // The point the labels hang from, in map tiles: the body's (or its host's) top-left corner,
+    // raised by the height.
+    Point2D labelAnchor();
 
 private:
     // The draw-object list and the stacks. The stacks live in vectors that keep their storage

@@ -10,6 +10,7 @@
 #include "graphics/TFont.h"
 #include "player/BuiltInSprites.h"
 #include "player/tests/HudTestSupport.h"
+#include "scriptlib/TRegion.h"
 #include "testing/ScopedHooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -263,6 +264,77 @@ TEST_F(PlayerDrawing, OneLabelAboveTheHead) {
     player.ratingShowFrames = 5;
     player.draw(&player);
     EXPECT_EQ(player.ratingShowFrames, 4);
+}
+
+// Whether every 1/16-tile point of the area lies in one of the region's rectangles.
+bool regionCovers(const TRegion& region, const RectD& area) {
+    for (double y = area.y; y <= area.y + area.height; y += 1.0 / 16) {
+        for (double x = area.x; x <= area.x + area.width; x += 1.0 / 16) {
+            bool inside = false;
+            for (int i = 0; i < region.getCount() && !inside; ++i) {
+                const RectD r = region.getRect(i);
+                inside = x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+            }
+            if (!inside) return false;
+        }
+    }
+    return true;
+}
+
+// A view that redraws only its dirty areas must see the name below the feet and the chat above
+// the head leave their old place and reach their new one, though both lie outside the body.
+TEST_F(PlayerDrawing, AMoveRepaintsTheLabelsWhereTheyStoodAndWhereTheyGo) {
+    TList savedPlayers;
+    savedPlayers.assign(&localPlayers());
+    localPlayers().clear();
+    localPlayers().add(static_cast<TKelnoVar*>(&player));
+    // The tile buffers cover the whole view (from map tile (8, 16), 40 x 28 tiles).
+    player.bufferOriginX = 8;
+    player.bufferOriginY = 16;
+    player.bufferWidth = 40;
+    player.bufferHeight = 28;
+    // Listed in the world pass, which hands it the world view's context.
+    player.viewContext.layerBase = 0;
+    player.nick = "Bob";
+    player.chat = "hello there";
+    player.apFrames = 60;
+    player.ratingShowFrames = -1;
+
+    struct Row {
+        const char* name;
+        double dx, dy;
+    };
+    const Row rows[] = {{"two tiles right", 2, 0}, {"half a tile left", -0.5, 0}, {"a tile up", 0, -1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        player.setlocalx(20);
+        player.setlocaly(30);
+        panel.calls.clear();
+        TPlayer::beginDeferredTexts();
+        player.draw(&player);
+        player.drawDeferredTexts();
+        // Each label's glyph cells, in map tiles.
+        const int lineHeight = getFontTextHeight(clientOptions().defaultFontName, clientOptions().defaultFontSize,
+                                                 TString("b"));
+        std::vector<RectD> labels;
+        for (const PanelCall& text : texts()) {
+            const int width = getFontTextWidth(clientOptions().defaultFontName, clientOptions().defaultFontSize,
+                                               TString("b"), text.text.text(), text.text.length());
+            labels.push_back(RectD{(text.values[1] - kViewX) / 16 + 10, (text.values[2] - kViewY) / 16 + 20,
+                                   width / 16.0, lineHeight / 16.0});
+        }
+        ASSERT_EQ(labels.size(), 2u);
+
+        player.worldDirtyRegion->clear();
+        if (row.dx) player.setlocalx(20 + row.dx);
+        if (row.dy) player.setlocaly(30 + row.dy);
+        for (const RectD& label : labels) {
+            EXPECT_TRUE(regionCovers(*player.worldDirtyRegion, label)) << "where it stood";
+            const RectD moved{label.x + row.dx, label.y + row.dy, label.width, label.height};
+            EXPECT_TRUE(regionCovers(*player.worldDirtyRegion, moved)) << "where it goes";
+        }
+    }
+    localPlayers().assign(&savedPlayers);
 }
 
 TEST_F(PlayerDrawing, TheLookProperties) {

@@ -1,4 +1,4 @@
-// kshot [--frames N] [--keys KEYS] [--software] -o FRAME.png
+// kshot [--frames N] [--keys KEYS] [--software] [--peer SCENARIO] -o FRAME.png
 //
 // Runs the offline start headless from the build tree's data folder and writes the last frame:
 // the engine installed, a fresh user folder, the main window on a surfaceless GLES context (with
@@ -7,20 +7,32 @@
 // the canvases' steps with the game's timer, the render, the frame's upkeep), then the 480 x 320
 // game picture as PNG.
 //
+// With --peer it plays online instead: the scenario's loopback peers listen on 127.0.0.1, the
+// login host and port point at the peer called "login" (else the first), and the program's
+// online start runs (the first GUI, the connect to the login server); frames run until the game
+// server's level has arrived (at most 10 s), then the N frames with the keys held.
+//
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
-// a digit, or a virtual-key number. Bad arguments print the usage line and end with status 2;
-// a run that cannot draw or write ends with status 1.
+// a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
+// print it on standard error and end with status 2; a run that cannot draw or write, or whose
+// level never arrives, ends with status 1.
 #include <GLES/gl.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/TString.h"
+#include "client/FirstGui.h"
 #include "client/Frame.h"
 #include "client/FrontEndInput.h"
 #include "client/OfflineStart.h"
@@ -30,8 +42,13 @@
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TWindow.h"
 #include "graphics/images/TBitmap.h"
+#include "level/TServerLevel.h"
+#include "net/ServerState.h"
+#include "net/TClient.h"
+#include "player/TPlayer.h"
 #include "startup/Startup.h"
 #include "testing/headless/HeadlessGles.h"
+#include "testing/peer/PeerScenario.h"
 
 #ifndef KELNO_BUILD_DATA_DIR
 #define KELNO_BUILD_DATA_DIR "data"
@@ -43,9 +60,28 @@ constexpr int kGameWidth = 480;
 constexpr int kGameHeight = 320;
 constexpr int kMaxFrames = 100000;
 
+// Seconds the online start may take to bring the game server's level.
+constexpr int kLevelWaitSeconds = 10;
+
+const char* const kUsage = "usage: kshot [--frames N] [--keys KEYS] [--software] [--peer SCENARIO] -o FRAME.png\n";
+
 int usage() {
-    std::fputs("usage: kshot [--frames N] [--keys KEYS] [--software] -o FRAME.png\n", stderr);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int help() {
+    std::fputs(kUsage, stdout);
+    std::fputs(
+        "Plays the build's demo headless and writes the last frame (480 x 320) as PNG.\n"
+        "  --frames N        frames to run with the keys held, 1 to 100000 (default 1)\n"
+        "  --keys KEYS       keys held: left, right, up, down, space, enter, escape, tab, a letter,\n"
+        "                    a digit or a virtual-key number, joined by '+' or ','\n"
+        "  --software        draw in software instead of on the headless GLES context\n"
+        "  --peer SCENARIO   play online against the scenario's loopback peers (see kpeer)\n"
+        "  -o FRAME.png      the picture to write\n",
+        stdout);
+    return 0;
 }
 
 int failWith(const std::string& message) {
@@ -127,6 +163,61 @@ void runFrame() {
     endFrame(50);
 }
 
+// The scenario's peers, listening; null with the reason on standard error.
+std::unique_ptr<testing_support::PeerScenario> startPeers(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "kshot: cannot read %s\n", path.c_str());
+        return nullptr;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    auto scenario = std::make_unique<testing_support::PeerScenario>();
+    std::string error;
+    if (!scenario->load(text.str(), error)) {
+        std::fprintf(stderr, "kshot: %s: %s\n", path.c_str(), error.c_str());
+        return nullptr;
+    }
+    if (!scenario->start()) {
+        std::fprintf(stderr, "kshot: cannot listen on 127.0.0.1\n");
+        return nullptr;
+    }
+    return scenario;
+}
+
+// The port the client logs in to: the peer called "login", else the first that listens.
+int loginPeerPort(const testing_support::PeerScenario& scenario) {
+    const auto ports = scenario.ports();
+    for (const auto& [name, port] : ports) {
+        if (name == "login") return port;
+    }
+    return ports.front().second;
+}
+
+// The local player stands in the level the game server spoke of, with nothing more awaited:
+// a level that offline play loaded does not count.
+TServerLevel* arrivedLevel() {
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    if (!currentClient() || !player || !player->level || player->levelLoading) return nullptr;
+    if (static_cast<TKelnoVar*>(player->level) != net_state::currentLevel) return nullptr;
+    return player->level;
+}
+
+// Frames of the online start until the level has arrived, a few milliseconds apart while the
+// peers answer; false after the wait.
+bool runUntilLevelArrives(int& frames) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kLevelWaitSeconds);
+    frames = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        runFrame();
+        ++frames;
+        if (arrivedLevel()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,11 +225,17 @@ int main(int argc, char** argv) {
     std::vector<int> keys;
     bool software = false;
     std::string output;
+    std::string scenarioPath;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (option == "--software") {
+        if (option == "--help" || option == "-h") {
+            return help();
+        } else if (option == "--software") {
             software = true;
+        } else if (option == "--peer" && hasValue) {
+            scenarioPath = argv[++i];
+            if (scenarioPath.empty()) return usage();
         } else if (option == "--frames" && hasValue) {
             if (!parseFrames(argv[++i], frames)) return usage();
         } else if (option == "--keys" && hasValue) {
@@ -150,6 +247,13 @@ int main(int argc, char** argv) {
         }
     }
     if (output.empty()) return usage();
+
+    // Declared before the engine's start, so that the peers outlive the client's connection.
+    std::unique_ptr<testing_support::PeerScenario> peers;
+    if (!scenarioPath.empty()) {
+        peers = startPeers(scenarioPath);
+        if (!peers) return 1;
+    }
 
     // A user folder of this run's own, so that nothing of a user's settings or caches changes
     // the picture; removed at the end.
@@ -174,6 +278,7 @@ int main(int argc, char** argv) {
 
     installEngine();
     setupDataDirectories(TString(KELNO_BUILD_DATA_DIR), TString(userFolder.c_str()));
+    if (peers) setLoginServers(TString("127.0.0.1"), TString(), TString(), loginPeerPort(*peers));
     clientStart(TString((std::string(KELNO_BUILD_DATA_DIR) + "/kshot").c_str()));
     TWindow* window = nullptr;
     if (software) {
@@ -185,14 +290,30 @@ int main(int argc, char** argv) {
         window = mainWindow();
     }
 
-    // The shipped offline weapon places the player in the start level and shows the status
-    // elements again (respawn offline clears them).
-    if (!startOfflineGame()) return failWith("the offline start found no offline scripts");
+    if (peers) {
+        // The program's online start: the first GUI, then the connect to the login server,
+        // which sends the client on to the game server and its level.
+        initFirstGui(true);
+        int waited = 0;
+        const bool arrived = runUntilLevelArrives(waited);
+        if (!arrived) {
+            clientDeleteConnection();
+            return failWith("no level arrived from the peers within " + std::to_string(kLevelWaitSeconds) + " s");
+        }
+        std::printf("kshot: the level %s arrived after %d frames\n", arrivedLevel()->fileName.text(), waited);
+        std::fflush(stdout);
+    } else {
+        // The shipped offline weapon places the player in the start level and shows the status
+        // elements again (respawn offline clears them).
+        if (!startOfflineGame()) return failWith("the offline start found no offline scripts");
+    }
 
     for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), 0);
     for (int frame = 0; frame < frames; ++frame) runFrame();
     const std::vector<uint8_t> picture = software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
     for (int code : keys) deliverKeyEvent(InputEvent::actionRelease, code, TString(), 0);
+    // The connection's thread ends before the peers it talks to.
+    clientDeleteConnection();
     if (picture.empty()) return failWith("the frame could not be read");
     if (!writePicture(picture, output)) return failWith(output + ": the PNG could not be written");
     return 0;
