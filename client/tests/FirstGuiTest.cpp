@@ -116,7 +116,7 @@ protected:
         std::vector<std::string> lines;
         for (const char* name :
              {"GuiDefaultProfile", "GuiHintProfile", "GuiHintBackgroundProfile", "GuiTextListProfile",
-              "GuiPopUpMenuProfile", "GuiBlueWindowProfile", "GuiBlueTextProfile", "GuiBlueBackProfile", "GuiBluePopUpMenuProfile",
+              "GuiPopUpMenuProfile", "GuiBlueWindowProfile", "GuiBlueTextProfile", "GuiBlueBackProfile", "GuiBlueBoxTextProfile", "GuiBluePopUpMenuProfile",
               "GuiBlueTextListProfile", "GuiBlueButtonProfile", "GuiBlueScrollProfile", "GuiBlueTextEditProfile",
               "GuiBlueCheckBoxProfile", "GuiKelnoProfile"})
             lines.push_back(std::string("new ") + name);
