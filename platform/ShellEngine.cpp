@@ -28,6 +28,7 @@ ShellEngine::ShellEngine() {
     handleUrlScheme = [](const TString& url) { ::handleUrlScheme(url); };
     initFirstGui = [](bool online) { ::initFirstGui(online); };
     startOfflineGame = [] { return ::startOfflineGame(); };
+    noOfflineScriptsMessage = [] { return ::noOfflineScriptsMessage(); };
     // A message box that quits has shut the game down already: once is enough.
     shutdownGame = [] {
         if (!gameWasShutDown()) ::shutdownGame();
