@@ -1,6 +1,7 @@
 #include "client/OfflineStart.h"
 
 #include "base/TList.h"
+#include "base/hooks.h"
 #include "client/FirstGui.h"
 #include "client/Session.h"
 #include "client/hooks.h"
@@ -24,4 +25,9 @@ bool startOfflineGame() {
     // Where it stands: offline the start script places the player (setlevel2).
     eachLocalPlayer([](TKelnoVar* player) { respawnPlayer(player, true); });
     return startOfflineMode();
+}
+
+TString noOfflineScriptsMessage() {
+    return "No offline scripts were found in " + getOfflineCacheFolder() + " or in " + getBaseFolder() +
+           "offlinecache/.";
 }

@@ -1,5 +1,5 @@
 // The UI thread's side of the program: its event loop, the hand-over from the game thread, the
-// online/offline chooser, the no-internet alert and the accelerometer.
+// online/offline chooser, the alerts and the accelerometer.
 #include <SDL.h>
 #include <time.h>
 
@@ -8,12 +8,14 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "base/Log.h"
 #include "platform/Bridge.h"
 #include "platform/DesktopInput.h"
 #include "platform/GameView.h"
+#include "platform/MessageBoxProcess.h"
 #include "platform/ShellRun.h"
 #include "platform/ShellState.h"
 #include "platform/UiThread.h"
@@ -29,7 +31,6 @@ SDL_Window* dialogParent = nullptr;
 
 std::atomic<std::thread::id> uiThread{};
 std::atomic<bool> uiLoopRunning{false};
-std::atomic<bool> alertPending{false};
 std::atomic<bool> gameThreadEnded{false};
 // Two user event types: a hand-over, and a wake-up with nothing to do. Registered once, before
 // the game thread starts.
@@ -84,38 +85,57 @@ void wakeUiThread() {
 
 // --- dialogs ---------------------------------------------------------------------------------
 
-int showMessageBox(const SDL_MessageBoxData& data, int& buttonId) {
-    ShellMessageBox show = messageBoxFunction.load();
-    return show ? show(&data, &buttonId) : SDL_ShowMessageBox(&data, &buttonId);
+// Shows a box and hands its answer on: through a process of its own while the UI loop runs on
+// this thread (answered later in the loop), else at once.
+void showBox(const SDL_MessageBoxData& data, MessageBoxAnswered answered) {
+    const ShellMessageBox show = messageBoxFunction.load();
+    if (!show && uiLoopRunning.load() && std::this_thread::get_id() == uiThread.load()) {
+        startMessageBoxProcess(data, std::move(answered), wakeUiThread);
+        return;
+    }
+    MessageBoxAnswer answer;
+    answer.shown = (show ? show(&data, &answer.button) : SDL_ShowMessageBox(&data, &answer.button)) == 0;
+    if (!answer.shown) answer.error = SDL_GetError();
+    answered(answer);
 }
 
 constexpr int chooserOnline = 0;
 constexpr int chooserOffline = 1;
 
-void showAlertNow() {
-    const NoInternetAlertTexts texts = noInternetAlertTexts(getPreferredLanguage());
+// An alert's texts, kept until its box is answered.
+struct ShellAlert {
+    std::string title;
+    std::string message;
+    std::string button;
+};
+
+void showAlert(const ShellAlert& alert) {
+    // There is no way to stay after either alert: the game can reach no server and cannot play
+    // offline. Whatever the box's answer, the program ends.
     if (headlessDialogs.load()) {
-        logError(TString("Headless: ") + texts.title + ": " + texts.message + " (dismissed)", "platform");
-    } else {
-        const SDL_MessageBoxButtonData buttons[] = {
-            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
-             texts.button}};
-        SDL_MessageBoxData data{};
-        data.flags = SDL_MESSAGEBOX_ERROR;
-        data.window = dialogParent;
-        data.title = texts.title;
-        data.message = texts.message;
-        data.numbuttons = 1;
-        data.buttons = buttons;
-        int button = -1;
-        if (showMessageBox(data, button) != 0) {
-            logError(TString("The alert cannot be shown (") + SDL_GetError() + "): " + texts.title + ": " +
-                         texts.message,
+        logError(TString("Headless: ") + alert.title.c_str() + ": " + alert.message.c_str() + " (dismissed)",
+                 "platform");
+        requestShellQuit();
+        return;
+    }
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
+         alert.button.c_str()}};
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_ERROR;
+    data.window = dialogParent;
+    data.title = alert.title.c_str();
+    data.message = alert.message.c_str();
+    data.numbuttons = 1;
+    data.buttons = buttons;
+    showBox(data, [alert](const MessageBoxAnswer& answer) {
+        if (!answer.shown) {
+            logError(TString("The alert cannot be shown (") + answer.error.c_str() +
+                         "): " + alert.title.c_str() + ": " + alert.message.c_str(),
                      "platform");
         }
-    }
-    // There is no way to stay: the game cannot reach its servers and cannot play offline.
-    requestShellQuit();
+        requestShellQuit();
+    });
 }
 
 // --- the accelerometer -----------------------------------------------------------------------
@@ -261,6 +281,11 @@ void setShellMessageBox(ShellMessageBox show) {
     messageBoxFunction.store(show);
 }
 
+ShellMessageBox shellMessageBox() {
+    const ShellMessageBox show = messageBoxFunction.load();
+    return show ? show : SDL_ShowMessageBox;
+}
+
 void showOnlineChooser() {
     if (headlessDialogs.load()) {
         logProgress("Headless: the online/offline chooser takes its default answer, Offline", "platform");
@@ -278,28 +303,34 @@ void showOnlineChooser() {
     data.message = chooserMessage(getPreferredLanguage());
     data.numbuttons = 2;
     data.buttons = buttons;
-    int button = -1;
-    if (showMessageBox(data, button) != 0) {
-        logError(
-            TString("The online/offline chooser cannot be shown (") + SDL_GetError() + "); playing offline",
-            "platform");
-        button = chooserOffline;
-    }
-    // Closing the box without a button (-1) takes the default as well.
-    answerChooser(button != chooserOnline);
+    showBox(data, [](const MessageBoxAnswer& answer) {
+        if (!answer.shown) {
+            logError(TString("The online/offline chooser cannot be shown (") + answer.error.c_str() +
+                         "); playing offline",
+                     "platform");
+        }
+        // Closing the box without a button (-1) takes the default as well.
+        answerChooser(!answer.shown || answer.button != chooserOnline);
+    });
 }
 
 void showNoInternetMessage() {
-    if (uiLoopRunning.load() && std::this_thread::get_id() == uiThread.load()) {
-        // Shown by the loop once the hand-over has returned: the game thread goes on meanwhile.
-        alertPending.store(true);
-        return;
-    }
-    showAlertNow();
+    const NoInternetAlertTexts texts = noInternetAlertTexts(getPreferredLanguage());
+    showAlert({texts.title, texts.message, texts.button});
 }
 
 void showNoInternetAlertOnUiThread() {
     runOnUiThreadAndWait(showNoInternetMessage);
+}
+
+void showNoOfflineScriptsMessage(const TString& message) {
+    showAlert({"Talvoren", message.text(), noInternetAlertTexts(getPreferredLanguage()).button});
+}
+
+void showNoOfflineScriptsAlertOnUiThread(const TString& message) {
+    // Crosses to the UI thread as its own copy: the two threads share no counted text.
+    const std::string text = message.text();
+    runOnUiThreadAndWait([&text] { showNoOfflineScriptsMessage(TString(text.c_str())); });
 }
 
 // --- the accelerometer -----------------------------------------------------------------------
@@ -333,7 +364,6 @@ int runUiLoop(const GameThreadStart& start) {
     // Headless there is no controller to read; opening the subsystem would only start its threads.
     if (!headlessDialogs.load()) controllersInitialised = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     gameThreadEnded.store(false);
-    alertPending.store(false);
     uiLoopRunning.store(true);
     setUiThreadPoster(postToUiThread);
     WindowPlacement placement = placementOf(start.window);
@@ -367,8 +397,10 @@ int runUiLoop(const GameThreadStart& start) {
                 if (nextReading < now) nextReading = now + accelerometerInterval;
             }
         }
-        if (alertPending.exchange(false)) showAlertNow();
+        takeMessageBoxAnswers();
     }
+    // A box still up goes with the program.
+    closeMessageBoxes();
     game.join();
 
     uiLoopRunning.store(false);

@@ -207,6 +207,8 @@ PlatformSettings readPlatformSettings(const char* (*lookup)(const char*),
             refuse("KELNO_HEADLESS", value, "is neither \"1\" nor \"0\"", "a window");
         }
     }
+    settings.displayNamed = valueOf(lookup, "DISPLAY") || valueOf(lookup, "WAYLAND_DISPLAY");
+    settings.videoDriverNamed = valueOf(lookup, "SDL_VIDEODRIVER") != nullptr;
     return settings;
 }
 

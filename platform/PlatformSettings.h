@@ -21,11 +21,16 @@ struct PlatformSettings {
     int loginPort = 14900;
     // Offscreen video, and every platform dialog takes its default answer.
     bool headless = false;
+    // DISPLAY or WAYLAND_DISPLAY is set: there is a display to look for.
+    bool displayNamed = false;
+    // SDL_VIDEODRIVER is set: SDL tries that driver only, whichever it is.
+    bool videoDriverNamed = false;
 };
 
 // Reads KELNO_DATA_DIR, KELNO_USER_DIR, KELNO_START, KELNO_LOGIN_HOSTS, KELNO_LOGIN_PORT and
-// KELNO_HEADLESS through `lookup` (getenv in the program, a table in tests). A bad value logs one
-// line and leaves that setting at its default. `builtInDataFolder` is the data folder compiled in.
+// KELNO_HEADLESS, and whether DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are set, through
+// `lookup` (getenv in the program, a table in tests). A bad value logs one line and leaves that
+// setting at its default. `builtInDataFolder` is the data folder compiled in.
 //
 // What counts as good:
 // - KELNO_DATA_DIR, KELNO_USER_DIR: an absolute path of an existing folder ("/" is added).

@@ -20,6 +20,7 @@
 #include "client/hooks.h"
 #include "platform/Bridge.h"
 #include "platform/GameView.h"
+#include "platform/MessageBoxProcess.h"
 #include "platform/Reachability.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellRun.h"
@@ -126,11 +127,19 @@ void keepGlDriverLoaded() {
         nullptr);
 }
 
-int noDisplay(const char* what) {
-    logError(
-        TString("No display: ") + what + " (" + SDL_GetError() + "); set KELNO_HEADLESS=1 to run without one",
-        "platform");
+int noDisplay(const TString& what) {
+    logError(TString("No display: ") + what + "; set KELNO_HEADLESS=1 to run without one", "platform");
     return 1;
+}
+
+int noDisplay(const char* what, const char* why) {
+    return noDisplay(TString(what) + " (" + why + ")");
+}
+
+// SDL falls back to drivers that show nothing when no display can be opened; a player would get
+// an invisible program running until it is killed.
+bool showsNothing(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 }  // namespace
@@ -234,7 +243,8 @@ void runGameThread(const GameThreadStart& start) {
         // Applied here rather than on the UI thread: the handler writes the engine's globals.
         if (!start.url.isEmpty()) shellEngine().handleUrlScheme(start.url);
         if (shell::offlineChosen()) {
-            if (!shellEngine().startOfflineGame()) showNoInternetAlertOnUiThread();
+            if (!shellEngine().startOfflineGame())
+                showNoOfflineScriptsAlertOnUiThread(shellEngine().noOfflineScriptsMessage());
         } else {
             shellEngine().initFirstGui(true);
         }
@@ -310,9 +320,17 @@ int runShell(int argc, char** argv, void (*installEngine)()) {
 }
 
 int runShell(int argc, char** argv, void (*installEngine)(), const char* builtInDataFolder) {
+    // The program started again to show a message box (MessageBoxProcess.h): that and nothing else.
+    if (isMessageBoxProcess(argc, argv)) return runMessageBoxProcess(argc, argv, shellMessageBox());
     if (installEngine) shellEngine().installEngine = installEngine;
     GameThreadStart start;
     start.settings = readPlatformSettingsFromEnvironment(builtInDataFolder ? builtInDataFolder : "");
+    // Without a display SDL would pick a driver that shows nothing; a named driver is the user's
+    // choice.
+    const bool needsDisplay = !start.settings.headless && !start.settings.videoDriverNamed;
+    if (needsDisplay && !start.settings.displayNamed) {
+        return noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
     start.programPath = executablePath();
     commandLineUrl(argc, argv, start.url);
     setShellHeadless(start.settings.headless);
@@ -322,7 +340,11 @@ int runShell(int argc, char** argv, void (*installEngine)(), const char* builtIn
     if (start.settings.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // Closing the window is the shell's to handle (a waiting picker is cancelled first).
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return noDisplay("no video");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return noDisplay("no video", SDL_GetError());
+    if (needsDisplay && showsNothing(SDL_GetCurrentVideoDriver())) {
+        SDL_Quit();
+        return noDisplay("the display that DISPLAY or WAYLAND_DISPLAY names cannot be opened");
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -331,14 +353,14 @@ int runShell(int argc, char** argv, void (*installEngine)(), const char* builtIn
     SDL_Window* window = SDL_CreateWindow("Talvoren", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
                                           640, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (!window) {
-        const int status = noDisplay("no window");
+        const int status = noDisplay("no window", SDL_GetError());
         SDL_Quit();
         return status;
     }
     SDL_SetWindowMinimumSize(window, 480, 320);
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
-        const int status = noDisplay("no OpenGL ES 1.1 context");
+        const int status = noDisplay("no OpenGL ES 1.1 context", SDL_GetError());
         SDL_DestroyWindow(window);
         SDL_Quit();
         return status;

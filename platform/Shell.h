@@ -14,7 +14,9 @@
 #pragma once
 
 // Runs the client; returns the process status. `installEngine` is the start-up list. The data
-// folder compiled into the program is the program's own folder.
+// folder compiled into the program is the program's own folder. Without a display, unless
+// headless or SDL_VIDEODRIVER names a driver, one line says so and the status is 1. Started with
+// "--message-box" as its first argument, the program only shows that box (MessageBoxProcess.h).
 int runShell(int argc, char** argv, void (*installEngine)());
 // The same with the data folder compiled into the program (used when KELNO_DATA_DIR is unset).
 int runShell(int argc, char** argv, void (*installEngine)(), const char* builtInDataFolder);

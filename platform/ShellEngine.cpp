@@ -28,9 +28,13 @@ ShellEngine::ShellEngine() {
     handleUrlScheme = [](const TString& url) { ::handleUrlScheme(url); };
     initFirstGui = [](bool online) { ::initFirstGui(online); };
     startOfflineGame = [] { return ::startOfflineGame(); };
-    // A message box that quits has shut the game down already: once is enough.
+    noOfflineScriptsMessage = [] { return ::noOfflineScriptsMessage(); };
+    // A message box that quits has shut the game down already: once is enough. The texts the
+    // path conversions handed out since the last frame's end go too: a game that ends before
+    // its first frame (an offline start without offline scripts) has had no frame's end.
     shutdownGame = [] {
         if (!gameWasShutDown()) ::shutdownGame();
+        clearPathScratch();
     };
 
     pointerMove = [](int pointer, float x, float y, int modifiers) {

@@ -21,6 +21,8 @@ struct ShellEngine {
     void (*initFirstGui)(bool online);
     // The offline sequence after the chooser's "Offline" (client/OfflineStart.h).
     bool (*startOfflineGame)();
+    // What the player is told when it found no offline scripts: what and where.
+    TString (*noOfflineScriptsMessage)();
     // The orderly end before the process quits.
     void (*shutdownGame)();
 

@@ -80,6 +80,11 @@ struct NoInternetAlertTexts {
 };
 NoInternetAlertTexts noInternetAlertTexts(const TString& language);
 
+// The dialogs are message boxes. While the UI loop runs, each is shown by a process of its own
+// (MessageBoxProcess.h) and answered later in the loop, so the loop still ends the program on
+// SIGTERM or the window's close while a box is up, and the box goes with it; outside the loop, or
+// when a test set its own box, the box is shown and answered at once.
+
 // The user's answer: offline play or online; wakes the game thread waiting for it.
 void answerChooser(bool offline);
 // Shows the online/offline chooser and answers it. Headless, or when no message box can be
@@ -87,19 +92,26 @@ void answerChooser(bool offline);
 // button also takes the default.
 void showOnlineChooser();
 // Shows the no-internet alert; its dismissal ends the program like a quit. Headless, or when the
-// box cannot be shown, the texts are logged and the alert counts as dismissed. While the UI loop
-// runs, the alert is shown right after the hand-over returns, so the game thread waits until it
-// was asked for, not until it is answered.
+// box cannot be shown, the texts are logged and the alert counts as dismissed.
 void showNoInternetMessage();
-// The engine's side (ShellHooks::showNoInternetAlert): the alert on the UI thread, waited for.
+// The engine's side (ShellHooks::showNoInternetAlert): the alert on the UI thread, waited for
+// until it is up, not until it is answered.
 void showNoInternetAlertOnUiThread();
+// The alert of an offline start that found no offline scripts: `message` says what is missing
+// and where it was looked for. It ends the program like the no-internet alert.
+void showNoOfflineScriptsMessage(const TString& message);
+// The same from the game thread: on the UI thread, waited for until it is up.
+void showNoOfflineScriptsAlertOnUiThread(const TString& message);
 
 // Whether the dialogs take their default answers without showing anything (KELNO_HEADLESS).
 void setShellHeadless(bool headless);
 bool shellHeadless();
-// How a message box is shown: SDL_ShowMessageBox unless a test set another (null restores it).
+// How a message box is put on screen: SDL_ShowMessageBox unless a test set another (null
+// restores it). A box's own process shows it this way; so does the shell at once when a test set
+// one.
 using ShellMessageBox = int (*)(const SDL_MessageBoxData* data, int* buttonId);
 void setShellMessageBox(ShellMessageBox show);
+ShellMessageBox shellMessageBox();
 
 // --- the UI thread's loop ---------------------------------------------------------------------
 
@@ -116,8 +128,9 @@ void setAccelerometerReader(AccelerometerReader reader);
 void pollAccelerometer();
 
 // Runs the UI loop with the game thread until the game thread has ended: starts it, shows the
-// chooser when the mode asks for it, handles SDL's events and the game thread's hand-overs,
-// polls the accelerometer, then joins the game thread. Returns the status (0).
+// chooser when the mode asks for it, handles SDL's events, the game thread's hand-overs and the
+// boxes' answers, polls the accelerometer, then ends the boxes still up and joins the game
+// thread. Returns the status (0).
 int runUiLoop(const GameThreadStart& start);
 
 // Back to the start state of a run (tests): the run-once end, the dialogs, the accelerometer.

@@ -33,6 +33,8 @@ struct Expected {
     std::vector<std::string> hosts = {"127.0.0.1"};
     int port = 14900;
     bool headless = false;
+    bool display = false;
+    bool videoDriver = false;
 };
 
 struct Case {
@@ -75,8 +77,16 @@ const std::vector<Case> kCases = {
     {"highest port", {{"KELNO_LOGIN_PORT", "65535"}}, {.port = 65535}, {}},
     {"headless on", {{"KELNO_HEADLESS", "1"}}, {.headless = true}, {}},
     {"headless off", {{"KELNO_HEADLESS", "0"}}, {}, {}},
+    {"an X11 display", {{"DISPLAY", ":0"}}, {.display = true}, {}},
+    {"a Wayland display", {{"WAYLAND_DISPLAY", "wayland-0"}}, {.display = true}, {}},
+    {"a video driver named", {{"SDL_VIDEODRIVER", "offscreen"}}, {.videoDriver = true}, {}},
     {"empty values count as unset",
-     {{"KELNO_LOGIN_PORT", ""}, {"KELNO_START", ""}, {"KELNO_DATA_DIR", ""}},
+     {{"KELNO_LOGIN_PORT", ""},
+      {"KELNO_START", ""},
+      {"KELNO_DATA_DIR", ""},
+      {"DISPLAY", ""},
+      {"WAYLAND_DISPLAY", ""},
+      {"SDL_VIDEODRIVER", ""}},
      {},
      {}},
 
@@ -130,6 +140,8 @@ TEST(PlatformSettings, GoodValuesAreTakenAndABadOneLogsOneLineAndKeepsItsDefault
         EXPECT_EQ(settings.loginHosts, c.expected.hosts);
         EXPECT_EQ(settings.loginPort, c.expected.port);
         EXPECT_EQ(settings.headless, c.expected.headless);
+        EXPECT_EQ(settings.displayNamed, c.expected.display);
+        EXPECT_EQ(settings.videoDriverNamed, c.expected.videoDriver);
 
         const std::vector<std::string> lines = log.texts("platform");
         EXPECT_EQ(log.texts().size(), lines.size()) << "every line on the platform channel";

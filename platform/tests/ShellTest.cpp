@@ -2,16 +2,23 @@
 // (ShellEngine) and recording game-view steps; then the whole shell on an offscreen window, and
 // as a process of its own.
 #include <SDL.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -116,6 +123,9 @@ void installFakeEngine() {
     e.startOfflineGame = [] {
         record("startOfflineGame");
         return offlineScriptsFound.load();
+    };
+    e.noOfflineScriptsMessage = [] {
+        return TString("No offline scripts were found in /user/offlinecache/.");
     };
     e.shutdownGame = [] { record("shutdownGame"); };
     e.pointerMove = [](int pointer, float x, float y, int) {
@@ -358,21 +368,6 @@ TEST_F(ShellTest, AFailedEngineStartIsLoggedAndTheFramesStillRun) {
     EXPECT_EQ(log_.texts("platform").size(), 2u);  // the failure and the end
 }
 
-TEST_F(ShellTest, AnOfflineStartWithoutOfflineScriptsEndsThroughTheAlertsDismissal) {
-    shell::chooseOffline();
-    offlineScriptsFound = false;
-    setShellHeadless(true);
-    runGame(testStart());
-    const std::vector<std::string> after = recorded();
-    EXPECT_EQ(countOf(after, "startOfflineGame"), 1);
-    EXPECT_EQ(countOf(after, "drawView"), 0);
-    EXPECT_EQ(countOf(after, "shutdownGame"), 1);
-    const std::vector<std::string> lines = log_.texts("platform");
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("(dismissed)") != std::string::npos;
-    }));
-}
-
 TEST_F(ShellTest, APictureDroppedWhileThePickerWaitsIsTakenUpByTheFrameLoop) {
     shell::setUIMode(ShellUIMode::ImagePicker);
     bridgeFileDropped("/nonexistent/picture.png");
@@ -556,6 +551,37 @@ TEST_F(ShellTest, TheAlertHasOneButtonAndItsDismissalEndsTheRun) {
     EXPECT_TRUE(shell::quitRequested());
 }
 
+TEST_F(ShellTest, AnOfflineStartWithoutOfflineScriptsSaysWhatIsMissingAndWhereAndEndsTheRun) {
+    const std::string message = "No offline scripts were found in /user/offlinecache/.";
+    for (const bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "shown");
+        SetUp();
+        log_.clear();
+        shell::chooseOffline();
+        offlineScriptsFound = false;
+        setShellHeadless(headless);
+        setShellMessageBox(fakeMessageBox);
+        shownBoxes.clear();
+        runGame(testStart());
+        const std::vector<std::string> after = recorded();
+        EXPECT_EQ(countOf(after, "startOfflineGame"), 1);
+        EXPECT_EQ(countOf(after, "drawView"), 0);
+        EXPECT_EQ(countOf(after, "shutdownGame"), 1);
+        const std::vector<std::string> lines = log_.texts("platform");
+        const bool logged = std::any_of(lines.begin(), lines.end(), [&message](const std::string& line) {
+            return line.find(message + " (dismissed)") != std::string::npos;
+        });
+        EXPECT_EQ(logged, headless);
+        if (headless) {
+            EXPECT_TRUE(shownBoxes.empty());
+            continue;
+        }
+        ASSERT_EQ(shownBoxes.size(), 1u);
+        EXPECT_EQ(shownBoxes[0].message, message) << "not the no-internet alert";
+        EXPECT_EQ(shownBoxes[0].buttons, std::vector<std::string>{"Close"});
+    }
+}
+
 TEST(ShellTexts, OnlyExactlyFrAndDeSelectTheirTexts) {
     struct Case {
         const char* language;
@@ -709,50 +735,121 @@ TEST_F(ShellTest, OnAnOffscreenWindowTheUiThreadTakesHandOversAndReadingsAndItsC
 
 // --- the shell as a process --------------------------------------------------------------------
 
+// The shell child (tests/child/ShellChild.cpp) with its output on a pipe. Its environment is the
+// test's without the variables the shell reads about displays and itself, plus `variables`.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& variables) {
+        std::vector<std::string> args = {KELNO_SHELL_CHILD};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('='));
+            const bool dropped = name == "SDL_VIDEODRIVER" || name == "DISPLAY" ||
+                                 name == "WAYLAND_DISPLAY" || name == "XDG_RUNTIME_DIR" ||
+                                 name.rfind("KELNO_", 0) == 0 || name.rfind("SHELL_CHILD_", 0) == 0;
+            if (!dropped) environment.push_back(entry);
+        }
+        environment.insert(environment.end(), variables.begin(), variables.end());
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        int pipeEnds[2];
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        if (spawned != 0) {
+            pid_ = -1;
+            close(pipeEnds[0]);
+            return;
+        }
+        output_ = pipeEnds[0];
+    }
+    ~ChildProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0) close(output_);
+    }
+
+    pid_t pid() const { return pid_; }
+    const std::string& output() const { return text_; }
+
+    // Reads until the output holds `part`; false when the output ended first or after 30 s (a
+    // bound for a shell that never gets there, not a measurement).
+    bool waitForOutput(const std::string& part) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (text_.find(part) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !readSome(static_cast<int>(left.count()))) return false;
+        }
+        return true;
+    }
+
+    // Reads the output to its end (the program and every process holding it ended) and waits
+    // for the program: its exit status, or 128 + the signal that ended it. A program still
+    // running after 30 s is killed (status 137).
+    int finish() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                if (pid_ > 0) kill(pid_, SIGKILL);
+                break;
+            }
+            if (!readSome(static_cast<int>(left.count())) && output_ < 0) break;
+        }
+        int status = 0;
+        if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    // False when nothing came within the time or the output ended (then output_ is -1).
+    bool readSome(int timeoutMs) {
+        if (output_ < 0) return false;
+        pollfd ready{output_, POLLIN, 0};
+        if (poll(&ready, 1, timeoutMs) <= 0) return false;
+        char buffer[4096];
+        const ssize_t count = read(output_, buffer, sizeof buffer);
+        if (count <= 0) {
+            close(output_);
+            output_ = -1;
+            return false;
+        }
+        text_.append(buffer, static_cast<size_t>(count));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int output_ = -1;
+    std::string text_;
+};
+
 struct ChildRun {
     int status = -1;
     std::string output;
 };
 
 ChildRun runChild(const std::vector<std::string>& arguments, const std::vector<std::string>& variables) {
-    std::vector<std::string> args = {KELNO_SHELL_CHILD};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (name != "SDL_VIDEODRIVER" && name.rfind("KELNO_", 0) != 0) environment.push_back(entry);
-    }
-    environment.insert(environment.end(), variables.begin(), variables.end());
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int pipeEnds[2];
+    ChildProcess child(arguments, variables);
     ChildRun run;
-    if (pipe(pipeEnds) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawned != 0) {
-        close(pipeEnds[0]);
-        return run;
-    }
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, n);
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.status = child.finish();
+    run.output = child.output();
     return run;
 }
 
@@ -761,6 +858,46 @@ int occurrences(const std::string& text, const std::string& part) {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
 }
+
+// While it lives, the test process takes in the orphans of the processes it starts, so that it
+// sees every process that outlived the program and can wait for them.
+class OrphansComeHere {
+public:
+    OrphansComeHere() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~OrphansComeHere() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+
+    // True once no child process is left (each ended one is reaped); false when some still run
+    // after 20 s, which are then killed so that they do not outlive the test as well.
+    static bool allEnded() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+            if (ended < 0 && errno == ECHILD) return true;
+            if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        killChildren();
+        return false;
+    }
+
+private:
+    // In rounds: the children of a killed child come here only after it died.
+    static void killChildren() {
+        for (int round = 0; round < 100; ++round) {
+            if (DIR* tasks = opendir("/proc/self/task")) {
+                while (const dirent* task = readdir(tasks)) {
+                    if (task->d_name[0] == '.') continue;
+                    std::ifstream children(std::string("/proc/self/task/") + task->d_name + "/children");
+                    for (pid_t child; children >> child;) kill(child, SIGKILL);
+                }
+                closedir(tasks);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            if (waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) return;
+        }
+    }
+};
 
 TEST(ShellProcess, EveryWayToEndStopsAtAFrameWithStatusZeroAndOneOrderlyEnd) {
     const std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen", "KELNO_HEADLESS=1",
@@ -775,10 +912,107 @@ TEST(ShellProcess, EveryWayToEndStopsAtAFrameWithStatusZeroAndOneOrderlyEnd) {
 }
 
 TEST(ShellProcess, WithoutADisplayOneLineNamesKelnoHeadlessAndTheStatusIsOne) {
-    const ChildRun run = runChild({"host_quit"}, {"SDL_VIDEODRIVER=no-such-driver", "KELNO_START=offline"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(occurrences(run.output, "KELNO_HEADLESS=1"), 1) << run.output;
-    EXPECT_EQ(occurrences(run.output, "engine:"), 0) << run.output;
+    struct Case {
+        const char* name;
+        std::vector<std::string> variables;
+        int status;
+    };
+    const Case cases[] = {
+        {"no variable names a display", {}, 1},
+        {"KELNO_HEADLESS=0 and no display", {"KELNO_HEADLESS=0"}, 1},
+        // SDL would take its offscreen driver in place of the X server that is not there.
+        {"DISPLAY names no X server", {"DISPLAY=:4095"}, 1},
+        {"SDL_VIDEODRIVER names a driver that is not there", {"SDL_VIDEODRIVER=no-such-driver"}, 1},
+        {"headless needs no display", {"KELNO_HEADLESS=1"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> variables = c.variables;
+        variables.push_back("KELNO_START=offline");
+        const ChildRun run = runChild({"host_quit"}, variables);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_EQ(occurrences(run.output, "KELNO_HEADLESS=1"), c.status == 1 ? 1 : 0) << run.output;
+        if (c.status == 1) {
+            EXPECT_EQ(occurrences(run.output, "engine:"), 0) << run.output;
+        } else {
+            EXPECT_EQ(occurrences(run.output, "engine: shutdownGame"), 1) << run.output;
+        }
+    }
+}
+
+// A box on screen, without KELNO_HEADLESS: the child's boxes are shown by their own processes,
+// whose stand-in box waits with a child of its own, as SDL's drawing child would.
+const std::vector<std::string> kBoxOnScreen = {"SDL_VIDEODRIVER=offscreen", "KELNO_START=offline",
+                                               "SHELL_CHILD_NO_SCRIPTS=1"};
+
+TEST(ShellProcess, WhileABoxIsUpSigtermAndTheWindowsCloseEndTheProgramAndNoProcessOutlivesIt) {
+    struct Case {
+        const char* name;
+        int signal;
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, 0},
+        // The child closes its window when it gets SIGUSR1.
+        {"the window's close", SIGUSR1, 0},
+        {"SIGKILL", SIGKILL, 128 + SIGKILL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrphansComeHere orphans;
+        {
+            ChildProcess child({"stay"}, kBoxOnScreen);
+            ASSERT_TRUE(child.waitForOutput("box: up ")) << child.output();
+            EXPECT_EQ(
+                occurrences(child.output(), "box: Talvoren | No offline scripts were found in /nowhere/.\n"),
+                1)
+                << child.output();
+            kill(child.pid(), c.signal);
+            EXPECT_EQ(child.finish(), c.status) << child.output();
+            if (c.signal != SIGKILL) {
+                EXPECT_EQ(occurrences(child.output(), "engine: shutdownGame"), 1) << child.output();
+            }
+        }
+        EXPECT_TRUE(OrphansComeHere::allEnded());
+    }
+}
+
+TEST(ShellProcess, TheAnswerOfABoxInItsOwnProcessReachesTheShell) {
+    struct Case {
+        const char* name;
+        const char* ending;
+        std::vector<std::string> variables;
+        const char* taken;
+        const char* notTaken;
+    };
+    const Case cases[] = {
+        {"the alert's button ends the run",
+         "stay",
+         {"KELNO_START=offline", "SHELL_CHILD_NO_SCRIPTS=1", "SHELL_CHILD_BOX_ANSWER=0"},
+         "engine: startOfflineGame",
+         "engine: initFirstGui"},
+        {"the chooser's Online",
+         "host_quit",
+         {"KELNO_START=online", "SHELL_CHILD_CHOOSER=1", "SHELL_CHILD_BOX_ANSWER=0"},
+         "engine: initFirstGui",
+         "engine: startOfflineGame"},
+        {"the chooser's Offline",
+         "host_quit",
+         {"KELNO_START=online", "SHELL_CHILD_CHOOSER=1", "SHELL_CHILD_BOX_ANSWER=1"},
+         "engine: startOfflineGame",
+         "engine: initFirstGui"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> variables = c.variables;
+        variables.push_back("SDL_VIDEODRIVER=offscreen");
+        const ChildRun run = runChild({c.ending}, variables);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(occurrences(run.output, "box: "), 1) << run.output;
+        EXPECT_EQ(occurrences(run.output, c.taken), 1) << run.output;
+        EXPECT_EQ(occurrences(run.output, c.notTaken), 0) << run.output;
+        EXPECT_EQ(occurrences(run.output, "engine: shutdownGame"), 1) << run.output;
+    }
 }
 
 }  // namespace

@@ -3,22 +3,66 @@
 // the real one. The argument says how the run ends, at the third frame:
 //   host_quit  the engine's quit hook        close   the window's close button
 //   alert      the no-internet alert         signal  SIGTERM to the process
+// Any other word leaves the end to the test: SIGUSR1 then closes the window at the next frame.
+//
+// Variables the tests set:
+//   SHELL_CHILD_NO_SCRIPTS=1   the offline start finds no offline scripts
+//   SHELL_CHILD_CHOOSER=1      the online/offline chooser is up at the start
+//   SHELL_CHILD_BOX_ANSWER=N   a message box is answered with the button N at once
+// Without SHELL_CHILD_BOX_ANSWER a message box stays up: the box's process prints
+// "box: up PID CHILD" and waits, with a child of its own standing for SDL's drawing child.
+// Every box prints "box: TITLE | MESSAGE" first.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "platform/MessageBoxProcess.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellRun.h"
+#include "platform/ShellState.h"
 
 namespace {
 
 const char* ending = "";
 int frames = 0;
 void (*realDrawView)() = nullptr;
+volatile std::sig_atomic_t closeAsked = 0;
+
+bool variableSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && std::strcmp(value, "1") == 0;
+}
+
+void pushWindowClose() {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&event);
+}
+
+// The box as its own process shows it, in the box's process.
+int childBox(const SDL_MessageBoxData* data, int* buttonId) {
+    std::printf("box: %s | %s\n", data->title, data->message);
+    std::fflush(stdout);
+    if (const char* answer = std::getenv("SHELL_CHILD_BOX_ANSWER")) {
+        *buttonId = std::atoi(answer);
+        return 0;
+    }
+    const pid_t drawing = fork();
+    if (drawing == 0) {
+        while (true) pause();
+    }
+    std::printf("box: up %d %d\n", static_cast<int>(getpid()), static_cast<int>(drawing));
+    std::fflush(stdout);
+    while (true) pause();
+}
 
 void say(const char* call) {
     std::printf("engine: %s\n", call);
@@ -29,11 +73,7 @@ void endTheRun() {
     if (std::strcmp(ending, "host_quit") == 0) {
         host_quit();
     } else if (std::strcmp(ending, "close") == 0) {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = SDL_WINDOWEVENT_CLOSE;
-        SDL_PushEvent(&event);
+        pushWindowClose();
     } else if (std::strcmp(ending, "alert") == 0) {
         showNoInternetAlert();
     } else if (std::strcmp(ending, "signal") == 0) {
@@ -59,8 +99,9 @@ void fakeEngine() {
     e.initFirstGui = [](bool) { say("initFirstGui"); };
     e.startOfflineGame = [] {
         say("startOfflineGame");
-        return true;
+        return !variableSet("SHELL_CHILD_NO_SCRIPTS");
     };
+    e.noOfflineScriptsMessage = [] { return TString("No offline scripts were found in /nowhere/."); };
     e.shutdownGame = [] { say("shutdownGame"); };
     e.pointerMove = [](int, float, float, int) {};
     e.pointerButton = [](int, int, bool, int) {};
@@ -82,13 +123,23 @@ void fakeEngine() {
     shellViewSteps().drawView = [] {
         realDrawView();
         if (++frames == 3) endTheRun();
+        if (closeAsked) {
+            closeAsked = 0;
+            pushWindowClose();
+        }
     };
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (isMessageBoxProcess(argc, argv)) {
+        setShellMessageBox(childBox);
+        return runShell(argc, argv, nullptr, KELNO_BUILD_DATA_DIR);
+    }
     if (argc > 1) ending = argv[1];
+    std::signal(SIGUSR1, [](int) { closeAsked = 1; });
+    if (variableSet("SHELL_CHILD_CHOOSER")) shell::setUIMode(ShellUIMode::OnlineChooser);
     fakeEngine();
     // The ending stands where the program's name would: the arguments after it reach the shell.
     return runShell(
