@@ -16,6 +16,7 @@
 #include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/TStringList.h"
+#include "client/Connection.h"
 #include "net/ServerChange.h"
 #include "net/ServerState.h"
 #include "net/TClient.h"
@@ -188,6 +189,10 @@ bool acceptLevelName(const TString& name, const char* source, bool blanksSeparat
 
 void enterAwaitedLevel(TClient& client, const TString& data, bool raw) {
     playerEnterLevel(client.localPlayer, data, raw);
+    // The connection has reached the world: "Connecting to ..." has done its work. A game
+    // server sends no list-server packet to take it away, and left standing it would cover
+    // the view for as long as the connection lasts.
+    hideConnectMessage();
     if (client.pendingLevelModTime.isEmpty()) return;
     const TString time = client.pendingLevelModTime;
     const TString name = client.pendingModTimeLevelName;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "client/hooks.h"
 #include "net/ServerChange.h"
+#include "testing/ScopedHooks.h"
 #include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
@@ -145,6 +147,27 @@ TEST_F(LevelPackets, BoardEntersTheAwaitedLevelOrChangesTheCurrentOne) {
         const bool entered = !c.calls.empty() && c.calls[0].rfind("enterLevel", 0) == 0;
         EXPECT_EQ(me().waiting, c.waiting && !entered);
     }
+}
+
+TEST_F(LevelPackets, TheConnectMessageGoesWhenTheAwaitedLevelIsEntered) {
+    ScopedHooks<GuiCoreHooks> gui(guiCoreHooks());
+    gui->namedControlVisible = [](const TString& name) { return name == "StartConnectMessage"; };
+    gui->hideNamedControl = [](const TString& name) { worldCalls().push_back("hide " + str(name)); };
+    TKelnoVar* b = fakes().addLevel("b.nw");
+    me().level = b;
+    net_state::currentLevel = b;
+    net_state::currentLevelName = "b.nw";
+
+    // A board that only changes the current level leaves the message as it is.
+    me().waiting = false;
+    give(0, "abc");
+    EXPECT_EQ(worldCalls(), std::vector<std::string>{"applyBoardChanges b.nw 3"});
+
+    worldCalls().clear();
+    me().waiting = true;
+    fakes().player.awaitedName = "b.nw";
+    give(0, "abc");
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"enterLevel b.nw raw=0 bytes=3", "hide StartConnectMessage"}));
 }
 
 TEST_F(LevelPackets, BoardPacketsRaiseTheLoginStageAndClearTheLeaderUnlessOnA3DServer) {
