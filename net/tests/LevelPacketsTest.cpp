@@ -9,7 +9,6 @@
 
 #include "client/hooks.h"
 #include "net/ServerChange.h"
-#include "testing/ScopedHooks.h"
 #include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
@@ -18,6 +17,7 @@
 #include "net/tests/RecordingWorld.h"
 #include "script/TKelnoVar.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_packets_test {
