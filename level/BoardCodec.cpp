@@ -60,8 +60,8 @@ uint64_t bitsAt(const uint8_t* data, int64_t size, int64_t bit) {
 
 }  // namespace
 
-bool decodeTileBoard(TByteBuffer* in, int16_t* tiles, int bits, bool emptyRuns) {
-    if (!in || !tiles || (bits != 12 && bits != 13)) return false;
+int decodeTileBoardTiles(TByteBuffer* in, int16_t* tiles, int bits, bool emptyRuns) {
+    if (!in || !tiles || (bits != 12 && bits != 13)) return 0;
     const int end = in->size < in->data.length() ? in->size : in->data.length();
     if (in->position < 0) in->position = 0;
     const auto* bytes = reinterpret_cast<const uint8_t*>(in->data.text());
@@ -80,14 +80,12 @@ bool decodeTileBoard(TByteBuffer* in, int16_t* tiles, int bits, bool emptyRuns) 
     bool pairMode = false;
     bool haveFirst = false;
     int16_t first = 0;
-    bool complete = true;
 
     while (written < kTiles) {
         // Checked before every code, even while the last byte read still holds bits.
         if ((consumed + 7) / 8 >= available) break;
         if (consumed + bits > availableBits) {
-            complete = false;  // the data ends inside a code
-            consumed = availableBits;
+            consumed = availableBits;  // the data ends inside a code
             break;
         }
         const uint32_t code = static_cast<uint32_t>(bitsAt(data, available, consumed)) & mask;
@@ -126,7 +124,11 @@ bool decodeTileBoard(TByteBuffer* in, int16_t* tiles, int bits, bool emptyRuns) 
         }
     }
     if (consumed > 0) in->position = start + static_cast<int>((consumed + 7) / 8);
-    return complete && written >= kTiles;
+    return written;
+}
+
+bool decodeTileBoard(TByteBuffer* in, int16_t* tiles, int bits, bool emptyRuns) {
+    return decodeTileBoardTiles(in, tiles, bits, emptyRuns) == kTiles;
 }
 
 void encodeTileBoard(TByteBuffer* out, const int16_t* tiles) {

@@ -10,7 +10,8 @@
 // own, top bit | 0x200 | n, with no tile after it; bit 9 is unused by level files. Only the
 // cache's reader asks the decoder to understand it (emptyRuns); level files never carry it.
 //
-// Neither side logs: callers know which file they read and report a false result once.
+// Neither side logs: callers know which file they read and report a short board once, by the
+// rows it reached.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@ constexpr int kBoardMaxEmptyRun = 255;
 // code. Tiles not reached keep their values; nothing is ever written past tile 4095 and no byte
 // past the buffer's size is read. With emptyRuns, top bit | 0x200 | n writes n tiles of -1.
 bool decodeTileBoard(TByteBuffer* in, int16_t* tiles, int bits, bool emptyRuns = false);
+// The same decode; the count of tiles written (4096 for a whole board, 0 for the cases above
+// that write nothing), so that a caller can tell how many rows a short board holds.
+int decodeTileBoardTiles(TByteBuffer* in, int16_t* tiles, int bits, bool emptyRuns = false);
 // Appends the 13-bit encoding of the 4096 tiles to the end of out and moves its position and
 // size there. Tiles keep their low 12 bits, except -1, which is written as empty runs (above).
 // Nothing for a null buffer or array.

@@ -2,9 +2,10 @@
 // sections) and text levels (first line "KLEVNW01" or "KSERVL01", one record per line).
 //
 // Both come from servers and downloads, so every read is bounded by the buffer's size and a
-// file that ends early keeps what was read, with one "levels" line per file. Lines and words
-// are read as views of the buffer's bytes: a level of several hundred lines allocates only for
-// what it creates (links, NPCs, added layers).
+// file that ends early keeps what was read, with one "levels" line per file and the player's
+// notice (LevelFileNotice.h). Lines and words are read as views of the buffer's bytes: a level
+// of several hundred lines allocates only for what it creates (links, NPCs, added layers).
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/BoardCodec.h"
+#include "level/LevelFileNotice.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
@@ -126,14 +128,24 @@ private:
 
 // --- what a file leaves behind ----------------------------------------------------------
 
-// Collects the first place where a file ended early or held a broken record and reports it
-// once, when the file has been read.
+// Collects what a file left unread and reports it once, when the file has been read: one
+// "levels" line and the player's notice. A board that stops short is named by the rows it holds,
+// the line that says most about a cut file; otherwise the first place where the file ended early
+// or held a broken record is named.
 class FileReport {
 public:
     explicit FileReport(const TServerLevel& level) : level_(level) {}
     ~FileReport() {
-        if (where_)
+        if (rowsRead_ >= 0) {
+            logFailure("Level " + level_.fileName + " ends after row " + TString(rowsRead_) + " of " +
+                           TString(TServerLevel::kSize),
+                       "levels");
+        } else if (where_) {
             logFailure("Level " + level_.fileName + " ends early or is damaged, in " + where_, "levels");
+        } else {
+            return;
+        }
+        tellLevelFileProblem(level_.fileName, LevelFileProblem::damaged);
     }
     FileReport(const FileReport&) = delete;
     FileReport& operator=(const FileReport&) = delete;
@@ -141,10 +153,15 @@ public:
     void problem(const char* where) {
         if (!where_) where_ = where;
     }
+    // The layer-0 board holds only its first rowsRead whole rows.
+    void boardEnds(int rowsRead) {
+        if (rowsRead_ < 0) rowsRead_ = rowsRead;
+    }
 
 private:
     const TServerLevel& level_;
     const char* where_ = nullptr;
+    int rowsRead_ = -1;
 };
 
 // --- NPCs ---------------------------------------------------------------------------------
@@ -314,10 +331,12 @@ const Base64Positions& base64Positions() {
     return positions;
 }
 
-void readBoardRow(TServerLevel& level, WordCursor& words, NumberReader& numbers) {
+// The row's y when it is a row of layer 0 that passed its checks (so that the reader can tell
+// whether the board is whole), else -1.
+int readBoardRow(TServerLevel& level, WordCursor& words, NumberReader& numbers) {
     std::string_view field[5];
     for (auto& f : field) {
-        if (!words.next(f)) return;  // four words or fewer: no row
+        if (!words.next(f)) return -1;  // four words or fewer: no row
     }
     const int64_t x = numbers.toInt(field[0]);
     const int64_t y = numbers.toInt(field[1]);
@@ -333,15 +352,16 @@ void readBoardRow(TServerLevel& level, WordCursor& words, NumberReader& numbers)
         layer >= 0 && layer < level.getLayerCount() ? level.layerAt(static_cast<int32_t>(layer)) : nullptr;
     if (!target || x < 0 || x > 63 || y < 0 || y > 63 || width <= 0 || x + width > 64 ||
         int64_t(tiles.size()) < 2 * width) {
-        return;
+        return -1;
     }
     const int8_t* position = base64Positions().position;
     for (int64_t j = 0; j < width; ++j) {
         const int a = position[static_cast<unsigned char>(tiles[size_t(2 * j)])];
         const int b = position[static_cast<unsigned char>(tiles[size_t(2 * j + 1)])];
-        if (a < 0 || b < 0) return;
+        if (a < 0 || b < 0) break;
         target->tiles[y * 64 + x + j] = static_cast<int16_t>(64 * a + b);
     }
+    return layer == 0 ? static_cast<int>(y) : -1;
 }
 
 // Skips the lines of a block up to and including its end line; false when the data ended first.
@@ -389,21 +409,43 @@ bool readTextHeights(TServerLevel& level, TByteBuffer* data) {
     return closed;
 }
 
+bool isTextMagic(std::string_view text) {
+    return text == "KLEVNW01" || text == "KSERVL01";
+}
+
 void readTextLevel(TServerLevel& level, TByteBuffer* data) {
     data->position = 0;
     std::string_view line;
-    if (!nextLine(data, line) || (line != "KLEVNW01" && line != "KSERVL01")) return;
+    if (!nextLine(data, line)) return;
+    if (!isTextMagic(line)) {
+        // A file that starts with the magic but runs on in its first line was cut or joined
+        // wrongly; nothing of it is read, and that is worth telling.
+        if (line.size() > 8 && isTextMagic(line.substr(0, 8))) {
+            FileReport report(level);
+            report.problem("the first line");
+        }
+        return;
+    }
 
     FileReport report(level);
     NumberReader numbers;
     WordList linkWords;
+    // A text level gives its board first, all 64 rows of layer 0, then its other records. One
+    // that ends among its BOARD lines (or holds no record at all) with rows missing was cut.
+    // Bit y: a BOARD line wrote into row y of layer 0.
+    uint64_t boardRows = 0;
+    bool recordAfterBoard = false;
     while (nextLine(data, line)) {
         WordCursor words(line);
         std::string_view keyword;
         if (!words.next(keyword)) continue;
         if (keyword == "BOARD") {
-            readBoardRow(level, words, numbers);
-        } else if (keyword == "LINK") {
+            const int row = readBoardRow(level, words, numbers);
+            if (row >= 0) boardRows |= uint64_t{1} << row;
+            recordAfterBoard = false;
+            continue;
+        }
+        if (keyword == "LINK") {
             auto* link = new TServerLevelLink();
             link->setFromWords(linkWords.fill(words));
             level.links.add(link);
@@ -417,9 +459,13 @@ void readTextLevel(TServerLevel& level, TByteBuffer* data) {
             if (!readTextHeights(level, data)) report.problem("a HEIGHTS block");
         } else if (keyword == "REPLACENPCS") {
             if (!skipBlock(data, "REPLACENPCSEND")) report.problem("a REPLACENPCS block");
+        } else if (keyword != "CHEST") {
+            continue;  // not a record; a CHEST is one, with nothing to keep
         }
-        // CHEST and every other first word: nothing.
+        recordAfterBoard = true;
     }
+    const int rowsRead = std::countr_one(boardRows);
+    if (rowsRead < TServerLevel::kSize && !recordAfterBoard) report.boardEnds(rowsRead);
 }
 
 // Binary forms by their first 8 bytes: 0 to 5 for "KL-V1.00" to "KL-V1.05", -1 for any other.
@@ -445,9 +491,8 @@ void TServerLevel::loadFromStream(TByteBuffer* data) {
     const int version = binaryVersion(magic, length);
     FileReport report(*this);
     // A short board leaves the tiles it did not reach as they were.
-    if (!decodeTileBoard(data, layerAt(0)->tiles, version >= 2 ? 13 : 12)) {
-        report.problem("the board");
-    }
+    const int tilesRead = decodeTileBoardTiles(data, layerAt(0)->tiles, version >= 2 ? 13 : 12);
+    if (tilesRead < kTileCount) report.boardEnds(tilesRead / kSize);
     if (!readLinkSection(*this, data)) report.problem("the links");
     if (!skipBaddySection(data)) report.problem("the baddies");
     if (version >= 0 && !readBinaryNpcSection(*this, data, true, &report)) report.problem("the NPC lines");

@@ -162,8 +162,9 @@ public:
 
     // --- level files (LevelFiles.cpp) ---------------------------------------------------------
     // Fills the level from a whole level file (binary or text); nothing with a server
-    // connection. Adds to what the level holds. A file that ends early keeps what was read and
-    // logs one "levels" line.
+    // connection. Adds to what the level holds. A file that ends early keeps what was read, logs
+    // one "levels" line (a short board: "Level F ends after row R of 64") and tells the player
+    // (LevelFileNotice.h).
     void loadFromStream(TByteBuffer* data);
     // The text form alone (first line "KLEVNW01" or "KSERVL01"); same preconditions.
     void loadTextLevel(TByteBuffer* data);
@@ -180,7 +181,8 @@ public:
     // file for the current server. Any other length changes nothing.
     void saveToWebLevelCache(const TString& time);
     // Fills the level from its cache file. Afterwards modTime is the file's, or 0 when there was
-    // none or it was not believed; a file not believed is deleted.
+    // none or it was not believed; a file not believed is deleted, and a broken one (not merely
+    // written for another server, login or level) is told to the player (LevelFileNotice.h).
     void loadFromWebLevelCache();
     // Appends the content of the level's cache file (without its container) to out.
     void writeWebLevelCache(TByteBuffer* out);

@@ -11,6 +11,7 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/BoardCodec.h"
+#include "level/LevelFileNotice.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
@@ -35,6 +36,16 @@ constexpr int kOldLoginNumber = 1;
 constexpr int kLoginNumberAcceptingOld = 73;
 // Heights closer to 0 than this are written as "0".
 constexpr double kZeroHeight = 0.0001;
+
+// A copy written for another server, login or level is out of date, not broken: the server sends
+// the level again, and the player need not hear of it.
+constexpr char kAnotherServer[] = "another server";
+constexpr char kAnotherLogin[] = "another login";
+constexpr char kAnotherLevel[] = "another level";
+
+bool isOutdatedCopy(const char* reason) {
+    return reason == kAnotherServer || reason == kAnotherLogin || reason == kAnotherLevel;
+}
 
 // --- writing -------------------------------------------------------------------------------
 
@@ -110,10 +121,15 @@ bool readMatching(TByteBuffer* in, const char* bytes, int count) {
     return true;
 }
 
-// A text written as its length + 32 and its bytes; false when it is another text or cut.
-bool readCountedMatching(TByteBuffer* in, const TString& expected) {
+enum class Counted { same, other, cut };
+
+// A text written as its length + 32 and its bytes: the expected text, another, or a count the
+// data cannot hold (a cut or damaged file rather than one for another server or level).
+Counted readCounted(TByteBuffer* in, const TString& expected) {
     const int length = readByte(in) - 32;
-    return length == expected.length() && readMatching(in, expected.text(), length);
+    if (length < 0 || remaining(in) < length) return Counted::cut;
+    return length == expected.length() && readMatching(in, expected.text(), length) ? Counted::same
+                                                                                    : Counted::other;
 }
 
 // The next line (without its line feed and a carriage return before it); an empty line at the
@@ -246,13 +262,17 @@ bool TServerLevel::readWebLevelCache(TByteBuffer* data, const char** reason) {
     };
     if (!data) return fail("no content");
     if (!readMatching(data, kCacheMagic, kMagicLength)) return fail("not a cache file");
-    if (!readCountedMatching(data, lastServerHost())) return fail("another server");
+    switch (readCounted(data, lastServerHost())) {
+        case Counted::same: break;
+        case Counted::other: return fail(kAnotherServer);
+        case Counted::cut: return fail("cut short");
+    }
 
     const int high = readByte(data);
     const int low = readByte(data);
     if (high < 0 || low < 0) return fail("cut short");
     if (!isLoginNumberBelieved((high - 32) * 128 + (low - 32), net_state::serverLoginNumber)) {
-        return fail("another login");
+        return fail(kAnotherLogin);
     }
 
     if (remaining(data) < kTimeLength) {
@@ -262,7 +282,11 @@ bool TServerLevel::readWebLevelCache(TByteBuffer* data, const char** reason) {
     modTime = static_cast<int32_t>(decodeTimeBytes(cursor(data)));
     data->position += kTimeLength;
 
-    if (!readCountedMatching(data, levelName)) return fail("another level");
+    switch (readCounted(data, levelName)) {
+        case Counted::same: break;
+        case Counted::other: return fail(kAnotherLevel);
+        case Counted::cut: return fail("cut short");
+    }
 
     const bool layered = readMatching(data, kLayersMagic, kMagicLength);
     if (!layered && !readMatching(data, kHeightsMagic, kMagicLength) &&
@@ -317,6 +341,7 @@ void TServerLevel::loadFromWebLevelCache() {
     if (path.isEmpty()) return;
     removeFile(path);
     logFailure("Cached level " + path + " not used (" + reason + "), deleted", "levels");
+    if (!isOutdatedCopy(reason)) tellLevelFileProblem(levelName, LevelFileProblem::cachedCopy);
 }
 
 void storeLevelInWebCache(TKelnoVar* level, const TString& time) {

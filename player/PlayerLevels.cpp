@@ -12,6 +12,7 @@
 #include "base/TStringList.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/hooks.h"
+#include "level/LevelFileNotice.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TileDefinitions.h"
@@ -86,6 +87,7 @@ bool TPlayer::isAcceptedLevelFile(TByteBuffer* buffer, const TString& fileName) 
         }
     }
     logFailure("Level " + fileName + " is not a level file this client reads", "levels");
+    tellLevelFileProblem(fileName, LevelFileProblem::unreadable);
     return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/FileNameCache.h"
 #include "base/FileSystem.h"
+#include "base/Log.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/settings/TControlBinding.h"
@@ -15,6 +16,12 @@ namespace {
 // A key is the first line that begins with key "=" (case-sensitive, nothing trimmed); later lines
 // of the same key are never read.
 
+// The options file being read, for the lines about its values.
+struct OptionLines {
+    const TStringList& lines;
+    const TString& fileName;
+};
+
 // A number read as a 32-bit float: out-of-range values saturate and NaN reads 0.
 float toFloat(double value) {
     if (std::isnan(value)) return 0;
@@ -23,39 +30,106 @@ float toFloat(double value) {
     return static_cast<float>(value);
 }
 
-// "Always" keys take their value even when the line is missing: false, -1.
-void readAlways(const TStringList& lines, const char* key, bool& option) {
-    option = lines.getValue(key).toBool();
+bool isDigit(char c, bool hex) {
+    return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
 }
 
-void readAlways(const TStringList& lines, const char* key, int& option) {
-    option = lines.getValue(key).toInt();
+bool isCBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// What the engine's conversions find at the start of a value: "true" and "false" (1 and 0), "0x"
+// and hexadecimal digits, or after blanks a sign and decimal digits with a fraction (whole
+// numbers stop at the point). Text after the number is ignored, as the conversions ignore it.
+struct NumberText {
+    bool found = false;
+    bool zero = false;  // every digit read is 0: the number is 0, however it is written
+};
+
+NumberText findNumber(const TString& value, bool whole) {
+    if (value == "true" || value == "false") return {true, false};
+    const char* p = value.text();
+    const char* end = p + value.length();
+    bool hex = value.length() > 2 && p[0] == '0' && p[1] == 'x' && isDigit(p[2], true);
+    if (hex) {
+        p += 2;
+    } else {
+        while (p < end && isCBlank(*p)) ++p;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        const bool digitFirst = p < end && isDigit(*p, false);
+        const bool pointFirst = end - p >= 2 && p[0] == '.' && isDigit(p[1], false);
+        if (!digitFirst && !pointFirst) return {};
+    }
+    bool zero = true;
+    for (; p < end && isDigit(*p, hex); ++p) zero = zero && *p == '0';
+    if (!hex && !whole && p < end && *p == '.') {
+        for (++p; p < end && isDigit(*p, false); ++p) zero = zero && *p == '0';
+    }
+    return {true, zero};
+}
+
+void reportBadNumber(const OptionLines& file, const char* key, const TString& value) {
+    logBadOptionValue(file.fileName, key, value, "is not a number", "the default stays");
+}
+
+// The shared readers of numbers. A value without a number keeps the option as it was (its
+// default, at start-up) and says so once; the conversions alone would give -1, and a volume or a
+// port of -1 is silence or no port rather than what the player wrote. A zero the conversions do
+// not take for one ("0.0", "00") reads 0.
+bool readNumber(const OptionLines& file, const char* key, const TString& value, int& option) {
+    const NumberText number = findNumber(value, true);
+    if (!number.found) {
+        reportBadNumber(file, key, value);
+        return false;
+    }
+    option = number.zero ? 0 : value.toInt();
+    return true;
+}
+
+bool readNumber(const OptionLines& file, const char* key, const TString& value, float& option) {
+    const NumberText number = findNumber(value, false);
+    if (!number.found) {
+        reportBadNumber(file, key, value);
+        return false;
+    }
+    option = number.zero ? 0.0f : toFloat(value.toDouble());
+    return true;
+}
+
+// "Always" keys take their value even when the line is missing or empty: false, -1.
+void readAlways(const OptionLines& file, const char* key, bool& option) {
+    option = file.lines.getValue(key).toBool();
+}
+
+void readAlways(const OptionLines& file, const char* key, int& option) {
+    const TString value = file.lines.getValue(key);
+    if (value.isEmpty()) {
+        option = -1;
+        return;
+    }
+    readNumber(file, key, value, option);
 }
 
 // "If set" keys change the option only when the value is not empty; true when they did.
-bool readIfSet(const TStringList& lines, const char* key, bool& option) {
-    const TString value = lines.getValue(key);
+bool readIfSet(const OptionLines& file, const char* key, bool& option) {
+    const TString value = file.lines.getValue(key);
     if (value.isEmpty()) return false;
     option = value.toBool();
     return true;
 }
 
-bool readIfSet(const TStringList& lines, const char* key, int& option) {
-    const TString value = lines.getValue(key);
-    if (value.isEmpty()) return false;
-    option = value.toInt();
-    return true;
+bool readIfSet(const OptionLines& file, const char* key, int& option) {
+    const TString value = file.lines.getValue(key);
+    return !value.isEmpty() && readNumber(file, key, value, option);
 }
 
-bool readIfSet(const TStringList& lines, const char* key, float& option) {
-    const TString value = lines.getValue(key);
-    if (value.isEmpty()) return false;
-    option = toFloat(value.toDouble());
-    return true;
+bool readIfSet(const OptionLines& file, const char* key, float& option) {
+    const TString value = file.lines.getValue(key);
+    return !value.isEmpty() && readNumber(file, key, value, option);
 }
 
-bool readIfSet(const TStringList& lines, const char* key, TString& option) {
-    const TString value = lines.getValue(key);
+bool readIfSet(const OptionLines& file, const char* key, TString& option) {
+    const TString value = file.lines.getValue(key);
     if (value.isEmpty()) return false;
     option = value;
     return true;
@@ -118,6 +192,14 @@ void resetClientOptions() {
     clientOptions() = ClientOptions();
 }
 
+void logBadOptionValue(const TString& fileName, const TString& key, const TString& value, const char* problem,
+                       const char* kept) {
+    // A value is the rest of its line, which anyone may have filled with anything.
+    constexpr int kShownLength = 80;
+    const TString shown = value.length() > kShownLength ? value.subString(0, kShownLength) + "..." : value;
+    logFailure(fileName + ": " + key + " = \"" + shown + "\" " + problem + "; " + kept, "files");
+}
+
 TString gameConfigPath() {
     return getUserFolder() + "game_config.txt";
 }
@@ -134,12 +216,13 @@ void readGameConfig() {
     }
     TStringList lines;
     lines.loadFromFile(path);
-    readGameConfigLines(lines);
+    readGameConfigLines(lines, getFileName(path));
 }
 
-void readGameConfigLines(const TStringList& lines) {
+void readGameConfigLines(const TStringList& optionLines, const TString& fileName) {
     ClientOptions& o = clientOptions();
-    loadControlBindings(&lines);
+    loadControlBindings(&optionLines, fileName);
+    const OptionLines lines{optionLines, fileName};
 
     readAlways(lines, "waitvertical", o.waitVertical);
     readAlways(lines, "reversestereo", o.reverseStereo);

@@ -84,11 +84,17 @@ TString olderGameConfigPath();
 
 // Reads "game_config.txt" (else "kelno4config.txt") into the options and the key bindings; with
 // neither file every option keeps its value. Any bytes load: each value converts by its type's
-// rule (a number that cannot be read gives -1).
+// rule. A number or key value that cannot be read leaves its option or binding as it was and
+// logs one line (logBadOptionValue).
 void readGameConfig();
 // Loads the options and bindings from the lines of an options file (the reader's second half,
-// also used by the fuzz target).
-void readGameConfigLines(const TStringList& lines);
+// also used by the fuzz target); fileName names the file in the log lines.
+void readGameConfigLines(const TStringList& lines, const TString& fileName = "game_config.txt");
+// The line for a value of the options file that cannot be used, on the "files" channel:
+//   game_config.txt: fontsize = "abc" is not a number; the default stays
+// Values longer than a line's worth are cut.
+void logBadOptionValue(const TString& fileName, const TString& key, const TString& value, const char* problem,
+                       const char* kept);
 // Writes the options into "game_config.txt", keeping the lines of keys it does not know in their
 // places, then deletes an older "kelno4config.txt" once the new file is written. Nothing is
 // written by the setup program. False when nothing was written (the writer logs a failure).

@@ -2,6 +2,7 @@
 
 #include "base/TList.h"
 #include "base/TStringList.h"
+#include "client/settings/ClientOptions.h"
 #include "client/settings/KeyNames.h"
 #include "client/settings/TControlBindingProperties.h"
 
@@ -87,8 +88,8 @@ void setControlBinding(int action, int slot, int keycode) {
     TControlBinding* existing = findControlBinding(action, slot);
     if (existing && existing->keycode == keycode) return;
     // A negative code removes; it is never looked up, so no binding gives it up. Code 0 is no
-    // key (an unknown key name in the options file): it takes nothing from another binding, or
-    // two such lines would displace each other's bindings and the file would lose one per run.
+    // key (a script may still bind it): it takes nothing from another binding, or two such
+    // bindings would displace each other and the options file would lose one per run.
     TControlBinding* other = keycode > 0 ? findByKeycode(keycode, existing) : nullptr;
     if (existing) {
         if (other) other->keycode = existing->keycode;
@@ -112,12 +113,22 @@ TString controlBindingOptionName(int action, int slot) {
     return TString("keyset_") + gameActionName(action) + "_key" + TString(slot);
 }
 
-void loadControlBindings(const TStringList* options) {
+void loadControlBindings(const TStringList* options, const TString& fileName) {
     if (!options) return;
     for (int action = 0; action < gameActionCount; ++action) {
         for (int slot = 0; slot <= 2; ++slot) {
-            const TString value = options->getValue(controlBindingOptionName(action, slot)).trim();
-            if (!value.isEmpty()) setControlBinding(action, slot, getKeyCode(value));
+            const TString name = controlBindingOptionName(action, slot);
+            const TString value = options->getValue(name).trim();
+            if (value.isEmpty()) continue;
+            const int keycode = getKeyCode(value);
+            // Bound, code 0 would be no key at all: the action would lose its default key to a
+            // typing slip in the file.
+            if (keycode == 0) {
+                logBadOptionValue(fileName, name, value, "is not a key name",
+                                  findControlBinding(action, slot) ? "the default binding stays" : "the key stays unbound");
+                continue;
+            }
+            setControlBinding(action, slot, keycode);
         }
     }
 }

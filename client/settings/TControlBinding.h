@@ -45,10 +45,10 @@ void setControlBinding(int action, int slot, int keycode);
 TString getActionKeyText(int action);
 
 // The options-file side: applies the "keyset_" lines of the list (actions 0 to 10, slots 0 to 2,
-// values trimmed; an unknown key text binds code 0) / writes one line per binding of an action
-// 0 to 10 (an empty key text removes the line; lines of removed bindings stay). A null list does
-// nothing.
-void loadControlBindings(const TStringList* options);
+// values trimmed; a value that is no key text leaves the slot as it was and logs one line naming
+// fileName) / writes one line per binding of an action 0 to 10 (an empty key text removes the
+// line; lines of removed bindings stay). A null list does nothing.
+void loadControlBindings(const TStringList* options, const TString& fileName = "game_config.txt");
 void saveControlBindings(TStringList* options);
 
 // "keyset_" + action name + "_key" + slot.

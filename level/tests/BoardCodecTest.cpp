@@ -157,6 +157,7 @@ TEST(BoardCodec, DecodesHandPackedStreams) {
         std::vector<int> codes;
         std::vector<int16_t> head;  // the first tiles expected; the rest stay 100 unless full
         bool complete;
+        int written;  // the count of tiles the decoder says it wrote
     };
     std::vector<int> fullRun12;
     for (int k = 0; k < 16; ++k) {
@@ -166,14 +167,14 @@ TEST(BoardCodec, DecodesHandPackedStreams) {
     fullRun12.push_back(2048 + 16);
     fullRun12.push_back(6);
     const std::vector<Row> rows = {
-        {"12-bit run of three", 12, {2048 + 3, 5}, {5, 5, 5, 100}, false},
-        {"count 0 writes nothing", 13, {4096 + 0, 5, 6}, {6, 100}, false},
-        {"count 0 pair writes nothing", 13, {4352 + 0, 5, 6, 7}, {7, 100}, false},
-        {"pair run", 13, {4352 + 3, 1, 2, 9}, {1, 2, 1, 2, 1, 2, 9, 100}, false},
-        {"count 1 repeat is a plain tile", 13, {4096 + 1, 8, 9}, {8, 9, 100}, false},
+        {"12-bit run of three", 12, {2048 + 3, 5}, {5, 5, 5, 100}, false, 3},
+        {"count 0 writes nothing", 13, {4096 + 0, 5, 6}, {6, 100}, false, 1},
+        {"count 0 pair writes nothing", 13, {4352 + 0, 5, 6, 7}, {7, 100}, false, 1},
+        {"pair run", 13, {4352 + 3, 1, 2, 9}, {1, 2, 1, 2, 1, 2, 9, 100}, false, 7},
+        {"count 1 repeat is a plain tile", 13, {4096 + 1, 8, 9}, {8, 9, 100}, false, 2},
         // A repeat code without the pair flag keeps pair mode.
-        {"pair mode outlives count 1", 13, {4352 + 1, 3, 4096 + 2, 4, 5}, {3, 4, 5, 4, 5, 100}, false},
-        {"runs fill the board exactly", 12, fullRun12, {6, 6, 6}, true},
+        {"pair mode outlives count 1", 13, {4352 + 1, 3, 4096 + 2, 4, 5}, {3, 4, 5, 4, 5, 100}, false, 5},
+        {"runs fill the board exactly", 12, fullRun12, {6, 6, 6}, true, 4096},
     };
     for (const auto& row : rows) {
         saveBoardSeed(packCodes(row.codes, row.bits), row.bits, false);
@@ -186,6 +187,8 @@ TEST(BoardCodec, DecodesHandPackedStreams) {
             for (int i = 0; i < 4096; ++i) ASSERT_EQ(tiles[i], 6) << row.name << " tile " << i;
         }
         EXPECT_EQ(in.position, in.size) << row.name;
+        TByteBuffer again = bufferOf(packCodes(row.codes, row.bits));
+        EXPECT_EQ(decodeTileBoardTiles(&again, tiles.data(), row.bits), row.written) << row.name;
     }
 }
 
@@ -201,6 +204,9 @@ TEST(BoardCodec, EarlyEndKeepsLaterTiles) {
     EXPECT_EQ(tiles[50], -7);
     EXPECT_EQ(tiles[4095], -7);
     EXPECT_EQ(in.position, in.size);
+    // The count tells the reader of a cut file how many rows it holds.
+    TByteBuffer again = bufferOf(all.substr(0, 50 * 13 / 8 + 1));
+    EXPECT_EQ(decodeTileBoardTiles(&again, tiles.data(), 13), 50);
 }
 
 TEST(BoardCodec, HostileStreamsStayInsideBoardAndData) {
@@ -251,6 +257,7 @@ TEST(BoardCodec, RejectsNullsAndOtherWidths) {
     EXPECT_FALSE(decodeTileBoard(nullptr, tiles.data(), 12));
     EXPECT_FALSE(decodeTileBoard(&in, nullptr, 12));
     EXPECT_FALSE(decodeTileBoard(&in, tiles.data(), 16));
+    EXPECT_EQ(decodeTileBoardTiles(nullptr, tiles.data(), 12), 0);
     EXPECT_EQ(in.position, 0);
     EXPECT_EQ(tiles[0], 9);
     TByteBuffer empty;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "level/tests/LevelFileWriter.h"
+#include "level/tests/LevelNoticeRecorder.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 
@@ -591,6 +593,112 @@ TEST_F(LevelFilesTest, ServerConnectionOrNoDataReadsNothing) {
     level_.readHeightsSection(nullptr);
     EXPECT_EQ(level_.links.count(), 0);
     EXPECT_TRUE(levelLines().empty());
+}
+
+// A whole text level: 64 rows of layer 0 (tile y * 64 + x), a link and an NPC.
+std::string wholeTextLevel() {
+    std::vector<std::string> lines;
+    for (int y = 0; y < 64; ++y) {
+        std::vector<int> row;
+        for (int x = 0; x < 64; ++x) row.push_back(y * 64 + x);
+        lines.push_back("BOARD 0 " + std::to_string(y) + " 64 0 " + boardRowText(row));
+    }
+    lines.insert(lines.end(), {"LINK next.kelno 1 2 3 4", "NPC - 1 1", "script", "NPCEND"});
+    return textLevel(lines);
+}
+
+// Bytes from a fixed generator; the first is no magic's first.
+std::string randomBytes(size_t count) {
+    std::mt19937 generator(20240611);
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += static_cast<char>(generator() & 0xFF);
+    out[0] = 'X';
+    return out;
+}
+
+// Files that cannot be read whole: one "levels" line naming the file and what is missing, the
+// player's notice, and the rows that were read kept (the rest of the board as it was).
+TEST_F(LevelFilesTest, DamagedFilesAreToldAndKeepTheirRows) {
+    const std::string text = wholeTextLevel();
+    const auto rowStart = [&text](int y) { return text.find("BOARD 0 " + std::to_string(y) + " 64"); };
+
+    BinaryLevel binary;
+    binary.magic = "KL-V1.03";
+    for (int i = 0; i < 4096; ++i) binary.tiles.push_back(i);  // no runs: one 13-bit code per tile
+    binary.links = {"next.kelno 1 2 3 4"};
+    const std::string binaryBytes = binary.bytes();
+    // 3241 board bytes hold 1994 whole codes: 31 rows and 10 tiles of the next.
+    const std::string binaryCut = binaryBytes.substr(0, 8 + 3241);
+
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string logged;  // empty: nothing logged and no notice
+        int rowsKept;        // whole rows read (tile i is i), the rows after the next untouched; -1: unchecked
+    };
+    const Row rows[] = {
+        {"a whole text level", text, "", 64},
+        {"a whole binary level", binaryBytes, "", 64},
+        {"empty", "", "Level cut.kelno ends after row 0 of 64", 0},
+        {"random bytes", randomBytes(4000), "Level cut.kelno ends early or is damaged, in the links", -1},
+        {"text: the first line alone", "KLEVNW01\n", "Level cut.kelno ends after row 0 of 64", 0},
+        {"text: cut inside row 31", text.substr(0, rowStart(31) + 70), "Level cut.kelno ends after row 31 of 64", 31},
+        {"text: cut between two rows", text.substr(0, rowStart(41)), "Level cut.kelno ends after row 41 of 64", 41},
+        {"text: cut inside the NPC block", text.substr(0, text.find("script")),
+         "Level cut.kelno ends early or is damaged, in an NPC block", 64},
+        {"text: the first line runs on", "KLEVNW01" + text.substr(9), "Level cut.kelno ends early or is damaged, in the first line",
+         0},
+        {"binary: cut inside the board", binaryCut, "Level cut.kelno ends after row 31 of 64", 31},
+        {"binary: cut inside the links", binaryBytes.substr(0, binaryBytes.find("next.kelno") + 3),
+         "Level cut.kelno ends early or is damaged, in the links", 64},
+    };
+    level_notice_test::LevelNoticeRecorder notices;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        forgetToldLevelFiles();
+        notices.clear();
+        log_.clear();
+        TServerLevel level("cut.kelno");
+        for (auto& t : level.layerAt(0)->tiles) t = -9;
+        TByteBuffer in = bufferOf(row.bytes);
+        level.loadFromStream(&in);
+
+        // Random bytes also make links whose lines the link reader reports on its own.
+        std::vector<std::string> fileLines;
+        for (const std::string& line : levelLines()) {
+            if (line.starts_with("Level cut.kelno")) fileLines.push_back(line);
+        }
+        if (row.logged.empty()) {
+            EXPECT_TRUE(levelLines().empty());
+            EXPECT_TRUE(notices.texts().empty());
+        } else {
+            EXPECT_EQ(fileLines, std::vector<std::string>{row.logged});
+            ASSERT_EQ(level_notice_test::recordedNotices().size(), 1u);
+            const level_notice_test::Notice& notice = level_notice_test::recordedNotices()[0];
+            EXPECT_EQ(notice.title, "Damaged level");
+            EXPECT_EQ(notice.text, "The level cut.kelno is damaged: only part of it could be read.");
+            EXPECT_FALSE(notice.quit);
+        }
+        if (row.rowsKept < 0) continue;
+        for (int i = 0; i < row.rowsKept * 64; ++i) ASSERT_EQ(level.layerAt(0)->tiles[i], i) << i;
+        for (int i = (row.rowsKept + 1) * 64; i < 4096; ++i) ASSERT_EQ(level.layerAt(0)->tiles[i], -9) << i;
+    }
+}
+
+// A level that is read again and again (a link walked onto every frame) is told once; its log
+// line comes with every read.
+TEST_F(LevelFilesTest, EachDamagedFileIsToldOnce) {
+    const auto damaged = [](const std::string& name) {
+        return "The level " + name + " is damaged: only part of it could be read.";
+    };
+    level_notice_test::LevelNoticeRecorder notices;
+    for (const char* name : {"cut.kelno", "dir/CUT.kelno", "other.kelno", "cut.kelno"}) {
+        TServerLevel level(name);
+        TByteBuffer in = bufferOf("KLEVNW01\nBOARD 0 0 64 0 AAAA");
+        level.loadFromStream(&in);
+    }
+    EXPECT_EQ(levelLines().size(), 4u);
+    EXPECT_EQ(notices.texts(), (std::vector<std::string>{damaged("cut.kelno"), damaged("other.kelno")}));
 }
 
 // --- the demo level ------------------------------------------------------------------------------

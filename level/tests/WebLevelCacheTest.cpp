@@ -19,6 +19,7 @@
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
+#include "level/tests/LevelNoticeRecorder.h"
 #include "net/ServerState.h"
 #include "net/hooks.h"
 #include "testing/LogCapture.h"
@@ -313,6 +314,9 @@ TEST_F(WebLevelCacheTest, FileNotBelievedIsDeletedAndLeavesNoTime) {
     struct Row {
         const char* what;
         std::function<void()> store;
+        // A broken copy is told to the player once; one merely written for another server,
+        // login or level is not.
+        bool told = true;
     };
     const Row rows[] = {
         {"another server",
@@ -321,15 +325,17 @@ TEST_F(WebLevelCacheTest, FileNotBelievedIsDeletedAndLeavesNoTime) {
              const std::string content = plainContent("town.lvl");
              lastServer().host = "game.example.net";
              storeContent(content, "town.lvl", "town.lvl");
-         }},
+         },
+         false},
         {"another login",
          [&] {
              net_state::serverLoginNumber = 6;
              const std::string content = plainContent("town.lvl");
              net_state::serverLoginNumber = 5;
              storeContent(content, "town.lvl", "town.lvl");
-         }},
-        {"another level name", [&] { storeContent(plainContent("cave.lvl"), "town.lvl", "town.lvl"); }},
+         },
+         false},
+        {"another level name", [&] { storeContent(plainContent("cave.lvl"), "town.lvl", "town.lvl"); }, false},
         {"scrambled for another name",
          [&] { storeContent(plainContent("town.lvl"), "town.lvl", "cave.lvl"); }},
         {"wrong magic",
@@ -367,12 +373,15 @@ TEST_F(WebLevelCacheTest, FileNotBelievedIsDeletedAndLeavesNoTime) {
              ASSERT_TRUE(saveBytesToFile(path, "garbage!", 8, 0));
          }},
     };
+    level_notice_test::LevelNoticeRecorder notices;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         row.store();
         const TString path = webLevelCacheFilePath("town.lvl");
         ASSERT_TRUE(isRegularFile(path));
         log_.clear();
+        notices.clear();
+        forgetToldLevelFiles();
 
         TServerLevel level("town.lvl");
         level.modTime = 99;
@@ -381,6 +390,9 @@ TEST_F(WebLevelCacheTest, FileNotBelievedIsDeletedAndLeavesNoTime) {
         EXPECT_FALSE(isRegularFile(path));
         EXPECT_EQ(log_.texts("levels").size(), 1u);
         EXPECT_EQ(log_.texts().size(), 1u);
+        const std::vector<std::string> told = {
+            "The saved copy of the level town.lvl was damaged, so it is loaded from the server again."};
+        EXPECT_EQ(notices.texts(), row.told ? told : std::vector<std::string>());
     }
 }
 

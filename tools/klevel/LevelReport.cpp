@@ -35,13 +35,13 @@ void appendNumber(std::string& out, double value) {
 
 }  // namespace
 
-std::string levelReport(const std::string& bytes) {
+std::string levelReport(const std::string& bytes, const std::string& fileName) {
     std::vector<NpcLine> npcs;
     ClientActorHooks saved = clientActorHooks();
     clientActorHooks().newLevelFileNpc = recordNpc;
     recorded = &npcs;
 
-    TServerLevel level("klevel");
+    TServerLevel level(TString(fileName.data(), int(fileName.size())));
     TByteBuffer data;
     data.data = TString(bytes.data(), int(bytes.size()));
     data.size = data.data.length();

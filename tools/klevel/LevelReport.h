@@ -13,7 +13,8 @@ namespace klevel {
 //   link <the link's text form> (per link, in order)
 //   npc <x> <y> <image, "-" for none> (per NPC line the reader hands to the NPC factory)
 // The engine must be installed (installEngine). The NPC factory is replaced with a recorder for
-// the call, so no NPC is made.
-std::string levelReport(const std::string& bytes);
+// the call, so no NPC is made. The level is named fileName, the name the reader's log lines give
+// a damaged file.
+std::string levelReport(const std::string& bytes, const std::string& fileName = "klevel");
 
 }  // namespace klevel

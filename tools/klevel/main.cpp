@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     setLogSink(logToStandardError, nullptr);
     setLogToConsole(false);
     installEngine();
-    const std::string report = klevel::levelReport(bytes);
+    const std::string report = klevel::levelReport(bytes, path);
     std::fwrite(report.data(), 1, report.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -163,7 +163,7 @@ TEST_F(OptionLines, LoadingAppliesTrimmedLinesThroughRebinding) {
     loadControlBindings(options.get());
     EXPECT_EQ(findControlBinding(0, 0)->keycode, 32);
     EXPECT_EQ(findControlBinding(5, 2)->keycode, 38) << "Space moved: attack/2 took up's old key";
-    EXPECT_EQ(findControlBinding(7, 0)->keycode, 0) << "an unknown key text binds code 0";
+    EXPECT_EQ(findControlBinding(7, 0)->keycode, 77) << "an unknown key text leaves the default binding";
     EXPECT_EQ(findControlBinding(0, 1), nullptr) << "no keyset_up_key1 line";
     EXPECT_EQ(findControlBinding(4, 1), nullptr) << "an empty value is skipped";
     EXPECT_EQ(findControlBinding(10, 3), nullptr) << "slot 3 is not read";

@@ -1,6 +1,7 @@
 // The options file: what each line does to the options on load, and what a save writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -93,8 +94,8 @@ TEST_F(OptionsFile, EachFixtureLoadsByTheRulesOfItsKeys) {
          }},
         {"conversions.txt", nullptr,
          [](const ClientOptions& o) {
-             EXPECT_EQ(o.midiVolume, -1);
-             EXPECT_EQ(o.visibleDistance, -1.0f);
+             EXPECT_EQ(o.midiVolume, 100);  // "abc": the default stays
+             EXPECT_EQ(o.visibleDistance, 0.0f);
              EXPECT_EQ(o.fixedUdpPort, 0x3A);
              EXPECT_EQ(bytes(o.defaultFontName), " Sans ");
          }},
@@ -115,6 +116,115 @@ TEST_F(OptionsFile, BindingLinesReachTheKeyBindings) {
     ASSERT_NE(findControlBinding(0, 0), nullptr);
     EXPECT_EQ(findControlBinding(0, 0)->keycode, 'W');
     EXPECT_EQ(clientOptions().midiVolume, 9);
+}
+
+// A value that cannot be used keeps what the option or binding held and names key and value.
+TEST_F(OptionsFile, BadValuesKeepTheDefaultAndSayWhichKey) {
+    struct Row {
+        std::string line;
+        std::string logged;
+        std::function<void(const ClientOptions&)> check;
+    };
+    const std::string longValue(200, 'x');
+    const Row rows[] = {
+        {"keyset_right_key0=abc",
+         "game_config.txt: keyset_right_key0 = \"abc\" is not a key name; the default binding stays",
+         [](const ClientOptions&) {
+             ASSERT_NE(findControlBinding(3, 0), nullptr);
+             EXPECT_EQ(findControlBinding(3, 0)->keycode, 39);
+         }},
+        {"keyset_up_key1= Upp ", "game_config.txt: keyset_up_key1 = \"Upp\" is not a key name; the key stays unbound",
+         [](const ClientOptions&) { EXPECT_EQ(findControlBinding(0, 1), nullptr); }},
+        {"midivolume=abc", "game_config.txt: midivolume = \"abc\" is not a number; the default stays",
+         [](const ClientOptions& o) { EXPECT_EQ(o.midiVolume, 100); }},
+        // Read even when missing ("always"): a bad value still keeps the default, not -1.
+        {"fixedudpport=port", "game_config.txt: fixedudpport = \"port\" is not a number; the default stays",
+         [](const ClientOptions& o) { EXPECT_EQ(o.fixedUdpPort, 14899); }},
+        // No clamp runs on a value that was not taken.
+        {"microvolumefactor=-", "game_config.txt: microvolumefactor = \"-\" is not a number; the default stays",
+         [](const ClientOptions& o) { EXPECT_EQ(o.microVolumeFactor, 64); }},
+        {"visibledistance3D=far", "game_config.txt: visibledistance3D = \"far\" is not a number; the default stays",
+         [](const ClientOptions& o) { EXPECT_EQ(o.visibleDistance, 1000.0f); }},
+        {"mousesensitivity=nan", "game_config.txt: mousesensitivity = \"nan\" is not a number; the default stays",
+         [](const ClientOptions& o) { EXPECT_EQ(o.mouseSensitivity, 1.0f); }},
+        {"fontsize=" + longValue,
+         "game_config.txt: fontsize = \"" + std::string(80, 'x') + "...\" is not a number; the default stays",
+         [](const ClientOptions& o) { EXPECT_EQ(o.defaultFontSize, 24); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        resetClientOptions();
+        removeAllControlBindings();
+        initDefaultControlBindings();
+        writeUserFile("game_config.txt", row.line + "\n");
+        log.clear();
+        readGameConfig();
+        row.check(clientOptions());
+        EXPECT_EQ(log.texts("files"), std::vector<std::string>{row.logged});
+    }
+
+    // The older file's lines name it.
+    resetClientOptions();
+    std::remove(user.file("game_config.txt").c_str());
+    writeUserFile("kelno4config.txt", "sfxvolume=loud\n");
+    log.clear();
+    readGameConfig();
+    EXPECT_EQ(clientOptions().sfxVolume, 100);
+    EXPECT_EQ(log.texts("files"),
+              std::vector<std::string>{"kelno4config.txt: sfxvolume = \"loud\" is not a number; the default stays"});
+}
+
+// Every number the reader takes goes through the same check: a file with each of them unreadable
+// leaves every option at its default (as a save shows) and logs one line per key.
+TEST_F(OptionsFile, EveryNumericKeyKeepsItsDefaultOnABadValue) {
+    const char* const numericKeys[] = {
+        "midivolume",  "mp3volume",  "radiovolume",  "voicevolume",   "sfxvolume",          "microactivationlevel",
+        "microvolumefactor", "microinputdevice", "voicecodec", "fontsize", "fixedudpport", "nicknamelimit",
+        "fullscreenbitdepth", "visibledistance3D", "fogdistance3D", "detailfactor3D", "mousesensitivity",
+    };
+    TStringList defaults;
+    writeGameConfigLines(defaults);
+
+    std::string file;
+    for (const char* key : numericKeys) file += std::string(key) + "=?\n";
+    writeUserFile("game_config.txt", file);
+    log.clear();
+    readGameConfig();
+    TStringList loaded;
+    writeGameConfigLines(loaded);
+    ASSERT_EQ(loaded.count(), defaults.count());
+    for (int i = 0; i < loaded.count(); ++i) EXPECT_EQ(bytes(loaded.get(i)), bytes(defaults.get(i)));
+    const auto lines = log.texts("files");
+    ASSERT_EQ(lines.size(), std::size(numericKeys));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i], "game_config.txt: " + std::string(numericKeys[i]) + " = \"?\" is not a number; the default stays");
+    }
+}
+
+// What the conversions read stays as it was; only a zero they took for no number reads 0.
+TEST_F(OptionsFile, NumbersInEveryWrittenFormStillRead) {
+    struct Row {
+        const char* value;
+        int whole;
+        float fraction;
+    };
+    const Row rows[] = {
+        {"12", 12, 12.0f},        {" 12", 12, 12.0f},        {"+7", 7, 7.0f},       {"-5", -5, -5.0f},
+        {"12abc", 12, 12.0f},     {"2.75", 2, 2.75f},        {"0x1F", 31, 31.0f},   {"true", 1, 1.0f},
+        {"false", 0, 0.0f},       {"0", 0, 0.0f},            {"0.0", 0, 0.0f},      {"00", 0, 0.0f},
+        {"-0", 0, 0.0f},          {".5", 0, 0.5f},           {"0x00", 0, 0.0f},     {"-1", -1, -1.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        resetClientOptions();
+        writeUserFile("game_config.txt",
+                      std::string("radiovolume=") + row.value + "\ndetailfactor3D=" + row.value + "\n");
+        log.clear();
+        readGameConfig();
+        EXPECT_EQ(clientOptions().radioVolume, row.whole);
+        EXPECT_EQ(clientOptions().detailFactor, row.fraction);
+        EXPECT_TRUE(log.texts("files").empty());
+    }
 }
 
 TEST_F(OptionsFile, WithNeitherFileNothingChanges) {
@@ -163,7 +273,7 @@ TEST_F(OptionsFile, HostileFilesLoadAndSaveStably) {
         "no line end at all",
         // A removed binding's repeated line must not surface at the next load.
         "keyset_map_key0=NoSuchKey\nmystery=1\nkeyset_map_key0=NoSuchKey\n",
-        // Two unknown key names leave both actions on no key; neither takes the other's binding.
+        // Two unknown key names leave both actions as they were.
         "keyset_left_key0=Nothing\nkeyset_down_key1=Nothing either\n",
     };
     for (const std::string& file : files) {

@@ -1,0 +1,54 @@
+// Records the level-file notices a test raises: the client's message box is replaced for the
+// recorder's life, and which files were already told is forgotten at its start and end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/hooks.h"
+#include "level/LevelFileNotice.h"
+#include "testing/ScopedHooks.h"
+
+namespace level_notice_test {
+
+struct Notice {
+    std::string title;
+    std::string text;
+    bool quit;
+};
+
+inline std::vector<Notice>& recordedNotices() {
+    static std::vector<Notice> notices;
+    return notices;
+}
+
+class LevelNoticeRecorder {
+public:
+    LevelNoticeRecorder() {
+        forgetToldLevelFiles();
+        recordedNotices().clear();
+        steps_->showMessageBox = [](const TString& title, const TString& text, bool quit) {
+            recordedNotices().push_back({std::string(title.text(), size_t(title.length())),
+                                         std::string(text.text(), size_t(text.length())), quit});
+        };
+    }
+    ~LevelNoticeRecorder() {
+        forgetToldLevelFiles();
+        recordedNotices().clear();
+    }
+    LevelNoticeRecorder(const LevelNoticeRecorder&) = delete;
+    LevelNoticeRecorder& operator=(const LevelNoticeRecorder&) = delete;
+
+    // The texts of the notices so far.
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const Notice& notice : recordedNotices()) out.push_back(notice.text);
+        return out;
+    }
+    void clear() { recordedNotices().clear(); }
+
+private:
+    ScopedHooks<SessionSteps> steps_{sessionSteps()};
+};
+
+}  // namespace level_notice_test
