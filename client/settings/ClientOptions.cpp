@@ -38,34 +38,19 @@ bool isCBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// What the engine's conversions find at the start of a value: "true" and "false" (1 and 0), "0x"
-// and hexadecimal digits, or after blanks a sign and decimal digits with a fraction (whole
-// numbers stop at the point). Text after the number is ignored, as the conversions ignore it.
-struct NumberText {
-    bool found = false;
-    bool zero = false;  // every digit read is 0: the number is 0, however it is written
-};
-
-NumberText findNumber(const TString& value, bool whole) {
-    if (value == "true" || value == "false") return {true, false};
+// Whether the engine's conversions find a number at the start of a value: "true" or "false", "0x"
+// and a hexadecimal digit, or after blanks a sign and a decimal digit (or a point and a digit).
+// Text after the number is ignored, as the conversions ignore it.
+bool startsWithNumber(const TString& value) {
+    if (value == "true" || value == "false") return true;
     const char* p = value.text();
     const char* end = p + value.length();
-    bool hex = value.length() > 2 && p[0] == '0' && p[1] == 'x' && isDigit(p[2], true);
-    if (hex) {
-        p += 2;
-    } else {
-        while (p < end && isCBlank(*p)) ++p;
-        if (p < end && (*p == '+' || *p == '-')) ++p;
-        const bool digitFirst = p < end && isDigit(*p, false);
-        const bool pointFirst = end - p >= 2 && p[0] == '.' && isDigit(p[1], false);
-        if (!digitFirst && !pointFirst) return {};
-    }
-    bool zero = true;
-    for (; p < end && isDigit(*p, hex); ++p) zero = zero && *p == '0';
-    if (!hex && !whole && p < end && *p == '.') {
-        for (++p; p < end && isDigit(*p, false); ++p) zero = zero && *p == '0';
-    }
-    return {true, zero};
+    if (value.length() > 2 && p[0] == '0' && p[1] == 'x' && isDigit(p[2], true)) return true;
+    while (p < end && isCBlank(*p)) ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    const bool digitFirst = p < end && isDigit(*p, false);
+    const bool pointFirst = end - p >= 2 && p[0] == '.' && isDigit(p[1], false);
+    return digitFirst || pointFirst;
 }
 
 void reportBadNumber(const OptionLines& file, const char* key, const TString& value) {
@@ -74,25 +59,23 @@ void reportBadNumber(const OptionLines& file, const char* key, const TString& va
 
 // The shared readers of numbers. A value without a number keeps the option as it was (its
 // default, at start-up) and says so once; the conversions alone would give -1, and a volume or a
-// port of -1 is silence or no port rather than what the player wrote. A zero the conversions do
-// not take for one ("0.0", "00") reads 0.
+// port of -1 is silence or no port rather than what the player wrote. A value with a number reads
+// by the engine's conversions, as files written for the client expect ("0.0" and "00" give -1).
 bool readNumber(const OptionLines& file, const char* key, const TString& value, int& option) {
-    const NumberText number = findNumber(value, true);
-    if (!number.found) {
+    if (!startsWithNumber(value)) {
         reportBadNumber(file, key, value);
         return false;
     }
-    option = number.zero ? 0 : value.toInt();
+    option = value.toInt();
     return true;
 }
 
 bool readNumber(const OptionLines& file, const char* key, const TString& value, float& option) {
-    const NumberText number = findNumber(value, false);
-    if (!number.found) {
+    if (!startsWithNumber(value)) {
         reportBadNumber(file, key, value);
         return false;
     }
-    option = number.zero ? 0.0f : toFloat(value.toDouble());
+    option = toFloat(value.toDouble());
     return true;
 }
 

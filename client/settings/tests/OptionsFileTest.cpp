@@ -95,7 +95,7 @@ TEST_F(OptionsFile, EachFixtureLoadsByTheRulesOfItsKeys) {
         {"conversions.txt", nullptr,
          [](const ClientOptions& o) {
              EXPECT_EQ(o.midiVolume, 100);  // "abc": the default stays
-             EXPECT_EQ(o.visibleDistance, 0.0f);
+             EXPECT_EQ(o.visibleDistance, -1.0f);  // "0.0"
              EXPECT_EQ(o.fixedUdpPort, 0x3A);
              EXPECT_EQ(bytes(o.defaultFontName), " Sans ");
          }},
@@ -211,8 +211,9 @@ TEST_F(OptionsFile, NumbersInEveryWrittenFormStillRead) {
     const Row rows[] = {
         {"12", 12, 12.0f},        {" 12", 12, 12.0f},        {"+7", 7, 7.0f},       {"-5", -5, -5.0f},
         {"12abc", 12, 12.0f},     {"2.75", 2, 2.75f},        {"0x1F", 31, 31.0f},   {"true", 1, 1.0f},
-        {"false", 0, 0.0f},       {"0", 0, 0.0f},            {"0.0", 0, 0.0f},      {"00", 0, 0.0f},
-        {"-0", 0, 0.0f},          {".5", 0, 0.5f},           {"0x00", 0, 0.0f},     {"-1", -1, -1.0f},
+        {"false", 0, 0.0f},       {"0", 0, 0.0f},            {"-1", -1, -1.0f},     {".5", -1, 0.5f},
+        // A zero written another way than "0" or "0x0" reads -1, as the conversions have it.
+        {"0.0", -1, -1.0f},       {"00", -1, -1.0f},         {"-0", -1, -1.0f},     {"0x00", -1, -1.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
