@@ -1,7 +1,6 @@
 #include "client/Connection.h"
 
 #include <algorithm>
-
 #include <cstring>
 
 #include "base/Base64.h"
@@ -157,9 +156,7 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
     // Offline play in place of the server: the player is told why on the screen, not only in the
     // log; after a lost game server with the text of that loss.
     showMessageBox(translateText(warningTitle), reloginNotice.isEmpty() ? text : reloginNotice, false);
-    reloginRun = 0;
-    reloginDueTime = -1;
-    reloginNotice.clear();
+    resetPacedRelogin();
 }
 
 void runPacedRelogin() {
