@@ -56,7 +56,7 @@ TPlayer* TPlayer::playerBeingDrawn() {
 
 void TPlayer::drawView() {
     BeingDrawn scope(this);
-    drawFlags = (showstats & 0x400) ? 63 : 44;
+    drawFlags = (showstats & kStatusTilesBit) ? 63 : 44;
 
     if (hostedMode()) {
         // The 3D view shows the world; only the viewer's own top objects are drawn here.

@@ -379,7 +379,10 @@ void TPlayer::updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, in
 
 void TPlayer::drawTileLayers() {
     const bool dead = playState == 2;
-    if (dead || levelUsesHeights(level)) {
+    // Without the tiles' status bit the buffers draw nothing; the view is cleared instead, or
+    // the last frame's pixels would stay under everything that moves.
+    const bool tilesShown = (showstats & kStatusTilesBit) != 0;
+    if (dead || levelUsesHeights(level) || !tilesShown) {
         TColorTransform black;
         black.setColorEffect(ColorF{0, 0, 0, 1}, 1);
         if (::pushColorTransform(black)) {

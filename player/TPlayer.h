@@ -612,6 +612,8 @@ public:
     // Which elements of the status bar are shown (showstats: 11 bits, 2047 all; respawn sets them by
     // the kind of server). Not statusBits, which holds the sent status value.
     int32_t showstats = 0x7ff;
+    // The status bit that shows the tiles and every player (the draw groups follow it).
+    static constexpr int32_t kStatusTilesBit = 0x400;
     // Bit 0x10 shows other players' show-images.
     uint32_t displayOptions = 0x10;
     // Shows every player's rating (and the player's own) all the time.

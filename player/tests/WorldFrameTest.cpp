@@ -93,6 +93,8 @@ TEST_F(WorldFrame, WithoutStatusBit400OnlyNPCsAndTheTintRemain) {
         EXPECT_EQ(indexOf("other") >= 0, c.everyone) << c.showstats;
         EXPECT_EQ(indexOf("weaponImage") >= 0, c.everyone) << c.showstats;
         EXPECT_EQ(p->lastDrawTime != -1, c.everyone) << "the viewer, " << c.showstats;
+        // Without the tiles the view is cleared first, so nothing of the last frame stays.
+        EXPECT_EQ(indexOf("rect 0,0,480,320 0,0,0,1 1") == 0, !c.everyone) << c.showstats;
     }
 
     weapon.showImgs.clear();
