@@ -157,7 +157,12 @@ void TPlayer::draw(TKelnoVar* viewer) {
             ratingLabelDeviation = ratingDeviation;
         }
         view->drawWorldText(ratingLabel, textX, mapY - 1, kWhite, true, covered);
-        if (ratingShowFrames >= 0) --ratingShowFrames;
+        if (ratingShowFrames >= 0) {
+            --ratingShowFrames;
+            // The next frame shows the rating gone, also where nothing else moves (this frame
+            // empties the dirty region when it ends, so the timer marks it).
+            if (ratingShowFrames < 0) labelsExpired = true;
+        }
     } else if (actionState == 9 && (features & 0x10)) {
         if (drawHint >= 0 && drawHint < kItemKindCount) {
             const int32_t sprite = drawHint == kItemShield ? 3 : kItemSprites[drawHint];

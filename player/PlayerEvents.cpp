@@ -74,6 +74,8 @@ void TPlayer::notifyLevelEntered() {
 void TPlayer::setChat(const TString& text, bool send) {
     if (text == chat) return;
     chat = text;
+    // The chat stands above the head, outside the body's area: the view shows the change.
+    invalidateView();
     if (!send) return;
     if (hasClientConnection()) clientSendNearbyChat(text);
     markChanged(kChatAttribute);

@@ -112,7 +112,15 @@ void TPlayer::onFrame() {
     movedFlag = false;
 
     // 4, 5: a counter above 60 is a chat held until the player moves (the key step lowers it).
-    if (apFrames >= 0) --apFrames;
+    if (apFrames >= 0) {
+        --apFrames;
+        // The name below the feet goes: the view shows it gone, also where nothing else moves.
+        if (apFrames < 0) labelsExpired = true;
+    }
+    if (labelsExpired) {
+        labelsExpired = false;
+        invalidateView();
+    }
     if (chatCountdown >= 0 && chatCountdown <= kChatHoldCounter) --chatCountdown;
     if (chatCountdown <= 0) {
         static const TString kNoChat;

@@ -631,6 +631,8 @@ public:
     // before, or when it showed none) and the point they hang from then (labelAnchor).
     RectD labelArea;
     Point2D labelAreaAnchor;
+    // A label's counter ran out while the player was drawn: the next frame repaints the view.
+    bool labelsExpired = false;
     // The point the labels hang from, in map tiles: the body's (or its host's) top-left corner,
     // raised by the height.
     Point2D labelAnchor();

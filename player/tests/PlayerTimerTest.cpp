@@ -13,6 +13,7 @@
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
+#include "scriptlib/TRegion.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
@@ -133,6 +134,41 @@ TEST_F(PlayerTimer, ChatCountersRunDownOnlyFromSixty) {
         EXPECT_TRUE(player->chat.isEmpty());
         EXPECT_TRUE(player->isChanged(12)) << "the cleared chat goes to the server";
     }
+}
+
+// A label that goes without a move (the name's counter runs out, the chat is cleared, the
+// rating's counter ran out while it was drawn) marks the whole view, so the next frame shows it
+// gone even where nothing else moves.
+TEST_F(PlayerTimer, LabelsThatGoMarkTheViewForTheNextFrame) {
+    enterLevel();
+    player->bufferWidth = 36;
+    player->bufferHeight = 24;
+    TRegion& dirty = *player->worldDirtyRegion;
+    auto marked = [&] {
+        const bool any = !dirty.isEmpty();
+        dirty.clear();
+        return any;
+    };
+    // The first frame draws the tile buffers, which marks the view as well.
+    player->onFrame();
+    marked();
+    player->apFrames = 1;
+    player->onFrame();
+    EXPECT_FALSE(marked()) << "the name still shows";
+    player->onFrame();
+    EXPECT_TRUE(marked()) << "the name went";
+    player->onFrame();
+    EXPECT_FALSE(marked());
+
+    player->chat = TString("hello");
+    player->chatCountdown = 1;
+    player->onFrame();
+    EXPECT_TRUE(player->chat.isEmpty());
+    EXPECT_TRUE(marked()) << "the chat went";
+
+    player->labelsExpired = true;  // as the rating's last drawn frame leaves it
+    player->onFrame();
+    EXPECT_TRUE(marked()) << "the rating went";
 }
 
 TEST_F(PlayerTimer, WhileTheLevelLoadsNothingMovesButTheCountersBeforeIt) {
