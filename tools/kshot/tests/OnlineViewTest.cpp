@@ -1,8 +1,8 @@
 // The online world view as kshot shows it on either panel, checked against what the build's
 // tileset and the board the game server sent draw there: the demo level after it arrived (its
 // tiles, the player, the hearts, and no sign left behind by a scroll), a board of four quadrants,
-// and the tiles of a level the player is warped to, one frame after it came. Every picture goes
-// under $KELNO_TEST_PNG_DIR as kshot_online_*.png.
+// and the tiles of a level the player is warped to or of a new board, one frame after they came.
+// Every picture goes under $KELNO_TEST_PNG_DIR as kshot_online_*.png.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -245,6 +245,23 @@ TEST_F(KshotOnline, WarpToAnotherLevelShowsInTheNextFrame) {
                           {"--until", "level:warpto.kelno", "--frames", "1"}, panel.software);
         ASSERT_FALSE(picture.empty());
         expectTilesShowBoard(picture, to, tileset, viewOriginFor(40.5, 30.5), "after the warp");
+    }
+}
+
+// A new board (packet 101) for the level the player stands in, sent once that level is there:
+// its tiles show in the frame after it came, on the software window too, which repaints only
+// what was marked changed.
+TEST_F(KshotOnline, NewBoardOfTheLevelShowsInTheNextFrame) {
+    const Board later = blocks();
+    const std::string scenario =
+        scenarioWithGame(levelSteps("boardlater.kelno", 30.5, 40, uniform(0)) +
+                         "wait game 0.3\nsend game 101 " + rawBoardData(later) + "\n");
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.name);
+        const Picture picture = shootScenario(std::string("kshot_online_board_") + panel.name, scenario,
+                                              {"--until", "board", "--frames", "1"}, panel.software);
+        ASSERT_FALSE(picture.empty());
+        expectTilesShowBoard(picture, later, tileset, viewOriginFor(30.5, 40), "after the new board");
     }
 }
 
