@@ -265,6 +265,26 @@ TEST_F(KshotOnline, NewBoardOfTheLevelShowsInTheNextFrame) {
     }
 }
 
+// The demo's sign NPC sent a moment after the level (as a game server sends a level's NPCs once
+// the player is in): it is drawn on both panels, the software window too, which repaints only
+// what was marked changed.
+TEST_F(KshotOnline, NpcSentAfterTheLevelIsDrawn) {
+    std::string scenario = fileText(kDemoScenario);
+    const size_t npcs = scenario.find("send game 156 ");
+    ASSERT_NE(npcs, std::string::npos) << kDemoScenario;
+    scenario.insert(npcs, "wait game 0.3\n");
+    const std::vector<Rgb> sign = imageColours("sign.png");
+    ASSERT_FALSE(sign.empty());
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.name);
+        // A second of frames: the NPC comes 0.3 s after the level.
+        const Picture picture = shootScenario(std::string("kshot_online_npc_later_") + panel.name, scenario,
+                                              {"--frames", "40", "--frame-ms", "25"}, panel.software);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_GE(countNear(picture, {0, 0, kPictureWidth, 120}, sign), 200) << "no sign above the player";
+    }
+}
+
 }  // namespace
 
 }  // namespace kshot_online_view_test
