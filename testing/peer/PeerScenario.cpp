@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -69,13 +70,33 @@ bool PeerScenario::load(const std::string& text, std::string& error) {
         if (name.empty()) return error = where + "no peer name", false;
         if (verb == "listen") {
             if (peers_.count(name)) return error = where + "peer " + name + " listens already", false;
-            peers_[name] = std::make_unique<ProtocolPeer>();
+            std::string mode, extra;
+            words >> mode >> extra;
+            if ((!mode.empty() && mode != "repeat") || !extra.empty()) {
+                return error = where + "listen takes a name and at most \"repeat\"", false;
+            }
+            PeerOptions options;
+            options.repeat = mode == "repeat";
+            peers_[name] = std::make_unique<ProtocolPeer>(options);
             order_.push_back(name);
             continue;
         }
         if (!peers_.count(name)) return error = where + "no listen line for " + name, false;
-        if (verb == "close") {
+        if (verb == "close" || verb == "unlisten") {
             steps_.push_back({verb, name, 0, {}});
+            continue;
+        }
+        if (verb == "wait") {
+            std::string text, extra;
+            words >> text >> extra;
+            char* end = nullptr;
+            const double seconds = text.empty() ? -1 : std::strtod(text.c_str(), &end);
+            if (text.empty() || *end || !extra.empty() || !(seconds >= 0 && seconds <= 10)) {
+                return error = where + "wait takes 0 to 10 seconds", false;
+            }
+            Step step{verb, name, 0, {}};
+            step.seconds = seconds;
+            steps_.push_back(step);
             continue;
         }
         std::string rest;
@@ -119,6 +140,8 @@ bool PeerScenario::start() {
     for (const Step& step : steps_) {
         ProtocolPeer& peer = *peers_[step.peer];
         if (step.verb == "close") peer.close();
+        else if (step.verb == "unlisten") peer.stopListening();
+        else if (step.verb == "wait") peer.pause(step.seconds);
         else if (step.verb == "raw") peer.sendRaw(step.data);
         else if (step.verb == "expect") peer.expect(step.id, unescapeScenarioText(step.data, ports));
         else peer.send(step.id, unescapeScenarioText(step.data, ports));

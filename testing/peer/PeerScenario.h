@@ -1,9 +1,14 @@
 // A line scenario for one or more protocol peers, as tools/kpeer plays it. One step a line:
-//   listen NAME              a peer called NAME on 127.0.0.1 at an ephemeral port
+//   listen NAME [repeat]     a peer called NAME on 127.0.0.1 at an ephemeral port; with
+//                            "repeat" it serves one client after another, each from the first
+//                            of its steps
 //   expect NAME ID [DATA]    the next packet from its client
 //   send NAME ID [DATA]      a packet (data with a line feed goes as a raw block)
 //   raw NAME HEX...          exact bytes, written as hex pairs
+//   wait NAME SECONDS        a pause of that peer, 0 to 10 s (it reads on meanwhile)
 //   close NAME               closes that peer's connection
+//   unlisten NAME            closes that peer's listening socket: later connects are refused
+//                            (as its first step, nothing listens there once the peers start)
 // DATA is the rest of the line with the escapes \n \t \\ and \xHH, and \p{NAME}: the port of
 // the peer NAME (listening on an earlier line) in decimal, filled in when the peers listen. Blank
 // lines and lines starting with # are skipped.
@@ -43,6 +48,7 @@ private:
         // The data as written (escapes undone in start, when the ports are known), or the bytes
         // of a raw step.
         std::string data;
+        double seconds = 0;
     };
 
     std::vector<std::string> order_;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace testing_support {
 
@@ -21,6 +22,8 @@ constexpr size_t inflateCap = 4u * 1024u * 1024u;
 constexpr size_t batchThreshold = 4095;
 // A repeated raw step leaves a seed of at most this many bytes (one copy when it is longer).
 constexpr size_t seedRoom = 16384;
+// The longest pause step, so that a scenario always ends.
+constexpr double maxPause = 10;
 
 uint32_t bigEndian32(const std::string& s, size_t at) {
     return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
@@ -157,6 +160,16 @@ ProtocolPeer& ProtocolPeer::close() {
     addStep({Step::closeNow, 0, {}, 0});
     return *this;
 }
+ProtocolPeer& ProtocolPeer::stopListening() {
+    addStep({Step::unlisten, 0, {}, 0});
+    return *this;
+}
+ProtocolPeer& ProtocolPeer::pause(double seconds) {
+    Step step{Step::wait, 0, {}, 0};
+    step.seconds = seconds > 0 && seconds <= maxPause ? seconds : seconds > maxPause ? maxPause : 0;
+    addStep(std::move(step));
+    return *this;
+}
 
 void ProtocolPeer::fail(const std::string& what) {
     {
@@ -168,14 +181,22 @@ void ProtocolPeer::fail(const std::string& what) {
 }
 
 void ProtocolPeer::run() {
-    if (!acceptClient()) return;
+    if (stopListeningFirst() || !acceptClient()) return;
     for (;;) {
         Step step;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (stop_) return;
             if (played_ >= steps_.size() || !failures_.empty()) {
+                const bool nextClient =
+                    options_.repeat && failures_.empty() && clientFd_ < 0 && listenFd_ >= 0 && played_ > 0;
                 lock.unlock();
+                if (nextClient) {
+                    // The client has gone with its script played: the next one gets it anew.
+                    resetForNextClient();
+                    if (!acceptClient()) return;
+                    continue;
+                }
                 // Between steps the peer keeps reading, so the client never stalls on it.
                 if (clientFd_ >= 0) {
                     pump(10);
@@ -210,6 +231,7 @@ void ProtocolPeer::run() {
             // step it broke has already said so.
             std::lock_guard<std::mutex> lock(mutex_);
             ++played_;
+            if (played_ >= steps_.size()) scriptPlayedOnce_ = true;
             if (clientGone_) closedByClient_ = true;
         }
         changed_.notify_all();
@@ -217,8 +239,14 @@ void ProtocolPeer::run() {
 }
 
 bool ProtocolPeer::acceptClient() {
+    // Later clients of a repeating peer may never come: waiting for them is no failure.
+    bool first;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        first = clientsAccepted_ == 0;
+    }
     const double deadline = now() + options_.timeoutSeconds;
-    while (now() < deadline) {
+    while (!first || now() < deadline) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stop_) return false;
@@ -229,12 +257,45 @@ bool ProtocolPeer::acceptClient() {
             if (clientFd_ >= 0) {
                 const int noDelay = 1;
                 ::setsockopt(clientFd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+                std::lock_guard<std::mutex> lock(mutex_);
+                ++clientsAccepted_;
                 return true;
             }
         }
     }
     fail("no client connected");
     return false;
+}
+
+bool ProtocolPeer::stopListeningFirst() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (steps_.empty() || steps_.front().kind != Step::unlisten) return false;
+    }
+    ::close(listenFd_);
+    listenFd_ = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        played_ = 1;
+        if (played_ >= steps_.size()) scriptPlayedOnce_ = true;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+void ProtocolPeer::resetForNextClient() {
+    inbox_.clear();
+    batch_.clear();
+    inState_ = outState_ = 0x6D2F9E51u;
+    rawPending_ = false;
+    rawLength_ = 0;
+    clientGone_ = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    played_ = 0;
+    consumed_ = received_.size();
+    frames_ = 0;
+    key_ = options_.key >= 0 ? options_.key : -1;
+    closedByClient_ = false;
 }
 
 void ProtocolPeer::playStep(const Step& step) {
@@ -300,6 +361,27 @@ void ProtocolPeer::playStep(const Step& step) {
                 clientFd_ = -1;
             }
             return;
+        case Step::unlisten:
+            if (listenFd_ >= 0) {
+                ::close(listenFd_);
+                listenFd_ = -1;
+            }
+            return;
+        case Step::wait: {
+            const double end = now() + step.seconds;
+            while (now() < end) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (stop_) return;
+                }
+                if (clientFd_ >= 0) {
+                    pump(10);
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+            return;
+        }
     }
 }
 
@@ -535,7 +617,7 @@ std::string ProtocolPeer::encodeFrame(const std::string& packets, int compressio
 bool ProtocolPeer::waitDone(double seconds) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
-                             [this] { return played_ >= steps_.size() || !failures_.empty(); });
+                             [this] { return played_ >= steps_.size() || scriptPlayedOnce_ || !failures_.empty(); });
 }
 
 bool ProtocolPeer::waitClientClosed(double seconds) {
@@ -566,6 +648,11 @@ int ProtocolPeer::clientKey() {
 int ProtocolPeer::framesReceived() {
     std::lock_guard<std::mutex> lock(mutex_);
     return frames_;
+}
+
+int ProtocolPeer::clientsAccepted() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clientsAccepted_;
 }
 
 }  // namespace testing_support

@@ -13,8 +13,10 @@
 // The data of that first packet is kept without its key byte; LoginPacket.h reads the client's
 // login packet from it.
 //
-// One client per peer. The script runs on the peer's own thread; steps may be added while it
-// runs. No GoogleTest here: tools/kpeer uses it as well.
+// One client per peer, unless the options say `repeat`: then one client after another, each
+// played the whole script from its first step (a server that every re-login reaches). The
+// script runs on the peer's own thread; steps may be added while it runs. No GoogleTest here:
+// tools/kpeer uses it as well.
 #pragma once
 
 #include <condition_variable>
@@ -42,6 +44,11 @@ struct PeerOptions {
     // fuzz/net_frames: one byte for the reading mode (0: the client's first frame, 1:
     // automatic), the key, then the frame.
     std::string corpusFolder;
+    // Serves one client after another: once a client has gone (or the script closed it) with
+    // every step played, the next one is accepted and gets the script from its first step. Only
+    // the first client must come within timeoutSeconds; later ones are awaited until the peer
+    // ends or stops listening.
+    bool repeat = false;
 };
 
 class ProtocolPeer {
@@ -76,6 +83,12 @@ public:
     // many copies as fit in 16 KB.
     ProtocolPeer& sendRawRepeated(const std::string& bytes, size_t times);
     ProtocolPeer& close();
+    // Closes the listening socket: later connects to the port are refused. As the first step it
+    // is played before any client comes, so nothing ever listens there after the start.
+    ProtocolPeer& stopListening();
+    // Waits this long (at most 10 s), reading what the client sends meanwhile, before the next
+    // step: what follows reaches the client in a later frame than what went before.
+    ProtocolPeer& pause(double seconds);
 
     // Waits until every step was played (or one failed); false on time-out.
     bool waitDone(double seconds);
@@ -88,6 +101,8 @@ public:
     std::vector<PeerPacket> received();
     int clientKey();
     int framesReceived();
+    // The clients accepted so far (more than one only with `repeat`).
+    int clientsAccepted();
 
     // The peer's codec, for tests that build frames by hand. Payload treatment by compression
     // byte; the keystream state advances.
@@ -97,16 +112,21 @@ public:
 
 private:
     struct Step {
-        enum Kind { expectOne, expectCount, packet, rawBlock, frame, raw, rawRepeated, closeNow } kind;
+        enum Kind { expectOne, expectCount, packet, rawBlock, frame, raw, rawRepeated, closeNow, unlisten, wait } kind;
         int id = 0;
         std::string data;
         int count = 0;
         size_t times = 0;
+        double seconds = 0;
     };
 
     void addStep(Step step);
     void run();
     bool acceptClient();
+    // A leading stop-listening step, played before any client: true when it was there.
+    bool stopListeningFirst();
+    // Forgets the client that went, for the next one of a repeating peer.
+    void resetForNextClient();
     void playStep(const Step& step);
     // Reads what is there (waiting up to waitMs) and parses complete frames; false once the
     // client closed.
@@ -138,6 +158,9 @@ private:
     size_t consumed_ = 0;
     int key_ = -1;
     int frames_ = 0;
+    int clientsAccepted_ = 0;
+    // The whole script was played for a client (a repeating peer starts it again afterwards).
+    bool scriptPlayedOnce_ = false;
 
     // Peer thread only.
     std::string inbox_;

@@ -1,4 +1,4 @@
-// kshot [--frames N] [--keys KEYS] [--software] [--peer SCENARIO] -o FRAME.png
+// kshot [--frames N] [--keys KEYS] [--software] [--peer SCENARIO [--until WHAT]] [--frame-ms MS] -o FRAME.png
 //
 // Runs the offline start headless from the build tree's data folder and writes the last frame:
 // the engine installed, a fresh user folder, the main window on a surfaceless GLES context (with
@@ -10,7 +10,11 @@
 // With --peer it plays online instead: the scenario's loopback peers listen on 127.0.0.1, the
 // login host and port point at the peer called "login" (else the first), and the program's
 // online start runs (the first GUI, the connect to the login server); frames run until the game
-// server's level has arrived (at most 10 s), then the N frames with the keys held.
+// server's level has arrived (at most 10 s), then the N frames with the keys held. --until waits
+// for something else instead: a named level (after a warp), a new board of the level that
+// arrived, or offline play after a refused or lost connection. --frame-ms paces the N frames by
+// the real clock, for what the client does over time (re-logins); the peers' accepted clients are
+// printed at the end.
 //
 // KEYS: key names joined by "+" or ",": left, right, up, down, space, enter, escape, a letter or
 // a digit, or a virtual-key number. --help prints the usage on standard output; bad arguments
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "base/TString.h"
+#include "base/hooks.h"
 #include "client/FirstGui.h"
 #include "client/Frame.h"
 #include "client/FrontEndInput.h"
@@ -63,7 +68,12 @@ constexpr int kMaxFrames = 100000;
 // Seconds the online start may take to bring the game server's level.
 constexpr int kLevelWaitSeconds = 10;
 
-const char* const kUsage = "usage: kshot [--frames N] [--keys KEYS] [--software] [--peer SCENARIO] -o FRAME.png\n";
+// The pause between frames that --frame-ms may ask for, in milliseconds.
+constexpr int kMaxFrameMs = 1000;
+
+const char* const kUsage =
+    "usage: kshot [--frames N] [--keys KEYS] [--software] [--peer SCENARIO [--until WHAT]] [--frame-ms MS] "
+    "-o FRAME.png\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -79,6 +89,13 @@ int help() {
         "                    a digit or a virtual-key number, joined by '+' or ','\n"
         "  --software        draw in software instead of on the headless GLES context\n"
         "  --peer SCENARIO   play online against the scenario's loopback peers (see kpeer)\n"
+        "  --until WHAT      with --peer, what the start waits for (at most 10 s) before the frames:\n"
+        "                    level (the default: the game server's level has arrived),\n"
+        "                    level:NAME (the level NAME has arrived, e.g. after a warp),\n"
+        "                    board (the level arrived, then its board changed),\n"
+        "                    offline (offline play after a refused or lost connection),\n"
+        "                    start (no wait: the frames follow the online start)\n"
+        "  --frame-ms MS     pause MS milliseconds (0 to 1000) of the real clock after each frame\n"
         "  -o FRAME.png      the picture to write\n",
         stdout);
     return 0;
@@ -123,10 +140,30 @@ bool parseKeys(const std::string& text, std::vector<int>& codes) {
     return !codes.empty();
 }
 
-bool parseFrames(const std::string& text, int& frames) {
+bool parseNumber(const std::string& text, int least, int most, int& value) {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    frames = std::atoi(text.c_str());
-    return frames >= 1 && frames <= kMaxFrames;
+    value = std::atoi(text.c_str());
+    return value >= least && value <= most;
+}
+
+// What the online start waits for before the frames.
+struct Until {
+    enum Kind { start, level, namedLevel, board, offline } kind = level;
+    std::string levelName;
+};
+
+bool parseUntil(const std::string& text, Until& until) {
+    if (text == "start") until.kind = Until::start;
+    else if (text == "level") until.kind = Until::level;
+    else if (text == "board") until.kind = Until::board;
+    else if (text == "offline") until.kind = Until::offline;
+    else if (text.rfind("level:", 0) == 0 && text.size() > 6) {
+        until.kind = Until::namedLevel;
+        until.levelName = text.substr(6);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // The game picture of the software window: its rotation panel holds it in game orientation.
@@ -203,25 +240,84 @@ TServerLevel* arrivedLevel() {
     return player->level;
 }
 
-// Frames of the online start until the level has arrived, a few milliseconds apart while the
-// peers answer; false after the wait.
-bool runUntilLevelArrives(int& frames) {
+// Offline play in place of the server: no connection, the offline server, and the local player
+// standing in a level it awaits no other in.
+bool inOfflinePlay() {
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    return !hasClientConnection() && isOfflineOrLoginServer() == 2 && player && player->level &&
+           !player->levelLoading;
+}
+
+// The layer-0 tiles of a level, row by row.
+std::vector<int32_t> boardOf(TServerLevel& level) {
+    std::vector<int32_t> tiles;
+    tiles.reserve(TServerLevel::kTileCount);
+    for (int y = 0; y < TServerLevel::kSize; ++y) {
+        for (int x = 0; x < TServerLevel::kSize; ++x) tiles.push_back(level.getTileAt(x, y));
+    }
+    return tiles;
+}
+
+// Frames of the online start until what `until` names has come, a few milliseconds apart while
+// the peers answer; false after the wait. `what` says what came.
+bool runUntil(const Until& until, int& frames, std::string& what) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(kLevelWaitSeconds);
     frames = 0;
+    TServerLevel* boardLevel = nullptr;
+    std::vector<int32_t> firstBoard;
     while (std::chrono::steady_clock::now() < deadline) {
         runFrame();
         ++frames;
-        if (arrivedLevel()) return true;
+        TServerLevel* level = arrivedLevel();
+        switch (until.kind) {
+            case Until::start:
+                return what = "the online start ran", true;
+            case Until::level:
+                if (level) return what = std::string("the level ") + level->fileName.text() + " arrived", true;
+                break;
+            case Until::namedLevel:
+                if (level && until.levelName == level->fileName.text()) {
+                    return what = "the level " + until.levelName + " arrived", true;
+                }
+                break;
+            case Until::board:
+                // The board as the level arrived; a change later is the new board.
+                if (level && level != boardLevel) {
+                    boardLevel = level;
+                    firstBoard = boardOf(*level);
+                } else if (level && boardOf(*level) != firstBoard) {
+                    return what = std::string("the board of ") + level->fileName.text() + " changed", true;
+                }
+                break;
+            case Until::offline:
+                if (inOfflinePlay()) return what = "offline play began", true;
+                break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+// What the wait was for, in the line that tells it never came.
+std::string awaited(const Until& until) {
+    switch (until.kind) {
+        case Until::namedLevel: return "no level " + until.levelName + " arrived from the peers";
+        case Until::board: return "no new board came from the peers";
+        case Until::offline: return "no offline play began";
+        case Until::start:
+        case Until::level: break;
+    }
+    return "no level arrived from the peers";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int frames = 1;
+    int frameMs = 0;
+    Until until;
+    bool untilGiven = false;
     std::vector<int> keys;
     bool software = false;
     std::string output;
@@ -237,7 +333,12 @@ int main(int argc, char** argv) {
             scenarioPath = argv[++i];
             if (scenarioPath.empty()) return usage();
         } else if (option == "--frames" && hasValue) {
-            if (!parseFrames(argv[++i], frames)) return usage();
+            if (!parseNumber(argv[++i], 1, kMaxFrames, frames)) return usage();
+        } else if (option == "--frame-ms" && hasValue) {
+            if (!parseNumber(argv[++i], 0, kMaxFrameMs, frameMs)) return usage();
+        } else if (option == "--until" && hasValue) {
+            if (!parseUntil(argv[++i], until)) return usage();
+            untilGiven = true;
         } else if (option == "--keys" && hasValue) {
             if (!parseKeys(argv[++i], keys)) return usage();
         } else if (option == "-o" && hasValue) {
@@ -246,7 +347,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (output.empty()) return usage();
+    if (output.empty() || (untilGiven && scenarioPath.empty())) return usage();
 
     // Declared before the engine's start, so that the peers outlive the client's connection.
     std::unique_ptr<testing_support::PeerScenario> peers;
@@ -295,12 +396,12 @@ int main(int argc, char** argv) {
         // which sends the client on to the game server and its level.
         initFirstGui(true);
         int waited = 0;
-        const bool arrived = runUntilLevelArrives(waited);
-        if (!arrived) {
+        std::string what;
+        if (!runUntil(until, waited, what)) {
             clientDeleteConnection();
-            return failWith("no level arrived from the peers within " + std::to_string(kLevelWaitSeconds) + " s");
+            return failWith(awaited(until) + " within " + std::to_string(kLevelWaitSeconds) + " s");
         }
-        std::printf("kshot: the level %s arrived after %d frames\n", arrivedLevel()->fileName.text(), waited);
+        std::printf("kshot: %s after %d frames\n", what.c_str(), waited);
         std::fflush(stdout);
     } else {
         // The shipped offline weapon places the player in the start level and shows the status
@@ -309,11 +410,19 @@ int main(int argc, char** argv) {
     }
 
     for (int code : keys) deliverKeyEvent(InputEvent::actionPress, code, TString(), 0);
-    for (int frame = 0; frame < frames; ++frame) runFrame();
+    for (int frame = 0; frame < frames; ++frame) {
+        runFrame();
+        if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
+    }
     const std::vector<uint8_t> picture = software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
     for (int code : keys) deliverKeyEvent(InputEvent::actionRelease, code, TString(), 0);
     // The connection's thread ends before the peers it talks to.
     clientDeleteConnection();
+    if (peers) {
+        for (const auto& [name, port] : peers->ports()) {
+            std::printf("kshot: peer %s accepted %d clients\n", name.c_str(), peers->peer(name)->clientsAccepted());
+        }
+    }
     if (picture.empty()) return failWith("the frame could not be read");
     if (!writePicture(picture, output)) return failWith(output + ": the PNG could not be written");
     return 0;

@@ -5,10 +5,6 @@
 // most 0.1 % of the pixels. A label left behind where the view stopped, or one cut to the
 // body's area, differs on far more. Both pictures go under $KELNO_TEST_PNG_DIR as
 // kshot_walk_gles.png and kshot_walk_software.png.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,8 +18,7 @@
 #include "startup/Startup.h"
 #include "testing/InstallEnvironment.h"
 #include "testing/TempDir.h"
-
-extern char** environ;
+#include "tools/kshot/tests/KshotRun.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace kshot_panels_test {
@@ -32,28 +27,10 @@ namespace {
 
 [[maybe_unused]] const auto* const installed = installForTests<installEngine>();
 
+using kshot_test::runKshot;
 using screen_test::Frame565;
 using screen_test::kGameHeight;
 using screen_test::kGameWidth;
-
-// Runs kshot with the arguments, what it prints going to `log`; its exit status, -1 when it did
-// not run or did not end by itself.
-int runKshot(const std::vector<std::string>& arguments, const std::string& log) {
-    std::vector<char*> argv{const_cast<char*>(KSHOT_PROGRAM)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, KSHOT_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
 
 // The PNG kshot wrote, reduced to 5-6-5 by dropping the low bits (which gives back the GLES
 // screen's own words, widened by repeating their top bits); empty when it cannot be read.

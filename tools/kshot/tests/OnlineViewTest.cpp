@@ -1,0 +1,290 @@
+// The online world view as kshot shows it on either panel, checked against what the build's
+// tileset and the board the game server sent draw there: the demo level after it arrived (its
+// tiles, the player, the hearts, and no sign left behind by a scroll), a board of four quadrants,
+// and the tiles of a level the player is warped to or of a new board, one frame after they came.
+// Every picture goes under $KELNO_TEST_PNG_DIR as kshot_online_*.png.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "startup/Startup.h"
+#include "testing/InstallEnvironment.h"
+#include "testing/TempDir.h"
+#include "tools/kshot/tests/KshotRun.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace kshot_online_view_test {
+
+namespace {
+
+[[maybe_unused]] const auto* const installed = installForTests<installEngine>();
+
+using namespace kshot_test;
+
+const std::string kDemoScenario = std::string(KELNO_DEMO_PEER_DIR) + "/offlinetutorial_b-2.peer";
+
+// The parts of the picture that only tiles cover while the player stands in the middle: below
+// the status bar, beside and below the player and its name.
+const std::vector<Rect> kTileAreas = {{0, 95, 200, 100}, {280, 95, 200, 100}, {0, 200, 480, 120}};
+
+struct Panel {
+    const char* name;
+    bool software;
+};
+const Panel kPanels[] = {{"gles", false}, {"software", true}};
+
+// The smallest rectangle around the pixels of `area` near one of the colours; empty without any.
+Rect boundsOf(const Picture& picture, Rect area, const std::vector<Rgb>& colours) {
+    int left = picture.width, top = picture.height, right = -1, bottom = -1;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            for (const Rgb& colour : colours) {
+                if (!near(picture.at(x, y), colour)) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                break;
+            }
+        }
+    }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// kshot's picture after the run; fails the test (and gives an empty picture) when it did not run.
+Picture shoot(const std::string& look, std::vector<std::string> arguments, bool software) {
+    testing_support::TempDir folder;
+    arguments.push_back("-o");
+    arguments.push_back(folder.file("frame.png"));
+    if (software) arguments.push_back("--software");
+    const int status = runKshot(arguments, folder.file("kshot.log"));
+    EXPECT_EQ(status, 0) << folder.read("kshot.log");
+    if (status != 0) return {};
+    Picture picture = readPicture(folder.file("frame.png"));
+    EXPECT_FALSE(picture.empty()) << "kshot wrote no picture that reads back";
+    if (!picture.empty()) writeForALook(look, picture);
+    return picture;
+}
+
+// kshot against a scenario written from the test.
+Picture shootScenario(const std::string& look, const std::string& scenario,
+                      std::vector<std::string> arguments, bool software) {
+    testing_support::TempDir folder;
+    folder.write("scenario.peer", scenario);
+    arguments.insert(arguments.begin(), {"--peer", folder.file("scenario.peer")});
+    return shoot(look, arguments, software);
+}
+
+void expectTilesShowBoard(const Picture& picture, const Board& board, const Tileset& tileset, Origin origin,
+                          const std::string& what) {
+    for (const Rect& area : kTileAreas) {
+        EXPECT_GE(tileMatch(picture, board, tileset, origin, area), 0.9)
+            << what << ": the tiles in " << area.x << "," << area.y << " " << area.width << " x "
+            << area.height << " are not the board's";
+    }
+}
+
+bool heartRed(Rgb pixel) {
+    return pixel.r > 180 && pixel.g < 90 && pixel.b < 90;
+}
+
+// A board of blocks of 3 x 2 tiles, grass, path and wall in turn along the diagonals: tiles out
+// of place show.
+Board blocks() {
+    static const int codes[] = {0, 8, 2};
+    Board board;
+    for (int y = 0; y < kBoardSide; ++y) {
+        for (int x = 0; x < kBoardSide; ++x)
+            board.codes[size_t(y * kBoardSide + x)] = codes[(x / 3 + y / 2) % 3];
+    }
+    return board;
+}
+
+Board uniform(int code) {
+    Board board;
+    board.codes.assign(board.codes.size(), code);
+    return board;
+}
+
+class KshotOnline : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tileset.ok()) << "no pics1.png in " << KELNO_BUILD_DATA_DIR; }
+    Tileset tileset;
+};
+
+// The demo level after it arrived: the tiles are the board's (not one colour), the tile at the
+// player's feet is the tileset's tile for the code the board has there, the player's sprite
+// stands in the middle and the status bar shows its hearts. After walking right for 30 frames
+// (fifteen tiles, the sign's old place now grass and water), nothing of the sign is left where
+// it stood before the scroll. The sign's place is taken from the GLES picture, which draws the
+// whole view every frame.
+TEST_F(KshotOnline, DemoLevelAfterItArrivedAndAfterAWalk) {
+    Board board;
+    double x = 0, y = 0;
+    ASSERT_TRUE(readScenarioLevel(fileText(kDemoScenario), board, x, y)) << kDemoScenario;
+    const std::vector<Rgb> sprite = [] {
+        std::vector<Rgb> colours = imageColours("body.png");
+        for (const Rgb& colour : imageColours("head26.png")) colours.push_back(colour);
+        return colours;
+    }();
+    const std::vector<Rgb> sign = imageColours("sign.png");
+    ASSERT_FALSE(sprite.empty());
+    ASSERT_FALSE(sign.empty());
+
+    Rect signArea;
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.name);
+        // The sign's packets follow the level's in a later frame of the peer: the frames are
+        // paced so that they are in before the picture.
+        const Picture arrived =
+            shoot(std::string("kshot_online_demo_") + panel.name,
+                  {"--peer", kDemoScenario, "--frames", "5", "--frame-ms", "40"}, panel.software);
+        ASSERT_FALSE(arrived.empty());
+        const Origin origin = viewOriginFor(x, y);
+
+        const Rect lowerBand = kTileAreas.back();
+        const Rgb first = arrived.at(lowerBand.x, lowerBand.y);
+        EXPECT_GT(countPixels(arrived, lowerBand, [](Rgb) { return true; }) -
+                      countNear(arrived, lowerBand, {first}),
+                  lowerBand.width * lowerBand.height / 10)
+            << "the tile area is one colour";
+        expectTilesShowBoard(arrived, board, tileset, origin, "after the level arrived");
+
+        // The tile the player stands on, at its feet (1.5 tiles right, 2 down of its position):
+        // the sprite covers part of it, the rest is the tileset's tile.
+        const int footX = int(std::floor(x + 1.5)), footY = int(std::floor(y + 2));
+        const Rect foot = tileRect(origin, footX, footY);
+        EXPECT_GE(tileMatch(arrived, board, tileset, origin, foot), 0.3)
+            << "the tile under the player is not tile " << board.at(footX, footY);
+        const Rgb footMean = meanColour(arrived, {foot.x + 8, foot.y, 8, 16});
+        EXPECT_TRUE(near(footMean, tileset.mean(board.at(footX, footY)), 24))
+            << "the uncovered half of the tile under the player has the mean " << footMean.r << ","
+            << footMean.g << "," << footMean.b;
+
+        EXPECT_GE(countNear(arrived, {240 - 32, 160 - 40, 64, 64}, sprite), 150)
+            << "no player sprite in the middle";
+        EXPECT_GE(countPixels(arrived, {282, 24, 135, 44}, heartRed), 1000) << "no hearts in the status bar";
+
+        // Where the sign stands before the walk: the bounds of its colours above the player.
+        if (!panel.software) {
+            signArea = boundsOf(arrived, {0, 0, kPictureWidth, 120}, sign);
+            ASSERT_GT(signArea.width, 8) << "the sign is not in the view after the level arrived";
+            EXPECT_LE(signArea.width, 40);
+            EXPECT_LE(signArea.height, 40);
+        }
+
+        const int frames = 30;
+        const Picture walked = shoot(std::string("kshot_online_demo_walk_") + panel.name,
+                                     {"--peer", kDemoScenario, "--frames", std::to_string(frames),
+                                      "--frame-ms", "20", "--keys", "right"},
+                                     panel.software);
+        ASSERT_FALSE(walked.empty());
+        const Origin walkedOrigin = viewOriginFor(x + frames / 2.0, y);
+        expectTilesShowBoard(walked, board, tileset, walkedOrigin, "after the walk");
+        EXPECT_GE(tileMatch(walked, board, tileset, walkedOrigin, signArea), 0.95)
+            << "something of the sign is left at " << signArea.x << "," << signArea.y;
+        EXPECT_GE(countNear(walked, {240 - 32, 160 - 40, 64, 64}, sprite), 150)
+            << "no player sprite in the middle";
+    }
+}
+
+// A board of two codes in four quadrants, the player where the quadrants meet in the middle of
+// the view: each quadrant's part of the picture has its tile's mean colour, and its tiles.
+TEST_F(KshotOnline, BoardOfFourQuadrants) {
+    struct Quadrant {
+        const char* name;
+        int code;
+        Rect area;  // of the picture, inside the quadrant and clear of the status bar and player
+    };
+    const Quadrant quadrants[] = {{"top left", 0, {0, 95, 195, 75}},
+                                  {"top right", 8, {285, 95, 195, 75}},
+                                  {"bottom left", 8, {0, 205, 235, 115}},
+                                  {"bottom right", 0, {245, 205, 235, 115}}};
+    Board board;
+    for (int y = 0; y < kBoardSide; ++y) {
+        for (int x = 0; x < kBoardSide; ++x)
+            board.codes[size_t(y * kBoardSide + x)] = quadrants[(y >= 32) * 2 + (x >= 32)].code;
+    }
+    // The quadrants meet at tile (32, 32), which the view shows at (240, 192).
+    const double x = 30.5, y = 28.5;
+    const Origin origin = viewOriginFor(x, y);
+    ASSERT_EQ(32 * 16 - origin.x, 240);
+    ASSERT_EQ(32 * 16 - origin.y, 192);
+    const std::string scenario = scenarioWithGame(levelSteps("quadrants.kelno", x, y, board));
+
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.name);
+        const Picture picture = shootScenario(std::string("kshot_online_quadrants_") + panel.name, scenario,
+                                              {"--frames", "2"}, panel.software);
+        ASSERT_FALSE(picture.empty());
+        for (const Quadrant& quadrant : quadrants) {
+            const Rgb mean = meanColour(picture, quadrant.area);
+            const Rgb wanted = tileset.mean(quadrant.code);
+            EXPECT_TRUE(near(mean, wanted, 12))
+                << quadrant.name << ": mean " << mean.r << "," << mean.g << "," << mean.b << ", tile "
+                << quadrant.code << " " << wanted.r << "," << wanted.g << "," << wanted.b;
+            EXPECT_GE(tileMatch(picture, board, tileset, origin, quadrant.area), 0.9) << quadrant.name;
+        }
+    }
+}
+
+// A warp (packet 14) to another level, sent once the first level is there, with that level's
+// name and board: its tiles show in the frame after it arrived.
+TEST_F(KshotOnline, WarpToAnotherLevelShowsInTheNextFrame) {
+    const Board to = blocks();
+    const std::string scenario =
+        scenarioWithGame(levelSteps("warpfrom.kelno", 30.5, 40, uniform(0)) + "wait game 0.3\n" +
+                         levelSteps("warpto.kelno", 40.5, 30.5, to));
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.name);
+        const Picture picture =
+            shootScenario(std::string("kshot_online_warp_") + panel.name, scenario,
+                          {"--until", "level:warpto.kelno", "--frames", "1"}, panel.software);
+        ASSERT_FALSE(picture.empty());
+        expectTilesShowBoard(picture, to, tileset, viewOriginFor(40.5, 30.5), "after the warp");
+    }
+}
+
+// A new board (packet 101) for the level the player stands in, sent once that level is there:
+// its tiles show in the frame after it came, on the software window too, which repaints only
+// what was marked changed.
+TEST_F(KshotOnline, NewBoardOfTheLevelShowsInTheNextFrame) {
+    const Board later = blocks();
+    const std::string scenario =
+        scenarioWithGame(levelSteps("boardlater.kelno", 30.5, 40, uniform(0)) +
+                         "wait game 0.3\nsend game 101 " + rawBoardData(later) + "\n");
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.name);
+        const Picture picture = shootScenario(std::string("kshot_online_board_") + panel.name, scenario,
+                                              {"--until", "board", "--frames", "1"}, panel.software);
+        ASSERT_FALSE(picture.empty());
+        expectTilesShowBoard(picture, later, tileset, viewOriginFor(30.5, 40), "after the new board");
+    }
+}
+
+// The demo's sign NPC sent a moment after the level (as a game server sends a level's NPCs once
+// the player is in): it is drawn on both panels, the software window too, which repaints only
+// what was marked changed.
+TEST_F(KshotOnline, NpcSentAfterTheLevelIsDrawn) {
+    std::string scenario = fileText(kDemoScenario);
+    const size_t npcs = scenario.find("send game 156 ");
+    ASSERT_NE(npcs, std::string::npos) << kDemoScenario;
+    scenario.insert(npcs, "wait game 0.3\n");
+    const std::vector<Rgb> sign = imageColours("sign.png");
+    ASSERT_FALSE(sign.empty());
+    for (const Panel& panel : kPanels) {
+        SCOPED_TRACE(panel.name);
+        // A second of frames: the NPC comes 0.3 s after the level.
+        const Picture picture = shootScenario(std::string("kshot_online_npc_later_") + panel.name, scenario,
+                                              {"--frames", "40", "--frame-ms", "25"}, panel.software);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_GE(countNear(picture, {0, 0, kPictureWidth, 120}, sign), 200) << "no sign above the player";
+    }
+}
+
+}  // namespace
+
+}  // namespace kshot_online_view_test
