@@ -319,8 +319,10 @@ void TPlayer::drawBufferTile(int32_t layer, int32_t x, int32_t y) {
 void TPlayer::redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!level || tileRedrawSuspended) return;
     if (currentMap && currentMap->usesHeightMap()) {
-        // Raised tiles may show far from their own rows: no clipping.
+        // Raised tiles may show far from their own rows: no clipping, and the whole view shows
+        // them anew.
         drawTilesArea2D(layer, x, y, width, height);
+        invalidateView();
         return;
     }
     int64_t x0 = x;
@@ -331,6 +333,10 @@ void TPlayer::redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width
     if (!clipRange(y0, y1, bufferOriginY, int64_t{bufferOriginY} + bufferHeight)) return;
     drawTilesArea2D(layer, static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
                     static_cast<int32_t>(y1 - y0));
+    // The buffers changed there: the screen shows it in the next frame, also where nothing moves.
+    addWorldDirtyRect(RectD{static_cast<double>(x0) + kBoardSide * static_cast<double>(mapLevelX),
+                            static_cast<double>(y0) + kBoardSide * static_cast<double>(mapLevelY),
+                            static_cast<double>(x1 - x0), static_cast<double>(y1 - y0)});
 }
 
 void TPlayer::updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height) {
