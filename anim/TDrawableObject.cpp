@@ -101,7 +101,7 @@ void TDrawableObject::repaintArea(const RectF& visible) {
     double width = visible.width;
     double height = visible.height;
     // A world object listed inside a screen context (a show-image) is known only in pixels.
-    const bool inScreenContext = isWorldLayer() && viewContext.layerBase > kLastWorldLayer;
+    const bool inScreenContext = isWorldLayer() && viewContextCopied && viewContext.layerBase > kLastWorldLayer;
     if (inScreenContext) {
         double right = x + width;
         double bottom = y + height;

@@ -115,6 +115,11 @@ public:
     double sortKeyY = 0;
     double sortKeyZ = 0;
     TViewContext viewContext;
+    // Set once a viewer's context was copied into viewContext. Until then a world layer repaints
+    // in the world: its view is the world view, which it has not been drawn into yet, and the
+    // record's default context would send a new object's first repaint to the screen region, in
+    // tiles taken for pixels.
+    bool viewContextCopied = false;
     double lastDrawTime = 0;  // frameTime of the last draw
 
 private:

@@ -227,6 +227,7 @@ void TPlayer::addDrawObject(TKelnoVar* object) {
     if (!drawable) return;
     drawable->viewContext.layerBase = viewLayerBase;
     drawable->viewContext.viewTransform = viewTransform;
+    drawable->viewContextCopied = true;
     if (const TTransform2D* top = getTopTransform()) {
         drawable->setOwnTransform(top);
     } else {

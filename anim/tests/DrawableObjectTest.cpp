@@ -171,6 +171,7 @@ TEST_F(DrawableObjectTest, RepaintGoesToTheRegionOfTheLayerAndContext) {
         const char* name;
         int32_t layer;
         int32_t layerBase;
+        bool listed;  // a viewer's context was copied in
         float width;
         bool localPlayer;
         int repaints;  // 0 or 1
@@ -178,13 +179,17 @@ TEST_F(DrawableObjectTest, RepaintGoesToTheRegionOfTheLayerAndContext) {
         RectD rect;
     };
     const Case cases[] = {
-        {"world layer, world context: level tiles", 0, 0, 2, true, 1, false, {1, 2, 2, 3}},
-        {"screen layer: pixels as they are", 10, 0, 2, true, 1, true, {1, 2, 2, 3}},
-        {"world layer in a screen context: transformed", 0, 10, 2, true, 1, true, {16, 32, 32, 48}},
-        {"zero width", 0, 0, 0, true, 0, false, {}},
-        {"negative width", 10, 0, -1, true, 0, false, {}},
-        {"NaN width", 10, 0, NAN, true, 0, false, {}},
-        {"no local player", 0, 0, 2, false, 0, false, {}},
+        {"world layer, world context: level tiles", 0, 0, true, 2, true, 1, false, {1, 2, 2, 3}},
+        {"screen layer: pixels as they are", 10, 0, true, 2, true, 1, true, {1, 2, 2, 3}},
+        {"world layer in a screen context: transformed", 0, 10, true, 2, true, 1, true, {16, 32, 32, 48}},
+        // A new object (a server's NPC just made) keeps the record's default context until it is
+        // listed: its first repaint belongs to the world view all the same.
+        {"world layer never listed: level tiles", 0, 10, false, 2, true, 1, false, {1, 2, 2, 3}},
+        {"screen layer never listed: pixels", 10, 10, false, 2, true, 1, true, {1, 2, 2, 3}},
+        {"zero width", 0, 0, true, 0, true, 0, false, {}},
+        {"negative width", 10, 0, true, -1, true, 0, false, {}},
+        {"NaN width", 10, 0, true, NAN, true, 0, false, {}},
+        {"no local player", 0, 0, true, 2, false, 0, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +201,7 @@ TEST_F(DrawableObjectTest, RepaintGoesToTheRegionOfTheLayerAndContext) {
         object.layer = c.layer;
         object.viewContext.layerBase = c.layerBase;
         object.viewContext.viewTransform = scaled(16);
+        object.viewContextCopied = c.listed;
         if (!c.localPlayer) actors_->localPlayer = [] { return static_cast<TKelnoVar*>(nullptr); };
         object.repaint();
         actors_->localPlayer = [] { return &viewer->object; };
