@@ -13,6 +13,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
 #include "script/TypeLetters.h"
+#include "vm/ClientFunctionGate.h"
 #include "vm/Interpreter.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TScriptStackCell.h"
@@ -21,7 +22,8 @@ namespace vm {
 
 namespace {
 
-// Natives whose names begin so are reserved to objects with rights (names are kept lower-case).
+// Natives whose names begin so are reserved to objects with rights, and some of them to the
+// built-in scripts (names are kept lower-case).
 const TString protectedPrefix("zerazuzev_");
 
 double cellNumber(const TScriptStackCell* cell) {
@@ -179,8 +181,10 @@ NativeCallOutcome callNativeEntry(TScriptMachineImpl& machine, TScriptProperty* 
         return NativeCallOutcome::notEnough;
     }
     if (isProtectedNative(*entry)) {
+        // Which scripts may call which of these: vm/ClientFunctionGate.h.
         TKelnoVar* owner = machine.thiso();
-        if (!owner || owner->protectionLevel == 0) return NativeCallOutcome::refused;
+        if (!owner || !clientFunctionAllowed(entry->getName(), owner->protectionLevel))
+            return NativeCallOutcome::refused;
     }
     const int top = machine.topIndex;
     machine.prepareArguments(signature, markerIndex);
