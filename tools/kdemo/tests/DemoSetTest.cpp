@@ -383,16 +383,17 @@ TEST_F(DemoData, SpriteRowTableBesideTheSheetFitsIt) {
     EXPECT_EQ(rows, 356);
 }
 
-// The player's standard animations: four directions a step, and every placement names a sprite
-// whose rectangle lies inside the image it is cut from.
-TEST_F(DemoData, IdleAndWalkAnimationsCutTheLookImagesInFourDirections) {
+// The player's standard animations (standing, walking, and swimming, which the player takes in
+// the lake): four directions a step, and every placement names a sprite whose rectangle lies
+// inside the image it is cut from.
+TEST_F(DemoData, StandardAnimationsCutTheLookImagesInFourDirections) {
     const std::map<std::string, std::pair<int, int>> imageSizes = {
         {"BODY", {128, 96}}, {"HEAD", {128, 32}}, {"SPRITES", {512, 544}}};
     struct Case {
         const char* name;
         int steps;
     };
-    for (const Case& c : {Case{"idle.kani", 1}, Case{"walk.kani", 4}}) {
+    for (const Case& c : {Case{"idle.kani", 1}, Case{"walk.kani", 4}, Case{"swim.kani", 2}}) {
         SCOPED_TRACE(c.name);
         const std::string text = testing_support::readFileBytes(dataFolder + c.name);
         const std::vector<std::string> lines = linesOf(text);
