@@ -217,9 +217,11 @@ TEST_F(DemoData, ImagesDecodeAtTheirSizes) {
     };
     // The tileset, the launch image, the sprite sheet (the row table's cells end at y 544), the
     // status image (its sparring mark ends at y 145, the slot frame at x 224), and the default
-    // look's body (4 directions x 3 poses of 32 x 32) and head (4 directions).
+    // look's body (4 directions x 3 poses of 32 x 32) and head (4 directions); the file selector's
+    // row icons, cut at 0, 0, 16, 16.
     for (const Case& c : {Case{"pics1.png", 2048, 512}, Case{"Default.png", 320, 480}, Case{"sprites.png", 512, 544},
-                          Case{"state.png", 224, 145}, Case{"body.png", 128, 96}, Case{"head26.png", 128, 32}}) {
+                          Case{"state.png", 224, 145}, Case{"body.png", 128, 96}, Case{"head26.png", 128, 32},
+                          Case{"fileicon_folder.png", 16, 16}, Case{"fileicon_txt.png", 16, 16}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TBitmap> bitmap(loadBitmapFile(c.name));
         ASSERT_NE(bitmap, nullptr);
