@@ -218,6 +218,20 @@ TEST_F(StartScriptContract, ProfilesScriptMakesEveryNamedProfile) {
     expectOnlyPendingClassMessages();
 }
 
+// Every profile of the script has a font: the template carries one and the others copy it when
+// they are made (the message box's own text and the buttons set theirs). Without a size the text
+// is drawn at the smallest one.
+TEST_F(StartScriptContract, ProfilesScriptGivesEveryProfileAFont) {
+    loadStartScriptProfiles();
+    for (const ContractRow& row : kProfiles) {
+        auto* profile = dynamic_cast<GuiControlProfile*>(world.universe()->findVar(row.object));
+        if (!profile) continue;  // a class not registered here: the contract rows report it
+        SCOPED_TRACE(row.object);
+        EXPECT_FALSE(profile->fontType.isEmpty());
+        EXPECT_GE(profile->fontSize, 10);
+    }
+}
+
 TEST_F(StartScriptContract, DialogScriptsMakeTheirControlsAndHandlers) {
     loadStartScriptProfiles();
     loadStartScriptMessageBoxDialog();

@@ -15,6 +15,7 @@
 #include "base/TResourceObject.h"
 #include "base/Install.h"
 #include "base/TList.h"
+#include "base/TByteBuffer.h"
 #include "base/ZipArchive.h"
 #include "base/hooks.h"
 #include "graphics/images/ImageLoading.h"
@@ -217,9 +218,11 @@ TEST_F(DemoData, ImagesDecodeAtTheirSizes) {
     };
     // The tileset, the launch image, the sprite sheet (the row table's cells end at y 544), the
     // status image (its sparring mark ends at y 145, the slot frame at x 224), and the default
-    // look's body (4 directions x 3 poses of 32 x 32) and head (4 directions).
+    // look's body (4 directions x 3 poses of 32 x 32) and head (4 directions); the file selector's
+    // row icons, cut at 0, 0, 16, 16.
     for (const Case& c : {Case{"pics1.png", 2048, 512}, Case{"Default.png", 320, 480}, Case{"sprites.png", 512, 544},
-                          Case{"state.png", 224, 145}, Case{"body.png", 128, 96}, Case{"head26.png", 128, 32}}) {
+                          Case{"state.png", 224, 145}, Case{"body.png", 128, 96}, Case{"head26.png", 128, 32},
+                          Case{"fileicon_folder.png", 16, 16}, Case{"fileicon_txt.png", 16, 16}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TBitmap> bitmap(loadBitmapFile(c.name));
         ASSERT_NE(bitmap, nullptr);
@@ -313,8 +316,6 @@ TEST_F(DemoData, ListBulletsAreADiscARingAndASquare) {
     }
 }
 
-// The row table beside the sheet: the fixed rows where scripts and servers expect them, every
-// other number in its 16 x 16 cell from y 352, 32 to a row, all inside the sheet.
 // "toon.wba", the default skin: its text first (a control naming the archive takes the first
 // ".uis" member), then the images it names, indexed as the archive's members and decoded by the
 // engine at their sizes, each frame of "Buttons" in its own colours.
@@ -334,7 +335,9 @@ TEST_F(DemoData, ToonSkinArchiveHoldsItsTextFirstThenItsImages) {
                           Case{"toon_cursor.png", 16, 16}, Case{"toon_checkbox.png", 192, 16},
                           Case{"toon_radio.png", 128, 16}, Case{"toon_scrollbar.png", 391, 17},
                           Case{"toon_vscroll.png", 17, 16}, Case{"toon_hscroll.png", 16, 17},
-                          Case{"toon_vthumb.png", 51, 24}, Case{"toon_hthumb.png", 72, 17}}) {
+                          Case{"toon_vthumb.png", 51, 24}, Case{"toon_hthumb.png", 72, 17},
+                          Case{"toon_progress.png", 32, 16}, Case{"toon_track.png", 40, 8},
+                          Case{"toon_thumbdown.png", 60, 20}, Case{"toon_thumbleft.png", 100, 12}}) {
         SCOPED_TRACE(c.name);
         TResourceObject* entry = findFileEntry(c.name);
         ASSERT_NE(entry, nullptr);
@@ -357,6 +360,45 @@ TEST_F(DemoData, ToonSkinArchiveHoldsItsTextFirstThenItsImages) {
     }
 }
 
+// The skin text as the archive holds it names the parts of progress bars and sliders: without
+// them both controls fall back to plain profile drawing under the skin. "Progress" takes its image
+// from "Bitmap", every other part from "Image".
+TEST_F(DemoData, ToonSkinGivesProgressBarsAndSlidersTheirParts) {
+    TResourceObject* entry = findFileEntry("toon.uis");
+    ASSERT_NE(entry, nullptr);
+    std::unique_ptr<TByteBuffer> buffer(loadEntryBuffer(entry));
+    ASSERT_NE(buffer, nullptr);
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    std::string section;
+    for (std::string line : linesOf(bytes(buffer->data))) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+        } else if (const size_t eq = line.find('='); eq != std::string::npos) {
+            sections[section][line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* image;
+    };
+    for (const Case& c : {Case{"Progress", "Bitmap", "toon_progress.png"}, Case{"Trackbar.Track", "Image", "toon_track.png"},
+                          Case{"Trackbar.ThumbDown", "Image", "toon_thumbdown.png"},
+                          Case{"Trackbar.ThumbLeft", "Image", "toon_thumbleft.png"}}) {
+        SCOPED_TRACE(c.section);
+        EXPECT_EQ(sections[c.section][c.key], c.image);
+    }
+    // The thumbs sit on magenta; the fill is never narrower than its two fixed ends.
+    EXPECT_EQ(sections["Trackbar.ThumbDown"]["Trans"], "1");
+    EXPECT_EQ(sections["Trackbar.ThumbLeft"]["Trans"], "1");
+    EXPECT_EQ(sections["Progress"]["LeftWidth"], "4");
+    EXPECT_EQ(sections["Progress"]["RightWidth"], "4");
+}
+
+// The row table beside the sheet: the fixed rows where scripts and servers expect them, every
+// other number in its 16 x 16 cell from y 352, 32 to a row, all inside the sheet.
 TEST_F(DemoData, SpriteRowTableBesideTheSheetFitsIt) {
     const std::map<int, std::vector<int>> fixed = {
         {0, {0, 0, 24, 12}},     {1, {0, 0, 6, 18}},       {2, {6, 0, 8, 20}},      {3, {14, 0, 16, 20}},
@@ -383,16 +425,17 @@ TEST_F(DemoData, SpriteRowTableBesideTheSheetFitsIt) {
     EXPECT_EQ(rows, 356);
 }
 
-// The player's standard animations: four directions a step, and every placement names a sprite
-// whose rectangle lies inside the image it is cut from.
-TEST_F(DemoData, IdleAndWalkAnimationsCutTheLookImagesInFourDirections) {
+// The player's standard animations (standing, walking, and swimming, which the player takes in
+// the lake): four directions a step, and every placement names a sprite whose rectangle lies
+// inside the image it is cut from.
+TEST_F(DemoData, StandardAnimationsCutTheLookImagesInFourDirections) {
     const std::map<std::string, std::pair<int, int>> imageSizes = {
         {"BODY", {128, 96}}, {"HEAD", {128, 32}}, {"SPRITES", {512, 544}}};
     struct Case {
         const char* name;
         int steps;
     };
-    for (const Case& c : {Case{"idle.kani", 1}, Case{"walk.kani", 4}}) {
+    for (const Case& c : {Case{"idle.kani", 1}, Case{"walk.kani", 4}, Case{"swim.kani", 2}}) {
         SCOPED_TRACE(c.name);
         const std::string text = testing_support::readFileBytes(dataFolder + c.name);
         const std::vector<std::string> lines = linesOf(text);
