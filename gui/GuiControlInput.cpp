@@ -374,13 +374,21 @@ void GuiControl::clearFirstResponder() {
     GuiControl* savedLeaving = focusLeaving;
     if (!focusLeaving) focusLeaving = this;
     GuiControl* root = getRoot();
+    bool lostFocus = false;
     for (GuiControl* a = parentControl; a; a = a->parentControl) {
         if (a->firstresponder != this) continue;
         a->firstresponder = nullptr;
         if (a == root) {
-            if (auto* canvas = dynamic_cast<GuiCanvas*>(a)) canvas->tabNext();
+            if (auto* canvas = dynamic_cast<GuiCanvas*>(a)) {
+                canvas->tabNext();
+                lostFocus = true;
+            }
         }
     }
+    // The canvas's record is already gone, so neither tabNext nor setFirstResponder can tell this
+    // control it lost the focus: an entry hidden, deactivated or removed while focused must still
+    // commit its text and close the keyboard.
+    if (lostFocus) onLoseFirstResponder();
     for (int i = 0; i < childCount(); ++i) {
         if (GuiControl* child = childAt(i)) child->clearFirstResponder();
     }
