@@ -288,7 +288,10 @@ void GuiCanvas::updateHover(const GuiEvent& event) {
     GuiControl* result = nullptr;
     for (int i = childCount() - 1; i >= 0 && !result; --i) {
         GuiControl* child = childAt(i);
-        GuiControl* h = child ? child->findHitControl(event.point, -1, 32) : nullptr;
+        // A control answers itself wherever the point lies when none of its children is hit, so
+        // a dialog that does not cover the point must not take it from the layers below.
+        if (!child || !child->pointInControl(event.point)) continue;
+        GuiControl* h = child->findHitControl(event.point, -1, 32);
         GuiControlProfile* profile = h ? h->getProfile() : nullptr;
         if (h && profile && (h->active || profile->modal)) result = h;
     }

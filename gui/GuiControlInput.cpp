@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/ClientServices.h"
+#include "gui/EdgeDrag.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
 #include "gui/GuiControlProfile.h"
@@ -178,28 +179,13 @@ void GuiControl::onMouseDragged(const GuiEvent& event) {
         }
     } else {
         if (resizeModeX == 0 && resizeModeY == 0) return;
-        if (resizeModeX == 2) {
-            w = s.width + dx;
-            if (clipMove) w = std::max<int64_t>(0, std::max<int64_t>(m.x, std::min<int64_t>(pw, s.width + dx)));
-        } else if (resizeModeX == 1) {
-            w = s.width - dx;
-            x = s.x + dx;
-            if (clipMove) {
-                w = std::max<int64_t>(0, std::max<int64_t>(m.x, std::min<int64_t>(s.width - dx, pw)));
-                x = std::max<int64_t>(0, std::min<int64_t>(s.x + dx, pw - bounds.width));
-            }
-        }
-        if (resizeModeY == 2) {
-            h = s.height + dy;
-            if (clipMove) h = std::max<int64_t>(0, std::max<int64_t>(m.y, std::min<int64_t>(ph, s.height + dy)));
-        } else if (resizeModeY == 1) {
-            h = s.height - dy;
-            y = s.y + dy;
-            if (clipMove) {
-                h = std::max<int64_t>(0, std::max<int64_t>(m.y, std::min<int64_t>(s.height - dy, ph)));
-                y = std::max<int64_t>(0, std::min<int64_t>(s.y + dy, ph - bounds.height));
-            }
-        }
+        // With clipMove the edges stay inside the parent as a move does.
+        const EdgeSpan sx = dragEdge(resizeModeX, {s.x, s.width}, dx, m.x, pw, clipMove, {x, w});
+        const EdgeSpan sy = dragEdge(resizeModeY, {s.y, s.height}, dy, m.y, ph, clipMove, {y, h});
+        x = sx.pos;
+        w = sx.size;
+        y = sy.pos;
+        h = sy.size;
     }
     invalidateRect({0, 0, double(bounds.width), double(bounds.height)}, true);
     resize({saturateInt32(x), saturateInt32(y)}, {saturateInt32(w), saturateInt32(h)});
@@ -374,13 +360,21 @@ void GuiControl::clearFirstResponder() {
     GuiControl* savedLeaving = focusLeaving;
     if (!focusLeaving) focusLeaving = this;
     GuiControl* root = getRoot();
+    bool lostFocus = false;
     for (GuiControl* a = parentControl; a; a = a->parentControl) {
         if (a->firstresponder != this) continue;
         a->firstresponder = nullptr;
         if (a == root) {
-            if (auto* canvas = dynamic_cast<GuiCanvas*>(a)) canvas->tabNext();
+            if (auto* canvas = dynamic_cast<GuiCanvas*>(a)) {
+                canvas->tabNext();
+                lostFocus = true;
+            }
         }
     }
+    // The canvas's record is already gone, so neither tabNext nor setFirstResponder can tell this
+    // control it lost the focus: an entry hidden, deactivated or removed while focused must still
+    // commit its text and close the keyboard.
+    if (lostFocus) onLoseFirstResponder();
     for (int i = 0; i < childCount(); ++i) {
         if (GuiControl* child = childAt(i)) child->clearFirstResponder();
     }

@@ -52,7 +52,9 @@ public:
     ColorI fillColor{0, 0, 0, 0};
     ColorI fillColorHL{0, 0, 0, 0};
     ColorI fillColorNA{0, 0, 0, 0};
-    float transparency = 0.0f;
+    // The opacity controls draw with (1 opaque, 0 invisible): a profile that never sets it, and
+    // a "GuiDefaultProfile" that never does, must not make every image and fill vanish.
+    float transparency = 1.0f;
     bool fillOnlyNonChildArea = false;
     int32_t border = 0;
     int32_t borderThickness = 1;

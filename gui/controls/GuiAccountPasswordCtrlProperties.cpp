@@ -36,6 +36,9 @@ TNativeValue setPasswordOfAccountMethod(std::span<const TNativeValue> args) {
 
 TProperties* makeTable() {
     auto* t = new TProperties("GuiAccountPasswordCtrl", "GuiTextEditCtrl");
+    // Scripts set the inherited control values on the engine's own controls of this class too,
+    // as on any other control (a class table's flag is not inherited).
+    t->writesAllowed = 1;
     t->addMethod("applyPassword", 'v', "", applyPasswordMethod);
     t->addMethod("clearPassword", 'v', "", clearPasswordMethod);
     t->addMethod("isEmpty", 'b', "", isEmptyMethod);

@@ -40,6 +40,9 @@ TNativeValue setTextMethod(std::span<const TNativeValue> args) {
 
 TProperties* makeTable() {
     auto* t = new TProperties("GuiButtonBaseCtrl", "GuiControl");
+    // Scripts set the inherited control values on the engine's own controls of this class too,
+    // as on any other control (a class table's flag is not inherited).
+    t->writesAllowed = 1;
     t->addProperty(
         "buttonType", 's',
         [](TKelnoVar* o) -> TString {

@@ -31,6 +31,9 @@ TNativeValue setIconSizeMethod(std::span<const TNativeValue> args) {
 
 TProperties* makeTable() {
     auto* t = new TProperties("GuiButtonCtrl", "GuiButtonBaseCtrl");
+    // Scripts set the inherited control values on the engine's own controls of this class too,
+    // as on any other control (a class table's flag is not inherited).
+    t->writesAllowed = 1;
     t->addProperty("stylesection", 's', getStyleSection, setStyleSection);
     t->addMethod("setIconSize", 'v', "ii", setIconSizeMethod);
     return t;

@@ -5,14 +5,26 @@
 #include "script/TObjectCreator.h"
 #include "script/TProperties.h"
 
+namespace {
+
+// Scripts set the inherited control values on the engine's own check boxes and radio buttons too,
+// as on any other control (a class table's flag is not inherited).
+TProperties* writableTable(const char* className, const char* parentName) {
+    auto* t = new TProperties(className, parentName);
+    t->writesAllowed = 1;
+    return t;
+}
+
+}  // namespace
+
 TProperties* GuiCheckBoxCtrl::table() {
     // Never destroyed: controls may point at it while other statics are torn down.
-    static TProperties* const instance = new TProperties("GuiCheckBoxCtrl", "GuiButtonBaseCtrl");
+    static TProperties* const instance = writableTable("GuiCheckBoxCtrl", "GuiButtonBaseCtrl");
     return instance;
 }
 
 TProperties* GuiRadioCtrl::table() {
-    static TProperties* const instance = new TProperties("GuiRadioCtrl", "GuiCheckBoxCtrl");
+    static TProperties* const instance = writableTable("GuiRadioCtrl", "GuiCheckBoxCtrl");
     return instance;
 }
 

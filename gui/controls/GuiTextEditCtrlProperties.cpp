@@ -29,6 +29,9 @@ TNativeValue undoMethod(std::span<const TNativeValue> args) {
 
 TProperties* makeTable() {
     auto* t = new TProperties("GuiTextEditCtrl", "GuiTextCtrl");
+    // Scripts set the inherited control values on the engine's own controls of this class too,
+    // as on any other control (a class table's flag is not inherited).
+    t->writesAllowed = 1;
     t->addProperty(
         "deniedSound", 's',
         [](TKelnoVar* o) -> TString {

@@ -14,6 +14,9 @@ GuiTextEditSliderCtrl* sliderOf(TKelnoVar* obj) {
 
 TProperties* makeTable() {
     auto* t = new TProperties("GuiTextEditSliderCtrl", "GuiTextEditCtrl");
+    // Scripts set the inherited control values on the engine's own controls of this class too,
+    // as on any other control (a class table's flag is not inherited).
+    t->writesAllowed = 1;
     t->addProperty(
         "allowedit", 'b',
         [](TKelnoVar* o) -> bool {

@@ -12,6 +12,7 @@
 #include "graphics/ImageCache.h"
 #include "graphics/TWindow.h"
 #include "gui/GuiCanvas.h"
+#include "gui/EdgeDrag.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/TGUIStyle.h"
 #include "script/hooks.h"
@@ -533,24 +534,13 @@ void GuiWindowCtrl::onMouseDragged(const GuiEvent& event) {
             y = clampTo(y, 0, ph - h);
         }
     } else {
-        // Edges stay inside the parent whatever clipMove says. A left or top edge moves while
-        // the opposite one stays where the press found it, as far as the parent allows.
-        if (resizeModeX == 2) {
-            w = std::max<int64_t>(0, std::max<int64_t>(m.x, std::min<int64_t>(s.width + dx, pw)));
-        } else if (resizeModeX == 1) {
-            const int64_t right = int64_t(s.x) + s.width;
-            w = std::max<int64_t>(0, std::max<int64_t>(m.x, std::min<int64_t>(s.width - dx, pw)));
-            if (w > right && right >= m.x) w = right;
-            x = clampTo(right - w, 0, pw - w);
-        }
-        if (resizeModeY == 2) {
-            h = std::max<int64_t>(0, std::max<int64_t>(m.y, std::min<int64_t>(s.height + dy, ph)));
-        } else if (resizeModeY == 1) {
-            const int64_t bottom = int64_t(s.y) + s.height;
-            h = std::max<int64_t>(0, std::max<int64_t>(m.y, std::min<int64_t>(s.height - dy, ph)));
-            if (h > bottom && bottom >= m.y) h = bottom;
-            y = clampTo(bottom - h, 0, ph - h);
-        }
+        // Edges stay inside the parent whatever clipMove says.
+        const EdgeSpan sx = dragEdge(resizeModeX, {s.x, s.width}, dx, m.x, pw, true, {x, w});
+        const EdgeSpan sy = dragEdge(resizeModeY, {s.y, s.height}, dy, m.y, ph, true, {y, h});
+        x = sx.pos;
+        w = sx.size;
+        y = sy.pos;
+        h = sy.size;
     }
     repaint(true);
     resize({saturateInt32(x), saturateInt32(y)}, {saturateInt32(w), saturateInt32(h)});

@@ -172,6 +172,38 @@ TEST_F(Dispatch, HoverTakesAnInactiveHitOnlyWithTheInputFlag) {
     delete inactive;
 }
 
+TEST_F(Dispatch, ATopLevelControlTakesOnlyPointsInsideIt) {
+    GuiControl* screen = addControl(canvas, "screen", 0, 0, 200, 100, modal);
+    GuiControl* field = addControl(screen, "field", 10, 10, 40, 40, modal);
+    // Two small dialogs above the screen: one with a child, one without; each answers itself
+    // when its own search finds nothing.
+    GuiControl* panel = addControl(canvas, "panel", 100, 5, 95, 70, modal);
+    GuiControl* inPanel = addControl(panel, "inPanel", 5, 5, 20, 20, modal);
+    GuiControl* badge = addControl(canvas, "badge", 60, 80, 20, 15, modal);
+    const struct {
+        const char* name;
+        Point2I at;
+        GuiControl* over;
+    } rows[] = {
+        {"on the screen's field, outside both dialogs", {20, 20}, field},
+        {"on the bare screen", {100, 90}, screen},
+        {"in the panel, on its child", {110, 15}, inPanel},
+        {"in the panel, far from its child", {190, 70}, panel},
+        {"on the badge", {65, 85}, badge},
+        {"just left of the badge", {59, 85}, screen},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        moveTo(row.at.x, row.at.y);
+        gui_test::eventLog().clear();
+        button(kButtonLeft, kActionMake);
+        EXPECT_EQ(canvas->getPointer(0)->overControl, row.over);
+        EXPECT_EQ(eventsMatching("onMouseDown").size(), 1u);
+        EXPECT_EQ(eventsMatching(gui_test::str(row.over->name) + ":onMouseDown").size(), 1u);
+        button(kButtonLeft, kActionBreak);
+    }
+}
+
 TEST_F(Dispatch, FocusChangesAreReportedInOrder) {
     // Focus hooks that log themselves.
     struct Logging : GuiControl {

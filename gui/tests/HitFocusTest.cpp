@@ -135,6 +135,62 @@ TEST_F(HitFocus, DragBarAndEdges) {
     EXPECT_EQ(window->bounds.x, 0);
 }
 
+TEST_F(HitFocus, EdgesFollowThePointerWhileTheOppositeEdgeStays) {
+    // The control starts at (100, 50) 200 x 150 in a parent of 400 x 300; the minimum is 50 x 50.
+    struct Row {
+        const char* name;
+        Point2I pressLocal;
+        Point2I delta;
+        bool clipMove;
+        RectI bounds;
+    } rows[] = {
+        {"right edge", {195, 80}, {50, 0}, true, {100, 50, 250, 150}},
+        {"right edge at most the parent's width", {195, 80}, {900, 0}, true, {100, 50, 400, 150}},
+        {"right edge at least the minimum", {195, 80}, {-400, 0}, true, {100, 50, 50, 150}},
+        {"left edge out", {5, 80}, {-30, 0}, true, {70, 50, 230, 150}},
+        {"left edge in", {5, 80}, {40, 0}, true, {140, 50, 160, 150}},
+        // The right edge stays at 300: the left one stops at the minimum instead of sliding.
+        {"left edge past the minimum", {5, 80}, {300, 0}, true, {250, 50, 50, 150}},
+        {"left edge stops at the parent's left", {5, 80}, {-250, 0}, true, {0, 50, 300, 150}},
+        {"top edge in", {100, 5}, {0, 30}, true, {100, 80, 200, 120}},
+        {"top edge past the minimum", {100, 5}, {0, 400}, true, {100, 150, 200, 50}},
+        {"top edge stops at the parent's top", {100, 5}, {0, -90}, true, {100, 0, 200, 200}},
+        {"corner", {195, 145}, {20, 30}, true, {100, 50, 220, 180}},
+        // Without clipMove the edges may leave the parent, and still the opposite edge stays.
+        {"left edge out of the parent", {5, 80}, {-250, 0}, false, {-150, 50, 450, 150}},
+        {"left edge past the minimum, unclipped", {5, 80}, {300, 0}, false, {250, 50, 50, 150}},
+        {"top edge past the minimum, unclipped", {100, 5}, {0, 400}, false, {100, 150, 200, 50}},
+        {"right edge beyond the parent", {195, 80}, {900, 0}, false, {100, 50, 1100, 150}},
+    };
+    GuiControl* parent = addControl(canvas, "parent", 0, 0, 400, 300);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GuiControl* c = addControl(parent, "c", 100, 50, 200, 150, modal);
+        c->canResize = true;
+        c->setMinExtent({50, 50});
+        c->clipMove = row.clipMove;
+        const Point2I from{100 + row.pressLocal.x, 50 + row.pressLocal.y};
+        // Two moves: the edge follows the pointer from the press, not from the last move.
+        canvas->setPointerPosition(0, from);
+        GuiEvent e;
+        e.point = from;
+        canvas->processMouseDown(e);
+        for (const Point2I to : {Point2I{from.x + row.delta.x / 2, from.y + row.delta.y / 2},
+                                 Point2I{from.x + row.delta.x, from.y + row.delta.y}}) {
+            canvas->setPointerPosition(0, to);
+            e.point = to;
+            canvas->processMouseDragged(e);
+        }
+        canvas->processMouseUp(e);
+        EXPECT_EQ(c->bounds.x, row.bounds.x);
+        EXPECT_EQ(c->bounds.y, row.bounds.y);
+        EXPECT_EQ(c->bounds.width, row.bounds.width);
+        EXPECT_EQ(c->bounds.height, row.bounds.height);
+        parent->removeObject(c);
+        delete c;
+    }
+}
+
 TEST_F(HitFocus, FirstTabControlIsTheDeepestFirstTabStop) {
     GuiControlProfile* tabStop = addProfile("TabStop", true, true);
     GuiControl* form = addControl(canvas, "form", 0, 0, 200, 200);

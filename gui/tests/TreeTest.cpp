@@ -69,6 +69,59 @@ TEST_F(Tree, HidingOrRemovingTheFocusOwnerMovesFocusToTheNextTabStop) {
     delete third;
 }
 
+// A control that counts how often it is told it lost the keyboard focus.
+class LosingControl : public GuiControl {
+public:
+    explicit LosingControl(const char* name) : GuiControl(TString(name)) {}
+    void onLoseFirstResponder() override {
+        ++losses;
+        GuiControl::onLoseFirstResponder();
+    }
+    int losses = 0;
+};
+
+TEST_F(Tree, TheFocusOwnerGivingUpTheFocusIsToldOnce) {
+    GuiControlProfile* field = addProfile("Field", true, true);
+    const struct {
+        const char* name;
+        void (*giveUp)(GuiControl* form, LosingControl* owner);
+        // The sibling goes to sleep after the owner, taking and losing the focus in between.
+        bool siblingFocusedOnTheWay = false;
+    } cases[] = {
+        {"hidden", [](GuiControl*, LosingControl* owner) { owner->setVisible(false); }},
+        {"made inactive", [](GuiControl*, LosingControl* owner) { owner->setActive(false); }},
+        {"removed", [](GuiControl* form, LosingControl* owner) { form->removeObject(owner); }},
+        {"its parent hidden", [](GuiControl* form, LosingControl*) { form->setVisible(false); }},
+        {"its parent put to sleep", [](GuiControl* form, LosingControl*) { form->sleep(); }, true},
+        {"unfocused by the script method", [](GuiControl*, LosingControl* owner) { owner->setFocused(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuiControl* form = addControl(canvas, "form", 0, 0, 200, 200);
+        auto* owner = new LosingControl("owner");
+        owner->bounds = {0, 0, 50, 20};
+        owner->setProfile(field);
+        form->addObject(owner);
+        auto* other = new LosingControl("other");
+        other->bounds = {0, 30, 50, 20};
+        other->setProfile(field);
+        form->addObject(other);
+        owner->makeFirstResponder();
+        ASSERT_EQ(canvas->firstresponder, owner);
+        // Only what giving up the focus says counts, not the moves that set the case up.
+        owner->losses = other->losses = 0;
+
+        c.giveUp(form, owner);
+        EXPECT_NE(canvas->firstresponder, owner);
+        EXPECT_EQ(owner->losses, 1);
+        // A control that never held the focus is not told it lost it.
+        EXPECT_EQ(other->losses, c.siblingFocusedOnTheWay ? 1 : 0);
+        if (owner->getParent() != form) delete owner;
+        canvas->removeObject(form);
+        delete form;
+    }
+}
+
 TEST_F(Tree, OwnProfileIsAPrivateCopy) {
     GuiControlProfile* shared = addProfile("GuiDefaultProfile");
     shared->fillColor = {1, 2, 3, 255};

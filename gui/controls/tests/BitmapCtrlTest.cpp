@@ -236,6 +236,29 @@ TEST_F(BitmapCtrl, TheProfileTransparencyFadesTheImage) {
     EXPECT_EQ(panel.effects[0].depth, 0);
 }
 
+TEST_F(BitmapCtrl, AProfileThatNeverSetsTransparencyDrawsTheImageOpaque) {
+    control->setBitmap(TString("wide.png"));
+    const struct {
+        const char* name;
+        const char* profileName;
+    } cases[] = {
+        {"the template itself", "GuiDefaultProfile"},
+        {"a profile made after the template, copying it", "Plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuiControlProfile* profile = addProfile(c.profileName);
+        EXPECT_FLOAT_EQ(profile->transparency, 1.0f);
+        control->setProfile(profile);
+        panel.clear();
+        control->onRender({0, 0});
+        // Drawn at full opacity: no fading colour effect around the image.
+        ASSERT_EQ(panel.effects.size(), 1u);
+        EXPECT_EQ(panel.effects[0].depth, 0);
+        EXPECT_EQ(panel.effects[0].a, 1.0f);
+    }
+}
+
 TEST_F(BitmapCtrl, WakingMakesItActive) {
     // Switched off while asleep: active again once it wakes.
     ASSERT_FALSE(control->awake);

@@ -210,6 +210,26 @@ TEST_F(TextCtrl, TheCreatorMakesALabelByClassName) {
     EXPECT_EQ(label->maxLength, 255);
 }
 
+TEST_F(TextCtrl, TheEngineMadeButtonsLabelsAndEntriesTakeValueWrites) {
+    // As the bitmap controls and plain controls do: a whole-value load from a script reaches the
+    // control's variables. Each class's own table decides; the flag is not inherited.
+    const char* const classes[] = {"GuiBitmapCtrl",   "GuiButtonCtrl",         "GuiCheckBoxCtrl",
+                                   "GuiRadioCtrl",    "GuiTextCtrl",           "GuiTextEditCtrl",
+                                   "GuiTextEditSliderCtrl", "GuiAccountPasswordCtrl"};
+    for (const char* className : classes) {
+        SCOPED_TRACE(className);
+        const std::unique_ptr<GuiControl> made = gui_test::madeByCreator<GuiControl>(className);
+        ASSERT_NE(made, nullptr);
+        EXPECT_FALSE(made->isReadOnly());
+        TKelnoVar lines(TString("lines"));
+        lines.insertArrayCellString(-1, TString("mark=1"));
+        made->loadVarsFromArray(&lines);
+        TKelnoVar* mark = made->findVar(TString("mark"));
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(str(mark->readString()), "1");
+    }
+}
+
 // --- fitting to the text --------------------------------------------------------------------
 
 TEST_F(TextCtrl, AutoSizeFitsTheProfilesChoiceThroughResize) {

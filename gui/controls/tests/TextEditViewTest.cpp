@@ -771,6 +771,37 @@ TEST_F(TextEditView, APressAsksForTheKeyboardAndAPreviousEntryCommitsFirst) {
     removeEntry(first);
 }
 
+TEST_F(TextEditView, AFocusedEntryHiddenDeactivatedOrRemovedCommitsAndClosesTheKeyboard) {
+    const struct {
+        const char* name;
+        void (*giveUp)(GuiTextEditCtrl* entry);
+    } cases[] = {
+        {"hidden", [](GuiTextEditCtrl* entry) { entry->setVisible(false); }},
+        {"made inactive", [](GuiTextEditCtrl* entry) { entry->setActive(false); }},
+        {"removed", [](GuiTextEditCtrl* entry) { entry->getParent()->removeObject(entry); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuiTextEditCtrl* entry = addEntry("entry", 0, 0, 100, 24, "typed");
+        entry->onMouseDown(at(5, 5));
+        entry->onMouseUp(at(5, 5));
+        ASSERT_TRUE(entry->isFirstResponder());
+        ASSERT_EQ(Keyboard::target, entry);
+        Keyboard::calls.clear();
+
+        c.giveUp(entry);
+        EXPECT_FALSE(entry->isFirstResponder());
+        EXPECT_EQ(Keyboard::calls, (Strings{"dismiss", "target none"}));
+        EXPECT_EQ(Keyboard::target, nullptr);
+        EXPECT_EQ(historyOf(entry), Strings{"typed"});
+        if (entry->getParent()) {
+            removeEntry(entry);
+        } else {
+            delete entry;
+        }
+    }
+}
+
 TEST_F(TextEditView, ALineFromTheKeyboardIsTheTextTheActionAndAHistoryEntry) {
     GuiTextEditCtrl* entry = addEntry("entry", 0, 0, 100, 24, "same");
     entry->setHistorySize(5);
