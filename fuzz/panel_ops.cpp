@@ -17,6 +17,9 @@
 #include "graphics/images/TBitmap.h"
 #include "graphics/raster/TPalette.h"
 
+// The shadowed-text operation looks its face up through fontconfig.
+KELNO_FUZZ_FONTCONFIG_LEAKS_ARE_NOT_OURS
+
 namespace {
 
 using Reader = fuzz_support::ByteReader;

@@ -161,9 +161,50 @@ int getStyleAlignment(const TString& style) {
 
 namespace {
 
-void curvePiece(TPanelInterface* panel, double x0, double y0, double cx, double cy, double x1, double y1,
-                double lineWidth, int depth) {
+// The panel's clip, widened by a line's width, in the coordinates lines reach the panel in: a
+// curve lies inside the triangle of its three points, so a piece whose triangle misses this box
+// draws nothing and is dropped whole instead of being split down to the depth limit.
+struct CurveClip {
+    const TTransform2D* transform = nullptr;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool active = false;
+
+    bool misses(double x0, double y0, double cx, double cy, double x1, double y1) const {
+        if (!active) return false;
+        if (transform) {
+            transform->transformPoint(x0, y0);
+            transform->transformPoint(cx, cy);
+            transform->transformPoint(x1, y1);
+        }
+        // Written so that a NaN corner keeps the piece.
+        return (x0 < left && cx < left && x1 < left) || (x0 > right && cx > right && x1 > right) ||
+               (y0 < top && cy < top && y1 < top) || (y0 > bottom && cy > bottom && y1 > bottom);
+    }
+};
+
+CurveClip curveClip(const TPanelInterface* panel, double lineWidth) {
+    CurveClip clip;
+    const RectD box = panel->getClipRect();
+    // An empty clip is the screen's before its first setClipRect: nothing is known to be hidden.
+    if (!(box.width > 0) || !(box.height > 0)) return clip;
+    // Lines are at least a pixel wide; 2 more cover the screen's half-pixel shift and rounding.
+    // GL clamps a width to its line-width range, far below the cap, and the software panel draws
+    // no line of infinite width.
+    constexpr double kWidestLine = 65536;
+    const double margin = (lineWidth > 1 ? std::min(lineWidth, kWidestLine) : 1) + 2;
+    clip.transform = getCurrentTransform();
+    clip.left = box.x - margin;
+    clip.top = box.y - margin;
+    clip.right = box.x + box.width + margin;
+    clip.bottom = box.y + box.height + margin;
+    clip.active = true;
+    return clip;
+}
+
+void curvePiece(TPanelInterface* panel, const CurveClip& clip, double x0, double y0, double cx, double cy,
+                double x1, double y1, double lineWidth, int depth) {
     for (;;) {
+        if (clip.misses(x0, y0, cx, cy, x1, y1)) return;
         const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
         const double qx = (cx + mx) / 2, qy = (cy + my) / 2;
         // A huge curve would split without end (and a NaN one never counts as flat): at the
@@ -173,7 +214,7 @@ void curvePiece(TPanelInterface* panel, double x0, double y0, double cx, double 
             return;
         }
         ++depth;
-        curvePiece(panel, x0, y0, (x0 + cx) / 2, (y0 + cy) / 2, qx, qy, lineWidth, depth);
+        curvePiece(panel, clip, x0, y0, (x0 + cx) / 2, (y0 + cy) / 2, qx, qy, lineWidth, depth);
         x0 = qx;
         y0 = qy;
         cx = (cx + x1) / 2;
@@ -189,5 +230,5 @@ void drawQuadraticCurve(TPanelInterface* panel, double x0, double y0, double cx,
     for (double v : {x0, y0, cx, cy, x1, y1}) {
         if (!std::isfinite(v)) return;
     }
-    curvePiece(panel, x0, y0, cx, cy, x1, y1, lineWidth, 0);
+    curvePiece(panel, curveClip(panel, lineWidth), x0, y0, cx, cy, x1, y1, lineWidth, 0);
 }

@@ -51,11 +51,13 @@ void forEachTriangle(int mode, int count, Triangle triangle) {
     for (int i = 2; i < count; i += step) triangle(mode == 6 ? 0 : i - 2, i - 1, i);
 }
 
-// A triangle squeezed to a line or a point covers nothing and has no texture mapping.
+// A triangle squeezed to a line or a point covers nothing and has no texture mapping. Sides
+// reach 2^32 - 1 between corners at the 32-bit limits, so their products need more than 64 bits.
 bool coversNothing(const Point2I points[3]) {
-    const int64_t area = (int64_t(points[1].x) - points[0].x) * (int64_t(points[2].y) - points[0].y) -
-                         (int64_t(points[2].x) - points[0].x) * (int64_t(points[1].y) - points[0].y);
-    return area == 0;
+    auto side = [&](int to, bool y) {
+        return y ? __int128(points[to].y) - points[0].y : __int128(points[to].x) - points[0].x;
+    };
+    return side(1, false) * side(2, true) == side(2, false) * side(1, true);
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ bool fourCCIs(const uint8_t* fourCC, const char* name) {
     return true;
 }
 
-// Sides of level i: halved, rounded up, from the header's sides.
+// Sides of level i: halved, rounded up, from the header's sides (the bitmap sizes its levels
+// the same way when it converts them).
 void levelSides(int width, int height, int level, int64_t& w, int64_t& h) {
-    w = width, h = height;
-    for (int i = 0; i < level; ++i) w = (w + 1) >> 1, h = (h + 1) >> 1;
+    w = TBitmap::levelSide(width, level), h = TBitmap::levelSide(height, level);
 }
 
 // A level with a side under 4 still stores max(side, 4) / 4 blocks per side. They are decoded

@@ -182,7 +182,7 @@ void TBitmap::deleteFrames() {
 uint64_t TBitmap::totalPixels() const {
     uint64_t total = 0;
     for (int i = 0; i < levelCount; ++i) {
-        total += uint64_t(std::max(height >> i, 1)) * uint64_t(std::max(width >> i, 1));
+        total += uint64_t(levelSide(height, i)) * uint64_t(levelSide(width, i));
     }
     return total;
 }
@@ -191,7 +191,7 @@ void TBitmap::recomputeOffsets() {
     int64_t offset = 0;
     for (int i = 0; i < levelCount; ++i) {
         levelOffsets[i] = static_cast<int32_t>(offset);
-        offset += int64_t(bytesPerPixel) * std::max(width >> i, 1) * std::max(height >> i, 1);
+        offset += int64_t(bytesPerPixel) * levelSide(width, i) * levelSide(height, i);
     }
 }
 

@@ -38,6 +38,12 @@ void resetBitmapBlockPeak();
 class TBitmap {
 public:
     static constexpr int kMaxLevels = 12;
+    // Side of mip level `level`: halved per level, rounding up, so a 513-wide level has a
+    // 257-wide next one, as the DDS reader lays the levels out.
+    static int64_t levelSide(int64_t side, int level) {
+        for (int i = 0; i < level && side > 1; ++i) side = (side + 1) >> 1;
+        return side < 1 ? 1 : side;
+    }
 
     explicit TBitmap(const TString& name);
     TBitmap(int width, int height, bool mipmaps, int format);

@@ -542,9 +542,69 @@ TEST(QuadraticCurve, NonFiniteAndHugePointsEnd) {
     drawQuadraticCurve(&panel, 0, 0, 5, inf, 10, 0, 1);
     drawQuadraticCurve(nullptr, 0, 0, 5, 5, 10, 0, 1);
     EXPECT_TRUE(panel.calls.empty());
+    panel.clip = RectD{};  // nothing pruned: every piece down to the depth limit
     drawQuadraticCurve(&panel, -1e300, 0, 0, 1e300, 1e300, 0, 1);
     EXPECT_FALSE(panel.calls.empty());
     EXPECT_LE(panel.calls.size(), size_t{1} << kMaxCurveDepth);
+}
+
+// A piece whose three points all lie beyond one side of the clip (widened by the line) is not
+// split further: a huge curve crossing the clip draws a few lines instead of 65,536, and the
+// lines it leaves out are lines of the unpruned curve that miss the widened clip.
+TEST(QuadraticCurve, PiecesOutsideTheClipAreDropped) {
+    struct Curve {
+        double x0, y0, cx, cy, x1, y1, width;
+    };
+    const RectD clip{0, 0, 480, 320};
+    auto reaches = [&](const std::vector<double>& v) {
+        const double margin = std::max(v[4], 1.0) + 2;
+        return !(std::max(v[0], v[2]) < clip.x - margin || std::min(v[0], v[2]) > clip.x + clip.width + margin ||
+                 std::max(v[1], v[3]) < clip.y - margin || std::min(v[1], v[3]) > clip.y + clip.height + margin);
+    };
+    const struct {
+        const char* name;
+        Curve curve;
+        size_t most;  // lines drawn at most with the clip
+    } cases[] = {
+        {"huge, through the clip", {-1e12, 1e12, 240, 320 - 1e12, 1e12, 1e12, 1}, 16},
+        {"huge, wide, through the clip", {-1e12, 1e12, 240, 320 - 1e12, 1e12, 1e12, 40}, 16},
+        {"huge, beside the clip", {-1e300, 0, 0, 1e300, 1e300, 0, 1}, 0},
+        {"across the right edge", {400, 100, 700, 300, 400, 200, 3}, 1000},
+        {"inside", {0, 0, 50, 100, 100, 0, 1}, 1000},
+    };
+    for (const auto& k : cases) {
+        const Curve& c = k.curve;
+        RecordingPanel whole, clipped;
+        whole.clip = RectD{};
+        clipped.clip = clip;
+        drawQuadraticCurve(&whole, c.x0, c.y0, c.cx, c.cy, c.x1, c.y1, c.width);
+        drawQuadraticCurve(&clipped, c.x0, c.y0, c.cx, c.cy, c.x1, c.y1, c.width);
+        EXPECT_LE(clipped.calls.size(), k.most) << k.name;
+        // The clipped lines are the whole curve's in order, less lines that cannot be seen.
+        size_t next = 0;
+        for (const auto& call : whole.calls) {
+            if (next < clipped.calls.size() && clipped.calls[next].values == call.values) {
+                ++next;
+            } else {
+                EXPECT_FALSE(reaches(call.values)) << k.name;
+            }
+        }
+        EXPECT_EQ(next, clipped.calls.size()) << k.name;
+        if (k.most > 0) EXPECT_FALSE(clipped.calls.empty()) << k.name;
+    }
+
+    // The clip is compared in the panel's coordinates, after the drawing transform.
+    RecordingPanel panel;
+    CurrentPanel current(&panel);
+    TTransform2D shift;
+    shift.translate(-1e6, 0);
+    pushTransform(shift);
+    drawQuadraticCurve(&panel, 1e6, 0, 1e6 + 50, 100, 1e6 + 100, 0, 1);
+    EXPECT_FALSE(panel.callsOf("drawLine").empty());
+    popTransform();
+    panel.calls.clear();
+    drawQuadraticCurve(&panel, 1e6, 0, 1e6 + 50, 100, 1e6 + 100, 0, 1);
+    EXPECT_TRUE(panel.calls.empty());
 }
 
 TEST(StyleAlignment, Letters) {

@@ -120,6 +120,18 @@ TEST(PanelGeometry, VerticesFollowTheDrawingTransform) {
     EXPECT_EQ(rgb(target, 110, 60), 0u);
 }
 
+// Corners far outside the panel land on the 32-bit limits, where the triangle's doubled area
+// needs more than 64 bits; the next triangle of the call still draws.
+TEST(PanelGeometry, CornersAtTheIntegerLimits) {
+    TDrawingPanelPixelBuffer source(nullptr, 40, 40, 2, 0);
+    paintQuadrants(source);
+    TDrawingPanelPixelBuffer target(nullptr, 200, 150, 2, 0);
+    const float triangles[] = {-3e9f, -3e9f, 0, 0,  3e9f, -3e9f, 40, 0, -3e9f, 3e9f, 0, 40,
+                               100,   50,    0, 0,  180,  50,    40, 0, 100,   130,  0, 40};
+    drawPanelGeometry(&target, 4, triangles, 6, &source);
+    EXPECT_EQ(rgb(target, 105, 55), 0xFF0000u);
+}
+
 class ScreenGeometry : public ScreenTest {};
 
 // The same textured quad and a rotated fan through a texture panel on the screen and through a

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/TString.h"
-#include "startup/Startup.h"
+#include "startup/ScriptStartup.h"
 #include "tools/kasm/OpcodeTable.h"
 #include "tools/kasm/TextForm.h"
 #include "vm/TCompiledScript.h"
@@ -53,7 +53,7 @@ void addLine(std::string& out, std::string line, const std::string& comment) {
 }  // namespace
 
 bool appendFusedView(std::string_view bytes, std::string& out) {
-    installEngine();
+    installScriptEngine();
     auto script = std::make_unique<TCompiledScript>(TString());
     script->loadCode(TString(bytes.data(), static_cast<int>(bytes.size())));
     const std::vector<TScriptCom>& code = script->code;

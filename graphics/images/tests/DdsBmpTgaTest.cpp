@@ -81,6 +81,37 @@ TEST(Dds, LevelsAndFormats) {
     EXPECT_EQ(log.texts("files").size(), 2u);
 }
 
+// A non-power-of-two mipmapped file keeps its levels through a conversion: the bitmap sizes
+// the levels as the reader does, halving with rounding up (4104 wide: ..., 513, 257, 129, 65).
+TEST(Dds, ConvertedOddLevelsKeepTheirPlaces) {
+    const int widths[7] = {4104, 2052, 1026, 513, 257, 129, 65};
+    const int heights[7] = {4, 2, 1, 1, 1, 1, 1};
+    std::string file = ddsHeader(4104, 4, "DXT1", 7, true);
+    for (int i = 0; i < 7; ++i) {
+        const int blocks = (std::max(widths[i], 4) / 4) * (std::max(heights[i], 4) / 4);
+        for (int b = 0; b < blocks; ++b) file += colourBlock(0xF800, 0xF800, 0);
+    }
+    for (const int format : {2, 6}) {
+        SCOPED_TRACE(format);
+        auto bitmap = decodeAs("odd.dds", file);
+        ASSERT_TRUE(bitmap);
+        ASSERT_EQ(bitmap->levelCount, 7);
+        ASSERT_TRUE(bitmap->convert(format));
+        const int bytes = format == 2 ? 3 : 2;
+        int64_t offset = 0;
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(bitmap->levelOffsets[i], offset) << i;
+            offset += int64_t(widths[i]) * heights[i] * bytes;
+        }
+        // The last level's 16 blocks cover texels 0 to 63; texel 64 is outside every block.
+        const uint8_t* last = bitmap->data + bitmap->levelOffsets[6];
+        const std::vector<int> red = format == 2 ? std::vector<int>{248, 0, 0} : std::vector<int>{0x01, 0xF8};
+        const std::vector<int> zero(bytes, 0);
+        EXPECT_EQ(std::vector<int>(last + 63 * bytes, last + 64 * bytes), red);
+        EXPECT_EQ(std::vector<int>(last + 64 * bytes, last + 65 * bytes), zero);
+    }
+}
+
 // --- BMP ----------------------------------------------------------------------------------------
 
 TEST(Bmp, RowOrderPaddingAndNibbles) {
