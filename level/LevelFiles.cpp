@@ -198,16 +198,33 @@ bool endsLineSection(std::string_view line) {
     return line.empty() || line == "#";
 }
 
+// Adds a link from a line's words, unless the level holds kMaxFileLinks already; the first
+// refused link of a read logs one line (refused is the read's own flag).
+void addFileLink(TServerLevel& level, WordList& words, WordCursor& cursor, bool& refused) {
+    if (level.links.count() >= TServerLevel::kMaxFileLinks) {
+        if (!refused) {
+            const TString& file = level.fileName.isEmpty() ? level.levelName : level.fileName;
+            logFailure("Level " + file + " holds more than " + TString(TServerLevel::kMaxFileLinks) +
+                           " links; the others are not read",
+                       "levels");
+            refused = true;
+        }
+        return;
+    }
+    auto* link = new TServerLevelLink();
+    link->setFromWords(words.fill(cursor));
+    level.links.add(link);
+}
+
 bool readLinkSection(TServerLevel& level, TByteBuffer* data) {
     WordList words;
+    bool refused = false;
     std::string_view line;
     for (;;) {
         if (!nextLine(data, line)) return false;
         if (endsLineSection(line)) return true;
         WordCursor cursor(line);
-        auto* link = new TServerLevelLink();
-        link->setFromWords(words.fill(cursor));
-        level.links.add(link);
+        addFileLink(level, words, cursor, refused);
     }
 }
 
@@ -430,6 +447,7 @@ void readTextLevel(TServerLevel& level, TByteBuffer* data) {
     FileReport report(level);
     NumberReader numbers;
     WordList linkWords;
+    bool linksRefused = false;
     // A text level gives its board first, all 64 rows of layer 0, then its other records. One
     // that ends among its BOARD lines (or holds no record at all) with rows missing was cut.
     // Bit y: a BOARD line wrote into row y of layer 0.
@@ -446,9 +464,7 @@ void readTextLevel(TServerLevel& level, TByteBuffer* data) {
             continue;
         }
         if (keyword == "LINK") {
-            auto* link = new TServerLevelLink();
-            link->setFromWords(linkWords.fill(words));
-            level.links.add(link);
+            addFileLink(level, linkWords, words, linksRefused);
         } else if (keyword == "SIGN") {
             if (!skipBlock(data, "SIGNEND")) report.problem("a SIGN block");
         } else if (keyword == "NPC") {

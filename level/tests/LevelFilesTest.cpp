@@ -177,6 +177,56 @@ TEST_F(LevelFilesTest, LinkLinesEndAtEmptyLineOrHash) {
     }
 }
 
+// A file of more link lines than a level can use (one byte each, the cheapest) keeps the first
+// kMaxFileLinks, names itself once, and the sections after the links are still read.
+TEST_F(LevelFilesTest, LinksPastTheBoundAreRefusedOnce) {
+    const int bound = TServerLevel::kMaxFileLinks;
+    std::vector<std::string> manyLinks(bound + 500, "x");
+    manyLinks[0] = "first.lvl 1 2 3 4";
+    BinaryLevel binary;
+    binary.magic = "KL-V1.01";
+    binary.links = manyLinks;
+    binary.npcLines = {binaryNpcLine(1, 2, "after.png#")};
+    std::vector<std::string> textLines;
+    for (int i = 0; i < bound + 500; ++i) textLines.push_back("LINK x");
+    textLines.push_back("NPC after.png 1 2");
+    textLines.push_back("NPCEND");
+    std::string cacheSection;
+    for (int i = 0; i < bound; ++i) cacheSection += "x\n";
+    cacheSection += "#\nafter";
+
+    struct Row {
+        const char* name;
+        std::string bytes;
+        int linksBefore;  // already in the level: they count
+        bool wholeFile;   // loadFromStream, else readLinkLines
+    };
+    const std::vector<Row> rows = {
+        {"binary level", binary.bytes(), 0, true},
+        {"text level", textLevel(textLines), 0, true},
+        {"cache links onto held ones", cacheSection, 10, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TServerLevel level("many.lvl");
+        for (int i = 0; i < row.linksBefore; ++i) level.links.add(new TServerLevelLink());
+        made_.clear();
+        log_.clear();
+        TByteBuffer in = bufferOf(row.bytes);
+        if (row.wholeFile) {
+            level.loadFromStream(&in);
+            EXPECT_EQ(made_.size(), 1u);  // the NPC after the links
+        } else {
+            level.readLinkLines(&in);
+            EXPECT_EQ(in.position, static_cast<int>(row.bytes.size() - std::string("after").size()));
+        }
+        EXPECT_EQ(level.links.count(), bound);
+        const std::vector<std::string> lines = levelLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("many.lvl"), std::string::npos) << lines[0];
+    }
+}
+
 TEST_F(LevelFilesTest, BaddyRecordsKeepTheirFirstThreeBytes) {
     struct Row {
         const char* name;
