@@ -314,11 +314,50 @@ float heightValue(double value) {
     return static_cast<float>(value);
 }
 
+// The start of a token line that holds its first `count` tokens whole, by the token list's
+// rules: a token runs to the next comma, one opened by a double quote to its closing quote (two
+// quotes or a backslash before a quote, apostrophe or backslash stay inside), and bytes after a
+// closing quote that are not a comma start a token of their own.
+std::string_view firstTokens(std::string_view line, int count) {
+    const size_t n = line.size();
+    size_t pos = 0;
+    for (int token = 0; token < count && pos < n; ++token) {
+        if (line[pos] == '"') {
+            ++pos;
+            while (pos < n) {
+                const char c = line[pos];
+                if (c == '\\' && pos + 1 < n &&
+                    (line[pos + 1] == '\\' || line[pos + 1] == '"' || line[pos + 1] == '\'')) {
+                    pos += 2;
+                } else if (c == '"') {
+                    if (pos + 1 < n && line[pos + 1] == '"') {
+                        pos += 2;
+                    } else {
+                        ++pos;
+                        break;
+                    }
+                } else {
+                    ++pos;
+                }
+            }
+            if (pos >= n || line[pos] != ',') continue;
+        } else {
+            const size_t comma = line.find(',', pos);
+            if (comma == std::string_view::npos) return line;
+            pos = comma;
+        }
+        if (token + 1 == count) return line.substr(0, pos);
+        ++pos;  // the comma
+    }
+    return line.substr(0, pos);
+}
+
 // Row r (0 to 8) of the record from a comma-separated token line; later rows are only counted.
+// Only the row's first nine tokens are split off: a row of millions of values costs no more.
 void readHeightRow(LevelHeightRecord* record, int row, std::string_view line) {
     if (row >= LevelHeightRecord::kSide) return;
     TStringList tokens;
-    tokens.loadTokens(textOf(line));
+    tokens.loadTokens(textOf(firstTokens(line, LevelHeightRecord::kSide)));
     const int count = tokens.count() < LevelHeightRecord::kSide ? tokens.count() : LevelHeightRecord::kSide;
     for (int k = 0; k < count; ++k) {
         record->heights[row * LevelHeightRecord::kSide + k] = heightValue(tokens.at(k).toDouble());

@@ -12,11 +12,13 @@
 
 #include "anim/TLevelObject.h"
 #include "base/TByteBuffer.h"
+#include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
+#include "level/tests/AllocationPeak.h"
 #include "level/tests/LevelFileWriter.h"
 #include "level/tests/LevelNoticeRecorder.h"
 #include "testing/LogCapture.h"
@@ -517,6 +519,39 @@ TEST_F(LevelFilesTest, ManyHeightRowsAreOnlyCounted) {
     EXPECT_TRUE(std::isfinite(level_.heightRecord->heights[1]));
     EXPECT_TRUE(std::isfinite(level_.heightRecord->heights[2]));
     EXPECT_EQ(in.position, in.size);
+}
+
+// A row's tokens past the ninth are never used: a row of a million values splits off only the
+// nine (splitting it whole took 8 bytes of list per value, and its texts), and the nine read
+// as the token list reads them, quotes and escapes included.
+TEST_F(LevelFilesTest, HeightRowsSplitOnlyTheirUsedTokens) {
+    std::string longRow;
+    for (int i = 0; i < 1000000; ++i) longRow += "7,";
+    const std::string quoted = "\"1,5\"x,\"a\"\"b\",\"\\\"\",4,5,6,7,8,9,10";
+    // Not a seed: the fuzz corpus holds a small form.
+    const std::string file = textLevel({"HEIGHTS", longRow, quoted, "1,2,3,4,5,6,7,8,\"9", "HEIGHTSEND"});
+    TByteBuffer in;
+    in.data = TString(file.data(), static_cast<int>(file.size()));
+    in.size = in.data.length();
+    allocation_peak::reset();
+    level_.loadFromStream(&in);
+    EXPECT_LT(allocation_peak::peakSinceReset(), size_t{1} << 20);
+    const LevelHeightRecord* record = level_.heightRecord;
+    ASSERT_NE(record, nullptr);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(record->heights[k], 7.f) << k;
+    // The other rows read as the whole line split into tokens reads (a quoted token's tail is a
+    // token of its own, an unclosed quote runs to the end of the line).
+    const std::string rows[2] = {quoted, "1,2,3,4,5,6,7,8,\"9"};
+    for (int r = 0; r < 2; ++r) {
+        TStringList tokens;
+        tokens.loadTokens(TString(rows[r].c_str()));
+        ASSERT_GE(tokens.count(), 9);
+        for (int k = 0; k < 9; ++k) {
+            EXPECT_EQ(record->heights[9 * (r + 1) + k], static_cast<float>(tokens.at(k).toDouble())) << r << k;
+        }
+    }
+    EXPECT_EQ(record->heights[13], 4.f);
+    EXPECT_EQ(record->heights[26], 9.f);
 }
 
 TEST_F(LevelFilesTest, CacheHeightsSection) {
