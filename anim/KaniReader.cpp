@@ -305,6 +305,19 @@ void KaniReader::readDirectionLine(const TString& line) {
             sprite = ani_.getSprite(spriteWord.toInt());
         }
         if (param < 1 && attr < 1 && !sprite) continue;
+        if (placements_ >= kMaxPlacements) {
+            if (!placementsRefused_) {
+                TString message = ani_.getLogName() + ": line ";
+                message += lineNumber_;
+                message += ": more than ";
+                message += kMaxPlacements;
+                message += " sprite placements; the others are not read";
+                logError(message, "anim");
+                placementsRefused_ = true;
+            }
+            continue;
+        }
+        ++placements_;
 
         if (!entry) {
             // The first kept placement makes the line a direction: a full step is handed over

@@ -23,6 +23,14 @@ class TStringList;
 
 class KaniReader {
 public:
+    // The placements one read makes. Real animations place a few dozen sprites in each of a
+    // few hundred direction entries (100 steps x 4 directions x 20 is 8,000); a placement with
+    // its share of a direction entry and step takes about 700 bytes, so a file of a million
+    // one-placement lines took 700 MB. Direction lines past the bound make nothing (no
+    // direction, so no step) and are told in one "anim" line; every other line is read as
+    // before.
+    static constexpr int kMaxPlacements = 20000;
+
     explicit KaniReader(TKelnoAni& ani) : ani_(ani) {}
     ~KaniReader();
     KaniReader(const KaniReader&) = delete;
@@ -55,6 +63,8 @@ private:
     std::vector<TString> words_;
     int wordCount_ = 0;
     std::vector<TString> pieceWords_;
+    int placements_ = 0;
+    bool placementsRefused_ = false;
     const char* firstCut_ = nullptr;
     int lineNumber_ = 0;
     int firstCutLine_ = 0;

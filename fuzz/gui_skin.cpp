@@ -3,8 +3,9 @@
 // every section reader; then every section of the file, and the parts the controls ask for, are
 // decoded as image parts and drawn, every frame of each, into a small software panel through
 // rectangles of every kind (smaller than the margins, empty, negative). Each part is made once per
-// load (a second request gives the same one), at most 256 title buttons are read, the frame counts
-// the readers fix stay fixed, and drawing leaves the colour stack as it found it.
+// load (a second request gives the same one), at most maxSkinNames sections and keys are made and
+// 256 title buttons read, the frame counts the readers fix stay fixed, and drawing leaves the
+// colour stack as it found it.
 
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     notifyFileUpdated(TString(path.c_str()), false);
     TGUIStyle* style = TGUIStyle::getStyle("fuzz.uis");
     style->load();
+
+    int names = 0;
+    if (style->variables) {
+        style->variables->forEachObject([&names](THashListObject* object) {
+            const auto* section = static_cast<TKelnoVar*>(object);
+            names += 1 + (section->variables ? section->variables->count() : 0);
+        });
+    }
+    if (names > TGUIStyle::maxSkinNames) fuzz_support::fail("sections and keys past the bound", std::to_string(names));
 
     const TGUIStyleInfo& info = style->info;
     if (info.titleButtons.count() > TGUIStyle::maxTitleButtons) fuzz_support::fail("too many title buttons", "");

@@ -1,13 +1,15 @@
 // A ".kani" file of any contents, read into a fresh animation, then edited as a script could:
 // bounds, both direction switches, every sprite deleted, a clear. Nothing may crash or leak, a
-// placement or attachment names only a sprite of this animation (or none), every step holds the
-// direction entries its mode asks for, and bounds are never negative in size.
+// placement or attachment names only a sprite of this animation (or none), no more placements
+// are made than the reader's bound, every step holds the direction entries its mode asks for,
+// and bounds are never negative in size.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "anim/KaniReader.h"
 #include "anim/KaniRecords.h"
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
@@ -27,16 +29,20 @@ void checkRecords(TKelnoAni& ani) {
                 fuzz_support::fail("an attachment names a foreign sprite", std::to_string(a));
         }
     }
+    int placements = 0;
     for (int i = 0; i < ani.stepCount(); ++i) {
         const TKelnoAniStep* step = ani.stepAt(i);
         for (int d = 0; d < step->directionCount(); ++d) {
             const TKelnoAniDirection* entry = step->directionAt(d);
+            placements += entry->partCount();
             for (int p = 0; p < entry->partCount(); ++p) {
                 if (!ownsSprite(ani, entry->partAt(p)->getSprite()))
                     fuzz_support::fail("a placement names a foreign sprite", std::to_string(p));
             }
         }
     }
+    if (placements > KaniReader::kMaxPlacements)
+        fuzz_support::fail("placements past the bound", std::to_string(placements));
     ani.computeBounds();
     if (ani.bounds.width < 0 || ani.bounds.height < 0)
         fuzz_support::fail("negative bounds", std::to_string(ani.bounds.width));

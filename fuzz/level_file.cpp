@@ -1,8 +1,8 @@
 // Level files of any contents: the bytes loaded into a fresh level as a whole file (binary or
 // text by their start), then read again by the web-level cache's section readers from the
 // start, as a cache file's sections. NPC lines go to a recording factory that makes nothing.
-// Nothing may crash, the level keeps 1 to 100 layers, and every reader leaves the position
-// inside the data.
+// Nothing may crash, the level keeps 1 to 100 layers and at most kMaxFileLinks links, and every
+// reader leaves the position inside the data.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkPosition(in, "loadFromStream");
     if (level.getLayerCount() < 1 || level.getLayerCount() > TServerLevel::kMaxLayers)
         fuzz_support::fail("layer count", std::to_string(level.getLayerCount()));
+    if (level.links.count() > TServerLevel::kMaxFileLinks)
+        fuzz_support::fail("links past the bound", std::to_string(level.links.count()));
 
     TServerLevel cached("cached.lvl");
     in.position = 0;
@@ -58,5 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkPosition(in, "readNPCLines");
     cached.readHeightsSection(&in);
     checkPosition(in, "readHeightsSection");
+    if (cached.links.count() > TServerLevel::kMaxFileLinks)
+        fuzz_support::fail("cached links past the bound", std::to_string(cached.links.count()));
     return 0;
 }

@@ -84,6 +84,8 @@ void TGUIStyle::load() {
     const TResourceObject* skinEntry = entryRead(name);
     IniFileRules rules;
     rules.firstOfAnyCase = true;
+    rules.maxNames = maxSkinNames;
+    rules.logCategory = "gui";
     rules.acceptInclude = [this, skinEntry](const TString& include) {
         if (besideSkin(skinEntry, entryRead(include))) return true;
         if (entryRead(include)) {

@@ -147,6 +147,11 @@ public:
     explicit TGUIStyle(const TString& fileName);
     ~TGUIStyle() override;
 
+    // The sections and keys one load makes, over the skin and its included files. A real skin
+    // has a few dozen sections of a few dozen keys (the demo skin 27 and 120); each name costs
+    // about 340 bytes, so a skin of a million one-key sections took 670 MB. The lines past the
+    // bound are dropped and told in one "gui" line naming the file.
+    static constexpr int32_t maxSkinNames = 10000;
     // Reads the file, empties the part cache and runs the section readers. A skin reads an
     // included file ("File=") only from its own folder or archive; sections and keys are found
     // ignoring case, the first of two spellings winning.

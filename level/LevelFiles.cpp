@@ -198,16 +198,33 @@ bool endsLineSection(std::string_view line) {
     return line.empty() || line == "#";
 }
 
+// Adds a link from a line's words, unless the level holds kMaxFileLinks already; the first
+// refused link of a read logs one line (refused is the read's own flag).
+void addFileLink(TServerLevel& level, WordList& words, WordCursor& cursor, bool& refused) {
+    if (level.links.count() >= TServerLevel::kMaxFileLinks) {
+        if (!refused) {
+            const TString& file = level.fileName.isEmpty() ? level.levelName : level.fileName;
+            logFailure("Level " + file + " holds more than " + TString(TServerLevel::kMaxFileLinks) +
+                           " links; the others are not read",
+                       "levels");
+            refused = true;
+        }
+        return;
+    }
+    auto* link = new TServerLevelLink();
+    link->setFromWords(words.fill(cursor));
+    level.links.add(link);
+}
+
 bool readLinkSection(TServerLevel& level, TByteBuffer* data) {
     WordList words;
+    bool refused = false;
     std::string_view line;
     for (;;) {
         if (!nextLine(data, line)) return false;
         if (endsLineSection(line)) return true;
         WordCursor cursor(line);
-        auto* link = new TServerLevelLink();
-        link->setFromWords(words.fill(cursor));
-        level.links.add(link);
+        addFileLink(level, words, cursor, refused);
     }
 }
 
@@ -297,11 +314,50 @@ float heightValue(double value) {
     return static_cast<float>(value);
 }
 
+// The start of a token line that holds its first `count` tokens whole, by the token list's
+// rules: a token runs to the next comma, one opened by a double quote to its closing quote (two
+// quotes or a backslash before a quote, apostrophe or backslash stay inside), and bytes after a
+// closing quote that are not a comma start a token of their own.
+std::string_view firstTokens(std::string_view line, int count) {
+    const size_t n = line.size();
+    size_t pos = 0;
+    for (int token = 0; token < count && pos < n; ++token) {
+        if (line[pos] == '"') {
+            ++pos;
+            while (pos < n) {
+                const char c = line[pos];
+                if (c == '\\' && pos + 1 < n &&
+                    (line[pos + 1] == '\\' || line[pos + 1] == '"' || line[pos + 1] == '\'')) {
+                    pos += 2;
+                } else if (c == '"') {
+                    if (pos + 1 < n && line[pos + 1] == '"') {
+                        pos += 2;
+                    } else {
+                        ++pos;
+                        break;
+                    }
+                } else {
+                    ++pos;
+                }
+            }
+            if (pos >= n || line[pos] != ',') continue;
+        } else {
+            const size_t comma = line.find(',', pos);
+            if (comma == std::string_view::npos) return line;
+            pos = comma;
+        }
+        if (token + 1 == count) return line.substr(0, pos);
+        ++pos;  // the comma
+    }
+    return line.substr(0, pos);
+}
+
 // Row r (0 to 8) of the record from a comma-separated token line; later rows are only counted.
+// Only the row's first nine tokens are split off: a row of millions of values costs no more.
 void readHeightRow(LevelHeightRecord* record, int row, std::string_view line) {
     if (row >= LevelHeightRecord::kSide) return;
     TStringList tokens;
-    tokens.loadTokens(textOf(line));
+    tokens.loadTokens(textOf(firstTokens(line, LevelHeightRecord::kSide)));
     const int count = tokens.count() < LevelHeightRecord::kSide ? tokens.count() : LevelHeightRecord::kSide;
     for (int k = 0; k < count; ++k) {
         record->heights[row * LevelHeightRecord::kSide + k] = heightValue(tokens.at(k).toDouble());
@@ -430,6 +486,7 @@ void readTextLevel(TServerLevel& level, TByteBuffer* data) {
     FileReport report(level);
     NumberReader numbers;
     WordList linkWords;
+    bool linksRefused = false;
     // A text level gives its board first, all 64 rows of layer 0, then its other records. One
     // that ends among its BOARD lines (or holds no record at all) with rows missing was cut.
     // Bit y: a BOARD line wrote into row y of layer 0.
@@ -446,9 +503,7 @@ void readTextLevel(TServerLevel& level, TByteBuffer* data) {
             continue;
         }
         if (keyword == "LINK") {
-            auto* link = new TServerLevelLink();
-            link->setFromWords(linkWords.fill(words));
-            level.links.add(link);
+            addFileLink(level, linkWords, words, linksRefused);
         } else if (keyword == "SIGN") {
             if (!skipBlock(data, "SIGNEND")) report.problem("a SIGN block");
         } else if (keyword == "NPC") {

@@ -168,6 +168,11 @@ public:
     void loadFromStream(TByteBuffer* data);
     // The text form alone (first line "KLEVNW01" or "KSERVL01"); same preconditions.
     void loadTextLevel(TByteBuffer* data);
+    // The links a level file or cache file may give a level (those it holds count): a link is a
+    // rectangle on the 64 x 64 board, and real levels have a few dozen. Each costs about 190
+    // bytes, so a file of millions of one-byte link lines would take gigabytes; its lines past
+    // the bound are read and refused with one "levels" line naming the file.
+    static constexpr int kMaxFileLinks = 1000;
     // Section readers; each reads from the buffer's position and leaves it after its section
     // (the web-level cache reads its own files with them).
     void readLinkLines(TByteBuffer* data);

@@ -7,6 +7,7 @@
 #include "base/FileIndex.h"
 #include "base/FileSystem.h"
 #include "base/FileUpdates.h"
+#include "base/Log.h"
 #include "base/TByteBuffer.h"
 #include "base/THashList.h"
 #include "base/THashStrings.h"
@@ -34,12 +35,6 @@ void saveLines(const TStringList& lines, const TString& path, int mode) {
     createFoldersForFile(path);
     lines.saveToFile(path, mode);
     notifyFileUpdated(path, false);
-}
-
-// An INI section or key variable: the existing one of that exact name, else a new one.
-TKelnoVar* findOrCreateVar(TKelnoVar* holder, const TString& name) {
-    TKelnoVar* var = holder->findVar(name);
-    return var ? var : holder->createVar(name);
 }
 
 }  // namespace
@@ -97,15 +92,41 @@ void loadFolder(TKelnoVar* object, const TString& pattern, bool recursive) {
 
 namespace {
 
-// The variable of a section or key for a line, under the rules; null when the line is dropped.
-TKelnoVar* iniVarFor(TKelnoVar* holder, const TString& name, bool firstOfAnyCase) {
-    if (firstOfAnyCase && holder->variables) {
-        if (auto* found = static_cast<TKelnoVar*>(holder->variables->findNoCase(name))) {
-            return found->name == name ? found : nullptr;
+// The names a read has made against the rules' bound, told once when the bound refuses one.
+struct IniNames {
+    const IniFileRules& rules;
+    int made = 0;
+    bool refused = false;
+
+    bool mayMake(const TString& fileName) {
+        if (rules.maxNames <= 0 || made < rules.maxNames) {
+            ++made;
+            return true;
         }
-        return holder->createVar(name);
+        if (!refused) {
+            refused = true;
+            TString line("INI file ");
+            line += fileName;
+            line += ": more than ";
+            line += rules.maxNames;
+            line += " sections and keys; the others are not read";
+            logFailure(line, rules.logCategory);
+        }
+        return false;
     }
-    return findOrCreateVar(holder, name);
+};
+
+// The variable of a section or key for a line, under the rules; null when the line is dropped.
+TKelnoVar* iniVarFor(TKelnoVar* holder, const TString& name, IniNames& names, const TString& fileName) {
+    TKelnoVar* found = nullptr;
+    if (names.rules.firstOfAnyCase && holder->variables) {
+        found = static_cast<TKelnoVar*>(holder->variables->findNoCase(name));
+        if (found && found->name != name) return nullptr;
+    } else {
+        found = holder->findVar(name);
+    }
+    if (found) return found;
+    return names.mayMake(fileName) ? holder->createVar(name) : nullptr;
 }
 
 void readIni(TKelnoVar* object, const TString& fileName, bool fromScript, const IniFileRules& rules) {
@@ -118,19 +139,24 @@ void readIni(TKelnoVar* object, const TString& fileName, bool fromScript, const 
     // name each other end and a rule hears each name once.
     THashStrings seen;
     seen.findOrCreate(fileName, true);
+    IniNames names{rules};
     // The list grows while it is read.
     for (int f = 0; f < files.count(); ++f) {
         const TString name = files.at(f);
         if (getFileExtension(name) == ".xps") continue;
         const TString path = fromScript ? getScriptAccessFile(name, false) : name;
         if (path.isEmpty()) continue;
-        std::unique_ptr<TStringList> lines(loadFileLines(path, true));
+        // Line by line from the file's bytes: a file of millions of short lines holds no list.
+        std::unique_ptr<TByteBuffer> buffer(loadFileBuffer(path, true));
+        buffer->position = 0;
         TKelnoVar* section = nullptr;
-        for (int i = 0; i < lines->count(); ++i) {
-            const TString line = lines->at(i).trim();
+        for (;;) {
+            const int before = buffer->position;
+            const TString line = buffer->readLine().trim();
+            if (buffer->position == before) break;
             if (line.isEmpty() || line.startsWith(";")) continue;
             if (line.startsWith("[") && line.endsWith("]") && line.length() >= 2) {
-                section = iniVarFor(object, line.subString(1, line.length() - 1), rules.firstOfAnyCase);
+                section = iniVarFor(object, line.subString(1, line.length() - 1), names, name);
                 continue;
             }
             const int equals = line.indexOf('=');
@@ -144,7 +170,7 @@ void readIni(TKelnoVar* object, const TString& fileName, bool fromScript, const 
                 if (!rules.acceptInclude || rules.acceptInclude(value)) files.add(value);
                 continue;
             }
-            if (TKelnoVar* var = iniVarFor(section, key, rules.firstOfAnyCase)) var->writeString(value);
+            if (TKelnoVar* var = iniVarFor(section, key, names, name)) var->writeString(value);
         }
     }
 }

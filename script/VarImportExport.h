@@ -50,6 +50,12 @@ struct IniFileRules {
     // keeps its lines and the lines under the others are dropped. A name met again in the same
     // case continues its section, and a later key line of the same name replaces the value.
     bool firstOfAnyCase = false;
+    // The sections and keys the read may make, over all its files (0: no bound). A line that
+    // would make one more is dropped (a dropped section drops its key lines); the first such
+    // line logs one line naming its file in logCategory. Lines that name what exists still
+    // apply.
+    int maxNames = 0;
+    const char* logCategory = "files";
 };
 // The file mode (no access rule; the name is a path or a file name of the index) with rules.
 void loadIni(TKelnoVar* object, const TString& fileName, const IniFileRules& rules);

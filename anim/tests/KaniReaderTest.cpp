@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "anim/KaniReader.h"
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
 #include "testing/LogCapture.h"
@@ -363,6 +364,44 @@ TEST(KaniReader, ManySpritesReadInLinearTime) {
     ani.loadFromText(&lines);
     EXPECT_EQ(ani.spriteCount(), count);
     EXPECT_EQ(ani.stepCount(), count / 10);
+}
+
+TEST(KaniReader, PlacementsPastTheBoundAreRefusedOnce) {
+    // More one-placement direction lines than the bound, the last line within it holding two
+    // pieces of which only the first fits; the SCRIPT and MOVIE sections after the block are
+    // still read.
+    const int bound = KaniReader::kMaxPlacements;
+    TStringList lines;
+    lines.add("SPRITE 1 a.png 0 0 1 1");
+    lines.add("ANI");
+    for (int i = 0; i < bound - 1; ++i) lines.add("1 0 0");
+    lines.add("1 1 1, 1 2 2");
+    for (int i = 0; i < 1000; ++i) lines.add("1 0 0");
+    lines.add("WAIT 2");
+    lines.add("ANIEND");
+    lines.add("SCRIPT");
+    lines.add("after");
+    lines.add("SCRIPTEND");
+    lines.add("MOVIE");
+    lines.add("ACTOR CHAR hero");
+    lines.add("ACTOREND");
+    testing_support::LogCapture log;
+    TKelnoAni ani("many");
+    EXPECT_EQ(ani.loadFromText(&lines), "after\n");
+    ASSERT_EQ(ani.stepCount(), bound / 4);
+    int placements = 0;
+    for (int s = 0; s < ani.stepCount(); ++s) {
+        for (int d = 0; d < 4; ++d) placements += ani.stepAt(s)->directionAt(d)->partCount();
+    }
+    EXPECT_EQ(placements, bound);
+    TKelnoAniDirection* last = ani.stepAt(bound / 4 - 1)->directionAt(3);
+    ASSERT_EQ(last->partCount(), 1);
+    EXPECT_EQ(last->partAt(0)->dx, 1);
+    EXPECT_EQ(ani.stepAt(bound / 4 - 1)->delay, 3);  // WAIT reaches the last step made
+    EXPECT_EQ(ani.actorCount(), 1);
+    const std::vector<std::string> logged = log.texts("anim");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("many"), std::string::npos) << logged[0];
 }
 
 }  // namespace

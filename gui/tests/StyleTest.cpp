@@ -417,6 +417,31 @@ TEST_F(Style, IncludesAreReadOnceAndOnlyFromTheSkinsOwnFolder) {
     EXPECT_NE(lines[0].find("inc-secret.ini"), std::string::npos) << lines[0];
 }
 
+// A skin of more sections and keys than any skin needs keeps the first maxSkinNames of them,
+// over the skin and its includes; the lines past the bound that only name what exists still
+// apply, and the skin is named once.
+TEST_F(Style, NamesPastTheBoundAreRefusedOnce) {
+    const int bound = TGUIStyle::maxSkinNames;
+    addFile("skins/many-more.ini", "[Progress]\nLeftWidth=9\n");
+    std::string text = "[Colours]\nWindow=1 2 3\nFile=many-more.ini\n";
+    for (int i = 0; i < bound; ++i) text += "[S" + std::to_string(i) + "]\nk=1\n";
+    text += "[Colours]\nWindowText=5 5 5\nWindow=7 7 7\n[Metrics]\nScrollWidth=3\n";
+    TGUIStyle* style = skin("many.uis", text);
+    int names = 0;
+    style->variables->forEachObject([&](THashListObject* object) {
+        auto* section = static_cast<TKelnoVar*>(object);
+        names += 1 + (section->variables ? section->variables->count() : 0);
+    });
+    EXPECT_EQ(names, bound);
+    EXPECT_EQ(colour(style->info.windowColor), "7,7,7,255");
+    EXPECT_EQ(colour(style->info.windowTextColor), "0,0,0,255");
+    EXPECT_EQ(style->info.scrollWidth, -1);
+    EXPECT_EQ(style->info.progressLeftWidth, 0);
+    const std::vector<std::string> lines = log.texts("gui");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("many.uis"), std::string::npos) << lines[0];
+}
+
 TEST_F(Style, ASkinInAnArchiveReadsIncludesFromThatArchiveOnly) {
     addFile("skins/arc-outside.ini", "[Colours]\nWindow=1 1 1\n");
     addZip("skins/arc-pack.zip", {{"arc-skin.uis", "[Colours]\nWindowText=2 2 2\nFile=arc-inner.ini\n"

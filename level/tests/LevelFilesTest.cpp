@@ -12,11 +12,13 @@
 
 #include "anim/TLevelObject.h"
 #include "base/TByteBuffer.h"
+#include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
+#include "level/tests/AllocationPeak.h"
 #include "level/tests/LevelFileWriter.h"
 #include "level/tests/LevelNoticeRecorder.h"
 #include "testing/LogCapture.h"
@@ -174,6 +176,56 @@ TEST_F(LevelFilesTest, LinkLinesEndAtEmptyLineOrHash) {
         level.readLinkLines(&in);
         EXPECT_EQ(level.links.count(), row.links) << row.name;
         EXPECT_EQ(in.position, static_cast<int>(row.consumed)) << row.name;
+    }
+}
+
+// A file of more link lines than a level can use (one byte each, the cheapest) keeps the first
+// kMaxFileLinks, names itself once, and the sections after the links are still read.
+TEST_F(LevelFilesTest, LinksPastTheBoundAreRefusedOnce) {
+    const int bound = TServerLevel::kMaxFileLinks;
+    std::vector<std::string> manyLinks(bound + 500, "x");
+    manyLinks[0] = "first.lvl 1 2 3 4";
+    BinaryLevel binary;
+    binary.magic = "KL-V1.01";
+    binary.links = manyLinks;
+    binary.npcLines = {binaryNpcLine(1, 2, "after.png#")};
+    std::vector<std::string> textLines;
+    for (int i = 0; i < bound + 500; ++i) textLines.push_back("LINK x");
+    textLines.push_back("NPC after.png 1 2");
+    textLines.push_back("NPCEND");
+    std::string cacheSection;
+    for (int i = 0; i < bound; ++i) cacheSection += "x\n";
+    cacheSection += "#\nafter";
+
+    struct Row {
+        const char* name;
+        std::string bytes;
+        int linksBefore;  // already in the level: they count
+        bool wholeFile;   // loadFromStream, else readLinkLines
+    };
+    const std::vector<Row> rows = {
+        {"binary level", binary.bytes(), 0, true},
+        {"text level", textLevel(textLines), 0, true},
+        {"cache links onto held ones", cacheSection, 10, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TServerLevel level("many.lvl");
+        for (int i = 0; i < row.linksBefore; ++i) level.links.add(new TServerLevelLink());
+        made_.clear();
+        log_.clear();
+        TByteBuffer in = bufferOf(row.bytes);
+        if (row.wholeFile) {
+            level.loadFromStream(&in);
+            EXPECT_EQ(made_.size(), 1u);  // the NPC after the links
+        } else {
+            level.readLinkLines(&in);
+            EXPECT_EQ(in.position, static_cast<int>(row.bytes.size() - std::string("after").size()));
+        }
+        EXPECT_EQ(level.links.count(), bound);
+        const std::vector<std::string> lines = levelLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("many.lvl"), std::string::npos) << lines[0];
     }
 }
 
@@ -467,6 +519,39 @@ TEST_F(LevelFilesTest, ManyHeightRowsAreOnlyCounted) {
     EXPECT_TRUE(std::isfinite(level_.heightRecord->heights[1]));
     EXPECT_TRUE(std::isfinite(level_.heightRecord->heights[2]));
     EXPECT_EQ(in.position, in.size);
+}
+
+// A row's tokens past the ninth are never used: a row of a million values splits off only the
+// nine (splitting it whole took 8 bytes of list per value, and its texts), and the nine read
+// as the token list reads them, quotes and escapes included.
+TEST_F(LevelFilesTest, HeightRowsSplitOnlyTheirUsedTokens) {
+    std::string longRow;
+    for (int i = 0; i < 1000000; ++i) longRow += "7,";
+    const std::string quoted = "\"1,5\"x,\"a\"\"b\",\"\\\"\",4,5,6,7,8,9,10";
+    // Not a seed: the fuzz corpus holds a small form.
+    const std::string file = textLevel({"HEIGHTS", longRow, quoted, "1,2,3,4,5,6,7,8,\"9", "HEIGHTSEND"});
+    TByteBuffer in;
+    in.data = TString(file.data(), static_cast<int>(file.size()));
+    in.size = in.data.length();
+    allocation_peak::reset();
+    level_.loadFromStream(&in);
+    EXPECT_LT(allocation_peak::peakSinceReset(), size_t{1} << 20);
+    const LevelHeightRecord* record = level_.heightRecord;
+    ASSERT_NE(record, nullptr);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(record->heights[k], 7.f) << k;
+    // The other rows read as the whole line split into tokens reads (a quoted token's tail is a
+    // token of its own, an unclosed quote runs to the end of the line).
+    const std::string rows[2] = {quoted, "1,2,3,4,5,6,7,8,\"9"};
+    for (int r = 0; r < 2; ++r) {
+        TStringList tokens;
+        tokens.loadTokens(TString(rows[r].c_str()));
+        ASSERT_GE(tokens.count(), 9);
+        for (int k = 0; k < 9; ++k) {
+            EXPECT_EQ(record->heights[9 * (r + 1) + k], static_cast<float>(tokens.at(k).toDouble())) << r << k;
+        }
+    }
+    EXPECT_EQ(record->heights[13], 4.f);
+    EXPECT_EQ(record->heights[26], 9.f);
 }
 
 TEST_F(LevelFilesTest, CacheHeightsSection) {
