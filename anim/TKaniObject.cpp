@@ -199,8 +199,13 @@ TKaniObject::~TKaniObject() {
     delete std::exchange(colors, nullptr);
     delete std::exchange(attr, nullptr);
 
+    const bool levelClosing = isLevelClosing(level);
     setLevel(nullptr);
-    updateBSPPosition();
+    if (levelClosing) {
+        leaveTrees();
+    } else {
+        updateBSPPosition();
+    }
 }
 
 // --- activation --------------------------------------------------------------------------------
@@ -401,6 +406,13 @@ void TKaniObject::updateBSPPosition() {
     placeInTree(item, shapeTree, shapeTreeRect, newShapeTree, newShapeRect);
     bspPending = false;
     if (repaints) repaintArea(visible);
+}
+
+void TKaniObject::leaveTrees() {
+    void* const item = static_cast<TKelnoVar*>(this);
+    placeInTree(item, visibleTree, visibleTreeRect, nullptr, TileRect{});
+    placeInTree(item, shapeTree, shapeTreeRect, nullptr, TileRect{});
+    bspPending = false;
 }
 
 // --- body image --------------------------------------------------------------------------------

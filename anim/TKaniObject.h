@@ -251,6 +251,9 @@ public:
     TileRect shapeTreeRect;
 
 private:
+    // Out of both trees, without working out a rectangle or repainting (a closing level's object).
+    void leaveTrees();
+
     // The animation, held weakly.
     TVarHandle aniHandle;
 };

@@ -9,6 +9,25 @@
 #include "script/hooks.h"
 #include "vm/hooks.h"
 
+namespace {
+
+// The level whose teardown is deleting its objects now (game thread only).
+const TServerLevel* closingLevel = nullptr;
+
+}  // namespace
+
+TLevelObject::ClosingLevel::ClosingLevel(const TServerLevel* level) : previous_(closingLevel) {
+    closingLevel = level;
+}
+
+TLevelObject::ClosingLevel::~ClosingLevel() {
+    closingLevel = previous_;
+}
+
+bool TLevelObject::isLevelClosing(const TServerLevel* level) {
+    return level && level == closingLevel;
+}
+
 TLevelObject::TLevelObject(TServerLevel* level) {
     classTable = table();
     setLevel(level);

@@ -61,6 +61,23 @@ public:
     // The script table; made on first use, lives as long as the process.
     static TProperties* table();
 
+    // A level being destroyed marks itself for as long as it deletes its objects (nested
+    // teardowns each mark their own). An object of a marked level leaves the level's trees
+    // without asking where it stood: its height would be read through the local player's
+    // level and neighbourhood, which may be destroyed already, and the level's whole area
+    // goes with it anyway.
+    class ClosingLevel {
+    public:
+        explicit ClosingLevel(const TServerLevel* level);
+        ~ClosingLevel();
+        ClosingLevel(const ClosingLevel&) = delete;
+        ClosingLevel& operator=(const ClosingLevel&) = delete;
+
+    private:
+        const TServerLevel* previous_;
+    };
+    static bool isLevelClosing(const TServerLevel* level);
+
     // --- fields ----------------------------------------------------------------------------------
     TServerLevel* level = nullptr;
     int32_t mapX = 0;

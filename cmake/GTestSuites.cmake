@@ -8,7 +8,9 @@
 # The suite list is cached next to the executable and read again only when the executable is
 # newer than the list.
 
+# An optional fifth argument is the tests' environment (VAR=value; empty for none).
 function(kelno_add_gtest_suites exe prefix labels workdir)
+  set(environment "${ARGV4}")
   set(list_file "${exe}.suites")
   if(NOT EXISTS "${exe}")
     # Not built: one failing entry says so rather than the executable's suites going missing.
@@ -44,5 +46,8 @@ function(kelno_add_gtest_suites exe prefix labels workdir)
   foreach(suite IN LISTS suites)
     add_test("${prefix}${suite}" "${exe}" "--gtest_filter=${suite}.*")
     set_tests_properties("${prefix}${suite}" PROPERTIES LABELS "${labels}" WORKING_DIRECTORY "${workdir}")
+    if(environment)
+      set_tests_properties("${prefix}${suite}" PROPERTIES ENVIRONMENT "${environment}")
+    endif()
   endforeach()
 endfunction()

@@ -85,13 +85,15 @@ function(kelno_unity_tests target)
 endfunction()
 
 # kelno_gtest_suites(<target> PREFIX <prefix> LABELS <labels>): one ctest test per GoogleTest
-# suite of the test executable, found when ctest runs (cmake/GTestSuites.cmake).
+# suite of the test executable, found when ctest runs (cmake/GTestSuites.cmake); each runs with
+# KELNO_TEST_ENVIRONMENT (empty except under ThreadSanitizer).
 function(kelno_gtest_suites target)
   cmake_parse_arguments(ARG "" "PREFIX;LABELS" "" ${ARGN})
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   file(GENERATE OUTPUT "${include_file}"
        CONTENT "include(\"${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake\")
-kelno_add_gtest_suites(\"$<TARGET_FILE:${target}>\" \"${ARG_PREFIX}\" \"${ARG_LABELS}\" \"${CMAKE_CURRENT_BINARY_DIR}\")
+kelno_add_gtest_suites(\"$<TARGET_FILE:${target}>\" \"${ARG_PREFIX}\" \"${ARG_LABELS}\" \"${CMAKE_CURRENT_BINARY_DIR}\"
+                       \"${KELNO_TEST_ENVIRONMENT}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

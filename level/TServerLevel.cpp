@@ -68,7 +68,12 @@ TServerLevel::TServerLevel(const TString& name) : TKelnoVar(getLowerFileName(nam
 }
 
 TServerLevel::~TServerLevel() {
-    clearObjects();
+    {
+        // Its objects must not ask the ground or the local player's neighbourhood where they
+        // stood: those levels may be gone already (levels are destroyed one after another).
+        TLevelObject::ClosingLevel closing(this);
+        clearObjects();
+    }
     npcsById.clear(false);
     delete nearbyNPCs;
     delete movingNPCs;

@@ -22,9 +22,12 @@
 // connection; its owner notices and replaces it.
 //
 // No lock of its own: while the network thread runs, every call is made under the connection
-// mutex (net/NetworkThread.h). Compression goes through the calling thread's scratch buffer.
+// mutex (net/NetworkThread.h), except the failed flag's reads: the game thread polls it every
+// frame without the lock while the network thread may set it, so the flag is atomic.
+// Compression goes through the calling thread's scratch buffer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,8 +75,9 @@ public:
     bool isRawBlockPending() const { return rawBlockPending_; }
 
     TByteTransport* getSocket() const { return socket_; }
-    bool hasFailedFlag() const { return failed_; }
-    void setFailed() { failed_ = true; }
+    // Safe from any thread, with or without the connection mutex.
+    bool hasFailedFlag() const { return failed_.load(std::memory_order_acquire); }
+    void setFailed() { failed_.store(true, std::memory_order_release); }
     int getCompressionMode() const { return compressionMode_; }
     int getKey() const { return static_cast<int>(outgoingIncrement_); }
     uint32_t getIncomingState() const { return incomingState_; }
@@ -112,7 +116,8 @@ private:
     TByteTransport* socket_ = nullptr;
     // socket_ when it is a TCP socket (reads then take a limit), else null.
     TStreamSocket* stream_ = nullptr;
-    bool failed_ = false;
+    // Written under the connection mutex, read by the game thread also without it.
+    std::atomic<bool> failed_{false};
     uint32_t incomingIncrement_ = 0;
     uint32_t outgoingIncrement_ = 0;
     int compressionMode_ = 3;

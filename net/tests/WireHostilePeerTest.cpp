@@ -193,3 +193,32 @@ TEST(WireHostilePeer, FloodOfValidFramesKeepsTheBufferBounded) {
         EXPECT_EQ(peer.failures(), std::vector<std::string>{});
     }
 }
+
+// The network thread fails the connection under the connection mutex while the game thread
+// polls the flag every frame without it (as the session's closed check does): the game thread
+// sees the failure, and ThreadSanitizer (-DKELNO_SANITIZE=thread) finds no race on the flag.
+TEST(WireHostilePeer, AFailureOnTheNetworkThreadReachesTheGameThreadWithoutTheLock) {
+    testing_support::LogCapture log;
+    ProtocolPeer peer(peerOptions());
+    ASSERT_TRUE(peer.listen());
+    // A frame declaring length 0.
+    peer.expect(0, "hello").sendRaw(bytesOf("00 00 21 0a"));
+    CountingConnection connection;
+    connection.connect("127.0.0.1", portText(peer));
+    connection.sendPacket(0, "hello");
+    connection.flush();
+    setCurrentConnection(&connection);
+    startNetworkThread();
+    ASSERT_TRUE(isNetworkThreadRunning());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        seen = connection.hasFailedFlag();
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stopNetworkThread();
+    setCurrentConnection(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(log.texts("net"), std::vector<std::string>{"Received illegal data (1) from game server"});
+    EXPECT_EQ(connection.count.load(), 0);
+}
