@@ -152,6 +152,12 @@ TString scriptErrorText(ScriptError error, const ScriptErrorDetail& detail) {
             text += " at command ";
             text += detail.first;
             break;
+        case ScriptError::callBudgetExceeded:
+            text = "Call budget exceeded by ";
+            text += detail.name;
+            text += " at command ";
+            text += detail.first;
+            break;
         case ScriptError::notEnoughParameters:
             text = "Not enough parameters for ";
             text += detail.name;
@@ -200,6 +206,8 @@ void reportBudget(TScriptMachineImpl& machine, ScriptError error, const char* na
     scriptDebugMessage(state, message + machine.getPositionText());
     if (error == ScriptError::textBudgetExceeded) {
         noteLimitStop(machine, TScriptState::RunLimit::textBudget, std::max(state->textBudget, 0), command);
+    } else if (error == ScriptError::callBudgetExceeded) {
+        noteLimitStop(machine, TScriptState::RunLimit::callBudget, callBudgetOfNest, command);
     } else {
         noteLimitStop(machine, TScriptState::RunLimit::elementBudget, std::max(state->elementBudget, 0), command);
     }
@@ -565,7 +573,12 @@ int TScriptMachineImpl::run() {
     stackFull = false;
     nativeOverBudget = false;
     callsRefusedPastLimit = false;
-    if (TScriptStateImpl::nestedRuns() <= 1) vm::resetRefusedCalls();
+    callsOverBudget = false;
+    if (TScriptStateImpl::nestedRuns() <= 1) {
+        vm::resetRefusedCalls();
+        vm::startCallBudget(owner && owner->scriptState ? owner->scriptState->callBudget
+                                                        : TScriptState::defaultCallBudget);
+    }
 
     const vm::DispatchTable& table = vm::dispatchTable();
     // Native code run by an operation may load, clear or delete code, the running function's own

@@ -598,4 +598,7 @@ public:
     // the refusals passed it (vm/FunctionCalls.h): runCall then ends the run at the call depth
     // limit. Cleared when run() starts.
     bool callsRefusedPastLimit = false;
+    // Set when a call found the run's call budget spent (vm::spendCall, which reported it):
+    // runCall then ends the run. Cleared when run() starts.
+    bool callsOverBudget = false;
 };
