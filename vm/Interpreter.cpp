@@ -560,6 +560,12 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
 // stack, a jump that would end the run), goes to the table's operation, which does the full
 // work; the locals are read again afterwards, since an operation may call, return, reload code
 // or suspend.
+const char* TScriptMachineImpl::runningCommandName() const {
+    TCompiledScript* script = function ? vm::asCompiledScript(function->script) : nullptr;
+    if (!script || instructionIndex < 1 || instructionIndex > static_cast<int32_t>(script->code.size())) return nullptr;
+    return vm::opcodeFacts(script->code[static_cast<size_t>(instructionIndex - 1)].storedOpcode()).name;
+}
+
 int TScriptMachineImpl::run() {
     if (!function) return vm::statusCode(vm::runFailed);
     TCompiledScript* script = vm::asCompiledScript(function->script);
@@ -574,6 +580,7 @@ int TScriptMachineImpl::run() {
     nativeOverBudget = false;
     callsRefusedPastLimit = false;
     callsOverBudget = false;
+    textOverBudget = false;
     if (TScriptStateImpl::nestedRuns() <= 1) {
         vm::resetRefusedCalls();
         vm::startCallBudget(owner && owner->scriptState ? owner->scriptState->callBudget
@@ -1914,6 +1921,8 @@ int TScriptMachineImpl::run() {
         instructionIndex = ip;
         status = table[command->opcode](*this, *command);
         if (status != vm::keepRunning) return vm::statusCode(status);
+        // A text built outside the commands passed the budget (reported as it was refused).
+        if (textOverBudget) return vm::statusCode(vm::failRun(*this));
         goto reload;
     } catch (const std::bad_alloc&) {
         return stopAfterAllocationFailure();

@@ -196,6 +196,10 @@ TEST_F(InterpBudget, CommandsThatBuildTextsStopAtTheBudget) {
         {"format within the budget", "mark\n" + text('a', 300) + "pushs \"%1$s%1$s%1$s\"\nformat\nret", nullptr},
         {"a text a native builds", "mark\npushn 1001\ncallf \"bt_text\"\nret", "Text budget exceeded by bt_text at command 3"},
         {"a text a native builds within the budget", "mark\npushn 1000\ncallf \"bt_text\"\nret", nullptr},
+        {"str of an array joins within the budget", "mark\n" + text('a', 300) + text('b', 300) + text('c', 300) +
+         "arrlit\nstr\nret", nullptr},
+        {"str of an array beyond it", "mark\n" + text('a', 300) + text('b', 300) + text('c', 300) + text('d', 300) +
+         "arrlit\nstr\nret", "Text budget exceeded by str at command 6"},
         {"a text a native gives back as it came is not counted",
          "mark\n" + text('a', 900) + "callf \"bt_same\"\npop\nmark\n" + text('a', 900) + "callf \"bt_same\"\nret", nullptr},
     };
@@ -406,4 +410,56 @@ TEST_F(InterpBudget, ABillionCallsEndAtTheDefaultBudget) {
     load(fibProgram(10));
     EXPECT_EQ(runMain(), 3);
     EXPECT_EQ(machine.topCell->number, 55);
+}
+
+// One text of 16 MiB appended to an array a hundred times would join to 1.6 GB when the array is
+// read as a text: the join stops at what is left of the default budget and the run ends there.
+TEST_F(InterpBudget, AnArrayOfOneLargeTextEndsTheRunAtTheDefaultBudget) {
+    load(R"(name "s"
+            pushs "0123456789abcdef"
+            assign
+            pushn 0
+    top:    dup
+            pushn 20
+            lt
+            jf done
+            name "s"
+            name "s"
+            str
+            name "s"
+            str
+            cat
+            assign
+            pushn 1
+            add
+            jmp top
+    done:   pop
+            name "a"
+            pushn 0
+            newarr
+            assign
+            pushn 0
+    top2:   dup
+            pushn 100
+            lt
+            jf done2
+            name "a"
+            obj
+            name "s"
+            str
+            append
+            pushn 1
+            add
+            jmp top2
+    done2:  pop
+            name "a"
+            str
+            ret)");
+    world.clearDebugMessages();
+    EXPECT_EQ(runMain(), 1);
+    ASSERT_EQ(world.debugMessages().size(), 1u);
+    // The name before the str reads its variable as a text at once, and so names the report.
+    EXPECT_EQ(world.debugMessages()[0].rfind("Text budget exceeded by name at command 37", 0), 0u)
+        << world.debugMessages()[0];
+    EXPECT_EQ(runner->scriptState->lastLimitStop.limit, TScriptState::RunLimit::textBudget);
 }
