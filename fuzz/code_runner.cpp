@@ -1,8 +1,8 @@
 // Compiled script bytes of any contents, run with the whole engine installed (natives, calls
 // into objects, object creation, events): the main code and then every function of the class,
 // each from its start (the functions as the handlers of an event named like one of the code's own
-// texts, which then reads as the event before any variable), by an object whose loop limit is 100, whose element budget is 100000 and
-// whose text budget is 1 MiB, then a few ticks of the universe. No input may crash the interpreter or make the sanitizers
+// texts, which then reads as the event before any variable), by an object whose loop limit is 100, whose element budget is 100000,
+// whose text budget is 1 MiB and whose call budget is 100000, then a few ticks of the universe. No input may crash the interpreter or make the sanitizers
 // report.
 //
 // Each input runs twice, with the name and call caches on and then off, in a fresh universe each
@@ -186,6 +186,9 @@ std::vector<std::string> runPass(const uint8_t* data, size_t size, bool caches, 
     // A tenth of the default keeps each input fast; what stops at a budget stops at any.
     state->elementBudget = TScriptState::defaultElementBudget / 10;
     state->textBudget = TScriptState::defaultTextBudget / 64;
+    // A hundredth of the default calls: a recursion with a sound base case that makes billions of
+    // them ends in a moment, and the call depth cap still lies well within it.
+    state->callBudget = TScriptState::defaultCallBudget / 100;
     auto* script = new TCompiledScript(TString(""));
     script->loadCode(fuzz_support::toText(data, size));
     state->setCompiledScript(script);

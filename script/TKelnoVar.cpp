@@ -357,28 +357,54 @@ void TKelnoVar::rebuildText() {
     }
     DepthStep step(textDepth);
     if (textDepth == 1) textCutLogged = false;
+    // The joined text counts against the running script's text budget; one text repeated in many
+    // elements could otherwise join to gigabytes. The join stops before it would pass what the
+    // run may still build, and the array keeps its previous text.
+    const int64_t ceiling = textBytesLeft();
+    TString joined;
+    bool over = false;
+    const auto add = [&](const TString& part) {
+        if (int64_t{joined.length()} + part.length() > ceiling) {
+            over = true;
+            return;
+        }
+        joined += part;
+    };
+    const auto addComma = [&] {
+        if (int64_t{joined.length()} + 1 > ceiling) {
+            over = true;
+            return;
+        }
+        joined += ',';
+    };
     if (const TNumberCells* numberCells = elementStore.cells()) {
         // The text the element objects would give.
-        TString joined;
         const int n = numberCells->count;
         const double* values = numberCells->values();
-        for (int i = 0; i < n; ++i) {
-            if (i > 0) joined += ',';
-            joined += numberText(values[i]).quoteToken();
+        for (int i = 0; i < n && !over; ++i) {
+            if (i > 0) addComma();
+            add(numberText(values[i]).quoteToken());
         }
-        if (n == 1) joined += ',';
-        text = std::move(joined);
+        if (n == 1) addComma();
     } else if (const TList* elements = elementStore.list()) {
-        TString joined;
         const int n = elements->count();
-        for (int i = 0; i < n; ++i) {
-            if (i > 0) joined += ',';
-            if (TKelnoVar* element = elementAt(elements, i)) joined += element->readString().quoteToken();
+        for (int i = 0; i < n && !over; ++i) {
+            if (i > 0) addComma();
+            if (TKelnoVar* element = elementAt(elements, i)) add(element->readString().quoteToken());
         }
         // One element keeps a trailing comma so that the text still reads back as an array.
-        if (n == 1) joined += ',';
-        text = std::move(joined);
+        if (n == 1) addComma();
+    } else {
+        textValid = 1;
+        return;
     }
+    // Past the ceiling the budget refuses what the whole join would have taken.
+    if (over) {
+        spendTextBytes(ceiling + 1);
+        return;
+    }
+    if (!spendTextBytes(joined.length())) return;
+    text = std::move(joined);
     textValid = 1;
 }
 

@@ -272,7 +272,16 @@ TNativeValue saveXmlMethod(Args args) {
 
 TNativeValue saveXmlToStringMethod(Args args) {
     TKelnoVar* obj = self(args);
-    return TNativeValue::ofText(obj ? saveXmlToString(obj) : TString());
+    if (!obj) return TNativeValue::ofText(TString());
+    // A tree of one large text many times over is refused as its document grows, before the
+    // whole text exists.
+    const int64_t ceiling = textBytesLeft();
+    TString text;
+    if (!saveXmlToStringWithin(obj, ceiling, text)) {
+        spendTextBytes(ceiling + 1);
+        return TNativeValue::ofText(TString());
+    }
+    return TNativeValue::ofText(text);
 }
 
 // --- methods: script state, classes and events ---------------------------------------------------

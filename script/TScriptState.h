@@ -32,15 +32,17 @@ public:
     static constexpr int defaultElementBudget = 1000000;
     // The bytes of text one run may build (see textBudget).
     static constexpr int defaultTextBudget = 64 * 1024 * 1024;
+    // The calls into script functions one run may make (see callBudget).
+    static constexpr int defaultCallBudget = 10000000;
 
     // The limits that end a run of compiled code before it is done, for a host that tells its
-    // user why (krun does): the loop limit, the element and text budgets, the value stack (which
+    // user why (krun does): the loop limit, the element, text and call budgets, the value stack (which
     // a recursion fills as it nears the frame cap: every pending call keeps a marker on it) and
     // an allocation that failed.
-    enum class RunLimit : uint8_t { none, loopLimit, elementBudget, textBudget, callDepth, outOfMemory };
+    enum class RunLimit : uint8_t { none, loopLimit, elementBudget, textBudget, callDepth, outOfMemory, callBudget };
     struct LimitStop {
         RunLimit limit = RunLimit::none;
-        // What the limit allowed: passes, elements or bytes; for callDepth the frames the run
+        // What the limit allowed: passes, elements, bytes or calls; for callDepth the frames the run
         // had when it stopped (0: the main code filled the value stack itself).
         int64_t allowed = 0;
         // The command that stopped, counted from 0 as the diagnostics count it.
@@ -121,6 +123,11 @@ public:
     // pass it stops the run. A few bytes of downloaded code doubling a text would otherwise take
     // gigabytes; 64 MiB is far more than any script builds in one run.
     int textBudget = defaultTextBudget;
+    // The calls into script functions a run of the owner's code may make, the runs nested in it
+    // (calls into other objects, natives that run code) taking from the same count; the call that
+    // would pass it stops the run. A recursion with a sound base case can still make a billion
+    // calls (fib(40)) and hold the game thread for minutes; read when the outermost run starts.
+    int callBudget = defaultCallBudget;
     // The newest run of the owner's code that one of its limits ended; set as the run stops and
     // left for the host to read and clear. The machine itself never reads it.
     LimitStop lastLimitStop;

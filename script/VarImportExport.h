@@ -9,6 +9,8 @@
 // Read-only native objects take no import from scripts.
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 
 #include "base/TString.h"
@@ -83,6 +85,10 @@ bool saveXmlToFile(TKelnoVar* object, const TString& fileName, int mode, bool fr
 void writeXmlToBuffer(TKelnoVar* object, TByteBuffer* out);
 // The object's elements as XML text.
 TString saveXmlToString(TKelnoVar* object);
+// saveXmlToString for a script: false, with text untouched, when the document's names and values
+// would pass ceiling bytes (what the running script's text budget has left), checked as it is
+// built rather than after.
+bool saveXmlToStringWithin(TKelnoVar* object, int64_t ceiling, TString& text);
 
 // Appends an element named name holding one element "text" with the text: the shape the XML
 // reader gives an element with text content.

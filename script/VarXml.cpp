@@ -336,6 +336,12 @@ public:
         }
     }
 
+    // The bytes of names and values the document may take before the writer stops adding to it
+    // (a saved text counts against the running script's text budget); over is set once it would
+    // pass them.
+    int64_t ceiling = INT64_MAX;
+    bool over = false;
+
     // One log line for everything left out.
     void report() const {
         if (skippedNames > 0) {
@@ -354,7 +360,19 @@ private:
         if (skippedNames++ == 0) firstSkipped = name;
     }
 
+    // Takes the bytes of a name or value from the ceiling; false (over set) past it.
+    bool take(int64_t size) {
+        if (over || size > ceiling - taken) {
+            over = true;
+            return false;
+        }
+        taken += size;
+        return true;
+    }
+    int64_t taken = 0;
+
     void addNode(TiXmlNode* into, TKelnoVar* object, int depth) {
+        if (over) return;
         const bool topLevel = depth == 1;
         if (isTextNode(object)) {
             // Text outside every element would end the document for the reader.
@@ -363,7 +381,7 @@ private:
                 return;
             }
             const TString content = object->readString();
-            if (content.isEmpty()) return;
+            if (content.isEmpty() || !take(content.length())) return;
             // The reader joins adjacent text into one node; an empty comment keeps them apart.
             const TiXmlNode* previous = into->LastChild();
             if (previous && previous->Type() == TiXmlNode::TINYXML_TEXT)
@@ -379,6 +397,8 @@ private:
             cutDeep = true;
             return;
         }
+        // The name is written twice, with its brackets.
+        if (!take(2 * int64_t{object->name.length()} + 5)) return;
         auto* element = new TiXmlElement(toStd(object->name));
         into->LinkEndChild(element);
         bool textChildren = false;
@@ -390,7 +410,7 @@ private:
             addElements(element, object, depth + 1);
         } else if (object->valueKind == TKelnoVar::valueNumber || object->valueKind == TKelnoVar::valueText) {
             const TString content = object->readString();
-            if (!content.isEmpty()) element->LinkEndChild(new TiXmlText(forPrinter(content)));
+            if (!content.isEmpty() && take(content.length())) element->LinkEndChild(new TiXmlText(forPrinter(content)));
         }
         addAttributes(element, object, textChildren);
     }
@@ -432,6 +452,7 @@ private:
         }
         const TString value = var->readString();
         const bool below = hasVariables(var);
+        if (!take(int64_t{path.length()} + value.length() + 4)) return;
         if (!value.isEmpty() || !below) element->SetAttribute(toStd(path), forPrinter(value));
         if (!below) return;
         for (TKelnoVar* inner : sortedVariables(var))
@@ -499,22 +520,42 @@ void loadXmlFromFile(TKelnoVar* object, const TString& fileName, bool fromScript
     loadXmlFromBuffer(object, &buffer);
 }
 
-void writeXmlToBuffer(TKelnoVar* object, TByteBuffer* out) {
-    if (!object || !out) return;
+namespace {
+
+// The document of object's elements; false, with nothing written, when its names and values
+// would pass ceiling bytes.
+bool writeXmlWithin(TKelnoVar* object, TByteBuffer* out, int64_t ceiling) {
+    if (!object || !out) return true;
     TiXmlDocument document;
     XmlWriter writer;
+    writer.ceiling = ceiling;
     writer.addElements(&document, object, 1);
+    if (writer.over) return false;
     writer.report();
     TiXmlPrinter printer;
     document.Accept(&printer);
     out->data += fromStd(printer.Str());
     out->size = out->data.length();
+    return true;
+}
+
+}  // namespace
+
+void writeXmlToBuffer(TKelnoVar* object, TByteBuffer* out) {
+    writeXmlWithin(object, out, INT64_MAX);
 }
 
 TString saveXmlToString(TKelnoVar* object) {
     TByteBuffer buffer;
     writeXmlToBuffer(object, &buffer);
     return buffer.data;
+}
+
+bool saveXmlToStringWithin(TKelnoVar* object, int64_t ceiling, TString& text) {
+    TByteBuffer buffer;
+    if (!writeXmlWithin(object, &buffer, ceiling)) return false;
+    text = buffer.data;
+    return true;
 }
 
 bool saveXmlToFile(TKelnoVar* object, const TString& fileName, int mode, bool fromScript, bool notify) {

@@ -1,5 +1,7 @@
 #include "script/hooks.h"
 
+#include <cstdint>
+
 #include "base/TList.h"
 #include "base/TStringList.h"
 #include "script/TKelnoVar.h"
@@ -103,6 +105,14 @@ void storeOfflineScript(const TString& kind, const TString& name, const TString&
 
 bool spendCopyElements(const TKelnoVar* source) {
     return !source || !vm.spendCopyElements || vm.spendCopyElements(source);
+}
+
+int64_t textBytesLeft() {
+    return vm.textBytesLeft ? vm.textBytesLeft() : INT64_MAX;
+}
+
+bool spendTextBytes(int64_t bytes) {
+    return !vm.spendTextBytes || vm.spendTextBytes(bytes);
 }
 
 // --- players, NPCs and weapons -----------------------------------------------------------------

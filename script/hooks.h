@@ -45,6 +45,14 @@ struct VmHooks {
     // taken, when the run may not make that many; the native then copies nothing and the machine
     // ends the run as the native returns. Default: true (no run counts).
     bool (*spendCopyElements)(const TKelnoVar* source) = nullptr;
+    // The bytes of text the running run may still build, so that code building a text whose size
+    // it cannot know beforehand (an array's joined text, a saved tree) stops once it passes them.
+    // Default: no limit (no run counts).
+    int64_t (*textBytesLeft)() = nullptr;
+    // Takes bytes built outside the interpreter's commands (an array's joined text) from the
+    // running run's text budget: false, with nothing taken, when the run may not build that many;
+    // the run is then reported and ends after its command. Default: true.
+    bool (*spendTextBytes)(int64_t bytes) = nullptr;
 };
 
 VmHooks& vmHooks();
@@ -70,6 +78,8 @@ void initScripting();
 void scriptDebugMessage(TScriptState* state, const TString& text);
 void storeOfflineScript(const TString& kind, const TString& name, const TString& code);
 bool spendCopyElements(const TKelnoVar* source);
+int64_t textBytesLeft();
+bool spendTextBytes(int64_t bytes);
 
 // --- players, NPCs and weapons, the local player(s) -----------------------------------------
 // Until they land nothing is a player, an NPC or a weapon, there is no local player, no weapon

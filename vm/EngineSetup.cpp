@@ -7,6 +7,7 @@
 #include "script/TProperties.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
+#include "vm/Interpreter.h"
 #include "vm/TScriptMachineImpl.h"
 
 TKelnoVar* trueObject = nullptr;
@@ -61,6 +62,30 @@ bool spendMachineElements(const TKelnoVar* source) {
     return false;
 }
 
+// The textBytesLeft hook: what the running machine's text budget has left; no limit while no
+// script runs.
+int64_t machineTextLeft() {
+    TScriptMachineImpl* machine = runningMachine();
+    return machine ? machine->textLeft : INT64_MAX;
+}
+
+// The spendTextBytes hook: the running machine's text budget takes the bytes; one that refuses
+// them reports the running command once and marks the machine, whose run ends after it.
+bool spendMachineText(int64_t bytes) {
+    TScriptMachineImpl* machine = runningMachine();
+    if (!machine) return true;
+    if (bytes <= machine->textLeft) {
+        machine->textLeft -= bytes;
+        return true;
+    }
+    if (!machine->textOverBudget) {
+        machine->textOverBudget = true;
+        vm::reportBudget(*machine, vm::ScriptError::textBudgetExceeded, machine->runningCommandName(),
+                         machine->instructionIndex - 1);
+    }
+    return false;
+}
+
 void release(TKelnoVar* var) {
     if (!var) return;
     // A temporary belongs to the machine (or suspended run) that made it, which deletes it with
@@ -97,6 +122,8 @@ void addEngineSetupHooks(VmHooks& hooks) {
     hooks.releaseVar = release;
     hooks.initScripting = startScripting;
     hooks.spendCopyElements = spendMachineElements;
+    hooks.textBytesLeft = machineTextLeft;
+    hooks.spendTextBytes = spendMachineText;
 }
 
 void shutdownScripting() {

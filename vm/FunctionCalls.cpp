@@ -38,6 +38,18 @@ void resetRefusedCalls() {
     refusedCalls = 0;
 }
 
+bool spendCall(TScriptMachineImpl& machine) {
+    if (callsLeft > 0) {
+        --callsLeft;
+        return true;
+    }
+    if (!machine.callsOverBudget) {
+        machine.callsOverBudget = true;
+        reportBudget(machine, ScriptError::callBudgetExceeded, "call", machine.instructionIndex - 1);
+    }
+    return false;
+}
+
 namespace {
 
 // Joins nest at most this deep (as the compiled scripts' own walks).
@@ -412,10 +424,10 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
                     const TCompiledScript* running = vm::asCompiledScript(function->script);
                     if (enterCachedCall(*nameCommand, *entry, instructionIndex - 1, running, markerIndex) < 0)
                         enterFrame(entry->function, markerIndex);
-                    return callsRefusedPastLimit;
+                    return callsRefusedPastLimit || callsOverBudget;
                 }
                 enterFunction(entry->function, markerIndex);
-                return callsRefusedPastLimit;
+                return callsRefusedPastLimit || callsOverBudget;
             }
         }
     }
@@ -440,10 +452,10 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
     if (allowed) {
         if (target == owner || target == currentFrame) {
             enterFunction(found, markerIndex);
-            return callsRefusedPastLimit;
+            return callsRefusedPastLimit || callsOverBudget;
         }
         section.leave();
-        return callObjectFunction(target, found, markerIndex) || callsRefusedPastLimit;
+        return callObjectFunction(target, found, markerIndex) || callsRefusedPastLimit || callsOverBudget;
     }
     if (owner && !missing && vm::waitForClassesOf(*this, target, owner)) return true;
     TScriptProperty* entry = nullptr;
@@ -480,6 +492,8 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
         vm::endCallWithZero(*this, markerIndex);
         return false;
     }
+    // The nested run takes its calls from the same budget; this one ends here without any.
+    if (!vm::spendCall(*this)) return true;
     pop();
     TKelnoVar* arguments = ::newArrayVar(false);
     // Made for this call only: the called run's parameters take its elements over.
@@ -553,6 +567,7 @@ void TScriptMachineImpl::enterFunction(TScriptFunction* called, int markerIndex)
 }
 
 bool TScriptMachineImpl::enterFrame(TScriptFunction* called, int markerIndex) {
+    if (!vm::spendCall(*this)) return false;
     TCallStackEntry* frame = vm::acquireFrame(called);
     if (!frame) return false;
     frame->setCaller(function);
@@ -582,7 +597,8 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
     TScriptFunction* const called = site.function;
     // Past the refusals' limit the call command ends the run (callFunction).
     if (!vm::resolutionCachesOnFlag || !called || !function ||
-        static_cast<uint32_t>(topIndex) >= static_cast<uint32_t>(cellsMade - 1) || vm::refusedCallsPastLimit())
+        static_cast<uint32_t>(topIndex) >= static_cast<uint32_t>(cellsMade - 1) || vm::refusedCallsPastLimit() ||
+        vm::callsLeft <= 0)
         return -1;
     TKelnoVar* owner = thiso();
     TCompiledScript* script = owner ? vm::codeOf(owner) : nullptr;
@@ -608,6 +624,7 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
     TCallStackEntry* frame = vm::takePooledFrame(called);
     const bool reused = frame != nullptr;
     if (!reused) frame = vm::newFrame(called);
+    --vm::callsLeft;
     // The caller runs and the called function is the cache's: both live.
     frame->setLiveCaller(function);
     frame->returnIndex = returnIndex;

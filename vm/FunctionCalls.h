@@ -87,6 +87,21 @@ inline bool refusedCallsPastLimit() {
 // Starts the count again; run() calls it when no other run encloses the one it starts.
 void resetRefusedCalls();
 
+// The calls into script functions that the running run and the runs nested in it may still make
+// (thiso's call budget when the outermost run began); every way into a function takes one,
+// inline in the cached calls, and the call that finds none left ends the run (spendCall).
+inline int64_t callsLeft = TScriptState::defaultCallBudget;
+// The budget callsLeft started from, for the diagnostic.
+inline int64_t callBudgetOfNest = TScriptState::defaultCallBudget;
+// Starts the count again; run() calls it when no other run encloses the one it starts.
+inline void startCallBudget(int budget) {
+    callBudgetOfNest = budget > 0 ? budget : 0;
+    callsLeft = callBudgetOfNest;
+}
+// Takes one call from callsLeft; with none left, reports the call command at the running
+// position, marks the machine (callsOverBudget, which ends the run) and gives false.
+bool spendCall(TScriptMachineImpl& machine);
+
 // The compiled script of the object's state; null when none.
 inline TCompiledScript* codeOf(TKelnoVar* target) {
     return target->scriptState ? asCompiledScript(target->scriptState->compiledScript) : nullptr;
@@ -167,7 +182,8 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     // then the entry's mark and its name must fit, as the commands would need them.
     const int32_t markerIndex = topIndex;
     // Past the refusals' limit the call command ends the run (callFunction).
-    if (markerIndex + 3 >= cellsMade || vm::refusedCallsPastLimit()) return -1;
+    // With no call left the call command's own way reports it.
+    if (markerIndex + 3 >= cellsMade || vm::refusedCallsPastLimit() || vm::callsLeft <= 0) return -1;
     TCompiledScript* const script = runningCode;
     // The entry found holding for this very name command, no stamp taken since, for the same
     // object (see heldAtStamp; never a null one): it holds still, the rights included. Else every
@@ -194,6 +210,7 @@ KELNO_CALL_INLINE int32_t TScriptMachineImpl::enterMarkedCall(const TScriptCom& 
     // The entry's name as the entry stored it: the code stays as it was while the entry holds.
     if (!frame->bindsOneNumber(site.entryFirstName, stamp)) return -1;
     called->framePool.take();
+    --vm::callsLeft;
     frame->pooled = false;
     // As enterCachedCall enters and binds it, the argument's push included.
     frame->setLiveCaller(function);

@@ -152,6 +152,12 @@ TString scriptErrorText(ScriptError error, const ScriptErrorDetail& detail) {
             text += " at command ";
             text += detail.first;
             break;
+        case ScriptError::callBudgetExceeded:
+            text = "Call budget exceeded by ";
+            text += detail.name;
+            text += " at command ";
+            text += detail.first;
+            break;
         case ScriptError::notEnoughParameters:
             text = "Not enough parameters for ";
             text += detail.name;
@@ -200,6 +206,8 @@ void reportBudget(TScriptMachineImpl& machine, ScriptError error, const char* na
     scriptDebugMessage(state, message + machine.getPositionText());
     if (error == ScriptError::textBudgetExceeded) {
         noteLimitStop(machine, TScriptState::RunLimit::textBudget, std::max(state->textBudget, 0), command);
+    } else if (error == ScriptError::callBudgetExceeded) {
+        noteLimitStop(machine, TScriptState::RunLimit::callBudget, callBudgetOfNest, command);
     } else {
         noteLimitStop(machine, TScriptState::RunLimit::elementBudget, std::max(state->elementBudget, 0), command);
     }
@@ -552,6 +560,12 @@ int elementUpdateStep(TScriptMachineImpl& machine, const TScriptCom* command) {
 // stack, a jump that would end the run), goes to the table's operation, which does the full
 // work; the locals are read again afterwards, since an operation may call, return, reload code
 // or suspend.
+const char* TScriptMachineImpl::runningCommandName() const {
+    TCompiledScript* script = function ? vm::asCompiledScript(function->script) : nullptr;
+    if (!script || instructionIndex < 1 || instructionIndex > static_cast<int32_t>(script->code.size())) return nullptr;
+    return vm::opcodeFacts(script->code[static_cast<size_t>(instructionIndex - 1)].storedOpcode()).name;
+}
+
 int TScriptMachineImpl::run() {
     if (!function) return vm::statusCode(vm::runFailed);
     TCompiledScript* script = vm::asCompiledScript(function->script);
@@ -565,7 +579,13 @@ int TScriptMachineImpl::run() {
     stackFull = false;
     nativeOverBudget = false;
     callsRefusedPastLimit = false;
-    if (TScriptStateImpl::nestedRuns() <= 1) vm::resetRefusedCalls();
+    callsOverBudget = false;
+    textOverBudget = false;
+    if (TScriptStateImpl::nestedRuns() <= 1) {
+        vm::resetRefusedCalls();
+        vm::startCallBudget(owner && owner->scriptState ? owner->scriptState->callBudget
+                                                        : TScriptState::defaultCallBudget);
+    }
 
     const vm::DispatchTable& table = vm::dispatchTable();
     // Native code run by an operation may load, clear or delete code, the running function's own
@@ -1901,6 +1921,8 @@ int TScriptMachineImpl::run() {
         instructionIndex = ip;
         status = table[command->opcode](*this, *command);
         if (status != vm::keepRunning) return vm::statusCode(status);
+        // A text built outside the commands passed the budget (reported as it was refused).
+        if (textOverBudget) return vm::statusCode(vm::failRun(*this));
         goto reload;
     } catch (const std::bad_alloc&) {
         return stopAfterAllocationFailure();

@@ -96,6 +96,7 @@ enum class ScriptError : uint8_t {
     outOfMemory,            // Out of memory
     elementBudgetExceeded,  // Element budget exceeded by <name> at command <first>
     textBudgetExceeded,     // Text budget exceeded by <name> at command <first>
+    callBudgetExceeded,     // Call budget exceeded by <name> at command <first>
     notEnoughParameters,    // Not enough parameters for <name> (<first> needed, <second> given)
     callstackOverrun,       // Callstack overrun
     functionNotFound,       // Function <name> not found (<name>: the function, after "object." for another object's)
@@ -120,7 +121,7 @@ RunStatus stopRun(TScriptMachineImpl& machine, ScriptError error);
 // The diagnostic of a command that would make more elements than the run may still make.
 void reportElementBudget(TScriptMachineImpl& machine, const TScriptCom& command);
 
-// The diagnostic of a budget (elementBudgetExceeded or textBudgetExceeded) passed by what the
+// The diagnostic of a budget (element, text or call budget exceeded) passed by what the
 // name says (a command's or a native's) at command position command, written once for every
 // report of it; thiso's script state also notes the stop (TScriptState::lastLimitStop).
 void reportBudget(TScriptMachineImpl& machine, ScriptError error, const char* name, int32_t command);

@@ -598,4 +598,13 @@ public:
     // the refusals passed it (vm/FunctionCalls.h): runCall then ends the run at the call depth
     // limit. Cleared when run() starts.
     bool callsRefusedPastLimit = false;
+    // Set when a call found the run's call budget spent (vm::spendCall, which reported it):
+    // runCall then ends the run. Cleared when run() starts.
+    bool callsOverBudget = false;
+    // Set when text built outside the commands (an array's joined text) was refused by the text
+    // budget (the spendTextBytes hook of script/hooks.h, which reported it): the run ends after
+    // the command. Cleared when run() starts.
+    bool textOverBudget = false;
+    // The opcode name of the command that runs (instructionIndex - 1); null when none.
+    const char* runningCommandName() const;
 };

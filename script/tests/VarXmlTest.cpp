@@ -304,4 +304,19 @@ TEST_F(VarXml, TextEntries) {
     EXPECT_EQ(bytes(getTextEntry(&object, "bare")), "");
 }
 
+// A script's save stops as its document grows past what the script may still build: a tree of
+// one large text many times over is refused before its whole text exists; within the ceiling the
+// text is the one saveXmlToString gives.
+TEST_F(VarXml, SavingWithinACeilingStopsBeforeTheWholeText) {
+    TKelnoVar object;
+    const TString large(std::string(300, 'x').c_str());
+    for (int i = 0; i < 4; ++i) object.addNamedString("e", large);
+    TString text("untouched");
+    EXPECT_FALSE(saveXmlToStringWithin(&object, 1000, text));
+    EXPECT_EQ(bytes(text), "untouched");
+    EXPECT_TRUE(saveXmlToStringWithin(&object, 1300, text));
+    EXPECT_EQ(bytes(text), bytes(saveXmlToString(&object)));
+    EXPECT_GT(text.length(), 1200);
+}
+
 }  // namespace

@@ -76,6 +76,10 @@ bool reportLimitStop(TKelnoVar* object) {
             std::fprintf(stderr, "krun: the run ended at the text budget (%lld bytes), command %d\n", allowed,
                          stop.command);
             break;
+        case TScriptState::RunLimit::callBudget:
+            std::fprintf(stderr, "krun: the run ended at the call budget (%lld calls), command %d\n", allowed,
+                         stop.command);
+            break;
         case TScriptState::RunLimit::callDepth:
             if (allowed > 0) {
                 std::fprintf(stderr, "krun: the run ended at the call depth limit (%lld frames), command %d\n",

@@ -1,4 +1,4 @@
-// The element and text budgets of a run, the limit a stopped run tells its state, and
+// The element, text and call budgets of a run, the limit a stopped run tells its state, and
 // temporaries freed when they are popped.
 #include <gtest/gtest.h>
 
@@ -39,6 +39,36 @@ TNativeValue newNumbers(std::span<const TNativeValue> args) {
     return TNativeValue::ofObject(array);
 }
 
+// fib(n) by recursion with a sound base case: fib(10) enters 177 functions, the first call
+// included; fib(40) would enter over 300 million.
+std::string fibProgram(int n) {
+    return ".func \"fib\" fib\nmark\npushn " + std::to_string(n) + R"(
+            callf "fib"
+            ret
+      fib:  .proc n
+            name "n"
+            pushn 2
+            lt
+            jf deeper
+            name "n"
+            num
+            ret
+    deeper: mark
+            name "n"
+            num
+            pushn 1
+            sub
+            callf "fib"
+            mark
+            name "n"
+            num
+            pushn 2
+            sub
+            callf "fib"
+            add
+            ret)";
+}
+
 void registerNatives() {
     static const bool registered = [] {
         TScriptUniverseProperties* globals = TScriptUniverseProperties::get();
@@ -57,6 +87,7 @@ protected:
         if (TScriptState* state = runner->scriptState) {
             state->elementBudget = TScriptState::defaultElementBudget;
             state->textBudget = TScriptState::defaultTextBudget;
+            state->callBudget = TScriptState::defaultCallBudget;
         }
         InterpFixture::TearDown();
     }
@@ -165,6 +196,10 @@ TEST_F(InterpBudget, CommandsThatBuildTextsStopAtTheBudget) {
         {"format within the budget", "mark\n" + text('a', 300) + "pushs \"%1$s%1$s%1$s\"\nformat\nret", nullptr},
         {"a text a native builds", "mark\npushn 1001\ncallf \"bt_text\"\nret", "Text budget exceeded by bt_text at command 3"},
         {"a text a native builds within the budget", "mark\npushn 1000\ncallf \"bt_text\"\nret", nullptr},
+        {"str of an array joins within the budget", "mark\n" + text('a', 300) + text('b', 300) + text('c', 300) +
+         "arrlit\nstr\nret", nullptr},
+        {"str of an array beyond it", "mark\n" + text('a', 300) + text('b', 300) + text('c', 300) + text('d', 300) +
+         "arrlit\nstr\nret", "Text budget exceeded by str at command 6"},
         {"a text a native gives back as it came is not counted",
          "mark\n" + text('a', 900) + "callf \"bt_same\"\npop\nmark\n" + text('a', 900) + "callf \"bt_same\"\nret", nullptr},
     };
@@ -232,6 +267,7 @@ TEST_F(InterpBudget, ARunEndedByALimitTellsItsState) {
          TScriptState::RunLimit::callDepth, -1, 1},
         {"pushes filling the value stack in the main code", repeated("pushn 1\n", 10001) + "ret",
          TScriptState::RunLimit::callDepth, 0, 10000},
+        {"the call budget", fibProgram(40), TScriptState::RunLimit::callBudget, TScriptState::defaultCallBudget, 29},
         {"a run that returns", "pushn 1\nret", TScriptState::RunLimit::none, 0, 0},
     };
     for (const Row& row : rows) {
@@ -320,3 +356,110 @@ TEST_F(InterpBudget, PoppedTemporariesAreFreedWhenNothingRefersToThem) {
 }
 
 }  // namespace
+
+// Every call into a script function takes one from the run's call budget, whichever way the call
+// is entered (the first calls the full way, then the cached ones, which the second run takes from
+// the start); the call past it ends the run with one diagnostic, and each run starts afresh.
+TEST_F(InterpBudget, CallsStopAtTheCallBudget) {
+    struct Row {
+        const char* name;
+        int budget;
+        bool passes;
+    };
+    const std::vector<Row> rows = {
+        {"exactly the calls fib(10) makes", 177, true},
+        {"one call fewer", 176, false},
+        {"no call at all", 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        load(fibProgram(10));
+        runner->scriptState->callBudget = row.budget;
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            world.clearDebugMessages();
+            runner->scriptState->lastLimitStop = {};
+            const int status = runMain();
+            if (row.passes) {
+                EXPECT_EQ(status, 3);
+                EXPECT_EQ(machine.topCell->number, 55);
+                EXPECT_TRUE(world.debugMessages().empty());
+            } else {
+                EXPECT_EQ(status, 1);
+                ASSERT_EQ(world.debugMessages().size(), 1u);
+                EXPECT_EQ(world.debugMessages()[0].rfind("Call budget exceeded by call at command ", 0), 0u)
+                    << world.debugMessages()[0];
+                EXPECT_EQ(runner->scriptState->lastLimitStop.limit, TScriptState::RunLimit::callBudget);
+                EXPECT_EQ(runner->scriptState->lastLimitStop.allowed, row.budget);
+            }
+            machine.reset();
+        }
+    }
+}
+
+// fib(40) at the default budget: the run ends at the budget instead of holding the thread for
+// minutes, and the object's next run goes on as usual.
+TEST_F(InterpBudget, ABillionCallsEndAtTheDefaultBudget) {
+    load(fibProgram(40));
+    world.clearDebugMessages();
+    EXPECT_EQ(runMain(), 1);
+    ASSERT_EQ(world.debugMessages().size(), 1u);
+    EXPECT_EQ(world.debugMessages()[0].rfind("Call budget exceeded by call", 0), 0u);
+    EXPECT_EQ(runner->scriptState->lastLimitStop.allowed, TScriptState::defaultCallBudget);
+    machine.reset();
+    load(fibProgram(10));
+    EXPECT_EQ(runMain(), 3);
+    EXPECT_EQ(machine.topCell->number, 55);
+}
+
+// One text of 16 MiB appended to an array a hundred times would join to 1.6 GB when the array is
+// read as a text: the join stops at what is left of the default budget and the run ends there.
+TEST_F(InterpBudget, AnArrayOfOneLargeTextEndsTheRunAtTheDefaultBudget) {
+    load(R"(name "s"
+            pushs "0123456789abcdef"
+            assign
+            pushn 0
+    top:    dup
+            pushn 20
+            lt
+            jf done
+            name "s"
+            name "s"
+            str
+            name "s"
+            str
+            cat
+            assign
+            pushn 1
+            add
+            jmp top
+    done:   pop
+            name "a"
+            pushn 0
+            newarr
+            assign
+            pushn 0
+    top2:   dup
+            pushn 100
+            lt
+            jf done2
+            name "a"
+            obj
+            name "s"
+            str
+            append
+            pushn 1
+            add
+            jmp top2
+    done2:  pop
+            name "a"
+            str
+            ret)");
+    world.clearDebugMessages();
+    EXPECT_EQ(runMain(), 1);
+    ASSERT_EQ(world.debugMessages().size(), 1u);
+    // The name before the str reads its variable as a text at once, and so names the report.
+    EXPECT_EQ(world.debugMessages()[0].rfind("Text budget exceeded by name at command 37", 0), 0u)
+        << world.debugMessages()[0];
+    EXPECT_EQ(runner->scriptState->lastLimitStop.limit, TScriptState::RunLimit::textBudget);
+}

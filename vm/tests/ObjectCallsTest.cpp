@@ -395,6 +395,55 @@ TEST_F(ObjectCalls, LoopCountersOfASharedClassSurviveCallsIntoAnotherObject) {
     }
 }
 
+// fib across two objects: each call is a run nested in the caller's, which would start a call
+// budget of its own and let the recursion run up to the nesting cap; the nest shares the
+// outermost run's budget, so the first call comes back once it is spent.
+TEST_F(ObjectCalls, CallsIntoOtherObjectsTakeFromTheOutermostRunsCallBudget) {
+    const char* const program = R"(
+            pushn 0
+            ret
+    fib:    .proc n
+            name "n"
+            pushn 2
+            lt
+            jf deeper
+            name "n"
+            num
+            ret
+    deeper: mark
+            name "n"
+            num
+            pushn 1
+            sub
+            thiso
+            pushs "other"
+            member
+            obj
+            callm "fib"
+            mark
+            name "n"
+            num
+            pushn 2
+            sub
+            thiso
+            pushs "other"
+            member
+            obj
+            callm "fib"
+            add
+            ret
+    .func "public.fib" fib
+    )";
+    TKelnoVar* a = twoObjectsCallingEachOther(program);
+    a->scriptState->callBudget = 1000;
+    TKelnoVar* params = ::newArrayVar(false);
+    params->insertArrayCellFloat(-1, 40);
+    delete a->callFunction("fib", params);
+    delete params;
+    EXPECT_TRUE(anyMessageStartsWith("Call budget exceeded by call at command "));
+    EXPECT_EQ(TScriptStateImpl::nestedRuns(), 0);
+}
+
 }  // namespace
 
 }  // namespace object_calls_test
