@@ -15,6 +15,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +34,17 @@ namespace {
 const char* ending = "";
 int frames = 0;
 void (*realDrawView)() = nullptr;
-volatile std::sig_atomic_t closeAsked = 0;
+// Set by SIGUSR1's handler, which runs on whichever thread the kernel picks, and taken by the
+// game thread's frame: an atomic that needs no lock, so the handler may touch it at any moment.
+std::atomic<bool> closeAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+void askToClose(int) {
+    // The interrupted code finds errno as it left it.
+    const int savedErrno = errno;
+    closeAsked.store(true);
+    errno = savedErrno;
+}
 
 bool variableSet(const char* name) {
     const char* value = std::getenv(name);
@@ -123,10 +135,7 @@ void fakeEngine() {
     shellViewSteps().drawView = [] {
         realDrawView();
         if (++frames == 3) endTheRun();
-        if (closeAsked) {
-            closeAsked = 0;
-            pushWindowClose();
-        }
+        if (closeAsked.exchange(false)) pushWindowClose();
     };
 }
 
@@ -138,7 +147,7 @@ int main(int argc, char** argv) {
         return runShell(argc, argv, nullptr, KELNO_BUILD_DATA_DIR);
     }
     if (argc > 1) ending = argv[1];
-    std::signal(SIGUSR1, [](int) { closeAsked = 1; });
+    std::signal(SIGUSR1, askToClose);
     if (variableSet("SHELL_CHILD_CHOOSER")) shell::setUIMode(ShellUIMode::OnlineChooser);
     fakeEngine();
     // The ending stands where the program's name would: the arguments after it reach the shell.
