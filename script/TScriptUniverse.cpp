@@ -130,8 +130,22 @@ TScriptUniverse::~TScriptUniverse() {
         classes = nullptr;
     }
 
-    // The objects still listed belong to others (or, destroyed, to a tick that will not come):
-    // only the list goes.
+    // A listed object that was destroyed without being deleted (a control whose parent went, a
+    // script's destroy) waits for a tick to delete it, and none comes now: it goes here as a tick
+    // would, a pinned one staying with its holder. A deletion may destroy more listed objects
+    // (its children) at any place of the list, so the walk repeats until it finds none.
+    if (activeList) {
+        for (bool deletedOne = true; deletedOne;) {
+            deletedOne = false;
+            for (int i = activeList->count() - 1; i >= 0; i = std::min(i - 1, activeList->count() - 1)) {
+                auto* obj = static_cast<TKelnoVar*>(activeList->get(i));
+                if (!obj || !obj->destroyed || obj->pinCount() > 0) continue;
+                removeStepped(obj, i);
+                deletedOne = true;
+            }
+        }
+    }
+    // The live objects still listed belong to others: only the list goes.
     delete activeList;
     activeList = nullptr;
 

@@ -29,8 +29,9 @@ public:
     TScriptUniverse();
     // A universe is normally never destroyed. This one deletes its named objects, the native
     // objects still registered (pinned ones are only let go), its class scripts, its catcher
-    // tables and statistics, and its machines; objects still in the active list are not
-    // touched; links still counted by values outside stay with those values. It leaves the list
+    // tables and statistics, its machines, and the destroyed objects still in the active list
+    // that no holder pinned (as a tick would); live objects in the active list are not touched;
+    // links still counted by values outside stay with those values. It leaves the list
     // of universes and, when it was current, the current universe becomes null.
     ~TScriptUniverse() override;
 

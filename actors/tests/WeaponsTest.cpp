@@ -89,6 +89,9 @@ protected:
     void TearDown() override {
         for (TServerPlayer* p : {&plain, &other, &serverHead}) currentUniverse->allPlayers->remove(static_cast<TKelnoVar*>(p));
         catcher.destroy();
+        // A member, not the universe's to delete: it leaves the list a tick would empty.
+        currentUniverse->activeList->remove(&catcher);
+        catcher.inActiveList = 0;
         local = nullptr;
     }
 

@@ -450,6 +450,9 @@ TEST_F(KelnoVarUniverseTest, DeletingAnObjectTakesItOutOfTheActiveList) {
     delete obj;
     ASSERT_EQ(universe->activeList->count(), 1);
     EXPECT_EQ(universe->activeList->get(0), &other);
+    // Not flagged as listed, so it would stay behind when it goes out of scope; the universe's
+    // teardown reads what its list holds.
+    universe->activeList->remove(&other);
 }
 
 TEST_F(KelnoVarUniverseTest, UniverseTeardownKeepsLinksThatValuesOutsideStillHold) {

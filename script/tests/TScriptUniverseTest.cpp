@@ -504,6 +504,45 @@ TEST_F(UniverseTest, DeletingTheUniverseFreesNativesAndLetsPinnedOnesGo) {
     delete held;  // leaves no list behind
 }
 
+// A step object that lets go of a child as it dies, as a control does with the controls below
+// it: a listed child is then only destroyed, for a tick to delete.
+class ParentStep : public StepObject {
+public:
+    ParentStep(const TString& name, TKelnoVar* child, std::vector<std::string>& steps, std::set<std::string>& deleted)
+        : StepObject(name, steps, deleted), child_(child) {}
+    ~ParentStep() override { releaseVar(child_); }
+
+private:
+    TKelnoVar* child_;
+};
+
+// The game closes and no tick comes: the destroyed objects of the active list go with the
+// universe, also those destroyed while it goes (the child of a named control, the child of a
+// listed one placed after it); live and pinned ones stay with their holders.
+TEST_F(UniverseTest, DeletingTheUniverseDeletesTheDestroyedObjectsOfItsActiveList) {
+    enlist("gone")->destroy();
+    StepObject* child = enlist("child");
+    universe->addObject(new ParentStep("parent", child, steps, deleted));
+    auto* grandchild = new StepObject("grandchild", steps, deleted);
+    auto* listedParent = new ParentStep("listed parent", grandchild, steps, deleted);
+    for (TKelnoVar* obj : {static_cast<TKelnoVar*>(listedParent), static_cast<TKelnoVar*>(grandchild)}) {
+        universe->activeList->add(obj);
+        obj->inActiveList = 1;
+    }
+    listedParent->destroy();
+    StepObject* live = enlist("live");
+    StepObject* held = enlist("held");
+    held->pin();
+    held->destroy();
+
+    delete testUniverse.release();
+    universe = nullptr;
+    EXPECT_EQ(deleted, (std::set<std::string>{"gone", "child", "parent", "listed parent", "grandchild"}));
+    held->unpin();
+    delete held;
+    delete live;
+}
+
 TEST_F(UniverseTest, ExecutionStatsAreKeyedByTheObjectAndOutliveIt) {
     auto* npc = new TKelnoVar("npc");
     auto* record = new TScriptExecutionStats(npc);
