@@ -14,6 +14,7 @@
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "net/Dispatch.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
 #include "net/Wire.h"
@@ -314,6 +315,10 @@ void TClient::handleUDPMessage(TKelnoVar* sender, const TString& message) {
     if (!sender || message.isEmpty()) return;
     const int kind = static_cast<unsigned char>(message.charAt(0)) - wire::idOffset;
     const TString payload = message.subString(1);
+    if (DatagramHandler handler = datagramHandler(kind)) {
+        handler(*this, sender, payload);
+        return;
+    }
     // What only the players of the local player's level (or map) may do to it.
     auto inOwnLevel = [this, sender] {
         TKelnoVar* level = levelOf(localPlayer);

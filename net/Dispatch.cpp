@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/Clock.h"
+#include "base/Log.h"
 #include "base/THashStrings.h"
 #include "base/hooks.h"
 #include "net/PacketIds.h"
@@ -79,7 +80,7 @@ using Table = std::array<DispatchEntry, dispatchTableSize>;
 
 constexpr Table makeTable() {
     Table t{};
-    auto set = [&t](int id, const char* name, void (*handler)(TClient&, const TString&) = nullptr) {
+    auto set = [&t](int id, const char* name, PacketHandler handler = nullptr) {
         t[static_cast<size_t>(id)] = DispatchEntry{name, handler};
     };
     auto server = [](ServerPacket id) { return static_cast<int>(id); };
@@ -174,7 +175,43 @@ constexpr Table makeTable() {
     return t;
 }
 
-constexpr Table table = makeTable();
+// Starts with the names and net's own handlers; the folders above add theirs as they install.
+constinit Table table = makeTable();
+
+std::array<DatagramHandler, datagramKindCount> datagramTable{};
+
+// The slot of an index into a table of that size; null outside it.
+template <typename Handler>
+Handler* slotOf(Handler* first, int size, int index) {
+    return index >= 0 && index < size ? first + index : nullptr;
+}
+
+// Fills an empty slot; a missing slot, a null handler or a slot already filled is refused with a
+// log line, the first handler kept.
+template <typename Handler>
+bool fillSlot(Handler* slot, int index, Handler handler, const char* what) {
+    if (slot && handler && !*slot) {
+        *slot = handler;
+        return true;
+    }
+    TString line;
+    line.format(false, "Handler of %s %d not registered: %s", what, index,
+                !slot ? "no such id" : !handler ? "none given" : "it already has one");
+    logError(line, "net");
+    return false;
+}
+
+template <typename Handler>
+bool emptySlot(Handler* slot, Handler handler) {
+    if (!slot || *slot != handler) return false;
+    *slot = nullptr;
+    return true;
+}
+
+PacketHandler* packetSlot(int id) {
+    DispatchEntry* entry = slotOf(table.data(), dispatchTableSize, id);
+    return entry ? &entry->handler : nullptr;
+}
 
 }  // namespace
 
@@ -182,6 +219,27 @@ const DispatchEntry& dispatchEntry(int id) {
     static constexpr DispatchEntry none{};
     if (id < 0 || id >= dispatchTableSize) return none;
     return table[static_cast<size_t>(id)];
+}
+
+bool setPacketHandler(int id, PacketHandler handler) {
+    return fillSlot(packetSlot(id), id, handler, "server packet");
+}
+
+bool removePacketHandler(int id, PacketHandler handler) {
+    return emptySlot(packetSlot(id), handler);
+}
+
+bool setDatagramHandler(int kind, DatagramHandler handler) {
+    return fillSlot(slotOf(datagramTable.data(), datagramKindCount, kind), kind, handler, "datagram kind");
+}
+
+bool removeDatagramHandler(int kind, DatagramHandler handler) {
+    return emptySlot(slotOf(datagramTable.data(), datagramKindCount, kind), handler);
+}
+
+DatagramHandler datagramHandler(int kind) {
+    DatagramHandler* slot = slotOf(datagramTable.data(), datagramKindCount, kind);
+    return slot ? *slot : nullptr;
 }
 
 void TClient::dispatch(int id, const TString& data) {

@@ -18,6 +18,7 @@
 #include "net/tests/RecordingWorld.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ControllableClock.h"
+#include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -88,6 +89,55 @@ TEST_F(Dispatch, UnlistedAndUnbuiltIdsDoNothing) {
     EXPECT_TRUE(worldCalls().empty());
     EXPECT_TRUE(str(client->disconnectMessage).find("could not") != std::string::npos);
     EXPECT_EQ(client->clientMode, 0);
+}
+
+// Handlers the registration test gives; each counts its calls.
+int firstCalls = 0;
+int secondCalls = 0;
+void firstHandler(TClient&, const TString&) { ++firstCalls; }
+void secondHandler(TClient&, const TString&) { ++secondCalls; }
+void firstDatagram(TClient&, TKelnoVar*, const TString&) { ++firstCalls; }
+void secondDatagram(TClient&, TKelnoVar*, const TString&) { ++secondCalls; }
+
+// A folder registers a handler once: a second for the same id (or kind) is refused with a line
+// naming it and the first keeps working; ids outside the tables take none; an id whose handler
+// went is ignored again, as one never registered.
+TEST_F(Dispatch, OneHandlerPerIdTheFirstKept) {
+    const int id = 17;  // unlisted: no folder registers it
+    ASSERT_EQ(dispatchEntry(id).handler, nullptr);
+    testing_support::LogCapture log;
+    EXPECT_TRUE(setPacketHandler(id, firstHandler));
+    EXPECT_FALSE(setPacketHandler(id, secondHandler));
+    EXPECT_FALSE(setPacketHandler(id, nullptr));
+    EXPECT_FALSE(setPacketHandler(dispatchTableSize, firstHandler));
+    EXPECT_FALSE(setPacketHandler(-1, firstHandler));
+    EXPECT_EQ(log.texts("net"), (std::vector<std::string>{
+                                    "Handler of server packet 17 not registered: it already has one",
+                                    "Handler of server packet 17 not registered: none given",
+                                    "Handler of server packet 199 not registered: no such id",
+                                    "Handler of server packet -1 not registered: no such id"}));
+    client->dispatch(id, "x");
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_FALSE(removePacketHandler(id, secondHandler));
+    EXPECT_TRUE(removePacketHandler(id, firstHandler));
+    client->dispatch(id, "x");
+    EXPECT_EQ(firstCalls, 1);
+
+    const int kind = 31;  // no kind of datagram uses it
+    ASSERT_EQ(datagramHandler(kind), nullptr);
+    log.clear();
+    EXPECT_TRUE(setDatagramHandler(kind, firstDatagram));
+    EXPECT_FALSE(setDatagramHandler(kind, secondDatagram));
+    EXPECT_FALSE(setDatagramHandler(datagramKindCount, firstDatagram));
+    EXPECT_EQ(log.texts("net"), (std::vector<std::string>{
+                                    "Handler of datagram kind 31 not registered: it already has one",
+                                    "Handler of datagram kind 32 not registered: no such id"}));
+    EXPECT_EQ(datagramHandler(kind), firstDatagram);
+    EXPECT_EQ(datagramHandler(datagramKindCount), nullptr);
+    EXPECT_TRUE(removeDatagramHandler(kind, firstDatagram));
+    EXPECT_EQ(datagramHandler(kind), nullptr);
+    EXPECT_TRUE(worldCalls().empty());
 }
 
 TEST_F(Dispatch, IgnoreFreezeHoldsUntilTheWorldIsCleared) {
