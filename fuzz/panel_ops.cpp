@@ -3,7 +3,9 @@
 //
 // Input: pixel type, width and height (one byte each), then operations: an opcode byte and its
 // arguments, doubles as 8 raw bytes and integers as 4 (little-endian). A short tail ends the run.
-// The seeds in corpus/panel_ops/ are the edge table of graphics/tests/ReferenceSceneTest.cpp.
+// The seeds in corpus/panel_ops/ are the edge table of graphics/tests/ReferenceSceneTest.cpp, and
+// shrunk_curves, built by hand: curves a trillion pixels wide under transforms that shrink them to
+// a few pixels, wide, thin and turned.
 
 #include <cstddef>
 #include <cstdint>

@@ -161,16 +161,19 @@ int getStyleAlignment(const TString& style) {
 
 namespace {
 
-// The panel's clip, widened by a line's width, in the coordinates lines reach the panel in: a
-// curve lies inside the triangle of its three points, so a piece whose triangle misses this box
-// draws nothing and is dropped whole instead of being split down to the depth limit.
-struct CurveClip {
-    const TTransform2D* transform = nullptr;
+// A curve as the panel sees it: the drawing transform that maps its points to the panel's
+// pixels, and the panel's clip widened by the line's width. Pieces are cut and judged there, not
+// in the coordinates they are given in, so a huge curve shrunk by the transform is flat after a
+// few splits and a small one enlarged by it still bends smoothly.
+struct CurveView {
+    const TTransform2D* transform = nullptr;  // null: the points are the panel's
     double left = 0, top = 0, right = 0, bottom = 0;
-    bool active = false;
+    bool clipped = false;
 
+    // A curve lies inside the triangle of its three points, so a piece whose triangle misses the
+    // widened clip draws nothing and is dropped whole instead of being split to the depth limit.
     bool misses(double x0, double y0, double cx, double cy, double x1, double y1) const {
-        if (!active) return false;
+        if (!clipped) return false;
         if (transform) {
             transform->transformPoint(x0, y0);
             transform->transformPoint(cx, cy);
@@ -180,41 +183,54 @@ struct CurveClip {
         return (x0 < left && cx < left && x1 < left) || (x0 > right && cx > right && x1 > right) ||
                (y0 < top && cy < top && y1 < top) || (y0 > bottom && cy > bottom && y1 > bottom);
     }
+
+    // How far a piece bends in pixels, from (dx, dy), its chord's middle less its curve's middle
+    // in the given coordinates: the translation cancels in a difference, so only the linear part
+    // maps it. Without a transform the numbers are the given ones, bit for bit.
+    double bend(double dx, double dy) const {
+        if (transform) {
+            const double px = transform->m00 * dx + transform->m01 * dy;
+            dy = transform->m10 * dx + transform->m11 * dy;
+            dx = px;
+        }
+        return std::fabs(dx) + std::fabs(dy);
+    }
 };
 
-CurveClip curveClip(const TPanelInterface* panel, double lineWidth) {
-    CurveClip clip;
+CurveView curveView(const TPanelInterface* panel, double lineWidth) {
+    CurveView view;
+    const TTransform2D* transform = getCurrentTransform();
+    if (transform && !transform->identity) view.transform = transform;
     const RectD box = panel->getClipRect();
     // An empty clip is the screen's before its first setClipRect: nothing is known to be hidden.
-    if (!(box.width > 0) || !(box.height > 0)) return clip;
+    if (!(box.width > 0) || !(box.height > 0)) return view;
     // Lines are at least a pixel wide; 2 more cover the screen's half-pixel shift and rounding.
     // GL clamps a width to its line-width range, far below the cap, and the software panel draws
     // no line of infinite width.
     constexpr double kWidestLine = 65536;
     const double margin = (lineWidth > 1 ? std::min(lineWidth, kWidestLine) : 1) + 2;
-    clip.transform = getCurrentTransform();
-    clip.left = box.x - margin;
-    clip.top = box.y - margin;
-    clip.right = box.x + box.width + margin;
-    clip.bottom = box.y + box.height + margin;
-    clip.active = true;
-    return clip;
+    view.left = box.x - margin;
+    view.top = box.y - margin;
+    view.right = box.x + box.width + margin;
+    view.bottom = box.y + box.height + margin;
+    view.clipped = true;
+    return view;
 }
 
-void curvePiece(TPanelInterface* panel, const CurveClip& clip, double x0, double y0, double cx, double cy,
+void curvePiece(TPanelInterface* panel, const CurveView& view, double x0, double y0, double cx, double cy,
                 double x1, double y1, double lineWidth, int depth) {
     for (;;) {
-        if (clip.misses(x0, y0, cx, cy, x1, y1)) return;
+        if (view.misses(x0, y0, cx, cy, x1, y1)) return;
         const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
         const double qx = (cx + mx) / 2, qy = (cy + my) / 2;
         // A huge curve would split without end (and a NaN one never counts as flat): at the
         // depth limit the piece is drawn as a line.
-        if (std::fabs(mx - qx) + std::fabs(my - qy) <= 1 || depth >= kMaxCurveDepth) {
+        if (view.bend(mx - qx, my - qy) <= 1 || depth >= kMaxCurveDepth) {
             panel->drawLine(x0, y0, x1, y1, lineWidth);
             return;
         }
         ++depth;
-        curvePiece(panel, clip, x0, y0, (x0 + cx) / 2, (y0 + cy) / 2, qx, qy, lineWidth, depth);
+        curvePiece(panel, view, x0, y0, (x0 + cx) / 2, (y0 + cy) / 2, qx, qy, lineWidth, depth);
         x0 = qx;
         y0 = qy;
         cx = (cx + x1) / 2;
@@ -230,5 +246,5 @@ void drawQuadraticCurve(TPanelInterface* panel, double x0, double y0, double cx,
     for (double v : {x0, y0, cx, cy, x1, y1}) {
         if (!std::isfinite(v)) return;
     }
-    curvePiece(panel, curveClip(panel, lineWidth), x0, y0, cx, cy, x1, y1, lineWidth, 0);
+    curvePiece(panel, curveView(panel, lineWidth), x0, y0, cx, cy, x1, y1, lineWidth, 0);
 }

@@ -57,9 +57,10 @@ void drawWrappedText(const TString& text, const TString& fontName, const TString
 constexpr float kShadowBrightnessLimit = 0.8785314f;
 
 // A quadratic Bezier curve from (x0, y0) through control (cx, cy) to (x1, y1), drawn on the
-// given panel as lines in order from start to end. Non-finite points draw nothing; subdivision
-// stops at depth 16, where a piece is drawn as a line; a piece whose three points lie beyond one
-// side of the panel's clip (widened by the line) is left out whole.
+// given panel as lines in order from start to end. A piece is split until it bends by at most a
+// pixel of the panel, after the drawing transform, or down to depth 16, where it is drawn as a
+// line; a piece whose three points lie beyond one side of the panel's clip (widened by the line)
+// is left out whole. Non-finite points draw nothing.
 void drawQuadraticCurve(TPanelInterface* panel, double x0, double y0, double cx, double cy, double x1, double y1,
                         double lineWidth);
 constexpr int kMaxCurveDepth = 16;

@@ -607,6 +607,68 @@ TEST(QuadraticCurve, PiecesOutsideTheClipAreDropped) {
     EXPECT_TRUE(panel.calls.empty());
 }
 
+// Pieces are judged flat in the panel's pixels, after the drawing transform: a curve drawn
+// through a transform splits into as many lines as the same curve drawn where the transform puts
+// it, and its lines end where that curve's do. A trillion-sized curve shrunk to a few pixels so
+// draws one line, not the 65,536 of the depth limit.
+TEST(QuadraticCurve, SplitAsThePanelSeesIt) {
+    auto linear = [](double m00, double m01, double m10, double m11, double tx, double ty) {
+        TTransform2D t;
+        t.m00 = m00;
+        t.m01 = m01;
+        t.m10 = m10;
+        t.m11 = m11;
+        t.tx = tx;
+        t.ty = ty;
+        t.identity = false;
+        return t;
+    };
+    const struct {
+        const char* name;
+        TTransform2D transform;
+        double points[6];
+        size_t most;  // lines at most
+    } cases[] = {
+        {"huge, shrunk to a few pixels", linear(1e-12, 0, 0, 1e-12, 100, 100), {-1e12, 1e12, 0, -1e12, 1e12, 1e12}, 4},
+        {"huge, shrunk and turned", linear(0, -2e-12, 2e-12, 0, 50, 50), {-1e12, 1e12, 0, -1e12, 1e12, 1e12}, 8},
+        {"enlarged 8 times", linear(8, 0, 0, 8, 0, 0), {0, 0, 5, 10, 10, 0}, 1000},
+        {"squeezed across", linear(0.25, 0, 0, 4, 3, -7), {0, 0, 50, 100, 100, 0}, 1000},
+        {"turned", linear(0.6, -0.8, 0.8, 0.6, 0, 0), {10, 10, 60, 110, 110, 10}, 1000},
+        {"moved far", linear(1, 0, 0, 1, 1e6, -1e6), {0, 0, 50, 100, 100, 0}, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double* p = c.points;
+        double device[6];
+        for (int i = 0; i < 6; i += 2) {
+            device[i] = p[i];
+            device[i + 1] = p[i + 1];
+            c.transform.transformPoint(device[i], device[i + 1]);
+        }
+        RecordingPanel seen, placed;
+        seen.clip = placed.clip = RectD{};  // nothing pruned
+        {
+            CurrentPanel current(&seen);
+            pushTransform(c.transform);
+            drawQuadraticCurve(&seen, p[0], p[1], p[2], p[3], p[4], p[5], 1);
+        }
+        drawQuadraticCurve(&placed, device[0], device[1], device[2], device[3], device[4], device[5], 1);
+        EXPECT_LE(seen.calls.size(), c.most);
+        EXPECT_EQ(seen.calls.size(), placed.calls.size());
+        if (seen.calls.size() != placed.calls.size()) continue;
+        for (size_t i = 0; i < seen.calls.size(); ++i) {
+            const auto& v = seen.calls[i].values;
+            const auto& w = placed.calls[i].values;
+            for (int end = 0; end < 4; end += 2) {
+                double x = v[end], y = v[end + 1];
+                c.transform.transformPoint(x, y);
+                EXPECT_NEAR(x, w[end], 1e-6) << "line " << i;
+                EXPECT_NEAR(y, w[end + 1], 1e-6) << "line " << i;
+            }
+        }
+    }
+}
+
 TEST(StyleAlignment, Letters) {
     EXPECT_EQ(getStyleAlignment("rc"), 0);
     EXPECT_EQ(getStyleAlignment("br"), 1);
