@@ -1,4 +1,4 @@
-// packet_trace SCENARIO.peer [--frames N] -o TRACE
+// packet_trace SCENARIO.peer [--frames N] [--keys KEYS] -o TRACE
 //
 // Plays a loopback-peer scenario against the whole client as the program runs it online (every
 // folder installed, the main window on the headless GLES context, the first GUI with its connect
@@ -66,7 +66,7 @@ constexpr int kFrameMs = 50;
 constexpr int kMaxFrames = 10000;
 // Before a frame: how long nothing may change at the peers before a peer that has not played
 // all its steps counts as waiting for the client, and how long the wait may take at most.
-constexpr double kStillSeconds = 0.25;
+constexpr double kStillSeconds = 1.0;
 constexpr double kWaitSeconds = 10;
 // The frames until every peer has played its steps, at most.
 constexpr int kMaxExchangeFrames = 400;
@@ -219,7 +219,9 @@ int main(int argc, char** argv) {
     }
     if (scenarioPath.empty() || output.empty()) return std::fputs(kUsage, stderr), 2;
 
-    TraceClock clock(kStartTime);
+    // Never deleted: the engine's threads and static objects may read the clock until the process
+    // ends.
+    TraceClock& clock = *new TraceClock(kStartTime);
     setClockSource(&clock);
 
     std::ifstream file(scenarioPath, std::ios::binary);
