@@ -601,10 +601,12 @@ public:
     // Set when a call found the run's call budget spent (vm::spendCall, which reported it):
     // runCall then ends the run. Cleared when run() starts.
     bool callsOverBudget = false;
-    // Set when text built outside the commands (an array's joined text) was refused by the text
-    // budget (the spendTextBytes hook of script/hooks.h, which reported it): the run ends after
-    // the command. Cleared when run() starts.
-    bool textOverBudget = false;
+    // Set when text or elements made outside the commands (an array's joined text, a text split
+    // into an array as it is written, a parameter's copy) were refused by a budget (the
+    // spendTextBytes and spendElements hooks of script/hooks.h, or the binding, which reported
+    // it): the run ends after the command, and a call binding its parameters stops there.
+    // Cleared when run() starts.
+    bool budgetRefused = false;
     // The opcode name of the command that runs (instructionIndex - 1); null when none.
     const char* runningCommandName() const;
 };
