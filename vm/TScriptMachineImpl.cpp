@@ -264,6 +264,10 @@ void TScriptMachineImpl::reset() {
     // Counters saved for frames that are gone would be put back, into scripts that may be gone,
     // by the next run's returns.
     dropSavedLoopCounters();
+    // Nothing counts until the next run starts: a text split or a copy made while a pooled
+    // machine is being set up (its parameters given) must not meet what its last run left.
+    elementsLeft = INT64_MAX;
+    textLeft = INT64_MAX;
     moveScope();
 }
 

@@ -517,3 +517,21 @@ TEST_F(InterpBudget, ATextSplitIntoAnArrayTakesItsElementsAndBytes) {
         }
     }
 }
+
+// A pooled machine being set up for its next run (its parameters given) is the running one
+// already: what its last run left of the budgets counts for nothing until that run starts.
+TEST_F(InterpBudget, WritesBetweenRunsMeetNoBudget) {
+    load("pushn 5\nnewarr\nret");
+    runner->scriptState->elementBudget = 5;
+    runner->scriptState->textBudget = 5;
+    ASSERT_EQ(runMain(), 3);
+    machine.reset();
+    world.clearDebugMessages();
+    TKelnoVar list;
+    {
+        testing_support::RunningMachine running(&machine);
+        list.writeString("a,b,c,d,e,f");
+    }
+    EXPECT_EQ(list.getArraySize(), 6);
+    EXPECT_TRUE(world.debugMessages().empty());
+}
