@@ -572,10 +572,16 @@ int TScriptMachineImpl::run() {
     if (!script) return vm::statusCode(vm::runFailed);
     TKelnoVar* owner = thiso();
     loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : TScriptState::defaultLoopLimit;
-    elementsLeft = owner && owner->scriptState ? std::max(owner->scriptState->elementBudget, 0)
-                                               : TScriptState::defaultElementBudget;
-    textLeft = owner && owner->scriptState ? std::max(owner->scriptState->textBudget, 0)
-                                           : TScriptState::defaultTextBudget;
+    const int64_t elementBudget = owner && owner->scriptState ? std::max(owner->scriptState->elementBudget, 0)
+                                                              : TScriptState::defaultElementBudget;
+    const int64_t textBudget = owner && owner->scriptState ? std::max(owner->scriptState->textBudget, 0)
+                                                           : TScriptState::defaultTextBudget;
+    if (enclosing) {
+        narrowBudgets(elementBudget, textBudget);
+    } else {
+        elementsLeft = elementBudget;
+        textLeft = textBudget;
+    }
     stackFull = false;
     nativeOverBudget = false;
     callsRefusedPastLimit = false;

@@ -71,7 +71,7 @@ const std::vector<Row>& rows() {
          "pushs \"" + std::string(80, 'x') + ",\"\n" + doubled(17) + passedToOwnFunction,
          "Text budget exceeded by bind", L::textBudget},
         {"TextOfManyTokensPassedToAnotherObject", "pushs \"a,\"\n" + doubled(19) + passedToOtherObject,
-         "Element budget exceeded by call", L::elementBudget},
+         "Element budget exceeded by bind", L::elementBudget},
         {"ArrayPassedToAnotherObject",
          "name \"v\"\npushn 400000\nnewarr\nassign\nt: mark\nname \"v\"\nname \"b\"\nobj\ncallm \"take\"\npop\njmp t",
          "Element budget exceeded by call", L::elementBudget},
@@ -101,6 +101,34 @@ TEST_P(HostileScripts, EndAtALimitWithTheirDiagnostic) {
         EXPECT_EQ(world.debugMessages()[0].rfind(row.message, 0), 0u) << world.debugMessages()[0];
     }
     EXPECT_EQ(TScriptStateImpl::nestedRuns(), 0);
+}
+
+// A run into another object's function spends from what its caller's run has left and hands
+// the spending back: a's small text budget holds for everything built in b's runs on a's
+// behalf, which would otherwise start afresh at every call, b's own budget being large.
+class NestedBudgets : public vm_test::StateFixture {};
+
+TEST_F(NestedBudgets, RunsIntoOtherObjectsSpendTheCallersBudget) {
+    objectWithCode("b", "pushn 0\nret\ngrow: pushs \"" + std::string(100, 'x') +
+                            "\"\ndup\ncat\ndup\ncat\npop\npushn 0\nret\n.func \"public.grow\" grow");
+    const std::string callGrow = "mark\nname \"b\"\nobj\ncallm \"grow\"\npop\n";
+    TKelnoVar* a = world.addObject("a");
+    a->loadCompiledScript(vm_test::assembledBytes("pushn 0\nret\ngo: " + callGrow + callGrow +
+                                                  "pushn 0\nret\n.func \"go\" go"));
+    tick();
+    ASSERT_NE(a->scriptState, nullptr);
+    a->scriptState->textBudget = 1000;  // the first grow builds 600 bytes, the second 200 more fit
+    world.clearDebugMessages();
+    delete a->callFunction("go", nullptr);
+    ASSERT_EQ(world.debugMessages().size(), 1u);
+    EXPECT_EQ(world.debugMessages()[0].rfind("Text budget exceeded by cat", 0), 0u) << world.debugMessages()[0];
+    EXPECT_EQ(TScriptStateImpl::nestedRuns(), 0);
+
+    // With room for both, nothing is refused: the budget changes nothing below it.
+    a->scriptState->textBudget = 1200;
+    world.clearDebugMessages();
+    delete a->callFunction("go", nullptr);
+    EXPECT_TRUE(world.debugMessages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheDefaultBudgets, HostileScripts, ::testing::ValuesIn(rows()),
