@@ -51,6 +51,58 @@ bool isArrayText(const TString& t) {
     return t.isTokenList();
 }
 
+// Where the quoted token whose opening quote is at text[pos] ends, as TStringList's token
+// reader reads it: past its closing quote, or at the end when none closes it.
+int quotedTokenEnd(const char* text, int n, int pos) {
+    int i = pos + 1;
+    while (i < n) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < n && (text[i + 1] == '\\' || text[i + 1] == '"' || text[i + 1] == '\'')) {
+            i += 2;
+        } else if (c == '"') {
+            if (i + 1 < n && text[i + 1] == '"') {
+                i += 2;
+            } else {
+                return i + 1;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return n;
+}
+
+// The tokens TStringList::loadTokens reads from the first n bytes of text, counted without making
+// them.
+int64_t tokenCount(const char* text, int n) {
+    int64_t count = 0;
+    int pos = 0;
+    while (pos < n) {
+        ++count;
+        if (text[pos] == '"') {
+            pos = quotedTokenEnd(text, n, pos);
+            if (pos >= n || text[pos] != ',') continue;
+        } else {
+            const void* comma = std::memchr(text + pos, ',', static_cast<size_t>(n - pos));
+            if (!comma) break;
+            pos = static_cast<int>(static_cast<const char*>(comma) - text);
+        }
+        ++pos;
+        if (pos == n) ++count;
+    }
+    return count;
+}
+
+// Splitting a text into an array copies its bytes into the elements' texts and makes an element
+// per token: both are taken from the running run's budgets before anything is made, since a few
+// megabytes of commas would otherwise become millions of elements at every write (a parameter
+// bound in a loop, as a rule). The split leaves out a trailing comma. False when a budget refused
+// them (and reported it).
+bool spendSplit(const TString& value) {
+    const int length = value.endsWith(",") ? value.length() - 1 : value.length();
+    return spendTextBytes(length) && spendElements(tokenCount(value.text(), length));
+}
+
 // The token-list scan of TString::isTokenList, one byte at a time, so that a text grown a piece
 // at a time is scanned once in all instead of in full at every write. A state says where the scan
 // stands after the bytes so far, and whether a closing quote or a comma was seen (flag); the
@@ -436,12 +488,15 @@ void TKelnoVar::writeFloat(double value) {
 
 void TKelnoVar::writeString(const TString& value) {
     if (isReadOnly()) return;
+    // A split that the run may not make leaves the value as it was.
+    const bool splits = isArrayText(value);
+    if (splits && !spendSplit(value)) return;
     if (parent && !holdsText(value)) parent->invalidateString();
     valueKind = valueText;
     text = value;
     number = value.toDouble();
     clearReference();
-    if (isArrayText(value)) {
+    if (splits) {
         TString body = value;
         if (body.endsWith(",")) body.setLength(body.length() - 1);
         TStringList tokens;

@@ -115,6 +115,10 @@ bool spendTextBytes(int64_t bytes) {
     return !vm.spendTextBytes || vm.spendTextBytes(bytes);
 }
 
+bool spendElements(int64_t count) {
+    return !vm.spendElements || vm.spendElements(count);
+}
+
 // --- players, NPCs and weapons -----------------------------------------------------------------
 
 ActorHooks& actorHooks() {

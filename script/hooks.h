@@ -53,6 +53,11 @@ struct VmHooks {
     // running run's text budget: false, with nothing taken, when the run may not build that many;
     // the run is then reported and ends after its command. Default: true.
     bool (*spendTextBytes)(int64_t bytes) = nullptr;
+    // Takes count elements made outside the interpreter's commands (a text split into an array
+    // as it is written) from the running run's element budget: false, with nothing taken, when
+    // the run may not make that many; the run is then reported and ends after its command.
+    // Default: true.
+    bool (*spendElements)(int64_t count) = nullptr;
 };
 
 VmHooks& vmHooks();
@@ -80,6 +85,7 @@ void storeOfflineScript(const TString& kind, const TString& name, const TString&
 bool spendCopyElements(const TKelnoVar* source);
 int64_t textBytesLeft();
 bool spendTextBytes(int64_t bytes);
+bool spendElements(int64_t count);
 
 // --- players, NPCs and weapons, the local player(s) -----------------------------------------
 // Until they land nothing is a player, an NPC or a weapon, there is no local player, no weapon

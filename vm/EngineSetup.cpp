@@ -78,9 +78,26 @@ bool spendMachineText(int64_t bytes) {
         machine->textLeft -= bytes;
         return true;
     }
-    if (!machine->textOverBudget) {
-        machine->textOverBudget = true;
+    if (!machine->budgetRefused) {
+        machine->budgetRefused = true;
         vm::reportBudget(*machine, vm::ScriptError::textBudgetExceeded, machine->runningCommandName(),
+                         machine->instructionIndex - 1);
+    }
+    return false;
+}
+
+// The spendElements hook: the running machine's element budget takes the elements; one that
+// refuses them reports the running command once and marks the machine, whose run ends after it.
+bool spendMachineElementCount(int64_t count) {
+    TScriptMachineImpl* machine = runningMachine();
+    if (!machine) return true;
+    if (count <= machine->elementsLeft) {
+        machine->elementsLeft -= count;
+        return true;
+    }
+    if (!machine->budgetRefused) {
+        machine->budgetRefused = true;
+        vm::reportBudget(*machine, vm::ScriptError::elementBudgetExceeded, machine->runningCommandName(),
                          machine->instructionIndex - 1);
     }
     return false;
@@ -124,6 +141,7 @@ void addEngineSetupHooks(VmHooks& hooks) {
     hooks.spendCopyElements = spendMachineElements;
     hooks.textBytesLeft = machineTextLeft;
     hooks.spendTextBytes = spendMachineText;
+    hooks.spendElements = spendMachineElementCount;
 }
 
 void shutdownScripting() {

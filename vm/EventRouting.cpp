@@ -66,12 +66,14 @@ TScriptMachineImpl* TScriptStateImpl::beginRun(TScriptMachine*& saved) {
     }
     saved = universe->machine;
     universe->machine = machine;
+    machine->shareBudgetsOfNest(TScriptMachineImpl::from(saved));
     ++runDepth;
     return machine;
 }
 
 void TScriptStateImpl::endRun(TScriptMachineImpl* machine, TScriptMachine* saved) {
     --runDepth;
+    machine->returnSpending();
     // Back to the pool empty: frames returned, temporaries freed.
     machine->reset();
     if (TScriptUniverse* universe = currentUniverse) {

@@ -155,7 +155,10 @@ void reportOverrun(TScriptMachineImpl& machine) {
 }
 
 // A value read from an argument cell, appended to the parameter array as a new plain element.
-void appendArgument(TScriptMachineImpl& machine, TKelnoVar* array, const TScriptStackCell* argument,
+// The copies it makes come out of the run's budgets before they are made: a plain array's elements
+// (its deep copy) and a text that reads as an array (split as it is written, see
+// TKelnoVar::writeString). False, with the run's refusal reported, when a budget refused one.
+bool appendArgument(TScriptMachineImpl& machine, TKelnoVar* array, const TScriptStackCell* argument,
                     TScriptStackCell& value) {
     copyCell(&value, argument);
     resolve(&value, &machine);
@@ -164,13 +167,23 @@ void appendArgument(TScriptMachineImpl& machine, TKelnoVar* array, const TScript
         case TScriptStackCell::kindText:
             array->insertArrayCellString(end, value.text);
             break;
-        case TScriptStackCell::kindObject:
+        case TScriptStackCell::kindObject: {
+            const TKelnoVar* source = value.object();
+            if (source && source->objectKind == TKelnoVar::objectPlain && source->hasElementList() &&
+                !machine.takeElementsOfCopy(source)) {
+                machine.budgetRefused = true;
+                reportBudget(machine, ScriptError::elementBudgetExceeded, machine.runningCommandName(),
+                             machine.instructionIndex - 1);
+                return false;
+            }
             array->insertArrayCellObject(end, value.object());
             break;
+        }
         default:
             array->insertArrayCellFloat(end, value.kind == TScriptStackCell::kindNumber ? value.number : 0);
             break;
     }
+    return !machine.budgetRefused;
 }
 
 // The loop counters of a script and its joined classes, taken before a nested run that may
@@ -424,7 +437,7 @@ bool TScriptMachineImpl::callFunction(TString& errorText, const TScriptCom* site
                     const TCompiledScript* running = vm::asCompiledScript(function->script);
                     if (enterCachedCall(*nameCommand, *entry, instructionIndex - 1, running, markerIndex) < 0)
                         enterFrame(entry->function, markerIndex);
-                    return callsRefusedPastLimit || callsOverBudget;
+                    return callsRefusedPastLimit || callsOverBudget || budgetRefused;
                 }
                 enterFunction(entry->function, markerIndex);
                 return callsRefusedPastLimit || callsOverBudget;
@@ -499,9 +512,15 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
     // Made for this call only: the called run's parameters take its elements over.
     arguments->objectKind = TKelnoVar::objectTemporary;
     TScriptStackCell value;
-    for (int i = topIndex; i > markerIndex; --i) vm::appendArgument(*this, arguments, cellAt(i), value);
+    bool copied = true;
+    for (int i = topIndex; i > markerIndex && copied; --i) copied = vm::appendArgument(*this, arguments, cellAt(i), value);
     vm::cutStackTo(*this, markerIndex);
     vm::clearCell(&value);
+    if (!copied) {
+        // An argument's copy passed a budget (reported): no call, and the run ends.
+        delete arguments;
+        return true;
+    }
 
     // The running function may die during the nested run (its code reloaded): held weakly. A
     // live link still reaches the very function it was given.
@@ -657,7 +676,9 @@ int32_t TScriptMachineImpl::enterCachedCall(const TScriptCom& name,
             topCell = marker->down;
             frame->savedStackHeight = topIndex;
         } else {
-            instructionIndex = returnIndex;
+            // A copy that the binding refuses is reported at the entry's bind, as the entry's own
+            // step reports it.
+            instructionIndex = start + count + 2;
             frame->savedStackHeight = markerIndex - 1;
             if (reused) frame->resetForReuse();
             bindNames(frame, names, count, markerIndex);
@@ -751,7 +772,8 @@ void TScriptMachineImpl::bindParameters() {
         TScriptStackCell* nameCell = topCell;
         const bool names = nameCell->kind == TScriptStackCell::kindText ||
                            nameCell->kind == TScriptStackCell::kindNamedMember;
-        if (names && frame) {
+        // After a copy that a budget refused (reported) the run ends: nothing more is bound.
+        if (names && frame && !budgetRefused) {
             bool plainClass = false;
             TKelnoVar* variable = vm::parameterVariable(frame, position++, nameCell->text, plainClass);
             if (variable) vm::bindArgument(*this, variable, plainClass, argument, lower, value);
@@ -809,7 +831,8 @@ void TScriptMachineImpl::bindNames(TCallStackEntry* frame, const TScriptCom* nam
 void TScriptMachineImpl::bindNamesFrom(TCallStackEntry* frame, const TScriptCom* names, int count, int position,
                                        int argument, int lower) {
     TScriptStackCell value;
-    for (; position < count; ++position) {
+    // After a copy that a budget refused (reported) the run ends: nothing more is bound.
+    for (; position < count && !budgetRefused; ++position) {
         bool plainClass = false;
         TKelnoVar* variable = vm::parameterVariable(frame, position, names[count - 1 - position].text, plainClass);
         if (variable) vm::bindArgument(*this, variable, plainClass, argument, lower, value);

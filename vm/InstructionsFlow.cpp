@@ -90,9 +90,11 @@ RunStatus runCall(M& m, C& c) {
         tellScript(m, error);
     }
     if (!suspended) return keepRunning;
-    // A native whose copy or text passed a budget was reported, the calls refused at the depth
-    // cap passed their limit, or the call budget is spent; the run ends.
-    return m.nativeOverBudget || m.callsRefusedPastLimit || m.callsOverBudget ? failRun(m) : runSuspended;
+    // A native whose copy or text passed a budget was reported, as was an argument's copy that
+    // passed one, the calls refused at the depth cap passed their limit, or the call budget is
+    // spent; the run ends.
+    return m.nativeOverBudget || m.budgetRefused || m.callsRefusedPastLimit || m.callsOverBudget ? failRun(m)
+                                                                                                : runSuspended;
 }
 
 // A returned object that the frame holds would die with the frame: a temporary clone goes back.

@@ -572,15 +572,21 @@ int TScriptMachineImpl::run() {
     if (!script) return vm::statusCode(vm::runFailed);
     TKelnoVar* owner = thiso();
     loopLimit = owner && owner->scriptState ? owner->scriptState->loopLimit : TScriptState::defaultLoopLimit;
-    elementsLeft = owner && owner->scriptState ? std::max(owner->scriptState->elementBudget, 0)
-                                               : TScriptState::defaultElementBudget;
-    textLeft = owner && owner->scriptState ? std::max(owner->scriptState->textBudget, 0)
-                                           : TScriptState::defaultTextBudget;
+    const int64_t elementBudget = owner && owner->scriptState ? std::max(owner->scriptState->elementBudget, 0)
+                                                              : TScriptState::defaultElementBudget;
+    const int64_t textBudget = owner && owner->scriptState ? std::max(owner->scriptState->textBudget, 0)
+                                                           : TScriptState::defaultTextBudget;
+    if (enclosing) {
+        narrowBudgets(elementBudget, textBudget);
+    } else {
+        elementsLeft = elementBudget;
+        textLeft = textBudget;
+    }
     stackFull = false;
     nativeOverBudget = false;
     callsRefusedPastLimit = false;
     callsOverBudget = false;
-    textOverBudget = false;
+    budgetRefused = false;
     if (TScriptStateImpl::nestedRuns() <= 1) {
         vm::resetRefusedCalls();
         vm::startCallBudget(owner && owner->scriptState ? owner->scriptState->callBudget
@@ -1804,7 +1810,10 @@ int TScriptMachineImpl::run() {
         }
         goto generic;
     enteredCall:
-        // The cached call entered its function, instructionIndex where it goes on.
+        // The cached call entered its function, instructionIndex where it goes on; a parameter's
+        // copy that a budget refused (reported) ends the run there.
+        if (budgetRefused) [[unlikely]]
+            return vm::statusCode(vm::failRun(*this));
         if (function->script != codeFunction->script) goto reload;
         // The same code: the locals stay.
         codeFunction = function;
@@ -1816,8 +1825,11 @@ int TScriptMachineImpl::run() {
         {
             int32_t names = 0;
             while (ip + names < size && base[ip + names].opcode == vm::opName) ++names;
-            instructionIndex = ip;
+            // As the bind command runs (which reports a copy that a budget refuses).
+            instructionIndex = ip + names + 1;
             if (bindEntry(base + ip, names)) {
+                if (budgetRefused) [[unlikely]]
+                    return vm::statusCode(vm::failRun(*this));
                 ip += names + 2;
                 VM_NEXT();
             }
@@ -1921,8 +1933,8 @@ int TScriptMachineImpl::run() {
         instructionIndex = ip;
         status = table[command->opcode](*this, *command);
         if (status != vm::keepRunning) return vm::statusCode(status);
-        // A text built outside the commands passed the budget (reported as it was refused).
-        if (textOverBudget) return vm::statusCode(vm::failRun(*this));
+        // Text or elements made outside the commands passed a budget (reported as refused).
+        if (budgetRefused) return vm::statusCode(vm::failRun(*this));
         goto reload;
     } catch (const std::bad_alloc&) {
         return stopAfterAllocationFailure();

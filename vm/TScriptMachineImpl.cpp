@@ -264,7 +264,39 @@ void TScriptMachineImpl::reset() {
     // Counters saved for frames that are gone would be put back, into scripts that may be gone,
     // by the next run's returns.
     dropSavedLoopCounters();
+    // Nothing counts until the next run starts: a text split or a copy made while a pooled
+    // machine is being set up (its parameters given) must not meet what its last run left. A
+    // nested run being set up already spends what its nest has left.
+    if (!enclosing) {
+        elementsLeft = INT64_MAX;
+        textLeft = INT64_MAX;
+    }
     moveScope();
+}
+
+void TScriptMachineImpl::shareBudgetsOfNest(TScriptMachineImpl* outer) {
+    enclosing = outer;
+    if (!outer) return;
+    elementsLeft = elementsHandedOver = outer->elementsLeft;
+    textLeft = textHandedOver = outer->textLeft;
+}
+
+void TScriptMachineImpl::narrowBudgets(int64_t elementBudget, int64_t textBudget) {
+    if (elementBudget < elementsLeft) {
+        elementsHandedOver -= elementsLeft - elementBudget;
+        elementsLeft = elementBudget;
+    }
+    if (textBudget < textLeft) {
+        textHandedOver -= textLeft - textBudget;
+        textLeft = textBudget;
+    }
+}
+
+void TScriptMachineImpl::returnSpending() {
+    if (!enclosing) return;
+    enclosing->elementsLeft -= std::clamp<int64_t>(elementsHandedOver - elementsLeft, 0, enclosing->elementsLeft);
+    enclosing->textLeft -= std::clamp<int64_t>(textHandedOver - textLeft, 0, enclosing->textLeft);
+    enclosing = nullptr;
 }
 
 void TScriptMachineImpl::releaseFrames() {

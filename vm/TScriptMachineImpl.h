@@ -586,6 +586,22 @@ public:
     // The bytes of text the running run may still build (thiso's text budget when run() started,
     // so a resumed run starts afresh); see vm::spendText.
     int64_t textLeft = TScriptState::defaultTextBudget;
+    // The machine whose run called into this one's (a function of another object, an event run
+    // at once); null for an outermost run. A nested run spends from what the enclosing run has
+    // left and hands its spending back when it ends (shareBudgetsOfNest, returnSpending), so a
+    // chain of calls into other objects cannot build a fresh budget's worth at every level.
+    TScriptMachineImpl* enclosing = nullptr;
+    // elementsLeft and textLeft as the nest handed them over, less what run() took away to meet
+    // the own object's smaller budget: what was spent is these less what is left.
+    int64_t elementsHandedOver = 0;
+    int64_t textHandedOver = 0;
+    // Begins a nested run from the enclosing machine's remaining budgets (before its parameters
+    // are given, which may split texts); nothing counts without one, as before run().
+    void shareBudgetsOfNest(TScriptMachineImpl* outer);
+    // run(): the own object's budgets when they are smaller than what the nest handed over.
+    void narrowBudgets(int64_t elementBudget, int64_t textBudget);
+    // Gives the enclosing machine's budgets what this run spent of them.
+    void returnSpending();
     // Set by reserve when the value stack's limit refused cells during the run: a run that fails
     // then ended at the call depth limit (vm::failRun), which a recursion meets this way, since
     // each pending call keeps its marker on the stack. Cleared when run() starts.
@@ -601,10 +617,12 @@ public:
     // Set when a call found the run's call budget spent (vm::spendCall, which reported it):
     // runCall then ends the run. Cleared when run() starts.
     bool callsOverBudget = false;
-    // Set when text built outside the commands (an array's joined text) was refused by the text
-    // budget (the spendTextBytes hook of script/hooks.h, which reported it): the run ends after
-    // the command. Cleared when run() starts.
-    bool textOverBudget = false;
+    // Set when text or elements made outside the commands (an array's joined text, a text split
+    // into an array as it is written, a parameter's copy) were refused by a budget (the
+    // spendTextBytes and spendElements hooks of script/hooks.h, or the binding, which reported
+    // it): the run ends after the command, and a call binding its parameters stops there.
+    // Cleared when run() starts.
+    bool budgetRefused = false;
     // The opcode name of the command that runs (instructionIndex - 1); null when none.
     const char* runningCommandName() const;
 };

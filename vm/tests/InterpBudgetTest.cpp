@@ -463,3 +463,75 @@ TEST_F(InterpBudget, AnArrayOfOneLargeTextEndsTheRunAtTheDefaultBudget) {
         << world.debugMessages()[0];
     EXPECT_EQ(runner->scriptState->lastLimitStop.limit, TScriptState::RunLimit::textBudget);
 }
+
+// A text that reads as an array becomes one as it is written: its elements (a quoted token that
+// reads as an array makes its own) and its bytes, less a trailing comma, come out of the run's
+// budgets before the split, exactly as many as it makes; a split refused leaves the variable.
+TEST_F(InterpBudget, ATextSplitIntoAnArrayTakesItsElementsAndBytes) {
+    struct Row {
+        const char* name;
+        std::string text;  // as kasm writes it
+        int elements;
+        int bytes;
+    };
+    const std::vector<Row> rows = {
+        {"three tokens", "a,b,c", 3, 5},
+        {"a trailing comma closes no token", "a,b,", 2, 3},
+        {"commas alone", ",,", 2, 1},
+        {"a quoted token holding commas splits again", "\\\"x,y\\\",z", 4, 10},
+        {"an escaped backslash inside a quoted token", "\\\"a\\\\\\\\b\\\",c", 2, 8},
+        {"a whole text in quotes holding commas", "\\\"a,b\\\"", 3, 8},
+        {"a whole text in quotes", "\\\"abc\\\"", 1, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string program = "name \"v\"\npushs \"" + row.text + "\"\nassign\nname \"v\"\nsize\nret";
+        struct Budget {
+            int elements;
+            int bytes;
+            const char* message;
+        };
+        const std::vector<Budget> budgets = {
+            {row.elements, row.bytes, nullptr},
+            {row.elements - 1, row.bytes, "Element budget exceeded by assign at command 2"},
+            {row.elements, row.bytes - 1, "Text budget exceeded by assign at command 2"},
+        };
+        for (const Budget& budget : budgets) {
+            load(program);
+            runner->scriptState->elementBudget = budget.elements;
+            runner->scriptState->textBudget = budget.bytes;
+            world.clearDebugMessages();
+            const int status = runMain();
+            if (!budget.message) {
+                EXPECT_EQ(status, 3);
+                EXPECT_TRUE(world.debugMessages().empty());
+            } else {
+                EXPECT_EQ(status, 1);
+                ASSERT_EQ(world.debugMessages().size(), 1u);
+                EXPECT_EQ(world.debugMessages()[0].rfind(budget.message, 0), 0u) << world.debugMessages()[0];
+                // The variable was never written.
+                TKelnoVar* v = runner->findVar("v");
+                EXPECT_TRUE(!v || v->getArraySize() == 0);
+            }
+            machine.reset();
+        }
+    }
+}
+
+// A pooled machine being set up for its next run (its parameters given) is the running one
+// already: what its last run left of the budgets counts for nothing until that run starts.
+TEST_F(InterpBudget, WritesBetweenRunsMeetNoBudget) {
+    load("pushn 5\nnewarr\nret");
+    runner->scriptState->elementBudget = 5;
+    runner->scriptState->textBudget = 5;
+    ASSERT_EQ(runMain(), 3);
+    machine.reset();
+    world.clearDebugMessages();
+    TKelnoVar list;
+    {
+        testing_support::RunningMachine running(&machine);
+        list.writeString("a,b,c,d,e,f");
+    }
+    EXPECT_EQ(list.getArraySize(), 6);
+    EXPECT_TRUE(world.debugMessages().empty());
+}
