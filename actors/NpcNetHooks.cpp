@@ -1,7 +1,6 @@
 #include "actors/NpcNetHooks.h"
 
 #include "actors/TServerNPC.h"
-#include "base/THashList.h"
 #include "net/hooks.h"
 
 namespace {
@@ -14,9 +13,6 @@ TServerNPC* npcOf(TKelnoVar* object) {
 
 void installNpcNetHooks() {
     NetActorHooks& hooks = netActorHooks();
-    hooks.globalNpcById = [](int32_t id) -> TKelnoVar* {
-        return static_cast<TServerNPC*>(npcTable().findByHash(static_cast<uint32_t>(id)));
-    };
     hooks.npcTileSize = [](TKelnoVar* o, double& width, double& height) {
         if (TServerNPC* npc = npcOf(o)) {
             const Point2F size = npc->getTileSize();

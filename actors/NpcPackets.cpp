@@ -18,7 +18,6 @@
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/Dispatch.h"
-#include "net/Lookups.h"
 #include "net/ServerState.h"
 #include "net/Wire.h"
 #include "script/ScriptEvent.h"
@@ -63,12 +62,6 @@ TServerNPC* levelNpcById(TServerLevel* level, int32_t id) {
 
 TServerNPC* globalNpcById(int32_t id) {
     return dynamic_cast<TServerNPC*>(npcTable().findByHash(static_cast<uint32_t>(id)));
-}
-
-// A level id is looked up in the packet level, a world-wide one in the global table.
-TServerNPC* npcById(int32_t id) {
-    if (id < 1) return nullptr;
-    return id < firstGlobalNpcId ? levelNpcById(packetLevel(), id) : globalNpcById(id);
 }
 
 // Out of the registry first, so no lookup can meet the deleted NPC whatever its destructor
@@ -142,6 +135,11 @@ void makeGlobalNpc(int32_t id, const TString& record) {
 
 }  // namespace
 
+TServerNPC* findNPCById(int32_t id) {
+    if (id < 1) return nullptr;
+    return id < firstGlobalNpcId ? levelNpcById(packetLevel(), id) : globalNpcById(id);
+}
+
 void onNpcProperties(TClient&, const TString& data) {
     if (data.length() < npcIdCharacters) return;
     const int32_t id = leadingNpcId(data);
@@ -181,7 +179,7 @@ void onNpcProperties(TClient&, const TString& data) {
 
 void onNpcLevel(TClient&, const TString& data) {
     if (data.length() < npcIdCharacters) return;
-    TServerNPC* npc = npcById(leadingNpcId(data));
+    TServerNPC* npc = findNPCById(leadingNpcId(data));
     if (!npc) return;
     if (data.length() <= npcLevelNameOffset) {
         npc->setLevel(nullptr);
@@ -236,7 +234,7 @@ void onLevelNpcsCleared(TClient&, const TString&) {
 
 void onNpcScriptCode(TClient&, const TString& data) {
     if (data.length() < npcIdCharacters) return;
-    TServerNPC* npc = npcById(leadingNpcId(data));
+    TServerNPC* npc = findNPCById(leadingNpcId(data));
     if (!npc) return;
     const TString code = data.subString(npcIdCharacters);
     // Loading may run script code that deletes the NPC.

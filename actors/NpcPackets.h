@@ -8,8 +8,18 @@
 // silently. Game thread only.
 #pragma once
 
+#include <cstdint>
+
 class TClient;
+class TServerNPC;
 class TString;
+
+// NPC ids below this are numbered per level by the server; from it on they are world-wide.
+inline constexpr int32_t firstGlobalNpcId = 1000;
+
+// The NPC a packet's id names; null for an id below 1. A level's id is looked up in the packet
+// level (null while there is none), a world-wide one in the global NPC table.
+TServerNPC* findNPCById(int32_t id);
 
 // Packet 3: finds or makes the NPC and applies its attribute record.
 void onNpcProperties(TClient& client, const TString& data);

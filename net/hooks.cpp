@@ -23,10 +23,6 @@ void loadServerTileDefs() {
     if (levels.loadServerTileDefs) levels.loadServerTileDefs();
 }
 
-TKelnoVar* levelNpcById(TKelnoVar* level, int32_t id) {
-    return level && levels.levelNpcById ? levels.levelNpcById(level, id) : nullptr;
-}
-
 TList* levelPlayers(TKelnoVar* level) {
     return level && levels.levelPlayers ? levels.levelPlayers(level) : nullptr;
 }
@@ -149,10 +145,6 @@ NetActorHooks& netActorHooks() {
 
 void deleteRemotePlayer(TKelnoVar* player) {
     if (player && actors.deletePlayer) actors.deletePlayer(player);
-}
-
-TKelnoVar* globalNpcById(int32_t id) {
-    return actors.globalNpcById ? actors.globalNpcById(id) : nullptr;
 }
 
 void clearWeaponCodeTable() {

@@ -24,8 +24,6 @@ struct NetLevelHooks {
     void (*clearLevels)() = nullptr;
     // Loads the tile definitions of the server being connected to. Default: nothing.
     void (*loadServerTileDefs)() = nullptr;
-    // The NPC with that id in the level's NPC id hash. Default: null.
-    TKelnoVar* (*levelNpcById)(TKelnoVar* level, int32_t id) = nullptr;
     // The level's player list (TKelnoVar*, not owned by the caller). Default: null.
     TList* (*levelPlayers)(TKelnoVar* level) = nullptr;
 
@@ -123,7 +121,6 @@ NetLevelHooks& netLevelHooks();
 void clearLevels();
 void loadServerTileDefs();
 // Null for a null level.
-TKelnoVar* levelNpcById(TKelnoVar* level, int32_t id);
 TList* levelPlayers(TKelnoVar* level);
 // level and board packets, the level warp
 // Each gives the default for a null level as for a missing hook. Named apart from the levels'
@@ -166,8 +163,6 @@ TString currentShootParams();
 struct NetActorHooks {
     // Deletes a remote player object; the caller has taken it out of every list. Default: nothing.
     void (*deletePlayer)(TKelnoVar* player) = nullptr;
-    // The NPC with that id (1000 or more) in the global NPC table. Default: null.
-    TKelnoVar* (*globalNpcById)(int32_t id) = nullptr;
     // Empties the weapon-code table without deleting its entries. Default: nothing.
     void (*clearWeaponCodeTable)() = nullptr;
 
@@ -270,7 +265,6 @@ NetActorHooks& netActorHooks();
 
 // Nothing for null.
 void deleteRemotePlayer(TKelnoVar* player);
-TKelnoVar* globalNpcById(int32_t id);
 void clearWeaponCodeTable();
 double objectLocalX(TKelnoVar* object);
 double objectLocalY(TKelnoVar* object);

@@ -4,6 +4,7 @@
 // is deleted with the fixture.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,6 @@
 #include "net/ServerChange.h"
 #include "net/ServerState.h"
 #include "net/TClient.h"
-#include "net/hooks.h"
 #include "net/Wire.h"
 #include "script/TScriptUniverse.h"
 #include "testing/LogCapture.h"
@@ -416,7 +416,7 @@ TEST_F(NpcPackets, GlobalNpcsAreMadeWithoutALevelFoundAgainAndDeleted) {
     EXPECT_EQ(npc->id, 1005);
     EXPECT_EQ(npc->level, nullptr);
     EXPECT_EQ(npcList().count(), 1);
-    EXPECT_EQ(globalNpcById(1005), npc);
+    EXPECT_EQ(findNPCById(1005), npc);
 
     give(3, npcId(1005));
     EXPECT_EQ(npcList().count(), 1) << "known: found again, not made twice";
@@ -425,7 +425,7 @@ TEST_F(NpcPackets, GlobalNpcsAreMadeWithoutALevelFoundAgainAndDeleted) {
     give(29, npcId(1005));
     EXPECT_EQ(npcList().count(), 0);
     EXPECT_EQ(registered(1005), nullptr);
-    EXPECT_EQ(globalNpcById(1005), nullptr);
+    EXPECT_EQ(findNPCById(1005), nullptr);
 }
 
 TEST_F(NpcPackets, ClearingAllNpcsDeletesGlobalNpcsInNoLevel) {
@@ -476,6 +476,43 @@ TEST_F(NpcPackets, AKnownGlobalNpcPutInALevelIsLetGoByItsCarriers) {
     EXPECT_EQ(carrier.getCarrySprite(), -1);
     EXPECT_EQ(bystander.getCarrySprite(), 7) << "carried nothing of it";
     currentUniverse->players->clear();
+}
+
+
+// --- finding the NPC a packet names -------------------------------------------------------------
+
+TEST_F(NpcPackets, NpcIdsBelowAThousandBelongToThePacketLevel) {
+    TServerLevel* packetLevel = level("start.nw");
+    TServerNPC* levelFirst = levelNpc(1, packetLevel);
+    TServerNPC* levelLast = levelNpc(999, packetLevel);
+    levelNpc(1000, packetLevel);
+    TServerNPC* globalFirst = globalNpc(1000, nullptr);
+    globalNpc(999, nullptr);
+    globalNpc(0, nullptr);
+    globalNpc(-1, nullptr);
+
+    struct Row {
+        const char* name;
+        int32_t id;
+        bool packetLevelSet;
+        TServerNPC* expected;
+    };
+    const std::vector<Row> rows = {
+        {"0 is no NPC", 0, true, nullptr},
+        {"negative", -1, true, nullptr},
+        {"most negative", INT32_MIN, true, nullptr},
+        {"1 in the packet level", 1, true, levelFirst},
+        {"999 in the packet level", 999, true, levelLast},
+        {"999 without a packet level", 999, false, nullptr},
+        {"1000 from the global table", 1000, true, globalFirst},
+        {"1000 without a packet level", 1000, false, globalFirst},
+        {"missing from the global table", 5000, true, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        net_state::packetLevel = row.packetLevelSet ? packetLevel : nullptr;
+        EXPECT_EQ(findNPCById(row.id), row.expected);
+    }
 }
 
 }  // namespace
