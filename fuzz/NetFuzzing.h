@@ -1,8 +1,10 @@
 // What the game-server client's targets share: the engine up to the network client installed
 // once with the folders above it that register packet handlers (animations, levels, actors and
-// the local player), and one run's set-up: a fixed clock, a fresh recording world (net/tests/RecordingWorld.h)
-// and a current client made as every change of server makes it, with port 0 (failed for want of
-// a socket, no network thread, so every packet and datagram is handled at once).
+// the local player; not the GUI, whose entries would take the recording world's fake canvas for
+// a real one), and one run's set-up: a fixed clock, a fresh recording world
+// (net/tests/RecordingWorld.h) and a current client made as every change of server makes it,
+// with port 0 (failed for want of a socket, no network thread, so every packet and datagram is
+// handled at once).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,6 @@
 #include "actors/Install.h"
 #include "anim/Install.h"
 #include "fuzz/FuzzSupport.h"
-#include "gui/Install.h"
 #include "level/Install.h"
 #include "net/Install.h"
 #include "player/Install.h"
@@ -36,7 +37,6 @@ public:
             setLogToConsole(false);
             installEngineUpToClient();
             installNet();
-            installGuiCore();
             installAnim();
             installLevel();
             installActors();
