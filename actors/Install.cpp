@@ -1,6 +1,7 @@
 #include "actors/Install.h"
 
 #include "actors/NpcNetHooks.h"
+#include "actors/NpcPackets.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "actors/TServerWeapon.h"
@@ -281,7 +282,8 @@ void installActors() {
     // the player's script table beyond the position, nicknames and guilds
     installServerPlayerTableHooks();
 
-    // weapons, the NPC packets' entries and the file-updated steps
+    // the NPC packets, the network client's NPC entries, weapons and the file-updated steps
+    installNpcPackets();
     installNpcNetHooks();
     installWeapons();
 }

@@ -4,9 +4,9 @@
 // its own fields add an image, a shape, blocking and visibility flags, a counter pop-up, a move
 // queue, an inner level for objects attached to it and the ten-cell "save" array.
 //
-// The server makes NPCs (registered in npcList and npcTable by the network client), level files
-// bring NPCs without scripts, a kani animation with script code gets a private NPC as its script
-// object (aniOwner and scriptAni set), and TServerWeapon derives from it.
+// The server makes NPCs (the NPC packets register the global ones in npcList and npcTable),
+// level files bring NPCs without scripts, a kani animation with script code gets a private NPC as
+// its script object (aniOwner and scriptAni set), and TServerWeapon derives from it.
 //
 // The operations are grouped by the file that defines them. Game thread only.
 #pragma once

@@ -1,6 +1,7 @@
 #include "anim/Install.h"
 
 #include "anim/KaniLoader.h"
+#include "anim/KaniPackets.h"
 #include "anim/KaniParams.h"
 #include "anim/KaniRecords.h"
 #include "anim/StandardAnimations.h"
@@ -40,4 +41,7 @@ void installAnim() {
 
     // kani objects: loader
     registerKaniLoader();
+
+    // the server's kani code and files
+    installKaniPackets();
 }

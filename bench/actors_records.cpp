@@ -8,7 +8,7 @@
 // (visibility and blocking flags, the hurt direction, the five colours, the image part and the
 // image name the NPC already shows), as the server sends them while NPCs walk. They
 // go to an NPC as the client holds one after packet 3: made, activated and placed in the packet
-// level through the network client's NPC entries, listed in the level's trees, with the local
+// level as the NPC packets do, listed in the level's trees, with the local
 // player standing in the same level, so that every move repaints into the local player's dirty
 // region, asks the ground under the NPC and re-places it in the level's trees. The local
 // player's dirty region is emptied every 25 records, as a frame's drawing would.
@@ -25,7 +25,6 @@
 #include "bench/AllocationCounting.h"
 #include "client/Session.h"
 #include "level/TServerLevel.h"
-#include "net/hooks.h"
 #include "player/TPlayer.h"
 #include "scriptlib/TRegion.h"
 #include "startup/Startup.h"
@@ -183,11 +182,9 @@ struct World {
         player.bufferOriginY = 16;
         player.setViewTransform();
 
-        TKelnoVar* made = newNpc(5);
-        npc = dynamic_cast<TServerNPC*>(made);
-        if (!npc) return;
-        setNpcActive(made, true);
-        placeNpcInLevel(made, level);
+        npc = new TServerNPC(5);
+        npc->setActive(true);
+        npc->setLevel(level);
         // Drawn in an earlier frame: it holds the world view's context, so its repaints are in
         // level tiles.
         npc->viewContext = viewContextOf(&player);

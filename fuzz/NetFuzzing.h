@@ -1,7 +1,10 @@
 // What the game-server client's targets share: the engine up to the network client installed
-// once, and one run's set-up: a fixed clock, a fresh recording world (net/tests/RecordingWorld.h)
-// and a current client made as every change of server makes it, with port 0 (failed for want of
-// a socket, no network thread, so every packet and datagram is handled at once).
+// once with the folders above it that register packet handlers (animations, levels, actors and
+// the local player; not the GUI, whose entries would take the recording world's fake canvas for
+// a real one), and one run's set-up: a fixed clock, a fresh recording world
+// (net/tests/RecordingWorld.h) and a current client made as every change of server makes it,
+// with port 0 (failed for want of a socket, no network thread, so every packet and datagram is
+// handled at once).
 #pragma once
 
 #include <cstdint>
@@ -9,8 +12,12 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "client/Session.h"
+#include "actors/Install.h"
+#include "anim/Install.h"
 #include "fuzz/FuzzSupport.h"
+#include "level/Install.h"
 #include "net/Install.h"
+#include "player/Install.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
@@ -30,6 +37,10 @@ public:
             setLogToConsole(false);
             installEngineUpToClient();
             installNet();
+            installAnim();
+            installLevel();
+            installActors();
+            installPlayer();
             return true;
         }();
         (void)installed;

@@ -24,13 +24,14 @@
 // sequences (npc_*: properties, moves, deletions, script code, kani code and files, names past
 // the end).
 //
-// The NPC packets' entries are the real ones of actors/NpcNetHooks.h (NPCs, their registry and
-// the animation cache); the levels stay the world's fakes, so a level NPC finds no level.
+// The NPC and kani packets' handlers are the real ones their folders register (actors/, anim/,
+// player/: NPCs, their registry and the animation cache); the packet level stays the world's
+// fake, which is no level, so a level NPC finds none.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "actors/NpcNetHooks.h"
+#include "actors/NpcPackets.h"
 #include "anim/KaniLoader.h"
 #include "base/Clock.h"
 #include "base/Log.h"
@@ -106,9 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         fuzz_support::NetFuzzRun run;
         run.world().addWeapon("Bow");
-        // The NPC packets run against the real NPCs and animations (the world puts its table
-        // back afterwards); what an input made of them goes before the next.
-        installNpcNetHooks();
+        // The NPC packets run against the real NPCs and animations; what an input made of them
+        // goes before the next.
         buddyAccounts().clear();
         feed(*currentClient(), data, size);
         deleteAllNpcs();

@@ -64,11 +64,6 @@ void fillClientHooks() {
 void fillNetHooks() {
     NetLevelHooks& hooks = netLevelHooks();
     hooks.clearLevels = [] { clearLevelLists(); };
-    hooks.levelNpcById = [](TKelnoVar* object, int32_t id) -> TKelnoVar* {
-        TServerLevel* level = levelFrom(object);
-        if (!level) return nullptr;
-        return dynamic_cast<TKelnoVar*>(level->npcsById.findByHash(static_cast<uint32_t>(id)));
-    };
     hooks.levelPlayers = [](TKelnoVar* object) -> TList* {
         TServerLevel* level = levelFrom(object);
         return level ? &level->players : nullptr;

@@ -100,21 +100,21 @@ constexpr Table makeTable() {
     set(server(ServerPacket::mapHeights), "onMapHeights", call<&TClient::onMapHeights>);
     set(server(ServerPacket::mapBoardModify), "onMapBoardModify", call<&TClient::onMapBoardModify>);
     // NPC packets and script code.
-    set(3, "onNpcProperties", call<&TClient::onNpcProperties>);
-    set(24, "onNpcLevel", call<&TClient::onNpcLevel>);
-    set(29, "onGlobalNpcDeleted", call<&TClient::onGlobalNpcDeleted>);
+    set(3, "onNpcProperties");
+    set(24, "onNpcLevel");
+    set(29, "onGlobalNpcDeleted");
     set(33, "onWeaponAdd");
     set(34, "onWeaponRemove");
-    set(131, "onNpcScriptCode", call<&TClient::onNpcScriptCode>);
-    set(134, "onKaniScriptCode", call<&TClient::onKaniScriptCode>);
+    set(131, "onNpcScriptCode");
+    set(134, "onKaniScriptCode");
     set(server(ServerPacket::scriptCode), "onScriptCode", call<&TClient::onScriptCode>);
-    set(150, "onLevelNpcDeleted", call<&TClient::onLevelNpcDeleted>);
-    set(151, "onLevelNpcsCleared", call<&TClient::onLevelNpcsCleared>);
+    set(150, "onLevelNpcDeleted");
+    set(151, "onLevelNpcsCleared");
     set(165, "onNpcMovements");
     set(166, "onNpcShowImgs");
     set(189, "onNpcMovements");
-    set(194, "onAllNpcsCleared", call<&TClient::onAllNpcsCleared>);
-    set(195, "onKaniFile", call<&TClient::onKaniFile>);
+    set(194, "onAllNpcsCleared");
+    set(195, "onKaniFile");
     set(server(ServerPacket::scriptCodeCurrent), "onScriptCodeCurrent", call<&TClient::onScriptCodeCurrent>);
     // Player packets.
     set(server(ServerPacket::playerProperties), "onPlayerProperties", call<&TClient::onPlayerProperties>);

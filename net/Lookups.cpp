@@ -36,12 +36,6 @@ const TList* onlinePlayers() {
 
 }  // namespace
 
-TKelnoVar* findNPCById(int32_t id) {
-    if (id < 1) return nullptr;
-    if (id < firstGlobalNpcId) return levelNpcById(net_state::packetLevel, id);
-    return globalNpcById(id);
-}
-
 TKelnoVar* findLevelPlayerById(TKelnoVar* localPlayer, int32_t id) {
     if (id == 0) return nullptr;
     // On a map the level's own list holds only the players of that one level.

@@ -1,8 +1,7 @@
-// Finding players and NPCs by the ids and accounts that the server's packets carry, over the lists
-// those packets fill: the packet level's NPC ids and the global NPC table, the player list of the
-// local player's map or level, the main universe's "allplayers" array (the players online, in
-// arrival order) and knownPlayers() (those that left and stay known, their ids moved to 100000
-// and above, out of the online players' range).
+// Finding players by the ids and accounts that the server's packets carry, over the lists those
+// packets fill: the player list of the local player's map or level, the main universe's
+// "allplayers" array (the players online, in arrival order) and knownPlayers() (those that left
+// and stay known, their ids moved to 100000 and above, out of the online players' range).
 //
 // Every lookup only reads: nothing is made, moved or deleted, and null entries of any list are
 // passed over. A player is present when it is on a level or carries a level name (a player on a
@@ -15,13 +14,6 @@
 
 class TKelnoVar;
 class TStringList;
-
-// NPC ids below this are numbered per level by the server; from it on they are world-wide.
-inline constexpr int32_t firstGlobalNpcId = 1000;
-
-// Null for an id below 1. A level's id is looked up in the packet level (null while there is
-// none), a world-wide one in the global NPC table.
-TKelnoVar* findNPCById(int32_t id);
 
 // The first player with that id in the player list of the map the local player is on, or, while
 // it is on no map, of its level; null for id 0 (no player's id; nothing is searched) and when

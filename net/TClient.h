@@ -200,28 +200,6 @@ public:
     void onScriptCode(const TString& data);
     void onScriptCodeCurrent(const TString& data);
 
-    // --- NPC packets (NpcPackets.cpp) ---------------------------------------------------------
-    // Level NPCs (ids 1 to 999) are those of the packet level and are ignored while there is
-    // none; global NPCs (1000 on) live in the global NPC table and are made without a level too.
-    // Short data, a zero id, an unknown NPC or an unloaded level make a packet do nothing.
-    // Packet 3: finds or makes the NPC and applies its attribute record.
-    void onNpcProperties(const TString& data);
-    // Packet 24: moves the NPC to a level and position; with no level name (5 bytes or fewer)
-    // it leaves every level.
-    void onNpcLevel(const TString& data);
-    // Packets 29 and 150: deletes a global NPC, or an NPC of a named level.
-    void onGlobalNpcDeleted(const TString& data);
-    void onLevelNpcDeleted(const TString& data);
-    // Packet 151: deletes the packet level's level NPCs; its global NPCs stay.
-    void onLevelNpcsCleared(const TString& data);
-    // Packet 194: every NPC goes, and the local player carries nothing.
-    void onAllNpcsCleared(const TString& data);
-    // Packet 131: the NPC's compiled script; code that is not empty raises "playerenters".
-    void onNpcScriptCode(const TString& data);
-    // Packets 134 and 195: a kani animation's compiled script, and its file's lines.
-    void onKaniScriptCode(const TString& data);
-    void onKaniFile(const TString& data);
-
     // --- the datagram exchange with nearby players (Datagrams.cpp) --------------------------
     // (Re)creates the datagram socket as the options say.
     void createUDPSocket();

@@ -23,10 +23,6 @@ void loadServerTileDefs() {
     if (levels.loadServerTileDefs) levels.loadServerTileDefs();
 }
 
-TKelnoVar* levelNpcById(TKelnoVar* level, int32_t id) {
-    return level && levels.levelNpcById ? levels.levelNpcById(level, id) : nullptr;
-}
-
 TList* levelPlayers(TKelnoVar* level) {
     return level && levels.levelPlayers ? levels.levelPlayers(level) : nullptr;
 }
@@ -149,10 +145,6 @@ NetActorHooks& netActorHooks() {
 
 void deleteRemotePlayer(TKelnoVar* player) {
     if (player && actors.deletePlayer) actors.deletePlayer(player);
-}
-
-TKelnoVar* globalNpcById(int32_t id) {
-    return actors.globalNpcById ? actors.globalNpcById(id) : nullptr;
 }
 
 void clearWeaponCodeTable() {
@@ -351,76 +343,6 @@ void setPeerIndicatorCounter(TKelnoVar* player, int frames) {
     if (player && actors.setIndicatorCounter) actors.setIndicatorCounter(player, frames);
 }
 
-// NPCs
-
-TKelnoVar* newNpc(int32_t id) {
-    return actors.newNpc ? actors.newNpc(id) : nullptr;
-}
-
-void registerGlobalNpc(TKelnoVar* npc) {
-    if (npc && actors.registerGlobalNpc) actors.registerGlobalNpc(npc);
-}
-
-void deleteNpc(TKelnoVar* npc) {
-    if (npc && actors.deleteNpc) actors.deleteNpc(npc);
-}
-
-void setNpcActive(TKelnoVar* npc, bool active) {
-    if (npc && actors.setNpcActive) actors.setNpcActive(npc, active);
-}
-
-void placeNpcInLevel(TKelnoVar* npc, TKelnoVar* level) {
-    if (npc && actors.placeNpcInLevel) actors.placeNpcInLevel(npc, level);
-}
-
-TKelnoVar* npcLevel(TKelnoVar* npc) {
-    return npc && actors.npcLevel ? actors.npcLevel(npc) : nullptr;
-}
-
-void addToExtraNpcList(TKelnoVar* level, TKelnoVar* npc) {
-    if (level && npc && actors.addToExtraNpcList) actors.addToExtraNpcList(level, npc);
-}
-
-void applyNpcAttributes(TKelnoVar* npc, const TString& record) {
-    if (npc && actors.applyNpcAttributes) actors.applyNpcAttributes(npc, record);
-}
-
-void loadNpcImage(TKelnoVar* npc) {
-    if (npc && actors.loadNpcImage) actors.loadNpcImage(npc);
-}
-
-void attachWaitingPlayers(TKelnoVar* npc) {
-    if (npc && actors.attachWaitingPlayers) actors.attachWaitingPlayers(npc);
-}
-
-void dropCarriedNpc(TKelnoVar* player, TKelnoVar* npc) {
-    if (player && npc && actors.dropCarriedNpc) actors.dropCarriedNpc(player, npc);
-}
-
-void setNpcPosition(TKelnoVar* npc, double x, double y) {
-    if (npc && actors.setNpcPosition) actors.setNpcPosition(npc, x, y);
-}
-
-void updateNpcTreePosition(TKelnoVar* npc) {
-    if (npc && actors.updateNpcTreePosition) actors.updateNpcTreePosition(npc);
-}
-
-TList* levelNpcList(TKelnoVar* level) {
-    return level && actors.levelNpcList ? actors.levelNpcList(level) : nullptr;
-}
-
-void deleteAllNpcs() {
-    if (actors.deleteAllNpcs) actors.deleteAllNpcs();
-}
-
-void receiveKaniCode(const TString& name, const TString& className, const TString& code) {
-    if (actors.receiveKaniCode) actors.receiveKaniCode(name, className, code);
-}
-
-void receiveKaniFile(const TString& name, const TStringList& lines) {
-    if (actors.receiveKaniFile) actors.receiveKaniFile(name, lines);
-}
-
 // --- the local player --------------------------------------------------------------------------
 
 NetLocalPlayerHooks& netLocalPlayerHooks() {
@@ -597,10 +519,6 @@ TKelnoVar* neighbourLevel(TKelnoVar* player, int index) {
 
 void markDatagramPortChanged(TKelnoVar* player) {
     if (player && localPlayer.markDatagramPortChanged) localPlayer.markDatagramPortChanged(player);
-}
-
-void removePlayerWeapons(TKelnoVar* player) {
-    if (player && localPlayer.removeWeapons) localPlayer.removeWeapons(player);
 }
 
 // --- animation objects -------------------------------------------------------------------------

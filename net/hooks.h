@@ -15,7 +15,6 @@
 
 class TKelnoVar;
 class TList;
-class TStringList;
 
 // --- levels (installLevel) -------------------------------------------------------------------
 
@@ -25,8 +24,6 @@ struct NetLevelHooks {
     void (*clearLevels)() = nullptr;
     // Loads the tile definitions of the server being connected to. Default: nothing.
     void (*loadServerTileDefs)() = nullptr;
-    // The NPC with that id in the level's NPC id hash. Default: null.
-    TKelnoVar* (*levelNpcById)(TKelnoVar* level, int32_t id) = nullptr;
     // The level's player list (TKelnoVar*, not owned by the caller). Default: null.
     TList* (*levelPlayers)(TKelnoVar* level) = nullptr;
 
@@ -124,7 +121,6 @@ NetLevelHooks& netLevelHooks();
 void clearLevels();
 void loadServerTileDefs();
 // Null for a null level.
-TKelnoVar* levelNpcById(TKelnoVar* level, int32_t id);
 TList* levelPlayers(TKelnoVar* level);
 // level and board packets, the level warp
 // Each gives the default for a null level as for a missing hook. Named apart from the levels'
@@ -167,8 +163,6 @@ TString currentShootParams();
 struct NetActorHooks {
     // Deletes a remote player object; the caller has taken it out of every list. Default: nothing.
     void (*deletePlayer)(TKelnoVar* player) = nullptr;
-    // The NPC with that id (1000 or more) in the global NPC table. Default: null.
-    TKelnoVar* (*globalNpcById)(int32_t id) = nullptr;
     // Empties the weapon-code table without deleting its entries. Default: nothing.
     void (*clearWeaponCodeTable)() = nullptr;
 
@@ -265,61 +259,12 @@ struct NetActorHooks {
     void (*setChatCounter)(TKelnoVar* player, int which, int frames) = nullptr;
     // The player's 10-frame indicator counter (a nearby peer's data arrived). Default: nothing.
     void (*setIndicatorCounter)(TKelnoVar* player, int frames) = nullptr;
-
-    // --- NPCs ---
-    // Levels are passed as the level objects of NetLevelHooks; each entry does nothing (or
-    // answers null, 0) for a null NPC.
-    // A new NPC with that id (TServerNPC(id)), in no level, list or table yet. Default: null.
-    TKelnoVar* (*newNpc)(int32_t id) = nullptr;
-    // Appends the NPC to the global NPC list and adds it to the global NPC table under its id.
-    // Default: nothing.
-    void (*registerGlobalNpc)(TKelnoVar* npc) = nullptr;
-    // Deletes the NPC; its destructor takes it out of its level and the global list and table.
-    // Default: nothing.
-    void (*deleteNpc)(TKelnoVar* npc) = nullptr;
-    // TKaniObject::setActive as the NPC overrides it. Default: nothing.
-    void (*setNpcActive)(TKelnoVar* npc, bool active) = nullptr;
-    // TServerNPC::setLevel for a level as this folder holds it (ClientActorHooks::setNpcLevel
-    // takes a TServerLevel*): null takes the NPC out of every level. Default: nothing.
-    void (*placeNpcInLevel)(TKelnoVar* npc, TKelnoVar* level) = nullptr;
-    // The level the NPC is in; null when none. Default: null.
-    TKelnoVar* (*npcLevel)(TKelnoVar* npc) = nullptr;
-    // Appends the NPC to the level's second NPC list when the level has one and it is not in it
-    // yet. Default: nothing.
-    void (*addToExtraNpcList)(TKelnoVar* level, TKelnoVar* npc) = nullptr;
-    // The NPC attribute parser (TServerNPC::applyAttributes) over the record. Default: nothing.
-    void (*applyNpcAttributes)(TKelnoVar* npc, const TString& record) = nullptr;
-    // Loads the NPC's image by its name again (setImage with getImage) when it has one.
-    // Default: nothing.
-    void (*loadNpcImage)(TKelnoVar* npc) = nullptr;
-    // Attaches to the NPC every player of the main universe's players that is attached to
-    // nothing and waits for the NPC's id. Default: nothing.
-    void (*attachWaitingPlayers)(TKelnoVar* npc) = nullptr;
-    // When the player carries the NPC: carries nothing, carry sprite -1 and the replacement of
-    // the standard animation "idle". Default: nothing.
-    void (*dropCarriedNpc)(TKelnoVar* player, TKelnoVar* npc) = nullptr;
-    // Moves the NPC within its level (tiles) through its own position setters. Default: nothing.
-    void (*setNpcPosition)(TKelnoVar* npc, double x, double y) = nullptr;
-    // TKaniObject::updateBSPPosition. Default: nothing.
-    void (*updateNpcTreePosition)(TKelnoVar* npc) = nullptr;
-    // The level's NPC list (TKelnoVar*, owned by the level). Default: null.
-    TList* (*levelNpcList)(TKelnoVar* level) = nullptr;
-    // Deletes the NPCs of every level and map, then the global NPCs left in no level, and
-    // empties the global NPC list and table. Default: nothing.
-    void (*deleteAllNpcs)() = nullptr;
-    // Packet 134's work on the animation of that name (loaded unless cached): saves the code
-    // to its code cache, sets its class name and has every user reload it. Default: nothing.
-    void (*receiveKaniCode)(const TString& name, const TString& className, const TString& code) = nullptr;
-    // Packet 195's: the animation of that name (loaded unless cached) is emptied and takes the
-    // lines as its content. Default: nothing.
-    void (*receiveKaniFile)(const TString& name, const TStringList& lines) = nullptr;
 };
 
 NetActorHooks& netActorHooks();
 
 // Nothing for null.
 void deleteRemotePlayer(TKelnoVar* player);
-TKelnoVar* globalNpcById(int32_t id);
 void clearWeaponCodeTable();
 double objectLocalX(TKelnoVar* object);
 double objectLocalY(TKelnoVar* object);
@@ -373,27 +318,6 @@ void setPeerChatText(TKelnoVar* player, const TString& text);
 int peerChatCounter(TKelnoVar* player, int which);
 void setPeerChatCounter(TKelnoVar* player, int which, int frames);
 void setPeerIndicatorCounter(TKelnoVar* player, int frames);
-// NPCs
-TKelnoVar* newNpc(int32_t id);
-void registerGlobalNpc(TKelnoVar* npc);
-void deleteNpc(TKelnoVar* npc);
-void setNpcActive(TKelnoVar* npc, bool active);
-void placeNpcInLevel(TKelnoVar* npc, TKelnoVar* level);
-TKelnoVar* npcLevel(TKelnoVar* npc);
-// Nothing for a null level.
-void addToExtraNpcList(TKelnoVar* level, TKelnoVar* npc);
-void applyNpcAttributes(TKelnoVar* npc, const TString& record);
-void loadNpcImage(TKelnoVar* npc);
-void attachWaitingPlayers(TKelnoVar* npc);
-// Nothing for a null player.
-void dropCarriedNpc(TKelnoVar* player, TKelnoVar* npc);
-void setNpcPosition(TKelnoVar* npc, double x, double y);
-void updateNpcTreePosition(TKelnoVar* npc);
-// Null for a null level.
-TList* levelNpcList(TKelnoVar* level);
-void deleteAllNpcs();
-void receiveKaniCode(const TString& name, const TString& className, const TString& code);
-void receiveKaniFile(const TString& name, const TStringList& lines);
 
 
 // --- the local player (installPlayer) --------------------------------------------------------
@@ -507,11 +431,6 @@ struct NetLocalPlayerHooks {
     // Marks the player's datagram port (attribute 31) changed, so the next attribute update
     // sends it. Default: nothing.
     void (*markDatagramPortChanged)(TKelnoVar* player) = nullptr;
-
-    // --- weapons ---
-    // Empties the player's weapon list but for its protected weapons (deleting the others) and
-    // clears the selected weapon and sword. Default: nothing.
-    void (*removeWeapons)(TKelnoVar* player) = nullptr;
 };
 
 NetLocalPlayerHooks& netLocalPlayerHooks();

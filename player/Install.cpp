@@ -1,5 +1,6 @@
 #include "player/Install.h"
 
+#include "player/PlayerNpcPackets.h"
 #include "player/TPlayer.h"
 
 void installPlayer() {
@@ -45,6 +46,9 @@ void installPlayer() {
 
     // weapons
     TPlayer::installWeaponHooks();
+
+    // the NPC packets that change the local player
+    installPlayerNpcPackets();
 
     // being hurt
     TPlayer::installHurtHooks();

@@ -134,9 +134,6 @@ void TPlayer::installWeaponHooks() {
         auto* p = dynamic_cast<TPlayer*>(player);
         return p && p->weapons ? p->weapons->elementList() : nullptr;
     };
-    netLocalPlayerHooks().removeWeapons = [](TKelnoVar* player) {
-        if (auto* p = dynamic_cast<TPlayer*>(player)) p->clearWeapons();
-    };
     netLocalPlayerHooks().findWeapon = [](TKelnoVar* player, const TString& weaponName) -> TKelnoVar* {
         auto* p = dynamic_cast<TPlayer*>(player);
         return p ? p->findWeapon(weaponName) : nullptr;

@@ -392,11 +392,6 @@ TEST_F(LevelModel, TheLowerFoldersReachLevelsThroughTheirHooks) {
     deleteUnlistedLevel(made);  // listed: kept
     EXPECT_EQ(findLoadedLevel("fresh.lvl"), made);
 
-    auto* npc = new FakeNpc(level);
-    level->npcs.add(npc);
-    level->npcsById.addHashed(npc, 1234);
-    EXPECT_EQ(levelNpcById(level, 1234), npc);
-    EXPECT_EQ(levelNpcById(level, 99), nullptr);
     clearLevels();
     EXPECT_TRUE(levelList().isEmpty());
 }

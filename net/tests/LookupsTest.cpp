@@ -1,8 +1,7 @@
-// The player and NPC lookups over a small world of fake players and levels whose fields the
+// The player lookups over a small world of fake players and levels whose fields the
 // hooks read, with every hook call recorded.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,7 +25,6 @@ namespace lookups_test {
 namespace {
 
 std::vector<std::string> g_calls;
-std::map<int32_t, TKelnoVar*> g_globalNpcs;
 
 void record(const std::string& call) {
     g_calls.push_back(call);
@@ -47,7 +45,6 @@ public:
 class FakeLevel : public TKelnoVar {
 public:
     TList players;
-    std::map<int32_t, TKelnoVar*> npcs;
 };
 
 FakePlayer* fake(TKelnoVar* player) {
@@ -88,20 +85,9 @@ protected:
             record("levelOf");
             return fake(p)->level;
         };
-        netLevels_->levelNpcById = [](TKelnoVar* level, int32_t id) -> TKelnoVar* {
-            record("levelNpcById " + std::to_string(id));
-            const auto& npcs = static_cast<FakeLevel*>(level)->npcs;
-            auto it = npcs.find(id);
-            return it == npcs.end() ? nullptr : it->second;
-        };
         netLevels_->levelPlayers = [](TKelnoVar* level) -> TList* {
             record("levelPlayers");
             return &static_cast<FakeLevel*>(level)->players;
-        };
-        netActors_->globalNpcById = [](int32_t id) -> TKelnoVar* {
-            record("globalNpcById " + std::to_string(id));
-            auto it = g_globalNpcs.find(id);
-            return it == g_globalNpcs.end() ? nullptr : it->second;
         };
         localPlayer_->mapPlayers = [](TKelnoVar* p) {
             record("mapPlayers");
@@ -114,7 +100,6 @@ protected:
         universe_->allPlayers->clear();
         testUniverse_.close();
         net_state::packetLevel = nullptr;
-        g_globalNpcs.clear();
         g_calls.clear();
     }
 
@@ -133,11 +118,6 @@ protected:
         owned_.emplace_back(l);
         return l;
     }
-    TKelnoVar* npc(const char* name) {
-        auto* n = new TKelnoVar(name);
-        owned_.emplace_back(n);
-        return n;
-    }
     TList& online() { return *universe_->allPlayers; }
 
     // Declared first, so the tables come back only after the fakes are gone.
@@ -151,42 +131,6 @@ protected:
     testing_support::TestUniverse testUniverse_;
     TScriptUniverse* universe_ = nullptr;
 };
-
-TEST_F(Lookups, NpcIdsBelowAThousandBelongToThePacketLevel) {
-    FakeLevel* packetLevel = level();
-    TKelnoVar* levelFirst = npc("level 1");
-    TKelnoVar* levelLast = npc("level 999");
-    packetLevel->npcs = {{1, levelFirst}, {999, levelLast}, {1000, npc("level 1000")}};
-    TKelnoVar* globalFirst = npc("global 1000");
-    g_globalNpcs = {
-        {999, npc("global 999")}, {1000, globalFirst}, {0, npc("global 0")}, {-1, npc("global -1")}};
-
-    struct Row {
-        const char* name;
-        int32_t id;
-        bool packetLevelSet;
-        TKelnoVar* expected;
-        std::vector<std::string> calls;
-    };
-    const std::vector<Row> rows = {
-        {"0 is no NPC", 0, true, nullptr, {}},
-        {"negative", -1, true, nullptr, {}},
-        {"most negative", INT32_MIN, true, nullptr, {}},
-        {"1 in the packet level", 1, true, levelFirst, {"levelNpcById 1"}},
-        {"999 in the packet level", 999, true, levelLast, {"levelNpcById 999"}},
-        {"999 without a packet level", 999, false, nullptr, {}},
-        {"1000 from the global table", 1000, true, globalFirst, {"globalNpcById 1000"}},
-        {"1000 without a packet level", 1000, false, globalFirst, {"globalNpcById 1000"}},
-        {"missing from the global table", 5000, true, nullptr, {"globalNpcById 5000"}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        net_state::packetLevel = row.packetLevelSet ? packetLevel : nullptr;
-        g_calls.clear();
-        EXPECT_EQ(findNPCById(row.id), row.expected);
-        EXPECT_EQ(g_calls, row.calls);
-    }
-}
 
 TEST_F(Lookups, LevelPlayerIdZeroSearchesNothing) {
     FakePlayer* local = player("local", 1);

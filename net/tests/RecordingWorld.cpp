@@ -78,20 +78,12 @@ void fillHooks(RecordingWorld& world) {
     NetLevelHooks& levels = netLevelHooks();
     levels.clearLevels = [] { record("clearLevels"); };
     levels.loadServerTileDefs = [] { record("loadServerTileDefs"); };
-    levels.levelNpcById = [](TKelnoVar*, int32_t id) -> TKelnoVar* {
-        auto it = g_world->levelNpcs.find(id);
-        return it == g_world->levelNpcs.end() ? nullptr : it->second;
-    };
     levels.levelPlayers = [](TKelnoVar*) -> TList* { return nullptr; };
 
     NetActorHooks& actors = netActorHooks();
     actors.deletePlayer = [](TKelnoVar* player) {
         record("deletePlayer " + nameOf(player));
         if (liveFakes().count(player)) delete player;
-    };
-    actors.globalNpcById = [](int32_t id) -> TKelnoVar* {
-        auto it = g_world->globalNpcs.find(id);
-        return it == g_world->globalNpcs.end() ? nullptr : it->second;
     };
     actors.clearWeaponCodeTable = [] { record("clearWeaponCodeTable"); };
 

@@ -82,9 +82,6 @@ public:
     // The fake GUI: a main canvas and a "ServerListGui" control, or none.
     bool hasCanvas = true;
     bool hasServerList = true;
-    // Level npc hash and global table: id -> npc.
-    std::map<int32_t, TKelnoVar*> levelNpcs;
-    std::map<int32_t, TKelnoVar*> globalNpcs;
 
     testing_support::TempDir dir;
     std::string userFolder() const { return dir.path() + "user/"; }

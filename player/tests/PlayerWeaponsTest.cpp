@@ -16,7 +16,10 @@
 #include "client/Session.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
 #include "net/hooks.h"
+#include "player/PlayerNpcPackets.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -215,7 +218,13 @@ TEST_F(PlayerWeapons, EmptyingTheListKeepsProtectedWeaponsInOrderAndDeletesTheRe
     player.selectedSword = 4;
 
     // The network's reset of the weapons (packet 194) reaches the same operation.
-    removePlayerWeapons(&player);
+    {
+        const TString host = server_change::targetHost;
+        server_change::targetHost = TString();
+        TClient client(&player);
+        onAllNpcsCleared(client, TString());
+        server_change::targetHost = host;
+    }
     EXPECT_EQ(names(), (std::vector<std::string>{"Map", "Chat"}));
     EXPECT_EQ(bow.get(), nullptr);
     EXPECT_EQ(map.get(), player.findWeapon(TString("Map")));

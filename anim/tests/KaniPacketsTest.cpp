@@ -1,43 +1,31 @@
-// The NPC packets against the entries installActors() writes, through the network client's
-// dispatch: global NPCs in the real registry (made, found again, deleted, cleared, their carriers
-// letting go), and kani animations read from a file in a temporary user folder taking the
-// server's kani text and compiled code.
+// The kani packets through the network client's dispatch: kani animations read from a file in a
+// temporary user folder (or made empty, online, when not read yet) taking the server's kani text
+// and compiled code, and the main universe's class of the animation taking the code.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "actors/TServerNPC.h"
-#include "actors/TServerPlayer.h"
-#include "actors/tests/PlayerTestWorld.h"
 #include "anim/KaniLoader.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
 #include "base/FileIndex.h"
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
-#include "base/THashList.h"
-#include "base/TList.h"
 #include "base/TResourceObject.h"
 #include "base/TString.h"
 #include "base/hooks.h"
-#include "level/TServerLevel.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
-#include "net/Wire.h"
-#include "net/hooks.h"
 #include "script/TScriptUniverse.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 #include "testing/script/TestUniverse.h"
-#include "vm/TVarHandle.h"
 
 // Everything below is local to this file (the tests build in unity batches).
-namespace npc_net_hooks_test {
+namespace kani_packets_test {
 
 namespace {
 
@@ -76,7 +64,7 @@ std::string shortString(const std::string& name) {
     return static_cast<char>(32 + name.size()) + name;
 }
 
-class NpcKaniPackets : public ::testing::Test {
+class KaniPackets : public ::testing::Test {
 protected:
     void SetUp() override {
         savedBase_ = getBaseFolder();
@@ -125,114 +113,7 @@ private:
     void (*savedReload_)(TKaniObject*) = nullptr;
 };
 
-std::string npcId(int64_t id) {
-    TString out;
-    wire::appendNumber(out, id, 3);
-    return bytes(out);
-}
-
-TServerNPC* registered(int32_t id) {
-    return static_cast<TServerNPC*>(npcTable().findByHash(static_cast<uint32_t>(id)));
-}
-
-class NpcRegistryPackets : public ::testing::Test {
-protected:
-    NpcRegistryPackets() {
-        savedHost_ = server_change::targetHost;
-        server_change::targetHost = TString();
-        client = std::make_unique<QuietClient>();
-        universe.open();
-    }
-    ~NpcRegistryPackets() override {
-        deleteAllNpcs();
-        universe.close();
-        client.reset();
-        net_state::reset();
-        server_change::targetHost = savedHost_;
-    }
-
-    void give(int id, const std::string& data) {
-        client->dispatch(id, TString(data.data(), static_cast<int>(data.size())));
-    }
-
-    testing_support::LogCapture log;
-    std::unique_ptr<QuietClient> client;
-    testing_support::TestUniverse universe;
-    TString savedHost_;
-};
-
-TEST_F(NpcRegistryPackets, GlobalNpcsAreMadeWithoutALevelFoundAgainAndDeleted) {
-    give(3, npcId(5));
-    EXPECT_EQ(npcList().count(), 0) << "a level NPC without a packet level";
-
-    give(3, npcId(1005));
-    TServerNPC* npc = registered(1005);
-    ASSERT_NE(npc, nullptr);
-    EXPECT_EQ(npc->id, 1005);
-    EXPECT_EQ(npc->level, nullptr);
-    EXPECT_EQ(npcList().count(), 1);
-    EXPECT_EQ(globalNpcById(1005), npc);
-
-    give(3, npcId(1005));
-    EXPECT_EQ(npcList().count(), 1) << "known: found again, not made twice";
-    EXPECT_EQ(registered(1005), npc);
-
-    give(29, npcId(1005));
-    EXPECT_EQ(npcList().count(), 0);
-    EXPECT_EQ(registered(1005), nullptr);
-    EXPECT_EQ(globalNpcById(1005), nullptr);
-}
-
-TEST_F(NpcRegistryPackets, ClearingAllNpcsDeletesGlobalNpcsInNoLevel) {
-    give(3, npcId(1006));
-    give(3, npcId(1007));
-    currentUniverse->npcs->add(registered(1006));
-    const TVarHandle first(registered(1006));
-    const TVarHandle second(registered(1007));
-    give(194, "");
-    // Emptying the registry alone would leave both owned by nothing.
-    EXPECT_EQ(first.get(), nullptr);
-    EXPECT_EQ(second.get(), nullptr);
-    EXPECT_EQ(npcList().count(), 0);
-    EXPECT_EQ(registered(1006), nullptr);
-    EXPECT_EQ(registered(1007), nullptr);
-    EXPECT_EQ(currentUniverse->npcs->count(), 0);
-}
-
-TEST_F(NpcRegistryPackets, AKnownGlobalNpcPutInALevelIsLetGoByItsCarriers) {
-    actors_test::PlayerWorld players;
-    TServerPlayer& carrier = players.player(1);
-    TServerPlayer& bystander = players.player(2);
-    give(3, npcId(1005));
-    TServerNPC* npc = registered(1005);
-    ASSERT_NE(npc, nullptr);
-    currentUniverse->players->add(&carrier);
-    currentUniverse->players->add(&bystander);
-    carrier.carriedNPC = npc;
-    carrier.setCarrySprite(5);
-    bystander.setCarrySprite(7);
-    TServerLevel level(TString("start.nw"));
-
-    // Without a packet level the NPC is not moved and stays carried.
-    give(3, npcId(1005));
-    EXPECT_EQ(carrier.carriedNPC, npc);
-
-    net_state::packetLevel = &level;
-    net_state::freezeIgnored = true;
-    give(3, npcId(1005));
-    EXPECT_EQ(carrier.carriedNPC, npc) << "the server controls the movement";
-
-    net_state::freezeIgnored = false;
-    give(3, npcId(1005));
-    EXPECT_EQ(carrier.carriedNPC, nullptr);
-    EXPECT_EQ(carrier.getCarrySprite(), -1);
-    EXPECT_EQ(bystander.getCarrySprite(), 7) << "carried nothing of it";
-
-    currentUniverse->players->clear();
-    net_state::packetLevel = nullptr;
-}
-
-TEST_F(NpcKaniPackets, KaniFileGivesALoadedAnimationThePacketsContentOnce) {
+TEST_F(KaniPackets, KaniFileGivesALoadedAnimationThePacketsContentOnce) {
     TKelnoAni* walk = loadFromFile("walk", walkFile);
     ASSERT_NE(walk, nullptr);
     ASSERT_EQ(walk->spriteCount(), 2);
@@ -259,7 +140,7 @@ TEST_F(NpcKaniPackets, KaniFileGivesALoadedAnimationThePacketsContentOnce) {
     EXPECT_EQ(walk->getSprite(1), nullptr);
 }
 
-TEST_F(NpcKaniPackets, KaniCodeIsCachedNamesTheClassAndReloadsEveryUser) {
+TEST_F(KaniPackets, KaniCodeIsCachedNamesTheClassAndReloadsEveryUser) {
     TKelnoAni* walk = loadFromFile("walk", walkFile);
     ASSERT_NE(walk, nullptr);
     TKaniObject first, second;
@@ -288,5 +169,59 @@ TEST_F(NpcKaniPackets, KaniCodeIsCachedNamesTheClassAndReloadsEveryUser) {
     second.setAniObject(nullptr);
 }
 
+
+TEST_F(KaniPackets, KaniCodeGoesToTheUniverseAndTheAnimation) {
+    testing_support::TestUniverse universe;
+    universe.open();
+    // A name no other test gives: the script world's classes outlive a test.
+    ASSERT_EQ(currentUniverse->findClass("kani::wave"), nullptr);
+    give(134, shortString("wave") + "CODE");
+    EXPECT_NE(currentUniverse->findClass("kani::wave"), nullptr);
+    TKelnoAni* wave = findCachedAnimation("wave");
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(bytes(wave->className), "kani::wave");
+
+    // An empty name still names a class; the animation side gives nothing for it.
+    ASSERT_EQ(currentUniverse->findClass("kani::"), nullptr);
+    give(134, std::string(1, ' '));
+    EXPECT_NE(currentUniverse->findClass("kani::"), nullptr);
+    EXPECT_EQ(findCachedAnimation(""), nullptr);
+    universe.close();
+}
+
+TEST_F(KaniPackets, KaniFileHandsTheLinesToTheAnimation) {
+    give(195, shortString("door") + "GANI0001,SETBACKTO idle");
+    TKelnoAni* door = findCachedAnimation("door");
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(bytes(door->setbackto), "idle");
+}
+
+// A name whose length runs past the data, or a length character below 32, makes the packet do
+// nothing: no class, no animation. (The script world's classes outlive a test: the name is one
+// no other test uses.)
+TEST_F(KaniPackets, NamesPastTheEndChangeNothing) {
+    testing_support::TestUniverse universe;
+    universe.open();
+    const struct Case {
+        int id;
+        std::string data;
+    } cases[] = {
+        {134, ""},
+        {134, std::string(1, char(40)) + "nope"},
+        {134, std::string(1, char(31)) + "nope"},
+        {195, ""},
+        {195, std::string(1, char(40)) + "nope"},
+        {195, std::string(1, char(0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " '" << c.data << "'");
+        give(c.id, c.data);
+        EXPECT_EQ(findCachedAnimation("nope"), nullptr);
+        EXPECT_EQ(findCachedAnimation(""), nullptr);
+        EXPECT_EQ(currentUniverse->findClass("kani::nope"), nullptr);
+    }
+    universe.close();
+}
+
 }  // namespace
-}  // namespace npc_net_hooks_test
+}  // namespace kani_packets_test

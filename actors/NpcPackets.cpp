@@ -1,0 +1,275 @@
+// NPC packets: the server makes, changes, moves and deletes its NPCs, and sends the compiled
+// code of NPCs.
+//
+// Every length and id is checked before a byte is read: short data, a zero id, an unknown NPC or
+// an unloaded level make the packet do nothing, silently. The packet level comes from net/'s
+// state as a script object; it is taken as a level once, here, and a level NPC without one has
+// nowhere to go.
+#include "actors/NpcPackets.h"
+
+#include <vector>
+
+#include "actors/TServerNPC.h"
+#include "actors/TServerPlayer.h"
+#include "anim/StandardAnimations.h"
+#include "base/FileSystem.h"
+#include "base/THashList.h"
+#include "base/TList.h"
+#include "client/hooks.h"
+#include "level/TServerLevel.h"
+#include "net/Dispatch.h"
+#include "net/ServerState.h"
+#include "net/Wire.h"
+#include "script/ScriptEvent.h"
+#include "script/TScriptUniverse.h"
+#include "vm/TVarHandle.h"
+
+namespace {
+
+constexpr int npcIdCharacters = 3;
+// Packet 24: the id, then x and y as half-tile characters, then the level name.
+constexpr int npcLevelNameOffset = 5;
+// Packet 150: more than this many bytes.
+constexpr int levelNpcDeletedMinimum = 4;
+constexpr script_event playerEntersEvent{0};
+// The standard animation a dropped NPC's carrier goes back to: "idle".
+constexpr int idleAnimation = 0;
+
+// The id in the first three bytes; the caller has checked that they are there.
+int32_t leadingNpcId(const TString& data) {
+    return static_cast<int32_t>(wire::readNumber(data.text(), npcIdCharacters));
+}
+
+double halfTiles(const TString& data, int index) {
+    return (static_cast<unsigned char>(data.charAt(index)) - wire::idOffset) / 2.0;
+}
+
+// A packet that starts with a short string: the length of the name, or -1 when the data cannot
+// hold the name (a length character below 32 names no text).
+int leadingNameLength(const TString& data) {
+    if (data.isEmpty()) return -1;
+    const int length = static_cast<unsigned char>(data.charAt(0)) - wire::idOffset;
+    return length >= 0 && length + 1 <= data.length() ? length : -1;
+}
+
+TServerLevel* packetLevel() {
+    return dynamic_cast<TServerLevel*>(net_state::packetLevel);
+}
+
+TServerNPC* levelNpcById(TServerLevel* level, int32_t id) {
+    return level ? dynamic_cast<TServerNPC*>(level->npcsById.findByHash(static_cast<uint32_t>(id))) : nullptr;
+}
+
+TServerNPC* globalNpcById(int32_t id) {
+    return dynamic_cast<TServerNPC*>(npcTable().findByHash(static_cast<uint32_t>(id)));
+}
+
+// Out of the registry first, so no lookup can meet the deleted NPC whatever its destructor
+// unhooks; the destructor takes it out of its level and every list that names it.
+void deleteNpc(TServerNPC* npc) {
+    if (!npc) return;
+    npcList().remove(npc);
+    npcTable().removeHashed(npc, static_cast<uint32_t>(npc->id));
+    delete npc;
+}
+
+// The image named again, so it is loaded by that name.
+void loadImage(TServerNPC& npc) {
+    if (!npc.getImage().isEmpty()) npc.setImage(npc.getImage());
+}
+
+void applyRecord(TServerNPC& npc, const TString& record) {
+    TString rest = record;
+    npc.applyAttributes(rest);
+}
+
+// When the player carries the NPC: carries nothing, carry sprite -1 and the standard "idle".
+void dropCarried(TKelnoVar* object, TServerNPC& npc) {
+    auto* player = dynamic_cast<TServerPlayer*>(object);
+    if (!player) return;
+    // The local player keeps its carrying flag beside the field: its own entry clears both.
+    const bool carries = player->carriedNPC == &npc || playerCarriedNPC(object) == &npc;
+    if (!carries) return;
+    setPlayerCarriedNPC(object, nullptr);
+    player->carriedNPC = nullptr;
+    player->setCarrySprite(-1);
+    player->setAni(standardAniReplacement(idleAnimation));
+}
+
+// Every player of the main universe that carries the NPC lets go of it: the server has put it
+// somewhere else.
+void dropFromCarriers(TServerNPC& npc) {
+    TScriptUniverse* universe = currentUniverse;
+    const TList* players = universe ? universe->players : nullptr;
+    if (!players) return;
+    for (int i = 0; i < players->count(); ++i) dropCarried(static_cast<TKelnoVar*>(players->get(i)), npc);
+}
+
+// Players that arrived before the NPC they stand on: those of the main universe attached to
+// nothing that wait for its id.
+void attachWaitingPlayers(TServerNPC& npc) {
+    TScriptUniverse* universe = currentUniverse;
+    const TList* players = universe ? universe->players : nullptr;
+    if (!players) return;
+    for (int i = 0; i < players->count(); ++i) {
+        auto* player = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(players->get(i)));
+        if (player && player != &npc && !player->getAttachedTo() && player->attachId == npc.id) {
+            // The player's own attach refuses a carrier chain that leads back to it.
+            player->attachToObject(&npc);
+        }
+    }
+}
+
+void makeGlobalNpc(int32_t id, const TString& record) {
+    TServerLevel* level = packetLevel();
+    auto* npc = new TServerNPC(id);
+    npcList().add(npc);
+    npcTable().addHashed(npc, static_cast<uint32_t>(npc->id));
+    npc->setActive(true);
+    npc->setLevel(level);
+    if (level && level->nearbyNPCs && level->nearbyNPCs->indexOf(npc) < 0) level->nearbyNPCs->add(npc);
+    if (!record.isEmpty()) applyRecord(*npc, record);
+    loadImage(*npc);
+    attachWaitingPlayers(*npc);
+}
+
+}  // namespace
+
+TServerNPC* findNPCById(int32_t id) {
+    if (id < 1) return nullptr;
+    return id < firstGlobalNpcId ? levelNpcById(packetLevel(), id) : globalNpcById(id);
+}
+
+void onNpcProperties(TClient&, const TString& data) {
+    if (data.length() < npcIdCharacters) return;
+    const int32_t id = leadingNpcId(data);
+    if (id < 1) return;
+    const TString record = data.subString(npcIdCharacters);
+    TServerLevel* level = packetLevel();
+
+    if (id < firstGlobalNpcId) {
+        // A level NPC belongs to the packet level; without one its properties have nowhere to go.
+        if (!level) return;
+        if (TServerNPC* npc = levelNpcById(level, id)) {
+            npc->setActive(true);
+            applyRecord(*npc, record);
+            return;
+        }
+        // Its level owns a level NPC.
+        auto* npc = new TServerNPC(id);
+        npc->setActive(true);
+        npc->setLevel(level);
+        if (!record.isEmpty()) applyRecord(*npc, record);
+        loadImage(*npc);
+        return;
+    }
+
+    TServerNPC* npc = globalNpcById(id);
+    if (!npc) {
+        makeGlobalNpc(id, record);
+        return;
+    }
+    if (level) {
+        npc->setLevel(level);
+        if (!net_state::freezeIgnored) dropFromCarriers(*npc);
+    }
+    npc->setActive(true);
+    applyRecord(*npc, record);
+}
+
+void onNpcLevel(TClient&, const TString& data) {
+    if (data.length() < npcIdCharacters) return;
+    TServerNPC* npc = findNPCById(leadingNpcId(data));
+    if (!npc) return;
+    if (data.length() <= npcLevelNameOffset) {
+        npc->setLevel(nullptr);
+    } else {
+        const double x = halfTiles(data, npcIdCharacters);
+        const double y = halfTiles(data, npcIdCharacters + 1);
+        npc->setLevel(findLevel(getLowerFileName(data.subString(npcLevelNameOffset))));
+        if (npc->level) {
+            npc->setlocalx(x);
+            npc->setlocaly(y);
+        }
+    }
+    if (!npc->level && npc->id < firstGlobalNpcId) {
+        // A level NPC is owned by its level; one that left it for no loaded level would be owned
+        // by nothing. The server sends it again with the level it went to.
+        deleteNpc(npc);
+        return;
+    }
+    npc->updateBSPPosition();
+}
+
+void onGlobalNpcDeleted(TClient&, const TString& data) {
+    if (data.length() < npcIdCharacters) return;
+    const int32_t id = leadingNpcId(data);
+    if (id < firstGlobalNpcId) return;
+    deleteNpc(globalNpcById(id));
+}
+
+void onLevelNpcDeleted(TClient&, const TString& data) {
+    if (data.length() <= levelNpcDeletedMinimum) return;
+    const int nameLength = leadingNameLength(data);
+    if (nameLength <= 0 || 1 + nameLength + npcIdCharacters > data.length()) return;
+    TServerLevel* level = findLevel(data.subString(1, 1 + nameLength));
+    if (!level) return;
+    const int32_t id = static_cast<int32_t>(wire::readNumber(data.text() + 1 + nameLength, npcIdCharacters));
+    deleteNpc(levelNpcById(level, id));
+}
+
+void onLevelNpcsCleared(TClient&, const TString&) {
+    TServerLevel* level = packetLevel();
+    if (!level) return;
+    // Collected first: each deletion takes the NPC out of the list being read. Held weakly, so
+    // an NPC that another one's deletion took along is passed over.
+    std::vector<TVarHandle> doomed;
+    for (int i = 0; i < level->npcs.count(); ++i) {
+        auto* npc = dynamic_cast<TServerNPC*>(static_cast<TKelnoVar*>(level->npcs.get(i)));
+        const int32_t id = npc ? npc->id : 0;
+        if (id >= 1 && id < firstGlobalNpcId) doomed.emplace_back(npc);
+    }
+    for (const TVarHandle& npc : doomed) deleteNpc(dynamic_cast<TServerNPC*>(npc.get()));
+}
+
+void onNpcScriptCode(TClient&, const TString& data) {
+    if (data.length() < npcIdCharacters) return;
+    TServerNPC* npc = findNPCById(leadingNpcId(data));
+    if (!npc) return;
+    const TString code = data.subString(npcIdCharacters);
+    // Loading may run script code that deletes the NPC.
+    const TVarHandle held(npc);
+    npc->loadCompiledScript(code);
+    if (!code.isEmpty() && held.get()) npc->receiveEvent(playerEntersEvent);
+}
+
+// Every NPC of the levels and maps goes with its level's deleteAllNPCs; the global NPCs in no
+// level would be held by nothing once the registry is emptied, so they are deleted too.
+void deleteAllNpcs() {
+    for (TList* levels : {&levelList(), &mapList()}) {
+        for (int i = 0; i < levels->count(); ++i) {
+            if (auto* level = static_cast<TServerLevel*>(levels->get(i))) level->deleteAllNPCs();
+        }
+    }
+    std::vector<TVarHandle> left;
+    TList& registered = npcList();
+    left.reserve(static_cast<size_t>(registered.count()));
+    for (int i = 0; i < registered.count(); ++i) left.emplace_back(static_cast<TKelnoVar*>(registered.get(i)));
+    registered.clear();
+    npcTable().clear(false);
+    for (const TVarHandle& npc : left) {
+        if (auto* orphan = dynamic_cast<TServerNPC*>(npc.get())) delete orphan;
+    }
+    if (TScriptUniverse* universe = currentUniverse) {
+        if (universe->npcs) universe->npcs->clear();
+    }
+}
+
+void installNpcPackets() {
+    setPacketHandler(3, onNpcProperties);
+    setPacketHandler(24, onNpcLevel);
+    setPacketHandler(29, onGlobalNpcDeleted);
+    setPacketHandler(131, onNpcScriptCode);
+    setPacketHandler(150, onLevelNpcDeleted);
+    setPacketHandler(151, onLevelNpcsCleared);
+}

@@ -1,0 +1,20 @@
+#include "player/PlayerNpcPackets.h"
+
+#include "actors/NpcPackets.h"
+#include "net/Dispatch.h"
+#include "net/TClient.h"
+#include "player/TPlayer.h"
+
+void onAllNpcsCleared(TClient& client, const TString&) {
+    // The weapons the server gave go with its NPCs, before them.
+    if (auto* player = dynamic_cast<TPlayer*>(client.localPlayer)) {
+        player->clearWeapons();
+        player->setCarriedNPC(nullptr);
+        player->setCarrying(false);
+    }
+    deleteAllNpcs();
+}
+
+void installPlayerNpcPackets() {
+    setPacketHandler(194, onAllNpcsCleared);
+}
