@@ -1,7 +1,8 @@
-// What the game-server client's targets share: the engine up to the network client installed
-// once, and one run's set-up: a fixed clock, a fresh recording world (net/tests/RecordingWorld.h)
-// and a current client made as every change of server makes it, with port 0 (failed for want of
-// a socket, no network thread, so every packet and datagram is handled at once).
+// What the game-server client's targets share: the engine up to the network client and the
+// packet handlers of the folders above it, installed once, and one run's set-up: a fixed
+// clock, a fresh recording world (net/tests/RecordingWorld.h) and a current client made as every
+// change of server makes it, with port 0 (failed for want of a socket, no network thread, so every
+// packet and datagram is handled at once).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include "base/Log.h"
 #include "client/Session.h"
 #include "fuzz/FuzzSupport.h"
+#include "level/LevelPackets.h"
 #include "net/Install.h"
+#include "player/PlayerLevelPackets.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
@@ -30,6 +33,10 @@ public:
             setLogToConsole(false);
             installEngineUpToClient();
             installNet();
+            // Of the folders above net, only the handlers of the packets they own: the recording
+            // world's fakes stand in for the rest.
+            installLevelPackets();
+            installPlayerLevelPackets();
             return true;
         }();
         (void)installed;

@@ -1,6 +1,7 @@
 #include "level/Install.h"
 
 #include "level/LevelHooks.h"
+#include "level/LevelPackets.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
@@ -31,4 +32,7 @@ void installLevel() {
     // projectiles
     registerProjectiles();
     installProjectileHooks(netLevelHooks());
+
+    // the level packets: names, the packet level, links and the leader flag
+    installLevelPackets();
 }

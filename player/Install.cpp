@@ -1,5 +1,6 @@
 #include "player/Install.h"
 
+#include "player/PlayerLevelPackets.h"
 #include "player/TPlayer.h"
 
 void installPlayer() {
@@ -17,7 +18,8 @@ void installPlayer() {
     // walking and jumping
     TPlayer::installWalkingHooks();
 
-    // entering levels, links and warps
+    // entering levels, links and warps; the board packets and the server's warps
+    installPlayerLevelPackets();
 
     // view areas, coordinates and the neighbourhood
     TPlayer::installViewHooks();

@@ -4,19 +4,21 @@
 // player enters it at once and the server hears of it through packet 30, which carries the
 // copy's modification time so that the server sends only what changed; a move between two
 // levels of the player's map tells the server nothing. Without a copy, packet 0 asks for the
-// level and the player waits for the board packets (LevelPackets.cpp) to complete the move.
+// level and the player waits for the board packets (PlayerLevelPackets.cpp) to complete the move.
+#include "player/PlayerLevelPackets.h"
+
 #include <cstdint>
 
 #include "base/FileSystem.h"
 #include "base/TList.h"
 #include "base/hooks.h"
-#include "net/LevelPackets.h"
+#include "level/LevelPackets.h"
 #include "net/PacketIds.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
-#include "script/ScriptConversions.h"
 #include "net/hooks.h"
+#include "script/ScriptConversions.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 
@@ -66,25 +68,25 @@ TKelnoVar* levelCopy(const TString& name) {
 
 }  // namespace
 
-void TClient::warpToLevel(TString& name, double x, double y) {
-    lastOwnMapWarp.clear();
+void warpToLevel(TClient& client, TString& name, double x, double y) {
+    client.lastOwnMapWarp.clear();
     if (server_change::server3D || hostedMode()) return;
-    clearWarpRequest(localPlayer);
+    clearWarpRequest(client.localPlayer);
     // Links come from the server: the name may be as hostile as a received one.
     if (!level_packets::acceptLevelName(name, "the level warp")) return;
 
     const TString lowerName = getLowerFileName(name);
-    if (lowerName == getLowerFileName(playerLevelName(localPlayer)) && playerState(localPlayer) != deadState) {
-        setPlayerPosition(localPlayer, x, y);
+    if (lowerName == getLowerFileName(playerLevelName(client.localPlayer)) && playerState(client.localPlayer) != deadState) {
+        setPlayerPosition(client.localPlayer, x, y);
         return;
     }
 
     if (x < minimumWarpX) x = minimumWarpX;
     if (y < minimumWarpY) y = minimumWarpY;
     name = lowerName;
-    leader = false;
-    setWaitingForLevel(localPlayer, true);
-    setAwaitedLevel(localPlayer, name, x, y);
+    client.leader = false;
+    setWaitingForLevel(client.localPlayer, true);
+    setAwaitedLevel(client.localPlayer, name, x, y);
 
     TString warp;
     appendPosition(warp, x);
@@ -93,42 +95,42 @@ void TClient::warpToLevel(TString& name, double x, double y) {
 
     TKelnoVar* copy = levelCopy(name);
     if (!copy) {
-        sendPacket(static_cast<int>(ClientPacket::levelWarp), warp);
+        client.sendPacket(static_cast<int>(ClientPacket::levelWarp), warp);
         return;
     }
-    TKelnoVar* map = playerMap(localPlayer);
+    TKelnoVar* map = playerMap(client.localPlayer);
     if (!map || !mapHoldsLevel(map, name)) {
         TString request;
         wire::appendNumber(request, levelModTime(copy), 5);
         request += warp;
-        sendPacket(static_cast<int>(ClientPacket::levelWarpWithTime), request);
+        client.sendPacket(static_cast<int>(ClientPacket::levelWarpWithTime), request);
     }
 
-    leader = false;
-    setWaitingForLevel(localPlayer, false);
-    level_packets::enterAwaitedLevel(*this, TString(), false);
+    client.leader = false;
+    setWaitingForLevel(client.localPlayer, false);
+    enterAwaitedLevel(client, TString(), false);
 
-    if (TKelnoVar* nowOnMap = playerMap(localPlayer)) {
+    if (TKelnoVar* nowOnMap = playerMap(client.localPlayer)) {
         // The server echoes this move with packet 49; the key tells the echo from a new move.
-        lastOwnMapWarp = nameOfLevel(nowOnMap);
-        lastOwnMapWarp += ",";
-        lastOwnMapWarp += objectLocalX(localPlayer) + tilesPerLevel * objectMapColumn(localPlayer);
-        lastOwnMapWarp += ",";
-        lastOwnMapWarp += objectLocalY(localPlayer) + tilesPerLevel * objectMapRow(localPlayer);
-        sendLook(localPlayer, nullptr);
+        client.lastOwnMapWarp = nameOfLevel(nowOnMap);
+        client.lastOwnMapWarp += ",";
+        client.lastOwnMapWarp += objectLocalX(client.localPlayer) + tilesPerLevel * objectMapColumn(client.localPlayer);
+        client.lastOwnMapWarp += ",";
+        client.lastOwnMapWarp += objectLocalY(client.localPlayer) + tilesPerLevel * objectMapRow(client.localPlayer);
+        sendLook(client.localPlayer, nullptr);
         return;
     }
 
     // The move notice reaches only players with a datagram port, and only while this client has
     // one above 0 (never on this platform).
-    if (udpPort <= 0 || !udpSocket || !currentUniverse || !currentUniverse->allPlayers) return;
+    if (client.udpPort <= 0 || !client.udpSocket || !currentUniverse || !currentUniverse->allPlayers) return;
     TString notice;
     notice += static_cast<char>(moveNoticeKind + wire::idOffset);
-    appendPosition(notice, objectLocalX(localPlayer));
-    appendPosition(notice, objectLocalY(localPlayer));
+    appendPosition(notice, objectLocalX(client.localPlayer));
+    appendPosition(notice, objectLocalY(client.localPlayer));
     notice += name;
     TString neighbours[neighbourhoodSize];
-    for (int i = 0; i < neighbourhoodSize; ++i) neighbours[i] = getLowerFileName(neighbourLevelName(localPlayer, i));
+    for (int i = 0; i < neighbourhoodSize; ++i) neighbours[i] = getLowerFileName(neighbourLevelName(client.localPlayer, i));
     TList* players = currentUniverse->allPlayers;
     for (int i = 0; i < players->count(); ++i) {
         auto* player = static_cast<TKelnoVar*>(players->get(i));
@@ -136,7 +138,7 @@ void TClient::warpToLevel(TString& name, double x, double y) {
         const TString levelName = getLowerFileName(playerLevelName(player));
         for (const TString& neighbour : neighbours) {
             if (!neighbour.isEmpty() && neighbour == levelName) {
-                sendUDPToPlayer(player, notice);
+                client.sendUDPToPlayer(player, notice);
                 break;
             }
         }

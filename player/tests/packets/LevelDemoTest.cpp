@@ -17,6 +17,7 @@
 #include "net/Wire.h"
 #include "net/tests/DemoPeers.h"
 #include "net/tests/FakeLevels.h"
+#include "player/PlayerLevelPackets.h"
 #include "net/tests/RecordingWorld.h"
 #include "testing/LogCapture.h"
 #include "testing/TempDir.h"
@@ -76,13 +77,13 @@ TEST(LevelDemo, TheOnlineDemoLogsInEntersTheLevelAndComesBackWithItsTime) {
     TClient* client = currentClient();
     ASSERT_NE(client, nullptr);
     TString away = "elsewhere.kelno";
-    client->warpToLevel(away, 10, 10);
+    warpToLevel(*client, away, 10, 10);
     EXPECT_TRUE(me.waiting);
     game->send(6, "elsewhere.kelno").send(101, std::string(8192, '\0'));
     ASSERT_TRUE(runUntil([] { Game_Timer(currentGame); }, [&] { return me.levelName == "elsewhere.kelno"; }));
     worldCalls().clear();
     TString back = demoLevel;
-    client->warpToLevel(back, 30.5, 40);
+    warpToLevel(*client, back, 30.5, 40);
     EXPECT_FALSE(me.waiting);
     EXPECT_EQ(worldCallsStartingWith({"enterLevel"}),
               std::vector<std::string>{"enterLevel " + std::string(demoLevel) + " raw=0 bytes=0"});

@@ -8,6 +8,7 @@
 
 #include "base/Clock.h"
 #include "base/hooks.h"
+#include "client/Connection.h"
 #include "client/Game.h"
 #include "client/Session.h"
 #include "client/settings/LoginInfo.h"

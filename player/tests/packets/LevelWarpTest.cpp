@@ -16,6 +16,7 @@
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/tests/FakeLevels.h"
+#include "player/PlayerLevelPackets.h"
 #include "net/tests/NetTestSupport.h"
 #include "net/tests/RecordingWorld.h"
 #include "testing/LogCapture.h"
@@ -52,7 +53,7 @@ protected:
     }
     void warp(const std::string& name, double x, double y) {
         TString given(name.c_str());
-        client->warpToLevel(given, x, y);
+        warpToLevel(*client, given, x, y);
     }
     // What the peer must see next: nothing but the marker.
     void expectNothingSent() {
@@ -132,7 +133,7 @@ TEST_F(LevelWarp, WithoutACopyPacketZeroAsksAndThePlayerWaitsForTheNameInLowerCa
     client->leader = true;
     peer.expect(0, chars({93, 112}) + "start.kelno");
     TString name = "Levels/Start.Kelno";
-    client->warpToLevel(name, 30.5, 40);
+    warpToLevel(*client, name, 30.5, 40);
     EXPECT_EQ(str(name), "start.kelno");
     EXPECT_EQ(fakes().player.awaitedName, "start.kelno");
     EXPECT_TRUE(me().waiting);
@@ -219,7 +220,7 @@ TEST_F(LevelWarp, AHostileNameIsRefusedWithOneLine) {
         log.clear();
         worldCalls().clear();
         TString given(name);
-        client->warpToLevel(given, 1, 1);
+        warpToLevel(*client, given, 1, 1);
         EXPECT_EQ(str(given), name);
         EXPECT_EQ(worldCalls(), std::vector<std::string>{"clearWarpRequest"});
         EXPECT_EQ(log.texts("net").size(), 1u);
