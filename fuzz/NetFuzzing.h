@@ -12,6 +12,7 @@
 #include "client/Session.h"
 #include "fuzz/FuzzSupport.h"
 #include "level/LevelPackets.h"
+#include "level/TServerLevel.h"
 #include "net/Install.h"
 #include "player/PlayerLevelPackets.h"
 #include "net/ServerChange.h"
@@ -34,7 +35,8 @@ public:
             installEngineUpToClient();
             installNet();
             // Of the folders above net, only the handlers of the packets they own: the recording
-            // world's fakes stand in for the rest.
+            // world's fakes stand in for the rest. The level handlers work on the real level and
+            // map lists, emptied after each input.
             installLevelPackets();
             installPlayerLevelPackets();
             return true;
@@ -48,6 +50,7 @@ public:
     }
     ~NetFuzzRun() {
         delete world_;
+        clearLevelLists();
         setClockSource(previous_);
     }
     NetFuzzRun(const NetFuzzRun&) = delete;

@@ -24,7 +24,6 @@ void installLevel() {
     // the level model, its script table and the hook tables it fills
     registerServerLevels();
     installLevelHooks();
-    setWebLevelCacheHooks(netLevelHooks());
 
     // tile definitions, tilesets and terrain tiles
     tiledefs::installTileDefinitions();

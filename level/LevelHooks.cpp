@@ -74,70 +74,18 @@ void fillNetHooks() {
         return level ? &level->players : nullptr;
     };
     hooks.findLevel = [](const TString& name) -> TKelnoVar* { return findLevel(name); };
-    hooks.findMap = [](const TString& name, bool create) -> TKelnoVar* { return findMap(name, create); };
     hooks.levelName = [](TKelnoVar* object) {
         TServerLevel* level = levelFrom(object);
         return level ? level->fileName : TString();
-    };
-    hooks.isMapLevel = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        return level && level->isMap;
-    };
-    hooks.mapWidth = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        return level ? static_cast<int>(level->mapWidth) : 0;
-    };
-    hooks.mapHeight = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        return level ? static_cast<int>(level->mapHeight) : 0;
-    };
-    hooks.mapLevelCount = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        return level && level->levelNames ? level->levelNames->count() : 0;
-    };
-    hooks.mapLevelName = [](TKelnoVar* object, int index) {
-        TServerLevel* level = levelFrom(object);
-        if (!level || !level->levelNames || index < 0 || index >= level->levelNames->count()) return TString();
-        return level->levelNames->at(index);
-    };
-    hooks.deleteLevelLinks = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        if (!level) return;
-        for (int i = level->links.count() - 1; i >= 0; --i) {
-            delete static_cast<TServerLevelLink*>(level->links.get(i));
-        }
-        level->links.clear();
-    };
-    hooks.addLevelLink = [](TKelnoVar* object, const TString& text) {
-        TServerLevel* level = levelFrom(object);
-        if (!level) return;
-        auto* link = new TServerLevelLink();
-        link->setFromString(text);
-        level->links.add(link);
-    };
-    hooks.newLevel = [](const TString& name) -> TKelnoVar* { return new TServerLevel(name); };
-    hooks.addToLevelList = [](TKelnoVar* object) {
-        if (TServerLevel* level = levelFrom(object); level && levelList().indexOf(level) < 0) {
-            levelList().add(level);
-        }
-    };
-    hooks.deleteLevel = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        if (level && levelList().indexOf(level) < 0 && mapList().indexOf(level) < 0) delete level;
-    };
-    hooks.viewGridPosition = [](TKelnoVar* object, int& column, int& row) {
-        column = row = -1;
-        if (TServerLevel* level = levelFrom(object)) level->getViewGridPosition(column, row);
     };
     hooks.noPlayerKilling = [](TKelnoVar* object) {
         TServerLevel* level = levelFrom(object);
         return level && level->noPKZone;
     };
-    hooks.levelModTime = [](TKelnoVar* object) -> uint32_t {
+    hooks.levelModificationTime = [](TKelnoVar* object) -> uint32_t {
         TServerLevel* level = levelFrom(object);
         return level ? static_cast<uint32_t>(level->modTime) : 0;
     };
-    hooks.levelModificationTime = hooks.levelModTime;
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 // "net" line.
 #include "level/LevelPackets.h"
 
+#include "anim/TLevelObject.h"
 #include "base/FileSystem.h"
 #include "base/Log.h"
+#include "client/hooks.h"
+#include "level/LevelHooks.h"
+#include "level/TServerLevel.h"
+#include "level/TServerLevelLink.h"
 #include "net/Dispatch.h"
 #include "net/ServerState.h"
 #include "net/TClient.h"
-#include "net/hooks.h"
-#include "vm/hooks.h"
 
 namespace {
 
@@ -24,6 +27,12 @@ bool isControlByte(unsigned char c) {
 
 bool isMapName(const TString& name) {
     return getFileExtension(name) == mapExtension;
+}
+
+// The level the local player stands in; null without one.
+TServerLevel* levelOfPlayer(TKelnoVar* player) {
+    auto* object = dynamic_cast<TLevelObject*>(player);
+    return object ? object->level : nullptr;
 }
 
 }  // namespace
@@ -70,13 +79,13 @@ void onLevelName(TClient& client, const TString& data) {
     if (!acceptLevelName(data, "packet 6")) return;
     net_state::currentLevelName = getLowerFileName(data);
     if (isMapName(net_state::currentLevelName)) {
-        TKelnoVar* map = playerMap(client.localPlayer);
-        if (map && getLowerFileName(nameOfLevel(map)) == net_state::currentLevelName) {
-            net_state::currentLevel = levelOf(client.localPlayer);
+        TServerLevel* map = playerCurrentMap(client.localPlayer);
+        if (map && getLowerFileName(map->fileName) == net_state::currentLevelName) {
+            net_state::currentLevel = levelOfPlayer(client.localPlayer);
         }
         return;
     }
-    net_state::currentLevel = findLoadedLevel(net_state::currentLevelName);
+    net_state::currentLevel = findLevel(net_state::currentLevelName);
 }
 
 void onPacketLevel(TClient&, const TString& data) {
@@ -85,16 +94,20 @@ void onPacketLevel(TClient&, const TString& data) {
         net_state::packetLevel = nullptr;
         return;
     }
-    net_state::packetLevel = isMapName(data) ? findMapLevel(data, true) : findLoadedLevel(data);
+    net_state::packetLevel = isMapName(data) ? findMap(data, true) : findLevel(data);
 }
 
 void onLevelLink(TClient&, const TString& data) {
     if (!acceptLevelName(data, "packet 1", true)) return;
-    if (net_state::currentLevel) addLevelLink(net_state::currentLevel, data);
+    auto* level = dynamic_cast<TServerLevel*>(net_state::currentLevel);
+    if (!level) return;
+    auto* link = new TServerLevelLink();
+    link->setFromString(data);
+    level->links.add(link);
 }
 
 void onLevelLeader(TClient& client, const TString&) {
-    if (levelOf(client.localPlayer) == net_state::currentLevel) client.leader = true;
+    if (levelOfPlayer(client.localPlayer) == net_state::currentLevel) client.leader = true;
 }
 
 void installLevelPackets() {

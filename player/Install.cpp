@@ -27,9 +27,6 @@ void installPlayer() {
     // tile buffers
     TPlayer::installTileBufferHooks();
 
-    // board changes
-    TPlayer::installBoardHooks();
-
     // transform stacks and the draw-object list
     TPlayer::installDrawListHooks();
 

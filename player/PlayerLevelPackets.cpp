@@ -17,15 +17,16 @@
 #include "base/Log.h"
 #include "base/TStringList.h"
 #include "client/Connection.h"
+#include "level/LevelHooks.h"
 #include "level/LevelPackets.h"
+#include "level/TServerLevel.h"
 #include "net/Dispatch.h"
 #include "net/ServerChange.h"
 #include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
-#include "script/hooks.h"
-#include "vm/hooks.h"
+#include "player/TPlayer.h"
 
 namespace {
 
@@ -65,10 +66,18 @@ void raiseLoginStageForBoard() {
     net_state::loginStage = std::max(net_state::loginStage, boardLoginStage);
 }
 
+TPlayer* localPlayerOf(TClient& client) {
+    return dynamic_cast<TPlayer*>(client.localPlayer);
+}
+
 // The packet 0 and 101 condition: the board completes the warp the player waits for.
-bool boardEntersAwaitedLevel(TKelnoVar* player) {
-    return waitingForLevel(player) && (levelOf(player) == net_state::currentLevel ||
-                                       net_state::currentLevelName == awaitedLevelName(player));
+bool boardEntersAwaitedLevel(const TPlayer* player) {
+    return player && player->levelLoading &&
+           (player->level == net_state::currentLevel || net_state::currentLevelName == player->warpLevelName);
+}
+
+TServerLevel* currentLevel() {
+    return dynamic_cast<TServerLevel*>(net_state::currentLevel);
 }
 
 // The bytes of chunks that lie on the board; a chunk out of range ends the run with one "net"
@@ -103,7 +112,8 @@ int boardLayerChunksLength(const char* data, int length) {
 }
 
 // Packets 7 and 186: a rectangle of two-character tiles, row by row, handed on column by column.
-void modifyBoard(TClient& client, TKelnoVar* level, const char* data, int length) {
+// A null level is the player's (or the packet level it does not show).
+void modifyBoard(TPlayer& player, TServerLevel* level, const char* data, int length) {
     if (length < boardModifyHeader) return;
     int layer = 0;
     int header = boardModifyHeader;
@@ -132,24 +142,40 @@ void modifyBoard(TClient& client, TKelnoVar* level, const char* data, int length
             *out = (in[0] - wire::idOffset) * 128 + (in[1] - wire::idOffset);
         }
     }
-    modifyLevelBoard(client.localPlayer, level, layer, x, y, width, height, tiles, false);
+    player.setBoardTiles(level, layer, x, y, width, height, tiles, false);
+}
+
+int mapLevelCount(const TServerLevel* map) {
+    return map && map->levelNames ? map->levelNames->count() : 0;
+}
+
+// The map's level name at that index of its row-order list; empty outside it.
+TString mapLevelName(const TServerLevel* map, int index) {
+    if (index < 0 || index >= mapLevelCount(map)) return TString();
+    return map->levelNames->at(index);
 }
 
 // The level named at a cell of a map; null outside the map or when that level is not loaded.
-TKelnoVar* loadedLevelAtMapCell(TKelnoVar* map, int column, int row) {
-    const int width = mapWidthInLevels(map);
-    const int height = mapHeightInLevels(map);
-    if (column < 0 || column >= width || row < 0 || row >= height) return nullptr;
-    const int64_t index = int64_t{row} * width + column;
+TServerLevel* loadedLevelAtMapCell(const TServerLevel* map, int column, int row) {
+    if (!map) return nullptr;
+    if (column < 0 || column >= map->mapWidth || row < 0 || row >= map->mapHeight) return nullptr;
+    const int64_t index = int64_t{row} * map->mapWidth + column;
     if (index >= mapLevelCount(map)) return nullptr;
     const TString name = mapLevelName(map, static_cast<int>(index));
-    return name.isEmpty() ? nullptr : findLoadedLevel(name);
+    return name.isEmpty() ? nullptr : findLevel(name);
+}
+
+// The awaited level and the place the player will take there.
+void awaitLevel(TPlayer& player, const TString& name, double x, double y) {
+    player.warpLevelName = name;
+    player.warpX = x;
+    player.warpY = y;
 }
 
 }  // namespace
 
 void enterAwaitedLevel(TClient& client, const TString& data, bool raw) {
-    playerEnterLevel(client.localPlayer, data, raw);
+    if (TPlayer* player = localPlayerOf(client)) player->enterLevel(data, raw);
     // The connection has reached the world: "Connecting to ..." has done its work. A game
     // server sends no list-server packet to take it away, and left standing it would cover
     // the view for as long as the connection lasts.
@@ -159,8 +185,8 @@ void enterAwaitedLevel(TClient& client, const TString& data, bool raw) {
     const TString name = client.pendingModTimeLevelName;
     client.pendingLevelModTime.clear();
     client.pendingModTimeLevelName.clear();
-    if (net_state::currentLevel && net_state::currentLevelName == name) {
-        saveLevelToWebCache(net_state::currentLevel, time);
+    if (TServerLevel* level = currentLevel(); level && net_state::currentLevelName == name) {
+        level->saveToWebLevelCache(time);
     }
 }
 
@@ -170,12 +196,13 @@ void onBoardData(TClient& client, const TString& data) {
     if (server_change::server3D) return;
     raiseLoginStageForBoard();
     client.leader = false;
-    if (boardEntersAwaitedLevel(client.localPlayer)) {
-        setWaitingForLevel(client.localPlayer, false);
+    TPlayer* player = localPlayerOf(client);
+    if (boardEntersAwaitedLevel(player)) {
+        player->levelLoading = false;
         enterAwaitedLevel(client, data, false);
         return;
     }
-    if (net_state::currentLevel) applyBoardChanges(client.localPlayer, net_state::currentLevel, data);
+    if (player) player->applyBoardChanges(currentLevel(), data);
 }
 
 void onRawBoard(TClient& client, const TString& data) {
@@ -184,53 +211,57 @@ void onRawBoard(TClient& client, const TString& data) {
     if (data.length() < rawBoardBytes) return;
     raiseLoginStageForBoard();
     client.leader = false;
-    if (net_state::currentLevel) deleteLevelLinks(net_state::currentLevel);
-    if (boardEntersAwaitedLevel(client.localPlayer)) {
-        setWaitingForLevel(client.localPlayer, false);
+    if (TServerLevel* level = currentLevel()) level->deleteLinks();
+    TPlayer* player = localPlayerOf(client);
+    if (boardEntersAwaitedLevel(player)) {
+        player->levelLoading = false;
         enterAwaitedLevel(client, data, true);
         return;
     }
-    if (net_state::currentLevel) applyRawBoard(client.localPlayer, net_state::currentLevel, data, true);
+    if (player) player->applyFullBoard(currentLevel(), data, true);
 }
 
 void onBoardLayers(TClient& client, const TString& data) {
     if (server_change::server3D) return;
     raiseLoginStageForBoard();
     client.leader = false;
-    if (!net_state::currentLevel) return;
+    TServerLevel* level = currentLevel();
+    TPlayer* player = localPlayerOf(client);
+    if (!level || !player) return;
     const int length = boardLayerChunksLength(data.text(), data.length());
     if (length == 0) return;
     if (length == data.length()) {
-        applyBoardLayerData(client.localPlayer, net_state::currentLevel, data, true);
+        player->applyBoardLayerData(level, data, true);
     } else {
-        applyBoardLayerData(client.localPlayer, net_state::currentLevel, data.subString(0, length), true);
+        player->applyBoardLayerData(level, data.subString(0, length), true);
     }
 }
 
 void onBoardModify(TClient& client, const TString& data) {
     if (data.length() <= 3 || !net_state::currentLevel) return;
-    modifyBoard(client, nullptr, data.text(), data.length());
+    if (TPlayer* player = localPlayerOf(client)) modifyBoard(*player, nullptr, data.text(), data.length());
 }
 
 void onMapBoardModify(TClient& client, const TString& data) {
     if (data.length() <= 5) return;
-    TKelnoVar* map = playerMap(client.localPlayer);
-    if (!map) return;
+    TPlayer* player = localPlayerOf(client);
+    if (!player || !player->currentMap) return;
     const char* bytes = data.text();
-    TKelnoVar* level = loadedLevelAtMapCell(map, small(bytes, 0), small(bytes, 1));
-    if (level) modifyBoard(client, level, bytes + 2, data.length() - 2);
+    TServerLevel* level = loadedLevelAtMapCell(player->currentMap, small(bytes, 0), small(bytes, 1));
+    if (level) modifyBoard(*player, level, bytes + 2, data.length() - 2);
 }
 
 void onLevelModTime(TClient& client, const TString& data) {
     if (data.length() != 5) return;
-    if (net_state::currentLevel) {
-        saveLevelToWebCache(net_state::currentLevel, data);
+    if (TServerLevel* level = currentLevel()) {
+        level->saveToWebLevelCache(data);
         return;
     }
     // The level named by packet 6 comes with the board that follows: the time waits for it, or
     // a first visit would never be cached.
-    if (waitingForLevel(client.localPlayer) && !net_state::currentLevelName.isEmpty() &&
-        net_state::currentLevelName == awaitedLevelName(client.localPlayer)) {
+    const TPlayer* player = localPlayerOf(client);
+    if (player && player->levelLoading && !net_state::currentLevelName.isEmpty() &&
+        net_state::currentLevelName == player->warpLevelName) {
         client.pendingLevelModTime = data;
         client.pendingModTimeLevelName = net_state::currentLevelName;
     }
@@ -241,20 +272,22 @@ void onPlayerWarp(TClient& client, const TString& data) {
     const TString given = data.subString(2);
     if (!acceptLevelName(given, "packet 14")) return;
     client.leader = false;
-    setWaitingForLevel(client.localPlayer, true);
+    TPlayer* player = localPlayerOf(client);
+    if (!player) return;
+    player->levelLoading = true;
     const double x = small(data.text(), 0) / 2.0;
     const double y = small(data.text(), 1) / 2.0;
     const TString name = getLowerFileName(given);
-    setAwaitedLevel(client.localPlayer, name, x, y);
+    awaitLevel(*player, name, x, y);
     setWarpRecord(client.localPlayer, name, x, y);
     if (!isMapName(name)) return;
 
-    TKelnoVar* map = findMapLevel(name, false);
-    if (!map || mapLevelCount(map) < 1) return;
-    net_state::currentLevelName = getLowerFileName(nameOfLevel(map));
+    TServerLevel* map = findMap(name, false);
+    if (mapLevelCount(map) < 1) return;
+    net_state::currentLevelName = getLowerFileName(map->fileName);
     net_state::currentLevel = nullptr;
-    setAwaitedLevel(client.localPlayer, mapLevelName(map, 0), x, y);
-    setWaitingForLevel(client.localPlayer, false);
+    awaitLevel(*player, mapLevelName(map, 0), x, y);
+    player->levelLoading = false;
     enterAwaitedLevel(client, TString(), false);
 }
 
@@ -264,39 +297,44 @@ void onMapWarp(TClient& client, const TString& data) {
     const TString given = data.length() > 5 ? data.subString(5) : TString();
     if (!acceptLevelName(given, "packet 49")) return;
     client.leader = false;
-    setWaitingForLevel(client.localPlayer, true);
+    TPlayer* player = localPlayerOf(client);
+    if (!player) {
+        client.lastOwnMapWarp.clear();
+        return;
+    }
+    player->levelLoading = true;
     const double x = small(bytes, 0) / 2.0;
     const double y = small(bytes, 1) / 2.0;
     const TString name = getLowerFileName(given);
-    setAwaitedLevel(client.localPlayer, name, x, y);
+    awaitLevel(*player, name, x, y);
     setWarpRecord(client.localPlayer, name, x, y);
 
-    TKelnoVar* map = data.length() > 4 && isMapName(name) ? findMapLevel(name, false) : nullptr;
+    TServerLevel* map = data.length() > 4 && isMapName(name) ? findMap(name, false) : nullptr;
     const int count = mapLevelCount(map);
     if (map && count > 0) {
-        const int width = mapWidthInLevels(map);
-        const int height = mapHeightInLevels(map);
+        const int width = map->mapWidth;
+        const int height = map->mapHeight;
         const int column = std::clamp(small(bytes, 3), 0, std::max(width - 1, 0));
         const int row = std::clamp(small(bytes, 4), 0, std::max(height - 1, 0));
         const int64_t index = int64_t{row} * width + column;
         if (index < count) {
             const TString entry = mapLevelName(map, static_cast<int>(index));
-            setAwaitedLevel(client.localPlayer, entry, x, y);
-            setWaitingForLevel(client.localPlayer, false);
-            TString key = nameOfLevel(map);
+            awaitLevel(*player, entry, x, y);
+            player->levelLoading = false;
+            TString key = map->fileName;
             key += ",";
             key += column * double{boardSize} + x;
             key += ",";
             key += row * double{boardSize} + y;
-            if (map == playerMap(client.localPlayer) && key == client.lastOwnMapWarp) {
+            if (map == player->currentMap && key == client.lastOwnMapWarp) {
                 // The echo of a move the client made itself: the player is there already.
-                net_state::currentLevelName = playerLevelName(client.localPlayer);
-                net_state::currentLevel = levelOf(client.localPlayer);
+                net_state::currentLevelName = player->levelName;
+                net_state::currentLevel = player->level;
             } else {
                 net_state::currentLevelName = entry;
                 net_state::currentLevel = nullptr;
-                setMapColumn(client.localPlayer, column);
-                setMapRow(client.localPlayer, row);
+                player->setMapLevelX(column);
+                player->setMapLevelY(row);
                 enterAwaitedLevel(client, TString(), false);
             }
         }
@@ -320,10 +358,10 @@ void onMinimap(TClient& client, const TString& data) {
 void onMapHeights(TClient& client, const TString& data) {
     const int length = data.length();
     if (length < mapHeightsHeader) return;
-    TKelnoVar* map = net_state::packetLevel;
-    if (!isMapLevel(map)) return;
+    auto* map = dynamic_cast<TServerLevel*>(net_state::packetLevel);
+    if (!map || !map->isMap) return;
     const char* bytes = data.text();
-    TKelnoVar* level = loadedLevelAtMapCell(map, small(bytes, 0), small(bytes, 1));
+    TServerLevel* level = loadedLevelAtMapCell(map, small(bytes, 0), small(bytes, 1));
     if (!level) return;
     const int x0 = small(bytes, 2);
     const int y0 = small(bytes, 3);
@@ -360,20 +398,22 @@ void onMapHeights(TClient& client, const TString& data) {
     if (!changed) return;
 
     updateLevelGroundHeights(level);
-    int gridColumn = -1;
-    int gridRow = -1;
-    viewGridPosition(level, gridColumn, gridRow);
+    int32_t gridColumn = -1;
+    int32_t gridRow = -1;
+    level->getViewGridPosition(gridColumn, gridRow);
     // The view's tiles count from the top-left level of its 3 x 3 grid, the centre level at 64;
     // one tile more on each side takes in the slopes that meet the changed corners.
     constexpr int cornersPerLevel = heightGridSize - 1;
     constexpr int tilesPerCorner = boardSize / cornersPerLevel;
     constexpr int redrawMargin = boardSize + 1;
-    redrawTilesArea(client.localPlayer, 0, (x0 + gridColumn * cornersPerLevel) * tilesPerCorner - redrawMargin,
-                    (y0 + gridRow * cornersPerLevel) * tilesPerCorner - redrawMargin, width * tilesPerCorner + 2,
-                    height * tilesPerCorner + 2);
+    if (TPlayer* player = localPlayerOf(client)) {
+        player->redrawTilesArea(0, (x0 + gridColumn * cornersPerLevel) * tilesPerCorner - redrawMargin,
+                                (y0 + gridRow * cornersPerLevel) * tilesPerCorner - redrawMargin,
+                                width * tilesPerCorner + 2, height * tilesPerCorner + 2);
+    }
     TString time;
-    wire::appendNumber(time, levelModTime(level), 5);
-    saveLevelToWebCache(level, time);
+    wire::appendNumber(time, static_cast<uint32_t>(level->modTime), 5);
+    level->saveToWebLevelCache(time);
 }
 
 void installPlayerLevelPackets() {
