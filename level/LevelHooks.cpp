@@ -1,6 +1,7 @@
 // The levels' entries in the hook tables of the folders below: the level of a player or NPC
-// (vm/), the map cells and heights the level objects and the input read (client/), and the level
-// lists, links and caches the network client works with (net/).
+// (vm/), the map cells and heights the level objects and the input read (client/), and what the
+// network client looks up in levels (net/: the level list, names, NPC ids, players, the
+// player-killing flag and the modification time).
 #include "level/LevelHooks.h"
 
 #include "anim/TLevelObject.h"
@@ -8,7 +9,6 @@
 #include "client/hooks.h"
 #include "level/LevelQueries.h"
 #include "level/TServerLevel.h"
-#include "level/TServerLevelLink.h"
 #include "net/hooks.h"
 #include "vm/hooks.h"
 
