@@ -4,27 +4,31 @@
 // - BM_RawBoard against BM_RawBoardLoop: packet 101 with a full board, 8192 bytes (4096 tiles of
 //   16 bits, little-endian). Ours hands the bytes to TClient::handlePacketBytes as the
 //   connection's split hands them; the client copies them into its reused packet text and
-//   dispatches to onRawBoard, which checks the length and hands the text to the local player's
-//   applyRawBoard hook (here one that takes it and does nothing). The reference copies the 4096
-//   tiles of the same bytes into a tile array, tile by tile, as the least a receiver of the
-//   board must do.
+//   dispatches to onRawBoard (player/), which checks the length and has the local player copy
+//   the tiles into the current level's layer 0 (the player shows no view here, so nothing is
+//   repainted). The reference copies the 4096 tiles of the same bytes into a tile array, tile by
+//   tile, as the least a receiver of the board must do.
 // - BM_BoardModify against BM_BoardModifyLoop: packet 7 with a 64 x 64 rectangle, 8196 bytes (x,
-//   y, width, height, then 4096 two-character tiles row by row). Ours goes the same way to the
-//   dispatcher's guard and onBoardModify, which checks the rectangle and decodes the tiles into
-//   the array of 32-bit values, column by column, that the local player's modifyLevelBoard hook
-//   takes (and ignores). The reference decodes the same tiles into the same array with a bare
-//   loop.
+//   y, width, height, then 4096 two-character tiles row by row). Ours goes the same way to
+//   onBoardModify, which checks the rectangle and decodes the tiles into the array of 32-bit
+//   values, column by column, that the local player's setBoardTiles then compares with the
+//   level's tiles (equal after the first packet, so nothing is written or repainted). The
+//   reference decodes the same tiles into the same array with a bare loop.
 // Goal: ours at most 1.5 times the reference, and no allocation: the packet text is reused and
 // the tile array lives on the stack. Each case checks its result once before timing; the counter
 // "allocs" is malloc/calloc/realloc calls per packet.
-// Measured (Release, 8 cores, medians of 10 runs): packet 101 0.11 us against 1.66 us for the
-// loop, 0.06 times (the client's one copy of the board into its reused packet text is a block
-// copy; the loop's two-byte copies stay scalar at -O2); packet 7 2.80 us against 2.41 us, 1.16
-// times. No allocation in either.
+// Measured when the handlers stopped at a hook that did nothing (Release, 8 cores, medians of 10
+// runs): packet 101 0.11 us against 1.66 us for the loop, 0.06 times (the client's one copy of
+// the board into its reused packet text is a block copy; the loop's two-byte copies stay scalar
+// at -O2); packet 7 2.80 us against 2.41 us, 1.16 times. No allocation in either. Since they reach
+// the level (Release, on a busy 8-core machine, medians of 3): packet 101 2.03 us against 1.27 us,
+// 1.6 times; packet 7 5.21 us against 2.69 us, 1.9 times; still no allocation. Ours now also
+// writes (101) or compares (7) the 4096 tiles of the level, which the loops do not: the goal
+// compares unequal work until the references write into a level's layer as well.
 //
 // The client is made as every change of server makes it (server_change::connectToServer, here
 // with port 0: current, no socket, no network thread, so each packet is dispatched at once), with
-// a local player and a current level, which the two handlers need.
+// a local player standing in the current level, which the two handlers need.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -45,7 +49,9 @@
 #include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
-#include "net/hooks.h"
+#include "level/TServerLevel.h"
+#include "level/TTilesLayer.h"
+#include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "startup/Startup.h"
 
@@ -82,52 +88,47 @@ std::string boardModifyBytes() {
     return out;
 }
 
-// What the hooks saw of the last packet.
-struct Seen {
-    int calls = 0;
-    const char* bytes = nullptr;
-    int length = 0;
-    int width = 0;
-    int height = 0;
-} seen;
-
-// The whole engine, temporary folders, a local player, a current client without socket and a
-// current level.
+// The whole engine, temporary folders, a local player standing in the current level, and a
+// current client without socket.
 class BoardWorld {
 public:
     BoardWorld() {
-        player_ = new TKelnoVar(TString("player"));
+        player_ = new TPlayer(1);
         localPlayers().add(player_);
         if (!server_change::connectToServer("Main", "127.0.0.1", 0)) std::abort();
         client = currentClient();
-        level_ = new TKelnoVar(TString("bench.nw"));
-        net_state::currentLevel = level_;
+        level = new TServerLevel(TString("bench.nw"));
+        levelList().add(level);
+        player_->moveIntoLevel(level);
+        net_state::currentLevel = level;
         net_state::currentLevelName = "bench.nw";
-        savedPlayerHooks_ = netLocalPlayerHooks();
-        netLocalPlayerHooks().applyRawBoard = [](TKelnoVar*, TKelnoVar*, const TString& data, bool) {
-            ++seen.calls;
-            seen.bytes = data.text();
-            seen.length = data.length();
-        };
     }
     ~BoardWorld() {
-        netLocalPlayerHooks() = savedPlayerHooks_;
         delete client;
+        player_->moveIntoLevel(nullptr);
         server_change::clearGameWorld(false);
         localPlayers().remove(player_);
         delete player_;
-        delete level_;
+        clearLevelLists();
     }
     BoardWorld(const BoardWorld&) = delete;
     BoardWorld& operator=(const BoardWorld&) = delete;
 
+    // Whether layer 0 holds the tiles of tileAt.
+    bool holdsTheBoard() const {
+        const int16_t* tiles = level->layerAt(0)->tiles;
+        for (int i = 0; i < tileCount; ++i) {
+            if (static_cast<uint16_t>(tiles[i]) != tileAt(i)) return false;
+        }
+        return true;
+    }
+
     TClient* client = nullptr;
+    TServerLevel* level = nullptr;
 
 private:
     NetBenchFolders folders_{"kelno-bench-board"};
-    TKelnoVar* player_ = nullptr;
-    TKelnoVar* level_ = nullptr;
-    NetLocalPlayerHooks savedPlayerHooks_;
+    TPlayer* player_ = nullptr;
 };
 
 // The tiles as the client hands them: column by column.
@@ -142,11 +143,9 @@ void decodeColumns(const unsigned char* in, int32_t* tiles) {
 void BM_RawBoard(benchmark::State& state) {
     const std::string bytes = rawBoardBytes();
     BoardWorld world;
-    seen = Seen{};
     world.client->handlePacketBytes(rawBoardId, bytes.data(), static_cast<int>(bytes.size()));
-    if (seen.calls != 1 || seen.length != static_cast<int>(bytes.size()) ||
-        std::memcmp(seen.bytes, bytes.data(), bytes.size()) != 0) {
-        state.SkipWithError("the board did not reach the hook");
+    if (!world.holdsTheBoard()) {
+        state.SkipWithError("the board did not reach the level");
         return;
     }
     AllocationMeter meter(state);
@@ -175,27 +174,11 @@ void BM_RawBoardLoop(benchmark::State& state) {
 void BM_BoardModify(benchmark::State& state) {
     const std::string bytes = boardModifyBytes();
     BoardWorld world;
-    // The handler's array lives as long as the call: the checking hook copies it.
-    static std::vector<int32_t> handed;
-    netLocalPlayerHooks().modifyLevelBoard = [](TKelnoVar*, TKelnoVar*, int, int, int, int width, int height,
-                                                const int32_t* tiles, bool) {
-        ++seen.calls;
-        seen.width = width;
-        seen.height = height;
-        handed.assign(tiles, tiles + width * height);
-    };
-    seen = Seen{};
     world.client->handlePacketBytes(boardModifyId, bytes.data(), static_cast<int>(bytes.size()));
-    std::vector<int32_t> expected(tileCount);
-    decodeColumns(reinterpret_cast<const unsigned char*>(bytes.data()) + 4, expected.data());
-    if (seen.calls != 1 || seen.width != boardSide || seen.height != boardSide || handed != expected) {
-        state.SkipWithError("the rectangle did not reach the hook as the plain decoding gives it");
+    if (!world.holdsTheBoard()) {
+        state.SkipWithError("the rectangle did not reach the level as the plain decoding gives it");
         return;
     }
-    netLocalPlayerHooks().modifyLevelBoard = [](TKelnoVar*, TKelnoVar*, int, int, int, int, int,
-                                                const int32_t* tiles, bool) {
-        benchmark::DoNotOptimize(tiles[tileCount - 1]);
-    };
     AllocationMeter meter(state);
     for (auto _ : state) {
         world.client->handlePacketBytes(boardModifyId, bytes.data(), static_cast<int>(bytes.size()));

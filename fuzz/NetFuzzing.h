@@ -4,7 +4,7 @@
 // a real one), and one run's set-up: a fixed clock, a fresh recording world
 // (net/tests/RecordingWorld.h) and a current client made as every change of server makes it,
 // with port 0 (failed for want of a socket, no network thread, so every packet and datagram is
-// handled at once).
+// handled at once); the level and map lists are emptied after each input.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "anim/Install.h"
 #include "fuzz/FuzzSupport.h"
 #include "level/Install.h"
+#include "level/TServerLevel.h"
 #include "net/Install.h"
 #include "player/Install.h"
 #include "net/ServerChange.h"
@@ -52,6 +53,7 @@ public:
     }
     ~NetFuzzRun() {
         delete world_;
+        clearLevelLists();
         setClockSource(previous_);
     }
     NetFuzzRun(const NetFuzzRun&) = delete;

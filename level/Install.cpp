@@ -1,6 +1,7 @@
 #include "level/Install.h"
 
 #include "level/LevelHooks.h"
+#include "level/LevelPackets.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
@@ -23,7 +24,6 @@ void installLevel() {
     // the level model, its script table and the hook tables it fills
     registerServerLevels();
     installLevelHooks();
-    setWebLevelCacheHooks(netLevelHooks());
 
     // tile definitions, tilesets and terrain tiles
     tiledefs::installTileDefinitions();
@@ -31,4 +31,7 @@ void installLevel() {
     // projectiles
     registerProjectiles();
     installProjectileHooks(netLevelHooks());
+
+    // the level packets: names, the packet level, links and the leader flag
+    installLevelPackets();
 }

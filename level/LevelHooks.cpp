@@ -1,6 +1,7 @@
 // The levels' entries in the hook tables of the folders below: the level of a player or NPC
-// (vm/), the map cells and heights the level objects and the input read (client/), and the level
-// lists, links and caches the network client works with (net/).
+// (vm/), the map cells and heights the level objects and the input read (client/), and what the
+// network client looks up in levels (net/: the level list, names, NPC ids, players, the
+// player-killing flag and the modification time).
 #include "level/LevelHooks.h"
 
 #include "anim/TLevelObject.h"
@@ -8,7 +9,6 @@
 #include "client/hooks.h"
 #include "level/LevelQueries.h"
 #include "level/TServerLevel.h"
-#include "level/TServerLevelLink.h"
 #include "net/hooks.h"
 #include "vm/hooks.h"
 
@@ -69,70 +69,18 @@ void fillNetHooks() {
         return level ? &level->players : nullptr;
     };
     hooks.findLevel = [](const TString& name) -> TKelnoVar* { return findLevel(name); };
-    hooks.findMap = [](const TString& name, bool create) -> TKelnoVar* { return findMap(name, create); };
     hooks.levelName = [](TKelnoVar* object) {
         TServerLevel* level = levelFrom(object);
         return level ? level->fileName : TString();
-    };
-    hooks.isMapLevel = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        return level && level->isMap;
-    };
-    hooks.mapWidth = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        return level ? static_cast<int>(level->mapWidth) : 0;
-    };
-    hooks.mapHeight = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        return level ? static_cast<int>(level->mapHeight) : 0;
-    };
-    hooks.mapLevelCount = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        return level && level->levelNames ? level->levelNames->count() : 0;
-    };
-    hooks.mapLevelName = [](TKelnoVar* object, int index) {
-        TServerLevel* level = levelFrom(object);
-        if (!level || !level->levelNames || index < 0 || index >= level->levelNames->count()) return TString();
-        return level->levelNames->at(index);
-    };
-    hooks.deleteLevelLinks = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        if (!level) return;
-        for (int i = level->links.count() - 1; i >= 0; --i) {
-            delete static_cast<TServerLevelLink*>(level->links.get(i));
-        }
-        level->links.clear();
-    };
-    hooks.addLevelLink = [](TKelnoVar* object, const TString& text) {
-        TServerLevel* level = levelFrom(object);
-        if (!level) return;
-        auto* link = new TServerLevelLink();
-        link->setFromString(text);
-        level->links.add(link);
-    };
-    hooks.newLevel = [](const TString& name) -> TKelnoVar* { return new TServerLevel(name); };
-    hooks.addToLevelList = [](TKelnoVar* object) {
-        if (TServerLevel* level = levelFrom(object); level && levelList().indexOf(level) < 0) {
-            levelList().add(level);
-        }
-    };
-    hooks.deleteLevel = [](TKelnoVar* object) {
-        TServerLevel* level = levelFrom(object);
-        if (level && levelList().indexOf(level) < 0 && mapList().indexOf(level) < 0) delete level;
-    };
-    hooks.viewGridPosition = [](TKelnoVar* object, int& column, int& row) {
-        column = row = -1;
-        if (TServerLevel* level = levelFrom(object)) level->getViewGridPosition(column, row);
     };
     hooks.noPlayerKilling = [](TKelnoVar* object) {
         TServerLevel* level = levelFrom(object);
         return level && level->noPKZone;
     };
-    hooks.levelModTime = [](TKelnoVar* object) -> uint32_t {
+    hooks.levelModificationTime = [](TKelnoVar* object) -> uint32_t {
         TServerLevel* level = levelFrom(object);
         return level ? static_cast<uint32_t>(level->modTime) : 0;
     };
-    hooks.levelModificationTime = hooks.levelModTime;
 }
 
 }  // namespace

@@ -155,9 +155,13 @@ void TServerLevel::deleteAllNPCs() {
 
 // --- cleanup ----------------------------------------------------------------------------------
 
-void TServerLevel::clearObjects() {
+void TServerLevel::deleteLinks() {
     for (int i = links.count() - 1; i >= 0; --i) delete static_cast<TServerLevelLink*>(links.get(i));
     links.clear();
+}
+
+void TServerLevel::clearObjects() {
+    deleteLinks();
     deleteAllNPCs();
     deleteProjectilesAndEffects();
     if (levelNames) levelNames->clear();

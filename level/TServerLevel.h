@@ -79,6 +79,8 @@ public:
     void attachToMap();
     void deleteAllNPCs();
     void clearObjects();
+    // Deletes every link and empties the list (a raw board's links come in packets of their own).
+    void deleteLinks();
     void releaseMapParts();
     void clearMapLevels();
     TPanelInterface* getMapPartImage(int32_t column, int32_t row, bool noPlaceholder);

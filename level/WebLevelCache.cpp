@@ -16,7 +16,6 @@
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "net/ServerState.h"
-#include "net/hooks.h"
 
 namespace {
 
@@ -166,10 +165,6 @@ void skipSignLines(TByteBuffer* in) {
 bool isLoginNumberBelieved(int fileNumber, int currentNumber) {
     return fileNumber == currentNumber ||
            (fileNumber == kOldLoginNumber && currentNumber == kLoginNumberAcceptingOld);
-}
-
-TServerLevel* asServerLevel(TKelnoVar* object) {
-    return dynamic_cast<TServerLevel*>(object);
 }
 
 TString serverCacheFolder() {
@@ -344,21 +339,3 @@ void TServerLevel::loadFromWebLevelCache() {
     if (!isOutdatedCopy(reason)) tellLevelFileProblem(levelName, LevelFileProblem::cachedCopy);
 }
 
-void storeLevelInWebCache(TKelnoVar* level, const TString& time) {
-    if (TServerLevel* serverLevel = asServerLevel(level)) serverLevel->saveToWebLevelCache(time);
-}
-
-void fillLevelFromWebCache(TKelnoVar* level) {
-    if (TServerLevel* serverLevel = asServerLevel(level)) serverLevel->loadFromWebLevelCache();
-}
-
-uint32_t serverLevelModTime(TKelnoVar* level) {
-    const TServerLevel* serverLevel = asServerLevel(level);
-    return serverLevel ? static_cast<uint32_t>(serverLevel->modTime) : 0;
-}
-
-void setWebLevelCacheHooks(NetLevelHooks& hooks) {
-    hooks.saveToWebLevelCache = storeLevelInWebCache;
-    hooks.loadFromWebLevelCache = fillLevelFromWebCache;
-    hooks.levelModTime = serverLevelModTime;
-}

@@ -33,9 +33,6 @@
 
 #include "base/TString.h"
 
-class TKelnoVar;
-struct NetLevelHooks;
-
 // The highest login number a cache file can hold.
 constexpr int kWebLevelMaxLoginNumber = 28671;
 
@@ -52,10 +49,3 @@ TString encodeWebLevelTime(uint32_t time);
 // The value of five such characters (modulo 2^32); 0 for another length.
 uint32_t decodeWebLevelTime(const TString& time);
 
-// The cache for the network client, in the shapes of its level table (net/hooks.h); each does
-// nothing (or gives 0) for an object that is not a level.
-void storeLevelInWebCache(TKelnoVar* level, const TString& time);
-void fillLevelFromWebCache(TKelnoVar* level);
-uint32_t serverLevelModTime(TKelnoVar* level);
-// Points the network client's cache entries at the three above.
-void setWebLevelCacheHooks(NetLevelHooks& hooks);

@@ -22,11 +22,6 @@ constexpr uint32_t allStatusBits = 2047;
 
 // --- the cases handled here ------------------------------------------------------------------
 
-void onLevelBoardModify(TClient& client, const TString& data) {
-    if (data.length() <= 3 || !net_state::currentLevel) return;
-    client.onBoardModify(nullptr, data);
-}
-
 void onLevelFailed(TClient& client, const TString&) {
     setLevelFailed(client.localPlayer, levelFailedFrames);
 }
@@ -85,20 +80,20 @@ constexpr Table makeTable() {
     };
     auto server = [](ServerPacket id) { return static_cast<int>(id); };
     // Level and board packets.
-    set(server(ServerPacket::levelBoard), "onBoardData", call<&TClient::onBoardData>);
-    set(server(ServerPacket::levelLink), "onLevelLink", call<&TClient::onLevelLink>);
-    set(server(ServerPacket::levelName), "onLevelName", call<&TClient::onLevelName>);
-    set(server(ServerPacket::levelBoardModify), "onBoardModify", onLevelBoardModify);
-    set(server(ServerPacket::levelLeader), "onLevelLeader", call<&TClient::onLevelLeader>);
-    set(server(ServerPacket::playerWarp), "onPlayerWarp", call<&TClient::onPlayerWarp>);
-    set(server(ServerPacket::levelModTime), "onLevelModTime", call<&TClient::onLevelModTime>);
-    set(server(ServerPacket::mapWarp), "onMapWarp", call<&TClient::onMapWarp>);
-    set(server(ServerPacket::rawBoard), "onRawBoard", call<&TClient::onRawBoard>);
-    set(server(ServerPacket::boardLayers), "onBoardLayers", call<&TClient::onBoardLayers>);
-    set(server(ServerPacket::packetLevel), "onPacketLevel", call<&TClient::onPacketLevel>);
-    set(server(ServerPacket::minimap), "onMinimap", call<&TClient::onMinimap>);
-    set(server(ServerPacket::mapHeights), "onMapHeights", call<&TClient::onMapHeights>);
-    set(server(ServerPacket::mapBoardModify), "onMapBoardModify", call<&TClient::onMapBoardModify>);
+    set(server(ServerPacket::levelBoard), "onBoardData");
+    set(server(ServerPacket::levelLink), "onLevelLink");
+    set(server(ServerPacket::levelName), "onLevelName");
+    set(server(ServerPacket::levelBoardModify), "onBoardModify");
+    set(server(ServerPacket::levelLeader), "onLevelLeader");
+    set(server(ServerPacket::playerWarp), "onPlayerWarp");
+    set(server(ServerPacket::levelModTime), "onLevelModTime");
+    set(server(ServerPacket::mapWarp), "onMapWarp");
+    set(server(ServerPacket::rawBoard), "onRawBoard");
+    set(server(ServerPacket::boardLayers), "onBoardLayers");
+    set(server(ServerPacket::packetLevel), "onPacketLevel");
+    set(server(ServerPacket::minimap), "onMinimap");
+    set(server(ServerPacket::mapHeights), "onMapHeights");
+    set(server(ServerPacket::mapBoardModify), "onMapBoardModify");
     // NPC packets and script code.
     set(3, "onNpcProperties");
     set(24, "onNpcLevel");

@@ -65,31 +65,7 @@ public:
     // The player with that id on the local player's map, else on its level; null for id 0.
     TKelnoVar* findLevelPlayerById(int32_t id) const;
 
-    // --- level and board packets, the level warp (LevelPackets.cpp, LevelWarp.cpp) ---------
-    // The current level (name and level), the packet level, boards, links, the web-level cache
-    // time, the server's warps, the leader flag, the minimap and the map's ground heights.
-    // Received level names that could leave the cache folder are refused (one "net" line).
-    void onLevelName(const TString& data);
-    void onPacketLevel(const TString& data);
-    void onBoardData(const TString& data);
-    void onRawBoard(const TString& data);
-    void onBoardLayers(const TString& data);
-    void onLevelLink(const TString& data);
-    // Packet 7 (level null: the current level's rectangle goes to the player's level) and the
-    // part of packet 186 after its map cell (that level).
-    void onBoardModify(TKelnoVar* level, const TString& data);
-    void onMapBoardModify(const TString& data);
-    void onLevelModTime(const TString& data);
-    void onPlayerWarp(const TString& data);
-    void onMapWarp(const TString& data);
-    void onLevelLeader(const TString& data);
-    void onMinimap(const TString& data);
-    void onMapHeights(const TString& data);
-    // Moves the local player to a level at a position (tiles): at once from a copy in memory or
-    // in the web-level cache (then packet 30 tells the server, unless the move stays inside the
-    // player's map), else packet 0 asks the server and the player waits for the board. The name
-    // becomes its lower-case file name on the paths that send or enter.
-    void warpToLevel(TString& name, double x, double y);
+    // --- level and board packets, the level warp (level/LevelPackets.h, player/PlayerLevelPackets.h)
     // The five-character time of a packet 39 that came while the player waited for the level
     // that packet 6 named, not yet in memory, and that name: written to the cache once the
     // board has entered the level.

@@ -2,6 +2,5 @@
 // the tables below the network client and script names. installNet() calls each once.
 #pragma once
 
-void installLevelPackets();
 void installPlayerPackets();
 void installRequests();

@@ -33,68 +33,12 @@ TKelnoVar* findLoadedLevel(const TString& name) {
     return levels.findLevel ? levels.findLevel(name) : nullptr;
 }
 
-TKelnoVar* findMapLevel(const TString& name, bool create) {
-    return levels.findMap ? levels.findMap(name, create) : nullptr;
-}
-
 TString nameOfLevel(TKelnoVar* level) {
     return level && levels.levelName ? levels.levelName(level) : TString();
 }
 
-bool isMapLevel(TKelnoVar* level) {
-    return level && levels.isMapLevel ? levels.isMapLevel(level) : false;
-}
-
-int mapWidthInLevels(TKelnoVar* map) {
-    return map && levels.mapWidth ? levels.mapWidth(map) : 0;
-}
-
-int mapHeightInLevels(TKelnoVar* map) {
-    return map && levels.mapHeight ? levels.mapHeight(map) : 0;
-}
-
-int mapLevelCount(TKelnoVar* map) {
-    return map && levels.mapLevelCount ? levels.mapLevelCount(map) : 0;
-}
-
-TString mapLevelName(TKelnoVar* map, int index) {
-    return map && levels.mapLevelName ? levels.mapLevelName(map, index) : TString();
-}
-
-void deleteLevelLinks(TKelnoVar* level) {
-    if (level && levels.deleteLevelLinks) levels.deleteLevelLinks(level);
-}
-
-void addLevelLink(TKelnoVar* level, const TString& text) {
-    if (level && levels.addLevelLink) levels.addLevelLink(level, text);
-}
-
-void saveLevelToWebCache(TKelnoVar* level, const TString& time) {
-    if (level && levels.saveToWebLevelCache) levels.saveToWebLevelCache(level, time);
-}
-
-uint32_t levelModTime(TKelnoVar* level) {
-    return level && levels.levelModTime ? levels.levelModTime(level) : 0;
-}
-
 void clearNeighbourhoodMark(TKelnoVar* level) {
     if (level && levels.clearNeighbourhoodMark) levels.clearNeighbourhoodMark(level);
-}
-
-TKelnoVar* makeLevel(const TString& name) {
-    return levels.newLevel ? levels.newLevel(name) : nullptr;
-}
-
-void loadLevelFromWebCache(TKelnoVar* level) {
-    if (level && levels.loadFromWebLevelCache) levels.loadFromWebLevelCache(level);
-}
-
-void addToLevelList(TKelnoVar* level) {
-    if (level && levels.addToLevelList) levels.addToLevelList(level);
-}
-
-void deleteUnlistedLevel(TKelnoVar* level) {
-    if (level && levels.deleteLevel) levels.deleteLevel(level);
 }
 
 NetLevelHooks::HeightGrid levelHeightGrid(TKelnoVar* level) {
@@ -103,12 +47,6 @@ NetLevelHooks::HeightGrid levelHeightGrid(TKelnoVar* level) {
 
 void updateLevelGroundHeights(TKelnoVar* level) {
     if (level && levels.updateGroundHeights) levels.updateGroundHeights(level);
-}
-
-void viewGridPosition(TKelnoVar* level, int& column, int& row) {
-    column = -1;
-    row = -1;
-    if (level && levels.viewGridPosition) levels.viewGridPosition(level, column, row);
 }
 
 // player packets
@@ -373,38 +311,11 @@ bool waitingForLevel(TKelnoVar* player) {
     return player && localPlayer.waitingForLevel ? localPlayer.waitingForLevel(player) : false;
 }
 
-void setWaitingForLevel(TKelnoVar* player, bool waiting) {
-    if (player && localPlayer.setWaitingForLevel) localPlayer.setWaitingForLevel(player, waiting);
-}
-
 void sendLook(TKelnoVar* player, TKelnoVar* recipient) {
     if (player && localPlayer.sendLook) localPlayer.sendLook(player, recipient);
 }
 
 // level and board packets, the level warp
-
-void playerEnterLevel(TKelnoVar* player, const TString& data, bool raw) {
-    if (player && localPlayer.enterLevel) localPlayer.enterLevel(player, data, raw);
-}
-
-void applyBoardChanges(TKelnoVar* player, TKelnoVar* level, const TString& data) {
-    if (player && localPlayer.applyBoardChanges) localPlayer.applyBoardChanges(player, level, data);
-}
-
-void applyRawBoard(TKelnoVar* player, TKelnoVar* level, const TString& data, bool redraw) {
-    if (player && localPlayer.applyRawBoard) localPlayer.applyRawBoard(player, level, data, redraw);
-}
-
-void applyBoardLayerData(TKelnoVar* player, TKelnoVar* level, const TString& data, bool redraw) {
-    if (player && localPlayer.applyBoardLayerData) localPlayer.applyBoardLayerData(player, level, data, redraw);
-}
-
-void modifyLevelBoard(TKelnoVar* player, TKelnoVar* level, int layer, int x, int y, int width, int height,
-                      const int32_t* tiles, bool send) {
-    if (player && localPlayer.modifyLevelBoard) {
-        localPlayer.modifyLevelBoard(player, level, layer, x, y, width, height, tiles, send);
-    }
-}
 
 void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x, double y) {
     if (player && localPlayer.setMinimap) localPlayer.setMinimap(player, image, textFile, x, y);
@@ -414,42 +325,10 @@ void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int 
     if (player && localPlayer.redrawTilesArea) localPlayer.redrawTilesArea(player, layer, x, y, width, height);
 }
 
-void setMapColumn(TKelnoVar* player, int column) {
-    if (player && localPlayer.setMapColumn) localPlayer.setMapColumn(player, column);
-}
-
-void setMapRow(TKelnoVar* player, int row) {
-    if (player && localPlayer.setMapRow) localPlayer.setMapRow(player, row);
-}
-
-TKelnoVar* playerMap(TKelnoVar* player) {
-    return player && localPlayer.playerMap ? localPlayer.playerMap(player) : nullptr;
-}
-
-TString awaitedLevelName(TKelnoVar* player) {
-    return player && localPlayer.awaitedLevelName ? localPlayer.awaitedLevelName(player) : TString();
-}
-
-void setAwaitedLevel(TKelnoVar* player, const TString& name, double x, double y) {
-    if (player && localPlayer.setAwaitedLevel) localPlayer.setAwaitedLevel(player, name, x, y);
-}
-
 void setWarpRecord(TKelnoVar* player, const TString& name, double x, double y) {
     if (player && localPlayer.setWarpRecord) localPlayer.setWarpRecord(player, name, x, y);
 }
 
-void clearWarpRequest(TKelnoVar* player) {
-    if (player && localPlayer.clearWarpRequest) localPlayer.clearWarpRequest(player);
-}
-
-int playerState(TKelnoVar* player) {
-    return player && localPlayer.playerState ? localPlayer.playerState(player) : 0;
-}
-
-
-void setPlayerPosition(TKelnoVar* player, double x, double y) {
-    if (player && localPlayer.setPosition) localPlayer.setPosition(player, x, y);
-}
 
 // player packets
 

@@ -38,51 +38,17 @@ struct NetLevelHooks {
     // The loaded level of that name in the level list (names compared as file names). Default:
     // null.
     TKelnoVar* (*findLevel)(const TString& name) = nullptr;
-    // The loaded map level of that name; with create, an empty map level is made when none is
-    // loaded (unless 1000 maps are). Default: null.
-    TKelnoVar* (*findMap)(const TString& name, bool create) = nullptr;
     // The level's name: its file name, as the level list compares it. Default: empty.
     TString (*levelName)(TKelnoVar* level) = nullptr;
-    // Whether the level is a map of levels (a kmap). Default: false.
-    bool (*isMapLevel)(TKelnoVar* level) = nullptr;
-    // A map's width and height in levels. Default: 0.
-    int (*mapWidth)(TKelnoVar* map) = nullptr;
-    int (*mapHeight)(TKelnoVar* map) = nullptr;
-    // A map's level names in row order: the level at column c, row r is entry r x width + c.
-    // How many there are (default 0), and one of them (default, and outside the list: empty).
-    int (*mapLevelCount)(TKelnoVar* map) = nullptr;
-    TString (*mapLevelName)(TKelnoVar* map, int index) = nullptr;
-    // Deletes every link of the level and empties its link list. Default: nothing.
-    void (*deleteLevelLinks)(TKelnoVar* level) = nullptr;
-    // Appends a new link made from its text form (destination level, x, y, width, height,
-    // destination x and y) to the level's link list. Default: nothing.
-    void (*addLevelLink)(TKelnoVar* level, const TString& text) = nullptr;
-    // With a time of exactly 5 characters (a five-character number), stores it in the level and
-    // writes the level to the web-level cache; other lengths write nothing. Default: nothing.
-    void (*saveToWebLevelCache)(TKelnoVar* level, const TString& time) = nullptr;
-    // The level's modification time; 0 when none was read. Default: 0.
-    uint32_t (*levelModTime)(TKelnoVar* level) = nullptr;
     // Takes away the mark of a level built only as a neighbour of the local player: it is now
     // wanted for itself. Default: nothing.
     void (*clearNeighbourhoodMark)(TKelnoVar* level) = nullptr;
-    // A new empty level of that name, in no list yet. Default: null.
-    TKelnoVar* (*newLevel)(const TString& name) = nullptr;
-    // Loads board, links, NPCs, heights and the modification time from the level's web-level
-    // cache file; the time stays 0 when nothing could be read. Default: nothing.
-    void (*loadFromWebLevelCache)(TKelnoVar* level) = nullptr;
-    // Adds a level made by newLevel to the level list, which then owns it. Default: nothing.
-    void (*addToLevelList)(TKelnoVar* level) = nullptr;
-    // Deletes a level made by newLevel that went into no list. Default: nothing.
-    void (*deleteLevel)(TKelnoVar* level) = nullptr;
     // The level's ground-height grid (made from its height map when it has none). Default: none
     // (both pointers null).
     HeightGrid (*heightGrid)(TKelnoVar* level) = nullptr;
     // Recomputes the level's ground-height map from the height grids of its map's levels.
     // Default: nothing.
     void (*updateGroundHeights)(TKelnoVar* level) = nullptr;
-    // The level's place (0 to 2 each) in the local player's 3 x 3 view grid; -1, -1 when it is
-    // not in it. Default: -1, -1.
-    void (*viewGridPosition)(TKelnoVar* level, int& column, int& row) = nullptr;
 
     // --- player packets ---
     // What a received shot gives the level to make a projectile of: positions in tiles within the
@@ -126,25 +92,10 @@ TList* levelPlayers(TKelnoVar* level);
 // Each gives the default for a null level as for a missing hook. Named apart from the levels'
 // own free functions (findLevel, findMap) that the hooks will call.
 TKelnoVar* findLoadedLevel(const TString& name);
-TKelnoVar* findMapLevel(const TString& name, bool create);
 TString nameOfLevel(TKelnoVar* level);
-bool isMapLevel(TKelnoVar* level);
-int mapWidthInLevels(TKelnoVar* map);
-int mapHeightInLevels(TKelnoVar* map);
-int mapLevelCount(TKelnoVar* map);
-TString mapLevelName(TKelnoVar* map, int index);
-void deleteLevelLinks(TKelnoVar* level);
-void addLevelLink(TKelnoVar* level, const TString& text);
-void saveLevelToWebCache(TKelnoVar* level, const TString& time);
-uint32_t levelModTime(TKelnoVar* level);
 void clearNeighbourhoodMark(TKelnoVar* level);
-TKelnoVar* makeLevel(const TString& name);
-void loadLevelFromWebCache(TKelnoVar* level);
-void addToLevelList(TKelnoVar* level);
-void deleteUnlistedLevel(TKelnoVar* level);
 NetLevelHooks::HeightGrid levelHeightGrid(TKelnoVar* level);
 void updateLevelGroundHeights(TKelnoVar* level);
-void viewGridPosition(TKelnoVar* level, int& column, int& row);
 
 // player packets
 // False, null and nothing for a null level or projectile.
@@ -338,61 +289,21 @@ struct NetLocalPlayerHooks {
     TKelnoVar* (*findWeapon)(TKelnoVar* player, const TString& name) = nullptr;
     // Whether the player waits for the level it warped to. Default: false.
     bool (*waitingForLevel)(TKelnoVar* player) = nullptr;
-    void (*setWaitingForLevel)(TKelnoVar* player, bool waiting) = nullptr;
     // Sends the player's look to one player by datagram, or (null) to the players near by.
     // Default: nothing.
     void (*sendLook)(TKelnoVar* player, TKelnoVar* recipient) = nullptr;
 
     // --- level and board packets, the level warp ---
-    // Moves the player into its awaited level at the awaited position: finds or makes the level
-    // (adding it to the level list, loaded from the web-level cache when new); raw false applies
-    // the data as board-change chunks, raw true deletes the level's links and copies the data
-    // (8192 bytes) as the layer-0 board; the level becomes the current level when its name is
-    // the current level name; the login stage becomes 6. Default: nothing.
-    void (*enterLevel)(TKelnoVar* player, const TString& data, bool raw) = nullptr;
-    // Applies board-change chunks (the data of packet 0) to the level and redraws what is
-    // visible. Default: nothing.
-    void (*applyBoardChanges)(TKelnoVar* player, TKelnoVar* level, const TString& data) = nullptr;
-    // Copies 8192 bytes (4096 tiles of 16 bits, little-endian, row by row) into layer 0 when the
-    // data holds that many, and redraws when asked. Default: nothing.
-    void (*applyRawBoard)(TKelnoVar* player, TKelnoVar* level, const TString& data, bool redraw) = nullptr;
-    // Applies chunks of plain bytes (layer, x, y, width, height, 2-byte tiles), adding layers as
-    // needed, and redraws when asked. Default: nothing.
-    void (*applyBoardLayerData)(TKelnoVar* player, TKelnoVar* level, const TString& data, bool redraw) = nullptr;
-    // Puts a rectangle of tiles (width x height values, column by column: tile (i, j) at
-    // i x height + j) on a layer of the level (null: the player's level), adding the layer when
-    // needed; a rectangle that does not fit the 64 x 64 board is ignored; send false keeps the
-    // change from the server. The tiles are the caller's. Default: nothing.
-    void (*modifyLevelBoard)(TKelnoVar* player, TKelnoVar* level, int layer, int x, int y, int width, int height,
-                             const int32_t* tiles, bool send) = nullptr;
     // Sets the minimap: its image, its text file and the position. Default: nothing.
     void (*setMinimap)(TKelnoVar* player, const TString& image, const TString& textFile, double x, double y) = nullptr;
     // Redraws a rectangle (tiles, relative to the view's level) of a layer of the player's tile
     // buffer. Default: nothing.
     void (*redrawTilesArea)(TKelnoVar* player, int layer, int x, int y, int width, int height) = nullptr;
-    // Set the player's map cell, marking the attributes changed when the value differs.
-    // Default: nothing.
-    void (*setMapColumn)(TKelnoVar* player, int column) = nullptr;
-    void (*setMapRow)(TKelnoVar* player, int row) = nullptr;
-    // The map level the player is on; null off a map. Default: null.
-    TKelnoVar* (*playerMap)(TKelnoVar* player) = nullptr;
-    // The level the player waits for (its lower-case file name), and the position it will take
-    // there (tiles). Default: empty; nothing.
-    TString (*awaitedLevelName)(TKelnoVar* player) = nullptr;
-    void (*setAwaitedLevel)(TKelnoVar* player, const TString& name, double x, double y) = nullptr;
     // The warp record: the second copy of the awaited level name and position. Default: nothing.
     void (*setWarpRecord)(TKelnoVar* player, const TString& name, double x, double y) = nullptr;
-    // Empties the warp request that scripts or attributes left for the next frame. Default:
-    // nothing.
-    void (*clearWarpRequest)(TKelnoVar* player) = nullptr;
-    // The player's state: 2 while it is dead. Default: 0.
-    int (*playerState)(TKelnoVar* player) = nullptr;
     // One of the nine level names of the player's 3 x 3 neighbourhood (index column x 3 + row,
     // the centre at 4); empty for a missing neighbour. Default: empty.
     TString (*neighbourLevelName)(TKelnoVar* player, int index) = nullptr;
-    // Moves the player within its level (tiles) through its own position setters. Default:
-    // nothing.
-    void (*setPosition)(TKelnoVar* player, double x, double y) = nullptr;
 
     // --- player packets ---
     // The player's own attributes (TPlayer::applyAttributes). Default: nothing.
@@ -441,27 +352,12 @@ void setStatusMask(TKelnoVar* player, uint32_t mask);
 TList* mapPlayers(TKelnoVar* player);
 TKelnoVar* findPlayerWeapon(TKelnoVar* player, const TString& name);
 bool waitingForLevel(TKelnoVar* player);
-void setWaitingForLevel(TKelnoVar* player, bool waiting);
 void sendLook(TKelnoVar* player, TKelnoVar* recipient);
 // level and board packets, the level warp
-void playerEnterLevel(TKelnoVar* player, const TString& data, bool raw);
-void applyBoardChanges(TKelnoVar* player, TKelnoVar* level, const TString& data);
-void applyRawBoard(TKelnoVar* player, TKelnoVar* level, const TString& data, bool redraw);
-void applyBoardLayerData(TKelnoVar* player, TKelnoVar* level, const TString& data, bool redraw);
-void modifyLevelBoard(TKelnoVar* player, TKelnoVar* level, int layer, int x, int y, int width, int height,
-                      const int32_t* tiles, bool send);
 void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x, double y);
 void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height);
-void setMapColumn(TKelnoVar* player, int column);
-void setMapRow(TKelnoVar* player, int row);
-TKelnoVar* playerMap(TKelnoVar* player);
-TString awaitedLevelName(TKelnoVar* player);
-void setAwaitedLevel(TKelnoVar* player, const TString& name, double x, double y);
 void setWarpRecord(TKelnoVar* player, const TString& name, double x, double y);
-void clearWarpRequest(TKelnoVar* player);
-int playerState(TKelnoVar* player);
 TString neighbourLevelName(TKelnoVar* player, int index);
-void setPlayerPosition(TKelnoVar* player, double x, double y);
 
 // player packets
 void applyOwnAttributes(TKelnoVar* player, const TString& data);

@@ -1,5 +1,6 @@
 #include "player/Install.h"
 
+#include "player/PlayerLevelPackets.h"
 #include "player/PlayerNpcPackets.h"
 #include "player/TPlayer.h"
 
@@ -18,16 +19,14 @@ void installPlayer() {
     // walking and jumping
     TPlayer::installWalkingHooks();
 
-    // entering levels, links and warps
+    // entering levels, links and warps; the board packets and the server's warps
+    installPlayerLevelPackets();
 
     // view areas, coordinates and the neighbourhood
     TPlayer::installViewHooks();
 
     // tile buffers
     TPlayer::installTileBufferHooks();
-
-    // board changes
-    TPlayer::installBoardHooks();
 
     // transform stacks and the draw-object list
     TPlayer::installDrawListHooks();

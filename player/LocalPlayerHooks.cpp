@@ -1,7 +1,7 @@
 // The hook entries the local player answers for the folders below it: the client (the player
 // itself, its timer, view, menu, chat, levels and drawing context), the settings (account,
-// nickname, options) and the network client (level entry, warp fields, failure notice, status
-// mask, map cell, the reset for a new world). The timer, walking and view entries are filled by
+// nickname, options) and the network client (failure notice, status mask, the waiting flag, the
+// reset for a new world). The timer, walking and view entries are filled by
 // their own files' installs. Each entry takes a TKelnoVar; anything that is not a local player
 // gets the table's default answer and changes nothing.
 #include "base/CachedDowncast.h"
@@ -175,11 +175,6 @@ void fillNetEntries(NetLocalPlayerHooks& h) {
             p->resetForNewWorld();
         }
     };
-    h.enterLevel = [](TKelnoVar* player, const TString& data, bool raw) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->enterLevel(data, raw);
-        }
-    };
     h.setLevelFailed = [](TKelnoVar* player, int frames) {
         if (TPlayer* p = asPlayer(player)) {
             p->levelFailed = true;
@@ -192,46 +187,11 @@ void fillNetEntries(NetLocalPlayerHooks& h) {
             p->showstats = static_cast<int32_t>(mask & 0x7ffu);
         }
     };
-    h.setMapColumn = [](TKelnoVar* player, int column) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->setMapLevelX(column);
-        }
-    };
-    h.setMapRow = [](TKelnoVar* player, int row) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->setMapLevelY(row);
-        }
-    };
     h.waitingForLevel = [](TKelnoVar* player) -> bool {
         if (TPlayer* p = asPlayer(player)) {
             return p->levelLoading;
         }
         return false;
-    };
-    h.setWaitingForLevel = [](TKelnoVar* player, bool waiting) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->levelLoading = waiting;
-        }
-    };
-    h.awaitedLevelName = [](TKelnoVar* player) -> TString {
-        if (TPlayer* p = asPlayer(player)) {
-            return p->warpLevelName;
-        }
-        return TString();
-    };
-    h.setAwaitedLevel = [](TKelnoVar* player, const TString& name, double x, double y) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->warpLevelName = name;
-            p->warpX = x;
-            p->warpY = y;
-        }
-    };
-    h.clearWarpRequest = [](TKelnoVar* player) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->pendingWarpLevel = TString();
-            p->pendingWarpX = 0;
-            p->pendingWarpY = 0;
-        }
     };
 }
 

@@ -12,7 +12,6 @@
 #include "level/TTilesLayer.h"
 #include "net/ServerState.h"
 #include "net/TClient.h"
-#include "net/hooks.h"
 #include "player/TPlayer.h"
 
 namespace {
@@ -22,10 +21,6 @@ constexpr int kSize = TServerLevel::kSize;
 constexpr int kLayerByte = 96;
 constexpr int kOffset = 32;
 constexpr int kFullBoardBytes = 2 * TServerLevel::kTileCount;
-
-TPlayer* asPlayer(TKelnoVar* object) {
-    return dynamic_cast<TPlayer*>(object);
-}
 
 TServerLevel* asLevel(TKelnoVar* object) {
     return dynamic_cast<TServerLevel*>(object);
@@ -206,23 +201,4 @@ void TPlayer::clearBoardChanges(TServerLevel* level) {
     if (!level) return;
     level->boardChanges.clear();
     level->boardChangesPending = false;
-}
-
-void TPlayer::installBoardHooks() {
-    NetLocalPlayerHooks& net = netLocalPlayerHooks();
-    net.applyBoardChanges = [](TKelnoVar* object, TKelnoVar* level, const TString& data) {
-        if (TPlayer* player = asPlayer(object)) player->applyBoardChanges(asLevel(level), data);
-    };
-    net.applyRawBoard = [](TKelnoVar* object, TKelnoVar* level, const TString& data, bool redraw) {
-        if (TPlayer* player = asPlayer(object)) player->applyFullBoard(asLevel(level), data, redraw);
-    };
-    net.applyBoardLayerData = [](TKelnoVar* object, TKelnoVar* level, const TString& data, bool redraw) {
-        if (TPlayer* player = asPlayer(object)) player->applyBoardLayerData(asLevel(level), data, redraw);
-    };
-    net.modifyLevelBoard = [](TKelnoVar* object, TKelnoVar* level, int layer, int x, int y, int width, int height,
-                              const int32_t* tiles, bool send) {
-        if (TPlayer* player = asPlayer(object)) {
-            player->setBoardTiles(asLevel(level), layer, x, y, width, height, tiles, send);
-        }
-    };
 }

@@ -5,6 +5,7 @@
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "net/TClient.h"
+#include "player/PlayerLevelPackets.h"
 #include "player/TPlayer.h"
 
 namespace {
@@ -46,7 +47,7 @@ void TPlayer::warpTo(const TString& target, double x, double y, bool indexed) {
     if (target.isEmpty()) return;
     if (TClient* client = currentClient()) {
         TString name = target;
-        client->warpToLevel(name, x, y);
+        warpToLevel(*client, name, x, y);
         return;
     }
     if (indexed && !isFileIndexed(target)) return;

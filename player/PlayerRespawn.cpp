@@ -7,6 +7,7 @@
 #include "base/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
+#include "player/PlayerLevelPackets.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
 
@@ -106,7 +107,7 @@ void TPlayer::respawn(bool keepPosition) {
         } else if (TClient* client = currentClient()) {
             // The server decides where the player lands in its current level.
             TString target = levelName;
-            client->warpToLevel(target, getlocalx(), getlocaly());
+            warpToLevel(*client, target, getlocalx(), getlocaly());
         }
         setdir(respawnDir);
     }

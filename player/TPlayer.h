@@ -262,7 +262,8 @@ public:
     // cells a repaint reaches.
     virtual void drawBufferTile(int32_t layer, int32_t x, int32_t y);
     // After a tile change: clipped to the buffered area, nothing while tileRedrawSuspended.
-    void redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
+    // Virtual so that a test can see the rectangles asked for.
+    virtual void redrawTilesArea(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
     // A rectangle a script changed (x, y in map tiles): repaint and, online, send it.
     void updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, int32_t height);
     // Presents the buffers in the view.
@@ -284,8 +285,6 @@ public:
     // The level's record of board changes is void once the server replaced its layer 0; virtual
     // so that a test sees when it is due.
     virtual void clearBoardChanges(TServerLevel* level);
-    // Fills the board entries of the network's hook table.
-    static void installBoardHooks();
 
     // --- transform stacks and the draw-object list (PlayerDrawList.cpp) ------------------------
     // Each pushes the top combined with the argument (at most 100 entries; a full stack refuses:

@@ -236,7 +236,7 @@ TEST_F(WebLevelCacheTest, OnlyAFiveCharacterTimeIsStoredAndWritten) {
         TServerLevel level("time.lvl");
         level.modTime = 77;
         level.saveToWebLevelCache(str(row.time));
-        EXPECT_EQ(serverLevelModTime(&level), row.modTime);
+        EXPECT_EQ(static_cast<uint32_t>(level.modTime), row.modTime);
         const std::string content = storedContent("time.lvl");
         if (!row.written) {
             EXPECT_TRUE(content.empty());
@@ -248,7 +248,7 @@ TEST_F(WebLevelCacheTest, OnlyAFiveCharacterTimeIsStoredAndWritten) {
         EXPECT_EQ(str(content.substr(head.size() - 1, 5)), encodeWebLevelTime(row.modTime));
         TServerLevel again("time.lvl");
         again.loadFromWebLevelCache();
-        EXPECT_EQ(serverLevelModTime(&again), row.modTime);
+        EXPECT_EQ(static_cast<uint32_t>(again.modTime), row.modTime);
         removeFile(webLevelCacheFilePath("time.lvl"));
     }
 }
@@ -562,27 +562,6 @@ TEST_F(WebLevelCacheTest, FailedWriteKeepsTheOldFile) {
     level.loadFromWebLevelCache();
     EXPECT_EQ(level.modTime, 128);
     EXPECT_EQ(level.getLayerCount(), 1);
-}
-
-TEST_F(WebLevelCacheTest, NetworkEntriesReachOnlyLevels) {
-    NetLevelHooks hooks;
-    setWebLevelCacheHooks(hooks);
-    ASSERT_NE(hooks.saveToWebLevelCache, nullptr);
-    ASSERT_NE(hooks.loadFromWebLevelCache, nullptr);
-    ASSERT_NE(hooks.levelModTime, nullptr);
-
-    TServerLevel level("net.lvl");
-    hooks.saveToWebLevelCache(&level, str(kTime128));
-    EXPECT_EQ(hooks.levelModTime(&level), 128u);
-    TServerLevel again("net.lvl");
-    hooks.loadFromWebLevelCache(&again);
-    EXPECT_EQ(hooks.levelModTime(&again), 128u);
-
-    TKelnoVar notALevel("net.lvl");
-    hooks.saveToWebLevelCache(&notALevel, str(kTime128));
-    hooks.loadFromWebLevelCache(&notALevel);
-    EXPECT_EQ(hooks.levelModTime(&notALevel), 0u);
-    EXPECT_EQ(hooks.levelModTime(nullptr), 0u);
 }
 
 }  // namespace

@@ -1,22 +1,11 @@
-// The recording world's fakes for the level and board packets and the level warp: a level list
-// and a map list of plain objects with the fields the hooks read, the local player's level state,
-// and a web-level cache of real files.
+// The recording world's fakes for the level entries of net/hooks.h: a level list and a map list
+// of plain objects with the fields the hooks read, the local player's level fields, and a
+// web-level cache of real files (a level's file is <user folder>weblevels/<level name>, holding
+// its time as decimal text).
 //
-// The cache is as naive as a careless implementation would be: a level's file is
-// <user folder>weblevels/<level name>, holding its time as decimal text, written with whatever
-// name the level has. So a hostile name that reached it would write outside the user folder, and
-// the tests can see that none does.
-//
-// Each effect is recorded in worldCalls(): "enterLevel <name> raw=<0|1> bytes=<n>",
-// "applyBoardChanges <level> <n>", "applyRawBoard <level> <n> redraw=<0|1>",
-// "applyBoardLayerData <level> <n> redraw=<0|1>",
-// "modifyLevelBoard <level|null> layer=<l> <x>,<y> <w>x<h> tiles=<a,b,...> send=<0|1>",
-// "setMinimap <image> <text file> <x> <y>", "redrawTilesArea <layer> <x> <y> <w> <h>",
-// "setMapColumn <c>", "setMapRow <r>", "setPosition <x> <y>", "clearWarpRequest",
-// "deleteLevelLinks <level>", "addLevelLink <level> <text>", "saveToWebLevelCache <level> <time>"
-// (the five characters read as a number, or "length=<n>"), "clearNeighbourhoodMark <level>",
-// "newLevel <name>", "loadFromWebLevelCache <name>", "addToLevelList <name>", "deleteLevel <name>",
-// "findMap created <name>", "updateGroundHeights <level>". Look-ups record nothing.
+// Each effect is recorded in worldCalls(): "setMinimap <image> <text file> <x> <y>",
+// "redrawTilesArea <layer> <x> <y> <w> <h>", "clearNeighbourhoodMark <level>",
+// "updateGroundHeights <level>". Look-ups record nothing.
 #pragma once
 
 #include <cstdint>
@@ -51,16 +40,9 @@ struct FakeLevel {
 // The local player's level-related fields (its level, level name, position and map cell are
 // the FakeActor fields of the world's local player).
 struct FakePlayerLevelState {
-    TKelnoVar* map = nullptr;
-    std::string awaitedName;
-    double awaitedX = 0;
-    double awaitedY = 0;
     std::string warpName;
     double warpX = 0;
     double warpY = 0;
-    // The warp request that scripts left; clearWarpRequest empties it.
-    std::string warpRequest;
-    int state = 0;
     std::string neighbours[9];
 };
 

@@ -98,9 +98,6 @@ void fillHooks(RecordingWorld& world) {
         return nullptr;
     };
     player.waitingForLevel = [](TKelnoVar* p) { return fakeFields(p) && fakeFields(p)->waiting; };
-    player.setWaitingForLevel = [](TKelnoVar* p, bool waiting) {
-        if (fakeFields(p)) fakeFields(p)->waiting = waiting;
-    };
     player.sendLook = [](TKelnoVar* p, TKelnoVar* to) { record("sendLook " + nameOf(p) + " " + nameOf(to)); };
     netAnimationHooks().clearAnimationCache = [] { record("clearAnimationCache"); };
 

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "net/hooks.h"
+#include "net/ServerState.h"
+#include "player/PlayerLevelPackets.h"
 #include "player/tests/TileBoardWorld.h"
 
 namespace board_changes_test {
@@ -272,23 +273,21 @@ TEST_F(BoardChanges, SetBoardTilesRefusesRectanglesOffTheBoardAndKeepsToThePacke
     EXPECT_EQ(player.paintedSet(), cellsOf(0, 3, 3, 1, 1));
 }
 
-TEST_F(BoardChanges, ThePacketLayerReachesThePlayerThroughItsHooks) {
-    applyBoardChanges(&player, level, boardText(modifyChunk(1, 1, 1, 1, {40})));
+TEST_F(BoardChanges, ThePacketHandlersReachThePlayer) {
+    goOnline();
+    net_state::currentLevel = level;
+    net_state::currentLevelName = "board.nw";
+    onBoardData(*client, boardText(modifyChunk(1, 1, 1, 1, {40})));
     EXPECT_EQ(tile(0, 1, 1), 40);
 
-    applyBoardLayerData(&player, level, boardText(blockChunk(0, 2, 2, 1, 1, {41})), false);
+    onBoardLayers(*client, boardText(blockChunk(0, 2, 2, 1, 1, {41})));
     EXPECT_EQ(tile(0, 2, 2), 41);
 
-    applyRawBoard(&player, level, boardText(std::string(8192, '\1')), false);
+    onRawBoard(*client, boardText(std::string(8192, '\1')));
     EXPECT_EQ(tile(0, 0, 0), 0x0101);
 
-    const int tiles[] = {42};
-    modifyLevelBoard(&player, nullptr, 0, 3, 3, 1, 1, tiles, false);
+    onBoardModify(*client, boardText(modifyChunk(3, 3, 1, 1, {42})));
     EXPECT_EQ(tile(0, 3, 3), 42);
-
-    // Anything that is not a local player is left alone.
-    applyBoardChanges(level, level, boardText(modifyChunk(4, 4, 1, 1, {43})));
-    EXPECT_EQ(tile(0, 4, 4), 0x0101);
 }
 
 }  // namespace

@@ -600,13 +600,8 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
 
     // The network's view of the warp and the level.
     NetLocalPlayerHooks& net = netLocalPlayerHooks();
-    ASSERT_NE(net.setAwaitedLevel, nullptr);
-    net.setAwaitedLevel(p, TString("next.kelno"), 20.5, 10.0);
-    EXPECT_EQ(net.awaitedLevelName(p), TString("next.kelno"));
-    EXPECT_EQ(p->warpX, 20.5);
-    EXPECT_EQ(p->warpY, 10.0);
-    net.setWaitingForLevel(p, true);
-    EXPECT_TRUE(p->levelLoading);
+    ASSERT_NE(net.waitingForLevel, nullptr);
+    p->levelLoading = true;
     EXPECT_TRUE(net.waitingForLevel(p));
     setLevelFailed(p, 40);
     EXPECT_TRUE(p->levelFailed);
@@ -615,11 +610,8 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(p->showstats, 2047);
     net.setStatusMask(p, 5);
     EXPECT_EQ(p->showstats, 5);
-    net.setMapColumn(p, 2);
-    net.setMapRow(p, 1);
-    p->pendingWarpLevel = "soon.kelno";
-    net.clearWarpRequest(p);
-    EXPECT_TRUE(p->pendingWarpLevel.isEmpty());
+    p->setMapLevelX(2);
+    p->setMapLevelY(1);
     EXPECT_EQ(changedIds(*p), (std::set<int>{33, 43, 44, 52}));
 
     // Any other object is not a local player: defaults, and nothing is written.
@@ -637,8 +629,7 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     respawnPlayer(&stranger, false);
     markOptionsChanged(&stranger);
     resetForServerChange(&stranger);
-    net.setAwaitedLevel(&stranger, TString("x"), 1, 2);
-    EXPECT_TRUE(net.awaitedLevelName(&stranger).isEmpty());
+    EXPECT_FALSE(net.waitingForLevel(&stranger));
 
     p->levelGrid[5] = nullptr;
     p->currentMap = nullptr;

@@ -1,13 +1,13 @@
-// Level and board packets: which level the server speaks of, its board, links and ground heights,
-// the server's warps into a level or a map, and the web-level cache time.
+// The level packets that change the local player too: boards, board rectangles and ground
+// heights (repainted in the player's view), the server's warps into a level or a map, the
+// web-level cache time that waits for the awaited level, and the minimap.
 //
 // The handlers decide which operation of the levels and of the local player runs, on which level
-// and with which part of the data; the operations themselves sit behind net/hooks.h. Data is
-// checked here before any of it is handed on: a short or out-of-range packet is dropped silently,
+// and with which part of the data. Data is checked here before any of it is handed on: a short or out-of-range packet is dropped silently,
 // and what would reach a file name or a fixed-size grid only from a hostile server (a level name
 // that could leave the cache folder, a board chunk or a height corner outside the board or the
 // grid) is refused with one "net" line.
-#include "net/LevelPackets.h"
+#include "player/PlayerLevelPackets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,14 +17,16 @@
 #include "base/Log.h"
 #include "base/TStringList.h"
 #include "client/Connection.h"
+#include "level/LevelHooks.h"
+#include "level/LevelPackets.h"
+#include "level/TServerLevel.h"
+#include "net/Dispatch.h"
 #include "net/ServerChange.h"
 #include "net/ServerState.h"
 #include "net/TClient.h"
-#include "net/Topics.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
-#include "script/hooks.h"
-#include "vm/hooks.h"
+#include "player/TPlayer.h"
 
 namespace {
 
@@ -45,8 +47,6 @@ constexpr int mapHeightsHeader = 6;
 constexpr double heightChangeThreshold = 0.0625;
 // The login stage that the board packets reach at least.
 constexpr int boardLoginStage = 5;
-// A refused name is shown at most this long.
-constexpr int shownNameLength = 64;
 
 const char* const mapExtension = ".kmap";
 
@@ -58,10 +58,6 @@ inline int plainByte(const char* data, int index) {
     return static_cast<unsigned char>(data[index]);
 }
 
-bool isControlByte(unsigned char c) {
-    return c < 32 || c == 127;
-}
-
 bool isMapName(const TString& name) {
     return getFileExtension(name) == mapExtension;
 }
@@ -70,10 +66,18 @@ void raiseLoginStageForBoard() {
     net_state::loginStage = std::max(net_state::loginStage, boardLoginStage);
 }
 
+TPlayer* localPlayerOf(TClient& client) {
+    return dynamic_cast<TPlayer*>(client.localPlayer);
+}
+
 // The packet 0 and 101 condition: the board completes the warp the player waits for.
-bool boardEntersAwaitedLevel(TKelnoVar* player) {
-    return waitingForLevel(player) && (levelOf(player) == net_state::currentLevel ||
-                                       net_state::currentLevelName == awaitedLevelName(player));
+bool boardEntersAwaitedLevel(const TPlayer* player) {
+    return player && player->levelLoading &&
+           (player->level == net_state::currentLevel || net_state::currentLevelName == player->warpLevelName);
+}
+
+TServerLevel* currentLevel() {
+    return dynamic_cast<TServerLevel*>(net_state::currentLevel);
 }
 
 // The bytes of chunks that lie on the board; a chunk out of range ends the run with one "net"
@@ -108,7 +112,8 @@ int boardLayerChunksLength(const char* data, int length) {
 }
 
 // Packets 7 and 186: a rectangle of two-character tiles, row by row, handed on column by column.
-void modifyBoard(TClient& client, TKelnoVar* level, const char* data, int length) {
+// A null level is the player's (or the packet level it does not show).
+void modifyBoard(TPlayer& player, TServerLevel* level, const char* data, int length) {
     if (length < boardModifyHeader) return;
     int layer = 0;
     int header = boardModifyHeader;
@@ -137,58 +142,40 @@ void modifyBoard(TClient& client, TKelnoVar* level, const char* data, int length
             *out = (in[0] - wire::idOffset) * 128 + (in[1] - wire::idOffset);
         }
     }
-    modifyLevelBoard(client.localPlayer, level, layer, x, y, width, height, tiles, false);
+    player.setBoardTiles(level, layer, x, y, width, height, tiles, false);
+}
+
+int mapLevelCount(const TServerLevel* map) {
+    return map && map->levelNames ? map->levelNames->count() : 0;
+}
+
+// The map's level name at that index of its row-order list; empty outside it.
+TString mapLevelName(const TServerLevel* map, int index) {
+    if (index < 0 || index >= mapLevelCount(map)) return TString();
+    return map->levelNames->at(index);
 }
 
 // The level named at a cell of a map; null outside the map or when that level is not loaded.
-TKelnoVar* loadedLevelAtMapCell(TKelnoVar* map, int column, int row) {
-    const int width = mapWidthInLevels(map);
-    const int height = mapHeightInLevels(map);
-    if (column < 0 || column >= width || row < 0 || row >= height) return nullptr;
-    const int64_t index = int64_t{row} * width + column;
+TServerLevel* loadedLevelAtMapCell(const TServerLevel* map, int column, int row) {
+    if (!map) return nullptr;
+    if (column < 0 || column >= map->mapWidth || row < 0 || row >= map->mapHeight) return nullptr;
+    const int64_t index = int64_t{row} * map->mapWidth + column;
     if (index >= mapLevelCount(map)) return nullptr;
     const TString name = mapLevelName(map, static_cast<int>(index));
-    return name.isEmpty() ? nullptr : findLoadedLevel(name);
+    return name.isEmpty() ? nullptr : findLevel(name);
+}
+
+// The awaited level and the place the player will take there.
+void awaitLevel(TPlayer& player, const TString& name, double x, double y) {
+    player.warpLevelName = name;
+    player.warpX = x;
+    player.warpY = y;
 }
 
 }  // namespace
 
-namespace level_packets {
-
-bool isPlainLevelName(const char* bytes, int length, bool blanksSeparate) {
-    auto isSlash = [](char c) { return c == '/' || c == '\\'; };
-    auto isBlank = [blanksSeparate](char c) { return blanksSeparate && (c == ' ' || c == ','); };
-    int segmentStart = 0;
-    for (int i = 0; i <= length; ++i) {
-        if (i < length && isControlByte(static_cast<unsigned char>(bytes[i]))) return false;
-        // A name (or, in a link's text, any word) that starts at the root.
-        if (i < length && isSlash(bytes[i]) && (i == 0 || isBlank(bytes[i - 1]))) return false;
-        if (i == length || isSlash(bytes[i]) || isBlank(bytes[i])) {
-            if (i - segmentStart == 2 && bytes[segmentStart] == '.' && bytes[segmentStart + 1] == '.') return false;
-            segmentStart = i + 1;
-        }
-    }
-    return true;
-}
-
-bool acceptLevelName(const TString& name, const char* source, bool blanksSeparate) {
-    if (isPlainLevelName(name.text(), name.length(), blanksSeparate)) return true;
-    TString shown = name.length() > shownNameLength ? name.subString(0, shownNameLength) : name;
-    shown.makeUnique();
-    for (int i = 1; i <= shown.length(); ++i) {
-        if (isControlByte(static_cast<unsigned char>(shown[i]))) shown[i] = '?';
-    }
-    TString line = "Refused the level name \"";
-    line += shown;
-    line += "\" of ";
-    line += source;
-    line += ": it is no plain file name";
-    logFailure(line, "net");
-    return false;
-}
-
 void enterAwaitedLevel(TClient& client, const TString& data, bool raw) {
-    playerEnterLevel(client.localPlayer, data, raw);
+    if (TPlayer* player = localPlayerOf(client)) player->enterLevel(data, raw);
     // The connection has reached the world: "Connecting to ..." has done its work. A game
     // server sends no list-server packet to take it away, and left standing it would cover
     // the view for as long as the connection lasts.
@@ -198,189 +185,164 @@ void enterAwaitedLevel(TClient& client, const TString& data, bool raw) {
     const TString name = client.pendingModTimeLevelName;
     client.pendingLevelModTime.clear();
     client.pendingModTimeLevelName.clear();
-    if (net_state::currentLevel && net_state::currentLevelName == name) {
-        saveLevelToWebCache(net_state::currentLevel, time);
+    if (TServerLevel* level = currentLevel(); level && net_state::currentLevelName == name) {
+        level->saveToWebLevelCache(time);
     }
 }
-
-}  // namespace level_packets
 
 using level_packets::acceptLevelName;
-using level_packets::enterAwaitedLevel;
 
-void installLevelPackets() {
-    // Nothing to fill: the level topic only calls the tables of net/hooks.h.
-}
-
-void TClient::onLevelName(const TString& data) {
-    if (!acceptLevelName(data, "packet 6")) return;
-    net_state::currentLevelName = getLowerFileName(data);
-    if (isMapName(net_state::currentLevelName)) {
-        TKelnoVar* map = playerMap(localPlayer);
-        if (map && getLowerFileName(nameOfLevel(map)) == net_state::currentLevelName) {
-            net_state::currentLevel = levelOf(localPlayer);
-        }
-        return;
-    }
-    net_state::currentLevel = findLoadedLevel(net_state::currentLevelName);
-}
-
-void TClient::onPacketLevel(const TString& data) {
-    // The NPC packets that follow must not land on the level named before.
-    if (!acceptLevelName(data, "packet 156")) {
-        net_state::packetLevel = nullptr;
-        return;
-    }
-    net_state::packetLevel = isMapName(data) ? findMapLevel(data, true) : findLoadedLevel(data);
-}
-
-void TClient::onBoardData(const TString& data) {
+void onBoardData(TClient& client, const TString& data) {
     if (server_change::server3D) return;
     raiseLoginStageForBoard();
-    leader = false;
-    if (boardEntersAwaitedLevel(localPlayer)) {
-        setWaitingForLevel(localPlayer, false);
-        enterAwaitedLevel(*this, data, false);
+    client.leader = false;
+    TPlayer* player = localPlayerOf(client);
+    if (boardEntersAwaitedLevel(player)) {
+        player->levelLoading = false;
+        enterAwaitedLevel(client, data, false);
         return;
     }
-    if (net_state::currentLevel) applyBoardChanges(localPlayer, net_state::currentLevel, data);
+    if (player) player->applyBoardChanges(currentLevel(), data);
 }
 
-void TClient::onRawBoard(const TString& data) {
+void onRawBoard(TClient& client, const TString& data) {
     if (server_change::server3D) return;
     // A short board would be copied from past the data's end.
     if (data.length() < rawBoardBytes) return;
     raiseLoginStageForBoard();
-    leader = false;
-    if (net_state::currentLevel) deleteLevelLinks(net_state::currentLevel);
-    if (boardEntersAwaitedLevel(localPlayer)) {
-        setWaitingForLevel(localPlayer, false);
-        enterAwaitedLevel(*this, data, true);
+    client.leader = false;
+    if (TServerLevel* level = currentLevel()) level->deleteLinks();
+    TPlayer* player = localPlayerOf(client);
+    if (boardEntersAwaitedLevel(player)) {
+        player->levelLoading = false;
+        enterAwaitedLevel(client, data, true);
         return;
     }
-    if (net_state::currentLevel) applyRawBoard(localPlayer, net_state::currentLevel, data, true);
+    if (player) player->applyFullBoard(currentLevel(), data, true);
 }
 
-void TClient::onBoardLayers(const TString& data) {
+void onBoardLayers(TClient& client, const TString& data) {
     if (server_change::server3D) return;
     raiseLoginStageForBoard();
-    leader = false;
-    if (!net_state::currentLevel) return;
+    client.leader = false;
+    TServerLevel* level = currentLevel();
+    TPlayer* player = localPlayerOf(client);
+    if (!level || !player) return;
     const int length = boardLayerChunksLength(data.text(), data.length());
     if (length == 0) return;
     if (length == data.length()) {
-        applyBoardLayerData(localPlayer, net_state::currentLevel, data, true);
+        player->applyBoardLayerData(level, data, true);
     } else {
-        applyBoardLayerData(localPlayer, net_state::currentLevel, data.subString(0, length), true);
+        player->applyBoardLayerData(level, data.subString(0, length), true);
     }
 }
 
-void TClient::onLevelLink(const TString& data) {
-    if (!acceptLevelName(data, "packet 1", true)) return;
-    if (net_state::currentLevel) addLevelLink(net_state::currentLevel, data);
+void onBoardModify(TClient& client, const TString& data) {
+    if (data.length() <= 3 || !net_state::currentLevel) return;
+    if (TPlayer* player = localPlayerOf(client)) modifyBoard(*player, nullptr, data.text(), data.length());
 }
 
-void TClient::onBoardModify(TKelnoVar* level, const TString& data) {
-    modifyBoard(*this, level, data.text(), data.length());
-}
-
-void TClient::onMapBoardModify(const TString& data) {
+void onMapBoardModify(TClient& client, const TString& data) {
     if (data.length() <= 5) return;
-    TKelnoVar* map = playerMap(localPlayer);
-    if (!map) return;
+    TPlayer* player = localPlayerOf(client);
+    if (!player || !player->currentMap) return;
     const char* bytes = data.text();
-    TKelnoVar* level = loadedLevelAtMapCell(map, small(bytes, 0), small(bytes, 1));
-    if (level) modifyBoard(*this, level, bytes + 2, data.length() - 2);
+    TServerLevel* level = loadedLevelAtMapCell(player->currentMap, small(bytes, 0), small(bytes, 1));
+    if (level) modifyBoard(*player, level, bytes + 2, data.length() - 2);
 }
 
-void TClient::onLevelModTime(const TString& data) {
+void onLevelModTime(TClient& client, const TString& data) {
     if (data.length() != 5) return;
-    if (net_state::currentLevel) {
-        saveLevelToWebCache(net_state::currentLevel, data);
+    if (TServerLevel* level = currentLevel()) {
+        level->saveToWebLevelCache(data);
         return;
     }
     // The level named by packet 6 comes with the board that follows: the time waits for it, or
     // a first visit would never be cached.
-    if (waitingForLevel(localPlayer) && !net_state::currentLevelName.isEmpty() &&
-        net_state::currentLevelName == awaitedLevelName(localPlayer)) {
-        pendingLevelModTime = data;
-        pendingModTimeLevelName = net_state::currentLevelName;
+    const TPlayer* player = localPlayerOf(client);
+    if (player && player->levelLoading && !net_state::currentLevelName.isEmpty() &&
+        net_state::currentLevelName == player->warpLevelName) {
+        client.pendingLevelModTime = data;
+        client.pendingModTimeLevelName = net_state::currentLevelName;
     }
 }
 
-void TClient::onPlayerWarp(const TString& data) {
+void onPlayerWarp(TClient& client, const TString& data) {
     if (data.length() < 2 || server_change::server3D) return;
     const TString given = data.subString(2);
     if (!acceptLevelName(given, "packet 14")) return;
-    leader = false;
-    setWaitingForLevel(localPlayer, true);
+    client.leader = false;
+    TPlayer* player = localPlayerOf(client);
+    if (!player) return;
+    player->levelLoading = true;
     const double x = small(data.text(), 0) / 2.0;
     const double y = small(data.text(), 1) / 2.0;
     const TString name = getLowerFileName(given);
-    setAwaitedLevel(localPlayer, name, x, y);
-    setWarpRecord(localPlayer, name, x, y);
+    awaitLevel(*player, name, x, y);
+    setWarpRecord(client.localPlayer, name, x, y);
     if (!isMapName(name)) return;
 
-    TKelnoVar* map = findMapLevel(name, false);
-    if (!map || mapLevelCount(map) < 1) return;
-    net_state::currentLevelName = getLowerFileName(nameOfLevel(map));
+    TServerLevel* map = findMap(name, false);
+    if (mapLevelCount(map) < 1) return;
+    net_state::currentLevelName = getLowerFileName(map->fileName);
     net_state::currentLevel = nullptr;
-    setAwaitedLevel(localPlayer, mapLevelName(map, 0), x, y);
-    setWaitingForLevel(localPlayer, false);
-    enterAwaitedLevel(*this, TString(), false);
+    awaitLevel(*player, mapLevelName(map, 0), x, y);
+    player->levelLoading = false;
+    enterAwaitedLevel(client, TString(), false);
 }
 
-void TClient::onMapWarp(const TString& data) {
+void onMapWarp(TClient& client, const TString& data) {
     if (data.length() < 2 || server_change::server3D) return;
     const char* bytes = data.text();
     const TString given = data.length() > 5 ? data.subString(5) : TString();
     if (!acceptLevelName(given, "packet 49")) return;
-    leader = false;
-    setWaitingForLevel(localPlayer, true);
+    client.leader = false;
+    TPlayer* player = localPlayerOf(client);
+    if (!player) {
+        client.lastOwnMapWarp.clear();
+        return;
+    }
+    player->levelLoading = true;
     const double x = small(bytes, 0) / 2.0;
     const double y = small(bytes, 1) / 2.0;
     const TString name = getLowerFileName(given);
-    setAwaitedLevel(localPlayer, name, x, y);
-    setWarpRecord(localPlayer, name, x, y);
+    awaitLevel(*player, name, x, y);
+    setWarpRecord(client.localPlayer, name, x, y);
 
-    TKelnoVar* map = data.length() > 4 && isMapName(name) ? findMapLevel(name, false) : nullptr;
+    TServerLevel* map = data.length() > 4 && isMapName(name) ? findMap(name, false) : nullptr;
     const int count = mapLevelCount(map);
     if (map && count > 0) {
-        const int width = mapWidthInLevels(map);
-        const int height = mapHeightInLevels(map);
+        const int width = map->mapWidth;
+        const int height = map->mapHeight;
         const int column = std::clamp(small(bytes, 3), 0, std::max(width - 1, 0));
         const int row = std::clamp(small(bytes, 4), 0, std::max(height - 1, 0));
         const int64_t index = int64_t{row} * width + column;
         if (index < count) {
             const TString entry = mapLevelName(map, static_cast<int>(index));
-            setAwaitedLevel(localPlayer, entry, x, y);
-            setWaitingForLevel(localPlayer, false);
-            TString key = nameOfLevel(map);
+            awaitLevel(*player, entry, x, y);
+            player->levelLoading = false;
+            TString key = map->fileName;
             key += ",";
             key += column * double{boardSize} + x;
             key += ",";
             key += row * double{boardSize} + y;
-            if (map == playerMap(localPlayer) && key == lastOwnMapWarp) {
+            if (map == player->currentMap && key == client.lastOwnMapWarp) {
                 // The echo of a move the client made itself: the player is there already.
-                net_state::currentLevelName = playerLevelName(localPlayer);
-                net_state::currentLevel = levelOf(localPlayer);
+                net_state::currentLevelName = player->levelName;
+                net_state::currentLevel = player->level;
             } else {
                 net_state::currentLevelName = entry;
                 net_state::currentLevel = nullptr;
-                setMapColumn(localPlayer, column);
-                setMapRow(localPlayer, row);
-                enterAwaitedLevel(*this, TString(), false);
+                player->setMapLevelX(column);
+                player->setMapLevelY(row);
+                enterAwaitedLevel(client, TString(), false);
             }
         }
     }
-    lastOwnMapWarp.clear();
+    client.lastOwnMapWarp.clear();
 }
 
-void TClient::onLevelLeader(const TString&) {
-    if (levelOf(localPlayer) == net_state::currentLevel) leader = true;
-}
-
-void TClient::onMinimap(const TString& data) {
+void onMinimap(TClient& client, const TString& data) {
     TStringList tokens;
     tokens.tokenize(data, ",");
     if (tokens.count() < 2) return;
@@ -390,16 +352,16 @@ void TClient::onMinimap(const TString& data) {
         x = tokens.get(2).toDouble();
         y = tokens.get(3).toDouble();
     }
-    setMinimap(localPlayer, tokens.get(0), tokens.get(1), x, y);
+    setMinimap(client.localPlayer, tokens.get(0), tokens.get(1), x, y);
 }
 
-void TClient::onMapHeights(const TString& data) {
+void onMapHeights(TClient& client, const TString& data) {
     const int length = data.length();
     if (length < mapHeightsHeader) return;
-    TKelnoVar* map = net_state::packetLevel;
-    if (!isMapLevel(map)) return;
+    auto* map = dynamic_cast<TServerLevel*>(net_state::packetLevel);
+    if (!map || !map->isMap) return;
     const char* bytes = data.text();
-    TKelnoVar* level = loadedLevelAtMapCell(map, small(bytes, 0), small(bytes, 1));
+    TServerLevel* level = loadedLevelAtMapCell(map, small(bytes, 0), small(bytes, 1));
     if (!level) return;
     const int x0 = small(bytes, 2);
     const int y0 = small(bytes, 3);
@@ -436,18 +398,33 @@ void TClient::onMapHeights(const TString& data) {
     if (!changed) return;
 
     updateLevelGroundHeights(level);
-    int gridColumn = -1;
-    int gridRow = -1;
-    viewGridPosition(level, gridColumn, gridRow);
+    int32_t gridColumn = -1;
+    int32_t gridRow = -1;
+    level->getViewGridPosition(gridColumn, gridRow);
     // The view's tiles count from the top-left level of its 3 x 3 grid, the centre level at 64;
     // one tile more on each side takes in the slopes that meet the changed corners.
     constexpr int cornersPerLevel = heightGridSize - 1;
     constexpr int tilesPerCorner = boardSize / cornersPerLevel;
     constexpr int redrawMargin = boardSize + 1;
-    redrawTilesArea(localPlayer, 0, (x0 + gridColumn * cornersPerLevel) * tilesPerCorner - redrawMargin,
-                    (y0 + gridRow * cornersPerLevel) * tilesPerCorner - redrawMargin, width * tilesPerCorner + 2,
-                    height * tilesPerCorner + 2);
+    if (TPlayer* player = localPlayerOf(client)) {
+        player->redrawTilesArea(0, (x0 + gridColumn * cornersPerLevel) * tilesPerCorner - redrawMargin,
+                                (y0 + gridRow * cornersPerLevel) * tilesPerCorner - redrawMargin,
+                                width * tilesPerCorner + 2, height * tilesPerCorner + 2);
+    }
     TString time;
-    wire::appendNumber(time, levelModTime(level), 5);
-    saveLevelToWebCache(level, time);
+    wire::appendNumber(time, static_cast<uint32_t>(level->modTime), 5);
+    level->saveToWebLevelCache(time);
+}
+
+void installPlayerLevelPackets() {
+    setPacketHandler(ServerPacket::levelBoard, onBoardData);
+    setPacketHandler(ServerPacket::rawBoard, onRawBoard);
+    setPacketHandler(ServerPacket::boardLayers, onBoardLayers);
+    setPacketHandler(ServerPacket::levelBoardModify, onBoardModify);
+    setPacketHandler(ServerPacket::mapBoardModify, onMapBoardModify);
+    setPacketHandler(ServerPacket::levelModTime, onLevelModTime);
+    setPacketHandler(ServerPacket::playerWarp, onPlayerWarp);
+    setPacketHandler(ServerPacket::mapWarp, onMapWarp);
+    setPacketHandler(ServerPacket::minimap, onMinimap);
+    setPacketHandler(ServerPacket::mapHeights, onMapHeights);
 }

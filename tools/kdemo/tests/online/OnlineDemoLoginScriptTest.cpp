@@ -1,34 +1,57 @@
-// The online demo's login with a login server's script at work: the screen that a login server
-// sends (protection level 1) sets the login data through the client functions and is refused
-// what only the built-in scripts may do, and the client still logs in and enters the demo level.
+// The online demo's login with a login server's script at work, against the whole engine: the
+// screen that a login server sends (protection level 1) sets the login data through the client
+// functions and is refused what only the built-in scripts may do, and the client still logs in
+// and enters the demo level.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include "base/Clock.h"
 #include "base/hooks.h"
+#include "client/Connection.h"
+#include "client/Frame.h"
 #include "client/Game.h"
 #include "client/Session.h"
 #include "client/settings/LoginInfo.h"
+#include "level/TServerLevel.h"
 #include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/tests/DemoPeers.h"
-#include "net/tests/FakeLevels.h"
-#include "net/tests/RecordingWorld.h"
-#include "vm/ScriptEvents.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
+#include "startup/Startup.h"
 #include "testing/LogCapture.h"
+#include "testing/TempDir.h"
 #include "tools/kasm/Kasm.h"
 #include "vm/ClientFunctionGate.h"
+#include "vm/ScriptEvents.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace login_script_rights_test {
 
-using namespace net_test;
-
 namespace {
+
+const std::string dataFolder = std::string(KELNO_BUILD_DATA_DIR) + "/";
+const char* const demoLevel = "offlinetutorial_b-2.kelno";
+// What kdemo gives the level as its time (tools/kdemo/DemoSources.h).
+constexpr int32_t demoLevelTime = 1765000000;
+
+// Frames of the program without drawing until done() holds, a millisecond apart; false after 20 s.
+template <typename Done>
+bool runFramesUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        engineUpdate();
+        Game_Timer(currentGame);
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 // What a login screen does when the user confirms: nickname, account and password, read back,
 // then a try at what it may not do. "screenran" shows that the run went past the refusal.
@@ -63,8 +86,10 @@ const char* const kLoginScreen = R"(
 )";
 
 TEST(LoginScriptRights, ALoginScreenSetsTheLoginDataAndTheDemoLoginStillEntersTheLevel) {
-    RecordingWorld world;
-    ScopedHooks<ShellHooks> shell(shellHooks());
+    installEngine();
+    testing_support::TempDir user;
+    setupDataDirectories(TString(dataFolder.c_str()), TString(user.path().c_str()));
+    ASSERT_TRUE(clientStart(TString((dataFolder + "kdemo-online").c_str())));
     testing_support::LogCapture log;
     vm::resetClientFunctionGateLog();
     resetLoginInfo();
@@ -100,9 +125,12 @@ TEST(LoginScriptRights, ALoginScreenSetsTheLoginDataAndTheDemoLoginStillEntersTh
                   "Zerazuzev_setFileModTime is for the built-in scripts only: refused to a login server's script"});
 
     // The login goes on to the game server and the demo level.
-    const bool cached = runUntil([] { Game_Timer(currentGame); },
-                                 [] { return !worldCallsStartingWith({"saveToWebLevelCache"}).empty(); });
-    ASSERT_TRUE(cached) << ::testing::PrintToString(worldCalls());
+    // The level's time comes last (packet 39 stores it in the level and writes the cache).
+    const bool cached = runFramesUntil([] {
+        TServerLevel* level = findLevel(demoLevel);
+        return level && level->modTime == demoLevelTime;
+    });
+    ASSERT_TRUE(cached) << ::testing::PrintToString(log.texts());
     EXPECT_TRUE(peers.login->failures().empty() && peers.game->failures().empty());
     EXPECT_EQ(std::string(currentServerName().text()), "Demo");
     EXPECT_EQ(net_state::loginStage, 6);
@@ -110,6 +138,7 @@ TEST(LoginScriptRights, ALoginScreenSetsTheLoginDataAndTheDemoLoginStillEntersTh
     if (currentUniverse && currentUniverse->findVar("loginscreen") == screen) currentUniverse->removeObject(screen);
     screen->destroy();
     delete screen;
+    endFrame(50);
     for (TString& host : loginHosts) host = "";
     loginPort = 14900;
     resetLoginInfo();

@@ -1,94 +1,85 @@
-// The level and board packets on the recording world, dispatched to a client that could not
-// connect (port 0): it is current, runs no thread and dispatches at once. The levels, the maps
-// and the local player's level state are the fakes of FakeLevels.h.
+// The level and board packets dispatched to a client without a connection, on real levels, maps
+// and the local player: the handlers level/ registers (the level name, the packet level, links,
+// the leader flag) and those player/ registers (boards, rectangles, the cache time, the server's
+// warps, the minimap, ground heights).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/hooks.h"
-#include "net/ServerChange.h"
-#include "net/ServerState.h"
-#include "net/TClient.h"
-#include "net/Wire.h"
 #include "net/hooks.h"
-#include "net/tests/FakeLevels.h"
-#include "net/tests/RecordingWorld.h"
-#include "script/TKelnoVar.h"
-#include "testing/LogCapture.h"
+#include "player/tests/LevelPacketsWorld.h"
 #include "testing/ScopedHooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace level_packets_test {
 
-using namespace net_test;
+using namespace level_packets_world;
 
 namespace {
 
-TString text(const std::string& bytes) {
-    return TString(bytes.data(), static_cast<int>(bytes.size()));
+// What the entries of net/hooks.h that no folder provides yet were asked (the warp record, the
+// minimap, a level's height grid and ground heights).
+std::vector<std::string>& calls() {
+    static std::vector<std::string> recorded;
+    return recorded;
 }
 
-
-std::string fiveCharacters(int64_t value) {
-    TString out;
-    wire::appendNumber(out, value, 5);
-    return str(out);
+std::string number(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
 }
 
-class LevelPackets : public ::testing::Test {
+class LevelPackets : public LevelPacketsWorld {
 protected:
-    LevelPackets() {
-        EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
-        client = currentClient();
-        worldCalls().clear();
-        log.clear();
-    }
-
-    void give(int id, const std::string& data) { client->dispatch(id, text(data)); }
-    FakeActor& me() { return *fakeFields(world.localPlayer); }
-    LevelFakes& fakes() { return levelFakes(); }
-    // The player stands on a level that is also the current one.
-    TKelnoVar* standOn(const std::string& name) {
-        TKelnoVar* level = fakes().addLevel(name);
-        me().level = level;
-        me().levelName = name;
-        net_state::currentLevel = level;
-        net_state::currentLevelName = name.c_str();
-        return level;
-    }
-    void awaitLevel(const std::string& name) {
-        me().waiting = true;
-        fakes().player.awaitedName = name;
+    void SetUp() override {
+        LevelPacketsWorld::SetUp();
+        calls().clear();
+        localHooks_->setWarpRecord = [](TKelnoVar*, const TString& name, double x, double y) {
+            calls().push_back("setWarpRecord " + str(name) + " " + number(x) + " " + number(y));
+        };
+        localHooks_->setMinimap = [](TKelnoVar*, const TString& image, const TString& textFile, double x, double y) {
+            calls().push_back("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " + number(y));
+        };
     }
     std::vector<std::string> netLines() { return log.texts("net"); }
 
-    testing_support::LogCapture log;
-    RecordingWorld world;
-    TClient* client = nullptr;
+    ScopedHooks<NetLocalPlayerHooks> localHooks_{netLocalPlayerHooks()};
 };
+
+// A board-change chunk of packet 0 (and of packet 7's rectangle): x, y, width, height, then the
+// tiles row by row as two characters.
+std::string boardChunk(int x, int y, int width, int height, const std::vector<int>& tiles) {
+    std::string out = chars({32 + x, 32 + y, 32 + width, 32 + height});
+    for (int t : tiles) out += chars({32 + t / 128, 32 + t % 128});
+    return out;
+}
 
 // --- packets 6 and 156: which level the server speaks of -------------------------------------
 
 TEST_F(LevelPackets, LevelNameIsTheLowerCaseFileNameAndItsLoadedLevel) {
-    TKelnoVar* start = fakes().addLevel("start.nw");
+    TServerLevel* start = addLevel("start.nw");
     give(6, "Levels/Start.NW");
     EXPECT_EQ(str(net_state::currentLevelName), "start.nw");
     EXPECT_EQ(net_state::currentLevel, start);
     give(6, "elsewhere.nw");
     EXPECT_EQ(str(net_state::currentLevelName), "elsewhere.nw");
     EXPECT_EQ(net_state::currentLevel, nullptr);
-    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_EQ(levelList().count(), 1);
 }
 
 TEST_F(LevelPackets, LevelNameOfAMapMakesThePlayersLevelCurrentOnlyOnItsOwnMap) {
-    TKelnoVar* map = fakes().addMap("world.kmap", 2, 1, {"a.nw", "b.nw"});
-    fakes().addMap("other.kmap", 1, 1, {"c.nw"});
-    TKelnoVar* before = fakes().addLevel("before.nw");
-    TKelnoVar* onMap = fakes().addLevel("a.nw");
-    fakes().player.map = map;
-    me().level = onMap;
+    TServerLevel* map = addMap("world.kmap", 2, 1, {"a.nw", "b.nw"});
+    addMap("other.kmap", 1, 1, {"c.nw"});
+    TServerLevel* before = addLevel("before.nw");
+    TServerLevel* onMap = addLevel("a.nw");
+    place(onMap);
+    player.currentMap = map;
 
     net_state::currentLevel = before;
     give(6, "other.kmap");
@@ -101,73 +92,83 @@ TEST_F(LevelPackets, LevelNameOfAMapMakesThePlayersLevelCurrentOnlyOnItsOwnMap) 
 }
 
 TEST_F(LevelPackets, PacketLevelMakesAnEmptyMapOrFindsALoadedLevel) {
-    TKelnoVar* start = fakes().addLevel("start.nw");
+    TServerLevel* start = addLevel("start.nw");
     give(156, "start.nw");
     EXPECT_EQ(net_state::packetLevel, start);
     give(156, "unknown.nw");
     EXPECT_EQ(net_state::packetLevel, nullptr);
     give(156, "World.kmap");
-    ASSERT_NE(net_state::packetLevel, nullptr);
-    EXPECT_TRUE(isMapLevel(net_state::packetLevel));
-    EXPECT_EQ(str(net_state::packetLevel->name), "World.kmap");
+    auto* map = dynamic_cast<TServerLevel*>(net_state::packetLevel);
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isMap);
+    EXPECT_EQ(mapList().count(), 1);
     give(156, "world.kmap");
-    EXPECT_EQ(worldCalls(), std::vector<std::string>{"findMap created World.kmap"});
+    EXPECT_EQ(net_state::packetLevel, map);
+    EXPECT_EQ(mapList().count(), 1);
 }
 
 // --- packets 0, 101 and 107: boards --------------------------------------------------------
 
 TEST_F(LevelPackets, BoardEntersTheAwaitedLevelOrChangesTheCurrentOne) {
+    // One tile (1, 1) of value 40: the board of an entered level, or a change of the current one.
+    const std::string board = boardChunk(1, 1, 1, 1, {40});
     struct Case {
         const char* name;
         bool waiting;
         const char* awaited;
         bool playerOnCurrent;
         bool currentLoaded;
-        std::vector<std::string> calls;
+        const char* entered;  // the level the player is in afterwards when it entered one
+        bool changesCurrent;
     } cases[] = {
-        {"awaited name is current", true, "b.nw", false, false, {"enterLevel b.nw raw=0 bytes=3"}},
-        {"player's level is current", true, "a.nw", true, true, {"enterLevel a.nw raw=0 bytes=3"}},
-        {"waits for another level", true, "a.nw", false, true, {"applyBoardChanges b.nw 3"}},
-        {"not waiting", false, "b.nw", false, true, {"applyBoardChanges b.nw 3"}},
-        {"nothing current", false, "b.nw", false, false, {}},
+        {"awaited name is current", true, "b.nw", false, false, "b.nw", false},
+        {"player's level is current", true, "a.nw", true, true, "a.nw", false},
+        {"waits for another level", true, "a.nw", false, true, nullptr, true},
+        {"not waiting", false, "b.nw", false, true, nullptr, true},
+        {"nothing current", false, "b.nw", false, false, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fakes().levels.clear();
-        TKelnoVar* old = fakes().addLevel("old.nw");
-        TKelnoVar* b = c.currentLoaded ? fakes().addLevel("b.nw") : nullptr;
-        me().level = c.playerOnCurrent ? b : old;
+        place(nullptr);
+        clearLevelLists();
+        TServerLevel* old = addLevel("old.nw");
+        TServerLevel* b = c.currentLoaded ? addLevel("b.nw") : nullptr;
+        place(c.playerOnCurrent ? b : old);
         net_state::currentLevel = b;
         net_state::currentLevelName = "b.nw";
-        me().waiting = c.waiting;
-        fakes().player.awaitedName = c.awaited;
-        worldCalls().clear();
-        give(0, "abc");
-        EXPECT_EQ(worldCalls(), c.calls);
-        const bool entered = !c.calls.empty() && c.calls[0].rfind("enterLevel", 0) == 0;
-        EXPECT_EQ(me().waiting, c.waiting && !entered);
+        player.levelLoading = c.waiting;
+        player.warpLevelName = c.awaited;
+        give(0, board);
+        if (c.entered) {
+            EXPECT_EQ(levelOfPlayer(), c.entered);
+            ASSERT_NE(player.level, nullptr);
+            EXPECT_EQ(player.level->layerAt(0)->tiles[1 + 64], 40);
+        } else {
+            EXPECT_EQ(player.level, old);
+        }
+        const bool bChanged = c.changesCurrent || (c.entered && std::string(c.entered) == "b.nw");
+        if (b) EXPECT_EQ(b->layerAt(0)->tiles[1 + 64] == 40, bChanged);
+        EXPECT_NE(old->layerAt(0)->tiles[1 + 64], 40);
+        EXPECT_EQ(player.levelLoading, c.waiting && !c.entered);
     }
 }
 
 TEST_F(LevelPackets, TheConnectMessageGoesWhenTheAwaitedLevelIsEntered) {
     ScopedHooks<GuiCoreHooks> gui(guiCoreHooks());
     gui->namedControlVisible = [](const TString& name) { return name == "StartConnectMessage"; };
-    gui->hideNamedControl = [](const TString& name) { worldCalls().push_back("hide " + str(name)); };
-    TKelnoVar* b = fakes().addLevel("b.nw");
-    me().level = b;
-    net_state::currentLevel = b;
-    net_state::currentLevelName = "b.nw";
+    gui->hideNamedControl = [](const TString& name) { calls().push_back("hide " + str(name)); };
+    TServerLevel* b = standOn("b.nw");
 
     // A board that only changes the current level leaves the message as it is.
-    me().waiting = false;
-    give(0, "abc");
-    EXPECT_EQ(worldCalls(), std::vector<std::string>{"applyBoardChanges b.nw 3"});
+    player.levelLoading = false;
+    give(0, boardChunk(1, 1, 1, 1, {40}));
+    EXPECT_EQ(b->layerAt(0)->tiles[1 + 64], 40);
+    EXPECT_TRUE(calls().empty());
 
-    worldCalls().clear();
-    me().waiting = true;
-    fakes().player.awaitedName = "b.nw";
+    awaitLevel("b.nw");
     give(0, "abc");
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"enterLevel b.nw raw=0 bytes=3", "hide StartConnectMessage"}));
+    EXPECT_FALSE(player.levelLoading);
+    EXPECT_EQ(calls(), std::vector<std::string>{"hide StartConnectMessage"});
 }
 
 TEST_F(LevelPackets, BoardPacketsRaiseTheLoginStageAndClearTheLeaderUnlessOnA3DServer) {
@@ -192,43 +193,42 @@ TEST_F(LevelPackets, BoardPacketsRaiseTheLoginStageAndClearTheLeaderUnlessOnA3DS
 }
 
 TEST_F(LevelPackets, RawBoardDeletesTheLinksFirstAndHandsOverTheBytes) {
-    TKelnoVar* start = standOn("start.nw");
-    fakes().level(start)->links = {"a.nw 0 0 1 1 2 2"};
+    TServerLevel* start = standOn("start.nw");
+    auto* link = new TServerLevelLink();
+    link->setFromString("a.nw 0 0 1 1 2 2");
+    start->links.add(link);
     std::string board;
     for (int tile = 0; tile < 4096; ++tile) {
         board += static_cast<char>(tile & 0xFF);
         board += static_cast<char>(tile >> 8);
     }
-    std::string handed;
-    netLocalPlayerHooks().applyRawBoard = [](TKelnoVar*, TKelnoVar* level, const TString& data, bool redraw) {
-        worldCalls().push_back("applyRawBoard " + str(level->name) + " redraw=" + std::to_string(redraw));
-        worldCalls().push_back(str(data));
-    };
     give(101, board);
-    ASSERT_EQ(worldCalls().size(), 3u);
-    EXPECT_EQ(worldCalls()[0], "deleteLevelLinks start.nw");
-    EXPECT_EQ(worldCalls()[1], "applyRawBoard start.nw redraw=1");
-    handed = worldCalls()[2];
-    ASSERT_EQ(handed.size(), 8192u);
+    EXPECT_EQ(start->links.count(), 0);
     // Tile 4095 of the last row, little-endian.
-    EXPECT_EQ(static_cast<unsigned char>(handed[8190]) | static_cast<unsigned char>(handed[8191]) << 8, 4095);
-    EXPECT_TRUE(fakes().level(start)->links.empty());
+    EXPECT_EQ(start->layerAt(0)->tiles[4095], 4095);
+    EXPECT_EQ(start->layerAt(0)->tiles[64], 64);
 
-    worldCalls().clear();
+    auto* again = new TServerLevelLink();
+    again->setFromString("a.nw 0 0 1 1 2 2");
+    start->links.add(again);
+    start->layerAt(0)->tiles[4095] = 0;
     awaitLevel("start.nw");
     give(101, board);
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"deleteLevelLinks start.nw", "enterLevel start.nw raw=1 bytes=8192"}));
-    EXPECT_FALSE(me().waiting);
+    EXPECT_EQ(start->links.count(), 0);
+    EXPECT_EQ(player.level, start);
+    EXPECT_EQ(start->layerAt(0)->tiles[4095], 4095);
+    EXPECT_FALSE(player.levelLoading);
 }
 
 TEST_F(LevelPackets, ARawBoardShortOfAFullBoardIsIgnored) {
-    standOn("start.nw");
+    TServerLevel* start = standOn("start.nw");
+    const auto before = snapshot(start);
     awaitLevel("start.nw");
     net_state::loginStage = 3;
     give(101, std::string(8191, 'x'));
     give(101, "");
-    EXPECT_TRUE(worldCalls().empty());
-    EXPECT_TRUE(me().waiting);
+    EXPECT_TRUE(changes(start, before).empty());
+    EXPECT_TRUE(player.levelLoading);
     EXPECT_TRUE(client->leader);
     EXPECT_EQ(net_state::loginStage, 3);
 }
@@ -243,45 +243,51 @@ TEST_F(LevelPackets, BoardLayerChunksMustLieOnTheBoard) {
     struct Case {
         const char* name;
         std::string data;
-        int handed;  // bytes handed over; 0: no call
+        size_t tiles;  // tiles written (each 0x0707)
         size_t netLines;
     } cases[] = {
-        {"two chunks", first + chunk(2, 60, 62, 4, 2), static_cast<int>(first.size()) + 21, 0},
-        {"whole board", chunk(0, 0, 0, 64, 64), 5 + 8192, 0},
-        {"chunk past the right edge", first + chunk(2, 61, 0, 4, 1), static_cast<int>(first.size()), 1},
+        {"two chunks", first + chunk(2, 60, 62, 4, 2), 12, 0},
+        {"whole board", chunk(0, 0, 0, 64, 64), 4096, 0},
+        {"chunk past the right edge", first + chunk(2, 61, 0, 4, 1), 4, 1},
         {"chunk past the bottom edge", chunk(3, 0, 63, 1, 2), 0, 1},
         {"x at 64", chunk(3, 64, 0, 1, 1), 0, 1},
         {"width 0", chunk(3, 0, 0, 0, 1), 0, 1},
-        {"tiles cut short", first + chunk(1, 0, 0, 2, 2).substr(0, 8), static_cast<int>(first.size()), 0},
-        {"four bytes left over", first + "abcd", static_cast<int>(first.size()), 0},
+        {"tiles cut short", first + chunk(1, 0, 0, 2, 2).substr(0, 8), 4, 0},
+        {"four bytes left over", first + "abcd", 4, 0},
     };
-    standOn("start.nw");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        worldCalls().clear();
+        place(nullptr);
+        clearLevelLists();
+        TServerLevel* start = standOn("start.nw");
+        const auto before = snapshot(start);
         log.clear();
         give(107, c.data);
-        const std::vector<std::string> expected =
-            c.handed ? std::vector<std::string>{"applyBoardLayerData start.nw " + std::to_string(c.handed) + " redraw=1"}
-                     : std::vector<std::string>{};
-        EXPECT_EQ(worldCalls(), expected);
+        const std::vector<TileChange> changed = changes(start, before);
+        EXPECT_EQ(changed.size(), c.tiles);
+        EXPECT_TRUE(std::all_of(changed.begin(), changed.end(),
+                                [](const TileChange& t) { return std::get<3>(t) == 0x0707; }));
         EXPECT_EQ(netLines().size(), c.netLines);
+        // What is handed on is whole and lies on the board: the levels refuse nothing.
+        EXPECT_TRUE(log.texts("levels").empty());
     }
-    worldCalls().clear();
+    TServerLevel* start = addLevel("other.nw");
+    const auto before = snapshot(start);
     net_state::currentLevel = nullptr;
     give(107, first);
-    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_TRUE(changes(start, before).empty());
 }
 
 // --- packet 1: links -----------------------------------------------------------------------
 
 TEST_F(LevelPackets, LinkNeedsACurrentLevel) {
+    TServerLevel* start = addLevel("start.nw");
     give(1, "next.nw 0 0 1 64 61 30");
-    EXPECT_TRUE(worldCalls().empty());
-    TKelnoVar* start = standOn("start.nw");
+    EXPECT_EQ(start->links.count(), 0);
+    net_state::currentLevel = start;
     give(1, "next.nw 0 0 1 64 61 30");
-    EXPECT_EQ(worldCalls(), std::vector<std::string>{"addLevelLink start.nw next.nw 0 0 1 64 61 30"});
-    EXPECT_EQ(fakes().level(start)->links.size(), 1u);
+    ASSERT_EQ(start->links.count(), 1);
+    EXPECT_EQ(static_cast<TServerLevelLink*>(start->links.get(0))->destlevel, TString("next.nw"));
 }
 
 // --- packets 7 and 186: rectangles of tiles ------------------------------------------------
@@ -295,97 +301,104 @@ TEST_F(LevelPackets, BoardModifyReadsTheRectangleAndHandsItOverColumnByColumn) {
     struct Case {
         const char* name;
         std::string data;
-        const char* call;  // null: ignored
+        std::vector<TileChange> changed;  // empty: ignored
     } cases[] = {
-        {"layer 0 at x 63", chars({32 + 63, 32 + 5, 33, 33}) + tiles(1),
-         "modifyLevelBoard null layer=0 63,5 1x1 tiles=128 send=0"},
-        {"layer 2", chars({96 + 2, 32 + 3, 32 + 4, 33, 33}) + tiles(1),
-         "modifyLevelBoard null layer=2 3,4 1x1 tiles=128 send=0"},
-        {"layer field without room", chars({96 + 2, 32, 32, 33}), nullptr},
+        {"layer 0 at x 63", chars({32 + 63, 32 + 5, 33, 33}) + tiles(1), {{0, 63, 5, 128}}},
+        {"layer 2", chars({96 + 2, 32 + 3, 32 + 4, 33, 33}) + tiles(1), {{2, 3, 4, 128}}},
+        {"layer field without room", chars({96 + 2, 32, 32, 33}), {}},
         {"2 x 3, rows in, columns out", chars({32 + 10, 32 + 20, 34, 35}) + tiles(6),
-         "modifyLevelBoard null layer=0 10,20 2x3 tiles=128,2,4,1,3,5 send=0"},
-        {"2 x 3 one byte short", chars({32 + 10, 32 + 20, 34, 35}) + tiles(6).substr(0, 11), nullptr},
-        {"layer 1, 2 x 3 one byte short", chars({97, 32 + 10, 32 + 20, 34, 35}) + tiles(6).substr(0, 11), nullptr},
-        {"x 64", chars({32 + 64, 32, 33, 33}) + tiles(1), nullptr},
-        {"negative x", chars({31, 32, 33, 33}) + tiles(1), nullptr},
-        {"y 64", chars({32, 32 + 64, 33, 33}) + tiles(1), nullptr},
-        {"width 0", chars({32, 32, 32, 33}) + tiles(1), nullptr},
-        {"height 0", chars({32, 32, 33, 32}) + tiles(1), nullptr},
-        {"past the right edge", chars({32 + 63, 32, 34, 33}) + tiles(2), nullptr},
-        {"three bytes", chars({32, 32, 33}), nullptr},
+         {{0, 10, 20, 128}, {0, 11, 20, 1}, {0, 10, 21, 2}, {0, 11, 21, 3}, {0, 10, 22, 4}, {0, 11, 22, 5}}},
+        {"2 x 3 one byte short", chars({32 + 10, 32 + 20, 34, 35}) + tiles(6).substr(0, 11), {}},
+        {"layer 1, 2 x 3 one byte short", chars({97, 32 + 10, 32 + 20, 34, 35}) + tiles(6).substr(0, 11), {}},
+        {"x 64", chars({32 + 64, 32, 33, 33}) + tiles(1), {}},
+        {"negative x", chars({31, 32, 33, 33}) + tiles(1), {}},
+        {"y 64", chars({32, 32 + 64, 33, 33}) + tiles(1), {}},
+        {"width 0", chars({32, 32, 32, 33}) + tiles(1), {}},
+        {"height 0", chars({32, 32, 33, 32}) + tiles(1), {}},
+        {"past the right edge", chars({32 + 63, 32, 34, 33}) + tiles(2), {}},
+        {"three bytes", chars({32, 32, 33}), {}},
     };
-    standOn("start.nw");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        worldCalls().clear();
+        place(nullptr);
+        clearLevelLists();
+        TServerLevel* start = standOn("start.nw");
+        const auto before = snapshot(start);
         give(7, c.data);
-        EXPECT_EQ(worldCalls(), c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+        EXPECT_EQ(changes(start, before), c.changed);
+        // A change from the server is not sent back.
+        EXPECT_TRUE(client->packets.empty());
     }
-    worldCalls().clear();
+    TServerLevel* start = net_state::currentLevel ? dynamic_cast<TServerLevel*>(net_state::currentLevel) : nullptr;
+    ASSERT_NE(start, nullptr);
+    const auto before = snapshot(start);
     net_state::currentLevel = nullptr;
     give(7, chars({32, 32, 33, 33}) + tiles(1));
-    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_TRUE(changes(start, before).empty());
 }
 
 TEST_F(LevelPackets, MapBoardModifyNeedsALoadedLevelInsideThePlayersMap) {
-    fakes().addMap("world.kmap", 2, 2, {"a.nw", "b.nw", "c.nw"});
-    fakes().addLevel("b.nw");
-    fakes().addLevel("c.nw");
+    TServerLevel* map = addMap("world.kmap", 2, 2, {"a.nw", "b.nw", "c.nw"});
+    TServerLevel* b = addLevel("b.nw");
+    TServerLevel* c3 = addLevel("c.nw");
     const std::string rectangle = chars({32 + 1, 32 + 2, 33, 33, 32, 40});
     struct Case {
         const char* name;
         bool onMap;
         int column, row;
-        const char* call;
+        bool changesB;
     } cases[] = {
-        {"loaded cell", true, 1, 0, "modifyLevelBoard b.nw layer=0 1,2 1x1 tiles=8 send=0"},
-        {"unloaded cell", true, 0, 0, nullptr},
-        {"column outside", true, 2, 0, nullptr},
-        {"row outside", true, 0, 2, nullptr},
-        {"negative column", true, -1, 0, nullptr},
-        {"cell past the names", true, 1, 1, nullptr},
-        {"no map", false, 1, 0, nullptr},
+        {"loaded cell", true, 1, 0, true},
+        {"unloaded cell", true, 0, 0, false},
+        {"column outside", true, 2, 0, false},
+        {"row outside", true, 0, 2, false},
+        {"negative column", true, -1, 0, false},
+        {"cell past the names", true, 1, 1, false},
+        {"no map", false, 1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fakes().player.map = c.onMap ? fakes().maps[0] : nullptr;
-        worldCalls().clear();
+        player.currentMap = c.onMap ? map : nullptr;
+        b->layerAt(0)->tiles[1 + 2 * 64] = 0;
+        const auto beforeB = snapshot(b);
+        const auto beforeC = snapshot(c3);
         give(186, chars({32 + c.column, 32 + c.row}) + rectangle);
-        EXPECT_EQ(worldCalls(), c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+        const std::vector<TileChange> expected = c.changesB ? std::vector<TileChange>{{0, 1, 2, 8}} : std::vector<TileChange>{};
+        EXPECT_EQ(changes(b, beforeB), expected);
+        EXPECT_TRUE(changes(c3, beforeC).empty());
     }
-    fakes().player.map = fakes().maps[0];
-    worldCalls().clear();
+    player.currentMap = map;
+    const auto before = snapshot(b);
     give(186, chars({33, 32, 33, 33, 33}));
-    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_TRUE(changes(b, before).empty());
 }
 
 // --- packet 39: the web-level cache time ----------------------------------------------------
 
 TEST_F(LevelPackets, ModTimeNeedsExactlyFiveBytesAndACurrentLevel) {
     give(39, fiveCharacters(1234567));
-    EXPECT_TRUE(worldCalls().empty());
-    standOn("start.nw");
+    EXPECT_EQ(cachedTime("start.nw"), 0u);
+    TServerLevel* start = standOn("start.nw");
     give(39, fiveCharacters(1234567).substr(0, 4));
     give(39, fiveCharacters(1234567) + "x");
-    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_EQ(cachedTime("start.nw"), 0u);
     give(39, fiveCharacters(1234567));
-    EXPECT_EQ(worldCalls(), std::vector<std::string>{"saveToWebLevelCache start.nw 1234567"});
-    EXPECT_EQ(fakes().readCacheFile("start.nw"), 1234567u);
+    EXPECT_EQ(start->modTime, 1234567);
+    EXPECT_EQ(cachedTime("start.nw"), 1234567u);
 }
 
 TEST_F(LevelPackets, ModTimeBeforeTheBoardOfAFirstVisitIsWrittenOnceTheLevelIsEntered) {
     give(14, chars({32 + 61, 32 + 80}) + "First.nw");
     give(6, "first.nw");
     give(39, fiveCharacters(4242));
-    EXPECT_TRUE(worldCallsStartingWith({"saveToWebLevelCache"}).empty());
+    EXPECT_EQ(cachedTime("first.nw"), 0u);
     give(0, "");
-    EXPECT_EQ(worldCallsStartingWith({"enterLevel", "saveToWebLevelCache"}),
-              (std::vector<std::string>{"enterLevel first.nw raw=0 bytes=0", "saveToWebLevelCache first.nw 4242"}));
-    EXPECT_EQ(fakes().readCacheFile("first.nw"), 4242u);
+    EXPECT_EQ(levelOfPlayer(), "first.nw");
+    EXPECT_EQ(net_state::currentLevel, player.level);
+    EXPECT_EQ(cachedTime("first.nw"), 4242u);
     EXPECT_TRUE(client->pendingLevelModTime.isEmpty());
 
     // A time for a level the player does not wait for is dropped.
-    worldCalls().clear();
     give(14, chars({32, 32}) + "second.nw");
     give(6, "third.nw");
     give(39, fiveCharacters(5));
@@ -398,97 +411,94 @@ TEST_F(LevelPackets, PlayerWarpLeavesThePlayerWaitingForTheNamedLevel) {
     client->leader = true;
     give(14, chars({32 + 61, 32 + 7}) + "Levels/Next.NW");
     EXPECT_FALSE(client->leader);
-    EXPECT_TRUE(me().waiting);
-    const FakePlayerLevelState& p = fakes().player;
-    EXPECT_EQ(p.awaitedName, "next.nw");
-    EXPECT_EQ(p.awaitedX, 30.5);
-    EXPECT_EQ(p.awaitedY, 3.5);
-    EXPECT_EQ(p.warpName, "next.nw");
-    EXPECT_EQ(p.warpX, 30.5);
-    EXPECT_EQ(p.warpY, 3.5);
-    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_TRUE(player.levelLoading);
+    EXPECT_EQ(str(player.warpLevelName), "next.nw");
+    EXPECT_EQ(player.warpX, 30.5);
+    EXPECT_EQ(player.warpY, 3.5);
+    EXPECT_EQ(calls(), std::vector<std::string>{"setWarpRecord next.nw 30.5 3.5"});
+    EXPECT_EQ(player.level, nullptr);
 
     // Too short, or on a 3D server: nothing.
-    me().waiting = false;
+    player.levelLoading = false;
     client->leader = true;
     give(14, chars({40}));
     server_change::server3D = true;
     give(14, chars({40, 40}) + "x.nw");
     server_change::server3D = false;
-    EXPECT_FALSE(me().waiting);
+    EXPECT_FALSE(player.levelLoading);
     EXPECT_TRUE(client->leader);
-    EXPECT_EQ(fakes().player.awaitedName, "next.nw");
+    EXPECT_EQ(str(player.warpLevelName), "next.nw");
 }
 
 TEST_F(LevelPackets, PlayerWarpToALoadedMapEntersItsFirstLevel) {
-    fakes().addMap("world.kmap", 2, 1, {"west.nw", "east.nw"});
-    net_state::currentLevel = fakes().addLevel("old.nw");
+    addMap("world.kmap", 2, 1, {"west.nw", "east.nw"});
+    net_state::currentLevel = addLevel("old.nw");
     give(14, chars({32 + 20, 32 + 30}) + "World.kmap");
     EXPECT_EQ(str(net_state::currentLevelName), "world.kmap");
-    EXPECT_EQ(worldCalls(), std::vector<std::string>{"enterLevel west.nw raw=0 bytes=0"});
-    EXPECT_FALSE(me().waiting);
-    EXPECT_EQ(me().levelName, "west.nw");
-    EXPECT_EQ(me().x, 10);
-    EXPECT_EQ(fakes().player.warpName, "world.kmap");
+    EXPECT_FALSE(player.levelLoading);
+    EXPECT_EQ(levelOfPlayer(), "west.nw");
+    EXPECT_EQ(player.warpX, 10);
+    EXPECT_EQ(calls(), std::vector<std::string>{"setWarpRecord world.kmap 10 15"});
     // The entered level is not the map: nothing is current until packet 6 names it.
     EXPECT_EQ(net_state::currentLevel, nullptr);
 
-    worldCalls().clear();
+    TServerLevel* entered = player.level;
     give(14, chars({32, 32}) + "nowhere.kmap");
-    EXPECT_TRUE(worldCalls().empty());
-    EXPECT_TRUE(me().waiting);
+    EXPECT_EQ(player.level, entered);
+    EXPECT_TRUE(player.levelLoading);
 }
 
 TEST_F(LevelPackets, MapWarpEntersTheCellUnlessItEchoesTheClientsOwnMove) {
-    TKelnoVar* map = fakes().addMap("world.kmap", 3, 2, {"a.nw", "b.nw", "c.nw", "d.nw", "e.nw", "f.nw"});
-    TKelnoVar* onMap = fakes().addLevel("f.nw");
-    fakes().player.map = map;
-    me().level = onMap;
-    me().levelName = "f.nw";
+    TServerLevel* map = addMap("world.kmap", 3, 2, {"a.nw", "b.nw", "c.nw", "d.nw", "e.nw", "f.nw"});
+    TServerLevel* onMap = addLevel("f.nw");
+    place(onMap);
+    player.currentMap = map;
     auto warp = [](int column, int row) { return chars({32 + 21, 32 + 6, 32, 32 + column, 32 + row}) + "world.kmap"; };
 
     // Column 5 is clamped to 2, row -1 to 0.
     client->lastOwnMapWarp = "something else";
     give(49, warp(5, -1));
-    EXPECT_EQ(worldCalls(),
-              (std::vector<std::string>{"setMapColumn 2", "setMapRow 0", "enterLevel c.nw raw=0 bytes=0"}));
+    EXPECT_EQ(player.mapLevelX, 2);
+    EXPECT_EQ(player.mapLevelY, 0);
+    EXPECT_EQ(levelOfPlayer(), "c.nw");
     EXPECT_EQ(str(net_state::currentLevelName), "c.nw");
-    EXPECT_FALSE(me().waiting);
+    EXPECT_FALSE(player.levelLoading);
     EXPECT_TRUE(client->lastOwnMapWarp.isEmpty());
-    EXPECT_EQ(fakes().player.warpName, "world.kmap");
+    EXPECT_EQ(calls(), std::vector<std::string>{"setWarpRecord world.kmap 10.5 3"});
 
     // The echo: key map name, 2 x 64 + 10.5, 1 x 64 + 3.
-    worldCalls().clear();
-    me().level = onMap;
-    me().levelName = "f.nw";
+    place(onMap);
+    player.currentMap = map;
     client->lastOwnMapWarp = "world.kmap,138.5,67";
     give(49, chars({32 + 21, 32 + 6, 32, 32 + 2, 32 + 1}) + "world.kmap");
-    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_EQ(player.level, onMap);
     EXPECT_EQ(str(net_state::currentLevelName), "f.nw");
     EXPECT_EQ(net_state::currentLevel, onMap);
     EXPECT_TRUE(client->lastOwnMapWarp.isEmpty());
 
     // The same key from another map than the player's is a move.
-    fakes().player.map = nullptr;
+    player.currentMap = nullptr;
     client->lastOwnMapWarp = "world.kmap,138.5,67";
     give(49, chars({32 + 21, 32 + 6, 32, 32 + 2, 32 + 1}) + "world.kmap");
-    EXPECT_EQ(worldCallsStartingWith({"enterLevel"}), std::vector<std::string>{"enterLevel f.nw raw=0 bytes=0"});
+    EXPECT_EQ(levelOfPlayer(), "f.nw");
+    EXPECT_EQ(str(net_state::currentLevelName), "f.nw");
     EXPECT_TRUE(client->lastOwnMapWarp.isEmpty());
 }
 
 TEST_F(LevelPackets, MapWarpToAMissingMapWaitsAndTooShortChangesNothing) {
     client->lastOwnMapWarp = "key";
     give(49, chars({32 + 4, 32 + 6, 32, 33, 33}) + "Missing.kmap");
-    EXPECT_TRUE(me().waiting);
-    EXPECT_EQ(fakes().player.awaitedName, "missing.kmap");
-    EXPECT_EQ(fakes().player.awaitedX, 2);
+    EXPECT_TRUE(player.levelLoading);
+    EXPECT_EQ(str(player.warpLevelName), "missing.kmap");
+    EXPECT_EQ(player.warpX, 2);
     EXPECT_TRUE(client->lastOwnMapWarp.isEmpty());
-    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_EQ(player.level, nullptr);
+    EXPECT_EQ(mapList().count(), 0);
 
-    me().waiting = false;
+    player.levelLoading = false;
     client->lastOwnMapWarp = "key";
     give(49, chars({40}));
-    EXPECT_FALSE(me().waiting);
+    EXPECT_FALSE(player.levelLoading);
     EXPECT_EQ(str(client->lastOwnMapWarp), "key");
 }
 
@@ -496,8 +506,8 @@ TEST_F(LevelPackets, MapWarpToAMissingMapWaitsAndTooShortChangesNothing) {
 
 TEST_F(LevelPackets, LeaderOnlyWhileThePlayersLevelIsCurrent) {
     client->leader = false;
-    TKelnoVar* start = standOn("start.nw");
-    net_state::currentLevel = fakes().addLevel("other.nw");
+    TServerLevel* start = standOn("start.nw");
+    net_state::currentLevel = addLevel("other.nw");
     give(10, "");
     EXPECT_FALSE(client->leader);
     net_state::currentLevel = start;
@@ -518,72 +528,100 @@ TEST_F(LevelPackets, MinimapNeedsTwoTokensAndTakesThePositionFromFour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
-        worldCalls().clear();
+        calls().clear();
         give(172, c.data);
-        EXPECT_EQ(worldCalls(), c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+        EXPECT_EQ(calls(), c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
     }
 }
 
 // --- packet 185: ground heights of a map's level ---------------------------------------------
 
+// The 9 x 9 height grid that no folder provides yet: the test's own, for the map's level b.nw.
+struct FakeGrid {
+    TKelnoVar* level = nullptr;
+    bool made = false;
+    float heights[81] = {};
+    bool set = false;
+};
+FakeGrid g_grid;
+
 class LevelMapHeights : public LevelPackets {
 protected:
-    LevelMapHeights() {
-        map = fakes().addMap("world.kmap", 2, 2, {"a.nw", "b.nw", "c.nw", "d.nw"});
-        level = fakes().addLevel("b.nw", 99);
-        fakes().level(level)->gridColumn = 2;
-        fakes().level(level)->gridRow = 1;
+    void SetUp() override {
+        LevelPackets::SetUp();
+        map = addMap("world.kmap", 2, 2, {"a.nw", "b.nw", "c.nw", "d.nw"});
+        level = addLevel("b.nw", 99);
+        g_grid = FakeGrid{};
+        g_grid.level = level;
+        levelHooks_->heightGrid = [](TKelnoVar* object) {
+            NetLevelHooks::HeightGrid grid;
+            if (object != g_grid.level) return grid;
+            g_grid.made = true;
+            grid.heights = g_grid.heights;
+            grid.set = &g_grid.set;
+            return grid;
+        };
+        levelHooks_->updateGroundHeights = [](TKelnoVar* object) {
+            calls().push_back("updateGroundHeights " + str(object->name));
+        };
+        // b.nw at column 2, row 1 of the local player's view grid.
+        localPlayers().add(&player);
+        place(addLevel("centre.nw"));
+        player.levelGrid[2 * 3 + 1] = level;
         net_state::packetLevel = map;
+    }
+    void TearDown() override {
+        localPlayers().remove(&player);
+        LevelPackets::TearDown();
     }
     // Cell (1, 0) is b.nw; a height of value v is (v + 82, 32) for whole numbers.
     void give185(int x0, int y0, int width, int height, const std::string& heights) {
         give(185, chars({33, 32, 32 + x0, 32 + y0, 32 + width, 32 + height}) + heights);
     }
-    FakeLevel& grid() { return *fakes().level(level); }
 
-    TKelnoVar* map = nullptr;
-    TKelnoVar* level = nullptr;
+    ScopedHooks<NetLevelHooks> levelHooks_{netLevelHooks()};
+    TServerLevel* map = nullptr;
+    TServerLevel* level = nullptr;
 };
 
 TEST_F(LevelMapHeights, OneCornerNeedsEightBytesAndFourNeedFourteen) {
     give185(3, 4, 0, 0, chars({84}));
-    EXPECT_FALSE(grid().heightsSet);
+    EXPECT_FALSE(g_grid.set);
     // The grid is made before the length is known.
-    EXPECT_TRUE(grid().hasGrid);
+    EXPECT_TRUE(g_grid.made);
     give185(3, 4, 0, 0, chars({84, 48}));
-    EXPECT_TRUE(grid().heightsSet);
-    EXPECT_EQ(grid().heights[3 + 4 * 9], 2.125f);
+    EXPECT_TRUE(g_grid.set);
+    EXPECT_EQ(g_grid.heights[3 + 4 * 9], 2.125f);
 
     give185(7, 7, 1, 1, chars({83, 32, 84, 32, 85, 32, 86}));
-    EXPECT_EQ(grid().heights[7 + 7 * 9], 0.0f);
+    EXPECT_EQ(g_grid.heights[7 + 7 * 9], 0.0f);
     give185(7, 7, 1, 1, chars({83, 32, 84, 32, 85, 32, 86, 32}));
-    EXPECT_EQ(grid().heights[7 + 7 * 9], 1.0f);
-    EXPECT_EQ(grid().heights[8 + 7 * 9], 2.0f);
-    EXPECT_EQ(grid().heights[7 + 8 * 9], 3.0f);
-    EXPECT_EQ(grid().heights[8 + 8 * 9], 4.0f);
+    EXPECT_EQ(g_grid.heights[7 + 7 * 9], 1.0f);
+    EXPECT_EQ(g_grid.heights[8 + 7 * 9], 2.0f);
+    EXPECT_EQ(g_grid.heights[7 + 8 * 9], 3.0f);
+    EXPECT_EQ(g_grid.heights[8 + 8 * 9], 4.0f);
 }
 
 TEST_F(LevelMapHeights, ASmallChangeIsOnlyStoredALargerOneRedrawsAndRewritesTheCache) {
-    grid().heights[3 + 4 * 9] = 0.0125f;
+    g_grid.heights[3 + 4 * 9] = 0.0125f;
     // 0.0625 - 0.0125 = 0.05.
     give185(3, 4, 0, 0, chars({82, 40}));
-    EXPECT_EQ(grid().heights[3 + 4 * 9], 0.0625f);
-    EXPECT_TRUE(grid().heightsSet);
-    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_EQ(g_grid.heights[3 + 4 * 9], 0.0625f);
+    EXPECT_TRUE(g_grid.set);
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(player.areas.empty());
+    EXPECT_EQ(cachedTime("b.nw"), 0u);
 
     give185(3, 4, 0, 0, chars({82, 48}));
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{
-                                "updateGroundHeights b.nw",
-                                // (3 + 2 x 8) x 8 - 65, (4 + 1 x 8) x 8 - 65, 0 x 8 + 2, 0 x 8 + 2
-                                "redrawTilesArea 0 87 31 2 2",
-                                "saveToWebLevelCache b.nw 99",
-                            }));
-    EXPECT_EQ(fakes().readCacheFile("b.nw"), 99u);
+    EXPECT_EQ(calls(), std::vector<std::string>{"updateGroundHeights b.nw"});
+    // (3 + 2 x 8) x 8 - 65, (4 + 1 x 8) x 8 - 65, 0 x 8 + 2, 0 x 8 + 2
+    EXPECT_EQ(player.areas, std::vector<Area>{Area(0, 87, 31, 2, 2)});
+    EXPECT_EQ(cachedTime("b.nw"), 99u);
 
     // Exactly 0.0625 counts; the extent comes into the redraw.
-    worldCalls().clear();
+    player.areas.clear();
     give185(0, 0, 1, 2, chars({82, 40, 82, 32, 82, 32, 82, 32, 82, 32, 82, 32}));
-    EXPECT_EQ(worldCallsStartingWith({"redrawTilesArea"}), std::vector<std::string>{"redrawTilesArea 0 63 -1 10 18"});
+    EXPECT_EQ(player.areas, std::vector<Area>{Area(0, 63, -1, 10, 18)});
 }
 
 TEST_F(LevelMapHeights, IgnoredWithoutAMapALoadedCellOrWithCornersBeyondTheGrid) {
@@ -606,13 +644,14 @@ TEST_F(LevelMapHeights, IgnoredWithoutAMapALoadedCellOrWithCornersBeyondTheGrid)
         SCOPED_TRACE(c.name);
         log.clear();
         give(185, c.data);
-        EXPECT_FALSE(grid().heightsSet);
+        EXPECT_FALSE(g_grid.set);
         EXPECT_EQ(netLines().size(), c.netLines);
     }
     net_state::packetLevel = level;
     give(185, chars({33, 32, 32, 32, 32, 32}) + one);
-    EXPECT_FALSE(grid().heightsSet);
-    EXPECT_TRUE(worldCalls().empty());
+    EXPECT_FALSE(g_grid.set);
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(player.areas.empty());
 }
 
 // --- what a hostile server can send ----------------------------------------------------------
@@ -621,8 +660,8 @@ TEST_F(LevelPackets, LevelNamesThatCouldLeaveTheCacheFolderAreRefused) {
     const char* hostile[] = {
         "../x.nw", "a/../b.nw", "..", "a\\..\\b.nw", "/etc/x.nw", "\\x.nw", "x\x01.nw", "x.nw\x7f", "dir/..",
     };
-    TKelnoVar* start = standOn("start.nw");
-    fakes().addMap("world.kmap", 1, 1, {"start.nw"});
+    TServerLevel* start = standOn("start.nw");
+    addMap("world.kmap", 1, 1, {"start.nw"});
     for (const char* name : hostile) {
         const std::string bad(name);
         struct Packet {
@@ -639,22 +678,25 @@ TEST_F(LevelPackets, LevelNamesThatCouldLeaveTheCacheFolderAreRefused) {
         for (const Packet& p : packets) {
             SCOPED_TRACE(std::to_string(p.id) + " " + p.data);
             log.clear();
-            worldCalls().clear();
+            calls().clear();
             client->lastOwnMapWarp = "key";
             net_state::packetLevel = start;
             give(p.id, p.data);
             EXPECT_EQ(netLines().size(), 1u);
-            EXPECT_TRUE(worldCalls().empty());
+            EXPECT_TRUE(calls().empty());
             EXPECT_EQ(str(net_state::currentLevelName), "start.nw");
             EXPECT_EQ(net_state::currentLevel, start);
-            EXPECT_FALSE(me().waiting);
+            EXPECT_EQ(player.level, start);
+            EXPECT_FALSE(player.levelLoading);
             EXPECT_EQ(str(client->lastOwnMapWarp), "key");
-            EXPECT_TRUE(fakes().level(start)->links.empty());
+            EXPECT_EQ(start->links.count(), 0);
+            EXPECT_EQ(levelList().count(), 1);
+            EXPECT_EQ(mapList().count(), 1);
             // The NPC packets after a refused 156 address no level.
             EXPECT_EQ(net_state::packetLevel, p.id == 156 ? nullptr : start);
         }
     }
-    EXPECT_EQ(currentClient(), client);
+    EXPECT_EQ(currentClient(), client.get());
 }
 
 TEST_F(LevelPackets, NamesThatOnlyLookOddAreAccepted) {
@@ -688,11 +730,11 @@ TEST_F(LevelPackets, AfterAHostileRunEveryFileLiesInTheUserFolder) {
         give(49, chars({40, 40, 32, 32, 32}) + bad);
         give(39, time);
     }
-    EXPECT_EQ(fakes().readCacheFile("plain.nw"), 777u);
+    EXPECT_EQ(cachedTime("plain.nw"), 777u);
     namespace fs = std::filesystem;
-    const std::string user = world.userFolder();
+    const std::string user = dir.file("user/");
     int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(world.dir.path())) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
         if (!entry.is_regular_file()) continue;
         ++files;
         const std::string path = entry.path().lexically_normal().string();

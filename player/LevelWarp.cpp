@@ -4,19 +4,24 @@
 // player enters it at once and the server hears of it through packet 30, which carries the
 // copy's modification time so that the server sends only what changed; a move between two
 // levels of the player's map tells the server nothing. Without a copy, packet 0 asks for the
-// level and the player waits for the board packets (LevelPackets.cpp) to complete the move.
+// level and the player waits for the board packets (PlayerLevelPackets.cpp) to complete the move.
+#include "player/PlayerLevelPackets.h"
+
 #include <cstdint>
+#include <memory>
 
 #include "base/FileSystem.h"
 #include "base/TList.h"
 #include "base/hooks.h"
-#include "net/LevelPackets.h"
+#include "level/LevelPackets.h"
+#include "level/TServerLevel.h"
 #include "net/PacketIds.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
-#include "script/ScriptConversions.h"
 #include "net/hooks.h"
+#include "player/TPlayer.h"
+#include "script/ScriptConversions.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 
@@ -26,7 +31,7 @@ namespace {
 // neighbouring level's link takes over), never further.
 constexpr double minimumWarpX = -2.5;
 constexpr double minimumWarpY = -3;
-// The player's state while it is dead: a dead player warps fully even within its level.
+// The play state of a dead player (TPlayer::playState), which warps fully even within its level.
 constexpr int deadState = 2;
 // Datagram kind of the move notice to the neighbouring levels' players.
 constexpr int moveNoticeKind = 24;
@@ -38,105 +43,109 @@ void appendPosition(TString& out, double tiles) {
     wire::appendByte(out, int64_t{scriptNumberToInt(2 * tiles + 0.5)} + wire::idOffset);
 }
 
-bool mapHoldsLevel(TKelnoVar* map, const TString& lowerName) {
-    const int count = mapLevelCount(map);
+bool mapHoldsLevel(const TServerLevel* map, const TString& lowerName) {
+    const int count = map->levelNames ? map->levelNames->count() : 0;
     for (int i = 0; i < count; ++i) {
-        if (getLowerFileName(mapLevelName(map, i)) == lowerName) return true;
+        if (getLowerFileName(map->levelNames->at(i)) == lowerName) return true;
     }
     return false;
 }
 
 // The loaded level of that name, else one built from the web-level cache; null when neither
 // exists.
-TKelnoVar* levelCopy(const TString& name) {
-    if (TKelnoVar* level = findLoadedLevel(name)) {
+TServerLevel* levelCopy(const TString& name) {
+    if (TServerLevel* level = findLevel(name)) {
         clearNeighbourhoodMark(level);
         return level;
     }
-    TKelnoVar* level = makeLevel(name);
-    if (!level) return nullptr;
-    loadLevelFromWebCache(level);
-    if (levelModTime(level) == 0) {
-        deleteUnlistedLevel(level);
-        return nullptr;
-    }
-    addToLevelList(level);
-    return level;
+    auto level = std::make_unique<TServerLevel>(name);
+    level->loadFromWebLevelCache();
+    if (level->modTime == 0) return nullptr;
+    levelList().add(level.get());
+    return level.release();
 }
 
 }  // namespace
 
-void TClient::warpToLevel(TString& name, double x, double y) {
-    lastOwnMapWarp.clear();
+void warpToLevel(TClient& client, TString& name, double x, double y) {
+    client.lastOwnMapWarp.clear();
     if (server_change::server3D || hostedMode()) return;
-    clearWarpRequest(localPlayer);
+    auto* player = dynamic_cast<TPlayer*>(client.localPlayer);
+    if (player) {
+        player->pendingWarpLevel = TString();
+        player->pendingWarpX = 0;
+        player->pendingWarpY = 0;
+    }
     // Links come from the server: the name may be as hostile as a received one.
     if (!level_packets::acceptLevelName(name, "the level warp")) return;
+    if (!player) return;
 
     const TString lowerName = getLowerFileName(name);
-    if (lowerName == getLowerFileName(playerLevelName(localPlayer)) && playerState(localPlayer) != deadState) {
-        setPlayerPosition(localPlayer, x, y);
+    if (lowerName == getLowerFileName(player->levelName) && player->playState != deadState) {
+        player->setlocalx(x);
+        player->setlocaly(y);
         return;
     }
 
     if (x < minimumWarpX) x = minimumWarpX;
     if (y < minimumWarpY) y = minimumWarpY;
     name = lowerName;
-    leader = false;
-    setWaitingForLevel(localPlayer, true);
-    setAwaitedLevel(localPlayer, name, x, y);
+    client.leader = false;
+    player->levelLoading = true;
+    player->warpLevelName = name;
+    player->warpX = x;
+    player->warpY = y;
 
     TString warp;
     appendPosition(warp, x);
     appendPosition(warp, y);
     warp += name;
 
-    TKelnoVar* copy = levelCopy(name);
+    TServerLevel* copy = levelCopy(name);
     if (!copy) {
-        sendPacket(static_cast<int>(ClientPacket::levelWarp), warp);
+        client.sendPacket(static_cast<int>(ClientPacket::levelWarp), warp);
         return;
     }
-    TKelnoVar* map = playerMap(localPlayer);
-    if (!map || !mapHoldsLevel(map, name)) {
+    if (!player->currentMap || !mapHoldsLevel(player->currentMap, name)) {
         TString request;
-        wire::appendNumber(request, levelModTime(copy), 5);
+        wire::appendNumber(request, static_cast<uint32_t>(copy->modTime), 5);
         request += warp;
-        sendPacket(static_cast<int>(ClientPacket::levelWarpWithTime), request);
+        client.sendPacket(static_cast<int>(ClientPacket::levelWarpWithTime), request);
     }
 
-    leader = false;
-    setWaitingForLevel(localPlayer, false);
-    level_packets::enterAwaitedLevel(*this, TString(), false);
+    client.leader = false;
+    player->levelLoading = false;
+    enterAwaitedLevel(client, TString(), false);
 
-    if (TKelnoVar* nowOnMap = playerMap(localPlayer)) {
+    if (TServerLevel* nowOnMap = player->currentMap) {
         // The server echoes this move with packet 49; the key tells the echo from a new move.
-        lastOwnMapWarp = nameOfLevel(nowOnMap);
-        lastOwnMapWarp += ",";
-        lastOwnMapWarp += objectLocalX(localPlayer) + tilesPerLevel * objectMapColumn(localPlayer);
-        lastOwnMapWarp += ",";
-        lastOwnMapWarp += objectLocalY(localPlayer) + tilesPerLevel * objectMapRow(localPlayer);
-        sendLook(localPlayer, nullptr);
+        client.lastOwnMapWarp = nowOnMap->fileName;
+        client.lastOwnMapWarp += ",";
+        client.lastOwnMapWarp += player->getlocalx() + tilesPerLevel * player->mapX;
+        client.lastOwnMapWarp += ",";
+        client.lastOwnMapWarp += player->getlocaly() + tilesPerLevel * player->mapY;
+        sendLook(client.localPlayer, nullptr);
         return;
     }
 
     // The move notice reaches only players with a datagram port, and only while this client has
     // one above 0 (never on this platform).
-    if (udpPort <= 0 || !udpSocket || !currentUniverse || !currentUniverse->allPlayers) return;
+    if (client.udpPort <= 0 || !client.udpSocket || !currentUniverse || !currentUniverse->allPlayers) return;
     TString notice;
     notice += static_cast<char>(moveNoticeKind + wire::idOffset);
-    appendPosition(notice, objectLocalX(localPlayer));
-    appendPosition(notice, objectLocalY(localPlayer));
+    appendPosition(notice, player->getlocalx());
+    appendPosition(notice, player->getlocaly());
     notice += name;
     TString neighbours[neighbourhoodSize];
-    for (int i = 0; i < neighbourhoodSize; ++i) neighbours[i] = getLowerFileName(neighbourLevelName(localPlayer, i));
+    for (int i = 0; i < neighbourhoodSize; ++i) neighbours[i] = getLowerFileName(player->neighbourNames[i]);
     TList* players = currentUniverse->allPlayers;
     for (int i = 0; i < players->count(); ++i) {
-        auto* player = static_cast<TKelnoVar*>(players->get(i));
-        if (!player) continue;
-        const TString levelName = getLowerFileName(playerLevelName(player));
+        auto* other = static_cast<TKelnoVar*>(players->get(i));
+        if (!other) continue;
+        const TString levelName = getLowerFileName(playerLevelName(other));
         for (const TString& neighbour : neighbours) {
             if (!neighbour.isEmpty() && neighbour == levelName) {
-                sendUDPToPlayer(player, notice);
+                client.sendUDPToPlayer(other, notice);
                 break;
             }
         }

@@ -1,0 +1,256 @@
+// The level warp of the local player on real levels, maps and the web-level cache, through a
+// client without a connection that keeps what it would send: every warp packet is checked byte
+// for byte. Last, the online scenario: the server's packets bring the player into a level and its
+// cache time, and the warps away and back use them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/hooks.h"
+#include "net/hooks.h"
+#include "player/PlayerLevelPackets.h"
+#include "player/tests/LevelPacketsWorld.h"
+#include "testing/ScopedHooks.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace level_warp_test {
+
+using namespace level_packets_world;
+
+namespace {
+
+// Packet ids of the two warp requests.
+constexpr int levelWarpPacket = 0;
+constexpr int levelWarpWithTimePacket = 30;
+
+std::vector<std::string>& looks() {
+    static std::vector<std::string> sent;
+    return sent;
+}
+
+class LevelWarp : public LevelPacketsWorld {
+protected:
+    void SetUp() override {
+        LevelPacketsWorld::SetUp();
+        looks().clear();
+        localHooks_->sendLook = [](TKelnoVar*, TKelnoVar* recipient) {
+            looks().push_back(recipient ? "to one" : "to the players near by");
+        };
+    }
+    void warp(const std::string& name, double x, double y) {
+        TString given = text(name);
+        warpToLevel(*client, given, x, y);
+    }
+    // A level with a copy in the web-level cache of that time, not in memory.
+    static void cacheLevel(const std::string& name, int32_t time) {
+        TServerLevel level(text(name));
+        level.saveToWebLevelCache(text(fiveCharacters(time)));
+    }
+    // The warp requests sent since the last call (entering a level sends requests of its own).
+    std::vector<std::pair<int, std::string>> sent() {
+        std::vector<std::pair<int, std::string>> packets;
+        for (const auto& packet : client->packets) {
+            if (packet.first == levelWarpPacket || packet.first == levelWarpWithTimePacket) packets.push_back(packet);
+        }
+        client->packets.clear();
+        return packets;
+    }
+    using Packets = std::vector<std::pair<int, std::string>>;
+
+    ScopedHooks<NetLocalPlayerHooks> localHooks_{netLocalPlayerHooks()};
+};
+
+TEST_F(LevelWarp, PositionsAreRoundedHalfTilesClampedIntoOneByte) {
+    struct Case {
+        double x, y;
+        int sentX, sentY;
+        double awaitedX, awaitedY;
+    } cases[] = {
+        {-3, 0, 27, 32, -2.5, 0},
+        {-2.5, -3, 27, 26, -2.5, -3},
+        {0, -4, 32, 26, 0, -3},
+        {30.25, 40, 93, 112, 30.25, 40},
+        {30.24, 39.74, 92, 111, 30.24, 39.74},
+        {111, 0.2, 254, 32, 111, 0.2},
+        // Past 111.5 the byte would wrap to another place.
+        {111.5, 0, 255, 32, 111.5, 0},
+        {112, 1e12, 255, 255, 112, 1e12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        warp("far.nw", c.x, c.y);
+        EXPECT_EQ(sent(), (Packets{{levelWarpPacket, chars({c.sentX, c.sentY}) + "far.nw"}}));
+        EXPECT_EQ(player.warpX, c.awaitedX);
+        EXPECT_EQ(player.warpY, c.awaitedY);
+    }
+}
+
+TEST_F(LevelWarp, ToTheCurrentLevelWhileAliveOnlyMovesWhileDeadWarpsFully) {
+    TServerLevel* start = addLevel("start.nw", 50);
+    place(start);
+    player.pendingWarpLevel = "start.nw";
+    warp("Start.NW", -5, 2);
+    EXPECT_TRUE(player.pendingWarpLevel.isEmpty());
+    EXPECT_EQ(player.getlocalx(), -5);
+    EXPECT_EQ(player.getlocaly(), 2);
+    EXPECT_FALSE(player.levelLoading);
+    EXPECT_TRUE(client->leader);
+    EXPECT_TRUE(sent().empty());
+
+    // Dead (play state 2), the player warps fully: the copy in memory is offered and entered.
+    player.playState = 2;
+    warp("Start.NW", -5, 2);
+    EXPECT_EQ(sent(), (Packets{{levelWarpWithTimePacket, fiveCharacters(50) + chars({27, 36}) + "start.nw"}}));
+    EXPECT_EQ(player.level, start);
+    EXPECT_EQ(player.playState, 0);
+    EXPECT_FALSE(player.levelLoading);
+}
+
+TEST_F(LevelWarp, WithoutACopyPacketZeroAsksAndThePlayerWaitsForTheNameInLowerCase) {
+    client->leader = true;
+    TString name = "Levels/Start.Kelno";
+    warpToLevel(*client, name, 30.5, 40);
+    EXPECT_EQ(str(name), "start.kelno");
+    EXPECT_EQ(sent(), (Packets{{levelWarpPacket, chars({93, 112}) + "start.kelno"}}));
+    EXPECT_EQ(str(player.warpLevelName), "start.kelno");
+    EXPECT_TRUE(player.levelLoading);
+    EXPECT_FALSE(client->leader);
+    // The level built to look into the cache went again.
+    EXPECT_EQ(findLevel("start.kelno"), nullptr);
+    EXPECT_EQ(levelList().count(), 0);
+}
+
+TEST_F(LevelWarp, ACopyInMemoryOrInTheCacheIsOfferedWithItsTimeAndEnteredAtOnce) {
+    ScopedHooks<NetLevelHooks> levels(netLevelHooks());
+    static std::vector<std::string> marks;
+    marks.clear();
+    levels->clearNeighbourhoodMark = [](TKelnoVar* level) { marks.push_back(str(level->name)); };
+    TServerLevel* inMemory = addLevel("memory.nw", 123456);
+    cacheLevel("disk.nw", 777);
+
+    warp("memory.nw", 10, 10);
+    EXPECT_EQ(sent(), (Packets{{levelWarpWithTimePacket, fiveCharacters(123456) + chars({52, 52}) + "memory.nw"}}));
+    EXPECT_EQ(marks, std::vector<std::string>{"memory.nw"});
+    EXPECT_FALSE(player.levelLoading);
+    EXPECT_EQ(player.level, inMemory);
+    EXPECT_FALSE(client->leader);
+
+    warp("Disk.nw", 0.4, 0);
+    EXPECT_EQ(sent(), (Packets{{levelWarpWithTimePacket, fiveCharacters(777) + chars({33, 32}) + "disk.nw"}}));
+    TServerLevel* disk = findLevel("disk.nw");
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(disk->modTime, 777);
+    EXPECT_EQ(player.level, disk);
+    EXPECT_EQ(levelOfPlayer(), "disk.nw");
+}
+
+TEST_F(LevelWarp, InsideThePlayersMapNothingIsSentAndTheMoveIsKeyed) {
+    TServerLevel* map = addMap("world.kmap", 3, 2, {"a.nw", "b.nw", "c.nw", "d.nw", "e.nw", "f.nw"});
+    TServerLevel* f = addLevel("f.nw", 5);
+    place(addLevel("e.nw", 4));
+    player.currentMap = map;
+    warp("F.nw", 10.5, 3);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(player.level, f);
+    ASSERT_EQ(player.currentMap, map);
+    // The key: the map's name, then the player's place on the map (its cell x 64 plus its place
+    // in the level).
+    TString key = "world.kmap,";
+    key += player.getlocalx() + 64.0 * player.mapX;
+    key += ",";
+    key += player.getlocaly() + 64.0 * player.mapY;
+    EXPECT_EQ(str(client->lastOwnMapWarp), str(key));
+    EXPECT_EQ(looks(), std::vector<std::string>{"to the players near by"});
+
+    // A level off the map is announced even from the map.
+    addLevel("elsewhere.nw", 6);
+    warp("elsewhere.nw", 0, 0);
+    EXPECT_EQ(sent(), (Packets{{levelWarpWithTimePacket, fiveCharacters(6) + chars({32, 32}) + "elsewhere.nw"}}));
+}
+
+TEST_F(LevelWarp, WhileHostedOrOnA3DServerOnlyTheKeyIsEmptied) {
+    TServerLevel* start = addLevel("start.nw", 5);
+    player.pendingWarpLevel = "start.nw";
+    platformHooks().hostedMode = true;
+    client->lastOwnMapWarp = "key";
+    warp("start.nw", 1, 1);
+    EXPECT_TRUE(client->lastOwnMapWarp.isEmpty());
+    platformHooks().hostedMode = false;
+    server_change::server3D = true;
+    client->lastOwnMapWarp = "key";
+    warp("start.nw", 1, 1);
+    EXPECT_TRUE(client->lastOwnMapWarp.isEmpty());
+    server_change::server3D = false;
+
+    EXPECT_EQ(str(player.pendingWarpLevel), "start.nw");
+    EXPECT_FALSE(player.levelLoading);
+    EXPECT_NE(player.level, start);
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(LevelWarp, AHostileNameIsRefusedWithOneLine) {
+    for (const char* name : {"../x.nw", "/x.nw", "a\\..\\x.nw", "x\x02.nw"}) {
+        SCOPED_TRACE(name);
+        log.clear();
+        player.pendingWarpLevel = "start.nw";
+        TString given(name);
+        warpToLevel(*client, given, 1, 1);
+        EXPECT_EQ(str(given), name);
+        // The warp request is emptied before the name is looked at.
+        EXPECT_TRUE(player.pendingWarpLevel.isEmpty());
+        EXPECT_EQ(log.texts("net").size(), 1u);
+        EXPECT_FALSE(player.levelLoading);
+        EXPECT_EQ(levelList().count(), 0);
+    }
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(LevelWarp, AHostileLevelNameFromTheServerChangesNothing) {
+    give(6, "../../x.nw");
+    give(14, chars({40, 40}) + "/x.nw");
+    EXPECT_EQ(log.texts("net").size(), 2u);
+    EXPECT_EQ(currentClient(), client.get());
+    EXPECT_TRUE(net_state::currentLevelName.isEmpty());
+    EXPECT_FALSE(player.levelLoading);
+}
+
+TEST_F(LevelWarp, OnlineScenarioEntersCachesAndComesBackWithTheTime) {
+    std::string board;
+    for (int tile = 0; tile < 4096; ++tile) {
+        board += static_cast<char>(tile & 0xFF);
+        board += static_cast<char>(tile >> 8);
+    }
+    const int64_t time = 1700001234 & 0x0FFFFFFF;
+    give(14, chars({32 + 61, 32 + 80}) + "Start.nw");
+    give(6, "start.nw");
+    give(101, board);
+    give(1, "west.nw 0 0 1 64 61 30");
+    give(1, "east.nw 63 0 1 64 0 30");
+    give(39, fiveCharacters(time));
+    EXPECT_EQ(net_state::loginStage, 6);
+    EXPECT_EQ(levelOfPlayer(), "start.nw");
+    TServerLevel* start = player.level;
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->links.count(), 2);
+    EXPECT_EQ(start->layerAt(0)->tiles[4095], 4095);
+    EXPECT_EQ(net_state::currentLevel, start);
+    EXPECT_EQ(cachedTime("start.nw"), static_cast<uint32_t>(time));
+
+    // Away to a level the client never had: the server sends it.
+    warp("other.nw", 1, 30);
+    EXPECT_EQ(sent(), (Packets{{levelWarpPacket, chars({32 + 2, 32 + 60}) + "other.nw"}}));
+    give(6, "other.nw");
+    give(101, board);
+    EXPECT_EQ(levelOfPlayer(), "other.nw");
+
+    // And back: the copy in memory is offered with its time and entered at once.
+    warp("start.nw", 61.5, 30);
+    EXPECT_EQ(sent(), (Packets{{levelWarpWithTimePacket, fiveCharacters(time) + chars({32 + 123, 32 + 60}) + "start.nw"}}));
+    EXPECT_FALSE(player.levelLoading);
+    EXPECT_EQ(player.level, start);
+}
+
+}  // namespace
+
+}  // namespace level_warp_test
