@@ -1,6 +1,7 @@
 #include "actors/Install.h"
 
 #include "actors/NpcNetHooks.h"
+#include "actors/RemotePlayerPackets.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "actors/TServerWeapon.h"
@@ -266,6 +267,8 @@ void installActors() {
     installScriptActorHooks();
     installClientActorHooks();
     installNetActorHooks();
+    // the other players' packets and datagrams
+    installRemotePlayerPackets();
 
     // the NPC model, its registry and the level entries
     installNPCModel();

@@ -1,6 +1,7 @@
-// What the game-server client's targets share: the engine up to the network client installed
-// once, and one run's set-up: a fixed clock, a fresh recording world (net/tests/RecordingWorld.h)
-// and a current client made as every change of server makes it, with port 0 (failed for want of
+// What the game-server client's targets share: the engine up to the local player installed
+// once (the folders above the network client register its packet and datagram handlers), and
+// one run's set-up: a fixed clock, a fresh recording world (net/tests/RecordingWorld.h) and a
+// current client made as every change of server makes it, with port 0 (failed for want of
 // a socket, no network thread, so every packet and datagram is handled at once).
 #pragma once
 
@@ -9,11 +10,15 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "client/Session.h"
+#include "actors/Install.h"
+#include "anim/Install.h"
 #include "fuzz/FuzzSupport.h"
+#include "level/Install.h"
 #include "net/Install.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
+#include "player/Install.h"
 
 namespace fuzz_support {
 
@@ -30,6 +35,12 @@ public:
             setLogToConsole(false);
             installEngineUpToClient();
             installNet();
+            // The folders above the network client register the packet and datagram handlers;
+            // every table they fill is the recording world's while a run lasts.
+            installAnim();
+            installLevel();
+            installActors();
+            installPlayer();
             return true;
         }();
         (void)installed;

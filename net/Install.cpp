@@ -111,7 +111,6 @@ void installNet() {
     };
     installLookups();
     installLevelPackets();
-    installPlayerPackets();
     installRequests();
     registerPingFunctions();
     registerServerFunctions();

@@ -3,5 +3,4 @@
 #pragma once
 
 void installLevelPackets();
-void installPlayerPackets();
 void installRequests();

@@ -216,6 +216,18 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     savedBase_ = getBaseFolder();
     savedUser_ = getUserFolder();
     setDataFolders(TString((dir.path() + "data/").c_str()), TString(userFolder().c_str()));
+    // The tables that only the folders above the network client fill start empty, so the fakes
+    // stand alone also in a binary that installed those folders (their packet handlers stay).
+    netLevel_.clear();
+    netActors_.clear();
+    netLocalPlayer_.clear();
+    netAnimation_.clear();
+    levels_.clear();
+    clientActors_.clear();
+    clientLevels_.clear();
+    localPlayers_.clear();
+    guiCore_.clear();
+    settingsPlayer_.clear();
     fillHooks(*this);
     fillLevelFakes(*this);
     fillPlayerFakes(*this);

@@ -18,6 +18,7 @@
 #include "net/hooks.h"
 #include "net/tests/NetTestSupport.h"
 #include "net/tests/RecordingWorld.h"
+#include "player/LocalPlayerPackets.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ControllableClock.h"
 
@@ -194,10 +195,10 @@ TEST_F(PlayerPackets, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEntr
     client->dispatch(8, t(id2(9) + "account=bob"));
     ASSERT_EQ(online().count(), 1);
     auto* player = static_cast<TKelnoVar*>(online().get(0));
-    EXPECT_EQ(str(waitingPMText(player)), "hello");
-    EXPECT_EQ(str(waitingPMText(offline)), "");
+    EXPECT_EQ(net_test::str(waitingPMText(player)), "hello");
+    EXPECT_EQ(net_test::str(waitingPMText(offline)), "");
     EXPECT_EQ(leaveTime(offline), 0);
-    EXPECT_EQ(str(waitingPMText(second)), "later");
+    EXPECT_EQ(net_test::str(waitingPMText(second)), "later");
 
     // An entry without a message hands nothing over and keeps its time.
     TKelnoVar* quiet = world.addKnownPlayer("quiet", [] {
@@ -208,7 +209,7 @@ TEST_F(PlayerPackets, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEntr
     setPlayerLogoutTime(quiet, 99);
     client->dispatch(8, t(id2(10) + "account=ann"));
     EXPECT_EQ(leaveTime(quiet), 99);
-    EXPECT_EQ(str(waitingPMText(static_cast<TKelnoVar*>(online().get(1)))), "");
+    EXPECT_EQ(net_test::str(waitingPMText(static_cast<TKelnoVar*>(online().get(1)))), "");
 }
 
 TEST_F(PlayerPackets, ALeaverWithoutMessageStaysKnownUnderItsId) {
@@ -230,7 +231,7 @@ TEST_F(PlayerPackets, ALeaversMassMessageIsDroppedAndItsIdKept) {
     setWaitingPMText(player, "\"Mass message:\" come to the arena");
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + "loggedoff"));
-    EXPECT_EQ(str(waitingPMText(player)), "");
+    EXPECT_EQ(net_test::str(waitingPMText(player)), "");
     EXPECT_EQ(playerId(player), 5);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 
@@ -239,7 +240,7 @@ TEST_F(PlayerPackets, ALeaversMassMessageIsDroppedAndItsIdKept) {
     TKelnoVar* ann = static_cast<TKelnoVar*>(online().get(0));
     setWaitingPMText(ann, "Mass message: hi");
     client->dispatch(8, t(id2(6) + "loggedoff"));
-    EXPECT_EQ(str(waitingPMText(ann)), "Mass message: hi");
+    EXPECT_EQ(net_test::str(waitingPMText(ann)), "Mass message: hi");
     EXPECT_EQ(playerId(ann), 100006);
 }
 
@@ -262,9 +263,9 @@ TEST_F(PlayerPackets, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + "loggedoff"));
     // The present one is taken at once; its text gets the leaver's after a comma.
-    EXPECT_EQ(str(waitingPMText(present)), "first,second");
-    EXPECT_EQ(str(waitingPMText(absent)), "");
-    EXPECT_EQ(str(waitingPMText(leaver)), "");
+    EXPECT_EQ(net_test::str(waitingPMText(present)), "first,second");
+    EXPECT_EQ(net_test::str(waitingPMText(absent)), "");
+    EXPECT_EQ(net_test::str(waitingPMText(leaver)), "");
     EXPECT_EQ(playerId(leaver), 5);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 }
@@ -280,8 +281,8 @@ TEST_F(PlayerPackets, WithNobodyPresentTheLastOnlinePlayerOfTheAccountTakesTheMe
     TKelnoVar* leaver = static_cast<TKelnoVar*>(online().get(2));
     setWaitingPMText(leaver, "note");
     client->dispatch(8, t(id2(5) + "loggedoff"));
-    EXPECT_EQ(str(waitingPMText(last)), "note");
-    EXPECT_EQ(str(waitingPMText(first)), "");
+    EXPECT_EQ(net_test::str(waitingPMText(last)), "note");
+    EXPECT_EQ(net_test::str(waitingPMText(first)), "");
 }
 
 TEST_F(PlayerPackets, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId) {
@@ -312,7 +313,7 @@ TEST_F(PlayerPackets, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId)
         client->dispatch(8, t(id2(5) + "loggedoff"));
         EXPECT_EQ(playerId(leaver), c.expected);
         EXPECT_EQ(knownPlayers().get(knownPlayers().count() - 1), leaver);
-        EXPECT_EQ(str(waitingPMText(leaver)), "unread");
+        EXPECT_EQ(net_test::str(waitingPMText(leaver)), "unread");
         const std::string id = std::to_string(c.expected);
         EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)",
                                                       "event onPlayerLogin(\"\"," + id + ")"}));
@@ -540,7 +541,7 @@ TEST_F(PlayerHits, OneHitPerPlayerAndSecond) {
     client->dispatch(40, hit);
     EXPECT_EQ(hurts().size(), 3u);
     // The datagram path shares the worker and the second.
-    client->applyHit(bob, t(chars({96, 96, 34})), 0);
+    applyHit(*client, bob, t(chars({96, 96, 34})), 0);
     EXPECT_EQ(hurts().size(), 3u);
 }
 
@@ -553,18 +554,18 @@ TEST_F(PlayerHits, AnNpcsHitNeedsTheNpcWithinReachOfTheCentre) {
     attributes(guard, "width=3;height=4");
     // NPC centre (19.5, 14), player centre (11.5, 12).
     const TString fromGuard = t(chars({96, 96, 40}) + id3(1200));
-    client->applyHit(nullptr, fromGuard, 0);
+    applyHit(*client, nullptr, fromGuard, 0);
     client->dispatch(40, t(id2(0) + chars({96, 96, 40}) + id3(1200)));
     EXPECT_EQ(hurts(), (std::vector<std::string>{"hurt localplayer 1 0 0", "hurt localplayer 1 0 0"}));
 
     worldCalls().clear();
     fakeFields(guard)->x = 28;
-    client->applyHit(nullptr, fromGuard, 0);
-    client->applyHit(nullptr, t(chars({96, 96, 40}) + id3(1201)), 0);  // no such NPC
+    applyHit(*client, nullptr, fromGuard, 0);
+    applyHit(*client, nullptr, t(chars({96, 96, 40}) + id3(1201)), 0);  // no such NPC
     // The rules of player killing are not an NPC's.
     fakeFields(guard)->x = 18;
     local()->alignment = 100;
-    client->applyHit(nullptr, fromGuard, 0);
+    applyHit(*client, nullptr, fromGuard, 0);
     EXPECT_EQ(hurts(), (std::vector<std::string>{"hurt localplayer 1 0 0"}));
 }
 
@@ -576,13 +577,13 @@ TEST_F(PlayerHits, TheSwordTestHandsTheSwordToTheLocalPlayer) {
     fakeFields(bob)->mapRow = 2;
     local()->mapColumn = 1;
     local()->mapRow = 2;
-    client->testSwordHitByPlayer(bob);
+    testSwordHitByPlayer(*client, bob);
     EXPECT_EQ(calls({"testSwordHit"}),
               (std::vector<std::string>{"testSwordHit localplayer 10 3 74 138 1 bob"}));
 
     worldCalls().clear();
-    client->testSwordHitByPlayer(nullptr);
-    client->testSwordHitByPlayer(world.localPlayer);
+    testSwordHitByPlayer(*client, nullptr);
+    testSwordHitByPlayer(*client, world.localPlayer);
     EXPECT_TRUE(calls({"testSwordHit"}).empty());
 }
 
@@ -597,7 +598,7 @@ class SwordRules : public PlayerHits, public ::testing::WithParamInterface<Sword
 TEST_P(SwordRules, TheSwordTestNeedsASwungVisibleSwordAndTheRules) {
     attributes(bob, GetParam().swordsman);
     if (GetParam().arrange) GetParam().arrange(*this);
-    client->testSwordHitByPlayer(bob);
+    testSwordHitByPlayer(*client, bob);
     EXPECT_EQ(calls({"testSwordHit"}).size(), GetParam().applies ? 1u : 0u);
 }
 
@@ -671,7 +672,7 @@ TEST_F(PlayerShots, ShotTextsAreCutToTheData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         worldCalls().clear();
-        client->applyShot(bob, t(id3(0) + fields() + c.texts));
+        applyShot(*client, bob, t(id3(0) + fields() + c.texts));
         const std::vector<std::string> made = calls({"shoot"});
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0].substr(made[0].find('[')), c.expected);
@@ -688,7 +689,7 @@ class ShotsNotMade : public PlayerShots, public ::testing::WithParamInterface<Sh
 
 TEST_P(ShotsNotMade, NoProjectile) {
     if (GetParam().arrange) GetParam().arrange(*this);
-    client->applyShot(GetParam().fromBob ? bob : nullptr, t(GetParam().data));
+    applyShot(*client, GetParam().fromBob ? bob : nullptr, t(GetParam().data));
     EXPECT_TRUE(shots().empty());
 }
 
@@ -718,14 +719,14 @@ TEST_F(PlayerShots, APreciseShotReadsSignedSixteenthsAndTheMapCell) {
                              chars({33, 32, 32 + 55, 32 + 110, 32 + 44}) + signed2(-3) + chars({32 + 5}) +
                              "arrow" + chars({32 + 2}) + "p1";
     client->dispatch(191, t(id2(5) + data));
-    client->applyPreciseShot(nullptr, t(data));
+    applyPreciseShot(*client, nullptr, t(data));
     const std::string made = "shoot level 65.5 -2.25 0.5 1.5708 0 1 -0.0117188 1 [arrow] [] [p1]";
     EXPECT_EQ(shots(), (std::vector<std::string>{made, "setProjectileShooter projectile bob", made}));
 
     worldCalls().clear();
-    client->applyPreciseShot(bob, t(data.substr(0, 13)));
+    applyPreciseShot(*client, bob, t(data.substr(0, 13)));
     net_state::currentLevel = nullptr;
-    client->applyPreciseShot(bob, t(data));
+    applyPreciseShot(*client, bob, t(data));
     EXPECT_TRUE(shots().empty());
 }
 
@@ -737,10 +738,10 @@ TEST_F(PlayerHits, ClientSideActionsComeOnlyFromTheServer) {
     client->dispatch(48, t(id2(5) + action));
     // A sender id that names nobody here is no sign of the server.
     client->dispatch(48, t(id2(9) + action));
-    client->applyTriggerAction(bob, t(action));
+    applyTriggerAction(*client, bob, t(action));
     // Away from the current level too.
     net_state::currentLevel = nullptr;
-    client->applyTriggerAction(nullptr, t(id3(0) + chars({40, 40}) + "clientside"));
+    applyTriggerAction(*client, nullptr, t(id3(0) + chars({40, 40}) + "clientside"));
     EXPECT_EQ(calls({"queueClientSideAction", "triggerAction"}),
               (std::vector<std::string>{"queueClientSideAction localplayer a,b",
                                         "queueClientSideAction localplayer "}));
@@ -756,7 +757,7 @@ TEST_F(PlayerHits, ActionsAtThePlayersOrAnNpcsPlace) {
     local()->mapRow = 1;
     client->dispatch(48, t(id2(5) + id3(0) + chars({40, 41}) + "open,1,2"));
     client->dispatch(48, t(id2(0) + id3(1300) + chars({40, 41}) + "open"));
-    client->applyTriggerAction(bob, t(id3(1300) + chars({32, 32}) + "knock,x"));
+    applyTriggerAction(*client, bob, t(id3(1300) + chars({32, 32}) + "knock,x"));
     EXPECT_EQ(calls({"triggerAction"}),
               (std::vector<std::string>{"triggerAction localplayer 4 68.5 [1,2] open bob 0",
                                         "triggerAction localplayer 68 68.5 [] open null 1",
@@ -773,7 +774,7 @@ class ActionsDropped : public PlayerHits, public ::testing::WithParamInterface<A
 
 TEST_P(ActionsDropped, NothingIsDelivered) {
     if (GetParam().arrange) GetParam().arrange(*this);
-    client->applyTriggerAction(GetParam().fromBob ? bob : nullptr, t(GetParam().data));
+    applyTriggerAction(*client, GetParam().fromBob ? bob : nullptr, t(GetParam().data));
     EXPECT_TRUE(calls({"triggerAction", "queueClientSideAction"}).empty());
 }
 
@@ -841,12 +842,12 @@ TEST_F(PlayerHits, ArbitraryDataIsReadSafely) {
             clock.advance(1);
             client->dispatch(id, t(data));
         }
-        client->applyHit(bob, t(data), 0);
-        client->applyHit(nullptr, t(data), 1);
-        client->applyShot(bob, t(data));
-        client->applyPreciseShot(nullptr, t(data));
-        client->applyTriggerAction(bob, t(data));
-        client->applyTriggerAction(nullptr, t(data));
+        applyHit(*client, bob, t(data), 0);
+        applyHit(*client, nullptr, t(data), 1);
+        applyShot(*client, bob, t(data));
+        applyPreciseShot(*client, nullptr, t(data));
+        applyTriggerAction(*client, bob, t(data));
+        applyTriggerAction(*client, nullptr, t(data));
     }
     // Every player the packets made is in exactly one of the two lists.
     for (int i = 0; i < online().count(); ++i) EXPECT_LT(knownPlayers().indexOf(online().get(i)), 0);
@@ -914,12 +915,12 @@ TEST_F(PlayerDeath, AHitThatEmptiesTheHeartsNamesThePlayer) {
     fakeFields(world.localPlayer)->hitPoints = 1.5;
     client->dispatch(40, t(id2(300) + chars({96, 96, 34})));
     clock.advance(1);
-    client->applyHit(bob, t(chars({96, 96, 34})), 0);
+    applyHit(*client, bob, t(chars({96, 96, 34})), 0);
     // An NPC's hit names nobody.
     FakeActor guard;
     guard.id = 1200;
     currentUniverse->npcs->add(world.makeObject("guard", guard));
-    client->applyHit(nullptr, t(chars({96, 96, 34}) + id3(1200)), 0);
+    applyHit(*client, nullptr, t(chars({96, 96, 34}) + id3(1200)), 0);
     EXPECT_EQ(calls("hurt"), 3u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));
 }
@@ -928,10 +929,10 @@ TEST_F(PlayerDeath, OnlyASwordThatReachedNamesThePlayer) {
     ASSERT_NE(client, nullptr);
     fakeFields(world.localPlayer)->hitPoints = 0.5;
     applyPlayerAttributes(bob, "sprite=10", 9);
-    client->testSwordHitByPlayer(bob);
+    testSwordHitByPlayer(*client, bob);
     // Dead already, and this sword misses.
     applyOwnAttributes(world.localPlayer, "swordreach=0");
-    client->testSwordHitByPlayer(bob);
+    testSwordHitByPlayer(*client, bob);
     EXPECT_EQ(calls("testSwordHit"), 2u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));
 }

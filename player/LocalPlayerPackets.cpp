@@ -1,24 +1,23 @@
-// Player packets: the other players the server reports (arrival, attributes, departure,
-// show-images, muting), the server's changes to the local player (own attributes, freeze, hurt
-// direction, ghosts), and the combat events whose workers the datagram exchange shares: hits on
-// the local player, the sword test against other players, shots and trigger actions.
+// The local player's packets and datagrams: the server's changes to it (own attributes, freeze,
+// hurt direction, ghosts) and the combat events whose workers the datagram exchange shares: hits
+// on the local player, the sword test against other players, shots and trigger actions.
 //
 // The handlers read their packet in place: the workers run over a view of the bytes after the
 // sender's id, so a hit, shot or trigger costs no copy of its data.
+#include "player/LocalPlayerPackets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <vector>
 
+#include "actors/RemotePlayerPackets.h"
 #include "base/Clock.h"
 #include "base/TList.h"
-#include "client/hooks.h"
-#include "net/Lookups.h"
+#include "net/Dispatch.h"
 #include "net/PacketIds.h"
 #include "net/ServerState.h"
 #include "net/TClient.h"
-#include "net/Topics.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
 #include "script/TKelnoVar.h"
@@ -28,12 +27,14 @@
 
 namespace {
 
-// The all-players list keeps at most this many players; one who leaves then is deleted.
-constexpr int knownPlayersLimit = 1000;
-// An offline entry's id is its old id plus at least this much, out of the online ids' range.
-constexpr int64_t offlineIdOffset = 100000;
-// The waiting text of a mass message begins so; a leaving player's copy is dropped.
-constexpr const char* massMessageMarker = "\"Mass message:\"";
+// The datagram kinds handled here.
+constexpr int lookKind = 0;
+constexpr int hitKind = 21;
+constexpr int hitObjectsKind = 25;
+constexpr int triggerActionKind = 26;
+constexpr int mapLookKind = 27;
+constexpr int oldShotKind = 28;
+constexpr int shotKind = 30;
 // The server's freeze: 30 seconds at 20 frames a second.
 constexpr int serverFreezeFrames = 600;
 constexpr int normalActionState = 0;
@@ -122,19 +123,15 @@ bool onCurrentLevel(TKelnoVar* player) {
     return level && level == net_state::currentLevel;
 }
 
-TKelnoVar* firstWithId(const TList& players, int32_t id) {
-    for (int i = 0; i < players.count(); ++i) {
-        auto* player = static_cast<TKelnoVar*>(players.get(i));
-        if (player && playerId(player) == id) return player;
-    }
-    return nullptr;
-}
-
 // The NPC with that id in the main universe's NPC array; null for id 0 or without a universe.
 TKelnoVar* universeNpcById(int32_t id) {
     TScriptUniverse* universe = currentUniverse;
     if (id <= 0 || !universe || !universe->npcs) return nullptr;
-    return firstWithId(*universe->npcs, id);
+    for (int i = 0; i < universe->npcs->count(); ++i) {
+        auto* npc = static_cast<TKelnoVar*>(universe->npcs->get(i));
+        if (npc && playerId(npc) == id) return npc;
+    }
+    return nullptr;
 }
 
 // What every player-against-player hit needs besides the reach.
@@ -142,83 +139,6 @@ bool playerMayHurt(TKelnoVar* player, TKelnoVar* level, TKelnoVar* attacker) {
     if (playerAlignment(player) >= protectedAlignment || levelNoPlayerKilling(level)) return false;
     const TString guild = playerGuild(player);
     return guild.isEmpty() || guild != playerGuild(attacker);
-}
-
-// The first id old id + k (k from offlineIdOffset on) that no entry of the all-players list
-// holds. Online ids are two-character numbers, so the result stays far inside 32 bits.
-int32_t freeOfflineId(int32_t oldId) {
-    const TList& known = knownPlayers();
-    std::vector<int64_t> used;
-    used.reserve(static_cast<size_t>(known.count()));
-    for (int i = 0; i < known.count(); ++i) {
-        if (auto* entry = static_cast<TKelnoVar*>(known.get(i))) used.push_back(playerId(entry));
-    }
-    std::sort(used.begin(), used.end());
-    int64_t id = int64_t{oldId} + offlineIdOffset;
-    while (std::binary_search(used.begin(), used.end(), id)) ++id;
-    return static_cast<int32_t>(id);
-}
-
-// A player left: it moves to the all-players list, its unread message to another online player
-// of its account, or it stays there as an offline entry under a new id.
-void playerLeft(TScriptUniverse& universe, TKelnoVar* player) {
-    universe.allPlayers->remove(player);
-    TList& known = knownPlayers();
-    if (known.count() >= knownPlayersLimit) {
-        deleteRemotePlayer(player);
-        return;
-    }
-    universe.triggerEvent("onPlayerLogout", "oi", player, static_cast<int>(playerId(player)));
-    setPlayerOnline(player, false);
-    known.add(player);
-
-    const TString text = waitingPMText(player);
-    if (text.isEmpty()) return;
-    if (text.startsWith(massMessageMarker)) {
-        setWaitingPMText(player, TString());
-        return;
-    }
-    if (TKelnoVar* heir = findPlayerByAccountInWorld(playerAccount(player), false)) {
-        TString merged = waitingPMText(heir);
-        if (!merged.isEmpty()) merged += ",";
-        merged += text;
-        setWaitingPMText(heir, merged);
-        setWaitingPMText(player, TString());
-        return;
-    }
-    const int32_t id = freeOfflineId(playerId(player));
-    setPlayerId(player, id);
-    universe.triggerEvent("onPlayerLogin", "oi", player, static_cast<int>(id));
-}
-
-// A player the array does not hold yet arrives; an offline entry of its account hands over its
-// unread message.
-void playerArrived(TScriptUniverse& universe, int32_t id, Bytes attributes) {
-    TKelnoVar* player = newRemotePlayer(id);
-    if (!player) return;
-    setPlayerOnline(player, true);
-    setLastMessageTime(player, getUnixTime());
-    universe.allPlayers->add(player);
-    applyPlayerAttributes(player, attributes.data, attributes.length);
-    if (playerLoggedOff(player)) {
-        universe.allPlayers->remove(player);
-        deleteRemotePlayer(player);
-        return;
-    }
-    const TString account = playerAccount(player);
-    const TList& known = knownPlayers();
-    for (int i = 0; i < known.count(); ++i) {
-        auto* entry = static_cast<TKelnoVar*>(known.get(i));
-        if (!entry || playerAccount(entry) != account) continue;
-        const TString text = waitingPMText(entry);
-        if (!text.isEmpty()) {
-            setWaitingPMText(player, text);
-            setWaitingPMText(entry, TString());
-            setPlayerLogoutTime(entry, 0);
-        }
-        break;
-    }
-    universe.triggerEvent("onPlayerLogin", "oi", player, static_cast<int>(id));
 }
 
 // The animation text (name, then after the first "," its parameters) of n bytes at `at`, then
@@ -388,134 +308,175 @@ void triggerActionFrom(TClient& client, TKelnoVar* sender, Bytes d) {
     releaseVar(parameters);
 }
 
+// What only the players of the local player's level (or map) may do to it.
+bool inOwnLevel(TClient& client, TKelnoVar* sender) {
+    TKelnoVar* level = levelOf(client.localPlayer);
+    if (level) {
+        const TList* players = levelPlayers(level);
+        if (players && players->indexOf(sender) >= 0) return true;
+    }
+    const TList* map = mapPlayers(client.localPlayer);
+    return map && map->indexOf(sender) >= 0;
+}
+
+// A look changes the sender; its sword may then reach the local player when both stand in the
+// same inner level of the local player's level.
+void lookFrom(TClient& client, TKelnoVar* sender, const TString& payload, bool mapLook) {
+    if (!applyPeerLook(sender, payload, mapLook)) return;
+    if (inOwnLevel(client, sender) && playerInnerLevel(sender) == playerInnerLevel(client.localPlayer)) {
+        testSwordHitByPlayer(client, sender);
+    }
+}
+
 }  // namespace
 
-void installPlayerPackets() {}
-
-// --- other players -----------------------------------------------------------------------------
-
-void TClient::onPlayerProperties(const TString& data) {
-    if (data.length() < 2 || net_state::loginStage == 0) return;
-    raiseLoginStage(4);
-    const int32_t id = leadingPlayerId(data);
-    if (id == 0) return;
-    // Players are kept in the main universe's arrays: without one nobody is made, so nobody is
-    // left owned by no list.
-    TScriptUniverse* universe = currentUniverse;
-    if (!universe || !universe->allPlayers) return;
-    const Bytes attributes = Bytes(data).from(2);
-    if (TKelnoVar* player = firstWithId(*universe->allPlayers, id)) {
-        applyPlayerAttributes(player, attributes.data, attributes.length);
-        if (playerLoggedOff(player)) playerLeft(*universe, player);
-        return;
-    }
-    playerArrived(*universe, id, attributes);
-}
-
-void TClient::onPlayerShowImgs(const TString& data) {
-    if (data.length() < 2 || !onCurrentLevel(localPlayer)) return;
-    TKelnoVar* player = findLevelPlayerById(leadingPlayerId(data));
-    if (!player) return;
-    const Bytes showImgs = Bytes(data).from(2);
-    applyShowImgAttributes(player, showImgs.data, showImgs.length);
-}
-
-void TClient::onPlayerMuting(const TString& data) {
-    if (data.length() < 3) return;
-    TKelnoVar* player = findLevelPlayerById(leadingPlayerId(data));
-    if (player) setPlayerMuting(player, Bytes(data).small(2) > 0);
+void installLocalPlayerPackets() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    setPacketHandler(ServerPacket::ownAttributes, onOwnAttributes);
+    setPacketHandler(ServerPacket::hurtDirection, onHurtDirection);
+    setPacketHandler(ServerPacket::playerHit, [](TClient& client, const TString& data) { onPlayerHit(client, data, 0); });
+    setPacketHandler(ServerPacket::playerHitFromPoint,
+                     [](TClient& client, const TString& data) { onPlayerHit(client, data, 1); });
+    setPacketHandler(ServerPacket::triggerAction, onTriggerAction);
+    setPacketHandler(ServerPacket::freeze, onFreeze);
+    setPacketHandler(ServerPacket::unfreeze, onUnfreeze);
+    setPacketHandler(ServerPacket::ghostsNear, onGhostsNear);
+    setPacketHandler(ServerPacket::shot, onShot);
+    setPacketHandler(ServerPacket::preciseShot, onPreciseShot);
+    setDatagramHandler(lookKind, onPeerLook);
+    setDatagramHandler(mapLookKind, onPeerMapLook);
+    setDatagramHandler(hitKind, onPeerHit);
+    setDatagramHandler(hitObjectsKind, onPeerHitObjects);
+    setDatagramHandler(triggerActionKind, onPeerTriggerAction);
+    setDatagramHandler(oldShotKind, onPeerOldShot);
+    setDatagramHandler(shotKind, onPeerShot);
 }
 
 // --- the local player --------------------------------------------------------------------------
 
-void TClient::onOwnAttributes(const TString& data) {
+void onOwnAttributes(TClient& client, const TString& data) {
     raiseLoginStage(1);
-    applyOwnAttributes(localPlayer, data);
-    firstAttributesPending = false;
+    applyOwnAttributes(client.localPlayer, data);
+    client.firstAttributesPending = false;
 }
 
-void TClient::onHurtDirection(const TString& data) {
-    if (data.length() < 2 || !onCurrentLevel(localPlayer)) return;
+void onHurtDirection(TClient& client, const TString& data) {
+    if (data.length() < 2 || !onCurrentLevel(client.localPlayer)) return;
     const Bytes d(data);
-    setHurtDirection(localPlayer, d.small(0) / 16.0 - 4, d.small(1) / 16.0 - 4);
+    setHurtDirection(client.localPlayer, d.small(0) / 16.0 - 4, d.small(1) / 16.0 - 4);
 }
 
-void TClient::onGhostsNear(const TString& data) {
+void onGhostsNear(TClient& client, const TString& data) {
     if (data.isEmpty()) return;
-    setGhostsNear(localPlayer, Bytes(data).small(0) > 0);
+    setGhostsNear(client.localPlayer, Bytes(data).small(0) > 0);
 }
 
-void TClient::onFreeze(const TString&) {
+void onFreeze(TClient& client, const TString&) {
     if (net_state::freezeIgnored) return;
-    setFreezeTime(localPlayer, serverFreezeFrames);
-    setActionState(localPlayer, normalActionState);
-    if (frozenByServer(localPlayer)) return;
-    setFrozenByServer(localPlayer, true);
-    sendLook(localPlayer, nullptr);
+    TKelnoVar* player = client.localPlayer;
+    setFreezeTime(player, serverFreezeFrames);
+    setActionState(player, normalActionState);
+    if (frozenByServer(player)) return;
+    setFrozenByServer(player, true);
+    sendLook(player, nullptr);
 }
 
-void TClient::onUnfreeze(const TString&) {
+void onUnfreeze(TClient& client, const TString&) {
     if (net_state::freezeIgnored) return;
-    setFreezeTime(localPlayer, -1);
-    if (standardAnimationType(localPlayer) == defaultAnimationType) setAnimationStep(localPlayer, 0);
+    TKelnoVar* player = client.localPlayer;
+    setFreezeTime(player, -1);
+    if (standardAnimationType(player) == defaultAnimationType) setAnimationStep(player, 0);
 }
 
 // --- combat ------------------------------------------------------------------------------------
 
-void TClient::onPlayerHit(const TString& data, int kind) {
+void onPlayerHit(TClient& client, const TString& data, int kind) {
     if (data.length() < 2) return;
-    hitFrom(*this, findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2), kind);
+    hitFrom(client, client.findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2), kind);
 }
 
-void TClient::onShot(const TString& data) {
+void onShot(TClient& client, const TString& data) {
     if (data.length() < 2) return;
-    shotFrom(*this, findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2));
+    shotFrom(client, client.findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2));
 }
 
-void TClient::onPreciseShot(const TString& data) {
+void onPreciseShot(TClient& client, const TString& data) {
     if (data.length() < 2) return;
-    preciseShotFrom(*this, findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2));
+    preciseShotFrom(client, client.findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2));
 }
 
-void TClient::onTriggerAction(const TString& data) {
+void onTriggerAction(TClient& client, const TString& data) {
     if (data.length() < 2) return;
     const int32_t id = leadingPlayerId(data);
-    TKelnoVar* sender = findLevelPlayerById(id);
+    TKelnoVar* sender = client.findLevelPlayerById(id);
     // A null sender stands for the server itself: a player's action whose player is not known
     // here must not pass for one.
     if (id != 0 && !sender) return;
-    triggerActionFrom(*this, sender, Bytes(data).from(2));
+    triggerActionFrom(client, sender, Bytes(data).from(2));
 }
 
-void TClient::applyHit(TKelnoVar* sender, const TString& data, int kind) {
-    hitFrom(*this, sender, Bytes(data), kind);
+void applyHit(TClient& client, TKelnoVar* sender, const TString& data, int kind) {
+    hitFrom(client, sender, Bytes(data), kind);
 }
 
-void TClient::applyShot(TKelnoVar* sender, const TString& data) {
-    shotFrom(*this, sender, Bytes(data));
+void applyShot(TClient& client, TKelnoVar* sender, const TString& data) {
+    shotFrom(client, sender, Bytes(data));
 }
 
-void TClient::applyPreciseShot(TKelnoVar* sender, const TString& data) {
-    preciseShotFrom(*this, sender, Bytes(data));
+void applyPreciseShot(TClient& client, TKelnoVar* sender, const TString& data) {
+    preciseShotFrom(client, sender, Bytes(data));
 }
 
-void TClient::applyTriggerAction(TKelnoVar* sender, const TString& data) {
-    triggerActionFrom(*this, sender, Bytes(data));
+void applyTriggerAction(TClient& client, TKelnoVar* sender, const TString& data) {
+    triggerActionFrom(client, sender, Bytes(data));
 }
 
-void TClient::testSwordHitByPlayer(TKelnoVar* other) {
+void testSwordHitByPlayer(TClient& client, TKelnoVar* other) {
+    TKelnoVar* localPlayer = client.localPlayer;
     if (net_state::freezeIgnored || !other || other == localPlayer) return;
     if (playerHidden(other) || playerSwordHidden(other) || standardAnimationType(other) == kickAnimationType)
         return;
     const int sprite = objectSpriteNumber(other);
     if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;
     TKelnoVar* level = levelOf(localPlayer);
-    if (!level || waitingForLevel(localPlayer) || !canBeHurt(localPlayer) || clientMode != 0) return;
+    if (!level || waitingForLevel(localPlayer) || !canBeHurt(localPlayer) || client.clientMode != 0) return;
     if (!playerMayHurt(localPlayer, level, other)) return;
     const bool reached = testSwordHit(localPlayer, sprite, playerAnimatedDir(other), worldX(other),
                                       worldY(other), playerSwordPower(other) * 0.5, other);
     // Only a sword that reached may be named as the cause of death.
     if (reached && playerHitPoints(localPlayer) <= 0) {
-        sendPacket(packetId(ClientPacket::killedByPlayer), encodedIdOf(other));
+        client.sendPacket(packetId(ClientPacket::killedByPlayer), encodedIdOf(other));
     }
+}
+
+// --- datagrams ---------------------------------------------------------------------------------
+
+void onPeerLook(TClient& client, TKelnoVar* sender, const TString& payload) {
+    lookFrom(client, sender, payload, false);
+}
+
+void onPeerMapLook(TClient& client, TKelnoVar* sender, const TString& payload) {
+    lookFrom(client, sender, payload, true);
+}
+
+void onPeerHit(TClient& client, TKelnoVar* sender, const TString& payload) {
+    if (inOwnLevel(client, sender)) applyHit(client, sender, payload, 0);
+}
+
+void onPeerHitObjects(TClient& client, TKelnoVar* sender, const TString& payload) {
+    if (inOwnLevel(client, sender)) applyHit(client, sender, payload, 1);
+}
+
+void onPeerTriggerAction(TClient& client, TKelnoVar* sender, const TString& payload) {
+    if (inOwnLevel(client, sender)) applyTriggerAction(client, sender, payload);
+}
+
+void onPeerOldShot(TClient& client, TKelnoVar* sender, const TString& payload) {
+    if (inOwnLevel(client, sender)) applyShot(client, sender, payload);
+}
+
+void onPeerShot(TClient& client, TKelnoVar* sender, const TString& payload) {
+    if (inOwnLevel(client, sender)) applyPreciseShot(client, sender, payload);
 }
