@@ -121,14 +121,6 @@ bool levelNoPlayerKilling(TKelnoVar* level) {
     return level && levels.noPlayerKilling ? levels.noPlayerKilling(level) : false;
 }
 
-TKelnoVar* shootProjectile(TKelnoVar* level, const NetLevelHooks::Shot& shot) {
-    return level && levels.shoot ? levels.shoot(level, shot) : nullptr;
-}
-
-void setProjectileShooter(TKelnoVar* projectile, TKelnoVar* shooter) {
-    if (projectile && levels.setProjectileShooter) levels.setProjectileShooter(projectile, shooter);
-}
-
 // outgoing requests and datagrams
 
 

@@ -88,29 +88,8 @@ struct NetLevelHooks {
     void (*viewGridPosition)(TKelnoVar* level, int& column, int& row) = nullptr;
 
     // --- player packets ---
-    // What a received shot gives the level to make a projectile of: positions in tiles within the
-    // level (map offsets added), z, the angles in radians, the speed, the extra value, whether
-    // the coordinates were precise, the kani animation with its parameters and the shoot
-    // parameters. A received shot is never reported back to the server.
-    struct Shot {
-        double x = 0;
-        double y = 0;
-        double z = 0;
-        double angle = 0;
-        double verticalAngle = 0;
-        double speed = 0;
-        double extra = 0;
-        bool precise = false;
-        TString animation;
-        TString animationParameters;
-        TString shootParameters;
-    };
     // Whether the level forbids player killing (noplayerkilling). Default: false.
     bool (*noPlayerKilling)(TKelnoVar* level) = nullptr;
-    // Makes a projectile in the level (TServerLevel::shoot) and returns it. Default: null.
-    TKelnoVar* (*shoot)(TKelnoVar* level, const Shot& shot) = nullptr;
-    // The player a projectile counts as shot by. Default: nothing.
-    void (*setProjectileShooter)(TKelnoVar* projectile, TKelnoVar* shooter) = nullptr;
 
     // --- outgoing requests and datagrams ---
     // The modification time of the level's copy (seconds since 1970; 0 without one). Default: 0.
@@ -151,10 +130,8 @@ void updateLevelGroundHeights(TKelnoVar* level);
 void viewGridPosition(TKelnoVar* level, int& column, int& row);
 
 // player packets
-// False, null and nothing for a null level or projectile.
+// False for a null level.
 bool levelNoPlayerKilling(TKelnoVar* level);
-TKelnoVar* shootProjectile(TKelnoVar* level, const NetLevelHooks::Shot& shot);
-void setProjectileShooter(TKelnoVar* projectile, TKelnoVar* shooter);
 
 // outgoing requests and datagrams
 // Empty, 0, false for a null level.

@@ -14,6 +14,8 @@
 #include "actors/RemotePlayerPackets.h"
 #include "base/Clock.h"
 #include "base/TList.h"
+#include "level/TProjectile.h"
+#include "level/TServerLevel.h"
 #include "net/Dispatch.h"
 #include "net/PacketIds.h"
 #include "net/ServerState.h"
@@ -134,16 +136,49 @@ TKelnoVar* universeNpcById(int32_t id) {
     return nullptr;
 }
 
+// The level of the local player, which must be a level of the level list.
+TServerLevel* levelOfPlayer(TKelnoVar* player) {
+    return dynamic_cast<TServerLevel*>(levelOf(player));
+}
+
 // What every player-against-player hit needs besides the reach.
-bool playerMayHurt(TKelnoVar* player, TKelnoVar* level, TKelnoVar* attacker) {
-    if (playerAlignment(player) >= protectedAlignment || levelNoPlayerKilling(level)) return false;
+bool playerMayHurt(TKelnoVar* player, const TServerLevel& level, TKelnoVar* attacker) {
+    if (playerAlignment(player) >= protectedAlignment || level.noPKZone) return false;
     const TString guild = playerGuild(player);
     return guild.isEmpty() || guild != playerGuild(attacker);
 }
 
+// What a received shot gives the level to make a projectile of: positions in tiles within the
+// level (map offsets added), z, the angles in radians, the speed, the extra value (the gravity
+// of a precise shot), whether the coordinates were precise, the kani animation with its
+// parameters and the shoot parameters.
+struct Shot {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    double angle = 0;
+    double verticalAngle = 0;
+    double speed = 0;
+    double extra = 0;
+    bool precise = false;
+    TString animation;
+    TString animationParameters;
+    TString shootParameters;
+};
+
+// A received shot is never reported back to the server. The shooter, when given, is the player
+// the projectile counts as shot by.
+void shootInto(TServerLevel* level, const Shot& shot, TKelnoVar* shooter) {
+    if (!level) return;
+    TProjectile* projectile =
+        level->shoot(shot.x, shot.y, shot.z, shot.angle, shot.verticalAngle, shot.speed, shot.extra, shot.precise,
+                     shot.animation, shot.animationParameters, shot.shootParameters, false);
+    if (projectile && shooter) projectile->setFromPlayer(shooter);
+}
+
 // The animation text (name, then after the first "," its parameters) of n bytes at `at`, then
 // the shoot parameters as a short string.
-void readShotTexts(Bytes d, int at, NetLevelHooks::Shot& shot) {
+void readShotTexts(Bytes d, int at, Shot& shot) {
     const int n = std::max(0, d.small(at));
     const int start = at + 1;
     const int end = std::min(d.length, start + n);
@@ -175,7 +210,7 @@ double shotSpeed(int step) {
 
 void hitFrom(TClient& client, TKelnoVar* sender, Bytes d, int kind) {
     TKelnoVar* player = client.localPlayer;
-    TKelnoVar* level = levelOf(player);
+    TServerLevel* level = levelOfPlayer(player);
     if (d.length < 3 || !level || waitingForLevel(player) || !canBeHurt(player)) return;
 
     double pushX = 0;
@@ -196,7 +231,7 @@ void hitFrom(TClient& client, TKelnoVar* sender, Bytes d, int kind) {
     TKelnoVar* attacker = nullptr;
     double distance = 0;
     if (d.length < 6) {
-        if (!sender || !playerMayHurt(player, level, sender) || objectLayer(sender) != objectLayer(player))
+        if (!sender || !playerMayHurt(player, *level, sender) || objectLayer(sender) != objectLayer(player))
             return;
         // One hit per player and second.
         const int second = getSecondsOfDay();
@@ -224,7 +259,7 @@ void hitFrom(TClient& client, TKelnoVar* sender, Bytes d, int kind) {
 void shotFrom(TClient& client, TKelnoVar* sender, Bytes d) {
     TKelnoVar* player = client.localPlayer;
     if (d.length < 10 || !onCurrentLevel(player)) return;
-    NetLevelHooks::Shot shot;
+    Shot shot;
     shot.x = d.small(3) / 2.0;
     shot.y = d.small(4) / 2.0;
     // The shooter's position is within its own level: the map offsets make it absolute.
@@ -245,14 +280,13 @@ void shotFrom(TClient& client, TKelnoVar* sender, Bytes d) {
     shot.verticalAngle = shotVerticalAngle(d.small(7));
     shot.speed = shotSpeed(d.small(8));
     readShotTexts(d, 9, shot);
-    TKelnoVar* projectile = shootProjectile(levelOf(player), shot);
-    if (shooter) setProjectileShooter(projectile, shooter);
+    shootInto(levelOfPlayer(player), shot, shooter);
 }
 
 void preciseShotFrom(TClient& client, TKelnoVar* sender, Bytes d) {
     TKelnoVar* player = client.localPlayer;
     if (d.length < 14 || !onCurrentLevel(player)) return;
-    NetLevelHooks::Shot shot;
+    Shot shot;
     shot.x = d.signedSixteenths(0) + double{levelTiles} * d.small(6);
     shot.y = d.signedSixteenths(2) + double{levelTiles} * d.small(7);
     shot.z = d.signedSixteenths(4);
@@ -262,8 +296,7 @@ void preciseShotFrom(TClient& client, TKelnoVar* sender, Bytes d) {
     shot.extra = d.signedSixteenths(11) / 16;
     shot.precise = true;
     readShotTexts(d, 13, shot);
-    TKelnoVar* projectile = shootProjectile(levelOf(player), shot);
-    if (sender) setProjectileShooter(projectile, sender);
+    shootInto(levelOfPlayer(player), shot, sender);
 }
 
 bool isClientSideAction(const char* action, int length) {
@@ -440,9 +473,9 @@ void testSwordHitByPlayer(TClient& client, TKelnoVar* other) {
         return;
     const int sprite = objectSpriteNumber(other);
     if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;
-    TKelnoVar* level = levelOf(localPlayer);
+    const TServerLevel* level = levelOfPlayer(localPlayer);
     if (!level || waitingForLevel(localPlayer) || !canBeHurt(localPlayer) || client.clientMode != 0) return;
-    if (!playerMayHurt(localPlayer, level, other)) return;
+    if (!playerMayHurt(localPlayer, *level, other)) return;
     const bool reached = testSwordHit(localPlayer, sprite, playerAnimatedDir(other), worldX(other),
                                       worldY(other), playerSwordPower(other) * 0.5, other);
     // Only a sword that reached may be named as the cause of death.

@@ -257,19 +257,9 @@ void fillLocalPlayerFakes() {
     };
 }
 
-void fillProjectileFakes() {
+void fillLevelFlagFakes() {
     NetLevelHooks& levels = netLevelHooks();
     levels.noPlayerKilling = [](TKelnoVar* level) { return flag(level, "nopk"); };
-    levels.shoot = [](TKelnoVar* level, const NetLevelHooks::Shot& shot) -> TKelnoVar* {
-        record("shoot " + nameOf(level) + " " + num(shot.x) + " " + num(shot.y) + " " + num(shot.z) + " " +
-               num(shot.angle) + " " + num(shot.verticalAngle) + " " + num(shot.speed) + " " +
-               num(shot.extra) + " " + std::to_string(shot.precise) + " [" + str(shot.animation) + "] [" +
-               str(shot.animationParameters) + "] [" + str(shot.shootParameters) + "]");
-        return g_world->makeObject("projectile");
-    };
-    levels.setProjectileShooter = [](TKelnoVar* projectile, TKelnoVar* shooter) {
-        record("setProjectileShooter " + nameOf(projectile) + " " + nameOf(shooter));
-    };
 }
 
 }  // namespace
@@ -279,7 +269,7 @@ void fillPlayerFakes(RecordingWorld& world) {
     states().clear();
     fillRemotePlayerFakes();
     fillLocalPlayerFakes();
-    fillProjectileFakes();
+    fillLevelFlagFakes();
 }
 
 void resetPlayerFakes() {

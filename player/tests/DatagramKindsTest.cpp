@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "level/TServerLevel.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
@@ -32,7 +33,6 @@ protected:
         EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
         client = currentClient();
         fakeFields(world.localPlayer)->id = 5;
-        ownLevel = world.makeObject("Own.Kelno");
         fakeFields(world.localPlayer)->level = ownLevel;
         worldCalls().clear();
     }
@@ -52,7 +52,9 @@ protected:
 
     RecordingWorld world;
     TClient* client = nullptr;
-    TKelnoVar* ownLevel = nullptr;
+    // A real level: the combat kinds hurt only a player on one.
+    TServerLevel ownLevelObject{TString("Own.Kelno")};
+    TKelnoVar* ownLevel = &ownLevelObject;
 };
 
 TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {

@@ -4,13 +4,22 @@
 // nothing; the packets the local player's death sends are checked against the loopback peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <numbers>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "anim/TKaniObject.h"
+#include "anim/TKelnoAni.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "level/TProjectile.h"
+#include "level/TServerLevel.h"
 #include "net/Dispatch.h"
 #include "net/ServerChange.h"
 #include "net/ServerState.h"
@@ -75,7 +84,6 @@ public:
         client = currentClient();
         g_levelPlayers = &levelPlayers;
         netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };
-        level = world.makeObject("level");
         local()->level = level;
         net_state::currentLevel = level;
         net_state::loginStage = 1;
@@ -113,7 +121,9 @@ public:
     RecordingWorld world;
     TList levelPlayers;
     TClient* client = nullptr;
-    TKelnoVar* level = nullptr;
+    // The local player's level: a real one, which the hits and shots ask and shoot into.
+    TServerLevel levelObject{TString("level")};
+    TKelnoVar* level = &levelObject;
 };
 
 // --- the dispatch table --------------------------------------------------------------------------
@@ -497,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{{"Plain"}, [](PlayerHits&) {}, true},
         RuleCase{{"Alignment99"}, [](PlayerHits& f) { f.local()->alignment = 99; }, true},
         RuleCase{{"Alignment100"}, [](PlayerHits& f) { f.local()->alignment = 100; }, false},
-        RuleCase{{"NoPKLevel"}, [](PlayerHits& f) { f.attributes(f.level, "nopk"); }, false},
+        RuleCase{{"NoPKLevel"}, [](PlayerHits& f) { f.levelObject.noPKZone = true; }, false},
         RuleCase{{"SameGuild"}, [](PlayerHits& f) { f.local()->guild = "red"; }, false},
         RuleCase{{"OtherGuild"}, [](PlayerHits& f) { f.local()->guild = "blue"; }, true},
         RuleCase{{"OtherLayer"}, [](PlayerHits& f) { fakeFields(f.bob)->layer = 1; }, false},
@@ -618,7 +628,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         SwordCase{{"ClientMode1"}, "sprite=10", [](PlayerHits& f) { f.client->clientMode = 1; }, false},
         SwordCase{{"Alignment100"}, "sprite=10", [](PlayerHits& f) { f.local()->alignment = 100; }, false},
-        SwordCase{{"NoPKLevel"}, "sprite=10", [](PlayerHits& f) { f.attributes(f.level, "nopk"); }, false},
+        SwordCase{{"NoPKLevel"}, "sprite=10", [](PlayerHits& f) { f.levelObject.noPKZone = true; }, false},
         SwordCase{{"SameGuild"}, "sprite=10", [](PlayerHits& f) { f.local()->guild = "red"; }, false},
         SwordCase{{"NoLevel"}, "sprite=10", [](PlayerHits& f) { f.local()->level = nullptr; }, false},
         SwordCase{{"Waiting"}, "sprite=10", [](PlayerHits& f) { f.local()->waiting = true; }, false},
@@ -630,11 +640,65 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- shots ---------------------------------------------------------------------------------------------
 
+// Every animation a shot names loads (an empty one, kept by the fixture), so the projectiles
+// show the name they were given.
 class PlayerShots : public PlayerHits {
 public:
+    PlayerShots() {
+        savedLoader_ = TKaniObject::animationLoader();
+        TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
+            std::unique_ptr<TKelnoAni>& animation = loadedAnimations()[net_test::str(name)];
+            if (!animation) animation = std::make_unique<TKelnoAni>(name);
+            return animation.get();
+        };
+    }
+    ~PlayerShots() override { TKaniObject::animationLoader() = savedLoader_; }
+
     // Shot fields after the shooter id: x 3, y 4.5, z 2, a quarter turn, level, speed 1.
     static std::string fields() { return chars({32 + 6, 32 + 9, 84, 32 + 55, 32 + 110, 32 + 44}); }
-    std::vector<std::string> shots() { return calls({"shoot", "setProjectileShooter"}); }
+
+    // The projectiles shot into the local player's level, in order: where they are after their
+    // first step, their flight, animation, shoot parameters and shooter.
+    std::vector<std::string> shots() {
+        std::vector<std::string> out;
+        for (int i = 0; i < levelObject.projectiles.count(); ++i) {
+            out.push_back(describe(static_cast<TProjectile*>(levelObject.projectiles.get(i))));
+        }
+        return out;
+    }
+    // What TServerLevel::shoot makes of these arguments (a received shot: not reported) in a
+    // level like the local player's, with that shooter.
+    std::string expected(double x, double y, double z, double angle, double zangle, double speed, double gravity,
+                         bool precise, const char* ani, const char* aniParams, const char* params,
+                         TKelnoVar* shooter) {
+        TProjectile* p = reference.shoot(x, y, z, angle, zangle, speed, gravity, precise, TString(ani),
+                                         TString(aniParams), TString(params), false);
+        if (shooter) p->setFromPlayer(shooter);
+        return describe(p);
+    }
+    static constexpr double quarterTurn = std::numbers::pi / 2;
+
+private:
+    // Made on first use and kept for the process: projectiles of every test play them.
+    static std::map<std::string, std::unique_ptr<TKelnoAni>>& loadedAnimations() {
+        static auto* animations = new std::map<std::string, std::unique_ptr<TKelnoAni>>;
+        return *animations;
+    }
+    static std::string describe(TProjectile* p) {
+        std::ostringstream out;
+        out << p->getlocalx() << " " << p->getlocaly() << " " << p->getz() << " " << p->angle << " " << p->speed
+            << " " << p->zspeed << " " << p->gravity << " " << p->hasOwnGravity << " ["
+            << net_test::str(p->getAniName()) << "] [" << net_test::str(p->aniparams) << "] [";
+        for (int i = 0; p->params && i < p->params->getArraySize(); ++i) {
+            if (i) out << ",";
+            out << net_test::str(p->params->getArrayCellObject(i)->readString());
+        }
+        TKelnoVar* shooter = p->getFromPlayer();
+        out << "] " << (shooter ? net_test::str(shooter->name) : std::string("null"));
+        return out.str();
+    }
+    TServerLevel reference{TString("reference")};
+    TKaniObject::AnimationLoader savedLoader_ = nullptr;
 };
 
 TEST_F(PlayerShots, ASendersShotIsPlacedOnItsMapLevelAndCountsAsItsOwn) {
@@ -642,8 +706,8 @@ TEST_F(PlayerShots, ASendersShotIsPlacedOnItsMapLevelAndCountsAsItsOwn) {
     fakeFields(bob)->mapRow = 2;
     client->dispatch(175,
                      t(id2(5) + id3(0) + fields() + chars({32 + 9}) + "arrow,1,2" + chars({32 + 3}) + "abc"));
-    EXPECT_EQ(shots(), (std::vector<std::string>{"shoot level 67 132.5 2 1.5708 0 1 0 0 [arrow] [1,2] [abc]",
-                                                 "setProjectileShooter projectile bob"}));
+    EXPECT_EQ(shots(), (std::vector<std::string>{
+                           expected(67, 132.5, 2, quarterTurn, 0, 1, 0, false, "arrow", "1,2", "abc", bob)}));
 }
 
 TEST_F(PlayerShots, AnNpcsShotIsPlacedOnTheNpcsMapLevel) {
@@ -652,30 +716,34 @@ TEST_F(PlayerShots, AnNpcsShotIsPlacedOnTheNpcsMapLevel) {
     turret.mapColumn = 2;
     npc("turret", turret);
     client->dispatch(175, t(id2(0) + id3(1500) + fields() + chars({32 + 4}) + "ball"));
-    EXPECT_EQ(shots(), (std::vector<std::string>{"shoot level 131 4.5 2 1.5708 0 1 0 0 [ball] [] []"}));
+    EXPECT_EQ(shots(), (std::vector<std::string>{
+                           expected(131, 4.5, 2, quarterTurn, 0, 1, 0, false, "ball", "", "", nullptr)}));
 }
 
 TEST_F(PlayerShots, ShotTextsAreCutToTheData) {
     struct Case {
         const char* name;
         std::string texts;
-        std::string expected;
+        // The animation, its parameters and the shoot parameters.
+        const char* animation;
+        const char* animationParameters;
+        const char* shootParameters;
     } cases[] = {
-        {"length 0", chars({32}), "[] [] []"},
+        {"length 0", chars({32}), "", "", ""},
         // A length below 0 counts as 0: the shoot parameters follow at once.
-        {"negative length", chars({20}) + "$y", "[] [] [y]"},
-        {"animation past the end", chars({32 + 50}) + "bolt,3", "[bolt] [3] []"},
-        {"shoot parameters past the end", chars({32 + 4}) + "bolt" + chars({32 + 9}) + "abc",
-         "[bolt] [] [abc]"},
-        {"comma first", chars({32 + 3}) + ",ab", "[] [ab] []"},
+        {"negative length", chars({20}) + "$y", "", "", "y"},
+        {"animation past the end", chars({32 + 50}) + "bolt,3", "bolt", "3", ""},
+        {"shoot parameters past the end", chars({32 + 4}) + "bolt" + chars({32 + 9}) + "abc", "bolt", "", "abc"},
+        {"comma first", chars({32 + 3}) + ",ab", "", "ab", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        worldCalls().clear();
+        const size_t before = shots().size();
         applyShot(*client, bob, t(id3(0) + fields() + c.texts));
-        const std::vector<std::string> made = calls({"shoot"});
-        ASSERT_EQ(made.size(), 1u);
-        EXPECT_EQ(made[0].substr(made[0].find('[')), c.expected);
+        const std::vector<std::string> made = shots();
+        ASSERT_EQ(made.size(), before + 1);
+        EXPECT_EQ(made.back(), expected(3, 4.5, 2, quarterTurn, 0, 1, 0, false, c.animation, c.animationParameters,
+                                        c.shootParameters, bob));
     }
 }
 
@@ -720,14 +788,15 @@ TEST_F(PlayerShots, APreciseShotReadsSignedSixteenthsAndTheMapCell) {
                              "arrow" + chars({32 + 2}) + "p1";
     client->dispatch(191, t(id2(5) + data));
     applyPreciseShot(*client, nullptr, t(data));
-    const std::string made = "shoot level 65.5 -2.25 0.5 1.5708 0 1 -0.0117188 1 [arrow] [] [p1]";
-    EXPECT_EQ(shots(), (std::vector<std::string>{made, "setProjectileShooter projectile bob", made}));
+    const double extra = -3.0 / 16 / 16;
+    EXPECT_EQ(shots(), (std::vector<std::string>{
+                           expected(65.5, -2.25, 0.5, quarterTurn, 0, 1, extra, true, "arrow", "", "p1", bob),
+                           expected(65.5, -2.25, 0.5, quarterTurn, 0, 1, extra, true, "arrow", "", "p1", nullptr)}));
 
-    worldCalls().clear();
     applyPreciseShot(*client, bob, t(data.substr(0, 13)));
     net_state::currentLevel = nullptr;
     applyPreciseShot(*client, bob, t(data));
-    EXPECT_TRUE(shots().empty());
+    EXPECT_EQ(shots().size(), 2u);
 }
 
 // --- trigger actions -----------------------------------------------------------------------------------
@@ -866,7 +935,7 @@ protected:
         client = currentClient();
         g_levelPlayers = &levelPlayers;
         netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };
-        TKelnoVar* level = world.makeObject("level");
+        TKelnoVar* level = &levelObject;
         fakeFields(world.localPlayer)->level = level;
         net_state::currentLevel = level;
         FakeActor fields;
@@ -906,6 +975,7 @@ protected:
     RecordingWorld world;
     testing_support::ProtocolPeer peer{peerOptions()};
     TList levelPlayers;
+    TServerLevel levelObject{TString("level")};
     TClient* client = nullptr;
     TKelnoVar* bob = nullptr;
 };
