@@ -527,28 +527,8 @@ void applyOwnAttributes(TKelnoVar* player, const TString& data) {
     if (player && localPlayer.applyOwnAttributes) localPlayer.applyOwnAttributes(player, data);
 }
 
-void setFreezeTime(TKelnoVar* player, int frames) {
-    if (player && localPlayer.setFreezeTime) localPlayer.setFreezeTime(player, frames);
-}
-
 void setActionState(TKelnoVar* player, int state) {
     if (player && localPlayer.setActionState) localPlayer.setActionState(player, state);
-}
-
-bool frozenByServer(TKelnoVar* player) {
-    return player && localPlayer.frozenByServer ? localPlayer.frozenByServer(player) : false;
-}
-
-void setFrozenByServer(TKelnoVar* player, bool frozen) {
-    if (player && localPlayer.setFrozenByServer) localPlayer.setFrozenByServer(player, frozen);
-}
-
-void setHurtDirection(TKelnoVar* player, double dx, double dy) {
-    if (player && localPlayer.setHurtDirection) localPlayer.setHurtDirection(player, dx, dy);
-}
-
-void setGhostsNear(TKelnoVar* player, bool ghostsNear) {
-    if (player && localPlayer.setGhostsNear) localPlayer.setGhostsNear(player, ghostsNear);
 }
 
 bool canBeHurt(TKelnoVar* player) {

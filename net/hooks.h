@@ -450,17 +450,8 @@ struct NetLocalPlayerHooks {
     // --- player packets ---
     // The player's own attributes (TPlayer::applyAttributes). Default: nothing.
     void (*applyOwnAttributes)(TKelnoVar* player, const TString& data) = nullptr;
-    // The freeze counter in frames (20 a second); a negative value also clears the
-    // frozen-by-server flag. Default: nothing.
-    void (*setFreezeTime)(TKelnoVar* player, int frames) = nullptr;
     // 0 is the normal state. Default: nothing.
     void (*setActionState)(TKelnoVar* player, int state) = nullptr;
-    // Defaults: false, nothing.
-    bool (*frozenByServer)(TKelnoVar* player) = nullptr;
-    void (*setFrozenByServer)(TKelnoVar* player, bool frozen) = nullptr;
-    // hurtdx and hurtdy: the push of the next hurt. Default: nothing.
-    void (*setHurtDirection)(TKelnoVar* player, double dx, double dy) = nullptr;
-    void (*setGhostsNear)(TKelnoVar* player, bool ghostsNear) = nullptr;
     // TPlayer::canBeHurt. Default: false.
     bool (*canBeHurt)(TKelnoVar* player) = nullptr;
     // TPlayer::hurt with a power of 0 to 1 and the push. Default: nothing.
@@ -523,12 +514,7 @@ void setPlayerPosition(TKelnoVar* player, double x, double y);
 
 // player packets
 void applyOwnAttributes(TKelnoVar* player, const TString& data);
-void setFreezeTime(TKelnoVar* player, int frames);
 void setActionState(TKelnoVar* player, int state);
-bool frozenByServer(TKelnoVar* player);
-void setFrozenByServer(TKelnoVar* player, bool frozen);
-void setHurtDirection(TKelnoVar* player, double dx, double dy);
-void setGhostsNear(TKelnoVar* player, bool ghostsNear);
 bool canBeHurt(TKelnoVar* player);
 void hurtLocalPlayer(TKelnoVar* player, double power, double pushX, double pushY);
 bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power, TKelnoVar* attacker);

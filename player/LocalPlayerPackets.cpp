@@ -22,6 +22,7 @@
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
+#include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -38,8 +39,8 @@ constexpr int mapLookKind = 27;
 constexpr int oldShotKind = 28;
 constexpr int shotKind = 30;
 // The server's freeze: 30 seconds at 20 frames a second.
-constexpr int serverFreezeFrames = 600;
-constexpr int normalActionState = 0;
+constexpr int32_t serverFreezeFrames = 600;
+constexpr int32_t normalActionState = 0;
 // Standard animation types: "def" and "kick".
 constexpr int defaultAnimationType = 1;
 constexpr int kickAnimationType = 3;
@@ -134,6 +135,11 @@ TKelnoVar* universeNpcById(int32_t id) {
         if (npc && playerId(npc) == id) return npc;
     }
     return nullptr;
+}
+
+// The client's local player; null for any other object.
+TPlayer* localPlayerOf(TClient& client) {
+    return dynamic_cast<TPlayer*>(client.localPlayer);
 }
 
 // The level of the local player, which must be a level of the level list.
@@ -396,30 +402,33 @@ void onOwnAttributes(TClient& client, const TString& data) {
 }
 
 void onHurtDirection(TClient& client, const TString& data) {
-    if (data.length() < 2 || !onCurrentLevel(client.localPlayer)) return;
+    TPlayer* player = localPlayerOf(client);
+    if (!player || data.length() < 2 || !onCurrentLevel(player)) return;
     const Bytes d(data);
-    setHurtDirection(client.localPlayer, d.small(0) / 16.0 - 4, d.small(1) / 16.0 - 4);
+    player->hurtdx = d.small(0) / 16.0 - 4;
+    player->hurtdy = d.small(1) / 16.0 - 4;
 }
 
 void onGhostsNear(TClient& client, const TString& data) {
-    if (data.isEmpty()) return;
-    setGhostsNear(client.localPlayer, Bytes(data).small(0) > 0);
+    TPlayer* player = localPlayerOf(client);
+    if (!player || data.isEmpty()) return;
+    player->ghostsNear = Bytes(data).small(0) > 0;
 }
 
 void onFreeze(TClient& client, const TString&) {
-    if (net_state::freezeIgnored) return;
-    TKelnoVar* player = client.localPlayer;
-    setFreezeTime(player, serverFreezeFrames);
-    setActionState(player, normalActionState);
-    if (frozenByServer(player)) return;
-    setFrozenByServer(player, true);
+    TPlayer* player = localPlayerOf(client);
+    if (!player || net_state::freezeIgnored) return;
+    player->setFreezeTime(serverFreezeFrames);
+    player->setActionState(normalActionState);
+    if (player->frozenByServer) return;
+    player->frozenByServer = true;
     sendLook(player, nullptr);
 }
 
 void onUnfreeze(TClient& client, const TString&) {
-    if (net_state::freezeIgnored) return;
-    TKelnoVar* player = client.localPlayer;
-    setFreezeTime(player, -1);
+    TPlayer* player = localPlayerOf(client);
+    if (!player || net_state::freezeIgnored) return;
+    player->setFreezeTime(-1);
     if (standardAnimationType(player) == defaultAnimationType) setAnimationStep(player, 0);
 }
 

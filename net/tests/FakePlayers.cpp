@@ -1,8 +1,8 @@
 // The recording world's fakes for the player packets topic: remote players that the packets make,
-// change and move between lists, the local player's freeze, hurt, sword test and actions, and
-// the projectiles of a level. Calls that change something are recorded in worldCalls() as
+// change and move between lists, the local player's attributes, hurt, sword test and actions,
+// and a level's no-PK flag. Calls that change something are recorded in worldCalls() as
 // "<entry> <object> <arguments>"; what later calls read back (the logged-off flag, waiting
-// messages, last hit seconds, the frozen-by-server flag, the hit points) is kept per object.
+// messages, last hit seconds, the hit points) is kept per object.
 //
 // Both attribute parsers (remote and own) read "key=value" pairs separated by ";" and set the
 // object's fields: the shared ones of FakeActor (account, levelname, x, y, layer, column, row,
@@ -215,24 +215,6 @@ void fillLocalPlayerFakes() {
     local.applyOwnAttributes = [](TKelnoVar* player, const TString& data) {
         record("applyOwnAttributes " + nameOf(player) + " " + str(data));
         applyPairs(player, str(data));
-    };
-    local.setFreezeTime = [](TKelnoVar* player, int frames) {
-        record("setFreezeTime " + nameOf(player) + " " + std::to_string(frames));
-        if (frames < 0) put(player, "frozen", "0");
-    };
-    local.setActionState = [](TKelnoVar* player, int state) {
-        record("setActionState " + nameOf(player) + " " + std::to_string(state));
-    };
-    local.frozenByServer = [](TKelnoVar* player) { return flag(player, "frozen"); };
-    local.setFrozenByServer = [](TKelnoVar* player, bool frozen) {
-        record("setFrozenByServer " + nameOf(player) + " " + std::to_string(frozen));
-        put(player, "frozen", frozen ? "1" : "0");
-    };
-    local.setHurtDirection = [](TKelnoVar* player, double dx, double dy) {
-        record("setHurtDirection " + nameOf(player) + " " + num(dx) + " " + num(dy));
-    };
-    local.setGhostsNear = [](TKelnoVar* player, bool ghostsNear) {
-        record("setGhostsNear " + nameOf(player) + " " + std::to_string(ghostsNear));
     };
     local.canBeHurt = [](TKelnoVar* player) { return flag(player, "canbehurt", true); };
     local.hurt = [](TKelnoVar* player, double power, double pushX, double pushY) {

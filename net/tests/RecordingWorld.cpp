@@ -205,7 +205,12 @@ std::vector<std::string> worldCallsStartingWith(const std::vector<std::string>& 
     return found;
 }
 
+// The local player a test gave the world, and its fields.
+TKelnoVar* g_givenLocalPlayer = nullptr;
+FakeActor g_givenLocalFields;
+
 FakeActor* fakeFields(TKelnoVar* object) {
+    if (object && object == g_givenLocalPlayer) return &g_givenLocalFields;
     if (!object || !liveFakes().count(object)) return nullptr;
     return &static_cast<FakeObject*>(object)->fields;
 }
@@ -258,6 +263,7 @@ RecordingWorld::~RecordingWorld() {
     server_change::port3D = 0;
     knownPlayers().clear();
     localPlayers().remove(localPlayer);
+    g_givenLocalPlayer = nullptr;
     if (currentUniverse && currentUniverse->allPlayers) currentUniverse->allPlayers->clear();
     universe_.close();
     // What a fake did not delete goes now.
@@ -285,6 +291,14 @@ TKelnoVar* RecordingWorld::addKnownPlayer(const std::string& name, const FakeAct
     TKelnoVar* player = makeObject(name, fields);
     knownPlayers().add(player);
     return player;
+}
+
+void RecordingWorld::useLocalPlayer(TKelnoVar* player, const FakeActor& fields) {
+    localPlayers().remove(localPlayer);
+    localPlayer = player;
+    g_givenLocalPlayer = player;
+    g_givenLocalFields = fields;
+    localPlayers().add(player);
 }
 
 TKelnoVar* RecordingWorld::addWeapon(const std::string& name) {

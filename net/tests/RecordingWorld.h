@@ -77,6 +77,9 @@ public:
     // A weapon of the local player, whose received events are recorded as
     // "event <weapon> <name> <parameters>".
     TKelnoVar* addWeapon(const std::string& name);
+    // The local player becomes an object the caller made (a real local player of a folder above,
+    // say), with the fields the fakes read for it; the caller deletes it after the world.
+    void useLocalPlayer(TKelnoVar* player, const FakeActor& fields = {});
 
     TKelnoVar* localPlayer = nullptr;
     // The fake GUI: a main canvas and a "ServerListGui" control, or none.
@@ -149,7 +152,8 @@ bool pumpUntil(Done done) {
         done);
 }
 
-// The fields of a fake object; null for an object the world did not make.
+// The fields of a fake object or of the local player a test gave the world; null for any other
+// object.
 FakeActor* fakeFields(TKelnoVar* object);
 
 }  // namespace net_test

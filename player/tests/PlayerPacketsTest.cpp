@@ -28,6 +28,7 @@
 #include "net/tests/NetTestSupport.h"
 #include "net/tests/RecordingWorld.h"
 #include "player/LocalPlayerPackets.h"
+#include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ControllableClock.h"
 
@@ -75,10 +76,13 @@ std::string rowName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 
-// A client without socket, the local player on the current level, a second's clock.
+// A client without socket, the local player (a real one, whose freeze, hurt direction and ghosts
+// the packets set) on the current level, a second's clock.
 class PlayerPackets : public ::testing::Test {
 public:
     PlayerPackets() {
+        player.name = TString("localplayer");
+        world.useLocalPlayer(&player);
         recordUniverseEvents(true);
         EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
         client = currentClient();
@@ -118,6 +122,8 @@ public:
     std::vector<std::string> events() { return calls({"event "}); }
 
     testing_support::ControllableClock clock{5000.0};
+    // Declared before the world, which hands it back as it goes.
+    TPlayer player{1};
     RecordingWorld world;
     TList levelPlayers;
     TClient* client = nullptr;
@@ -398,34 +404,50 @@ TEST_F(PlayerPackets, OwnAttributesRaiseTheLoginStageAndEndTheFirstAttributesWai
 
 TEST_F(PlayerPackets, HurtDirectionAndGhostsNear) {
     client->dispatch(38, t(chars({32, 96})));
+    EXPECT_EQ(player.hurtdx, -4);
+    EXPECT_EQ(player.hurtdy, 0);
     client->dispatch(38, t(chars({104, 200, 1})));
+    EXPECT_EQ(player.hurtdx, 0.5);
+    EXPECT_EQ(player.hurtdy, 6.5);
+    // One byte, or away from the current level: nothing changes.
     client->dispatch(38, t(chars({96})));
-    client->dispatch(174, t(chars({33})));
-    client->dispatch(174, t(chars({32, 99})));
-    client->dispatch(174, "");
     net_state::currentLevel = nullptr;
     client->dispatch(38, t(chars({32, 96})));
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{
-                                "setHurtDirection localplayer -4 0", "setHurtDirection localplayer 0.5 6.5",
-                                "setGhostsNear localplayer 1", "setGhostsNear localplayer 0"}));
+    EXPECT_EQ(player.hurtdx, 0.5);
+    EXPECT_EQ(player.hurtdy, 6.5);
+
+    client->dispatch(174, t(chars({33})));
+    EXPECT_TRUE(player.ghostsNear);
+    client->dispatch(174, "");
+    EXPECT_TRUE(player.ghostsNear);
+    client->dispatch(174, t(chars({32, 99})));
+    EXPECT_FALSE(player.ghostsNear);
+    EXPECT_TRUE(worldCalls().empty());
 }
 
 TEST_F(PlayerPackets, FreezeSendsTheLookOnceAndUnfreezeRestartsTheDefaultAnimation) {
+    player.actionState = 3;
     client->dispatch(154, "");
+    EXPECT_EQ(player.freezetime, 600);
+    EXPECT_EQ(player.actionState, 0);
+    EXPECT_TRUE(player.frozenByServer);
+    player.freezetime = 100;
+    player.actionState = 3;
     client->dispatch(154, "ignored data");
-    EXPECT_EQ(worldCalls(),
-              (std::vector<std::string>{"setFreezeTime localplayer 600", "setActionState localplayer 0",
-                                        "setFrozenByServer localplayer 1", "sendLook localplayer null",
-                                        "setFreezeTime localplayer 600", "setActionState localplayer 0"}));
+    EXPECT_EQ(player.freezetime, 600);
+    EXPECT_EQ(player.actionState, 0);
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"sendLook localplayer null"}));
 
     worldCalls().clear();
     applyOwnAttributes(world.localPlayer, "anim=1");
     client->dispatch(155, "");
+    EXPECT_EQ(player.freezetime, -1);
+    EXPECT_FALSE(player.frozenByServer);
+    player.freezetime = 100;
     applyOwnAttributes(world.localPlayer, "anim=2");
     client->dispatch(155, "");
-    EXPECT_EQ(calls({"setFreezeTime", "setAnimationStep"}),
-              (std::vector<std::string>{"setFreezeTime localplayer -1", "setAnimationStep localplayer 0",
-                                        "setFreezeTime localplayer -1"}));
+    EXPECT_EQ(player.freezetime, -1);
+    EXPECT_EQ(calls({"setAnimationStep"}), (std::vector<std::string>{"setAnimationStep localplayer 0"}));
     // The unfreeze cleared the flag: the next freeze sends the look again.
     worldCalls().clear();
     client->dispatch(154, "");
@@ -436,8 +458,14 @@ TEST_F(PlayerPackets, WhileTheServerControlsMovementFreezeAndUnfreezeChangeNothi
     client->dispatch(176, "");
     applyOwnAttributes(world.localPlayer, "anim=1");
     worldCalls().clear();
+    player.actionState = 3;
     client->dispatch(154, "");
+    EXPECT_EQ(player.freezetime, -1);
+    EXPECT_EQ(player.actionState, 3);
+    EXPECT_FALSE(player.frozenByServer);
+    player.freezetime = 100;
     client->dispatch(155, "");
+    EXPECT_EQ(player.freezetime, 100);
     EXPECT_TRUE(worldCalls().empty());
 }
 
