@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "actors/TServerPlayer.h"
 #include "base/Clock.h"
 #include "base/TList.h"
 #include "client/hooks.h"
@@ -47,10 +48,8 @@ constexpr int yAttribute = 16;
 constexpr int levelNameAttribute = 20;
 
 // A chat shows for 61 frames; a repeat restarts it from 60.
-constexpr int chatDisplayFrames = 61;
-constexpr int chatRestartFrames = 60;
-constexpr int chatDisplayCounter = 0;
-constexpr int chatRestartCounter = 1;
+constexpr int32_t chatDisplayFrames = 61;
+constexpr int32_t chatRestartFrames = 60;
 
 // The two-character player id packets begin with.
 int32_t leadingPlayerId(const TString& data) {
@@ -208,8 +207,8 @@ void onPlayerShowImgs(TClient& client, const TString& data) {
 
 void onPlayerMuting(TClient& client, const TString& data) {
     if (data.length() < 3) return;
-    TKelnoVar* player = client.findLevelPlayerById(leadingPlayerId(data));
-    if (player) setPlayerMuting(player, static_cast<unsigned char>(data.charAt(2)) - wire::idOffset > 0);
+    auto* player = dynamic_cast<TServerPlayer*>(client.findLevelPlayerById(leadingPlayerId(data)));
+    if (player) player->muting = static_cast<unsigned char>(data.charAt(2)) - wire::idOffset > 0;
 }
 
 // --- datagrams -------------------------------------------------------------------------------
@@ -227,15 +226,19 @@ void onPeerShowImg(TClient&, TKelnoVar* sender, const TString& payload) {
     applyShowImgAttributes(sender, payload);
 }
 
+// The chat shows while chatCountdown runs; a repeat (an empty chat) restarts it from chatHold,
+// or clears the text when there is nothing to restart from.
 void onPeerChat(TClient&, TKelnoVar* sender, const TString& payload) {
+    auto* player = dynamic_cast<TServerPlayer*>(sender);
+    if (!player) return;
     if (!payload.isEmpty()) {
-        setPeerChatText(sender, payload);
-        setPeerChatCounter(sender, chatDisplayCounter, chatDisplayFrames);
-        setPeerChatCounter(sender, chatRestartCounter, chatRestartFrames);
-    } else if (const int restart = peerChatCounter(sender, chatRestartCounter); restart < 1) {
-        setPeerChatText(sender, TString());
+        player->chat = payload;
+        player->chatCountdown = chatDisplayFrames;
+        player->chatHold = chatRestartFrames;
+    } else if (player->chatHold < 1) {
+        player->chat = TString();
     } else {
-        setPeerChatCounter(sender, chatDisplayCounter, restart);
+        player->chatCountdown = player->chatHold;
     }
 }
 

@@ -1,7 +1,7 @@
 // What the game-server client's targets share: the engine up to the local player installed
 // once (the folders above the network client register its packet and datagram handlers), and
-// one run's set-up: a fixed clock, a fresh recording world (net/tests/RecordingWorld.h) and a
-// current client made as every change of server makes it, with port 0 (failed for want of
+// one run's set-up: a fixed clock, a fresh recording world (net/tests/RecordingWorld.h) with a
+// real local player, and a current client made as every change of server makes it, with port 0 (failed for want of
 // a socket, no network thread, so every packet and datagram is handled at once).
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
 #include "player/Install.h"
+#include "player/TPlayer.h"
 
 namespace fuzz_support {
 
@@ -46,12 +47,17 @@ public:
         (void)installed;
         previous_ = setClockSource(&clock_);
         world_ = new net_test::RecordingWorld;
+        // A real local player: the packets that change it take nothing else.
+        localPlayer_ = new TPlayer(1);
+        localPlayer_->name = TString("localplayer");
+        world_->useLocalPlayer(localPlayer_);
         if (!server_change::connectToServer("Main", "127.0.0.1", 0) || !currentClient()) {
             fail("no client for port 0", "");
         }
     }
     ~NetFuzzRun() {
         delete world_;
+        delete localPlayer_;
         setClockSource(previous_);
     }
     NetFuzzRun(const NetFuzzRun&) = delete;
@@ -64,6 +70,7 @@ private:
     FixedNetClock clock_;
     ClockSource* previous_ = nullptr;
     net_test::RecordingWorld* world_ = nullptr;
+    TPlayer* localPlayer_ = nullptr;
 };
 
 }  // namespace fuzz_support

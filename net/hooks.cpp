@@ -159,20 +159,12 @@ double objectLocalY(TKelnoVar* object) {
     return object && actors.localY ? actors.localY(object) : 0;
 }
 
-int objectLayer(TKelnoVar* object) {
-    return object && actors.layer ? actors.layer(object) : 0;
-}
-
 int objectMapColumn(TKelnoVar* object) {
     return object && actors.mapColumn ? actors.mapColumn(object) : 0;
 }
 
 int objectMapRow(TKelnoVar* object) {
     return object && actors.mapRow ? actors.mapRow(object) : 0;
-}
-
-TString playerGuild(TKelnoVar* player) {
-    return player && actors.guild ? actors.guild(player) : TString();
 }
 
 int playerAlignment(TKelnoVar* player) {
@@ -229,18 +221,6 @@ void setWaitingPMText(TKelnoVar* player, const TString& text) {
 
 void setLastMessageTime(TKelnoVar* player, int64_t time) {
     if (player && actors.setLastMessageTime) actors.setLastMessageTime(player, time);
-}
-
-int playerLastHitSecond(TKelnoVar* player) {
-    return player && actors.lastHitSecond ? actors.lastHitSecond(player) : -1;
-}
-
-void setPlayerLastHitSecond(TKelnoVar* player, int second) {
-    if (player && actors.setLastHitSecond) actors.setLastHitSecond(player, second);
-}
-
-void setPlayerMuting(TKelnoVar* player, bool muting) {
-    if (player && actors.setMuting) actors.setMuting(player, muting);
 }
 
 bool playerHidden(TKelnoVar* player) {
@@ -325,18 +305,6 @@ void applyShowImgAttributes(TKelnoVar* object, const TString& data) {
 
 TString expandAniName(const TString& shortName) {
     return actors.expandAniName ? actors.expandAniName(shortName) : shortName;
-}
-
-void setPeerChatText(TKelnoVar* player, const TString& text) {
-    if (player && actors.setChatText) actors.setChatText(player, text);
-}
-
-int peerChatCounter(TKelnoVar* player, int which) {
-    return player && actors.chatCounter ? actors.chatCounter(player, which) : 0;
-}
-
-void setPeerChatCounter(TKelnoVar* player, int which, int frames) {
-    if (player && actors.setChatCounter) actors.setChatCounter(player, which, frames);
 }
 
 void setPeerIndicatorCounter(TKelnoVar* player, int frames) {

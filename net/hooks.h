@@ -150,13 +150,11 @@ struct NetActorHooks {
     void (*clearWeaponCodeTable)() = nullptr;
 
     // Fields of a player or NPC that several packet topics read. Defaults: 0, empty, nothing.
-    // Position within its level (tiles), the layer and the map cell (levels).
+    // Position within its level (tiles) and the map cell (levels).
     double (*localX)(TKelnoVar* object) = nullptr;
     double (*localY)(TKelnoVar* object) = nullptr;
-    int (*layer)(TKelnoVar* object) = nullptr;
     int (*mapColumn)(TKelnoVar* object) = nullptr;
     int (*mapRow)(TKelnoVar* object) = nullptr;
-    TString (*guild)(TKelnoVar* player) = nullptr;
     int (*alignment)(TKelnoVar* player) = nullptr;
     // Hearts left.
     double (*hitPoints)(TKelnoVar* player) = nullptr;
@@ -188,12 +186,6 @@ struct NetActorHooks {
     void (*setWaitingPMText)(TKelnoVar* player, const TString& text) = nullptr;
     // Unix seconds of the player's last message. Default: nothing.
     void (*setLastMessageTime)(TKelnoVar* player, int64_t time) = nullptr;
-    // The second of the day (0 to 86399) of the player's last hit on the local player; -1 for
-    // none. Defaults: -1, nothing.
-    int (*lastHitSecond)(TKelnoVar* player) = nullptr;
-    void (*setLastHitSecond)(TKelnoVar* player, int second) = nullptr;
-    // The player's ismuting flag. Default: nothing.
-    void (*setMuting)(TKelnoVar* player, bool muting) = nullptr;
     // getHidden and getSwordHidden. Defaults: false.
     bool (*hidden)(TKelnoVar* player) = nullptr;
     bool (*swordHidden)(TKelnoVar* player) = nullptr;
@@ -235,11 +227,6 @@ struct NetActorHooks {
     void (*decodePeerMessage)(TKelnoVar* player, TString& datagram) = nullptr;
     // The full name of an animation given in its short form. Default: the name unchanged.
     TString (*expandAniName)(const TString& shortName) = nullptr;
-    // The chat text shown over the player, and its two display counters in frames: the one
-    // that counts down (0) and the value it restarts from (1). Defaults: nothing, 0.
-    void (*setChatText)(TKelnoVar* player, const TString& text) = nullptr;
-    int (*chatCounter)(TKelnoVar* player, int which) = nullptr;
-    void (*setChatCounter)(TKelnoVar* player, int which, int frames) = nullptr;
     // The player's 10-frame indicator counter (a nearby peer's data arrived). Default: nothing.
     void (*setIndicatorCounter)(TKelnoVar* player, int frames) = nullptr;
 
@@ -300,10 +287,8 @@ TKelnoVar* globalNpcById(int32_t id);
 void clearWeaponCodeTable();
 double objectLocalX(TKelnoVar* object);
 double objectLocalY(TKelnoVar* object);
-int objectLayer(TKelnoVar* object);
 int objectMapColumn(TKelnoVar* object);
 int objectMapRow(TKelnoVar* object);
-TString playerGuild(TKelnoVar* player);
 int playerAlignment(TKelnoVar* player);
 double playerHitPoints(TKelnoVar* player);
 TString encodedIdOf(TKelnoVar* object);
@@ -321,9 +306,6 @@ void setPlayerOnline(TKelnoVar* player, bool online);
 void setPlayerLogoutTime(TKelnoVar* player, int64_t time);
 void setWaitingPMText(TKelnoVar* player, const TString& text);
 void setLastMessageTime(TKelnoVar* player, int64_t time);
-int playerLastHitSecond(TKelnoVar* player);
-void setPlayerLastHitSecond(TKelnoVar* player, int second);
-void setPlayerMuting(TKelnoVar* player, bool muting);
 bool playerHidden(TKelnoVar* player);
 bool playerSwordHidden(TKelnoVar* player);
 int objectSpriteNumber(TKelnoVar* object);
@@ -346,9 +328,6 @@ void decodePeerMessage(TKelnoVar* player, TString& datagram);
 void applyPlayerAttributes(TKelnoVar* player, const TString& attributes);
 void applyShowImgAttributes(TKelnoVar* object, const TString& data);
 TString expandAniName(const TString& shortName);
-void setPeerChatText(TKelnoVar* player, const TString& text);
-int peerChatCounter(TKelnoVar* player, int which);
-void setPeerChatCounter(TKelnoVar* player, int which, int frames);
 void setPeerIndicatorCounter(TKelnoVar* player, int frames);
 // NPCs
 TKelnoVar* newNpc(int32_t id);

@@ -147,11 +147,17 @@ TServerLevel* levelOfPlayer(TKelnoVar* player) {
     return dynamic_cast<TServerLevel*>(levelOf(player));
 }
 
+// The sender of a packet or datagram as the player it is: null stays null (the server, or an
+// NPC's shot), and false for an object that is no player, which then sends nothing.
+bool asPlayerSender(TKelnoVar* sender, TServerPlayer*& player) {
+    player = dynamic_cast<TServerPlayer*>(sender);
+    return !sender || player;
+}
+
 // What every player-against-player hit needs besides the reach.
-bool playerMayHurt(TKelnoVar* player, const TServerLevel& level, TKelnoVar* attacker) {
-    if (playerAlignment(player) >= protectedAlignment || level.noPKZone) return false;
-    const TString guild = playerGuild(player);
-    return guild.isEmpty() || guild != playerGuild(attacker);
+bool playerMayHurt(TPlayer& player, const TServerLevel& level, const TServerPlayer& attacker) {
+    if (playerAlignment(&player) >= protectedAlignment || level.noPKZone) return false;
+    return player.guild.isEmpty() || player.guild != attacker.guild;
 }
 
 // What a received shot gives the level to make a projectile of: positions in tiles within the
@@ -214,8 +220,10 @@ double shotSpeed(int step) {
     return step * maxShotSpeed / shotSteps;
 }
 
-void hitFrom(TClient& client, TKelnoVar* sender, Bytes d, int kind) {
-    TKelnoVar* player = client.localPlayer;
+void hitFrom(TClient& client, TKelnoVar* from, Bytes d, int kind) {
+    TPlayer* player = localPlayerOf(client);
+    TServerPlayer* sender = nullptr;
+    if (!player || !asPlayerSender(from, sender)) return;
     TServerLevel* level = levelOfPlayer(player);
     if (d.length < 3 || !level || waitingForLevel(player) || !canBeHurt(player)) return;
 
@@ -234,15 +242,14 @@ void hitFrom(TClient& client, TKelnoVar* sender, Bytes d, int kind) {
     // A byte below 32 is no power: it hurts with none rather than healing.
     power = std::clamp(power, 0.0, 1.0);
 
-    TKelnoVar* attacker = nullptr;
+    TServerPlayer* attacker = nullptr;
     double distance = 0;
     if (d.length < 6) {
-        if (!sender || !playerMayHurt(player, *level, sender) || objectLayer(sender) != objectLayer(player))
-            return;
+        if (!sender || !playerMayHurt(*player, *level, *sender) || sender->layer != player->layer) return;
         // One hit per player and second.
         const int second = getSecondsOfDay();
-        if (second == playerLastHitSecond(sender)) return;
-        setPlayerLastHitSecond(sender, second);
+        if (second == sender->swordHitStamp) return;
+        sender->swordHitStamp = second;
         distance = squared(worldX(sender) - worldX(player), worldY(sender) - worldY(player));
         attacker = sender;
     } else {
@@ -262,8 +269,10 @@ void hitFrom(TClient& client, TKelnoVar* sender, Bytes d, int kind) {
     }
 }
 
-void shotFrom(TClient& client, TKelnoVar* sender, Bytes d) {
-    TKelnoVar* player = client.localPlayer;
+void shotFrom(TClient& client, TKelnoVar* from, Bytes d) {
+    TPlayer* player = localPlayerOf(client);
+    TServerPlayer* sender = nullptr;
+    if (!player || !asPlayerSender(from, sender)) return;
     if (d.length < 10 || !onCurrentLevel(player)) return;
     Shot shot;
     shot.x = d.small(3) / 2.0;
@@ -271,7 +280,7 @@ void shotFrom(TClient& client, TKelnoVar* sender, Bytes d) {
     // The shooter's position is within its own level: the map offsets make it absolute.
     TKelnoVar* shooter = nullptr;
     if (const auto npcId = static_cast<int32_t>(d.number(0, 3)); npcId == 0) {
-        if (!sender || objectLayer(sender) != objectLayer(player)) return;
+        if (!sender || sender->layer != player->layer) return;
         shooter = sender;
         shot.x += double{levelTiles} * objectMapColumn(sender);
         shot.y += double{levelTiles} * objectMapRow(sender);
@@ -289,8 +298,10 @@ void shotFrom(TClient& client, TKelnoVar* sender, Bytes d) {
     shootInto(levelOfPlayer(player), shot, shooter);
 }
 
-void preciseShotFrom(TClient& client, TKelnoVar* sender, Bytes d) {
-    TKelnoVar* player = client.localPlayer;
+void preciseShotFrom(TClient& client, TKelnoVar* from, Bytes d) {
+    TPlayer* player = localPlayerOf(client);
+    TServerPlayer* sender = nullptr;
+    if (!player || !asPlayerSender(from, sender)) return;
     if (d.length < 14 || !onCurrentLevel(player)) return;
     Shot shot;
     shot.x = d.signedSixteenths(0) + double{levelTiles} * d.small(6);
@@ -310,8 +321,10 @@ bool isClientSideAction(const char* action, int length) {
     return length == static_cast<int>(sizeof name - 1) && std::memcmp(action, name, sizeof name - 1) == 0;
 }
 
-void triggerActionFrom(TClient& client, TKelnoVar* sender, Bytes d) {
-    TKelnoVar* player = client.localPlayer;
+void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
+    TPlayer* player = localPlayerOf(client);
+    TServerPlayer* sender = nullptr;
+    if (!player || !asPlayerSender(from, sender)) return;
     TKelnoVar* level = levelOf(player);
     if (d.length <= 5 || !level) return;
     const Bytes text = d.from(5);
@@ -331,7 +344,7 @@ void triggerActionFrom(TClient& client, TKelnoVar* sender, Bytes d) {
     double y = d.small(4) / 2.0;
     TKelnoVar* passedSender = sender;
     if (const auto npcId = static_cast<int32_t>(d.number(0, 3)); npcId == 0) {
-        if (!sender || objectLayer(sender) != objectLayer(player)) return;
+        if (!sender || sender->layer != player->layer) return;
         if (squared(worldX(sender) - worldX(player), worldY(sender) - worldY(player)) > reachSquared) return;
         x += double{levelTiles} * objectMapColumn(sender);
         y += double{levelTiles} * objectMapRow(sender);
@@ -475,16 +488,17 @@ void applyTriggerAction(TClient& client, TKelnoVar* sender, const TString& data)
     triggerActionFrom(client, sender, Bytes(data));
 }
 
-void testSwordHitByPlayer(TClient& client, TKelnoVar* other) {
-    TKelnoVar* localPlayer = client.localPlayer;
-    if (net_state::freezeIgnored || !other || other == localPlayer) return;
+void testSwordHitByPlayer(TClient& client, TKelnoVar* player) {
+    TPlayer* localPlayer = localPlayerOf(client);
+    auto* other = dynamic_cast<TServerPlayer*>(player);
+    if (net_state::freezeIgnored || !localPlayer || !other || other == localPlayer) return;
     if (playerHidden(other) || playerSwordHidden(other) || standardAnimationType(other) == kickAnimationType)
         return;
     const int sprite = objectSpriteNumber(other);
     if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;
     const TServerLevel* level = levelOfPlayer(localPlayer);
     if (!level || waitingForLevel(localPlayer) || !canBeHurt(localPlayer) || client.clientMode != 0) return;
-    if (!playerMayHurt(localPlayer, *level, other)) return;
+    if (!playerMayHurt(*localPlayer, *level, *other)) return;
     const bool reached = testSwordHit(localPlayer, sprite, playerAnimatedDir(other), worldX(other),
                                       worldY(other), playerSwordPower(other) * 0.5, other);
     // Only a sword that reached may be named as the cause of death.

@@ -98,22 +98,14 @@ TEST_F(ActorHooksTest, NetworkMakesDeletesAndReadsRemotePlayers) {
     hooks.setLogoutTime(made, 1234);
     hooks.setWaitingPMText(made, TString("pm"));
     hooks.setLastMessageTime(made, 99);
-    hooks.setLastHitSecond(made, 600);
-    hooks.setMuting(made, true);
-    hooks.setChatText(made, TString("hi"));
-    hooks.setChatCounter(made, 0, 61);
-    hooks.setChatCounter(made, 1, 60);
+    p->muting = true;
     hooks.setIndicatorCounter(made, 10);
     EXPECT_TRUE(p->loggedIn);
     EXPECT_EQ(p->leaveTime, 1234);
     EXPECT_EQ(bytes(p->pmText), "pm");
     EXPECT_EQ(p->pmTime, 99);
-    EXPECT_EQ(hooks.lastHitSecond(made), 600);
     EXPECT_TRUE(hooks.isMuting(made));
     EXPECT_FALSE(hooks.isMuted(made));
-    EXPECT_EQ(bytes(p->chat), "hi");
-    EXPECT_EQ(hooks.chatCounter(made, 0), 61);
-    EXPECT_EQ(hooks.chatCounter(made, 1), 60);
     EXPECT_EQ(p->talkFrames, 10);
 
     p->setlocalx(3.5);

@@ -5,8 +5,8 @@
 // messages, last hit seconds, the hit points) is kept per object.
 //
 // Both attribute parsers (remote and own) read "key=value" pairs separated by ";" and set the
-// object's fields: the shared ones of FakeActor (account, levelname, x, y, layer, column, row,
-// guild, alignment, hp) and this file's (loggedoff, pm, sprite, dir, swordpower, anim, hidden,
+// object's fields: the shared ones of FakeActor (account, levelname, x, y, column, row,
+// alignment, hp) and this file's (loggedoff, pm, sprite, dir, swordpower, anim, hidden,
 // swordhidden, width, height, canbehurt, swordreach, nopk). So a test gives a player its look
 // the way the server would, through the attributes.
 #include <algorithm>
@@ -116,14 +116,10 @@ void applyPairs(TKelnoVar* object, const std::string& text) {
             fields->x = toDouble(value);
         else if (fields && key == "y")
             fields->y = toDouble(value);
-        else if (fields && key == "layer")
-            fields->layer = toInt(value);
         else if (fields && key == "column")
             fields->mapColumn = toInt(value);
         else if (fields && key == "row")
             fields->mapRow = toInt(value);
-        else if (fields && key == "guild")
-            fields->guild = value;
         else if (fields && key == "alignment")
             fields->alignment = toInt(value);
         else if (fields && key == "hp")
@@ -175,13 +171,6 @@ void fillRemotePlayerFakes() {
     actors.setWaitingPMText = [](TKelnoVar* player, const TString& text) { put(player, "pm", str(text)); };
     actors.setLastMessageTime = [](TKelnoVar* player, int64_t time) {
         record("setLastMessageTime " + nameOf(player) + " " + std::to_string(time));
-    };
-    actors.lastHitSecond = [](TKelnoVar* player) { return toInt(get(player, "lasthit", "-1")); };
-    actors.setLastHitSecond = [](TKelnoVar* player, int second) {
-        put(player, "lasthit", std::to_string(second));
-    };
-    actors.setMuting = [](TKelnoVar* player, bool muting) {
-        record("setMuting " + nameOf(player) + " " + std::to_string(muting));
     };
     actors.hidden = [](TKelnoVar* player) { return flag(player, "hidden"); };
     actors.swordHidden = [](TKelnoVar* player) { return flag(player, "swordhidden"); };

@@ -114,10 +114,8 @@ void fillHooks(RecordingWorld& world) {
 
     actors.localX = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->x : 0.0; };
     actors.localY = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->y : 0.0; };
-    actors.layer = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->layer : 0; };
     actors.mapColumn = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->mapColumn : 0; };
     actors.mapRow = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->mapRow : 0; };
-    actors.guild = [](TKelnoVar* o) { return fakeFields(o) ? TString(fakeFields(o)->guild.c_str()) : TString(); };
     actors.alignment = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->alignment : 0; };
     actors.hitPoints = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->hitPoints : 0.0; };
     actors.datagramPort = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->datagramPort : 0; };
@@ -205,12 +203,14 @@ std::vector<std::string> worldCallsStartingWith(const std::vector<std::string>& 
     return found;
 }
 
-// The local player a test gave the world, and its fields.
-TKelnoVar* g_givenLocalPlayer = nullptr;
-FakeActor g_givenLocalFields;
+// The objects a test gave the world (its own players, say), with their fields.
+std::map<TKelnoVar*, FakeActor>& givenObjects() {
+    static std::map<TKelnoVar*, FakeActor> map;
+    return map;
+}
 
 FakeActor* fakeFields(TKelnoVar* object) {
-    if (object && object == g_givenLocalPlayer) return &g_givenLocalFields;
+    if (auto given = givenObjects().find(object); given != givenObjects().end()) return &given->second;
     if (!object || !liveFakes().count(object)) return nullptr;
     return &static_cast<FakeObject*>(object)->fields;
 }
@@ -263,7 +263,7 @@ RecordingWorld::~RecordingWorld() {
     server_change::port3D = 0;
     knownPlayers().clear();
     localPlayers().remove(localPlayer);
-    g_givenLocalPlayer = nullptr;
+    givenObjects().clear();
     if (currentUniverse && currentUniverse->allPlayers) currentUniverse->allPlayers->clear();
     universe_.close();
     // What a fake did not delete goes now.
@@ -296,9 +296,14 @@ TKelnoVar* RecordingWorld::addKnownPlayer(const std::string& name, const FakeAct
 void RecordingWorld::useLocalPlayer(TKelnoVar* player, const FakeActor& fields) {
     localPlayers().remove(localPlayer);
     localPlayer = player;
-    g_givenLocalPlayer = player;
-    g_givenLocalFields = fields;
+    givenObjects()[player] = fields;
     localPlayers().add(player);
+}
+
+TKelnoVar* RecordingWorld::addGivenOnlinePlayer(TKelnoVar* player, const FakeActor& fields) {
+    givenObjects()[player] = fields;
+    if (currentUniverse && currentUniverse->allPlayers) currentUniverse->allPlayers->add(player);
+    return player;
 }
 
 TKelnoVar* RecordingWorld::addWeapon(const std::string& name) {

@@ -4,15 +4,18 @@
 // change nothing.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "actors/TServerPlayer.h"
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "net/tests/FakeRequests.h"
 #include "net/tests/RecordingWorld.h"
+#include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -29,6 +32,8 @@ TString text(const std::string& bytes) {
 class Datagrams : public ::testing::Test {
 protected:
     Datagrams() {
+        localPlayer.name = TString("localplayer");
+        world.useLocalPlayer(&localPlayer);
         useFakeLevelPlayers();
         EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
         client = currentClient();
@@ -37,19 +42,26 @@ protected:
         worldCalls().clear();
     }
 
-    // An online player with a datagram port, in the named level and in that level's list.
-    TKelnoVar* peer(const std::string& name, const std::string& levelName, TKelnoVar* level, int32_t id) {
+    // An online player with a datagram port, in the named level and in that level's list: a real
+    // one, whose chat the kinds set.
+    TServerPlayer* peer(const std::string& name, const std::string& levelName, TKelnoVar* level, int32_t id) {
         FakeActor fields;
         fields.id = id;
         fields.levelName = levelName;
         fields.level = level;
-        TKelnoVar* player = world.addOnlinePlayer(name, fields);
-        fakeFields(player)->datagramPort = 7000 + id;
+        fields.datagramPort = 7000 + id;
+        peers.push_back(std::make_unique<TServerPlayer>(id));
+        TServerPlayer* player = peers.back().get();
+        player->name = TString(name.c_str());
+        world.addGivenOnlinePlayer(player, fields);
         peerFields(player).address = 0x0100007F;
         if (level) peerFields(level).players.add(player);
         return player;
     }
 
+    // Declared before the world, which hands them back as it goes.
+    TPlayer localPlayer{1};
+    std::vector<std::unique_ptr<TServerPlayer>> peers;
     RecordingWorld world;
     TClient* client = nullptr;
     // A real level: the combat kinds hurt only a player on one.
@@ -58,7 +70,7 @@ protected:
 };
 
 TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
-    TKelnoVar* sender = peer("sender", "own.kelno", ownLevel, 3);
+    TServerPlayer* sender = peer("sender", "own.kelno", ownLevel, 3);
     const std::string look5 = "ABCDE";
     const std::string look8 = "ABCDEFGH";
     struct Row {
@@ -78,7 +90,8 @@ TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
         {"move with 1 byte", chars({24 + 32}) + "A", {}},
         {"move", chars({24 + 32}) + "AB" + "x.kelno",
          {"applyAttributes sender " + chars({47, 'A', 48, 'B', 52, 39}) + "x.kelno"}},
-        {"chat", chars({22 + 32}) + "hello", {"chat sender hello"}},
+        // Chat changes the sender's own fields (see the chat test below).
+        {"chat", chars({22 + 32}) + "hello", {}},
         // Kinds without a handler, and kind 29, whose sound entry is empty here.
         {"kind 18", chars({18 + 32}), {}},
         {"kind 29", chars({29 + 32}) + "x", {}},
@@ -102,27 +115,27 @@ TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
         client->handleUDPMessage(sender, text(row.message));
         EXPECT_EQ(worldCalls(), row.calls);
     }
+    EXPECT_EQ(net_test::str(sender->chat), "hello");
     worldCalls().clear();
     client->handleUDPMessage(nullptr, text(chars({23 + 32}) + "lvl"));
     EXPECT_TRUE(worldCalls().empty());
 }
 
 TEST_F(Datagrams, ChatSetsItsCountersAndAnEmptyOneRestartsOrClears) {
-    TKelnoVar* sender = peer("sender", "own.kelno", ownLevel, 3);
-    PeerFields& fields = peerFields(sender);
+    TServerPlayer* sender = peer("sender", "own.kelno", ownLevel, 3);
     client->handleUDPMessage(sender, text(chars({22 + 32}) + "hi"));
-    EXPECT_EQ(fields.chatText, "hi");
-    EXPECT_EQ(fields.chatCounters[0], 61);
-    EXPECT_EQ(fields.chatCounters[1], 60);
+    EXPECT_EQ(net_test::str(sender->chat), "hi");
+    EXPECT_EQ(sender->chatCountdown, 61);
+    EXPECT_EQ(sender->chatHold, 60);
 
-    fields.chatCounters[0] = 3;
+    sender->chatCountdown = 3;
     client->handleUDPMessage(sender, text(chars({22 + 32})));
-    EXPECT_EQ(fields.chatText, "hi");
-    EXPECT_EQ(fields.chatCounters[0], 60);
+    EXPECT_EQ(net_test::str(sender->chat), "hi");
+    EXPECT_EQ(sender->chatCountdown, 60);
 
-    fields.chatCounters[1] = 0;
+    sender->chatHold = 0;
     client->handleUDPMessage(sender, text(chars({22 + 32})));
-    EXPECT_EQ(fields.chatText, "");
+    EXPECT_EQ(net_test::str(sender->chat), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "actors/TServerPlayer.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
 #include "base/TList.h"
@@ -98,10 +99,14 @@ public:
     FakeActor* local() { return fakeFields(world.localPlayer); }
     TList& online() { return *currentUniverse->allPlayers; }
 
-    // A player online on the local player's level.
-    TKelnoVar* levelPlayer(const std::string& name, FakeActor fields) {
+    // A player online on the local player's level: a real one, whose muting, chat, guild, layer
+    // and last hit the packets read and set.
+    TServerPlayer* levelPlayer(const std::string& name, FakeActor fields) {
         fields.level = level;
-        TKelnoVar* player = world.addOnlinePlayer(name, fields);
+        remotePlayers.push_back(std::make_unique<TServerPlayer>(fields.id));
+        TServerPlayer* player = remotePlayers.back().get();
+        player->name = TString(name.c_str());
+        world.addGivenOnlinePlayer(player, fields);
         levelPlayers.add(player);
         return player;
     }
@@ -122,8 +127,9 @@ public:
     std::vector<std::string> events() { return calls({"event "}); }
 
     testing_support::ControllableClock clock{5000.0};
-    // Declared before the world, which hands it back as it goes.
+    // Declared before the world, which hands them back as it goes.
     TPlayer player{1};
+    std::vector<std::unique_ptr<TServerPlayer>> remotePlayers;
     RecordingWorld world;
     TList levelPlayers;
     TClient* client = nullptr;
@@ -362,20 +368,25 @@ TEST(PlayerPacketsWithoutUniverse, NobodyIsMadeThatNoListWouldHold) {
 TEST_F(PlayerPackets, ShowImagesAndMutingNeedAPlayerOfTheLevel) {
     FakeActor fields;
     fields.id = 5;
-    levelPlayer("bob", fields);
+    TServerPlayer* bob = levelPlayer("bob", fields);
     client->dispatch(32, t(id2(5) + "imgdata"));
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyShowImgAttributes bob imgdata"}));
     client->dispatch(181, t(id2(5) + chars({33})));
+    EXPECT_TRUE(bob->muting);
     client->dispatch(181, t(id2(5) + chars({32})));
+    EXPECT_FALSE(bob->muting);
+    bob->muting = true;
     client->dispatch(181, t(id2(5) + chars({31})));
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyShowImgAttributes bob imgdata", "setMuting bob 1",
-                                                      "setMuting bob 0", "setMuting bob 0"}));
+    EXPECT_FALSE(bob->muting);
 
     worldCalls().clear();
     client->dispatch(32, t(id2(6) + "imgdata"));  // nobody
     client->dispatch(32, t(id2(0) + "imgdata"));
     client->dispatch(32, t(chars({32})));
+    bob->muting = false;
     client->dispatch(181, t(id2(5)));  // no flag byte
     client->dispatch(181, t(id2(6) + chars({33})));
+    EXPECT_FALSE(bob->muting);
     // Show-images only while the local player is on the current level.
     net_state::currentLevel = nullptr;
     client->dispatch(32, t(id2(5) + "imgdata"));
@@ -479,15 +490,15 @@ public:
         fields.id = 5;
         fields.x = 10;
         fields.y = 10;
-        fields.guild = "red";
         bob = levelPlayer("bob", fields);
+        bob->guild = "red";
         local()->x = 10;
         local()->y = 10;
         worldCalls().clear();
     }
     std::vector<std::string> hurts() { return calls({"hurt "}); }
 
-    TKelnoVar* bob = nullptr;
+    TServerPlayer* bob = nullptr;
 };
 
 TEST_F(PlayerHits, PushAndPowerOfBothKinds) {
@@ -536,9 +547,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{{"Alignment99"}, [](PlayerHits& f) { f.local()->alignment = 99; }, true},
         RuleCase{{"Alignment100"}, [](PlayerHits& f) { f.local()->alignment = 100; }, false},
         RuleCase{{"NoPKLevel"}, [](PlayerHits& f) { f.levelObject.noPKZone = true; }, false},
-        RuleCase{{"SameGuild"}, [](PlayerHits& f) { f.local()->guild = "red"; }, false},
-        RuleCase{{"OtherGuild"}, [](PlayerHits& f) { f.local()->guild = "blue"; }, true},
-        RuleCase{{"OtherLayer"}, [](PlayerHits& f) { fakeFields(f.bob)->layer = 1; }, false},
+        RuleCase{{"SameGuild"}, [](PlayerHits& f) { f.player.guild = "red"; }, false},
+        RuleCase{{"OtherGuild"}, [](PlayerHits& f) { f.player.guild = "blue"; }, true},
+        RuleCase{{"OtherLayer"}, [](PlayerHits& f) { f.bob->layer = 1; }, false},
         RuleCase{{"TenTilesAway"},
                  [](PlayerHits& f) {
                      fakeFields(f.bob)->x = 16;
@@ -657,7 +668,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwordCase{{"ClientMode1"}, "sprite=10", [](PlayerHits& f) { f.client->clientMode = 1; }, false},
         SwordCase{{"Alignment100"}, "sprite=10", [](PlayerHits& f) { f.local()->alignment = 100; }, false},
         SwordCase{{"NoPKLevel"}, "sprite=10", [](PlayerHits& f) { f.levelObject.noPKZone = true; }, false},
-        SwordCase{{"SameGuild"}, "sprite=10", [](PlayerHits& f) { f.local()->guild = "red"; }, false},
+        SwordCase{{"SameGuild"}, "sprite=10", [](PlayerHits& f) { f.player.guild = "red"; }, false},
         SwordCase{{"NoLevel"}, "sprite=10", [](PlayerHits& f) { f.local()->level = nullptr; }, false},
         SwordCase{{"Waiting"}, "sprite=10", [](PlayerHits& f) { f.local()->waiting = true; }, false},
         SwordCase{{"CannotBeHurt"},
@@ -794,7 +805,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShotCase{{"SenderOnAnotherLayer"},
                                true,
                                id3(0) + PlayerShots::fields() + chars({32}),
-                               [](PlayerShots& f) { fakeFields(f.bob)->layer = 2; }},
+                               [](PlayerShots& f) { f.bob->layer = 2; }},
                       ShotCase{{"NoSender"}, false, id3(0) + PlayerShots::fields() + chars({32}), nullptr},
                       ShotCase{{"NoSuchNpc"}, true, id3(1501) + PlayerShots::fields() + chars({32}), nullptr},
                       ShotCase{{"NineBytes"}, true, id3(0) + PlayerShots::fields(), nullptr},
@@ -882,7 +893,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{{"SenderOnAnotherLayer"},
                    true,
                    id3(0) + chars({40, 40}) + "open",
-                   [](PlayerHits& f) { fakeFields(f.bob)->layer = 1; }},
+                   [](PlayerHits& f) { f.bob->layer = 1; }},
         ActionCase{{"SenderBeyondTenTiles"},
                    true,
                    id3(0) + chars({40, 40}) + "open",
@@ -957,6 +968,8 @@ TEST_F(PlayerHits, ArbitraryDataIsReadSafely) {
 class PlayerDeath : public ::testing::Test {
 protected:
     PlayerDeath() {
+        player.name = TString("localplayer");
+        world.useLocalPlayer(&player);
         peer.expectPackets(2);
         EXPECT_TRUE(peer.listen());
         EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", peer.port()));
@@ -969,8 +982,9 @@ protected:
         FakeActor fields;
         fields.id = 300;
         fields.level = level;
-        bob = world.addOnlinePlayer("bob", fields);
-        levelPlayers.add(bob);
+        bob.name = TString("bob");
+        world.addGivenOnlinePlayer(&bob, fields);
+        levelPlayers.add(&bob);
     }
     ~PlayerDeath() override { g_levelPlayers = nullptr; }
 
@@ -1000,12 +1014,14 @@ protected:
     }
 
     testing_support::ControllableClock clock{5000.0};
+    // Declared before the world, which hands them back as it goes.
+    TPlayer player{1};
+    TServerPlayer bob{300};
     RecordingWorld world;
     testing_support::ProtocolPeer peer{peerOptions()};
     TList levelPlayers;
     TServerLevel levelObject{TString("level")};
     TClient* client = nullptr;
-    TKelnoVar* bob = nullptr;
 };
 
 TEST_F(PlayerDeath, AHitThatEmptiesTheHeartsNamesThePlayer) {
@@ -1013,7 +1029,7 @@ TEST_F(PlayerDeath, AHitThatEmptiesTheHeartsNamesThePlayer) {
     fakeFields(world.localPlayer)->hitPoints = 1.5;
     client->dispatch(40, t(id2(300) + chars({96, 96, 34})));
     clock.advance(1);
-    applyHit(*client, bob, t(chars({96, 96, 34})), 0);
+    applyHit(*client, &bob, t(chars({96, 96, 34})), 0);
     // An NPC's hit names nobody.
     FakeActor guard;
     guard.id = 1200;
@@ -1026,11 +1042,11 @@ TEST_F(PlayerDeath, AHitThatEmptiesTheHeartsNamesThePlayer) {
 TEST_F(PlayerDeath, OnlyASwordThatReachedNamesThePlayer) {
     ASSERT_NE(client, nullptr);
     fakeFields(world.localPlayer)->hitPoints = 0.5;
-    applyPlayerAttributes(bob, "sprite=10", 9);
-    testSwordHitByPlayer(*client, bob);
+    applyPlayerAttributes(&bob, "sprite=10", 9);
+    testSwordHitByPlayer(*client, &bob);
     // Dead already, and this sword misses.
     applyOwnAttributes(world.localPlayer, "swordreach=0");
-    testSwordHitByPlayer(*client, bob);
+    testSwordHitByPlayer(*client, &bob);
     EXPECT_EQ(calls("testSwordHit"), 2u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));
 }
