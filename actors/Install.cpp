@@ -149,22 +149,6 @@ void installNetActorHooks() {
     hooks.setLastMessageTime = [](TKelnoVar* o, int64_t time) {
         if (TServerPlayer* p = playerOf(o)) p->pmTime = static_cast<int32_t>(time);
     };
-    hooks.hidden = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p && p->getHidden();
-    };
-    hooks.swordHidden = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p && p->getSwordHidden();
-    };
-    hooks.animatedDir = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->getAnimatedDir() : 0;
-    };
-    hooks.swordPower = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? static_cast<double>(p->getSwordPower()) : 0.0;
-    };
     hooks.datagramAddress = [](TKelnoVar* o) {
         TServerPlayer* p = playerOf(o);
         return p ? static_cast<uint32_t>(p->udpAddress) : 0u;

@@ -223,24 +223,8 @@ void setLastMessageTime(TKelnoVar* player, int64_t time) {
     if (player && actors.setLastMessageTime) actors.setLastMessageTime(player, time);
 }
 
-bool playerHidden(TKelnoVar* player) {
-    return player && actors.hidden ? actors.hidden(player) : false;
-}
-
-bool playerSwordHidden(TKelnoVar* player) {
-    return player && actors.swordHidden ? actors.swordHidden(player) : false;
-}
-
 int objectSpriteNumber(TKelnoVar* object) {
     return object && actors.spriteNumber ? actors.spriteNumber(object) : 0;
-}
-
-int playerAnimatedDir(TKelnoVar* player) {
-    return player && actors.animatedDir ? actors.animatedDir(player) : 0;
-}
-
-double playerSwordPower(TKelnoVar* player) {
-    return player && actors.swordPower ? actors.swordPower(player) : 0;
 }
 
 int standardAnimationType(TKelnoVar* object) {

@@ -186,15 +186,9 @@ struct NetActorHooks {
     void (*setWaitingPMText)(TKelnoVar* player, const TString& text) = nullptr;
     // Unix seconds of the player's last message. Default: nothing.
     void (*setLastMessageTime)(TKelnoVar* player, int64_t time) = nullptr;
-    // getHidden and getSwordHidden. Defaults: false.
-    bool (*hidden)(TKelnoVar* player) = nullptr;
-    bool (*swordHidden)(TKelnoVar* player) = nullptr;
     // The sprite number of the object's current animation frame (TKaniObject::getSpriteNumber).
     // Default: 0.
     int (*spriteNumber)(TKelnoVar* object) = nullptr;
-    // The direction the player is drawn with (TServerPlayer::getAnimatedDir). Default: 0.
-    int (*animatedDir)(TKelnoVar* player) = nullptr;
-    double (*swordPower)(TKelnoVar* player) = nullptr;
     // The standard type of the object's current animation (1 "def", 3 "kick", ...); -1 when it
     // is none of the standard ones. Default: -1.
     int (*standardAnimationType)(TKelnoVar* object) = nullptr;
@@ -306,11 +300,7 @@ void setPlayerOnline(TKelnoVar* player, bool online);
 void setPlayerLogoutTime(TKelnoVar* player, int64_t time);
 void setWaitingPMText(TKelnoVar* player, const TString& text);
 void setLastMessageTime(TKelnoVar* player, int64_t time);
-bool playerHidden(TKelnoVar* player);
-bool playerSwordHidden(TKelnoVar* player);
 int objectSpriteNumber(TKelnoVar* object);
-int playerAnimatedDir(TKelnoVar* player);
-double playerSwordPower(TKelnoVar* player);
 int standardAnimationType(TKelnoVar* object);
 void setAnimationStep(TKelnoVar* object, int step);
 void npcTileSize(TKelnoVar* npc, double& width, double& height);

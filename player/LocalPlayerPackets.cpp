@@ -492,15 +492,14 @@ void testSwordHitByPlayer(TClient& client, TKelnoVar* player) {
     TPlayer* localPlayer = localPlayerOf(client);
     auto* other = dynamic_cast<TServerPlayer*>(player);
     if (net_state::freezeIgnored || !localPlayer || !other || other == localPlayer) return;
-    if (playerHidden(other) || playerSwordHidden(other) || standardAnimationType(other) == kickAnimationType)
-        return;
+    if (other->getHidden() || other->getSwordHidden() || standardAnimationType(other) == kickAnimationType) return;
     const int sprite = objectSpriteNumber(other);
     if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;
     const TServerLevel* level = levelOfPlayer(localPlayer);
     if (!level || waitingForLevel(localPlayer) || !canBeHurt(localPlayer) || client.clientMode != 0) return;
     if (!playerMayHurt(*localPlayer, *level, *other)) return;
-    const bool reached = testSwordHit(localPlayer, sprite, playerAnimatedDir(other), worldX(other),
-                                      worldY(other), playerSwordPower(other) * 0.5, other);
+    const bool reached = testSwordHit(localPlayer, sprite, other->getAnimatedDir(), worldX(other), worldY(other),
+                                      other->getSwordPower() * 0.5, other);
     // Only a sword that reached may be named as the cause of death.
     if (reached && playerHitPoints(localPlayer) <= 0) {
         client.sendPacket(packetId(ClientPacket::killedByPlayer), encodedIdOf(other));

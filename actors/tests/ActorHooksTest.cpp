@@ -118,10 +118,8 @@ TEST_F(ActorHooksTest, NetworkMakesDeletesAndReadsRemotePlayers) {
     EXPECT_DOUBLE_EQ(hooks.localY(made), 30.0);
     EXPECT_EQ(hooks.alignment(made), 70);
     EXPECT_DOUBLE_EQ(hooks.hitPoints(made), 2.5);
-    EXPECT_DOUBLE_EQ(hooks.swordPower(made), 3.0);
     EXPECT_EQ(hooks.datagramPort(made), 14802);
     EXPECT_EQ(hooks.statusAttribute(made), 8);
-    EXPECT_EQ(hooks.animatedDir(made), 2);
 
     // Deleting it takes it out of the all-players list as well.
     world_.allPlayers.add(made);

@@ -6,8 +6,8 @@
 //
 // Both attribute parsers (remote and own) read "key=value" pairs separated by ";" and set the
 // object's fields: the shared ones of FakeActor (account, levelname, x, y, column, row,
-// alignment, hp) and this file's (loggedoff, pm, sprite, dir, swordpower, anim, hidden,
-// swordhidden, width, height, canbehurt, swordreach, nopk). So a test gives a player its look
+// alignment, hp) and this file's (loggedoff, pm, sprite, anim, width, height, canbehurt,
+// swordreach, nopk). So a test gives a player its look
 // the way the server would, through the attributes.
 #include <algorithm>
 #include <cmath>
@@ -172,11 +172,7 @@ void fillRemotePlayerFakes() {
     actors.setLastMessageTime = [](TKelnoVar* player, int64_t time) {
         record("setLastMessageTime " + nameOf(player) + " " + std::to_string(time));
     };
-    actors.hidden = [](TKelnoVar* player) { return flag(player, "hidden"); };
-    actors.swordHidden = [](TKelnoVar* player) { return flag(player, "swordhidden"); };
     actors.spriteNumber = [](TKelnoVar* object) { return toInt(get(object, "sprite")); };
-    actors.animatedDir = [](TKelnoVar* player) { return toInt(get(player, "dir")); };
-    actors.swordPower = [](TKelnoVar* player) { return number(player, "swordpower", 1); };
     actors.standardAnimationType = [](TKelnoVar* object) { return toInt(get(object, "anim", "-1")); };
     actors.setAnimationStep = [](TKelnoVar* object, int step) {
         record("setAnimationStep " + nameOf(object) + " " + std::to_string(step));

@@ -621,7 +621,9 @@ TEST_F(PlayerHits, AnNpcsHitNeedsTheNpcWithinReachOfTheCentre) {
 // --- the sword test -------------------------------------------------------------------------------------
 
 TEST_F(PlayerHits, TheSwordTestHandsTheSwordToTheLocalPlayer) {
-    attributes(bob, "sprite=10;dir=3;swordpower=2");
+    attributes(bob, "sprite=10");
+    bob->setdir(3);
+    bob->setSwordPower(2);
     fakeFields(bob)->mapColumn = 1;
     fakeFields(bob)->mapRow = 2;
     local()->mapColumn = 1;
@@ -657,8 +659,8 @@ INSTANTIATE_TEST_SUITE_P(
         SwordCase{{"Sprite8"}, "sprite=8", nullptr, false}, SwordCase{{"Sprite9"}, "sprite=9", nullptr, true},
         SwordCase{{"Sprite13"}, "sprite=13", nullptr, true},
         SwordCase{{"Sprite14"}, "sprite=14", nullptr, false},
-        SwordCase{{"Hidden"}, "sprite=10;hidden", nullptr, false},
-        SwordCase{{"SwordHidden"}, "sprite=10;swordhidden", nullptr, false},
+        SwordCase{{"Hidden"}, "sprite=10", [](PlayerHits& f) { f.bob->setHidden(true); }, false},
+        SwordCase{{"SwordHidden"}, "sprite=10", [](PlayerHits& f) { f.bob->setSwordHidden(true); }, false},
         SwordCase{{"Kicking"}, "sprite=10;anim=3", nullptr, false},
         SwordCase{{"AnotherAnimation"}, "sprite=10;anim=1", nullptr, true},
         SwordCase{{"ServerControlsMovement"},
