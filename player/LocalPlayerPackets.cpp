@@ -142,7 +142,7 @@ TPlayer* localPlayerOf(TClient& client) {
     return dynamic_cast<TPlayer*>(client.localPlayer);
 }
 
-// The level of the local player, which must be a level of the level list.
+// The local player's level; null while it has none.
 TServerLevel* levelOfPlayer(TKelnoVar* player) {
     return dynamic_cast<TServerLevel*>(levelOf(player));
 }
