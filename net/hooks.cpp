@@ -223,18 +223,6 @@ void setLastMessageTime(TKelnoVar* player, int64_t time) {
     if (player && actors.setLastMessageTime) actors.setLastMessageTime(player, time);
 }
 
-int objectSpriteNumber(TKelnoVar* object) {
-    return object && actors.spriteNumber ? actors.spriteNumber(object) : 0;
-}
-
-int standardAnimationType(TKelnoVar* object) {
-    return object && actors.standardAnimationType ? actors.standardAnimationType(object) : -1;
-}
-
-void setAnimationStep(TKelnoVar* object, int step) {
-    if (object && actors.setAnimationStep) actors.setAnimationStep(object, step);
-}
-
 void npcTileSize(TKelnoVar* npc, double& width, double& height) {
     width = 0;
     height = 0;

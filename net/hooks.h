@@ -186,13 +186,6 @@ struct NetActorHooks {
     void (*setWaitingPMText)(TKelnoVar* player, const TString& text) = nullptr;
     // Unix seconds of the player's last message. Default: nothing.
     void (*setLastMessageTime)(TKelnoVar* player, int64_t time) = nullptr;
-    // The sprite number of the object's current animation frame (TKaniObject::getSpriteNumber).
-    // Default: 0.
-    int (*spriteNumber)(TKelnoVar* object) = nullptr;
-    // The standard type of the object's current animation (1 "def", 3 "kick", ...); -1 when it
-    // is none of the standard ones. Default: -1.
-    int (*standardAnimationType)(TKelnoVar* object) = nullptr;
-    void (*setAnimationStep)(TKelnoVar* object, int step) = nullptr;
     // The NPC's size in tiles (TServerNPC::getTileSize). Default: 0 by 0.
     void (*npcTileSize)(TKelnoVar* npc, double& width, double& height) = nullptr;
 
@@ -300,9 +293,6 @@ void setPlayerOnline(TKelnoVar* player, bool online);
 void setPlayerLogoutTime(TKelnoVar* player, int64_t time);
 void setWaitingPMText(TKelnoVar* player, const TString& text);
 void setLastMessageTime(TKelnoVar* player, int64_t time);
-int objectSpriteNumber(TKelnoVar* object);
-int standardAnimationType(TKelnoVar* object);
-void setAnimationStep(TKelnoVar* object, int step);
 void npcTileSize(TKelnoVar* npc, double& width, double& height);
 
 // outgoing requests and datagrams

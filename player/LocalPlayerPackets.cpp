@@ -12,6 +12,8 @@
 #include <numbers>
 
 #include "actors/RemotePlayerPackets.h"
+#include "actors/TServerPlayer.h"
+#include "anim/TKelnoAni.h"
 #include "base/Clock.h"
 #include "base/TList.h"
 #include "level/TProjectile.h"
@@ -135,6 +137,12 @@ TKelnoVar* universeNpcById(int32_t id) {
         if (npc && playerId(npc) == id) return npc;
     }
     return nullptr;
+}
+
+// The standard type of the object's current animation (1 "def", 3 "kick", ...); -1 without one.
+int standardTypeOf(TKaniObject& object) {
+    const TKelnoAni* animation = object.getAni();
+    return animation ? animation->standardType : -1;
 }
 
 // The client's local player; null for any other object.
@@ -442,7 +450,10 @@ void onUnfreeze(TClient& client, const TString&) {
     TPlayer* player = localPlayerOf(client);
     if (!player || net_state::freezeIgnored) return;
     player->setFreezeTime(-1);
-    if (standardAnimationType(player) == defaultAnimationType) setAnimationStep(player, 0);
+    if (standardTypeOf(*player) == defaultAnimationType) {
+        player->anistep = 0;
+        player->onKaniStepChanged();
+    }
 }
 
 // --- combat ------------------------------------------------------------------------------------
@@ -492,8 +503,8 @@ void testSwordHitByPlayer(TClient& client, TKelnoVar* player) {
     TPlayer* localPlayer = localPlayerOf(client);
     auto* other = dynamic_cast<TServerPlayer*>(player);
     if (net_state::freezeIgnored || !localPlayer || !other || other == localPlayer) return;
-    if (other->getHidden() || other->getSwordHidden() || standardAnimationType(other) == kickAnimationType) return;
-    const int sprite = objectSpriteNumber(other);
+    if (other->getHidden() || other->getSwordHidden() || standardTypeOf(*other) == kickAnimationType) return;
+    const int sprite = other->getSpriteNumber();
     if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;
     const TServerLevel* level = levelOfPlayer(localPlayer);
     if (!level || waitingForLevel(localPlayer) || !canBeHurt(localPlayer) || client.clientMode != 0) return;

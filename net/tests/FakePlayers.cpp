@@ -6,8 +6,7 @@
 //
 // Both attribute parsers (remote and own) read "key=value" pairs separated by ";" and set the
 // object's fields: the shared ones of FakeActor (account, levelname, x, y, column, row,
-// alignment, hp) and this file's (loggedoff, pm, sprite, anim, width, height, canbehurt,
-// swordreach, nopk). So a test gives a player its look
+// alignment, hp) and this file's (loggedoff, pm, width, height, canbehurt, swordreach, nopk). So a test gives a player its look
 // the way the server would, through the attributes.
 #include <algorithm>
 #include <cmath>
@@ -171,11 +170,6 @@ void fillRemotePlayerFakes() {
     actors.setWaitingPMText = [](TKelnoVar* player, const TString& text) { put(player, "pm", str(text)); };
     actors.setLastMessageTime = [](TKelnoVar* player, int64_t time) {
         record("setLastMessageTime " + nameOf(player) + " " + std::to_string(time));
-    };
-    actors.spriteNumber = [](TKelnoVar* object) { return toInt(get(object, "sprite")); };
-    actors.standardAnimationType = [](TKelnoVar* object) { return toInt(get(object, "anim", "-1")); };
-    actors.setAnimationStep = [](TKelnoVar* object, int step) {
-        record("setAnimationStep " + nameOf(object) + " " + std::to_string(step));
     };
     actors.npcTileSize = [](TKelnoVar* npc, double& width, double& height) {
         width = number(npc, "width", 2);

@@ -58,6 +58,25 @@ TString t(const std::string& text) {
     return TString(text.data(), static_cast<int>(text.size()));
 }
 
+// An animation of that standard type, made once and kept for the process.
+TKelnoAni* standardAnimation(int type) {
+    static auto* animations = new std::map<int, std::unique_ptr<TKelnoAni>>;
+    std::unique_ptr<TKelnoAni>& animation = (*animations)[type];
+    if (!animation) {
+        animation = std::make_unique<TKelnoAni>(TString("standard"));
+        animation->setStandardType(type);
+    }
+    return animation.get();
+}
+
+// The object plays an animation of that standard type at that step: type 1 ("def") shows the
+// step as its sprite number, type 3 ("kick") sprite 9, type 4 ("sword") the swing's sprites
+// 9 + step % 5.
+void play(TKaniObject& object, int type, int step) {
+    object.setAniObject(standardAnimation(type));
+    object.anistep = step;
+}
+
 // The players of the local player's level, as the level lookup sees them.
 TList* g_levelPlayers = nullptr;
 
@@ -450,15 +469,16 @@ TEST_F(PlayerPackets, FreezeSendsTheLookOnceAndUnfreezeRestartsTheDefaultAnimati
     EXPECT_EQ(worldCalls(), (std::vector<std::string>{"sendLook localplayer null"}));
 
     worldCalls().clear();
-    applyOwnAttributes(world.localPlayer, "anim=1");
+    play(player, 1, 5);
     client->dispatch(155, "");
     EXPECT_EQ(player.freezetime, -1);
     EXPECT_FALSE(player.frozenByServer);
+    EXPECT_EQ(player.anistep, 0);
     player.freezetime = 100;
-    applyOwnAttributes(world.localPlayer, "anim=2");
+    play(player, 2, 5);
     client->dispatch(155, "");
     EXPECT_EQ(player.freezetime, -1);
-    EXPECT_EQ(calls({"setAnimationStep"}), (std::vector<std::string>{"setAnimationStep localplayer 0"}));
+    EXPECT_EQ(player.anistep, 5);
     // The unfreeze cleared the flag: the next freeze sends the look again.
     worldCalls().clear();
     client->dispatch(154, "");
@@ -467,7 +487,7 @@ TEST_F(PlayerPackets, FreezeSendsTheLookOnceAndUnfreezeRestartsTheDefaultAnimati
 
 TEST_F(PlayerPackets, WhileTheServerControlsMovementFreezeAndUnfreezeChangeNothing) {
     client->dispatch(176, "");
-    applyOwnAttributes(world.localPlayer, "anim=1");
+    play(player, 1, 5);
     worldCalls().clear();
     player.actionState = 3;
     client->dispatch(154, "");
@@ -477,6 +497,7 @@ TEST_F(PlayerPackets, WhileTheServerControlsMovementFreezeAndUnfreezeChangeNothi
     player.freezetime = 100;
     client->dispatch(155, "");
     EXPECT_EQ(player.freezetime, 100);
+    EXPECT_EQ(player.anistep, 5);
     EXPECT_TRUE(worldCalls().empty());
 }
 
@@ -621,7 +642,7 @@ TEST_F(PlayerHits, AnNpcsHitNeedsTheNpcWithinReachOfTheCentre) {
 // --- the sword test -------------------------------------------------------------------------------------
 
 TEST_F(PlayerHits, TheSwordTestHandsTheSwordToTheLocalPlayer) {
-    attributes(bob, "sprite=10");
+    play(*bob, 4, 1);
     bob->setdir(3);
     bob->setSwordPower(2);
     fakeFields(bob)->mapColumn = 1;
@@ -638,8 +659,10 @@ TEST_F(PlayerHits, TheSwordTestHandsTheSwordToTheLocalPlayer) {
     EXPECT_TRUE(calls({"testSwordHit"}).empty());
 }
 
+// The swordsman's animation (standard type and step) and what else the case changes.
 struct SwordCase : NamedRow {
-    const char* swordsman;
+    int type;
+    int step;
     void (*arrange)(PlayerHits&);
     bool applies;
 };
@@ -647,7 +670,7 @@ struct SwordCase : NamedRow {
 class SwordRules : public PlayerHits, public ::testing::WithParamInterface<SwordCase> {};
 
 TEST_P(SwordRules, TheSwordTestNeedsASwungVisibleSwordAndTheRules) {
-    attributes(bob, GetParam().swordsman);
+    play(*bob, GetParam().type, GetParam().step);
     if (GetParam().arrange) GetParam().arrange(*this);
     testSwordHitByPlayer(*client, bob);
     EXPECT_EQ(calls({"testSwordHit"}).size(), GetParam().applies ? 1u : 0u);
@@ -656,25 +679,27 @@ TEST_P(SwordRules, TheSwordTestNeedsASwungVisibleSwordAndTheRules) {
 INSTANTIATE_TEST_SUITE_P(
     Players, SwordRules,
     ::testing::Values(
-        SwordCase{{"Sprite8"}, "sprite=8", nullptr, false}, SwordCase{{"Sprite9"}, "sprite=9", nullptr, true},
-        SwordCase{{"Sprite13"}, "sprite=13", nullptr, true},
-        SwordCase{{"Sprite14"}, "sprite=14", nullptr, false},
-        SwordCase{{"Hidden"}, "sprite=10", [](PlayerHits& f) { f.bob->setHidden(true); }, false},
-        SwordCase{{"SwordHidden"}, "sprite=10", [](PlayerHits& f) { f.bob->setSwordHidden(true); }, false},
-        SwordCase{{"Kicking"}, "sprite=10;anim=3", nullptr, false},
-        SwordCase{{"AnotherAnimation"}, "sprite=10;anim=1", nullptr, true},
+        // "def" at step n shows sprite n.
+        SwordCase{{"Sprite8"}, 1, 8, nullptr, false}, SwordCase{{"Sprite9"}, 1, 9, nullptr, true},
+        SwordCase{{"Sprite13"}, 1, 13, nullptr, true},
+        SwordCase{{"Sprite14"}, 1, 14, nullptr, false},
+        SwordCase{{"Hidden"}, 4, 1, [](PlayerHits& f) { f.bob->setHidden(true); }, false},
+        SwordCase{{"SwordHidden"}, 4, 1, [](PlayerHits& f) { f.bob->setSwordHidden(true); }, false},
+        // A kick shows sprite 9 and still swings no sword.
+        SwordCase{{"Kicking"}, 3, 0, nullptr, false},
+        SwordCase{{"AnotherAnimation"}, 1, 10, nullptr, true},
         SwordCase{{"ServerControlsMovement"},
-                  "sprite=10",
+                  4, 1,
                   [](PlayerHits&) { net_state::freezeIgnored = true; },
                   false},
-        SwordCase{{"ClientMode1"}, "sprite=10", [](PlayerHits& f) { f.client->clientMode = 1; }, false},
-        SwordCase{{"Alignment100"}, "sprite=10", [](PlayerHits& f) { f.local()->alignment = 100; }, false},
-        SwordCase{{"NoPKLevel"}, "sprite=10", [](PlayerHits& f) { f.levelObject.noPKZone = true; }, false},
-        SwordCase{{"SameGuild"}, "sprite=10", [](PlayerHits& f) { f.player.guild = "red"; }, false},
-        SwordCase{{"NoLevel"}, "sprite=10", [](PlayerHits& f) { f.local()->level = nullptr; }, false},
-        SwordCase{{"Waiting"}, "sprite=10", [](PlayerHits& f) { f.local()->waiting = true; }, false},
+        SwordCase{{"ClientMode1"}, 4, 1, [](PlayerHits& f) { f.client->clientMode = 1; }, false},
+        SwordCase{{"Alignment100"}, 4, 1, [](PlayerHits& f) { f.local()->alignment = 100; }, false},
+        SwordCase{{"NoPKLevel"}, 4, 1, [](PlayerHits& f) { f.levelObject.noPKZone = true; }, false},
+        SwordCase{{"SameGuild"}, 4, 1, [](PlayerHits& f) { f.player.guild = "red"; }, false},
+        SwordCase{{"NoLevel"}, 4, 1, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
+        SwordCase{{"Waiting"}, 4, 1, [](PlayerHits& f) { f.local()->waiting = true; }, false},
         SwordCase{{"CannotBeHurt"},
-                  "sprite=10",
+                  4, 1,
                   [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
                   false}),
     rowName<SwordCase>);
@@ -1044,7 +1069,7 @@ TEST_F(PlayerDeath, AHitThatEmptiesTheHeartsNamesThePlayer) {
 TEST_F(PlayerDeath, OnlyASwordThatReachedNamesThePlayer) {
     ASSERT_NE(client, nullptr);
     fakeFields(world.localPlayer)->hitPoints = 0.5;
-    applyPlayerAttributes(&bob, "sprite=10", 9);
+    play(bob, 4, 1);
     testSwordHitByPlayer(*client, &bob);
     // Dead already, and this sword misses.
     applyOwnAttributes(world.localPlayer, "swordreach=0");
