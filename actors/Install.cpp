@@ -2,6 +2,7 @@
 
 #include "actors/NpcNetHooks.h"
 #include "actors/NpcPackets.h"
+#include "actors/RemotePlayerPackets.h"
 #include "actors/TServerNPC.h"
 #include "actors/TServerPlayer.h"
 #include "actors/TServerWeapon.h"
@@ -112,10 +113,6 @@ void installNetActorHooks() {
         auto* l = dynamic_cast<TLevelObject*>(o);
         return l ? l->getlocaly() : 0.0;
     };
-    hooks.layer = [](TKelnoVar* o) {
-        auto* l = dynamic_cast<TLevelObject*>(o);
-        return l ? static_cast<int>(l->layer) : 0;
-    };
     hooks.mapColumn = [](TKelnoVar* o) {
         auto* l = dynamic_cast<TLevelObject*>(o);
         return l ? static_cast<int>(l->mapX) : 0;
@@ -123,10 +120,6 @@ void installNetActorHooks() {
     hooks.mapRow = [](TKelnoVar* o) {
         auto* l = dynamic_cast<TLevelObject*>(o);
         return l ? static_cast<int>(l->mapY) : 0;
-    };
-    hooks.guild = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->guild : TString();
     };
     hooks.alignment = [](TKelnoVar* o) {
         TServerPlayer* p = playerOf(o);
@@ -157,32 +150,6 @@ void installNetActorHooks() {
     hooks.setLastMessageTime = [](TKelnoVar* o, int64_t time) {
         if (TServerPlayer* p = playerOf(o)) p->pmTime = static_cast<int32_t>(time);
     };
-    hooks.lastHitSecond = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? static_cast<int>(p->swordHitStamp) : -1;
-    };
-    hooks.setLastHitSecond = [](TKelnoVar* o, int second) {
-        if (TServerPlayer* p = playerOf(o)) p->swordHitStamp = second;
-    };
-    hooks.setMuting = [](TKelnoVar* o, bool muting) {
-        if (TServerPlayer* p = playerOf(o)) p->muting = muting;
-    };
-    hooks.hidden = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p && p->getHidden();
-    };
-    hooks.swordHidden = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p && p->getSwordHidden();
-    };
-    hooks.animatedDir = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->getAnimatedDir() : 0;
-    };
-    hooks.swordPower = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? static_cast<double>(p->getSwordPower()) : 0.0;
-    };
     hooks.datagramAddress = [](TKelnoVar* o) {
         TServerPlayer* p = playerOf(o);
         return p ? static_cast<uint32_t>(p->udpAddress) : 0u;
@@ -200,20 +167,6 @@ void installNetActorHooks() {
     hooks.isMuting = [](TKelnoVar* o) {
         TServerPlayer* p = playerOf(o);
         return p && p->muting;
-    };
-    hooks.setChatText = [](TKelnoVar* o, const TString& text) {
-        if (TServerPlayer* p = playerOf(o)) p->chat = text;
-    };
-    // Counter 0 counts down while the text shows; counter 1 is what a repeat restarts it from.
-    hooks.chatCounter = [](TKelnoVar* o, int which) {
-        TServerPlayer* p = playerOf(o);
-        if (!p) return 0;
-        return static_cast<int>(which == 0 ? p->chatCountdown : p->chatHold);
-    };
-    hooks.setChatCounter = [](TKelnoVar* o, int which, int frames) {
-        TServerPlayer* p = playerOf(o);
-        if (!p) return;
-        (which == 0 ? p->chatCountdown : p->chatHold) = frames;
     };
     hooks.setIndicatorCounter = [](TKelnoVar* o, int frames) {
         if (TServerPlayer* p = playerOf(o)) p->talkFrames = frames;
@@ -267,6 +220,8 @@ void installActors() {
     installScriptActorHooks();
     installClientActorHooks();
     installNetActorHooks();
+    // the other players' packets and datagrams
+    installRemotePlayerPackets();
 
     // the NPC model, its registry and the level entries
     installNPCModel();

@@ -1,10 +1,10 @@
-// What the game-server client's targets share: the engine up to the network client installed
-// once with the folders above it that register packet handlers (animations, levels, actors and
-// the local player; not the GUI, whose entries would take the recording world's fake canvas for
-// a real one), and one run's set-up: a fixed clock, a fresh recording world
-// (net/tests/RecordingWorld.h) and a current client made as every change of server makes it,
-// with port 0 (failed for want of a socket, no network thread, so every packet and datagram is
-// handled at once); the level and map lists are emptied after each input.
+// What the game-server client's targets share: the engine up to the local player installed
+// once (the folders above the network client register its packet and datagram handlers; not the
+// GUI, whose entries would take the recording world's fake canvas for a real one), and one run's
+// set-up: a fixed clock, a fresh recording world (net/tests/RecordingWorld.h) with a real local
+// player, and a current client made as every change of server makes it, with port 0 (failed for
+// want of a socket, no network thread, so every packet and datagram is handled at once); the
+// level and map lists are emptied after each input.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,8 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
+#include "player/Install.h"
+#include "player/TPlayer.h"
 
 namespace fuzz_support {
 
@@ -38,6 +40,8 @@ public:
             setLogToConsole(false);
             installEngineUpToClient();
             installNet();
+            // The folders above the network client register the packet and datagram handlers;
+            // every table they fill is the recording world's while a run lasts.
             installAnim();
             installLevel();
             installActors();
@@ -47,12 +51,17 @@ public:
         (void)installed;
         previous_ = setClockSource(&clock_);
         world_ = new net_test::RecordingWorld;
+        // A real local player: the packets that change it take nothing else.
+        localPlayer_ = new TPlayer(1);
+        localPlayer_->name = TString("localplayer");
+        world_->useLocalPlayer(localPlayer_);
         if (!server_change::connectToServer("Main", "127.0.0.1", 0) || !currentClient()) {
             fail("no client for port 0", "");
         }
     }
     ~NetFuzzRun() {
         delete world_;
+        delete localPlayer_;
         clearLevelLists();
         setClockSource(previous_);
     }
@@ -66,6 +75,7 @@ private:
     FixedNetClock clock_;
     ClockSource* previous_ = nullptr;
     net_test::RecordingWorld* world_ = nullptr;
+    TPlayer* localPlayer_ = nullptr;
 };
 
 }  // namespace fuzz_support

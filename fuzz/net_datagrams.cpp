@@ -1,9 +1,10 @@
 // Any datagrams from nearby players, through the game-server client's datagram path on the net
 // tests' recording world: the sender found by source address and port, the per-peer form undone
 // by the recording world's codec (sequence byte, XOR with the low byte of both ids), then the
-// kind table (TClient::handleUDPDatagram, TClient::handleUDPMessage). Each input gets a fresh
-// world and client (connectToServer("Main", "127.0.0.1", 0): current, no socket, no thread),
-// the local player with id 5 in its level, and three players online:
+// handlers the actors and the local player register for the kinds (TClient::handleUDPDatagram,
+// TClient::handleUDPMessage). Each input gets a fresh world and client (connectToServer("Main",
+// "127.0.0.1", 0): current, no socket, no thread), the local player (a real one) with id 5 in its
+// level (a real one), and three players online (real ones):
 //   near    id 3, address 127.0.0.1 port 7003, in the local player's level;
 //   far     id 7, address 127.0.0.2 port 7007, named in another level;
 //   silent  id 9, no address and no port (what a player that announced nothing has).
@@ -25,13 +26,17 @@
 // nobody announced, and the same messages given undecoded.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "actors/TServerPlayer.h"
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "client/Session.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/NetFuzzing.h"
+#include "level/TServerLevel.h"
 #include "net/Install.h"
 #include "net/NetworkThread.h"
 #include "net/ServerChange.h"
@@ -125,10 +130,15 @@ void feed(TClient& client, Peer (&peers)[3], const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
+        // A real level and real players, made once the run installed the engine and kept until its
+        // world went: the combat kinds hurt only on a level, chat sets a player's own fields.
+        std::vector<std::unique_ptr<TServerPlayer>> players;
+        std::unique_ptr<TServerLevel> levelObject;
         fuzz_support::NetFuzzRun run;
         net_test::RecordingWorld& world = run.world();
         net_test::useFakeLevelPlayers();
-        TKelnoVar* level = world.makeObject("own.kelno");
+        levelObject = std::make_unique<TServerLevel>(TString("own.kelno"));
+        TKelnoVar* level = levelObject.get();
         net_test::fakeFields(world.localPlayer)->id = localId;
         net_test::fakeFields(world.localPlayer)->level = level;
         Peer peers[3] = {{"near", 3, 0x0100007F, 7003}, {"far", 7, 0x0200007F, 7007}, {"silent", 9, 0, 0}};
@@ -138,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fields.datagramPort = peer.port;
             fields.levelName = &peer == &peers[0] ? "own.kelno" : "other.kelno";
             fields.level = &peer == &peers[0] ? level : nullptr;
-            peer.player = world.addOnlinePlayer(peer.name, fields);
+            players.push_back(std::make_unique<TServerPlayer>(peer.id));
+            players.back()->name = TString(peer.name);
+            peer.player = world.addGivenOnlinePlayer(players.back().get(), fields);
             net_test::peerFields(peer.player).address = peer.address;
         }
         net_test::peerFields(level).players.add(peers[0].player);

@@ -59,8 +59,8 @@ private:
 // Registers the script table "TProjectile" and the global script function "setshootparams".
 // Later calls do nothing.
 void registerProjectiles();
-// Fills the shot entries of the network's level hooks: a received shot becomes a projectile
-// (never reported back), its shooter is kept, and the shoot parameters read setshootparams' text.
+// Fills the shoot parameters entry of the network's level hooks: requests read setshootparams'
+// text.
 void installProjectileHooks(NetLevelHooks& hooks);
 // The level's script function "shoot": nothing without a script player; otherwise a reported
 // shot with the default gravity as its own and the shoot parameters of setshootparams. A weapon

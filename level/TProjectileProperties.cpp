@@ -65,18 +65,6 @@ TNativeValue setshootparamsFunction(std::span<const TNativeValue> args) {
 
 // --- the network's entries (named apart from its forwarders) ----------------------------------
 
-TKelnoVar* shootReceived(TKelnoVar* levelObject, const NetLevelHooks::Shot& shot) {
-    auto* level = dynamic_cast<TServerLevel*>(levelObject);
-    if (!level) return nullptr;
-    // A precise shot carries its own gravity; a plain one falls with the default.
-    return level->shoot(shot.x, shot.y, shot.z, shot.angle, shot.verticalAngle, shot.speed, shot.extra,
-                        shot.precise, shot.animation, shot.animationParameters, shot.shootParameters, false);
-}
-
-void keepShooter(TKelnoVar* projectile, TKelnoVar* shooter) {
-    if (TProjectile* p = projectileOf(projectile)) p->setFromPlayer(shooter);
-}
-
 TString shootParamsForRequests() {
     return shootParamsText();
 }
@@ -107,7 +95,5 @@ void registerProjectiles() {
 }
 
 void installProjectileHooks(NetLevelHooks& hooks) {
-    hooks.shoot = shootReceived;
-    hooks.setProjectileShooter = keepShooter;
     hooks.shootParams = shootParamsForRequests;
 }

@@ -1,5 +1,5 @@
 // The datagram exchange with nearby players: the socket, the choice of recipients, the per-frame
-// poll and the table of datagram kinds.
+// poll; each kind's payload goes to the handler its folder registered (net/Dispatch.h).
 //
 // A datagram is the sender's sequence byte for that recipient, the kind + 32 and the payload,
 // every byte scrambled per pair of players; the players subsystem keeps the sequence bytes and
@@ -25,29 +25,11 @@
 
 namespace {
 
+// The kinds sent from here; the folders that own what each kind changes handle them.
 enum DatagramKind : int {
-    lookKind = 0,
-    showImgKind = 15,
-    hitKind = 21,
     chatKind = 22,
-    levelNameKind = 23,
-    moveKind = 24,
-    hitObjectsKind = 25,
-    triggerActionKind = 26,
-    mapLookKind = 27,
-    oldShotKind = 28,
     peerDataKind = 29,
-    shotKind = 30,
 };
-
-// The attributes a look payload carries, one byte each, in order; the short animation name
-// follows them. TPlayer::sendLook builds the payloads from the same lists.
-constexpr int lookAttributes[] = {15, 16, 17, 18, 19};
-constexpr int mapLookAttributes[] = {43, 44, 15, 16, 45, 17, 18, 19};
-constexpr int aniNameAttribute = 10;
-constexpr int xAttribute = 15;
-constexpr int yAttribute = 16;
-constexpr int levelNameAttribute = 20;
 
 // Status attribute values: 8 keeps a player from every neighbourhood datagram and from the
 // nearby list; 2 lets only the player's own level (the centre of the neighbourhood) reach it.
@@ -55,10 +37,6 @@ constexpr int statusSkipped = 8;
 constexpr int statusOwnLevelOnly = 2;
 
 constexpr int chatLimit = 220;
-constexpr int chatDisplayFrames = 61;
-constexpr int chatRestartFrames = 60;
-constexpr int chatDisplayCounter = 0;
-constexpr int chatRestartCounter = 1;
 constexpr int indicatorFrames = 10;
 // Tiles in each direction within which a player is near.
 constexpr double nearbyRange = 16;
@@ -105,28 +83,12 @@ TList* onlinePlayers() {
     return universe ? universe->allPlayers : nullptr;
 }
 
-bool listHolds(const TList* players, TKelnoVar* player) {
-    return players && players->indexOf(player) >= 0;
-}
-
 // The message of a kind: its byte, then the data.
 TString datagramMessage(int kind, const TString& data) {
     TString message;
     message += static_cast<char>(kind + wire::idOffset);
     message += data;
     return message;
-}
-
-// A run of one-byte attributes from the payload, then the animation name in its full form.
-TString lookRun(const int* ids, int count, const TString& payload) {
-    TString run;
-    for (int i = 0; i < count; ++i) {
-        run += static_cast<char>(ids[i] + wire::idOffset);
-        run += payload.charAt(i);
-    }
-    run += static_cast<char>(aniNameAttribute + wire::idOffset);
-    wire::appendShortString(run, expandAniName(payload.subString(count)));
-    return run;
 }
 
 }  // namespace
@@ -314,80 +276,7 @@ void TClient::handleUDPDatagram(uint32_t address, int port, TString& datagram) {
 void TClient::handleUDPMessage(TKelnoVar* sender, const TString& message) {
     if (!sender || message.isEmpty()) return;
     const int kind = static_cast<unsigned char>(message.charAt(0)) - wire::idOffset;
-    const TString payload = message.subString(1);
-    if (DatagramHandler handler = datagramHandler(kind)) {
-        handler(*this, sender, payload);
-        return;
-    }
-    // What only the players of the local player's level (or map) may do to it.
-    auto inOwnLevel = [this, sender] {
-        TKelnoVar* level = levelOf(localPlayer);
-        if (level && listHolds(levelPlayers(level), sender)) return true;
-        return listHolds(mapPlayers(localPlayer), sender);
-    };
-    auto applyLook = [&](const int* ids, int count) {
-        if (payload.length() < count) return;
-        applyPlayerAttributes(sender, lookRun(ids, count, payload));
-        if (inOwnLevel() && playerInnerLevel(sender) == playerInnerLevel(localPlayer)) testSwordHitByPlayer(sender);
-    };
-    switch (kind) {
-        case lookKind:
-            applyLook(lookAttributes, static_cast<int>(std::size(lookAttributes)));
-            break;
-        case mapLookKind:
-            applyLook(mapLookAttributes, static_cast<int>(std::size(mapLookAttributes)));
-            break;
-        case showImgKind:
-            applyShowImgAttributes(sender, payload);
-            break;
-        case hitKind:
-            if (inOwnLevel()) applyHit(sender, payload, 0);
-            break;
-        case chatKind:
-            if (!payload.isEmpty()) {
-                setPeerChatText(sender, payload);
-                setPeerChatCounter(sender, chatDisplayCounter, chatDisplayFrames);
-                setPeerChatCounter(sender, chatRestartCounter, chatRestartFrames);
-            } else if (const int restart = peerChatCounter(sender, chatRestartCounter); restart < 1) {
-                setPeerChatText(sender, TString());
-            } else {
-                setPeerChatCounter(sender, chatDisplayCounter, restart);
-            }
-            break;
-        case levelNameKind: {
-            TString run;
-            run += static_cast<char>(levelNameAttribute + wire::idOffset);
-            wire::appendShortString(run, payload);
-            applyPlayerAttributes(sender, run);
-            break;
-        }
-        case moveKind: {
-            if (payload.length() < 2) break;
-            TString run;
-            run += static_cast<char>(xAttribute + wire::idOffset);
-            run += payload.charAt(0);
-            run += static_cast<char>(yAttribute + wire::idOffset);
-            run += payload.charAt(1);
-            run += static_cast<char>(levelNameAttribute + wire::idOffset);
-            wire::appendShortString(run, payload.subString(2));
-            applyPlayerAttributes(sender, run);
-            break;
-        }
-        case hitObjectsKind:
-            if (inOwnLevel()) applyHit(sender, payload, 1);
-            break;
-        case triggerActionKind:
-            if (inOwnLevel()) applyTriggerAction(sender, payload);
-            break;
-        case oldShotKind:
-            if (inOwnLevel()) applyShot(sender, payload);
-            break;
-        case shotKind:
-            if (inOwnLevel()) applyPreciseShot(sender, payload);
-            break;
-        case peerDataKind:
-            // The sound system's entry for a peer's data is empty on this platform.
-        default:
-            break;
-    }
+    // Kind 29 (a peer's data) has no handler: the sound system's entry for it is empty on this
+    // platform.
+    if (DatagramHandler handler = datagramHandler(kind)) handler(*this, sender, message.subString(1));
 }

@@ -112,21 +112,19 @@ constexpr Table makeTable() {
     set(195, "onKaniFile");
     set(server(ServerPacket::scriptCodeCurrent), "onScriptCodeCurrent", call<&TClient::onScriptCodeCurrent>);
     // Player packets.
-    set(server(ServerPacket::playerProperties), "onPlayerProperties", call<&TClient::onPlayerProperties>);
-    set(server(ServerPacket::ownAttributes), "onOwnAttributes", call<&TClient::onOwnAttributes>);
-    set(server(ServerPacket::playerShowImgs), "onPlayerShowImgs", call<&TClient::onPlayerShowImgs>);
-    set(server(ServerPacket::hurtDirection), "onHurtDirection", call<&TClient::onHurtDirection>);
-    set(server(ServerPacket::playerHit), "onPlayerHit",
-        [](TClient& client, const TString& data) { client.onPlayerHit(data, 0); });
-    set(server(ServerPacket::playerHitFromPoint), "onPlayerHit",
-        [](TClient& client, const TString& data) { client.onPlayerHit(data, 1); });
-    set(server(ServerPacket::triggerAction), "onTriggerAction", call<&TClient::onTriggerAction>);
-    set(server(ServerPacket::freeze), "onFreeze", call<&TClient::onFreeze>);
-    set(server(ServerPacket::unfreeze), "onUnfreeze", call<&TClient::onUnfreeze>);
-    set(server(ServerPacket::ghostsNear), "onGhostsNear", call<&TClient::onGhostsNear>);
-    set(server(ServerPacket::shot), "onShot", call<&TClient::onShot>);
-    set(server(ServerPacket::playerMuting), "onPlayerMuting", call<&TClient::onPlayerMuting>);
-    set(server(ServerPacket::preciseShot), "onPreciseShot", call<&TClient::onPreciseShot>);
+    set(server(ServerPacket::playerProperties), "onPlayerProperties");
+    set(server(ServerPacket::ownAttributes), "onOwnAttributes");
+    set(server(ServerPacket::playerShowImgs), "onPlayerShowImgs");
+    set(server(ServerPacket::hurtDirection), "onHurtDirection");
+    set(server(ServerPacket::playerHit), "onPlayerHit");
+    set(server(ServerPacket::playerHitFromPoint), "onPlayerHit");
+    set(server(ServerPacket::triggerAction), "onTriggerAction");
+    set(server(ServerPacket::freeze), "onFreeze");
+    set(server(ServerPacket::unfreeze), "onUnfreeze");
+    set(server(ServerPacket::ghostsNear), "onGhostsNear");
+    set(server(ServerPacket::shot), "onShot");
+    set(server(ServerPacket::playerMuting), "onPlayerMuting");
+    set(server(ServerPacket::preciseShot), "onPreciseShot");
     // Chat, messages and server notices.
     set(13, "onToall");
     set(server(ServerPacket::disconnectMessage), "onDisconnectMessage", call<&TClient::onDisconnectMessage>);

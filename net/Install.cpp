@@ -110,7 +110,6 @@ void installNet() {
         return client ? client->accountName : TString();
     };
     installLookups();
-    installPlayerPackets();
     installRequests();
     registerPingFunctions();
     registerServerFunctions();

@@ -72,27 +72,6 @@ public:
     TString pendingLevelModTime;
     TString pendingModTimeLevelName;
 
-    // --- player packets and their workers (PlayerPackets.cpp) -------------------------------
-    void onPlayerProperties(const TString& data);
-    void onOwnAttributes(const TString& data);
-    void onPlayerShowImgs(const TString& data);
-    void onPlayerMuting(const TString& data);
-    void onHurtDirection(const TString& data);
-    void onGhostsNear(const TString& data);
-    void onFreeze(const TString& data);
-    void onUnfreeze(const TString& data);
-    // Kind 0 for packet 40 (a push), 1 for 46 (a point the hit comes from).
-    void onPlayerHit(const TString& data, int kind);
-    void onShot(const TString& data);
-    void onPreciseShot(const TString& data);
-    void onTriggerAction(const TString& data);
-    // The workers that the datagram exchange shares; a null sender means the server sent it.
-    void applyHit(TKelnoVar* sender, const TString& data, int kind);
-    void applyShot(TKelnoVar* sender, const TString& data);
-    void applyPreciseShot(TKelnoVar* sender, const TString& data);
-    void applyTriggerAction(TKelnoVar* sender, const TString& data);
-    void testSwordHitByPlayer(TKelnoVar* player);
-
     // --- outgoing requests (Requests.cpp) ---------------------------------------------------
     // Each builds its packet and hands it to sendPacket; several first send the same data as a
     // datagram to the players near by. Positions go out as half-tile characters
@@ -196,7 +175,8 @@ public:
     // One datagram from address and port: the player who announced them is the sender; the
     // decoded message goes to handleUDPMessage. The datagram's text is reused.
     void handleUDPDatagram(uint32_t address, int port, TString& datagram);
-    // The kind table: the first byte is the kind + 32, the rest its payload.
+    // The first byte is the kind + 32, the rest its payload, which goes to the kind's handler
+    // (setDatagramHandler, net/Dispatch.h); a kind without one is ignored.
     void handleUDPMessage(TKelnoVar* sender, const TString& message);
 
     // --- files the user offered for upload ---------------------------------------------------

@@ -2,5 +2,4 @@
 // the tables below the network client and script names. installNet() calls each once.
 #pragma once
 
-void installPlayerPackets();
 void installRequests();

@@ -55,14 +55,6 @@ bool levelNoPlayerKilling(TKelnoVar* level) {
     return level && levels.noPlayerKilling ? levels.noPlayerKilling(level) : false;
 }
 
-TKelnoVar* shootProjectile(TKelnoVar* level, const NetLevelHooks::Shot& shot) {
-    return level && levels.shoot ? levels.shoot(level, shot) : nullptr;
-}
-
-void setProjectileShooter(TKelnoVar* projectile, TKelnoVar* shooter) {
-    if (projectile && levels.setProjectileShooter) levels.setProjectileShooter(projectile, shooter);
-}
-
 // outgoing requests and datagrams
 
 
@@ -97,20 +89,12 @@ double objectLocalY(TKelnoVar* object) {
     return object && actors.localY ? actors.localY(object) : 0;
 }
 
-int objectLayer(TKelnoVar* object) {
-    return object && actors.layer ? actors.layer(object) : 0;
-}
-
 int objectMapColumn(TKelnoVar* object) {
     return object && actors.mapColumn ? actors.mapColumn(object) : 0;
 }
 
 int objectMapRow(TKelnoVar* object) {
     return object && actors.mapRow ? actors.mapRow(object) : 0;
-}
-
-TString playerGuild(TKelnoVar* player) {
-    return player && actors.guild ? actors.guild(player) : TString();
 }
 
 int playerAlignment(TKelnoVar* player) {
@@ -169,46 +153,6 @@ void setLastMessageTime(TKelnoVar* player, int64_t time) {
     if (player && actors.setLastMessageTime) actors.setLastMessageTime(player, time);
 }
 
-int playerLastHitSecond(TKelnoVar* player) {
-    return player && actors.lastHitSecond ? actors.lastHitSecond(player) : -1;
-}
-
-void setPlayerLastHitSecond(TKelnoVar* player, int second) {
-    if (player && actors.setLastHitSecond) actors.setLastHitSecond(player, second);
-}
-
-void setPlayerMuting(TKelnoVar* player, bool muting) {
-    if (player && actors.setMuting) actors.setMuting(player, muting);
-}
-
-bool playerHidden(TKelnoVar* player) {
-    return player && actors.hidden ? actors.hidden(player) : false;
-}
-
-bool playerSwordHidden(TKelnoVar* player) {
-    return player && actors.swordHidden ? actors.swordHidden(player) : false;
-}
-
-int objectSpriteNumber(TKelnoVar* object) {
-    return object && actors.spriteNumber ? actors.spriteNumber(object) : 0;
-}
-
-int playerAnimatedDir(TKelnoVar* player) {
-    return player && actors.animatedDir ? actors.animatedDir(player) : 0;
-}
-
-double playerSwordPower(TKelnoVar* player) {
-    return player && actors.swordPower ? actors.swordPower(player) : 0;
-}
-
-int standardAnimationType(TKelnoVar* object) {
-    return object && actors.standardAnimationType ? actors.standardAnimationType(object) : -1;
-}
-
-void setAnimationStep(TKelnoVar* object, int step) {
-    if (object && actors.setAnimationStep) actors.setAnimationStep(object, step);
-}
-
 void npcTileSize(TKelnoVar* npc, double& width, double& height) {
     width = 0;
     height = 0;
@@ -263,18 +207,6 @@ void applyShowImgAttributes(TKelnoVar* object, const TString& data) {
 
 TString expandAniName(const TString& shortName) {
     return actors.expandAniName ? actors.expandAniName(shortName) : shortName;
-}
-
-void setPeerChatText(TKelnoVar* player, const TString& text) {
-    if (player && actors.setChatText) actors.setChatText(player, text);
-}
-
-int peerChatCounter(TKelnoVar* player, int which) {
-    return player && actors.chatCounter ? actors.chatCounter(player, which) : 0;
-}
-
-void setPeerChatCounter(TKelnoVar* player, int which, int frames) {
-    if (player && actors.setChatCounter) actors.setChatCounter(player, which, frames);
 }
 
 void setPeerIndicatorCounter(TKelnoVar* player, int frames) {
@@ -336,28 +268,8 @@ void applyOwnAttributes(TKelnoVar* player, const TString& data) {
     if (player && localPlayer.applyOwnAttributes) localPlayer.applyOwnAttributes(player, data);
 }
 
-void setFreezeTime(TKelnoVar* player, int frames) {
-    if (player && localPlayer.setFreezeTime) localPlayer.setFreezeTime(player, frames);
-}
-
 void setActionState(TKelnoVar* player, int state) {
     if (player && localPlayer.setActionState) localPlayer.setActionState(player, state);
-}
-
-bool frozenByServer(TKelnoVar* player) {
-    return player && localPlayer.frozenByServer ? localPlayer.frozenByServer(player) : false;
-}
-
-void setFrozenByServer(TKelnoVar* player, bool frozen) {
-    if (player && localPlayer.setFrozenByServer) localPlayer.setFrozenByServer(player, frozen);
-}
-
-void setHurtDirection(TKelnoVar* player, double dx, double dy) {
-    if (player && localPlayer.setHurtDirection) localPlayer.setHurtDirection(player, dx, dy);
-}
-
-void setGhostsNear(TKelnoVar* player, bool ghostsNear) {
-    if (player && localPlayer.setGhostsNear) localPlayer.setGhostsNear(player, ghostsNear);
 }
 
 bool canBeHurt(TKelnoVar* player) {

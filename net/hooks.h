@@ -51,29 +51,8 @@ struct NetLevelHooks {
     void (*updateGroundHeights)(TKelnoVar* level) = nullptr;
 
     // --- player packets ---
-    // What a received shot gives the level to make a projectile of: positions in tiles within the
-    // level (map offsets added), z, the angles in radians, the speed, the extra value, whether
-    // the coordinates were precise, the kani animation with its parameters and the shoot
-    // parameters. A received shot is never reported back to the server.
-    struct Shot {
-        double x = 0;
-        double y = 0;
-        double z = 0;
-        double angle = 0;
-        double verticalAngle = 0;
-        double speed = 0;
-        double extra = 0;
-        bool precise = false;
-        TString animation;
-        TString animationParameters;
-        TString shootParameters;
-    };
     // Whether the level forbids player killing (noplayerkilling). Default: false.
     bool (*noPlayerKilling)(TKelnoVar* level) = nullptr;
-    // Makes a projectile in the level (TServerLevel::shoot) and returns it. Default: null.
-    TKelnoVar* (*shoot)(TKelnoVar* level, const Shot& shot) = nullptr;
-    // The player a projectile counts as shot by. Default: nothing.
-    void (*setProjectileShooter)(TKelnoVar* projectile, TKelnoVar* shooter) = nullptr;
 
     // --- outgoing requests and datagrams ---
     // The modification time of the level's copy (seconds since 1970; 0 without one). Default: 0.
@@ -98,10 +77,8 @@ NetLevelHooks::HeightGrid levelHeightGrid(TKelnoVar* level);
 void updateLevelGroundHeights(TKelnoVar* level);
 
 // player packets
-// False, null and nothing for a null level or projectile.
+// False for a null level.
 bool levelNoPlayerKilling(TKelnoVar* level);
-TKelnoVar* shootProjectile(TKelnoVar* level, const NetLevelHooks::Shot& shot);
-void setProjectileShooter(TKelnoVar* projectile, TKelnoVar* shooter);
 
 // outgoing requests and datagrams
 // Empty, 0, false for a null level.
@@ -118,13 +95,11 @@ struct NetActorHooks {
     void (*clearWeaponCodeTable)() = nullptr;
 
     // Fields of a player or NPC that several packet topics read. Defaults: 0, empty, nothing.
-    // Position within its level (tiles), the layer and the map cell (levels).
+    // Position within its level (tiles) and the map cell (levels).
     double (*localX)(TKelnoVar* object) = nullptr;
     double (*localY)(TKelnoVar* object) = nullptr;
-    int (*layer)(TKelnoVar* object) = nullptr;
     int (*mapColumn)(TKelnoVar* object) = nullptr;
     int (*mapRow)(TKelnoVar* object) = nullptr;
-    TString (*guild)(TKelnoVar* player) = nullptr;
     int (*alignment)(TKelnoVar* player) = nullptr;
     // Hearts left.
     double (*hitPoints)(TKelnoVar* player) = nullptr;
@@ -156,25 +131,6 @@ struct NetActorHooks {
     void (*setWaitingPMText)(TKelnoVar* player, const TString& text) = nullptr;
     // Unix seconds of the player's last message. Default: nothing.
     void (*setLastMessageTime)(TKelnoVar* player, int64_t time) = nullptr;
-    // The second of the day (0 to 86399) of the player's last hit on the local player; -1 for
-    // none. Defaults: -1, nothing.
-    int (*lastHitSecond)(TKelnoVar* player) = nullptr;
-    void (*setLastHitSecond)(TKelnoVar* player, int second) = nullptr;
-    // The player's ismuting flag. Default: nothing.
-    void (*setMuting)(TKelnoVar* player, bool muting) = nullptr;
-    // getHidden and getSwordHidden. Defaults: false.
-    bool (*hidden)(TKelnoVar* player) = nullptr;
-    bool (*swordHidden)(TKelnoVar* player) = nullptr;
-    // The sprite number of the object's current animation frame (TKaniObject::getSpriteNumber).
-    // Default: 0.
-    int (*spriteNumber)(TKelnoVar* object) = nullptr;
-    // The direction the player is drawn with (TServerPlayer::getAnimatedDir). Default: 0.
-    int (*animatedDir)(TKelnoVar* player) = nullptr;
-    double (*swordPower)(TKelnoVar* player) = nullptr;
-    // The standard type of the object's current animation (1 "def", 3 "kick", ...); -1 when it
-    // is none of the standard ones. Default: -1.
-    int (*standardAnimationType)(TKelnoVar* object) = nullptr;
-    void (*setAnimationStep)(TKelnoVar* object, int step) = nullptr;
     // The NPC's size in tiles (TServerNPC::getTileSize). Default: 0 by 0.
     void (*npcTileSize)(TKelnoVar* npc, double& width, double& height) = nullptr;
 
@@ -203,11 +159,6 @@ struct NetActorHooks {
     void (*decodePeerMessage)(TKelnoVar* player, TString& datagram) = nullptr;
     // The full name of an animation given in its short form. Default: the name unchanged.
     TString (*expandAniName)(const TString& shortName) = nullptr;
-    // The chat text shown over the player, and its two display counters in frames: the one
-    // that counts down (0) and the value it restarts from (1). Defaults: nothing, 0.
-    void (*setChatText)(TKelnoVar* player, const TString& text) = nullptr;
-    int (*chatCounter)(TKelnoVar* player, int which) = nullptr;
-    void (*setChatCounter)(TKelnoVar* player, int which, int frames) = nullptr;
     // The player's 10-frame indicator counter (a nearby peer's data arrived). Default: nothing.
     void (*setIndicatorCounter)(TKelnoVar* player, int frames) = nullptr;
 };
@@ -219,10 +170,8 @@ void deleteRemotePlayer(TKelnoVar* player);
 void clearWeaponCodeTable();
 double objectLocalX(TKelnoVar* object);
 double objectLocalY(TKelnoVar* object);
-int objectLayer(TKelnoVar* object);
 int objectMapColumn(TKelnoVar* object);
 int objectMapRow(TKelnoVar* object);
-TString playerGuild(TKelnoVar* player);
 int playerAlignment(TKelnoVar* player);
 double playerHitPoints(TKelnoVar* player);
 TString encodedIdOf(TKelnoVar* object);
@@ -240,16 +189,6 @@ void setPlayerOnline(TKelnoVar* player, bool online);
 void setPlayerLogoutTime(TKelnoVar* player, int64_t time);
 void setWaitingPMText(TKelnoVar* player, const TString& text);
 void setLastMessageTime(TKelnoVar* player, int64_t time);
-int playerLastHitSecond(TKelnoVar* player);
-void setPlayerLastHitSecond(TKelnoVar* player, int second);
-void setPlayerMuting(TKelnoVar* player, bool muting);
-bool playerHidden(TKelnoVar* player);
-bool playerSwordHidden(TKelnoVar* player);
-int objectSpriteNumber(TKelnoVar* object);
-int playerAnimatedDir(TKelnoVar* player);
-double playerSwordPower(TKelnoVar* player);
-int standardAnimationType(TKelnoVar* object);
-void setAnimationStep(TKelnoVar* object, int step);
 void npcTileSize(TKelnoVar* npc, double& width, double& height);
 
 // outgoing requests and datagrams
@@ -265,9 +204,6 @@ void decodePeerMessage(TKelnoVar* player, TString& datagram);
 void applyPlayerAttributes(TKelnoVar* player, const TString& attributes);
 void applyShowImgAttributes(TKelnoVar* object, const TString& data);
 TString expandAniName(const TString& shortName);
-void setPeerChatText(TKelnoVar* player, const TString& text);
-int peerChatCounter(TKelnoVar* player, int which);
-void setPeerChatCounter(TKelnoVar* player, int which, int frames);
 void setPeerIndicatorCounter(TKelnoVar* player, int frames);
 
 
@@ -308,17 +244,8 @@ struct NetLocalPlayerHooks {
     // --- player packets ---
     // The player's own attributes (TPlayer::applyAttributes). Default: nothing.
     void (*applyOwnAttributes)(TKelnoVar* player, const TString& data) = nullptr;
-    // The freeze counter in frames (20 a second); a negative value also clears the
-    // frozen-by-server flag. Default: nothing.
-    void (*setFreezeTime)(TKelnoVar* player, int frames) = nullptr;
     // 0 is the normal state. Default: nothing.
     void (*setActionState)(TKelnoVar* player, int state) = nullptr;
-    // Defaults: false, nothing.
-    bool (*frozenByServer)(TKelnoVar* player) = nullptr;
-    void (*setFrozenByServer)(TKelnoVar* player, bool frozen) = nullptr;
-    // hurtdx and hurtdy: the push of the next hurt. Default: nothing.
-    void (*setHurtDirection)(TKelnoVar* player, double dx, double dy) = nullptr;
-    void (*setGhostsNear)(TKelnoVar* player, bool ghostsNear) = nullptr;
     // TPlayer::canBeHurt. Default: false.
     bool (*canBeHurt)(TKelnoVar* player) = nullptr;
     // TPlayer::hurt with a power of 0 to 1 and the push. Default: nothing.
@@ -361,12 +288,7 @@ TString neighbourLevelName(TKelnoVar* player, int index);
 
 // player packets
 void applyOwnAttributes(TKelnoVar* player, const TString& data);
-void setFreezeTime(TKelnoVar* player, int frames);
 void setActionState(TKelnoVar* player, int state);
-bool frozenByServer(TKelnoVar* player);
-void setFrozenByServer(TKelnoVar* player, bool frozen);
-void setHurtDirection(TKelnoVar* player, double dx, double dy);
-void setGhostsNear(TKelnoVar* player, bool ghostsNear);
 bool canBeHurt(TKelnoVar* player);
 void hurtLocalPlayer(TKelnoVar* player, double power, double pushX, double pushY);
 bool testSwordHit(TKelnoVar* player, int sprite, int dir, double x, double y, double power, TKelnoVar* attacker);

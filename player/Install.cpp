@@ -1,5 +1,6 @@
 #include "player/Install.h"
 
+#include "player/LocalPlayerPackets.h"
 #include "player/PlayerLevelPackets.h"
 #include "player/PlayerNpcPackets.h"
 #include "player/TPlayer.h"
@@ -51,4 +52,7 @@ void installPlayer() {
 
     // being hurt
     TPlayer::installHurtHooks();
+
+    // the local player's packets and datagrams: its attributes, freeze, hits, shots and actions
+    installLocalPlayerPackets();
 }

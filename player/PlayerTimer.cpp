@@ -41,6 +41,11 @@ int32_t currentAnimationType(TKaniObject* object) {
 
 }  // namespace
 
+void TPlayer::setFreezeTime(int32_t frames) {
+    freezetime = frames;
+    if (frames < 0) frozenByServer = false;
+}
+
 bool TPlayer::isBlockedThisFrame() {
     if (serverControlsMovement()) return false;
     if (playState != 0 && playState != 1) return true;

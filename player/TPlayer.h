@@ -129,6 +129,9 @@ public:
     void hostedFrame();
     // Keeps the emoticon above the player and deletes it once its frames ran out.
     void updateEmoticon();
+    // The freeze counter in frames (20 a second; below 0 none); a negative value also ends the
+    // server's freeze (frozenByServer).
+    void setFreezeTime(int32_t frames);
     // Fills the hook entries answered here: the timer, respawn, the events and the chat.
     static void installTimerHooks();
 

@@ -98,22 +98,14 @@ TEST_F(ActorHooksTest, NetworkMakesDeletesAndReadsRemotePlayers) {
     hooks.setLogoutTime(made, 1234);
     hooks.setWaitingPMText(made, TString("pm"));
     hooks.setLastMessageTime(made, 99);
-    hooks.setLastHitSecond(made, 600);
-    hooks.setMuting(made, true);
-    hooks.setChatText(made, TString("hi"));
-    hooks.setChatCounter(made, 0, 61);
-    hooks.setChatCounter(made, 1, 60);
+    p->muting = true;
     hooks.setIndicatorCounter(made, 10);
     EXPECT_TRUE(p->loggedIn);
     EXPECT_EQ(p->leaveTime, 1234);
     EXPECT_EQ(bytes(p->pmText), "pm");
     EXPECT_EQ(p->pmTime, 99);
-    EXPECT_EQ(hooks.lastHitSecond(made), 600);
     EXPECT_TRUE(hooks.isMuting(made));
     EXPECT_FALSE(hooks.isMuted(made));
-    EXPECT_EQ(bytes(p->chat), "hi");
-    EXPECT_EQ(hooks.chatCounter(made, 0), 61);
-    EXPECT_EQ(hooks.chatCounter(made, 1), 60);
     EXPECT_EQ(p->talkFrames, 10);
 
     p->setlocalx(3.5);
@@ -126,10 +118,8 @@ TEST_F(ActorHooksTest, NetworkMakesDeletesAndReadsRemotePlayers) {
     EXPECT_DOUBLE_EQ(hooks.localY(made), 30.0);
     EXPECT_EQ(hooks.alignment(made), 70);
     EXPECT_DOUBLE_EQ(hooks.hitPoints(made), 2.5);
-    EXPECT_DOUBLE_EQ(hooks.swordPower(made), 3.0);
     EXPECT_EQ(hooks.datagramPort(made), 14802);
     EXPECT_EQ(hooks.statusAttribute(made), 8);
-    EXPECT_EQ(hooks.animatedDir(made), 2);
 
     // Deleting it takes it out of the all-players list as well.
     world_.allPlayers.add(made);

@@ -121,34 +121,25 @@ TEST_F(ProjectileReport, AShotNotToBeReportedSendsNothing) {
     EXPECT_TRUE(shotPackets().empty());
 }
 
-// A shot the server reports reaches the level through the network's hooks: made, never reported
-// back; a precise shot falls with its own gravity, a plain one with the default; the shooter is
-// kept; the shoot parameters of requests read setshootparams' text.
-TEST_F(ProjectileReport, ServerShotsComeThroughTheNetworksHooks) {
+// A shot the server reports (report false): made, never reported back; a precise shot falls
+// with its own gravity, a plain one with the default; the shooter is kept; the shoot parameters
+// of requests read setshootparams' text.
+TEST_F(ProjectileReport, ServerShotsAreMadeAndNotSentBack) {
     currentPlayer = nullptr;
-    NetLevelHooks::Shot shot;
-    shot.x = 70;
-    shot.y = 10;
-    shot.z = 1;
-    shot.speed = 1;
-    shot.extra = 0.5;
-    shot.animation = TString("arrow.kani");
-    shot.shootParameters = TString("s1,s2");
     for (bool precise : {false, true}) {
         SCOPED_TRACE(precise ? "precise" : "plain");
-        shot.precise = precise;
-        auto* p = dynamic_cast<TProjectile*>(shootProjectile(&level, shot));
+        TProjectile* p = level.shoot(70, 10, 1, 0, 0, 1, 0.5, precise, TString("arrow.kani"), TString(),
+                                     TString("s1,s2"), false);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->hasOwnGravity, precise);
         EXPECT_EQ(p->gravity, 0.5);
         ASSERT_NE(p->params, nullptr);
         EXPECT_EQ(p->params->getArraySize(), 2);
         TLevelObject shooter(nullptr);
-        setProjectileShooter(p, &shooter);
+        p->setFromPlayer(&shooter);
         EXPECT_EQ(p->getFromPlayer(), &shooter);
     }
     EXPECT_TRUE(shotPackets().empty()) << "a received shot is not sent back";
-    EXPECT_EQ(shootProjectile(nullptr, shot), nullptr);
     EXPECT_EQ(currentShootParams(), TString("p1,p2"));
 }
 

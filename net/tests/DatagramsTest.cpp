@@ -1,7 +1,8 @@
 // The datagram exchange on the recording world: the socket as the options make it, the stub
 // port that keeps everything silent, who a datagram reaches (the neighbourhood, the map, the
-// level, the nearby players), the per-peer form through the fake codec, the kind table and the
-// poll's silence counter.
+// level, the nearby players), the per-peer form through the fake codec, the hand-over to a
+// kind's handler and the poll's silence counter. What each kind's payload does is tested where
+// its handler lives (actors/, player/).
 //
 // The platform's socket sends nothing, so a send is seen where the fake codec scrambles it
 // ("datagram <recipient> <message>"); tests that need a send to get that far give the client a
@@ -18,6 +19,7 @@
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "net/Dispatch.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
@@ -37,6 +39,22 @@ namespace {
 TString text(const std::string& bytes) {
     return TString(bytes.data(), static_cast<int>(bytes.size()));
 }
+
+// While it lives, kind 23 (a level name) has a handler that records "kind 23 <sender> <payload>":
+// the kinds' own handlers belong to the folders above.
+class RecordedLevelNameKind {
+public:
+    RecordedLevelNameKind() { EXPECT_TRUE(setDatagramHandler(levelNameKind, record)); }
+    ~RecordedLevelNameKind() { removeDatagramHandler(levelNameKind, record); }
+    RecordedLevelNameKind(const RecordedLevelNameKind&) = delete;
+    RecordedLevelNameKind& operator=(const RecordedLevelNameKind&) = delete;
+
+private:
+    static constexpr int levelNameKind = 23;
+    static void record(TClient&, TKelnoVar* sender, const TString& payload) {
+        worldCalls().push_back("kind 23 " + str(sender->name) + " " + str(payload));
+    }
+};
 
 // Fields of a fake player or NPC: its id and its place in its level.
 FakeActor actor(int32_t id, double x = 0, double y = 0) {
@@ -342,6 +360,7 @@ TEST_F(Datagrams, PeerDataGoesToTheNearbyPlayersAndLightsTheirIndicator) {
 // The fake codec does what the players subsystem's will: sequence byte first, every byte XORed
 // with the low byte of both ids, a repeated sequence byte dropped.
 TEST_F(Datagrams, PeerFormScramblesWithBothIdsAndDropsARepeatedSequence) {
+    RecordedLevelNameKind levelNames;
     TKelnoVar* three = peer("three", "own.kelno", ownLevel, 3);
     TString first = "ab";
     TString second = "ab";
@@ -374,7 +393,7 @@ TEST_F(Datagrams, PeerFormScramblesWithBothIdsAndDropsARepeatedSequence) {
         worldCalls().clear();
         TString datagram = text(from(s.sequence, s.name));
         client->handleUDPDatagram(s.address, s.port, datagram);
-        EXPECT_EQ(worldCalls(), s.handled ? std::vector<std::string>{"applyAttributes three " + chars({52, 39}) + s.name}
+        EXPECT_EQ(worldCalls(), s.handled ? std::vector<std::string>{std::string("kind 23 three ") + s.name}
                                           : std::vector<std::string>{});
     }
     worldCalls().clear();
@@ -386,6 +405,7 @@ TEST_F(Datagrams, PeerFormScramblesWithBothIdsAndDropsARepeatedSequence) {
 // A source the socket cannot tell (address and port 0) is nobody, not the first player that
 // announced nothing.
 TEST_F(Datagrams, AnUnknownSourceIsNobody) {
+    RecordedLevelNameKind levelNames;
     TKelnoVar* silent = peer("silent", "own.kelno", ownLevel, 3);
     fakeFields(silent)->datagramPort = 0;
     peerFields(silent).address = 0;
@@ -394,74 +414,6 @@ TEST_F(Datagrams, AnUnknownSourceIsNobody) {
     TString datagram = text(bytes);
     client->handleUDPDatagram(0, 0, datagram);
     EXPECT_TRUE(worldCalls().empty());
-}
-
-TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
-    TKelnoVar* sender = peer("sender", "own.kelno", ownLevel, 3);
-    const std::string look5 = "ABCDE";
-    const std::string look8 = "ABCDEFGH";
-    struct Row {
-        const char* name;
-        std::string message;
-        std::vector<std::string> calls;
-    } rows[] = {
-        {"look with 4 bytes", chars({32}) + "ABCD", {}},
-        {"look", chars({32}) + look5 + "idle",
-         {"applyAttributes sender " + chars({47, 'A', 48, 'B', 49, 'C', 50, 'D', 51, 'E', 42, 41}) + "idle.kani"}},
-        {"map look with 7 bytes", chars({27 + 32}) + "ABCDEFG", {}},
-        {"map look", chars({27 + 32}) + look8 + "walk",
-         {"applyAttributes sender " +
-          chars({75, 'A', 76, 'B', 47, 'C', 48, 'D', 77, 'E', 49, 'F', 50, 'G', 51, 'H', 42, 41}) + "walk.kani"}},
-        {"show-image", chars({15 + 32}) + "img", {"applyShowImgAttributes sender img"}},
-        {"level name", chars({23 + 32}) + "lvl", {"applyAttributes sender " + chars({52, 35}) + "lvl"}},
-        {"move with 1 byte", chars({24 + 32}) + "A", {}},
-        {"move", chars({24 + 32}) + "AB" + "x.kelno",
-         {"applyAttributes sender " + chars({47, 'A', 48, 'B', 52, 39}) + "x.kelno"}},
-        {"chat", chars({22 + 32}) + "hello", {"chat sender hello"}},
-        // Kinds without a handler, and kind 29, whose sound entry is empty here.
-        {"kind 18", chars({18 + 32}), {}},
-        {"kind 29", chars({29 + 32}) + "x", {}},
-        {"kind 1", chars({33}) + "x", {}},
-        {"kind 14", chars({14 + 32}) + "x", {}},
-        {"kind 31", chars({31 + 32}) + "x", {}},
-        {"byte 0", chars({0}) + "x", {}},
-        {"byte 255", chars({255}) + "x", {}},
-        {"empty", "", {}},
-        // The combat kinds (21, 25, 26, 28, 30) reach the player packets' workers: the hit lands
-        // (push 1/16 and 2/16, power capped at 1); the other payloads are too short for theirs.
-        {"hit", chars({21 + 32}) + "abc", {"hurt localplayer 1 0.0625 0.125"}},
-        {"hit objects", chars({25 + 32}) + "abc", {}},
-        {"trigger", chars({26 + 32}) + "abc", {}},
-        {"old shot", chars({28 + 32}) + "abc", {}},
-        {"shot", chars({30 + 32}) + "abc", {}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        worldCalls().clear();
-        client->handleUDPMessage(sender, text(row.message));
-        EXPECT_EQ(worldCalls(), row.calls);
-    }
-    worldCalls().clear();
-    client->handleUDPMessage(nullptr, text(chars({23 + 32}) + "lvl"));
-    EXPECT_TRUE(worldCalls().empty());
-}
-
-TEST_F(Datagrams, ChatSetsItsCountersAndAnEmptyOneRestartsOrClears) {
-    TKelnoVar* sender = peer("sender", "own.kelno", ownLevel, 3);
-    PeerFields& fields = peerFields(sender);
-    client->handleUDPMessage(sender, text(chars({22 + 32}) + "hi"));
-    EXPECT_EQ(fields.chatText, "hi");
-    EXPECT_EQ(fields.chatCounters[0], 61);
-    EXPECT_EQ(fields.chatCounters[1], 60);
-
-    fields.chatCounters[0] = 3;
-    client->handleUDPMessage(sender, text(chars({22 + 32})));
-    EXPECT_EQ(fields.chatText, "hi");
-    EXPECT_EQ(fields.chatCounters[0], 60);
-
-    fields.chatCounters[1] = 0;
-    client->handleUDPMessage(sender, text(chars({22 + 32})));
-    EXPECT_EQ(fields.chatText, "");
 }
 
 TEST_F(Datagrams, SilentPollsCountOnlyWhileAPeerCouldHaveSent) {

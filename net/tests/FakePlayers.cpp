@@ -1,13 +1,12 @@
 // The recording world's fakes for the player packets topic: remote players that the packets make,
-// change and move between lists, the local player's freeze, hurt, sword test and actions, and
-// the projectiles of a level. Calls that change something are recorded in worldCalls() as
+// change and move between lists, the local player's attributes, hurt, sword test and actions,
+// and a level's no-PK flag. Calls that change something are recorded in worldCalls() as
 // "<entry> <object> <arguments>"; what later calls read back (the logged-off flag, waiting
-// messages, last hit seconds, the frozen-by-server flag, the hit points) is kept per object.
+// messages, last hit seconds, the hit points) is kept per object.
 //
 // Both attribute parsers (remote and own) read "key=value" pairs separated by ";" and set the
-// object's fields: the shared ones of FakeActor (account, levelname, x, y, layer, column, row,
-// guild, alignment, hp) and this file's (loggedoff, pm, sprite, dir, swordpower, anim, hidden,
-// swordhidden, width, height, canbehurt, swordreach, nopk). So a test gives a player its look
+// object's fields: the shared ones of FakeActor (account, levelname, x, y, column, row,
+// alignment, hp) and this file's (loggedoff, pm, width, height, canbehurt, swordreach, nopk). So a test gives a player its look
 // the way the server would, through the attributes.
 #include <algorithm>
 #include <cmath>
@@ -116,14 +115,10 @@ void applyPairs(TKelnoVar* object, const std::string& text) {
             fields->x = toDouble(value);
         else if (fields && key == "y")
             fields->y = toDouble(value);
-        else if (fields && key == "layer")
-            fields->layer = toInt(value);
         else if (fields && key == "column")
             fields->mapColumn = toInt(value);
         else if (fields && key == "row")
             fields->mapRow = toInt(value);
-        else if (fields && key == "guild")
-            fields->guild = value;
         else if (fields && key == "alignment")
             fields->alignment = toInt(value);
         else if (fields && key == "hp")
@@ -176,22 +171,6 @@ void fillRemotePlayerFakes() {
     actors.setLastMessageTime = [](TKelnoVar* player, int64_t time) {
         record("setLastMessageTime " + nameOf(player) + " " + std::to_string(time));
     };
-    actors.lastHitSecond = [](TKelnoVar* player) { return toInt(get(player, "lasthit", "-1")); };
-    actors.setLastHitSecond = [](TKelnoVar* player, int second) {
-        put(player, "lasthit", std::to_string(second));
-    };
-    actors.setMuting = [](TKelnoVar* player, bool muting) {
-        record("setMuting " + nameOf(player) + " " + std::to_string(muting));
-    };
-    actors.hidden = [](TKelnoVar* player) { return flag(player, "hidden"); };
-    actors.swordHidden = [](TKelnoVar* player) { return flag(player, "swordhidden"); };
-    actors.spriteNumber = [](TKelnoVar* object) { return toInt(get(object, "sprite")); };
-    actors.animatedDir = [](TKelnoVar* player) { return toInt(get(player, "dir")); };
-    actors.swordPower = [](TKelnoVar* player) { return number(player, "swordpower", 1); };
-    actors.standardAnimationType = [](TKelnoVar* object) { return toInt(get(object, "anim", "-1")); };
-    actors.setAnimationStep = [](TKelnoVar* object, int step) {
-        record("setAnimationStep " + nameOf(object) + " " + std::to_string(step));
-    };
     actors.npcTileSize = [](TKelnoVar* npc, double& width, double& height) {
         width = number(npc, "width", 2);
         height = number(npc, "height", 2);
@@ -216,24 +195,6 @@ void fillLocalPlayerFakes() {
         record("applyOwnAttributes " + nameOf(player) + " " + str(data));
         applyPairs(player, str(data));
     };
-    local.setFreezeTime = [](TKelnoVar* player, int frames) {
-        record("setFreezeTime " + nameOf(player) + " " + std::to_string(frames));
-        if (frames < 0) put(player, "frozen", "0");
-    };
-    local.setActionState = [](TKelnoVar* player, int state) {
-        record("setActionState " + nameOf(player) + " " + std::to_string(state));
-    };
-    local.frozenByServer = [](TKelnoVar* player) { return flag(player, "frozen"); };
-    local.setFrozenByServer = [](TKelnoVar* player, bool frozen) {
-        record("setFrozenByServer " + nameOf(player) + " " + std::to_string(frozen));
-        put(player, "frozen", frozen ? "1" : "0");
-    };
-    local.setHurtDirection = [](TKelnoVar* player, double dx, double dy) {
-        record("setHurtDirection " + nameOf(player) + " " + num(dx) + " " + num(dy));
-    };
-    local.setGhostsNear = [](TKelnoVar* player, bool ghostsNear) {
-        record("setGhostsNear " + nameOf(player) + " " + std::to_string(ghostsNear));
-    };
     local.canBeHurt = [](TKelnoVar* player) { return flag(player, "canbehurt", true); };
     local.hurt = [](TKelnoVar* player, double power, double pushX, double pushY) {
         record("hurt " + nameOf(player) + " " + num(power) + " " + num(pushX) + " " + num(pushY));
@@ -257,19 +218,9 @@ void fillLocalPlayerFakes() {
     };
 }
 
-void fillProjectileFakes() {
+void fillLevelFlagFakes() {
     NetLevelHooks& levels = netLevelHooks();
     levels.noPlayerKilling = [](TKelnoVar* level) { return flag(level, "nopk"); };
-    levels.shoot = [](TKelnoVar* level, const NetLevelHooks::Shot& shot) -> TKelnoVar* {
-        record("shoot " + nameOf(level) + " " + num(shot.x) + " " + num(shot.y) + " " + num(shot.z) + " " +
-               num(shot.angle) + " " + num(shot.verticalAngle) + " " + num(shot.speed) + " " +
-               num(shot.extra) + " " + std::to_string(shot.precise) + " [" + str(shot.animation) + "] [" +
-               str(shot.animationParameters) + "] [" + str(shot.shootParameters) + "]");
-        return g_world->makeObject("projectile");
-    };
-    levels.setProjectileShooter = [](TKelnoVar* projectile, TKelnoVar* shooter) {
-        record("setProjectileShooter " + nameOf(projectile) + " " + nameOf(shooter));
-    };
 }
 
 }  // namespace
@@ -279,7 +230,7 @@ void fillPlayerFakes(RecordingWorld& world) {
     states().clear();
     fillRemotePlayerFakes();
     fillLocalPlayerFakes();
-    fillProjectileFakes();
+    fillLevelFlagFakes();
 }
 
 void resetPlayerFakes() {

@@ -112,14 +112,6 @@ void fillRequestFakes(RecordingWorld& world) {
     // Attribute runs and show-images are recorded by the player packets' fakes, as
     // "applyAttributes <player> <run>" and "applyShowImgAttributes <object> <data>".
     actors.expandAniName = [](const TString& name) { return name + ".kani"; };
-    actors.setChatText = [](TKelnoVar* p, const TString& text) {
-        peerFields(p).chatText = str(text);
-        recordRequest("chat " + requestsNameOf(p) + " " + str(text));
-    };
-    actors.chatCounter = [](TKelnoVar* p, int which) { return which == 0 || which == 1 ? peerFields(p).chatCounters[which] : 0; };
-    actors.setChatCounter = [](TKelnoVar* p, int which, int frames) {
-        if (which == 0 || which == 1) peerFields(p).chatCounters[which] = frames;
-    };
     actors.setIndicatorCounter = [](TKelnoVar* p, int frames) {
         peerFields(p).indicator = frames;
         recordRequest("indicator " + requestsNameOf(p) + " " + std::to_string(frames));

@@ -29,8 +29,6 @@ struct PeerFields {
     TKelnoVar* innerLevel = nullptr;
     int sendSequence = 0;
     int lastReceived = -1;
-    std::string chatText;
-    int chatCounters[2] = {0, 0};
     int indicator = 0;
     // A level: its modification time, its player-killing rule and its players.
     uint32_t modificationTime = 0;

@@ -103,10 +103,8 @@ void fillHooks(RecordingWorld& world) {
 
     actors.localX = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->x : 0.0; };
     actors.localY = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->y : 0.0; };
-    actors.layer = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->layer : 0; };
     actors.mapColumn = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->mapColumn : 0; };
     actors.mapRow = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->mapRow : 0; };
-    actors.guild = [](TKelnoVar* o) { return fakeFields(o) ? TString(fakeFields(o)->guild.c_str()) : TString(); };
     actors.alignment = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->alignment : 0; };
     actors.hitPoints = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->hitPoints : 0.0; };
     actors.datagramPort = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->datagramPort : 0; };
@@ -194,7 +192,14 @@ std::vector<std::string> worldCallsStartingWith(const std::vector<std::string>& 
     return found;
 }
 
+// The objects a test gave the world (its own players, say), with their fields.
+std::map<TKelnoVar*, FakeActor>& givenObjects() {
+    static std::map<TKelnoVar*, FakeActor> map;
+    return map;
+}
+
 FakeActor* fakeFields(TKelnoVar* object) {
+    if (auto given = givenObjects().find(object); given != givenObjects().end()) return &given->second;
     if (!object || !liveFakes().count(object)) return nullptr;
     return &static_cast<FakeObject*>(object)->fields;
 }
@@ -205,6 +210,18 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     savedBase_ = getBaseFolder();
     savedUser_ = getUserFolder();
     setDataFolders(TString((dir.path() + "data/").c_str()), TString(userFolder().c_str()));
+    // The tables that only the folders above the network client fill start empty, so the fakes
+    // stand alone also in a binary that installed those folders (their packet handlers stay).
+    netLevel_.clear();
+    netActors_.clear();
+    netLocalPlayer_.clear();
+    netAnimation_.clear();
+    levels_.clear();
+    clientActors_.clear();
+    clientLevels_.clear();
+    localPlayers_.clear();
+    guiCore_.clear();
+    settingsPlayer_.clear();
     fillHooks(*this);
     fillLevelFakes(*this);
     fillPlayerFakes(*this);
@@ -235,6 +252,7 @@ RecordingWorld::~RecordingWorld() {
     server_change::port3D = 0;
     knownPlayers().clear();
     localPlayers().remove(localPlayer);
+    givenObjects().clear();
     if (currentUniverse && currentUniverse->allPlayers) currentUniverse->allPlayers->clear();
     universe_.close();
     // What a fake did not delete goes now.
@@ -261,6 +279,19 @@ TKelnoVar* RecordingWorld::addOnlinePlayer(const std::string& name, const FakeAc
 TKelnoVar* RecordingWorld::addKnownPlayer(const std::string& name, const FakeActor& fields) {
     TKelnoVar* player = makeObject(name, fields);
     knownPlayers().add(player);
+    return player;
+}
+
+void RecordingWorld::useLocalPlayer(TKelnoVar* player, const FakeActor& fields) {
+    localPlayers().remove(localPlayer);
+    localPlayer = player;
+    givenObjects()[player] = fields;
+    localPlayers().add(player);
+}
+
+TKelnoVar* RecordingWorld::addGivenOnlinePlayer(TKelnoVar* player, const FakeActor& fields) {
+    givenObjects()[player] = fields;
+    if (currentUniverse && currentUniverse->allPlayers) currentUniverse->allPlayers->add(player);
     return player;
 }
 

@@ -51,10 +51,8 @@ struct FakeActor {
     // The fields of NetActorHooks and the local player's waiting flag.
     double x = 0;
     double y = 0;
-    int layer = 0;
     int mapColumn = 0;
     int mapRow = 0;
-    std::string guild;
     int alignment = 0;
     double hitPoints = 3;
     int datagramPort = 0;
@@ -77,6 +75,11 @@ public:
     // A weapon of the local player, whose received events are recorded as
     // "event <weapon> <name> <parameters>".
     TKelnoVar* addWeapon(const std::string& name);
+    // The local player becomes an object the caller made (a real local player of a folder above,
+    // say), with the fields the fakes read for it; the caller deletes it after the world.
+    void useLocalPlayer(TKelnoVar* player, const FakeActor& fields = {});
+    // The same for a player online (a real remote player, say).
+    TKelnoVar* addGivenOnlinePlayer(TKelnoVar* player, const FakeActor& fields = {});
 
     TKelnoVar* localPlayer = nullptr;
     // The fake GUI: a main canvas and a "ServerListGui" control, or none.
@@ -146,7 +149,8 @@ bool pumpUntil(Done done) {
         done);
 }
 
-// The fields of a fake object; null for an object the world did not make.
+// The fields of a fake object or of the local player a test gave the world; null for any other
+// object.
 FakeActor* fakeFields(TKelnoVar* object);
 
 }  // namespace net_test

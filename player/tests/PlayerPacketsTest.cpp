@@ -4,13 +4,23 @@
 // nothing; the packets the local player's death sends are checked against the loopback peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <numbers>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "actors/TServerPlayer.h"
+#include "anim/TKaniObject.h"
+#include "anim/TKelnoAni.h"
 #include "base/TList.h"
 #include "client/hooks.h"
+#include "level/TProjectile.h"
+#include "level/TServerLevel.h"
 #include "net/Dispatch.h"
 #include "net/ServerChange.h"
 #include "net/ServerState.h"
@@ -18,6 +28,8 @@
 #include "net/hooks.h"
 #include "net/tests/NetTestSupport.h"
 #include "net/tests/RecordingWorld.h"
+#include "player/LocalPlayerPackets.h"
+#include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "testing/ControllableClock.h"
 
@@ -46,6 +58,25 @@ TString t(const std::string& text) {
     return TString(text.data(), static_cast<int>(text.size()));
 }
 
+// An animation of that standard type, made once and kept for the process.
+TKelnoAni* standardAnimation(int type) {
+    static auto* animations = new std::map<int, std::unique_ptr<TKelnoAni>>;
+    std::unique_ptr<TKelnoAni>& animation = (*animations)[type];
+    if (!animation) {
+        animation = std::make_unique<TKelnoAni>(TString("standard"));
+        animation->setStandardType(type);
+    }
+    return animation.get();
+}
+
+// The object plays an animation of that standard type at that step: type 1 ("def") shows the
+// step as its sprite number, type 3 ("kick") sprite 9, type 4 ("sword") the swing's sprites
+// 9 + step % 5.
+void play(TKaniObject& object, int type, int step) {
+    object.setAniObject(standardAnimation(type));
+    object.anistep = step;
+}
+
 // The players of the local player's level, as the level lookup sees them.
 TList* g_levelPlayers = nullptr;
 
@@ -65,16 +96,18 @@ std::string rowName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 
-// A client without socket, the local player on the current level, a second's clock.
+// A client without socket, the local player (a real one, whose freeze, hurt direction and ghosts
+// the packets set) on the current level, a second's clock.
 class PlayerPackets : public ::testing::Test {
 public:
     PlayerPackets() {
+        player.name = TString("localplayer");
+        world.useLocalPlayer(&player);
         recordUniverseEvents(true);
         EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
         client = currentClient();
         g_levelPlayers = &levelPlayers;
         netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };
-        level = world.makeObject("level");
         local()->level = level;
         net_state::currentLevel = level;
         net_state::loginStage = 1;
@@ -85,10 +118,14 @@ public:
     FakeActor* local() { return fakeFields(world.localPlayer); }
     TList& online() { return *currentUniverse->allPlayers; }
 
-    // A player online on the local player's level.
-    TKelnoVar* levelPlayer(const std::string& name, FakeActor fields) {
+    // A player online on the local player's level: a real one, whose muting, chat, guild, layer
+    // and last hit the packets read and set.
+    TServerPlayer* levelPlayer(const std::string& name, FakeActor fields) {
         fields.level = level;
-        TKelnoVar* player = world.addOnlinePlayer(name, fields);
+        remotePlayers.push_back(std::make_unique<TServerPlayer>(fields.id));
+        TServerPlayer* player = remotePlayers.back().get();
+        player->name = TString(name.c_str());
+        world.addGivenOnlinePlayer(player, fields);
         levelPlayers.add(player);
         return player;
     }
@@ -109,10 +146,15 @@ public:
     std::vector<std::string> events() { return calls({"event "}); }
 
     testing_support::ControllableClock clock{5000.0};
+    // Declared before the world, which hands them back as it goes.
+    TPlayer player{1};
+    std::vector<std::unique_ptr<TServerPlayer>> remotePlayers;
     RecordingWorld world;
     TList levelPlayers;
     TClient* client = nullptr;
-    TKelnoVar* level = nullptr;
+    // The local player's level: a real one, which the hits and shots ask and shoot into.
+    TServerLevel levelObject{TString("level")};
+    TKelnoVar* level = &levelObject;
 };
 
 // --- the dispatch table --------------------------------------------------------------------------
@@ -194,10 +236,10 @@ TEST_F(PlayerPackets, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEntr
     client->dispatch(8, t(id2(9) + "account=bob"));
     ASSERT_EQ(online().count(), 1);
     auto* player = static_cast<TKelnoVar*>(online().get(0));
-    EXPECT_EQ(str(waitingPMText(player)), "hello");
-    EXPECT_EQ(str(waitingPMText(offline)), "");
+    EXPECT_EQ(net_test::str(waitingPMText(player)), "hello");
+    EXPECT_EQ(net_test::str(waitingPMText(offline)), "");
     EXPECT_EQ(leaveTime(offline), 0);
-    EXPECT_EQ(str(waitingPMText(second)), "later");
+    EXPECT_EQ(net_test::str(waitingPMText(second)), "later");
 
     // An entry without a message hands nothing over and keeps its time.
     TKelnoVar* quiet = world.addKnownPlayer("quiet", [] {
@@ -208,7 +250,7 @@ TEST_F(PlayerPackets, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEntr
     setPlayerLogoutTime(quiet, 99);
     client->dispatch(8, t(id2(10) + "account=ann"));
     EXPECT_EQ(leaveTime(quiet), 99);
-    EXPECT_EQ(str(waitingPMText(static_cast<TKelnoVar*>(online().get(1)))), "");
+    EXPECT_EQ(net_test::str(waitingPMText(static_cast<TKelnoVar*>(online().get(1)))), "");
 }
 
 TEST_F(PlayerPackets, ALeaverWithoutMessageStaysKnownUnderItsId) {
@@ -230,7 +272,7 @@ TEST_F(PlayerPackets, ALeaversMassMessageIsDroppedAndItsIdKept) {
     setWaitingPMText(player, "\"Mass message:\" come to the arena");
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + "loggedoff"));
-    EXPECT_EQ(str(waitingPMText(player)), "");
+    EXPECT_EQ(net_test::str(waitingPMText(player)), "");
     EXPECT_EQ(playerId(player), 5);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 
@@ -239,7 +281,7 @@ TEST_F(PlayerPackets, ALeaversMassMessageIsDroppedAndItsIdKept) {
     TKelnoVar* ann = static_cast<TKelnoVar*>(online().get(0));
     setWaitingPMText(ann, "Mass message: hi");
     client->dispatch(8, t(id2(6) + "loggedoff"));
-    EXPECT_EQ(str(waitingPMText(ann)), "Mass message: hi");
+    EXPECT_EQ(net_test::str(waitingPMText(ann)), "Mass message: hi");
     EXPECT_EQ(playerId(ann), 100006);
 }
 
@@ -262,9 +304,9 @@ TEST_F(PlayerPackets, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + "loggedoff"));
     // The present one is taken at once; its text gets the leaver's after a comma.
-    EXPECT_EQ(str(waitingPMText(present)), "first,second");
-    EXPECT_EQ(str(waitingPMText(absent)), "");
-    EXPECT_EQ(str(waitingPMText(leaver)), "");
+    EXPECT_EQ(net_test::str(waitingPMText(present)), "first,second");
+    EXPECT_EQ(net_test::str(waitingPMText(absent)), "");
+    EXPECT_EQ(net_test::str(waitingPMText(leaver)), "");
     EXPECT_EQ(playerId(leaver), 5);
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 }
@@ -280,8 +322,8 @@ TEST_F(PlayerPackets, WithNobodyPresentTheLastOnlinePlayerOfTheAccountTakesTheMe
     TKelnoVar* leaver = static_cast<TKelnoVar*>(online().get(2));
     setWaitingPMText(leaver, "note");
     client->dispatch(8, t(id2(5) + "loggedoff"));
-    EXPECT_EQ(str(waitingPMText(last)), "note");
-    EXPECT_EQ(str(waitingPMText(first)), "");
+    EXPECT_EQ(net_test::str(waitingPMText(last)), "note");
+    EXPECT_EQ(net_test::str(waitingPMText(first)), "");
 }
 
 TEST_F(PlayerPackets, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId) {
@@ -312,7 +354,7 @@ TEST_F(PlayerPackets, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId)
         client->dispatch(8, t(id2(5) + "loggedoff"));
         EXPECT_EQ(playerId(leaver), c.expected);
         EXPECT_EQ(knownPlayers().get(knownPlayers().count() - 1), leaver);
-        EXPECT_EQ(str(waitingPMText(leaver)), "unread");
+        EXPECT_EQ(net_test::str(waitingPMText(leaver)), "unread");
         const std::string id = std::to_string(c.expected);
         EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)",
                                                       "event onPlayerLogin(\"\"," + id + ")"}));
@@ -345,20 +387,25 @@ TEST(PlayerPacketsWithoutUniverse, NobodyIsMadeThatNoListWouldHold) {
 TEST_F(PlayerPackets, ShowImagesAndMutingNeedAPlayerOfTheLevel) {
     FakeActor fields;
     fields.id = 5;
-    levelPlayer("bob", fields);
+    TServerPlayer* bob = levelPlayer("bob", fields);
     client->dispatch(32, t(id2(5) + "imgdata"));
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyShowImgAttributes bob imgdata"}));
     client->dispatch(181, t(id2(5) + chars({33})));
+    EXPECT_TRUE(bob->muting);
     client->dispatch(181, t(id2(5) + chars({32})));
+    EXPECT_FALSE(bob->muting);
+    bob->muting = true;
     client->dispatch(181, t(id2(5) + chars({31})));
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyShowImgAttributes bob imgdata", "setMuting bob 1",
-                                                      "setMuting bob 0", "setMuting bob 0"}));
+    EXPECT_FALSE(bob->muting);
 
     worldCalls().clear();
     client->dispatch(32, t(id2(6) + "imgdata"));  // nobody
     client->dispatch(32, t(id2(0) + "imgdata"));
     client->dispatch(32, t(chars({32})));
+    bob->muting = false;
     client->dispatch(181, t(id2(5)));  // no flag byte
     client->dispatch(181, t(id2(6) + chars({33})));
+    EXPECT_FALSE(bob->muting);
     // Show-images only while the local player is on the current level.
     net_state::currentLevel = nullptr;
     client->dispatch(32, t(id2(5) + "imgdata"));
@@ -387,34 +434,51 @@ TEST_F(PlayerPackets, OwnAttributesRaiseTheLoginStageAndEndTheFirstAttributesWai
 
 TEST_F(PlayerPackets, HurtDirectionAndGhostsNear) {
     client->dispatch(38, t(chars({32, 96})));
+    EXPECT_EQ(player.hurtdx, -4);
+    EXPECT_EQ(player.hurtdy, 0);
     client->dispatch(38, t(chars({104, 200, 1})));
+    EXPECT_EQ(player.hurtdx, 0.5);
+    EXPECT_EQ(player.hurtdy, 6.5);
+    // One byte, or away from the current level: nothing changes.
     client->dispatch(38, t(chars({96})));
-    client->dispatch(174, t(chars({33})));
-    client->dispatch(174, t(chars({32, 99})));
-    client->dispatch(174, "");
     net_state::currentLevel = nullptr;
     client->dispatch(38, t(chars({32, 96})));
-    EXPECT_EQ(worldCalls(), (std::vector<std::string>{
-                                "setHurtDirection localplayer -4 0", "setHurtDirection localplayer 0.5 6.5",
-                                "setGhostsNear localplayer 1", "setGhostsNear localplayer 0"}));
+    EXPECT_EQ(player.hurtdx, 0.5);
+    EXPECT_EQ(player.hurtdy, 6.5);
+
+    client->dispatch(174, t(chars({33})));
+    EXPECT_TRUE(player.ghostsNear);
+    client->dispatch(174, "");
+    EXPECT_TRUE(player.ghostsNear);
+    client->dispatch(174, t(chars({32, 99})));
+    EXPECT_FALSE(player.ghostsNear);
+    EXPECT_TRUE(worldCalls().empty());
 }
 
 TEST_F(PlayerPackets, FreezeSendsTheLookOnceAndUnfreezeRestartsTheDefaultAnimation) {
+    player.actionState = 3;
     client->dispatch(154, "");
+    EXPECT_EQ(player.freezetime, 600);
+    EXPECT_EQ(player.actionState, 0);
+    EXPECT_TRUE(player.frozenByServer);
+    player.freezetime = 100;
+    player.actionState = 3;
     client->dispatch(154, "ignored data");
-    EXPECT_EQ(worldCalls(),
-              (std::vector<std::string>{"setFreezeTime localplayer 600", "setActionState localplayer 0",
-                                        "setFrozenByServer localplayer 1", "sendLook localplayer null",
-                                        "setFreezeTime localplayer 600", "setActionState localplayer 0"}));
+    EXPECT_EQ(player.freezetime, 600);
+    EXPECT_EQ(player.actionState, 0);
+    EXPECT_EQ(worldCalls(), (std::vector<std::string>{"sendLook localplayer null"}));
 
     worldCalls().clear();
-    applyOwnAttributes(world.localPlayer, "anim=1");
+    play(player, 1, 5);
     client->dispatch(155, "");
-    applyOwnAttributes(world.localPlayer, "anim=2");
+    EXPECT_EQ(player.freezetime, -1);
+    EXPECT_FALSE(player.frozenByServer);
+    EXPECT_EQ(player.anistep, 0);
+    player.freezetime = 100;
+    play(player, 2, 5);
     client->dispatch(155, "");
-    EXPECT_EQ(calls({"setFreezeTime", "setAnimationStep"}),
-              (std::vector<std::string>{"setFreezeTime localplayer -1", "setAnimationStep localplayer 0",
-                                        "setFreezeTime localplayer -1"}));
+    EXPECT_EQ(player.freezetime, -1);
+    EXPECT_EQ(player.anistep, 5);
     // The unfreeze cleared the flag: the next freeze sends the look again.
     worldCalls().clear();
     client->dispatch(154, "");
@@ -423,10 +487,17 @@ TEST_F(PlayerPackets, FreezeSendsTheLookOnceAndUnfreezeRestartsTheDefaultAnimati
 
 TEST_F(PlayerPackets, WhileTheServerControlsMovementFreezeAndUnfreezeChangeNothing) {
     client->dispatch(176, "");
-    applyOwnAttributes(world.localPlayer, "anim=1");
+    play(player, 1, 5);
     worldCalls().clear();
+    player.actionState = 3;
     client->dispatch(154, "");
+    EXPECT_EQ(player.freezetime, -1);
+    EXPECT_EQ(player.actionState, 3);
+    EXPECT_FALSE(player.frozenByServer);
+    player.freezetime = 100;
     client->dispatch(155, "");
+    EXPECT_EQ(player.freezetime, 100);
+    EXPECT_EQ(player.anistep, 5);
     EXPECT_TRUE(worldCalls().empty());
 }
 
@@ -440,15 +511,15 @@ public:
         fields.id = 5;
         fields.x = 10;
         fields.y = 10;
-        fields.guild = "red";
         bob = levelPlayer("bob", fields);
+        bob->guild = "red";
         local()->x = 10;
         local()->y = 10;
         worldCalls().clear();
     }
     std::vector<std::string> hurts() { return calls({"hurt "}); }
 
-    TKelnoVar* bob = nullptr;
+    TServerPlayer* bob = nullptr;
 };
 
 TEST_F(PlayerHits, PushAndPowerOfBothKinds) {
@@ -496,10 +567,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{{"Plain"}, [](PlayerHits&) {}, true},
         RuleCase{{"Alignment99"}, [](PlayerHits& f) { f.local()->alignment = 99; }, true},
         RuleCase{{"Alignment100"}, [](PlayerHits& f) { f.local()->alignment = 100; }, false},
-        RuleCase{{"NoPKLevel"}, [](PlayerHits& f) { f.attributes(f.level, "nopk"); }, false},
-        RuleCase{{"SameGuild"}, [](PlayerHits& f) { f.local()->guild = "red"; }, false},
-        RuleCase{{"OtherGuild"}, [](PlayerHits& f) { f.local()->guild = "blue"; }, true},
-        RuleCase{{"OtherLayer"}, [](PlayerHits& f) { fakeFields(f.bob)->layer = 1; }, false},
+        RuleCase{{"NoPKLevel"}, [](PlayerHits& f) { f.levelObject.noPKZone = true; }, false},
+        RuleCase{{"SameGuild"}, [](PlayerHits& f) { f.player.guild = "red"; }, false},
+        RuleCase{{"OtherGuild"}, [](PlayerHits& f) { f.player.guild = "blue"; }, true},
+        RuleCase{{"OtherLayer"}, [](PlayerHits& f) { f.bob->layer = 1; }, false},
         RuleCase{{"TenTilesAway"},
                  [](PlayerHits& f) {
                      fakeFields(f.bob)->x = 16;
@@ -540,7 +611,7 @@ TEST_F(PlayerHits, OneHitPerPlayerAndSecond) {
     client->dispatch(40, hit);
     EXPECT_EQ(hurts().size(), 3u);
     // The datagram path shares the worker and the second.
-    client->applyHit(bob, t(chars({96, 96, 34})), 0);
+    applyHit(*client, bob, t(chars({96, 96, 34})), 0);
     EXPECT_EQ(hurts().size(), 3u);
 }
 
@@ -553,41 +624,45 @@ TEST_F(PlayerHits, AnNpcsHitNeedsTheNpcWithinReachOfTheCentre) {
     attributes(guard, "width=3;height=4");
     // NPC centre (19.5, 14), player centre (11.5, 12).
     const TString fromGuard = t(chars({96, 96, 40}) + id3(1200));
-    client->applyHit(nullptr, fromGuard, 0);
+    applyHit(*client, nullptr, fromGuard, 0);
     client->dispatch(40, t(id2(0) + chars({96, 96, 40}) + id3(1200)));
     EXPECT_EQ(hurts(), (std::vector<std::string>{"hurt localplayer 1 0 0", "hurt localplayer 1 0 0"}));
 
     worldCalls().clear();
     fakeFields(guard)->x = 28;
-    client->applyHit(nullptr, fromGuard, 0);
-    client->applyHit(nullptr, t(chars({96, 96, 40}) + id3(1201)), 0);  // no such NPC
+    applyHit(*client, nullptr, fromGuard, 0);
+    applyHit(*client, nullptr, t(chars({96, 96, 40}) + id3(1201)), 0);  // no such NPC
     // The rules of player killing are not an NPC's.
     fakeFields(guard)->x = 18;
     local()->alignment = 100;
-    client->applyHit(nullptr, fromGuard, 0);
+    applyHit(*client, nullptr, fromGuard, 0);
     EXPECT_EQ(hurts(), (std::vector<std::string>{"hurt localplayer 1 0 0"}));
 }
 
 // --- the sword test -------------------------------------------------------------------------------------
 
 TEST_F(PlayerHits, TheSwordTestHandsTheSwordToTheLocalPlayer) {
-    attributes(bob, "sprite=10;dir=3;swordpower=2");
+    play(*bob, 4, 1);
+    bob->setdir(3);
+    bob->setSwordPower(2);
     fakeFields(bob)->mapColumn = 1;
     fakeFields(bob)->mapRow = 2;
     local()->mapColumn = 1;
     local()->mapRow = 2;
-    client->testSwordHitByPlayer(bob);
+    testSwordHitByPlayer(*client, bob);
     EXPECT_EQ(calls({"testSwordHit"}),
               (std::vector<std::string>{"testSwordHit localplayer 10 3 74 138 1 bob"}));
 
     worldCalls().clear();
-    client->testSwordHitByPlayer(nullptr);
-    client->testSwordHitByPlayer(world.localPlayer);
+    testSwordHitByPlayer(*client, nullptr);
+    testSwordHitByPlayer(*client, world.localPlayer);
     EXPECT_TRUE(calls({"testSwordHit"}).empty());
 }
 
+// The swordsman's animation (standard type and step) and what else the case changes.
 struct SwordCase : NamedRow {
-    const char* swordsman;
+    int type;
+    int step;
     void (*arrange)(PlayerHits&);
     bool applies;
 };
@@ -595,45 +670,101 @@ struct SwordCase : NamedRow {
 class SwordRules : public PlayerHits, public ::testing::WithParamInterface<SwordCase> {};
 
 TEST_P(SwordRules, TheSwordTestNeedsASwungVisibleSwordAndTheRules) {
-    attributes(bob, GetParam().swordsman);
+    play(*bob, GetParam().type, GetParam().step);
     if (GetParam().arrange) GetParam().arrange(*this);
-    client->testSwordHitByPlayer(bob);
+    testSwordHitByPlayer(*client, bob);
     EXPECT_EQ(calls({"testSwordHit"}).size(), GetParam().applies ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Players, SwordRules,
     ::testing::Values(
-        SwordCase{{"Sprite8"}, "sprite=8", nullptr, false}, SwordCase{{"Sprite9"}, "sprite=9", nullptr, true},
-        SwordCase{{"Sprite13"}, "sprite=13", nullptr, true},
-        SwordCase{{"Sprite14"}, "sprite=14", nullptr, false},
-        SwordCase{{"Hidden"}, "sprite=10;hidden", nullptr, false},
-        SwordCase{{"SwordHidden"}, "sprite=10;swordhidden", nullptr, false},
-        SwordCase{{"Kicking"}, "sprite=10;anim=3", nullptr, false},
-        SwordCase{{"AnotherAnimation"}, "sprite=10;anim=1", nullptr, true},
+        // "def" at step n shows sprite n.
+        SwordCase{{"Sprite8"}, 1, 8, nullptr, false}, SwordCase{{"Sprite9"}, 1, 9, nullptr, true},
+        SwordCase{{"Sprite13"}, 1, 13, nullptr, true},
+        SwordCase{{"Sprite14"}, 1, 14, nullptr, false},
+        SwordCase{{"Hidden"}, 4, 1, [](PlayerHits& f) { f.bob->setHidden(true); }, false},
+        SwordCase{{"SwordHidden"}, 4, 1, [](PlayerHits& f) { f.bob->setSwordHidden(true); }, false},
+        // A kick shows sprite 9 and still swings no sword.
+        SwordCase{{"Kicking"}, 3, 0, nullptr, false},
+        SwordCase{{"AnotherAnimation"}, 1, 10, nullptr, true},
         SwordCase{{"ServerControlsMovement"},
-                  "sprite=10",
+                  4, 1,
                   [](PlayerHits&) { net_state::freezeIgnored = true; },
                   false},
-        SwordCase{{"ClientMode1"}, "sprite=10", [](PlayerHits& f) { f.client->clientMode = 1; }, false},
-        SwordCase{{"Alignment100"}, "sprite=10", [](PlayerHits& f) { f.local()->alignment = 100; }, false},
-        SwordCase{{"NoPKLevel"}, "sprite=10", [](PlayerHits& f) { f.attributes(f.level, "nopk"); }, false},
-        SwordCase{{"SameGuild"}, "sprite=10", [](PlayerHits& f) { f.local()->guild = "red"; }, false},
-        SwordCase{{"NoLevel"}, "sprite=10", [](PlayerHits& f) { f.local()->level = nullptr; }, false},
-        SwordCase{{"Waiting"}, "sprite=10", [](PlayerHits& f) { f.local()->waiting = true; }, false},
+        SwordCase{{"ClientMode1"}, 4, 1, [](PlayerHits& f) { f.client->clientMode = 1; }, false},
+        SwordCase{{"Alignment100"}, 4, 1, [](PlayerHits& f) { f.local()->alignment = 100; }, false},
+        SwordCase{{"NoPKLevel"}, 4, 1, [](PlayerHits& f) { f.levelObject.noPKZone = true; }, false},
+        SwordCase{{"SameGuild"}, 4, 1, [](PlayerHits& f) { f.player.guild = "red"; }, false},
+        SwordCase{{"NoLevel"}, 4, 1, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
+        SwordCase{{"Waiting"}, 4, 1, [](PlayerHits& f) { f.local()->waiting = true; }, false},
         SwordCase{{"CannotBeHurt"},
-                  "sprite=10",
+                  4, 1,
                   [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
                   false}),
     rowName<SwordCase>);
 
 // --- shots ---------------------------------------------------------------------------------------------
 
+// Every animation a shot names loads (an empty one, kept by the fixture), so the projectiles
+// show the name they were given.
 class PlayerShots : public PlayerHits {
 public:
+    PlayerShots() {
+        savedLoader_ = TKaniObject::animationLoader();
+        TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
+            std::unique_ptr<TKelnoAni>& animation = loadedAnimations()[net_test::str(name)];
+            if (!animation) animation = std::make_unique<TKelnoAni>(name);
+            return animation.get();
+        };
+    }
+    ~PlayerShots() override { TKaniObject::animationLoader() = savedLoader_; }
+
     // Shot fields after the shooter id: x 3, y 4.5, z 2, a quarter turn, level, speed 1.
     static std::string fields() { return chars({32 + 6, 32 + 9, 84, 32 + 55, 32 + 110, 32 + 44}); }
-    std::vector<std::string> shots() { return calls({"shoot", "setProjectileShooter"}); }
+
+    // The projectiles shot into the local player's level, in order: where they are after their
+    // first step, their flight, animation, shoot parameters and shooter.
+    std::vector<std::string> shots() {
+        std::vector<std::string> out;
+        for (int i = 0; i < levelObject.projectiles.count(); ++i) {
+            out.push_back(describe(static_cast<TProjectile*>(levelObject.projectiles.get(i))));
+        }
+        return out;
+    }
+    // What TServerLevel::shoot makes of these arguments (a received shot: not reported) in a
+    // level like the local player's, with that shooter.
+    std::string expected(double x, double y, double z, double angle, double zangle, double speed, double gravity,
+                         bool precise, const char* ani, const char* aniParams, const char* params,
+                         TKelnoVar* shooter) {
+        TProjectile* p = reference.shoot(x, y, z, angle, zangle, speed, gravity, precise, TString(ani),
+                                         TString(aniParams), TString(params), false);
+        if (shooter) p->setFromPlayer(shooter);
+        return describe(p);
+    }
+    static constexpr double quarterTurn = std::numbers::pi / 2;
+
+private:
+    // Made on first use and kept for the process: projectiles of every test play them.
+    static std::map<std::string, std::unique_ptr<TKelnoAni>>& loadedAnimations() {
+        static auto* animations = new std::map<std::string, std::unique_ptr<TKelnoAni>>;
+        return *animations;
+    }
+    static std::string describe(TProjectile* p) {
+        std::ostringstream out;
+        out << p->getlocalx() << " " << p->getlocaly() << " " << p->getz() << " " << p->angle << " " << p->speed
+            << " " << p->zspeed << " " << p->gravity << " " << p->hasOwnGravity << " ["
+            << net_test::str(p->getAniName()) << "] [" << net_test::str(p->aniparams) << "] [";
+        for (int i = 0; p->params && i < p->params->getArraySize(); ++i) {
+            if (i) out << ",";
+            out << net_test::str(p->params->getArrayCellObject(i)->readString());
+        }
+        TKelnoVar* shooter = p->getFromPlayer();
+        out << "] " << (shooter ? net_test::str(shooter->name) : std::string("null"));
+        return out.str();
+    }
+    TServerLevel reference{TString("reference")};
+    TKaniObject::AnimationLoader savedLoader_ = nullptr;
 };
 
 TEST_F(PlayerShots, ASendersShotIsPlacedOnItsMapLevelAndCountsAsItsOwn) {
@@ -641,8 +772,8 @@ TEST_F(PlayerShots, ASendersShotIsPlacedOnItsMapLevelAndCountsAsItsOwn) {
     fakeFields(bob)->mapRow = 2;
     client->dispatch(175,
                      t(id2(5) + id3(0) + fields() + chars({32 + 9}) + "arrow,1,2" + chars({32 + 3}) + "abc"));
-    EXPECT_EQ(shots(), (std::vector<std::string>{"shoot level 67 132.5 2 1.5708 0 1 0 0 [arrow] [1,2] [abc]",
-                                                 "setProjectileShooter projectile bob"}));
+    EXPECT_EQ(shots(), (std::vector<std::string>{
+                           expected(67, 132.5, 2, quarterTurn, 0, 1, 0, false, "arrow", "1,2", "abc", bob)}));
 }
 
 TEST_F(PlayerShots, AnNpcsShotIsPlacedOnTheNpcsMapLevel) {
@@ -651,30 +782,34 @@ TEST_F(PlayerShots, AnNpcsShotIsPlacedOnTheNpcsMapLevel) {
     turret.mapColumn = 2;
     npc("turret", turret);
     client->dispatch(175, t(id2(0) + id3(1500) + fields() + chars({32 + 4}) + "ball"));
-    EXPECT_EQ(shots(), (std::vector<std::string>{"shoot level 131 4.5 2 1.5708 0 1 0 0 [ball] [] []"}));
+    EXPECT_EQ(shots(), (std::vector<std::string>{
+                           expected(131, 4.5, 2, quarterTurn, 0, 1, 0, false, "ball", "", "", nullptr)}));
 }
 
 TEST_F(PlayerShots, ShotTextsAreCutToTheData) {
     struct Case {
         const char* name;
         std::string texts;
-        std::string expected;
+        // The animation, its parameters and the shoot parameters.
+        const char* animation;
+        const char* animationParameters;
+        const char* shootParameters;
     } cases[] = {
-        {"length 0", chars({32}), "[] [] []"},
+        {"length 0", chars({32}), "", "", ""},
         // A length below 0 counts as 0: the shoot parameters follow at once.
-        {"negative length", chars({20}) + "$y", "[] [] [y]"},
-        {"animation past the end", chars({32 + 50}) + "bolt,3", "[bolt] [3] []"},
-        {"shoot parameters past the end", chars({32 + 4}) + "bolt" + chars({32 + 9}) + "abc",
-         "[bolt] [] [abc]"},
-        {"comma first", chars({32 + 3}) + ",ab", "[] [ab] []"},
+        {"negative length", chars({20}) + "$y", "", "", "y"},
+        {"animation past the end", chars({32 + 50}) + "bolt,3", "bolt", "3", ""},
+        {"shoot parameters past the end", chars({32 + 4}) + "bolt" + chars({32 + 9}) + "abc", "bolt", "", "abc"},
+        {"comma first", chars({32 + 3}) + ",ab", "", "ab", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        worldCalls().clear();
-        client->applyShot(bob, t(id3(0) + fields() + c.texts));
-        const std::vector<std::string> made = calls({"shoot"});
-        ASSERT_EQ(made.size(), 1u);
-        EXPECT_EQ(made[0].substr(made[0].find('[')), c.expected);
+        const size_t before = shots().size();
+        applyShot(*client, bob, t(id3(0) + fields() + c.texts));
+        const std::vector<std::string> made = shots();
+        ASSERT_EQ(made.size(), before + 1);
+        EXPECT_EQ(made.back(), expected(3, 4.5, 2, quarterTurn, 0, 1, 0, false, c.animation, c.animationParameters,
+                                        c.shootParameters, bob));
     }
 }
 
@@ -688,7 +823,7 @@ class ShotsNotMade : public PlayerShots, public ::testing::WithParamInterface<Sh
 
 TEST_P(ShotsNotMade, NoProjectile) {
     if (GetParam().arrange) GetParam().arrange(*this);
-    client->applyShot(GetParam().fromBob ? bob : nullptr, t(GetParam().data));
+    applyShot(*client, GetParam().fromBob ? bob : nullptr, t(GetParam().data));
     EXPECT_TRUE(shots().empty());
 }
 
@@ -697,7 +832,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShotCase{{"SenderOnAnotherLayer"},
                                true,
                                id3(0) + PlayerShots::fields() + chars({32}),
-                               [](PlayerShots& f) { fakeFields(f.bob)->layer = 2; }},
+                               [](PlayerShots& f) { f.bob->layer = 2; }},
                       ShotCase{{"NoSender"}, false, id3(0) + PlayerShots::fields() + chars({32}), nullptr},
                       ShotCase{{"NoSuchNpc"}, true, id3(1501) + PlayerShots::fields() + chars({32}), nullptr},
                       ShotCase{{"NineBytes"}, true, id3(0) + PlayerShots::fields(), nullptr},
@@ -718,15 +853,16 @@ TEST_F(PlayerShots, APreciseShotReadsSignedSixteenthsAndTheMapCell) {
                              chars({33, 32, 32 + 55, 32 + 110, 32 + 44}) + signed2(-3) + chars({32 + 5}) +
                              "arrow" + chars({32 + 2}) + "p1";
     client->dispatch(191, t(id2(5) + data));
-    client->applyPreciseShot(nullptr, t(data));
-    const std::string made = "shoot level 65.5 -2.25 0.5 1.5708 0 1 -0.0117188 1 [arrow] [] [p1]";
-    EXPECT_EQ(shots(), (std::vector<std::string>{made, "setProjectileShooter projectile bob", made}));
+    applyPreciseShot(*client, nullptr, t(data));
+    const double extra = -3.0 / 16 / 16;
+    EXPECT_EQ(shots(), (std::vector<std::string>{
+                           expected(65.5, -2.25, 0.5, quarterTurn, 0, 1, extra, true, "arrow", "", "p1", bob),
+                           expected(65.5, -2.25, 0.5, quarterTurn, 0, 1, extra, true, "arrow", "", "p1", nullptr)}));
 
-    worldCalls().clear();
-    client->applyPreciseShot(bob, t(data.substr(0, 13)));
+    applyPreciseShot(*client, bob, t(data.substr(0, 13)));
     net_state::currentLevel = nullptr;
-    client->applyPreciseShot(bob, t(data));
-    EXPECT_TRUE(shots().empty());
+    applyPreciseShot(*client, bob, t(data));
+    EXPECT_EQ(shots().size(), 2u);
 }
 
 // --- trigger actions -----------------------------------------------------------------------------------
@@ -737,10 +873,10 @@ TEST_F(PlayerHits, ClientSideActionsComeOnlyFromTheServer) {
     client->dispatch(48, t(id2(5) + action));
     // A sender id that names nobody here is no sign of the server.
     client->dispatch(48, t(id2(9) + action));
-    client->applyTriggerAction(bob, t(action));
+    applyTriggerAction(*client, bob, t(action));
     // Away from the current level too.
     net_state::currentLevel = nullptr;
-    client->applyTriggerAction(nullptr, t(id3(0) + chars({40, 40}) + "clientside"));
+    applyTriggerAction(*client, nullptr, t(id3(0) + chars({40, 40}) + "clientside"));
     EXPECT_EQ(calls({"queueClientSideAction", "triggerAction"}),
               (std::vector<std::string>{"queueClientSideAction localplayer a,b",
                                         "queueClientSideAction localplayer "}));
@@ -756,7 +892,7 @@ TEST_F(PlayerHits, ActionsAtThePlayersOrAnNpcsPlace) {
     local()->mapRow = 1;
     client->dispatch(48, t(id2(5) + id3(0) + chars({40, 41}) + "open,1,2"));
     client->dispatch(48, t(id2(0) + id3(1300) + chars({40, 41}) + "open"));
-    client->applyTriggerAction(bob, t(id3(1300) + chars({32, 32}) + "knock,x"));
+    applyTriggerAction(*client, bob, t(id3(1300) + chars({32, 32}) + "knock,x"));
     EXPECT_EQ(calls({"triggerAction"}),
               (std::vector<std::string>{"triggerAction localplayer 4 68.5 [1,2] open bob 0",
                                         "triggerAction localplayer 68 68.5 [] open null 1",
@@ -773,7 +909,7 @@ class ActionsDropped : public PlayerHits, public ::testing::WithParamInterface<A
 
 TEST_P(ActionsDropped, NothingIsDelivered) {
     if (GetParam().arrange) GetParam().arrange(*this);
-    client->applyTriggerAction(GetParam().fromBob ? bob : nullptr, t(GetParam().data));
+    applyTriggerAction(*client, GetParam().fromBob ? bob : nullptr, t(GetParam().data));
     EXPECT_TRUE(calls({"triggerAction", "queueClientSideAction"}).empty());
 }
 
@@ -784,7 +920,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{{"SenderOnAnotherLayer"},
                    true,
                    id3(0) + chars({40, 40}) + "open",
-                   [](PlayerHits& f) { fakeFields(f.bob)->layer = 1; }},
+                   [](PlayerHits& f) { f.bob->layer = 1; }},
         ActionCase{{"SenderBeyondTenTiles"},
                    true,
                    id3(0) + chars({40, 40}) + "open",
@@ -841,12 +977,12 @@ TEST_F(PlayerHits, ArbitraryDataIsReadSafely) {
             clock.advance(1);
             client->dispatch(id, t(data));
         }
-        client->applyHit(bob, t(data), 0);
-        client->applyHit(nullptr, t(data), 1);
-        client->applyShot(bob, t(data));
-        client->applyPreciseShot(nullptr, t(data));
-        client->applyTriggerAction(bob, t(data));
-        client->applyTriggerAction(nullptr, t(data));
+        applyHit(*client, bob, t(data), 0);
+        applyHit(*client, nullptr, t(data), 1);
+        applyShot(*client, bob, t(data));
+        applyPreciseShot(*client, nullptr, t(data));
+        applyTriggerAction(*client, bob, t(data));
+        applyTriggerAction(*client, nullptr, t(data));
     }
     // Every player the packets made is in exactly one of the two lists.
     for (int i = 0; i < online().count(); ++i) EXPECT_LT(knownPlayers().indexOf(online().get(i)), 0);
@@ -859,20 +995,23 @@ TEST_F(PlayerHits, ArbitraryDataIsReadSafely) {
 class PlayerDeath : public ::testing::Test {
 protected:
     PlayerDeath() {
+        player.name = TString("localplayer");
+        world.useLocalPlayer(&player);
         peer.expectPackets(2);
         EXPECT_TRUE(peer.listen());
         EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", peer.port()));
         client = currentClient();
         g_levelPlayers = &levelPlayers;
         netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };
-        TKelnoVar* level = world.makeObject("level");
+        TKelnoVar* level = &levelObject;
         fakeFields(world.localPlayer)->level = level;
         net_state::currentLevel = level;
         FakeActor fields;
         fields.id = 300;
         fields.level = level;
-        bob = world.addOnlinePlayer("bob", fields);
-        levelPlayers.add(bob);
+        bob.name = TString("bob");
+        world.addGivenOnlinePlayer(&bob, fields);
+        levelPlayers.add(&bob);
     }
     ~PlayerDeath() override { g_levelPlayers = nullptr; }
 
@@ -902,11 +1041,14 @@ protected:
     }
 
     testing_support::ControllableClock clock{5000.0};
+    // Declared before the world, which hands them back as it goes.
+    TPlayer player{1};
+    TServerPlayer bob{300};
     RecordingWorld world;
     testing_support::ProtocolPeer peer{peerOptions()};
     TList levelPlayers;
+    TServerLevel levelObject{TString("level")};
     TClient* client = nullptr;
-    TKelnoVar* bob = nullptr;
 };
 
 TEST_F(PlayerDeath, AHitThatEmptiesTheHeartsNamesThePlayer) {
@@ -914,12 +1056,12 @@ TEST_F(PlayerDeath, AHitThatEmptiesTheHeartsNamesThePlayer) {
     fakeFields(world.localPlayer)->hitPoints = 1.5;
     client->dispatch(40, t(id2(300) + chars({96, 96, 34})));
     clock.advance(1);
-    client->applyHit(bob, t(chars({96, 96, 34})), 0);
+    applyHit(*client, &bob, t(chars({96, 96, 34})), 0);
     // An NPC's hit names nobody.
     FakeActor guard;
     guard.id = 1200;
     currentUniverse->npcs->add(world.makeObject("guard", guard));
-    client->applyHit(nullptr, t(chars({96, 96, 34}) + id3(1200)), 0);
+    applyHit(*client, nullptr, t(chars({96, 96, 34}) + id3(1200)), 0);
     EXPECT_EQ(calls("hurt"), 3u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));
 }
@@ -927,11 +1069,11 @@ TEST_F(PlayerDeath, AHitThatEmptiesTheHeartsNamesThePlayer) {
 TEST_F(PlayerDeath, OnlyASwordThatReachedNamesThePlayer) {
     ASSERT_NE(client, nullptr);
     fakeFields(world.localPlayer)->hitPoints = 0.5;
-    applyPlayerAttributes(bob, "sprite=10", 9);
-    client->testSwordHitByPlayer(bob);
+    play(bob, 4, 1);
+    testSwordHitByPlayer(*client, &bob);
     // Dead already, and this sword misses.
     applyOwnAttributes(world.localPlayer, "swordreach=0");
-    client->testSwordHitByPlayer(bob);
+    testSwordHitByPlayer(*client, &bob);
     EXPECT_EQ(calls("testSwordHit"), 2u);
     EXPECT_EQ(sentDeaths(), (std::vector<std::string>{id2(300)}));
 }

@@ -1,0 +1,548 @@
+// The local player's packets and datagrams: the server's changes to it (own attributes, freeze,
+// hurt direction, ghosts) and the combat events whose workers the datagram exchange shares: hits
+// on the local player, the sword test against other players, shots and trigger actions.
+//
+// The handlers read their packet in place: the workers run over a view of the bytes after the
+// sender's id, so a hit, shot or trigger costs no copy of its data.
+#include "player/LocalPlayerPackets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "actors/RemotePlayerPackets.h"
+#include "actors/TServerPlayer.h"
+#include "anim/TKelnoAni.h"
+#include "base/Clock.h"
+#include "base/TList.h"
+#include "level/TProjectile.h"
+#include "level/TServerLevel.h"
+#include "net/Dispatch.h"
+#include "net/PacketIds.h"
+#include "net/ServerState.h"
+#include "net/TClient.h"
+#include "net/Wire.h"
+#include "net/hooks.h"
+#include "player/TPlayer.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+#include "vm/hooks.h"
+
+namespace {
+
+// The datagram kinds handled here.
+constexpr int lookKind = 0;
+constexpr int hitKind = 21;
+constexpr int hitObjectsKind = 25;
+constexpr int triggerActionKind = 26;
+constexpr int mapLookKind = 27;
+constexpr int oldShotKind = 28;
+constexpr int shotKind = 30;
+// The server's freeze: 30 seconds at 20 frames a second.
+constexpr int32_t serverFreezeFrames = 600;
+constexpr int32_t normalActionState = 0;
+// Standard animation types: "def" and "kick".
+constexpr int defaultAnimationType = 1;
+constexpr int kickAnimationType = 3;
+// The sprites of a swung sword.
+constexpr int firstSwordSprite = 9;
+constexpr int lastSwordSprite = 13;
+// Players from this alignment on cannot be hurt by other players.
+constexpr int protectedAlignment = 100;
+// Hits and a player's trigger actions reach 10 tiles (compared squared).
+constexpr double reachSquared = 100;
+// A hit from a point pushes only when the point lies within 2 tiles of the player's centre.
+constexpr double pointHitReach = 2;
+// The centre of a player's body, from its position (tiles).
+constexpr double centreOffsetX = 1.5;
+constexpr double centreOffsetY = 2;
+// A level's size on the world map, in tiles.
+constexpr int levelTiles = 64;
+// Angles and speeds of a shot are sent in 220 steps.
+constexpr double shotSteps = 220;
+constexpr double maxShotSpeed = 5;
+
+int packetId(ClientPacket id) {
+    return static_cast<int>(id);
+}
+
+// Packet bytes read in place, indexed from 0; a field whose bytes are missing reads as 0.
+struct Bytes {
+    const char* data;
+    int length;
+
+    explicit Bytes(const TString& text) : data(text.text()), length(text.length()) {}
+    Bytes(const char* d, int n) : data(d), length(n) {}
+
+    int at(int i) const { return i < length ? static_cast<unsigned char>(data[i]) : 0; }
+    // A small number: the byte - 32.
+    int small(int i) const { return i < length ? at(i) - wire::idOffset : 0; }
+    int64_t number(int i, int characters) const {
+        return i + characters <= length ? wire::readNumber(data + i, characters) : 0;
+    }
+    // A signed two-character number in sixteenths of a tile: the value shifted right by 1, the
+    // lowest bit its sign.
+    double signedSixteenths(int i) const {
+        const int64_t v = number(i, 2);
+        const double value = static_cast<double>(v >> 1) / 16;
+        return (v & 1) ? -value : value;
+    }
+    Bytes from(int i) const {
+        const int start = std::clamp(i, 0, length);
+        return {data + start, length - start};
+    }
+    TString text(int start, int end) const {
+        start = std::clamp(start, 0, length);
+        end = std::clamp(end, start, length);
+        return TString(data + start, end - start);
+    }
+};
+
+// The two-character player id packets begin with.
+int32_t leadingPlayerId(const TString& data) {
+    return static_cast<int32_t>(wire::readNumber(data.text(), 2));
+}
+
+void raiseLoginStage(int stage) {
+    net_state::loginStage = std::max(net_state::loginStage, stage);
+}
+
+// Positions in world tiles: within the level plus the level's place on the map.
+double worldX(TKelnoVar* object) {
+    return objectLocalX(object) + double{levelTiles} * objectMapColumn(object);
+}
+
+double worldY(TKelnoVar* object) {
+    return objectLocalY(object) + double{levelTiles} * objectMapRow(object);
+}
+
+double squared(double dx, double dy) {
+    return dx * dx + dy * dy;
+}
+
+// Whether the local player is on the level the server speaks of.
+bool onCurrentLevel(TKelnoVar* player) {
+    TKelnoVar* level = levelOf(player);
+    return level && level == net_state::currentLevel;
+}
+
+// The NPC with that id in the main universe's NPC array; null for id 0 or without a universe.
+TKelnoVar* universeNpcById(int32_t id) {
+    TScriptUniverse* universe = currentUniverse;
+    if (id <= 0 || !universe || !universe->npcs) return nullptr;
+    for (int i = 0; i < universe->npcs->count(); ++i) {
+        auto* npc = static_cast<TKelnoVar*>(universe->npcs->get(i));
+        if (npc && playerId(npc) == id) return npc;
+    }
+    return nullptr;
+}
+
+// The standard type of the object's current animation (1 "def", 3 "kick", ...); -1 without one.
+int standardTypeOf(TKaniObject& object) {
+    const TKelnoAni* animation = object.getAni();
+    return animation ? animation->standardType : -1;
+}
+
+// The client's local player; null for any other object.
+TPlayer* localPlayerOf(TClient& client) {
+    return dynamic_cast<TPlayer*>(client.localPlayer);
+}
+
+// The local player's level; null while it has none.
+TServerLevel* levelOfPlayer(TKelnoVar* player) {
+    return dynamic_cast<TServerLevel*>(levelOf(player));
+}
+
+// The sender of a packet or datagram as the player it is: null stays null (the server, or an
+// NPC's shot), and false for an object that is no player, which then sends nothing.
+bool asPlayerSender(TKelnoVar* sender, TServerPlayer*& player) {
+    player = dynamic_cast<TServerPlayer*>(sender);
+    return !sender || player;
+}
+
+// What every player-against-player hit needs besides the reach.
+bool playerMayHurt(TPlayer& player, const TServerLevel& level, const TServerPlayer& attacker) {
+    if (playerAlignment(&player) >= protectedAlignment || level.noPKZone) return false;
+    return player.guild.isEmpty() || player.guild != attacker.guild;
+}
+
+// What a received shot gives the level to make a projectile of: positions in tiles within the
+// level (map offsets added), z, the angles in radians, the speed, the extra value (the gravity
+// of a precise shot), whether the coordinates were precise, the kani animation with its
+// parameters and the shoot parameters.
+struct Shot {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    double angle = 0;
+    double verticalAngle = 0;
+    double speed = 0;
+    double extra = 0;
+    bool precise = false;
+    TString animation;
+    TString animationParameters;
+    TString shootParameters;
+};
+
+// A received shot is never reported back to the server. The shooter, when given, is the player
+// the projectile counts as shot by.
+void shootInto(TServerLevel* level, const Shot& shot, TKelnoVar* shooter) {
+    if (!level) return;
+    TProjectile* projectile =
+        level->shoot(shot.x, shot.y, shot.z, shot.angle, shot.verticalAngle, shot.speed, shot.extra, shot.precise,
+                     shot.animation, shot.animationParameters, shot.shootParameters, false);
+    if (projectile && shooter) projectile->setFromPlayer(shooter);
+}
+
+// The animation text (name, then after the first "," its parameters) of n bytes at `at`, then
+// the shoot parameters as a short string.
+void readShotTexts(Bytes d, int at, Shot& shot) {
+    const int n = std::max(0, d.small(at));
+    const int start = at + 1;
+    const int end = std::min(d.length, start + n);
+    const char* comma =
+        end > start
+            ? static_cast<const char*>(std::memchr(d.data + start, ',', static_cast<size_t>(end - start)))
+            : nullptr;
+    const int nameEnd = comma ? static_cast<int>(comma - d.data) : end;
+    shot.animation = d.text(start, nameEnd);
+    shot.animationParameters = comma ? d.text(nameEnd + 1, end) : TString();
+    const int paramsAt = start + n;
+    if (paramsAt < d.length) {
+        const int length = std::max(0, d.small(paramsAt));
+        shot.shootParameters = d.text(paramsAt + 1, paramsAt + 1 + length);
+    }
+}
+
+double shotAngle(int step) {
+    return step * 2 * std::numbers::pi / shotSteps;
+}
+
+double shotVerticalAngle(int step) {
+    return step * std::numbers::pi / shotSteps - std::numbers::pi / 2;
+}
+
+double shotSpeed(int step) {
+    return step * maxShotSpeed / shotSteps;
+}
+
+void hitFrom(TClient& client, TKelnoVar* from, Bytes d, int kind) {
+    TPlayer* player = localPlayerOf(client);
+    TServerPlayer* sender = nullptr;
+    if (!player || !asPlayerSender(from, sender)) return;
+    TServerLevel* level = levelOfPlayer(player);
+    if (d.length < 3 || !level || waitingForLevel(player) || !canBeHurt(player)) return;
+
+    double pushX = 0;
+    double pushY = 0;
+    double power = 0;
+    if (kind == 0) {
+        pushX = (d.at(0) - 96) / 16.0;
+        pushY = (d.at(1) - 96) / 16.0;
+        power = d.small(2) / 2.0;
+    } else {
+        power = d.small(0) / 2.0;
+        pushX = objectLocalX(player) + centreOffsetX - d.small(1) / 2.0;
+        pushY = objectLocalY(player) + centreOffsetY - d.small(2) / 2.0;
+    }
+    // A byte below 32 is no power: it hurts with none rather than healing.
+    power = std::clamp(power, 0.0, 1.0);
+
+    TServerPlayer* attacker = nullptr;
+    double distance = 0;
+    if (d.length < 6) {
+        if (!sender || !playerMayHurt(*player, *level, *sender) || sender->layer != player->layer) return;
+        // One hit per player and second.
+        const int second = getSecondsOfDay();
+        if (second == sender->swordHitStamp) return;
+        sender->swordHitStamp = second;
+        distance = squared(worldX(sender) - worldX(player), worldY(sender) - worldY(player));
+        attacker = sender;
+    } else {
+        TKelnoVar* npc = universeNpcById(static_cast<int32_t>(d.number(3, 3)));
+        if (!npc) return;
+        double width = 0;
+        double height = 0;
+        npcTileSize(npc, width, height);
+        distance = squared(worldX(npc) + width / 2 - (worldX(player) + centreOffsetX),
+                           worldY(npc) + height / 2 - (worldY(player) + centreOffsetY));
+    }
+    if (distance > reachSquared) return;
+    if (kind == 1 && (std::abs(pushX) >= pointHitReach || std::abs(pushY) >= pointHitReach)) return;
+    hurtLocalPlayer(player, power, pushX, pushY);
+    if (attacker && playerHitPoints(player) <= 0) {
+        client.sendPacket(packetId(ClientPacket::killedByPlayer), encodedIdOf(attacker));
+    }
+}
+
+void shotFrom(TClient& client, TKelnoVar* from, Bytes d) {
+    TPlayer* player = localPlayerOf(client);
+    TServerPlayer* sender = nullptr;
+    if (!player || !asPlayerSender(from, sender)) return;
+    if (d.length < 10 || !onCurrentLevel(player)) return;
+    Shot shot;
+    shot.x = d.small(3) / 2.0;
+    shot.y = d.small(4) / 2.0;
+    // The shooter's position is within its own level: the map offsets make it absolute.
+    TKelnoVar* shooter = nullptr;
+    if (const auto npcId = static_cast<int32_t>(d.number(0, 3)); npcId == 0) {
+        if (!sender || sender->layer != player->layer) return;
+        shooter = sender;
+        shot.x += double{levelTiles} * objectMapColumn(sender);
+        shot.y += double{levelTiles} * objectMapRow(sender);
+    } else {
+        TKelnoVar* npc = universeNpcById(npcId);
+        if (!npc) return;
+        shot.x += double{levelTiles} * objectMapColumn(npc);
+        shot.y += double{levelTiles} * objectMapRow(npc);
+    }
+    shot.z = d.at(5) - 82;
+    shot.angle = shotAngle(d.small(6));
+    shot.verticalAngle = shotVerticalAngle(d.small(7));
+    shot.speed = shotSpeed(d.small(8));
+    readShotTexts(d, 9, shot);
+    shootInto(levelOfPlayer(player), shot, shooter);
+}
+
+void preciseShotFrom(TClient& client, TKelnoVar* from, Bytes d) {
+    TPlayer* player = localPlayerOf(client);
+    TServerPlayer* sender = nullptr;
+    if (!player || !asPlayerSender(from, sender)) return;
+    if (d.length < 14 || !onCurrentLevel(player)) return;
+    Shot shot;
+    shot.x = d.signedSixteenths(0) + double{levelTiles} * d.small(6);
+    shot.y = d.signedSixteenths(2) + double{levelTiles} * d.small(7);
+    shot.z = d.signedSixteenths(4);
+    shot.angle = shotAngle(d.small(8));
+    shot.verticalAngle = shotVerticalAngle(d.small(9));
+    shot.speed = shotSpeed(d.small(10));
+    shot.extra = d.signedSixteenths(11) / 16;
+    shot.precise = true;
+    readShotTexts(d, 13, shot);
+    shootInto(levelOfPlayer(player), shot, sender);
+}
+
+bool isClientSideAction(const char* action, int length) {
+    static constexpr char name[] = "clientside";
+    return length == static_cast<int>(sizeof name - 1) && std::memcmp(action, name, sizeof name - 1) == 0;
+}
+
+void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
+    TPlayer* player = localPlayerOf(client);
+    TServerPlayer* sender = nullptr;
+    if (!player || !asPlayerSender(from, sender)) return;
+    TKelnoVar* level = levelOf(player);
+    if (d.length <= 5 || !level) return;
+    const Bytes text = d.from(5);
+    const auto* comma =
+        static_cast<const char*>(std::memchr(text.data, ',', static_cast<size_t>(text.length)));
+    const int actionLength = comma ? static_cast<int>(comma - text.data) : text.length;
+    const int parametersAt = comma ? actionLength + 1 : text.length;
+
+    if (isClientSideAction(text.data, actionLength)) {
+        // Only the server may queue client-side actions; a player's is ignored.
+        if (!sender) queueClientSideAction(player, text.text(parametersAt, text.length));
+        return;
+    }
+    if (level != net_state::currentLevel || waitingForLevel(player)) return;
+
+    double x = d.small(3) / 2.0;
+    double y = d.small(4) / 2.0;
+    TKelnoVar* passedSender = sender;
+    if (const auto npcId = static_cast<int32_t>(d.number(0, 3)); npcId == 0) {
+        if (!sender || sender->layer != player->layer) return;
+        if (squared(worldX(sender) - worldX(player), worldY(sender) - worldY(player)) > reachSquared) return;
+        x += double{levelTiles} * objectMapColumn(sender);
+        y += double{levelTiles} * objectMapRow(sender);
+    } else {
+        TKelnoVar* npc = universeNpcById(npcId);
+        if (!npc) return;
+        x += double{levelTiles} * objectMapColumn(npc);
+        y += double{levelTiles} * objectMapRow(npc);
+        passedSender = nullptr;
+    }
+    TKelnoVar* parameters = newArrayVarFromString(text.text(parametersAt, text.length));
+    triggerLocalAction(player, x, y, parameters, text.text(0, actionLength), passedSender, sender == nullptr);
+    releaseVar(parameters);
+}
+
+// What only the players of the local player's level (or map) may do to it.
+bool inOwnLevel(TClient& client, TKelnoVar* sender) {
+    TKelnoVar* level = levelOf(client.localPlayer);
+    if (level) {
+        const TList* players = levelPlayers(level);
+        if (players && players->indexOf(sender) >= 0) return true;
+    }
+    const TList* map = mapPlayers(client.localPlayer);
+    return map && map->indexOf(sender) >= 0;
+}
+
+// A look changes the sender; its sword may then reach the local player when both stand in the
+// same inner level of the local player's level.
+void lookFrom(TClient& client, TKelnoVar* sender, const TString& payload, bool mapLook) {
+    if (!applyPeerLook(sender, payload, mapLook)) return;
+    if (inOwnLevel(client, sender) && playerInnerLevel(sender) == playerInnerLevel(client.localPlayer)) {
+        testSwordHitByPlayer(client, sender);
+    }
+}
+
+}  // namespace
+
+void installLocalPlayerPackets() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    setPacketHandler(ServerPacket::ownAttributes, onOwnAttributes);
+    setPacketHandler(ServerPacket::hurtDirection, onHurtDirection);
+    setPacketHandler(ServerPacket::playerHit, [](TClient& client, const TString& data) { onPlayerHit(client, data, 0); });
+    setPacketHandler(ServerPacket::playerHitFromPoint,
+                     [](TClient& client, const TString& data) { onPlayerHit(client, data, 1); });
+    setPacketHandler(ServerPacket::triggerAction, onTriggerAction);
+    setPacketHandler(ServerPacket::freeze, onFreeze);
+    setPacketHandler(ServerPacket::unfreeze, onUnfreeze);
+    setPacketHandler(ServerPacket::ghostsNear, onGhostsNear);
+    setPacketHandler(ServerPacket::shot, onShot);
+    setPacketHandler(ServerPacket::preciseShot, onPreciseShot);
+    setDatagramHandler(lookKind, onPeerLook);
+    setDatagramHandler(mapLookKind, onPeerMapLook);
+    setDatagramHandler(hitKind, onPeerHit);
+    setDatagramHandler(hitObjectsKind, onPeerHitObjects);
+    setDatagramHandler(triggerActionKind, onPeerTriggerAction);
+    setDatagramHandler(oldShotKind, onPeerOldShot);
+    setDatagramHandler(shotKind, onPeerShot);
+}
+
+// --- the local player --------------------------------------------------------------------------
+
+void onOwnAttributes(TClient& client, const TString& data) {
+    raiseLoginStage(1);
+    applyOwnAttributes(client.localPlayer, data);
+    client.firstAttributesPending = false;
+}
+
+void onHurtDirection(TClient& client, const TString& data) {
+    TPlayer* player = localPlayerOf(client);
+    if (!player || data.length() < 2 || !onCurrentLevel(player)) return;
+    const Bytes d(data);
+    player->hurtdx = d.small(0) / 16.0 - 4;
+    player->hurtdy = d.small(1) / 16.0 - 4;
+}
+
+void onGhostsNear(TClient& client, const TString& data) {
+    TPlayer* player = localPlayerOf(client);
+    if (!player || data.isEmpty()) return;
+    player->ghostsNear = Bytes(data).small(0) > 0;
+}
+
+void onFreeze(TClient& client, const TString&) {
+    TPlayer* player = localPlayerOf(client);
+    if (!player || net_state::freezeIgnored) return;
+    player->setFreezeTime(serverFreezeFrames);
+    player->setActionState(normalActionState);
+    if (player->frozenByServer) return;
+    player->frozenByServer = true;
+    sendLook(player, nullptr);
+}
+
+void onUnfreeze(TClient& client, const TString&) {
+    TPlayer* player = localPlayerOf(client);
+    if (!player || net_state::freezeIgnored) return;
+    player->setFreezeTime(-1);
+    if (standardTypeOf(*player) == defaultAnimationType) {
+        player->anistep = 0;
+        player->onKaniStepChanged();
+    }
+}
+
+// --- combat ------------------------------------------------------------------------------------
+
+void onPlayerHit(TClient& client, const TString& data, int kind) {
+    if (data.length() < 2) return;
+    hitFrom(client, client.findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2), kind);
+}
+
+void onShot(TClient& client, const TString& data) {
+    if (data.length() < 2) return;
+    shotFrom(client, client.findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2));
+}
+
+void onPreciseShot(TClient& client, const TString& data) {
+    if (data.length() < 2) return;
+    preciseShotFrom(client, client.findLevelPlayerById(leadingPlayerId(data)), Bytes(data).from(2));
+}
+
+void onTriggerAction(TClient& client, const TString& data) {
+    if (data.length() < 2) return;
+    const int32_t id = leadingPlayerId(data);
+    TKelnoVar* sender = client.findLevelPlayerById(id);
+    // A null sender stands for the server itself: a player's action whose player is not known
+    // here must not pass for one.
+    if (id != 0 && !sender) return;
+    triggerActionFrom(client, sender, Bytes(data).from(2));
+}
+
+void applyHit(TClient& client, TKelnoVar* sender, const TString& data, int kind) {
+    hitFrom(client, sender, Bytes(data), kind);
+}
+
+void applyShot(TClient& client, TKelnoVar* sender, const TString& data) {
+    shotFrom(client, sender, Bytes(data));
+}
+
+void applyPreciseShot(TClient& client, TKelnoVar* sender, const TString& data) {
+    preciseShotFrom(client, sender, Bytes(data));
+}
+
+void applyTriggerAction(TClient& client, TKelnoVar* sender, const TString& data) {
+    triggerActionFrom(client, sender, Bytes(data));
+}
+
+void testSwordHitByPlayer(TClient& client, TKelnoVar* player) {
+    TPlayer* localPlayer = localPlayerOf(client);
+    auto* other = dynamic_cast<TServerPlayer*>(player);
+    if (net_state::freezeIgnored || !localPlayer || !other || other == localPlayer) return;
+    if (other->getHidden() || other->getSwordHidden() || standardTypeOf(*other) == kickAnimationType) return;
+    const int sprite = other->getSpriteNumber();
+    if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;
+    const TServerLevel* level = levelOfPlayer(localPlayer);
+    if (!level || waitingForLevel(localPlayer) || !canBeHurt(localPlayer) || client.clientMode != 0) return;
+    if (!playerMayHurt(*localPlayer, *level, *other)) return;
+    const bool reached = testSwordHit(localPlayer, sprite, other->getAnimatedDir(), worldX(other), worldY(other),
+                                      other->getSwordPower() * 0.5, other);
+    // Only a sword that reached may be named as the cause of death.
+    if (reached && playerHitPoints(localPlayer) <= 0) {
+        client.sendPacket(packetId(ClientPacket::killedByPlayer), encodedIdOf(other));
+    }
+}
+
+// --- datagrams ---------------------------------------------------------------------------------
+
+void onPeerLook(TClient& client, TKelnoVar* sender, const TString& payload) {
+    lookFrom(client, sender, payload, false);
+}
+
+void onPeerMapLook(TClient& client, TKelnoVar* sender, const TString& payload) {
+    lookFrom(client, sender, payload, true);
+}
+
+void onPeerHit(TClient& client, TKelnoVar* sender, const TString& payload) {
+    if (inOwnLevel(client, sender)) applyHit(client, sender, payload, 0);
+}
+
+void onPeerHitObjects(TClient& client, TKelnoVar* sender, const TString& payload) {
+    if (inOwnLevel(client, sender)) applyHit(client, sender, payload, 1);
+}
+
+void onPeerTriggerAction(TClient& client, TKelnoVar* sender, const TString& payload) {
+    if (inOwnLevel(client, sender)) applyTriggerAction(client, sender, payload);
+}
+
+void onPeerOldShot(TClient& client, TKelnoVar* sender, const TString& payload) {
+    if (inOwnLevel(client, sender)) applyShot(client, sender, payload);
+}
+
+void onPeerShot(TClient& client, TKelnoVar* sender, const TString& payload) {
+    if (inOwnLevel(client, sender)) applyPreciseShot(client, sender, payload);
+}

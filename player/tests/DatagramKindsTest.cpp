@@ -1,0 +1,143 @@
+// The datagram kinds of nearby players on the recording world, with the handlers the actors and
+// the local player register: each kind applies what its payload carries to the sender (look,
+// show-image, level name, move, chat) or reaches the combat workers; kinds without a handler
+// change nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/TServerPlayer.h"
+#include "level/TServerLevel.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
+#include "net/hooks.h"
+#include "net/tests/FakeRequests.h"
+#include "net/tests/RecordingWorld.h"
+#include "player/TPlayer.h"
+#include "script/TKelnoVar.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace datagram_kinds_test {
+
+using namespace net_test;
+
+namespace {
+
+TString text(const std::string& bytes) {
+    return TString(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+class Datagrams : public ::testing::Test {
+protected:
+    Datagrams() {
+        localPlayer.name = TString("localplayer");
+        world.useLocalPlayer(&localPlayer);
+        useFakeLevelPlayers();
+        EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+        client = currentClient();
+        fakeFields(world.localPlayer)->id = 5;
+        fakeFields(world.localPlayer)->level = ownLevel;
+        worldCalls().clear();
+    }
+
+    // An online player with a datagram port, in the named level and in that level's list: a real
+    // one, whose chat the kinds set.
+    TServerPlayer* peer(const std::string& name, const std::string& levelName, TKelnoVar* level, int32_t id) {
+        FakeActor fields;
+        fields.id = id;
+        fields.levelName = levelName;
+        fields.level = level;
+        fields.datagramPort = 7000 + id;
+        peers.push_back(std::make_unique<TServerPlayer>(id));
+        TServerPlayer* player = peers.back().get();
+        player->name = TString(name.c_str());
+        world.addGivenOnlinePlayer(player, fields);
+        peerFields(player).address = 0x0100007F;
+        if (level) peerFields(level).players.add(player);
+        return player;
+    }
+
+    // Declared before the world, which hands them back as it goes.
+    TPlayer localPlayer{1};
+    std::vector<std::unique_ptr<TServerPlayer>> peers;
+    RecordingWorld world;
+    TClient* client = nullptr;
+    // A real level: the combat kinds hurt only a player on one.
+    TServerLevel ownLevelObject{TString("Own.Kelno")};
+    TKelnoVar* ownLevel = &ownLevelObject;
+};
+
+TEST_F(Datagrams, KindTableAppliesWhatItsPayloadCarries) {
+    TServerPlayer* sender = peer("sender", "own.kelno", ownLevel, 3);
+    const std::string look5 = "ABCDE";
+    const std::string look8 = "ABCDEFGH";
+    struct Row {
+        const char* name;
+        std::string message;
+        std::vector<std::string> calls;
+    } rows[] = {
+        {"look with 4 bytes", chars({32}) + "ABCD", {}},
+        {"look", chars({32}) + look5 + "idle",
+         {"applyAttributes sender " + chars({47, 'A', 48, 'B', 49, 'C', 50, 'D', 51, 'E', 42, 41}) + "idle.kani"}},
+        {"map look with 7 bytes", chars({27 + 32}) + "ABCDEFG", {}},
+        {"map look", chars({27 + 32}) + look8 + "walk",
+         {"applyAttributes sender " +
+          chars({75, 'A', 76, 'B', 47, 'C', 48, 'D', 77, 'E', 49, 'F', 50, 'G', 51, 'H', 42, 41}) + "walk.kani"}},
+        {"show-image", chars({15 + 32}) + "img", {"applyShowImgAttributes sender img"}},
+        {"level name", chars({23 + 32}) + "lvl", {"applyAttributes sender " + chars({52, 35}) + "lvl"}},
+        {"move with 1 byte", chars({24 + 32}) + "A", {}},
+        {"move", chars({24 + 32}) + "AB" + "x.kelno",
+         {"applyAttributes sender " + chars({47, 'A', 48, 'B', 52, 39}) + "x.kelno"}},
+        // Chat changes the sender's own fields (see the chat test below).
+        {"chat", chars({22 + 32}) + "hello", {}},
+        // Kinds without a handler, and kind 29, whose sound entry is empty here.
+        {"kind 18", chars({18 + 32}), {}},
+        {"kind 29", chars({29 + 32}) + "x", {}},
+        {"kind 1", chars({33}) + "x", {}},
+        {"kind 14", chars({14 + 32}) + "x", {}},
+        {"kind 31", chars({31 + 32}) + "x", {}},
+        {"byte 0", chars({0}) + "x", {}},
+        {"byte 255", chars({255}) + "x", {}},
+        {"empty", "", {}},
+        // The combat kinds (21, 25, 26, 28, 30) reach the player packets' workers: the hit lands
+        // (push 1/16 and 2/16, power capped at 1); the other payloads are too short for theirs.
+        {"hit", chars({21 + 32}) + "abc", {"hurt localplayer 1 0.0625 0.125"}},
+        {"hit objects", chars({25 + 32}) + "abc", {}},
+        {"trigger", chars({26 + 32}) + "abc", {}},
+        {"old shot", chars({28 + 32}) + "abc", {}},
+        {"shot", chars({30 + 32}) + "abc", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        worldCalls().clear();
+        client->handleUDPMessage(sender, text(row.message));
+        EXPECT_EQ(worldCalls(), row.calls);
+    }
+    EXPECT_EQ(net_test::str(sender->chat), "hello");
+    worldCalls().clear();
+    client->handleUDPMessage(nullptr, text(chars({23 + 32}) + "lvl"));
+    EXPECT_TRUE(worldCalls().empty());
+}
+
+TEST_F(Datagrams, ChatSetsItsCountersAndAnEmptyOneRestartsOrClears) {
+    TServerPlayer* sender = peer("sender", "own.kelno", ownLevel, 3);
+    client->handleUDPMessage(sender, text(chars({22 + 32}) + "hi"));
+    EXPECT_EQ(net_test::str(sender->chat), "hi");
+    EXPECT_EQ(sender->chatCountdown, 61);
+    EXPECT_EQ(sender->chatHold, 60);
+
+    sender->chatCountdown = 3;
+    client->handleUDPMessage(sender, text(chars({22 + 32})));
+    EXPECT_EQ(net_test::str(sender->chat), "hi");
+    EXPECT_EQ(sender->chatCountdown, 60);
+
+    sender->chatHold = 0;
+    client->handleUDPMessage(sender, text(chars({22 + 32})));
+    EXPECT_EQ(net_test::str(sender->chat), "");
+}
+
+}  // namespace
+
+}  // namespace datagram_kinds_test
