@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
 #include "graphics/TFont.h"
 #include "player/BuiltInSprites.h"
 #include "player/tests/HudTestSupport.h"

@@ -16,6 +16,7 @@
 #include "net/TClient.h"
 #include "player/PlayerNpcPackets.h"
 #include "player/TPlayer.h"
+#include "script/hooks.h"
 #include "script/TScriptUniverse.h"
 #include "testing/LogCapture.h"
 #include "testing/script/TestUniverse.h"
