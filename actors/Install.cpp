@@ -98,12 +98,8 @@ void installClientActorHooks() {
 // The attribute parsers and the NPC entries come with them.
 void installNetActorHooks() {
     NetActorHooks& hooks = netActorHooks();
-    hooks.newRemotePlayer = [](int32_t id) -> TKelnoVar* { return new TServerPlayer(id); };
     hooks.deletePlayer = [](TKelnoVar* o) {
         if (TServerPlayer* p = playerOf(o)) delete p;
-    };
-    hooks.setPlayerId = [](TKelnoVar* o, int32_t id) {
-        if (TServerPlayer* p = playerOf(o)) p->id = id;
     };
     hooks.localX = [](TKelnoVar* o) {
         auto* l = dynamic_cast<TLevelObject*>(o);
@@ -125,10 +121,6 @@ void installNetActorHooks() {
         TServerPlayer* p = playerOf(o);
         return p ? static_cast<int>(p->getAlignment()) : 0;
     };
-    hooks.hitPoints = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->getHP() : 0.0;
-    };
     // Virtual: an NPC writes three characters.
     hooks.encodedId = [](TKelnoVar* o) {
         TServerPlayer* p = playerOf(o);
@@ -137,18 +129,6 @@ void installNetActorHooks() {
     hooks.datagramPort = [](TKelnoVar* o) {
         TServerPlayer* p = playerOf(o);
         return p ? static_cast<int>(p->udpPort) : 0;
-    };
-    hooks.setOnline = [](TKelnoVar* o, bool online) {
-        if (TServerPlayer* p = playerOf(o)) p->loggedIn = online;
-    };
-    hooks.setLogoutTime = [](TKelnoVar* o, int64_t time) {
-        if (TServerPlayer* p = playerOf(o)) p->leaveTime = static_cast<int32_t>(time);
-    };
-    hooks.setWaitingPMText = [](TKelnoVar* o, const TString& text) {
-        if (TServerPlayer* p = playerOf(o)) p->pmText = text;
-    };
-    hooks.setLastMessageTime = [](TKelnoVar* o, int64_t time) {
-        if (TServerPlayer* p = playerOf(o)) p->pmTime = static_cast<int32_t>(time);
     };
     hooks.datagramAddress = [](TKelnoVar* o) {
         TServerPlayer* p = playerOf(o);

@@ -91,7 +91,7 @@ int32_t freeOfflineId(int32_t oldId) {
 
 // A player left: it moves to the all-players list, its unread message to another online player
 // of its account, or it stays there as an offline entry under a new id.
-void playerLeft(TScriptUniverse& universe, TKelnoVar* player) {
+void playerLeft(TScriptUniverse& universe, TServerPlayer* player) {
     universe.allPlayers->remove(player);
     TList& known = knownPlayers();
     if (known.count() >= knownPlayersLimit) {
@@ -99,35 +99,37 @@ void playerLeft(TScriptUniverse& universe, TKelnoVar* player) {
         return;
     }
     universe.triggerEvent("onPlayerLogout", "oi", player, static_cast<int>(playerId(player)));
-    setPlayerOnline(player, false);
+    player->loggedIn = false;
     known.add(player);
 
     const TString text = waitingPMText(player);
     if (text.isEmpty()) return;
     if (text.startsWith(massMessageMarker)) {
-        setWaitingPMText(player, TString());
+        player->pmText = TString();
         return;
     }
-    if (TKelnoVar* heir = findPlayerByAccountInWorld(playerAccount(player), false)) {
-        TString merged = waitingPMText(heir);
-        if (!merged.isEmpty()) merged += ",";
-        merged += text;
-        setWaitingPMText(heir, merged);
-        setWaitingPMText(player, TString());
+    if (TKelnoVar* found = findPlayerByAccountInWorld(playerAccount(player), false)) {
+        // Every entry of the players' lists is a player; anything else takes no message.
+        if (auto* heir = dynamic_cast<TServerPlayer*>(found)) {
+            TString merged = waitingPMText(heir);
+            if (!merged.isEmpty()) merged += ",";
+            merged += text;
+            heir->pmText = merged;
+        }
+        player->pmText = TString();
         return;
     }
     const int32_t id = freeOfflineId(playerId(player));
-    setPlayerId(player, id);
+    player->id = id;
     universe.triggerEvent("onPlayerLogin", "oi", player, static_cast<int>(id));
 }
 
 // A player the array does not hold yet arrives; an offline entry of its account hands over its
 // unread message.
 void playerArrived(TScriptUniverse& universe, int32_t id, const char* attributes, int length) {
-    TKelnoVar* player = newRemotePlayer(id);
-    if (!player) return;
-    setPlayerOnline(player, true);
-    setLastMessageTime(player, getUnixTime());
+    auto* player = new TServerPlayer(id);
+    player->loggedIn = true;
+    player->pmTime = static_cast<int32_t>(getUnixTime());
     universe.allPlayers->add(player);
     applyPlayerAttributes(player, attributes, length);
     if (playerLoggedOff(player)) {
@@ -138,13 +140,14 @@ void playerArrived(TScriptUniverse& universe, int32_t id, const char* attributes
     const TString account = playerAccount(player);
     const TList& known = knownPlayers();
     for (int i = 0; i < known.count(); ++i) {
-        auto* entry = static_cast<TKelnoVar*>(known.get(i));
-        if (!entry || playerAccount(entry) != account) continue;
-        const TString text = waitingPMText(entry);
+        auto* object = static_cast<TKelnoVar*>(known.get(i));
+        if (!object || playerAccount(object) != account) continue;
+        auto* entry = dynamic_cast<TServerPlayer*>(object);
+        const TString text = entry ? waitingPMText(entry) : TString();
         if (!text.isEmpty()) {
-            setWaitingPMText(player, text);
-            setWaitingPMText(entry, TString());
-            setPlayerLogoutTime(entry, 0);
+            player->pmText = text;
+            entry->pmText = TString();
+            entry->leaveTime = 0;
         }
         break;
     }
@@ -191,9 +194,11 @@ void onPlayerProperties(TClient&, const TString& data) {
     if (!universe || !universe->allPlayers) return;
     const char* attributes = data.text() + 2;
     const int length = data.length() - 2;
-    if (TKelnoVar* player = firstWithId(*universe->allPlayers, id)) {
-        applyPlayerAttributes(player, attributes, length);
-        if (playerLoggedOff(player)) playerLeft(*universe, player);
+    if (TKelnoVar* found = firstWithId(*universe->allPlayers, id)) {
+        applyPlayerAttributes(found, attributes, length);
+        // The lists hold only players; anything else is left where it is.
+        auto* player = dynamic_cast<TServerPlayer*>(found);
+        if (player && playerLoggedOff(player)) playerLeft(*universe, player);
         return;
     }
     playerArrived(*universe, id, attributes, length);

@@ -68,7 +68,6 @@ void fillNetHooks() {
         TServerLevel* level = levelFrom(object);
         return level ? &level->players : nullptr;
     };
-    hooks.findLevel = [](const TString& name) -> TKelnoVar* { return findLevel(name); };
     hooks.levelName = [](TKelnoVar* object) {
         TServerLevel* level = levelFrom(object);
         return level ? level->fileName : TString();

@@ -15,16 +15,7 @@
 
 namespace {
 
-// Frames the level-failed state shows.
-constexpr int levelFailedFrames = 40;
-// The displayed-status mask that shows everything.
-constexpr uint32_t allStatusBits = 2047;
-
 // --- the cases handled here ------------------------------------------------------------------
-
-void onLevelFailed(TClient& client, const TString&) {
-    setLevelFailed(client.localPlayer, levelFailedFrames);
-}
 
 void onLargeFileSize(TClient& client, const TString& data) {
     net_state::largeFileSize =
@@ -38,13 +29,6 @@ void onPlayerFlag(TClient& client, const TString&) {
 
 void onSecondDisconnectText(TClient& client, const TString& data) {
     client.secondDisconnectText = data;
-}
-
-void onClientMode(TClient& client, const TString& data) {
-    if (data.isEmpty()) return;
-    const int previous = client.clientMode;
-    client.clientMode = static_cast<unsigned char>(data.charAt(0)) - 32;
-    if (previous != 1 && client.clientMode != 1) setStatusMask(client.localPlayer, allStatusBits);
 }
 
 void onPlayerText(TClient& client, const TString& data) {
@@ -156,11 +140,11 @@ constexpr Table makeTable() {
     set(47, "onStaffTags");
     set(180, "onPlayerListIcons");
     // The small cases.
-    set(server(ServerPacket::levelFailed), "onLevelFailed", onLevelFailed);
+    set(server(ServerPacket::levelFailed), "onLevelFailed");
     set(server(ServerPacket::largeFileSize), "onLargeFileSize", onLargeFileSize);
     set(server(ServerPacket::playerFlag), "onPlayerFlag", onPlayerFlag);
     set(server(ServerPacket::secondDisconnectText), "onSecondDisconnectText", onSecondDisconnectText);
-    set(server(ServerPacket::clientMode), "onClientMode", onClientMode);
+    set(server(ServerPacket::clientMode), "onClientMode");
     set(server(ServerPacket::playerText), "onPlayerText", onPlayerText);
     set(server(ServerPacket::ignoreFreeze), "onIgnoreFreeze", onIgnoreFreeze);
     set(server(ServerPacket::fileCheckAgain), "onFileCheckAgain", onFileCheckAgain);

@@ -29,10 +29,6 @@ TList* levelPlayers(TKelnoVar* level) {
 
 // level and board packets, the level warp
 
-TKelnoVar* findLoadedLevel(const TString& name) {
-    return levels.findLevel ? levels.findLevel(name) : nullptr;
-}
-
 TString nameOfLevel(TKelnoVar* level) {
     return level && levels.levelName ? levels.levelName(level) : TString();
 }
@@ -101,10 +97,6 @@ int playerAlignment(TKelnoVar* player) {
     return player && actors.alignment ? actors.alignment(player) : 0;
 }
 
-double playerHitPoints(TKelnoVar* player) {
-    return player && actors.hitPoints ? actors.hitPoints(player) : 0;
-}
-
 TString encodedIdOf(TKelnoVar* object) {
     return object && actors.encodedId ? actors.encodedId(object) : TString();
 }
@@ -117,14 +109,6 @@ int playerDatagramPort(TKelnoVar* player) {
 
 // player packets
 
-TKelnoVar* newRemotePlayer(int32_t id) {
-    return actors.newRemotePlayer ? actors.newRemotePlayer(id) : nullptr;
-}
-
-void setPlayerId(TKelnoVar* player, int32_t id) {
-    if (player && actors.setPlayerId) actors.setPlayerId(player, id);
-}
-
 void applyPlayerAttributes(TKelnoVar* player, const char* data, int length) {
     if (player && actors.applyAttributes) actors.applyAttributes(player, data, length);
 }
@@ -135,22 +119,6 @@ void applyShowImgAttributes(TKelnoVar* player, const char* data, int length) {
 
 bool playerLoggedOff(TKelnoVar* player) {
     return player && actors.loggedOff ? actors.loggedOff(player) : false;
-}
-
-void setPlayerOnline(TKelnoVar* player, bool online) {
-    if (player && actors.setOnline) actors.setOnline(player, online);
-}
-
-void setPlayerLogoutTime(TKelnoVar* player, int64_t time) {
-    if (player && actors.setLogoutTime) actors.setLogoutTime(player, time);
-}
-
-void setWaitingPMText(TKelnoVar* player, const TString& text) {
-    if (player && actors.setWaitingPMText) actors.setWaitingPMText(player, text);
-}
-
-void setLastMessageTime(TKelnoVar* player, int64_t time) {
-    if (player && actors.setLastMessageTime) actors.setLastMessageTime(player, time);
 }
 
 void npcTileSize(TKelnoVar* npc, double& width, double& height) {
@@ -223,24 +191,12 @@ void resetForServerChange(TKelnoVar* player) {
     if (player && localPlayer.resetForServerChange) localPlayer.resetForServerChange(player);
 }
 
-void setLevelFailed(TKelnoVar* player, int frames) {
-    if (player && localPlayer.setLevelFailed) localPlayer.setLevelFailed(player, frames);
-}
-
-void setStatusMask(TKelnoVar* player, uint32_t mask) {
-    if (player && localPlayer.setStatusMask) localPlayer.setStatusMask(player, mask);
-}
-
 TList* mapPlayers(TKelnoVar* player) {
     return player && localPlayer.mapPlayers ? localPlayer.mapPlayers(player) : nullptr;
 }
 
 TKelnoVar* findPlayerWeapon(TKelnoVar* player, const TString& name) {
     return player && localPlayer.findWeapon ? localPlayer.findWeapon(player, name) : nullptr;
-}
-
-bool waitingForLevel(TKelnoVar* player) {
-    return player && localPlayer.waitingForLevel ? localPlayer.waitingForLevel(player) : false;
 }
 
 void sendLook(TKelnoVar* player, TKelnoVar* recipient) {

@@ -35,9 +35,6 @@ struct NetLevelHooks {
         bool* set = nullptr;
     };
 
-    // The loaded level of that name in the level list (names compared as file names). Default:
-    // null.
-    TKelnoVar* (*findLevel)(const TString& name) = nullptr;
     // The level's name: its file name, as the level list compares it. Default: empty.
     TString (*levelName)(TKelnoVar* level) = nullptr;
     // Takes away the mark of a level built only as a neighbour of the local player: it is now
@@ -70,7 +67,6 @@ TList* levelPlayers(TKelnoVar* level);
 // level and board packets, the level warp
 // Each gives the default for a null level as for a missing hook. Named apart from the levels'
 // own free functions (findLevel, findMap) that the hooks will call.
-TKelnoVar* findLoadedLevel(const TString& name);
 TString nameOfLevel(TKelnoVar* level);
 void clearNeighbourhoodMark(TKelnoVar* level);
 NetLevelHooks::HeightGrid levelHeightGrid(TKelnoVar* level);
@@ -101,8 +97,6 @@ struct NetActorHooks {
     int (*mapColumn)(TKelnoVar* object) = nullptr;
     int (*mapRow)(TKelnoVar* object) = nullptr;
     int (*alignment)(TKelnoVar* player) = nullptr;
-    // Hearts left.
-    double (*hitPoints)(TKelnoVar* player) = nullptr;
     // The id as the object writes it into packets: 2 characters for a player, 3 for an NPC.
     TString (*encodedId)(TKelnoVar* object) = nullptr;
     // The port the player announced for datagrams (0: none).
@@ -111,10 +105,6 @@ struct NetActorHooks {
     // --- level and board packets, the level warp ---
 
     // --- player packets ---
-    // A new remote player with that id and the default look (TServerPlayer(id)), in no list yet.
-    // Default: null.
-    TKelnoVar* (*newRemotePlayer)(int32_t id) = nullptr;
-    void (*setPlayerId)(TKelnoVar* player, int32_t id) = nullptr;
     // The player attribute parser (TServerPlayer::applyAttributes) over that many bytes; it also
     // runs the sword test of a changed player. Default: nothing.
     void (*applyAttributes)(TKelnoVar* player, const char* data, int length) = nullptr;
@@ -123,14 +113,6 @@ struct NetActorHooks {
     void (*applyShowImgAttributes)(TKelnoVar* player, const char* data, int length) = nullptr;
     // Whether the attributes said the player left. Default: false.
     bool (*loggedOff)(TKelnoVar* player) = nullptr;
-    void (*setOnline)(TKelnoVar* player, bool online) = nullptr;
-    // Unix seconds at which the player left (0: none); ClientActorHooks::leaveTime reads it.
-    // Default: nothing.
-    void (*setLogoutTime)(TKelnoVar* player, int64_t time) = nullptr;
-    // The unread private message; ClientActorHooks::waitingPMText reads it. Default: nothing.
-    void (*setWaitingPMText)(TKelnoVar* player, const TString& text) = nullptr;
-    // Unix seconds of the player's last message. Default: nothing.
-    void (*setLastMessageTime)(TKelnoVar* player, int64_t time) = nullptr;
     // The NPC's size in tiles (TServerNPC::getTileSize). Default: 0 by 0.
     void (*npcTileSize)(TKelnoVar* npc, double& width, double& height) = nullptr;
 
@@ -173,22 +155,15 @@ double objectLocalY(TKelnoVar* object);
 int objectMapColumn(TKelnoVar* object);
 int objectMapRow(TKelnoVar* object);
 int playerAlignment(TKelnoVar* player);
-double playerHitPoints(TKelnoVar* player);
 TString encodedIdOf(TKelnoVar* object);
 int playerDatagramPort(TKelnoVar* player);
 // level and board packets, the level warp
 
 // player packets
 // Each gives its default for a null object.
-TKelnoVar* newRemotePlayer(int32_t id);
-void setPlayerId(TKelnoVar* player, int32_t id);
 void applyPlayerAttributes(TKelnoVar* player, const char* data, int length);
 void applyShowImgAttributes(TKelnoVar* player, const char* data, int length);
 bool playerLoggedOff(TKelnoVar* player);
-void setPlayerOnline(TKelnoVar* player, bool online);
-void setPlayerLogoutTime(TKelnoVar* player, int64_t time);
-void setWaitingPMText(TKelnoVar* player, const TString& text);
-void setLastMessageTime(TKelnoVar* player, int64_t time);
 void npcTileSize(TKelnoVar* npc, double& width, double& height);
 
 // outgoing requests and datagrams
@@ -214,17 +189,10 @@ struct NetLocalPlayerHooks {
     // No level, no map, the level-related images and texts and the level list it holds emptied:
     // the player as a change of server leaves it. Default: nothing.
     void (*resetForServerChange)(TKelnoVar* player) = nullptr;
-    // The level could not be provided: the failure state with its frame counter. Default: nothing.
-    void (*setLevelFailed)(TKelnoVar* player, int frames) = nullptr;
-    // The displayed-status mask (the value showstats sets; 2047 shows everything).
-    // Default: nothing.
-    void (*setStatusMask)(TKelnoVar* player, uint32_t mask) = nullptr;
     // The player list of the map the player is on; null while it is on no map. Default: null.
     TList* (*mapPlayers)(TKelnoVar* player) = nullptr;
     // The player's weapon of that name. Default: null.
     TKelnoVar* (*findWeapon)(TKelnoVar* player, const TString& name) = nullptr;
-    // Whether the player waits for the level it warped to. Default: false.
-    bool (*waitingForLevel)(TKelnoVar* player) = nullptr;
     // Sends the player's look to one player by datagram, or (null) to the players near by.
     // Default: nothing.
     void (*sendLook)(TKelnoVar* player, TKelnoVar* recipient) = nullptr;
@@ -274,11 +242,8 @@ struct NetLocalPlayerHooks {
 NetLocalPlayerHooks& netLocalPlayerHooks();
 
 void resetForServerChange(TKelnoVar* player);
-void setLevelFailed(TKelnoVar* player, int frames);
-void setStatusMask(TKelnoVar* player, uint32_t mask);
 TList* mapPlayers(TKelnoVar* player);
 TKelnoVar* findPlayerWeapon(TKelnoVar* player, const TString& name);
-bool waitingForLevel(TKelnoVar* player);
 void sendLook(TKelnoVar* player, TKelnoVar* recipient);
 // level and board packets, the level warp
 void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x, double y);

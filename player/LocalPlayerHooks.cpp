@@ -175,24 +175,6 @@ void fillNetEntries(NetLocalPlayerHooks& h) {
             p->resetForNewWorld();
         }
     };
-    h.setLevelFailed = [](TKelnoVar* player, int frames) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->levelFailed = true;
-            p->levelFailedFrames = frames;
-        }
-    };
-    // Only the eleven elements of the status bar exist.
-    h.setStatusMask = [](TKelnoVar* player, uint32_t mask) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->showstats = static_cast<int32_t>(mask & 0x7ffu);
-        }
-    };
-    h.waitingForLevel = [](TKelnoVar* player) -> bool {
-        if (TPlayer* p = asPlayer(player)) {
-            return p->levelLoading;
-        }
-        return false;
-    };
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ constexpr int oldShotKind = 28;
 constexpr int shotKind = 30;
 // The server's freeze: 30 seconds at 20 frames a second.
 constexpr int32_t serverFreezeFrames = 600;
+// Frames the level-failed state shows.
+constexpr int32_t levelFailedFrames = 40;
+// The displayed-status mask that shows everything.
+constexpr int32_t allStatusBits = 2047;
 constexpr int32_t normalActionState = 0;
 // Standard animation types: "def" and "kick".
 constexpr int defaultAnimationType = 1;
@@ -233,7 +237,7 @@ void hitFrom(TClient& client, TKelnoVar* from, Bytes d, int kind) {
     TServerPlayer* sender = nullptr;
     if (!player || !asPlayerSender(from, sender)) return;
     TServerLevel* level = levelOfPlayer(player);
-    if (d.length < 3 || !level || waitingForLevel(player) || !canBeHurt(player)) return;
+    if (d.length < 3 || !level || player->levelLoading || !canBeHurt(player)) return;
 
     double pushX = 0;
     double pushY = 0;
@@ -272,7 +276,7 @@ void hitFrom(TClient& client, TKelnoVar* from, Bytes d, int kind) {
     if (distance > reachSquared) return;
     if (kind == 1 && (std::abs(pushX) >= pointHitReach || std::abs(pushY) >= pointHitReach)) return;
     hurtLocalPlayer(player, power, pushX, pushY);
-    if (attacker && playerHitPoints(player) <= 0) {
+    if (attacker && player->getHP() <= 0) {
         client.sendPacket(packetId(ClientPacket::killedByPlayer), encodedIdOf(attacker));
     }
 }
@@ -346,7 +350,7 @@ void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
         if (!sender) queueClientSideAction(player, text.text(parametersAt, text.length));
         return;
     }
-    if (level != net_state::currentLevel || waitingForLevel(player)) return;
+    if (level != net_state::currentLevel || player->levelLoading) return;
 
     double x = d.small(3) / 2.0;
     double y = d.small(4) / 2.0;
@@ -405,6 +409,8 @@ void installLocalPlayerPackets() {
     setPacketHandler(ServerPacket::ghostsNear, onGhostsNear);
     setPacketHandler(ServerPacket::shot, onShot);
     setPacketHandler(ServerPacket::preciseShot, onPreciseShot);
+    setPacketHandler(ServerPacket::levelFailed, onLevelFailed);
+    setPacketHandler(ServerPacket::clientMode, onClientMode);
     setDatagramHandler(lookKind, onPeerLook);
     setDatagramHandler(mapLookKind, onPeerMapLook);
     setDatagramHandler(hitKind, onPeerHit);
@@ -415,6 +421,21 @@ void installLocalPlayerPackets() {
 }
 
 // --- the local player --------------------------------------------------------------------------
+
+void onLevelFailed(TClient& client, const TString&) {
+    if (TPlayer* player = localPlayerOf(client)) {
+        player->levelFailed = true;
+        player->levelFailedFrames = levelFailedFrames;
+    }
+}
+
+void onClientMode(TClient& client, const TString& data) {
+    if (data.isEmpty()) return;
+    const int previous = client.clientMode;
+    client.clientMode = static_cast<unsigned char>(data.charAt(0)) - 32;
+    if (previous == 1 || client.clientMode == 1) return;
+    if (TPlayer* player = localPlayerOf(client)) player->showstats = allStatusBits;
+}
 
 void onOwnAttributes(TClient& client, const TString& data) {
     raiseLoginStage(1);
@@ -507,12 +528,12 @@ void testSwordHitByPlayer(TClient& client, TKelnoVar* player) {
     const int sprite = other->getSpriteNumber();
     if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;
     const TServerLevel* level = levelOfPlayer(localPlayer);
-    if (!level || waitingForLevel(localPlayer) || !canBeHurt(localPlayer) || client.clientMode != 0) return;
+    if (!level || localPlayer->levelLoading || !canBeHurt(localPlayer) || client.clientMode != 0) return;
     if (!playerMayHurt(*localPlayer, *level, *other)) return;
     const bool reached = testSwordHit(localPlayer, sprite, other->getAnimatedDir(), worldX(other), worldY(other),
                                       other->getSwordPower() * 0.5, other);
     // Only a sword that reached may be named as the cause of death.
-    if (reached && playerHitPoints(localPlayer) <= 0) {
+    if (reached && localPlayer->getHP() <= 0) {
         client.sendPacket(packetId(ClientPacket::killedByPlayer), encodedIdOf(other));
     }
 }

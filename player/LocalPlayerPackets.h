@@ -15,6 +15,11 @@ void installLocalPlayerPackets();
 // Packet 9: the login stage rises to 1, the attributes go to the local player and the first
 // attributes are no longer awaited.
 void onOwnAttributes(TClient& client, const TString& data);
+// Packet 15: the level could not be provided; the local player shows the failure for 40 frames.
+void onLevelFailed(TClient& client, const TString& data);
+// Packet 170: the client mode (its first character); the local player's status bar shows every
+// element again unless the old or the new mode is 1.
+void onClientMode(TClient& client, const TString& data);
 // Packet 38: hurtdx and hurtdy, while the local player's level is the current one.
 void onHurtDirection(TClient& client, const TString& data);
 // Packet 174: the ghostsnear flag.

@@ -83,27 +83,14 @@ TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {
     currentUniverse = saved;
 }
 
-TEST_F(ActorHooksTest, NetworkMakesDeletesAndReadsRemotePlayers) {
+TEST_F(ActorHooksTest, NetworkDeletesAndReadsRemotePlayers) {
     NetActorHooks& hooks = netActorHooks();
-    ASSERT_NE(hooks.newRemotePlayer, nullptr);
-    TKelnoVar* made = hooks.newRemotePlayer(200);
-    auto* p = dynamic_cast<TServerPlayer*>(made);
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->id, 200);
+    auto* p = new TServerPlayer(200);
+    TKelnoVar* made = p;
     EXPECT_EQ(bytes(hooks.encodedId(made)), "!h");
-    hooks.setPlayerId(made, 5);
-    EXPECT_EQ(p->id, 5);
 
-    hooks.setOnline(made, true);
-    hooks.setLogoutTime(made, 1234);
-    hooks.setWaitingPMText(made, TString("pm"));
-    hooks.setLastMessageTime(made, 99);
     p->muting = true;
     hooks.setIndicatorCounter(made, 10);
-    EXPECT_TRUE(p->loggedIn);
-    EXPECT_EQ(p->leaveTime, 1234);
-    EXPECT_EQ(bytes(p->pmText), "pm");
-    EXPECT_EQ(p->pmTime, 99);
     EXPECT_TRUE(hooks.isMuting(made));
     EXPECT_FALSE(hooks.isMuted(made));
     EXPECT_EQ(p->talkFrames, 10);
@@ -117,7 +104,6 @@ TEST_F(ActorHooksTest, NetworkMakesDeletesAndReadsRemotePlayers) {
     EXPECT_DOUBLE_EQ(hooks.localX(made), 3.5);
     EXPECT_DOUBLE_EQ(hooks.localY(made), 30.0);
     EXPECT_EQ(hooks.alignment(made), 70);
-    EXPECT_DOUBLE_EQ(hooks.hitPoints(made), 2.5);
     EXPECT_EQ(hooks.datagramPort(made), 14802);
     EXPECT_EQ(hooks.statusAttribute(made), 8);
 

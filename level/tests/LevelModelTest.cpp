@@ -372,9 +372,9 @@ TEST_F(LevelModel, TheLowerFoldersReachLevelsThroughTheirHooks) {
     auto* fading = new TKelnoVar("fading");
     ASSERT_TRUE(clientLevelHooks().addFadingShowImg(level, fading));
     EXPECT_EQ(level->fadingShowImgs.indexOf(fading), 0);
-    EXPECT_EQ(findLoadedLevel("A.lvl"), level);
+    EXPECT_EQ(findLevel("A.lvl"), level);
     EXPECT_EQ(nameOfLevel(level), TString("a.lvl"));
-    EXPECT_EQ(findLoadedLevel("fresh.lvl"), nullptr);
+    EXPECT_EQ(findLevel("fresh.lvl"), nullptr);
 
     clearLevels();
     EXPECT_TRUE(levelList().isEmpty());

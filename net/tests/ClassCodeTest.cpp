@@ -133,7 +133,8 @@ TEST_F(ClassCode, AnnouncedCodeIsCachedUnderItsKeyLoadedFromItThenOrAskedForOnce
 TEST_F(ClassCode, ClientModeOneOnlyRaisesTheLoginStage) {
     ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
     TClient* client = currentClient();
-    client->dispatch(170, TString(std::string(1, 33).c_str()));
+    // The client mode packet is the local player's to handle; net's own tests set the mode.
+    client->clientMode = 1;
     for (int before : {0, 5}) {
         SCOPED_TRACE(before);
         net_state::loginStage = before;

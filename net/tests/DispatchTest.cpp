@@ -170,28 +170,7 @@ TEST_F(Dispatch, LargeFileSizeNeedsFiveCharactersAndStampsTheTime) {
     }
 }
 
-TEST_F(Dispatch, ClientModeSetsTheStatusMaskUnlessOneSideIsOne) {
-    struct Step {
-        int mode;
-        bool mask;
-    } steps[] = {{2, true}, {1, false}, {3, false}, {0, true}, {0, true}, {1, false}, {1, false}};
-    for (const Step& s : steps) {
-        worldCalls().clear();
-        client->dispatch(170, bytes({32 + s.mode, 40}));
-        EXPECT_EQ(profileRestriction(), s.mode);
-        EXPECT_EQ(worldCalls(), s.mask ? std::vector<std::string>{"setStatusMask 2047"} : std::vector<std::string>{})
-            << s.mode;
-    }
-    worldCalls().clear();
-    client->dispatch(170, "");
-    EXPECT_EQ(profileRestriction(), 1);
-    EXPECT_TRUE(worldCalls().empty());
-}
-
 TEST_F(Dispatch, SmallCases) {
-    client->dispatch(15, "");
-    EXPECT_EQ(worldCalls(), std::vector<std::string>{"setLevelFailed 40"});
-
     client->dispatch(16, "Server closed for repairs");
     EXPECT_EQ(str(clientDisconnectMessage()), "Server closed for repairs");
 

@@ -50,7 +50,6 @@ TKelnoVar* makeLevelObject(const std::string& name, bool isMap) {
 
 void fillLevelHooks() {
     NetLevelHooks& levels = netLevelHooks();
-    levels.findLevel = [](const TString& name) { return g_fakes->find(str(name), false); };
     levels.levelName = [](TKelnoVar* level) { return level->name; };
     levels.clearNeighbourhoodMark = [](TKelnoVar* level) {
         recordLevelCall("clearNeighbourhoodMark " + levelsNameOf(level));

@@ -141,16 +141,6 @@ void fillRemotePlayerFakes() {
         states().erase(player);
         if (g_worldDeletePlayer) g_worldDeletePlayer(player);
     };
-    actors.newRemotePlayer = [](int32_t id) -> TKelnoVar* {
-        record("newRemotePlayer " + std::to_string(id));
-        FakeActor fields;
-        fields.id = id;
-        return g_world->makeObject("player" + std::to_string(id), fields);
-    };
-    actors.setPlayerId = [](TKelnoVar* player, int32_t id) {
-        record("setPlayerId " + nameOf(player) + " " + std::to_string(id));
-        if (FakeActor* fields = fakeFields(player)) fields->id = id;
-    };
     actors.applyAttributes = [](TKelnoVar* player, const char* data, int length) {
         const std::string text(data, static_cast<size_t>(length));
         record("applyAttributes " + nameOf(player) + " " + text);
@@ -161,16 +151,6 @@ void fillRemotePlayerFakes() {
                std::string(data, static_cast<size_t>(length)));
     };
     actors.loggedOff = [](TKelnoVar* player) { return flag(player, "loggedoff"); };
-    actors.setOnline = [](TKelnoVar* player, bool online) {
-        record("setOnline " + nameOf(player) + " " + std::to_string(online));
-    };
-    actors.setLogoutTime = [](TKelnoVar* player, int64_t time) {
-        put(player, "logout", std::to_string(time));
-    };
-    actors.setWaitingPMText = [](TKelnoVar* player, const TString& text) { put(player, "pm", str(text)); };
-    actors.setLastMessageTime = [](TKelnoVar* player, int64_t time) {
-        record("setLastMessageTime " + nameOf(player) + " " + std::to_string(time));
-    };
     actors.npcTileSize = [](TKelnoVar* npc, double& width, double& height) {
         width = number(npc, "width", 2);
         height = number(npc, "height", 2);

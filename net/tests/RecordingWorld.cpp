@@ -16,6 +16,8 @@
 
 namespace net_test {
 
+std::map<TKelnoVar*, FakeActor>& givenObjects();
+
 namespace {
 
 class FakeObject : public TKelnoVar {
@@ -36,6 +38,9 @@ FakeObject::~FakeObject() {
 }
 
 RecordingWorld* g_world = nullptr;
+// The deletion of a real remote player as the folders above installed it (null without them):
+// players that a folder's packet handler made are real ones, which the world deletes that way.
+void (*g_realDeletePlayer)(TKelnoVar*) = nullptr;
 // Fake canvas and control pointers: compared, never dereferenced.
 GuiCanvas* const fakeCanvas = reinterpret_cast<GuiCanvas*>(0x1000);
 GuiControl* const fakeServerList = reinterpret_cast<GuiControl*>(0x2000);
@@ -83,21 +88,22 @@ void fillHooks(RecordingWorld& world) {
     NetActorHooks& actors = netActorHooks();
     actors.deletePlayer = [](TKelnoVar* player) {
         record("deletePlayer " + nameOf(player));
-        if (liveFakes().count(player)) delete player;
+        if (liveFakes().count(player)) {
+            delete player;
+        } else if (!givenObjects().count(player) && g_realDeletePlayer) {
+            g_realDeletePlayer(player);
+        }
     };
     actors.clearWeaponCodeTable = [] { record("clearWeaponCodeTable"); };
 
     NetLocalPlayerHooks& player = netLocalPlayerHooks();
     player.resetForServerChange = [](TKelnoVar* p) { record("resetForServerChange " + nameOf(p)); };
-    player.setLevelFailed = [](TKelnoVar*, int frames) { record("setLevelFailed " + std::to_string(frames)); };
-    player.setStatusMask = [](TKelnoVar*, uint32_t mask) { record("setStatusMask " + std::to_string(mask)); };
     player.findWeapon = [](TKelnoVar*, const TString& name) -> TKelnoVar* {
         for (TKelnoVar* object : liveFakes()) {
             if (dynamic_cast<RecordingWeapon*>(object) && object->name == name) return object;
         }
         return nullptr;
     };
-    player.waitingForLevel = [](TKelnoVar* p) { return fakeFields(p) && fakeFields(p)->waiting; };
     player.sendLook = [](TKelnoVar* p, TKelnoVar* to) { record("sendLook " + nameOf(p) + " " + nameOf(to)); };
     netAnimationHooks().clearAnimationCache = [] { record("clearAnimationCache"); };
 
@@ -106,7 +112,6 @@ void fillHooks(RecordingWorld& world) {
     actors.mapColumn = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->mapColumn : 0; };
     actors.mapRow = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->mapRow : 0; };
     actors.alignment = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->alignment : 0; };
-    actors.hitPoints = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->hitPoints : 0.0; };
     actors.datagramPort = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->datagramPort : 0; };
 
     ActorHooks& actorFields = actorHooks();
@@ -145,6 +150,27 @@ void fillHooks(RecordingWorld& world) {
     platform.connect = [](const char* host, int port, int udpPort) {
         record("host_connect " + std::string(host) + " " + std::to_string(port) + " " + std::to_string(udpPort));
     };
+}
+
+// The players a packet handler made and left in the players' lists: neither the world's fakes nor
+// objects a test gave it.
+void deleteMadePlayers(TKelnoVar* localPlayer) {
+    if (!g_realDeletePlayer) return;
+    TList* online = currentUniverse ? currentUniverse->allPlayers : nullptr;
+    std::set<TKelnoVar*> made;
+    for (TList* list : {&knownPlayers(), online}) {
+        for (int i = 0; list && i < list->count(); ++i) {
+            auto* object = static_cast<TKelnoVar*>(list->get(i));
+            if (object && object != localPlayer && !liveFakes().count(object) && !givenObjects().count(object)) {
+                made.insert(object);
+            }
+        }
+    }
+    for (TKelnoVar* object : made) {
+        knownPlayers().remove(object);
+        if (online) online->remove(object);
+        g_realDeletePlayer(object);
+    }
 }
 
 class EventRecorder : public TEventObject {
@@ -212,6 +238,7 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     setDataFolders(TString((dir.path() + "data/").c_str()), TString(userFolder().c_str()));
     // The tables that only the folders above the network client fill start empty, so the fakes
     // stand alone also in a binary that installed those folders (their packet handlers stay).
+    g_realDeletePlayer = netActorHooks().deletePlayer;
     netLevel_.clear();
     netActors_.clear();
     netLocalPlayer_.clear();
@@ -250,6 +277,8 @@ RecordingWorld::~RecordingWorld() {
     server_change::lastServerName = "";
     server_change::server3D = false;
     server_change::port3D = 0;
+    deleteMadePlayers(localPlayer);
+    g_realDeletePlayer = nullptr;
     knownPlayers().clear();
     localPlayers().remove(localPlayer);
     givenObjects().clear();

@@ -1,9 +1,10 @@
 // The recording world the game-server client's tests (and the packet fuzz target) run against:
 // recording fakes behind every table the client calls above itself, each appending one line to
-// worldCalls() ("clearLevels", "setLevelFailed 40", ...), a local player, remote players,
+// worldCalls() ("clearLevels", "resetForServerChange localplayer", ...), a local player, remote players,
 // weapons, NPCs and levels as plain script objects the test sets up, temporary user and data
 // folders, and a fresh universe. Its destructor deletes the current client and puts every table
-// and global back.
+// and global back. Remote players that a folder's packet handler makes are real ones: the world
+// deletes them the real way, when a handler asks it to and those left in the players' lists.
 #pragma once
 
 #include <chrono>
@@ -48,7 +49,7 @@ struct FakeActor {
     std::string account;
     std::string levelName;
     TKelnoVar* level = nullptr;
-    // The fields of NetActorHooks and the local player's waiting flag.
+    // The fields of NetActorHooks.
     double x = 0;
     double y = 0;
     int mapColumn = 0;
@@ -56,7 +57,6 @@ struct FakeActor {
     int alignment = 0;
     double hitPoints = 3;
     int datagramPort = 0;
-    bool waiting = false;
 };
 
 class RecordingWorld {

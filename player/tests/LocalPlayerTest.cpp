@@ -598,18 +598,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(p->account, TString("other"));
     EXPECT_EQ(p->nick, TString("Nick2"));
 
-    // The network's view of the warp and the level.
-    NetLocalPlayerHooks& net = netLocalPlayerHooks();
-    ASSERT_NE(net.waitingForLevel, nullptr);
-    p->levelLoading = true;
-    EXPECT_TRUE(net.waitingForLevel(p));
-    setLevelFailed(p, 40);
-    EXPECT_TRUE(p->levelFailed);
-    EXPECT_EQ(p->levelFailedFrames, 40);
-    net.setStatusMask(p, 0xffffffffu);
-    EXPECT_EQ(p->showstats, 2047);
-    net.setStatusMask(p, 5);
-    EXPECT_EQ(p->showstats, 5);
     p->setMapLevelX(2);
     p->setMapLevelY(1);
     EXPECT_EQ(changedIds(*p), (std::set<int>{33, 43, 44, 52}));
@@ -629,7 +617,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     respawnPlayer(&stranger, false);
     markOptionsChanged(&stranger);
     resetForServerChange(&stranger);
-    EXPECT_FALSE(net.waitingForLevel(&stranger));
 
     p->levelGrid[5] = nullptr;
     p->currentMap = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -80,6 +81,33 @@ void play(TKaniObject& object, int type, int step) {
 // The players of the local player's level, as the level lookup sees them.
 TList* g_levelPlayers = nullptr;
 
+// The recording world's hurt and sword test take hearts from the fields the world keeps for the
+// local player; the player's own hearts, which the handlers read to report a death, follow them.
+decltype(NetLocalPlayerHooks::hurt) g_fakeHurt = nullptr;
+decltype(NetLocalPlayerHooks::testSwordHit) g_fakeSwordTest = nullptr;
+
+void followHearts(TKelnoVar* object) {
+    FakeActor* fields = fakeFields(object);
+    if (auto* player = dynamic_cast<TPlayer*>(object); player && fields) player->hp = fields->hitPoints;
+}
+
+void makeHeartsFollowTheWorld(TKelnoVar* localPlayer) {
+    NetLocalPlayerHooks& hooks = netLocalPlayerHooks();
+    g_fakeHurt = hooks.hurt;
+    g_fakeSwordTest = hooks.testSwordHit;
+    hooks.hurt = [](TKelnoVar* player, double power, double pushX, double pushY) {
+        g_fakeHurt(player, power, pushX, pushY);
+        followHearts(player);
+    };
+    hooks.testSwordHit = [](TKelnoVar* player, int sprite, int dir, double x, double y, double power,
+                            TKelnoVar* attacker) {
+        const bool reached = g_fakeSwordTest(player, sprite, dir, x, y, power, attacker);
+        followHearts(player);
+        return reached;
+    };
+    followHearts(localPlayer);
+}
+
 // A row of a table of cases: named in the test's name and when printed.
 struct NamedRow {
     std::string name;
@@ -103,6 +131,7 @@ public:
     PlayerPackets() {
         player.name = TString("localplayer");
         world.useLocalPlayer(&player);
+        makeHeartsFollowTheWorld(&player);
         recordUniverseEvents(true);
         EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
         client = currentClient();
@@ -146,6 +175,9 @@ public:
     std::vector<std::string> events() { return calls({"event "}); }
 
     testing_support::ControllableClock clock{5000.0};
+    // The actors' own player entries, as installed, kept before the world swaps them for fakes.
+    const ActorHooks actorEntries = actorHooks();
+    const ClientActorHooks clientActorEntries = clientActorHooks();
     // Declared before the world, which hands them back as it goes.
     TPlayer player{1};
     std::vector<std::unique_ptr<TServerPlayer>> remotePlayers;
@@ -174,7 +206,82 @@ TEST_F(PlayerPackets, TableNamesTheHandlers) {
 
 // --- packet 8: players arrive, change and leave ---------------------------------------------------
 
-TEST_F(PlayerPackets, PlayerPropertiesWaitForTheLoginAndIgnoreShortOrZeroIds) {
+// The world's attribute fake (the remote attribute parser is not built yet), run on the real
+// players packet 8 makes: each is named after its id on its first attributes, and the account,
+// level name and x the lookups and these tests read are set on the player itself.
+decltype(NetActorHooks::applyAttributes) g_fakeAttributes = nullptr;
+
+void applyAttributesToPlayer(TKelnoVar* object, const char* data, int length) {
+    auto* player = dynamic_cast<TServerPlayer*>(object);
+    if (player && player->name.isEmpty()) player->name = TString(("player" + std::to_string(player->id)).c_str());
+    g_fakeAttributes(object, data, length);
+    if (!player) return;
+    std::istringstream pairs(std::string(data, static_cast<size_t>(length)));
+    std::string pair;
+    while (std::getline(pairs, pair, ';')) {
+        const size_t equals = pair.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = pair.substr(0, equals);
+        const TString value(pair.c_str() + equals + 1);
+        if (key == "account") {
+            player->account = value;
+        } else if (key == "levelname") {
+            player->levelName = value;
+        } else if (key == "x") {
+            player->setlocalx(std::atof(value.text()));
+        }
+    }
+}
+
+// Packet 8 makes real remote players and sets their ids, messages and times itself: the player
+// entries it and these tests read are the actors' own, and the players a test lists are real.
+// The world deletes them all as it goes.
+class PlayerArrivals : public PlayerPackets {
+public:
+    PlayerArrivals() {
+        ActorHooks& actors = actorHooks();
+        actors.playerId = actorEntries.playerId;
+        actors.playerAccount = actorEntries.playerAccount;
+        actors.playerLevelName = actorEntries.playerLevelName;
+        ClientActorHooks& clientActors = clientActorHooks();
+        clientActors.waitingPMText = clientActorEntries.waitingPMText;
+        clientActors.leaveTime = clientActorEntries.leaveTime;
+        g_fakeAttributes = netActorHooks().applyAttributes;
+        netActorHooks().applyAttributes = applyAttributesToPlayer;
+    }
+
+    static TServerPlayer* makePlayer(const std::string& name, int32_t id, const std::string& account,
+                                     const std::string& levelName = "") {
+        auto* made = new TServerPlayer(id);
+        made->name = TString(name.c_str());
+        made->account = TString(account.c_str());
+        made->levelName = TString(levelName.c_str());
+        return made;
+    }
+    // A player online (in the universe's allplayers) or known after leaving.
+    TServerPlayer* addOnlinePlayer(const std::string& name, int32_t id, const std::string& account,
+                                   const std::string& levelName = "") {
+        TServerPlayer* made = makePlayer(name, id, account, levelName);
+        online().add(made);
+        return made;
+    }
+    TServerPlayer* addKnownPlayer(const std::string& name, int32_t id, const std::string& account) {
+        TServerPlayer* made = makePlayer(name, id, account);
+        knownPlayers().add(made);
+        return made;
+    }
+    // Empties the all-players list, deleting the real players in it.
+    void dropKnownPlayers() {
+        while (knownPlayers().count() > 0) {
+            auto* entry = static_cast<TKelnoVar*>(knownPlayers().get(0));
+            knownPlayers().remove(entry);
+            delete dynamic_cast<TServerPlayer*>(entry);
+        }
+    }
+    static TServerPlayer* real(void* entry) { return dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(entry)); }
+};
+
+TEST_F(PlayerArrivals, PlayerPropertiesWaitForTheLoginAndIgnoreShortOrZeroIds) {
     net_state::loginStage = 0;
     client->dispatch(8, t(id2(5) + "account=bob"));
     EXPECT_TRUE(worldCalls().empty());
@@ -195,15 +302,16 @@ TEST_F(PlayerPackets, PlayerPropertiesWaitForTheLoginAndIgnoreShortOrZeroIds) {
     EXPECT_EQ(online().count(), 1);
 }
 
-TEST_F(PlayerPackets, ANewPlayerIsMadeOnlineListedAndAnnounced) {
+TEST_F(PlayerArrivals, ANewPlayerIsMadeOnlineListedAndAnnounced) {
     client->dispatch(8, t(id2(300) + "account=bob;x=3"));
     ASSERT_EQ(online().count(), 1);
-    auto* player = static_cast<TKelnoVar*>(online().get(0));
+    TServerPlayer* player = real(online().get(0));
+    ASSERT_NE(player, nullptr);
     EXPECT_EQ(playerId(player), 300);
-    EXPECT_EQ(calls({"newRemotePlayer", "setOnline", "setLastMessageTime", "applyAttributes", "event "}),
-              (std::vector<std::string>{"newRemotePlayer 300", "setOnline player300 1",
-                                        "setLastMessageTime player300 " + std::to_string(clock.unixTime()),
-                                        "applyAttributes player300 account=bob;x=3",
+    EXPECT_TRUE(player->loggedIn);
+    EXPECT_EQ(player->pmTime, clock.unixTime());
+    EXPECT_EQ(calls({"applyAttributes", "event "}),
+              (std::vector<std::string>{"applyAttributes player300 account=bob;x=3",
                                         "event onPlayerLogin(\"\",300)"}));
 
     // The same id again only changes it.
@@ -211,10 +319,10 @@ TEST_F(PlayerPackets, ANewPlayerIsMadeOnlineListedAndAnnounced) {
     client->dispatch(8, t(id2(300) + "x=4"));
     EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyAttributes player300 x=4"}));
     EXPECT_EQ(online().count(), 1);
-    EXPECT_EQ(fakeFields(player)->x, 4);
+    EXPECT_EQ(player->getlocalx(), 4);
 }
 
-TEST_F(PlayerPackets, APlayerThatArrivesLoggedOffIsDeletedUnannounced) {
+TEST_F(PlayerArrivals, APlayerThatArrivesLoggedOffIsDeletedUnannounced) {
     client->dispatch(8, t(id2(7) + "account=bob;loggedoff"));
     EXPECT_EQ(online().count(), 0);
     EXPECT_EQ(knownPlayers().count(), 0);
@@ -222,16 +330,12 @@ TEST_F(PlayerPackets, APlayerThatArrivesLoggedOffIsDeletedUnannounced) {
     EXPECT_TRUE(events().empty());
 }
 
-TEST_F(PlayerPackets, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEntry) {
-    FakeActor bob;
-    bob.account = "bob";
-    bob.id = 100009;
-    TKelnoVar* offline = world.addKnownPlayer("offline", bob);
-    bob.id = 100010;
-    TKelnoVar* second = world.addKnownPlayer("second", bob);
-    setWaitingPMText(offline, "hello");
-    setPlayerLogoutTime(offline, 1234);
-    setWaitingPMText(second, "later");
+TEST_F(PlayerArrivals, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEntry) {
+    TServerPlayer* offline = addKnownPlayer("offline", 100009, "bob");
+    TServerPlayer* second = addKnownPlayer("second", 100010, "bob");
+    offline->pmText = "hello";
+    offline->leaveTime = 1234;
+    second->pmText = "later";
 
     client->dispatch(8, t(id2(9) + "account=bob"));
     ASSERT_EQ(online().count(), 1);
@@ -242,34 +346,33 @@ TEST_F(PlayerPackets, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEntr
     EXPECT_EQ(net_test::str(waitingPMText(second)), "later");
 
     // An entry without a message hands nothing over and keeps its time.
-    TKelnoVar* quiet = world.addKnownPlayer("quiet", [] {
-        FakeActor f;
-        f.account = "ann";
-        return f;
-    }());
-    setPlayerLogoutTime(quiet, 99);
+    TServerPlayer* quiet = addKnownPlayer("quiet", 0, "ann");
+    quiet->leaveTime = 99;
     client->dispatch(8, t(id2(10) + "account=ann"));
     EXPECT_EQ(leaveTime(quiet), 99);
     EXPECT_EQ(net_test::str(waitingPMText(static_cast<TKelnoVar*>(online().get(1)))), "");
 }
 
-TEST_F(PlayerPackets, ALeaverWithoutMessageStaysKnownUnderItsId) {
+TEST_F(PlayerArrivals, ALeaverWithoutMessageStaysKnownUnderItsId) {
     client->dispatch(8, t(id2(5) + "account=bob"));
-    TKelnoVar* player = static_cast<TKelnoVar*>(online().get(0));
+    TServerPlayer* player = real(online().get(0));
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->loggedIn);
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + "loggedoff"));
     EXPECT_EQ(online().count(), 0);
     ASSERT_EQ(knownPlayers().count(), 1);
     EXPECT_EQ(knownPlayers().get(0), player);
     EXPECT_EQ(playerId(player), 5);
-    EXPECT_EQ(calls({"setOnline", "event "}),
-              (std::vector<std::string>{"event onPlayerLogout(\"\",5)", "setOnline player5 0"}));
+    EXPECT_FALSE(player->loggedIn);
+    EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 }
 
-TEST_F(PlayerPackets, ALeaversMassMessageIsDroppedAndItsIdKept) {
+TEST_F(PlayerArrivals, ALeaversMassMessageIsDroppedAndItsIdKept) {
     client->dispatch(8, t(id2(5) + "account=bob"));
-    TKelnoVar* player = static_cast<TKelnoVar*>(online().get(0));
-    setWaitingPMText(player, "\"Mass message:\" come to the arena");
+    TServerPlayer* player = real(online().get(0));
+    ASSERT_NE(player, nullptr);
+    player->pmText = "\"Mass message:\" come to the arena";
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + "loggedoff"));
     EXPECT_EQ(net_test::str(waitingPMText(player)), "");
@@ -278,29 +381,24 @@ TEST_F(PlayerPackets, ALeaversMassMessageIsDroppedAndItsIdKept) {
 
     // Without the quotes it is an ordinary message.
     client->dispatch(8, t(id2(6) + "account=ann"));
-    TKelnoVar* ann = static_cast<TKelnoVar*>(online().get(0));
-    setWaitingPMText(ann, "Mass message: hi");
+    TServerPlayer* ann = real(online().get(0));
+    ASSERT_NE(ann, nullptr);
+    ann->pmText = "Mass message: hi";
     client->dispatch(8, t(id2(6) + "loggedoff"));
     EXPECT_EQ(net_test::str(waitingPMText(ann)), "Mass message: hi");
     EXPECT_EQ(playerId(ann), 100006);
 }
 
-TEST_F(PlayerPackets, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
-    FakeActor bob;
-    bob.account = "bob";
-    bob.id = 20;
-    TKelnoVar* absent = world.addOnlinePlayer("absent", bob);
-    bob.id = 21;
-    bob.levelName = "elsewhere.nw";
-    TKelnoVar* present = world.addOnlinePlayer("present", bob);
-    bob.id = 22;
-    bob.levelName = "";
-    world.addOnlinePlayer("absent2", bob);
-    setWaitingPMText(present, "first");
+TEST_F(PlayerArrivals, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
+    TServerPlayer* absent = addOnlinePlayer("absent", 20, "bob");
+    TServerPlayer* present = addOnlinePlayer("present", 21, "bob", "elsewhere.nw");
+    addOnlinePlayer("absent2", 22, "bob");
+    present->pmText = "first";
 
     client->dispatch(8, t(id2(5) + "account=bob"));
-    TKelnoVar* leaver = static_cast<TKelnoVar*>(online().get(3));
-    setWaitingPMText(leaver, "second");
+    TServerPlayer* leaver = real(online().get(3));
+    ASSERT_NE(leaver, nullptr);
+    leaver->pmText = "second";
     worldCalls().clear();
     client->dispatch(8, t(id2(5) + "loggedoff"));
     // The present one is taken at once; its text gets the leaver's after a comma.
@@ -311,22 +409,19 @@ TEST_F(PlayerPackets, ALeaversMessageGoesToAnotherOnlinePlayerOfItsAccount) {
     EXPECT_EQ(events(), (std::vector<std::string>{"event onPlayerLogout(\"\",5)"}));
 }
 
-TEST_F(PlayerPackets, WithNobodyPresentTheLastOnlinePlayerOfTheAccountTakesTheMessage) {
-    FakeActor bob;
-    bob.account = "bob";
-    bob.id = 20;
-    TKelnoVar* first = world.addOnlinePlayer("first", bob);
-    bob.id = 21;
-    TKelnoVar* last = world.addOnlinePlayer("last", bob);
+TEST_F(PlayerArrivals, WithNobodyPresentTheLastOnlinePlayerOfTheAccountTakesTheMessage) {
+    TServerPlayer* first = addOnlinePlayer("first", 20, "bob");
+    TServerPlayer* last = addOnlinePlayer("last", 21, "bob");
     client->dispatch(8, t(id2(5) + "account=bob"));
-    TKelnoVar* leaver = static_cast<TKelnoVar*>(online().get(2));
-    setWaitingPMText(leaver, "note");
+    TServerPlayer* leaver = real(online().get(2));
+    ASSERT_NE(leaver, nullptr);
+    leaver->pmText = "note";
     client->dispatch(8, t(id2(5) + "loggedoff"));
     EXPECT_EQ(net_test::str(waitingPMText(last)), "note");
     EXPECT_EQ(net_test::str(waitingPMText(first)), "");
 }
 
-TEST_F(PlayerPackets, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId) {
+TEST_F(PlayerArrivals, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId) {
     struct Case {
         const char* name;
         std::vector<int32_t> knownIds;
@@ -340,16 +435,12 @@ TEST_F(PlayerPackets, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        knownPlayers().clear();
-        for (int32_t id : c.knownIds) {
-            FakeActor entry;
-            entry.id = id;
-            entry.account = "someone";
-            world.addKnownPlayer("entry" + std::to_string(id), entry);
-        }
+        dropKnownPlayers();
+        for (int32_t id : c.knownIds) addKnownPlayer("entry" + std::to_string(id), id, "someone");
         client->dispatch(8, t(id2(5) + "account=bob"));
-        TKelnoVar* leaver = static_cast<TKelnoVar*>(online().get(0));
-        setWaitingPMText(leaver, "unread");
+        TServerPlayer* leaver = real(online().get(0));
+        ASSERT_NE(leaver, nullptr);
+        leaver->pmText = "unread";
         worldCalls().clear();
         client->dispatch(8, t(id2(5) + "loggedoff"));
         EXPECT_EQ(playerId(leaver), c.expected);
@@ -361,7 +452,7 @@ TEST_F(PlayerPackets, AnUnreadMessageKeepsTheLeaverAsAnOfflineEntryUnderAFreeId)
     }
 }
 
-TEST_F(PlayerPackets, AFullAllPlayersListDeletesTheLeaver) {
+TEST_F(PlayerArrivals, AFullAllPlayersListDeletesTheLeaver) {
     for (int i = 0; i < 1000; ++i) knownPlayers().add(world.makeObject("filler"));
     client->dispatch(8, t(id2(5) + "account=bob"));
     worldCalls().clear();
@@ -430,6 +521,30 @@ TEST_F(PlayerPackets, OwnAttributesRaiseTheLoginStageAndEndTheFirstAttributesWai
     net_state::loginStage = 4;
     client->dispatch(9, "");
     EXPECT_EQ(net_state::loginStage, 4);
+}
+
+TEST_F(PlayerPackets, ClientModeSetsTheStatusMaskUnlessOneSideIsOne) {
+    struct Step {
+        int mode;
+        bool mask;
+    } steps[] = {{2, true}, {1, false}, {3, false}, {0, true}, {0, true}, {1, false}, {1, false}};
+    for (const Step& s : steps) {
+        player.showstats = 5;
+        client->dispatch(170, t(chars({32 + s.mode, 40})));
+        EXPECT_EQ(profileRestriction(), s.mode);
+        EXPECT_EQ(player.showstats, s.mask ? 2047 : 5) << s.mode;
+    }
+    player.showstats = 5;
+    client->dispatch(170, "");
+    EXPECT_EQ(profileRestriction(), 1);
+    EXPECT_EQ(player.showstats, 5);
+}
+
+TEST_F(PlayerPackets, LevelFailedShowsTheFailureForFortyFrames) {
+    ASSERT_FALSE(player.levelFailed);
+    client->dispatch(15, "");
+    EXPECT_TRUE(player.levelFailed);
+    EXPECT_EQ(player.levelFailedFrames, 40);
 }
 
 TEST_F(PlayerPackets, HurtDirectionAndGhostsNear) {
@@ -587,7 +702,7 @@ INSTANTIATE_TEST_SUITE_P(
                      f.local()->mapColumn = 1;
                  },
                  true},
-        RuleCase{{"Waiting"}, [](PlayerHits& f) { f.local()->waiting = true; }, false},
+        RuleCase{{"Waiting"}, [](PlayerHits& f) { f.player.levelLoading = true; }, false},
         RuleCase{{"CannotBeHurt"},
                  [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
                  false},
@@ -697,7 +812,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwordCase{{"NoPKLevel"}, 4, 1, [](PlayerHits& f) { f.levelObject.noPKZone = true; }, false},
         SwordCase{{"SameGuild"}, 4, 1, [](PlayerHits& f) { f.player.guild = "red"; }, false},
         SwordCase{{"NoLevel"}, 4, 1, [](PlayerHits& f) { f.local()->level = nullptr; }, false},
-        SwordCase{{"Waiting"}, 4, 1, [](PlayerHits& f) { f.local()->waiting = true; }, false},
+        SwordCase{{"Waiting"}, 4, 1, [](PlayerHits& f) { f.player.levelLoading = true; }, false},
         SwordCase{{"CannotBeHurt"},
                   4, 1,
                   [](PlayerHits& f) { applyOwnAttributes(f.world.localPlayer, "canbehurt=0"); },
@@ -937,7 +1052,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{{"Waiting"},
                    true,
                    id3(0) + chars({40, 40}) + "open",
-                   [](PlayerHits& f) { f.local()->waiting = true; }},
+                   [](PlayerHits& f) { f.player.levelLoading = true; }},
         ActionCase{{"FiveBytes"}, true, id3(0) + chars({40, 40}), nullptr},
         ActionCase{{"NoLevel"},
                    false,
@@ -997,6 +1112,7 @@ protected:
     PlayerDeath() {
         player.name = TString("localplayer");
         world.useLocalPlayer(&player);
+        makeHeartsFollowTheWorld(&player);
         peer.expectPackets(2);
         EXPECT_TRUE(peer.listen());
         EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", peer.port()));
