@@ -16,7 +16,7 @@
 #include "graphics/ImageCache.h"
 #include "level/LevelQueries.h"
 #include "level/TServerLevel.h"
-#include "net/ServerState.h"
+#include "net/TClient.h"
 #include "net/hooks.h"
 #include "script/hooks.h"
 
@@ -186,7 +186,7 @@ int32_t TServerNPC::getShapeTileType(double x, double y) {
 }
 
 void TServerNPC::hit(double power, double x, double y) {
-    if (net_state::freezeIgnored) return;
+    if (const TClient* client = currentClient(); client && client->freezeIgnored) return;
     setIsHurt(false);
     if (isCharacter) {
         TKelnoAni* animation = getAni();

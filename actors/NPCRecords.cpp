@@ -14,7 +14,7 @@
 #include "client/Session.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
-#include "net/ServerState.h"
+#include "net/TClient.h"
 #include "script/ScriptEvent.h"
 #include "script/TScriptState.h"
 
@@ -144,7 +144,7 @@ void TServerNPC::cancelQueuedMoves() {
 
 void TServerNPC::onServerMove(bool changed) {
     cancelQueuedMoves();
-    if (net_state::freezeIgnored) return;
+    if (const TClient* client = currentClient(); client && client->freezeIgnored) return;
     TServerLevel* effective = getEffectiveLevel();
     if (!effective) return;
     TKelnoAni* ani = getAni();
@@ -224,7 +224,7 @@ void TServerNPC::applyAttributes(TString& record) {
         case 4: {
             const double old = getHP();
             setHP(in.halfByte());
-            if (net_state::freezeIgnored) break;
+            if (const TClient* client = currentClient(); client && client->freezeIgnored) break;
             if (!isCharacter && getHP() != old) {
                 counterKind = kCounterHearts;
                 counterValue = getHP();

@@ -18,7 +18,7 @@
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/Dispatch.h"
-#include "net/ServerState.h"
+#include "net/TClient.h"
 #include "net/Wire.h"
 #include "script/ScriptEvent.h"
 #include "script/TScriptUniverse.h"
@@ -52,8 +52,8 @@ int leadingNameLength(const TString& data) {
     return length >= 0 && length + 1 <= data.length() ? length : -1;
 }
 
-TServerLevel* packetLevel() {
-    return dynamic_cast<TServerLevel*>(net_state::packetLevel);
+TServerLevel* packetLevel(const TClient& client) {
+    return dynamic_cast<TServerLevel*>(client.packetLevel);
 }
 
 TServerNPC* levelNpcById(TServerLevel* level, int32_t id) {
@@ -120,8 +120,7 @@ void attachWaitingPlayers(TServerNPC& npc) {
     }
 }
 
-void makeGlobalNpc(int32_t id, const TString& record) {
-    TServerLevel* level = packetLevel();
+void makeGlobalNpc(TServerLevel* level, int32_t id, const TString& record) {
     auto* npc = new TServerNPC(id);
     npcList().add(npc);
     npcTable().addHashed(npc, static_cast<uint32_t>(npc->id));
@@ -133,19 +132,24 @@ void makeGlobalNpc(int32_t id, const TString& record) {
     attachWaitingPlayers(*npc);
 }
 
+TServerNPC* findNpc(TServerLevel* packetLevel, int32_t id) {
+    if (id < 1) return nullptr;
+    return id < firstGlobalNpcId ? levelNpcById(packetLevel, id) : globalNpcById(id);
+}
+
 }  // namespace
 
 TServerNPC* findNPCById(int32_t id) {
-    if (id < 1) return nullptr;
-    return id < firstGlobalNpcId ? levelNpcById(packetLevel(), id) : globalNpcById(id);
+    const TClient* client = currentClient();
+    return findNpc(client ? packetLevel(*client) : nullptr, id);
 }
 
-void onNpcProperties(TClient&, const TString& data) {
+void onNpcProperties(TClient& client, const TString& data) {
     if (data.length() < npcIdCharacters) return;
     const int32_t id = leadingNpcId(data);
     if (id < 1) return;
     const TString record = data.subString(npcIdCharacters);
-    TServerLevel* level = packetLevel();
+    TServerLevel* level = packetLevel(client);
 
     if (id < firstGlobalNpcId) {
         // A level NPC belongs to the packet level; without one its properties have nowhere to go.
@@ -166,20 +170,20 @@ void onNpcProperties(TClient&, const TString& data) {
 
     TServerNPC* npc = globalNpcById(id);
     if (!npc) {
-        makeGlobalNpc(id, record);
+        makeGlobalNpc(level, id, record);
         return;
     }
     if (level) {
         npc->setLevel(level);
-        if (!net_state::freezeIgnored) dropFromCarriers(*npc);
+        if (!client.freezeIgnored) dropFromCarriers(*npc);
     }
     npc->setActive(true);
     applyRecord(*npc, record);
 }
 
-void onNpcLevel(TClient&, const TString& data) {
+void onNpcLevel(TClient& client, const TString& data) {
     if (data.length() < npcIdCharacters) return;
-    TServerNPC* npc = findNPCById(leadingNpcId(data));
+    TServerNPC* npc = findNpc(packetLevel(client), leadingNpcId(data));
     if (!npc) return;
     if (data.length() <= npcLevelNameOffset) {
         npc->setLevel(nullptr);
@@ -218,8 +222,8 @@ void onLevelNpcDeleted(TClient&, const TString& data) {
     deleteNpc(levelNpcById(level, id));
 }
 
-void onLevelNpcsCleared(TClient&, const TString&) {
-    TServerLevel* level = packetLevel();
+void onLevelNpcsCleared(TClient& client, const TString&) {
+    TServerLevel* level = packetLevel(client);
     if (!level) return;
     // Collected first: each deletion takes the NPC out of the list being read. Held weakly, so
     // an NPC that another one's deletion took along is passed over.
@@ -232,9 +236,9 @@ void onLevelNpcsCleared(TClient&, const TString&) {
     for (const TVarHandle& npc : doomed) deleteNpc(dynamic_cast<TServerNPC*>(npc.get()));
 }
 
-void onNpcScriptCode(TClient&, const TString& data) {
+void onNpcScriptCode(TClient& client, const TString& data) {
     if (data.length() < npcIdCharacters) return;
-    TServerNPC* npc = findNPCById(leadingNpcId(data));
+    TServerNPC* npc = findNpc(packetLevel(client), leadingNpcId(data));
     if (!npc) return;
     const TString code = data.subString(npcIdCharacters);
     // Loading may run script code that deletes the NPC.

@@ -14,7 +14,6 @@
 #include "net/Dispatch.h"
 #include "net/Lookups.h"
 #include "net/PacketIds.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
@@ -56,14 +55,14 @@ int32_t leadingPlayerId(const TString& data) {
     return static_cast<int32_t>(wire::readNumber(data.text(), 2));
 }
 
-void raiseLoginStage(int stage) {
-    net_state::loginStage = std::max(net_state::loginStage, stage);
+void raiseLoginStage(TClient& client, int stage) {
+    client.loginStage = std::max(client.loginStage, stage);
 }
 
 // Whether the local player is on the level the server speaks of.
-bool onCurrentLevel(TKelnoVar* player) {
-    TKelnoVar* level = levelOf(player);
-    return level && level == net_state::currentLevel;
+bool onCurrentLevel(const TClient& client) {
+    TKelnoVar* level = levelOf(client.localPlayer);
+    return level && level == client.currentLevel;
 }
 
 TKelnoVar* firstWithId(const TList& players, int32_t id) {
@@ -183,9 +182,9 @@ void installRemotePlayerPackets() {
 
 // --- packets ---------------------------------------------------------------------------------
 
-void onPlayerProperties(TClient&, const TString& data) {
-    if (data.length() < 2 || net_state::loginStage == 0) return;
-    raiseLoginStage(4);
+void onPlayerProperties(TClient& client, const TString& data) {
+    if (data.length() < 2 || client.loginStage == 0) return;
+    raiseLoginStage(client, 4);
     const int32_t id = leadingPlayerId(data);
     if (id == 0) return;
     // Players are kept in the main universe's arrays: without one nobody is made, so nobody is
@@ -205,7 +204,7 @@ void onPlayerProperties(TClient&, const TString& data) {
 }
 
 void onPlayerShowImgs(TClient& client, const TString& data) {
-    if (data.length() < 2 || !onCurrentLevel(client.localPlayer)) return;
+    if (data.length() < 2 || !onCurrentLevel(client)) return;
     TKelnoVar* player = client.findLevelPlayerById(leadingPlayerId(data));
     if (player) applyShowImgAttributes(player, data.text() + 2, data.length() - 2);
 }

@@ -16,7 +16,7 @@
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "level/TServerLevel.h"
-#include "net/ServerState.h"
+#include "net/TClient.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "script/hooks.h"
@@ -82,7 +82,8 @@ bool carryDepthLogged = false;
 
 // While the server runs the game rules itself (packet 176), the built-in ones stay off.
 bool builtInRulesOff() {
-    return net_state::freezeIgnored;
+    const TClient* client = currentClient();
+    return client && client->freezeIgnored;
 }
 
 // The mode of the connection (packet 170); 0 offline.

@@ -26,7 +26,7 @@
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
-#include "net/ServerState.h"
+#include "net/ServerChange.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ struct CacheBench {
     CacheBench() {
         clientNetworkHooks().lastServerHost = benchHost;
         clientNetworkHooks().lastServerPort = benchPort;
-        net_state::serverLoginNumber = 5;
+        server_change::serverLoginNumber = 5;
         level.setLayerCount(kLayers);
         uint32_t state = 12345;
         for (int layer = 0; layer < kLayers; ++layer) {

@@ -46,7 +46,6 @@
 #include "bench/NetBenchFolders.h"
 #include "client/Session.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "level/TServerLevel.h"
@@ -100,8 +99,8 @@ public:
         level = new TServerLevel(TString("bench.nw"));
         levelList().add(level);
         player_->moveIntoLevel(level);
-        net_state::currentLevel = level;
-        net_state::currentLevelName = "bench.nw";
+        client->currentLevel = level;
+        client->currentLevelName = "bench.nw";
     }
     ~BoardWorld() {
         delete client;

@@ -51,7 +51,6 @@
 #include "client/hooks.h"
 #include "net/NetworkThread.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "startup/Startup.h"
@@ -218,7 +217,7 @@ const char* checkOnePass(TClient& client, const Payload& p) {
     if (getReceivedPacketCount() != 0) return "packets left in the queue";
     if (str(client.disconnectMessage) != p.lastDisconnect) return "16 not dispatched";
     if (str(client.serverPlayerText) != p.lastPlayerText) return "173 not dispatched";
-    if (net_state::serverTime != static_cast<int32_t>(wire::readNumber(p.lastServerTime.data(), 4)))
+    if (server_change::serverTime != static_cast<int32_t>(wire::readNumber(p.lastServerTime.data(), 4)))
         return "42 not dispatched";
     if (client.clientMode != static_cast<unsigned char>(p.lastClientMode[0]) - 32)
         return "170 not dispatched";

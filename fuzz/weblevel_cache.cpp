@@ -14,7 +14,7 @@
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
-#include "net/ServerState.h"
+#include "net/ServerChange.h"
 #include "startup/Startup.h"
 
 namespace {
@@ -26,7 +26,7 @@ TString fuzzHost() {
 bool setUp() {
     installEngine();
     clientNetworkHooks().lastServerHost = fuzzHost;
-    net_state::serverLoginNumber = 5;
+    server_change::serverLoginNumber = 5;
     return true;
 }
 

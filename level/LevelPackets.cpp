@@ -11,7 +11,6 @@
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "net/Dispatch.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 
 namespace {
@@ -77,29 +76,29 @@ using level_packets::acceptLevelName;
 
 void onLevelName(TClient& client, const TString& data) {
     if (!acceptLevelName(data, "packet 6")) return;
-    net_state::currentLevelName = getLowerFileName(data);
-    if (isMapName(net_state::currentLevelName)) {
+    client.currentLevelName = getLowerFileName(data);
+    if (isMapName(client.currentLevelName)) {
         TServerLevel* map = playerCurrentMap(client.localPlayer);
-        if (map && getLowerFileName(map->fileName) == net_state::currentLevelName) {
-            net_state::currentLevel = levelOfPlayer(client.localPlayer);
+        if (map && getLowerFileName(map->fileName) == client.currentLevelName) {
+            client.currentLevel = levelOfPlayer(client.localPlayer);
         }
         return;
     }
-    net_state::currentLevel = findLevel(net_state::currentLevelName);
+    client.currentLevel = findLevel(client.currentLevelName);
 }
 
-void onPacketLevel(TClient&, const TString& data) {
+void onPacketLevel(TClient& client, const TString& data) {
     // The NPC packets that follow must not land on the level named before.
     if (!acceptLevelName(data, "packet 156")) {
-        net_state::packetLevel = nullptr;
+        client.packetLevel = nullptr;
         return;
     }
-    net_state::packetLevel = isMapName(data) ? findMap(data, true) : findLevel(data);
+    client.packetLevel = isMapName(data) ? findMap(data, true) : findLevel(data);
 }
 
-void onLevelLink(TClient&, const TString& data) {
+void onLevelLink(TClient& client, const TString& data) {
     if (!acceptLevelName(data, "packet 1", true)) return;
-    auto* level = dynamic_cast<TServerLevel*>(net_state::currentLevel);
+    auto* level = dynamic_cast<TServerLevel*>(client.currentLevel);
     if (!level) return;
     auto* link = new TServerLevelLink();
     link->setFromString(data);
@@ -107,7 +106,7 @@ void onLevelLink(TClient&, const TString& data) {
 }
 
 void onLevelLeader(TClient& client, const TString&) {
-    if (levelOfPlayer(client.localPlayer) == net_state::currentLevel) client.leader = true;
+    if (levelOfPlayer(client.localPlayer) == client.currentLevel) client.leader = true;
 }
 
 void installLevelPackets() {

@@ -15,7 +15,7 @@
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
-#include "net/ServerState.h"
+#include "net/ServerChange.h"
 
 namespace {
 
@@ -223,7 +223,7 @@ void TServerLevel::writeWebLevelCache(TByteBuffer* out) {
 
     data += kCacheMagic;
     appendCounted(data, lastServerHost());
-    appendLoginNumber(data, net_state::serverLoginNumber);
+    appendLoginNumber(data, server_change::serverLoginNumber);
     data += encodeWebLevelTime(static_cast<uint32_t>(modTime));
     appendCounted(data, levelName);
     if (layerCount >= 2) {
@@ -266,7 +266,7 @@ bool TServerLevel::readWebLevelCache(TByteBuffer* data, const char** reason) {
     const int high = readByte(data);
     const int low = readByte(data);
     if (high < 0 || low < 0) return fail("cut short");
-    if (!isLoginNumberBelieved((high - 32) * 128 + (low - 32), net_state::serverLoginNumber)) {
+    if (!isLoginNumberBelieved((high - 32) * 128 + (low - 32), server_change::serverLoginNumber)) {
         return fail(kAnotherLogin);
     }
 

@@ -11,7 +11,6 @@
 
 #include "base/EncodedFile.h"
 #include "base/TStringList.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "script/ClassCodeReceipt.h"
@@ -54,7 +53,7 @@ bool isClassHeader(const TStringList& header) {
 }  // namespace
 
 void TClient::onScriptCode(const TString& data) {
-    if (net_state::loginStage < codeLoginStage) net_state::loginStage = codeLoginStage;
+    if (loginStage < codeLoginStage) loginStage = codeLoginStage;
     if (clientMode == restrictedClientMode || data.length() < 2) return;
     const int headerLength = static_cast<int>(wire::readNumber(data.text(), 2));
     // A header that runs past the packet is a cut packet: taking it as a class without code
@@ -72,7 +71,7 @@ void TClient::onScriptCode(const TString& data) {
 }
 
 void TClient::onScriptCodeCurrent(const TString& data) {
-    if (net_state::loginStage < codeLoginStage) net_state::loginStage = codeLoginStage;
+    if (loginStage < codeLoginStage) loginStage = codeLoginStage;
     if (clientMode == restrictedClientMode) return;
     TStringList header;
     header.loadTokens(data);

@@ -8,7 +8,7 @@
 #include "base/THashStrings.h"
 #include "base/hooks.h"
 #include "net/PacketIds.h"
-#include "net/ServerState.h"
+#include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
@@ -18,7 +18,7 @@ namespace {
 // --- the cases handled here ------------------------------------------------------------------
 
 void onLargeFileSize(TClient& client, const TString& data) {
-    net_state::largeFileSize =
+    server_change::largeFileSize =
         data.length() > 4 ? static_cast<int32_t>(static_cast<uint32_t>(wire::readNumber(data.text(), 5))) : 0;
     client.lastTransferTime = getAbsoluteTime();
 }
@@ -35,8 +35,8 @@ void onPlayerText(TClient& client, const TString& data) {
     client.serverPlayerText = data;
 }
 
-void onIgnoreFreeze(TClient&, const TString&) {
-    net_state::freezeIgnored = true;
+void onIgnoreFreeze(TClient& client, const TString&) {
+    client.freezeIgnored = true;
 }
 
 void onFileCheckAgain(TClient& client, const TString& data) {

@@ -7,7 +7,6 @@
 #include "net/Lookups.h"
 #include "net/PingConnection.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
 #include "net/Topics.h"
@@ -26,7 +25,7 @@ void fillNetworkHooks() {
     };
     network.clientServerTime = [](int32_t& serverTime) {
         if (!currentClient()) return false;
-        serverTime = net_state::serverTime;
+        serverTime = server_change::serverTime;
         return true;
     };
 }
@@ -80,7 +79,10 @@ void fillClientNetworkHooks() {
         knownPlayers().remove(player);
         deleteRemotePlayer(player);
     };
-    hooks.serverControlsMovement = [] { return net_state::freezeIgnored; };
+    hooks.serverControlsMovement = [] {
+        TClient* client = currentClient();
+        return client && client->freezeIgnored;
+    };
     hooks.profileRestriction = [] {
         TClient* client = currentClient();
         return client ? client->clientMode : 0;

@@ -2,7 +2,6 @@
 
 #include "base/TList.h"
 #include "base/TStringList.h"
-#include "net/ServerState.h"
 #include "net/hooks.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -81,4 +80,9 @@ void installLookups() {
     actors.findPlayerByAccount = findPlayerByAccountInWorld;
     actors.findAnyPlayerByAccount = findAnyPlayerByAccountInWorld;
     actors.findAnyPlayerById = findAnyPlayerByIdInWorld;
+}
+
+TList& knownPlayers() {
+    static TList* list = new TList;
+    return *list;
 }

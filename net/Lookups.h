@@ -13,6 +13,7 @@
 #include "base/TString.h"
 
 class TKelnoVar;
+class TList;
 class TStringList;
 
 // The first player with that id in the player list of the map the local player is on, or, while
@@ -36,6 +37,10 @@ TKelnoVar* findAnyPlayerByAccountInWorld(const TString& account, bool presentOnl
 // The titles of the system's windows: a new list that the caller deletes, always empty (this
 // platform lists no windows).
 TStringList* getSystemWindowList();
+
+// Players that logged off and stay known (TKelnoVar*, owned through it: deleted by whoever takes
+// them out). The universe's "allplayers" array holds those online.
+TList& knownPlayers();
 
 // Writes the three player lookups of ActorHooks (called by installNet).
 void installLookups();

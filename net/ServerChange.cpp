@@ -14,8 +14,8 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/hooks.h"
 #include "graphics/TWindow.h"
+#include "net/Lookups.h"
 #include "net/PacketIds.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "script/ScriptNative.h"
@@ -30,6 +30,9 @@ TString lastServerName;
 bool server3D = false;
 int port3D = 0;
 bool reconnectRequested = false;
+int serverLoginNumber = 0;
+int32_t serverTime = 0;
+int32_t largeFileSize = 0;
 
 namespace {
 
@@ -107,7 +110,7 @@ void clearGameWorld(bool disconnect) {
     stopAllSoundEffects();
     stopMidi();
 
-    net_state::reset();
+    if (TClient* client = currentClient()) client->resetGameState();
     clearLevels();
     clearWeaponCodeTable();
 

@@ -3,6 +3,8 @@
 // warp, the login-server test, and the script names for them. Game thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "base/TString.h"
 
 class TStringList;
@@ -19,6 +21,13 @@ extern bool server3D;
 extern int port3D;
 // Asks the next frame to connect again to the last server; each new client clears it.
 extern bool reconnectRequested;
+// What a server said that outlives its client and the clearing of the world, so the next client
+// reports it until its own server says otherwise: the first character - 32 of the last packet 25
+// with data (0 before one; the web-level cache writes and believes by it), the counter of packet
+// 42, and the announced size of the file being transferred in chunks (packet 84).
+extern int serverLoginNumber;
+extern int32_t serverTime;
+extern int32_t largeFileSize;
 
 // False (nothing touched) for an empty host; otherwise the world is cleared, the old client
 // deleted and a new current client made: true.

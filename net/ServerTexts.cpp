@@ -5,7 +5,6 @@
 #include "client/Game.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
@@ -37,7 +36,7 @@ TKelnoVar* receivedTextParameters(const TString& type, const TString& option, co
 
 void TClient::onServerLogin(const TString& data) {
     if (data.isEmpty()) return;
-    net_state::serverLoginNumber = static_cast<unsigned char>(data.charAt(0)) - 32;
+    server_change::serverLoginNumber = static_cast<unsigned char>(data.charAt(0)) - 32;
     if (currentUniverse) currentUniverse->triggerEvent("onServerLogin", "");
 }
 
@@ -79,7 +78,7 @@ void TClient::onDisconnectMessage(const TString& data) {
 
 void TClient::onServerTime(const TString& data) {
     if (data.length() < 4) return;
-    net_state::serverTime = static_cast<int32_t>(wire::readNumber(data.text(), 4));
+    server_change::serverTime = static_cast<int32_t>(wire::readNumber(data.text(), 4));
 }
 
 void TClient::onServerSwitch(const TString& data) {

@@ -98,6 +98,14 @@ TClient::~TClient() {
     delete udpSocket;
 }
 
+void TClient::resetGameState() {
+    currentLevel = nullptr;
+    currentLevelName = "";
+    packetLevel = nullptr;
+    freezeIgnored = false;
+    loginStage = 0;
+}
+
 bool TClient::offerFileForUpload(const TString& path) {
     if (path.isEmpty()) return false;
     for (const TString& offered : offeredFiles_) {

@@ -223,6 +223,23 @@ public:
     // The value of the last packet 108 with sub-kind 1; -1 before one. Any thread.
     std::atomic<int> serverValue{-1};
 
+    // --- the game state the server's packets set --------------------------------------------
+    // Cleared with the game world (resetGameState), and new with every client; code outside the
+    // handlers reads it through currentClient(), whose absence answers as the cleared state.
+    // The level the game server speaks of (packet 6; a TServerLevel) and its name; null and
+    // empty when none.
+    TKelnoVar* currentLevel = nullptr;
+    TString currentLevelName;
+    // The level that the NPC packets address (packet 156; a TServerLevel); null when none.
+    TKelnoVar* packetLevel = nullptr;
+    // Set by packet 176: the server controls the movement and its freeze packets are ignored.
+    bool freezeIgnored = false;
+    // Raised by the login packets; 0 after each clear.
+    int loginStage = 0;
+    // What clearing the game world resets: both levels, the level name, the freeze-ignore flag
+    // and the login stage.
+    void resetGameState();
+
 private:
     // Id 100 and 108, handled at once on the receiving thread; false for every other id.
     bool handleImmediate(int id, const char* data, int length);

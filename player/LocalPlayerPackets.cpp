@@ -20,7 +20,6 @@
 #include "level/TServerLevel.h"
 #include "net/Dispatch.h"
 #include "net/PacketIds.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
@@ -109,8 +108,8 @@ int32_t leadingPlayerId(const TString& data) {
     return static_cast<int32_t>(wire::readNumber(data.text(), 2));
 }
 
-void raiseLoginStage(int stage) {
-    net_state::loginStage = std::max(net_state::loginStage, stage);
+void raiseLoginStage(TClient& client, int stage) {
+    client.loginStage = std::max(client.loginStage, stage);
 }
 
 // Positions in world tiles: within the level plus the level's place on the map.
@@ -127,9 +126,9 @@ double squared(double dx, double dy) {
 }
 
 // Whether the local player is on the level the server speaks of.
-bool onCurrentLevel(TKelnoVar* player) {
+bool onCurrentLevel(const TClient& client, TKelnoVar* player) {
     TKelnoVar* level = levelOf(player);
-    return level && level == net_state::currentLevel;
+    return level && level == client.currentLevel;
 }
 
 // The NPC with that id in the main universe's NPC array; null for id 0 or without a universe.
@@ -285,7 +284,7 @@ void shotFrom(TClient& client, TKelnoVar* from, Bytes d) {
     TPlayer* player = localPlayerOf(client);
     TServerPlayer* sender = nullptr;
     if (!player || !asPlayerSender(from, sender)) return;
-    if (d.length < 10 || !onCurrentLevel(player)) return;
+    if (d.length < 10 || !onCurrentLevel(client, player)) return;
     Shot shot;
     shot.x = d.small(3) / 2.0;
     shot.y = d.small(4) / 2.0;
@@ -314,7 +313,7 @@ void preciseShotFrom(TClient& client, TKelnoVar* from, Bytes d) {
     TPlayer* player = localPlayerOf(client);
     TServerPlayer* sender = nullptr;
     if (!player || !asPlayerSender(from, sender)) return;
-    if (d.length < 14 || !onCurrentLevel(player)) return;
+    if (d.length < 14 || !onCurrentLevel(client, player)) return;
     Shot shot;
     shot.x = d.signedSixteenths(0) + double{levelTiles} * d.small(6);
     shot.y = d.signedSixteenths(2) + double{levelTiles} * d.small(7);
@@ -350,7 +349,7 @@ void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
         if (!sender) queueClientSideAction(player, text.text(parametersAt, text.length));
         return;
     }
-    if (level != net_state::currentLevel || player->levelLoading) return;
+    if (level != client.currentLevel || player->levelLoading) return;
 
     double x = d.small(3) / 2.0;
     double y = d.small(4) / 2.0;
@@ -438,14 +437,14 @@ void onClientMode(TClient& client, const TString& data) {
 }
 
 void onOwnAttributes(TClient& client, const TString& data) {
-    raiseLoginStage(1);
+    raiseLoginStage(client, 1);
     applyOwnAttributes(client.localPlayer, data);
     client.firstAttributesPending = false;
 }
 
 void onHurtDirection(TClient& client, const TString& data) {
     TPlayer* player = localPlayerOf(client);
-    if (!player || data.length() < 2 || !onCurrentLevel(player)) return;
+    if (!player || data.length() < 2 || !onCurrentLevel(client, player)) return;
     const Bytes d(data);
     player->hurtdx = d.small(0) / 16.0 - 4;
     player->hurtdy = d.small(1) / 16.0 - 4;
@@ -459,7 +458,7 @@ void onGhostsNear(TClient& client, const TString& data) {
 
 void onFreeze(TClient& client, const TString&) {
     TPlayer* player = localPlayerOf(client);
-    if (!player || net_state::freezeIgnored) return;
+    if (!player || client.freezeIgnored) return;
     player->setFreezeTime(serverFreezeFrames);
     player->setActionState(normalActionState);
     if (player->frozenByServer) return;
@@ -469,7 +468,7 @@ void onFreeze(TClient& client, const TString&) {
 
 void onUnfreeze(TClient& client, const TString&) {
     TPlayer* player = localPlayerOf(client);
-    if (!player || net_state::freezeIgnored) return;
+    if (!player || client.freezeIgnored) return;
     player->setFreezeTime(-1);
     if (standardTypeOf(*player) == defaultAnimationType) {
         player->anistep = 0;
@@ -523,7 +522,7 @@ void applyTriggerAction(TClient& client, TKelnoVar* sender, const TString& data)
 void testSwordHitByPlayer(TClient& client, TKelnoVar* player) {
     TPlayer* localPlayer = localPlayerOf(client);
     auto* other = dynamic_cast<TServerPlayer*>(player);
-    if (net_state::freezeIgnored || !localPlayer || !other || other == localPlayer) return;
+    if (client.freezeIgnored || !localPlayer || !other || other == localPlayer) return;
     if (other->getHidden() || other->getSwordHidden() || standardTypeOf(*other) == kickAnimationType) return;
     const int sprite = other->getSpriteNumber();
     if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;

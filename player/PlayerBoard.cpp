@@ -10,7 +10,6 @@
 #include "base/Log.h"
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
 
@@ -165,7 +164,8 @@ void TPlayer::setBoardTiles(TServerLevel* target, int32_t layer, int32_t x, int3
     if (!tiles || !fitsBoard(x, y, width, height)) return;
     bool redrawable = true;
     if (!target) {
-        TServerLevel* packetLevel = asLevel(net_state::packetLevel);
+        const TClient* client = currentClient();
+        TServerLevel* packetLevel = client ? asLevel(client->packetLevel) : nullptr;
         if (send || !packetLevel || packetLevel == level) {
             target = level;
         } else {

@@ -22,7 +22,6 @@
 #include "level/TServerLevel.h"
 #include "net/Dispatch.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"
@@ -62,8 +61,8 @@ bool isMapName(const TString& name) {
     return getFileExtension(name) == mapExtension;
 }
 
-void raiseLoginStageForBoard() {
-    net_state::loginStage = std::max(net_state::loginStage, boardLoginStage);
+void raiseLoginStageForBoard(TClient& client) {
+    client.loginStage = std::max(client.loginStage, boardLoginStage);
 }
 
 TPlayer* localPlayerOf(TClient& client) {
@@ -71,13 +70,13 @@ TPlayer* localPlayerOf(TClient& client) {
 }
 
 // The packet 0 and 101 condition: the board completes the warp the player waits for.
-bool boardEntersAwaitedLevel(const TPlayer* player) {
+bool boardEntersAwaitedLevel(const TClient& client, const TPlayer* player) {
     return player && player->levelLoading &&
-           (player->level == net_state::currentLevel || net_state::currentLevelName == player->warpLevelName);
+           (player->level == client.currentLevel || client.currentLevelName == player->warpLevelName);
 }
 
-TServerLevel* currentLevel() {
-    return dynamic_cast<TServerLevel*>(net_state::currentLevel);
+TServerLevel* currentLevel(const TClient& client) {
+    return dynamic_cast<TServerLevel*>(client.currentLevel);
 }
 
 // The bytes of chunks that lie on the board; a chunk out of range ends the run with one "net"
@@ -185,7 +184,7 @@ void enterAwaitedLevel(TClient& client, const TString& data, bool raw) {
     const TString name = client.pendingModTimeLevelName;
     client.pendingLevelModTime.clear();
     client.pendingModTimeLevelName.clear();
-    if (TServerLevel* level = currentLevel(); level && net_state::currentLevelName == name) {
+    if (TServerLevel* level = currentLevel(client); level && client.currentLevelName == name) {
         level->saveToWebLevelCache(time);
     }
 }
@@ -194,38 +193,38 @@ using level_packets::acceptLevelName;
 
 void onBoardData(TClient& client, const TString& data) {
     if (server_change::server3D) return;
-    raiseLoginStageForBoard();
+    raiseLoginStageForBoard(client);
     client.leader = false;
     TPlayer* player = localPlayerOf(client);
-    if (boardEntersAwaitedLevel(player)) {
+    if (boardEntersAwaitedLevel(client, player)) {
         player->levelLoading = false;
         enterAwaitedLevel(client, data, false);
         return;
     }
-    if (player) player->applyBoardChanges(currentLevel(), data);
+    if (player) player->applyBoardChanges(currentLevel(client), data);
 }
 
 void onRawBoard(TClient& client, const TString& data) {
     if (server_change::server3D) return;
     // A short board would be copied from past the data's end.
     if (data.length() < rawBoardBytes) return;
-    raiseLoginStageForBoard();
+    raiseLoginStageForBoard(client);
     client.leader = false;
-    if (TServerLevel* level = currentLevel()) level->deleteLinks();
+    if (TServerLevel* level = currentLevel(client)) level->deleteLinks();
     TPlayer* player = localPlayerOf(client);
-    if (boardEntersAwaitedLevel(player)) {
+    if (boardEntersAwaitedLevel(client, player)) {
         player->levelLoading = false;
         enterAwaitedLevel(client, data, true);
         return;
     }
-    if (player) player->applyFullBoard(currentLevel(), data, true);
+    if (player) player->applyFullBoard(currentLevel(client), data, true);
 }
 
 void onBoardLayers(TClient& client, const TString& data) {
     if (server_change::server3D) return;
-    raiseLoginStageForBoard();
+    raiseLoginStageForBoard(client);
     client.leader = false;
-    TServerLevel* level = currentLevel();
+    TServerLevel* level = currentLevel(client);
     TPlayer* player = localPlayerOf(client);
     if (!level || !player) return;
     const int length = boardLayerChunksLength(data.text(), data.length());
@@ -238,7 +237,7 @@ void onBoardLayers(TClient& client, const TString& data) {
 }
 
 void onBoardModify(TClient& client, const TString& data) {
-    if (data.length() <= 3 || !net_state::currentLevel) return;
+    if (data.length() <= 3 || !client.currentLevel) return;
     if (TPlayer* player = localPlayerOf(client)) modifyBoard(*player, nullptr, data.text(), data.length());
 }
 
@@ -253,17 +252,17 @@ void onMapBoardModify(TClient& client, const TString& data) {
 
 void onLevelModTime(TClient& client, const TString& data) {
     if (data.length() != 5) return;
-    if (TServerLevel* level = currentLevel()) {
+    if (TServerLevel* level = currentLevel(client)) {
         level->saveToWebLevelCache(data);
         return;
     }
     // The level named by packet 6 comes with the board that follows: the time waits for it, or
     // a first visit would never be cached.
     const TPlayer* player = localPlayerOf(client);
-    if (player && player->levelLoading && !net_state::currentLevelName.isEmpty() &&
-        net_state::currentLevelName == player->warpLevelName) {
+    if (player && player->levelLoading && !client.currentLevelName.isEmpty() &&
+        client.currentLevelName == player->warpLevelName) {
         client.pendingLevelModTime = data;
-        client.pendingModTimeLevelName = net_state::currentLevelName;
+        client.pendingModTimeLevelName = client.currentLevelName;
     }
 }
 
@@ -284,8 +283,8 @@ void onPlayerWarp(TClient& client, const TString& data) {
 
     TServerLevel* map = findMap(name, false);
     if (mapLevelCount(map) < 1) return;
-    net_state::currentLevelName = getLowerFileName(map->fileName);
-    net_state::currentLevel = nullptr;
+    client.currentLevelName = getLowerFileName(map->fileName);
+    client.currentLevel = nullptr;
     awaitLevel(*player, mapLevelName(map, 0), x, y);
     player->levelLoading = false;
     enterAwaitedLevel(client, TString(), false);
@@ -328,11 +327,11 @@ void onMapWarp(TClient& client, const TString& data) {
             key += row * double{boardSize} + y;
             if (map == player->currentMap && key == client.lastOwnMapWarp) {
                 // The echo of a move the client made itself: the player is there already.
-                net_state::currentLevelName = player->levelName;
-                net_state::currentLevel = player->level;
+                client.currentLevelName = player->levelName;
+                client.currentLevel = player->level;
             } else {
-                net_state::currentLevelName = entry;
-                net_state::currentLevel = nullptr;
+                client.currentLevelName = entry;
+                client.currentLevel = nullptr;
                 player->setMapLevelX(column);
                 player->setMapLevelY(row);
                 enterAwaitedLevel(client, TString(), false);
@@ -358,7 +357,7 @@ void onMinimap(TClient& client, const TString& data) {
 void onMapHeights(TClient& client, const TString& data) {
     const int length = data.length();
     if (length < mapHeightsHeader) return;
-    auto* map = dynamic_cast<TServerLevel*>(net_state::packetLevel);
+    auto* map = dynamic_cast<TServerLevel*>(client.packetLevel);
     if (!map || !map->isMap) return;
     const char* bytes = data.text();
     TServerLevel* level = loadedLevelAtMapCell(map, small(bytes, 0), small(bytes, 1));

@@ -16,7 +16,6 @@
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TileDefinitions.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "vm/hooks.h"
@@ -117,7 +116,9 @@ void TPlayer::moveIntoLevel(TServerLevel* target) {
 }
 
 void TPlayer::enterLevel(const TString& board, bool raw) {
-    net_state::loginStage = 6;
+    // Without a client there is no server state to set: it reads as cleared.
+    TClient* client = currentClient();
+    if (client) client->loginStage = 6;
     playState = 0;
     if (getHP() <= 0) setHP(0.5);
 
@@ -131,9 +132,8 @@ void TPlayer::enterLevel(const TString& board, bool raw) {
         levelList().add(target);
         target->loadFromWebLevelCache();
     }
-    if (!net_state::currentLevelName.isEmpty() && levelFileName(levelName) == net_state::currentLevelName) {
-        net_state::currentLevel = target;
-        if (!currentClient()) net_state::packetLevel = target;
+    if (client && !client->currentLevelName.isEmpty() && levelFileName(levelName) == client->currentLevelName) {
+        client->currentLevel = target;
     }
     // The player is in the level before its board is drawn: the board steps draw the player's
     // neighbourhood.

@@ -10,10 +10,10 @@
 
 #include "actors/TServerNPC.h"
 #include "actors/tests/NpcTestWorld.h"
+#include "actors/tests/ServerRulesSwitch.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
-#include "net/ServerState.h"
 #include "script/TKelnoVar.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
@@ -39,8 +39,8 @@ std::unique_ptr<TKelnoVar> shapeArray(const std::vector<double>& cells) {
 
 class NpcHits : public ::testing::Test {
 protected:
-    ~NpcHits() override { net_state::freezeIgnored = false; }
     actors_test::NpcWorld world;
+    actors_test::ServerRulesSwitch serverRules;
 };
 
 // --- areas ---------------------------------------------------------------------------------------
@@ -304,7 +304,7 @@ TEST_F(NpcHits, CharacterHitShowsHeartsAndPlaysHurtUnlessAlreadyHurt) {
 TEST_F(NpcHits, NothingHappensWhileTheServerRunsTheRules) {
     RecordingNpc& npc = world.npcAt(10, 20);
     npc.hp = 3;
-    net_state::freezeIgnored = true;
+    serverRules.set(true);
     npc.hit(6, 0, 0);
     EXPECT_DOUBLE_EQ(npc.getHP(), 3);
     EXPECT_DOUBLE_EQ(npc.hurtDX, 0);

@@ -18,7 +18,6 @@
 #include "base/TString.h"
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "script/TScriptUniverse.h"
@@ -83,7 +82,6 @@ protected:
     ~NpcPackets() override {
         deleteAllNpcs();
         currentUniverse->players->clear();
-        net_state::reset();
         client.reset();
         universe.close();
         server_change::targetHost = savedHost_;
@@ -148,7 +146,7 @@ TEST_F(NpcPackets, PropertiesMakeOrChangeALevelNpcOnlyWithAPacketLevel) {
             known = levelNpc(5, start);
             known->setActive(false);
         }
-        net_state::packetLevel = c.packetLevel ? start : nullptr;
+        client->packetLevel = c.packetLevel ? start : nullptr;
         give(3, c.data);
         TServerNPC* npc = inLevel(start, 5);
         if (!c.packetLevel) {
@@ -181,7 +179,7 @@ TEST_F(NpcPackets, PropertiesMakeAGlobalNpcWithOrWithoutALevel) {
     EXPECT_EQ(first->level, nullptr);
     EXPECT_EQ(rider.getAttachedTo(), first) << "a player that waited for the NPC stands on it";
 
-    net_state::packetLevel = start;
+    client->packetLevel = start;
     give(3, npcId(1006) + chatRecord("xy"));
     TServerNPC* second = registered(1006);
     ASSERT_NE(second, nullptr);
@@ -208,7 +206,7 @@ TEST_F(NpcPackets, PropertiesOfAKnownGlobalNpcMoveItAndMakeItsCarriersLetGo) {
     bob.carriedNPC = npc;
     bob.setCarrySprite(5);
 
-    net_state::packetLevel = other;
+    client->packetLevel = other;
     give(3, npcId(1005) + chatRecord("q"));
     EXPECT_EQ(npc->level, other);
     EXPECT_EQ(inLevel(start, 1005), nullptr);
@@ -221,7 +219,7 @@ TEST_F(NpcPackets, PropertiesOfAKnownGlobalNpcMoveItAndMakeItsCarriersLetGo) {
     // The server controls the movement: carriers keep what they carry.
     world.localCarries = npc;
     bob.carriedNPC = npc;
-    net_state::freezeIgnored = true;
+    client->freezeIgnored = true;
     give(3, npcId(1005));
     EXPECT_EQ(npc->level, other);
     EXPECT_EQ(world.localCarries, npc);
@@ -231,8 +229,8 @@ TEST_F(NpcPackets, PropertiesOfAKnownGlobalNpcMoveItAndMakeItsCarriersLetGo) {
     // Without a packet level it stays where it is, and its attributes still apply.
     world.localCarries = nullptr;
     bob.carriedNPC = nullptr;
-    net_state::freezeIgnored = false;
-    net_state::packetLevel = nullptr;
+    client->freezeIgnored = false;
+    client->packetLevel = nullptr;
     npc->setActive(false);
     give(3, npcId(1005) + chatRecord("z"));
     EXPECT_EQ(npc->level, other);
@@ -245,7 +243,7 @@ TEST_F(NpcPackets, PropertiesOfAKnownGlobalNpcMoveItAndMakeItsCarriersLetGo) {
 
 TEST_F(NpcPackets, ShortDataZeroIdsUnknownNpcsAndNamesPastTheEndChangeNothing) {
     TServerLevel* start = level("start.nw");
-    net_state::packetLevel = start;
+    client->packetLevel = start;
     const TVarHandle sign(levelNpc(5, start));
     const TVarHandle global(globalNpc(1005, nullptr));
     // What a packet could change of the two NPCs and the lists that hold them.
@@ -302,7 +300,7 @@ TEST_F(NpcPackets, ShortDataZeroIdsUnknownNpcsAndNamesPastTheEndChangeNothing) {
 TEST_F(NpcPackets, LevelPacketMovesTheNpcOrTakesItOutOfEveryLevel) {
     TServerLevel* start = level("start.nw");
     TServerLevel* other = level("other.nw");
-    net_state::packetLevel = start;
+    client->packetLevel = start;
     const TVarHandle sign(levelNpc(5, start));
     TServerNPC* npc = globalNpc(1005, start);
     npc->setlocalx(0);
@@ -375,7 +373,7 @@ TEST_F(NpcPackets, ClearingALevelKeepsItsGlobalNpcs) {
     give(151, "");
     EXPECT_EQ(start->npcs.count(), 4) << "no packet level";
 
-    net_state::packetLevel = start;
+    client->packetLevel = start;
     give(151, "ignored");
     EXPECT_EQ(five.get(), nullptr);
     EXPECT_EQ(last.get(), nullptr);
@@ -388,7 +386,7 @@ TEST_F(NpcPackets, ClearingALevelKeepsItsGlobalNpcs) {
 
 TEST_F(NpcPackets, ScriptCodeIsLoadedAndOnlyCodeRaisesPlayerEnters) {
     TServerLevel* start = level("start.nw");
-    net_state::packetLevel = start;
+    client->packetLevel = start;
     auto* sign = levelNpc<CountingNpc>(5, start);
     auto* global = globalNpc<CountingNpc>(1005, nullptr);
 
@@ -465,12 +463,12 @@ TEST_F(NpcPackets, AKnownGlobalNpcPutInALevelIsLetGoByItsCarriers) {
     give(3, npcId(1005));
     EXPECT_EQ(carrier.carriedNPC, npc);
 
-    net_state::packetLevel = start;
-    net_state::freezeIgnored = true;
+    client->packetLevel = start;
+    client->freezeIgnored = true;
     give(3, npcId(1005));
     EXPECT_EQ(carrier.carriedNPC, npc) << "the server controls the movement";
 
-    net_state::freezeIgnored = false;
+    client->freezeIgnored = false;
     give(3, npcId(1005));
     EXPECT_EQ(carrier.carriedNPC, nullptr);
     EXPECT_EQ(carrier.getCarrySprite(), -1);
@@ -510,7 +508,7 @@ TEST_F(NpcPackets, NpcIdsBelowAThousandBelongToThePacketLevel) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        net_state::packetLevel = row.packetLevelSet ? packetLevel : nullptr;
+        client->packetLevel = row.packetLevelSet ? packetLevel : nullptr;
         EXPECT_EQ(findNPCById(row.id), row.expected);
     }
 }

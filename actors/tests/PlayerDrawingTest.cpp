@@ -9,6 +9,7 @@
 
 #include "actors/TServerPlayer.h"
 #include "actors/tests/PlayerTestWorld.h"
+#include "actors/tests/ServerRulesSwitch.h"
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
@@ -16,7 +17,6 @@
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "level/TServerLevel.h"
-#include "net/ServerState.h"
 #include "net/hooks.h"
 #include "testing/ScopedHooks.h"
 
@@ -146,7 +146,7 @@ protected:
 
     ~PlayerDrawing() override {
         recorder() = nullptr;
-        net_state::freezeIgnored = false;
+        serverRules.set(false);
         resetClientOptions();
         statusimage = TString();
         bombImage1 = TString();
@@ -193,6 +193,7 @@ protected:
     ScopedHooks<LocalPlayerHooks> local_;
     ScopedHooks<ShellHooks> shell_;
     ScopedHooks<NetLocalPlayerHooks> net_;
+    actors_test::ServerRulesSwitch serverRules;
     TServerPlayer& viewer = world.player(99);
     TServerPlayer& other = world.player(5);
 };
@@ -360,7 +361,7 @@ TEST_F(PlayerDrawing, NoRatingForNpcsWithoutIdOrWhileTheServerRunsTheRules) {
         SCOPED_TRACE(c.what);
         other.isNPC = c.npc;
         other.id = c.id;
-        net_state::freezeIgnored = c.rulesOff;
+        serverRules.set(c.rulesOff);
         viewer.enabledFeatures = c.features;
         drawOther();
         EXPECT_EQ(indexOf("text", -1, "1500/350") >= 0, c.rating);
@@ -584,7 +585,7 @@ TEST_F(PlayerDrawing, WithTheServerRunningTheRulesOnlyBodyAndLabelsRemain) {
     other.setAniObject(lift.get());
     other.carrySprite = 261;
     other.nick = "Bob";
-    net_state::freezeIgnored = true;
+    serverRules.set(true);
     drawOther();
     EXPECT_TRUE(callsOf("sprite").empty());
     EXPECT_GE(indexOf("image", -1, "body.png"), 0);
@@ -695,7 +696,7 @@ TEST_F(PlayerDrawing, StepSoundsOnLandAndInWater) {
         waterheight = c.water ? 1.0 : -10.0;
         other.stepParity = c.stepParity;
         other.setAniObject(c.riding ? ride.get() : idle.get());
-        net_state::freezeIgnored = c.rulesOff;
+        serverRules.set(c.rulesOff);
         other.attributesReceived = c.received;
         rec.sounds.clear();
         other.playStepSound();

@@ -20,7 +20,7 @@
 #include "level/TTilesLayer.h"
 #include "level/WebLevelCache.h"
 #include "level/tests/LevelNoticeRecorder.h"
-#include "net/ServerState.h"
+#include "net/ServerChange.h"
 #include "net/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
@@ -79,17 +79,17 @@ protected:
     void SetUp() override {
         savedBase_ = getBaseFolder();
         savedUser_ = getUserFolder();
-        savedLogin_ = net_state::serverLoginNumber;
+        savedLogin_ = server_change::serverLoginNumber;
         setDataFolders(savedBase_, TString(user_.path().c_str()));
         lastServer() = LastServer();
         network_->lastServerHost = [] { return str(lastServer().host); };
         network_->lastServerPort = [] { return lastServer().port; };
-        net_state::serverLoginNumber = 5;
+        server_change::serverLoginNumber = 5;
     }
 
     void TearDown() override {
         setDataFolders(savedBase_, savedUser_);
-        net_state::serverLoginNumber = savedLogin_;
+        server_change::serverLoginNumber = savedLogin_;
     }
 
     std::string weblevels() const { return user_.path() + "weblevels/"; }
@@ -329,9 +329,9 @@ TEST_F(WebLevelCacheTest, FileNotBelievedIsDeletedAndLeavesNoTime) {
          false},
         {"another login",
          [&] {
-             net_state::serverLoginNumber = 6;
+             server_change::serverLoginNumber = 6;
              const std::string content = plainContent("town.lvl");
-             net_state::serverLoginNumber = 5;
+             server_change::serverLoginNumber = 5;
              storeContent(content, "town.lvl", "town.lvl");
          },
          false},
@@ -407,12 +407,12 @@ TEST_F(WebLevelCacheTest, LoginNumberOneIsAlsoBelievedUnder73) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.written) + " under " + std::to_string(row.current));
-        net_state::serverLoginNumber = row.written;
+        server_change::serverLoginNumber = row.written;
         {
             TServerLevel level("login.lvl");
             level.saveToWebLevelCache(str(kTime128));
         }
-        net_state::serverLoginNumber = row.current;
+        server_change::serverLoginNumber = row.current;
         TServerLevel level("login.lvl");
         level.loadFromWebLevelCache();
         EXPECT_EQ(level.modTime, row.believed ? 128 : 0);
@@ -421,7 +421,7 @@ TEST_F(WebLevelCacheTest, LoginNumberOneIsAlsoBelievedUnder73) {
 }
 
 TEST_F(WebLevelCacheTest, LoginNumberIsCappedWhenWritten) {
-    net_state::serverLoginNumber = 40000;
+    server_change::serverLoginNumber = 40000;
     TServerLevel level("cap.lvl");
     const std::string content = contentOf(level);
     const std::string head = "KWEBL001" + counted(lastServer().host);

@@ -13,7 +13,6 @@
 #include "base/TStringList.h"
 #include "client/hooks.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/tests/NetTestSupport.h"
@@ -101,7 +100,7 @@ TEST_F(ClassCode, AnnouncedCodeIsCachedUnderItsKeyLoadedFromItThenOrAskedForOnce
     EXPECT_TRUE(crcOk);
     EXPECT_EQ(classEvents().size(), 1u);
     EXPECT_TRUE(currentUniverse->findClass("foo")->hasCode());
-    EXPECT_EQ(net_state::loginStage, 3);
+    EXPECT_EQ(client->loginStage, 3);
 
     // The next session: a fresh universe, the cache file from before.
     testing_support::TestUniverse fresh;
@@ -137,11 +136,11 @@ TEST_F(ClassCode, ClientModeOneOnlyRaisesTheLoginStage) {
     client->clientMode = 1;
     for (int before : {0, 5}) {
         SCOPED_TRACE(before);
-        net_state::loginStage = before;
+        client->loginStage = before;
         worldCalls().clear();
         client->dispatch(140, scriptCodePacket({"class", "foo", "9", key}, classCode()));
         client->dispatch(197, TString(tokens({"class", "foo", "9", key, number(1, 5)}).c_str()));
-        EXPECT_EQ(net_state::loginStage, before < 3 ? 3 : before);
+        EXPECT_EQ(client->loginStage, before < 3 ? 3 : before);
         EXPECT_FALSE(isRegularFile(getClassCodeFilename("foo")));
         EXPECT_EQ(currentUniverse->findClass("foo"), nullptr);
         EXPECT_TRUE(classEvents().empty());
@@ -179,10 +178,10 @@ TEST_F(ClassCode, OtherKindsAndShortPacketsChangeNothing) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        net_state::loginStage = 0;
+        client->loginStage = 0;
         worldCalls().clear();
         client->dispatch(row.id, row.data);
-        EXPECT_EQ(net_state::loginStage, 3);
+        EXPECT_EQ(client->loginStage, 3);
         EXPECT_FALSE(folderExists(TString((world.userFolder() + "weblevels/classes/").c_str())));
         EXPECT_EQ(currentUniverse->findClass("foo"), nullptr);
         EXPECT_TRUE(classEvents().empty());

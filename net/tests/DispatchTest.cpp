@@ -13,7 +13,6 @@
 #include "client/hooks.h"
 #include "net/Dispatch.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
 #include "script/TScriptUniverse.h"
@@ -162,10 +161,10 @@ TEST_F(Dispatch, LargeFileSizeNeedsFiveCharactersAndStampsTheTime) {
         {"", 0},
     };
     for (const Case& c : cases) {
-        net_state::largeFileSize = 77;
+        server_change::largeFileSize = 77;
         clock.advance(1);
         client->dispatch(84, c.data);
-        EXPECT_EQ(net_state::largeFileSize, c.size) << c.data.length();
+        EXPECT_EQ(server_change::largeFileSize, c.size) << c.data.length();
         EXPECT_EQ(client->lastTransferTime, clock.absoluteTime()) << c.data.length();
     }
 }
@@ -209,12 +208,12 @@ TEST_F(Dispatch, FileCheckAgainOnlyForHandledFiles) {
 }
 
 TEST_F(Dispatch, ServerLoginNeedsDataAndSetsTheLoginNumber) {
-    EXPECT_EQ(net_state::serverLoginNumber, 0);
+    EXPECT_EQ(server_change::serverLoginNumber, 0);
     client->dispatch(25, "");
     EXPECT_TRUE(worldCalls().empty());
     client->dispatch(25, bytes({35, 40}));
     EXPECT_EQ(worldCalls(), std::vector<std::string>{"event onServerLogin()"});
-    EXPECT_EQ(net_state::serverLoginNumber, 3);
+    EXPECT_EQ(server_change::serverLoginNumber, 3);
 }
 
 TEST_F(Dispatch, ListerConnectHidesTheConnectMessageThenRaisesItsEvent) {

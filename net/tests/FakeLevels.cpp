@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "base/FileSystem.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/hooks.h"

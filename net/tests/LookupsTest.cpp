@@ -10,7 +10,6 @@
 #include "base/TList.h"
 #include "base/TStringList.h"
 #include "net/Lookups.h"
-#include "net/ServerState.h"
 #include "net/hooks.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
@@ -99,7 +98,6 @@ protected:
         knownPlayers().clear();
         universe_->allPlayers->clear();
         testUniverse_.close();
-        net_state::packetLevel = nullptr;
         g_calls.clear();
     }
 

@@ -5,8 +5,8 @@
 #include "base/TList.h"
 #include "client/Game.h"
 #include "client/Session.h"
+#include "net/Lookups.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
 #include "script/TKelnoVar.h"
@@ -268,10 +268,9 @@ RecordingWorld::~RecordingWorld() {
     resetPlayerFakes();
     resetRequestFakes();
     pendingServerConnect = "";
-    net_state::reset();
-    net_state::serverLoginNumber = 0;
-    net_state::serverTime = 0;
-    net_state::largeFileSize = 0;
+    server_change::serverLoginNumber = 0;
+    server_change::serverTime = 0;
+    server_change::largeFileSize = 0;
     server_change::targetHost = "";
     server_change::targetPort = 0;
     server_change::lastServerName = "";

@@ -10,8 +10,9 @@
 #include "client/Connection.h"
 #include "client/Session.h"
 #include "client/TextMeasure.h"
+#include "client/hooks.h"
+#include "net/Lookups.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
 #include "script/TKelnoVar.h"
@@ -71,13 +72,13 @@ TEST_F(ServerChange, NamePrefixesThreeDeeAndANewClientEachTime) {
 TEST_F(ServerChange, AnEmptyHostLeavesTheWorldAlone) {
     ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
     TClient* client = currentClient();
-    net_state::freezeIgnored = true;
+    client->freezeIgnored = true;
     worldCalls().clear();
     EXPECT_FALSE(server_change::connectToServer("Other", "", 14900));
     EXPECT_TRUE(worldCalls().empty());
     EXPECT_EQ(currentClient(), client);
     EXPECT_EQ(str(currentServerName()), "Main");
-    EXPECT_TRUE(net_state::freezeIgnored);
+    EXPECT_TRUE(client->freezeIgnored);
 }
 
 TEST_F(ServerChange, StepsInOrder) {
@@ -110,10 +111,13 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
     world.addOnlinePlayer("online");
     world.addKnownPlayer("gone");
     TKelnoVar* level = world.makeObject("level");
-    net_state::currentLevel = level;
-    net_state::packetLevel = level;
-    net_state::freezeIgnored = true;
-    net_state::loginStage = 5;
+    // A client that could not connect (no host): current all the same, it holds the state.
+    TClient* client = new TClient(world.localPlayer);
+    client->currentLevel = level;
+    client->currentLevelName = "level.nw";
+    client->packetLevel = level;
+    client->freezeIgnored = true;
+    client->loginStage = 5;
     screenEffectColour = ColorF{1, 0.5f, 0.25f, 1};
     gravity = 7;
     statusimage = "x.png";
@@ -129,16 +133,42 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
                                 "initStaffTags", "host_onGameWorldCleared", "resetGroundHeights"}));
     EXPECT_EQ(knownPlayers().count(), 0);
     EXPECT_EQ(currentUniverse->allPlayers->count(), 0);
-    EXPECT_EQ(net_state::currentLevel, nullptr);
-    EXPECT_EQ(net_state::packetLevel, nullptr);
-    EXPECT_FALSE(net_state::freezeIgnored);
-    EXPECT_EQ(net_state::loginStage, 0);
+    EXPECT_EQ(client->currentLevel, nullptr);
+    EXPECT_EQ(str(client->currentLevelName), "");
+    EXPECT_EQ(client->packetLevel, nullptr);
+    EXPECT_FALSE(client->freezeIgnored);
+    EXPECT_EQ(client->loginStage, 0);
     EXPECT_EQ(screenEffectColour.r, 0);
     EXPECT_EQ(screenEffectColour.a, 0);
     EXPECT_EQ(gravity, 2.0);
     EXPECT_EQ(str(statusimage), "state.png");
     EXPECT_EQ(str(spritesimage), "sprites.png");
     EXPECT_EQ(str(currentServerName()), "Offline");
+}
+
+// What a server said at login, its clock and the announced file size outlive its client, through
+// a change of server and through a lost connection cleared before the next one; the state the
+// packets set for the world starts afresh with each client.
+TEST_F(ServerChange, LoginNumberServerTimeAndFileSizeOutliveTheClient) {
+    ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+    currentClient()->dispatch(25, "#");
+    currentClient()->dispatch(42, "!   ");
+    currentClient()->dispatch(84, "    !");
+    currentClient()->dispatch(176, "");
+    for (bool lost : {false, true}) {
+        if (lost) {
+            delete currentClient();
+            server_change::clearGameWorld(true);
+        }
+        ASSERT_TRUE(server_change::connectToServer("Other", "127.0.0.1", 0)) << lost;
+        int32_t time = 0;
+        EXPECT_TRUE(clientServerTime(time)) << lost;
+        EXPECT_EQ(time, 2097152) << lost;
+        EXPECT_EQ(server_change::serverLoginNumber, 3) << lost;
+        EXPECT_EQ(server_change::largeFileSize, 1) << lost;
+        EXPECT_FALSE(currentClient()->freezeIgnored) << lost;
+        EXPECT_FALSE(serverControlsMovement()) << lost;
+    }
 }
 
 TEST_F(ServerChange, ClearingKeepsObjectsByRightsAfterADisconnectOnlyFromLevelTwo) {

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "net/ServerState.h"
 #include "player/PlayerLevelPackets.h"
 #include "player/tests/TileBoardWorld.h"
 
@@ -260,7 +259,8 @@ TEST_F(BoardChanges, SetBoardTilesRefusesRectanglesOffTheBoardAndKeepsToThePacke
     // A change for the level the packets speak of, while the player shows another: written there,
     // not painted.
     TServerLevel* packetLevel = otherLevel("packet.nw");
-    net_state::packetLevel = packetLevel;
+    goOnline();
+    client->packetLevel = packetLevel;
     player.setBoardTiles(nullptr, 1, 3, 3, 1, 1, tiles, false);
     EXPECT_EQ(packetLevel->getLayerCount(), 2);
     EXPECT_EQ(packetLevel->layerAt(1)->tiles[3 + 64 * 3], 5);
@@ -275,8 +275,8 @@ TEST_F(BoardChanges, SetBoardTilesRefusesRectanglesOffTheBoardAndKeepsToThePacke
 
 TEST_F(BoardChanges, ThePacketHandlersReachThePlayer) {
     goOnline();
-    net_state::currentLevel = level;
-    net_state::currentLevelName = "board.nw";
+    client->currentLevel = level;
+    client->currentLevelName = "board.nw";
     onBoardData(*client, boardText(modifyChunk(1, 1, 1, 1, {40})));
     EXPECT_EQ(tile(0, 1, 1), 40);
 

@@ -65,11 +65,11 @@ std::string boardChunk(int x, int y, int width, int height, const std::vector<in
 TEST_F(LevelPackets, LevelNameIsTheLowerCaseFileNameAndItsLoadedLevel) {
     TServerLevel* start = addLevel("start.nw");
     give(6, "Levels/Start.NW");
-    EXPECT_EQ(str(net_state::currentLevelName), "start.nw");
-    EXPECT_EQ(net_state::currentLevel, start);
+    EXPECT_EQ(str(client->currentLevelName), "start.nw");
+    EXPECT_EQ(client->currentLevel, start);
     give(6, "elsewhere.nw");
-    EXPECT_EQ(str(net_state::currentLevelName), "elsewhere.nw");
-    EXPECT_EQ(net_state::currentLevel, nullptr);
+    EXPECT_EQ(str(client->currentLevelName), "elsewhere.nw");
+    EXPECT_EQ(client->currentLevel, nullptr);
     EXPECT_EQ(levelList().count(), 1);
 }
 
@@ -81,29 +81,29 @@ TEST_F(LevelPackets, LevelNameOfAMapMakesThePlayersLevelCurrentOnlyOnItsOwnMap) 
     place(onMap);
     player.currentMap = map;
 
-    net_state::currentLevel = before;
+    client->currentLevel = before;
     give(6, "other.kmap");
-    EXPECT_EQ(str(net_state::currentLevelName), "other.kmap");
-    EXPECT_EQ(net_state::currentLevel, before);
+    EXPECT_EQ(str(client->currentLevelName), "other.kmap");
+    EXPECT_EQ(client->currentLevel, before);
 
     give(6, "World.KMAP");
-    EXPECT_EQ(str(net_state::currentLevelName), "world.kmap");
-    EXPECT_EQ(net_state::currentLevel, onMap);
+    EXPECT_EQ(str(client->currentLevelName), "world.kmap");
+    EXPECT_EQ(client->currentLevel, onMap);
 }
 
 TEST_F(LevelPackets, PacketLevelMakesAnEmptyMapOrFindsALoadedLevel) {
     TServerLevel* start = addLevel("start.nw");
     give(156, "start.nw");
-    EXPECT_EQ(net_state::packetLevel, start);
+    EXPECT_EQ(client->packetLevel, start);
     give(156, "unknown.nw");
-    EXPECT_EQ(net_state::packetLevel, nullptr);
+    EXPECT_EQ(client->packetLevel, nullptr);
     give(156, "World.kmap");
-    auto* map = dynamic_cast<TServerLevel*>(net_state::packetLevel);
+    auto* map = dynamic_cast<TServerLevel*>(client->packetLevel);
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->isMap);
     EXPECT_EQ(mapList().count(), 1);
     give(156, "world.kmap");
-    EXPECT_EQ(net_state::packetLevel, map);
+    EXPECT_EQ(client->packetLevel, map);
     EXPECT_EQ(mapList().count(), 1);
 }
 
@@ -134,8 +134,8 @@ TEST_F(LevelPackets, BoardEntersTheAwaitedLevelOrChangesTheCurrentOne) {
         TServerLevel* old = addLevel("old.nw");
         TServerLevel* b = c.currentLoaded ? addLevel("b.nw") : nullptr;
         place(c.playerOnCurrent ? b : old);
-        net_state::currentLevel = b;
-        net_state::currentLevelName = "b.nw";
+        client->currentLevel = b;
+        client->currentLevelName = "b.nw";
         player.levelLoading = c.waiting;
         player.warpLevelName = c.awaited;
         give(0, board);
@@ -176,17 +176,17 @@ TEST_F(LevelPackets, BoardPacketsRaiseTheLoginStageAndClearTheLeaderUnlessOnA3DS
     for (int id : {0, 101, 107}) {
         SCOPED_TRACE(id);
         for (int stage : {3, 6}) {
-            net_state::loginStage = stage;
+            client->loginStage = stage;
             client->leader = true;
             give(id, id == 101 ? board : "");
-            EXPECT_EQ(net_state::loginStage, std::max(stage, 5));
+            EXPECT_EQ(client->loginStage, std::max(stage, 5));
             EXPECT_FALSE(client->leader);
         }
         server_change::server3D = true;
-        net_state::loginStage = 3;
+        client->loginStage = 3;
         client->leader = true;
         give(id, id == 101 ? board : "");
-        EXPECT_EQ(net_state::loginStage, 3);
+        EXPECT_EQ(client->loginStage, 3);
         EXPECT_TRUE(client->leader);
         server_change::server3D = false;
     }
@@ -224,13 +224,13 @@ TEST_F(LevelPackets, ARawBoardShortOfAFullBoardIsIgnored) {
     TServerLevel* start = standOn("start.nw");
     const auto before = snapshot(start);
     awaitLevel("start.nw");
-    net_state::loginStage = 3;
+    client->loginStage = 3;
     give(101, std::string(8191, 'x'));
     give(101, "");
     EXPECT_TRUE(changes(start, before).empty());
     EXPECT_TRUE(player.levelLoading);
     EXPECT_TRUE(client->leader);
-    EXPECT_EQ(net_state::loginStage, 3);
+    EXPECT_EQ(client->loginStage, 3);
 }
 
 TEST_F(LevelPackets, BoardLayerChunksMustLieOnTheBoard) {
@@ -273,7 +273,7 @@ TEST_F(LevelPackets, BoardLayerChunksMustLieOnTheBoard) {
     }
     TServerLevel* start = addLevel("other.nw");
     const auto before = snapshot(start);
-    net_state::currentLevel = nullptr;
+    client->currentLevel = nullptr;
     give(107, first);
     EXPECT_TRUE(changes(start, before).empty());
 }
@@ -284,7 +284,7 @@ TEST_F(LevelPackets, LinkNeedsACurrentLevel) {
     TServerLevel* start = addLevel("start.nw");
     give(1, "next.nw 0 0 1 64 61 30");
     EXPECT_EQ(start->links.count(), 0);
-    net_state::currentLevel = start;
+    client->currentLevel = start;
     give(1, "next.nw 0 0 1 64 61 30");
     ASSERT_EQ(start->links.count(), 1);
     EXPECT_EQ(static_cast<TServerLevelLink*>(start->links.get(0))->destlevel, TString("next.nw"));
@@ -329,10 +329,10 @@ TEST_F(LevelPackets, BoardModifyReadsTheRectangleAndHandsItOverColumnByColumn) {
         // A change from the server is not sent back.
         EXPECT_TRUE(client->packets.empty());
     }
-    TServerLevel* start = net_state::currentLevel ? dynamic_cast<TServerLevel*>(net_state::currentLevel) : nullptr;
+    TServerLevel* start = client->currentLevel ? dynamic_cast<TServerLevel*>(client->currentLevel) : nullptr;
     ASSERT_NE(start, nullptr);
     const auto before = snapshot(start);
-    net_state::currentLevel = nullptr;
+    client->currentLevel = nullptr;
     give(7, chars({32, 32, 33, 33}) + tiles(1));
     EXPECT_TRUE(changes(start, before).empty());
 }
@@ -394,7 +394,7 @@ TEST_F(LevelPackets, ModTimeBeforeTheBoardOfAFirstVisitIsWrittenOnceTheLevelIsEn
     EXPECT_EQ(cachedTime("first.nw"), 0u);
     give(0, "");
     EXPECT_EQ(levelOfPlayer(), "first.nw");
-    EXPECT_EQ(net_state::currentLevel, player.level);
+    EXPECT_EQ(client->currentLevel, player.level);
     EXPECT_EQ(cachedTime("first.nw"), 4242u);
     EXPECT_TRUE(client->pendingLevelModTime.isEmpty());
 
@@ -432,15 +432,15 @@ TEST_F(LevelPackets, PlayerWarpLeavesThePlayerWaitingForTheNamedLevel) {
 
 TEST_F(LevelPackets, PlayerWarpToALoadedMapEntersItsFirstLevel) {
     addMap("world.kmap", 2, 1, {"west.nw", "east.nw"});
-    net_state::currentLevel = addLevel("old.nw");
+    client->currentLevel = addLevel("old.nw");
     give(14, chars({32 + 20, 32 + 30}) + "World.kmap");
-    EXPECT_EQ(str(net_state::currentLevelName), "world.kmap");
+    EXPECT_EQ(str(client->currentLevelName), "world.kmap");
     EXPECT_FALSE(player.levelLoading);
     EXPECT_EQ(levelOfPlayer(), "west.nw");
     EXPECT_EQ(player.warpX, 10);
     EXPECT_EQ(calls(), std::vector<std::string>{"setWarpRecord world.kmap 10 15"});
     // The entered level is not the map: nothing is current until packet 6 names it.
-    EXPECT_EQ(net_state::currentLevel, nullptr);
+    EXPECT_EQ(client->currentLevel, nullptr);
 
     TServerLevel* entered = player.level;
     give(14, chars({32, 32}) + "nowhere.kmap");
@@ -461,7 +461,7 @@ TEST_F(LevelPackets, MapWarpEntersTheCellUnlessItEchoesTheClientsOwnMove) {
     EXPECT_EQ(player.mapLevelX, 2);
     EXPECT_EQ(player.mapLevelY, 0);
     EXPECT_EQ(levelOfPlayer(), "c.nw");
-    EXPECT_EQ(str(net_state::currentLevelName), "c.nw");
+    EXPECT_EQ(str(client->currentLevelName), "c.nw");
     EXPECT_FALSE(player.levelLoading);
     EXPECT_TRUE(client->lastOwnMapWarp.isEmpty());
     EXPECT_EQ(calls(), std::vector<std::string>{"setWarpRecord world.kmap 10.5 3"});
@@ -472,8 +472,8 @@ TEST_F(LevelPackets, MapWarpEntersTheCellUnlessItEchoesTheClientsOwnMove) {
     client->lastOwnMapWarp = "world.kmap,138.5,67";
     give(49, chars({32 + 21, 32 + 6, 32, 32 + 2, 32 + 1}) + "world.kmap");
     EXPECT_EQ(player.level, onMap);
-    EXPECT_EQ(str(net_state::currentLevelName), "f.nw");
-    EXPECT_EQ(net_state::currentLevel, onMap);
+    EXPECT_EQ(str(client->currentLevelName), "f.nw");
+    EXPECT_EQ(client->currentLevel, onMap);
     EXPECT_TRUE(client->lastOwnMapWarp.isEmpty());
 
     // The same key from another map than the player's is a move.
@@ -481,7 +481,7 @@ TEST_F(LevelPackets, MapWarpEntersTheCellUnlessItEchoesTheClientsOwnMove) {
     client->lastOwnMapWarp = "world.kmap,138.5,67";
     give(49, chars({32 + 21, 32 + 6, 32, 32 + 2, 32 + 1}) + "world.kmap");
     EXPECT_EQ(levelOfPlayer(), "f.nw");
-    EXPECT_EQ(str(net_state::currentLevelName), "f.nw");
+    EXPECT_EQ(str(client->currentLevelName), "f.nw");
     EXPECT_TRUE(client->lastOwnMapWarp.isEmpty());
 }
 
@@ -507,10 +507,10 @@ TEST_F(LevelPackets, MapWarpToAMissingMapWaitsAndTooShortChangesNothing) {
 TEST_F(LevelPackets, LeaderOnlyWhileThePlayersLevelIsCurrent) {
     client->leader = false;
     TServerLevel* start = standOn("start.nw");
-    net_state::currentLevel = addLevel("other.nw");
+    client->currentLevel = addLevel("other.nw");
     give(10, "");
     EXPECT_FALSE(client->leader);
-    net_state::currentLevel = start;
+    client->currentLevel = start;
     give(10, "");
     EXPECT_TRUE(client->leader);
 }
@@ -568,7 +568,7 @@ protected:
         localPlayers().add(&player);
         place(addLevel("centre.nw"));
         player.levelGrid[2 * 3 + 1] = level;
-        net_state::packetLevel = map;
+        client->packetLevel = map;
     }
     void TearDown() override {
         localPlayers().remove(&player);
@@ -647,7 +647,7 @@ TEST_F(LevelMapHeights, IgnoredWithoutAMapALoadedCellOrWithCornersBeyondTheGrid)
         EXPECT_FALSE(g_grid.set);
         EXPECT_EQ(netLines().size(), c.netLines);
     }
-    net_state::packetLevel = level;
+    client->packetLevel = level;
     give(185, chars({33, 32, 32, 32, 32, 32}) + one);
     EXPECT_FALSE(g_grid.set);
     EXPECT_TRUE(calls().empty());
@@ -680,12 +680,12 @@ TEST_F(LevelPackets, LevelNamesThatCouldLeaveTheCacheFolderAreRefused) {
             log.clear();
             calls().clear();
             client->lastOwnMapWarp = "key";
-            net_state::packetLevel = start;
+            client->packetLevel = start;
             give(p.id, p.data);
             EXPECT_EQ(netLines().size(), 1u);
             EXPECT_TRUE(calls().empty());
-            EXPECT_EQ(str(net_state::currentLevelName), "start.nw");
-            EXPECT_EQ(net_state::currentLevel, start);
+            EXPECT_EQ(str(client->currentLevelName), "start.nw");
+            EXPECT_EQ(client->currentLevel, start);
             EXPECT_EQ(player.level, start);
             EXPECT_FALSE(player.levelLoading);
             EXPECT_EQ(str(client->lastOwnMapWarp), "key");
@@ -693,7 +693,7 @@ TEST_F(LevelPackets, LevelNamesThatCouldLeaveTheCacheFolderAreRefused) {
             EXPECT_EQ(levelList().count(), 1);
             EXPECT_EQ(mapList().count(), 1);
             // The NPC packets after a refused 156 address no level.
-            EXPECT_EQ(net_state::packetLevel, p.id == 156 ? nullptr : start);
+            EXPECT_EQ(client->packetLevel, p.id == 156 ? nullptr : start);
         }
     }
     EXPECT_EQ(currentClient(), client.get());

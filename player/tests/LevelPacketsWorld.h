@@ -24,7 +24,6 @@
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "player/TPlayer.h"
@@ -83,7 +82,6 @@ protected:
         setDataFolders(text(dir.file("base/")), text(dir.file("user/")));
         createFoldersForFile(text(dir.file("user/x")));
         clearFileIndex();
-        net_state::reset();
         server_change::targetHost = TString();
         client = std::make_unique<RecordingClient>(&player);
         ASSERT_EQ(currentClient(), client.get());
@@ -97,7 +95,6 @@ protected:
         player.levelGrid = {};
         clearLevelLists();
         clearFileIndex();
-        net_state::reset();
         server_change::targetHost = savedHost_;
         setDataFolders(savedBase_, savedUser_);
     }
@@ -132,8 +129,8 @@ protected:
     TServerLevel* standOn(const std::string& name) {
         TServerLevel* level = addLevel(name);
         place(level);
-        net_state::currentLevel = level;
-        net_state::currentLevelName = text(name);
+        client->currentLevel = level;
+        client->currentLevelName = text(name);
         return level;
     }
     void awaitLevel(const std::string& name) {

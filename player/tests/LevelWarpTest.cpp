@@ -211,7 +211,7 @@ TEST_F(LevelWarp, AHostileLevelNameFromTheServerChangesNothing) {
     give(14, chars({40, 40}) + "/x.nw");
     EXPECT_EQ(log.texts("net").size(), 2u);
     EXPECT_EQ(currentClient(), client.get());
-    EXPECT_TRUE(net_state::currentLevelName.isEmpty());
+    EXPECT_TRUE(client->currentLevelName.isEmpty());
     EXPECT_FALSE(player.levelLoading);
 }
 
@@ -228,13 +228,13 @@ TEST_F(LevelWarp, OnlineScenarioEntersCachesAndComesBackWithTheTime) {
     give(1, "west.nw 0 0 1 64 61 30");
     give(1, "east.nw 63 0 1 64 0 30");
     give(39, fiveCharacters(time));
-    EXPECT_EQ(net_state::loginStage, 6);
+    EXPECT_EQ(client->loginStage, 6);
     EXPECT_EQ(levelOfPlayer(), "start.nw");
     TServerLevel* start = player.level;
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->links.count(), 2);
     EXPECT_EQ(start->layerAt(0)->tiles[4095], 4095);
-    EXPECT_EQ(net_state::currentLevel, start);
+    EXPECT_EQ(client->currentLevel, start);
     EXPECT_EQ(cachedTime("start.nw"), static_cast<uint32_t>(time));
 
     // Away to a level the client never had: the server sends it.

@@ -47,10 +47,12 @@ TEST_F(PlayerLevelsTest, EnteringByTheBoardRoads) {
         {"hearts above 0 stay", true, false, 2.5, 2.5, 2},
         {"an unknown level is made and listed", false, false, 3.0, 3.0, 0},
     };
+    // The board entry comes with a server: its client holds the login stage.
+    goOnline();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         clearLevelLists();
-        net_state::loginStage = 0;
+        client->loginStage = 0;
         TServerLevel* home = loadedLevel("home.kelno");
         place(home, 10, 12, 2);
         TServerLevel* town = nullptr;
@@ -74,7 +76,7 @@ TEST_F(PlayerLevelsTest, EnteringByTheBoardRoads) {
         EXPECT_EQ(player.respawnLevelName2, str("town.kelno"));
         EXPECT_DOUBLE_EQ(player.getHP(), row.hpAfter);
         EXPECT_EQ(player.playState, 0);
-        EXPECT_EQ(net_state::loginStage, 6);
+        EXPECT_EQ(client->loginStage, 6);
         EXPECT_EQ(town->links.count(), row.linksAfter);
         EXPECT_DOUBLE_EQ(player.getlocalx(), 20.5);
         EXPECT_DOUBLE_EQ(player.getlocaly(), 10.0);
@@ -85,14 +87,15 @@ TEST_F(PlayerLevelsTest, EnteringByTheBoardRoads) {
 }
 
 TEST_F(PlayerLevelsTest, TheServersCurrentLevelNameMakesTheEnteredLevelCurrent) {
-    net_state::currentLevelName = str("town.kelno");
+    goOnline();
+    client->currentLevelName = str("town.kelno");
     player.warpLevelName = str("town.kelno");
     player.enterLevel(TString(), false);
-    EXPECT_EQ(net_state::currentLevel, static_cast<TKelnoVar*>(player.level));
+    EXPECT_EQ(client->currentLevel, static_cast<TKelnoVar*>(player.level));
 
     player.warpLevelName = str("other.kelno");
     player.enterLevel(TString(), false);
-    EXPECT_NE(net_state::currentLevel, static_cast<TKelnoVar*>(player.level));
+    EXPECT_NE(client->currentLevel, static_cast<TKelnoVar*>(player.level));
 }
 
 // What a refused file must leave: the player where it was, the notice up, one line naming it.

@@ -16,7 +16,6 @@
 #include "base/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "testing/LogCapture.h"
@@ -55,14 +54,12 @@ protected:
         setDataFolders(str(dir.file("base/")), str(dir.file("user/")));
         createFoldersForFile(str(dir.file("user/x")));
         clearFileIndex();
-        net_state::reset();
     }
     void TearDown() override {
         client.reset();
         player.setLevel(nullptr);
         clearLevelLists();
         clearFileIndex();
-        net_state::reset();
         server_change::targetHost = savedHost_;
         setDataFolders(savedBase_, savedUser_);
     }

@@ -23,8 +23,8 @@
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "net/Dispatch.h"
+#include "net/Lookups.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "net/tests/NetTestSupport.h"
@@ -138,8 +138,8 @@ public:
         g_levelPlayers = &levelPlayers;
         netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };
         local()->level = level;
-        net_state::currentLevel = level;
-        net_state::loginStage = 1;
+        client->currentLevel = level;
+        client->loginStage = 1;
         worldCalls().clear();
     }
     ~PlayerPackets() override { g_levelPlayers = nullptr; }
@@ -282,23 +282,23 @@ public:
 };
 
 TEST_F(PlayerArrivals, PlayerPropertiesWaitForTheLoginAndIgnoreShortOrZeroIds) {
-    net_state::loginStage = 0;
+    client->loginStage = 0;
     client->dispatch(8, t(id2(5) + "account=bob"));
     EXPECT_TRUE(worldCalls().empty());
-    EXPECT_EQ(net_state::loginStage, 0);
+    EXPECT_EQ(client->loginStage, 0);
 
-    net_state::loginStage = 1;
+    client->loginStage = 1;
     client->dispatch(8, t(chars({32})));
-    EXPECT_EQ(net_state::loginStage, 1);
+    EXPECT_EQ(client->loginStage, 1);
     client->dispatch(8, t(id2(0) + "account=bob"));
-    EXPECT_EQ(net_state::loginStage, 4);
+    EXPECT_EQ(client->loginStage, 4);
     EXPECT_TRUE(worldCalls().empty());
     EXPECT_EQ(online().count(), 0);
 
     // Raised, never lowered.
-    net_state::loginStage = 5;
+    client->loginStage = 5;
     client->dispatch(8, t(id2(5) + "account=bob"));
-    EXPECT_EQ(net_state::loginStage, 5);
+    EXPECT_EQ(client->loginStage, 5);
     EXPECT_EQ(online().count(), 1);
 }
 
@@ -466,10 +466,10 @@ TEST_F(PlayerArrivals, AFullAllPlayersListDeletesTheLeaver) {
 TEST(PlayerPacketsWithoutUniverse, NobodyIsMadeThatNoListWouldHold) {
     RecordingWorld world(false);
     ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
-    net_state::loginStage = 1;
+    currentClient()->loginStage = 1;
     worldCalls().clear();
     currentClient()->dispatch(8, t(id2(5) + "account=bob"));
-    EXPECT_EQ(net_state::loginStage, 4);
+    EXPECT_EQ(currentClient()->loginStage, 4);
     EXPECT_TRUE(worldCalls().empty());
 }
 
@@ -498,12 +498,12 @@ TEST_F(PlayerPackets, ShowImagesAndMutingNeedAPlayerOfTheLevel) {
     client->dispatch(181, t(id2(6) + chars({33})));
     EXPECT_FALSE(bob->muting);
     // Show-images only while the local player is on the current level.
-    net_state::currentLevel = nullptr;
+    client->currentLevel = nullptr;
     client->dispatch(32, t(id2(5) + "imgdata"));
     EXPECT_TRUE(worldCalls().empty());
     client->dispatch(32, t(id2(5)));
     EXPECT_TRUE(worldCalls().empty());
-    net_state::currentLevel = level;
+    client->currentLevel = level;
     client->dispatch(32, t(id2(5)));
     EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyShowImgAttributes bob "}));
 }
@@ -511,16 +511,16 @@ TEST_F(PlayerPackets, ShowImagesAndMutingNeedAPlayerOfTheLevel) {
 // --- the local player --------------------------------------------------------------------------------
 
 TEST_F(PlayerPackets, OwnAttributesRaiseTheLoginStageAndEndTheFirstAttributesWait) {
-    net_state::loginStage = 0;
+    client->loginStage = 0;
     ASSERT_TRUE(client->firstAttributesPending);
     client->dispatch(9, "hp=2.5");
-    EXPECT_EQ(net_state::loginStage, 1);
+    EXPECT_EQ(client->loginStage, 1);
     EXPECT_FALSE(client->firstAttributesPending);
     EXPECT_EQ(local()->hitPoints, 2.5);
     EXPECT_EQ(worldCalls(), (std::vector<std::string>{"applyOwnAttributes localplayer hp=2.5"}));
-    net_state::loginStage = 4;
+    client->loginStage = 4;
     client->dispatch(9, "");
-    EXPECT_EQ(net_state::loginStage, 4);
+    EXPECT_EQ(client->loginStage, 4);
 }
 
 TEST_F(PlayerPackets, ClientModeSetsTheStatusMaskUnlessOneSideIsOne) {
@@ -556,7 +556,7 @@ TEST_F(PlayerPackets, HurtDirectionAndGhostsNear) {
     EXPECT_EQ(player.hurtdy, 6.5);
     // One byte, or away from the current level: nothing changes.
     client->dispatch(38, t(chars({96})));
-    net_state::currentLevel = nullptr;
+    client->currentLevel = nullptr;
     client->dispatch(38, t(chars({32, 96})));
     EXPECT_EQ(player.hurtdx, 0.5);
     EXPECT_EQ(player.hurtdy, 6.5);
@@ -805,7 +805,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwordCase{{"AnotherAnimation"}, 1, 10, nullptr, true},
         SwordCase{{"ServerControlsMovement"},
                   4, 1,
-                  [](PlayerHits&) { net_state::freezeIgnored = true; },
+                  [](PlayerHits&) { currentClient()->freezeIgnored = true; },
                   false},
         SwordCase{{"ClientMode1"}, 4, 1, [](PlayerHits& f) { f.client->clientMode = 1; }, false},
         SwordCase{{"Alignment100"}, 4, 1, [](PlayerHits& f) { f.local()->alignment = 100; }, false},
@@ -954,7 +954,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{{"NotOnTheCurrentLevel"},
                                true,
                                id3(0) + PlayerShots::fields() + chars({32}),
-                               [](PlayerShots&) { net_state::currentLevel = nullptr; }}),
+                               [](PlayerShots&) { currentClient()->currentLevel = nullptr; }}),
     rowName<ShotCase>);
 
 TEST_F(PlayerShots, ASenderIdThatNamesNobodyIsNoShooter) {
@@ -975,7 +975,7 @@ TEST_F(PlayerShots, APreciseShotReadsSignedSixteenthsAndTheMapCell) {
                            expected(65.5, -2.25, 0.5, quarterTurn, 0, 1, extra, true, "arrow", "", "p1", nullptr)}));
 
     applyPreciseShot(*client, bob, t(data.substr(0, 13)));
-    net_state::currentLevel = nullptr;
+    client->currentLevel = nullptr;
     applyPreciseShot(*client, bob, t(data));
     EXPECT_EQ(shots().size(), 2u);
 }
@@ -990,7 +990,7 @@ TEST_F(PlayerHits, ClientSideActionsComeOnlyFromTheServer) {
     client->dispatch(48, t(id2(9) + action));
     applyTriggerAction(*client, bob, t(action));
     // Away from the current level too.
-    net_state::currentLevel = nullptr;
+    client->currentLevel = nullptr;
     applyTriggerAction(*client, nullptr, t(id3(0) + chars({40, 40}) + "clientside"));
     EXPECT_EQ(calls({"queueClientSideAction", "triggerAction"}),
               (std::vector<std::string>{"queueClientSideAction localplayer a,b",
@@ -1048,7 +1048,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{{"NotOnTheCurrentLevel"},
                    true,
                    id3(0) + chars({40, 40}) + "open",
-                   [](PlayerHits&) { net_state::currentLevel = nullptr; }},
+                   [](PlayerHits&) { currentClient()->currentLevel = nullptr; }},
         ActionCase{{"Waiting"},
                    true,
                    id3(0) + chars({40, 40}) + "open",
@@ -1102,7 +1102,7 @@ TEST_F(PlayerHits, ArbitraryDataIsReadSafely) {
     // Every player the packets made is in exactly one of the two lists.
     for (int i = 0; i < online().count(); ++i) EXPECT_LT(knownPlayers().indexOf(online().get(i)), 0);
     EXPECT_LE(knownPlayers().count(), 1000);
-    EXPECT_LE(net_state::loginStage, 4);
+    EXPECT_LE(client->loginStage, 4);
 }
 
 // --- the local player's death, against the loopback peer ------------------------------------------------
@@ -1121,7 +1121,7 @@ protected:
         netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };
         TKelnoVar* level = &levelObject;
         fakeFields(world.localPlayer)->level = level;
-        net_state::currentLevel = level;
+        client->currentLevel = level;
         FakeActor fields;
         fields.id = 300;
         fields.level = level;

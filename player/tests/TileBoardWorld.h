@@ -16,7 +16,6 @@
 #include "level/TServerLevel.h"
 #include "level/TTilesLayer.h"
 #include "net/ServerChange.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "testing/LogCapture.h"
@@ -85,7 +84,6 @@ class TileBoardWorld : public ::testing::Test {
 protected:
     TileBoardWorld() {
         savedHost_ = server_change::targetHost;
-        net_state::reset();
         level = new TServerLevel("board.nw");
         levelList().add(level);
         player.setLevel(level);
@@ -101,7 +99,6 @@ protected:
         player.setLevel(nullptr);
         player.levelGrid = {};
         clearLevelLists();
-        net_state::reset();
         server_change::targetHost = savedHost_;
     }
 

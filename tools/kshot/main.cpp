@@ -48,7 +48,6 @@
 #include "graphics/TWindow.h"
 #include "graphics/images/TBitmap.h"
 #include "level/TServerLevel.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "startup/Startup.h"
@@ -235,8 +234,9 @@ int loginPeerPort(const testing_support::PeerScenario& scenario) {
 // a level that offline play loaded does not count.
 TServerLevel* arrivedLevel() {
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
-    if (!currentClient() || !player || !player->level || player->levelLoading) return nullptr;
-    if (static_cast<TKelnoVar*>(player->level) != net_state::currentLevel) return nullptr;
+    const TClient* client = currentClient();
+    if (!client || !player || !player->level || player->levelLoading) return nullptr;
+    if (static_cast<TKelnoVar*>(player->level) != client->currentLevel) return nullptr;
     return player->level;
 }
 

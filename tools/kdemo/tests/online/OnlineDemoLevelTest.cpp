@@ -17,7 +17,6 @@
 #include "client/Session.h"
 #include "client/settings/LoginInfo.h"
 #include "level/TServerLevel.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/tests/DemoPeers.h"
@@ -87,13 +86,14 @@ TEST(OnlineDemoLevel, TheOnlineDemoLogsInEntersTheLevelAndComesBackWithItsTime) 
     ASSERT_TRUE(runFramesUntil(demoLevelCached)) << ::testing::PrintToString(log.texts());
     EXPECT_TRUE(login->failures().empty() && game->failures().empty());
     EXPECT_EQ(bytes(currentServerName()), "Demo");
-    EXPECT_EQ(net_state::loginStage, 6);
+    ASSERT_NE(currentClient(), nullptr);
+    EXPECT_EQ(currentClient()->loginStage, 6);
     TPlayer* me = localPlayer();
     ASSERT_NE(me, nullptr);
     EXPECT_EQ(bytes(me->levelName), demoLevel);
     EXPECT_EQ(me->getlocalx(), 30.5);
     EXPECT_EQ(me->getlocaly(), 40.0);
-    EXPECT_EQ(net_state::currentLevel, me->level);
+    EXPECT_EQ(currentClient()->currentLevel, me->level);
     // The cache holds the level with its time.
     TServerLevel cached{TString(demoLevel)};
     cached.loadFromWebLevelCache();

@@ -18,7 +18,6 @@
 #include "client/Session.h"
 #include "client/settings/LoginInfo.h"
 #include "level/TServerLevel.h"
-#include "net/ServerState.h"
 #include "net/TClient.h"
 #include "net/tests/DemoPeers.h"
 #include "script/TKelnoVar.h"
@@ -133,7 +132,8 @@ TEST(LoginScriptRights, ALoginScreenSetsTheLoginDataAndTheDemoLoginStillEntersTh
     ASSERT_TRUE(cached) << ::testing::PrintToString(log.texts());
     EXPECT_TRUE(peers.login->failures().empty() && peers.game->failures().empty());
     EXPECT_EQ(std::string(currentServerName().text()), "Demo");
-    EXPECT_EQ(net_state::loginStage, 6);
+    ASSERT_NE(currentClient(), nullptr);
+    EXPECT_EQ(currentClient()->loginStage, 6);
 
     if (currentUniverse && currentUniverse->findVar("loginscreen") == screen) currentUniverse->removeObject(screen);
     screen->destroy();
