@@ -20,6 +20,7 @@
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/tests/DemoPeers.h"
+#include "tools/kdemo/tests/online/OnlineDemo.h"
 #include "player/PlayerLevelPackets.h"
 #include "player/TPlayer.h"
 #include "startup/Startup.h"
@@ -33,28 +34,12 @@ namespace online_demo_level_test {
 
 namespace {
 
+using namespace online_demo;
 using testing_support::bytes;
 
-const std::string dataFolder = std::string(KELNO_BUILD_DATA_DIR) + "/";
-const char* const demoLevel = "offlinetutorial_b-2.kelno";
-// What kdemo gives the level as its time (tools/kdemo/DemoSources.h).
-constexpr int64_t demoLevelTime = 1765000000;
 // Packet ids of the two warp requests.
 constexpr int levelWarpPacket = 0;
 constexpr int levelWarpWithTimePacket = 30;
-
-// Frames of the program without drawing until done() holds, a millisecond apart; false after 20 s.
-template <typename Done>
-bool runFramesUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        engineUpdate();
-        Game_Timer(currentGame);
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
 
 TPlayer* localPlayer() {
     return localPlayers().count() > 0 ? dynamic_cast<TPlayer*>(static_cast<TKelnoVar*>(localPlayers().get(0)))
@@ -68,10 +53,8 @@ bool demoLevelCached() {
 }
 
 TEST(OnlineDemoLevel, TheOnlineDemoLogsInEntersTheLevelAndComesBackWithItsTime) {
-    installEngine();
     testing_support::TempDir user;
-    setupDataDirectories(TString(dataFolder.c_str()), TString(user.path().c_str()));
-    ASSERT_TRUE(clientStart(TString((dataFolder + "kdemo-online").c_str())));
+    ASSERT_TRUE(startOnlineDemoClient(user));
     testing_support::LogCapture log;
     resetLoginInfo();
     createGame();

@@ -20,6 +20,7 @@
 #include "level/TServerLevel.h"
 #include "net/TClient.h"
 #include "net/tests/DemoPeers.h"
+#include "tools/kdemo/tests/online/OnlineDemo.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "startup/Startup.h"
@@ -34,23 +35,7 @@ namespace login_script_rights_test {
 
 namespace {
 
-const std::string dataFolder = std::string(KELNO_BUILD_DATA_DIR) + "/";
-const char* const demoLevel = "offlinetutorial_b-2.kelno";
-// What kdemo gives the level as its time (tools/kdemo/DemoSources.h).
-constexpr int32_t demoLevelTime = 1765000000;
-
-// Frames of the program without drawing until done() holds, a millisecond apart; false after 20 s.
-template <typename Done>
-bool runFramesUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        engineUpdate();
-        Game_Timer(currentGame);
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
+using namespace online_demo;
 
 // What a login screen does when the user confirms: nickname, account and password, read back,
 // then a try at what it may not do. "screenran" shows that the run went past the refusal.
@@ -85,10 +70,8 @@ const char* const kLoginScreen = R"(
 )";
 
 TEST(LoginScriptRights, ALoginScreenSetsTheLoginDataAndTheDemoLoginStillEntersTheLevel) {
-    installEngine();
     testing_support::TempDir user;
-    setupDataDirectories(TString(dataFolder.c_str()), TString(user.path().c_str()));
-    ASSERT_TRUE(clientStart(TString((dataFolder + "kdemo-online").c_str())));
+    ASSERT_TRUE(startOnlineDemoClient(user));
     testing_support::LogCapture log;
     vm::resetClientFunctionGateLog();
     resetLoginInfo();

@@ -25,6 +25,7 @@
 #include "testing/StringHelpers.h"
 #include "testing/TempDir.h"
 #include "net/tests/DemoPeers.h"
+#include "tools/kdemo/tests/online/OnlineDemo.h"
 #include "testing/peer/PeerScenario.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -32,32 +33,11 @@ namespace online_demo_npc_test {
 
 namespace {
 
+using namespace online_demo;
 using testing_support::bytes;
 
-const std::string dataFolder = std::string(KELNO_BUILD_DATA_DIR) + "/";
-const char* const demoLevel = "offlinetutorial_b-2.kelno";
 // The scripted NPC of the scenario (tools/kdemo/DemoSources.h).
 constexpr int npcId = 5;
-
-// One frame of the program without drawing: the script universes (engineUpdate runs them while
-// no world-view control is awake), then the game's timer, which dispatches what the network
-// thread received and then runs the local player's timer, whose script step runs the universes.
-void runFrame() {
-    engineUpdate();
-    Game_Timer(currentGame);
-}
-
-// Frames until done() holds, a millisecond apart; false after 20 s.
-template <typename Done>
-bool runFramesUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        runFrame();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
 
 TServerNPC* demoNpc() {
     TServerLevel* level = findLevel(demoLevel);
@@ -85,10 +65,8 @@ std::vector<std::string> tilesHolding(TBSPTree* tree, void* item) {
 }
 
 TEST(OnlineDemoNpc, TheSignSaysHiAndStepsEastInTheFrameItsScriptArrives) {
-    installEngine();
     testing_support::TempDir user;
-    setupDataDirectories(TString(dataFolder.c_str()), TString(user.path().c_str()));
-    ASSERT_TRUE(clientStart(TString((dataFolder + "kdemo-online").c_str())));
+    ASSERT_TRUE(startOnlineDemoClient(user));
     testing_support::LogCapture log;
     resetLoginInfo();
     createGame();
