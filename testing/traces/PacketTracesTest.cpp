@@ -9,9 +9,6 @@
 // KELNO_REWRITE_GOLDEN=1 writes the goldens from this build instead. A mismatch writes the trace
 // as <scenario>.actual.trace in the test's working folder (the build folder of testing/traces)
 // and names the first line that differs.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -24,10 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "testing/RunProgram.h"
 #include "testing/TempDir.h"
 #include "testing/traces/PacketTraceFormat.h"
-
-extern char** environ;
 
 namespace packet_traces_test {
 
@@ -58,20 +54,7 @@ fs::path goldenOf(const fs::path& scenario) {
 // Runs packet_trace with the arguments, what it prints going to `log`; its exit status, -1 when
 // it did not run or did not end by itself.
 int runPacketTrace(const std::vector<std::string>& arguments, const std::string& log) {
-    std::vector<char*> argv{const_cast<char*>(PACKET_TRACE_PROGRAM)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, PACKET_TRACE_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return testing_support::runProgram(PACKET_TRACE_PROGRAM, arguments, log);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

@@ -1,9 +1,5 @@
 #include "tools/kshot/tests/KshotRun.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,11 +9,10 @@
 #include "base/MemStream.h"
 #include "graphics/images/ImageLoading.h"
 #include "graphics/images/TBitmap.h"
+#include "testing/RunProgram.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/GlesFixture.h"
 #include "testing/peer/PeerScenario.h"
-
-extern char** environ;
 
 namespace kshot_test {
 
@@ -63,20 +58,7 @@ Rgb Picture::at(int x, int y) const {
 }
 
 int runKshot(const std::vector<std::string>& arguments, const std::string& log) {
-    std::vector<char*> argv{const_cast<char*>(KSHOT_PROGRAM)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, KSHOT_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return testing_support::runProgram(KSHOT_PROGRAM, arguments, log);
 }
 
 Picture readPicture(const std::string& path) {
