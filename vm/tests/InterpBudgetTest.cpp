@@ -39,36 +39,6 @@ TNativeValue newNumbers(std::span<const TNativeValue> args) {
     return TNativeValue::ofObject(array);
 }
 
-// fib(n) by recursion with a sound base case: fib(10) enters 177 functions, the first call
-// included; fib(40) would enter over 300 million.
-std::string fibProgram(int n) {
-    return ".func \"fib\" fib\nmark\npushn " + std::to_string(n) + R"(
-            callf "fib"
-            ret
-      fib:  .proc n
-            name "n"
-            pushn 2
-            lt
-            jf deeper
-            name "n"
-            num
-            ret
-    deeper: mark
-            name "n"
-            num
-            pushn 1
-            sub
-            callf "fib"
-            mark
-            name "n"
-            num
-            pushn 2
-            sub
-            callf "fib"
-            add
-            ret)";
-}
-
 void registerNatives() {
     static const bool registered = [] {
         TScriptUniverseProperties* globals = TScriptUniverseProperties::get();
@@ -267,7 +237,7 @@ TEST_F(InterpBudget, ARunEndedByALimitTellsItsState) {
          TScriptState::RunLimit::callDepth, -1, 1},
         {"pushes filling the value stack in the main code", repeated("pushn 1\n", 10001) + "ret",
          TScriptState::RunLimit::callDepth, 0, 10000},
-        {"the call budget", fibProgram(40), TScriptState::RunLimit::callBudget, TScriptState::defaultCallBudget, 29},
+        {"the call budget", vm_test::fibProgram(40), TScriptState::RunLimit::callBudget, TScriptState::defaultCallBudget, 29},
         {"a run that returns", "pushn 1\nret", TScriptState::RunLimit::none, 0, 0},
     };
     for (const Row& row : rows) {
@@ -373,7 +343,7 @@ TEST_F(InterpBudget, CallsStopAtTheCallBudget) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        load(fibProgram(10));
+        load(vm_test::fibProgram(10));
         runner->scriptState->callBudget = row.budget;
         for (int run = 0; run < 2; ++run) {
             SCOPED_TRACE(run);
@@ -400,14 +370,14 @@ TEST_F(InterpBudget, CallsStopAtTheCallBudget) {
 // fib(40) at the default budget: the run ends at the budget instead of holding the thread for
 // minutes, and the object's next run goes on as usual.
 TEST_F(InterpBudget, ABillionCallsEndAtTheDefaultBudget) {
-    load(fibProgram(40));
+    load(vm_test::fibProgram(40));
     world.clearDebugMessages();
     EXPECT_EQ(runMain(), 1);
     ASSERT_EQ(world.debugMessages().size(), 1u);
     EXPECT_EQ(world.debugMessages()[0].rfind("Call budget exceeded by call", 0), 0u);
     EXPECT_EQ(runner->scriptState->lastLimitStop.allowed, TScriptState::defaultCallBudget);
     machine.reset();
-    load(fibProgram(10));
+    load(vm_test::fibProgram(10));
     EXPECT_EQ(runMain(), 3);
     EXPECT_EQ(machine.topCell->number, 55);
 }

@@ -273,33 +273,7 @@ TEST_F(InterpLoop, BackwardJumpCountsSurviveACallIntoAJoinedClassAndBack) {
 }
 
 TEST_F(InterpLoop, RecursiveFibonacci) {
-    load(R"(.func "fib" fib
-            mark
-            pushn 10
-            callf "fib"
-            ret
-      fib:  .proc n
-            name "n"
-            pushn 2
-            lt
-            jf deeper
-            name "n"
-            num
-            ret
-    deeper: mark
-            name "n"
-            num
-            pushn 1
-            sub
-            callf "fib"
-            mark
-            name "n"
-            num
-            pushn 2
-            sub
-            callf "fib"
-            add
-            ret)");
+    load(vm_test::fibProgram(10));
     EXPECT_EQ(runMain(), 3);
     EXPECT_EQ(machine.topIndex, 0);
     EXPECT_EQ(topNumber(), 55);

@@ -105,4 +105,34 @@ protected:
     ScopedHooks<VmHooks> vmTable_{vmHooks()};
 };
 
+// fib(n) by recursion with a sound base case: fib(10) enters 177 functions, the first call
+// included; fib(40) would enter over 300 million.
+inline std::string fibProgram(int n) {
+    return ".func \"fib\" fib\nmark\npushn " + std::to_string(n) + R"(
+            callf "fib"
+            ret
+      fib:  .proc n
+            name "n"
+            pushn 2
+            lt
+            jf deeper
+            name "n"
+            num
+            ret
+    deeper: mark
+            name "n"
+            num
+            pushn 1
+            sub
+            callf "fib"
+            mark
+            name "n"
+            num
+            pushn 2
+            sub
+            callf "fib"
+            add
+            ret)";
+}
+
 }  // namespace vm_test
