@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actors/TServerPlayer.h"
+#include "anim/StandardAnimations.h"
 #include "base/Clock.h"
 #include "base/TList.h"
 #include "client/hooks.h"
@@ -161,7 +162,7 @@ TString lookRun(const int* ids, int count, const TString& payload) {
         run += payload.charAt(i);
     }
     run += static_cast<char>(aniNameAttribute + wire::idOffset);
-    wire::appendShortString(run, expandAniName(payload.subString(count)));
+    wire::appendShortString(run, ani_names::expandAniName(payload.subString(count)));
     return run;
 }
 

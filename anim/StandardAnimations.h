@@ -66,9 +66,8 @@ THashList& animationCache();
 using SetAnimationStandardType = void (*)(TKelnoVar* animation, int type);
 extern SetAnimationStandardType setAnimationStandardType;
 
-// The look-message dictionary. In a namespace because the network client's forwarding function
-// (net/hooks.h) already carries the plain name expandAniName; the actors' install points that
-// entry here.
+// The look-message dictionary: the nearby players' look datagrams carry animation names in
+// this short form.
 namespace ani_names {
 
 // Shortens a name for a look message: the text is lower-cased, then each dictionary word (in

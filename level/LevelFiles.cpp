@@ -289,24 +289,6 @@ bool skipSignSection(TByteBuffer* data) {
 
 // --- heights --------------------------------------------------------------------------------
 
-// The record a level starts from: its own corner heights at every eighth corner when it has
-// them, else zeros; not yet used.
-LevelHeightRecord* ensureHeightRecord(TServerLevel& level) {
-    if (level.heightRecord) return level.heightRecord;
-    auto* record = new LevelHeightRecord();
-    record->sampledFrom = &level;
-    if (level.heights) {
-        for (int r = 0; r < LevelHeightRecord::kSide; ++r) {
-            for (int k = 0; k < LevelHeightRecord::kSide; ++k) {
-                record->heights[r * LevelHeightRecord::kSide + k] =
-                    level.heights[(8 * r) * TServerLevel::kHeightSide + 8 * k];
-            }
-        }
-    }
-    level.heightRecord = record;
-    return record;
-}
-
 float heightValue(double value) {
     if (std::isnan(value)) return 0;
     if (value > FLT_MAX) return FLT_MAX;
@@ -449,7 +431,7 @@ void readTextNpc(TServerLevel& level, TByteBuffer* data, WordCursor& words, Numb
 }
 
 bool readTextHeights(TServerLevel& level, TByteBuffer* data) {
-    LevelHeightRecord* record = ensureHeightRecord(level);
+    LevelHeightRecord* record = level.ensureHeightRecord();
     int row = 0;
     std::string_view line;
     bool closed = false;
@@ -531,6 +513,22 @@ int binaryVersion(const char* magic, int length) {
 
 }  // namespace
 
+LevelHeightRecord* TServerLevel::ensureHeightRecord() {
+    if (heightRecord) return heightRecord;
+    auto* record = new LevelHeightRecord();
+    record->sampledFrom = this;
+    if (heights) {
+        for (int r = 0; r < LevelHeightRecord::kSide; ++r) {
+            for (int k = 0; k < LevelHeightRecord::kSide; ++k) {
+                record->heights[r * LevelHeightRecord::kSide + k] =
+                    heights[(8 * r) * TServerLevel::kHeightSide + 8 * k];
+            }
+        }
+    }
+    heightRecord = record;
+    return record;
+}
+
 void TServerLevel::loadFromStream(TByteBuffer* data) {
     if (!data || hasClientConnection()) return;
     data->position = 0;
@@ -580,7 +578,7 @@ void TServerLevel::readHeightsSection(TByteBuffer* data) {
     while (nextLine(data, line) && !line.empty()) {
         if (!record) {
             if (line == "HEIGHTS") {
-                record = ensureHeightRecord(*this);
+                record = ensureHeightRecord();
                 row = 0;
             }
         } else if (trimmed(line) == "HEIGHTSEND") {

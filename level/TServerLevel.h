@@ -182,6 +182,10 @@ public:
     // With createNPCs false the lines are only consumed.
     void readNPCLines(TByteBuffer* data, bool createNPCs);
     void readHeightsSection(TByteBuffer* data);
+    // The level's corner-height record, made when it has none: its own corner heights at every
+    // eighth corner when it has them, else zeros; not yet used. The ground-height packet changes
+    // it in place.
+    LevelHeightRecord* ensureHeightRecord();
 
     // --- web-level cache (WebLevelCache.cpp) ------------------------------------------------------
     // With a time of exactly five characters: stores it in modTime and writes the level's cache

@@ -37,10 +37,6 @@ void clearNeighbourhoodMark(TKelnoVar* level) {
     if (level && levels.clearNeighbourhoodMark) levels.clearNeighbourhoodMark(level);
 }
 
-NetLevelHooks::HeightGrid levelHeightGrid(TKelnoVar* level) {
-    return level && levels.heightGrid ? levels.heightGrid(level) : NetLevelHooks::HeightGrid{};
-}
-
 void updateLevelGroundHeights(TKelnoVar* level) {
     if (level && levels.updateGroundHeights) levels.updateGroundHeights(level);
 }
@@ -173,10 +169,6 @@ void applyShowImgAttributes(TKelnoVar* object, const TString& data) {
     applyShowImgAttributes(object, data.text(), data.length());
 }
 
-TString expandAniName(const TString& shortName) {
-    return actors.expandAniName ? actors.expandAniName(shortName) : shortName;
-}
-
 void setPeerIndicatorCounter(TKelnoVar* player, int frames) {
     if (player && actors.setIndicatorCounter) actors.setIndicatorCounter(player, frames);
 }
@@ -212,11 +204,6 @@ void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile
 void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height) {
     if (player && localPlayer.redrawTilesArea) localPlayer.redrawTilesArea(player, layer, x, y, width, height);
 }
-
-void setWarpRecord(TKelnoVar* player, const TString& name, double x, double y) {
-    if (player && localPlayer.setWarpRecord) localPlayer.setWarpRecord(player, name, x, y);
-}
-
 
 // player packets
 

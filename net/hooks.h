@@ -28,21 +28,11 @@ struct NetLevelHooks {
     TList* (*levelPlayers)(TKelnoVar* level) = nullptr;
 
     // --- level and board packets, the level warp ---
-    // A level's ground-height grid as the level packets see it: 81 corner heights, 9 x 9, one
-    // every 8 tiles (index column + row x 9), and its "set" flag; both belong to the level.
-    struct HeightGrid {
-        float* heights = nullptr;
-        bool* set = nullptr;
-    };
-
     // The level's name: its file name, as the level list compares it. Default: empty.
     TString (*levelName)(TKelnoVar* level) = nullptr;
     // Takes away the mark of a level built only as a neighbour of the local player: it is now
     // wanted for itself. Default: nothing.
     void (*clearNeighbourhoodMark)(TKelnoVar* level) = nullptr;
-    // The level's ground-height grid (made from its height map when it has none). Default: none
-    // (both pointers null).
-    HeightGrid (*heightGrid)(TKelnoVar* level) = nullptr;
     // Recomputes the level's ground-height map from the height grids of its map's levels.
     // Default: nothing.
     void (*updateGroundHeights)(TKelnoVar* level) = nullptr;
@@ -69,7 +59,6 @@ TList* levelPlayers(TKelnoVar* level);
 // own free functions (findLevel, findMap) that the hooks will call.
 TString nameOfLevel(TKelnoVar* level);
 void clearNeighbourhoodMark(TKelnoVar* level);
-NetLevelHooks::HeightGrid levelHeightGrid(TKelnoVar* level);
 void updateLevelGroundHeights(TKelnoVar* level);
 
 // player packets
@@ -139,8 +128,6 @@ struct NetActorHooks {
     // or handled).
     void (*encodePeerMessage)(TKelnoVar* player, TString& message) = nullptr;
     void (*decodePeerMessage)(TKelnoVar* player, TString& datagram) = nullptr;
-    // The full name of an animation given in its short form. Default: the name unchanged.
-    TString (*expandAniName)(const TString& shortName) = nullptr;
     // The player's 10-frame indicator counter (a nearby peer's data arrived). Default: nothing.
     void (*setIndicatorCounter)(TKelnoVar* player, int frames) = nullptr;
 };
@@ -178,7 +165,6 @@ void decodePeerMessage(TKelnoVar* player, TString& datagram);
 // The attribute run and the show-image changes of a text (the player-packet entries above).
 void applyPlayerAttributes(TKelnoVar* player, const TString& attributes);
 void applyShowImgAttributes(TKelnoVar* object, const TString& data);
-TString expandAniName(const TString& shortName);
 void setPeerIndicatorCounter(TKelnoVar* player, int frames);
 
 
@@ -203,8 +189,6 @@ struct NetLocalPlayerHooks {
     // Redraws a rectangle (tiles, relative to the view's level) of a layer of the player's tile
     // buffer. Default: nothing.
     void (*redrawTilesArea)(TKelnoVar* player, int layer, int x, int y, int width, int height) = nullptr;
-    // The warp record: the second copy of the awaited level name and position. Default: nothing.
-    void (*setWarpRecord)(TKelnoVar* player, const TString& name, double x, double y) = nullptr;
     // One of the nine level names of the player's 3 x 3 neighbourhood (index column x 3 + row,
     // the centre at 4); empty for a missing neighbour. Default: empty.
     TString (*neighbourLevelName)(TKelnoVar* player, int index) = nullptr;
@@ -248,7 +232,6 @@ void sendLook(TKelnoVar* player, TKelnoVar* recipient);
 // level and board packets, the level warp
 void setMinimap(TKelnoVar* player, const TString& image, const TString& textFile, double x, double y);
 void redrawTilesArea(TKelnoVar* player, int layer, int x, int y, int width, int height);
-void setWarpRecord(TKelnoVar* player, const TString& name, double x, double y);
 TString neighbourLevelName(TKelnoVar* player, int index);
 
 // player packets
@@ -265,10 +248,6 @@ void triggerLocalAction(TKelnoVar* player, double x, double y, TKelnoVar* parame
 // Index outside 0 to 8: empty, null.
 TKelnoVar* neighbourLevel(TKelnoVar* player, int index);
 void markDatagramPortChanged(TKelnoVar* player);
-
-// weapons
-void removePlayerWeapons(TKelnoVar* player);
-
 
 // --- animation objects (installAnim) ---------------------------------------------------------
 

@@ -171,6 +171,12 @@ void awaitLevel(TPlayer& player, const TString& name, double x, double y) {
     player.warpY = y;
 }
 
+void setWarpRecord(TPlayer& player, const TString& name, double x, double y) {
+    player.warpRecordName = name;
+    player.warpRecordX = x;
+    player.warpRecordY = y;
+}
+
 }  // namespace
 
 void enterAwaitedLevel(TClient& client, const TString& data, bool raw) {
@@ -278,7 +284,7 @@ void onPlayerWarp(TClient& client, const TString& data) {
     const double y = small(data.text(), 1) / 2.0;
     const TString name = getLowerFileName(given);
     awaitLevel(*player, name, x, y);
-    setWarpRecord(client.localPlayer, name, x, y);
+    setWarpRecord(*player, name, x, y);
     if (!isMapName(name)) return;
 
     TServerLevel* map = findMap(name, false);
@@ -306,7 +312,7 @@ void onMapWarp(TClient& client, const TString& data) {
     const double y = small(bytes, 1) / 2.0;
     const TString name = getLowerFileName(given);
     awaitLevel(*player, name, x, y);
-    setWarpRecord(client.localPlayer, name, x, y);
+    setWarpRecord(*player, name, x, y);
 
     TServerLevel* map = data.length() > 4 && isMapName(name) ? findMap(name, false) : nullptr;
     const int count = mapLevelCount(map);
@@ -379,8 +385,7 @@ void onMapHeights(TClient& client, const TString& data) {
         logFailure(line, "net");
         return;
     }
-    const NetLevelHooks::HeightGrid grid = levelHeightGrid(level);
-    if (!grid.heights || !grid.set) return;
+    LevelHeightRecord* grid = level->ensureHeightRecord();
     if (length < mapHeightsHeader + 2 * (width + 1) * (height + 1)) return;
 
     bool changed = false;
@@ -388,12 +393,12 @@ void onMapHeights(TClient& client, const TString& data) {
     for (int j = 0; j <= height; ++j) {
         for (int i = 0; i <= width; ++i, in += 2) {
             const double value = (plainByte(in, 0) - 82) + small(in, 1) / 128.0;
-            float& entry = grid.heights[(x0 + i) + (y0 + j) * heightGridSize];
+            float& entry = grid->heights[(x0 + i) + (y0 + j) * heightGridSize];
             if (std::fabs(value - entry) >= heightChangeThreshold) changed = true;
             entry = static_cast<float>(value);
         }
     }
-    *grid.set = true;
+    grid->used = true;
     if (!changed) return;
 
     updateLevelGroundHeights(level);

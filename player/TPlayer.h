@@ -550,6 +550,11 @@ public:
     TString warpLevelName;
     double warpX = 0;
     double warpY = 0;
+    // The warp record: a second copy of the awaited name and position, set by the server's warps
+    // only.
+    TString warpRecordName;
+    double warpRecordX = 0;
+    double warpRecordY = 0;
     bool levelFailed = false;
     int32_t levelFailedFrames = 0;
     bool minimapVisible = false;

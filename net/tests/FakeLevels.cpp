@@ -54,15 +54,6 @@ void fillLevelHooks() {
         recordLevelCall("clearNeighbourhoodMark " + levelsNameOf(level));
         if (FakeLevel* fields = g_fakes->level(level)) fields->neighbourhood = false;
     };
-    levels.heightGrid = [](TKelnoVar* level) {
-        NetLevelHooks::HeightGrid grid;
-        if (FakeLevel* fields = g_fakes->level(level)) {
-            fields->hasGrid = true;
-            grid.heights = fields->heights;
-            grid.set = &fields->heightsSet;
-        }
-        return grid;
-    };
     levels.updateGroundHeights = [](TKelnoVar* level) { recordLevelCall("updateGroundHeights " + levelsNameOf(level)); };
 }
 
@@ -74,12 +65,6 @@ void fillPlayerHooks() {
     player.redrawTilesArea = [](TKelnoVar*, int layer, int x, int y, int width, int height) {
         recordLevelCall("redrawTilesArea " + std::to_string(layer) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
                std::to_string(width) + " " + std::to_string(height));
-    };
-    player.setWarpRecord = [](TKelnoVar* p, const TString& name, double x, double y) {
-        if (!isLocal(p)) return;
-        g_fakes->player.warpName = str(name);
-        g_fakes->player.warpX = x;
-        g_fakes->player.warpY = y;
     };
     player.neighbourLevelName = [](TKelnoVar* p, int index) {
         if (!isLocal(p) || index < 0 || index >= 9) return TString();

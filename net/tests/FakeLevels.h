@@ -28,10 +28,6 @@ struct FakeLevel {
     int mapWidth = 0;
     int mapHeight = 0;
     std::vector<std::string> mapNames;
-    // The ground-height grid, made (zeros) when first asked for.
-    bool hasGrid = false;
-    float heights[81] = {};
-    bool heightsSet = false;
     // The place in the local player's 3 x 3 view grid.
     int gridColumn = -1;
     int gridRow = -1;
@@ -40,9 +36,6 @@ struct FakeLevel {
 // The local player's level-related fields (its level, level name, position and map cell are
 // the FakeActor fields of the world's local player).
 struct FakePlayerLevelState {
-    std::string warpName;
-    double warpX = 0;
-    double warpY = 0;
     std::string neighbours[9];
 };
 

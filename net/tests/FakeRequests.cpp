@@ -111,7 +111,6 @@ void fillRequestFakes(RecordingWorld& world) {
     actors.decodePeerMessage = decode;
     // Attribute runs and show-images are recorded by the player packets' fakes, as
     // "applyAttributes <player> <run>" and "applyShowImgAttributes <object> <data>".
-    actors.expandAniName = [](const TString& name) { return name + ".kani"; };
     actors.setIndicatorCounter = [](TKelnoVar* p, int frames) {
         peerFields(p).indicator = frames;
         recordRequest("indicator " + requestsNameOf(p) + " " + std::to_string(frames));

@@ -40,14 +40,15 @@ protected:
     void SetUp() override {
         LevelPacketsWorld::SetUp();
         calls().clear();
-        localHooks_->setWarpRecord = [](TKelnoVar*, const TString& name, double x, double y) {
-            calls().push_back("setWarpRecord " + str(name) + " " + number(x) + " " + number(y));
-        };
         localHooks_->setMinimap = [](TKelnoVar*, const TString& image, const TString& textFile, double x, double y) {
             calls().push_back("setMinimap " + str(image) + " " + str(textFile) + " " + number(x) + " " + number(y));
         };
     }
     std::vector<std::string> netLines() { return log.texts("net"); }
+    // The local player's warp record: "<name> <x> <y>".
+    std::string warpRecord() const {
+        return str(player.warpRecordName) + " " + number(player.warpRecordX) + " " + number(player.warpRecordY);
+    }
 
     ScopedHooks<NetLocalPlayerHooks> localHooks_{netLocalPlayerHooks()};
 };
@@ -415,7 +416,7 @@ TEST_F(LevelPackets, PlayerWarpLeavesThePlayerWaitingForTheNamedLevel) {
     EXPECT_EQ(str(player.warpLevelName), "next.nw");
     EXPECT_EQ(player.warpX, 30.5);
     EXPECT_EQ(player.warpY, 3.5);
-    EXPECT_EQ(calls(), std::vector<std::string>{"setWarpRecord next.nw 30.5 3.5"});
+    EXPECT_EQ(warpRecord(), "next.nw 30.5 3.5");
     EXPECT_EQ(player.level, nullptr);
 
     // Too short, or on a 3D server: nothing.
@@ -438,7 +439,7 @@ TEST_F(LevelPackets, PlayerWarpToALoadedMapEntersItsFirstLevel) {
     EXPECT_FALSE(player.levelLoading);
     EXPECT_EQ(levelOfPlayer(), "west.nw");
     EXPECT_EQ(player.warpX, 10);
-    EXPECT_EQ(calls(), std::vector<std::string>{"setWarpRecord world.kmap 10 15"});
+    EXPECT_EQ(warpRecord(), "world.kmap 10 15");
     // The entered level is not the map: nothing is current until packet 6 names it.
     EXPECT_EQ(client->currentLevel, nullptr);
 
@@ -464,7 +465,7 @@ TEST_F(LevelPackets, MapWarpEntersTheCellUnlessItEchoesTheClientsOwnMove) {
     EXPECT_EQ(str(client->currentLevelName), "c.nw");
     EXPECT_FALSE(player.levelLoading);
     EXPECT_TRUE(client->lastOwnMapWarp.isEmpty());
-    EXPECT_EQ(calls(), std::vector<std::string>{"setWarpRecord world.kmap 10.5 3"});
+    EXPECT_EQ(warpRecord(), "world.kmap 10.5 3");
 
     // The echo: key map name, 2 x 64 + 10.5, 1 x 64 + 3.
     place(onMap);
@@ -536,31 +537,12 @@ TEST_F(LevelPackets, MinimapNeedsTwoTokensAndTakesThePositionFromFour) {
 
 // --- packet 185: ground heights of a map's level ---------------------------------------------
 
-// The 9 x 9 height grid that no folder provides yet: the test's own, for the map's level b.nw.
-struct FakeGrid {
-    TKelnoVar* level = nullptr;
-    bool made = false;
-    float heights[81] = {};
-    bool set = false;
-};
-FakeGrid g_grid;
-
 class LevelMapHeights : public LevelPackets {
 protected:
     void SetUp() override {
         LevelPackets::SetUp();
         map = addMap("world.kmap", 2, 2, {"a.nw", "b.nw", "c.nw", "d.nw"});
         level = addLevel("b.nw", 99);
-        g_grid = FakeGrid{};
-        g_grid.level = level;
-        levelHooks_->heightGrid = [](TKelnoVar* object) {
-            NetLevelHooks::HeightGrid grid;
-            if (object != g_grid.level) return grid;
-            g_grid.made = true;
-            grid.heights = g_grid.heights;
-            grid.set = &g_grid.set;
-            return grid;
-        };
         levelHooks_->updateGroundHeights = [](TKelnoVar* object) {
             calls().push_back("updateGroundHeights " + str(object->name));
         };
@@ -579,6 +561,10 @@ protected:
         give(185, chars({33, 32, 32 + x0, 32 + y0, 32 + width, 32 + height}) + heights);
     }
 
+    // The level's corner heights, 9 x 9.
+    float* grid() { return level->ensureHeightRecord()->heights; }
+    bool heightsUsed() const { return level->heightRecord && level->heightRecord->used; }
+
     ScopedHooks<NetLevelHooks> levelHooks_{netLevelHooks()};
     TServerLevel* map = nullptr;
     TServerLevel* level = nullptr;
@@ -586,28 +572,29 @@ protected:
 
 TEST_F(LevelMapHeights, OneCornerNeedsEightBytesAndFourNeedFourteen) {
     give185(3, 4, 0, 0, chars({84}));
-    EXPECT_FALSE(g_grid.set);
     // The grid is made before the length is known.
-    EXPECT_TRUE(g_grid.made);
+    ASSERT_NE(level->heightRecord, nullptr);
+    EXPECT_FALSE(level->heightRecord->used);
+    EXPECT_EQ(level->heightRecord->sampledFrom, level);
     give185(3, 4, 0, 0, chars({84, 48}));
-    EXPECT_TRUE(g_grid.set);
-    EXPECT_EQ(g_grid.heights[3 + 4 * 9], 2.125f);
+    EXPECT_TRUE(level->heightRecord->used);
+    EXPECT_EQ(grid()[3 + 4 * 9], 2.125f);
 
     give185(7, 7, 1, 1, chars({83, 32, 84, 32, 85, 32, 86}));
-    EXPECT_EQ(g_grid.heights[7 + 7 * 9], 0.0f);
+    EXPECT_EQ(grid()[7 + 7 * 9], 0.0f);
     give185(7, 7, 1, 1, chars({83, 32, 84, 32, 85, 32, 86, 32}));
-    EXPECT_EQ(g_grid.heights[7 + 7 * 9], 1.0f);
-    EXPECT_EQ(g_grid.heights[8 + 7 * 9], 2.0f);
-    EXPECT_EQ(g_grid.heights[7 + 8 * 9], 3.0f);
-    EXPECT_EQ(g_grid.heights[8 + 8 * 9], 4.0f);
+    EXPECT_EQ(grid()[7 + 7 * 9], 1.0f);
+    EXPECT_EQ(grid()[8 + 7 * 9], 2.0f);
+    EXPECT_EQ(grid()[7 + 8 * 9], 3.0f);
+    EXPECT_EQ(grid()[8 + 8 * 9], 4.0f);
 }
 
 TEST_F(LevelMapHeights, ASmallChangeIsOnlyStoredALargerOneRedrawsAndRewritesTheCache) {
-    g_grid.heights[3 + 4 * 9] = 0.0125f;
+    grid()[3 + 4 * 9] = 0.0125f;
     // 0.0625 - 0.0125 = 0.05.
     give185(3, 4, 0, 0, chars({82, 40}));
-    EXPECT_EQ(g_grid.heights[3 + 4 * 9], 0.0625f);
-    EXPECT_TRUE(g_grid.set);
+    EXPECT_EQ(grid()[3 + 4 * 9], 0.0625f);
+    EXPECT_TRUE(level->heightRecord->used);
     EXPECT_TRUE(calls().empty());
     EXPECT_TRUE(player.areas.empty());
     EXPECT_EQ(cachedTime("b.nw"), 0u);
@@ -644,12 +631,12 @@ TEST_F(LevelMapHeights, IgnoredWithoutAMapALoadedCellOrWithCornersBeyondTheGrid)
         SCOPED_TRACE(c.name);
         log.clear();
         give(185, c.data);
-        EXPECT_FALSE(g_grid.set);
+        EXPECT_FALSE(heightsUsed());
         EXPECT_EQ(netLines().size(), c.netLines);
     }
     client->packetLevel = level;
     give(185, chars({33, 32, 32, 32, 32, 32}) + one);
-    EXPECT_FALSE(g_grid.set);
+    EXPECT_FALSE(heightsUsed());
     EXPECT_TRUE(calls().empty());
     EXPECT_TRUE(player.areas.empty());
 }
