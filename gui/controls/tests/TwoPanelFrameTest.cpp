@@ -11,18 +11,11 @@
 #include "client/settings/InputEvent.h"
 #include "client/settings/TControlBinding.h"
 #include "gui/controls/tests/TwoPanelWorld.h"
-#include "startup/EngineList.h"
-#include "testing/InstallEnvironment.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace two_panel_frame_test {
 
 namespace {
-
-// Each install changes nothing when it has run already, so this binary's other suites may
-// install the same folders.
-[[maybe_unused]] const auto* const installed =
-    installForTests<installEngineThrough<EngineFolder::guicontrols>>();
 
 using namespace two_panel_world;
 
