@@ -3,23 +3,14 @@
 #include "base/Clock.h"
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
-#include "base/Install.h"
 #include "base/Log.h"
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "client/Game.h"
-#include "client/Install.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
-#include "client/settings/Install.h"
-#include "graphics/Install.h"
-#include "graphics/images/Install.h"
-#include "graphics/raster/Install.h"
-#include "script/Install.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/hooks.h"
-#include "scriptlib/Install.h"
-#include "vm/Install.h"
 #include "vm/hooks.h"
 
 TString programPath;
@@ -78,18 +69,6 @@ void setLoginServers(const TString& first, const TString& second, const TString&
     servers.port = port;
 }
 
-void installEngineUpToClient() {
-    installBase();
-    installScript();
-    installVm();
-    installScriptLib();
-    installGraphicsRaster();
-    installGraphicsImages();
-    installGraphics();
-    installClientSettings();
-    installClient();
-}
-
 void setupDataDirectories(const TString& dataFolder, const TString& userFolder) {
     setDataFolders(dataFolder, userFolder);
     const TString& data = getBaseFolder();
@@ -103,7 +82,6 @@ void setupDataDirectories(const TString& dataFolder, const TString& userFolder) 
 }
 
 bool clientStart(const TString& path) {
-    installEngineUpToClient();
     return sessionInit(toInternalPath(path));
 }
 

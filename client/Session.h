@@ -43,17 +43,14 @@ void setLoginServers(const TString& first, const TString& second, const TString&
 
 // --- start-up --------------------------------------------------------------------------------
 
-// Switches on every folder up to and including the client, bottom-up: the lower part of the
-// engine's one start-up list (installEngine() appends the folders above the client).
-void installEngineUpToClient();
-
 // Stores the data folder (the application's own, read-only) and the user folder. Separators
 // become '/', both end in '/'; without a user folder it is "Documents" beside the data folder.
 // Logs "Data directory: " and, when the two differ, "User data directory: " (category "files").
 void setupDataDirectories(const TString& dataFolder, const TString& userFolder = TString());
 
-// The client side of the engine start: the installs up to the client, then sessionInit of the
-// program path. Always true.
+// The client side of the engine start: sessionInit of the program path. The caller has installed
+// the engine (installEngine(), or a test's prefix of the start-up list through client/) first.
+// Always true.
 bool clientStart(const TString& path);
 // The session set-up; the first call does it all, later calls only hand the window modes to the
 // host and run initScripting again. Always true.

@@ -1,7 +1,8 @@
 # cmake -DROOT=<project root> -DFOLDERS="base;script;..." -P CheckLayering.cmake
 #
 # Fails when a folder includes a header of a folder that comes after it in FOLDERS (a library
-# depends only on those below it), or when base/ names a type of a later folder.
+# depends only on those below it), or when base/ names a type of a later folder. One header is
+# open to every folder's tests/: startup/EngineList.h, the start-up list they install a prefix of.
 set(failures "")
 # startup/ sits above every folder.
 set(ordered ${FOLDERS} startup)
@@ -38,6 +39,11 @@ foreach(i RANGE ${last})
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
+      # A folder's tests install their prefix of the one start-up list, a header of declarations
+      # and a template that names only the installs of that prefix.
+      if(included STREQUAL "startup/EngineList.h" AND rel MATCHES "^${folder}/tests/")
+        continue()
+      endif()
       owning_folder("${included}" target)
       if(target GREATER i)
         list(APPEND failures "${rel}: ${line}")

@@ -100,7 +100,8 @@ endfunction()
 
 # kelno_layering_check(): a test that fails when a subsystem folder (sources or tests) includes
 # a header of a folder after it in KELNO_FOLDERS, or when base/ names a type of a later folder;
-# and one that fails when a library source outside platform/ reads the environment.
+# one that fails when a library source outside platform/ reads the environment; and one that fails
+# when the start-up list (startup/EngineList.h) leaves the folders' order.
 function(kelno_layering_check)
   add_test(NAME layering.check
            COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} "-DFOLDERS=${KELNO_FOLDERS}"
@@ -114,4 +115,12 @@ function(kelno_layering_check)
            COMMAND ${CMAKE_COMMAND} -DSAMPLE=${PROJECT_BINARY_DIR}/environment_check_sample
                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckEnvironmentReads.cmake)
   set_tests_properties(layering.environment layering.environment_sample PROPERTIES LABELS "layering")
+  # The start-up list follows the folders' order; the sample test shows the check can fail.
+  add_test(NAME layering.engine_list
+           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} "-DFOLDERS=${KELNO_FOLDERS}"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckEngineList.cmake)
+  add_test(NAME layering.engine_list_sample
+           COMMAND ${CMAKE_COMMAND} -DSAMPLE=${PROJECT_BINARY_DIR}/engine_list_check_sample
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckEngineList.cmake)
+  set_tests_properties(layering.engine_list layering.engine_list_sample PROPERTIES LABELS "layering")
 endfunction()

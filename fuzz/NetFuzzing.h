@@ -11,19 +11,13 @@
 
 #include "base/Clock.h"
 #include "base/Log.h"
-#include "client/Session.h"
-#include "actors/Install.h"
-#include "anim/Install.h"
 #include "fuzz/FuzzSupport.h"
-#include "level/Install.h"
 #include "level/TServerLevel.h"
-#include "net/Install.h"
-#include "player/Install.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
-#include "player/Install.h"
 #include "player/TPlayer.h"
+#include "startup/EngineList.h"
 
 namespace fuzz_support {
 
@@ -38,10 +32,10 @@ public:
     NetFuzzRun() {
         static const bool installed = [] {
             setLogToConsole(false);
-            installEngineUpToClient();
-            installNet();
+            installEngineThrough<EngineFolder::net>();
             // The folders above the network client register the packet and datagram handlers;
-            // every table they fill is the recording world's while a run lasts.
+            // every table they fill is the recording world's while a run lasts. The GUI between
+            // them stays out (see above), so these four leave the start-up list's order.
             installAnim();
             installLevel();
             installActors();

@@ -1,13 +1,7 @@
 #include "startup/ScriptStartup.h"
 
-#include "base/Install.h"
-#include "script/Install.h"
-#include "scriptlib/Install.h"
-#include "vm/Install.h"
+#include "startup/EngineList.h"
 
 void installScriptEngine() {
-    installBase();
-    installScript();
-    installVm();
-    installScriptLib();
+    installEngineThrough<EngineFolder::scriptlib>();
 }

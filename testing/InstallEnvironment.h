@@ -1,9 +1,10 @@
 // Switches on, once before the first test of a binary, the folders that binary links:
 //
 //   // <folder>/tests/Install.cpp
-//   const auto* const installed = installForTests<installBase, installScript>();
+//   const auto* const installed = installForTests<installEngineThrough<EngineFolder::script>>();
 //
-// Each test binary installs only its own folder and those below it, in the start-up list's order.
+// Each test binary installs only its own folder and those below it: a prefix of the one start-up
+// list (startup/EngineList.h).
 #pragma once
 
 #include <gtest/gtest.h>

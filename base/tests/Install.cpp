@@ -1,9 +1,8 @@
-#include "base/Install.h"
-
+#include "startup/EngineList.h"
 #include "testing/InstallEnvironment.h"
 
 namespace {
 
-[[maybe_unused]] const auto* const installed = installForTests<installBase>();
+[[maybe_unused]] const auto* const installed = installForTests<installEngineThrough<EngineFolder::base>>();
 
 }  // namespace

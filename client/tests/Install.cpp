@@ -1,8 +1,8 @@
-#include "client/Session.h"
+#include "startup/EngineList.h"
 #include "testing/InstallEnvironment.h"
 
 namespace {
 
-[[maybe_unused]] const auto* const installed = installForTests<installEngineUpToClient>();
+[[maybe_unused]] const auto* const installed = installForTests<installEngineThrough<EngineFolder::client>>();
 
 }  // namespace

@@ -1,5 +1,6 @@
-// What clientStart switches on: the installs up to the client run before the first
-// initScripting, and the services they connect work on temporary folders.
+// What clientStart switches on over the start-up list's prefix through the client (this binary's
+// install): the installs have run before the first initScripting, and the services they connect
+// work on temporary folders.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,19 +1,8 @@
-#include "base/Install.h"
-#include "client/Install.h"
-#include "client/settings/Install.h"
-#include "graphics/Install.h"
-#include "graphics/images/Install.h"
-#include "graphics/raster/Install.h"
-#include "net/Install.h"
-#include "script/Install.h"
-#include "scriptlib/Install.h"
+#include "startup/EngineList.h"
 #include "testing/InstallEnvironment.h"
-#include "vm/Install.h"
 
 namespace {
 
-[[maybe_unused]] const auto* const installed =
-    installForTests<installBase, installScript, installVm, installScriptLib, installGraphicsRaster,
-                    installGraphicsImages, installGraphics, installClientSettings, installClient, installNet>();
+[[maybe_unused]] const auto* const installed = installForTests<installEngineThrough<EngineFolder::net>>();
 
 }  // namespace

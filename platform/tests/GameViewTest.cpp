@@ -24,6 +24,7 @@
 #include "platform/GameView.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
+#include "startup/EngineList.h"
 #include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/GlesFixture.h"
@@ -326,7 +327,7 @@ protected:
         bindFramebuffer = reinterpret_cast<BindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebufferOES"));
         ASSERT_NE(bindFramebuffer, nullptr);
 
-        installEngineUpToClient();
+        installEngineThrough<EngineFolder::client>();
         setupDataDirectories(TString(KELNO_BUILD_DATA_DIR), TString(user.path().c_str()));
         registerFileByPath(TString(KELNO_BUILD_DATA_DIR "/Default.png"));
         ASSERT_TRUE(view.create(window));

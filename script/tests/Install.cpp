@@ -1,10 +1,8 @@
-#include "base/Install.h"
-
-#include "script/Install.h"
+#include "startup/EngineList.h"
 #include "testing/InstallEnvironment.h"
 
 namespace {
 
-[[maybe_unused]] const auto* const installed = installForTests<installBase, installScript>();
+[[maybe_unused]] const auto* const installed = installForTests<installEngineThrough<EngineFolder::script>>();
 
 }  // namespace

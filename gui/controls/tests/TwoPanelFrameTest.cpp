@@ -6,40 +6,16 @@
 
 #include <string>
 
-#include "actors/Install.h"
-#include "anim/Install.h"
-#include "base/Install.h"
 #include "client/FrontEndInput.h"
-#include "client/Install.h"
 #include "client/settings/GameKeys.h"
-#include "client/settings/Install.h"
 #include "client/settings/InputEvent.h"
 #include "client/settings/TControlBinding.h"
-#include "graphics/Install.h"
-#include "graphics/images/Install.h"
-#include "graphics/raster/Install.h"
-#include "gui/Install.h"
-#include "gui/controls/Install.h"
 #include "gui/controls/tests/TwoPanelWorld.h"
-#include "level/Install.h"
-#include "net/Install.h"
-#include "player/Install.h"
-#include "script/Install.h"
-#include "scriptlib/Install.h"
-#include "testing/InstallEnvironment.h"
-#include "vm/Install.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace two_panel_frame_test {
 
 namespace {
-
-// Each install changes nothing when it has run already, so this binary's other suites may
-// install the same folders.
-[[maybe_unused]] const auto* const installed =
-    installForTests<installBase, installScript, installVm, installScriptLib, installGraphicsRaster,
-                    installGraphicsImages, installGraphics, installClientSettings, installClient, installNet,
-                    installGuiCore, installAnim, installLevel, installActors, installPlayer, installGuiControls>();
 
 using namespace two_panel_world;
 

@@ -1,11 +1,8 @@
-#include "base/Install.h"
-
-#include "script/Install.h"
+#include "startup/EngineList.h"
 #include "testing/InstallEnvironment.h"
-#include "vm/Install.h"
 
 namespace {
 
-[[maybe_unused]] const auto* const installed = installForTests<installBase, installScript, installVm>();
+[[maybe_unused]] const auto* const installed = installForTests<installEngineThrough<EngineFolder::vm>>();
 
 }  // namespace

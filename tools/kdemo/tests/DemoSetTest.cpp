@@ -13,20 +13,16 @@
 #include "base/FileIndex.h"
 #include "base/FolderScan.h"
 #include "base/TResourceObject.h"
-#include "base/Install.h"
 #include "base/TList.h"
 #include "base/TByteBuffer.h"
 #include "base/ZipArchive.h"
 #include "base/hooks.h"
 #include "graphics/images/ImageLoading.h"
-#include "graphics/images/Install.h"
 #include "graphics/images/TBitmap.h"
-#include "graphics/raster/Install.h"
-#include "script/Install.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
-#include "scriptlib/Install.h"
+#include "startup/EngineList.h"
 #include "testing/InstallEnvironment.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
@@ -35,14 +31,12 @@
 #include "testing/peer/PeerScenario.h"
 #include "testing/vm/VmTestWorld.h"
 #include "tools/kasm/Kasm.h"
-#include "vm/Install.h"
 #include "vm/OfflineScripts.h"
 
 namespace {
 
 [[maybe_unused]] const auto* const installed =
-    installForTests<installBase, installScript, installVm, installScriptLib, installGraphicsRaster,
-                    installGraphicsImages>();
+    installForTests<installEngineThrough<EngineFolder::graphicsimages>>();
 
 using testing_support::bytes;
 using testing_support::str;
