@@ -125,6 +125,15 @@ struct SessionSteps {
     void (*showMessageBox)(const TString& title, const TString& text, bool quit) = nullptr;
     // Opens the account web page once its delay has passed. Default: nothing.
     void (*openPendingWebPage)(TGame* game) = nullptr;
+
+    // --- the game session (installSession) ---
+    // The game GUI becomes the main canvas's content (a connect to a 2D server). Default: nothing.
+    void (*showGameGui)() = nullptr;
+    // The game shuts down before the program ends (a dialog marked to quit). Default: nothing.
+    void (*shutdownBeforeQuit)() = nullptr;
+    // A script's Zerazuzev_setChat (registered by installClient): the text as the chat bar hands
+    // it over. Default: nothing.
+    void (*setChat)(const TString& text) = nullptr;
 };
 
 SessionSteps& sessionSteps();
@@ -143,6 +152,9 @@ void loadIgnoredAccounts();
 void handleDisconnect(TGame* game, bool showMessage);
 void showMessageBox(const TString& title, const TString& text, bool quit);
 void openPendingWebPage(TGame* game);
+void showGameGui();
+void shutdownBeforeQuit();
+void setChat(const TString& text);
 
 // --- the network client (installNet) ---------------------------------------------------------
 // Until it lands there is no connection: nothing connects, nothing is sent, no remote player is

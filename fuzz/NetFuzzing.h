@@ -11,7 +11,6 @@
 
 #include "base/Clock.h"
 #include "base/Log.h"
-#include "client/Session.h"
 #include "actors/Install.h"
 #include "anim/Install.h"
 #include "fuzz/FuzzSupport.h"
@@ -24,6 +23,7 @@
 #include "net/tests/RecordingWorld.h"
 #include "player/Install.h"
 #include "player/TPlayer.h"
+#include "session/Session.h"
 
 namespace fuzz_support {
 

@@ -4,7 +4,6 @@
 
 #include "actors/Install.h"
 #include "anim/Install.h"
-#include "client/Session.h"
 #include "display/Install.h"
 #include "gui/Install.h"
 #include "gui/controls/Install.h"
@@ -14,6 +13,8 @@
 #include "platform/Install.h"
 #include "player/Install.h"
 #include "richtext/Install.h"
+#include "session/Install.h"
+#include "session/Session.h"
 
 // The script engine's list comes first, so a headless script run starts its folders in the same
 // order as the programs. The installs up to the client are the client start's own list
@@ -32,5 +33,6 @@ void installEngine() {
     installGuiControls();
     installGuiShell();
     installRichText();
+    installSession();
     installPlatform();
 }
