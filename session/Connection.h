@@ -1,7 +1,7 @@
-// The client's decisions around connections that the network client does not make itself: the
+// The session's decisions around connections that the network client does not make itself: the
 // start request of a URL that opened the program, the server list, what a closed or failed
 // connection leads to (next login host, message and re-login, offline play, the no-internet
-// alert), the account web page, and the language code the connect message chooses by.
+// alert) and the account web page. The connect message is client/ConnectMessage.h.
 // Game thread only.
 #pragma once
 

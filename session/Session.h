@@ -1,6 +1,6 @@
-// The client's start-up and session: the data folders, the one-time session set-up with its
-// steps, the local player(s), the defaults the game object applies, the path conversions, and
-// the small globals these keep. Game thread only; everything here runs before the first frame
+// The start-up and the session: the data folders, the one-time session set-up with its steps,
+// the local player(s) and the defaults the game object applies. The state these set, which the
+// world's folders read, is client/SessionState.h. Game thread only; everything here runs before the first frame
 // unless it says otherwise.
 #pragma once
 
@@ -20,8 +20,8 @@ void installEngineUpToClient();
 // Logs "Data directory: " and, when the two differ, "User data directory: " (category "files").
 void setupDataDirectories(const TString& dataFolder, const TString& userFolder = TString());
 
-// The client side of the engine start: the installs up to the client, then sessionInit of the
-// program path. Always true.
+// The client side of the engine start: the installs up to the client and the session's, then
+// sessionInit of the program path. Always true.
 bool clientStart(const TString& path);
 // The session set-up; the first call does it all, later calls only hand the window modes to the
 // host and run initScripting again. Always true.
