@@ -18,6 +18,8 @@
 #include "gui/GuiCursor.h"
 #include "gui/NamedControls.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
 #include "script/TObjectCreator.h"
 #include "script/TScriptUniverse.h"
 #include "session/FirstGui.h"
@@ -125,6 +127,23 @@ TEST_F(FirstGuiEndToEnd, OfflineFirstGuiThenTheGameGui) {
             EXPECT_EQ(named(row.name), nullptr) << row.name;
         }
     }
+}
+
+// The network client's change to a 2D server opens the game GUI through the session's step: the
+// container becomes the main canvas's content, with the 2D world view in it.
+TEST_F(FirstGuiEndToEnd, AChangeToATwoDServerOpensTheGameGui) {
+    initFirstGui(false);
+    GuiCanvas* canvas = mainCanvas();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(control("GUIContainer"), nullptr);
+    ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+    delete currentClient();
+    GuiControl* container = control("GUIContainer");
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(canvas->getContentControl(), container);
+    GuiControl* view = control("KelnoControl");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getParent(), container);
 }
 
 TEST_F(FirstGuiEndToEnd, OnlineFirstGuiConnectsOnce) {
