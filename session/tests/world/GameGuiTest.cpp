@@ -1,5 +1,5 @@
 // The game GUI end to end: the stored start scripts build the container and the world view, the
-// client makes the container the main canvas's content, and the canvas's step fits both to the
+// session makes the container the main canvas's content, and the canvas's step fits both to the
 // screen (the container is modal, the world view follows by its sizing modes), gives the world
 // view the keyboard and the local player's view the control's area, again after the window's
 // size changes.

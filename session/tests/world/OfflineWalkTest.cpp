@@ -1,5 +1,5 @@
 // The offline walk end to end: two text levels linked both ways in a temporary data folder, the
-// arrow keys held through the client's key road (deliverKeyEvent, the world view's focus faked),
+// arrow keys held through the session's key road (deliverKeyEvent, the world view's focus faked),
 // and the local player's frame run as Game_Timer runs it. The frame log (level, position,
 // direction) must cross the link and come back.
 #include <gtest/gtest.h>
