@@ -11,7 +11,7 @@
 #include "actors/TServerNPC.h"
 #include "anim/TKelnoAni.h"
 #include "base/FileSystem.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/TClient.h"

@@ -106,7 +106,7 @@ public:
     void draw(TKelnoVar* viewer) override;
     // The carried NPC or built-in object above the head (or lifted in the lifting pose). Carried
     // bombs come from the client's bomb images: sprites 65, 66 and 321 from bombImage1, 347 and
-    // 348 from bombImage2 (client/Session.h).
+    // 348 from bombImage2 (client/SessionState.h).
     void drawCarriedObject(TKelnoVar* viewer);
     // One footstep sound at the player's feet: "water" on every other step in water, "steps" on
     // land (not while riding).

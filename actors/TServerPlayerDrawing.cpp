@@ -12,7 +12,7 @@
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "base/Log.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "level/TServerLevel.h"

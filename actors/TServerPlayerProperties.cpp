@@ -10,7 +10,7 @@
 #include "anim/StandardAnimations.h"
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
-#include "client/Connection.h"
+#include "client/ConnectMessage.h"
 #include "client/hooks.h"
 #include "script/TKelnoVarProperties.h"
 #include "script/TProperties.h"

@@ -19,7 +19,7 @@
 #include "anim/TKelnoAni.h"
 #include "base/Log.h"
 #include "base/MathUtil.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"

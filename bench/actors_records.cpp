@@ -23,10 +23,10 @@
 #include "actors/TServerNPC.h"
 #include "base/Log.h"
 #include "bench/AllocationCounting.h"
-#include "client/Session.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "scriptlib/TRegion.h"
+#include "session/Session.h"
 #include "startup/Startup.h"
 
 namespace {

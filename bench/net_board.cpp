@@ -44,7 +44,6 @@
 #include "base/TList.h"
 #include "bench/MallocCounting.h"
 #include "bench/NetBenchFolders.h"
-#include "client/Session.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
@@ -52,6 +51,7 @@
 #include "level/TTilesLayer.h"
 #include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
+#include "session/Session.h"
 #include "startup/Startup.h"
 
 namespace {

@@ -28,8 +28,6 @@
 #include "base/FolderScan.h"
 #include "base/TList.h"
 #include "base/hooks.h"
-#include "client/Game.h"
-#include "client/Session.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/GLCalls.h"
 #include "graphics/TPanelInterface.h"
@@ -41,6 +39,8 @@
 #include "level/TTilesLayer.h"
 #include "player/TPlayer.h"
 #include "script/TObjectCreator.h"
+#include "session/Game.h"
+#include "session/Session.h"
 #include "startup/Startup.h"
 #include "testing/headless/HeadlessGles.h"
 

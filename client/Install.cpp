@@ -4,14 +4,9 @@
 
 #include "base/TStringList.h"
 #include "base/hooks.h"
-#include "client/ChatBar.h"
-#include "client/Connection.h"
-#include "client/Frame.h"
 #include "client/Host.h"
-#include "client/InputRoutingInstall.h"
 #include "client/MessageBox.h"
-#include "client/Session.h"
-#include "client/Shutdown.h"
+#include "client/SessionState.h"
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
@@ -33,7 +28,7 @@ void wrapForDrawing(TStringList& lines, const TString& text, const TString& font
 }
 
 TNativeValue setChatFunction(std::span<const TNativeValue> args) {
-    setChatFromScript(args.empty() ? TString() : args[0].asText());
+    setChat(args.empty() ? TString() : args[0].asText());
     return {};
 }
 
@@ -49,7 +44,6 @@ void installClient() {
     if (installed) return;
     installed = true;
 
-    graphicsHooks().freeAllResources = freeCachedResources;
     platformHooks().setupProgram = programIsSetup;
 
     ActorHooks& actors = actorHooks();
@@ -69,14 +63,10 @@ void installClient() {
     steps.loginInfo_load = loadLoginInfo;
     steps.loginInfo_renewBuffers = renewLoginInfoBuffers;
     steps.loginInfo_getNickname = loginNickname;
-    steps.handleDisconnect = handleDisconnectNow;
     steps.showMessageBox = showMessageBoxNow;
-    steps.openPendingWebPage = openPendingWebPageNow;
 
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
     new TScriptProperty("Zerazuzev_setChat", 'v', "s", setChatFunction);
     new TScriptProperty("Zerazuzev_addMenuLink", 'v', "sss", ignoreLinkFunction);
     new TScriptProperty("Zerazuzev_addDesktopIcon", 'v', "sss", ignoreLinkFunction);
-
-    installInputRouting();
 }

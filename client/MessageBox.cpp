@@ -1,7 +1,6 @@
 #include "client/MessageBox.h"
 
 #include "base/hooks.h"
-#include "client/Shutdown.h"
 #include "client/hooks.h"
 
 bool showMessageBoxDialog(const TString& title, const TString& text) {
@@ -21,6 +20,6 @@ void showMessageBoxNow(const TString& title, const TString& text, bool quitAfter
 }
 
 void quitAfterMessageBox() {
-    shutdownGame();
+    shutdownBeforeQuit();
     host_quit();
 }

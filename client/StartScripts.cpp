@@ -70,3 +70,20 @@ void loadStartScriptProfiles() {
     const StartScriptBlob* blob = findStartScript("StartScript_Profiles");
     runStartScriptOnce("StartScript_Profiles", blob ? blob->data : nullptr, blob ? blob->length : 0);
 }
+
+void runStoredStartScript(const char* name) {
+    const StartScriptBlob* blob = findStartScript(name);
+    runStartScript(name, blob ? blob->data : nullptr, blob ? blob->length : 0);
+}
+
+void loadStartScriptMessageBoxDialog() {
+    runStoredStartScript("StartScript_MessageBoxDialog");
+}
+
+void loadStartScriptSelectFileDialog() {
+    runStoredStartScript("StartScript_SelectFileDialog");
+}
+
+void loadStartScriptKelnoGui3D() {
+    runStoredStartScript("StartScript_KelnoGui3D");
+}

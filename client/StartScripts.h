@@ -21,3 +21,10 @@ struct StartScriptBlob;
 const StartScriptBlob* findStartScript(const char* name);
 // Builds the GUI profiles (the object is not kept).
 void loadStartScriptProfiles();
+// Each runs its stored start script on its object (made when missing), also on one that exists.
+void loadStartScriptMessageBoxDialog();
+void loadStartScriptSelectFileDialog();
+// The 3D game GUI; its script arranges its controls itself.
+void loadStartScriptKelnoGui3D();
+// The stored start script of the name, run on its object (made when missing).
+void runStoredStartScript(const char* name);

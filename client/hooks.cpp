@@ -85,6 +85,18 @@ void openPendingWebPage(TGame* game) {
     if (steps.openPendingWebPage) steps.openPendingWebPage(game);
 }
 
+void showGameGui() {
+    if (steps.showGameGui) steps.showGameGui();
+}
+
+void shutdownBeforeQuit() {
+    if (steps.shutdownBeforeQuit) steps.shutdownBeforeQuit();
+}
+
+void setChat(const TString& text) {
+    if (steps.setChat) steps.setChat(text);
+}
+
 // --- the network client ----------------------------------------------------------------------
 
 ClientNetworkHooks& clientNetworkHooks() {

@@ -78,12 +78,13 @@ struct RemotePlayerMapPlace {
     double worldY = 0;
 };
 
-// --- the client's own later parts: the session steps -----------------------------------------
+// --- the session steps -----------------------------------------------------------------------
 // Steps that sessionInit, the TGame and Game_Timer run and that the key bindings, the options
 // file, the login data, the languages, the URL cache, the account lists and the connection
-// handling provide. Filled by installClientSettings() (key bindings, options, login data,
-// languages), installClient() (connection handling, messages) and installNet() (URL cache,
-// account lists).
+// handling provide, and the few steps of the session (session/) that folders below it call.
+// Filled by installClientSettings() (key bindings, options, login data, languages),
+// installClient() (messages), installNet() (URL cache, account lists) and installSession()
+// (connection handling, the game GUI, shutdown, the chat line).
 
 struct SessionSteps {
     // --- key bindings (installClientSettings) ---
@@ -117,7 +118,7 @@ struct SessionSteps {
     void (*loadBuddyAccounts)() = nullptr;
     void (*loadIgnoredAccounts)() = nullptr;
 
-    // --- connection handling and messages (installClient) ---
+    // --- connection handling (installSession) and messages (installClient) ---
     // A closed connection: message, alert or the next login host. Default: nothing.
     void (*handleDisconnect)(TGame* game, bool showMessage) = nullptr;
     // Shows a message box (title, text; quit: the program ends when it is closed).
@@ -125,6 +126,15 @@ struct SessionSteps {
     void (*showMessageBox)(const TString& title, const TString& text, bool quit) = nullptr;
     // Opens the account web page once its delay has passed. Default: nothing.
     void (*openPendingWebPage)(TGame* game) = nullptr;
+
+    // --- the game session (installSession) ---
+    // The game GUI becomes the main canvas's content (a connect to a 2D server). Default: nothing.
+    void (*showGameGui)() = nullptr;
+    // The game shuts down before the program ends (a dialog marked to quit). Default: nothing.
+    void (*shutdownBeforeQuit)() = nullptr;
+    // A script's Zerazuzev_setChat (registered by installClient): the text as the chat bar hands
+    // it over. Default: nothing.
+    void (*setChat)(const TString& text) = nullptr;
 };
 
 SessionSteps& sessionSteps();
@@ -143,6 +153,9 @@ void loadIgnoredAccounts();
 void handleDisconnect(TGame* game, bool showMessage);
 void showMessageBox(const TString& title, const TString& text, bool quit);
 void openPendingWebPage(TGame* game);
+void showGameGui();
+void shutdownBeforeQuit();
+void setChat(const TString& text);
 
 // --- the network client (installNet) ---------------------------------------------------------
 // Until it lands there is no connection: nothing connects, nothing is sent, no remote player is

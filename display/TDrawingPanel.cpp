@@ -7,7 +7,7 @@
 #include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/TList.h"
-#include "client/FrontEndInput.h"
+#include "client/GameState.h"
 #include "client/settings/ClientOptions.h"
 #include "display/TDrawingPanelOperation.h"
 #include "graphics/DrawOperations.h"

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "base/TString.h"
-#include "client/ChatBar.h"
-#include "client/Connection.h"
 #include "fuzz/FuzzSupport.h"
+#include "session/ChatBar.h"
+#include "session/Connection.h"
 #include "startup/Startup.h"
 
 namespace {

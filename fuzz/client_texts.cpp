@@ -14,10 +14,10 @@
 
 #include "base/TString.h"
 #include "base/TStringList.h"
-#include "client/Game.h"
 #include "client/TextMeasure.h"
 #include "fuzz/FuzzSupport.h"
 #include "graphics/TFont.h"
+#include "session/Game.h"
 #include "startup/Startup.h"
 
 namespace {

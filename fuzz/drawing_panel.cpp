@@ -36,7 +36,6 @@
 #include <vector>
 
 #include "base/Clock.h"
-#include "client/FrontEndInput.h"
 #include "display/TDrawingPanel.h"
 #include "fuzz/FuzzSupport.h"
 #include "graphics/DrawingStacks.h"
@@ -47,6 +46,7 @@
 #include "script/ScriptNative.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
+#include "session/FrontEndInput.h"
 #include "startup/Startup.h"
 
 namespace {

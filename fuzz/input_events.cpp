@@ -18,11 +18,7 @@
 
 #include "base/TList.h"
 #include "base/TStringList.h"
-#include "client/FrontEndInput.h"
 #include "client/ScreenToLevel.h"
-#include "client/Session.h"
-#include "client/WindowKeys.h"
-#include "client/WorldViewInput.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/FloatNarrowing.h"
@@ -34,6 +30,10 @@
 #include "fuzz/FuzzSupport.h"
 #include "graphics/hooks.h"
 #include "script/TKelnoVar.h"
+#include "session/FrontEndInput.h"
+#include "session/Session.h"
+#include "session/WindowKeys.h"
+#include "session/WorldViewInput.h"
 #include "startup/Startup.h"
 
 namespace {

@@ -33,7 +33,6 @@
 #include "actors/TServerPlayer.h"
 #include "base/Clock.h"
 #include "base/Log.h"
-#include "client/Session.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/NetFuzzing.h"
 #include "level/TServerLevel.h"
@@ -43,6 +42,7 @@
 #include "net/TClient.h"
 #include "net/tests/FakeRequests.h"
 #include "net/tests/RecordingWorld.h"
+#include "session/Session.h"
 
 namespace {
 

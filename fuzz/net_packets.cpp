@@ -36,7 +36,6 @@
 #include "base/Clock.h"
 #include "base/Log.h"
 #include "base/TStringList.h"
-#include "client/Session.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/NetFuzzing.h"
 #include "net/Dispatch.h"
@@ -47,6 +46,7 @@
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/tests/RecordingWorld.h"
+#include "session/Session.h"
 
 namespace {
 

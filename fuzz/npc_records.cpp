@@ -11,9 +11,9 @@
 
 #include "actors/TServerNPC.h"
 #include "base/Log.h"
-#include "client/Session.h"
 #include "fuzz/FuzzSupport.h"
 #include "level/TServerLevel.h"
+#include "session/Session.h"
 #include "startup/Startup.h"
 
 namespace {

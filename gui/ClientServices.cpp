@@ -1,10 +1,10 @@
 #include "gui/ClientServices.h"
 
 #include "base/hooks.h"
-#include "client/Game.h"
+#include "client/GameState.h"
 #include "client/Host.h"
 #include "client/MessageBox.h"
-#include "client/WorldViewInput.h"
+#include "client/WorldViewKey.h"
 #include "client/hooks.h"
 #include "gui/GuiEvents.h"
 
@@ -14,11 +14,7 @@ GuiClientServices& guiClientServices() {
 }
 
 void guiGameTimer() {
-    if (guiClientServices().gameTimer) {
-        guiClientServices().gameTimer();
-    } else if (currentGame) {
-        Game_Timer(currentGame);
-    }
+    if (guiClientServices().gameTimer) guiClientServices().gameTimer();
 }
 
 bool guiGameExists() {
@@ -36,8 +32,7 @@ WorldViewKeyEvent worldViewKeyOf(const GuiEvent& event) {
 }
 
 bool guiGameKeyDown(const GuiEvent& event) {
-    if (guiClientServices().gameKeyDown) return guiClientServices().gameKeyDown(event);
-    return Game_onKeyDown(worldViewKeyOf(event));
+    return guiClientServices().gameKeyDown && guiClientServices().gameKeyDown(event);
 }
 
 int guiScreenWidth() {

@@ -1,9 +1,10 @@
-// What the GUI core uses of the client application (client/, below gui/): the game's frame
-// driver and key handler (Game_Timer, Game_onKeyDown), the screen size, the host's answers, the
+// What the GUI core uses of the client application: the game's frame driver and key handler
+// (the session's Game_Timer and Game_onKeyDown, set by installSession()), the screen size, the host's answers, the
 // connection's restriction value, the program's end, and the button sounds.
 //
-// Each forwarding function calls the client directly unless its slot below is set: tests set the
-// slots to fakes (testing/ScopedHooks.h). The sounds have no client function yet: until the
+// Each forwarding function calls the client (client/, below gui/) directly unless its slot below
+// is set: tests set the slots to fakes (testing/ScopedHooks.h); the two game slots have no
+// default below the session, which fills them. The sounds have no client function yet: until the
 // sound player lands they play nothing unless a slot is set. Game thread only.
 #pragma once
 
@@ -15,11 +16,13 @@ struct GuiEvent;
 struct WorldViewKeyEvent;
 
 struct GuiClientServices {
-    // The game's per-frame driver. Default: Game_Timer of the current game.
+    // The game's per-frame driver (installSession: Game_Timer of the current game). Default:
+    // nothing.
     void (*gameTimer)() = nullptr;
     // Whether the world-view game object exists. Default: currentGame is set.
     bool (*gameExists)() = nullptr;
-    // The game's key handler for the function keys. Default: Game_onKeyDown.
+    // The game's key handler for the function keys (installSession: Game_onKeyDown). Default:
+    // not taken.
     bool (*gameKeyDown)(const GuiEvent& event) = nullptr;
     // The screen size. Default: the client's getScreenWidth and getScreenHeight (0 without a main
     // window).

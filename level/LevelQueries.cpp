@@ -7,7 +7,7 @@
 #include "anim/TBSPTree.h"
 #include "anim/TLevelObject.h"
 #include "base/MathUtil.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/LocalView.h"
 #include "level/TServerLevel.h"

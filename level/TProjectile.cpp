@@ -11,7 +11,7 @@
 
 #include "anim/TKelnoAni.h"
 #include "base/TList.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/LocalView.h"
 #include "level/TServerLevel.h"

@@ -5,9 +5,8 @@
 #include "base/TList.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
-#include "client/Connection.h"
-#include "client/FirstGui.h"
-#include "client/Session.h"
+#include "client/ConnectMessage.h"
+#include "client/SessionState.h"
 #include "client/StartScripts.h"
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
@@ -79,7 +78,7 @@ bool connectToServer(const TString& name, const TString& host, int port) {
     if (!to3D) {
         server3D = false;
         platformHooks().hostedMode = false;
-        openGameGui();
+        showGameGui();
         showConnectMessage();
         loadServerTileDefs();
         TList& players = localPlayers();

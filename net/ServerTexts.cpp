@@ -1,8 +1,8 @@
 // The login and list servers' packets (25 and 82) and the server notices that the change of
 // server reads (16, 42, 178, 190).
 #include "base/TStringList.h"
-#include "client/Connection.h"
-#include "client/Game.h"
+#include "client/ConnectMessage.h"
+#include "client/GameState.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"

@@ -2,18 +2,18 @@
 
 #include "base/FileUpdates.h"
 #include "base/LogForwarding.h"
-#include "client/Connection.h"
-#include "client/FirstGui.h"
-#include "client/Frame.h"
-#include "client/FrontEndInput.h"
-#include "client/OfflineStart.h"
-#include "client/Session.h"
-#include "client/Shutdown.h"
 #include "client/hooks.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/TWindow.h"
 #include "net/TClient.h"
 #include "script/TScriptUniverse.h"
+#include "session/Connection.h"
+#include "session/FirstGui.h"
+#include "session/Frame.h"
+#include "session/FrontEndInput.h"
+#include "session/OfflineStart.h"
+#include "session/Session.h"
+#include "session/Shutdown.h"
 
 ShellEngine::ShellEngine() {
     installEngine = [] {};

@@ -19,7 +19,7 @@ struct ShellEngine {
     bool (*hasMainWindow)();
     void (*handleUrlScheme)(const TString& url);
     void (*initFirstGui)(bool online);
-    // The offline sequence after the chooser's "Offline" (client/OfflineStart.h).
+    // The offline sequence after the chooser's "Offline" (session/OfflineStart.h).
     bool (*startOfflineGame)();
     // What the player is told when it found no offline scripts: what and where.
     TString (*noOfflineScriptsMessage)();
@@ -30,7 +30,7 @@ struct ShellEngine {
     void (*pointerMove)(int pointer, float x, float y, int modifiers);
     void (*pointerButton)(int pointer, int button, bool pressed, int modifiers);
     void (*pointerWheel)(int pointer, double delta, int modifiers);
-    // One key record on the engine's key road (client/FrontEndInput.h deliverKeyEvent).
+    // One key record on the engine's key road (session/FrontEndInput.h deliverKeyEvent).
     void (*deliverKey)(int kind, int code, const TString& text, int modifiers);
     // The file index learns of a file the user picked.
     void (*notifyFileUpdated)(const TString& path, bool known);

@@ -11,7 +11,7 @@
 #include "anim/TLevelObject.h"
 #include "base/MathUtil.h"
 #include "base/Profiler.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "graphics/DrawOperations.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <span>
 
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/settings/TControlBinding.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/ImageCache.h"

@@ -16,7 +16,7 @@
 #include "base/FileSystem.h"
 #include "base/Log.h"
 #include "base/TStringList.h"
-#include "client/Connection.h"
+#include "client/ConnectMessage.h"
 #include "level/LevelHooks.h"
 #include "level/LevelPackets.h"
 #include "level/TServerLevel.h"

@@ -8,7 +8,7 @@
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "base/hooks.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/GameKeys.h"
 #include "level/TServerLevel.h"

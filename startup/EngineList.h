@@ -31,6 +31,7 @@
 #include "richtext/Install.h"
 #include "script/Install.h"
 #include "scriptlib/Install.h"
+#include "session/Install.h"
 #include "vm/Install.h"
 
 // One enumerator per folder, in the folders' order: the folder's path without its '/', in
@@ -55,6 +56,7 @@ enum class EngineFolder {
     guicontrols,
     guishell,
     richtext,
+    session,
     platform,
 };
 
@@ -80,5 +82,6 @@ void installEngineThrough() {
     if constexpr (Last >= EngineFolder::guicontrols) installGuiControls();
     if constexpr (Last >= EngineFolder::guishell) installGuiShell();
     if constexpr (Last >= EngineFolder::richtext) installRichText();
+    if constexpr (Last >= EngineFolder::session) installSession();
     if constexpr (Last >= EngineFolder::platform) installPlatform();
 }

@@ -15,7 +15,7 @@
 #include "actors/TServerNPC.h"
 #include "actors/tests/NpcTestWorld.h"
 #include "anim/TKelnoAni.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "script/TScriptState.h"

@@ -13,7 +13,7 @@
 #include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "level/TServerLevel.h"

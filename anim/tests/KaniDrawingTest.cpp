@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "anim/tests/KaniDrawingSupport.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TPanelInterface.h"
 #include "graphics/TScreenPanelOpenGL.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/FrontEndInput.h"
+#include "client/GameState.h"
 #include "display/TDrawingPanel.h"
 #include "display/TDrawingPanelOperation.h"
 #include "graphics/DrawingStacks.h"

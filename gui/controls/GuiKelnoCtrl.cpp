@@ -6,11 +6,9 @@
 #include "base/Log.h"
 #include "base/TList.h"
 #include "base/hooks.h"
-#include "client/Game.h"
-#include "client/MapInput.h"
-#include "client/Session.h"
-#include "client/WindowKeys.h"
-#include "client/WorldViewInput.h"
+#include "client/GameState.h"
+#include "client/SessionState.h"
+#include "client/WorldViewKey.h"
 #include "client/hooks.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
@@ -33,12 +31,25 @@ bool isFunctionKey(int code) {
     return code >= 112 && code <= 135;
 }
 
+void mouseButton(int button, bool down, int clickCount, int modifiers) {
+    if (worldViewRoutes().mouseButton) worldViewRoutes().mouseButton(button, down, clickCount, modifiers);
+}
+
+void mouseWheel(bool up) {
+    if (worldViewRoutes().mouseWheel) worldViewRoutes().mouseWheel(up);
+}
+
 void resizeEveryLocalPlayersTileBuffers() {
     TList& players = localPlayers();
     for (int i = 0; i < players.count(); ++i) resizeTileBuffers(static_cast<TKelnoVar*>(players.get(i)));
 }
 
 }  // namespace
+
+WorldViewRoutes& worldViewRoutes() {
+    static WorldViewRoutes routes;
+    return routes;
+}
 
 GuiKelnoCtrl* currentWorldViewControl() {
     return current;
@@ -48,11 +59,11 @@ GuiKelnoCtrl::GuiKelnoCtrl(const TString& name) : GuiControl(name) {
     classTable = table();
     liveControls().push_back(this);
     current = this;
-    createGame();
+    if (worldViewRoutes().createGame) worldViewRoutes().createGame();
 }
 
 GuiKelnoCtrl::~GuiKelnoCtrl() {
-    deleteGame();
+    if (worldViewRoutes().deleteGame) worldViewRoutes().deleteGame();
     std::vector<GuiKelnoCtrl*>& controls = liveControls();
     controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
     // Whoever asks for the world view afterwards (the view area, addcontrol, the focus tests)
@@ -71,7 +82,7 @@ void GuiKelnoCtrl::resize(Point2I position, Point2I extent) {
 void GuiKelnoCtrl::onRender(Point2I offset) {
     // Hosted, another program draws the world and whatever lies over it.
     if (hostedMode()) return;
-    if (currentGame) Game_Draw(currentGame);
+    if (currentGame && worldViewRoutes().draw) worldViewRoutes().draw(currentGame);
     renderChildControls(offset);
 }
 
@@ -130,45 +141,45 @@ bool GuiKelnoCtrl::onInputEvent(const InputEvent& event) {
         return GuiControl::onInputEvent(event);
     // The middle button belongs to the world alone: handled even without a game, so the canvas
     // does nothing further with it.
-    if (currentGame) Game_onMouseButton(1, event.action == InputEvent::actionPress, 1, event.modifiers);
+    if (currentGame) mouseButton(1, event.action == InputEvent::actionPress, 1, event.modifiers);
     return true;
 }
 
 void GuiKelnoCtrl::onMouseUp(const GuiEvent& event) {
-    if (currentGame) Game_onMouseButton(0, false, event.clickCount, event.modifiers);
+    if (currentGame) mouseButton(0, false, event.clickCount, event.modifiers);
     GuiControl::onMouseUp(event);
 }
 
 void GuiKelnoCtrl::onMouseDown(const GuiEvent& event) {
-    if (currentGame) Game_onMouseButton(0, true, event.clickCount, event.modifiers);
+    if (currentGame) mouseButton(0, true, event.clickCount, event.modifiers);
     makeFirstResponder();
     GuiControl::onMouseDown(event);
 }
 
 void GuiKelnoCtrl::onMouseMove(const GuiEvent& event) {
-    if (currentGame) Game_updateMapTooltip(currentGame);
+    if (currentGame && worldViewRoutes().updateMapTooltip) worldViewRoutes().updateMapTooltip(currentGame);
     GuiControl::onMouseMove(event);
 }
 
 bool GuiKelnoCtrl::onMouseWheelUp(const GuiEvent& event) {
     if (!visible || !awake) return true;
     // Wheel up counts down in the world's wheel counter.
-    if (currentGame) Game_onMouseWheel(false);
+    if (currentGame) mouseWheel(false);
     return GuiControl::onMouseWheelUp(event);
 }
 
 bool GuiKelnoCtrl::onMouseWheelDown(const GuiEvent& event) {
     if (!visible || !awake) return true;
-    if (currentGame) Game_onMouseWheel(true);
+    if (currentGame) mouseWheel(true);
     return GuiControl::onMouseWheelDown(event);
 }
 
 void GuiKelnoCtrl::onRightMouseDown(const GuiEvent& event) {
-    if (currentGame) Game_onMouseButton(2, true, event.clickCount, event.modifiers);
+    if (currentGame) mouseButton(2, true, event.clickCount, event.modifiers);
 }
 
 void GuiKelnoCtrl::onRightMouseUp(const GuiEvent& event) {
-    if (currentGame) Game_onMouseButton(2, false, event.clickCount, event.modifiers);
+    if (currentGame) mouseButton(2, false, event.clickCount, event.modifiers);
 }
 
 bool GuiKelnoCtrl::onKeyDown(const GuiEvent& event) {
@@ -179,6 +190,6 @@ bool GuiKelnoCtrl::onKeyDown(const GuiEvent& event) {
 }
 
 bool GuiKelnoCtrl::onKeyUp(const GuiEvent& event) {
-    if (currentGame) Game_onKeyUp(worldViewKeyOf(event));
+    if (currentGame && worldViewRoutes().keyUp) worldViewRoutes().keyUp(worldViewKeyOf(event));
     return GuiControl::onKeyUp(event);
 }

@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "base/THashList.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"

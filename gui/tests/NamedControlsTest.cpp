@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/hooks.h"
-#include "client/Connection.h"
+#include "client/ConnectMessage.h"
 #include "client/settings/hooks.h"
 #include "gui/GuiCursor.h"
 #include "gui/NamedControls.h"

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "base/THashList.h"
-#include "client/FirstGui.h"
 #include "client/StartScriptData.h"
 #include "client/StartScripts.h"
 #include "gui/GuiControl.h"
@@ -236,7 +235,7 @@ TEST_F(StartScriptContract, DialogScriptsMakeTheirControlsAndHandlers) {
     loadStartScriptProfiles();
     loadStartScriptMessageBoxDialog();
     loadStartScriptSelectFileDialog();
-    loadStartScriptSetupDialog();
+    runStoredStartScript("StartScript_SetupDialog");
     checkRows(kMessageBox);
     checkRows(kFileSelector);
     checkRows(kSetup);
@@ -254,7 +253,7 @@ TEST_F(StartScriptContract, DialogScriptsMakeTheirControlsAndHandlers) {
 
 TEST_F(StartScriptContract, GameGuiScriptsMakeTheirControlsAndHandlers) {
     loadStartScriptProfiles();
-    openGameGui();
+    runStoredStartScript("StartScript_KelnoGui");
     checkRows(kGameGui);
     checkHandlers("StartScript_KelnoGui", {"ChatBar.onAction"});
     loadStartScriptKelnoGui3D();

@@ -14,7 +14,7 @@
 
 #include "anim/TBSPTree.h"
 #include "anim/TLevelObject.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/LevelQueries.h"
 #include "level/TServerLevel.h"

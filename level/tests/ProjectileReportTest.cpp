@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "anim/TLevelObject.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"

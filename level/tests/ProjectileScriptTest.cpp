@@ -7,7 +7,7 @@
 #include <string>
 
 #include "anim/TLevelObject.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"
 #include "script/ScriptNative.h"

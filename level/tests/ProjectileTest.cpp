@@ -17,7 +17,7 @@
 #include "anim/TKelnoAni.h"
 #include "anim/TLevelObject.h"
 #include "base/TList.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TProjectile.h"
 #include "level/TServerLevel.h"

@@ -11,7 +11,7 @@
 
 #include "base/TStringList.h"
 #include "base/hooks.h"
-#include "client/Game.h"
+#include "client/GameState.h"
 #include "client/hooks.h"
 #include "net/NetworkThread.h"
 #include "net/ServerChange.h"
@@ -161,40 +161,6 @@ TEST_F(ClientPeer, EngineTextAnswersWithTheBuddyListAndTheReport) {
     appendSystemReport("memory", &report);
     EXPECT_EQ(fields.count(), 3 + report.count());
     buddyAccounts().clear();
-}
-
-TEST_F(ClientPeer, SwitchToAServerNamedLikeAPathStaysInTheClassCache) {
-    testing_support::ProtocolPeer first(peerOptions());
-    testing_support::ProtocolPeer second(peerOptions());
-    ASSERT_NE(connect(first), nullptr);
-    second.expectPackets(2);
-    ASSERT_TRUE(second.listen());
-    createGame();
-    first.send(178, "x,../../x," + std::string("127.0.0.1,") + std::to_string(second.port()));
-    ASSERT_TRUE(pumpUntil([&] { return !pendingServerConnect.isEmpty(); }));
-    Game_Timer(currentGame);
-    EXPECT_EQ(str(currentServerName()), "../../x");
-    ASSERT_TRUE(second.waitDone(20));
-    const std::string path = str(getClassCodeFilename("Some/../Class"));
-    const std::string prefix = world.userFolder() + "weblevels/classes/";
-    ASSERT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
-    const std::string rest = path.substr(prefix.size());
-    EXPECT_EQ(rest.find(".."), std::string::npos) << path;
-    EXPECT_EQ(std::count(rest.begin(), rest.end(), '/'), 1) << path;
-}
-
-TEST_F(ClientPeer, ASwitchWithABadPortIsDropped) {
-    testing_support::ProtocolPeer peer(peerOptions());
-    TClient* client = connect(peer);
-    ASSERT_NE(client, nullptr);
-    createGame();
-    for (const char* port : {"0", "-1", "70000"}) {
-        log.clear();
-        client->dispatch(178, TString((std::string("x,Main,127.0.0.1,") + port).c_str()));
-        Game_Timer(currentGame);
-        EXPECT_EQ(currentClient(), client) << port;
-        EXPECT_EQ(log.texts("net").size(), 1u) << port;
-    }
 }
 
 TEST_F(ClientPeer, AConnectWithABadPortFailsWithoutASocket) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "testing/TempDir.h"
 #include "testing/peer/PeerScenario.h"
 

@@ -9,7 +9,7 @@
 #include "base/THashStrings.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
-#include "client/Game.h"
+#include "client/GameState.h"
 #include "client/hooks.h"
 #include "net/Dispatch.h"
 #include "net/ServerChange.h"
@@ -243,17 +243,6 @@ TEST_F(Dispatch, EngineTextStoresTheBuddyList) {
     EXPECT_EQ(buddyAccounts().count(), 0);
     client->dispatch(82, "Other,lister,buddylist,carol");
     EXPECT_EQ(buddyAccounts().count(), 0);
-}
-
-TEST_F(Dispatch, NextFrameSwitchNeedsFourTokens) {
-    // Without the failed client, which the frame's disconnect handling would take up.
-    delete client;
-    createGame();
-    pendingServerConnect = "x,Main,127.0.0.1";
-    Game_Timer(currentGame);
-    EXPECT_EQ(str(pendingServerConnect), "");
-    EXPECT_EQ(currentClient(), nullptr);
-    EXPECT_TRUE(worldCallsStartingWith({"event onConnectingToServer"}).empty());
 }
 
 TEST_F(Dispatch, HostileDataOfEveryLengthForEveryId) {

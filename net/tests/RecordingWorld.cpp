@@ -3,8 +3,8 @@
 #include <set>
 
 #include "base/TList.h"
-#include "client/Game.h"
-#include "client/Session.h"
+#include "client/GameState.h"
+#include "client/SessionState.h"
 #include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
@@ -263,7 +263,6 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
 
 RecordingWorld::~RecordingWorld() {
     delete currentClient();
-    deleteGame();
     resetLevelFakes();
     resetPlayerFakes();
     resetRequestFakes();

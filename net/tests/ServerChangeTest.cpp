@@ -7,8 +7,8 @@
 
 #include "base/TList.h"
 #include "base/hooks.h"
-#include "client/Connection.h"
-#include "client/Session.h"
+#include "client/ConnectMessage.h"
+#include "client/SessionState.h"
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
 #include "net/Lookups.h"

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/FileIndex.h"
-#include "client/Session.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TScreenPanelOpenGL.h"
@@ -24,6 +23,7 @@
 #include "platform/GameView.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
+#include "session/Session.h"
 #include "startup/EngineList.h"
 #include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TPanelInterface.h"

@@ -19,7 +19,7 @@
 #include "base/FileSystem.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "level/TServerLevel.h"
 #include "level/TServerLevelLink.h"
 #include "level/TTilesLayer.h"

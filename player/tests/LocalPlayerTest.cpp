@@ -14,7 +14,7 @@
 #include "anim/TKelnoAni.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"

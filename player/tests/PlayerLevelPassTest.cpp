@@ -7,7 +7,7 @@
 #include "anim/TKaniObject.h"
 #include "base/TByteBuffer.h"
 #include "base/hooks.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"

@@ -8,7 +8,7 @@
 #include "anim/TKelnoAni.h"
 #include "anim/TLevelObject.h"
 #include "base/hooks.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"

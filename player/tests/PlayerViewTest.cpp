@@ -16,7 +16,7 @@
 #include "base/FolderScan.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/hooks.h"

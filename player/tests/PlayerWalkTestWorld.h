@@ -13,7 +13,7 @@
 #include "anim/StandardAnimations.h"
 #include "anim/TKaniObject.h"
 #include "anim/TKelnoAni.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "client/settings/GameKeys.h"
 #include "client/settings/TControlBinding.h"

@@ -13,7 +13,7 @@
 #include "base/TList.h"
 #include "base/ZipArchive.h"
 #include "base/hooks.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
 #include "net/ServerChange.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/hooks.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/ImageCache.h"

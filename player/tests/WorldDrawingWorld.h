@@ -14,7 +14,7 @@
 
 #include "anim/TDrawableObject.h"
 #include "base/hooks.h"
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
 #include "graphics/DrawingStacks.h"

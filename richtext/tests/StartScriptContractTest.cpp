@@ -1,7 +1,7 @@
 // The start-script contract where the rich-text view is registered: the message box's text and
 // the connect message's text are checked here, not reported as pending; and the client's message
 // box and connect message end to end on those views.
-#include "client/Connection.h"
+#include "client/ConnectMessage.h"
 #include "client/MessageBox.h"
 #include "gui/GuiCanvas.h"
 #include "gui/tests/StartScriptContract.h"

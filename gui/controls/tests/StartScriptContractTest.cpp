@@ -15,7 +15,8 @@
 #include "testing/ScopedHooks.h"
 
 // The chat bars of both game GUIs, made by their start scripts: "hello" and Enter reach
-// Zerazuzev_setChat through the script's "onAction" handler, which empties the bar.
+// Zerazuzev_setChat through the script's "onAction" handler (the session then empties the bar:
+// session/tests/world/ChatBarTest.cpp).
 namespace start_script_contract {
 namespace {
 
@@ -31,14 +32,14 @@ TNativeValue recordingSetChat(std::span<const TNativeValue> args) {
     return realSetChat(args);
 }
 
-TEST_F(StartScriptContract, TheChatBarsSayWhatIsTypedAndEmpty) {
+TEST_F(StartScriptContract, TheChatBarsSayWhatIsTyped) {
     ScopedHooks<PlatformHooks> platform(platformHooks());
     TScriptProperty* setChat = TScriptUniverseProperties::get()->findProperty("Zerazuzev_setChat");
     ASSERT_NE(setChat, nullptr);
     realSetChat = setChat->function;
     setChat->function = recordingSetChat;
     loadStartScriptProfiles();
-    openGameGui();
+    runStoredStartScript("StartScript_KelnoGui");
     loadStartScriptKelnoGui3D();
     const struct {
         const char* bar;
@@ -67,7 +68,6 @@ TEST_F(StartScriptContract, TheChatBarsSayWhatIsTypedAndEmpty) {
         EXPECT_TRUE(gui_test::keyRecord(canvas, 13, kActionMake));
         script->processEvents();
         EXPECT_EQ(chatLines(), std::vector<std::string>{"hello"});
-        EXPECT_EQ(str(bar->getText()), "");
         canvas->removeObject(container);
     }
     setChat->function = realSetChat;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "client/Session.h"
+#include "client/SessionState.h"
 #include "client/hooks.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/FolderEntries.h"
-#include "client/FirstGui.h"
 #include "client/StartScripts.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiEvents.h"

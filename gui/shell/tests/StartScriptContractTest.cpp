@@ -1,7 +1,7 @@
 // The start-script contract where the window class is registered: the message box's window, the
 // connect message and the file selector's window are checked here, not reported as pending; and
 // the client's message box and connect message end to end on those windows.
-#include "client/Connection.h"
+#include "client/ConnectMessage.h"
 #include "client/MessageBox.h"
 #include "client/settings/ClientOptions.h"
 #include "gui/GuiCanvas.h"

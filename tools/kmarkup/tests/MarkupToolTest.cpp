@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/FolderScan.h"
-#include "client/Session.h"
 #include "graphics/tests/ScreenTestSupport.h"
 #include "richtext/tests/LayoutTestSupport.h"
+#include "session/Session.h"
 #include "startup/Startup.h"
 #include "testing/InstallEnvironment.h"
 #include "testing/ScopedHooks.h"

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "base/hooks.h"
-#include "client/Connection.h"
-#include "client/Frame.h"
-#include "client/Game.h"
-#include "client/Session.h"
+#include "session/Connection.h"
+#include "session/Frame.h"
+#include "session/Game.h"
+#include "session/Session.h"
 #include "startup/Startup.h"
 #include "testing/TempDir.h"
 

@@ -1,0 +1,62 @@
+#include "session/ChatBar.h"
+
+#include "base/Log.h"
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "script/ScriptCpuTopList.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptUniverse.h"
+#include "session/Game.h"
+#include "session/Session.h"
+
+namespace {
+
+// Counter values: 61 is never counted down (shown until the next chat), 60 shows it for 60 frames.
+constexpr int chatUntilNext = 61;
+constexpr int chatFrames = 60;
+constexpr int nameFrames = 60;
+// The built-in script event "playerchats".
+constexpr int playerChatsEvent = 3;
+
+}  // namespace
+
+void submitChatText(TGame* /*game*/, const TString& input) {
+    TString text = input.trim();
+    if (text.startsWith("toall:")) {
+        text = text.subString(6).trim();
+        if (hasClientConnection()) clientSendToAll(text);
+        return;
+    }
+    TKelnoVar* player = localPlayer();
+    if (!player) return;
+    if (text == "showname") {
+        setPlayerNameCounter(player, nameFrames);
+        return;
+    }
+    if (text == "showscriptstats") {
+        TStringList lines;
+        printScriptCpuTopList(&lines, false);
+        for (int i = 0; i < lines.count(); i++) logMessage(lines.at(i), 0, 0, 0, "scripterrors");
+        return;
+    }
+    setPlayerChat(player, text, false);
+    setPlayerChatChanged(player, true);
+    bool shown = !playerChat(player).isEmpty();
+    if (text == "showap") {
+        if (shown) setPlayerChatCounter(player, chatFrames);
+        if (hasClientConnection()) clientSendNearbyChat("");
+    } else {
+        if (shown) setPlayerChatCounter(player, chatUntilNext);
+        if (hasClientConnection()) clientSendNearbyChat(text);
+    }
+    if (shown) playerTriggerEvent(player, playerChatsEvent, "");
+}
+
+void setChatFromScript(const TString& text) {
+    if (currentGame) submitChatText(currentGame, text);
+    if (!currentUniverse) return;
+    if (TKelnoVar* bar = currentUniverse->findVar(hostedMode() ? "ChatBar3D" : "ChatBar")) {
+        bar->setMemberString("text", "");
+    }
+}

@@ -1,0 +1,59 @@
+#include "session/FirstGui.h"
+
+#include "base/hooks.h"
+#include "client/StartScripts.h"
+#include "client/hooks.h"
+#include "script/TScriptUniverse.h"
+#include "session/Connection.h"
+#include "session/Shutdown.h"
+
+namespace {
+
+bool recreateKelnoControl = false;
+
+const char* const gameGuiScript = "StartScript_KelnoGui";
+
+}  // namespace
+
+void loadStartScriptSetupDialog() {
+    runStoredStartScript("StartScript_SetupDialog");
+    GuiCanvas* canvas = mainGuiCanvas();
+    GuiControl* back = findNamedControl("SetupDialog_Back");
+    if (back && canvas) setContentControl(canvas, back);
+    setNamedControlText("SetupDialog_PathEdit", "GuiTextEditCtrl", getDefaultInstallFolder());
+}
+
+void initFirstGui(bool online) {
+    loadStartScriptProfiles();
+    if (GuiCanvas* canvas = createMainCanvas()) setDefaultCursor(canvas, "DefaultCursor", {1, 1}, "defaultCursor.png");
+    const bool setupMode = !isNotSetupProgram();
+    if (setupMode) {
+        host_onFirstGui();
+        loadStartScriptSetupDialog();
+    }
+    loadStartScriptMessageBoxDialog();
+    loadStartScriptSelectFileDialog();
+    if (!setupMode && online) {
+        TScriptUniverse::runAll();
+        connectToLoginServer();
+    }
+}
+
+void openGameGui() {
+    const bool exists = currentUniverse && currentUniverse->findVar(gameGuiScript);
+    if (!exists || recreateKelnoControl) runStoredStartScript(gameGuiScript);
+    GuiCanvas* canvas = mainGuiCanvas();
+    GuiControl* container = findNamedControl("GUIContainer");
+    if (!container || !canvas) return;
+    setContentControl(canvas, container);
+    removeChildControl(container, findNamedControl("KelnoControl3D"));
+    addChildControl(container, findNamedControl("KelnoControl"));
+}
+
+bool kelnoControlRecreate() {
+    return recreateKelnoControl;
+}
+
+void setKelnoControlRecreate(bool on) {
+    recreateKelnoControl = on;
+}

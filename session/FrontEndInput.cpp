@@ -1,0 +1,142 @@
+#include "session/FrontEndInput.h"
+
+#include "base/Clock.h"
+#include "base/TList.h"
+#include "client/hooks.h"
+#include "client/settings/FloatNarrowing.h"
+#include "client/settings/GameKeys.h"
+#include "client/settings/InputEvent.h"
+#include "graphics/TWindow.h"
+#include "script/TScriptUniverse.h"
+#include "session/Session.h"
+#include "session/WindowKeys.h"
+#include "session/WorldViewInput.h"
+
+
+namespace {
+
+uint16_t objectCodeOfKind(int kind) {
+    switch (kind) {
+        case 2:
+            return InputEvent::objectXAxis;
+        case 3:
+            return InputEvent::objectYAxis;
+        case 4:
+            return InputEvent::objectWheel;
+        case 5:
+            return InputEvent::objectBothAxes;
+        default:
+            return InputEvent::objectButton;
+    }
+}
+
+// Button 3 is the right button, 2 one the canvas does not handle.
+uint16_t buttonCode(int button) {
+    switch (button) {
+        case 1:
+            return InputEvent::buttonLeft;
+        case 2:
+            return InputEvent::buttonOther;
+        case 3:
+            return InputEvent::buttonRight;
+        default:
+            return 0;
+    }
+}
+
+void raiseOnMainCanvas(const char* eventName) {
+    GuiCanvas* canvas = mainGuiCanvas();
+    if (!canvas) return;
+    setCanvasCursorVisible(canvas, true);
+    if (currentUniverse) currentUniverse->triggerEvent(eventName, "");
+}
+
+}  // namespace
+
+namespace front_end {
+
+bool dispatchMouseEvent(TWindow* window, int pointerId, int kind, int action, int button, double x, double y,
+                        int modifiers) {
+    GuiCanvas* canvas = canvasForWindow(window);
+    if (!canvas) return false;
+    InputEvent event;
+    event.pointerId = pointerId;
+    event.deviceType = InputEvent::devicePointer;
+    event.objectCode = objectCodeOfKind(kind);
+    event.keyCode = buttonCode(button);
+    event.action = static_cast<uint8_t>(action);
+    event.modifiers = static_cast<uint8_t>(modifiers);
+    event.first = saturateToFloat(x);
+    event.second = saturateToFloat(y);
+    // With the cursor on, the canvas moves its pointer record by the values: an absolute
+    // position becomes the move that brings the pointer there. With it off they are mouse look.
+    if (canvasCursorVisible(canvas)) {
+        const Point2I at = canvasPointerPosition(canvas, pointerId);
+        switch (event.objectCode) {
+            case InputEvent::objectXAxis:
+                event.first -= static_cast<float>(at.x);
+                break;
+            case InputEvent::objectYAxis:
+                event.first -= static_cast<float>(at.y);
+                break;
+            case InputEvent::objectBothAxes:
+                event.first -= static_cast<float>(at.x);
+                event.second -= static_cast<float>(at.y);
+                break;
+            default:
+                break;
+        }
+    }
+    if (processCanvasInputEvent(canvas, event)) return true;
+    return processGameInputEvent(&event);
+}
+
+void onWindowResized(TWindow* window, int width, int height) {
+    if (window && window != mainWindow()) {
+        GuiCanvas* canvas = canvasForWindow(window);
+        if (!canvas) return;
+        const Point2I extent = canvasExtent(canvas);
+        if (extent.x == width && extent.y == height) return;
+        setCanvasBounds(canvas, Point2I{0, 0}, Point2I{width, height});
+        fitAndRepaint(canvas);
+        resizeModalChildren(canvas);
+        return;
+    }
+    graphicsResetTime = getAbsoluteTime();
+    const TList& players = localPlayers();
+    for (int i = 0; i < players.count(); ++i) resizeTileBuffers(static_cast<TKelnoVar*>(players.get(i)));
+}
+
+double getWaterHeight() {
+    return waterheight;
+}
+
+void closeWindowControl(TWindow* window, bool flag) {
+    if (GuiCanvas* canvas = canvasForWindow(window)) closeFirstWindowControl(canvas, flag);
+}
+
+}  // namespace front_end
+
+void raiseOpenLogWindow() {
+    raiseOnMainCanvas("onOpenLogWindow");
+}
+
+void raiseOpenPlayerList() {
+    raiseOnMainCanvas("onOpenPlayerList");
+}
+
+void resetInputDeltas() {
+    mouseWheelDelta = 0;
+    mouseyaw = 0.0f;
+    mousepitch = 0.0f;
+}
+
+void deliverKeyEvent(int kind, int code, const TString& text, int modifiers) {
+    dispatchWindowKeyEvent(nullptr, kind, code, modifiers, text, -1);
+    // The world view records only what reaches it; a release elsewhere must not leave the key
+    // down once the focus comes back.
+    if (kind == InputEvent::actionRelease) setKeyState(normalisedKeyCode(code), false);
+    if (code != 0)
+        dispatchGameKeyEvent(code, modifiers,
+                             kind == InputEvent::actionPress || kind == InputEvent::actionRepeat);
+}

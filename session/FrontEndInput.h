@@ -1,0 +1,51 @@
+// Front-end input routing: the entries the window layer and the platform side call. Pointer
+// events become one InputEvent for the canvas that shows the window and, when no control takes
+// them, mouse look (processGameInputEvent); key records enter through deliverKeyEvent. Also the
+// window-size changes, the two window requests of unbound keys and the per-tick reset of the
+// input deltas. Game thread only.
+//
+// graphics/hooks.h forwards to these under the names the window layer uses (installClient()
+// fills its ClientHooks entries), so they live in their own namespace.
+#pragma once
+
+#include "base/TString.h"
+#include "client/GameState.h"
+
+class TWindow;
+
+
+namespace front_end {
+
+// One pointer event for the window's canvas (null: the main window). kind: 2 horizontal axis, 3
+// vertical axis (its position in x), 4 wheel, 5 both axes, anything else a button (1 left, 2
+// other, 3 right). With the canvas's cursor on, axis values become offsets from the pointer
+// record's position. Doubles narrow to float saturated, NaN as 0. False when no canvas shows the
+// window; else whether the canvas or mouse look took it.
+bool dispatchMouseEvent(TWindow* window, int pointerId, int kind, int action, int button, double x, double y,
+                        int modifiers);
+
+// A secondary window's canvas takes the new size (nothing when it already has it); the main
+// window (null) marks the graphics reset time and resizes every local player's tile buffers.
+void onWindowResized(TWindow* window, int width, int height);
+
+// The script variable waterheight.
+double getWaterHeight();
+
+// The window's canvas closes its first window control with the flag.
+void closeWindowControl(TWindow* window, bool flag);
+
+}  // namespace front_end
+
+// With a main canvas: its cursor on, then "onOpenLogWindow" / "onOpenPlayerList" on the current
+// universe (when there is one). Without a main canvas nothing happens.
+void raiseOpenLogWindow();
+void raiseOpenPlayerList();
+
+// Zeroes the wheel delta, yaw and pitch (after every script tick).
+void resetInputDeltas();
+
+// The one road of key records (from the platform's queue, scripts and test drivers): the main
+// window's canvas gets the key (trailing value -1); a release is recorded in the key states
+// whoever has the keyboard; then the game actions see it (kind 1 or 4 is a press), except a
+// record of typed text alone (code 0), so a binding left on code 0 never fires from typing.
+void deliverKeyEvent(int kind, int code, const TString& text, int modifiers);

@@ -1,0 +1,272 @@
+#include "session/Game.h"
+
+#include <cmath>
+#include <limits>
+
+#include "base/Clock.h"
+#include "base/ColorF.h"
+#include "base/DeviceIdentifier.h"
+#include "base/FileNameCache.h"
+#include "base/Log.h"
+#include "base/LogForwarding.h"
+#include "base/Profiler.h"
+#include "base/TList.h"
+#include "base/TStringList.h"
+#include "base/Translations.h"
+#include "base/hooks.h"
+#include "client/Host.h"
+#include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/FrameTime.h"
+#include "script/ScriptCpuTopList.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+#include "session/Connection.h"
+#include "session/Session.h"
+
+
+namespace {
+
+// Seconds a connect may stay in the connecting state.
+constexpr double kConnectTimeout = 5.0;
+// Frames polled without a datagram before the UDP warning.
+constexpr int kUdpSilentPollLimit = 1200;
+// Remote players whose ids reach this are announced to scripts when they are removed.
+constexpr int kFirstAnnouncedPlayerId = 100000;
+// The socket state of a connect that has not completed.
+constexpr int kSocketConnecting = 4;
+
+// The bytes of the game connection in the current second; the network client's counters are
+// taken (and zeroed) once per frame and summed here until the second rolls over.
+int64_t bytesReceivedThisSecond = 0;
+int64_t bytesSentThisSecond = 0;
+
+void forEachLocalPlayer(void (*step)(TKelnoVar*)) {
+    TList& players = localPlayers();
+    for (int i = 0; i < players.count(); ++i) step(static_cast<TKelnoVar*>(players.get(i)));
+}
+
+// floor(value + 0.0001) as a whole second; non-finite or out-of-range times read as 0.
+int64_t wholeSecond(double time) {
+    const double second = std::floor(time + 0.0001);
+    if (!std::isfinite(second) || std::fabs(second) > 9.0e15) return 0;
+    return static_cast<int64_t>(second);
+}
+
+void rollStatistics() {
+    int64_t received = 0, sent = 0;
+    takeByteCounts(received, sent);
+    bytesReceivedThisSecond += received;
+    bytesSentThisSecond += sent;
+
+    const int64_t second = wholeSecond(currentFrameTime);
+    if (second == lastStatSecond) return;
+    framesPerSecond = frameCounter;
+    bytesSentPerSecond = bytesSentThisSecond;
+    bytesReceivedPerSecond = bytesReceivedThisSecond;
+    frameCounter = 0;
+    bytesSentThisSecond = 0;
+    bytesReceivedThisSecond = 0;
+    lastStatSecond = second;
+}
+
+void connectRequestedServer() {
+    if (pendingServerConnect.isEmpty()) return;
+    const TString text = pendingServerConnect;
+    pendingServerConnect = "";
+    TString name, host;
+    int port = 0;
+    if (parseServerConnect(text, name, host, port)) connectToServer(name, host, port);
+}
+
+void removePlayersThatLeft() {
+    TList* all = allPlayersList();
+    const int64_t now = getUnixTime();
+    for (int i = all->count() - 1; i >= 0; --i) {
+        auto* player = static_cast<TKelnoVar*>(all->get(i));
+        if (!player || !waitingPMText(player).isEmpty() || now <= leaveTime(player) + 5) continue;
+        const int32_t id = playerId(player);
+        if (id >= kFirstAnnouncedPlayerId && currentUniverse) {
+            currentUniverse->triggerEvent("onPlayerLogout", "oi", player, id);
+        }
+        deleteKnownPlayer(player);
+        // The event's catchers may have changed the list: continue below what is left.
+        all = allPlayersList();
+        if (i > all->count()) i = all->count();
+    }
+}
+
+}  // namespace
+
+// --- the game object --------------------------------------------------------------------------
+
+TGame::TGame() {
+    if (currentGame) rebuildPlayerViews(currentGame);
+    forEachLocalPlayer(initTileBuffers);
+    setPlayerListIcons("Online,Away,DND");
+    initStaffTags();
+    forEachLocalPlayer(initTileBuffers);
+    forEachLocalPlayer([](TKelnoVar* player) { respawnPlayer(player, true); });
+    initGameDefaults();
+}
+
+TGame::~TGame() {
+    if (currentGame) freePlayerViews();
+    shutdownSound();
+    if (currentUniverse) {
+        if (TKelnoVar* missionGroup = currentUniverse->findVar("MissionGroup")) {
+            currentUniverse->removeObject(missionGroup);
+            releaseVar(missionGroup);
+        }
+    }
+}
+
+TGame* createGame() {
+    if (!currentGame) currentGame = new TGame();
+    return currentGame;
+}
+
+void deleteGame() {
+    TGame* game = currentGame;
+    if (!game) return;
+    delete game;
+    currentGame = nullptr;
+}
+
+TString newWebCookie() {
+    uint8_t bytes[16];
+    if (!systemRandomBytes(bytes, sizeof bytes)) {
+        // Without the kernel's generator no unguessable cookie can be made: send none.
+        logMessage("No random bytes for the web cookie", 1, 0, 0, "net");
+        return TString();
+    }
+    return lowerHexOf(bytes, sizeof bytes);
+}
+
+void TGame::openKelnoURL(const TString& page) {
+    TKelnoVar* player = localPlayer();
+    if (!player || !hasClientConnection()) {
+        host_openURL(page, false);
+        return;
+    }
+    webRequestTime = getAbsoluteTime();
+    webPage = page;
+    webCookie = newWebCookie();
+    TStringList tokens;
+    tokens.add(playerAccountName(player));
+    tokens.add(webCookie);
+    clientSendText("KelnoEngine", "lister", "setcookie", tokens.joinTokens());
+}
+
+// --- per frame ----------------------------------------------------------------------------------
+
+bool parseServerConnect(const TString& text, TString& name, TString& host, int& port) {
+    const TStringList entries(text);
+    if (entries.count() < 4) return false;
+    const int value = entries.get(3).toInt();
+    if (value < 1 || value > 65535) {
+        logMessage("Server connect request with a bad port dropped: " + entries.get(3).escapeControls(), 0.5,
+                   0, 0, "net");
+        return false;
+    }
+    name = entries.get(1);
+    host = entries.get(2);
+    port = value;
+    return true;
+}
+
+void Game_Timer(TGame* game) {
+    PROFILE_SECTION("Game_Timer");
+    currentFrameTime = getAbsoluteTime();
+    {
+        PROFILE_SECTION("Networking");
+        networkStep(game);
+    }
+    connectRequestedServer();
+    runPacedRelogin();
+    updateMusic();
+    updateMicrophoneQuality();
+    {
+        PROFILE_SECTION("PlayerTimer");
+        forEachLocalPlayer(playerFrameTimer);
+    }
+    if (hasClientConnection()) clientFlush();
+    forwardLogMessages();
+    reloadTileDefinitionsIfMarked();
+    openPendingWebPage(game);
+    updateScriptCpuTopList();
+    FileNameCache_Save(false, false);
+    saveURLCache(false, false);
+    loginInfo_renewBuffers();
+    rollStatistics();
+}
+
+void networkStep(TGame* game) {
+    if (!hasClientConnection() || !currentUniverse) return;
+
+    if (clientReconnectRequested()) {
+        const TString name = hostedMode() ? "3 " + lastServerName() : lastServerName();
+        connectToServer(name, lastServerHost(), lastServerPort());
+        if (!hasClientConnection()) return;
+    }
+
+    if (TList* players = currentUniverse->players) {
+        for (int i = 0; i < players->count(); ++i) {
+            setUpdatedThisFrame(static_cast<TKelnoVar*>(players->get(i)), false);
+        }
+    }
+    clientDispatchReceivedPackets();
+
+    if (!clientClosed()) {
+        clientRetryFileRequests();
+        clientPollUDP();
+        if (clientHasUDPSocket() && clientUdpSilentPolls() >= kUdpSilentPollLimit) {
+            clientSetUdpSilentPolls(-1);
+            showMessageBox(
+                translateText("Warning"),
+                translateText("It seems that the UDP protocol is not working, it might be better to "
+                              "disable UDP in the options"),
+                false);
+        }
+        if (clientSocketState() == kSocketConnecting &&
+            getAbsoluteTime() >= clientConnectStartTime() + kConnectTimeout) {
+            clientCloseConnection();
+        }
+    }
+    if (clientClosed()) handleDisconnect(game, true);
+
+    if (currentUniverse) {
+        if (TList* players = currentUniverse->players) {
+            for (int i = 0; i < players->count(); ++i) idleStep(static_cast<TKelnoVar*>(players->get(i)));
+        }
+    }
+    removePlayersThatLeft();
+}
+
+void Game_Draw(TGame*) {
+    PROFILE_SECTION("Game_Draw");
+    ++frameCounter;
+    forEachLocalPlayer(drawPlayerView);
+
+    TString line;
+    if (showBandwidth) {
+        line = "b: ";
+        line += TString(static_cast<unsigned long long>(bytesReceivedPerSecond));
+        line += "/";
+        line += TString(static_cast<unsigned long long>(bytesSentPerSecond));
+    } else if (showFps) {
+        line = "fps: ";
+        line += framesPerSecond;
+    } else {
+        return;
+    }
+    const ClientOptions& options = clientOptions();
+    const ColorF white{1, 1, 1, 1};
+    // The shadow of a bright text is dark, as for every shadowed text.
+    const float s = white.r > kShadowBrightnessLimit || white.g > kShadowBrightnessLimit ? 0.0f : 1.0f;
+    const ColorF shadow{s, s, white.b, 1};
+    Draw_ShadowedText(options.defaultFontName, options.defaultFontSize, "", getScreenWidth() - 150,
+                      getScreenHeight() - 60, reinterpret_cast<const uint8_t*>(line.text()), line.length(), 0,
+                      white, 1, 1, shadow);
+}

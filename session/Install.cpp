@@ -1,0 +1,49 @@
+#include "session/Install.h"
+
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "graphics/hooks.h"
+#include "gui/ClientServices.h"
+#include "gui/controls/GuiKelnoCtrl.h"
+#include "session/ChatBar.h"
+#include "session/Connection.h"
+#include "session/FirstGui.h"
+#include "session/Frame.h"
+#include "session/Game.h"
+#include "session/InputRoutingInstall.h"
+#include "session/MapInput.h"
+#include "session/Shutdown.h"
+#include "session/WindowKeys.h"
+#include "session/WorldViewInput.h"
+
+void installSession() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+
+    graphicsHooks().freeAllResources = freeCachedResources;
+
+    SessionSteps& steps = sessionSteps();
+    steps.handleDisconnect = handleDisconnectNow;
+    steps.openPendingWebPage = openPendingWebPageNow;
+    steps.showGameGui = openGameGui;
+    steps.shutdownBeforeQuit = shutdownGame;
+    steps.setChat = setChatFromScript;
+
+    GuiClientServices& gui = guiClientServices();
+    gui.gameTimer = [] {
+        if (currentGame) Game_Timer(currentGame);
+    };
+    gui.gameKeyDown = [](const GuiEvent& event) { return Game_onKeyDown(worldViewKeyOf(event)); };
+
+    WorldViewRoutes& worldView = worldViewRoutes();
+    worldView.createGame = createGame;
+    worldView.deleteGame = deleteGame;
+    worldView.draw = Game_Draw;
+    worldView.mouseButton = Game_onMouseButton;
+    worldView.mouseWheel = Game_onMouseWheel;
+    worldView.updateMapTooltip = Game_updateMapTooltip;
+    worldView.keyUp = Game_onKeyUp;
+
+    installInputRouting();
+}

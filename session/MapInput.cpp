@@ -1,0 +1,222 @@
+#include "session/MapInput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/MathUtil.h"
+#include "base/TList.h"
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/ClampedInt.h"
+#include "client/ScreenToLevel.h"
+#include "client/hooks.h"
+#include "script/TScriptUniverse.h"
+#include "script/hooks.h"
+#include "session/Game.h"
+#include "session/Session.h"
+
+namespace {
+
+// The big map draws a level's 64 tiles in 56 pixels.
+constexpr int bigMapPixels = 56;
+constexpr int nearby = 20;
+constexpr int tooltipNames = 10;
+
+// The icon point of a player on the shown map, or false when the player has no place there.
+bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, const RectI& view, int& ix,
+               int& iy) {
+    RemotePlayerMapPlace place;
+    if (!remotePlayerMapPlace(player, place) || place.hiddenOnMap) return false;
+    if (map.bigMapShown) {
+        if (place.bigMap.x < 0) return false;
+        int64_t mx = place.bigMap.x;
+        int64_t my = place.bigMap.y;
+        if (map.hasHeightMap && place.onBigMap) {
+            // Raised ground is drawn higher: the icon moves up by the height at the player.
+            mx = saturateToInt32(std::floor(place.worldX + 0.0001));
+            my = saturateToInt32(std::floor(place.worldY + 0.0001));
+            my -= saturateToInt32(
+                std::floor(mapHeightAt(local, static_cast<double>(mx), static_cast<double>(my))));
+        }
+        ix = clampedInt(mx * bigMapPixels / 64 - map.scrollX + view.x);
+        iy = clampedInt(my * bigMapPixels / 64 - map.scrollY + view.y);
+        return true;
+    }
+    const Point2I at = place.minimap;
+    if (at.x < 0) return false;
+    const ImageSize box = imageSizeOf(map.minimapImage);
+    const int64_t boxX = static_cast<int64_t>(view.x) + 10;
+    const int64_t boxBottom = static_cast<int64_t>(view.y) + view.height - 42;
+    const int64_t boxTop = boxBottom - box.height;
+    ix = clampedInt(boxX +
+                    static_cast<int64_t>(at.x) * box.width / (static_cast<int64_t>(map.minimapColumns) * 64));
+    iy = clampedInt(std::min(boxBottom, boxTop + static_cast<int64_t>(at.y) * box.height /
+                                                     (static_cast<int64_t>(map.minimapRows) * 64)));
+    return true;
+}
+
+// The map shown now: the big map, else the minimap of a level map with a size.
+bool shownMap(TKelnoVar* local, PlayerMapView& map) {
+    if (!playerMapView(local, map)) return false;
+    return map.bigMapShown || (map.minimapColumns > 0 && map.minimapRows > 0);
+}
+
+}  // namespace
+
+TList* Game_findPlayersAtMapPoint(int x, int y) {
+    TKelnoVar* local = localPlayer();
+    TList* players = universePlayers();
+    PlayerMapView map;
+    if (!local || !players || !shownMap(local, map)) return nullptr;
+    RectI view;
+    playerViewArea(local, view);
+    auto* found = new TList();
+    int nearest = -1;
+    int nearestDistance = nearby;
+    for (int i = 0; i < players->count(); ++i) {
+        auto* player = static_cast<TKelnoVar*>(players->get(i));
+        int ix = 0;
+        int iy = 0;
+        if (!iconPoint(local, player, map, view, ix, iy)) continue;
+        const int64_t distance =
+            std::llabs(static_cast<int64_t>(ix) - x) + std::llabs(static_cast<int64_t>(iy) - y);
+        if (distance >= nearby) continue;
+        if (distance < nearestDistance) {
+            nearestDistance = static_cast<int>(distance);
+            nearest = found->count();
+        }
+        found->add(player);
+    }
+    if (nearest > 0) {
+        void* first = found->get(nearest);
+        found->removeAt(nearest);
+        found->insert(0, first);
+    }
+    return found;
+}
+
+TString Game_getMapTooltipText(int x, int y) {
+    TList* players = Game_findPlayersAtMapPoint(x, y);
+    if (!players) return TString();
+    PlayerMapView map;
+    playerMapView(localPlayer(), map);
+    TString text;
+    for (int i = 0; i < players->count(); ++i) {
+        if (i > 0) text += '\n';
+        text += playerNickname(static_cast<TKelnoVar*>(players->get(i)));
+        // The minimap's hint ends after the tenth name, also when there are exactly ten.
+        if (!map.bigMapShown && i + 1 == tooltipNames) {
+            text += "\n...";
+            break;
+        }
+    }
+    delete players;
+    return text;
+}
+
+bool Game_onMapClick(int x, int y) {
+    TList* players = Game_findPlayersAtMapPoint(x, y);
+    if (!players) return false;
+    bool handled = false;
+    if (players->count() > 0) {
+        TKelnoVar* player = nullptr;
+        const int kind = findPlayerWithPendingPM(*players, player);
+        TKelnoVar* local = localPlayer();
+        if (!player || kind == 1000) {
+            setPlayerMapMessage(local, TString());
+        } else if (kind == 4) {
+            setPlayerMapMessage(local,
+                                mapShortName(playerNickname(player)) + ": " + takeQueuedChatLine(player));
+            handled = true;
+        } else {
+            if (currentUniverse) currentUniverse->triggerEvent("onMapClick", "o", player);
+            handled = true;
+        }
+    }
+    delete players;
+    return handled;
+}
+
+void Game_warpToMapPoint(int x, int y) {
+    TKelnoVar* local = localPlayer();
+    PlayerMapView map;
+    if (!local || !playerMapView(local, map) || !map.levelNames) return;
+    const int64_t tileX = (static_cast<int64_t>(x) + map.scrollX) * 64 / bigMapPixels;
+    int64_t tileY = (static_cast<int64_t>(y) + map.scrollY) * 64 / bigMapPixels;
+    tileY += saturateToInt32(
+        std::floor(mapHeightAt(local, static_cast<double>(tileX), static_cast<double>(tileY)) + 0.0001));
+    const int64_t column = static_cast<int64_t>(std::floor(tileX / 64.0));
+    const int64_t row = static_cast<int64_t>(std::floor(tileY / 64.0));
+    if (column < 0 || row < 0 || column >= map.columns || row >= map.rows) return;
+    const int64_t index = row * map.columns + column;
+    // Server map files may list fewer levels than their grid has.
+    if (index >= map.levelNames->count()) return;
+    const TString level = map.levelNames->get(static_cast<int>(index));
+    const int64_t localX = tileX - column * 64;
+    const int64_t localY = tileY - row * 64;
+    if (!hasClientConnection()) {
+        warpPlayerOffline(local, level, static_cast<double>(localX), static_cast<double>(localY));
+        return;
+    }
+    TString command("warpto ");
+    command += static_cast<unsigned long long>(localX);
+    command += ' ';
+    command += static_cast<unsigned long long>(localY);
+    command += ' ';
+    command += level;
+    setPlayerChat(local, command, true);
+    setPlayerChatCounter(local, 60);
+}
+
+void Game_openProfileAt(int x, int y) {
+    TKelnoVar* local = localPlayer();
+    PlayerViewPlace place;
+    if (!local || !currentUniverse || !playerViewPlace(local, place) || !place.hasLevel) return;
+    const double wx = place.levelColumn * 64.0 + place.scrollX + x / 16.0;
+    double lx = place.scrollX + x / 16.0;
+    double ly = place.scrollY + y / 16.0;
+    Game_liftForGroundHeights(local, lx, ly);
+    const double wy = place.levelRow * 64.0 + ly;
+    auto hit = [wx, wy](TKelnoVar* player) {
+        const double px = playerX(player);
+        const double py = playerY(player);
+        return wx >= px + 0.5 && wx <= px + 2.5 && wy >= py && wy <= py + 3.0;
+    };
+    TKelnoVar* found = nullptr;
+    if (!(hasClientConnection() && profileRestriction() != 0) && hit(local)) found = local;
+    if (!found) {
+        TList players;
+        playersAroundLevel(local, players);
+        for (int i = 0; i < players.count() && !found; ++i) {
+            auto* player = static_cast<TKelnoVar*>(players.get(i));
+            if (!hiddenWithoutImages(player) && hit(player)) found = player;
+        }
+    }
+    if (found) currentUniverse->triggerEvent("onOpenProfileWindow", "o", found);
+}
+
+void Game_updateMapTooltip(TGame* game) {
+    TKelnoVar* local = localPlayer();
+    if (!game || !local || hostedMode()) return;
+    GuiCanvas* canvas = mainGuiCanvas();
+    const Point2I pointer = canvasPointerPosition(canvas, 0);
+    TString text;
+    if ((playerStatusBits(local) & 0x100) != 0 && playerNamesOnMap(local))
+        text = Game_getMapTooltipText(pointer.x, pointer.y);
+    if (!text.isEmpty()) {
+        showCanvasHint(canvas, text, pointer.x,
+                       clampedInt(static_cast<int64_t>(pointer.y) + canvasCursorHeight(canvas) - 10));
+        game->mapTooltipShown = true;
+        return;
+    }
+    if (game->mapTooltipShown) hideCanvasHint(canvas);
+    game->mapTooltipShown = false;
+}
+
+TString mapShortName(const TString& nickname) {
+    const int bracket = nickname.indexOf('(');
+    TString name = (bracket >= 0 ? nickname.subString(0, bracket) : nickname).trim();
+    if (name.length() > 8) name = name.subString(0, 8) + ".";
+    return name;
+}

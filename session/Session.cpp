@@ -1,0 +1,111 @@
+#include "session/Session.h"
+
+#include "base/Clock.h"
+#include "base/FileSystem.h"
+#include "base/FolderScan.h"
+#include "base/Log.h"
+#include "base/TList.h"
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "script/ScriptCpuTopList.h"
+#include "script/hooks.h"
+#include "session/Game.h"
+#include "vm/hooks.h"
+
+void setupDataDirectories(const TString& dataFolder, const TString& userFolder) {
+    setDataFolders(dataFolder, userFolder);
+    const TString& data = getBaseFolder();
+    if (userFolder.isEmpty() && !data.isEmpty()) {
+        setDataFolders(data, getFileFolder(data.subString(0, data.length() - 1)) + "Documents/");
+    }
+    logMessage("Data directory: " + getBaseFolder(), 0, 0, 0, "files");
+    if (getUserFolder() != getBaseFolder()) {
+        logMessage("User data directory: " + getUserFolder(), 0, 0, 0, "files");
+    }
+}
+
+bool clientStart(const TString& path) {
+    return sessionInit(toInternalPath(path));
+}
+
+bool sessionInit(const TString& path) {
+    const ClientOptions& options = clientOptions();
+    if (sessionInitialised) {
+        host_setWindowMode(options.windowMode);
+        host_setFullScreenMode(options.fullScreenMode);
+        initScripting();
+        return true;
+    }
+    if (programPath.isEmpty()) programPath = path;
+
+    platformLoginServers(loginHosts, loginPort);
+
+    initControlBindings();
+    loadGameConfig();
+    scanFolderStructure();
+    loadURLCache();
+    createLocalPlayer();
+    loginInfo_load();
+    loadLanguage();
+    host_setWindowMode(options.windowMode);
+    host_setFullScreenMode(options.fullScreenMode);
+    if (TKelnoVar* player = localPlayer()) {
+        setPlayerLanguage(player, clientOptions().currentLanguage);
+        setNick(player, loginInfo_getNickname());
+    }
+    sessionInitialised = true;
+    return true;
+}
+
+void createLocalPlayer() {
+    // Numbers are read and written in the "C" form by the engine's own conversions, so the
+    // process locale is never touched here (setlocale is not thread-safe).
+    currentFrameTime = getAbsoluteTime();
+    initScripting();
+    rebuildScriptCpuTopList();
+    if (TKelnoVar* player = newLocalPlayer()) {
+        localPlayers().add(player);
+        // A weapon's level is its local player's: names the scripts looked up there may move.
+        levelsChanged();
+    }
+    for (int i = 0; i < localPlayers().count(); ++i) {
+        updateViewArea(static_cast<TKelnoVar*>(localPlayers().get(i)));
+    }
+}
+
+void initGameDefaults() {
+    const bool hosted = hostedMode();
+    if (!hosted) updateTileset();
+    spritesimage = "sprites.png";
+    statusimage = "state.png";
+    if (!hosted) {
+        bombImage1 = "bomb1.png";
+        bombImage2 = "bomb2.png";
+    }
+    resetStandardAnimations();
+    resetGroundHeights();
+    loadMutedAccounts();
+    loadBuddyAccounts();
+    loadIgnoredAccounts();
+}
+
+void rebuildPlayerViews(TGame*) {
+    for (int i = 0; i < localPlayers().count(); ++i) {
+        initTileBuffers(static_cast<TKelnoVar*>(localPlayers().get(i)));
+    }
+}
+
+void freePlayerViews() {
+    for (int i = 0; i < localPlayers().count(); ++i) {
+        freeTileBuffers(static_cast<TKelnoVar*>(localPlayers().get(i)));
+    }
+}
+
+void rebuildPlayerViewsIfWorldView() {
+    if (currentGame) rebuildPlayerViews(currentGame);
+}
+
+void freePlayerViewsIfWorldView() {
+    if (currentGame) freePlayerViews();
+}

@@ -1,0 +1,216 @@
+#include "session/WorldViewInput.h"
+
+#include "base/hooks.h"
+#include "client/ClampedInt.h"
+#include "client/ScreenToLevel.h"
+#include "client/hooks.h"
+#include "client/settings/GameKeys.h"
+#include "script/hooks.h"
+#include "session/Game.h"
+#include "session/MapInput.h"
+#include "session/Session.h"
+
+int mouseWheelDelta = 0;
+bool middleButtonDown = false;
+
+namespace {
+
+// Built-in script events raised on the local player.
+constexpr int eventMouseDown = 10;
+constexpr int eventMouseUp = 11;
+constexpr int eventMouseWheel = 12;
+constexpr int eventKeyPressed = 16;
+
+// Enabled-feature bits.
+constexpr uint32_t featureDetailsKey = 0x8;
+constexpr uint32_t featureMapClicks = 0x400;
+constexpr uint32_t featureProfileClicks = 0x800;
+
+bool menuShownOn(TKelnoVar* player, int page) {
+    return playerMenuState(player) == 1 && playerMenuPage(player) == page;
+}
+
+// The pause, map and weapon pages take the keyboard and the wheel for themselves.
+bool menuTakesInput(TKelnoVar* player) {
+    return playerMenuState(player) == 1 && playerMenuPage(player) >= 0 && playerMenuPage(player) <= 2;
+}
+
+bool printable(const TString& text) {
+    return !text.isEmpty() && static_cast<unsigned char>(text.charAt(0)) >= 32;
+}
+
+Point2I mousePointer() {
+    return canvasPointerPosition(mainGuiCanvas(), 0);
+}
+
+// A screen point relative to the player's view area.
+Point2I inView(TKelnoVar* player, Point2I point) {
+    RectI view;
+    playerViewArea(player, view);
+    return Point2I{clampedInt(static_cast<int64_t>(point.x) - view.x),
+                   clampedInt(static_cast<int64_t>(point.y) - view.y)};
+}
+
+// Alt+3 / 4 / 5: consumed (true) when they apply.
+bool altSwitch(TKelnoVar* player, int code, bool repeat) {
+    switch (code) {
+        case '3':
+            if (!player) return false;
+            if (!repeat) togglePlayerNamesOnMap(player);
+            return true;
+        case '4':
+            if (!repeat) {
+                showBandwidth = !showBandwidth;
+                showFps = false;
+            }
+            return true;
+        case '5':
+            if (!repeat) {
+                showFps = !showFps;
+                showBandwidth = false;
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+const char* buttonName(int button) {
+    switch (button) {
+        case 0:
+            return "left";
+        case 1:
+            return "middle";
+        case 2:
+            return "right";
+        default:
+            return nullptr;
+    }
+}
+
+// The menu pages' use of a press outside hosted mode; true when it ends the handling.
+bool menuPress(TKelnoVar* player, int button, int modifiers) {
+    const Point2I pointer = mousePointer();
+    if (menuShownOn(player, 2) && selectWeaponAt(player, pointer.x, pointer.y)) {
+        setPlayerMenuState(player, 0);
+        return true;
+    }
+    if (menuShownOn(player, 3)) {
+        const int action = button == 1 ? 7 : button == 2 ? 0 : 2;
+        playerGameAction(player, action);
+        return true;
+    }
+    const bool mapPage = menuShownOn(player, 1);
+    if (mapPage && (modifiers & 0x0C) != 0) {
+        const Point2I at = inView(player, pointer);
+        Game_warpToMapPoint(at.x, at.y);
+        return true;
+    }
+    if (mapPage || (getEnabledFeatures(player) & featureMapClicks) != 0) {
+        if (Game_onMapClick(pointer.x, clampedInt(static_cast<int64_t>(pointer.y) + 8))) return true;
+    }
+    if (button == 2 && (getEnabledFeatures(player) & featureProfileClicks) != 0) {
+        const Point2I at = inView(player, pointer);
+        Game_openProfileAt(at.x, at.y);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Game_onKeyDown(const WorldViewKeyEvent& event) {
+    TKelnoVar* player = localPlayer();
+    const int code = event.keyCode;
+    const int modifiers = event.modifiers;
+    if ((modifiers & 0x10) != 0 && altSwitch(player, code, event.repeat)) return true;
+
+    if (hostedMode()) {
+        Game_sendKeyPressed(code, modifiers, event.text, event.trailing);
+        setKeyState(code, true);
+        return false;
+    }
+    if ((modifiers & 0x0C) != 0 && player) {
+        if (code >= 'A' && code <= 'Z') {
+            showLetterEmoticon(player, static_cast<char>(code - 'A' + 'a'));
+            return true;
+        }
+    } else if ((modifiers & 0x0C) == 0 && code == 'R') {
+        if (!serverControlsMovement() && player && (getEnabledFeatures(player) & featureDetailsKey) != 0) {
+            setPlayerDetailsFlag(player, true);
+        }
+    }
+    if (player && modifiers == 0 && menuShownOn(player, 2)) {
+        if (code == 46) dropSelectedWeapon(player);
+        if (code == 13) navigateWeaponList(player, 4);
+    }
+    if (player && !menuTakesInput(player)) Game_sendKeyPressed(code, modifiers, event.text, event.trailing);
+    setKeyState(code, true);
+    return false;
+}
+
+void Game_sendKeyPressed(int keyCode, int modifiers, const TString& text, int trailing) {
+    TKelnoVar* player = localPlayer();
+    if (!player) return;
+    const bool withText = printable(text);
+    if (keyCode == 0 && !withText) return;
+    TString params(getModifiedKeyCode(keyCode, modifiers));
+    params += ',';
+    if (withText) params += text;
+    params += ',';
+    params += trailing;
+    playerTriggerEvent(player, eventKeyPressed, params);
+}
+
+void Game_onMouseButton(int button, bool down, int clickCount, int modifiers) {
+    TKelnoVar* player = localPlayer();
+    if (!player) return;
+    if (!hostedMode() && down && menuPress(player, button, modifiers)) return;
+    const char* name = buttonName(button);
+    if (!name) return;
+    if (button == 1) middleButtonDown = down;
+    if (!down) {
+        playerTriggerEvent(player, eventMouseUp, name);
+        return;
+    }
+    const bool isDouble = clickCount > 1 && clickCount % 2 == 0;
+    playerTriggerEvent(player, eventMouseDown, name);
+    if (isDouble) playerTriggerEvent(player, eventMouseDown, "double");
+
+    const Point2I pointer = mousePointer();
+    const double x = Game_worldXAt(player, pointer.x);
+    const double y = Game_worldYAt(player, pointer.x, pointer.y);
+    const TString action = TString(name) + "mouse";
+    playerTriggerAction(player, x, y, action, TString());
+    if (isDouble) playerTriggerAction(player, x, y, "doublemouse", TString());
+    if (!hasClientConnection()) return;
+    PlayerViewPlace place;
+    playerViewPlace(player, place);
+    const double localX = x - place.levelColumn * 64.0;
+    const double localY = y - place.levelRow * 64.0;
+    clientSendTriggerAction(localX, localY, action, TString());
+    if (isDouble) clientSendTriggerAction(localX, localY, "doublemouse", TString());
+}
+
+void Game_onMouseWheel(bool up) {
+    mouseWheelDelta += up ? 1 : -1;
+    TKelnoVar* player = localPlayer();
+    if (player && !menuTakesInput(player)) playerTriggerEvent(player, eventMouseWheel, TString());
+}
+
+double Game_worldXAt(TKelnoVar* player, int x) {
+    return Game_screenToWorldX(player, inView(player, Point2I{x, 0}).x);
+}
+
+double Game_worldYAt(TKelnoVar* player, int x, int y) {
+    const Point2I at = inView(player, Point2I{x, y});
+    return Game_screenToWorldY(player, at.x, at.y);
+}
+
+double Game_getMouseWorldX(TKelnoVar* player) {
+    return Game_worldXAt(player, mousePointer().x);
+}
+
+double Game_getMouseWorldY(TKelnoVar* player) {
+    const Point2I pointer = mousePointer();
+    return Game_worldYAt(player, pointer.x, pointer.y);
+}

@@ -1,0 +1,349 @@
+#include "session/tests/ClientTestSupport.h"
+
+#include "base/LogForwarding.h"
+#include "base/TList.h"
+#include "client/Host.h"
+#include "client/TextMeasure.h"
+#include "client/settings/ClientOptions.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptUniverse.h"
+#include "session/ChatBar.h"
+#include "session/FirstGui.h"
+#include "session/Frame.h"
+#include "session/Game.h"
+#include "session/Session.h"
+#include "session/Shutdown.h"
+
+namespace client_test {
+
+FakeCanvas* mainFakeCanvas = nullptr;
+bool dirtyRegionEmpty = true;
+bool worldView2D = false;
+bool worldView3D = false;
+
+std::vector<std::string>& calls() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+void record(const std::string& line) {
+    calls().push_back(line);
+}
+
+std::vector<std::string> callsStartingWith(const std::vector<std::string>& prefixes) {
+    std::vector<std::string> out;
+    for (const std::string& call : calls()) {
+        for (const std::string& prefix : prefixes) {
+            if (call.rfind(prefix, 0) == 0) {
+                out.push_back(call);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+FakeConnection& connection() {
+    static FakeConnection state;
+    return state;
+}
+
+std::map<TKelnoVar*, FakePlayer>& remotePlayers() {
+    static std::map<TKelnoVar*, FakePlayer> players;
+    return players;
+}
+
+TList& knownPlayers() {
+    static TList list;
+    return list;
+}
+
+std::vector<std::unique_ptr<FakeCanvas>>& canvases() {
+    static std::vector<std::unique_ptr<FakeCanvas>> list;
+    return list;
+}
+
+std::vector<TKelnoVar*>& madePlayers() {
+    static std::vector<TKelnoVar*> list;
+    return list;
+}
+
+namespace {
+
+std::string text(const TString& s) {
+    return std::string(s.text(), static_cast<size_t>(s.length()));
+}
+
+std::string nameOf(TKelnoVar* player) {
+    return player ? text(player->name) : "null";
+}
+
+FakeCanvas* fake(GuiCanvas* canvas) {
+    return reinterpret_cast<FakeCanvas*>(canvas);
+}
+
+GuiCanvas* asCanvas(FakeCanvas* canvas) {
+    return reinterpret_cast<GuiCanvas*>(canvas);
+}
+
+void fillSessionSteps(SessionSteps& s) {
+    s.initControlBindings = [] { record("initControlBindings"); };
+    s.loadGameConfig = [] { record("loadGameConfig"); };
+    s.loginInfo_load = [] { record("loginInfo_load"); };
+    s.loginInfo_renewBuffers = [] { record("loginInfo_renewBuffers"); };
+    s.loginInfo_getNickname = [] { return TString("Nick"); };
+    s.loadLanguage = [] { record("loadLanguage"); };
+    s.loadURLCache = [] { record("loadURLCache"); };
+    s.saveURLCache = [](bool force, bool now) {
+        record("saveURLCache " + std::to_string(force) + std::to_string(now));
+    };
+    s.loadMutedAccounts = [] { record("loadMutedAccounts"); };
+    s.loadBuddyAccounts = [] { record("loadBuddyAccounts"); };
+    s.loadIgnoredAccounts = [] { record("loadIgnoredAccounts"); };
+    s.handleDisconnect = [](TGame*, bool show) { record("handleDisconnect " + std::to_string(show)); };
+    s.showMessageBox = [](const TString& title, const TString& message, bool quit) {
+        record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
+    };
+    s.openPendingWebPage = [](TGame*) { record("openPendingWebPage"); };
+    // The session's own steps stay real: the code under test is the session.
+    s.showGameGui = openGameGui;
+    s.shutdownBeforeQuit = shutdownGame;
+    s.setChat = setChatFromScript;
+}
+
+void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
+    base.hasClient = [] { return connection().exists; };
+    n.connectToServer = [](const TString& name, const TString& host, int port) {
+        record("connectToServer " + text(name) + "|" + text(host) + "|" + std::to_string(port));
+        connection().exists = connection().connectKeepsClient;
+        connection().reconnectRequested = false;
+        return true;
+    };
+    n.lastServerName = [] { return TString(connection().lastName.c_str()); };
+    n.lastServerHost = [] { return TString(connection().lastHost.c_str()); };
+    n.lastServerPort = [] { return connection().lastPort; };
+    n.setPlayerListIcons = [](const TString& names) { record("setPlayerListIcons " + text(names)); };
+    n.initStaffTags = [] { record("initStaffTags"); };
+    n.reconnectRequested = [] { return connection().reconnectRequested; };
+    n.dispatchReceivedPackets = [] {
+        std::string updated;
+        for (auto& [player, state] : remotePlayers()) {
+            if (!state.updated) updated += " " + nameOf(player);
+        }
+        record("dispatchReceivedPackets" + (updated.empty() ? std::string() : " cleared:" + updated));
+    };
+    n.closed = [] { return connection().closed; };
+    n.closeConnection = [] {
+        record("closeConnection");
+        connection().closed = true;
+        connection().socketState = 2;
+    };
+    n.retryFileRequests = [] { record("retryFileRequests"); };
+    n.pollUDP = [] { record("pollUDP"); };
+    n.hasUDPSocket = [] { return connection().hasUDP; };
+    n.udpSilentPolls = [] { return connection().udpSilentPolls; };
+    n.setUdpSilentPolls = [](int polls) { connection().udpSilentPolls = polls; };
+    n.socketState = [] { return connection().socketState; };
+    n.connectStartTime = [] { return connection().connectStartTime; };
+    n.flush = [] { record("flush"); };
+    n.sendText = [](const TString& sender, const TString& kind, const TString& option, const TString& data) {
+        record("sendText " + text(sender) + "|" + text(kind) + "|" + text(option) + "|" + text(data));
+    };
+    n.takeByteCounts = [](int64_t& received, int64_t& sent) {
+        received = connection().bytesReceived;
+        sent = connection().bytesSent;
+        connection().bytesReceived = 0;
+        connection().bytesSent = 0;
+    };
+    n.allPlayersList = [] { return &knownPlayers(); };
+    n.deleteKnownPlayer = [](TKelnoVar* player) {
+        record("deleteKnownPlayer " + nameOf(player));
+        knownPlayers().remove(player);
+        remotePlayers().erase(player);
+        if (currentUniverse && currentUniverse->players) currentUniverse->players->remove(player);
+        delete player;
+    };
+}
+
+void fillActors(ClientActorHooks& a, ActorHooks& base) {
+    a.resetStandardAnimations = [] { record("resetStandardAnimations"); };
+    a.setNick = [](TKelnoVar* player, const TString& nick) {
+        record("setNick " + nameOf(player) + " " + text(nick));
+    };
+    a.waitingPMText = [](TKelnoVar* player) { return TString(remotePlayers()[player].waitingPM.c_str()); };
+    a.leaveTime = [](TKelnoVar* player) { return remotePlayers()[player].leaveTime; };
+    a.setUpdatedThisFrame = [](TKelnoVar* player, bool updated) {
+        remotePlayers()[player].updated = updated;
+    };
+    a.idleStep = [](TKelnoVar* player) { record("idleStep " + nameOf(player)); };
+    base.playerId = [](TKelnoVar* player) -> int32_t {
+        auto found = remotePlayers().find(player);
+        return found == remotePlayers().end() ? 0 : found->second.id;
+    };
+}
+
+void fillLocalPlayer(LocalPlayerHooks& p) {
+    p.newLocalPlayer = []() -> TKelnoVar* {
+        auto* player = new TKelnoVar(TString(("player" + std::to_string(madePlayers().size() + 1)).c_str()));
+        madePlayers().push_back(player);
+        record("newLocalPlayer");
+        return player;
+    };
+    p.updateViewArea = [](TKelnoVar* player) { record("updateViewArea " + nameOf(player)); };
+    p.initTileBuffers = [](TKelnoVar* player) { record("initTileBuffers " + nameOf(player)); };
+    p.freeTileBuffers = [](TKelnoVar* player) { record("freeTileBuffers " + nameOf(player)); };
+    p.respawn = [](TKelnoVar* player, bool noWarp) {
+        record("respawn " + nameOf(player) + " " + std::to_string(noWarp));
+    };
+    p.frameTimer = [](TKelnoVar* player) { record("frameTimer " + nameOf(player)); };
+    p.drawView = [](TKelnoVar* player) { record("drawView " + nameOf(player)); };
+    p.setLanguage = [](TKelnoVar* player, const TString& language) {
+        record("setLanguage " + nameOf(player) + " " + text(language));
+    };
+    p.accountName = [](TKelnoVar*) { return TString("account1"); };
+    p.viewArea = [](TKelnoVar*, RectI& area) {
+        area = RectI{10, 20, 100, 50};
+        return true;
+    };
+}
+
+void fillGui(GuiCoreHooks& g, GuiControlsHooks& c, GuiHooks& drawing) {
+    g.mainCanvas = [] { return asCanvas(mainFakeCanvas); };
+    g.mainCanvasDirtyRegionEmpty = [] { return dirtyRegionEmpty; };
+    g.canvasCount = [] { return static_cast<int>(canvases().size()); };
+    g.canvasAt = [](int index) -> GuiCanvas* {
+        if (index < 0 || index >= static_cast<int>(canvases().size())) return nullptr;
+        return asCanvas(canvases()[static_cast<size_t>(index)].get());
+    };
+    g.canvasChildCount = [](GuiCanvas* canvas) { return fake(canvas)->children; };
+    drawing.processTimer = [](void* canvas) {
+        record("processTimer " + static_cast<FakeCanvas*>(canvas)->name);
+    };
+    g.deleteCanvas = [](GuiCanvas* canvas) {
+        record("deleteCanvas " + fake(canvas)->name);
+        auto& list = canvases();
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->get() == fake(canvas)) {
+                list.erase(it);
+                break;
+            }
+        }
+    };
+    drawing.renderFrame = [](void* canvas) {
+        record("renderFrame " + static_cast<FakeCanvas*>(canvas)->name);
+    };
+    g.checkFreeResources = [](GuiCanvas* canvas) { record("checkFreeResources " + fake(canvas)->name); };
+    c.worldView2DAwake = [] { return worldView2D; };
+    c.worldView3DAwake = [] { return worldView3D; };
+}
+
+void fillShell(ShellHooks& s, ClientLevelHooks& l) {
+    s.shutdownSound = [] { record("shutdownSound"); };
+    s.clearSoundCache = [] { record("clearSoundCache"); };
+    s.updateMusic = [] { record("updateMusic"); };
+    s.updateMicrophoneQuality = [] { record("updateMicrophoneQuality"); };
+    l.updateTileset = [] { record("updateTileset"); };
+    l.resetGroundHeights = [] { record("resetGroundHeights"); };
+    l.reloadTileDefinitionsIfMarked = [] { record("reloadTileDefinitionsIfMarked"); };
+}
+
+void fillHost(PlatformHooks& h) {
+    h.setWindowMode = [](const char* mode) { record(std::string("host_setWindowMode ") + mode); };
+    h.setFullScreenMode = [](const char* mode) { record(std::string("host_setFullScreenMode ") + mode); };
+    h.setBusy = [](int flag) {
+        // The folder scan ends by switching the busy indicator off.
+        if (flag == 0) record("scanFolderStructure");
+    };
+    h.openURL = [](const char* url, bool flag) {
+        record(std::string("host_openURL ") + url + " " + std::to_string(flag));
+    };
+    h.quit = [] { record("host_quit"); };
+}
+
+}  // namespace
+
+void ClientFixture::installFakes() {
+    steps_.clear();
+    network_.clear();
+    level_.clear();
+    actors_.clear();
+    localPlayer_.clear();
+    guiCore_.clear();
+    guiControls_.clear();
+    shell_.clear();
+    fillSessionSteps(*steps_);
+    fillNetwork(*network_, *baseNetwork_);
+    fillActors(*actors_, *baseActors_);
+    fillLocalPlayer(*localPlayer_);
+    graphicsGui_.clear();
+    fillGui(*guiCore_, *guiControls_, *graphicsGui_);
+    fillShell(*shell_, *level_);
+    fillHost(*platform_);
+}
+
+void ClientFixture::resetClientState() {
+    deleteGame();
+    calls().clear();
+    TList& players = localPlayers();
+    for (int i = 0; i < players.count(); ++i) delete static_cast<TKelnoVar*>(players.get(i));
+    players.clear();
+    madePlayers().clear();
+    for (int i = 0; i < knownPlayers().count(); ++i) {
+        auto* player = static_cast<TKelnoVar*>(knownPlayers().get(i));
+        if (currentUniverse && currentUniverse->players) currentUniverse->players->remove(player);
+        delete player;
+    }
+    knownPlayers().clear();
+    remotePlayers().clear();
+    canvases().clear();
+    mainFakeCanvas = nullptr;
+    dirtyRegionEmpty = true;
+    worldView2D = worldView3D = false;
+    connection() = FakeConnection();
+
+    programPath = "";
+    sessionInitialised = false;
+    for (TString& host : loginHosts) host = "";
+    loginPort = 0;
+    setLoginServers("127.0.0.1", "", "", 14900);
+    spritesimage = "sprites.png";
+    statusimage = "state.png";
+    bombImage1 = bombImage2 = "";
+    pendingServerConnect = "";
+    frameCounter = framesPerSecond = 0;
+    bytesSentPerSecond = bytesReceivedPerSecond = lastStatSecond = 0;
+    showBandwidth = showFps = false;
+    endFrameCounter = 0;
+    screenEffectColour = ColorF{};
+    quitFlag = false;
+    clientOptions() = ClientOptions();
+    clearPathScratch();
+    clearLogRecordQueue();
+}
+
+void ClientFixture::SetUp() {
+    resetClientState();
+    installFakes();
+    setupDataDirectories(TString(dataFolder().c_str()), TString(userFolder().c_str()));
+    log.clear();
+}
+
+void ClientFixture::TearDown() {
+    resetClientState();
+    setDataFolders("", "");
+}
+
+FakeCanvas* ClientFixture::addCanvas(const std::string& name, int children) {
+    canvases().push_back(std::make_unique<FakeCanvas>(FakeCanvas{name, children}));
+    return canvases().back().get();
+}
+
+TKelnoVar* ClientFixture::addRemotePlayer(const std::string& name, int id, bool inUniverse) {
+    auto* player = new TKelnoVar(TString(name.c_str()));
+    remotePlayers()[player].id = id;
+    knownPlayers().add(player);
+    if (inUniverse && currentUniverse && currentUniverse->players) currentUniverse->players->add(player);
+    return player;
+}
+
+}  // namespace client_test

@@ -1,0 +1,742 @@
+// The client's connection decisions, the chat bar, the message box, shutdown and installation,
+// against the recording fakes of ClientTestSupport plus the few slots these parts add.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/DesCipher.h"
+#include "base/FileSystem.h"
+#include "base/FolderScan.h"
+#include "base/Profiler.h"
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "client/MessageBox.h"
+#include "client/settings/LoginInfo.h"
+#include "client/settings/hooks.h"
+#include "script/TKelnoVar.h"
+#include "session/ChatBar.h"
+#include "session/Connection.h"
+#include "session/Game.h"
+#include "session/GuestLogin.h"
+#include "session/Session.h"
+#include "session/Shutdown.h"
+#include "session/tests/ClientTestSupport.h"
+#include "testing/ScopedHooks.h"
+#include "testing/TempDir.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace connection_test {
+
+using namespace client_test;
+
+namespace {
+
+std::string str(const TString& text) {
+    return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+// --- URL scheme and language codes ---------------------------------------------------------
+
+TEST(UrlScheme, SplitsServerAndParameters) {
+    struct Case {
+        const char* url;
+        const char* server;
+        const char* params;
+    } cases[] = {
+        {"kelno://Main Server/level1 x", "Main Server", "level1 x"},
+        {"kelno3://Main", "Main", ""},
+        {"other://a/b", "other:", "/a/b"},
+        {"KELNO://a/b", "KELNO:", "/a/b"},  // the scheme is case-sensitive
+        {"kelno://", "", ""},
+        {"", "", ""},
+        {"kelno:// a / b / c ", "a", "b / c"},
+    };
+    for (const Case& c : cases) {
+        serverstartparams = "stale";
+        handleUrlScheme(c.url);
+        EXPECT_EQ(str(serverstartconnect), c.server) << c.url;
+        EXPECT_EQ(str(serverstartparams), c.params) << c.url;
+    }
+    // Any bytes split without harm.
+    handleUrlScheme(TString("kelno://\xff\x01/\x80", 13));
+    EXPECT_EQ(serverstartconnect.length(), 2);
+    serverstartconnect = serverstartparams = "";
+}
+
+TEST(LanguageCode, PrefixRulesEnglishAndFallBack) {
+    struct Case {
+        const char* name;
+        const char* code;
+    } cases[] = {
+        {"German", "de"},   {"Deutsch", "de"},  {"French", "fr"},   {"espanol", "es"}, {"Portuguese", "pt"},
+        {"Italian", "it"},  {"Norsk", "no"},    {"Nederlands", "nl"}, {"Holland", "nl"}, {"Swedish", "se"},
+        {"Svenska", "se"},  {"Korean", "kr"},   {"Corean", "kr"},   {"English", "en"}, {"Japanese", "en"},
+        {"", "en"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(str(getLanguageCode(c.name)), c.code) << c.name;
+}
+
+TEST(ConnectMessage, TextsAndTitlesByLanguage) {
+    EXPECT_EQ(str(connectMessageText("de", false, "Main")), "Verbinde zu Main...");
+    EXPECT_EQ(str(connectMessageText("fr", false, "Main")), "Connexion au Main...");
+    EXPECT_EQ(str(connectMessageText("en", false, "Main")), "Connecting to Main...");
+    EXPECT_EQ(str(connectMessageText("de", true, "Main")), "Verbinde zum Server...");
+    EXPECT_EQ(str(connectMessageText("fr", true, "Main")), "Connexion au serveur...");
+    EXPECT_EQ(str(connectMessageText("en", true, "Main")), "Connecting to the server...");
+    // A server name with a format mark is shown as it is.
+    EXPECT_EQ(str(connectMessageText("de", false, "%s%d")), "Verbinde zu %s%d...");
+    EXPECT_EQ(str(connectMessageTitle("de")), "Verbinde...");
+    EXPECT_EQ(str(connectMessageTitle("fr")), "Connexion...");
+    EXPECT_TRUE(connectMessageTitle("en").isEmpty());
+}
+
+// --- the fixture's extra slots -------------------------------------------------------------
+
+struct ExtraState {
+    std::string disconnectMessage;
+    std::string account = "guest";
+    std::string chat;
+    std::map<std::string, std::string> controls;  // name -> text; present = exists
+    std::map<std::string, bool> visible;
+    bool dialogExists = true;
+};
+
+ExtraState& extra() {
+    static ExtraState state;
+    return state;
+}
+
+class ConnectionFixture : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        extra() = ExtraState();
+        ClientNetworkHooks& n = *network_;
+        n.disconnectMessage = [] { return TString(extra().disconnectMessage.c_str()); };
+        n.connectionAccountName = [] { return TString(extra().account.c_str()); };
+        n.deleteConnection = [] {
+            record("deleteConnection");
+            connection().exists = false;
+        };
+        n.clearGameWorld = [](bool keep) { record("clearGameWorld " + std::to_string(keep)); };
+        n.sendToAll = [](const TString& t) { record("sendToAll " + str(t)); };
+        n.sendNearbyChat = [](const TString& t) { record("sendNearbyChat " + str(t)); };
+        LocalPlayerHooks& p = *localPlayer_;
+        p.chat = [](TKelnoVar*) { return TString(extra().chat.c_str()); };
+        p.setChat = [](TKelnoVar*, const TString& t, bool send) {
+            extra().chat = str(t);
+            record("setChat " + str(t) + "|" + std::to_string(send));
+        };
+        p.setChatChanged = [](TKelnoVar*, bool on) { record("chatChanged " + std::to_string(on)); };
+        p.setChatCounter = [](TKelnoVar*, int n) { record("chatCounter " + std::to_string(n)); };
+        p.setNameCounter = [](TKelnoVar*, int n) { record("nameCounter " + std::to_string(n)); };
+        p.triggerEventWithParams = [](TKelnoVar*, int e, const TString&) { record("event " + std::to_string(e)); };
+        GuiCoreHooks& g = *guiCore_;
+        g.setCursorVisible = [](GuiCanvas*, bool on) { record("cursor " + std::to_string(on)); };
+        g.setNamedControlText = [](const TString& name, const TString& cls, const TString& t) {
+            if (!extra().controls.count(str(name))) return false;
+            record("setText " + str(name) + ":" + str(cls) + "|" + str(t));
+            return true;
+        };
+        g.pushNamedDialog = [](GuiCanvas*, const TString& name, int layer) {
+            if (!extra().dialogExists) return false;
+            record("pushDialog " + str(name) + " " + std::to_string(layer));
+            return true;
+        };
+        g.setQuitAfterDialog = [](GuiCanvas*) { record("quitAfterDialog"); };
+        g.namedControlVisible = [](const TString& name) { return extra().visible[str(name)]; };
+        g.hideNamedControl = [](const TString& name) { record("hide " + str(name)); };
+        g.showNamedControlInWorldView = [](const TString& name) { record("show " + str(name)); };
+        g.resizeModalChildren = [](GuiCanvas*) { record("resizeModalChildren"); };
+        shell_->showNoInternetAlert = [] { record("noInternetAlert"); };
+        platform_->setConnectionMessage = [](const char* m) { record(std::string("host_setConnectionMessage ") + m); };
+        loginHosts[0] = "login1.example";
+        loginHosts[1] = "login2.example";
+        loginHosts[2] = "login3.example";
+        loginPort = 14900;
+        savedLanguage_ = clientOptions().currentLanguage;
+        // A reconnect to the login server stores the guest login: every case starts empty.
+        resetLoginInfo();
+        resetPacedRelogin();
+    }
+    void TearDown() override {
+        resetLoginInfo();
+        resetPacedRelogin();
+        currentServerName() = "";
+        serverstartconnect = serverstartparams = accountWebHost = "";
+        clientOptions().currentLanguage = savedLanguage_;
+        ClientFixture::TearDown();
+    }
+
+private:
+    TString savedLanguage_;
+};
+
+// --- failover and disconnect ---------------------------------------------------------------
+
+TEST_F(ConnectionFixture, FailoverTable) {
+    struct Case {
+        const char* what;
+        const char* server;
+        const char* lastHost;
+        int state;
+        const char* account;
+        const char* serverMessage;
+        std::vector<std::string> expected;  // the calls after clearGameWorld and hiding
+    } cases[] = {
+        {"host 0 fails", "Login", "login1.example", 2, "guest", "", {"connectToServer Login|login2.example|14900"}},
+        {"host 1 fails", "Login", "login2.example", 1, "guest", "", {"connectToServer Login|login3.example|14900"}},
+        {"host 2 fails, guest", "Login", "login3.example", 2, "guest", "", {"noInternetAlert"}},
+        {"host 2 fails, account",
+         "login",
+         "login3.example",
+         2,
+         "alice",
+         "",
+         {"connectToServer Login|login1.example|14900",
+          "showMessageBox Warning|Couldn't connect to the server|0"}},
+        {"unknown host", "Login", "elsewhere", 2, "cookie", "", {"noInternetAlert"}},
+        {"game server drop with message",
+         "Main",
+         "game.example",
+         7,
+         "guest",
+         "Kicked",
+         {"connectToServer Login|login1.example|14900", "showMessageBox Warning|Kicked|0"}},
+        {"game server drop",
+         "Main",
+         "game.example",
+         7,
+         "",
+         "",
+         {"connectToServer Login|login1.example|14900",
+          "showMessageBox Warning|You have been disconnected from the game server.|0"}},
+        {"game server refused", "Main", "login1.example", 2, "", "",
+         {"connectToServer Login|login1.example|14900", "showMessageBox Warning|Couldn't connect to the server|0"}},
+    };
+    for (const Case& c : cases) {
+        calls().clear();
+        log.clear();
+        resetPacedRelogin();
+        connection().exists = true;
+        connection().socketState = c.state;
+        connection().lastHost = c.lastHost;
+        extra().account = c.account;
+        extra().disconnectMessage = c.serverMessage;
+        currentServerName() = c.server;
+        serverstartconnect = "Main";
+        platformHooks().hostedMode = true;
+        handleDisconnectNow(nullptr, false);
+        std::vector<std::string> got = calls();
+        ASSERT_GE(got.size(), 2u) << c.what;
+        EXPECT_EQ(got[0], "deleteConnection") << c.what;
+        EXPECT_EQ(got[1], "clearGameWorld 1") << c.what;
+        EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()), c.expected) << c.what;
+        EXPECT_TRUE(serverstartconnect.isEmpty()) << c.what;
+        EXPECT_FALSE(platformHooks().hostedMode) << c.what;
+        bool nextHost = c.expected.size() == 1 && c.expected[0].find("login") != std::string::npos &&
+                        c.expected[0] != "connectToServer Login|login1.example|14900";
+        EXPECT_EQ(log.texts("net").empty(), nextHost) << c.what;
+    }
+}
+
+TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRun) {
+    createLocalPlayer();
+    static bool inLevel = false;
+    inLevel = false;
+    localPlayer_->hasLevel = [](TKelnoVar*) { return inLevel; };
+    auto drop = [] {
+        calls().clear();
+        connection().exists = true;
+        connection().socketState = 7;
+        connection().lastHost = "game.example";
+        extra().account = "guest";
+        extra().disconnectMessage = "";
+        currentServerName() = "Main";
+        handleDisconnectNow(nullptr, false);
+    };
+    auto logins = [] { return callsStartingWith({"connectToServer"}).size(); };
+    auto boxes = [] { return callsStartingWith({"showMessageBox"}).size(); };
+
+    // A server that drops every login: the first re-login at once, then pauses that double up to
+    // 30 s; one box for each drop, none while a pause runs.
+    drop();
+    EXPECT_EQ(logins(), 1u);
+    EXPECT_EQ(boxes(), 1u);
+    std::vector<double> pauses;
+    for (int round = 0; round < 7; ++round) {
+        drop();
+        EXPECT_EQ(logins(), 0u);
+        EXPECT_EQ(boxes(), 1u);
+        calls().clear();
+        double waited = 0;
+        while (logins() == 0 && waited < 60) {
+            clock.advance(0.25);
+            waited += 0.25;
+            runPacedRelogin();
+        }
+        EXPECT_EQ(boxes(), 0u);
+        pauses.push_back(waited);
+    }
+    EXPECT_EQ(pauses, (std::vector<double>{1, 2, 4, 8, 16, 30, 30}));
+
+    // A login that reaches a level on a game server ends the run: the next drop logs in at once.
+    connection().exists = true;
+    currentServerName() = "Main";
+    inLevel = true;
+    runPacedRelogin();
+    inLevel = false;
+    drop();
+    EXPECT_EQ(logins(), 1u);
+
+    // A connection made meanwhile by something else drops the waiting re-login.
+    drop();
+    EXPECT_EQ(logins(), 0u);
+    connection().exists = true;
+    calls().clear();
+    clock.advance(5);
+    runPacedRelogin();
+    connection().exists = false;
+    clock.advance(60);
+    runPacedRelogin();
+    EXPECT_EQ(logins(), 0u);
+}
+
+TEST_F(ConnectionFixture, EqualOrEmptyNextHostsAreSkipped) {
+    loginHosts[1] = "login1.example";  // equal to host 0
+    loginHosts[2] = "";
+    connection().exists = true;
+    connection().socketState = 2;
+    connection().lastHost = "login1.example";
+    currentServerName() = "Login";
+    handleDisconnectNow(nullptr, true);
+    EXPECT_EQ(callsStartingWith({"connectToServer", "noInternetAlert", "host_setConnectionMessage"}),
+              (std::vector<std::string>{"host_setConnectionMessage Couldn't connect to the server", "noInternetAlert"}));
+}
+
+TEST_F(ConnectionFixture, NoConnectionDoesNothingAndTheConnectMessageHides) {
+    handleDisconnectNow(nullptr, true);
+    EXPECT_TRUE(calls().empty());
+
+    connection().exists = true;
+    extra().visible["StartConnectMessage"] = true;
+    currentServerName() = "Main";
+    handleDisconnectNow(nullptr, false);
+    EXPECT_EQ(callsStartingWith({"hide"}), std::vector<std::string>{"hide StartConnectMessage"});
+    calls().clear();
+    extra().visible["StartConnectMessage"] = false;
+    hideConnectMessage();
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(ConnectionFixture, OpenServerList) {
+    // With a connection the universe is asked (no connect).
+    connection().exists = true;
+    openServerList();
+    EXPECT_TRUE(callsStartingWith({"connectToServer"}).empty());
+    // Without one and without stored credentials: nothing.
+    connection().exists = false;
+    openServerList();
+    EXPECT_TRUE(callsStartingWith({"connectToServer"}).empty());
+    // With an account and a password in the login store: the first login host.
+    setLoginAccountName("alice");
+    openServerList();
+    EXPECT_TRUE(callsStartingWith({"connectToServer"}).empty());
+    setLoginPassword("secret");
+    openServerList();
+    EXPECT_EQ(callsStartingWith({"connectToServer"}),
+              std::vector<std::string>{"connectToServer Login|login1.example|14900"});
+    resetLoginInfo();
+}
+
+TEST_F(ConnectionFixture, ConnectMessageShownInTheLanguage) {
+    extra().controls = {{"StartConnectMessage", ""}, {"StartConnectMessage_Text", ""}};
+    mainFakeCanvas = addCanvas("main", 0);
+    connection().lastName = "Main";
+    currentServerName() = "Main";
+    clientOptions().currentLanguage = "Deutsch";
+    calls().clear();
+    showConnectMessage();
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "setText StartConnectMessage_Text:GuiMLTextCtrl|<center>Verbinde zu Main...</center>",
+                           "resizeModalChildren", "show StartConnectMessage",
+                           "setText StartConnectMessage:GuiWindowCtrl|Verbinde..."}));
+    // English: the translated text, the script's title left alone; the login server's own text.
+    clientOptions().currentLanguage = "English";
+    currentServerName() = "Login";
+    calls().clear();
+    showConnectMessage();
+    EXPECT_EQ(callsStartingWith({"setText"}),
+              std::vector<std::string>{
+                  "setText StartConnectMessage_Text:GuiMLTextCtrl|<center>Connecting to the server...</center>"});
+}
+
+// --- the login server's account -----------------------------------------------------------
+
+// The program's guest password, as the built-in block decrypts under the built-in key.
+const std::string builtInGuestPassword = "gstKa7q";
+
+TEST(GuestLoginSettings, BuiltInBlockDecryptsToTheGuestPasswordAndNullRestores) {
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(defaultGuestLoginKey()), guestLoginKeyLength), "Rw4kPz7m");
+    uint8_t block[guestPasswordBlockLength];
+    std::memcpy(block, defaultGuestPasswordBlock(), sizeof block);
+    desDecryptBlock(defaultGuestLoginKey(), block);
+    // Seven characters and the zero that ends them.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), sizeof block), builtInGuestPassword + '\0');
+
+    const uint8_t other[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    setGuestLoginKey(other);
+    setGuestPasswordBlock(other);
+    EXPECT_EQ(std::memcmp(guestLoginKey(), other, 8), 0);
+    EXPECT_EQ(std::memcmp(guestPasswordBlock(), other, 8), 0);
+    setGuestLoginKey(nullptr);
+    setGuestPasswordBlock(nullptr);
+    EXPECT_EQ(std::memcmp(guestLoginKey(), defaultGuestLoginKey(), 8), 0);
+    EXPECT_EQ(std::memcmp(guestPasswordBlock(), defaultGuestPasswordBlock(), 8), 0);
+
+    EXPECT_TRUE(defaultLoginAccount().isEmpty());
+    setDefaultLoginAccount("guest_demo");
+    EXPECT_EQ(str(defaultLoginAccount()), "guest_demo");
+    setDefaultLoginAccount("");
+    EXPECT_TRUE(defaultLoginAccount().isEmpty());
+}
+
+// The local player's account as the settings' hook sets it, one entry per call.
+std::vector<std::string>& playerAccounts() {
+    static std::vector<std::string> accounts;
+    return accounts;
+}
+
+class LoginServerAccount : public ConnectionFixture {
+protected:
+    void SetUp() override {
+        ConnectionFixture::SetUp();
+        resetLoginInfo();
+        playerAccounts().clear();
+        playerHooks_.clear();
+        playerHooks_->setAccountName = [](TKelnoVar*, const TString& account) {
+            playerAccounts().push_back(str(account));
+        };
+        // What the network client would put in its login packet: the record at connect time.
+        network_->connectToServer = [](const TString& name, const TString& host, int port) {
+            record("connectToServer " + str(name) + "|" + str(host) + "|" + std::to_string(port) + " as " +
+                   str(loginAccountName()) + "/" + str(loginPassword()));
+            return true;
+        };
+    }
+    void TearDown() override {
+        setGuestLoginKey(nullptr);
+        setGuestPasswordBlock(nullptr);
+        setDefaultLoginAccount("");
+        resetLoginInfo();
+        ConnectionFixture::TearDown();
+    }
+
+    std::string registryFile() const { return testing_support::readFileBytes(userFolder() + ".registry"); }
+
+    void expectNothingSecretLogged() {
+        for (const std::string& line : log.texts()) {
+            EXPECT_EQ(line.find(builtInGuestPassword), std::string::npos) << line;
+            EXPECT_EQ(line.find("Rw4kPz7m"), std::string::npos) << line;
+        }
+    }
+
+    ScopedHooks<SettingsLocalPlayerHooks> playerHooks_{settingsLocalPlayerHooks()};
+};
+
+TEST_F(LoginServerAccount, GuestReplacesTheRecordForTheRunAndLeavesTheStoreAlone) {
+    createLocalPlayer();
+    selectLoginAccount("Bob");
+    setLoginPassword("pw");
+    const std::string before = registryFile();
+    ASSERT_NE(before.find("Bob:pass="), std::string::npos);
+    calls().clear();
+    playerAccounts().clear();
+
+    EXPECT_TRUE(connectToLoginServer());
+    EXPECT_EQ(callsStartingWith({"connectToServer"}),
+              std::vector<std::string>{"connectToServer Login|login1.example|14900 as guest/" + builtInGuestPassword});
+    EXPECT_EQ(str(loginAccountName()), "guest");
+    EXPECT_EQ(str(loginPassword()), builtInGuestPassword);
+    EXPECT_EQ(playerAccounts(), std::vector<std::string>{"guest"});
+    // Nothing written: Bob's stored password and the last-password entry are the same bytes (a
+    // rewrite would show, as every stored form has its own random filler).
+    EXPECT_EQ(registryFile(), before);
+    EXPECT_EQ(registryFile().find("guest"), std::string::npos);
+    ASSERT_EQ(recentAccountNames().count(), 1);
+    EXPECT_EQ(str(recentAccountNames().get(0)), "Bob");
+    expectNothingSecretLogged();
+
+    // The next run finds Bob with his password.
+    resetLoginInfo();
+    loadLoginInfo();
+    EXPECT_EQ(str(loginAccountName()), "Bob");
+    EXPECT_EQ(str(loginPassword()), "pw");
+}
+
+TEST_F(LoginServerAccount, PasswordFollowsTheKeyAndBlockSettings) {
+    struct Case {
+        const char* what;
+        const char* key;
+        std::string plain;  // the 8 decrypted bytes
+        std::string expected;
+    } cases[] = {
+        {"eight bytes, no zero", "K3yK3yK3", "12345678", "12345678"},
+        {"a zero ends the text", "abcdefgh", std::string("ab\0cdefg", 8), "ab"},
+        {"a zero first: empty", "abcdefgh", std::string("\0bcdefgh", 8), ""},
+        {"bytes above 0x7F are text", "\x80\xff\x01\x02zzzz", std::string("\xe9t\xe9\0\0\0\0\0", 8), "\xe9t\xe9"},
+    };
+    for (const Case& c : cases) {
+        uint8_t key[8];
+        uint8_t block[8];
+        std::memcpy(key, c.key, 8);
+        std::memcpy(block, c.plain.data(), 8);
+        desEncryptBlock(key, block);
+        setGuestLoginKey(key);
+        setGuestPasswordBlock(block);
+        EXPECT_TRUE(connectToLoginServer()) << c.what;
+        EXPECT_EQ(str(loginAccountName()), "guest") << c.what;
+        EXPECT_EQ(str(loginPassword()), c.expected) << c.what;
+    }
+    // Without a local player no account is handed on, and nothing reaches ".registry".
+    EXPECT_TRUE(playerAccounts().empty());
+    EXPECT_EQ(registryFile(), "");
+
+    setGuestLoginKey(nullptr);
+    setGuestPasswordBlock(nullptr);
+    connectToLoginServer();
+    EXPECT_EQ(str(loginPassword()), builtInGuestPassword);
+}
+
+TEST_F(LoginServerAccount, ConfiguredDefaultAccountTakesThePlaceOfGuest) {
+    createLocalPlayer();
+    selectLoginAccount("Bob");
+    playerAccounts().clear();
+    setDefaultLoginAccount("guest_demo");
+    connectToLoginServer();
+    EXPECT_EQ(str(loginAccountName()), "guest_demo");
+    EXPECT_EQ(str(loginPassword()), builtInGuestPassword);
+    EXPECT_EQ(playerAccounts(), std::vector<std::string>{"guest_demo"});
+    EXPECT_EQ(registryFile().find("guest_demo"), std::string::npos);
+    EXPECT_EQ(str(recentAccountNames().get(0)), "Bob");
+
+    // The re-login after a dropped game-server connection takes the same road.
+    setDefaultLoginAccount("");
+    connection().exists = true;
+    currentServerName() = "Main";
+    handleDisconnectNow(nullptr, false);
+    EXPECT_EQ(str(loginAccountName()), "guest");
+    EXPECT_EQ(callsStartingWith({"connectToServer"}).back(),
+              "connectToServer Login|login1.example|14900 as guest/" + builtInGuestPassword);
+    expectNothingSecretLogged();
+}
+
+// --- the account web page ------------------------------------------------------------------
+
+TEST_F(ConnectionFixture, WebPageOpensOnceAfterHalfASecond) {
+    createLocalPlayer();
+    TGame* game = createGame();
+    calls().clear();
+    game->webPage = "http://www.example.com/page?a=1";
+    game->webCookie = "c00k1e";
+    game->webRequestTime = 1000.0;
+    clock.setAbsoluteTime(1000.49);
+    openPendingWebPageNow(game);
+    EXPECT_TRUE(callsStartingWith({"host_openURL"}).empty());
+    clock.setAbsoluteTime(1000.5);
+    openPendingWebPageNow(game);
+    openPendingWebPageNow(game);
+    auto opened = callsStartingWith({"host_openURL"});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "host_openURL " + str(buildWebPageUrl("account1", "c00k1e", "http://www.example.com/page?a=1")) + " 0");
+    EXPECT_TRUE(game->webPage.isEmpty());
+    EXPECT_TRUE(game->webCookie.isEmpty());
+    EXPECT_EQ(game->webRequestTime, 0);
+}
+
+TEST_F(ConnectionFixture, WebPageAddressEscapesItsBase64) {
+    // "??>" encodes to "Pz8+", "a" to "YQ==", the page holds a "/".
+    TString url = buildWebPageUrl("?\?>", "k", "http://h.example/???a");
+    EXPECT_EQ(str(url), "http://h.example/accounts/login.php?uname=Pz8%2B&cookie=k&page=aHR0cDovL2guZXhhbXBsZS8%2FPz9h");
+    EXPECT_EQ(str(buildWebPageUrl("a", "k", "http://h/")), "http://h/accounts/login.php?uname=YQ%3D%3D&cookie=k&page=aHR0cDovL2gv");
+    // Not an http address: the account web site's host, empty by default.
+    EXPECT_TRUE(buildWebPageUrl("a", "k", "profile").isEmpty());
+    accountWebHost = "accounts.example";
+    EXPECT_EQ(str(buildWebPageUrl("a", "k", "profile")).rfind("http://accounts.example/accounts/login.php?", 0), 0u);
+}
+
+TEST_F(ConnectionFixture, WebPageWithoutHostOpensNothingAndLogsOnce) {
+    TGame* game = createGame();
+    calls().clear();
+    game->webPage = "profile";
+    game->webRequestTime = 1.0;
+    openPendingWebPageNow(game);
+    EXPECT_TRUE(callsStartingWith({"host_openURL"}).empty());
+    EXPECT_EQ(log.texts("net").size(), 1u);
+    EXPECT_TRUE(game->webPage.isEmpty());
+}
+
+// --- the chat bar --------------------------------------------------------------------------
+
+TEST_F(ConnectionFixture, ChatBarLines) {
+    createLocalPlayer();
+    connection().exists = true;
+    struct Case {
+        const char* input;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {" toall: hello ", {"sendToAll hello"}},
+        {"showname", {"nameCounter 60"}},
+        {"ShowName", {"setChat ShowName|0", "chatChanged 1", "chatCounter 61", "sendNearbyChat ShowName", "event 3"}},
+        {"showap", {"setChat showap|0", "chatChanged 1", "chatCounter 60", "sendNearbyChat ", "event 3"}},
+        {"  hi there ", {"setChat hi there|0", "chatChanged 1", "chatCounter 61", "sendNearbyChat hi there", "event 3"}},
+        {"   ", {"setChat |0", "chatChanged 1", "sendNearbyChat "}},
+    };
+    for (const Case& c : cases) {
+        extra().chat = "kept";
+        calls().clear();
+        submitChatText(nullptr, c.input);
+        EXPECT_EQ(calls(), c.expected) << c.input;
+    }
+    extra().chat = "kept";
+    submitChatText(nullptr, "toall:x");
+    EXPECT_EQ(extra().chat, "kept");
+}
+
+TEST_F(ConnectionFixture, ChatWithoutConnectionOrPlayer) {
+    submitChatText(nullptr, "hello");
+    submitChatText(nullptr, "toall: hi");
+    EXPECT_TRUE(calls().empty());
+    createLocalPlayer();
+    calls().clear();
+    submitChatText(nullptr, "hello");
+    EXPECT_EQ(callsStartingWith({"send", "event"}), std::vector<std::string>{"event 3"});
+}
+
+TEST_F(ConnectionFixture, ShowScriptStatsLogsTheTopList) {
+    createLocalPlayer();
+    submitChatText(nullptr, "showscriptstats");
+    auto lines = log.texts("scripterrors");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Top 50 of npcs taken most CPU time:");
+    EXPECT_TRUE(callsStartingWith({"setChat"}).empty());
+}
+
+// --- the message box -----------------------------------------------------------------------
+
+TEST_F(ConnectionFixture, MessageBox) {
+    extra().controls = {{"MessageBoxDialog_Window", ""}, {"MessageBoxDialog_Text", ""}};
+    // Without a main canvas nothing happens, the flag included.
+    showMessageBoxNow("Error", "Server full", true);
+    EXPECT_TRUE(calls().empty());
+
+    mainFakeCanvas = addCanvas("main", 0);
+    calls().clear();
+    showMessageBoxNow("Error", "Server full", false);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"cursor 1", "setText MessageBoxDialog_Window:GuiWindowCtrl|Error",
+                                                 "setText MessageBoxDialog_Text:GuiMLTextCtrl|Server full",
+                                                 "pushDialog MessageBoxDialog 0"}));
+    calls().clear();
+    showMessageBoxNow("Error", "Bye", true);
+    EXPECT_EQ(calls().back(), "quitAfterDialog");
+
+    // The dialog missing: title and text set, nothing shown, and the canvas is not marked.
+    extra().dialogExists = false;
+    calls().clear();
+    showMessageBoxNow("Error", "Bye", true);
+    EXPECT_TRUE(callsStartingWith({"pushDialog", "quitAfterDialog"}).empty());
+    EXPECT_EQ(callsStartingWith({"setText"}).size(), 2u);
+
+    // The shell's box takes it all.
+    extra().dialogExists = true;
+    platform_->showMessageBox = [](const char* t, const char* m, bool q) {
+        record(std::string("host_showMessageBox ") + t + "|" + m + "|" + std::to_string(q));
+    };
+    calls().clear();
+    showMessageBoxNow("Error", "Bye", true);
+    EXPECT_EQ(calls(), std::vector<std::string>{"host_showMessageBox Error|Bye|1"});
+}
+
+// --- shutdown and installation -------------------------------------------------------------
+
+TEST_F(ConnectionFixture, ShutdownWithoutAGameSavesTheCachesOnly) {
+    shutdownGame();
+    EXPECT_TRUE(gameWasShutDown()) << "the program's own end then leaves it alone";
+    EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound", "freeTileBuffers"}),
+              std::vector<std::string>{"saveURLCache 01"});
+    createLocalPlayer();
+    createGame();
+    calls().clear();
+    shutdownGame();
+    EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound", "freeTileBuffers"}),
+              (std::vector<std::string>{"freeTileBuffers player1", "shutdownSound", "saveURLCache 01"}));
+}
+
+TEST_F(ConnectionFixture, ProfilerReportOnlyWhenProfilingRan) {
+    createFoldersForFile(getDocumentsFolder());
+    ASSERT_NE(globalProfiler, nullptr);
+    globalProfiler->clear();
+    shutdownGame();
+    EXPECT_FALSE(isRegularFile(getDocumentsFolder() + "profiler.txt"));
+    static ProfilerRootData section("ShutdownTestSection");
+    globalProfiler->requestProfiling(true);
+    { ProfilerGuard guard(section); }
+    { ProfilerGuard guard(section); }
+    shutdownGame();
+    EXPECT_TRUE(isRegularFile(getDocumentsFolder() + "profiler.txt"));
+    globalProfiler->requestProfiling(false);
+    globalProfiler->clear();
+}
+
+TEST(Install, DefaultFolderIsUnderHome) {
+    TString folder = getDefaultInstallFolder();
+    EXPECT_FALSE(folder.startsWith("~"));
+    EXPECT_TRUE(folder.endsWith("/.kelno/kelno4/"));
+    EXPECT_TRUE(folder.startsWith("/"));
+}
+
+TEST_F(ConnectionFixture, InstallCopiesIndexedEntriesWithTheirTimes) {
+    dir.write("App.app/kelnov4_installfiles.txt", "a.png\nb.png\n");
+    dir.write("App.app/ExeReplacer_temp.exe", "replacer");
+    const std::string indexed = dir.write("App.app/pics/b.png", "bee");
+    setFileModificationTime(indexed.c_str(), 1000000000);
+    scanFolder(dataFolder().c_str());
+    const std::string target = dir.path() + "target/";
+    dir.write("target/FILENAMECACHE.txt", "old");
+    installToFolder(target.c_str());
+    EXPECT_TRUE(isRegularFile((target + "ExeReplacer.exe").c_str()));
+    EXPECT_FALSE(isRegularFile((target + "a.png").c_str()));
+    ASSERT_TRUE(isRegularFile((target + "b.png").c_str()));
+    EXPECT_EQ(getFileModificationTime((target + "b.png").c_str()), 1000000000);
+    EXPECT_FALSE(isRegularFile((target + "FILENAMECACHE.txt").c_str()));
+    clearFileIndex();
+}
+
+TEST_F(ConnectionFixture, InstallOntoItsOwnFilesStopsAtTheFirstSelfEntry) {
+    dir.write("App.app/kelnov4_installfiles.txt", "c.png\nu.png\n");
+    dir.write("App.app/c.png", "c");
+    dir.write("Documents/u.png", "u");
+    dir.write("App.app/FILENAMECACHE.txt", "cache");
+    scanFolder(dataFolder().c_str());
+    scanFolder(userFolder().c_str());
+    installToFolder(dataFolder().c_str());
+    // u.png, listed after the self entry, is not copied.
+    EXPECT_FALSE(isRegularFile((dataFolder() + "u.png").c_str()));
+    EXPECT_EQ(getFileSize((dataFolder() + "c.png").c_str()), 1);
+    EXPECT_FALSE(isRegularFile((dataFolder() + "FILENAMECACHE.txt").c_str()));
+    clearFileIndex();
+}
+
+TEST_F(ConnectionFixture, ExeReplacerOnlyLogs) {
+    startExeReplacer();
+    EXPECT_EQ(log.texts("files").size(), 1u);
+    EXPECT_TRUE(calls().empty());
+}
+
+}  // namespace
+
+}  // namespace connection_test

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/hooks.h"
+#include "client/Host.h"
+#include "client/hooks.h"
+#include "graphics/DrawOperations.h"
+#include "graphics/TFont.h"
+#include "graphics/TPanelInterface.h"
+#include "graphics/TWindow.h"
+#include "graphics/hooks.h"
+#include "script/TScriptUniverse.h"
+#include "session/Frame.h"
+#include "session/Game.h"
+#include "session/Session.h"
+#include "session/tests/ClientTestSupport.h"
+#include "testing/graphics/GlesFixture.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace frame_test {
+
+namespace {
+
+using client_test::calls;
+using client_test::callsStartingWith;
+using client_test::ClientFixture;
+
+// The platform's frame function, as the shell runs it: scripts and timers every frame, the rest
+// only when the main canvas has something to redraw.
+void shellFrame() {
+    engineUpdate();
+    runCanvasTimers();
+    if (!mainGuiCanvas() || mainCanvasDirtyRegionEmpty()) return;
+    RenderGUI();
+    endFrame(50);
+}
+
+class Frames : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        initScripting();
+        ASSERT_NE(currentUniverse, nullptr);
+        // The universe's tick shows up as the host's script-tick hook.
+        platform_->beforeScriptTick = [] { client_test::record("tick"); };
+    }
+    int ticks() { return static_cast<int>(callsStartingWith({"tick"}).size()); }
+};
+
+TEST_F(Frames, AnEmptyDirtyRegionRunsScriptsAndTimersOnly) {
+    client_test::mainFakeCanvas = addCanvas("main", 1);
+    client_test::dirtyRegionEmpty = true;
+    shellFrame();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"tick", "processTimer main"}));
+    EXPECT_EQ(endFrameCounter, 0);
+
+    calls().clear();
+    client_test::dirtyRegionEmpty = false;
+    shellFrame();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"tick", "processTimer main", "renderFrame main"}));
+    EXPECT_EQ(endFrameCounter, 1);
+}
+
+TEST_F(Frames, AnAwakeWorldViewLeavesTheScriptsToThePlayerTimerOutsideHostedMode) {
+    struct Case {
+        const char* name;
+        bool view2D, view3D, hosted;
+        int ticks;
+    };
+    const Case cases[] = {
+        {"nothing awake", false, false, false, 1},
+        {"2D view awake", true, false, false, 0},
+        {"3D view awake", false, true, false, 0},
+        {"hosted mode runs them anyway", true, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls().clear();
+        client_test::worldView2D = c.view2D;
+        client_test::worldView3D = c.view3D;
+        platformHooks().hostedMode = c.hosted;
+        engineUpdate();
+        EXPECT_EQ(ticks(), c.ticks);
+    }
+    // The frame after the view went to sleep runs them again.
+    calls().clear();
+    platformHooks().hostedMode = false;
+    client_test::worldView2D = false;
+    engineUpdate();
+    EXPECT_EQ(ticks(), 1);
+}
+
+TEST_F(Frames, ChildlessSecondaryCanvasesAreDeletedTheMainCanvasStays) {
+    client_test::mainFakeCanvas = addCanvas("main", 0);
+    addCanvas("empty1", 0);
+    addCanvas("busy", 2);
+    addCanvas("empty2", 0);
+    runCanvasTimers();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"deleteCanvas empty2", "processTimer busy",
+                                                 "deleteCanvas empty1", "processTimer main"}));
+    ASSERT_EQ(client_test::canvases().size(), 2u);
+    EXPECT_EQ(client_test::canvases()[0]->name, "main");
+    EXPECT_EQ(client_test::canvases()[1]->name, "busy");
+}
+
+TEST_F(Frames, ACanvasStepThatDeletesOthersDoesNotDerailTheWalk) {
+    client_test::mainFakeCanvas = addCanvas("main", 1);
+    addCanvas("a", 1);
+    addCanvas("b", 1);
+    addCanvas("c", 1);
+    // The last canvas's step closes two others.
+    graphicsGui_->processTimer = [](void* canvas) {
+        auto* fake = static_cast<client_test::FakeCanvas*>(canvas);
+        client_test::record("processTimer " + fake->name);
+        if (fake->name == "c")
+            client_test::canvases().erase(client_test::canvases().begin() + 1,
+                                          client_test::canvases().begin() + 3);
+    };
+    runCanvasTimers();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"processTimer c", "processTimer main"}));
+}
+
+TEST_F(Frames, ResourceChecksOnDrawnFrames10_30_50) {
+    client_test::mainFakeCanvas = addCanvas("main", 1);
+    addCanvas("second", 1);
+    std::vector<int> checkedOn;
+    for (int frame = 1; frame <= 60; ++frame) {
+        calls().clear();
+        // Every other frame has nothing to redraw and does not count.
+        client_test::dirtyRegionEmpty = true;
+        shellFrame();
+        client_test::dirtyRegionEmpty = false;
+        shellFrame();
+        if (!callsStartingWith({"checkFreeResources"}).empty()) {
+            EXPECT_EQ(callsStartingWith({"checkFreeResources"}),
+                      (std::vector<std::string>{"checkFreeResources main", "checkFreeResources second"}));
+            checkedOn.push_back(frame);
+        }
+    }
+    EXPECT_EQ(checkedOn, (std::vector<int>{10, 30, 50}));
+}
+
+TEST_F(Frames, FreeingEveryResourceEmptiesImagesFontsThenSounds) {
+    freeAllResources();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"clearSoundCache"}));
+    EXPECT_EQ(graphicsHooks().freeAllResources, &freeCachedResources);
+}
+
+// The whole start on temporary folders, then 200 frames of the shell on the headless main window:
+// every fourth frame has nothing to redraw; the others draw the world view's statistics line
+// into the GL screen panel.
+TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
+    ASSERT_TRUE(testing_support::GlesContext::shared().ok())
+        << testing_support::GlesContext::shared().failure();
+    const SystemFontLookup savedLookup = systemFontLookup;
+    systemFontLookup = [](const TString&, const TString&) {
+        return TString("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    };
+    ASSERT_TRUE(clientStart("/opt/kelno/kelno"));
+    ASSERT_TRUE(createMainWindow());
+    EXPECT_EQ(getScreenWidth(), 480);
+    EXPECT_EQ(getScreenHeight(), 320);
+
+    client_test::mainFakeCanvas = addCanvas("main", 1);
+    graphicsGui_->processTimer = [](void*) {
+        if (currentGame) Game_Timer(currentGame);
+    };
+    graphicsGui_->renderFrame = [](void*) {
+        // As a canvas does: its window's panel, clipped to the screen.
+        setCurrentDrawingWindow(nullptr);
+        Draw_Clip(0, 0, getScreenWidth(), getScreenHeight());
+        if (currentGame) Game_Draw(currentGame);
+    };
+    createGame();
+    showBandwidth = true;
+    client_test::worldView2D = true;
+    client_test::connection().exists = true;
+    calls().clear();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (int frame = 0; frame < 200; ++frame) {
+        client_test::dirtyRegionEmpty = frame % 4 == 3;
+        client_test::connection().bytesReceived += 60;
+        client_test::connection().bytesSent += 15;
+        clock.advance(0.05);
+        shellFrame();
+    }
+    EXPECT_EQ(endFrameCounter, 150);
+    EXPECT_EQ(callsStartingWith({"frameTimer player1"}).size(), 200u);
+    EXPECT_EQ(callsStartingWith({"drawView player1"}).size(), 150u);
+    // The world view is awake: the player's timer runs the scripts, not the frame.
+    EXPECT_EQ(ticks(), 0);
+    EXPECT_EQ(currentFrameTime, clock.absoluteTime());
+    // 20 frames a second, 60 bytes in and 15 out each.
+    EXPECT_EQ(framesPerSecond, 15);
+    EXPECT_EQ(bytesReceivedPerSecond, 1200);
+    EXPECT_EQ(bytesSentPerSecond, 300);
+
+    // The line reached the screen: lit pixels where the game's (330, 260) lies on the device.
+    glFinish();
+    const std::vector<uint16_t> device = testing_support::readFramebuffer565();
+    int lit = 0;
+    for (int gy = 260; gy < 290; ++gy) {
+        for (int gx = 330; gx < 470; ++gx) {
+            if (device[static_cast<size_t>(gx * 320 + (319 - gy))] != 0) ++lit;
+        }
+    }
+    EXPECT_GT(lit, 50);
+
+    delete mainWindow();
+    systemFontLookup = savedLookup;
+    clearFonts();
+}
+
+}  // namespace
+
+}  // namespace frame_test

@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/LogForwarding.h"
+#include "base/TStringList.h"
+#include "base/hooks.h"
+#include "client/Host.h"
+#include "graphics/TDrawingPanelPort.h"
+#include "graphics/TWindow.h"
+#include "graphics/hooks.h"
+#include "script/TKelnoVar.h"
+#include "script/TScriptState.h"
+#include "script/TScriptUniverse.h"
+#include "session/Game.h"
+#include "session/Session.h"
+#include "session/tests/ClientTestSupport.h"
+#include "testing/StringHelpers.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace game_test {
+
+namespace {
+
+using client_test::calls;
+using client_test::callsStartingWith;
+using client_test::ClientFixture;
+using client_test::connection;
+using client_test::remotePlayers;
+using testing_support::bytes;
+
+class Game : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        initScripting();
+        ASSERT_NE(currentUniverse, nullptr);
+        createLocalPlayer();
+        calls().clear();
+    }
+};
+
+TEST_F(Game, TheFirstGameIsBuiltOnceInOrder) {
+    TGame* game = createGame();
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"initTileBuffers player1", "setPlayerListIcons Online,Away,DND",
+                                        "initStaffTags", "initTileBuffers player1", "respawn player1 1",
+                                        "updateTileset", "resetStandardAnimations", "resetGroundHeights",
+                                        "loadMutedAccounts", "loadBuddyAccounts", "loadIgnoredAccounts"}));
+    calls().clear();
+    EXPECT_EQ(createGame(), game);
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(Game, AGameMadeWhileOneExistsRebuildsTheViewsFirst) {
+    createGame();
+    calls().clear();
+    TGame second;
+    EXPECT_EQ(calls().front(), "initTileBuffers player1");
+    EXPECT_EQ(callsStartingWith({"initTileBuffers"}).size(), 3u);
+}
+
+TEST_F(Game, TheDestructorFreesViewsStopsSoundAndDropsTheMissionGroup) {
+    createGame();
+    auto* missionGroup = new TKelnoVar(TString("MissionGroup"));
+    currentUniverse->addObject(missionGroup);
+    ASSERT_EQ(currentUniverse->findVar("MissionGroup"), missionGroup);
+    calls().clear();
+    deleteGame();
+    EXPECT_EQ(currentGame, nullptr);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"freeTileBuffers player1", "shutdownSound"}));
+    EXPECT_EQ(currentUniverse->findVar("MissionGroup"), nullptr);
+}
+
+TEST_F(Game, TheWebPageOpensAtOnceOffline) {
+    TGame* game = createGame();
+    calls().clear();
+    game->openKelnoURL("/accounts/login.php");
+    EXPECT_EQ(calls(), (std::vector<std::string>{"host_openURL /accounts/login.php 0"}));
+    EXPECT_EQ(game->webRequestTime, 0);
+}
+
+TEST_F(Game, OnlineTheServerGetsARandomCookieFirst) {
+    TGame* game = createGame();
+    connection().exists = true;
+    calls().clear();
+    clock.setAbsoluteTime(7000.5);
+    game->openKelnoURL("/accounts/login.php");
+    const std::string cookie = bytes(game->webCookie);
+    EXPECT_TRUE(std::regex_match(cookie, std::regex("[0-9a-f]{32}"))) << cookie;
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"sendText KelnoEngine|lister|setcookie|account1," + cookie}));
+    EXPECT_EQ(game->webRequestTime, 7000.5);
+    EXPECT_EQ(bytes(game->webPage), "/accounts/login.php");
+
+    // Not a digest of the time: the same request time gives another cookie.
+    game->openKelnoURL("/accounts/login.php");
+    EXPECT_NE(bytes(game->webCookie), cookie);
+}
+
+class GameTimer : public Game {
+protected:
+    void SetUp() override {
+        Game::SetUp();
+        game = createGame();
+        calls().clear();
+    }
+    TGame* game = nullptr;
+};
+
+TEST_F(GameTimer, StepsInOrder) {
+    connection().exists = true;
+    Game_Timer(game);
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"dispatchReceivedPackets", "retryFileRequests", "pollUDP",
+                                        "updateMusic", "updateMicrophoneQuality", "frameTimer player1",
+                                        "flush", "reloadTileDefinitionsIfMarked", "openPendingWebPage",
+                                        "saveURLCache 00", "loginInfo_renewBuffers"}));
+}
+
+TEST_F(GameTimer, WithoutAConnectionTheOtherStepsStillRun) {
+    Game_Timer(game);
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"updateMusic", "updateMicrophoneQuality", "frameTimer player1",
+                                        "reloadTileDefinitionsIfMarked", "openPendingWebPage",
+                                        "saveURLCache 00", "loginInfo_renewBuffers"}));
+}
+
+TEST_F(GameTimer, TheServersConnectRequest) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> connects;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"x,Main,host,14802", {"connectToServer Main|host|14802"}, false},
+        {"x,\"3 Dev\",host2,1", {"connectToServer 3 Dev|host2|1"}, false},
+        {"Main,host,14802", {}, false},
+        {"", {}, false},
+        {"x,Main,host,garbage", {}, true},
+        {"x,Main,host,0", {}, true},
+        {"x,Main,host,65536", {}, true},
+        {"x,Main,host,4294981698", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        calls().clear();
+        log.clear();
+        pendingServerConnect = c.text;
+        Game_Timer(game);
+        EXPECT_EQ(callsStartingWith({"connectToServer"}), c.connects);
+        EXPECT_EQ(bytes(pendingServerConnect), "");
+        EXPECT_EQ(log.texts("net").size(), c.logged ? 1u : 0u);
+    }
+}
+
+TEST_F(GameTimer, QueuedLogRecordsReachScriptsEveryFrame) {
+    int delivered = 0;
+    static int* counter = nullptr;
+    counter = &delivered;
+    ScopedHooks<ScriptHooks> script(scriptHooks());
+    script->catchesLogMessages = [] { return true; };
+    script->deliverLogRecord = [](const TLogRecord&) { ++*counter; };
+    queueLogRecord("hello", 0, 0, 0, "scripts");
+    Game_Timer(game);
+    EXPECT_EQ(delivered, 1);
+}
+
+TEST_F(GameTimer, StatisticsRollOverOnTheWholeSecond) {
+    // The first run rolls over at once: the first second reads 0.
+    clock.setAbsoluteTime(40.5);
+    frameCounter = 7;
+    Game_Timer(game);
+    EXPECT_EQ(lastStatSecond, 40);
+    EXPECT_EQ(framesPerSecond, 7);
+    EXPECT_EQ(frameCounter, 0);
+
+    clock.setAbsoluteTime(41.2);
+    Game_Timer(game);
+    EXPECT_EQ(lastStatSecond, 41);
+
+    // During second 41: two drawn frames, 1200 bytes in and 300 out.
+    connection().bytesReceived = 1200;
+    connection().bytesSent = 300;
+    clock.setAbsoluteTime(41.6);
+    Game_Draw(game);
+    Game_Draw(game);
+    Game_Timer(game);
+    EXPECT_EQ(lastStatSecond, 41);
+    EXPECT_EQ(bytesReceivedPerSecond, 0);
+
+    // 41.99995 already counts as second 42.
+    clock.setAbsoluteTime(41.99995);
+    Game_Timer(game);
+    EXPECT_EQ(lastStatSecond, 42);
+    EXPECT_EQ(framesPerSecond, 2);
+    EXPECT_EQ(bytesReceivedPerSecond, 1200);
+    EXPECT_EQ(bytesSentPerSecond, 300);
+    EXPECT_EQ(frameCounter, 0);
+}
+
+TEST_F(GameTimer, TheNetworkCountsAreTakenOnceEach) {
+    clock.setAbsoluteTime(10.2);
+    Game_Timer(game);
+    // Taken (exchanged with 0) in a frame of second 10, counted once at the roll-over.
+    connection().bytesReceived = 500;
+    clock.setAbsoluteTime(10.6);
+    Game_Timer(game);
+    EXPECT_EQ(connection().bytesReceived, 0);
+    clock.setAbsoluteTime(11.1);
+    Game_Timer(game);
+    EXPECT_EQ(bytesReceivedPerSecond, 500);
+    connection().bytesReceived = 100;
+    clock.setAbsoluteTime(12.1);
+    Game_Timer(game);
+    EXPECT_EQ(bytesReceivedPerSecond, 100);
+}
+
+class NetworkStep : public GameTimer {
+protected:
+    void SetUp() override {
+        GameTimer::SetUp();
+        connection().exists = true;
+        clock.setUnixTime(1700000000);
+    }
+};
+
+TEST_F(NetworkStep, NothingWithoutAConnectionOrAUniverse) {
+    connection().exists = false;
+    networkStep(game);
+    EXPECT_TRUE(calls().empty());
+
+    connection().exists = true;
+    TScriptUniverse* saved = currentUniverse;
+    currentUniverse = nullptr;
+    networkStep(game);
+    currentUniverse = saved;
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(NetworkStep, AReconnectRestoresTheHostedPrefix) {
+    for (bool hosted : {false, true}) {
+        SCOPED_TRACE(hosted);
+        calls().clear();
+        platformHooks().hostedMode = hosted;
+        connection().reconnectRequested = true;
+        networkStep(game);
+        EXPECT_EQ(callsStartingWith({"connectToServer"}),
+                  (std::vector<std::string>{hosted ? "connectToServer 3 Main|game.example|14802"
+                                                   : "connectToServer Main|game.example|14802"}));
+    }
+}
+
+TEST_F(NetworkStep, AReconnectThatLeavesNoConnectionEndsTheStep) {
+    connection().reconnectRequested = true;
+    connection().connectKeepsClient = false;
+    networkStep(game);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"connectToServer Main|game.example|14802"}));
+}
+
+TEST_F(NetworkStep, UpdatedFlagsAreClearedBeforeDispatch) {
+    TKelnoVar* other = addRemotePlayer("other", 5, true);
+    remotePlayers()[other].updated = true;
+    networkStep(game);
+    EXPECT_EQ(calls().front(), "dispatchReceivedPackets cleared: other");
+    EXPECT_EQ(callsStartingWith({"idleStep"}), (std::vector<std::string>{"idleStep other"}));
+}
+
+TEST_F(NetworkStep, TheConnectTimeOutIsFiveSeconds) {
+    connection().socketState = 4;
+    connection().connectStartTime = 100.0;
+    clock.setAbsoluteTime(104.9);
+    networkStep(game);
+    EXPECT_TRUE(callsStartingWith({"closeConnection", "handleDisconnect"}).empty());
+    EXPECT_EQ(connection().socketState, 4);
+
+    calls().clear();
+    clock.setAbsoluteTime(105.0);
+    networkStep(game);
+    EXPECT_EQ(callsStartingWith({"closeConnection", "handleDisconnect"}),
+              (std::vector<std::string>{"closeConnection", "handleDisconnect 1"}));
+    EXPECT_EQ(connection().socketState, 2);
+}
+
+TEST_F(NetworkStep, TheUdpWarningComesOnce) {
+    connection().hasUDP = true;
+    connection().udpSilentPolls = 1199;
+    networkStep(game);
+    EXPECT_TRUE(callsStartingWith({"showMessageBox"}).empty());
+
+    for (int i = 0; i < 3; ++i) {
+        connection().udpSilentPolls = connection().udpSilentPolls < 0 ? -1 : 1200;
+        networkStep(game);
+    }
+    EXPECT_EQ(
+        callsStartingWith({"showMessageBox"}),
+        (std::vector<std::string>{"showMessageBox Warning|It seems that the UDP protocol is not working, it "
+                                  "might be better to disable UDP in the options|0"}));
+    EXPECT_EQ(connection().udpSilentPolls, -1);
+}
+
+TEST_F(NetworkStep, PlayersThatLeftAreRemovedAfterFiveSeconds) {
+    int64_t now = 1700000000;
+    TKelnoVar* waiting = addRemotePlayer("waiting", 100001, false);
+    remotePlayers()[waiting].waitingPM = "hi";
+    remotePlayers()[waiting].leaveTime = now - 100;
+    TKelnoVar* announced = addRemotePlayer("announced", 100000, false);
+    remotePlayers()[announced].leaveTime = now - 6;
+    TKelnoVar* quiet = addRemotePlayer("quiet", 99999, false);
+    remotePlayers()[quiet].leaveTime = now - 6;
+    TKelnoVar* recent = addRemotePlayer("recent", 100002, false);
+    remotePlayers()[recent].leaveTime = now - 5;
+
+    networkStep(game);
+    EXPECT_EQ(callsStartingWith({"deleteKnownPlayer"}),
+              (std::vector<std::string>{"deleteKnownPlayer quiet", "deleteKnownPlayer announced"}));
+    EXPECT_EQ(client_test::knownPlayers().count(), 2);
+}
+
+TEST_F(NetworkStep, LogoutEventFollowsTheIdRule) {
+    int64_t now = 1700000000;
+    static std::vector<std::pair<TKelnoVar*, int>> events;
+    events.clear();
+    TKelnoVar* high = addRemotePlayer("high", 100000, false);
+    remotePlayers()[high].leaveTime = now - 10;
+    TKelnoVar* low = addRemotePlayer("low", 99999, false);
+    (void)low;
+    remotePlayers()[low].leaveTime = now - 10;
+    class Catcher : public TKelnoVar {
+    public:
+        using TKelnoVar::receiveEvent;
+        using TKelnoVar::TKelnoVar;
+        void receiveEvent(const TString& function, const TString& event, TKelnoVar* params) override {
+            if (event.equalsNoCase("onPlayerLogout") && params && params->getArraySize() == 2) {
+                events.emplace_back(params->getArrayCellObject(0),
+                                    static_cast<int>(params->getArrayCellFloat(1)));
+            }
+            TKelnoVar::receiveEvent(function, event, params);
+        }
+    };
+    auto* catcher = new Catcher(TString("catcher"));
+    ASSERT_TRUE(catcher->createScriptState()->catchEvent("universe", "onPlayerLogout", "onLogout"));
+    networkStep(game);
+    catcher->destroy();
+    delete catcher;
+    // Only the id from 100000 is announced, with the player (a plain test object arrives as
+    // its copy) and its id.
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].first, nullptr);
+    EXPECT_EQ(events[0].second, 100000);
+}
+
+}  // namespace
+
+namespace {
+
+// A software panel that notes each text it draws.
+class TextPanel : public TDrawingPanelPixelBuffer {
+public:
+    TextPanel() : TDrawingPanelPixelBuffer(nullptr, 64, 64, 2, 0) {}
+    void drawText(const TString& fontName, int size, const TString& style, int x, int y,
+                  const uint8_t* characters, int count, int effectMode, const ColorF& colour, bool shadow,
+                  int shadowX, int shadowY, const ColorF& shadowColour) override {
+        texts.push_back({std::string(reinterpret_cast<const char*>(characters), static_cast<size_t>(count)),
+                         bytes(fontName), size, bytes(style), x, y, colour, shadow, shadowColour});
+    }
+    struct Text {
+        std::string text, font;
+        int size;
+        std::string style;
+        int x, y;
+        ColorF colour;
+        bool shadow;
+        ColorF shadowColour;
+    };
+    std::vector<Text> texts;
+};
+
+class GameDraw : public GameTimer {
+protected:
+    void SetUp() override {
+        GameTimer::SetUp();
+        window.width = 320;
+        window.height = 480;
+        window.landscape = true;
+        setMainWindow(&window);
+        setCurrentDrawingPanel(&panel);
+    }
+    void TearDown() override {
+        setCurrentDrawingPanel(nullptr);
+        setMainWindow(nullptr);
+        GameTimer::TearDown();
+    }
+    TWindow window;
+    TextPanel panel;
+};
+
+TEST_F(GameDraw, BothFlagsOffDrawOnlyThePlayersViews) {
+    Game_Draw(game);
+    Game_Draw(game);
+    EXPECT_EQ(frameCounter, 2);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"drawView player1", "drawView player1"}));
+    EXPECT_TRUE(panel.texts.empty());
+}
+
+TEST_F(GameDraw, TheBandwidthLineOfTheLastSecond) {
+    bytesReceivedPerSecond = 1200;
+    bytesSentPerSecond = 300;
+    showBandwidth = true;
+    Game_Draw(game);
+    ASSERT_EQ(panel.texts.size(), 1u);
+    const TextPanel::Text& line = panel.texts[0];
+    EXPECT_EQ(line.text, "b: 1200/300");
+    EXPECT_EQ(line.font, "Arial");
+    EXPECT_EQ(line.size, 24);
+    EXPECT_EQ(line.style, "");
+    // The landscape window is 480 x 320 to the game.
+    EXPECT_EQ(line.x, 480 - 150);
+    EXPECT_EQ(line.y, 320 - 60);
+    EXPECT_TRUE(line.shadow);
+    EXPECT_EQ(line.colour.r, 1.0f);
+    EXPECT_EQ(line.colour.g, 1.0f);
+    EXPECT_EQ(line.colour.b, 1.0f);
+    EXPECT_EQ(line.colour.a, 1.0f);
+    // A bright text gets the dark shadow.
+    EXPECT_EQ(line.shadowColour.r, 0.0f);
+    EXPECT_EQ(line.shadowColour.g, 0.0f);
+
+    panel.texts.clear();
+    window.landscape = false;
+    Game_Draw(game);
+    ASSERT_EQ(panel.texts.size(), 1u);
+    EXPECT_EQ(panel.texts[0].x, 170);
+    EXPECT_EQ(panel.texts[0].y, 420);
+}
+
+TEST_F(GameDraw, FramesPerSecondAtTheSamePlace) {
+    framesPerSecond = 19;
+    showFps = true;
+    Game_Draw(game);
+    ASSERT_EQ(panel.texts.size(), 1u);
+    EXPECT_EQ(panel.texts[0].text, "fps: 19");
+    EXPECT_EQ(panel.texts[0].x, 330);
+}
+
+TEST_F(GameDraw, TheScreenSizeFollowsTheTurnedMainWindow) {
+    EXPECT_EQ(getScreenWidth(), 480);
+    EXPECT_EQ(getScreenHeight(), 320);
+    EXPECT_EQ(getScreenSize().x, 480);
+    window.landscape = false;
+    EXPECT_EQ(getScreenWidth(), 320);
+    EXPECT_EQ(getScreenHeight(), 480);
+    setMainWindow(nullptr);
+    EXPECT_EQ(getScreenWidth(), 0);
+    EXPECT_EQ(getScreenHeight(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The process locale is the program's business: the client never sets it, and its numbers keep
+// the "C" form under a locale with a decimal comma.
+TEST_F(GameTimer, TheNumericLocaleIsLeftAlone) {
+    if (!std::setlocale(LC_NUMERIC, "de_DE.utf8")) GTEST_SKIP() << "no de_DE.utf8 locale here";
+    createLocalPlayer();
+    pendingServerConnect = "x,Main,host,14802";
+    Game_Timer(game);
+    const std::string after = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string number = bytes(TString(1.5));
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(after, "de_DE.utf8");
+    EXPECT_EQ(number, "1.5");
+    EXPECT_EQ(callsStartingWith({"connectToServer"}),
+              (std::vector<std::string>{"connectToServer Main|host|14802"}));
+}
+
+}  // namespace
+
+}  // namespace game_test

@@ -1,0 +1,247 @@
+#include "session/tests/InputTestSupport.h"
+
+#include <cstdio>
+
+#include "client/settings/ClientOptions.h"
+#include "script/TScriptUniverse.h"
+#include "session/WorldViewInput.h"
+
+namespace input_test {
+
+InputWorld* InputWorld::current = nullptr;
+
+namespace {
+
+FakeCanvas* canvasOf(GuiCanvas* canvas) {
+    return reinterpret_cast<FakeCanvas*>(canvas);
+}
+GuiCanvas* asCanvas(FakeCanvas* canvas) {
+    return reinterpret_cast<GuiCanvas*>(canvas);
+}
+FakeControl* controlOf(GuiControl* control) {
+    return reinterpret_cast<FakeControl*>(control);
+}
+
+std::string number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+void record(const std::string& call) {
+    InputWorld::current->calls.push_back(call);
+}
+
+// The real canvas applies moves to the pointer record while the cursor is on and takes them;
+// left and right buttons are taken, other buttons and wheels are not.
+bool processEvent(GuiCanvas* c, const InputEvent& event) {
+    FakeCanvas* canvas = canvasOf(c);
+    canvas->received.push_back(event);
+    if (event.deviceType == InputEvent::deviceKeyboard) return canvas->takesKeys;
+    Point2I* at = canvas->pointer(event.pointerId);
+    switch (event.objectCode) {
+        case InputEvent::objectXAxis:
+        case InputEvent::objectYAxis:
+        case InputEvent::objectBothAxes:
+            if (!canvas->cursorOn || !at) return false;
+            if (event.objectCode == InputEvent::objectYAxis) {
+                at->y += static_cast<int>(event.first);
+            } else {
+                at->x += static_cast<int>(event.first);
+                if (event.objectCode == InputEvent::objectBothAxes) at->y += static_cast<int>(event.second);
+            }
+            return true;
+        case InputEvent::objectButton:
+            return at &&
+                   (event.keyCode == InputEvent::buttonLeft || event.keyCode == InputEvent::buttonRight);
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+InputWorld::InputWorld() {
+    current = this;
+    removeAllControlBindings();
+    initDefaultControlBindings();
+    clearKeyAndActionStates();
+    mouseWheelDelta = 0;
+    middleButtonDown = false;
+    clientOptions().mouseSensitivity = 1;
+
+    GuiCoreHooks& gui = guiCoreHooks();
+    gui.mainCanvas = [] {
+        for (auto& c : current->canvases) {
+            if (!c->window) return asCanvas(c.get());
+        }
+        return static_cast<GuiCanvas*>(nullptr);
+    };
+    graphicsGui_->canvasForWindow = [](TWindow* window) {
+        for (auto& c : current->canvases) {
+            if (c->window == window) return static_cast<void*>(c.get());
+        }
+        return static_cast<void*>(nullptr);
+    };
+    gui.processInputEvent = processEvent;
+    gui.cursorVisible = [](GuiCanvas* c) { return canvasOf(c)->cursorOn; };
+    gui.setCursorVisible = [](GuiCanvas* c, bool on) {
+        canvasOf(c)->cursorOn = on;
+        record(std::string("cursor ") + (on ? "on" : "off"));
+    };
+    gui.pointerPosition = [](GuiCanvas* c, int id) {
+        Point2I* at = canvasOf(c)->pointer(id);
+        return at ? *at : Point2I{};
+    };
+    gui.canvasExtent = [](GuiCanvas* c) { return canvasOf(c)->extent; };
+    gui.setCanvasBounds = [](GuiCanvas* c, Point2I position, Point2I extent) {
+        canvasOf(c)->extent = extent;
+        record("bounds " + std::to_string(position.x) + " " + std::to_string(position.y) + " " +
+               std::to_string(extent.x) + " " + std::to_string(extent.y));
+    };
+    gui.fitAndRepaint = [](GuiCanvas* c) { ++canvasOf(c)->repaints; };
+    gui.resizeModalChildren = [](GuiCanvas* c) { ++canvasOf(c)->modalResizes; };
+    gui.closeFirstWindowControl = [](GuiCanvas* c, bool flag) {
+        canvasOf(c)->closed.push_back(flag ? "true" : "false");
+    };
+
+    LocalPlayerHooks& lp = localPlayerHooks();
+    lp.viewArea = [](TKelnoVar*, RectI& area) {
+        area = current->viewArea;
+        return true;
+    };
+    lp.viewPlace = [](TKelnoVar*, PlayerViewPlace& p) {
+        p = current->place;
+        return true;
+    };
+    lp.levelAtTile = [](TKelnoVar*, int x, int y) {
+        for (const auto& [cx, cy] : current->coveredTiles) {
+            if (cx == x && cy == y) return true;
+        }
+        return false;
+    };
+    lp.menuState = [](TKelnoVar*) { return current->menuState; };
+    lp.menuPage = [](TKelnoVar*) { return current->menuPage; };
+    lp.setMenuState = [](TKelnoVar*, int state) {
+        current->menuState = state;
+        record("menu " + std::to_string(state));
+    };
+    lp.setDetailsFlag = [](TKelnoVar*, bool on) { current->detailsFlag = on; };
+    lp.togglePlayerNamesOnMap = [](TKelnoVar*) { record("toggle names"); };
+    lp.showLetterEmoticon = [](TKelnoVar*, char letter) { record(std::string("emoticon ") + letter); };
+    lp.triggerEventWithParams = [](TKelnoVar*, int event, const TString& params) {
+        record("event " + std::to_string(event) + " " + str(params));
+    };
+    lp.triggerAction = [](TKelnoVar*, double x, double y, const TString& action, const TString& params) {
+        record("action " + str(action) + " " + number(x) + " " + number(y) + str(params));
+    };
+    lp.handleGameAction = [](TKelnoVar*, int action) { record("game action " + std::to_string(action)); };
+    lp.selectWeaponAt = [](TKelnoVar*, int x, int y) {
+        record("select weapon " + std::to_string(x) + " " + std::to_string(y));
+        return false;
+    };
+    lp.dropSelectedWeapon = [](TKelnoVar*) { record("drop weapon"); };
+    lp.navigateWeaponList = [](TKelnoVar*, int direction) {
+        record("navigate " + std::to_string(direction));
+    };
+    lp.resizeTileBuffers = [](TKelnoVar* p) { record("resize tiles " + str(p->name)); };
+
+    clientNetworkHooks().sendTriggerAction = [](double x, double y, const TString& action,
+                                                const TString& params) {
+        record("send " + str(action) + " " + number(x) + " " + number(y) + str(params));
+    };
+    networkHooks().hasClient = [] { return current->connected; };
+    clientLevelHooks().tileCornerHeights = [](int, int, float heights[4]) {
+        for (int i = 0; i < 4; ++i) heights[i] = current->cornerHeights[static_cast<size_t>(i)];
+    };
+    actorHooks().enabledFeatures = [](TKelnoVar*) { return current->features; };
+    lp.mapView = [](TKelnoVar*, PlayerMapView& m) {
+        if (current->mapShown) m = current->map;
+        return current->mapShown;
+    };
+    lp.statusBits = [](TKelnoVar*) { return 0x100u; };
+    lp.playerNamesOnMap = [](TKelnoVar*) { return true; };
+    lp.setMapMessage = [](TKelnoVar*, const TString& text) { record("map message " + str(text)); };
+    lp.setChat = [](TKelnoVar*, const TString& text, bool send) {
+        record("chat " + str(text) + (send ? " sent" : ""));
+    };
+    lp.setChatCounter = [](TKelnoVar*, int frames) { record("chat counter " + std::to_string(frames)); };
+    lp.warpOffline = [](TKelnoVar*, const TString& level, double x, double y) {
+        record("warp " + str(level) + " " + number(x) + " " + number(y));
+    };
+    ClientActorHooks& actors = clientActorHooks();
+    actors.universePlayers = [] { return &current->othersList; };
+    actors.mapPlace = [](TKelnoVar* p, RemotePlayerMapPlace& place) {
+        auto it = current->places.find(p);
+        if (it == current->places.end()) return false;
+        place = it->second;
+        return true;
+    };
+    actors.nickname = [](TKelnoVar* p) { return p->name; };
+    actors.takeQueuedChatLine = [](TKelnoVar* p) { return TString("hello from ") + p->name; };
+    clientNetworkHooks().findPlayerWithPendingPM = [](const TList&, TKelnoVar*& p) {
+        p = current->pendingPlayer;
+        return current->pendingKind;
+    };
+    clientLevelHooks().mapHeightAt = [](TKelnoVar*, double, double) { return current->mapHeight; };
+    graphicsHooks().imageSize = [](const TString&) { return current->minimapSize; };
+
+    SettingsGuiHooks& focus = settingsGuiHooks();
+    focus.isFirstResponder = [](GuiControl* c) { return controlOf(c)->firstResponder; };
+    focus.focusedControlWithin = [](GuiControl* c) {
+        return reinterpret_cast<GuiControl*>(controlOf(c)->focused);
+    };
+    focus.controlName = [](GuiControl* c) { return TString(controlOf(c)->name.c_str()); };
+    focus.controlClassName = [](GuiControl* c) { return TString(controlOf(c)->className.c_str()); };
+    settingsWorldViewHooks().worldView2D = [] { return reinterpret_cast<GuiControl*>(current->view2D); };
+}
+
+InputWorld::~InputWorld() {
+    if (player) localPlayers().remove(player.get());
+    removeAllControlBindings();
+    clearKeyAndActionStates();
+    mouseWheelDelta = 0;
+    current = nullptr;
+}
+
+TKelnoVar* InputWorld::addRemotePlayer(const std::string& nickname, RemotePlayerMapPlace place) {
+    others.push_back(std::make_unique<TKelnoVar>(TString(nickname.c_str())));
+    othersList.add(others.back().get());
+    places[others.back().get()] = place;
+    return others.back().get();
+}
+
+FakeCanvas& InputWorld::addCanvas(TWindow* window) {
+    canvases.push_back(std::make_unique<FakeCanvas>());
+    canvases.back()->window = window;
+    return *canvases.back();
+}
+
+TKelnoVar* InputWorld::addLocalPlayer() {
+    player = std::make_unique<TKelnoVar>("player1");
+    localPlayers().add(player.get());
+    return player.get();
+}
+
+void InputWorld::focusWorldView() {
+    view2D = &worldView;
+    worldView.firstResponder = true;
+    worldView.focused = &worldView;
+}
+
+void InputWorld::focusInside(FakeControl& control) {
+    view2D = &worldView;
+    worldView.firstResponder = false;
+    worldView.focused = &control;
+    control.firstResponder = true;
+}
+
+std::vector<std::string> InputWorld::callsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& call : calls) {
+        if (call.starts_with(prefix)) found.push_back(call);
+    }
+    return found;
+}
+
+}  // namespace input_test

@@ -1,0 +1,127 @@
+// The world of the input-routing tests: recording canvases behind the GUI slots, a fake local
+// player behind the local-player slots (a plain script object in the local players list), fake
+// world-view controls for the focus test, and one list of what each fake was asked to do.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/TList.h"
+#include "base/hooks.h"
+#include "client/hooks.h"
+#include "client/settings/GameKeys.h"
+#include "client/settings/InputEvent.h"
+#include "client/settings/TControlBinding.h"
+#include "client/settings/hooks.h"
+#include "graphics/hooks.h"
+#include "script/TKelnoVar.h"
+#include "script/hooks.h"
+#include "session/Session.h"
+#include "testing/ControllableClock.h"
+#include "testing/ScopedHooks.h"
+
+namespace input_test {
+
+inline std::string str(const TString& text) {
+    return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+// A GUI canvas as the routing sees it: pointer records that move like the real canvas's (by the
+// values, while the cursor is on), at most 8 of them; takes pointer moves it applied, left and
+// right buttons, and keys while `takesKeys` is set.
+struct FakeCanvas {
+    TWindow* window = nullptr;
+    bool cursorOn = true;
+    bool takesKeys = false;
+    std::vector<Point2I> pointers;  // by pointer id, 0 to 7
+    Point2I extent{480, 320};
+    std::vector<InputEvent> received;
+    int repaints = 0;
+    int modalResizes = 0;
+    std::vector<std::string> closed;
+
+    Point2I* pointer(int id) {
+        if (id < 0 || id >= 8) return nullptr;
+        if (static_cast<size_t>(id) >= pointers.size()) pointers.resize(static_cast<size_t>(id) + 1);
+        return &pointers[static_cast<size_t>(id)];
+    }
+};
+
+// Stand-in for a GUI control in the focus test.
+struct FakeControl {
+    std::string name;
+    std::string className = "GuiControl";
+    bool firstResponder = false;
+    FakeControl* focused = nullptr;
+};
+
+class InputWorld : public ::testing::Test {
+public:
+    InputWorld();
+    ~InputWorld() override;
+
+    // A canvas for the window (null: the main canvas).
+    FakeCanvas& addCanvas(TWindow* window);
+    // The fake local player (a plain object) in the local players list.
+    TKelnoVar* addLocalPlayer();
+    // The 2D world view holds the keyboard, or a control inside it does.
+    void focusWorldView();
+    void focusInside(FakeControl& control);
+
+    // What the fakes were asked, in order, e.g. "event 10 left", "action leftmouse 3.5 2",
+    // "send leftmouse 3.5 2", "resize tiles", "universe onOpenLogWindow".
+    std::vector<std::string> calls;
+    std::vector<std::string> callsStartingWith(const std::string& prefix) const;
+
+    std::vector<std::unique_ptr<FakeCanvas>> canvases;
+    std::unique_ptr<TKelnoVar> player;
+    int menuState = 0;
+    int menuPage = 0;
+    uint32_t features = 0;
+    bool detailsFlag = false;
+    PlayerViewPlace place;
+    RectI viewArea{0, 0, 480, 320};
+    // Tiles (relative to the current level) that a level covers, and the corner heights of
+    // every world tile.
+    std::vector<std::pair<int, int>> coveredTiles;
+    std::array<float, 4> cornerHeights{0, 0, 0, 0};
+    bool connected = false;
+    // The maps: what mapView answers (with mapShown), the remote players of the universe with
+    // their map places, the answer of findPlayerWithPendingPM and the map height.
+    bool mapShown = false;
+    PlayerMapView map;
+    std::vector<std::unique_ptr<TKelnoVar>> others;
+    TList othersList;
+    std::map<TKelnoVar*, RemotePlayerMapPlace> places;
+    int pendingKind = 1000;
+    TKelnoVar* pendingPlayer = nullptr;
+    double mapHeight = 0;
+    ImageSize minimapSize{64, 64};
+    TKelnoVar* addRemotePlayer(const std::string& nickname, RemotePlayerMapPlace place);
+    FakeControl worldView{"WorldView", "GuiKelnoCtrl"};
+    FakeControl* view2D = nullptr;
+    testing_support::ControllableClock clock{1000.0};
+
+    static InputWorld* current;
+
+private:
+    ScopedHooks<GuiCoreHooks> gui_{guiCoreHooks()};
+    ScopedHooks<LocalPlayerHooks> localPlayer_{localPlayerHooks()};
+    ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
+    ScopedHooks<ClientLevelHooks> level_{clientLevelHooks()};
+    ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
+    ScopedHooks<ActorHooks> actors_{actorHooks()};
+    ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
+    ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
+    ScopedHooks<GuiHooks> graphicsGui_{guiHooks()};
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<SettingsGuiHooks> settingsGui_{settingsGuiHooks()};
+    ScopedHooks<SettingsWorldViewHooks> settingsViews_{settingsWorldViewHooks()};
+};
+
+}  // namespace input_test

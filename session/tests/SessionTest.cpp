@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/TList.h"
+#include "base/hooks.h"
+#include "client/settings/ClientOptions.h"
+#include "script/hooks.h"
+#include "session/Frame.h"
+#include "session/Game.h"
+#include "session/Session.h"
+#include "session/tests/ClientTestSupport.h"
+#include "testing/StringHelpers.h"
+
+namespace {
+
+using client_test::calls;
+using client_test::ClientFixture;
+using testing_support::bytes;
+
+class Folders : public ClientFixture {};
+
+TEST_F(Folders, DocumentsBesideTheApplicationFolder) {
+    struct Case {
+        const char* given;
+        const char* data;
+        const char* documents;
+    };
+    const Case cases[] = {
+        {"/a/b/App.app", "/a/b/App.app/", "/a/b/Documents/"},
+        {"/a/b/App.app/", "/a/b/App.app/", "/a/b/Documents/"},
+        {"C:\\games\\App.app", "C:/games/App.app/", "C:/games/Documents/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        log.clear();
+        setupDataDirectories(c.given);
+        EXPECT_EQ(bytes(getBaseFolder()), c.data);
+        EXPECT_EQ(bytes(getUserFolder()), c.documents);
+        EXPECT_EQ(log.texts("files"),
+                  (std::vector<std::string>{std::string("Data directory: ") + c.data,
+                                            std::string("User data directory: ") + c.documents}));
+    }
+}
+
+TEST_F(Folders, APassedUserFolderIsKeptAndEqualFoldersLogOneLine) {
+    setupDataDirectories("/opt/kelno", "/home/u/.local/share/kelno");
+    EXPECT_EQ(bytes(getUserFolder()), "/home/u/.local/share/kelno/");
+
+    log.clear();
+    setupDataDirectories("/srv/same/", "/srv/same");
+    EXPECT_EQ(log.texts("files"), (std::vector<std::string>{"Data directory: /srv/same/"}));
+}
+
+class Session : public ClientFixture {
+protected:
+    std::vector<std::string> sessionSteps() {
+        return client_test::callsStartingWith({"initControlBindings", "loadGameConfig", "scanFolderStructure",
+                                               "loadURLCache", "newLocalPlayer", "loginInfo_load",
+                                               "loadLanguage", "host_setWindowMode", "host_setFullScreenMode",
+                                               "setLanguage", "setNick"});
+    }
+};
+
+TEST_F(Session, FirstCallRunsTheStepsInOrder) {
+    setLoginServers("login1.example", "login2.example", "", 14900);
+    ASSERT_TRUE(sessionInit("/opt/kelno/kelno"));
+
+    EXPECT_EQ(bytes(loginHosts[0]), "login1.example");
+    EXPECT_EQ(bytes(loginHosts[1]), "login2.example");
+    EXPECT_EQ(bytes(loginHosts[2]), "");
+    EXPECT_EQ(loginPort, 14900);
+    EXPECT_EQ(sessionSteps(),
+              (std::vector<std::string>{"initControlBindings", "loadGameConfig", "scanFolderStructure",
+                                        "loadURLCache", "newLocalPlayer", "loginInfo_load", "loadLanguage",
+                                        "host_setWindowMode 800x600", "host_setFullScreenMode 640x480",
+                                        "setLanguage player1 English", "setNick player1 Nick"}));
+    EXPECT_TRUE(sessionInitialised);
+    EXPECT_EQ(bytes(programPath), "/opt/kelno/kelno");
+    ASSERT_NE(localPlayer(), nullptr);
+    EXPECT_EQ(localPlayerObject(), localPlayer());
+    EXPECT_EQ(localPlayerList(), &localPlayers());
+}
+
+TEST_F(Session, DefaultLoginServersComeWithoutARealServerName) {
+    sessionInit("/opt/kelno/kelno");
+    EXPECT_EQ(bytes(loginHosts[0]), "127.0.0.1");
+    EXPECT_EQ(bytes(loginHosts[1]), "");
+    EXPECT_EQ(loginPort, 14900);
+}
+
+TEST_F(Session, ASecondCallRepeatsOnlyTheWindowModesAndScripting) {
+    sessionInit("/opt/kelno/kelno");
+    calls().clear();
+    loginHosts[0] = "kept";
+    clientOptions().windowMode = "1024x768";
+    int initScriptingCalls = 0;
+    ScopedHooks<VmHooks> vm(vmHooks());
+    static int* counter = nullptr;
+    counter = &initScriptingCalls;
+    vm->initScripting = [] { ++*counter; };
+
+    ASSERT_TRUE(sessionInit("/other/path"));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"host_setWindowMode 1024x768", "host_setFullScreenMode 640x480"}));
+    EXPECT_EQ(initScriptingCalls, 1);
+    EXPECT_EQ(bytes(loginHosts[0]), "kept");
+    EXPECT_EQ(bytes(programPath), "/opt/kelno/kelno");
+    EXPECT_EQ(localPlayers().count(), 1);
+}
+
+TEST_F(Session, ProgramPathIsSetOnlyWhileEmpty) {
+    programPath = "/given/earlier";
+    sessionInit("/opt/kelno/kelno");
+    EXPECT_EQ(bytes(programPath), "/given/earlier");
+}
+
+TEST_F(Session, WithoutALocalPlayerTheLanguageAndNickAreSkipped) {
+    localPlayer_->newLocalPlayer = nullptr;
+    sessionInit("/opt/kelno/kelno");
+    EXPECT_EQ(localPlayer(), nullptr);
+    EXPECT_TRUE(client_test::callsStartingWith({"setLanguage", "setNick"}).empty());
+}
+
+TEST_F(Session, CreatingTheLocalPlayerStampsTheFrameClockAndItsView) {
+    clock.setAbsoluteTime(5000.25);
+    createLocalPlayer();
+    EXPECT_EQ(currentFrameTime, 5000.25);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"newLocalPlayer", "updateViewArea player1"}));
+}
+
+TEST_F(Session, GameDefaults) {
+    struct Case {
+        bool hosted;
+        std::vector<std::string> calls;
+        const char* bomb;
+    };
+    const std::vector<std::string> common = {"resetStandardAnimations", "resetGroundHeights",
+                                             "loadMutedAccounts", "loadBuddyAccounts", "loadIgnoredAccounts"};
+    std::vector<std::string> offline = {"updateTileset"};
+    offline.insert(offline.end(), common.begin(), common.end());
+    for (const Case& c : {Case{false, offline, "bomb1.png"}, Case{true, common, ""}}) {
+        SCOPED_TRACE(c.hosted);
+        calls().clear();
+        spritesimage = statusimage = bombImage1 = bombImage2 = "";
+        platformHooks().hostedMode = c.hosted;
+        initGameDefaults();
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(bytes(spritesimage), "sprites.png");
+        EXPECT_EQ(bytes(statusimage), "state.png");
+        EXPECT_EQ(bytes(bombImage1), c.bomb);
+    }
+}
+
+TEST_F(Session, PathTextsLiveUntilTheEndOfTheFrame) {
+    TString path = "levels/start.nw";
+    const char* internal = toInternalPath(path);
+    const char* native = toNativePath("maps/world.kmap");
+    path = "changed";
+    // Both are still readable (the sanitizers watch these reads) and unchanged.
+    EXPECT_STREQ(internal, "levels/start.nw");
+    EXPECT_STREQ(native, "maps/world.kmap");
+    const char* again = toInternalPath("other");
+    EXPECT_STREQ(internal, "levels/start.nw");
+    EXPECT_STREQ(again, "other");
+    endFrame(50);
+    // After endFrame the texts are gone; a new one is independent.
+    EXPECT_STREQ(toInternalPath("next"), "next");
+}
+
+TEST_F(Session, PlayerViewsOnlyWhileAGameExists) {
+    createLocalPlayer();
+    calls().clear();
+    rebuildPlayerViewsIfWorldView();
+    freePlayerViewsIfWorldView();
+    EXPECT_TRUE(calls().empty());
+
+    createGame();
+    calls().clear();
+    rebuildPlayerViewsIfWorldView();
+    freePlayerViewsIfWorldView();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"initTileBuffers player1", "freeTileBuffers player1"}));
+}
+
+}  // namespace

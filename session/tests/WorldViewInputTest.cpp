@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/FileIndex.h"
+#include "base/FolderScan.h"
+#include "client/ScreenToLevel.h"
+#include "graphics/TWindow.h"
+#include "session/FrontEndInput.h"
+#include "session/Game.h"
+#include "session/WindowKeys.h"
+#include "session/WorldViewInput.h"
+#include "session/tests/InputTestSupport.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+using input_test::FakeCanvas;
+using input_test::FakeControl;
+using input_test::InputWorld;
+using input_test::str;
+using Texts = std::vector<std::string>;
+
+WorldViewKeyEvent key(int code, int modifiers = 0, const char* text = "", bool repeat = false) {
+    WorldViewKeyEvent event;
+    event.keyCode = static_cast<uint16_t>(code);
+    event.modifiers = static_cast<uint8_t>(modifiers);
+    event.text = text;
+    event.trailing = -1;
+    event.repeat = repeat;
+    return event;
+}
+
+class WindowKeys : public InputWorld {};
+
+TEST_F(WindowKeys, KeyRecordsReachTheMainCanvas) {
+    FakeCanvas& canvas = addCanvas(nullptr);
+    struct Case {
+        int code;
+        uint16_t arrives;
+    };
+    for (const Case& c : std::vector<Case>{{16, 160}, {17, 162}, {18, 164}, {65, 65}, {0x12345, 0x2345}}) {
+        canvas.received.clear();
+        deliverKeyEvent(1, c.code, "x", 0x01);
+        ASSERT_EQ(canvas.received.size(), 1u);
+        const InputEvent& e = canvas.received[0];
+        EXPECT_EQ(e.keyCode, c.arrives) << c.code;
+        EXPECT_EQ(e.deviceType, InputEvent::deviceKeyboard);
+        EXPECT_EQ(e.pointerId, 0);
+        EXPECT_EQ(e.objectCode, 0);
+        EXPECT_EQ(e.trailing, -1);
+        EXPECT_EQ(e.modifiers, 0x01);
+        EXPECT_EQ(str(e.text), "x");
+    }
+    TWindow noCanvas;
+    EXPECT_FALSE(dispatchWindowKeyEvent(&noCanvas, 1, 65, 0, "", 0)) << "no canvas";
+}
+
+TEST_F(WindowKeys, HostedCtrlLettersBecomeEmoticons) {
+    testing_support::TempDir images;
+    images.write("emoticon_kiss.PNG", "x");
+    clearFileIndex();
+    registerFile(nullptr, TString(images.path().c_str()), "emoticon_kiss.PNG", 1, 1, false);
+    addCanvas(nullptr);
+    TKelnoVar* player = addLocalPlayer();
+
+    EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 1, 'K', 0x04, "", -1)) << "outside hosted mode";
+    platformHooks().hostedMode = true;
+    EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 1, '1', 0x04, "", -1)) << "a digit is never an emoticon";
+    EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 1, 'J', 0x04, "", -1)) << "no such image";
+    EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 2, 'K', 0x04, "", -1)) << "a release";
+    EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 1, 'K', 0x01, "", -1)) << "without Ctrl";
+    EXPECT_EQ(str(player->getMemberString("chat")), "");
+    EXPECT_TRUE(dispatchWindowKeyEvent(nullptr, 1, 'K', 0x08, "", -1));
+    EXPECT_EQ(str(player->getMemberString("chat")), "e:emoticon_kiss.png");
+    clearFileIndex();
+}
+
+TEST_F(WindowKeys, ReleasesClearTheKeyStateAndTheDetailsFlag) {
+    addLocalPlayer();
+    setKeyState('R', true);
+    detailsFlag = true;
+    EXPECT_FALSE(Game_onKeyUp(key('R')));
+    EXPECT_FALSE(isKeyDown('R'));
+    EXPECT_FALSE(detailsFlag);
+
+    // A release the world view never sees (a control took it) is still recorded by the key road.
+    FakeCanvas& canvas = addCanvas(nullptr);
+    canvas.takesKeys = true;
+    setKeyState('W', true);
+    setKeyState(160, true);
+    deliverKeyEvent(2, 'W', "", 0);
+    deliverKeyEvent(2, 16, "", 0);
+    EXPECT_FALSE(isKeyDown('W'));
+    EXPECT_FALSE(isShiftDown());
+    deliverKeyEvent(1, 'W', "", 0);
+    EXPECT_FALSE(isKeyDown('W')) << "presses are recorded by the world view only";
+}
+
+TEST_F(WindowKeys, AltSwitchesAreConsumedAndNotRecorded) {
+    addLocalPlayer();
+    showBandwidth = false;
+    showFps = false;
+    EXPECT_TRUE(Game_onKeyDown(key('4', 0x10)));
+    EXPECT_TRUE(showBandwidth);
+    EXPECT_TRUE(Game_onKeyDown(key('4', 0x10, "", true))) << "a repeat";
+    EXPECT_TRUE(showBandwidth);
+    EXPECT_TRUE(Game_onKeyDown(key('4', 0x10)));
+    EXPECT_FALSE(showBandwidth);
+    EXPECT_TRUE(Game_onKeyDown(key('4', 0x10)));
+    EXPECT_TRUE(Game_onKeyDown(key('5', 0x10)));
+    EXPECT_FALSE(showBandwidth);
+    EXPECT_TRUE(showFps);
+    EXPECT_TRUE(Game_onKeyDown(key('3', 0x10)));
+    EXPECT_FALSE(isKeyDown('3'));
+    EXPECT_FALSE(isKeyDown('4'));
+    EXPECT_FALSE(isKeyDown('5'));
+    EXPECT_EQ(calls, Texts{"toggle names"});
+    showFps = false;
+}
+
+TEST_F(WindowKeys, KeyDownRaisesKeyPressedAndRecordsTheKey) {
+    addLocalPlayer();
+    struct Case {
+        const char* name;
+        WorldViewKeyEvent event;
+        Texts events;
+    };
+    const std::vector<Case> cases = {
+        {"Shift+A with its text", key('A', 0x01, "A"), {"event 16 321,A,-1"}},
+        {"a control character is no text", key('X', 0, "\t"), {"event 16 88,,-1"}},
+        {"code 0 with a control character", key(0, 0, "\t"), {}},
+        {"code 0 with printable text", key(0, 0, "e"), {"event 16 0,e,-1"}},
+        {"Ctrl+letter shows its emoticon", key('E', 0x04), {"emoticon e"}},
+        {"Ctrl+digit goes on", key('2', 0x04), {"event 16 562,,-1"}},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        Game_onKeyDown(c.event);
+        EXPECT_EQ(calls, c.events) << c.name;
+    }
+    EXPECT_TRUE(isKeyDown('X'));
+    EXPECT_FALSE(isKeyDown('E')) << "an emoticon key is consumed";
+
+    calls.clear();
+    menuState = 1;
+    menuPage = 1;
+    Game_onKeyDown(key('Q', 0, "q"));
+    EXPECT_TRUE(calls.empty()) << "the map page keeps its keys";
+    menuPage = 2;
+    Game_onKeyDown(key(46));
+    Game_onKeyDown(key(13));
+    Game_onKeyDown(key(13, 0x01));
+    EXPECT_EQ(calls, (Texts{"drop weapon", "navigate 4"}));
+    menuState = 0;
+
+    features = 0x8;
+    Game_onKeyDown(key('R'));
+    EXPECT_TRUE(detailsFlag);
+}
+
+TEST_F(WindowKeys, TheWalkPath) {
+    // The key road as the platform's queue feeds it; the local player reads the actions each
+    // frame with focus set.
+    addCanvas(nullptr);
+    auto frame = [] { return isGameKeyDown(0, true); };
+    focusWorldView();
+    deliverKeyEvent(1, 38, "", 0);
+    EXPECT_TRUE(frame());
+    EXPECT_TRUE(frame()) << "held over frames";
+    FakeControl textField{"NameField", "GuiTextEditCtrl"};
+    focusInside(textField);
+    EXPECT_FALSE(frame()) << "a text field has the keyboard";
+    focusWorldView();
+    EXPECT_TRUE(frame());
+    deliverKeyEvent(2, 38, "", 0);
+    EXPECT_FALSE(frame());
+
+    // Typed text alone (code 0) never drives a binding left on code 0.
+    setControlBinding(7, 0, 0);
+    deliverKeyEvent(1, 0, "m", 0);
+    EXPECT_FALSE(isGameKeyDown(7, false));
+    // Tab reaches switchtochat even when the canvas takes it for focus traversal.
+    canvases[0]->takesKeys = true;
+    deliverKeyEvent(1, 9, "", 0);
+    EXPECT_TRUE(isGameKeyDown(8, false));
+}
+
+class MouseInput : public InputWorld {
+protected:
+    MouseInput() {
+        addCanvas(nullptr);
+        addLocalPlayer();
+        place.levelColumn = 2;
+        place.levelRow = 1;
+        place.scrollX = 10;
+        place.scrollY = 5;
+        viewArea = RectI{16, 32, 320, 240};
+        *canvases[0]->pointer(0) = Point2I{16 + 48, 32 + 64};  // 3 and 4 tiles into the view
+    }
+};
+
+TEST_F(MouseInput, PressesRaiseMouseDownWithDoublesOnEvenCounts) {
+    for (int clicks = 1; clicks <= 4; ++clicks) Game_onMouseButton(0, true, clicks, 0);
+    EXPECT_EQ(callsStartingWith("event"), (Texts{"event 10 left", "event 10 left", "event 10 double",
+                                                 "event 10 left", "event 10 left", "event 10 double"}));
+    calls.clear();
+    Game_onMouseButton(2, false, 1, 0);
+    Game_onMouseButton(1, true, 1, 0);
+    EXPECT_TRUE(middleButtonDown);
+    Game_onMouseButton(1, false, 1, 0);
+    EXPECT_FALSE(middleButtonDown);
+    Game_onMouseButton(5, true, 1, 0);
+    EXPECT_EQ(callsStartingWith("event"), (Texts{"event 11 right", "event 10 middle", "event 11 middle"}));
+}
+
+TEST_F(MouseInput, LeftPressesTriggerAtTheWorldPointAndGoToTheServer) {
+    Game_onMouseButton(0, true, 2, 0);
+    EXPECT_EQ(callsStartingWith("action"), (Texts{"action leftmouse 141 73", "action doublemouse 141 73"}));
+    EXPECT_TRUE(callsStartingWith("send").empty()) << "offline";
+    calls.clear();
+    connected = true;
+    Game_onMouseButton(0, true, 2, 0);
+    EXPECT_EQ(callsStartingWith("send"), (Texts{"send leftmouse 13 9", "send doublemouse 13 9"}));
+}
+
+TEST_F(MouseInput, MenuPagesTakePresses) {
+    menuState = 1;
+    menuPage = 3;
+    for (int button : {0, 1, 2}) Game_onMouseButton(button, true, 1, 0);
+    EXPECT_EQ(calls, (Texts{"game action 2", "game action 7", "game action 0"}));
+    calls.clear();
+    menuPage = 2;
+    Game_onMouseButton(0, true, 1, 0);
+    EXPECT_EQ(calls.front(), "select weapon 64 96");
+    EXPECT_EQ(callsStartingWith("event"), Texts{"event 10 left"}) << "nothing selected: the press goes on";
+    calls.clear();
+    platformHooks().hostedMode = true;
+    Game_onMouseButton(0, true, 1, 0);
+    EXPECT_TRUE(callsStartingWith("select").empty()) << "hosted mode skips the menu";
+}
+
+TEST_F(MouseInput, WheelStepsCountAndRaiseOutsideTheMenuPages) {
+    Game_onMouseWheel(true);
+    Game_onMouseWheel(true);
+    Game_onMouseWheel(false);
+    EXPECT_EQ(mouseWheelDelta, 1);
+    EXPECT_EQ(calls, (Texts{"event 12 ", "event 12 ", "event 12 "}));
+    calls.clear();
+    menuState = 1;
+    menuPage = 1;
+    Game_onMouseWheel(false);
+    EXPECT_EQ(mouseWheelDelta, 0);
+    EXPECT_TRUE(calls.empty());
+}
+
+class ScreenToLevel : public InputWorld {
+protected:
+    ScreenToLevel() {
+        player_ = addLocalPlayer();
+        place.hasLevel = true;
+        for (int ty = -64; ty <= 127; ++ty) coveredTiles.emplace_back(0, ty);
+    }
+    double lifted(double x, double y) {
+        Game_liftForGroundHeights(player_, x, y);
+        return y;
+    }
+    TKelnoVar* player_ = nullptr;
+};
+
+TEST_F(ScreenToLevel, FlatGroundKeepsEveryRow) {
+    for (double y : {-3.5, 0.0, 0.25, 7.99, 63.5}) EXPECT_DOUBLE_EQ(lifted(0.5, y), y) << y;
+}
+
+TEST_F(ScreenToLevel, RaisedTilesClaimThePointsOfTheirPicture) {
+    cornerHeights = {1, 1, 1, 1};
+    // Tile row 5 is drawn from 4 to 5: a point just below the raised top edge belongs to row 5.
+    EXPECT_NEAR(lifted(0.5, 4.01), 5.01, 1e-9);
+    EXPECT_NEAR(lifted(0.5, 5.0), 6.0, 1e-9);
+}
+
+TEST_F(ScreenToLevel, ColumnsUseATrueFloorWithABias) {
+    coveredTiles.clear();
+    coveredTiles.emplace_back(0, 2);
+    cornerHeights = {1, 1, 1, 1};
+    EXPECT_NEAR(lifted(-0.00005, 1.5), 2.5, 1e-9) << "column 0";
+    EXPECT_DOUBLE_EQ(lifted(-0.5, 1.5), 1.5) << "column -1 has no level here";
+    coveredTiles.emplace_back(-1, 2);
+    EXPECT_NEAR(lifted(-0.5, 1.5), 2.5, 1e-9);
+    EXPECT_DOUBLE_EQ(lifted(std::nan(""), 1.5), 1.5) << "NaN lifts nothing";
+    // A grid place from a level file far out of range asks for a clamped tile, without overflow.
+    place.gridColumn = std::numeric_limits<int>::max();
+    place.gridRow = std::numeric_limits<int>::min();
+    EXPECT_NEAR(lifted(-0.5, 1.5), 2.5, 1e-9);
+}
+
+TEST_F(ScreenToLevel, WorldCoordinatesOfAPoint) {
+    place.levelColumn = 1;
+    place.levelRow = 2;
+    place.scrollX = 3;
+    place.scrollY = 4;
+    EXPECT_DOUBLE_EQ(Game_screenToWorldX(player_, 32), 64 + 3 + 2);
+    EXPECT_DOUBLE_EQ(Game_screenToWorldY(player_, 32, 48), 128 + 4 + 3);
+    place.hasLevel = false;
+    cornerHeights = {1, 1, 1, 1};
+    EXPECT_DOUBLE_EQ(Game_screenToWorldY(player_, 0, 8), 128 + 4 + 0.5) << "no current level: plain scale";
+    EXPECT_DOUBLE_EQ(Game_screenToWorldY(nullptr, 0, 8), 0.5);
+}
+
+}  // namespace

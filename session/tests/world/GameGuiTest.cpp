@@ -1,0 +1,120 @@
+// The game GUI end to end: the stored start scripts build the container and the world view, the
+// session makes the container the main canvas's content, and the canvas's step fits both to the
+// screen (the container is modal, the world view follows by its sizing modes), gives the world
+// view the keyboard and the local player's view the control's area, again after the window's
+// size changes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/hooks.h"
+#include "client/GameState.h"
+#include "client/SessionState.h"
+#include "client/StartScripts.h"
+#include "client/hooks.h"
+#include "client/settings/hooks.h"
+#include "graphics/hooks.h"
+#include "gui/ClientServices.h"
+#include "gui/GuiCanvas.h"
+#include "gui/controls/GuiKelnoCtrl.h"
+#include "player/TPlayer.h"
+#include "script/TScriptUniverse.h"
+#include "session/FirstGui.h"
+#include "session/Game.h"
+#include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
+#include "testing/vm/VmTestWorld.h"
+
+namespace game_gui_test {
+namespace {
+
+int screenWidth = 480;
+int screenHeight = 320;
+
+class GameGui : public ::testing::Test {
+protected:
+    GameGui() : platform_(platformHooks()), services_(guiClientServices()), worldViews_(settingsWorldViewHooks()) {
+        platform_->hostedMode = false;
+        screenWidth = 480;
+        screenHeight = 320;
+        services_->screenWidth = [] { return screenWidth; };
+        services_->screenHeight = [] { return screenHeight; };
+        // The game's own frame is not what this test looks at.
+        services_->gameTimer = [] {};
+        setKelnoControlRecreate(false);
+        savedPlayers_.assign(&localPlayers());
+        localPlayers().clear();
+        player_ = new TPlayer(1);
+        localPlayers().add(static_cast<TKelnoVar*>(player_));
+    }
+
+    ~GameGui() override {
+        // The canvases go before the script world that owns the controls, and the game before the
+        // player it views.
+        while (canvasList().count() > 0) {
+            auto* canvas = static_cast<GuiCanvas*>(canvasList().get(canvasList().count() - 1));
+            canvas->unpin();
+            delete canvas;
+        }
+        // The chat bar, which the game GUI script's handler names, waits in the active list for
+        // a tick to delete it once its container is gone.
+        world.universe()->tick();
+        // A world view the script world still holds would otherwise take the game with it only
+        // after the player is gone.
+        deleteGame();
+        localPlayers().assign(&savedPlayers_);
+        delete player_;
+    }
+
+    GuiControl* control(const char* name) { return dynamic_cast<GuiControl*>(world.universe()->findVar(name)); }
+
+    testing_support::LogCapture log_;
+    testing_support::VmTestWorld world;
+    ScopedHooks<PlatformHooks> platform_;
+    ScopedHooks<GuiClientServices> services_;
+    ScopedHooks<SettingsWorldViewHooks> worldViews_;
+    TPlayer* player_ = nullptr;
+    TList savedPlayers_;
+};
+
+TEST_F(GameGui, TheWorldViewCoversTheMainCanvasAndFollowsTheWindow) {
+    initFirstGui(false);
+    openGameGui();
+    GuiCanvas* canvas = mainCanvas();
+    ASSERT_NE(canvas, nullptr);
+    GuiControl* container = control("GUIContainer");
+    auto* view = dynamic_cast<GuiKelnoCtrl*>(control("KelnoControl"));
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(worldView2D(), view);
+    EXPECT_NE(currentGame, nullptr);
+
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+    } cases[] = {{"first step", 480, 320}, {"window resized", 400, 300}, {"window back", 480, 320}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screenWidth = c.width;
+        screenHeight = c.height;
+        canvas->processTimer();
+        const Point2D corner = view->localToGlobal({0, 0}, true, false);
+        EXPECT_EQ(corner.x, 0);
+        EXPECT_EQ(corner.y, 0);
+        EXPECT_EQ(view->getExtent().x, c.width);
+        EXPECT_EQ(view->getExtent().y, c.height);
+        EXPECT_TRUE(view->awake);
+        EXPECT_TRUE(worldView2DAwake());
+        EXPECT_TRUE(view->isFirstResponder());
+        EXPECT_EQ(canvas->firstresponder, view);
+        // The local player's view fills the control.
+        EXPECT_EQ(player_->viewX, 0);
+        EXPECT_EQ(player_->viewY, 0);
+        EXPECT_EQ(player_->viewWidth, c.width);
+        EXPECT_EQ(player_->viewHeight, c.height);
+    }
+}
+
+}  // namespace
+}  // namespace game_gui_test
