@@ -303,10 +303,6 @@ GuiCanvas* mainGuiCanvas() {
     return guiCore.mainCanvas ? guiCore.mainCanvas() : nullptr;
 }
 
-bool mainCanvasDirtyRegionEmpty() {
-    return !guiCore.mainCanvasDirtyRegionEmpty || guiCore.mainCanvasDirtyRegionEmpty();
-}
-
 int canvasCount() {
     return guiCore.canvasCount ? guiCore.canvasCount() : 0;
 }
@@ -587,19 +583,6 @@ void hideCanvasHint(GuiCanvas* canvas) {
 int canvasCursorHeight(GuiCanvas* canvas) {
     auto* hook = guiCoreHooks().cursorHeight;
     return canvas && hook ? hook(canvas) : 0;
-}
-
-bool canDropFilesOnCanvas(GuiCanvas* canvas, Point2I at) {
-    auto* hook = guiCoreHooks().canDropFilesAt;
-    return canvas && hook && hook(canvas, at);
-}
-
-void dropFilesOnCanvas(GuiCanvas* canvas, Point2I at, const TStringList& names) {
-    if (auto* hook = guiCoreHooks().dropFiles; canvas && hook) hook(canvas, at, names);
-}
-
-void setCanvasCursorBitmap(GuiCanvas* canvas, const TString& file) {
-    if (auto* hook = guiCoreHooks().setCursorBitmap; canvas && hook) hook(canvas, file);
 }
 
 int profileRestriction() {

@@ -209,7 +209,6 @@ void fillLocalPlayer(LocalPlayerHooks& p) {
 
 void fillGui(GuiCoreHooks& g, GuiControlsHooks& c, GuiHooks& drawing) {
     g.mainCanvas = [] { return asCanvas(mainFakeCanvas); };
-    g.mainCanvasDirtyRegionEmpty = [] { return dirtyRegionEmpty; };
     g.canvasCount = [] { return static_cast<int>(canvases().size()); };
     g.canvasAt = [](int index) -> GuiCanvas* {
         if (index < 0 || index >= static_cast<int>(canvases().size())) return nullptr;

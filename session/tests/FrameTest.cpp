@@ -28,11 +28,11 @@ using client_test::callsStartingWith;
 using client_test::ClientFixture;
 
 // The platform's frame function, as the shell runs it: scripts and timers every frame, the rest
-// only when the main canvas has something to redraw.
+// only when the main canvas has something to redraw (the fake canvas's dirty region: the flag).
 void shellFrame() {
     engineUpdate();
     runCanvasTimers();
-    if (!mainGuiCanvas() || mainCanvasDirtyRegionEmpty()) return;
+    if (!mainGuiCanvas() || client_test::dirtyRegionEmpty) return;
     RenderGUI();
     endFrame(50);
 }

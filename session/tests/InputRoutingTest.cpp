@@ -62,9 +62,13 @@ TEST_F(PointerRouting, MovesAreOffsetsWhileTheCursorIsOnAndMouseLookWhileItIsOff
     move(50, 0, 0, 2);
     EXPECT_FLOAT_EQ(mouseyaw, 0.5f);
 
-    // The window layer's entry reaches the same road.
+    // The platform's entry reaches the same road through the window's mapping (the identity
+    // here: a main window whose screen transform was never set up).
     canvas.received.clear();
-    dispatchMouseEvent(nullptr, 0, 5, 3, 0, 7, 8, 0);
+    TWindow window;
+    setMainWindow(&window);
+    deliverPointerMove(&window, 0, 7, 8, 0);
+    setMainWindow(nullptr);
     ASSERT_EQ(canvas.received.size(), 1u);
     EXPECT_EQ(canvas.received[0].first, 7);
 }
