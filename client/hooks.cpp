@@ -14,7 +14,6 @@ ClientLevelHooks level;
 ClientActorHooks actors;
 LocalPlayerHooks localPlayer;
 GuiCoreHooks guiCore;
-GuiControlsHooks guiControls;
 ShellHooks shell;
 
 }  // namespace
@@ -321,20 +320,6 @@ void deleteCanvas(GuiCanvas* canvas) {
 
 void checkCanvasFreeResources(GuiCanvas* canvas) {
     if (canvas && guiCore.checkFreeResources) guiCore.checkFreeResources(canvas);
-}
-
-// --- GUI basic controls ----------------------------------------------------------------------
-
-GuiControlsHooks& guiControlsHooks() {
-    return guiControls;
-}
-
-bool worldView2DAwake() {
-    return guiControls.worldView2DAwake && guiControls.worldView2DAwake();
-}
-
-bool worldView3DAwake() {
-    return guiControls.worldView3DAwake && guiControls.worldView3DAwake();
 }
 
 // --- the platform shell and sound ------------------------------------------------------------

@@ -817,19 +817,6 @@ void popCanvasDialog(GuiCanvas* canvas, GuiControl* dialog);
 // --- display objects (installDisplay) --------------------------------------------------------
 // No slots yet.
 
-// --- GUI basic controls (installGuiControls) -------------------------------------------------
-
-struct GuiControlsHooks {
-    // Whether the 2D, and the 3D, world-view control exists and is awake. Default: false.
-    bool (*worldView2DAwake)() = nullptr;
-    bool (*worldView3DAwake)() = nullptr;
-};
-
-GuiControlsHooks& guiControlsHooks();
-
-bool worldView2DAwake();
-bool worldView3DAwake();
-
 // --- the platform shell and sound (installPlatform) ------------------------------------------
 // The host hooks are in PlatformHooks (base/hooks.h). Until the sound player lands nothing
 // plays and nothing needs stopping.
