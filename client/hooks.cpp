@@ -269,20 +269,8 @@ void respawnPlayer(TKelnoVar* player, bool noWarp) {
     if (player && localPlayer.respawn) localPlayer.respawn(player, noWarp);
 }
 
-void playerFrameTimer(TKelnoVar* player) {
-    if (player && localPlayer.frameTimer) localPlayer.frameTimer(player);
-}
-
-void drawPlayerView(TKelnoVar* player) {
-    if (player && localPlayer.drawView) localPlayer.drawView(player);
-}
-
 void setPlayerLanguage(TKelnoVar* player, const TString& language) {
     if (player && localPlayer.setLanguage) localPlayer.setLanguage(player, language);
-}
-
-TString playerAccountName(TKelnoVar* player) {
-    return player && localPlayer.accountName ? localPlayer.accountName(player) : TString();
 }
 
 bool playerViewArea(TKelnoVar* player, RectI& viewArea) {

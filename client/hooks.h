@@ -461,13 +461,7 @@ struct LocalPlayerHooks {
     void (*freeTileBuffers)(TKelnoVar* player) = nullptr;
     // Resets the player; with noWarp it stays where it is.
     void (*respawn)(TKelnoVar* player, bool noWarp) = nullptr;
-    // The per-frame timer: movement, level animation, projectiles, NPCs.
-    void (*frameTimer)(TKelnoVar* player) = nullptr;
-    // Draws the world as the player sees it into its view area.
-    void (*drawView)(TKelnoVar* player) = nullptr;
     void (*setLanguage)(TKelnoVar* player, const TString& language) = nullptr;
-    // The account name of the player. Default: empty.
-    TString (*accountName)(TKelnoVar* player) = nullptr;
     // The player's view area in panel pixels. Default: false (viewArea untouched).
     bool (*viewArea)(TKelnoVar* player, RectI& viewArea) = nullptr;
     // Sets the width and height of the player's view area (a scaled container widens it while
@@ -645,10 +639,7 @@ void updateViewArea(TKelnoVar* player);
 void initTileBuffers(TKelnoVar* player);
 void freeTileBuffers(TKelnoVar* player);
 void respawnPlayer(TKelnoVar* player, bool noWarp);
-void playerFrameTimer(TKelnoVar* player);
-void drawPlayerView(TKelnoVar* player);
 void setPlayerLanguage(TKelnoVar* player, const TString& language);
-TString playerAccountName(TKelnoVar* player);
 bool playerViewArea(TKelnoVar* player, RectI& viewArea);
 void setPlayerViewSize(TKelnoVar* player, int width, int height);
 // input routing

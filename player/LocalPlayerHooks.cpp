@@ -25,12 +25,6 @@ void fillClientEntries(LocalPlayerHooks& h) {
             p->setLanguage(language);
         }
     };
-    h.accountName = [](TKelnoVar* player) -> TString {
-        if (TPlayer* p = asPlayer(player)) {
-            return p->account;
-        }
-        return TString();
-    };
 
     // menu
     h.menuState = [](TKelnoVar* player) -> int {

@@ -251,9 +251,6 @@ void TPlayer::runFrameScripts() {
 
 void TPlayer::installTimerHooks() {
     LocalPlayerHooks& hooks = localPlayerHooks();
-    hooks.frameTimer = [](TKelnoVar* player) {
-        if (auto* local = dynamic_cast<TPlayer*>(player)) local->onFrame();
-    };
     hooks.respawn = [](TKelnoVar* player, bool noWarp) {
         if (auto* local = dynamic_cast<TPlayer*>(player)) local->respawn(noWarp);
     };

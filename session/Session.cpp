@@ -8,6 +8,7 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "player/TPlayer.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/hooks.h"
 #include "session/Game.h"
@@ -100,6 +101,10 @@ void freePlayerViews() {
     for (int i = 0; i < localPlayers().count(); ++i) {
         freeTileBuffers(static_cast<TKelnoVar*>(localPlayers().get(i)));
     }
+}
+
+TPlayer* asLocalPlayer(TKelnoVar* object) {
+    return dynamic_cast<TPlayer*>(object);
 }
 
 void rebuildPlayerViewsIfWorldView() {

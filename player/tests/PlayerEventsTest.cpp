@@ -198,7 +198,6 @@ TEST_F(PlayerEvents, TheHookEntriesReachThePlayer) {
     EXPECT_EQ(lines, (std::vector<std::string>{"sword 16 [x]", "bow 16 [x]"}))
         << "only known events, only players";
 
-    playerFrameTimer(&notAPlayer);
     respawnPlayer(&notAPlayer, true);
 }
 
