@@ -684,19 +684,6 @@ void clientSendNearbyChat(const TString& text) {
     if (auto* hook = clientNetworkHooks().sendNearbyChat) hook(text);
 }
 
-TString playerChat(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().chat;
-    return player && hook ? hook(player) : TString();
-}
-
-void setPlayerChatChanged(TKelnoVar* player, bool changed) {
-    if (auto* hook = localPlayerHooks().setChatChanged; player && hook) hook(player, changed);
-}
-
-void setPlayerNameCounter(TKelnoVar* player, int frames) {
-    if (auto* hook = localPlayerHooks().setNameCounter; player && hook) hook(player, frames);
-}
-
 // --- drawable and level objects --------------------------------------------------------------
 
 Point2I levelMapCell(TServerLevel* level) {

@@ -515,14 +515,6 @@ struct LocalPlayerHooks {
     // Moves the player offline to a level and a local position. Default: nothing.
     void (*warpOffline)(TKelnoVar* player, const TString& level, double x, double y) = nullptr;
 
-    // --- the chat bar ---
-    // The chat text. Default: empty.
-    TString (*chat)(TKelnoVar* player) = nullptr;
-    // The chat-changed flag, and the name display counter (names drawn while it runs).
-    // Defaults: nothing.
-    void (*setChatChanged)(TKelnoVar* player, bool changed) = nullptr;
-    void (*setNameCounter)(TKelnoVar* player, int frames) = nullptr;
-
     // --- drawable objects ---
     // The viewer's view context: the layer of its draw context (0 for the world view) and the
     // transform from level positions (tiles) to screen pixels. Default: false (both untouched;
@@ -665,10 +657,6 @@ void setPlayerMapMessage(TKelnoVar* player, const TString& text);
 void setPlayerChat(TKelnoVar* player, const TString& text, bool send);
 void setPlayerChatCounter(TKelnoVar* player, int frames);
 void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double y);
-// the chat bar
-TString playerChat(TKelnoVar* player);
-void setPlayerChatChanged(TKelnoVar* player, bool changed);
-void setPlayerNameCounter(TKelnoVar* player, int frames);
 // drawable objects
 bool playerViewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform);
 Point2I playerViewOrigin(TKelnoVar* player);

@@ -52,11 +52,6 @@ void fillClientEntries(LocalPlayerHooks& h) {
     };
 
     // chat and events
-    h.setNameCounter = [](TKelnoVar* player, int frames) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->apFrames = frames;
-        }
-    };
     h.warpOffline = [](TKelnoVar* player, const TString& level, double x, double y) {
         if (TPlayer* p = asPlayer(player)) {
             p->loadLevelLocally(level, x, y);

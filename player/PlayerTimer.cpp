@@ -263,10 +263,6 @@ void TPlayer::installTimerHooks() {
     hooks.setChat = [](TKelnoVar* player, const TString& text, bool send) {
         if (auto* local = dynamic_cast<TPlayer*>(player)) local->setChat(text, send);
     };
-    hooks.chat = [](TKelnoVar* player) {
-        auto* local = dynamic_cast<TPlayer*>(player);
-        return local ? local->chat : TString();
-    };
     hooks.setChatCounter = [](TKelnoVar* player, int frames) {
         if (auto* local = dynamic_cast<TPlayer*>(player)) local->chatCountdown = frames;
     };

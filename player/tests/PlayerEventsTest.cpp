@@ -186,8 +186,7 @@ TEST_F(PlayerEvents, ChatIsSentOnceAndOnlyWhenAsked) {
 TEST_F(PlayerEvents, TheHookEntriesReachThePlayer) {
     TKelnoVar notAPlayer;
     setPlayerChat(player, TString("over here"), false);
-    EXPECT_EQ(bytes(playerChat(player)), "over here");
-    EXPECT_TRUE(playerChat(&notAPlayer).isEmpty());
+    EXPECT_EQ(bytes(player->chat), "over here");
     setPlayerChatCounter(player, 61);
     EXPECT_EQ(player->chatCountdown, 61);
 
