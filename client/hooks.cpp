@@ -223,10 +223,6 @@ void resetStandardAnimations() {
     if (actors.resetStandardAnimations) actors.resetStandardAnimations();
 }
 
-void setNick(TKelnoVar* player, const TString& nick) {
-    if (player && actors.setNick) actors.setNick(player, nick);
-}
-
 TString waitingPMText(TKelnoVar* player) {
     return player && actors.waitingPMText ? actors.waitingPMText(player) : TString();
 }
@@ -267,10 +263,6 @@ void freeTileBuffers(TKelnoVar* player) {
 
 void respawnPlayer(TKelnoVar* player, bool noWarp) {
     if (player && localPlayer.respawn) localPlayer.respawn(player, noWarp);
-}
-
-void setPlayerLanguage(TKelnoVar* player, const TString& language) {
-    if (player && localPlayer.setLanguage) localPlayer.setLanguage(player, language);
 }
 
 bool playerViewArea(TKelnoVar* player, RectI& viewArea) {

@@ -345,7 +345,6 @@ TKelnoVar* levelScriptObject(TServerLevel* level);
 struct ClientActorHooks {
     // The 31 standard animation names back to their defaults. Default: nothing.
     void (*resetStandardAnimations)() = nullptr;
-    void (*setNick)(TKelnoVar* player, const TString& nick) = nullptr;
     // A remote player's unread private message. Default: empty.
     TString (*waitingPMText)(TKelnoVar* player) = nullptr;
     // Unix time in whole seconds at which a remote player left. Default: 0.
@@ -424,7 +423,6 @@ struct ClientActorHooks {
 ClientActorHooks& clientActorHooks();
 
 void resetStandardAnimations();
-void setNick(TKelnoVar* player, const TString& nick);
 TString waitingPMText(TKelnoVar* player);
 int64_t leaveTime(TKelnoVar* player);
 void setUpdatedThisFrame(TKelnoVar* player, bool updated);
@@ -461,7 +459,6 @@ struct LocalPlayerHooks {
     void (*freeTileBuffers)(TKelnoVar* player) = nullptr;
     // Resets the player; with noWarp it stays where it is.
     void (*respawn)(TKelnoVar* player, bool noWarp) = nullptr;
-    void (*setLanguage)(TKelnoVar* player, const TString& language) = nullptr;
     // The player's view area in panel pixels. Default: false (viewArea untouched).
     bool (*viewArea)(TKelnoVar* player, RectI& viewArea) = nullptr;
     // Sets the width and height of the player's view area (a scaled container widens it while
@@ -631,7 +628,6 @@ void updateViewArea(TKelnoVar* player);
 void initTileBuffers(TKelnoVar* player);
 void freeTileBuffers(TKelnoVar* player);
 void respawnPlayer(TKelnoVar* player, bool noWarp);
-void setPlayerLanguage(TKelnoVar* player, const TString& language);
 bool playerViewArea(TKelnoVar* player, RectI& viewArea);
 void setPlayerViewSize(TKelnoVar* player, int width, int height);
 // input routing

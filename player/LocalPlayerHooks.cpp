@@ -20,11 +20,6 @@ TPlayer* asPlayer(TKelnoVar* o) {
 
 void fillClientEntries(LocalPlayerHooks& h) {
     h.newLocalPlayer = []() -> TKelnoVar* { return new TPlayer(1); };
-    h.setLanguage = [](TKelnoVar* player, const TString& language) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->setLanguage(language);
-        }
-    };
 
     // menu
     h.menuState = [](TKelnoVar* player) -> int {

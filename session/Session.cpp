@@ -51,9 +51,9 @@ bool sessionInit(const TString& path) {
     loadLanguage();
     host_setWindowMode(options.windowMode);
     host_setFullScreenMode(options.fullScreenMode);
-    if (TKelnoVar* player = localPlayer()) {
-        setPlayerLanguage(player, clientOptions().currentLanguage);
-        setNick(player, loginInfo_getNickname());
+    if (TPlayer* player = asLocalPlayer(localPlayer())) {
+        player->setLanguage(clientOptions().currentLanguage);
+        player->setNick(loginInfo_getNickname());
     }
     sessionInitialised = true;
     return true;

@@ -590,7 +590,7 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(p->chatCountdown, 61);
 
     clearAllChanged(*p);
-    setPlayerLanguage(p, TString("Dansk"));
+    p->setLanguage(TString("Dansk"));
     markOptionsChanged(p);
     setPlayerAccountName(p, TString("other"));
     setPlayerNickname(p, TString("Nick2"));

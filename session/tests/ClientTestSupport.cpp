@@ -94,6 +94,9 @@ public:
     explicit RecordingLocalPlayer(const char* playerName) : TPlayer(1) {
         name = TString(playerName);
         account = "account1";
+        // Blank, so that what the session gives the player shows.
+        language = TString();
+        nick = TString();
     }
     void onFrame() override { record("frameTimer " + nameOf(this)); }
     void drawView() override { record("drawView " + nameOf(this)); }
@@ -180,9 +183,6 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
 
 void fillActors(ClientActorHooks& a, ActorHooks& base) {
     a.resetStandardAnimations = [] { record("resetStandardAnimations"); };
-    a.setNick = [](TKelnoVar* player, const TString& nick) {
-        record("setNick " + nameOf(player) + " " + text(nick));
-    };
     a.waitingPMText = [](TKelnoVar* player) { return TString(remotePlayers()[player].waitingPM.c_str()); };
     a.leaveTime = [](TKelnoVar* player) { return remotePlayers()[player].leaveTime; };
     a.setUpdatedThisFrame = [](TKelnoVar* player, bool updated) {
@@ -207,9 +207,6 @@ void fillLocalPlayer(LocalPlayerHooks& p) {
     p.freeTileBuffers = [](TKelnoVar* player) { record("freeTileBuffers " + nameOf(player)); };
     p.respawn = [](TKelnoVar* player, bool noWarp) {
         record("respawn " + nameOf(player) + " " + std::to_string(noWarp));
-    };
-    p.setLanguage = [](TKelnoVar* player, const TString& language) {
-        record("setLanguage " + nameOf(player) + " " + text(language));
     };
     p.viewArea = [](TKelnoVar*, RectI& area) {
         area = RectI{10, 20, 100, 50};
