@@ -71,9 +71,6 @@ void installClientActorHooks() {
         TServerPlayer* p = playerOf(o);
         return p ? p->pmText : TString();
     };
-    hooks.setNick = [](TKelnoVar* o, const TString& nick) {
-        if (TServerPlayer* p = playerOf(o)) p->setNick(nick);
-    };
     hooks.nickname = [](TKelnoVar* o) {
         TServerPlayer* p = playerOf(o);
         return p ? p->nick : TString();

@@ -222,10 +222,6 @@ void resetStandardAnimations() {
     if (actors.resetStandardAnimations) actors.resetStandardAnimations();
 }
 
-void setNick(TKelnoVar* player, const TString& nick) {
-    if (player && actors.setNick) actors.setNick(player, nick);
-}
-
 TString waitingPMText(TKelnoVar* player) {
     return player && actors.waitingPMText ? actors.waitingPMText(player) : TString();
 }
@@ -266,22 +262,6 @@ void freeTileBuffers(TKelnoVar* player) {
 
 void respawnPlayer(TKelnoVar* player, bool noWarp) {
     if (player && localPlayer.respawn) localPlayer.respawn(player, noWarp);
-}
-
-void playerFrameTimer(TKelnoVar* player) {
-    if (player && localPlayer.frameTimer) localPlayer.frameTimer(player);
-}
-
-void drawPlayerView(TKelnoVar* player) {
-    if (player && localPlayer.drawView) localPlayer.drawView(player);
-}
-
-void setPlayerLanguage(TKelnoVar* player, const TString& language) {
-    if (player && localPlayer.setLanguage) localPlayer.setLanguage(player, language);
-}
-
-TString playerAccountName(TKelnoVar* player) {
-    return player && localPlayer.accountName ? localPlayer.accountName(player) : TString();
 }
 
 bool playerViewArea(TKelnoVar* player, RectI& viewArea) {
@@ -662,19 +642,6 @@ void clientSendToAll(const TString& text) {
 
 void clientSendNearbyChat(const TString& text) {
     if (auto* hook = clientNetworkHooks().sendNearbyChat) hook(text);
-}
-
-TString playerChat(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().chat;
-    return player && hook ? hook(player) : TString();
-}
-
-void setPlayerChatChanged(TKelnoVar* player, bool changed) {
-    if (auto* hook = localPlayerHooks().setChatChanged; player && hook) hook(player, changed);
-}
-
-void setPlayerNameCounter(TKelnoVar* player, int frames) {
-    if (auto* hook = localPlayerHooks().setNameCounter; player && hook) hook(player, frames);
 }
 
 // --- drawable and level objects --------------------------------------------------------------

@@ -345,7 +345,6 @@ TKelnoVar* levelScriptObject(TServerLevel* level);
 struct ClientActorHooks {
     // The 31 standard animation names back to their defaults. Default: nothing.
     void (*resetStandardAnimations)() = nullptr;
-    void (*setNick)(TKelnoVar* player, const TString& nick) = nullptr;
     // A remote player's unread private message. Default: empty.
     TString (*waitingPMText)(TKelnoVar* player) = nullptr;
     // Unix time in whole seconds at which a remote player left. Default: 0.
@@ -424,7 +423,6 @@ struct ClientActorHooks {
 ClientActorHooks& clientActorHooks();
 
 void resetStandardAnimations();
-void setNick(TKelnoVar* player, const TString& nick);
 TString waitingPMText(TKelnoVar* player);
 int64_t leaveTime(TKelnoVar* player);
 void setUpdatedThisFrame(TKelnoVar* player, bool updated);
@@ -461,13 +459,6 @@ struct LocalPlayerHooks {
     void (*freeTileBuffers)(TKelnoVar* player) = nullptr;
     // Resets the player; with noWarp it stays where it is.
     void (*respawn)(TKelnoVar* player, bool noWarp) = nullptr;
-    // The per-frame timer: movement, level animation, projectiles, NPCs.
-    void (*frameTimer)(TKelnoVar* player) = nullptr;
-    // Draws the world as the player sees it into its view area.
-    void (*drawView)(TKelnoVar* player) = nullptr;
-    void (*setLanguage)(TKelnoVar* player, const TString& language) = nullptr;
-    // The account name of the player. Default: empty.
-    TString (*accountName)(TKelnoVar* player) = nullptr;
     // The player's view area in panel pixels. Default: false (viewArea untouched).
     bool (*viewArea)(TKelnoVar* player, RectI& viewArea) = nullptr;
     // Sets the width and height of the player's view area (a scaled container widens it while
@@ -520,14 +511,6 @@ struct LocalPlayerHooks {
     void (*setChatCounter)(TKelnoVar* player, int frames) = nullptr;
     // Moves the player offline to a level and a local position. Default: nothing.
     void (*warpOffline)(TKelnoVar* player, const TString& level, double x, double y) = nullptr;
-
-    // --- the chat bar ---
-    // The chat text. Default: empty.
-    TString (*chat)(TKelnoVar* player) = nullptr;
-    // The chat-changed flag, and the name display counter (names drawn while it runs).
-    // Defaults: nothing.
-    void (*setChatChanged)(TKelnoVar* player, bool changed) = nullptr;
-    void (*setNameCounter)(TKelnoVar* player, int frames) = nullptr;
 
     // --- drawable objects ---
     // The viewer's view context: the layer of its draw context (0 for the world view) and the
@@ -645,10 +628,6 @@ void updateViewArea(TKelnoVar* player);
 void initTileBuffers(TKelnoVar* player);
 void freeTileBuffers(TKelnoVar* player);
 void respawnPlayer(TKelnoVar* player, bool noWarp);
-void playerFrameTimer(TKelnoVar* player);
-void drawPlayerView(TKelnoVar* player);
-void setPlayerLanguage(TKelnoVar* player, const TString& language);
-TString playerAccountName(TKelnoVar* player);
 bool playerViewArea(TKelnoVar* player, RectI& viewArea);
 void setPlayerViewSize(TKelnoVar* player, int width, int height);
 // input routing
@@ -674,10 +653,6 @@ void setPlayerMapMessage(TKelnoVar* player, const TString& text);
 void setPlayerChat(TKelnoVar* player, const TString& text, bool send);
 void setPlayerChatCounter(TKelnoVar* player, int frames);
 void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double y);
-// the chat bar
-TString playerChat(TKelnoVar* player);
-void setPlayerChatChanged(TKelnoVar* player, bool changed);
-void setPlayerNameCounter(TKelnoVar* player, int frames);
 // drawable objects
 bool playerViewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform);
 Point2I playerViewOrigin(TKelnoVar* player);

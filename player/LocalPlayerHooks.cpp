@@ -20,17 +20,6 @@ TPlayer* asPlayer(TKelnoVar* o) {
 
 void fillClientEntries(LocalPlayerHooks& h) {
     h.newLocalPlayer = []() -> TKelnoVar* { return new TPlayer(1); };
-    h.setLanguage = [](TKelnoVar* player, const TString& language) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->setLanguage(language);
-        }
-    };
-    h.accountName = [](TKelnoVar* player) -> TString {
-        if (TPlayer* p = asPlayer(player)) {
-            return p->account;
-        }
-        return TString();
-    };
 
     // menu
     h.menuState = [](TKelnoVar* player) -> int {
@@ -58,11 +47,6 @@ void fillClientEntries(LocalPlayerHooks& h) {
     };
 
     // chat and events
-    h.setNameCounter = [](TKelnoVar* player, int frames) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->apFrames = frames;
-        }
-    };
     h.warpOffline = [](TKelnoVar* player, const TString& level, double x, double y) {
         if (TPlayer* p = asPlayer(player)) {
             p->loadLevelLocally(level, x, y);

@@ -44,10 +44,6 @@ constexpr double kBandEnd = 1e12;
 // Colour-effect mode 1: multiply (a black fill).
 constexpr int kMultiplyEffect = 1;
 
-TPlayer* asPlayer(TKelnoVar* object) {
-    return dynamic_cast<TPlayer*>(object);
-}
-
 }  // namespace
 
 TPlayer* TPlayer::playerBeingDrawn() {
@@ -110,9 +106,6 @@ void TPlayer::drawWorld() {
 }
 
 void TPlayer::installFrameHooks() {
-    localPlayerHooks().drawView = [](TKelnoVar* object) {
-        if (TPlayer* player = asPlayer(object)) player->drawView();
-    };
     WorldViewHooks& world = worldViewHooks();
     world.currentLocalPlayer = [](RectI& viewArea) {
         if (!beingDrawn) return false;

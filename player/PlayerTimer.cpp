@@ -251,9 +251,6 @@ void TPlayer::runFrameScripts() {
 
 void TPlayer::installTimerHooks() {
     LocalPlayerHooks& hooks = localPlayerHooks();
-    hooks.frameTimer = [](TKelnoVar* player) {
-        if (auto* local = dynamic_cast<TPlayer*>(player)) local->onFrame();
-    };
     hooks.respawn = [](TKelnoVar* player, bool noWarp) {
         if (auto* local = dynamic_cast<TPlayer*>(player)) local->respawn(noWarp);
     };
@@ -265,10 +262,6 @@ void TPlayer::installTimerHooks() {
     };
     hooks.setChat = [](TKelnoVar* player, const TString& text, bool send) {
         if (auto* local = dynamic_cast<TPlayer*>(player)) local->setChat(text, send);
-    };
-    hooks.chat = [](TKelnoVar* player) {
-        auto* local = dynamic_cast<TPlayer*>(player);
-        return local ? local->chat : TString();
     };
     hooks.setChatCounter = [](TKelnoVar* player, int frames) {
         if (auto* local = dynamic_cast<TPlayer*>(player)) local->chatCountdown = frames;

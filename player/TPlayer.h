@@ -132,7 +132,7 @@ public:
     // The freeze counter in frames (20 a second; below 0 none); a negative value also ends the
     // server's freeze (frozenByServer).
     void setFreezeTime(int32_t frames);
-    // Fills the hook entries answered here: the timer, respawn, the events and the chat.
+    // Fills the hook entries answered here: respawn, the events, the chat and the NPC removal.
     static void installTimerHooks();
 
     // --- events and chat (PlayerEvents.cpp) --------------------------------------------------------------
@@ -335,11 +335,12 @@ private:
 public:
 
     // --- the world view frame (PlayerFrame.cpp) -------------------------------------------------
-    // One frame of this player's view, called by Game_Draw.
-    void drawView();
+    // One frame of this player's view, called by Game_Draw. Virtual so that the session's tests
+    // can watch the frame's order without drawing a world.
+    virtual void drawView();
     // The sorted objects in bands with the texts, tint, grid, HUD and menus between them.
     void drawWorld();
-    // Fills the frame's entries of the hook tables and registers "showterraingrid".
+    // Fills the world view's hook entries and registers "showterraingrid".
     static void installFrameHooks();
     // The script variable "showterraingrid": the world pass draws the terrain grid markers.
     static bool showTerrainGrid;

@@ -4,6 +4,7 @@
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "player/TPlayer.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
@@ -30,8 +31,9 @@ void submitChatText(TGame* /*game*/, const TString& input) {
     }
     TKelnoVar* player = localPlayer();
     if (!player) return;
+    TPlayer* local = asLocalPlayer(player);
     if (text == "showname") {
-        setPlayerNameCounter(player, nameFrames);
+        if (local) local->apFrames = nameFrames;
         return;
     }
     if (text == "showscriptstats") {
@@ -41,8 +43,7 @@ void submitChatText(TGame* /*game*/, const TString& input) {
         return;
     }
     setPlayerChat(player, text, false);
-    setPlayerChatChanged(player, true);
-    bool shown = !playerChat(player).isEmpty();
+    bool shown = local && !local->chat.isEmpty();
     if (text == "showap") {
         if (shown) setPlayerChatCounter(player, chatFrames);
         if (hasClientConnection()) clientSendNearbyChat("");

@@ -11,6 +11,7 @@
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
+#include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "session/Game.h"
 #include "session/GuestLogin.h"
@@ -197,7 +198,8 @@ TString buildWebPageUrl(const TString& account, const TString& cookie, const TSt
 
 void openPendingWebPageNow(TGame* game) {
     if (!game || game->webPage.isEmpty() || getAbsoluteTime() < game->webRequestTime + webPageDelay) return;
-    TString url = buildWebPageUrl(playerAccountName(localPlayer()), game->webCookie, game->webPage);
+    const TPlayer* player = asLocalPlayer(localPlayer());
+    TString url = buildWebPageUrl(player ? player->account : TString(), game->webCookie, game->webPage);
     if (url.isEmpty()) {
         logMessage("The web page " + game->webPage.escapeControls() +
                        " is not an http address and no account web site is set: nothing opened.",

@@ -19,6 +19,7 @@
 #include "client/settings/ClientOptions.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/FrameTime.h"
+#include "player/TPlayer.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -45,6 +46,10 @@ int64_t bytesSentThisSecond = 0;
 void forEachLocalPlayer(void (*step)(TKelnoVar*)) {
     TList& players = localPlayers();
     for (int i = 0; i < players.count(); ++i) step(static_cast<TKelnoVar*>(players.get(i)));
+}
+
+TPlayer* localPlayerAt(const TList& players, int index) {
+    return asLocalPlayer(static_cast<TKelnoVar*>(players.get(index)));
 }
 
 // floor(value + 0.0001) as a whole second; non-finite or out-of-range times read as 0.
@@ -154,7 +159,8 @@ void TGame::openKelnoURL(const TString& page) {
     webPage = page;
     webCookie = newWebCookie();
     TStringList tokens;
-    tokens.add(playerAccountName(player));
+    const TPlayer* local = asLocalPlayer(player);
+    tokens.add(local ? local->account : TString());
     tokens.add(webCookie);
     clientSendText("KelnoEngine", "lister", "setcookie", tokens.joinTokens());
 }
@@ -189,7 +195,10 @@ void Game_Timer(TGame* game) {
     updateMicrophoneQuality();
     {
         PROFILE_SECTION("PlayerTimer");
-        forEachLocalPlayer(playerFrameTimer);
+        const TList& players = localPlayers();
+        for (int i = 0; i < players.count(); ++i) {
+            if (TPlayer* player = localPlayerAt(players, i)) player->onFrame();
+        }
     }
     if (hasClientConnection()) clientFlush();
     forwardLogMessages();
@@ -247,7 +256,10 @@ void networkStep(TGame* game) {
 void Game_Draw(TGame*) {
     PROFILE_SECTION("Game_Draw");
     ++frameCounter;
-    forEachLocalPlayer(drawPlayerView);
+    const TList& players = localPlayers();
+    for (int i = 0; i < players.count(); ++i) {
+        if (TPlayer* player = localPlayerAt(players, i)) player->drawView();
+    }
 
     TString line;
     if (showBandwidth) {

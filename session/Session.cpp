@@ -8,6 +8,7 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "player/TPlayer.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/hooks.h"
 #include "session/Game.h"
@@ -50,9 +51,9 @@ bool sessionInit(const TString& path) {
     loadLanguage();
     host_setWindowMode(options.windowMode);
     host_setFullScreenMode(options.fullScreenMode);
-    if (TKelnoVar* player = localPlayer()) {
-        setPlayerLanguage(player, clientOptions().currentLanguage);
-        setNick(player, loginInfo_getNickname());
+    if (TPlayer* player = asLocalPlayer(localPlayer())) {
+        player->setLanguage(clientOptions().currentLanguage);
+        player->setNick(loginInfo_getNickname());
     }
     sessionInitialised = true;
     return true;
@@ -100,6 +101,10 @@ void freePlayerViews() {
     for (int i = 0; i < localPlayers().count(); ++i) {
         freeTileBuffers(static_cast<TKelnoVar*>(localPlayers().get(i)));
     }
+}
+
+TPlayer* asLocalPlayer(TKelnoVar* object) {
+    return dynamic_cast<TPlayer*>(object);
 }
 
 void rebuildPlayerViewsIfWorldView() {

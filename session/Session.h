@@ -8,6 +8,8 @@
 #include "client/SessionState.h"
 
 class TGame;
+class TKelnoVar;
+class TPlayer;
 
 // --- start-up --------------------------------------------------------------------------------
 
@@ -33,3 +35,7 @@ void freePlayerViews();
 // The same, only while a game object exists.
 void rebuildPlayerViewsIfWorldView();
 void freePlayerViewsIfWorldView();
+
+// The local player an entry of the local players' list is; null for anything else (which then
+// has no frame, view or account).
+TPlayer* asLocalPlayer(TKelnoVar* object);

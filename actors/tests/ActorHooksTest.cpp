@@ -70,7 +70,7 @@ TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {
     p.pmText = "hello";
     p.setPaused(true);
     p.setDead(true);
-    hooks.setNick(&p, TString("Nick (Guild)"));
+    p.setNick(TString("Nick (Guild)"));
     EXPECT_EQ(hooks.leaveTime(&p), 1700000000);
     EXPECT_EQ(bytes(hooks.waitingPMText(&p)), "hello");
     EXPECT_EQ(bytes(hooks.nickname(&p)), "Nick (Guild)");

@@ -582,7 +582,7 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(area.width, 320);
     EXPECT_EQ(viewerFrameCounter(p), 17);
     EXPECT_EQ(playerStatusBits(p), 0x7ffu);
-    EXPECT_EQ(playerAccountName(p), TString("kelacct"));
+    EXPECT_EQ(p->account, TString("kelacct"));
 
     setPlayerMenuState(p, 1);
     EXPECT_EQ(playerMenuState(p), 1);
@@ -590,7 +590,7 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(p->chatCountdown, 61);
 
     clearAllChanged(*p);
-    setPlayerLanguage(p, TString("Dansk"));
+    p->setLanguage(TString("Dansk"));
     markOptionsChanged(p);
     setPlayerAccountName(p, TString("other"));
     setPlayerNickname(p, TString("Nick2"));
@@ -611,9 +611,7 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_FALSE(playerViewContext(&stranger, layer, transform));
     EXPECT_FALSE(playerViewArea(&stranger, area));
     EXPECT_EQ(playerStatusBits(&stranger), 0u);
-    EXPECT_TRUE(playerAccountName(&stranger).isEmpty());
     setPlayerMenuState(&stranger, 1);
-    playerFrameTimer(&stranger);
     respawnPlayer(&stranger, false);
     markOptionsChanged(&stranger);
     resetForServerChange(&stranger);

@@ -186,8 +186,7 @@ TEST_F(PlayerEvents, ChatIsSentOnceAndOnlyWhenAsked) {
 TEST_F(PlayerEvents, TheHookEntriesReachThePlayer) {
     TKelnoVar notAPlayer;
     setPlayerChat(player, TString("over here"), false);
-    EXPECT_EQ(bytes(playerChat(player)), "over here");
-    EXPECT_TRUE(playerChat(&notAPlayer).isEmpty());
+    EXPECT_EQ(bytes(player->chat), "over here");
     setPlayerChatCounter(player, 61);
     EXPECT_EQ(player->chatCountdown, 61);
 
@@ -198,7 +197,6 @@ TEST_F(PlayerEvents, TheHookEntriesReachThePlayer) {
     EXPECT_EQ(lines, (std::vector<std::string>{"sword 16 [x]", "bow 16 [x]"}))
         << "only known events, only players";
 
-    playerFrameTimer(&notAPlayer);
     respawnPlayer(&notAPlayer, true);
 }
 

@@ -5,6 +5,7 @@
 #include "client/Host.h"
 #include "client/TextMeasure.h"
 #include "client/settings/ClientOptions.h"
+#include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "session/ChatBar.h"
@@ -83,6 +84,21 @@ FakeCanvas* fake(GuiCanvas* canvas) {
 GuiCanvas* asCanvas(FakeCanvas* canvas) {
     return reinterpret_cast<GuiCanvas*>(canvas);
 }
+
+// A local player whose frame and view only record themselves: the frame's order is the session's,
+// what a player does in it is the player folder's.
+class RecordingLocalPlayer : public TPlayer {
+public:
+    explicit RecordingLocalPlayer(const char* playerName) : TPlayer(1) {
+        name = TString(playerName);
+        account = "account1";
+        // Blank, so that what the session gives the player shows.
+        language = TString();
+        nick = TString();
+    }
+    void onFrame() override { record("frameTimer " + nameOf(this)); }
+    void drawView() override { record("drawView " + nameOf(this)); }
+};
 
 void fillSessionSteps(SessionSteps& s) {
     s.initControlBindings = [] { record("initControlBindings"); };
@@ -165,9 +181,6 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
 
 void fillActors(ClientActorHooks& a, ActorHooks& base) {
     a.resetStandardAnimations = [] { record("resetStandardAnimations"); };
-    a.setNick = [](TKelnoVar* player, const TString& nick) {
-        record("setNick " + nameOf(player) + " " + text(nick));
-    };
     a.waitingPMText = [](TKelnoVar* player) { return TString(remotePlayers()[player].waitingPM.c_str()); };
     a.leaveTime = [](TKelnoVar* player) { return remotePlayers()[player].leaveTime; };
     a.setUpdatedThisFrame = [](TKelnoVar* player, bool updated) {
@@ -182,7 +195,7 @@ void fillActors(ClientActorHooks& a, ActorHooks& base) {
 
 void fillLocalPlayer(LocalPlayerHooks& p) {
     p.newLocalPlayer = []() -> TKelnoVar* {
-        auto* player = new TKelnoVar(TString(("player" + std::to_string(madePlayers().size() + 1)).c_str()));
+        auto* player = new RecordingLocalPlayer(("player" + std::to_string(madePlayers().size() + 1)).c_str());
         madePlayers().push_back(player);
         record("newLocalPlayer");
         return player;
@@ -193,12 +206,6 @@ void fillLocalPlayer(LocalPlayerHooks& p) {
     p.respawn = [](TKelnoVar* player, bool noWarp) {
         record("respawn " + nameOf(player) + " " + std::to_string(noWarp));
     };
-    p.frameTimer = [](TKelnoVar* player) { record("frameTimer " + nameOf(player)); };
-    p.drawView = [](TKelnoVar* player) { record("drawView " + nameOf(player)); };
-    p.setLanguage = [](TKelnoVar* player, const TString& language) {
-        record("setLanguage " + nameOf(player) + " " + text(language));
-    };
-    p.accountName = [](TKelnoVar*) { return TString("account1"); };
     p.viewArea = [](TKelnoVar*, RectI& area) {
         area = RectI{10, 20, 100, 50};
         return true;

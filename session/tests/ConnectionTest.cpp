@@ -17,6 +17,7 @@
 #include "client/MessageBox.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/hooks.h"
+#include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "session/ChatBar.h"
 #include "session/Connection.h"
@@ -99,7 +100,6 @@ TEST(ConnectMessage, TextsAndTitlesByLanguage) {
 struct ExtraState {
     std::string disconnectMessage;
     std::string account = "guest";
-    std::string chat;
     std::map<std::string, std::string> controls;  // name -> text; present = exists
     std::map<std::string, bool> visible;
     bool dialogExists = true;
@@ -126,14 +126,12 @@ protected:
         n.sendToAll = [](const TString& t) { record("sendToAll " + str(t)); };
         n.sendNearbyChat = [](const TString& t) { record("sendNearbyChat " + str(t)); };
         LocalPlayerHooks& p = *localPlayer_;
-        p.chat = [](TKelnoVar*) { return TString(extra().chat.c_str()); };
-        p.setChat = [](TKelnoVar*, const TString& t, bool send) {
-            extra().chat = str(t);
+        p.setChat = [](TKelnoVar* player, const TString& t, bool send) {
+            // As the player does: the bar reads back what it set.
+            if (auto* local = dynamic_cast<TPlayer*>(player)) local->chat = t;
             record("setChat " + str(t) + "|" + std::to_string(send));
         };
-        p.setChatChanged = [](TKelnoVar*, bool on) { record("chatChanged " + std::to_string(on)); };
         p.setChatCounter = [](TKelnoVar*, int n) { record("chatCounter " + std::to_string(n)); };
-        p.setNameCounter = [](TKelnoVar*, int n) { record("nameCounter " + std::to_string(n)); };
         p.triggerEventWithParams = [](TKelnoVar*, int e, const TString&) { record("event " + std::to_string(e)); };
         GuiCoreHooks& g = *guiCore_;
         g.setCursorVisible = [](GuiCanvas*, bool on) { record("cursor " + std::to_string(on)); };
@@ -584,27 +582,32 @@ TEST_F(ConnectionFixture, WebPageWithoutHostOpensNothingAndLogsOnce) {
 
 TEST_F(ConnectionFixture, ChatBarLines) {
     createLocalPlayer();
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    ASSERT_NE(player, nullptr);
     connection().exists = true;
     struct Case {
         const char* input;
         std::vector<std::string> expected;
+        int nameFrames;  // the player's name display counter, from 0
     } cases[] = {
-        {" toall: hello ", {"sendToAll hello"}},
-        {"showname", {"nameCounter 60"}},
-        {"ShowName", {"setChat ShowName|0", "chatChanged 1", "chatCounter 61", "sendNearbyChat ShowName", "event 3"}},
-        {"showap", {"setChat showap|0", "chatChanged 1", "chatCounter 60", "sendNearbyChat ", "event 3"}},
-        {"  hi there ", {"setChat hi there|0", "chatChanged 1", "chatCounter 61", "sendNearbyChat hi there", "event 3"}},
-        {"   ", {"setChat |0", "chatChanged 1", "sendNearbyChat "}},
+        {" toall: hello ", {"sendToAll hello"}, 0},
+        {"showname", {}, 60},
+        {"ShowName", {"setChat ShowName|0", "chatCounter 61", "sendNearbyChat ShowName", "event 3"}, 0},
+        {"showap", {"setChat showap|0", "chatCounter 60", "sendNearbyChat ", "event 3"}, 0},
+        {"  hi there ", {"setChat hi there|0", "chatCounter 61", "sendNearbyChat hi there", "event 3"}, 0},
+        {"   ", {"setChat |0", "sendNearbyChat "}, 0},
     };
     for (const Case& c : cases) {
-        extra().chat = "kept";
+        player->chat = "kept";
+        player->apFrames = 0;
         calls().clear();
         submitChatText(nullptr, c.input);
         EXPECT_EQ(calls(), c.expected) << c.input;
+        EXPECT_EQ(player->apFrames, c.nameFrames) << c.input;
     }
-    extra().chat = "kept";
+    player->chat = "kept";
     submitChatText(nullptr, "toall:x");
-    EXPECT_EQ(extra().chat, "kept");
+    EXPECT_EQ(str(player->chat), "kept");
 }
 
 TEST_F(ConnectionFixture, ChatWithoutConnectionOrPlayer) {

@@ -406,6 +406,16 @@ TEST_F(GameDraw, BothFlagsOffDrawOnlyThePlayersViews) {
     EXPECT_TRUE(panel.texts.empty());
 }
 
+TEST_F(GameDraw, AnEntryThatIsNoPlayerHasNoFrameOrView) {
+    TKelnoVar plain(TString("plain"));
+    localPlayers().add(&plain);
+    Game_Timer(game);
+    Game_Draw(game);
+    localPlayers().remove(&plain);
+    EXPECT_EQ(callsStartingWith({"frameTimer", "drawView"}),
+              (std::vector<std::string>{"frameTimer player1", "drawView player1"}));
+}
+
 TEST_F(GameDraw, TheBandwidthLineOfTheLastSecond) {
     bytesReceivedPerSecond = 1200;
     bytesSentPerSecond = 300;

@@ -7,6 +7,7 @@
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "player/TPlayer.h"
 #include "script/hooks.h"
 #include "session/Frame.h"
 #include "session/Game.h"
@@ -59,8 +60,7 @@ protected:
     std::vector<std::string> sessionSteps() {
         return client_test::callsStartingWith({"initControlBindings", "loadGameConfig", "scanFolderStructure",
                                                "loadURLCache", "newLocalPlayer", "loginInfo_load",
-                                               "loadLanguage", "host_setWindowMode", "host_setFullScreenMode",
-                                               "setLanguage", "setNick"});
+                                               "loadLanguage", "host_setWindowMode", "host_setFullScreenMode"});
     }
 };
 
@@ -75,11 +75,15 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     EXPECT_EQ(sessionSteps(),
               (std::vector<std::string>{"initControlBindings", "loadGameConfig", "scanFolderStructure",
                                         "loadURLCache", "newLocalPlayer", "loginInfo_load", "loadLanguage",
-                                        "host_setWindowMode 800x600", "host_setFullScreenMode 640x480",
-                                        "setLanguage player1 English", "setNick player1 Nick"}));
+                                        "host_setWindowMode 800x600", "host_setFullScreenMode 640x480"}));
     EXPECT_TRUE(sessionInitialised);
     EXPECT_EQ(bytes(programPath), "/opt/kelno/kelno");
     ASSERT_NE(localPlayer(), nullptr);
+    // The player takes the loaded language and the stored nickname.
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(bytes(player->language), "English");
+    EXPECT_EQ(bytes(player->nick), "Nick");
     EXPECT_EQ(localPlayerObject(), localPlayer());
     EXPECT_EQ(localPlayerList(), &localPlayers());
 }
@@ -121,7 +125,6 @@ TEST_F(Session, WithoutALocalPlayerTheLanguageAndNickAreSkipped) {
     localPlayer_->newLocalPlayer = nullptr;
     sessionInit("/opt/kelno/kelno");
     EXPECT_EQ(localPlayer(), nullptr);
-    EXPECT_TRUE(client_test::callsStartingWith({"setLanguage", "setNick"}).empty());
 }
 
 TEST_F(Session, CreatingTheLocalPlayerStampsTheFrameClockAndItsView) {
