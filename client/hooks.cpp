@@ -25,26 +25,6 @@ SessionSteps& sessionSteps() {
     return steps;
 }
 
-void initControlBindings() {
-    if (steps.initControlBindings) steps.initControlBindings();
-}
-
-void loadGameConfig() {
-    if (steps.loadGameConfig) steps.loadGameConfig();
-}
-
-void loginInfo_load() {
-    if (steps.loginInfo_load) steps.loginInfo_load();
-}
-
-void loginInfo_renewBuffers() {
-    if (steps.loginInfo_renewBuffers) steps.loginInfo_renewBuffers();
-}
-
-TString loginInfo_getNickname() {
-    return steps.loginInfo_getNickname ? steps.loginInfo_getNickname() : TString();
-}
-
 void loadLanguage() {
     if (steps.loadLanguage) steps.loadLanguage();
 }
@@ -69,20 +49,12 @@ void loadIgnoredAccounts() {
     if (steps.loadIgnoredAccounts) steps.loadIgnoredAccounts();
 }
 
-void handleDisconnect(TGame* game, bool showMessage) {
-    if (steps.handleDisconnect) steps.handleDisconnect(game, showMessage);
-}
-
 void showMessageBox(const TString& title, const TString& text, bool quit) {
     if (steps.showMessageBox) {
         steps.showMessageBox(title, text, quit);
         return;
     }
     logMessage(title + ": " + text, 0.5, 0, 0, "gui");
-}
-
-void openPendingWebPage(TGame* game) {
-    if (steps.openPendingWebPage) steps.openPendingWebPage(game);
 }
 
 void showGameGui() {
@@ -177,12 +149,6 @@ void clientFlush() {
 
 void clientSendText(const TString& sender, const TString& kind, const TString& option, const TString& data) {
     if (network.sendText) network.sendText(sender, kind, option, data);
-}
-
-void takeByteCounts(int64_t& received, int64_t& sent) {
-    received = 0;
-    sent = 0;
-    if (network.takeByteCounts) network.takeByteCounts(received, sent);
 }
 
 TList* allPlayersList() {
@@ -670,26 +636,8 @@ bool npcBlocksProjectiles(TKelnoVar* npc) {
 
 // --- connection handling and the chat bar ----------------------------------------------------
 
-TString clientDisconnectMessage() {
-    auto* hook = clientNetworkHooks().disconnectMessage;
-    return hook ? hook() : TString();
-}
-
-TString clientConnectionAccountName() {
-    auto* hook = clientNetworkHooks().connectionAccountName;
-    return hook ? hook() : TString();
-}
-
-void clientDeleteConnection() {
-    if (auto* hook = clientNetworkHooks().deleteConnection) hook();
-}
-
 void clearGameWorld(bool keepProtected) {
     if (auto* hook = clientNetworkHooks().clearGameWorld) hook(keepProtected);
-}
-
-void clientSendToAll(const TString& text) {
-    if (auto* hook = clientNetworkHooks().sendToAll) hook(text);
 }
 
 void clientSendNearbyChat(const TString& text) {

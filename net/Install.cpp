@@ -69,10 +69,6 @@ void fillClientNetworkHooks() {
     hooks.sendText = [](const TString& sender, const TString& kind, const TString& option, const TString& data) {
         if (TClient* client = currentClient()) client->sendText(sender, kind, option, data);
     };
-    hooks.takeByteCounts = [](int64_t& received, int64_t& sent) {
-        received = exchangeBytesReceived(0);
-        sent = exchangeBytesSent(0);
-    };
     hooks.allPlayersList = [] { return &knownPlayers(); };
     hooks.deleteKnownPlayer = [](TKelnoVar* player) {
         if (!player) return;
@@ -87,15 +83,6 @@ void fillClientNetworkHooks() {
         TClient* client = currentClient();
         return client ? client->clientMode : 0;
     };
-    hooks.disconnectMessage = [] {
-        TClient* client = currentClient();
-        return client ? client->disconnectMessage : TString();
-    };
-    hooks.connectionAccountName = [] {
-        TClient* client = currentClient();
-        return client ? client->accountName : TString();
-    };
-    hooks.deleteConnection = [] { delete currentClient(); };
 }
 
 }  // namespace

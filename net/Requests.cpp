@@ -381,10 +381,6 @@ void installRequests() {
     network.sendTriggerAction = [](double x, double y, const TString& action, const TString& params) {
         if (TClient* client = currentClient()) client->sendTriggerAction(nullptr, x, y, action, params);
     };
-    network.sendToAll = [](const TString& text) {
-        TString cut = text;
-        if (TClient* client = currentClient()) client->sendToAll(cut);
-    };
     network.sendNearbyChat = [](const TString& text) {
         TString cut = text;
         if (TClient* client = currentClient()) client->sendNearbyChat(cut);

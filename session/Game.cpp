@@ -17,8 +17,10 @@
 #include "client/Host.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "client/settings/LoginInfo.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/FrameTime.h"
+#include "net/TStreamSocket.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
@@ -55,10 +57,10 @@ int64_t wholeSecond(double time) {
 }
 
 void rollStatistics() {
-    int64_t received = 0, sent = 0;
-    takeByteCounts(received, sent);
-    bytesReceivedThisSecond += received;
-    bytesSentThisSecond += sent;
+    // Each counter is exchanged with 0 atomically, so counts the network thread adds meanwhile go
+    // to the next second.
+    bytesReceivedThisSecond += exchangeBytesReceived(0);
+    bytesSentThisSecond += exchangeBytesSent(0);
 
     const int64_t second = wholeSecond(currentFrameTime);
     if (second == lastStatSecond) return;
@@ -194,11 +196,11 @@ void Game_Timer(TGame* game) {
     if (hasClientConnection()) clientFlush();
     forwardLogMessages();
     reloadTileDefinitionsIfMarked();
-    openPendingWebPage(game);
+    openPendingWebPageNow(game);
     updateScriptCpuTopList();
     FileNameCache_Save(false, false);
     saveURLCache(false, false);
-    loginInfo_renewBuffers();
+    renewLoginInfoBuffers();
     rollStatistics();
 }
 
@@ -234,7 +236,7 @@ void networkStep(TGame* game) {
             clientCloseConnection();
         }
     }
-    if (clientClosed()) handleDisconnect(game, true);
+    if (clientClosed()) handleDisconnectNow(game, true);
 
     if (currentUniverse) {
         if (TList* players = currentUniverse->players) {

@@ -8,6 +8,8 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "client/settings/LoginInfo.h"
+#include "client/settings/TControlBinding.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/hooks.h"
 #include "session/Game.h"
@@ -41,18 +43,18 @@ bool sessionInit(const TString& path) {
 
     platformLoginServers(loginHosts, loginPort);
 
-    initControlBindings();
-    loadGameConfig();
+    initDefaultControlBindings();
+    readGameConfig();
     scanFolderStructure();
     loadURLCache();
     createLocalPlayer();
-    loginInfo_load();
+    loadLoginInfo();
     loadLanguage();
     host_setWindowMode(options.windowMode);
     host_setFullScreenMode(options.fullScreenMode);
     if (TKelnoVar* player = localPlayer()) {
         setPlayerLanguage(player, clientOptions().currentLanguage);
-        setNick(player, loginInfo_getNickname());
+        setNick(player, loginNickname());
     }
     sessionInitialised = true;
     return true;

@@ -5,6 +5,9 @@
 #include "client/Host.h"
 #include "client/TextMeasure.h"
 #include "client/settings/ClientOptions.h"
+#include "client/settings/LoginInfo.h"
+#include "client/settings/TControlBinding.h"
+#include "net/TStreamSocket.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
 #include "session/ChatBar.h"
@@ -87,11 +90,6 @@ GuiCanvas* asCanvas(FakeCanvas* canvas) {
 }
 
 void fillSessionSteps(SessionSteps& s) {
-    s.initControlBindings = [] { record("initControlBindings"); };
-    s.loadGameConfig = [] { record("loadGameConfig"); };
-    s.loginInfo_load = [] { record("loginInfo_load"); };
-    s.loginInfo_renewBuffers = [] { record("loginInfo_renewBuffers"); };
-    s.loginInfo_getNickname = [] { return TString("Nick"); };
     s.loadLanguage = [] { record("loadLanguage"); };
     s.loadURLCache = [] { record("loadURLCache"); };
     s.saveURLCache = [](bool force, bool now) {
@@ -100,11 +98,9 @@ void fillSessionSteps(SessionSteps& s) {
     s.loadMutedAccounts = [] { record("loadMutedAccounts"); };
     s.loadBuddyAccounts = [] { record("loadBuddyAccounts"); };
     s.loadIgnoredAccounts = [] { record("loadIgnoredAccounts"); };
-    s.handleDisconnect = [](TGame*, bool show) { record("handleDisconnect " + std::to_string(show)); };
     s.showMessageBox = [](const TString& title, const TString& message, bool quit) {
         record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
     };
-    s.openPendingWebPage = [](TGame*) { record("openPendingWebPage"); };
     // The session's own steps stay real: the code under test is the session.
     s.showGameGui = openGameGui;
     s.shutdownBeforeQuit = shutdownGame;
@@ -148,12 +144,6 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.flush = [] { record("flush"); };
     n.sendText = [](const TString& sender, const TString& kind, const TString& option, const TString& data) {
         record("sendText " + text(sender) + "|" + text(kind) + "|" + text(option) + "|" + text(data));
-    };
-    n.takeByteCounts = [](int64_t& received, int64_t& sent) {
-        received = connection().bytesReceived;
-        sent = connection().bytesSent;
-        connection().bytesReceived = 0;
-        connection().bytesSent = 0;
     };
     n.allPlayersList = [] { return &knownPlayers(); };
     n.deleteKnownPlayer = [](TKelnoVar* player) {
@@ -300,6 +290,10 @@ void ClientFixture::resetClientState() {
     dirtyRegionEmpty = true;
     worldView2D = worldView3D = false;
     connection() = FakeConnection();
+    removeAllControlBindings();
+    resetLoginInfo();
+    exchangeBytesReceived(0);
+    exchangeBytesSent(0);
 
     programPath = "";
     sessionInitialised = false;

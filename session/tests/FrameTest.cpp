@@ -11,6 +11,7 @@
 #include "graphics/TPanelInterface.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "net/TStreamSocket.h"
 #include "script/TScriptUniverse.h"
 #include "session/Frame.h"
 #include "session/Game.h"
@@ -182,8 +183,8 @@ TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
     glClear(GL_COLOR_BUFFER_BIT);
     for (int frame = 0; frame < 200; ++frame) {
         client_test::dirtyRegionEmpty = frame % 4 == 3;
-        client_test::connection().bytesReceived += 60;
-        client_test::connection().bytesSent += 15;
+        exchangeBytesReceived(getBytesReceived() + 60);
+        exchangeBytesSent(getBytesSent() + 15);
         clock.advance(0.05);
         shellFrame();
     }
