@@ -147,10 +147,6 @@ void clientFlush() {
     if (network.flush) network.flush();
 }
 
-void clientSendText(const TString& sender, const TString& kind, const TString& option, const TString& data) {
-    if (network.sendText) network.sendText(sender, kind, option, data);
-}
-
 TList* allPlayersList() {
     static TList empty;
     TList* list = network.allPlayersList ? network.allPlayersList() : nullptr;
@@ -354,10 +350,6 @@ TString shellPreferredLanguage() {
 }
 
 // --- input routing ---------------------------------------------------------------------------
-
-void clientSendTriggerAction(double x, double y, const TString& action, const TString& params) {
-    if (auto* hook = clientNetworkHooks().sendTriggerAction) hook(x, y, action, params);
-}
 
 bool serverControlsMovement() {
     auto* hook = clientNetworkHooks().serverControlsMovement;

@@ -167,9 +167,6 @@ struct ClientNetworkHooks {
     double (*connectStartTime)() = nullptr;
     // Sends what was queued during the frame.
     void (*flush)() = nullptr;
-    // Packet 154: sender, kind, option, then the data text.
-    void (*sendText)(const TString& sender, const TString& kind, const TString& option,
-                     const TString& data) = nullptr;
 
     // Every known remote player, also those that left (TKelnoVar* entries, not owned by the
     // caller). Default: null (the forwarding function gives an empty list).
@@ -178,8 +175,6 @@ struct ClientNetworkHooks {
     void (*deleteKnownPlayer)(TKelnoVar* player) = nullptr;
 
     // --- input routing ---
-    // Packet 38 without an NPC: a trigger action at a level-local position. Default: nothing.
-    void (*sendTriggerAction)(double x, double y, const TString& action, const TString& params) = nullptr;
     // Whether the server has taken control of the movement (packet 176). Default: false.
     bool (*serverControlsMovement)() = nullptr;
     // Among the players (TKelnoVar*), the one whose message should open first, and its kind:
@@ -217,12 +212,10 @@ void clientSetUdpSilentPolls(int polls);
 int clientSocketState();
 double clientConnectStartTime();
 void clientFlush();
-void clientSendText(const TString& sender, const TString& kind, const TString& option, const TString& data);
 // Never null.
 TList* allPlayersList();
 void deleteKnownPlayer(TKelnoVar* player);
 // input routing
-void clientSendTriggerAction(double x, double y, const TString& action, const TString& params);
 bool serverControlsMovement();
 int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player);
 int profileRestriction();

@@ -66,9 +66,6 @@ void fillClientNetworkHooks() {
     hooks.flush = [] {
         if (TClient* client = currentClient()) client->flush();
     };
-    hooks.sendText = [](const TString& sender, const TString& kind, const TString& option, const TString& data) {
-        if (TClient* client = currentClient()) client->sendText(sender, kind, option, data);
-    };
     hooks.allPlayersList = [] { return &knownPlayers(); };
     hooks.deleteKnownPlayer = [](TKelnoVar* player) {
         if (!player) return;

@@ -378,9 +378,6 @@ void installRequests() {
     };
 
     ClientNetworkHooks& network = clientNetworkHooks();
-    network.sendTriggerAction = [](double x, double y, const TString& action, const TString& params) {
-        if (TClient* client = currentClient()) client->sendTriggerAction(nullptr, x, y, action, params);
-    };
     network.sendNearbyChat = [](const TString& text) {
         TString cut = text;
         if (TClient* client = currentClient()) client->sendNearbyChat(cut);

@@ -20,6 +20,7 @@
 #include "client/settings/LoginInfo.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/FrameTime.h"
+#include "net/TClient.h"
 #include "net/TStreamSocket.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/TScriptUniverse.h"
@@ -158,7 +159,9 @@ void TGame::openKelnoURL(const TString& page) {
     TStringList tokens;
     tokens.add(playerAccountName(player));
     tokens.add(webCookie);
-    clientSendText("KelnoEngine", "lister", "setcookie", tokens.joinTokens());
+    if (TClient* client = currentClient()) {
+        client->sendText("KelnoEngine", "lister", "setcookie", tokens.joinTokens());
+    }
 }
 
 // --- per frame ----------------------------------------------------------------------------------

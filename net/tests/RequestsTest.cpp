@@ -283,9 +283,8 @@ TEST_F(Requests, HostedModeHandsCodeRequestsToTheHost) {
 }
 
 // The lower folders reach the senders through hook entries, which act on the current client
-// and do nothing without one.
+// and do nothing without one; the session calls the client itself.
 TEST_F(Requests, HookEntriesReachTheCurrentClient) {
-    clientSendTriggerAction(1, 2, "x", "");
     clientSendNearbyChat("x");
     clientPollUDP();
     createUDPSocket();
@@ -300,7 +299,7 @@ TEST_F(Requests, HookEntriesReachTheCurrentClient) {
     TString cut = chat;
     expectSent(client,
                [&] {
-                   clientSendTriggerAction(1, 2, "open", "p");
+                   client->sendTriggerAction(nullptr, 1, 2, "open", "p");
                    client->sendToAll(cut);
                },
                {{38, "   " + chars({34, 36}) + "open,p"}, {6, chars({252}) + std::string(220, 'c')}});

@@ -142,9 +142,6 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.socketState = [] { return connection().socketState; };
     n.connectStartTime = [] { return connection().connectStartTime; };
     n.flush = [] { record("flush"); };
-    n.sendText = [](const TString& sender, const TString& kind, const TString& option, const TString& data) {
-        record("sendText " + text(sender) + "|" + text(kind) + "|" + text(option) + "|" + text(data));
-    };
     n.allPlayersList = [] { return &knownPlayers(); };
     n.deleteKnownPlayer = [](TKelnoVar* player) {
         record("deleteKnownPlayer " + nameOf(player));

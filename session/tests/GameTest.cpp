@@ -21,6 +21,7 @@
 #include "session/Game.h"
 #include "session/Session.h"
 #include "session/tests/ClientTestSupport.h"
+#include "session/tests/PeerClient.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -88,14 +89,19 @@ TEST_F(Game, TheWebPageOpensAtOnceOffline) {
 
 TEST_F(Game, OnlineTheServerGetsARandomCookieFirst) {
     TGame* game = createGame();
+    client_test::PeerClient server;
+    ASSERT_NE(server.open(localPlayer(), 1), nullptr);
     connection().exists = true;
     calls().clear();
     clock.setAbsoluteTime(7000.5);
     game->openKelnoURL("/accounts/login.php");
     const std::string cookie = bytes(game->webCookie);
     EXPECT_TRUE(std::regex_match(cookie, std::regex("[0-9a-f]{32}"))) << cookie;
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{"sendText KelnoEngine|lister|setcookie|account1," + cookie}));
+    EXPECT_TRUE(calls().empty());
+    const auto sent = server.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 154);
+    EXPECT_EQ(sent[0].data, "KelnoEngine,lister,setcookie,account1," + cookie);
     EXPECT_EQ(game->webRequestTime, 7000.5);
     EXPECT_EQ(bytes(game->webPage), "/accounts/login.php");
 
