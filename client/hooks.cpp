@@ -99,10 +99,6 @@ void initStaffTags() {
     if (network.initStaffTags) network.initStaffTags();
 }
 
-bool clientReconnectRequested() {
-    return network.reconnectRequested && network.reconnectRequested();
-}
-
 void clientDispatchReceivedPackets() {
     if (network.dispatchReceivedPackets) network.dispatchReceivedPackets();
 }

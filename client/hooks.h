@@ -147,8 +147,6 @@ struct ClientNetworkHooks {
     void (*initStaffTags)() = nullptr;
 
     // The connection. Each default: false, 0 or nothing.
-    // A reconnect was asked for.
-    bool (*reconnectRequested)() = nullptr;
     // Handles every packet received since the last call (may replace or delete the connection).
     void (*dispatchReceivedPackets)() = nullptr;
     bool (*closed)() = nullptr;
@@ -200,7 +198,6 @@ TString lastServerHost();
 int lastServerPort();
 void setPlayerListIcons(const TString& names);
 void initStaffTags();
-bool clientReconnectRequested();
 void clientDispatchReceivedPackets();
 bool clientClosed();
 void clientCloseConnection();

@@ -37,7 +37,6 @@ void fillClientNetworkHooks() {
     hooks.lastServerName = [] { return server_change::lastServerName; };
     hooks.lastServerHost = [] { return server_change::targetHost; };
     hooks.lastServerPort = [] { return server_change::targetPort; };
-    hooks.reconnectRequested = [] { return server_change::reconnectRequested; };
     hooks.dispatchReceivedPackets = [] {
         if (TClient* client = currentClient()) client->dispatchReceivedPackets();
     };

@@ -20,6 +20,7 @@
 #include "client/settings/LoginInfo.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/FrameTime.h"
+#include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
 #include "script/ScriptCpuTopList.h"
@@ -210,7 +211,7 @@ void Game_Timer(TGame* game) {
 void networkStep(TGame* game) {
     if (!hasClientConnection() || !currentUniverse) return;
 
-    if (clientReconnectRequested()) {
+    if (server_change::reconnectRequested) {
         const TString name = hostedMode() ? "3 " + lastServerName() : lastServerName();
         connectToServer(name, lastServerHost(), lastServerPort());
         if (!hasClientConnection()) return;

@@ -7,6 +7,7 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/TControlBinding.h"
+#include "net/ServerChange.h"
 #include "net/TStreamSocket.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
@@ -112,7 +113,8 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.connectToServer = [](const TString& name, const TString& host, int port) {
         record("connectToServer " + text(name) + "|" + text(host) + "|" + std::to_string(port));
         connection().exists = connection().connectKeepsClient;
-        connection().reconnectRequested = false;
+        // As every new client does.
+        server_change::reconnectRequested = false;
         return true;
     };
     n.lastServerName = [] { return TString(connection().lastName.c_str()); };
@@ -120,7 +122,6 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.lastServerPort = [] { return connection().lastPort; };
     n.setPlayerListIcons = [](const TString& names) { record("setPlayerListIcons " + text(names)); };
     n.initStaffTags = [] { record("initStaffTags"); };
-    n.reconnectRequested = [] { return connection().reconnectRequested; };
     n.dispatchReceivedPackets = [] {
         std::string updated;
         for (auto& [player, state] : remotePlayers()) {
@@ -287,6 +288,7 @@ void ClientFixture::resetClientState() {
     dirtyRegionEmpty = true;
     worldView2D = worldView3D = false;
     connection() = FakeConnection();
+    server_change::reconnectRequested = false;
     removeAllControlBindings();
     resetLoginInfo();
     exchangeBytesReceived(0);

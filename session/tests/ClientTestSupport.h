@@ -41,7 +41,6 @@ struct FakeCanvas {
 // The state behind the network fakes.
 struct FakeConnection {
     bool exists = false;
-    bool reconnectRequested = false;
     bool closed = false;
     bool hasUDP = false;
     int udpSilentPolls = 0;

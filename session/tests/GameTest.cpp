@@ -13,6 +13,7 @@
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "net/ServerChange.h"
 #include "net/TStreamSocket.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
@@ -295,7 +296,7 @@ TEST_F(NetworkStep, AReconnectRestoresTheHostedPrefix) {
         SCOPED_TRACE(hosted);
         calls().clear();
         platformHooks().hostedMode = hosted;
-        connection().reconnectRequested = true;
+        server_change::reconnectRequested = true;
         networkStep(game);
         EXPECT_EQ(callsStartingWith({"connectToServer"}),
                   (std::vector<std::string>{hosted ? "connectToServer 3 Main|game.example|14802"
@@ -304,7 +305,7 @@ TEST_F(NetworkStep, AReconnectRestoresTheHostedPrefix) {
 }
 
 TEST_F(NetworkStep, AReconnectThatLeavesNoConnectionEndsTheStep) {
-    connection().reconnectRequested = true;
+    server_change::reconnectRequested = true;
     connection().connectKeepsClient = false;
     networkStep(game);
     EXPECT_EQ(calls(), (std::vector<std::string>{"connectToServer Main|game.example|14802"}));
