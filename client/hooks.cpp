@@ -119,18 +119,6 @@ void clientPollUDP() {
     if (network.pollUDP) network.pollUDP();
 }
 
-bool clientHasUDPSocket() {
-    return network.hasUDPSocket && network.hasUDPSocket();
-}
-
-int clientUdpSilentPolls() {
-    return network.udpSilentPolls ? network.udpSilentPolls() : 0;
-}
-
-void clientSetUdpSilentPolls(int polls) {
-    if (network.setUdpSilentPolls) network.setUdpSilentPolls(polls);
-}
-
 int clientSocketState() {
     return network.socketState ? network.socketState() : 0;
 }

@@ -154,10 +154,6 @@ struct ClientNetworkHooks {
     void (*closeConnection)() = nullptr;
     void (*retryFileRequests)() = nullptr;
     void (*pollUDP)() = nullptr;
-    bool (*hasUDPSocket)() = nullptr;
-    // Frames polled without a datagram; -1 once one arrived or the warning was given.
-    int (*udpSilentPolls)() = nullptr;
-    void (*setUdpSilentPolls)(int polls) = nullptr;
     // The socket's state (4 connecting, 5 connected, 6 listening, 1 and 2 failed or closed);
     // 0 without a socket.
     int (*socketState)() = nullptr;
@@ -203,9 +199,6 @@ bool clientClosed();
 void clientCloseConnection();
 void clientRetryFileRequests();
 void clientPollUDP();
-bool clientHasUDPSocket();
-int clientUdpSilentPolls();
-void clientSetUdpSilentPolls(int polls);
 int clientSocketState();
 double clientConnectStartTime();
 void clientFlush();

@@ -47,13 +47,6 @@ void fillClientNetworkHooks() {
     hooks.closeConnection = [] {
         if (TClient* client = currentClient()) client->closeConnection();
     };
-    hooks.udpSilentPolls = [] {
-        TClient* client = currentClient();
-        return client ? client->udpSilentPolls : 0;
-    };
-    hooks.setUdpSilentPolls = [](int polls) {
-        if (TClient* client = currentClient()) client->udpSilentPolls = polls;
-    };
     hooks.socketState = [] {
         TClient* client = currentClient();
         return client ? client->socketState() : 0;

@@ -385,10 +385,6 @@ void installRequests() {
     network.pollUDP = [] {
         if (TClient* client = currentClient()) client->pollUDP();
     };
-    network.hasUDPSocket = [] {
-        TClient* client = currentClient();
-        return client && client->udpSocket;
-    };
 
     SettingsNetworkHooks& settings = settingsNetworkHooks();
     settings.createUDPSocket = [] {

@@ -227,8 +227,10 @@ void networkStep(TGame* game) {
     if (!clientClosed()) {
         clientRetryFileRequests();
         clientPollUDP();
-        if (clientHasUDPSocket() && clientUdpSilentPolls() >= kUdpSilentPollLimit) {
-            clientSetUdpSilentPolls(-1);
+        // Frames polled without a datagram; -1 once one arrived or the warning was given.
+        TClient* client = currentClient();
+        if (client && client->udpSocket && client->udpSilentPolls >= kUdpSilentPollLimit) {
+            client->udpSilentPolls = -1;
             showMessageBox(
                 translateText("Warning"),
                 translateText("It seems that the UDP protocol is not working, it might be better to "

@@ -289,7 +289,6 @@ TEST_F(Requests, HookEntriesReachTheCurrentClient) {
     clientPollUDP();
     createUDPSocket();
     requestClass("foo", 0);
-    EXPECT_FALSE(clientHasUDPSocket());
     EXPECT_EQ(clientUdpPort(), 0);
 
     TClient* client = connect(peer);
@@ -308,11 +307,11 @@ TEST_F(Requests, HookEntriesReachTheCurrentClient) {
     // Datagrams follow the option, whenever it is saved.
     clientOptions().noUdp = false;
     createUDPSocket();
-    EXPECT_TRUE(clientHasUDPSocket());
+    EXPECT_NE(client->udpSocket, nullptr);
     EXPECT_EQ(clientUdpPort(), -1);
     clientOptions().noUdp = true;
     createUDPSocket();
-    EXPECT_FALSE(clientHasUDPSocket());
+    EXPECT_EQ(client->udpSocket, nullptr);
     EXPECT_EQ(clientUdpPort(), 0);
 }
 

@@ -137,9 +137,6 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     };
     n.retryFileRequests = [] { record("retryFileRequests"); };
     n.pollUDP = [] { record("pollUDP"); };
-    n.hasUDPSocket = [] { return connection().hasUDP; };
-    n.udpSilentPolls = [] { return connection().udpSilentPolls; };
-    n.setUdpSilentPolls = [](int polls) { connection().udpSilentPolls = polls; };
     n.socketState = [] { return connection().socketState; };
     n.connectStartTime = [] { return connection().connectStartTime; };
     n.flush = [] { record("flush"); };

@@ -42,8 +42,6 @@ struct FakeCanvas {
 struct FakeConnection {
     bool exists = false;
     bool closed = false;
-    bool hasUDP = false;
-    int udpSilentPolls = 0;
     int socketState = 5;
     double connectStartTime = 0;
     std::string lastName = "Main";

@@ -9,6 +9,7 @@
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/Host.h"
+#include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TWindow.h"
@@ -337,20 +338,25 @@ TEST_F(NetworkStep, TheConnectTimeOutIsFiveSeconds) {
 }
 
 TEST_F(NetworkStep, TheUdpWarningComesOnce) {
-    connection().hasUDP = true;
-    connection().udpSilentPolls = 1199;
+    // A real client with its datagram socket (its port stays -1 here: nothing is polled).
+    clientOptions().noUdp = false;
+    client_test::PeerClient server;
+    TClient* client = server.open(localPlayer(), 0);
+    ASSERT_NE(client, nullptr);
+    ASSERT_NE(client->udpSocket, nullptr);
+    client->udpSilentPolls = 1199;
     networkStep(game);
     EXPECT_TRUE(callsStartingWith({"showMessageBox"}).empty());
 
     for (int i = 0; i < 3; ++i) {
-        connection().udpSilentPolls = connection().udpSilentPolls < 0 ? -1 : 1200;
+        client->udpSilentPolls = client->udpSilentPolls < 0 ? -1 : 1200;
         networkStep(game);
     }
     EXPECT_EQ(
         callsStartingWith({"showMessageBox"}),
         (std::vector<std::string>{"showMessageBox Warning|It seems that the UDP protocol is not working, it "
                                   "might be better to disable UDP in the options|0"}));
-    EXPECT_EQ(connection().udpSilentPolls, -1);
+    EXPECT_EQ(client->udpSilentPolls, -1);
 }
 
 TEST_F(NetworkStep, PlayersThatLeftAreRemovedAfterFiveSeconds) {
