@@ -14,7 +14,6 @@ ClientLevelHooks level;
 ClientActorHooks actors;
 LocalPlayerHooks localPlayer;
 GuiCoreHooks guiCore;
-GuiControlsHooks guiControls;
 ShellHooks shell;
 
 }  // namespace
@@ -249,10 +248,6 @@ GuiCanvas* mainGuiCanvas() {
     return guiCore.mainCanvas ? guiCore.mainCanvas() : nullptr;
 }
 
-bool mainCanvasDirtyRegionEmpty() {
-    return !guiCore.mainCanvasDirtyRegionEmpty || guiCore.mainCanvasDirtyRegionEmpty();
-}
-
 int canvasCount() {
     return guiCore.canvasCount ? guiCore.canvasCount() : 0;
 }
@@ -271,20 +266,6 @@ void deleteCanvas(GuiCanvas* canvas) {
 
 void checkCanvasFreeResources(GuiCanvas* canvas) {
     if (canvas && guiCore.checkFreeResources) guiCore.checkFreeResources(canvas);
-}
-
-// --- GUI basic controls ----------------------------------------------------------------------
-
-GuiControlsHooks& guiControlsHooks() {
-    return guiControls;
-}
-
-bool worldView2DAwake() {
-    return guiControls.worldView2DAwake && guiControls.worldView2DAwake();
-}
-
-bool worldView3DAwake() {
-    return guiControls.worldView3DAwake && guiControls.worldView3DAwake();
 }
 
 // --- the platform shell and sound ------------------------------------------------------------
@@ -529,19 +510,6 @@ void hideCanvasHint(GuiCanvas* canvas) {
 int canvasCursorHeight(GuiCanvas* canvas) {
     auto* hook = guiCoreHooks().cursorHeight;
     return canvas && hook ? hook(canvas) : 0;
-}
-
-bool canDropFilesOnCanvas(GuiCanvas* canvas, Point2I at) {
-    auto* hook = guiCoreHooks().canDropFilesAt;
-    return canvas && hook && hook(canvas, at);
-}
-
-void dropFilesOnCanvas(GuiCanvas* canvas, Point2I at, const TStringList& names) {
-    if (auto* hook = guiCoreHooks().dropFiles; canvas && hook) hook(canvas, at, names);
-}
-
-void setCanvasCursorBitmap(GuiCanvas* canvas, const TString& file) {
-    if (auto* hook = guiCoreHooks().setCursorBitmap; canvas && hook) hook(canvas, file);
 }
 
 int profileRestriction() {

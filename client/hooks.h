@@ -636,8 +636,6 @@ void playerInvalidateTileBuffers(TKelnoVar* player);
 struct GuiCoreHooks {
     // The main canvas (the first one created); null before the first GUI. Default: null.
     GuiCanvas* (*mainCanvas)() = nullptr;
-    // Whether the main canvas's dirty region is empty. Default: true.
-    bool (*mainCanvasDirtyRegionEmpty)() = nullptr;
     // The canvas list, in creation order. Defaults: 0 canvases, null.
     int (*canvasCount)() = nullptr;
     GuiCanvas* (*canvasAt)(int index) = nullptr;
@@ -671,13 +669,6 @@ struct GuiCoreHooks {
     void (*showHint)(GuiCanvas* canvas, const TString& text, int x, int y) = nullptr;
     void (*hideHint)(GuiCanvas* canvas) = nullptr;
     int (*cursorHeight)(GuiCanvas* canvas) = nullptr;
-    // --- hints, cursor, drops ---
-    // Whether a control at the canvas point (or one of its parents) takes dropped files; hands
-    // it the dropped names, one path each. Defaults: false, nothing.
-    bool (*canDropFilesAt)(GuiCanvas* canvas, Point2I at) = nullptr;
-    void (*dropFiles)(GuiCanvas* canvas, Point2I at, const TStringList& names) = nullptr;
-    // The canvas's cursor takes a new image file (the client's setcursor2). Default: nothing.
-    void (*setCursorBitmap)(GuiCanvas* canvas, const TString& file) = nullptr;
 
     // --- the message box and the connect message ---
     // The named object of the current universe, when it is of the class (or derives from it),
@@ -722,7 +713,6 @@ struct GuiCoreHooks {
 GuiCoreHooks& guiCoreHooks();
 
 GuiCanvas* mainGuiCanvas();
-bool mainCanvasDirtyRegionEmpty();
 int canvasCount();
 GuiCanvas* canvasAt(int index);
 int canvasChildCount(GuiCanvas* canvas);
@@ -743,9 +733,6 @@ void closeFirstWindowControl(GuiCanvas* canvas, bool flag);
 void showCanvasHint(GuiCanvas* canvas, const TString& text, int x, int y);
 void hideCanvasHint(GuiCanvas* canvas);
 int canvasCursorHeight(GuiCanvas* canvas);
-bool canDropFilesOnCanvas(GuiCanvas* canvas, Point2I at);
-void dropFilesOnCanvas(GuiCanvas* canvas, Point2I at, const TStringList& names);
-void setCanvasCursorBitmap(GuiCanvas* canvas, const TString& file);
 // the message box and the connect message
 bool setNamedControlText(const TString& name, const TString& className, const TString& text);
 bool pushNamedDialog(GuiCanvas* canvas, const TString& name, int layer);
@@ -765,19 +752,6 @@ void popCanvasDialog(GuiCanvas* canvas, GuiControl* dialog);
 
 // --- display objects (installDisplay) --------------------------------------------------------
 // No slots yet.
-
-// --- GUI basic controls (installGuiControls) -------------------------------------------------
-
-struct GuiControlsHooks {
-    // Whether the 2D, and the 3D, world-view control exists and is awake. Default: false.
-    bool (*worldView2DAwake)() = nullptr;
-    bool (*worldView3DAwake)() = nullptr;
-};
-
-GuiControlsHooks& guiControlsHooks();
-
-bool worldView2DAwake();
-bool worldView3DAwake();
 
 // --- the platform shell and sound (installPlatform) ------------------------------------------
 // The host hooks are in PlatformHooks (base/hooks.h). Until the sound player lands nothing

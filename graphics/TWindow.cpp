@@ -23,7 +23,7 @@ namespace {
 
 TWindow* mainWindowPointer = nullptr;
 
-// The window as dispatchMouseEvent and the resize notice name it: null for the main window.
+// The window as pointer events and the resize notice name it: null for the main window.
 TWindow* eventWindow(TWindow* window) {
     return window == mainWindowPointer ? nullptr : window;
 }
@@ -268,11 +268,19 @@ void TWindow::updateScreenTransform() {
     screenTransform.translate(-half, -half);
 }
 
-void TWindow::onPointerButton(int pointer, int button, bool pressed, int modifiers) {
-    dispatchMouseEvent(eventWindow(this), pointer, 1, pressed ? 1 : 2, button, pressed ? 1.0 : 0.0, 0.0, modifiers);
+WindowPointerEvent TWindow::pointerButtonEvent(int pointer, int button, bool pressed, int modifiers) {
+    WindowPointerEvent event;
+    event.window = eventWindow(this);
+    event.pointer = pointer;
+    event.kind = 1;
+    event.action = pressed ? 1 : 2;
+    event.button = button;
+    event.value1 = pressed ? 1.0 : 0.0;
+    event.modifiers = modifiers;
+    return event;
 }
 
-void TWindow::onPointerMove(int pointer, float x, float y, int modifiers) {
+WindowPointerEvent TWindow::pointerMoveEvent(int pointer, float x, float y, int modifiers) {
     TTransform2D toGame;
     screenTransform.getInverse(toGame);
     double gx = x, gy = y;
@@ -282,20 +290,39 @@ void TWindow::onPointerMove(int pointer, float x, float y, int modifiers) {
         drawing->getInverse(undo);
         undo.transformPoint(gx, gy);
     }
-    const bool hidden = !getCursorVisible();
-    const double value1 = hidden ? gx - lastPointerX : gx;
-    const double value2 = hidden ? gy - lastPointerY : gy;
-    dispatchMouseEvent(eventWindow(this), pointer, 5, 3, 0, value1, value2, modifiers);
+    WindowPointerEvent event;
+    event.window = eventWindow(this);
+    event.pointer = pointer;
+    event.kind = 5;
+    event.action = 3;
+    event.cursorHidden = !getCursorVisible();
+    event.value1 = event.cursorHidden ? gx - lastPointerX : gx;
+    event.value2 = event.cursorHidden ? gy - lastPointerY : gy;
+    event.modifiers = modifiers;
+    event.gameX = gx;
+    event.gameY = gy;
+    return event;
+}
+
+void TWindow::pointerMoved(const WindowPointerEvent& move) {
+    const double gx = move.gameX, gy = move.gameY;
     lastPointerX = static_cast<float>(gx);
     lastPointerY = static_cast<float>(gy);
     // A hidden cursor near an edge is brought back to the middle so that movement never stops.
-    if (hidden && (gx < 8 || gx > width - 8 || gy < 8 || gy > height - 8)) {
+    if (move.cursorHidden && (gx < 8 || gx > width - 8 || gy < 8 || gy > height - 8)) {
         setPointerPosition(width / 2, height / 2);
     }
 }
 
-void TWindow::onPointerWheel(int pointer, double delta, int modifiers) {
-    dispatchMouseEvent(eventWindow(this), pointer, 4, 3, 0, delta, 0.0, modifiers);
+WindowPointerEvent TWindow::pointerWheelEvent(int pointer, double delta, int modifiers) {
+    WindowPointerEvent event;
+    event.window = eventWindow(this);
+    event.pointer = pointer;
+    event.kind = 4;
+    event.action = 3;
+    event.value1 = delta;
+    event.modifiers = modifiers;
+    return event;
 }
 
 // --- TWindowGLES --------------------------------------------------------------------------------

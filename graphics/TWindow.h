@@ -25,6 +25,27 @@ class TPanelInterface;
 class TPixelBuffer;
 class TStringList;
 
+class TWindow;
+
+// One pointer event for a window's canvas: the window (null for the main window), the pointer,
+// kind 1 a button change (action 1 pressed, 2 released), 4 a wheel step, 5 a move (action 3; the
+// values are the game position or, with a hidden cursor, the movement), the button, the two
+// values and the modifiers. A move also keeps its mapped game position and whether the cursor
+// was hidden, for TWindow::pointerMoved.
+struct WindowPointerEvent {
+    TWindow* window = nullptr;
+    int pointer = 0;
+    int kind = 0;
+    int action = 0;
+    int button = 0;
+    double value1 = 0;
+    double value2 = 0;
+    int modifiers = 0;
+    double gameX = 0;
+    double gameY = 0;
+    bool cursorHidden = false;
+};
+
 class TWindow {
 public:
     // Adds itself to the window list.
@@ -72,11 +93,14 @@ public:
     int getWidth() const { return landscape ? height : width; }
     int getHeight() const { return landscape ? width : height; }
 
-    // Input from the platform shell, positions in device coordinates. dispatchMouseEvent gets
-    // null as the window for the main window.
-    void onPointerButton(int pointer, int button, bool pressed, int modifiers);
-    void onPointerMove(int pointer, float x, float y, int modifiers);
-    void onPointerWheel(int pointer, double delta, int modifiers);
+    // Pointer input from the platform shell, positions in device coordinates, as the event the
+    // window's canvas gets (the session delivers it, session/FrontEndInput.h). A move maps the
+    // position to game coordinates; once the event is delivered, pointerMoved stores the mapped
+    // position as the last one and brings a hidden cursor near an edge back to the middle.
+    WindowPointerEvent pointerButtonEvent(int pointer, int button, bool pressed, int modifiers);
+    WindowPointerEvent pointerMoveEvent(int pointer, float x, float y, int modifiers);
+    void pointerMoved(const WindowPointerEvent& move);
+    WindowPointerEvent pointerWheelEvent(int pointer, double delta, int modifiers);
 
     int flags = 0;
     bool resizePending = false;

@@ -41,11 +41,6 @@ Point2I getScreenSize() {
     return window ? Point2I{window->getWidth(), window->getHeight()} : Point2I{};
 }
 
-void dispatchMouseEvent(TWindow* window, int pointer, int kind, int action, int button, double value1, double value2,
-                        int modifiers) {
-    if (client.dispatchMouseEvent) client.dispatchMouseEvent(window, pointer, kind, action, button, value1, value2, modifiers);
-}
-
 void onWindowResized(TWindow* window, int width, int height) {
     if (client.onWindowResized) client.onWindowResized(window, width, height);
 }

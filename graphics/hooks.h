@@ -28,11 +28,6 @@ struct ClientHooks {
     // The game-facing screen size scripts and layouts use. Default: the main window's
     // getWidth() x getHeight(), (0, 0) without one.
     Point2I (*screenSize)() = nullptr;
-    // A pointer event for the window's GUI canvas (null: the main window): kind 1 a button change
-    // (action 1 pressed, 2 released), 4 a wheel step, 5 a move (action 3; the values are the
-    // position or, with a hidden cursor, the movement). Default: nothing.
-    void (*dispatchMouseEvent)(TWindow* window, int pointer, int kind, int action, int button, double value1,
-                               double value2, int modifiers) = nullptr;
     // The window (null: the main window) changed its size. Default: nothing.
     void (*onWindowResized)(TWindow* window, int width, int height) = nullptr;
     // The water level in height units the height-mapped tiles compare with. Default: 0.
@@ -46,8 +41,6 @@ ClientHooks& clientHooks();
 TString defaultFontName();
 void requestQuit();
 Point2I getScreenSize();
-void dispatchMouseEvent(TWindow* window, int pointer, int kind, int action, int button, double value1, double value2,
-                        int modifiers);
 void onWindowResized(TWindow* window, int width, int height);
 double getWaterHeight();
 void closeWindowControl(TWindow* window, bool flag);

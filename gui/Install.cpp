@@ -81,11 +81,6 @@ GuiCanvas* theMainCanvas() {
     return mainCanvas();
 }
 
-bool mainRegionEmpty() {
-    GuiCanvas* canvas = mainCanvas();
-    return !canvas || canvas->getUpdateRegion().isEmpty();
-}
-
 int numberOfCanvases() {
     return canvasList().count();
 }
@@ -156,18 +151,6 @@ void freeCanvasResources(GuiCanvas* canvas) {
     if (canvas) canvas->onIdleTick();
 }
 
-bool canvasTakesDrops(GuiCanvas* canvas, Point2I at) {
-    return canvas && canvas->canDropFilesAt(at);
-}
-
-void dropOnCanvas(GuiCanvas* canvas, Point2I at, const TStringList& names) {
-    if (canvas) canvas->dropFiles(at, names);
-}
-
-void setBitmapOfCursor(GuiCanvas* canvas, const TString& file) {
-    if (GuiCursor* cursor = canvas ? canvas->getCursor() : nullptr) cursor->setBitmap(file);
-}
-
 }  // namespace
 
 void installGuiCore() {
@@ -193,7 +176,6 @@ void installGuiCore() {
 
     GuiCoreHooks& core = guiCoreHooks();
     core.mainCanvas = theMainCanvas;
-    core.mainCanvasDirtyRegionEmpty = mainRegionEmpty;
     core.canvasCount = numberOfCanvases;
     core.canvasAt = canvasAtIndex;
     core.canvasChildCount = childrenOfCanvas;
@@ -227,9 +209,6 @@ void installGuiCore() {
     core.hideHint = hideHintOn;
     core.cursorHeight = heightOfCursor;
     core.checkFreeResources = freeCanvasResources;
-    core.canDropFilesAt = canvasTakesDrops;
-    core.dropFiles = dropOnCanvas;
-    core.setCursorBitmap = setBitmapOfCursor;
 
     SettingsGuiHooks& settings = settingsGuiHooks();
     settings.isFirstResponder = controlHasKeyboard;

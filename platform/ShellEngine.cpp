@@ -5,6 +5,7 @@
 #include "client/hooks.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/TWindow.h"
+#include "gui/GuiCanvas.h"
 #include "net/TClient.h"
 #include "script/TScriptUniverse.h"
 #include "session/Connection.h"
@@ -38,13 +39,13 @@ ShellEngine::ShellEngine() {
     };
 
     pointerMove = [](int pointer, float x, float y, int modifiers) {
-        if (TWindow* window = mainWindow()) window->onPointerMove(pointer, x, y, modifiers);
+        deliverPointerMove(mainWindow(), pointer, x, y, modifiers);
     };
     pointerButton = [](int pointer, int button, bool pressed, int modifiers) {
-        if (TWindow* window = mainWindow()) window->onPointerButton(pointer, button, pressed, modifiers);
+        deliverPointerButton(mainWindow(), pointer, button, pressed, modifiers);
     };
     pointerWheel = [](int pointer, double delta, int modifiers) {
-        if (TWindow* window = mainWindow()) window->onPointerWheel(pointer, delta, modifiers);
+        deliverPointerWheel(mainWindow(), pointer, delta, modifiers);
     };
     deliverKey = [](int kind, int code, const TString& text, int modifiers) {
         deliverKeyEvent(kind, code, text, modifiers);
@@ -57,9 +58,10 @@ ShellEngine::ShellEngine() {
         if (TScriptUniverse* universe = currentUniverse) universe->triggerEvent(event, "s", text.text());
     };
     dropFiles = [](const TStringList& names) {
-        GuiCanvas* canvas = mainGuiCanvas();
-        const Point2I at = canvasPointerPosition(canvas, 0);
-        if (canDropFilesOnCanvas(canvas, at)) dropFilesOnCanvas(canvas, at, names);
+        GuiCanvas* canvas = mainCanvas();
+        if (!canvas) return;
+        const Point2I at = canvas->getPointerPosition(0);
+        if (canvas->canDropFilesAt(at)) canvas->dropFiles(at, names);
     };
     raiseAccelerator = [](double x, double y, double z) {
         if (TScriptUniverse* universe = currentUniverse) universe->triggerEvent("onAccelerator", "fff", x, y, z);
@@ -67,7 +69,10 @@ ShellEngine::ShellEngine() {
 
     engineUpdate = [] { ::engineUpdate(); };
     runCanvasTimers = [] { ::runCanvasTimers(); };
-    mainCanvasDirty = [] { return mainGuiCanvas() != nullptr && !mainCanvasDirtyRegionEmpty(); };
+    mainCanvasDirty = [] {
+        GuiCanvas* canvas = mainCanvas();
+        return canvas && !canvas->getUpdateRegion().isEmpty();
+    };
     renderGUI = [] { RenderGUI(); };
     presentMainWindowDirtyRegion = [] {
         if (TWindow* window = mainWindow()) window->presentDirtyRegion();

@@ -9,6 +9,7 @@
 #include "graphics/TFont.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "gui/controls/GuiKelnoCtrl.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/TScriptUniverse.h"
 #include "session/Game.h"
@@ -17,8 +18,7 @@
 int endFrameCounter = 0;
 
 void engineUpdate() {
-    const bool worldViewRuns = worldView2DAwake() || worldView3DAwake();
-    if (hostedMode() || !worldViewRuns) TScriptUniverse::runAll();
+    if (hostedMode() || !worldViewAwake()) TScriptUniverse::runAll();
     if (!currentGame) updateScriptCpuTopList();
 }
 

@@ -131,6 +131,30 @@ void resetInputDeltas() {
     mousepitch = 0.0f;
 }
 
+namespace {
+
+bool deliverPointerEvent(const WindowPointerEvent& e) {
+    return front_end::dispatchMouseEvent(e.window, e.pointer, e.kind, e.action, e.button, e.value1, e.value2,
+                                         e.modifiers);
+}
+
+}  // namespace
+
+void deliverPointerMove(TWindow* window, int pointer, float x, float y, int modifiers) {
+    if (!window) return;
+    const WindowPointerEvent move = window->pointerMoveEvent(pointer, x, y, modifiers);
+    deliverPointerEvent(move);
+    window->pointerMoved(move);
+}
+
+void deliverPointerButton(TWindow* window, int pointer, int button, bool pressed, int modifiers) {
+    if (window) deliverPointerEvent(window->pointerButtonEvent(pointer, button, pressed, modifiers));
+}
+
+void deliverPointerWheel(TWindow* window, int pointer, double delta, int modifiers) {
+    if (window) deliverPointerEvent(window->pointerWheelEvent(pointer, delta, modifiers));
+}
+
 void deliverKeyEvent(int kind, int code, const TString& text, int modifiers) {
     dispatchWindowKeyEvent(nullptr, kind, code, modifiers, text, -1);
     // The world view records only what reaches it; a release elsewhere must not leave the key

@@ -1,11 +1,13 @@
-// Front-end input routing: the entries the window layer and the platform side call. Pointer
-// events become one InputEvent for the canvas that shows the window and, when no control takes
-// them, mouse look (processGameInputEvent); key records enter through deliverKeyEvent. Also the
+// Front-end input routing: the entries the platform side calls. Pointer input on a window enters
+// through deliverPointerMove/Button/Wheel, which the window maps to one pointer event; that
+// becomes one InputEvent for the canvas that shows the window and, when no control takes it,
+// mouse look (processGameInputEvent); key records enter through deliverKeyEvent. Also the
 // window-size changes, the two window requests of unbound keys and the per-tick reset of the
 // input deltas. Game thread only.
 //
-// graphics/hooks.h forwards to these under the names the window layer uses (installClient()
-// fills its ClientHooks entries), so they live in their own namespace.
+// graphics/hooks.h forwards the window layer's resize notice, close request and water-level
+// query to these (installInputRouting() fills its ClientHooks entries), so they live in their
+// own namespace.
 #pragma once
 
 #include "base/TString.h"
@@ -43,6 +45,13 @@ void raiseOpenPlayerList();
 
 // Zeroes the wheel delta, yaw and pitch (after every script tick).
 void resetInputDeltas();
+
+// The platform's pointer input on a window, in device coordinates: the window's event
+// (TWindow::pointerMoveEvent ...) goes to front_end::dispatchMouseEvent; after a move the window
+// keeps the mapped position (TWindow::pointerMoved).
+void deliverPointerMove(TWindow* window, int pointer, float x, float y, int modifiers);
+void deliverPointerButton(TWindow* window, int pointer, int button, bool pressed, int modifiers);
+void deliverPointerWheel(TWindow* window, int pointer, double delta, int modifiers);
 
 // The one road of key records (from the platform's queue, scripts and test drivers): the main
 // window's canvas gets the key (trailing value -1); a release is recorded in the key states

@@ -8,10 +8,6 @@
 
 void installInputRouting() {
     ClientHooks& window = clientHooks();
-    window.dispatchMouseEvent = [](TWindow* w, int pointer, int kind, int action, int button, double x,
-                                   double y, int modifiers) {
-        front_end::dispatchMouseEvent(w, pointer, kind, action, button, x, y, modifiers);
-    };
     window.onWindowResized = front_end::onWindowResized;
     window.getWaterHeight = front_end::getWaterHeight;
     window.closeWindowControl = front_end::closeWindowControl;

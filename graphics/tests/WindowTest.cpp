@@ -1,5 +1,5 @@
 // The main window (set-up, screen transform, resizing, the current drawing window, the script
-// lists), its pointer input and the software window's rotated present, against recording hooks.
+// lists), its pointer events and the software window's rotated present, against recording hooks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,13 +22,6 @@
 
 namespace {
 
-struct MouseEvent {
-    TWindow* window;
-    int pointer, kind, action, button;
-    double value1, value2;
-    int modifiers;
-};
-
 // Everything the window told its neighbours.
 struct Recorded {
     std::vector<std::string> hostModes;
@@ -37,7 +30,6 @@ struct Recorded {
     int timers = 0;
     int renders = 0;
     std::vector<std::string> resizes;
-    std::vector<MouseEvent> mouse;
     TWindow* canvasWindow = nullptr;
     int quits = 0;
     TString option;
@@ -69,10 +61,6 @@ protected:
         gui->renderFrame = [](void*) { ++recorded->renders; };
         client->onWindowResized = [](TWindow* window, int w, int h) {
             recorded->resizes.push_back((window ? "window " : "main ") + std::to_string(w) + "x" + std::to_string(h));
-        };
-        client->dispatchMouseEvent = [](TWindow* window, int pointer, int kind, int action, int button, double v1,
-                                        double v2, int modifiers) {
-            recorded->mouse.push_back({window, pointer, kind, action, button, v1, v2, modifiers});
         };
         client->requestQuit = [] { ++recorded->quits; };
     }
@@ -181,9 +169,7 @@ TEST_F(WindowTest, ScriptListsOfDisplaysAndResolutions) {
 TEST_F(WindowTest, PointerEventsArriveInGameCoordinates) {
     ASSERT_TRUE(createMainWindow());
     TWindow* window = mainWindow();
-    window->onPointerMove(2, 320, 0, 4);
-    ASSERT_EQ(log.mouse.size(), 1u);
-    const MouseEvent& move = log.mouse[0];
+    const WindowPointerEvent move = window->pointerMoveEvent(2, 320, 0, 4);
     EXPECT_EQ(move.window, nullptr);
     EXPECT_EQ(move.pointer, 2);
     EXPECT_EQ(move.kind, 5);
@@ -198,26 +184,31 @@ TEST_F(WindowTest, PointerEventsArriveInGameCoordinates) {
     TTransform2D shift;
     shift.translate(40, 10);
     pushTransform(shift);
-    window->onPointerMove(0, 300, 100, 0);
+    const WindowPointerEvent shifted = window->pointerMoveEvent(0, 300, 100, 0);
     popTransform();
-    EXPECT_NEAR(log.mouse[1].value1, 60, 1e-9);
-    EXPECT_NEAR(log.mouse[1].value2, 10, 1e-9);
+    EXPECT_NEAR(shifted.value1, 60, 1e-9);
+    EXPECT_NEAR(shifted.value2, 10, 1e-9);
 
-    window->onPointerButton(0, 1, true, 0);
-    window->onPointerButton(0, 1, false, 0);
-    window->onPointerWheel(0, 1.5, 0);
-    ASSERT_EQ(log.mouse.size(), 5u);
-    EXPECT_EQ(log.mouse[2].kind, 1);
-    EXPECT_EQ(log.mouse[2].action, 1);
-    EXPECT_EQ(log.mouse[2].button, 1);
-    EXPECT_EQ(log.mouse[2].value1, 1.0);
-    EXPECT_EQ(log.mouse[2].value2, 0.0);
-    EXPECT_EQ(log.mouse[3].action, 2);
-    EXPECT_EQ(log.mouse[3].value1, 0.0);
-    EXPECT_EQ(log.mouse[4].kind, 4);
-    EXPECT_EQ(log.mouse[4].action, 3);
-    EXPECT_EQ(log.mouse[4].value1, 1.5);
-    EXPECT_EQ(log.mouse[4].value2, 0.0);
+    const WindowPointerEvent press = window->pointerButtonEvent(0, 1, true, 0);
+    const WindowPointerEvent release = window->pointerButtonEvent(0, 1, false, 0);
+    const WindowPointerEvent wheel = window->pointerWheelEvent(0, 1.5, 0);
+    EXPECT_EQ(press.window, nullptr);
+    EXPECT_EQ(press.kind, 1);
+    EXPECT_EQ(press.action, 1);
+    EXPECT_EQ(press.button, 1);
+    EXPECT_EQ(press.value1, 1.0);
+    EXPECT_EQ(press.value2, 0.0);
+    EXPECT_EQ(release.action, 2);
+    EXPECT_EQ(release.value1, 0.0);
+    EXPECT_EQ(wheel.kind, 4);
+    EXPECT_EQ(wheel.action, 3);
+    EXPECT_EQ(wheel.value1, 1.5);
+    EXPECT_EQ(wheel.value2, 0.0);
+
+    // Another window names itself.
+    TWindow other;
+    EXPECT_EQ(other.pointerButtonEvent(0, 1, true, 0).window, &other);
+    EXPECT_EQ(other.pointerWheelEvent(0, 1, 0).window, &other);
 }
 
 TEST_F(WindowTest, HiddenCursorReportsMovementAndIsRecentredNearAnEdge) {
@@ -226,13 +217,15 @@ TEST_F(WindowTest, HiddenCursorReportsMovementAndIsRecentredNearAnEdge) {
     window->cursorVisible = false;
     window->setPointerPosition(100, 100);
     // Device (200, 150) is game (150, 120): moved by (50, 20).
-    window->onPointerMove(0, 200, 150, 0);
-    EXPECT_NEAR(log.mouse.back().value1, 50, 1e-9);
-    EXPECT_NEAR(log.mouse.back().value2, 20, 1e-9);
+    const WindowPointerEvent first = window->pointerMoveEvent(0, 200, 150, 0);
+    window->pointerMoved(first);
+    EXPECT_NEAR(first.value1, 50, 1e-9);
+    EXPECT_NEAR(first.value2, 20, 1e-9);
     EXPECT_NEAR(window->lastPointerX, 150, 1e-4);
     // Device (200, 5) is game (5, 120): within 8 pixels of the left edge.
-    window->onPointerMove(0, 200, 5, 0);
-    EXPECT_NEAR(log.mouse.back().value1, -145, 1e-4);
+    const WindowPointerEvent second = window->pointerMoveEvent(0, 200, 5, 0);
+    window->pointerMoved(second);
+    EXPECT_NEAR(second.value1, -145, 1e-4);
     EXPECT_EQ(window->lastPointerX, 160);
     EXPECT_EQ(window->lastPointerY, 240);
 }

@@ -55,6 +55,10 @@ GuiKelnoCtrl* currentWorldViewControl() {
     return current;
 }
 
+bool worldViewAwake() {
+    return current && current->awake;
+}
+
 GuiKelnoCtrl::GuiKelnoCtrl(const TString& name) : GuiControl(name) {
     classTable = table();
     liveControls().push_back(this);

@@ -82,6 +82,9 @@ public:
 
 // The current world-view control; null while none lives.
 GuiKelnoCtrl* currentWorldViewControl();
+// Whether the current world-view control (either class) exists and is awake: while it is, the
+// player's frame runs the scripts, not the session's frame.
+bool worldViewAwake();
 
 // The creators of the type names "GuiKelnoCtrl" and "GuiKelno3DCtrl". The script machine calls
 // them only for protected scripts.

@@ -31,10 +31,6 @@ void installGuiControls() {
     // the world-view control
     registerWorldViewControls();
     settingsWorldViewHooks().worldView2D = []() -> GuiControl* { return currentWorldViewControl(); };
-    guiControlsHooks().worldView2DAwake = [] {
-        GuiKelnoCtrl* control = currentWorldViewControl();
-        return control && control->awake;
-    };
 
     // GuiBitmapBorderCtrl, the framed panel
     registerGuiBitmapBorderCtrl();

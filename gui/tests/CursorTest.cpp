@@ -167,10 +167,9 @@ TEST_F(Cursor, AnArrivingImageRefreshesTheRepaintSize) {
 
 TEST_F(Cursor, TheClientReachesTheCursorThroughItsSlots) {
     EXPECT_EQ(canvasCursorHeight(canvas), 0);
-    setCanvasCursorBitmap(canvas, "arrow.png");  // no cursor: nothing
     auto cursor = std::make_unique<GuiCursor>(TString("c"));
     canvas->setCursor(cursor.get());
-    setCanvasCursorBitmap(canvas, "Cursors/Arrow.PNG");
+    canvas->getCursor()->setBitmap("Cursors/Arrow.PNG");
     EXPECT_EQ(gui_test::str(cursor->bitmapName), "arrow.png");
     EXPECT_EQ(canvasCursorHeight(canvas), 16);
     EXPECT_EQ(canvasCursorHeight(nullptr), 0);

@@ -161,12 +161,10 @@ TEST_F(Drops, NothingHappensForAnEmptyListOrWithoutTarget) {
     EXPECT_EQ(log.texts("gui").size(), 1u);
 }
 
-TEST_F(Drops, TheClientReachesDropsThroughItsSlots) {
-    EXPECT_TRUE(canDropFilesOnCanvas(canvas, {50, 80}));
-    EXPECT_FALSE(canDropFilesOnCanvas(canvas, {200, 50}));
-    EXPECT_FALSE(canDropFilesOnCanvas(nullptr, {50, 80}));
-    dropFilesOnCanvas(canvas, {50, 80}, list({"/a"}));
-    dropFilesOnCanvas(nullptr, {50, 80}, list({"/b"}));
+TEST_F(Drops, TheCanvasAsksAndHandsOverAtAPoint) {
+    EXPECT_TRUE(canvas->canDropFilesAt({50, 80}));
+    EXPECT_FALSE(canvas->canDropFilesAt({200, 50}));
+    canvas->dropFiles({50, 80}, list({"/a"}));
     ASSERT_EQ(drops().size(), 1u);
     EXPECT_EQ(drops()[0].names, std::vector<std::string>{"/a"});
 }

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "base/TStringList.h"
-#include "client/hooks.h"
+#include "gui/GuiCanvas.h"
+#include "gui/tests/GuiTestSupport.h"
 #include "platform/Bridge.h"
 #include "platform/ShellEngine.h"
 #include "platform/ShellState.h"
@@ -69,33 +70,54 @@ TEST_F(DropFiles, OnlyTheNormalModeDropsOnTheGui) {
     EXPECT_TRUE(handed.empty());
 }
 
-TEST_F(DropFiles, TheEngineGivesTheDropToTheMainCanvasAtItsPointer) {
-    ScopedHooks<GuiCoreHooks> gui{guiCoreHooks()};
-    static char canvasToken;
-    static std::vector<std::string> calls;
-    calls.clear();
-    gui->mainCanvas = [] { return reinterpret_cast<GuiCanvas*>(&canvasToken); };
-    gui->pointerPosition = [](GuiCanvas*, int) { return Point2I{12, 34}; };
-    gui->canDropFilesAt = [](GuiCanvas*, Point2I at) {
-        calls.push_back("can " + std::to_string(at.x) + "," + std::to_string(at.y));
-        return at.x == 12;
-    };
-    gui->dropFiles = [](GuiCanvas*, Point2I at, const TStringList& names) {
-        calls.push_back("drop " + std::to_string(at.x) + "," + std::to_string(at.y) + " " +
-                        std::to_string(names.count()));
-    };
+// What reached a control's "onDropFiles": its name, the point and the names.
+class DropCatcher : public TEventObject {
+public:
+    explicit DropCatcher(std::string owner) : owner_(std::move(owner)) {}
+    void dispatchEvent(const TString& eventName, TKelnoVar* params) override {
+        if (gui_test::str(eventName) != "onDropFiles" || !params) return;
+        std::string line = owner_ + " " + std::to_string(int(params->getArrayCellFloat(0))) + "," +
+                           std::to_string(int(params->getArrayCellFloat(1)));
+        if (TKelnoVar* names = params->getArrayCellObject(2)) {
+            for (int i = 0; i < names->getArraySize(); ++i) line += " " + gui_test::str(names->getArrayCellString(i));
+        }
+        caught.push_back(line);
+    }
+    bool hasCatchersFor(const TString&) const override { return true; }
+    static inline std::vector<std::string> caught;
+
+private:
+    std::string owner_;
+};
+
+class DropOnCanvas : public gui_test::GuiFixture {};
+
+TEST_F(DropOnCanvas, TheEngineGivesTheDropToTheMainCanvasAtItsPointer) {
+    DropCatcher::caught.clear();
+    ASSERT_EQ(mainCanvas(), canvas);
+    canvas->resize({0, 0}, {300, 200});
+    GuiControlProfile* profile = addProfile("Plain");
+    GuiControl* content = addControl(nullptr, "content", 0, 0, 300, 200, profile);
+    canvas->setContentControl(content);
+    GuiControl* target = addControl(content, "target", 0, 0, 100, 100, profile);
+    target->acceptdropfiles = true;
+    for (GuiControl* c : {content, target}) {
+        delete c->scriptState->eventObject;
+        c->scriptState->eventObject = new DropCatcher(gui_test::str(c->name));
+    }
+    canvas->setPointerPosition(0, {12, 34});
     ShellEngine real;
     TStringList names;
     names.add("/a");
     names.add("/b");
     real.dropFiles(names);
-    EXPECT_EQ(calls, (std::vector<std::string>{"can 12,34", "drop 12,34 2"}));
+    EXPECT_EQ(DropCatcher::caught, (std::vector<std::string>{"target 12,34 /a /b"}));
 
     // Nothing accepts there: nothing is dropped.
-    calls.clear();
-    gui->pointerPosition = [](GuiCanvas*, int) { return Point2I{1, 1}; };
+    DropCatcher::caught.clear();
+    canvas->setPointerPosition(0, {150, 150});
     real.dropFiles(names);
-    EXPECT_EQ(calls, (std::vector<std::string>{"can 1,1"}));
+    EXPECT_TRUE(DropCatcher::caught.empty());
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ namespace client_test {
 
 FakeCanvas* mainFakeCanvas = nullptr;
 bool dirtyRegionEmpty = true;
-bool worldView2D = false;
-bool worldView3D = false;
 
 std::vector<std::string>& calls() {
     static std::vector<std::string> list;
@@ -192,9 +190,8 @@ void fillLocalPlayer(LocalPlayerHooks& p) {
     };
 }
 
-void fillGui(GuiCoreHooks& g, GuiControlsHooks& c, GuiHooks& drawing) {
+void fillGui(GuiCoreHooks& g, GuiHooks& drawing) {
     g.mainCanvas = [] { return asCanvas(mainFakeCanvas); };
-    g.mainCanvasDirtyRegionEmpty = [] { return dirtyRegionEmpty; };
     g.canvasCount = [] { return static_cast<int>(canvases().size()); };
     g.canvasAt = [](int index) -> GuiCanvas* {
         if (index < 0 || index >= static_cast<int>(canvases().size())) return nullptr;
@@ -218,8 +215,6 @@ void fillGui(GuiCoreHooks& g, GuiControlsHooks& c, GuiHooks& drawing) {
         record("renderFrame " + static_cast<FakeCanvas*>(canvas)->name);
     };
     g.checkFreeResources = [](GuiCanvas* canvas) { record("checkFreeResources " + fake(canvas)->name); };
-    c.worldView2DAwake = [] { return worldView2D; };
-    c.worldView3DAwake = [] { return worldView3D; };
 }
 
 void fillShell(ShellHooks& s, ClientLevelHooks& l) {
@@ -254,14 +249,13 @@ void ClientFixture::installFakes() {
     actors_.clear();
     localPlayer_.clear();
     guiCore_.clear();
-    guiControls_.clear();
     shell_.clear();
     fillSessionSteps(*steps_);
     fillNetwork(*network_, *baseNetwork_);
     fillActors(*actors_, *baseActors_);
     fillLocalPlayer(*localPlayer_);
     graphicsGui_.clear();
-    fillGui(*guiCore_, *guiControls_, *graphicsGui_);
+    fillGui(*guiCore_, *graphicsGui_);
     fillShell(*shell_, *level_);
     fillHost(*platform_);
 }
@@ -283,7 +277,6 @@ void ClientFixture::resetClientState() {
     canvases().clear();
     mainFakeCanvas = nullptr;
     dirtyRegionEmpty = true;
-    worldView2D = worldView3D = false;
     connection() = FakeConnection();
     server_change::reconnectRequested = false;
     removeAllControlBindings();

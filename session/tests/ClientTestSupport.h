@@ -64,11 +64,9 @@ std::map<TKelnoVar*, FakePlayer>& remotePlayers();
 // The known-player list of the network fakes (TKelnoVar*, owned by the fixture).
 TList& knownPlayers();
 std::vector<std::unique_ptr<FakeCanvas>>& canvases();
-// The fake GUI's main canvas (null: none), its dirty region, the world views.
+// The fake GUI's main canvas (null: none), its dirty region.
 extern FakeCanvas* mainFakeCanvas;
 extern bool dirtyRegionEmpty;
-extern bool worldView2D;
-extern bool worldView3D;
 // The local players the factory made, in order (owned by the client).
 std::vector<TKelnoVar*>& madePlayers();
 
@@ -85,7 +83,6 @@ protected:
     ScopedHooks<ClientActorHooks> actors_{clientActorHooks()};
     ScopedHooks<LocalPlayerHooks> localPlayer_{localPlayerHooks()};
     ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
-    ScopedHooks<GuiControlsHooks> guiControls_{guiControlsHooks()};
     ScopedHooks<ShellHooks> shell_{shellHooks()};
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
     ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "graphics/TPanelInterface.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "gui/controls/GuiKelnoCtrl.h"
 #include "net/TStreamSocket.h"
 #include "script/TScriptUniverse.h"
 #include "session/Frame.h"
@@ -29,11 +31,11 @@ using client_test::callsStartingWith;
 using client_test::ClientFixture;
 
 // The platform's frame function, as the shell runs it: scripts and timers every frame, the rest
-// only when the main canvas has something to redraw.
+// only when the main canvas has something to redraw (the fake canvas's dirty region: the flag).
 void shellFrame() {
     engineUpdate();
     runCanvasTimers();
-    if (!mainGuiCanvas() || mainCanvasDirtyRegionEmpty()) return;
+    if (!mainGuiCanvas() || client_test::dirtyRegionEmpty) return;
     RenderGUI();
     endFrame(50);
 }
@@ -76,11 +78,14 @@ TEST_F(Frames, AnAwakeWorldViewLeavesTheScriptsToThePlayerTimerOutsideHostedMode
         {"3D view awake", false, true, false, 0},
         {"hosted mode runs them anyway", true, false, true, 1},
     };
+    std::unique_ptr<GuiKelnoCtrl> view;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         calls().clear();
-        client_test::worldView2D = c.view2D;
-        client_test::worldView3D = c.view3D;
+        view.reset();
+        if (c.view2D) view = std::make_unique<GuiKelnoCtrl>();
+        if (c.view3D) view = std::make_unique<GuiKelno3DCtrl>();
+        if (view) view->awake = true;
         platformHooks().hostedMode = c.hosted;
         engineUpdate();
         EXPECT_EQ(ticks(), c.ticks);
@@ -88,7 +93,7 @@ TEST_F(Frames, AnAwakeWorldViewLeavesTheScriptsToThePlayerTimerOutsideHostedMode
     // The frame after the view went to sleep runs them again.
     calls().clear();
     platformHooks().hostedMode = false;
-    client_test::worldView2D = false;
+    view->awake = false;
     engineUpdate();
     EXPECT_EQ(ticks(), 1);
 }
@@ -176,7 +181,8 @@ TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
     };
     createGame();
     showBandwidth = true;
-    client_test::worldView2D = true;
+    GuiKelnoCtrl view;
+    view.awake = true;
     client_test::connection().exists = true;
     calls().clear();
     glClearColor(0, 0, 0, 1);

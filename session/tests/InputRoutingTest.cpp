@@ -62,11 +62,30 @@ TEST_F(PointerRouting, MovesAreOffsetsWhileTheCursorIsOnAndMouseLookWhileItIsOff
     move(50, 0, 0, 2);
     EXPECT_FLOAT_EQ(mouseyaw, 0.5f);
 
-    // The window layer's entry reaches the same road.
+    // The platform's entry reaches the same road through the window's mapping (the identity
+    // here: a main window whose screen transform was never set up).
     canvas.received.clear();
-    dispatchMouseEvent(nullptr, 0, 5, 3, 0, 7, 8, 0);
-    ASSERT_EQ(canvas.received.size(), 1u);
+    TWindow window;
+    setMainWindow(&window);
+    deliverPointerMove(&window, 0, 7, 8, 0);
+    deliverPointerButton(&window, 0, 3, true, 0x04);
+    deliverPointerWheel(&window, 0, -1, 0);
+    setMainWindow(nullptr);
+    ASSERT_EQ(canvas.received.size(), 3u);
     EXPECT_EQ(canvas.received[0].first, 7);
+    EXPECT_EQ(window.lastPointerX, 7) << "the window keeps the position once the event is delivered";
+    EXPECT_EQ(window.lastPointerY, 8);
+    EXPECT_EQ(canvas.received[1].objectCode, InputEvent::objectButton);
+    EXPECT_EQ(canvas.received[1].keyCode, InputEvent::buttonRight);
+    EXPECT_EQ(canvas.received[1].action, 1);
+    EXPECT_EQ(canvas.received[1].modifiers, 0x04);
+    EXPECT_EQ(canvas.received[2].objectCode, InputEvent::objectWheel);
+    EXPECT_EQ(canvas.received[2].first, -1);
+    // Without a main window the platform's entries do nothing.
+    deliverPointerMove(nullptr, 0, 1, 1, 0);
+    deliverPointerButton(nullptr, 0, 1, true, 0);
+    deliverPointerWheel(nullptr, 0, 1, 0);
+    EXPECT_EQ(canvas.received.size(), 3u);
 }
 
 TEST_F(PointerRouting, AxesButtonsWindowsAndPointerIds) {

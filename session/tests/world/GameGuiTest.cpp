@@ -105,7 +105,7 @@ TEST_F(GameGui, TheWorldViewCoversTheMainCanvasAndFollowsTheWindow) {
         EXPECT_EQ(view->getExtent().x, c.width);
         EXPECT_EQ(view->getExtent().y, c.height);
         EXPECT_TRUE(view->awake);
-        EXPECT_TRUE(worldView2DAwake());
+        EXPECT_TRUE(worldViewAwake());
         EXPECT_TRUE(view->isFirstResponder());
         EXPECT_EQ(canvas->firstresponder, view);
         // The local player's view fills the control.

@@ -15,6 +15,7 @@
 #include "graphics/hooks.h"
 #include "gui/tests/GuiGlesSupport.h"
 #include "gui/tests/GuiTestSupport.h"
+#include "session/FrontEndInput.h"
 #include "testing/graphics/GlesFixture.h"
 
 namespace {
@@ -74,9 +75,10 @@ TEST_F(GlesCanvas, TheWindowsFrameShowsTheTreeAndAPressReachesTheControl) {
 
     // A press at the button's middle, game (100, 70), is device (320 - 70, 100).
     gui_test::eventLog().clear();
-    mainWindow()->onPointerMove(0, 250, 100, 0);
-    mainWindow()->onPointerButton(0, 1, true, 0);
-    mainWindow()->onPointerButton(0, 1, false, 0);
+    // The platform's entry points: the session has the window map them, the canvas gets them.
+    deliverPointerMove(mainWindow(), 0, 250, 100, 0);
+    deliverPointerButton(mainWindow(), 0, 1, true, 0);
+    deliverPointerButton(mainWindow(), 0, 1, false, 0);
     EXPECT_EQ(canvas->getPointerPosition(0).x, 100);
     EXPECT_EQ(canvas->getPointerPosition(0).y, 70);
     const std::vector<std::string> downs = gui_test::eventsMatching("onMouseDown");

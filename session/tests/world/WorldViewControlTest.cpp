@@ -229,7 +229,7 @@ TEST_F(WorldViewControl, WakingLogsOnceAndTakesTheFocus) {
     EXPECT_TRUE(view->awake);
     EXPECT_TRUE(view->active);
     EXPECT_TRUE(view->isFirstResponder());
-    EXPECT_TRUE(worldView2DAwake());
+    EXPECT_TRUE(worldViewAwake());
     std::vector<testing_support::CapturedLine> woke;
     for (const auto& line : log.lines()) {
         if (line.text == "Talvoren has been activated!") woke.push_back(line);
@@ -247,7 +247,7 @@ TEST_F(WorldViewControl, WakingLogsOnceAndTakesTheFocus) {
 
     // Asleep, the world view no longer counts as awake.
     canvas->removeObject(view);
-    EXPECT_FALSE(worldView2DAwake());
+    EXPECT_FALSE(worldViewAwake());
     delete view;
 }
 
@@ -307,7 +307,7 @@ TEST_F(WorldViewControl, TwoControlsShareTheGameAndTheCurrentOneIsNeverAGoneCont
 
         delete remaining;
         EXPECT_EQ(worldView2D(), nullptr);
-        EXPECT_FALSE(worldView2DAwake());
+        EXPECT_FALSE(worldViewAwake());
     }
 }
 
