@@ -10,7 +10,6 @@
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
-#include "client/settings/LoginInfo.h"
 #include "graphics/hooks.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
@@ -56,14 +55,7 @@ void installClient() {
     client.requestQuit = quitFromMainWindow;
     client.screenSize = [] { return Point2I{getScreenWidth(), getScreenHeight()}; };
 
-    // The session steps of the options file and the login data, which live in client/settings
-    // under names of their own (the step forwarders of client/hooks.h carry the step names).
-    SessionSteps& steps = sessionSteps();
-    steps.loadGameConfig = readGameConfig;
-    steps.loginInfo_load = loadLoginInfo;
-    steps.loginInfo_renewBuffers = renewLoginInfoBuffers;
-    steps.loginInfo_getNickname = loginNickname;
-    steps.showMessageBox = showMessageBoxNow;
+    sessionSteps().showMessageBox = showMessageBoxNow;
 
     new TScriptProperty("Zerazuzev_getBuildTime", 's', "", getBuildTimeFunction);
     new TScriptProperty("Zerazuzev_setChat", 'v', "s", setChatFunction);

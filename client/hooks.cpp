@@ -24,26 +24,6 @@ SessionSteps& sessionSteps() {
     return steps;
 }
 
-void initControlBindings() {
-    if (steps.initControlBindings) steps.initControlBindings();
-}
-
-void loadGameConfig() {
-    if (steps.loadGameConfig) steps.loadGameConfig();
-}
-
-void loginInfo_load() {
-    if (steps.loginInfo_load) steps.loginInfo_load();
-}
-
-void loginInfo_renewBuffers() {
-    if (steps.loginInfo_renewBuffers) steps.loginInfo_renewBuffers();
-}
-
-TString loginInfo_getNickname() {
-    return steps.loginInfo_getNickname ? steps.loginInfo_getNickname() : TString();
-}
-
 void loadLanguage() {
     if (steps.loadLanguage) steps.loadLanguage();
 }
@@ -68,20 +48,12 @@ void loadIgnoredAccounts() {
     if (steps.loadIgnoredAccounts) steps.loadIgnoredAccounts();
 }
 
-void handleDisconnect(TGame* game, bool showMessage) {
-    if (steps.handleDisconnect) steps.handleDisconnect(game, showMessage);
-}
-
 void showMessageBox(const TString& title, const TString& text, bool quit) {
     if (steps.showMessageBox) {
         steps.showMessageBox(title, text, quit);
         return;
     }
     logMessage(title + ": " + text, 0.5, 0, 0, "gui");
-}
-
-void openPendingWebPage(TGame* game) {
-    if (steps.openPendingWebPage) steps.openPendingWebPage(game);
 }
 
 void showGameGui() {
@@ -126,10 +98,6 @@ void initStaffTags() {
     if (network.initStaffTags) network.initStaffTags();
 }
 
-bool clientReconnectRequested() {
-    return network.reconnectRequested && network.reconnectRequested();
-}
-
 void clientDispatchReceivedPackets() {
     if (network.dispatchReceivedPackets) network.dispatchReceivedPackets();
 }
@@ -150,18 +118,6 @@ void clientPollUDP() {
     if (network.pollUDP) network.pollUDP();
 }
 
-bool clientHasUDPSocket() {
-    return network.hasUDPSocket && network.hasUDPSocket();
-}
-
-int clientUdpSilentPolls() {
-    return network.udpSilentPolls ? network.udpSilentPolls() : 0;
-}
-
-void clientSetUdpSilentPolls(int polls) {
-    if (network.setUdpSilentPolls) network.setUdpSilentPolls(polls);
-}
-
 int clientSocketState() {
     return network.socketState ? network.socketState() : 0;
 }
@@ -172,16 +128,6 @@ double clientConnectStartTime() {
 
 void clientFlush() {
     if (network.flush) network.flush();
-}
-
-void clientSendText(const TString& sender, const TString& kind, const TString& option, const TString& data) {
-    if (network.sendText) network.sendText(sender, kind, option, data);
-}
-
-void takeByteCounts(int64_t& received, int64_t& sent) {
-    received = 0;
-    sent = 0;
-    if (network.takeByteCounts) network.takeByteCounts(received, sent);
 }
 
 TList* allPlayersList() {
@@ -349,10 +295,6 @@ TString shellPreferredLanguage() {
 }
 
 // --- input routing ---------------------------------------------------------------------------
-
-void clientSendTriggerAction(double x, double y, const TString& action, const TString& params) {
-    if (auto* hook = clientNetworkHooks().sendTriggerAction) hook(x, y, action, params);
-}
 
 bool serverControlsMovement() {
     auto* hook = clientNetworkHooks().serverControlsMovement;
@@ -618,26 +560,8 @@ bool npcBlocksProjectiles(TKelnoVar* npc) {
 
 // --- connection handling and the chat bar ----------------------------------------------------
 
-TString clientDisconnectMessage() {
-    auto* hook = clientNetworkHooks().disconnectMessage;
-    return hook ? hook() : TString();
-}
-
-TString clientConnectionAccountName() {
-    auto* hook = clientNetworkHooks().connectionAccountName;
-    return hook ? hook() : TString();
-}
-
-void clientDeleteConnection() {
-    if (auto* hook = clientNetworkHooks().deleteConnection) hook();
-}
-
 void clearGameWorld(bool keepProtected) {
     if (auto* hook = clientNetworkHooks().clearGameWorld) hook(keepProtected);
-}
-
-void clientSendToAll(const TString& text) {
-    if (auto* hook = clientNetworkHooks().sendToAll) hook(text);
 }
 
 void clientSendNearbyChat(const TString& text) {

@@ -20,7 +20,6 @@ class GuiCanvas;
 class GuiControl;
 class TBSPTree;
 class TColorTransform;
-class TGame;
 class TKelnoVar;
 class TList;
 class TServerLevel;
@@ -79,30 +78,12 @@ struct RemotePlayerMapPlace {
 };
 
 // --- the session steps -----------------------------------------------------------------------
-// Steps that sessionInit, the TGame and Game_Timer run and that the key bindings, the options
-// file, the login data, the languages, the URL cache, the account lists and the connection
-// handling provide, and the few steps of the session (session/) that folders below it call.
-// Filled by installClientSettings() (key bindings, options, login data, languages),
-// installClient() (messages), installNet() (URL cache, account lists) and installSession()
-// (connection handling, the game GUI, shutdown, the chat line).
+// Steps that sessionInit, the TGame and Game_Timer run and that the languages, the URL cache and
+// the account lists provide, and the few steps of the session (session/) that folders below it
+// call. Filled by installClientSettings() (languages), installClient() (messages), installNet()
+// (URL cache, account lists) and installSession() (the game GUI, shutdown, the chat line).
 
 struct SessionSteps {
-    // --- key bindings (installClientSettings) ---
-    // The default key bindings. Default: nothing.
-    void (*initControlBindings)() = nullptr;
-
-    // --- options (installClientSettings) ---
-    // Reads the options file of the user folder. Default: nothing (the built-in defaults stay).
-    void (*loadGameConfig)() = nullptr;
-
-    // --- login data (installClientSettings) ---
-    // Reads the nickname, account name and password. Default: nothing.
-    void (*loginInfo_load)() = nullptr;
-    // The login record's texts get fresh buffers (every frame). Default: nothing.
-    void (*loginInfo_renewBuffers)() = nullptr;
-    // The stored nickname. Default: empty.
-    TString (*loginInfo_getNickname)() = nullptr;
-
     // --- languages (installClientSettings) ---
     // Chooses the language and loads its catalogues. Default: nothing.
     void (*loadLanguage)() = nullptr;
@@ -118,14 +99,10 @@ struct SessionSteps {
     void (*loadBuddyAccounts)() = nullptr;
     void (*loadIgnoredAccounts)() = nullptr;
 
-    // --- connection handling (installSession) and messages (installClient) ---
-    // A closed connection: message, alert or the next login host. Default: nothing.
-    void (*handleDisconnect)(TGame* game, bool showMessage) = nullptr;
+    // --- messages (installClient) ---
     // Shows a message box (title, text; quit: the program ends when it is closed).
     // Default: the text is logged (category "gui").
     void (*showMessageBox)(const TString& title, const TString& text, bool quit) = nullptr;
-    // Opens the account web page once its delay has passed. Default: nothing.
-    void (*openPendingWebPage)(TGame* game) = nullptr;
 
     // --- the game session (installSession) ---
     // The game GUI becomes the main canvas's content (a connect to a 2D server). Default: nothing.
@@ -139,20 +116,13 @@ struct SessionSteps {
 
 SessionSteps& sessionSteps();
 
-void initControlBindings();
-void loadGameConfig();
-void loginInfo_load();
-void loginInfo_renewBuffers();
-TString loginInfo_getNickname();
 void loadLanguage();
 void loadURLCache();
 void saveURLCache(bool force, bool now);
 void loadMutedAccounts();
 void loadBuddyAccounts();
 void loadIgnoredAccounts();
-void handleDisconnect(TGame* game, bool showMessage);
 void showMessageBox(const TString& title, const TString& text, bool quit);
-void openPendingWebPage(TGame* game);
 void showGameGui();
 void shutdownBeforeQuit();
 void setChat(const TString& text);
@@ -177,8 +147,6 @@ struct ClientNetworkHooks {
     void (*initStaffTags)() = nullptr;
 
     // The connection. Each default: false, 0 or nothing.
-    // A reconnect was asked for.
-    bool (*reconnectRequested)() = nullptr;
     // Handles every packet received since the last call (may replace or delete the connection).
     void (*dispatchReceivedPackets)() = nullptr;
     bool (*closed)() = nullptr;
@@ -186,10 +154,6 @@ struct ClientNetworkHooks {
     void (*closeConnection)() = nullptr;
     void (*retryFileRequests)() = nullptr;
     void (*pollUDP)() = nullptr;
-    bool (*hasUDPSocket)() = nullptr;
-    // Frames polled without a datagram; -1 once one arrived or the warning was given.
-    int (*udpSilentPolls)() = nullptr;
-    void (*setUdpSilentPolls)(int polls) = nullptr;
     // The socket's state (4 connecting, 5 connected, 6 listening, 1 and 2 failed or closed);
     // 0 without a socket.
     int (*socketState)() = nullptr;
@@ -197,13 +161,6 @@ struct ClientNetworkHooks {
     double (*connectStartTime)() = nullptr;
     // Sends what was queued during the frame.
     void (*flush)() = nullptr;
-    // Packet 154: sender, kind, option, then the data text.
-    void (*sendText)(const TString& sender, const TString& kind, const TString& option,
-                     const TString& data) = nullptr;
-    // The bytes received and sent since the last call: each counter is exchanged with 0
-    // atomically, so counts the network thread adds meanwhile go to the next second.
-    // Any thread. Default: 0, 0.
-    void (*takeByteCounts)(int64_t& received, int64_t& sent) = nullptr;
 
     // Every known remote player, also those that left (TKelnoVar* entries, not owned by the
     // caller). Default: null (the forwarding function gives an empty list).
@@ -212,8 +169,6 @@ struct ClientNetworkHooks {
     void (*deleteKnownPlayer)(TKelnoVar* player) = nullptr;
 
     // --- input routing ---
-    // Packet 38 without an NPC: a trigger action at a level-local position. Default: nothing.
-    void (*sendTriggerAction)(double x, double y, const TString& action, const TString& params) = nullptr;
     // Whether the server has taken control of the movement (packet 176). Default: false.
     bool (*serverControlsMovement)() = nullptr;
     // Among the players (TKelnoVar*), the one whose message should open first, and its kind:
@@ -224,18 +179,10 @@ struct ClientNetworkHooks {
     int (*profileRestriction)() = nullptr;
 
     // --- connection handling and the chat bar ---
-    // The disconnect message the server sent, and the account name the connection logged in
-    // with. Defaults: empty.
-    TString (*disconnectMessage)() = nullptr;
-    TString (*connectionAccountName)() = nullptr;
-    // Deletes the connection object (its network thread stops with it). Default: nothing.
-    void (*deleteConnection)() = nullptr;
     // Clears players, levels, sounds and the game's lists; the server name becomes "Offline".
     // keepProtected: objects of protection 2 stay. Default: nothing.
     void (*clearGameWorld)(bool keepProtected) = nullptr;
-    // Packet 6 to everybody, and the chat for the players near by (each at most 220
-    // characters). Defaults: nothing.
-    void (*sendToAll)(const TString& text) = nullptr;
+    // The chat for the players near by (at most 220 characters). Default: nothing.
     void (*sendNearbyChat)(const TString& text) = nullptr;
 };
 
@@ -247,34 +194,23 @@ TString lastServerHost();
 int lastServerPort();
 void setPlayerListIcons(const TString& names);
 void initStaffTags();
-bool clientReconnectRequested();
 void clientDispatchReceivedPackets();
 bool clientClosed();
 void clientCloseConnection();
 void clientRetryFileRequests();
 void clientPollUDP();
-bool clientHasUDPSocket();
-int clientUdpSilentPolls();
-void clientSetUdpSilentPolls(int polls);
 int clientSocketState();
 double clientConnectStartTime();
 void clientFlush();
-void clientSendText(const TString& sender, const TString& kind, const TString& option, const TString& data);
-void takeByteCounts(int64_t& received, int64_t& sent);
 // Never null.
 TList* allPlayersList();
 void deleteKnownPlayer(TKelnoVar* player);
 // input routing
-void clientSendTriggerAction(double x, double y, const TString& action, const TString& params);
 bool serverControlsMovement();
 int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player);
 int profileRestriction();
 // connection handling and the chat bar
-TString clientDisconnectMessage();
-TString clientConnectionAccountName();
-void clientDeleteConnection();
 void clearGameWorld(bool keepProtected);
-void clientSendToAll(const TString& text);
 void clientSendNearbyChat(const TString& text);
 
 // --- animation objects (installAnim) ---------------------------------------------------------

@@ -37,7 +37,6 @@ void fillClientNetworkHooks() {
     hooks.lastServerName = [] { return server_change::lastServerName; };
     hooks.lastServerHost = [] { return server_change::targetHost; };
     hooks.lastServerPort = [] { return server_change::targetPort; };
-    hooks.reconnectRequested = [] { return server_change::reconnectRequested; };
     hooks.dispatchReceivedPackets = [] {
         if (TClient* client = currentClient()) client->dispatchReceivedPackets();
     };
@@ -47,13 +46,6 @@ void fillClientNetworkHooks() {
     };
     hooks.closeConnection = [] {
         if (TClient* client = currentClient()) client->closeConnection();
-    };
-    hooks.udpSilentPolls = [] {
-        TClient* client = currentClient();
-        return client ? client->udpSilentPolls : 0;
-    };
-    hooks.setUdpSilentPolls = [](int polls) {
-        if (TClient* client = currentClient()) client->udpSilentPolls = polls;
     };
     hooks.socketState = [] {
         TClient* client = currentClient();
@@ -65,13 +57,6 @@ void fillClientNetworkHooks() {
     };
     hooks.flush = [] {
         if (TClient* client = currentClient()) client->flush();
-    };
-    hooks.sendText = [](const TString& sender, const TString& kind, const TString& option, const TString& data) {
-        if (TClient* client = currentClient()) client->sendText(sender, kind, option, data);
-    };
-    hooks.takeByteCounts = [](int64_t& received, int64_t& sent) {
-        received = exchangeBytesReceived(0);
-        sent = exchangeBytesSent(0);
     };
     hooks.allPlayersList = [] { return &knownPlayers(); };
     hooks.deleteKnownPlayer = [](TKelnoVar* player) {
@@ -87,15 +72,6 @@ void fillClientNetworkHooks() {
         TClient* client = currentClient();
         return client ? client->clientMode : 0;
     };
-    hooks.disconnectMessage = [] {
-        TClient* client = currentClient();
-        return client ? client->disconnectMessage : TString();
-    };
-    hooks.connectionAccountName = [] {
-        TClient* client = currentClient();
-        return client ? client->accountName : TString();
-    };
-    hooks.deleteConnection = [] { delete currentClient(); };
 }
 
 }  // namespace

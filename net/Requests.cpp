@@ -378,23 +378,12 @@ void installRequests() {
     };
 
     ClientNetworkHooks& network = clientNetworkHooks();
-    network.sendTriggerAction = [](double x, double y, const TString& action, const TString& params) {
-        if (TClient* client = currentClient()) client->sendTriggerAction(nullptr, x, y, action, params);
-    };
-    network.sendToAll = [](const TString& text) {
-        TString cut = text;
-        if (TClient* client = currentClient()) client->sendToAll(cut);
-    };
     network.sendNearbyChat = [](const TString& text) {
         TString cut = text;
         if (TClient* client = currentClient()) client->sendNearbyChat(cut);
     };
     network.pollUDP = [] {
         if (TClient* client = currentClient()) client->pollUDP();
-    };
-    network.hasUDPSocket = [] {
-        TClient* client = currentClient();
-        return client && client->udpSocket;
     };
 
     SettingsNetworkHooks& settings = settingsNetworkHooks();

@@ -4,6 +4,7 @@
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/TKelnoVar.h"
@@ -26,7 +27,9 @@ void submitChatText(TGame* /*game*/, const TString& input) {
     TString text = input.trim();
     if (text.startsWith("toall:")) {
         text = text.subString(6).trim();
-        if (hasClientConnection()) clientSendToAll(text);
+        // The client cuts the text it sends: it gets a copy.
+        TString cut = text;
+        if (TClient* client = currentClient()) client->sendToAll(cut);
         return;
     }
     TKelnoVar* player = localPlayer();

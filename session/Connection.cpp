@@ -11,6 +11,7 @@
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
+#include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "session/Game.h"
@@ -100,8 +101,9 @@ void openServerList() {
 
 void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
     if (!hasClientConnection()) return;
-    TString serverMessage = clientDisconnectMessage();
-    TString account = clientConnectionAccountName();
+    TClient* client = currentClient();
+    TString serverMessage = client ? client->disconnectMessage : TString();
+    TString account = client ? client->accountName : TString();
     int state = clientSocketState();
 
     bool tryNextHost = false;
@@ -113,7 +115,7 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
         relogin = !account.isEmpty() && account != "guest" && account != "cookie";
     }
 
-    clientDeleteConnection();
+    delete client;
     clearGameWorld(true);
     serverstartconnect = "";
 

@@ -17,8 +17,12 @@
 #include "client/Host.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "client/settings/LoginInfo.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/FrameTime.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
+#include "net/TStreamSocket.h"
 #include "player/TPlayer.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/TScriptUniverse.h"
@@ -60,10 +64,10 @@ int64_t wholeSecond(double time) {
 }
 
 void rollStatistics() {
-    int64_t received = 0, sent = 0;
-    takeByteCounts(received, sent);
-    bytesReceivedThisSecond += received;
-    bytesSentThisSecond += sent;
+    // Each counter is exchanged with 0 atomically, so counts the network thread adds meanwhile go
+    // to the next second.
+    bytesReceivedThisSecond += exchangeBytesReceived(0);
+    bytesSentThisSecond += exchangeBytesSent(0);
 
     const int64_t second = wholeSecond(currentFrameTime);
     if (second == lastStatSecond) return;
@@ -162,7 +166,9 @@ void TGame::openKelnoURL(const TString& page) {
     const TPlayer* local = asLocalPlayer(player);
     tokens.add(local ? local->account : TString());
     tokens.add(webCookie);
-    clientSendText("KelnoEngine", "lister", "setcookie", tokens.joinTokens());
+    if (TClient* client = currentClient()) {
+        client->sendText("KelnoEngine", "lister", "setcookie", tokens.joinTokens());
+    }
 }
 
 // --- per frame ----------------------------------------------------------------------------------
@@ -203,18 +209,18 @@ void Game_Timer(TGame* game) {
     if (hasClientConnection()) clientFlush();
     forwardLogMessages();
     reloadTileDefinitionsIfMarked();
-    openPendingWebPage(game);
+    openPendingWebPageNow(game);
     updateScriptCpuTopList();
     FileNameCache_Save(false, false);
     saveURLCache(false, false);
-    loginInfo_renewBuffers();
+    renewLoginInfoBuffers();
     rollStatistics();
 }
 
 void networkStep(TGame* game) {
     if (!hasClientConnection() || !currentUniverse) return;
 
-    if (clientReconnectRequested()) {
+    if (server_change::reconnectRequested) {
         const TString name = hostedMode() ? "3 " + lastServerName() : lastServerName();
         connectToServer(name, lastServerHost(), lastServerPort());
         if (!hasClientConnection()) return;
@@ -230,8 +236,10 @@ void networkStep(TGame* game) {
     if (!clientClosed()) {
         clientRetryFileRequests();
         clientPollUDP();
-        if (clientHasUDPSocket() && clientUdpSilentPolls() >= kUdpSilentPollLimit) {
-            clientSetUdpSilentPolls(-1);
+        // Frames polled without a datagram; -1 once one arrived or the warning was given.
+        TClient* client = currentClient();
+        if (client && client->udpSocket && client->udpSilentPolls >= kUdpSilentPollLimit) {
+            client->udpSilentPolls = -1;
             showMessageBox(
                 translateText("Warning"),
                 translateText("It seems that the UDP protocol is not working, it might be better to "
@@ -243,7 +251,7 @@ void networkStep(TGame* game) {
             clientCloseConnection();
         }
     }
-    if (clientClosed()) handleDisconnect(game, true);
+    if (clientClosed()) handleDisconnectNow(game, true);
 
     if (currentUniverse) {
         if (TList* players = currentUniverse->players) {

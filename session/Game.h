@@ -1,7 +1,7 @@
 // TGame: the running game behind the world-view controls, with its per-frame timer, its network
 // step and its drawing entry, and the per-second statistics they keep. One instance exists
 // while a world-view control exists (currentGame). Game thread only, except the byte counts the
-// network client adds on its own thread (ClientNetworkHooks::takeByteCounts).
+// network client's sockets add on its thread (exchangeBytesReceived, exchangeBytesSent).
 #pragma once
 
 #include "base/TString.h"
@@ -21,7 +21,7 @@ public:
 
     // Opens the account web page: at once without a local player or a connection; otherwise
     // the server first gets a fresh cookie for the account and the page opens once that is due
-    // (openPendingWebPage).
+    // (openPendingWebPageNow).
     void openKelnoURL(const TString& page);
 
     bool mapTooltipShown = false;

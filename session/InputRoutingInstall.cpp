@@ -2,7 +2,6 @@
 
 #include "base/hooks.h"
 #include "client/hooks.h"
-#include "client/settings/TControlBinding.h"
 #include "client/settings/hooks.h"
 #include "graphics/hooks.h"
 #include "session/FrontEndInput.h"
@@ -13,7 +12,6 @@ void installInputRouting() {
     window.getWaterHeight = front_end::getWaterHeight;
     window.closeWindowControl = front_end::closeWindowControl;
     platformHooks().resetInputDeltas = resetInputDeltas;
-    sessionSteps().initControlBindings = initDefaultControlBindings;
     SettingsClientHooks& keys = settingsClientHooks();
     keys.openLogWindow = raiseOpenLogWindow;
     keys.openPlayerList = raiseOpenPlayerList;

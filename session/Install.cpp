@@ -24,8 +24,6 @@ void installSession() {
     graphicsHooks().freeAllResources = freeCachedResources;
 
     SessionSteps& steps = sessionSteps();
-    steps.handleDisconnect = handleDisconnectNow;
-    steps.openPendingWebPage = openPendingWebPageNow;
     steps.showGameGui = openGameGui;
     steps.shutdownBeforeQuit = shutdownGame;
     steps.setChat = setChatFromScript;

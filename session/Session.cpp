@@ -8,6 +8,8 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "client/settings/LoginInfo.h"
+#include "client/settings/TControlBinding.h"
 #include "player/TPlayer.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/hooks.h"
@@ -42,18 +44,18 @@ bool sessionInit(const TString& path) {
 
     platformLoginServers(loginHosts, loginPort);
 
-    initControlBindings();
-    loadGameConfig();
+    initDefaultControlBindings();
+    readGameConfig();
     scanFolderStructure();
     loadURLCache();
     createLocalPlayer();
-    loginInfo_load();
+    loadLoginInfo();
     loadLanguage();
     host_setWindowMode(options.windowMode);
     host_setFullScreenMode(options.fullScreenMode);
     if (TPlayer* player = asLocalPlayer(localPlayer())) {
         player->setLanguage(clientOptions().currentLanguage);
-        player->setNick(loginInfo_getNickname());
+        player->setNick(loginNickname());
     }
     sessionInitialised = true;
     return true;

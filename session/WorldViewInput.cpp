@@ -5,6 +5,7 @@
 #include "client/ScreenToLevel.h"
 #include "client/hooks.h"
 #include "client/settings/GameKeys.h"
+#include "net/TClient.h"
 #include "script/hooks.h"
 #include "session/Game.h"
 #include "session/MapInput.h"
@@ -187,8 +188,10 @@ void Game_onMouseButton(int button, bool down, int clickCount, int modifiers) {
     playerViewPlace(player, place);
     const double localX = x - place.levelColumn * 64.0;
     const double localY = y - place.levelRow * 64.0;
-    clientSendTriggerAction(localX, localY, action, TString());
-    if (isDouble) clientSendTriggerAction(localX, localY, "doublemouse", TString());
+    TClient* client = currentClient();
+    if (!client) return;
+    client->sendTriggerAction(nullptr, localX, localY, action, TString());
+    if (isDouble) client->sendTriggerAction(nullptr, localX, localY, "doublemouse", TString());
 }
 
 void Game_onMouseWheel(bool up) {

@@ -171,7 +171,7 @@ TEST_F(Dispatch, LargeFileSizeNeedsFiveCharactersAndStampsTheTime) {
 
 TEST_F(Dispatch, SmallCases) {
     client->dispatch(16, "Server closed for repairs");
-    EXPECT_EQ(str(clientDisconnectMessage()), "Server closed for repairs");
+    EXPECT_EQ(str(client->disconnectMessage), "Server closed for repairs");
 
     int32_t time = -1;
     client->dispatch(42, bytes({33, 32, 32}));

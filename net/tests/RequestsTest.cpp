@@ -283,37 +283,35 @@ TEST_F(Requests, HostedModeHandsCodeRequestsToTheHost) {
 }
 
 // The lower folders reach the senders through hook entries, which act on the current client
-// and do nothing without one.
+// and do nothing without one; the session calls the client itself.
 TEST_F(Requests, HookEntriesReachTheCurrentClient) {
-    clientSendTriggerAction(1, 2, "x", "");
-    clientSendToAll("x");
     clientSendNearbyChat("x");
     clientPollUDP();
     createUDPSocket();
     requestClass("foo", 0);
-    EXPECT_FALSE(clientHasUDPSocket());
     EXPECT_EQ(clientUdpPort(), 0);
 
     TClient* client = connect(peer);
     ASSERT_NE(client, nullptr);
     const TString chat(std::string(230, 'c').c_str());
+    // The client cuts the text it is given to 220 characters (the chat bar hands it a copy).
+    TString cut = chat;
     expectSent(client,
                [&] {
-                   clientSendTriggerAction(1, 2, "open", "p");
-                   clientSendToAll(chat);
+                   client->sendTriggerAction(nullptr, 1, 2, "open", "p");
+                   client->sendToAll(cut);
                },
                {{38, "   " + chars({34, 36}) + "open,p"}, {6, chars({252}) + std::string(220, 'c')}});
-    // The caller's text stays as it was: the entry cuts a copy.
     EXPECT_EQ(chat.length(), 230);
 
     // Datagrams follow the option, whenever it is saved.
     clientOptions().noUdp = false;
     createUDPSocket();
-    EXPECT_TRUE(clientHasUDPSocket());
+    EXPECT_NE(client->udpSocket, nullptr);
     EXPECT_EQ(clientUdpPort(), -1);
     clientOptions().noUdp = true;
     createUDPSocket();
-    EXPECT_FALSE(clientHasUDPSocket());
+    EXPECT_EQ(client->udpSocket, nullptr);
     EXPECT_EQ(clientUdpPort(), 0);
 }
 

@@ -5,6 +5,10 @@
 #include "client/Host.h"
 #include "client/TextMeasure.h"
 #include "client/settings/ClientOptions.h"
+#include "client/settings/LoginInfo.h"
+#include "client/settings/TControlBinding.h"
+#include "net/ServerChange.h"
+#include "net/TStreamSocket.h"
 #include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptUniverse.h"
@@ -101,11 +105,6 @@ public:
 };
 
 void fillSessionSteps(SessionSteps& s) {
-    s.initControlBindings = [] { record("initControlBindings"); };
-    s.loadGameConfig = [] { record("loadGameConfig"); };
-    s.loginInfo_load = [] { record("loginInfo_load"); };
-    s.loginInfo_renewBuffers = [] { record("loginInfo_renewBuffers"); };
-    s.loginInfo_getNickname = [] { return TString("Nick"); };
     s.loadLanguage = [] { record("loadLanguage"); };
     s.loadURLCache = [] { record("loadURLCache"); };
     s.saveURLCache = [](bool force, bool now) {
@@ -114,11 +113,9 @@ void fillSessionSteps(SessionSteps& s) {
     s.loadMutedAccounts = [] { record("loadMutedAccounts"); };
     s.loadBuddyAccounts = [] { record("loadBuddyAccounts"); };
     s.loadIgnoredAccounts = [] { record("loadIgnoredAccounts"); };
-    s.handleDisconnect = [](TGame*, bool show) { record("handleDisconnect " + std::to_string(show)); };
     s.showMessageBox = [](const TString& title, const TString& message, bool quit) {
         record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
     };
-    s.openPendingWebPage = [](TGame*) { record("openPendingWebPage"); };
     // The session's own steps stay real: the code under test is the session.
     s.showGameGui = openGameGui;
     s.shutdownBeforeQuit = shutdownGame;
@@ -130,7 +127,8 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.connectToServer = [](const TString& name, const TString& host, int port) {
         record("connectToServer " + text(name) + "|" + text(host) + "|" + std::to_string(port));
         connection().exists = connection().connectKeepsClient;
-        connection().reconnectRequested = false;
+        // As every new client does.
+        server_change::reconnectRequested = false;
         return true;
     };
     n.lastServerName = [] { return TString(connection().lastName.c_str()); };
@@ -138,7 +136,6 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.lastServerPort = [] { return connection().lastPort; };
     n.setPlayerListIcons = [](const TString& names) { record("setPlayerListIcons " + text(names)); };
     n.initStaffTags = [] { record("initStaffTags"); };
-    n.reconnectRequested = [] { return connection().reconnectRequested; };
     n.dispatchReceivedPackets = [] {
         std::string updated;
         for (auto& [player, state] : remotePlayers()) {
@@ -154,21 +151,9 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     };
     n.retryFileRequests = [] { record("retryFileRequests"); };
     n.pollUDP = [] { record("pollUDP"); };
-    n.hasUDPSocket = [] { return connection().hasUDP; };
-    n.udpSilentPolls = [] { return connection().udpSilentPolls; };
-    n.setUdpSilentPolls = [](int polls) { connection().udpSilentPolls = polls; };
     n.socketState = [] { return connection().socketState; };
     n.connectStartTime = [] { return connection().connectStartTime; };
     n.flush = [] { record("flush"); };
-    n.sendText = [](const TString& sender, const TString& kind, const TString& option, const TString& data) {
-        record("sendText " + text(sender) + "|" + text(kind) + "|" + text(option) + "|" + text(data));
-    };
-    n.takeByteCounts = [](int64_t& received, int64_t& sent) {
-        received = connection().bytesReceived;
-        sent = connection().bytesSent;
-        connection().bytesReceived = 0;
-        connection().bytesSent = 0;
-    };
     n.allPlayersList = [] { return &knownPlayers(); };
     n.deleteKnownPlayer = [](TKelnoVar* player) {
         record("deleteKnownPlayer " + nameOf(player));
@@ -300,6 +285,11 @@ void ClientFixture::resetClientState() {
     mainFakeCanvas = nullptr;
     dirtyRegionEmpty = true;
     connection() = FakeConnection();
+    server_change::reconnectRequested = false;
+    removeAllControlBindings();
+    resetLoginInfo();
+    exchangeBytesReceived(0);
+    exchangeBytesSent(0);
 
     programPath = "";
     sessionInitialised = false;

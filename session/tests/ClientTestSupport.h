@@ -1,5 +1,5 @@
 // The client's tests run against recording fakes behind every hook table the client calls: each
-// fake appends one line to calls() ("initControlBindings", "respawn player1 1", ...), and the
+// fake appends one line to calls() ("loadURLCache", "respawn player1 1", ...), and the
 // fakes of the network, the players, the GUI and the sound keep the little state the tests set
 // (a connection, remote players with ids and leave times, canvases with children). The clock is
 // a ControllableClock; the user and data folders are temporary. Each test starts from the
@@ -41,14 +41,9 @@ struct FakeCanvas {
 // The state behind the network fakes.
 struct FakeConnection {
     bool exists = false;
-    bool reconnectRequested = false;
     bool closed = false;
-    bool hasUDP = false;
-    int udpSilentPolls = 0;
     int socketState = 5;
     double connectStartTime = 0;
-    int64_t bytesReceived = 0;
-    int64_t bytesSent = 0;
     std::string lastName = "Main";
     std::string lastHost = "game.example";
     int lastPort = 14802;

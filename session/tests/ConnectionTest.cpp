@@ -17,6 +17,8 @@
 #include "client/MessageBox.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/hooks.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "session/ChatBar.h"
@@ -98,8 +100,6 @@ TEST(ConnectMessage, TextsAndTitlesByLanguage) {
 // --- the fixture's extra slots -------------------------------------------------------------
 
 struct ExtraState {
-    std::string disconnectMessage;
-    std::string account = "guest";
     std::map<std::string, std::string> controls;  // name -> text; present = exists
     std::map<std::string, bool> visible;
     bool dialogExists = true;
@@ -116,14 +116,12 @@ protected:
         ClientFixture::SetUp();
         extra() = ExtraState();
         ClientNetworkHooks& n = *network_;
-        n.disconnectMessage = [] { return TString(extra().disconnectMessage.c_str()); };
-        n.connectionAccountName = [] { return TString(extra().account.c_str()); };
-        n.deleteConnection = [] {
-            record("deleteConnection");
-            connection().exists = false;
+        // The connection is a real client (one that could not connect) or none; the clearing
+        // tells whether it is already gone.
+        baseNetwork_->hasClient = [] { return currentClient() != nullptr; };
+        n.clearGameWorld = [](bool keep) {
+            record("clearGameWorld " + std::to_string(keep) + (currentClient() ? " before the client went" : ""));
         };
-        n.clearGameWorld = [](bool keep) { record("clearGameWorld " + std::to_string(keep)); };
-        n.sendToAll = [](const TString& t) { record("sendToAll " + str(t)); };
         n.sendNearbyChat = [](const TString& t) { record("sendNearbyChat " + str(t)); };
         LocalPlayerHooks& p = *localPlayer_;
         p.setChat = [](TKelnoVar* player, const TString& t, bool send) {
@@ -162,12 +160,29 @@ protected:
         resetPacedRelogin();
     }
     void TearDown() override {
+        delete currentClient();
         resetLoginInfo();
         resetPacedRelogin();
         currentServerName() = "";
         serverstartconnect = serverstartparams = accountWebHost = "";
         clientOptions().currentLanguage = savedLanguage_;
         ClientFixture::TearDown();
+    }
+
+    // A connection, as the server left it: the account it logged in with and the server's
+    // disconnect message. The client could not connect (no host), which it logs.
+    static void setConnected(bool connected, const char* account = "guest", const char* serverMessage = "") {
+        if (!connected) {
+            delete currentClient();
+            return;
+        }
+        TClient* client = currentClient();
+        if (!client) {
+            server_change::targetHost = "";
+            client = new TClient(nullptr);
+        }
+        client->accountName = account;
+        client->disconnectMessage = serverMessage;
     }
 
 private:
@@ -220,20 +235,20 @@ TEST_F(ConnectionFixture, FailoverTable) {
         calls().clear();
         log.clear();
         resetPacedRelogin();
-        connection().exists = true;
+        setConnected(true, c.account, c.serverMessage);
+        log.clear();
         connection().socketState = c.state;
         connection().lastHost = c.lastHost;
-        extra().account = c.account;
-        extra().disconnectMessage = c.serverMessage;
         currentServerName() = c.server;
         serverstartconnect = "Main";
         platformHooks().hostedMode = true;
         handleDisconnectNow(nullptr, false);
         std::vector<std::string> got = calls();
         ASSERT_GE(got.size(), 2u) << c.what;
-        EXPECT_EQ(got[0], "deleteConnection") << c.what;
-        EXPECT_EQ(got[1], "clearGameWorld 1") << c.what;
-        EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()), c.expected) << c.what;
+        // The connection went first, then the world was cleared.
+        EXPECT_EQ(currentClient(), nullptr) << c.what;
+        EXPECT_EQ(got[0], "clearGameWorld 1") << c.what;
+        EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()), c.expected) << c.what;
         EXPECT_TRUE(serverstartconnect.isEmpty()) << c.what;
         EXPECT_FALSE(platformHooks().hostedMode) << c.what;
         bool nextHost = c.expected.size() == 1 && c.expected[0].find("login") != std::string::npos &&
@@ -249,11 +264,9 @@ TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRu
     localPlayer_->hasLevel = [](TKelnoVar*) { return inLevel; };
     auto drop = [] {
         calls().clear();
-        connection().exists = true;
+        setConnected(true);
         connection().socketState = 7;
         connection().lastHost = "game.example";
-        extra().account = "guest";
-        extra().disconnectMessage = "";
         currentServerName() = "Main";
         handleDisconnectNow(nullptr, false);
     };
@@ -283,7 +296,7 @@ TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRu
     EXPECT_EQ(pauses, (std::vector<double>{1, 2, 4, 8, 16, 30, 30}));
 
     // A login that reaches a level on a game server ends the run: the next drop logs in at once.
-    connection().exists = true;
+    setConnected(true);
     currentServerName() = "Main";
     inLevel = true;
     runPacedRelogin();
@@ -294,11 +307,11 @@ TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRu
     // A connection made meanwhile by something else drops the waiting re-login.
     drop();
     EXPECT_EQ(logins(), 0u);
-    connection().exists = true;
+    setConnected(true);
     calls().clear();
     clock.advance(5);
     runPacedRelogin();
-    connection().exists = false;
+    setConnected(false);
     clock.advance(60);
     runPacedRelogin();
     EXPECT_EQ(logins(), 0u);
@@ -307,7 +320,7 @@ TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRu
 TEST_F(ConnectionFixture, EqualOrEmptyNextHostsAreSkipped) {
     loginHosts[1] = "login1.example";  // equal to host 0
     loginHosts[2] = "";
-    connection().exists = true;
+    setConnected(true);
     connection().socketState = 2;
     connection().lastHost = "login1.example";
     currentServerName() = "Login";
@@ -320,7 +333,7 @@ TEST_F(ConnectionFixture, NoConnectionDoesNothingAndTheConnectMessageHides) {
     handleDisconnectNow(nullptr, true);
     EXPECT_TRUE(calls().empty());
 
-    connection().exists = true;
+    setConnected(true);
     extra().visible["StartConnectMessage"] = true;
     currentServerName() = "Main";
     handleDisconnectNow(nullptr, false);
@@ -333,11 +346,11 @@ TEST_F(ConnectionFixture, NoConnectionDoesNothingAndTheConnectMessageHides) {
 
 TEST_F(ConnectionFixture, OpenServerList) {
     // With a connection the universe is asked (no connect).
-    connection().exists = true;
+    setConnected(true);
     openServerList();
     EXPECT_TRUE(callsStartingWith({"connectToServer"}).empty());
     // Without one and without stored credentials: nothing.
-    connection().exists = false;
+    setConnected(false);
     openServerList();
     EXPECT_TRUE(callsStartingWith({"connectToServer"}).empty());
     // With an account and a password in the login store: the first login host.
@@ -524,7 +537,7 @@ TEST_F(LoginServerAccount, ConfiguredDefaultAccountTakesThePlaceOfGuest) {
 
     // The re-login after a dropped game-server connection takes the same road.
     setDefaultLoginAccount("");
-    connection().exists = true;
+    setConnected(true);
     currentServerName() = "Main";
     handleDisconnectNow(nullptr, false);
     EXPECT_EQ(str(loginAccountName()), "guest");
@@ -584,13 +597,14 @@ TEST_F(ConnectionFixture, ChatBarLines) {
     createLocalPlayer();
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(player, nullptr);
-    connection().exists = true;
+    setConnected(true);
     struct Case {
         const char* input;
         std::vector<std::string> expected;
         int nameFrames;  // the player's name display counter, from 0
     } cases[] = {
-        {" toall: hello ", {"sendToAll hello"}, 0},
+        // Packet 6 itself: session_world.ChatToServer.ToAllGoesToTheServerAsPacketSix.
+        {" toall: hello ", {}, 0},
         {"showname", {}, 60},
         {"ShowName", {"setChat ShowName|0", "chatCounter 61", "sendNearbyChat ShowName", "event 3"}, 0},
         {"showap", {"setChat showap|0", "chatCounter 60", "sendNearbyChat ", "event 3"}, 0},

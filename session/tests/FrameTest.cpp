@@ -13,6 +13,7 @@
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
 #include "gui/controls/GuiKelnoCtrl.h"
+#include "net/TStreamSocket.h"
 #include "script/TScriptUniverse.h"
 #include "session/Frame.h"
 #include "session/Game.h"
@@ -188,8 +189,8 @@ TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
     glClear(GL_COLOR_BUFFER_BIT);
     for (int frame = 0; frame < 200; ++frame) {
         client_test::dirtyRegionEmpty = frame % 4 == 3;
-        client_test::connection().bytesReceived += 60;
-        client_test::connection().bytesSent += 15;
+        exchangeBytesReceived(getBytesReceived() + 60);
+        exchangeBytesSent(getBytesSent() + 15);
         clock.advance(0.05);
         shellFrame();
     }

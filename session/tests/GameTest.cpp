@@ -9,15 +9,21 @@
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/Host.h"
+#include "client/settings/ClientOptions.h"
+#include "client/settings/LoginInfo.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "net/ServerChange.h"
+#include "net/TStreamSocket.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "session/Connection.h"
 #include "session/Game.h"
 #include "session/Session.h"
 #include "session/tests/ClientTestSupport.h"
+#include "session/tests/PeerClient.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -85,14 +91,19 @@ TEST_F(Game, TheWebPageOpensAtOnceOffline) {
 
 TEST_F(Game, OnlineTheServerGetsARandomCookieFirst) {
     TGame* game = createGame();
+    client_test::PeerClient server;
+    ASSERT_NE(server.open(localPlayer(), 1), nullptr);
     connection().exists = true;
     calls().clear();
     clock.setAbsoluteTime(7000.5);
     game->openKelnoURL("/accounts/login.php");
     const std::string cookie = bytes(game->webCookie);
     EXPECT_TRUE(std::regex_match(cookie, std::regex("[0-9a-f]{32}"))) << cookie;
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{"sendText KelnoEngine|lister|setcookie|account1," + cookie}));
+    EXPECT_TRUE(calls().empty());
+    const auto sent = server.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 154);
+    EXPECT_EQ(sent[0].data, "KelnoEngine,lister,setcookie,account1," + cookie);
     EXPECT_EQ(game->webRequestTime, 7000.5);
     EXPECT_EQ(bytes(game->webPage), "/accounts/login.php");
 
@@ -106,27 +117,58 @@ protected:
     void SetUp() override {
         Game::SetUp();
         game = createGame();
+        // A login record whose held nickname the frame moves to a fresh buffer: whether it has,
+        // at the URL cache's step and after the frame.
+        setLoginNickname("Kay");
+        heldNickname() = loginInfoHeldText(0);
+        steps_->saveURLCache = [](bool force, bool now) {
+            client_test::record("saveURLCache " + std::to_string(force) + std::to_string(now) + " " +
+                                loginRecordState());
+        };
         calls().clear();
+    }
+    static TString& heldNickname() {
+        static TString held;
+        return held;
+    }
+    static std::string loginRecordState() {
+        return loginInfoHeldText(0).sharesBufferWith(heldNickname()) ? "record kept" : "record renewed";
+    }
+    void TearDown() override {
+        heldNickname() = TString();
+        Game::TearDown();
+    }
+    // A web page whose delay has passed, which the timer opens in its place among the steps:
+    // the opening it records.
+    std::string dueWebPage() {
+        game->webPage = "http://www.example.com/page";
+        game->webCookie = "c00k1e";
+        game->webRequestTime = clock.absoluteTime() - 1;
+        return "host_openURL " + bytes(buildWebPageUrl("account1", "c00k1e", "http://www.example.com/page")) + " 0";
     }
     TGame* game = nullptr;
 };
 
 TEST_F(GameTimer, StepsInOrder) {
     connection().exists = true;
+    const std::string page = dueWebPage();
     Game_Timer(game);
+    client_test::record(loginRecordState());
     EXPECT_EQ(calls(),
               (std::vector<std::string>{"dispatchReceivedPackets", "retryFileRequests", "pollUDP",
                                         "updateMusic", "updateMicrophoneQuality", "frameTimer player1",
-                                        "flush", "reloadTileDefinitionsIfMarked", "openPendingWebPage",
-                                        "saveURLCache 00", "loginInfo_renewBuffers"}));
+                                        "flush", "reloadTileDefinitionsIfMarked", page,
+                                        "saveURLCache 00 record kept", "record renewed"}));
 }
 
 TEST_F(GameTimer, WithoutAConnectionTheOtherStepsStillRun) {
+    const std::string page = dueWebPage();
     Game_Timer(game);
+    client_test::record(loginRecordState());
     EXPECT_EQ(calls(),
               (std::vector<std::string>{"updateMusic", "updateMicrophoneQuality", "frameTimer player1",
-                                        "reloadTileDefinitionsIfMarked", "openPendingWebPage",
-                                        "saveURLCache 00", "loginInfo_renewBuffers"}));
+                                        "reloadTileDefinitionsIfMarked", page,
+                                        "saveURLCache 00 record kept", "record renewed"}));
 }
 
 TEST_F(GameTimer, TheServersConnectRequest) {
@@ -183,8 +225,8 @@ TEST_F(GameTimer, StatisticsRollOverOnTheWholeSecond) {
     EXPECT_EQ(lastStatSecond, 41);
 
     // During second 41: two drawn frames, 1200 bytes in and 300 out.
-    connection().bytesReceived = 1200;
-    connection().bytesSent = 300;
+    exchangeBytesReceived(1200);
+    exchangeBytesSent(300);
     clock.setAbsoluteTime(41.6);
     Game_Draw(game);
     Game_Draw(game);
@@ -206,14 +248,14 @@ TEST_F(GameTimer, TheNetworkCountsAreTakenOnceEach) {
     clock.setAbsoluteTime(10.2);
     Game_Timer(game);
     // Taken (exchanged with 0) in a frame of second 10, counted once at the roll-over.
-    connection().bytesReceived = 500;
+    exchangeBytesReceived(500);
     clock.setAbsoluteTime(10.6);
     Game_Timer(game);
-    EXPECT_EQ(connection().bytesReceived, 0);
+    EXPECT_EQ(getBytesReceived(), 0);
     clock.setAbsoluteTime(11.1);
     Game_Timer(game);
     EXPECT_EQ(bytesReceivedPerSecond, 500);
-    connection().bytesReceived = 100;
+    exchangeBytesReceived(100);
     clock.setAbsoluteTime(12.1);
     Game_Timer(game);
     EXPECT_EQ(bytesReceivedPerSecond, 100);
@@ -225,6 +267,15 @@ protected:
         GameTimer::SetUp();
         connection().exists = true;
         clock.setUnixTime(1700000000);
+        // The disconnect handling tells the host, and logs in again (the relogin's account).
+        platform_->setConnectionMessage = [](const char* m) {
+            client_test::record(std::string("host_setConnectionMessage ") + m);
+        };
+    }
+    void TearDown() override {
+        resetPacedRelogin();
+        resetLoginInfo();
+        GameTimer::TearDown();
     }
 };
 
@@ -246,7 +297,7 @@ TEST_F(NetworkStep, AReconnectRestoresTheHostedPrefix) {
         SCOPED_TRACE(hosted);
         calls().clear();
         platformHooks().hostedMode = hosted;
-        connection().reconnectRequested = true;
+        server_change::reconnectRequested = true;
         networkStep(game);
         EXPECT_EQ(callsStartingWith({"connectToServer"}),
                   (std::vector<std::string>{hosted ? "connectToServer 3 Main|game.example|14802"
@@ -255,7 +306,7 @@ TEST_F(NetworkStep, AReconnectRestoresTheHostedPrefix) {
 }
 
 TEST_F(NetworkStep, AReconnectThatLeavesNoConnectionEndsTheStep) {
-    connection().reconnectRequested = true;
+    server_change::reconnectRequested = true;
     connection().connectKeepsClient = false;
     networkStep(game);
     EXPECT_EQ(calls(), (std::vector<std::string>{"connectToServer Main|game.example|14802"}));
@@ -274,32 +325,38 @@ TEST_F(NetworkStep, TheConnectTimeOutIsFiveSeconds) {
     connection().connectStartTime = 100.0;
     clock.setAbsoluteTime(104.9);
     networkStep(game);
-    EXPECT_TRUE(callsStartingWith({"closeConnection", "handleDisconnect"}).empty());
+    EXPECT_TRUE(callsStartingWith({"closeConnection", "host_setConnectionMessage"}).empty());
     EXPECT_EQ(connection().socketState, 4);
 
     calls().clear();
     clock.setAbsoluteTime(105.0);
     networkStep(game);
-    EXPECT_EQ(callsStartingWith({"closeConnection", "handleDisconnect"}),
-              (std::vector<std::string>{"closeConnection", "handleDisconnect 1"}));
+    // The closed connection's handling, told to the host as a failed connect.
+    EXPECT_EQ(callsStartingWith({"closeConnection", "host_setConnectionMessage"}),
+              (std::vector<std::string>{"closeConnection", "host_setConnectionMessage Couldn't connect to the server"}));
     EXPECT_EQ(connection().socketState, 2);
 }
 
 TEST_F(NetworkStep, TheUdpWarningComesOnce) {
-    connection().hasUDP = true;
-    connection().udpSilentPolls = 1199;
+    // A real client with its datagram socket (its port stays -1 here: nothing is polled).
+    clientOptions().noUdp = false;
+    client_test::PeerClient server;
+    TClient* client = server.open(localPlayer(), 0);
+    ASSERT_NE(client, nullptr);
+    ASSERT_NE(client->udpSocket, nullptr);
+    client->udpSilentPolls = 1199;
     networkStep(game);
     EXPECT_TRUE(callsStartingWith({"showMessageBox"}).empty());
 
     for (int i = 0; i < 3; ++i) {
-        connection().udpSilentPolls = connection().udpSilentPolls < 0 ? -1 : 1200;
+        client->udpSilentPolls = client->udpSilentPolls < 0 ? -1 : 1200;
         networkStep(game);
     }
     EXPECT_EQ(
         callsStartingWith({"showMessageBox"}),
         (std::vector<std::string>{"showMessageBox Warning|It seems that the UDP protocol is not working, it "
                                   "might be better to disable UDP in the options|0"}));
-    EXPECT_EQ(connection().udpSilentPolls, -1);
+    EXPECT_EQ(client->udpSilentPolls, -1);
 }
 
 TEST_F(NetworkStep, PlayersThatLeftAreRemovedAfterFiveSeconds) {

@@ -146,10 +146,6 @@ InputWorld::InputWorld() {
     };
     lp.resizeTileBuffers = [](TKelnoVar* p) { record("resize tiles " + str(p->name)); };
 
-    clientNetworkHooks().sendTriggerAction = [](double x, double y, const TString& action,
-                                                const TString& params) {
-        record("send " + str(action) + " " + number(x) + " " + number(y) + str(params));
-    };
     networkHooks().hasClient = [] { return current->connected; };
     clientLevelHooks().tileCornerHeights = [](int, int, float heights[4]) {
         for (int i = 0; i < 4; ++i) heights[i] = current->cornerHeights[static_cast<size_t>(i)];

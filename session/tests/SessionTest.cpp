@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "base/FileSystem.h"
 #include "base/TList.h"
+#include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/settings/ClientOptions.h"
+#include "client/settings/LoginInfo.h"
+#include "client/settings/TControlBinding.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
 #include "session/Frame.h"
@@ -58,13 +62,30 @@ TEST_F(Folders, APassedUserFolderIsKeptAndEqualFoldersLogOneLine) {
 class Session : public ClientFixture {
 protected:
     std::vector<std::string> sessionSteps() {
-        return client_test::callsStartingWith({"initControlBindings", "loadGameConfig", "scanFolderStructure",
-                                               "loadURLCache", "newLocalPlayer", "loginInfo_load",
+        return client_test::callsStartingWith({"scanFolderStructure", "loadURLCache", "newLocalPlayer",
                                                "loadLanguage", "host_setWindowMode", "host_setFullScreenMode"});
     }
 };
 
 TEST_F(Session, FirstCallRunsTheStepsInOrder) {
+    // What the key bindings, the options file and the login record start from, written by their
+    // own writers: an options file whose window mode and first binding differ from the defaults,
+    // and a stored nickname.
+    initDefaultControlBindings();
+    const int firstKey = findControlBinding(1, 0)->keycode;
+    setControlBinding(0, 0, firstKey);
+    clientOptions().windowMode = "1024x768";
+    TStringList options;
+    writeGameConfigLines(options);
+    const TString optionsFile = getUserFolder() + "game_config.txt";
+    createFoldersForFile(optionsFile);
+    ASSERT_TRUE(options.saveToFile(optionsFile, 0));
+    removeAllControlBindings();
+    clientOptions() = ClientOptions();
+    loadLoginInfo();
+    setLoginNickname("Nick");
+    resetLoginInfo();
+
     setLoginServers("login1.example", "login2.example", "", 14900);
     ASSERT_TRUE(sessionInit("/opt/kelno/kelno"));
 
@@ -72,14 +93,19 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     EXPECT_EQ(bytes(loginHosts[1]), "login2.example");
     EXPECT_EQ(bytes(loginHosts[2]), "");
     EXPECT_EQ(loginPort, 14900);
+    // The options were read before the window mode was set.
     EXPECT_EQ(sessionSteps(),
-              (std::vector<std::string>{"initControlBindings", "loadGameConfig", "scanFolderStructure",
-                                        "loadURLCache", "newLocalPlayer", "loginInfo_load", "loadLanguage",
-                                        "host_setWindowMode 800x600", "host_setFullScreenMode 640x480"}));
+              (std::vector<std::string>{"scanFolderStructure", "loadURLCache", "newLocalPlayer", "loadLanguage",
+                                        "host_setWindowMode 1024x768", "host_setFullScreenMode 640x480"}));
+    // The default bindings came first and the options file's line over them.
+    EXPECT_EQ(controlBindings().count(), 16);
+    ASSERT_NE(findControlBinding(0, 0), nullptr);
+    EXPECT_EQ(findControlBinding(0, 0)->keycode, firstKey);
     EXPECT_TRUE(sessionInitialised);
     EXPECT_EQ(bytes(programPath), "/opt/kelno/kelno");
     ASSERT_NE(localPlayer(), nullptr);
-    // The player takes the loaded language and the stored nickname.
+    // The player takes the loaded language and the stored nickname: the login record was read
+    // before the nickname was given.
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(bytes(player->language), "English");

@@ -13,6 +13,7 @@
 #include "session/Game.h"
 #include "session/WindowKeys.h"
 #include "session/WorldViewInput.h"
+#include "session/tests/PeerClient.h"
 #include "session/tests/InputTestSupport.h"
 #include "testing/TempDir.h"
 
@@ -220,11 +221,19 @@ TEST_F(MouseInput, PressesRaiseMouseDownWithDoublesOnEvenCounts) {
 TEST_F(MouseInput, LeftPressesTriggerAtTheWorldPointAndGoToTheServer) {
     Game_onMouseButton(0, true, 2, 0);
     EXPECT_EQ(callsStartingWith("action"), (Texts{"action leftmouse 141 73", "action doublemouse 141 73"}));
-    EXPECT_TRUE(callsStartingWith("send").empty()) << "offline";
+    // Online the server gets both at the level-local point 13, 9 (half tiles + 32: ':' and '2'),
+    // and nothing of the press made offline.
+    client_test::PeerClient server;
+    ASSERT_NE(server.open(player.get(), 2), nullptr);
     calls.clear();
     connected = true;
     Game_onMouseButton(0, true, 2, 0);
-    EXPECT_EQ(callsStartingWith("send"), (Texts{"send leftmouse 13 9", "send doublemouse 13 9"}));
+    const auto sent = server.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].id, 38);
+    EXPECT_EQ(sent[0].data, "   :2leftmouse");
+    EXPECT_EQ(sent[1].id, 38);
+    EXPECT_EQ(sent[1].data, "   :2doublemouse");
 }
 
 TEST_F(MouseInput, MenuPagesTakePresses) {

@@ -269,14 +269,14 @@ int main(int argc, char** argv) {
     int exchangeFrames = 0;
     for (int frame = 0;; ++frame) {
         if (!waitForThePeers(scenario)) {
-            clientDeleteConnection();
+            delete currentClient();
             return failWith("the client or the peers were still busy after " + std::to_string(int(kWaitSeconds)) +
                             " s" + peerFailures(scenario));
         }
         if (frame == exchangeFrames + frames) break;
         if (frame == exchangeFrames && !everyPeerDone(scenario)) {
             if (++exchangeFrames > kMaxExchangeFrames) {
-                clientDeleteConnection();
+                delete currentClient();
                 return failWith("the peers did not play all their steps within " + std::to_string(kMaxExchangeFrames) +
                                 " frames" + peerFailures(scenario));
             }
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
         runFrame();
     }
     // The connection's thread ends before the peers it talks to; what it sent last is read.
-    clientDeleteConnection();
+    delete currentClient();
     for (const auto& [name, port] : scenario.ports()) scenario.peer(name)->waitClientClosed(5);
 
     std::vector<packet_trace::PeerTrace> traces;

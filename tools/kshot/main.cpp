@@ -398,7 +398,7 @@ int main(int argc, char** argv) {
         int waited = 0;
         std::string what;
         if (!runUntil(until, waited, what)) {
-            clientDeleteConnection();
+            delete currentClient();
             return failWith(awaited(until) + " within " + std::to_string(kLevelWaitSeconds) + " s");
         }
         std::printf("kshot: %s after %d frames\n", what.c_str(), waited);
@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> picture = software ? readSoftwarePicture(*window) : headless_gles::readGamePicture();
     for (int code : keys) deliverKeyEvent(InputEvent::actionRelease, code, TString(), 0);
     // The connection's thread ends before the peers it talks to.
-    clientDeleteConnection();
+    delete currentClient();
     if (peers) {
         for (const auto& [name, port] : peers->ports()) {
             std::printf("kshot: peer %s accepted %d clients\n", name.c_str(), peers->peer(name)->clientsAccepted());
