@@ -397,25 +397,8 @@ Point2I canvasPointerPosition(GuiCanvas* canvas, int pointerId) {
     return canvas && hook ? hook(canvas, pointerId) : Point2I{};
 }
 
-Point2I canvasExtent(GuiCanvas* canvas) {
-    auto* hook = guiCoreHooks().canvasExtent;
-    return canvas && hook ? hook(canvas) : Point2I{};
-}
-
-void setCanvasBounds(GuiCanvas* canvas, Point2I position, Point2I extent) {
-    if (auto* hook = guiCoreHooks().setCanvasBounds; canvas && hook) hook(canvas, position, extent);
-}
-
-void fitAndRepaint(GuiCanvas* canvas) {
-    if (auto* hook = guiCoreHooks().fitAndRepaint; canvas && hook) hook(canvas);
-}
-
 void resizeModalChildren(GuiCanvas* canvas) {
     if (auto* hook = guiCoreHooks().resizeModalChildren; canvas && hook) hook(canvas);
-}
-
-void closeFirstWindowControl(GuiCanvas* canvas, bool flag) {
-    if (auto* hook = guiCoreHooks().closeFirstWindowControl; canvas && hook) hook(canvas, flag);
 }
 
 int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) {

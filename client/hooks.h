@@ -631,14 +631,8 @@ struct GuiCoreHooks {
     // Position of the canvas's pointer record for the id (made when missing), each coordinate
     // truncated; (0, 0) when no record can be had. Default: (0, 0).
     Point2I (*pointerPosition)(GuiCanvas* canvas, int pointerId) = nullptr;
-    // The canvas's extent, and its position and extent set at once. Defaults: (0, 0), nothing.
-    Point2I (*canvasExtent)(GuiCanvas* canvas) = nullptr;
-    void (*setCanvasBounds)(GuiCanvas* canvas, Point2I position, Point2I extent) = nullptr;
-    // Marks the whole canvas for redraw; stretches its modal children. Default: nothing.
-    void (*fitAndRepaint)(GuiCanvas* canvas) = nullptr;
+    // Stretches the canvas's modal children. Default: nothing.
     void (*resizeModalChildren)(GuiCanvas* canvas) = nullptr;
-    // Closes the canvas's first window control with the flag. Default: nothing.
-    void (*closeFirstWindowControl)(GuiCanvas* canvas, bool flag) = nullptr;
     // The canvas hint: shown at a point, hidden; the height of the current cursor.
     // Defaults: nothing, nothing, 0.
     void (*showHint)(GuiCanvas* canvas, const TString& text, int x, int y) = nullptr;
@@ -700,11 +694,7 @@ bool processCanvasInputEvent(GuiCanvas* canvas, const InputEvent& event);
 bool canvasCursorVisible(GuiCanvas* canvas);
 void setCanvasCursorVisible(GuiCanvas* canvas, bool on);
 Point2I canvasPointerPosition(GuiCanvas* canvas, int pointerId);
-Point2I canvasExtent(GuiCanvas* canvas);
-void setCanvasBounds(GuiCanvas* canvas, Point2I position, Point2I extent);
-void fitAndRepaint(GuiCanvas* canvas);
 void resizeModalChildren(GuiCanvas* canvas);
-void closeFirstWindowControl(GuiCanvas* canvas, bool flag);
 void showCanvasHint(GuiCanvas* canvas, const TString& text, int x, int y);
 void hideCanvasHint(GuiCanvas* canvas);
 int canvasCursorHeight(GuiCanvas* canvas);

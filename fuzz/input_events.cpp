@@ -70,7 +70,6 @@ void installRecordingHooks() {
     gui.cursorVisible = [](GuiCanvas*) { return world.cursorOn; };
     gui.setCursorVisible = [](GuiCanvas*, bool on) { world.cursorOn = on; };
     gui.pointerPosition = [](GuiCanvas*, int) { return world.pointer; };
-    gui.canvasExtent = [](GuiCanvas*) { return Point2I{480, 320}; };
 
     LocalPlayerHooks& lp = localPlayerHooks();
     lp.viewArea = [](TKelnoVar*, RectI& area) {

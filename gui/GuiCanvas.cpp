@@ -12,6 +12,7 @@
 #include "gui/ClientServices.h"
 #include "gui/GuiControlProfile.h"
 #include "gui/GuiCursor.h"
+#include "gui/NamedControls.h"
 #include "script/hooks.h"
 
 namespace {
@@ -206,6 +207,18 @@ void GuiCanvas::fitToScreen() {
     bounds = {0, 0, w, h};
     clientBounds = {0, 0, w, h};
     addUpdateRect({0, 0, double(w), double(h)});
+}
+
+void GuiCanvas::closeFirstWindowControl(bool flag) {
+    // The window class comes from the shell above; its script class name and setVisible are all
+    // this needs of it.
+    for (int i = 0; i < childCount(); ++i) {
+        GuiControl* child = childAt(i);
+        if (child && isOfScriptClass(child, "GuiWindowCtrl")) {
+            child->setVisible(flag);
+            return;
+        }
+    }
 }
 
 void GuiCanvas::setCursorVisible(bool on) {

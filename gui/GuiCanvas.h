@@ -45,6 +45,9 @@ public:
     void setContentControl(GuiControl* content);
     void resizeModalChildren();
     void fitToScreen();
+    // A platform window's close request: the first window control among the children is shown or
+    // hidden with the flag (its class hides it, or releases it when it is destroyed on hiding).
+    void closeFirstWindowControl(bool flag);
     void setCursorVisible(bool on);
     // The cursor image, held weakly (the cursor lives as long as the GUI); null when none was set
     // or it has gone.

@@ -35,20 +35,6 @@ void forgetWindow(TWindow* window) {
     }
 }
 
-// A platform window's close request: the canvas's first window control is shown or hidden with
-// the flag (its class hides it, or releases it when it is destroyed on hiding). The window class
-// comes from the shell above; its script class name and setVisible are all this needs of it.
-void closeFirstWindow(GuiCanvas* canvas, bool flag) {
-    if (!canvas) return;
-    for (int i = 0; i < canvas->childCount(); ++i) {
-        GuiControl* child = canvas->childAt(i);
-        if (child && isOfScriptClass(child, "GuiWindowCtrl")) {
-            child->setVisible(flag);
-            return;
-        }
-    }
-}
-
 void* canvasOfWindow(TWindow* window) {
     return GuiCanvas::getCanvasForWindow(window);
 }
@@ -113,21 +99,6 @@ Point2I pointerOfCanvas(GuiCanvas* canvas, int pointerId) {
     return canvas ? canvas->getPointerPosition(pointerId) : Point2I();
 }
 
-Point2I extentOfCanvas(GuiCanvas* canvas) {
-    return canvas ? canvas->getExtent() : Point2I();
-}
-
-void placeCanvas(GuiCanvas* canvas, Point2I position, Point2I extent) {
-    if (!canvas) return;
-    // Stored directly, as the per-frame step stores the screen size: no events, no repaint.
-    canvas->bounds = {position.x, position.y, extent.x, extent.y};
-    canvas->clientBounds = {0, 0, extent.x, extent.y};
-}
-
-void fitCanvas(GuiCanvas* canvas) {
-    if (canvas) canvas->fitToScreen();
-}
-
 void stretchModalChildren(GuiCanvas* canvas) {
     if (canvas) canvas->resizeModalChildren();
 }
@@ -184,9 +155,6 @@ void installGuiCore() {
     core.cursorVisible = canvasCursorOn;
     core.setCursorVisible = switchCanvasCursor;
     core.pointerPosition = pointerOfCanvas;
-    core.canvasExtent = extentOfCanvas;
-    core.setCanvasBounds = placeCanvas;
-    core.fitAndRepaint = fitCanvas;
     core.resizeModalChildren = stretchModalChildren;
     core.setNamedControlText = setGuiControlText;
     core.pushNamedDialog = pushGuiDialog;
@@ -200,7 +168,6 @@ void installGuiCore() {
     core.setContentControl = makeContentControl;
     core.addChildControl = addGuiChild;
     core.removeChildControl = removeGuiChild;
-    core.closeFirstWindowControl = closeFirstWindow;
     core.popDialog = [](GuiCanvas* canvas, GuiControl* dialog) {
         if (canvas) canvas->popDialog(dialog);
     };

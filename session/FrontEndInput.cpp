@@ -7,6 +7,7 @@
 #include "client/settings/GameKeys.h"
 #include "client/settings/InputEvent.h"
 #include "graphics/TWindow.h"
+#include "gui/GuiCanvas.h"
 #include "script/TScriptUniverse.h"
 #include "session/Session.h"
 #include "session/WindowKeys.h"
@@ -93,13 +94,15 @@ bool dispatchMouseEvent(TWindow* window, int pointerId, int kind, int action, in
 
 void onWindowResized(TWindow* window, int width, int height) {
     if (window && window != mainWindow()) {
-        GuiCanvas* canvas = canvasForWindow(window);
+        GuiCanvas* canvas = GuiCanvas::getCanvasForWindow(window);
         if (!canvas) return;
-        const Point2I extent = canvasExtent(canvas);
+        const Point2I extent = canvas->getExtent();
         if (extent.x == width && extent.y == height) return;
-        setCanvasBounds(canvas, Point2I{0, 0}, Point2I{width, height});
-        fitAndRepaint(canvas);
-        resizeModalChildren(canvas);
+        // Stored directly, as the per-frame step stores the screen size: no events, no repaint.
+        canvas->bounds = {0, 0, width, height};
+        canvas->clientBounds = {0, 0, width, height};
+        canvas->fitToScreen();
+        canvas->resizeModalChildren();
         return;
     }
     graphicsResetTime = getAbsoluteTime();
@@ -112,7 +115,7 @@ double getWaterHeight() {
 }
 
 void closeWindowControl(TWindow* window, bool flag) {
-    if (GuiCanvas* canvas = canvasForWindow(window)) closeFirstWindowControl(canvas, flag);
+    if (GuiCanvas* canvas = GuiCanvas::getCanvasForWindow(window)) canvas->closeFirstWindowControl(flag);
 }
 
 }  // namespace front_end

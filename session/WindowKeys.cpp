@@ -6,6 +6,7 @@
 #include "client/hooks.h"
 #include "client/settings/GameKeys.h"
 #include "client/settings/InputEvent.h"
+#include "gui/GuiCanvas.h"
 #include "script/TKelnoVar.h"
 #include "session/Session.h"
 #include "session/WorldViewInput.h"
@@ -25,7 +26,7 @@ int normalisedKeyCode(int code) {
 
 bool dispatchWindowKeyEvent(TWindow* window, int action, int keyCode, int modifiers, const TString& text,
                             int trailing) {
-    GuiCanvas* canvas = canvasForWindow(window);
+    GuiCanvas* canvas = GuiCanvas::getCanvasForWindow(window);
     if (!canvas) return false;
     InputEvent event;
     event.deviceType = InputEvent::deviceKeyboard;
@@ -34,7 +35,7 @@ bool dispatchWindowKeyEvent(TWindow* window, int action, int keyCode, int modifi
     event.action = static_cast<uint8_t>(action);
     event.modifiers = static_cast<uint8_t>(modifiers);
     event.trailing = trailing;
-    if (processCanvasInputEvent(canvas, event)) return true;
+    if (canvas->processInputEvent(&event)) return true;
 
     TKelnoVar* player = localPlayer();
     const int code = event.keyCode;

@@ -184,24 +184,8 @@ TEST_F(PointerRouting, WindowRequestsNeedAMainCanvas) {
     EXPECT_TRUE(canvas.cursorOn);
 }
 
-TEST_F(PointerRouting, ResizesOfSecondaryAndMainWindows) {
-    TWindow secondary;
-    FakeCanvas& main = addCanvas(nullptr);
-    FakeCanvas& other = addCanvas(&secondary);
-    other.extent = Point2I{200, 100};
-    onWindowResized(&secondary, 400, 300);
-    EXPECT_EQ(calls, Texts{"bounds 0 0 400 300"});
-    EXPECT_EQ(other.repaints, 1);
-    EXPECT_EQ(other.modalResizes, 1);
-    calls.clear();
-    onWindowResized(&secondary, 400, 300);
-    EXPECT_TRUE(calls.empty()) << "already that size";
-    EXPECT_EQ(other.repaints, 1);
-
-    TWindow noCanvas;
-    onWindowResized(&noCanvas, 10, 10);
-    EXPECT_TRUE(calls.empty());
-
+TEST_F(PointerRouting, ResizesOfTheMainWindowResizeThePlayersTileBuffers) {
+    // Secondary windows' canvases and the main canvas's extent: session_world.WindowResizes.
     addLocalPlayer();
     TKelnoVar second("player2");
     localPlayers().add(&second);
@@ -210,20 +194,13 @@ TEST_F(PointerRouting, ResizesOfSecondaryAndMainWindows) {
     localPlayers().remove(&second);
     EXPECT_EQ(graphicsResetTime, 1234.5);
     EXPECT_EQ(calls, (Texts{"resize tiles player1", "resize tiles player2"}));
-    EXPECT_EQ(main.extent.x, 480) << "the main canvas keeps its extent";
-    EXPECT_EQ(main.repaints, 0);
 }
 
-TEST_F(PointerRouting, WaterHeightAndWindowClosingThroughTheWindowHooks) {
-    TWindow secondary;
-    FakeCanvas& canvas = addCanvas(&secondary);
+TEST_F(PointerRouting, WaterHeightThroughTheWindowHooks) {
+    // Closing a window's canvas control: session_world.WindowResizes.
     waterheight = 0.75;
     EXPECT_EQ(getWaterHeight(), 0.75);
     waterheight = 0;
-    closeWindowControl(&secondary, false);
-    TWindow noCanvas;
-    closeWindowControl(&noCanvas, true);
-    EXPECT_EQ(canvas.closed, Texts{"false"});
 }
 
 }  // namespace

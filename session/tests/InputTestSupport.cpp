@@ -93,17 +93,6 @@ InputWorld::InputWorld() {
         Point2I* at = canvasOf(c)->pointer(id);
         return at ? *at : Point2I{};
     };
-    gui.canvasExtent = [](GuiCanvas* c) { return canvasOf(c)->extent; };
-    gui.setCanvasBounds = [](GuiCanvas* c, Point2I position, Point2I extent) {
-        canvasOf(c)->extent = extent;
-        record("bounds " + std::to_string(position.x) + " " + std::to_string(position.y) + " " +
-               std::to_string(extent.x) + " " + std::to_string(extent.y));
-    };
-    gui.fitAndRepaint = [](GuiCanvas* c) { ++canvasOf(c)->repaints; };
-    gui.resizeModalChildren = [](GuiCanvas* c) { ++canvasOf(c)->modalResizes; };
-    gui.closeFirstWindowControl = [](GuiCanvas* c, bool flag) {
-        canvasOf(c)->closed.push_back(flag ? "true" : "false");
-    };
 
     LocalPlayerHooks& lp = localPlayerHooks();
     lp.viewArea = [](TKelnoVar*, RectI& area) {

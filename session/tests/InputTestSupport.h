@@ -39,11 +39,7 @@ struct FakeCanvas {
     bool cursorOn = true;
     bool takesKeys = false;
     std::vector<Point2I> pointers;  // by pointer id, 0 to 7
-    Point2I extent{480, 320};
     std::vector<InputEvent> received;
-    int repaints = 0;
-    int modalResizes = 0;
-    std::vector<std::string> closed;
 
     Point2I* pointer(int id) {
         if (id < 0 || id >= 8) return nullptr;

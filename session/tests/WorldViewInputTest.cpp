@@ -15,11 +15,9 @@
 #include "session/WorldViewInput.h"
 #include "session/tests/PeerClient.h"
 #include "session/tests/InputTestSupport.h"
-#include "testing/TempDir.h"
 
 namespace {
 
-using input_test::FakeCanvas;
 using input_test::FakeControl;
 using input_test::InputWorld;
 using input_test::str;
@@ -37,49 +35,6 @@ WorldViewKeyEvent key(int code, int modifiers = 0, const char* text = "", bool r
 
 class WindowKeys : public InputWorld {};
 
-TEST_F(WindowKeys, KeyRecordsReachTheMainCanvas) {
-    FakeCanvas& canvas = addCanvas(nullptr);
-    struct Case {
-        int code;
-        uint16_t arrives;
-    };
-    for (const Case& c : std::vector<Case>{{16, 160}, {17, 162}, {18, 164}, {65, 65}, {0x12345, 0x2345}}) {
-        canvas.received.clear();
-        deliverKeyEvent(1, c.code, "x", 0x01);
-        ASSERT_EQ(canvas.received.size(), 1u);
-        const InputEvent& e = canvas.received[0];
-        EXPECT_EQ(e.keyCode, c.arrives) << c.code;
-        EXPECT_EQ(e.deviceType, InputEvent::deviceKeyboard);
-        EXPECT_EQ(e.pointerId, 0);
-        EXPECT_EQ(e.objectCode, 0);
-        EXPECT_EQ(e.trailing, -1);
-        EXPECT_EQ(e.modifiers, 0x01);
-        EXPECT_EQ(str(e.text), "x");
-    }
-    TWindow noCanvas;
-    EXPECT_FALSE(dispatchWindowKeyEvent(&noCanvas, 1, 65, 0, "", 0)) << "no canvas";
-}
-
-TEST_F(WindowKeys, HostedCtrlLettersBecomeEmoticons) {
-    testing_support::TempDir images;
-    images.write("emoticon_kiss.PNG", "x");
-    clearFileIndex();
-    registerFile(nullptr, TString(images.path().c_str()), "emoticon_kiss.PNG", 1, 1, false);
-    addCanvas(nullptr);
-    TKelnoVar* player = addLocalPlayer();
-
-    EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 1, 'K', 0x04, "", -1)) << "outside hosted mode";
-    platformHooks().hostedMode = true;
-    EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 1, '1', 0x04, "", -1)) << "a digit is never an emoticon";
-    EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 1, 'J', 0x04, "", -1)) << "no such image";
-    EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 2, 'K', 0x04, "", -1)) << "a release";
-    EXPECT_FALSE(dispatchWindowKeyEvent(nullptr, 1, 'K', 0x01, "", -1)) << "without Ctrl";
-    EXPECT_EQ(str(player->getMemberString("chat")), "");
-    EXPECT_TRUE(dispatchWindowKeyEvent(nullptr, 1, 'K', 0x08, "", -1));
-    EXPECT_EQ(str(player->getMemberString("chat")), "e:emoticon_kiss.png");
-    clearFileIndex();
-}
-
 TEST_F(WindowKeys, ReleasesClearTheKeyStateAndTheDetailsFlag) {
     addLocalPlayer();
     setKeyState('R', true);
@@ -87,18 +42,7 @@ TEST_F(WindowKeys, ReleasesClearTheKeyStateAndTheDetailsFlag) {
     EXPECT_FALSE(Game_onKeyUp(key('R')));
     EXPECT_FALSE(isKeyDown('R'));
     EXPECT_FALSE(detailsFlag);
-
-    // A release the world view never sees (a control took it) is still recorded by the key road.
-    FakeCanvas& canvas = addCanvas(nullptr);
-    canvas.takesKeys = true;
-    setKeyState('W', true);
-    setKeyState(160, true);
-    deliverKeyEvent(2, 'W', "", 0);
-    deliverKeyEvent(2, 16, "", 0);
-    EXPECT_FALSE(isKeyDown('W'));
-    EXPECT_FALSE(isShiftDown());
-    deliverKeyEvent(1, 'W', "", 0);
-    EXPECT_FALSE(isKeyDown('W')) << "presses are recorded by the world view only";
+    // A release a control of the canvas took: session_world.WindowKeysOnCanvas.
 }
 
 TEST_F(WindowKeys, AltSwitchesAreConsumedAndNotRecorded) {
@@ -166,7 +110,6 @@ TEST_F(WindowKeys, KeyDownRaisesKeyPressedAndRecordsTheKey) {
 TEST_F(WindowKeys, TheWalkPath) {
     // The key road as the platform's queue feeds it; the local player reads the actions each
     // frame with focus set.
-    addCanvas(nullptr);
     auto frame = [] { return isGameKeyDown(0, true); };
     focusWorldView();
     deliverKeyEvent(1, 38, "", 0);
@@ -184,8 +127,7 @@ TEST_F(WindowKeys, TheWalkPath) {
     setControlBinding(7, 0, 0);
     deliverKeyEvent(1, 0, "m", 0);
     EXPECT_FALSE(isGameKeyDown(7, false));
-    // Tab reaches switchtochat even when the canvas takes it for focus traversal.
-    canvases[0]->takesKeys = true;
+    // Tab with a canvas that takes it for focus traversal: session_world.WindowKeysOnCanvas.
     deliverKeyEvent(1, 9, "", 0);
     EXPECT_TRUE(isGameKeyDown(8, false));
 }

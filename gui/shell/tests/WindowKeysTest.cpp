@@ -158,18 +158,17 @@ TEST_F(WindowKeys, TheWindowBelowTakesOverOnlyWhenItIsAWindow) {
 TEST_F(WindowKeys, APlatformWindowsCloseHidesTheCanvasesFirstWindow) {
     GuiWindowCtrl* first = addWindow(canvas, "first", 0, 0, 100, 100);
     GuiWindowCtrl* second = addWindow(canvas, "second", 0, 0, 100, 100);
-    closeFirstWindowControl(canvas, false);
+    canvas->closeFirstWindowControl(false);
     EXPECT_FALSE(first->visible);
     EXPECT_TRUE(second->visible);
-    closeFirstWindowControl(canvas, true);
+    canvas->closeFirstWindowControl(true);
     EXPECT_TRUE(first->visible);
     // With destroyOnHide it is released.
     write(first, "destroyOnHide", "1");
-    closeFirstWindowControl(canvas, false);
+    canvas->closeFirstWindowControl(false);
     EXPECT_EQ(first->getParent(), nullptr);
-    closeFirstWindowControl(canvas, false);
+    canvas->closeFirstWindowControl(false);
     EXPECT_FALSE(second->visible);
-    closeFirstWindowControl(nullptr, false);
     // The released one goes with the script world's next tick.
     world.universe()->tick();
 }
