@@ -1,5 +1,6 @@
 #include "session/tests/ClientTestSupport.h"
 
+#include "actors/TServerPlayer.h"
 #include "base/LogForwarding.h"
 #include "base/TList.h"
 #include "client/Host.h"
@@ -141,8 +142,9 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.reconnectRequested = [] { return connection().reconnectRequested; };
     n.dispatchReceivedPackets = [] {
         std::string updated;
-        for (auto& [player, state] : remotePlayers()) {
-            if (!state.updated) updated += " " + nameOf(player);
+        for (auto& entry : remotePlayers()) {
+            auto* player = dynamic_cast<TServerPlayer*>(entry.first);
+            if (player && !player->movedFlag) updated += " " + nameOf(player);
         }
         record("dispatchReceivedPackets" + (updated.empty() ? std::string() : " cleared:" + updated));
     };
@@ -181,12 +183,6 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
 
 void fillActors(ClientActorHooks& a, ActorHooks& base) {
     a.resetStandardAnimations = [] { record("resetStandardAnimations"); };
-    a.waitingPMText = [](TKelnoVar* player) { return TString(remotePlayers()[player].waitingPM.c_str()); };
-    a.leaveTime = [](TKelnoVar* player) { return remotePlayers()[player].leaveTime; };
-    a.setUpdatedThisFrame = [](TKelnoVar* player, bool updated) {
-        remotePlayers()[player].updated = updated;
-    };
-    a.idleStep = [](TKelnoVar* player) { record("idleStep " + nameOf(player)); };
     base.playerId = [](TKelnoVar* player) -> int32_t {
         auto found = remotePlayers().find(player);
         return found == remotePlayers().end() ? 0 : found->second.id;
@@ -338,8 +334,11 @@ FakeCanvas* ClientFixture::addCanvas(const std::string& name, int children) {
     return canvases().back().get();
 }
 
-TKelnoVar* ClientFixture::addRemotePlayer(const std::string& name, int id, bool inUniverse) {
-    auto* player = new TKelnoVar(TString(name.c_str()));
+TServerPlayer* ClientFixture::addRemotePlayer(const std::string& name, int id, bool inUniverse) {
+    auto* player = new TServerPlayer(id);
+    player->name = TString(name.c_str());
+    // Moved until a frame clears it, so that only the players a step cleared show.
+    player->movedFlag = true;
     remotePlayers()[player].id = id;
     knownPlayers().add(player);
     if (inUniverse && currentUniverse && currentUniverse->players) currentUniverse->players->add(player);

@@ -24,6 +24,7 @@
 #include "testing/TempDir.h"
 
 class TKelnoVar;
+class TServerPlayer;
 
 namespace client_test {
 
@@ -58,9 +59,6 @@ struct FakeConnection {
 
 struct FakePlayer {
     int id = 0;
-    std::string waitingPM;
-    int64_t leaveTime = 0;
-    bool updated = true;
 };
 
 FakeConnection& connection();
@@ -101,7 +99,7 @@ protected:
     static void resetClientState();
 
     FakeCanvas* addCanvas(const std::string& name, int children);
-    TKelnoVar* addRemotePlayer(const std::string& name, int id, bool inUniverse);
+    TServerPlayer* addRemotePlayer(const std::string& name, int id, bool inUniverse);
 
     testing_support::ControllableClock clock{1000.0};
     testing_support::TempDir dir;
