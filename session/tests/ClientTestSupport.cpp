@@ -285,12 +285,16 @@ void ClientFixture::resetClientState() {
     for (int i = 0; i < players.count(); ++i) delete static_cast<TKelnoVar*>(players.get(i));
     players.clear();
     madePlayers().clear();
+    // A real player takes itself off the known list as it goes: delete from a copy.
+    std::vector<TKelnoVar*> known;
     for (int i = 0; i < knownPlayers().count(); ++i) {
-        auto* player = static_cast<TKelnoVar*>(knownPlayers().get(i));
+        known.push_back(static_cast<TKelnoVar*>(knownPlayers().get(i)));
+    }
+    knownPlayers().clear();
+    for (TKelnoVar* player : known) {
         if (currentUniverse && currentUniverse->players) currentUniverse->players->remove(player);
         delete player;
     }
-    knownPlayers().clear();
     remotePlayers().clear();
     canvases().clear();
     mainFakeCanvas = nullptr;

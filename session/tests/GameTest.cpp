@@ -265,6 +265,8 @@ TEST_F(NetworkStep, UpdatedFlagsAreClearedBeforeDispatch) {
     TServerPlayer* other = addRemotePlayer("other", 5, true);
     other->movedFlag = true;
     other->idleTime = 1.0;
+    // A waiting message keeps the entry known past the step, so that it can be read after.
+    other->pmText = "unread";
     networkStep(game);
     EXPECT_EQ(calls().front(), "dispatchReceivedPackets cleared: other");
     // No move came in the frame: the idle step runs the idle time up.
