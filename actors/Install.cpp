@@ -57,16 +57,6 @@ void installScriptActorHooks() {
 
 void installClientActorHooks() {
     ClientActorHooks& hooks = clientActorHooks();
-    hooks.idleStep = [](TKelnoVar* o) {
-        if (TServerPlayer* p = playerOf(o)) p->updateIdle();
-    };
-    hooks.setUpdatedThisFrame = [](TKelnoVar* o, bool updated) {
-        if (TServerPlayer* p = playerOf(o)) p->movedFlag = updated;
-    };
-    hooks.leaveTime = [](TKelnoVar* o) -> int64_t {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->leaveTime : 0;
-    };
     hooks.waitingPMText = [](TKelnoVar* o) {
         TServerPlayer* p = playerOf(o);
         return p ? p->pmText : TString();

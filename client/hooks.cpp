@@ -172,18 +172,6 @@ TString waitingPMText(TKelnoVar* player) {
     return player && actors.waitingPMText ? actors.waitingPMText(player) : TString();
 }
 
-int64_t leaveTime(TKelnoVar* player) {
-    return player && actors.leaveTime ? actors.leaveTime(player) : 0;
-}
-
-void setUpdatedThisFrame(TKelnoVar* player, bool updated) {
-    if (player && actors.setUpdatedThisFrame) actors.setUpdatedThisFrame(player, updated);
-}
-
-void idleStep(TKelnoVar* player) {
-    if (player && actors.idleStep) actors.idleStep(player);
-}
-
 // --- the local player and the world view -----------------------------------------------------
 
 LocalPlayerHooks& localPlayerHooks() {

@@ -283,11 +283,6 @@ struct ClientActorHooks {
     void (*resetStandardAnimations)() = nullptr;
     // A remote player's unread private message. Default: empty.
     TString (*waitingPMText)(TKelnoVar* player) = nullptr;
-    // Unix time in whole seconds at which a remote player left. Default: 0.
-    int64_t (*leaveTime)(TKelnoVar* player) = nullptr;
-    void (*setUpdatedThisFrame)(TKelnoVar* player, bool updated) = nullptr;
-    // The per-frame idle upkeep of a remote player. Default: nothing.
-    void (*idleStep)(TKelnoVar* player) = nullptr;
 
     // --- input routing ---
     // The players of the game universe (TKelnoVar*, not owned by the caller). Default: null.
@@ -360,9 +355,6 @@ ClientActorHooks& clientActorHooks();
 
 void resetStandardAnimations();
 TString waitingPMText(TKelnoVar* player);
-int64_t leaveTime(TKelnoVar* player);
-void setUpdatedThisFrame(TKelnoVar* player, bool updated);
-void idleStep(TKelnoVar* player);
 // input routing
 TList* universePlayers();
 bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place);

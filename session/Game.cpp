@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "actors/TServerPlayer.h"
 #include "base/Clock.h"
 #include "base/ColorF.h"
 #include "base/DeviceIdentifier.h"
@@ -94,7 +95,10 @@ void removePlayersThatLeft() {
     const int64_t now = getUnixTime();
     for (int i = all->count() - 1; i >= 0; --i) {
         auto* player = static_cast<TKelnoVar*>(all->get(i));
-        if (!player || !waitingPMText(player).isEmpty() || now <= leaveTime(player) + 5) continue;
+        if (!player) continue;
+        // An entry that is not a player has no message waiting and left at time 0.
+        auto* known = dynamic_cast<TServerPlayer*>(player);
+        if (known && (!known->pmText.isEmpty() || now <= int64_t{known->leaveTime} + 5)) continue;
         const int32_t id = playerId(player);
         if (id >= kFirstAnnouncedPlayerId && currentUniverse) {
             currentUniverse->triggerEvent("onPlayerLogout", "oi", player, id);
@@ -228,7 +232,8 @@ void networkStep(TGame* game) {
 
     if (TList* players = currentUniverse->players) {
         for (int i = 0; i < players->count(); ++i) {
-            setUpdatedThisFrame(static_cast<TKelnoVar*>(players->get(i)), false);
+            auto* player = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(players->get(i)));
+            if (player) player->movedFlag = false;
         }
     }
     clientDispatchReceivedPackets();
@@ -255,7 +260,10 @@ void networkStep(TGame* game) {
 
     if (currentUniverse) {
         if (TList* players = currentUniverse->players) {
-            for (int i = 0; i < players->count(); ++i) idleStep(static_cast<TKelnoVar*>(players->get(i)));
+            for (int i = 0; i < players->count(); ++i) {
+                auto* player = dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(players->get(i)));
+                if (player) player->updateIdle();
+            }
         }
     }
     removePlayersThatLeft();

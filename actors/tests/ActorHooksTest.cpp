@@ -58,12 +58,11 @@ TEST_F(ActorHooksTest, ScriptLayerSeesPlayersButNotNpcs) {
 TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {
     TServerPlayer& p = world_.player();
     ClientActorHooks& hooks = clientActorHooks();
-    ASSERT_NE(hooks.idleStep, nullptr);
-    hooks.idleStep(&p);
+    // The session steps remote players directly: idle time runs up until a move comes.
+    p.updateIdle();
     EXPECT_DOUBLE_EQ(p.idleTime, 0.05);
-    hooks.setUpdatedThisFrame(&p, true);
-    EXPECT_TRUE(p.movedFlag);
-    hooks.idleStep(&p);
+    p.movedFlag = true;
+    p.updateIdle();
     EXPECT_EQ(p.idleTime, 0.0);
 
     p.leaveTime = 1700000000;
@@ -71,7 +70,6 @@ TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {
     p.setPaused(true);
     p.setDead(true);
     p.setNick(TString("Nick (Guild)"));
-    EXPECT_EQ(hooks.leaveTime(&p), 1700000000);
     EXPECT_EQ(bytes(hooks.waitingPMText(&p)), "hello");
     EXPECT_EQ(bytes(hooks.nickname(&p)), "Nick (Guild)");
     EXPECT_TRUE(hooks.playerPaused(&p));

@@ -39,10 +39,6 @@ int toInt(const std::string& text) {
     return static_cast<int>(std::clamp(toDouble(text), -1e9, 1e9));
 }
 
-int64_t toInt64(const std::string& text) {
-    return static_cast<int64_t>(std::clamp(toDouble(text), -1e15, 1e15));
-}
-
 std::map<TKelnoVar*, Values>& states() {
     static std::map<TKelnoVar*, Values> map;
     return map;
@@ -166,7 +162,6 @@ void fillRemotePlayerFakes() {
 
     ClientActorHooks& client = clientActorHooks();
     client.waitingPMText = [](TKelnoVar* player) { return TString(get(player, "pm").c_str()); };
-    client.leaveTime = [](TKelnoVar* player) { return toInt64(get(player, "logout")); };
 }
 
 void fillLocalPlayerFakes() {

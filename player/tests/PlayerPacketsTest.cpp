@@ -245,7 +245,6 @@ public:
         actors.playerLevelName = actorEntries.playerLevelName;
         ClientActorHooks& clientActors = clientActorHooks();
         clientActors.waitingPMText = clientActorEntries.waitingPMText;
-        clientActors.leaveTime = clientActorEntries.leaveTime;
         g_fakeAttributes = netActorHooks().applyAttributes;
         netActorHooks().applyAttributes = applyAttributesToPlayer;
     }
@@ -342,14 +341,14 @@ TEST_F(PlayerArrivals, ANewPlayerTakesOverTheMessageOfItsAccountsFirstOfflineEnt
     auto* player = static_cast<TKelnoVar*>(online().get(0));
     EXPECT_EQ(net_test::str(waitingPMText(player)), "hello");
     EXPECT_EQ(net_test::str(waitingPMText(offline)), "");
-    EXPECT_EQ(leaveTime(offline), 0);
+    EXPECT_EQ(offline->leaveTime, 0);
     EXPECT_EQ(net_test::str(waitingPMText(second)), "later");
 
     // An entry without a message hands nothing over and keeps its time.
     TServerPlayer* quiet = addKnownPlayer("quiet", 0, "ann");
     quiet->leaveTime = 99;
     client->dispatch(8, t(id2(10) + "account=ann"));
-    EXPECT_EQ(leaveTime(quiet), 99);
+    EXPECT_EQ(quiet->leaveTime, 99);
     EXPECT_EQ(net_test::str(waitingPMText(static_cast<TKelnoVar*>(online().get(1)))), "");
 }
 

@@ -1,5 +1,6 @@
 #include "session/tests/ClientTestSupport.h"
 
+#include "actors/TServerPlayer.h"
 #include "base/LogForwarding.h"
 #include "base/TList.h"
 #include "client/Host.h"
@@ -138,8 +139,9 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.initStaffTags = [] { record("initStaffTags"); };
     n.dispatchReceivedPackets = [] {
         std::string updated;
-        for (auto& [player, state] : remotePlayers()) {
-            if (!state.updated) updated += " " + nameOf(player);
+        for (auto& entry : remotePlayers()) {
+            auto* player = dynamic_cast<TServerPlayer*>(entry.first);
+            if (player && !player->movedFlag) updated += " " + nameOf(player);
         }
         record("dispatchReceivedPackets" + (updated.empty() ? std::string() : " cleared:" + updated));
     };
@@ -166,12 +168,6 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
 
 void fillActors(ClientActorHooks& a, ActorHooks& base) {
     a.resetStandardAnimations = [] { record("resetStandardAnimations"); };
-    a.waitingPMText = [](TKelnoVar* player) { return TString(remotePlayers()[player].waitingPM.c_str()); };
-    a.leaveTime = [](TKelnoVar* player) { return remotePlayers()[player].leaveTime; };
-    a.setUpdatedThisFrame = [](TKelnoVar* player, bool updated) {
-        remotePlayers()[player].updated = updated;
-    };
-    a.idleStep = [](TKelnoVar* player) { record("idleStep " + nameOf(player)); };
     base.playerId = [](TKelnoVar* player) -> int32_t {
         auto found = remotePlayers().find(player);
         return found == remotePlayers().end() ? 0 : found->second.id;
@@ -274,12 +270,16 @@ void ClientFixture::resetClientState() {
     for (int i = 0; i < players.count(); ++i) delete static_cast<TKelnoVar*>(players.get(i));
     players.clear();
     madePlayers().clear();
+    // A real player takes itself off the known list as it goes: delete from a copy.
+    std::vector<TKelnoVar*> known;
     for (int i = 0; i < knownPlayers().count(); ++i) {
-        auto* player = static_cast<TKelnoVar*>(knownPlayers().get(i));
+        known.push_back(static_cast<TKelnoVar*>(knownPlayers().get(i)));
+    }
+    knownPlayers().clear();
+    for (TKelnoVar* player : known) {
         if (currentUniverse && currentUniverse->players) currentUniverse->players->remove(player);
         delete player;
     }
-    knownPlayers().clear();
     remotePlayers().clear();
     canvases().clear();
     mainFakeCanvas = nullptr;
@@ -328,8 +328,11 @@ FakeCanvas* ClientFixture::addCanvas(const std::string& name, int children) {
     return canvases().back().get();
 }
 
-TKelnoVar* ClientFixture::addRemotePlayer(const std::string& name, int id, bool inUniverse) {
-    auto* player = new TKelnoVar(TString(name.c_str()));
+TServerPlayer* ClientFixture::addRemotePlayer(const std::string& name, int id, bool inUniverse) {
+    auto* player = new TServerPlayer(id);
+    player->name = TString(name.c_str());
+    // Moved until a frame clears it, so that only the players a step cleared show.
+    player->movedFlag = true;
     remotePlayers()[player].id = id;
     knownPlayers().add(player);
     if (inUniverse && currentUniverse && currentUniverse->players) currentUniverse->players->add(player);

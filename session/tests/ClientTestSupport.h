@@ -24,6 +24,7 @@
 #include "testing/TempDir.h"
 
 class TKelnoVar;
+class TServerPlayer;
 
 namespace client_test {
 
@@ -53,9 +54,6 @@ struct FakeConnection {
 
 struct FakePlayer {
     int id = 0;
-    std::string waitingPM;
-    int64_t leaveTime = 0;
-    bool updated = true;
 };
 
 FakeConnection& connection();
@@ -96,7 +94,7 @@ protected:
     static void resetClientState();
 
     FakeCanvas* addCanvas(const std::string& name, int children);
-    TKelnoVar* addRemotePlayer(const std::string& name, int id, bool inUniverse);
+    TServerPlayer* addRemotePlayer(const std::string& name, int id, bool inUniverse);
 
     testing_support::ControllableClock clock{1000.0};
     testing_support::TempDir dir;

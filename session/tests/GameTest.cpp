@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/TServerPlayer.h"
 #include "base/LogForwarding.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
@@ -35,7 +36,6 @@ using client_test::calls;
 using client_test::callsStartingWith;
 using client_test::ClientFixture;
 using client_test::connection;
-using client_test::remotePlayers;
 using testing_support::bytes;
 
 class Game : public ClientFixture {
@@ -313,11 +313,15 @@ TEST_F(NetworkStep, AReconnectThatLeavesNoConnectionEndsTheStep) {
 }
 
 TEST_F(NetworkStep, UpdatedFlagsAreClearedBeforeDispatch) {
-    TKelnoVar* other = addRemotePlayer("other", 5, true);
-    remotePlayers()[other].updated = true;
+    TServerPlayer* other = addRemotePlayer("other", 5, true);
+    other->movedFlag = true;
+    other->idleTime = 1.0;
+    // A waiting message keeps the entry known past the step, so that it can be read after.
+    other->pmText = "unread";
     networkStep(game);
     EXPECT_EQ(calls().front(), "dispatchReceivedPackets cleared: other");
-    EXPECT_EQ(callsStartingWith({"idleStep"}), (std::vector<std::string>{"idleStep other"}));
+    // No move came in the frame: the idle step runs the idle time up.
+    EXPECT_DOUBLE_EQ(other->idleTime, 1.05);
 }
 
 TEST_F(NetworkStep, TheConnectTimeOutIsFiveSeconds) {
@@ -361,15 +365,15 @@ TEST_F(NetworkStep, TheUdpWarningComesOnce) {
 
 TEST_F(NetworkStep, PlayersThatLeftAreRemovedAfterFiveSeconds) {
     int64_t now = 1700000000;
-    TKelnoVar* waiting = addRemotePlayer("waiting", 100001, false);
-    remotePlayers()[waiting].waitingPM = "hi";
-    remotePlayers()[waiting].leaveTime = now - 100;
-    TKelnoVar* announced = addRemotePlayer("announced", 100000, false);
-    remotePlayers()[announced].leaveTime = now - 6;
-    TKelnoVar* quiet = addRemotePlayer("quiet", 99999, false);
-    remotePlayers()[quiet].leaveTime = now - 6;
-    TKelnoVar* recent = addRemotePlayer("recent", 100002, false);
-    remotePlayers()[recent].leaveTime = now - 5;
+    TServerPlayer* waiting = addRemotePlayer("waiting", 100001, false);
+    waiting->pmText = "hi";
+    waiting->leaveTime = now - 100;
+    TServerPlayer* announced = addRemotePlayer("announced", 100000, false);
+    announced->leaveTime = now - 6;
+    TServerPlayer* quiet = addRemotePlayer("quiet", 99999, false);
+    quiet->leaveTime = now - 6;
+    TServerPlayer* recent = addRemotePlayer("recent", 100002, false);
+    recent->leaveTime = now - 5;
 
     networkStep(game);
     EXPECT_EQ(callsStartingWith({"deleteKnownPlayer"}),
@@ -381,11 +385,11 @@ TEST_F(NetworkStep, LogoutEventFollowsTheIdRule) {
     int64_t now = 1700000000;
     static std::vector<std::pair<TKelnoVar*, int>> events;
     events.clear();
-    TKelnoVar* high = addRemotePlayer("high", 100000, false);
-    remotePlayers()[high].leaveTime = now - 10;
-    TKelnoVar* low = addRemotePlayer("low", 99999, false);
+    TServerPlayer* high = addRemotePlayer("high", 100000, false);
+    high->leaveTime = now - 10;
+    TServerPlayer* low = addRemotePlayer("low", 99999, false);
     (void)low;
-    remotePlayers()[low].leaveTime = now - 10;
+    low->leaveTime = now - 10;
     class Catcher : public TKelnoVar {
     public:
         using TKelnoVar::receiveEvent;
