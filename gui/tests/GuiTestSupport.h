@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/THashList.h"
 #include "graphics/FrameTime.h"
 #include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
@@ -165,6 +166,25 @@ public:
     }
     int renders = 0;
 };
+
+// A control that a script's handler names sits in the universe's active list, so when its parent
+// lets it go it waits for the next tick to be deleted, and none comes once the world closes. So the
+// top-level controls the scripts made are deleted here, then one tick.
+inline void releaseScriptControls(TScriptUniverse* universe) {
+    std::vector<GuiControl*> roots;
+    THashListIterator it(universe->variables);
+    while (THashListObject* object = it.next()) {
+        auto* control = dynamic_cast<GuiControl*>(static_cast<TKelnoVar*>(object));
+        if (control && !control->getParent() && control->childCount() > 0 && control->pinCount() == 0) {
+            roots.push_back(control);
+        }
+    }
+    for (GuiControl* control : roots) {
+        universe->removeObject(control);
+        delete control;
+    }
+    universe->tick();
+}
 
 class GuiFixture : public ::testing::Test {
 protected:

@@ -107,25 +107,7 @@ protected:
         releaseScriptControls();
     }
 
-    // A control that a script's handler names sits in the universe's active list, so when its
-    // parent lets it go it waits for the next tick to be deleted, and none comes once the world
-    // closes. So the top-level controls the scripts made go here, then one tick.
-    void releaseScriptControls() {
-        TScriptUniverse* universe = world.universe();
-        std::vector<GuiControl*> roots;
-        THashListIterator it(universe->variables);
-        while (THashListObject* object = it.next()) {
-            auto* control = dynamic_cast<GuiControl*>(static_cast<TKelnoVar*>(object));
-            if (control && !control->getParent() && control->childCount() > 0 && control->pinCount() == 0) {
-                roots.push_back(control);
-            }
-        }
-        for (GuiControl* control : roots) {
-            universe->removeObject(control);
-            delete control;
-        }
-        universe->tick();
-    }
+    void releaseScriptControls() { gui_test::releaseScriptControls(world.universe()); }
 
     // Every row whose class exists: the object, of that class, protection 2, its profile, and
     // under its parent when the parent exists too. Rows of missing classes are noted as pending,

@@ -23,21 +23,7 @@ using gui_test::str;
 class ChatBars : public gui_test::GuiFixture {
 protected:
     ~ChatBars() override {
-        // The controls the scripts made wait for a tick once their parents let them go.
-        TScriptUniverse* universe = world.universe();
-        std::vector<GuiControl*> roots;
-        THashListIterator it(universe->variables);
-        while (THashListObject* object = it.next()) {
-            auto* control = dynamic_cast<GuiControl*>(static_cast<TKelnoVar*>(object));
-            if (control && !control->getParent() && control->childCount() > 0 && control->pinCount() == 0) {
-                roots.push_back(control);
-            }
-        }
-        for (GuiControl* control : roots) {
-            universe->removeObject(control);
-            delete control;
-        }
-        universe->tick();
+        gui_test::releaseScriptControls(world.universe());
     }
 
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
