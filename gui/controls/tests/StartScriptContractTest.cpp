@@ -9,6 +9,7 @@
 #include "base/hooks.h"
 #include "gui/controls/GuiButtonCtrl.h"
 #include "gui/controls/GuiTextEditCtrl.h"
+#include "gui/controls/tests/ChatBarTyping.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverseProperties.h"
@@ -38,38 +39,10 @@ TEST_F(StartScriptContract, TheChatBarsSayWhatIsTyped) {
     ASSERT_NE(setChat, nullptr);
     realSetChat = setChat->function;
     setChat->function = recordingSetChat;
-    loadStartScriptProfiles();
-    runStoredStartScript("StartScript_KelnoGui");
-    loadStartScriptKelnoGui3D();
-    const struct {
-        const char* bar;
-        const char* script;
-        bool hosted;
-    } rows[] = {{"ChatBar", "StartScript_KelnoGui", false}, {"ChatBar3D", "StartScript_KelnoGui3D", true}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.bar);
-        platform->hostedMode = row.hosted;
-        chatLines().clear();
-        auto* bar = dynamic_cast<GuiTextEditCtrl*>(world.universe()->findVar(row.bar));
-        TKelnoVar* script = world.universe()->findVar(row.script);
-        ASSERT_NE(bar, nullptr);
-        ASSERT_NE(script, nullptr);
-        // On a canvas, with the focus, as the game shows it.
-        GuiControl* container = bar->getParent();
-        ASSERT_NE(container, nullptr);
-        canvas->addObject(container);
-        bar->setVisible(true);
-        bar->makeFirstResponder();
-        ASSERT_EQ(canvas->firstresponder, bar);
-        for (const char* key : {"h", "e", "l", "l", "o"}) {
-            gui_test::keyRecord(canvas, uint16_t(key[0] - 'a' + 'A'), kActionMake, 0, TString(key));
-        }
-        EXPECT_EQ(str(bar->getText()), "hello");
-        EXPECT_TRUE(gui_test::keyRecord(canvas, 13, kActionMake));
-        script->processEvents();
+    gui_test::typeHelloInEachChatBar(canvas, world.universe(), *platform, [](GuiTextEditCtrl&) {
         EXPECT_EQ(chatLines(), std::vector<std::string>{"hello"});
-        canvas->removeObject(container);
-    }
+        chatLines().clear();
+    });
     setChat->function = realSetChat;
 }
 
