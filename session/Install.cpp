@@ -7,7 +7,6 @@
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "session/ChatBar.h"
 #include "session/Connection.h"
-#include "session/FirstGui.h"
 #include "session/Frame.h"
 #include "session/Game.h"
 #include "session/InputRoutingInstall.h"
