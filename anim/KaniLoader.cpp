@@ -22,7 +22,6 @@
 #include "graphics/ImageCache.h"
 #include "graphics/TTexture.h"
 #include "net/TClient.h"
-#include "net/hooks.h"
 #include "script/ClassCodeReceipt.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
@@ -197,7 +196,6 @@ void registerKaniLoader() {
                         "loads graphics used by an animation and keeps them in memory until a script calls "
                         "freeAllResources()");
     addFileRefresher(FileRefreshStep::animations, refreshAnimationFile);
-    netAnimationHooks().clearAnimationCache = clearCachedAnimations;
 }
 
 void reloadAnimationUsers(TKelnoAni* animation) {

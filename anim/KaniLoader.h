@@ -35,7 +35,7 @@ TKelnoAni* loadAnimation(TString& name, bool force);
 // The cached animation of exactly that name (no trimming, no case folding, no loading); null
 // when none.
 TKelnoAni* findCachedAnimation(const TString& name);
-// Deletes every cached animation (net/'s clearAnimationCache forwards here once installed).
+// Deletes every cached animation (the session's clearing of the game world).
 void clearCachedAnimations();
 
 // The code cache file of an animation name; "" for a name that has no cache file (empty, or
@@ -57,6 +57,6 @@ void reloadAnimationUsers(TKelnoAni* animation);
 // animation, whose users reload it; true for every ".kani" name, which feeds nothing else.
 bool refreshAnimationFile(const FileRefresh& file);
 
-// Registers the script functions findani and preloadAnimation, the refresh step and the network
-// client's clearAnimationCache entry (idempotent as the install is).
+// Registers the script functions findani and preloadAnimation and the refresh step (idempotent as
+// the install is).
 void registerKaniLoader();

@@ -53,6 +53,7 @@
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
+#include "session/ServerChange.h"
 #include "startup/Startup.h"
 
 namespace {

@@ -56,10 +56,6 @@ void showMessageBox(const TString& title, const TString& text, bool quit) {
     logMessage(title + ": " + text, 0.5, 0, 0, "gui");
 }
 
-void showGameGui() {
-    if (steps.showGameGui) steps.showGameGui();
-}
-
 void shutdownBeforeQuit() {
     if (steps.shutdownBeforeQuit) steps.shutdownBeforeQuit();
 }

@@ -105,8 +105,6 @@ struct SessionSteps {
     void (*showMessageBox)(const TString& title, const TString& text, bool quit) = nullptr;
 
     // --- the game session (installSession) ---
-    // The game GUI becomes the main canvas's content (a connect to a 2D server). Default: nothing.
-    void (*showGameGui)() = nullptr;
     // The game shuts down before the program ends (a dialog marked to quit). Default: nothing.
     void (*shutdownBeforeQuit)() = nullptr;
     // A script's Zerazuzev_setChat (registered by installClient): the text as the chat bar hands
@@ -123,7 +121,6 @@ void loadMutedAccounts();
 void loadBuddyAccounts();
 void loadIgnoredAccounts();
 void showMessageBox(const TString& title, const TString& text, bool quit);
-void showGameGui();
 void shutdownBeforeQuit();
 void setChat(const TString& text);
 
@@ -134,7 +131,7 @@ void setChat(const TString& text);
 
 struct ClientNetworkHooks {
     // Replaces the connection by a new one to the server (name with an optional "3 " prefix);
-    // whether a connect was started. Default: false.
+    // whether a connect was started (the session's, filled by installSession). Default: false.
     bool (*connectToServer)(const TString& name, const TString& host, int port) = nullptr;
     // The name (without prefix), host and port of the last game-server connection.
     // Defaults: empty, empty, 0.
@@ -180,7 +177,8 @@ struct ClientNetworkHooks {
 
     // --- connection handling and the chat bar ---
     // Clears players, levels, sounds and the game's lists; the server name becomes "Offline".
-    // keepProtected: objects of protection 2 stay. Default: nothing.
+    // keepProtected: objects of protection 2 stay (the session's, filled by installSession).
+    // Default: nothing.
     void (*clearGameWorld)(bool keepProtected) = nullptr;
     // The chat for the players near by (at most 220 characters). Default: nothing.
     void (*sendNearbyChat)(const TString& text) = nullptr;

@@ -13,7 +13,6 @@
 #include "base/Log.h"
 #include "fuzz/FuzzSupport.h"
 #include "level/TServerLevel.h"
-#include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
 #include "player/TPlayer.h"
@@ -49,7 +48,7 @@ public:
         localPlayer_ = new TPlayer(1);
         localPlayer_->name = TString("localplayer");
         world_->useLocalPlayer(localPlayer_);
-        if (!server_change::connectToServer("Main", "127.0.0.1", 0) || !currentClient()) {
+        if (!net_test::connectClient("Main", "127.0.0.1", 0) || !currentClient()) {
             fail("no client for port 0", "");
         }
     }

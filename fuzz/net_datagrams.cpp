@@ -2,7 +2,7 @@
 // tests' recording world: the sender found by source address and port, the per-peer form undone
 // by the recording world's codec (sequence byte, XOR with the low byte of both ids), then the
 // handlers the actors and the local player register for the kinds (TClient::handleUDPDatagram,
-// TClient::handleUDPMessage). Each input gets a fresh world and client (connectToServer("Main",
+// TClient::handleUDPMessage). Each input gets a fresh world and client (connectClient("Main",
 // "127.0.0.1", 0): current, no socket, no thread), the local player (a real one) with id 5 in its
 // level (a real one), and three players online (real ones):
 //   near    id 3, address 127.0.0.1 port 7003, in the local player's level;

@@ -1,5 +1,5 @@
 // Any packets from a game server, given one by one to TClient::handlePacket on the net tests'
-// recording world: the client is made by connectToServer("Main", "127.0.0.1", 0) as every change
+// recording world: the client is made by connectClient("Main", "127.0.0.1", 0) as every change
 // of server makes it (current, failed for want of a socket, no network thread, so each packet is
 // dispatched at once), and every table it calls above itself has a recording fake. Each input
 // gets a fresh world and client, and the buddy list (the one thing a packet fills that the world

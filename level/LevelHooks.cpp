@@ -63,7 +63,6 @@ void fillClientHooks() {
 
 void fillNetHooks() {
     NetLevelHooks& hooks = netLevelHooks();
-    hooks.clearLevels = [] { clearLevelLists(); };
     hooks.levelPlayers = [](TKelnoVar* object) -> TList* {
         TServerLevel* level = levelFrom(object);
         return level ? &level->players : nullptr;

@@ -7,7 +7,6 @@
 #include "client/hooks.h"
 #include "level/TileDefinitions.h"
 #include "level/TileTypes.h"
-#include "net/hooks.h"
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
@@ -61,7 +60,6 @@ void installTileDefinitions() {
     client.resetGroundHeights = tiledefs::resetGroundHeights;
     client.reloadTileDefinitionsIfMarked = tiledefs::reloadTileDefinitionsIfMarked;
     client.mainTilesetImage = [] { return mainTileset; };
-    netLevelHooks().loadServerTileDefs = tiledefs::loadTileDefinitions;
     levelHooks().redrawTilesUsingImage = tiledefs::redrawTilesUsingImage;
 
     addFileRefresher(FileRefreshStep::tiles, refreshTiles);

@@ -32,8 +32,6 @@ void fillNetworkHooks() {
 
 void fillClientNetworkHooks() {
     ClientNetworkHooks& hooks = clientNetworkHooks();
-    hooks.connectToServer = server_change::connectToServer;
-    hooks.clearGameWorld = server_change::clearGameWorld;
     hooks.lastServerName = [] { return server_change::lastServerName; };
     hooks.lastServerHost = [] { return server_change::targetHost; };
     hooks.lastServerPort = [] { return server_change::targetPort; };

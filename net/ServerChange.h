@@ -1,6 +1,7 @@
-// The change of server: the current server's name and address, connectToServer (which deletes
-// the current client, clears the game world and makes a new client), clearGameWorld, the server
-// warp, the login-server test, and the script names for them. Game thread only.
+// The connection's part of a change of server: the current server's name and address, the old
+// client's deletion and the new client's making, the values that outlive a client, the server
+// warp, the login-server test, and the script names for them. The session's change of server
+// (connectToServer, clearGameWorld) runs the world's steps around these. Game thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +30,14 @@ extern int serverLoginNumber;
 extern int32_t serverTime;
 extern int32_t largeFileSize;
 
-// False (nothing touched) for an empty host; otherwise the world is cleared, the old client
-// deleted and a new current client made: true.
-bool connectToServer(const TString& name, const TString& host, int port);
-// Resets everything that belongs to a server. disconnect: after a lost connection, when the
-// universe keeps only objects of rights level 2 and up (1 and up on a change of server).
-void clearGameWorld(bool disconnect);
+// The current client goes and the named server becomes the target: the name without its
+// category prefix (two characters, the second a space) is the current and the last server name,
+// host and port are stored, and a name with the prefix "3 " selects the 3D mode (hosted mode, its
+// port the given one + 1); any other name leaves it.
+void aimAtServer(const TString& name, const TString& host, int port);
+// On a 3D server the host's own connection first, then a new current client for the local
+// player (made even when it cannot connect); the main window shows the server's name.
+void openServerConnection();
 
 }  // namespace server_change
 

@@ -5,7 +5,6 @@ namespace {
 NetLevelHooks levels;
 NetActorHooks actors;
 NetLocalPlayerHooks localPlayer;
-NetAnimationHooks animations;
 
 }  // namespace
 
@@ -13,14 +12,6 @@ NetAnimationHooks animations;
 
 NetLevelHooks& netLevelHooks() {
     return levels;
-}
-
-void clearLevels() {
-    if (levels.clearLevels) levels.clearLevels();
-}
-
-void loadServerTileDefs() {
-    if (levels.loadServerTileDefs) levels.loadServerTileDefs();
 }
 
 TList* levelPlayers(TKelnoVar* level) {
@@ -67,10 +58,6 @@ NetActorHooks& netActorHooks() {
 
 void deleteRemotePlayer(TKelnoVar* player) {
     if (player && actors.deletePlayer) actors.deletePlayer(player);
-}
-
-void clearWeaponCodeTable() {
-    if (actors.clearWeaponCodeTable) actors.clearWeaponCodeTable();
 }
 
 double objectLocalX(TKelnoVar* object) {
@@ -179,10 +166,6 @@ NetLocalPlayerHooks& netLocalPlayerHooks() {
     return localPlayer;
 }
 
-void resetForServerChange(TKelnoVar* player) {
-    if (player && localPlayer.resetForServerChange) localPlayer.resetForServerChange(player);
-}
-
 TList* mapPlayers(TKelnoVar* player) {
     return player && localPlayer.mapPlayers ? localPlayer.mapPlayers(player) : nullptr;
 }
@@ -253,14 +236,4 @@ TKelnoVar* neighbourLevel(TKelnoVar* player, int index) {
 
 void markDatagramPortChanged(TKelnoVar* player) {
     if (player && localPlayer.markDatagramPortChanged) localPlayer.markDatagramPortChanged(player);
-}
-
-// --- animation objects -------------------------------------------------------------------------
-
-NetAnimationHooks& netAnimationHooks() {
-    return animations;
-}
-
-void clearAnimationCache() {
-    if (animations.clearAnimationCache) animations.clearAnimationCache();
 }

@@ -19,11 +19,6 @@ class TList;
 // --- levels (installLevel) -------------------------------------------------------------------
 
 struct NetLevelHooks {
-    // Deletes every level of the level list and every map of the map list, empties the map-level
-    // list and the main universe's two level arrays. Default: nothing.
-    void (*clearLevels)() = nullptr;
-    // Loads the tile definitions of the server being connected to. Default: nothing.
-    void (*loadServerTileDefs)() = nullptr;
     // The level's player list (TKelnoVar*, not owned by the caller). Default: null.
     TList* (*levelPlayers)(TKelnoVar* level) = nullptr;
 
@@ -50,8 +45,6 @@ struct NetLevelHooks {
 
 NetLevelHooks& netLevelHooks();
 
-void clearLevels();
-void loadServerTileDefs();
 // Null for a null level.
 TList* levelPlayers(TKelnoVar* level);
 // level and board packets, the level warp
@@ -76,8 +69,6 @@ TString currentShootParams();
 struct NetActorHooks {
     // Deletes a remote player object; the caller has taken it out of every list. Default: nothing.
     void (*deletePlayer)(TKelnoVar* player) = nullptr;
-    // Empties the weapon-code table without deleting its entries. Default: nothing.
-    void (*clearWeaponCodeTable)() = nullptr;
 
     // Fields of a player or NPC that several packet topics read. Defaults: 0, empty, nothing.
     // Position within its level (tiles) and the map cell (levels).
@@ -136,7 +127,6 @@ NetActorHooks& netActorHooks();
 
 // Nothing for null.
 void deleteRemotePlayer(TKelnoVar* player);
-void clearWeaponCodeTable();
 double objectLocalX(TKelnoVar* object);
 double objectLocalY(TKelnoVar* object);
 int objectMapColumn(TKelnoVar* object);
@@ -172,9 +162,6 @@ void setPeerIndicatorCounter(TKelnoVar* player, int frames);
 // Each entry does nothing, or answers null, for a null player.
 
 struct NetLocalPlayerHooks {
-    // No level, no map, the level-related images and texts and the level list it holds emptied:
-    // the player as a change of server leaves it. Default: nothing.
-    void (*resetForServerChange)(TKelnoVar* player) = nullptr;
     // The player list of the map the player is on; null while it is on no map. Default: null.
     TList* (*mapPlayers)(TKelnoVar* player) = nullptr;
     // The player's weapon of that name. Default: null.
@@ -225,7 +212,6 @@ struct NetLocalPlayerHooks {
 
 NetLocalPlayerHooks& netLocalPlayerHooks();
 
-void resetForServerChange(TKelnoVar* player);
 TList* mapPlayers(TKelnoVar* player);
 TKelnoVar* findPlayerWeapon(TKelnoVar* player, const TString& name);
 void sendLook(TKelnoVar* player, TKelnoVar* recipient);
@@ -248,14 +234,3 @@ void triggerLocalAction(TKelnoVar* player, double x, double y, TKelnoVar* parame
 // Index outside 0 to 8: empty, null.
 TKelnoVar* neighbourLevel(TKelnoVar* player, int index);
 void markDatagramPortChanged(TKelnoVar* player);
-
-// --- animation objects (installAnim) ---------------------------------------------------------
-
-struct NetAnimationHooks {
-    // Empties the animation cache. Default: nothing.
-    void (*clearAnimationCache)() = nullptr;
-};
-
-NetAnimationHooks& netAnimationHooks();
-
-void clearAnimationCache();

@@ -154,11 +154,6 @@ void fillNetEntries(NetLocalPlayerHooks& h) {
     h.setActionState = [](TKelnoVar* player, int state) {
         if (TPlayer* p = asPlayer(player)) p->setActionState(state);
     };
-    h.resetForServerChange = [](TKelnoVar* player) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->resetForNewWorld();
-        }
-    };
 }
 
 }  // namespace

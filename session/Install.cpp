@@ -7,11 +7,11 @@
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "session/ChatBar.h"
 #include "session/Connection.h"
-#include "session/FirstGui.h"
 #include "session/Frame.h"
 #include "session/Game.h"
 #include "session/InputRoutingInstall.h"
 #include "session/MapInput.h"
+#include "session/ServerChange.h"
 #include "session/Shutdown.h"
 #include "session/WindowKeys.h"
 #include "session/WorldViewInput.h"
@@ -24,9 +24,12 @@ void installSession() {
     graphicsHooks().freeAllResources = freeCachedResources;
 
     SessionSteps& steps = sessionSteps();
-    steps.showGameGui = openGameGui;
     steps.shutdownBeforeQuit = shutdownGame;
     steps.setChat = setChatFromScript;
+
+    ClientNetworkHooks& network = clientNetworkHooks();
+    network.connectToServer = server_change::connectToServer;
+    network.clearGameWorld = server_change::clearGameWorld;
 
     GuiClientServices& gui = guiClientServices();
     gui.gameTimer = [] {

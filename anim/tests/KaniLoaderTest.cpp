@@ -558,7 +558,7 @@ TEST_F(KaniLoaderTest, ClearingTheCacheLeavesPlayingObjectsWithoutAnAnimation) {
     TKaniObject player;
     player.setAniObject(walk);
 
-    clearAnimationCache();  // the network client's entry, as a new login calls it
+    clearCachedAnimations();  // as the clearing of the game world calls it
     EXPECT_EQ(animationCache().count(), 0);
     EXPECT_EQ(player.getAni(), nullptr);
     EXPECT_EQ(findani("walk"), nullptr);

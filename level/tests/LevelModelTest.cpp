@@ -376,7 +376,7 @@ TEST_F(LevelModel, TheLowerFoldersReachLevelsThroughTheirHooks) {
     EXPECT_EQ(nameOfLevel(level), TString("a.lvl"));
     EXPECT_EQ(findLevel("fresh.lvl"), nullptr);
 
-    clearLevels();
+    clearLevelLists();
     EXPECT_TRUE(levelList().isEmpty());
 }
 

@@ -12,7 +12,6 @@
 #include "base/FileSystem.h"
 #include "base/TStringList.h"
 #include "client/hooks.h"
-#include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/tests/NetTestSupport.h"
@@ -77,7 +76,7 @@ protected:
     TClient* connect() {
         peer.expectPackets(2);
         if (!peer.listen()) return nullptr;
-        if (!server_change::connectToServer("Main", "127.0.0.1", peer.port())) return nullptr;
+        if (!connectClient("Main", "127.0.0.1", peer.port())) return nullptr;
         return currentClient();
     }
     std::vector<std::string> classEvents() { return worldCallsStartingWith({"event onClassLoaded"}); }
@@ -130,7 +129,7 @@ TEST_F(ClassCode, AnnouncedCodeIsCachedUnderItsKeyLoadedFromItThenOrAskedForOnce
 // While the client mode is 1 the server may send no code: both packets only show that the login
 // has come this far.
 TEST_F(ClassCode, ClientModeOneOnlyRaisesTheLoginStage) {
-    ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+    ASSERT_TRUE(connectClient("Main", "127.0.0.1", 0));
     TClient* client = currentClient();
     // The client mode packet is the local player's to handle; net's own tests set the mode.
     client->clientMode = 1;
@@ -150,7 +149,7 @@ TEST_F(ClassCode, ClientModeOneOnlyRaisesTheLoginStage) {
 // What is not a class announcement, or is cut short, changes nothing: no file, no class, no
 // event, no request. The login stage is raised all the same.
 TEST_F(ClassCode, OtherKindsAndShortPacketsChangeNothing) {
-    ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+    ASSERT_TRUE(connectClient("Main", "127.0.0.1", 0));
     TClient* client = currentClient();
     const TString code = classCode();
     TString cut = scriptCodePacket({"class", "foo", "9", key}, code);
@@ -191,7 +190,7 @@ TEST_F(ClassCode, OtherKindsAndShortPacketsChangeNothing) {
 
 // The key's parts are five characters each; a part cut short counts as 0.
 TEST_F(ClassCode, AShortKeyPartCountsAsZero) {
-    ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+    ASSERT_TRUE(connectClient("Main", "127.0.0.1", 0));
     TClient* client = currentClient();
     const uint8_t onlyA[8] = {0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0};
     const uint8_t none[8] = {};

@@ -43,7 +43,7 @@ protected:
     TClient* connect(testing_support::ProtocolPeer& peer, const char* name = "Main") {
         peer.expectPackets(2);
         if (!peer.listen()) return nullptr;
-        if (!server_change::connectToServer(name, "127.0.0.1", peer.port())) return nullptr;
+        if (!connectClient(name, "127.0.0.1", peer.port())) return nullptr;
         return currentClient();
     }
     std::vector<testing_support::PeerPacket> receivedWithId(testing_support::ProtocolPeer& peer, int id) {
@@ -165,7 +165,7 @@ TEST_F(ClientPeer, EngineTextAnswersWithTheBuddyListAndTheReport) {
 
 TEST_F(ClientPeer, AConnectWithABadPortFailsWithoutASocket) {
     for (int port : {0, -1, 70000}) {
-        ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", port)) << port;
+        ASSERT_TRUE(connectClient("Main", "127.0.0.1", port)) << port;
         TClient* client = currentClient();
         ASSERT_NE(client, nullptr) << port;
         EXPECT_TRUE(client->hasFailedFlag()) << port;

@@ -69,7 +69,7 @@ class Datagrams : public ::testing::Test {
 protected:
     Datagrams() {
         useFakeLevelPlayers();
-        EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+        EXPECT_TRUE(connectClient("Main", "127.0.0.1", 0));
         client = currentClient();
         fakeFields(world.localPlayer)->id = 5;
         ownLevel = world.makeObject("Own.Kelno");

@@ -61,7 +61,7 @@ protected:
     Dispatch() {
         recordUniverseEvents(true);
         network_->requestFileUpdate = [](const TString& name) { worldCalls().push_back("requestFileUpdate " + str(name)); };
-        EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+        EXPECT_TRUE(connectClient("Main", "127.0.0.1", 0));
         client = currentClient();
         worldCalls().clear();
     }
@@ -143,7 +143,8 @@ TEST_F(Dispatch, IgnoreFreezeHoldsUntilTheWorldIsCleared) {
     EXPECT_FALSE(serverControlsMovement());
     client->dispatch(176, "");
     EXPECT_TRUE(serverControlsMovement());
-    server_change::clearGameWorld(false);
+    // What the clearing of the game world does to the client.
+    client->resetGameState();
     EXPECT_FALSE(serverControlsMovement());
 }
 

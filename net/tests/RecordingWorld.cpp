@@ -81,8 +81,6 @@ public:
 void fillHooks(RecordingWorld& world) {
     (void)world;
     NetLevelHooks& levels = netLevelHooks();
-    levels.clearLevels = [] { record("clearLevels"); };
-    levels.loadServerTileDefs = [] { record("loadServerTileDefs"); };
     levels.levelPlayers = [](TKelnoVar*) -> TList* { return nullptr; };
 
     NetActorHooks& actors = netActorHooks();
@@ -94,10 +92,8 @@ void fillHooks(RecordingWorld& world) {
             g_realDeletePlayer(player);
         }
     };
-    actors.clearWeaponCodeTable = [] { record("clearWeaponCodeTable"); };
 
     NetLocalPlayerHooks& player = netLocalPlayerHooks();
-    player.resetForServerChange = [](TKelnoVar* p) { record("resetForServerChange " + nameOf(p)); };
     player.findWeapon = [](TKelnoVar*, const TString& name) -> TKelnoVar* {
         for (TKelnoVar* object : liveFakes()) {
             if (dynamic_cast<RecordingWeapon*>(object) && object->name == name) return object;
@@ -105,7 +101,6 @@ void fillHooks(RecordingWorld& world) {
         return nullptr;
     };
     player.sendLook = [](TKelnoVar* p, TKelnoVar* to) { record("sendLook " + nameOf(p) + " " + nameOf(to)); };
-    netAnimationHooks().clearAnimationCache = [] { record("clearAnimationCache"); };
 
     actors.localX = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->x : 0.0; };
     actors.localY = [](TKelnoVar* o) { return fakeFields(o) ? fakeFields(o)->y : 0.0; };
@@ -218,6 +213,13 @@ std::vector<std::string> worldCallsStartingWith(const std::vector<std::string>& 
     return found;
 }
 
+bool connectClient(const TString& name, const TString& host, int port) {
+    if (host.isEmpty()) return false;
+    server_change::aimAtServer(name, host, port);
+    server_change::openServerConnection();
+    return true;
+}
+
 // The objects a test gave the world (its own players, say), with their fields.
 std::map<TKelnoVar*, FakeActor>& givenObjects() {
     static std::map<TKelnoVar*, FakeActor> map;
@@ -242,7 +244,6 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     netLevel_.clear();
     netActors_.clear();
     netLocalPlayer_.clear();
-    netAnimation_.clear();
     levels_.clear();
     clientActors_.clear();
     clientLevels_.clear();

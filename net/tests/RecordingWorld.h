@@ -1,6 +1,6 @@
 // The recording world the game-server client's tests (and the packet fuzz target) run against:
 // recording fakes behind every table the client calls above itself, each appending one line to
-// worldCalls() ("clearLevels", "resetForServerChange localplayer", ...), a local player, remote players,
+// worldCalls() ("deletePlayer gone", "initTileBuffers localplayer", ...), a local player, remote players,
 // weapons, NPCs and levels as plain script objects the test sets up, temporary user and data
 // folders, and a fresh universe. Its destructor deletes the current client and puts every table
 // and global back. Remote players that a folder's packet handler makes are real ones: the world
@@ -94,7 +94,6 @@ private:
     ScopedHooks<NetLevelHooks> netLevel_{netLevelHooks()};
     ScopedHooks<NetActorHooks> netActors_{netActorHooks()};
     ScopedHooks<NetLocalPlayerHooks> netLocalPlayer_{netLocalPlayerHooks()};
-    ScopedHooks<NetAnimationHooks> netAnimation_{netAnimationHooks()};
     ScopedHooks<ActorHooks> actors_{actorHooks()};
     ScopedHooks<LevelHooks> levels_{levelHooks()};
     ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
@@ -108,6 +107,12 @@ private:
     TString savedBase_;
     TString savedUser_;
 };
+
+// The connection's part of a change of server (net/ServerChange.h) without the world's steps,
+// which the session runs around it and the folders below the session cannot call: the named
+// server becomes the target and a new current client is made. False (nothing touched) for an
+// empty host.
+bool connectClient(const TString& name, const TString& host, int port);
 
 // Runs step() until done() holds, a millisecond apart; false after 20 s.
 template <typename Step, typename Done>

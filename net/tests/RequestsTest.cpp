@@ -16,7 +16,6 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/hooks.h"
 #include "net/Requests.h"
-#include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/Wire.h"
 #include "net/tests/FakeRequests.h"
@@ -80,7 +79,7 @@ protected:
     TClient* connect(testing_support::ProtocolPeer& peer) {
         peer.expectPackets(2);
         if (!peer.listen()) return nullptr;
-        if (!server_change::connectToServer("Main", "127.0.0.1", peer.port())) return nullptr;
+        if (!connectClient("Main", "127.0.0.1", peer.port())) return nullptr;
         return currentClient();
     }
     // Plays the sends, then a closing packet, and checks that the peer read exactly `expected`

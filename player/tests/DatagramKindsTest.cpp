@@ -10,7 +10,6 @@
 
 #include "actors/TServerPlayer.h"
 #include "level/TServerLevel.h"
-#include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "net/tests/FakeRequests.h"
@@ -35,7 +34,7 @@ protected:
         localPlayer.name = TString("localplayer");
         world.useLocalPlayer(&localPlayer);
         useFakeLevelPlayers();
-        EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+        EXPECT_TRUE(connectClient("Main", "127.0.0.1", 0));
         client = currentClient();
         fakeFields(world.localPlayer)->id = 5;
         fakeFields(world.localPlayer)->level = ownLevel;

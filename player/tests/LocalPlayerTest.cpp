@@ -424,106 +424,6 @@ TEST_F(LocalPlayerScript, Setlevel2WarpsThePlayerOfflineByTheClientsRoad) {
 
 // --- reset for a new world --------------------------------------------------------------------------
 
-TEST_F(LocalPlayer, AfterTheWorldIsClearedThePlayerHoldsNothingOfItAndShowsEverything) {
-    TPlayer* p = makePlayer();
-    ASSERT_NE(p, nullptr);
-    auto* map = new TServerLevel(TString("world.kmap"));
-    auto* here = new TServerLevel(TString("here.kelno"));
-    auto* east = new TServerLevel(TString("east.kelno"));
-    mapList().add(map);
-    levelList().add(here);
-    levelList().add(east);
-    p->setLevel(here);
-    p->currentMap = map;
-    p->candidateMap = map;
-    p->mapLevel = map;
-    p->levelGrid[4] = here;
-    p->levelGrid[7] = east;
-    p->minimapLevels = new TStringList;
-    p->minimapLevels->add(TString("here.kelno"));
-    p->minimapName = "minimap";
-    p->respawnLevel = "here.kelno";
-    p->respawnX = 12.5;
-    p->setHP(1.5);
-    p->showstats = 0;
-    p->setEnabledFeatures(0);
-    p->setDefaultMovement(false);
-    p->setCarrying(true);
-    p->setCarrySprite(3);
-    p->setz(4.0);
-    p->letters = "big.png";
-    p->defaultwalkspeed = 3;
-    p->zoom = 2;
-    p->setParamOrAttr(false, true, 3, TString("cape.png"));
-    p->setNick(TString("changed"));
-    setLoginNickname(TString("Kel2"));
-
-    localPlayers().add(p);
-    server_change::clearGameWorld(false);
-    localPlayers().remove(p);
-
-    EXPECT_EQ(p->level, nullptr);
-    EXPECT_EQ(p->currentMap, nullptr);
-    EXPECT_EQ(p->candidateMap, nullptr);
-    EXPECT_EQ(p->mapLevel, nullptr);
-    for (TServerLevel* cell : p->levelGrid) EXPECT_EQ(cell, nullptr);
-    EXPECT_EQ(levelList().count(), 0);
-    // What the level code asks afterwards finds nothing of the old world.
-    EXPECT_EQ(playerNeighbourhoodLevel(p, 1, 1), nullptr);
-    EXPECT_EQ(playerNeighbourhoodLevel(p, 2, 1), nullptr);
-    EXPECT_EQ(playerCurrentMap(p), nullptr);
-
-    EXPECT_EQ(p->showstats, 2047);
-    EXPECT_EQ(p->getEnabledFeatures(), 65535);
-    EXPECT_TRUE(p->getDefaultMovement());
-    EXPECT_EQ(p->minimapLevels->count(), 0);
-    EXPECT_TRUE(p->minimapName.isEmpty());
-    EXPECT_TRUE(p->minimapListFile.isEmpty());
-    EXPECT_TRUE(p->respawnLevel.isEmpty());
-    EXPECT_FALSE(p->carrying);
-    EXPECT_EQ(p->getCarrySprite(), -1);
-    EXPECT_EQ(p->z, 0.0);
-    EXPECT_EQ(p->letters, TString("letters.png"));
-    EXPECT_EQ(p->defaultwalkspeed, 0.5);
-    EXPECT_EQ(p->zoom, 1.0f);
-    EXPECT_TRUE(p->getParamOrAttr(false, 3).isEmpty());
-    EXPECT_EQ(p->nick, TString("Kel2"));
-    // The respawn point and the hearts wait for the new server.
-    EXPECT_EQ(p->respawnX, 12.5);
-    EXPECT_EQ(p->getHP(), 1.5);
-    // The first message to the new server introduces the player; the cleared attribute (id 39) goes
-    // with it.
-    EXPECT_EQ(changedIds(*p), (std::set<int>{0, 18, 31, 33, 39, 52, 75, 76}));
-}
-
-TEST_F(LocalPlayer, AnAnimationDeletedWithTheWorldIsSelectedAgainInTheNextFrame) {
-    TPlayer* p = makePlayer();
-    ASSERT_NE(p, nullptr);
-    idleLoads = true;
-    // The world's animation cache owns the animation the player plays; clearing the world
-    // deletes it, which leaves the player without one.
-    auto* walking = new TKelnoAni(TString("walk"));
-    walking->insertStep(-1);
-    TKaniObject::AnimationLoader idleOnly = TKaniObject::animationLoader();
-    static TKelnoAni* offered = nullptr;
-    offered = walking;
-    TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
-        return name == TString("walk") ? offered : &idleAnimation();
-    };
-    p->setAni(TString("walk"));
-    ASSERT_EQ(p->getAni(), walking);
-    TKaniObject::animationLoader() = idleOnly;
-
-    localPlayers().add(p);
-    server_change::clearGameWorld(false);
-    delete walking;
-    ASSERT_EQ(p->getAni(), nullptr);
-    p->onFrame();
-    localPlayers().remove(p);
-
-    EXPECT_EQ(p->getAni(), &idleAnimation());
-}
-
 TEST_F(LocalPlayer, APlayerInALevelGoesWithoutLeavingAnythingBehind) {
     auto* level = new TServerLevel(TString("gone.kelno"));
     TKelnoVar* made = newLocalPlayer();
@@ -614,7 +514,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     setPlayerMenuState(&stranger, 1);
     respawnPlayer(&stranger, false);
     markOptionsChanged(&stranger);
-    resetForServerChange(&stranger);
 
     p->levelGrid[5] = nullptr;
     p->currentMap = nullptr;

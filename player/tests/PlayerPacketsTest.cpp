@@ -24,7 +24,6 @@
 #include "level/TServerLevel.h"
 #include "net/Dispatch.h"
 #include "net/Lookups.h"
-#include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "net/tests/NetTestSupport.h"
@@ -133,7 +132,7 @@ public:
         world.useLocalPlayer(&player);
         makeHeartsFollowTheWorld(&player);
         recordUniverseEvents(true);
-        EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+        EXPECT_TRUE(connectClient("Main", "127.0.0.1", 0));
         client = currentClient();
         g_levelPlayers = &levelPlayers;
         netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };
@@ -464,7 +463,7 @@ TEST_F(PlayerArrivals, AFullAllPlayersListDeletesTheLeaver) {
 
 TEST(PlayerPacketsWithoutUniverse, NobodyIsMadeThatNoListWouldHold) {
     RecordingWorld world(false);
-    ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
+    ASSERT_TRUE(connectClient("Main", "127.0.0.1", 0));
     currentClient()->loginStage = 1;
     worldCalls().clear();
     currentClient()->dispatch(8, t(id2(5) + "account=bob"));
@@ -1114,7 +1113,7 @@ protected:
         makeHeartsFollowTheWorld(&player);
         peer.expectPackets(2);
         EXPECT_TRUE(peer.listen());
-        EXPECT_TRUE(server_change::connectToServer("Main", "127.0.0.1", peer.port()));
+        EXPECT_TRUE(connectClient("Main", "127.0.0.1", peer.port()));
         client = currentClient();
         g_levelPlayers = &levelPlayers;
         netLevelHooks().levelPlayers = [](TKelnoVar*) { return g_levelPlayers; };

@@ -118,7 +118,6 @@ void fillSessionSteps(SessionSteps& s) {
         record("showMessageBox " + text(title) + "|" + text(message) + "|" + std::to_string(quit));
     };
     // The session's own steps stay real: the code under test is the session.
-    s.showGameGui = openGameGui;
     s.shutdownBeforeQuit = shutdownGame;
     s.setChat = setChatFromScript;
 }

@@ -9,6 +9,7 @@
 #include "net/tests/NetTestSupport.h"
 #include "net/tests/RecordingWorld.h"
 #include "session/ChatBar.h"
+#include "session/ServerChange.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace chat_to_server_test {

@@ -24,6 +24,7 @@
 #include "script/TScriptUniverse.h"
 #include "session/FirstGui.h"
 #include "session/Game.h"
+#include "session/ServerChange.h"
 #include "testing/ScopedHooks.h"
 #include "testing/vm/VmTestWorld.h"
 

@@ -11,11 +11,11 @@
 
 #include "base/FileSystem.h"
 #include "base/FolderScan.h"
-#include "base/ZipArchive.h"
 #include "base/SystemIdentifiers.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
 #include "base/Translations.h"
+#include "base/ZipArchive.h"
 #include "base/hooks.h"
 #include "client/ConnectMessage.h"
 #include "client/GameState.h"
@@ -31,6 +31,7 @@
 #include "session/Connection.h"
 #include "session/Game.h"
 #include "session/GuestLogin.h"
+#include "session/ServerChange.h"
 #include "testing/LogCapture.h"
 #include "testing/peer/LoginPacket.h"
 
@@ -178,10 +179,11 @@ TEST_F(Login, GuestLoginThenTheServerSwitchOfTheNextFrame) {
     EXPECT_EQ(str(currentServerName()), "Main");
     EXPECT_EQ(isOfflineOrLoginServer(), 0);
     EXPECT_TRUE(loginServer.waitClientClosed(20));
-    EXPECT_EQ(worldCallsStartingWith({"event onServer", "event onConnecting", "resetGroundHeights"}),
-              (std::vector<std::string>{"event onConnectingToServer", "resetGroundHeights", "event onServerLogin",
+    // Each connect clears the world first (the host hears of it).
+    EXPECT_EQ(worldCallsStartingWith({"event onServer", "event onConnecting", "host_onGameWorldCleared"}),
+              (std::vector<std::string>{"event onConnectingToServer", "host_onGameWorldCleared", "event onServerLogin",
                                         "event onServerListerConnect", "event onConnectingToServer",
-                                        "resetGroundHeights"}));
+                                        "host_onGameWorldCleared"}));
     EXPECT_EQ(str(recentAccountNames().get(0)), "Bob");
 }
 

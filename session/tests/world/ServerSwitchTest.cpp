@@ -15,6 +15,7 @@
 #include "net/tests/RecordingWorld.h"
 #include "script/ClassCodeReceipt.h"
 #include "session/Game.h"
+#include "session/ServerChange.h"
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
 

@@ -1,0 +1,111 @@
+#include "session/ServerChange.h"
+
+#include <unordered_set>
+
+#include "anim/KaniLoader.h"
+#include "anim/StandardAnimations.h"
+#include "base/TList.h"
+#include "base/hooks.h"
+#include "client/ConnectMessage.h"
+#include "client/SessionState.h"
+#include "client/StartScripts.h"
+#include "client/TextMeasure.h"
+#include "client/hooks.h"
+#include "client/settings/hooks.h"
+#include "level/TServerLevel.h"
+#include "level/TileDefinitions.h"
+#include "net/Lookups.h"
+#include "net/ServerChange.h"
+#include "net/TClient.h"
+#include "net/hooks.h"
+#include "player/TPlayer.h"
+#include "script/TScriptUniverse.h"
+#include "session/FirstGui.h"
+#include "session/Session.h"
+
+namespace server_change {
+
+namespace {
+
+// Every remote player goes: those that left and stay known, and those online in the universe.
+void deleteOtherPlayers() {
+    TList doomed;
+    std::unordered_set<TKelnoVar*> seen;
+    auto take = [&](TList* list) {
+        if (!list) return;
+        for (int i = 0; i < list->count(); ++i) {
+            auto* player = static_cast<TKelnoVar*>(list->get(i));
+            if (player && seen.insert(player).second) doomed.add(player);
+        }
+        list->clear();
+    };
+    take(&knownPlayers());
+    if (currentUniverse) take(currentUniverse->allPlayers);
+    for (int i = 0; i < doomed.count(); ++i) deleteRemotePlayer(static_cast<TKelnoVar*>(doomed.get(i)));
+}
+
+}  // namespace
+
+bool connectToServer(const TString& name, const TString& host, int port) {
+    if (host.isEmpty()) return false;
+
+    if (currentUniverse) {
+        currentUniverse->triggerEvent("onConnectingToServer", "ssi", name.text(), host.text(), port);
+    }
+    TScriptUniverse::runAll();
+    if (GuiCanvas* canvas = mainGuiCanvas()) {
+        if (GuiControl* list = currentUniverse ? findNamedControl("ServerListGui") : nullptr) {
+            popCanvasDialog(canvas, list);
+        }
+    }
+    clearGameWorld(false);
+    aimAtServer(name, host, port);
+    if (!server3D) {
+        openGameGui();
+        showConnectMessage();
+        tiledefs::loadTileDefinitions();
+        TList& players = localPlayers();
+        for (int i = 0; i < players.count(); ++i) {
+            if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(players.get(i)))) {
+                player->initTileBuffers();
+                player->respawn(true);
+            }
+        }
+    } else {
+        loadStartScriptKelnoGui3D();
+        showConnectMessage();
+    }
+    openServerConnection();
+    return true;
+}
+
+void clearGameWorld(bool disconnect) {
+    if (GuiCanvas* canvas = mainGuiCanvas()) setCanvasCursorVisible(canvas, false);
+    deleteOtherPlayers();
+    if (TPlayer* player = asLocalPlayer(localPlayer())) player->resetForNewWorld();
+    stopAllSoundEffects();
+    stopMidi();
+
+    if (TClient* client = currentClient()) client->resetGameState();
+    clearLevelLists();
+
+    clearCachedAnimations();
+    restoreStandardAniNames();
+    initStaffTags();
+
+    screenEffectColour = ColorF{0, 0, 0, 0};
+    gravity = 2.0;
+    statusimage = "state.png";
+    spritesimage = "sprites.png";
+    currentServerName() = "Offline";
+
+    if (currentUniverse) {
+        host_onGameWorldCleared();
+        currentUniverse->removeObjectsBelowRights(disconnect ? 2 : 1);
+        currentUniverse->deleteUnusedClasses();
+        loadStartScriptProfiles();
+    }
+    tiledefs::resetGroundHeights();
+}
+
+}  // namespace server_change
