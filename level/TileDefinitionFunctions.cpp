@@ -57,9 +57,7 @@ void installTileDefinitions() {
                         "returns the current tileset type (pics1.png:0, picso.png:5 etc.)");
 
     ClientLevelHooks& client = clientLevelHooks();
-    client.updateTileset = [] { tiledefs::updateTileset(); };
     client.resetGroundHeights = tiledefs::resetGroundHeights;
-    client.reloadTileDefinitionsIfMarked = tiledefs::reloadTileDefinitionsIfMarked;
     client.mainTilesetImage = [] { return mainTileset; };
     netLevelHooks().loadServerTileDefs = tiledefs::loadTileDefinitions;
     levelHooks().redrawTilesUsingImage = tiledefs::redrawTilesUsingImage;
