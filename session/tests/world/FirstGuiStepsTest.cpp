@@ -107,7 +107,8 @@ protected:
         };
         static bool (*realSetText)(const TString&, const TString&, const TString&) = nullptr;
         realSetText = guiCore_->setNamedControlText;
-        guiCore_->setNamedControlText = [](const TString& name, const TString& className, const TString& text) {
+        guiCore_->setNamedControlText = [](const TString& name, const TString& className,
+                                           const TString& text) {
             step("setText " + str(name) + ":" + str(className) + "|" + str(text));
             return realSetText(name, className, text);
         };
@@ -116,7 +117,9 @@ protected:
         loginPort = 14900;
     }
     void TearDown() override {
-        for (int i = 0; i < kRecordedClassCount; ++i) TObjectCreator::find(kRecordedClasses[i])->function = realCreators[i];
+        for (int i = 0; i < kRecordedClassCount; ++i) {
+            TObjectCreator::find(kRecordedClasses[i])->function = realCreators[i];
+        }
         // The canvases go before the script world that owns the controls.
         while (canvasList().count() > 0) {
             auto* canvas = static_cast<GuiCanvas*>(canvasList().get(canvasList().count() - 1));
@@ -156,8 +159,9 @@ protected:
         for (const char* name :
              {"GuiDefaultProfile", "GuiHintProfile", "GuiHintBackgroundProfile", "GuiTextListProfile",
               "GuiPopUpMenuProfile", "GuiBlueWindowProfile", "GuiBlueTextProfile", "GuiBlueBackProfile",
-              "GuiBlueBoxTextProfile", "GuiBluePopUpMenuProfile", "GuiBlueTextListProfile", "GuiBlueButtonProfile",
-              "GuiBlueScrollProfile", "GuiBlueTextEditProfile", "GuiBlueCheckBoxProfile", "GuiKelnoProfile"})
+              "GuiBlueBoxTextProfile", "GuiBluePopUpMenuProfile", "GuiBlueTextListProfile",
+              "GuiBlueButtonProfile", "GuiBlueScrollProfile", "GuiBlueTextEditProfile",
+              "GuiBlueCheckBoxProfile", "GuiKelnoProfile"})
             lines.push_back(std::string("new ") + name);
         return lines;
     }
@@ -177,22 +181,23 @@ protected:
     ScopedHooks<SettingsWorldViewHooks> worldViews_{settingsWorldViewHooks()};
 };
 
-// The steps of the first GUI that the dialogs' scripts take on the real controls: the message
-// box's dialog and its back, then the file selector's and connect message's windows.
+// The plain controls the dialogs' scripts make: the message box's dialog and its back (the windows,
+// texts and buttons are of classes that are not recorded).
 const std::vector<std::string> kDialogSteps = {"new MessageBoxDialog", "new MessageBoxDialog_Back"};
 
 TEST_F(FirstGuiSteps, OfflineStartBuildsTheDialogsAndConnectsNowhere) {
     const int ticks = currentUniverse->tickCount;
     initFirstGui(false);
-    EXPECT_EQ(stepsStartingWith({"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "setText ",
-                                 "connectToServer"}),
-              concat(profileLines(),
-                     concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png"}, kDialogSteps)));
+    EXPECT_EQ(
+        stepsStartingWith({"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "setText ",
+                           "connectToServer"}),
+        concat(profileLines(),
+               concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png"}, kDialogSteps)));
     EXPECT_EQ(currentUniverse->tickCount, ticks);
     // The profiles object is not kept; the dialogs' script objects are, with what they made.
     EXPECT_EQ(named("StartScript_Profiles"), nullptr);
-    for (const char* name : {"StartScript_MessageBoxDialog", "StartScript_SelectFileDialog", "MessageBoxDialog",
-                             "GuiDefaultProfile"}) {
+    for (const char* name : {"StartScript_MessageBoxDialog", "StartScript_SelectFileDialog",
+                             "MessageBoxDialog", "GuiDefaultProfile"}) {
         TKelnoVar* object = named(name);
         ASSERT_NE(object, nullptr) << name;
         EXPECT_EQ(object->protectionLevel, 2) << name;
@@ -212,13 +217,14 @@ TEST_F(FirstGuiSteps, SetupModeShowsTheInstallerAndNeverConnects) {
     setupMode = true;
     const int ticks = currentUniverse->tickCount;
     initFirstGui(true);
-    EXPECT_EQ(stepsStartingWith({"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "setText ",
-                                 "connectToServer"}),
-              concat(profileLines(),
-                     concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png", "host_onFirstGui",
-                             "new SetupDialog_Back", "content SetupDialog_Back",
-                             "setText SetupDialog_PathEdit:GuiTextEditCtrl|" + str(getDefaultInstallFolder())},
-                            kDialogSteps)));
+    EXPECT_EQ(
+        stepsStartingWith({"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "setText ",
+                           "connectToServer"}),
+        concat(profileLines(),
+               concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png", "host_onFirstGui",
+                       "new SetupDialog_Back", "content SetupDialog_Back",
+                       "setText SetupDialog_PathEdit:GuiTextEditCtrl|" + str(getDefaultInstallFolder())},
+                      kDialogSteps)));
     EXPECT_EQ(currentUniverse->tickCount, ticks);
 }
 

@@ -84,11 +84,16 @@ protected:
         platform_->hostedMode = false;
         // The universe's tick shows up as the host's script-tick hook.
         platform_->beforeScriptTick = [] { record("tick"); };
-        gui_->processTimer = [](void* canvas) { record("processTimer " + nameOf(static_cast<GuiCanvas*>(canvas))); };
-        gui_->renderFrame = [](void* canvas) { record("renderFrame " + nameOf(static_cast<GuiCanvas*>(canvas))); };
+        gui_->processTimer = [](void* canvas) {
+            record("processTimer " + nameOf(static_cast<GuiCanvas*>(canvas)));
+        };
+        gui_->renderFrame = [](void* canvas) {
+            record("renderFrame " + nameOf(static_cast<GuiCanvas*>(canvas)));
+        };
     }
     void TearDown() override {
-        while (canvasList().count() > 0) delete static_cast<GuiCanvas*>(canvasList().get(canvasList().count() - 1));
+        while (canvasList().count() > 0)
+            delete static_cast<GuiCanvas*>(canvasList().get(canvasList().count() - 1));
         calls().clear();
         endFrameCounter = 0;
     }
@@ -101,7 +106,8 @@ protected:
     }
     static std::vector<std::string> canvasNames() {
         std::vector<std::string> names;
-        for (int i = 0; i < canvasList().count(); ++i) names.push_back(nameOf(static_cast<GuiCanvas*>(canvasList().get(i))));
+        for (int i = 0; i < canvasList().count(); ++i)
+            names.push_back(nameOf(static_cast<GuiCanvas*>(canvasList().get(i))));
         return names;
     }
 
@@ -151,7 +157,8 @@ TEST_F(FrameCanvases, ACanvasStepThatDeletesOthersDoesNotDerailTheWalk) {
         }
     };
     runCanvasTimers();
-    EXPECT_EQ(callsStartingWith("processTimer"), (std::vector<std::string>{"processTimer c", "processTimer main"}));
+    EXPECT_EQ(callsStartingWith("processTimer"),
+              (std::vector<std::string>{"processTimer c", "processTimer main"}));
     EXPECT_EQ(canvasNames(), (std::vector<std::string>{"main", "c"}));
 }
 
