@@ -142,16 +142,8 @@ ClientLevelHooks& clientLevelHooks() {
     return level;
 }
 
-void updateTileset() {
-    if (level.updateTileset) level.updateTileset();
-}
-
 void resetGroundHeights() {
     if (level.resetGroundHeights) level.resetGroundHeights();
-}
-
-void reloadTileDefinitionsIfMarked() {
-    if (level.reloadTileDefinitionsIfMarked) level.reloadTileDefinitionsIfMarked();
 }
 
 // --- players, NPCs and weapons ---------------------------------------------------------------
@@ -174,20 +166,8 @@ LocalPlayerHooks& localPlayerHooks() {
     return localPlayer;
 }
 
-TKelnoVar* newLocalPlayer() {
-    return localPlayer.newLocalPlayer ? localPlayer.newLocalPlayer() : nullptr;
-}
-
-void updateViewArea(TKelnoVar* player) {
-    if (player && localPlayer.updateViewArea) localPlayer.updateViewArea(player);
-}
-
 void initTileBuffers(TKelnoVar* player) {
     if (player && localPlayer.initTileBuffers) localPlayer.initTileBuffers(player);
-}
-
-void freeTileBuffers(TKelnoVar* player) {
-    if (player && localPlayer.freeTileBuffers) localPlayer.freeTileBuffers(player);
 }
 
 void respawnPlayer(TKelnoVar* player, bool noWarp) {
@@ -210,26 +190,6 @@ GuiCoreHooks& guiCoreHooks() {
 
 GuiCanvas* mainGuiCanvas() {
     return guiCore.mainCanvas ? guiCore.mainCanvas() : nullptr;
-}
-
-int canvasCount() {
-    return guiCore.canvasCount ? guiCore.canvasCount() : 0;
-}
-
-GuiCanvas* canvasAt(int index) {
-    return guiCore.canvasAt ? guiCore.canvasAt(index) : nullptr;
-}
-
-int canvasChildCount(GuiCanvas* canvas) {
-    return canvas && guiCore.canvasChildCount ? guiCore.canvasChildCount(canvas) : 0;
-}
-
-void deleteCanvas(GuiCanvas* canvas) {
-    if (canvas && guiCore.deleteCanvas) guiCore.deleteCanvas(canvas);
-}
-
-void checkCanvasFreeResources(GuiCanvas* canvas) {
-    if (canvas && guiCore.checkFreeResources) guiCore.checkFreeResources(canvas);
 }
 
 // --- the platform shell and sound ------------------------------------------------------------
@@ -632,30 +592,9 @@ void showNamedControlInWorldView(const TString& name) {
     if (auto* hook = guiCoreHooks().showNamedControlInWorldView) hook(name);
 }
 
-GuiCanvas* createMainCanvas() {
-    auto* hook = guiCoreHooks().createMainCanvas;
-    return hook ? hook() : nullptr;
-}
-
-void setDefaultCursor(GuiCanvas* canvas, const TString& name, Point2I hotSpot, const TString& image) {
-    if (auto* hook = guiCoreHooks().setDefaultCursor) hook(canvas, name, hotSpot, image);
-}
-
 GuiControl* findNamedControl(const TString& name) {
     auto* hook = guiCoreHooks().findNamedControl;
     return hook ? hook(name) : nullptr;
-}
-
-void setContentControl(GuiCanvas* canvas, GuiControl* control) {
-    if (auto* hook = guiCoreHooks().setContentControl) hook(canvas, control);
-}
-
-void addChildControl(GuiControl* parent, GuiControl* child) {
-    if (auto* hook = guiCoreHooks().addChildControl) hook(parent, child);
-}
-
-void removeChildControl(GuiControl* parent, GuiControl* child) {
-    if (auto* hook = guiCoreHooks().removeChildControl) hook(parent, child);
 }
 
 void popCanvasDialog(GuiCanvas* canvas, GuiControl* dialog) {

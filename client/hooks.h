@@ -218,12 +218,8 @@ void clientSendNearbyChat(const TString& text);
 // Until they land there is no tileset and no tile definition.
 
 struct ClientLevelHooks {
-    // Chooses and loads the tileset of the local player's level. Default: nothing.
-    void (*updateTileset)() = nullptr;
     // The script array groundheights back to its defaults. Default: nothing.
     void (*resetGroundHeights)() = nullptr;
-    // Reloads the tile definitions when marked, and saves changed ones. Default: nothing.
-    void (*reloadTileDefinitionsIfMarked)() = nullptr;
 
     // --- input routing ---
     // The four corner heights (top-left, top-right, bottom-left, bottom-right) of a world tile
@@ -261,9 +257,7 @@ struct ClientLevelHooks {
 
 ClientLevelHooks& clientLevelHooks();
 
-void updateTileset();
 void resetGroundHeights();
-void reloadTileDefinitionsIfMarked();
 // input routing
 void tileCornerHeights(int worldX, int worldY, float heights[4]);
 double mapHeightAt(TKelnoVar* player, double x, double y);
@@ -378,11 +372,7 @@ bool npcBlocksProjectiles(TKelnoVar* npc);
 // Until they land no local player is made. Each entry does nothing for a null player.
 
 struct LocalPlayerHooks {
-    // A new local player (the user's TPlayer); the client owns it. Default: null.
-    TKelnoVar* (*newLocalPlayer)() = nullptr;
-    void (*updateViewArea)(TKelnoVar* player) = nullptr;
     void (*initTileBuffers)(TKelnoVar* player) = nullptr;
-    void (*freeTileBuffers)(TKelnoVar* player) = nullptr;
     // Resets the player; with noWarp it stays where it is.
     void (*respawn)(TKelnoVar* player, bool noWarp) = nullptr;
     // The player's view area in panel pixels. Default: false (viewArea untouched).
@@ -549,10 +539,7 @@ struct LocalPlayerHooks {
 
 LocalPlayerHooks& localPlayerHooks();
 
-TKelnoVar* newLocalPlayer();
-void updateViewArea(TKelnoVar* player);
 void initTileBuffers(TKelnoVar* player);
-void freeTileBuffers(TKelnoVar* player);
 void respawnPlayer(TKelnoVar* player, bool noWarp);
 bool playerViewArea(TKelnoVar* player, RectI& viewArea);
 void setPlayerViewSize(TKelnoVar* player, int width, int height);
@@ -601,15 +588,6 @@ void playerInvalidateTileBuffers(TKelnoVar* player);
 struct GuiCoreHooks {
     // The main canvas (the first one created); null before the first GUI. Default: null.
     GuiCanvas* (*mainCanvas)() = nullptr;
-    // The canvas list, in creation order. Defaults: 0 canvases, null.
-    int (*canvasCount)() = nullptr;
-    GuiCanvas* (*canvasAt)(int index) = nullptr;
-    // Number of child controls of a canvas. Default: 0.
-    int (*canvasChildCount)(GuiCanvas* canvas) = nullptr;
-    // Deletes a canvas; it leaves the canvas list. Default: nothing.
-    void (*deleteCanvas)(GuiCanvas* canvas) = nullptr;
-    // Every control of the canvas releases what it no longer needs. Default: nothing.
-    void (*checkFreeResources)(GuiCanvas* canvas) = nullptr;
 
     // --- input routing ---
     // Gives the canvas an input event; whether a control took it. Default: false.
@@ -649,20 +627,9 @@ struct GuiCoreHooks {
     void (*showNamedControlInWorldView)(const TString& name) = nullptr;
 
     // --- the first GUI and the game GUI ---
-    // A new canvas on the main window (the first one made becomes the main canvas). Default: null.
-    GuiCanvas* (*createMainCanvas)() = nullptr;
-    // A new cursor object of that name, with its hot spot and image, becomes the canvas's cursor.
-    // Default: nothing.
-    void (*setDefaultCursor)(GuiCanvas* canvas, const TString& name, Point2I hotSpot, const TString& image) = nullptr;
     // The named object of the current universe when it is a GUI control; null otherwise.
     // Default: null.
     GuiControl* (*findNamedControl)(const TString& name) = nullptr;
-    // The control becomes the canvas's content: every other layer-0 child leaves. Default: nothing.
-    void (*setContentControl)(GuiCanvas* canvas, GuiControl* control) = nullptr;
-    // Adds the child to the parent (refused for null, itself or a relative) and takes it out of
-    // the parent (nothing when it is not a child). Defaults: nothing.
-    void (*addChildControl)(GuiControl* parent, GuiControl* child) = nullptr;
-    void (*removeChildControl)(GuiControl* parent, GuiControl* child) = nullptr;
 
     // --- the change of server ---
     // Takes the dialog off the canvas. Default: nothing.
@@ -672,11 +639,6 @@ struct GuiCoreHooks {
 GuiCoreHooks& guiCoreHooks();
 
 GuiCanvas* mainGuiCanvas();
-int canvasCount();
-GuiCanvas* canvasAt(int index);
-int canvasChildCount(GuiCanvas* canvas);
-void deleteCanvas(GuiCanvas* canvas);
-void checkCanvasFreeResources(GuiCanvas* canvas);
 // input routing
 // The canvas that shows the window (null: the main canvas), through graphics' GUI table.
 GuiCanvas* canvasForWindow(TWindow* window);
@@ -696,12 +658,7 @@ bool namedControlVisible(const TString& name);
 void hideNamedControl(const TString& name);
 void showNamedControlInWorldView(const TString& name);
 // the first GUI and the game GUI
-GuiCanvas* createMainCanvas();
-void setDefaultCursor(GuiCanvas* canvas, const TString& name, Point2I hotSpot, const TString& image);
 GuiControl* findNamedControl(const TString& name);
-void setContentControl(GuiCanvas* canvas, GuiControl* control);
-void addChildControl(GuiControl* parent, GuiControl* child);
-void removeChildControl(GuiControl* parent, GuiControl* child);
 // the change of server
 void popCanvasDialog(GuiCanvas* canvas, GuiControl* dialog);
 

@@ -67,22 +67,6 @@ GuiCanvas* theMainCanvas() {
     return mainCanvas();
 }
 
-int numberOfCanvases() {
-    return canvasList().count();
-}
-
-GuiCanvas* canvasAtIndex(int index) {
-    return static_cast<GuiCanvas*>(canvasList().get(index));
-}
-
-int childrenOfCanvas(GuiCanvas* canvas) {
-    return canvas ? canvas->childCount() : 0;
-}
-
-void deleteTheCanvas(GuiCanvas* canvas) {
-    delete canvas;
-}
-
 bool canvasInput(GuiCanvas* canvas, const InputEvent& event) {
     return canvas && canvas->processInputEvent(&event);
 }
@@ -118,10 +102,6 @@ int heightOfCursor(GuiCanvas* canvas) {
     return cursor ? cursor->extent.y : 0;
 }
 
-void freeCanvasResources(GuiCanvas* canvas) {
-    if (canvas) canvas->onIdleTick();
-}
-
 }  // namespace
 
 void installGuiCore() {
@@ -147,10 +127,6 @@ void installGuiCore() {
 
     GuiCoreHooks& core = guiCoreHooks();
     core.mainCanvas = theMainCanvas;
-    core.canvasCount = numberOfCanvases;
-    core.canvasAt = canvasAtIndex;
-    core.canvasChildCount = childrenOfCanvas;
-    core.deleteCanvas = deleteTheCanvas;
     core.processInputEvent = canvasInput;
     core.cursorVisible = canvasCursorOn;
     core.setCursorVisible = switchCanvasCursor;
@@ -162,12 +138,7 @@ void installGuiCore() {
     core.namedControlVisible = guiControlVisible;
     core.hideNamedControl = hideGuiControl;
     core.showNamedControlInWorldView = showGuiControlInWorldView;
-    core.createMainCanvas = makeMainCanvas;
-    core.setDefaultCursor = giveCanvasCursor;
     core.findNamedControl = findGuiControl;
-    core.setContentControl = makeContentControl;
-    core.addChildControl = addGuiChild;
-    core.removeChildControl = removeGuiChild;
     core.popDialog = [](GuiCanvas* canvas, GuiControl* dialog) {
         if (canvas) canvas->popDialog(dialog);
     };
@@ -175,7 +146,6 @@ void installGuiCore() {
     core.showHint = showHintOn;
     core.hideHint = hideHintOn;
     core.cursorHeight = heightOfCursor;
-    core.checkFreeResources = freeCanvasResources;
 
     SettingsGuiHooks& settings = settingsGuiHooks();
     settings.isFirstResponder = controlHasKeyboard;

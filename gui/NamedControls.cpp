@@ -117,15 +117,3 @@ void giveCanvasCursor(GuiCanvas* canvas, const TString& name, Point2I hotSpot, c
     cursor->setBitmap(image);
     canvas->setCursor(cursor);
 }
-
-void makeContentControl(GuiCanvas* canvas, GuiControl* control) {
-    if (canvas) canvas->setContentControl(control);
-}
-
-void addGuiChild(GuiControl* parent, GuiControl* child) {
-    if (parent) parent->addObject(child);
-}
-
-void removeGuiChild(GuiControl* parent, GuiControl* child) {
-    if (parent) parent->removeObject(child);
-}

@@ -33,6 +33,3 @@ GuiCanvas* makeMainCanvas();
 // The cursor of that name (made and registered with protection 2 when the universe has none of
 // that name) gets the hot spot and image and becomes the canvas's cursor.
 void giveCanvasCursor(GuiCanvas* canvas, const TString& name, Point2I hotSpot, const TString& image);
-void makeContentControl(GuiCanvas* canvas, GuiControl* control);
-void addGuiChild(GuiControl* parent, GuiControl* child);
-void removeGuiChild(GuiControl* parent, GuiControl* child);

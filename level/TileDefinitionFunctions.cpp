@@ -56,9 +56,7 @@ void installTileDefinitions() {
                         "returns the current tileset type (pics1.png:0, picso.png:5 etc.)");
 
     ClientLevelHooks& client = clientLevelHooks();
-    client.updateTileset = [] { tiledefs::updateTileset(); };
     client.resetGroundHeights = tiledefs::resetGroundHeights;
-    client.reloadTileDefinitionsIfMarked = tiledefs::reloadTileDefinitionsIfMarked;
     client.mainTilesetImage = [] { return mainTileset; };
     levelHooks().redrawTilesUsingImage = tiledefs::redrawTilesUsingImage;
 

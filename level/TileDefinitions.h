@@ -4,7 +4,7 @@
 // ("groundheights") and the terrain tile of four corner heights.
 //
 // The level's own functions live in namespace tiledefs: the hook forwarders of client/hooks.h
-// and vm/hooks.h already own the plain names (updateTileset, resetGroundHeights, ...).
+// and vm/hooks.h already own the plain names (resetGroundHeights, ...).
 //
 // Tileset positions are pixel positions in the tileset image: tile code c stands at
 // x = ((c mod 16) + (c div 512) * 16) * 16, y = ((c div 16) mod 32) * 16, blocks of 16 x 32 tiles

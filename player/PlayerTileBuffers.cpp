@@ -443,9 +443,6 @@ void TPlayer::installTileBufferHooks() {
     local.initTileBuffers = [](TKelnoVar* object) {
         if (TPlayer* player = asPlayer(object)) player->initTileBuffers();
     };
-    local.freeTileBuffers = [](TKelnoVar* object) {
-        if (TPlayer* player = asPlayer(object)) player->freeTileBuffers();
-    };
     local.invalidateTileBuffers = [](TKelnoVar* object) {
         if (TPlayer* player = asPlayer(object)) player->invalidateTileBuffers();
     };

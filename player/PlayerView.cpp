@@ -330,9 +330,6 @@ TPlayer* asPlayer(TKelnoVar* object) {
 
 void TPlayer::installViewHooks() {
     LocalPlayerHooks& local = localPlayerHooks();
-    local.updateViewArea = [](TKelnoVar* object) {
-        if (TPlayer* player = asPlayer(object)) player->updateViewArea();
-    };
     local.viewArea = [](TKelnoVar* object, RectI& area) {
         TPlayer* player = asPlayer(object);
         if (!player) return false;

@@ -3,6 +3,8 @@
 #include "base/hooks.h"
 #include "client/StartScripts.h"
 #include "client/hooks.h"
+#include "gui/GuiCanvas.h"
+#include "gui/NamedControls.h"
 #include "script/TScriptUniverse.h"
 #include "session/Connection.h"
 #include "session/Shutdown.h"
@@ -19,13 +21,13 @@ void loadStartScriptSetupDialog() {
     runStoredStartScript("StartScript_SetupDialog");
     GuiCanvas* canvas = mainGuiCanvas();
     GuiControl* back = findNamedControl("SetupDialog_Back");
-    if (back && canvas) setContentControl(canvas, back);
+    if (back && canvas) canvas->setContentControl(back);
     setNamedControlText("SetupDialog_PathEdit", "GuiTextEditCtrl", getDefaultInstallFolder());
 }
 
 void initFirstGui(bool online) {
     loadStartScriptProfiles();
-    if (GuiCanvas* canvas = createMainCanvas()) setDefaultCursor(canvas, "DefaultCursor", {1, 1}, "defaultCursor.png");
+    giveCanvasCursor(makeMainCanvas(), "DefaultCursor", {1, 1}, "defaultCursor.png");
     const bool setupMode = !isNotSetupProgram();
     if (setupMode) {
         host_onFirstGui();
@@ -45,9 +47,9 @@ void openGameGui() {
     GuiCanvas* canvas = mainGuiCanvas();
     GuiControl* container = findNamedControl("GUIContainer");
     if (!container || !canvas) return;
-    setContentControl(canvas, container);
-    removeChildControl(container, findNamedControl("KelnoControl3D"));
-    addChildControl(container, findNamedControl("KelnoControl"));
+    canvas->setContentControl(container);
+    container->removeObject(findNamedControl("KelnoControl3D"));
+    container->addObject(findNamedControl("KelnoControl"));
 }
 
 bool kelnoControlRecreate() {

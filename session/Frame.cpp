@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "base/Profiler.h"
+#include "base/TList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "graphics/ImageCache.h"
 #include "graphics/TFont.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "gui/GuiCanvas.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/TScriptUniverse.h"
@@ -29,28 +31,31 @@ void runCanvasTimers() {
     // Backwards from the last canvas. A step may delete its own canvas or others, so after each
     // one the walk goes on below wherever the visited canvas now stands (below its old place
     // when it is gone).
-    for (int i = canvasCount() - 1; i >= 0;) {
-        GuiCanvas* canvas = canvasAt(i);
-        if (canvas == main || canvasChildCount(canvas) > 0) {
+    TList& canvases = canvasList();
+    for (int i = canvases.count() - 1; i >= 0;) {
+        auto* canvas = static_cast<GuiCanvas*>(canvases.get(i));
+        if (canvas == main || (canvas && canvas->childCount() > 0)) {
             processCanvasTimer(canvas);
         } else {
-            deleteCanvas(canvas);
+            // A deleted canvas leaves the canvas list.
+            delete canvas;
         }
         int next = i - 1;
-        for (int j = std::min(i, canvasCount() - 1); j >= 0; --j) {
-            if (canvasAt(j) == canvas) {
+        for (int j = std::min(i, canvases.count() - 1); j >= 0; --j) {
+            if (canvases.get(j) == canvas) {
                 next = j - 1;
                 break;
             }
         }
-        i = std::min(next, canvasCount() - 1);
+        i = std::min(next, canvases.count() - 1);
     }
 }
 
 void RenderGUI() {
     PROFILE_SECTION("RenderGUI");
-    for (int i = 0; i < canvasCount(); ++i) {
-        if (GuiCanvas* canvas = canvasAt(i)) renderCanvasFrame(canvas);
+    TList& canvases = canvasList();
+    for (int i = 0; i < canvases.count(); ++i) {
+        if (auto* canvas = static_cast<GuiCanvas*>(canvases.get(i))) renderCanvasFrame(canvas);
     }
 }
 
@@ -59,7 +64,11 @@ void endFrame(int elapsedMilliseconds) {
     freeUnusedFonts();
     ++endFrameCounter;
     if (endFrameCounter % 20 == 10) {
-        for (int i = 0; i < canvasCount(); ++i) checkCanvasFreeResources(canvasAt(i));
+        // Every control of each canvas releases what it no longer needs.
+        TList& canvases = canvasList();
+        for (int i = 0; i < canvases.count(); ++i) {
+            if (auto* canvas = static_cast<GuiCanvas*>(canvases.get(i))) canvas->onIdleTick();
+        }
     }
     clearPathScratch();
 }

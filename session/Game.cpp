@@ -21,6 +21,7 @@
 #include "client/settings/LoginInfo.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/FrameTime.h"
+#include "level/TileDefinitions.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
@@ -212,7 +213,7 @@ void Game_Timer(TGame* game) {
     }
     if (hasClientConnection()) clientFlush();
     forwardLogMessages();
-    reloadTileDefinitionsIfMarked();
+    tiledefs::reloadTileDefinitionsIfMarked();
     openPendingWebPageNow(game);
     updateScriptCpuTopList();
     FileNameCache_Save(false, false);

@@ -10,6 +10,7 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/TControlBinding.h"
+#include "level/TileDefinitions.h"
 #include "player/TPlayer.h"
 #include "script/ScriptCpuTopList.h"
 #include "script/hooks.h"
@@ -67,19 +68,18 @@ void createLocalPlayer() {
     currentFrameTime = getAbsoluteTime();
     initScripting();
     rebuildScriptCpuTopList();
-    if (TKelnoVar* player = newLocalPlayer()) {
-        localPlayers().add(player);
-        // A weapon's level is its local player's: names the scripts looked up there may move.
-        levelsChanged();
-    }
+    localPlayers().add(static_cast<TKelnoVar*>(new TPlayer(1)));
+    // A weapon's level is its local player's: names the scripts looked up there may move.
+    levelsChanged();
     for (int i = 0; i < localPlayers().count(); ++i) {
-        updateViewArea(static_cast<TKelnoVar*>(localPlayers().get(i)));
+        TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(localPlayers().get(i)));
+        if (player) player->updateViewArea();
     }
 }
 
 void initGameDefaults() {
     const bool hosted = hostedMode();
-    if (!hosted) updateTileset();
+    if (!hosted) tiledefs::updateTileset();
     spritesimage = "sprites.png";
     statusimage = "state.png";
     if (!hosted) {
@@ -101,7 +101,8 @@ void rebuildPlayerViews(TGame*) {
 
 void freePlayerViews() {
     for (int i = 0; i < localPlayers().count(); ++i) {
-        freeTileBuffers(static_cast<TKelnoVar*>(localPlayers().get(i)));
+        TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(localPlayers().get(i)));
+        if (player) player->freeTileBuffers();
     }
 }
 

@@ -119,9 +119,9 @@ TEST_F(Canvas, CanvasForWindowAndCursorFunctions) {
     EXPECT_EQ(gui_test::str(controlClassName(focused)), "GuiControl");
     EXPECT_EQ(gui_test::str(controlName(focused)), "focused");
     EXPECT_EQ(mainGuiCanvas(), canvas);
-    ASSERT_EQ(canvasCount(), 1);
-    EXPECT_EQ(canvasAt(0), canvas);
-    EXPECT_EQ(canvasChildCount(canvas), 1);
+    ASSERT_EQ(canvasList().count(), 1);
+    EXPECT_EQ(canvasList().get(0), canvas);
+    EXPECT_EQ(canvas->childCount(), 1);
     InputEvent move;
     move.deviceType = InputEvent::devicePointer;
     move.objectCode = InputEvent::objectBothAxes;

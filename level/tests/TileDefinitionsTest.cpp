@@ -480,9 +480,9 @@ TEST_F(TileDefinitionsTest, TheHookTablesAndScriptFunctionsReachTheTileset) {
         EXPECT_EQ(value.integer, f.expected.integer);
     }
 
-    // The client's tileset step and the image cache's redraw.
+    // The session's tileset step and the image cache's redraw.
     tiledefs::mainTileset = TString();
-    updateTileset();
+    tiledefs::updateTileset();
     EXPECT_EQ(bytes(tiledefs::mainTileset), "odd.png");
     images_.add("water.png", testing_support::MemoryBitmaps::solid(16, 16, 0xff0000ffu));
     addTileDefinition("water.png", "ab", 4, 128, 256);

@@ -1,6 +1,6 @@
 // The local player as made, its changed flags, its script table, its reset for a new world and
-// the hook entries it answers. Players are made through the installed newLocalPlayer entry, as
-// the client makes them, over a temporary user folder with a known login record.
+// the hook entries it answers. Players are made as the session makes them (TPlayer with id 1),
+// over a temporary user folder with a known login record.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,15 +81,9 @@ public:
         return *ani;
     }
 
-    // A local player as the client makes it; deleted with the test.
+    // A local player as the session makes it; deleted with the test.
     TPlayer* makePlayer() {
-        TKelnoVar* made = newLocalPlayer();
-        auto* player = dynamic_cast<TPlayer*>(made);
-        EXPECT_NE(player, nullptr);
-        if (!player) {
-            delete made;
-            return nullptr;
-        }
+        auto* player = new TPlayer(1);
         players_.emplace_back(player);
         return player;
     }
@@ -426,9 +420,7 @@ TEST_F(LocalPlayerScript, Setlevel2WarpsThePlayerOfflineByTheClientsRoad) {
 
 TEST_F(LocalPlayer, APlayerInALevelGoesWithoutLeavingAnythingBehind) {
     auto* level = new TServerLevel(TString("gone.kelno"));
-    TKelnoVar* made = newLocalPlayer();
-    auto* p = dynamic_cast<TPlayer*>(made);
-    ASSERT_NE(p, nullptr);
+    auto* p = new TPlayer(1);
     p->setLevel(level);
     p->minimapLevels = new TStringList;
     p->emoticon = new TKelnoVar(TString("emoticon"));

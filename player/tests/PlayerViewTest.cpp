@@ -692,7 +692,7 @@ TEST_F(PlayerView, ScreenDirtyAreasAndTheViewRectangle) {
 TEST_F(PlayerView, TheClientSeesTheViewThroughItsHooks) {
     worldView2DControl = control(0, 0, 320, 480);
     TPlayer* player = newPlayer();
-    updateViewArea(player);
+    player->updateViewArea();
     RectI area;
     ASSERT_TRUE(playerViewArea(player, area));
     EXPECT_EQ((std::vector<int>{area.x, area.y, area.width, area.height}),

@@ -67,11 +67,6 @@ std::vector<std::unique_ptr<FakeCanvas>>& canvases() {
     return list;
 }
 
-std::vector<TKelnoVar*>& madePlayers() {
-    static std::vector<TKelnoVar*> list;
-    return list;
-}
-
 namespace {
 
 std::string text(const TString& s) {
@@ -174,15 +169,7 @@ void fillActors(ClientActorHooks& a, ActorHooks& base) {
 }
 
 void fillLocalPlayer(LocalPlayerHooks& p) {
-    p.newLocalPlayer = []() -> TKelnoVar* {
-        auto* player = new RecordingLocalPlayer(("player" + std::to_string(madePlayers().size() + 1)).c_str());
-        madePlayers().push_back(player);
-        record("newLocalPlayer");
-        return player;
-    };
-    p.updateViewArea = [](TKelnoVar* player) { record("updateViewArea " + nameOf(player)); };
     p.initTileBuffers = [](TKelnoVar* player) { record("initTileBuffers " + nameOf(player)); };
-    p.freeTileBuffers = [](TKelnoVar* player) { record("freeTileBuffers " + nameOf(player)); };
     p.respawn = [](TKelnoVar* player, bool noWarp) {
         record("respawn " + nameOf(player) + " " + std::to_string(noWarp));
     };
@@ -194,29 +181,12 @@ void fillLocalPlayer(LocalPlayerHooks& p) {
 
 void fillGui(GuiCoreHooks& g, GuiHooks& drawing) {
     g.mainCanvas = [] { return asCanvas(mainFakeCanvas); };
-    g.canvasCount = [] { return static_cast<int>(canvases().size()); };
-    g.canvasAt = [](int index) -> GuiCanvas* {
-        if (index < 0 || index >= static_cast<int>(canvases().size())) return nullptr;
-        return asCanvas(canvases()[static_cast<size_t>(index)].get());
-    };
-    g.canvasChildCount = [](GuiCanvas* canvas) { return fake(canvas)->children; };
     drawing.processTimer = [](void* canvas) {
         record("processTimer " + static_cast<FakeCanvas*>(canvas)->name);
-    };
-    g.deleteCanvas = [](GuiCanvas* canvas) {
-        record("deleteCanvas " + fake(canvas)->name);
-        auto& list = canvases();
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (it->get() == fake(canvas)) {
-                list.erase(it);
-                break;
-            }
-        }
     };
     drawing.renderFrame = [](void* canvas) {
         record("renderFrame " + static_cast<FakeCanvas*>(canvas)->name);
     };
-    g.checkFreeResources = [](GuiCanvas* canvas) { record("checkFreeResources " + fake(canvas)->name); };
 }
 
 void fillShell(ShellHooks& s, ClientLevelHooks& l) {
@@ -224,9 +194,7 @@ void fillShell(ShellHooks& s, ClientLevelHooks& l) {
     s.clearSoundCache = [] { record("clearSoundCache"); };
     s.updateMusic = [] { record("updateMusic"); };
     s.updateMicrophoneQuality = [] { record("updateMicrophoneQuality"); };
-    l.updateTileset = [] { record("updateTileset"); };
     l.resetGroundHeights = [] { record("resetGroundHeights"); };
-    l.reloadTileDefinitionsIfMarked = [] { record("reloadTileDefinitionsIfMarked"); };
 }
 
 void fillHost(PlatformHooks& h) {
@@ -268,7 +236,6 @@ void ClientFixture::resetClientState() {
     TList& players = localPlayers();
     for (int i = 0; i < players.count(); ++i) delete static_cast<TKelnoVar*>(players.get(i));
     players.clear();
-    madePlayers().clear();
     // A real player takes itself off the known list as it goes: delete from a copy.
     std::vector<TKelnoVar*> known;
     for (int i = 0; i < knownPlayers().count(); ++i) {
@@ -320,6 +287,13 @@ void ClientFixture::SetUp() {
 void ClientFixture::TearDown() {
     resetClientState();
     setDataFolders("", "");
+}
+
+TPlayer* ClientFixture::addLocalPlayer() {
+    const std::string name = "player" + std::to_string(localPlayers().count() + 1);
+    auto* player = new RecordingLocalPlayer(name.c_str());
+    localPlayers().add(static_cast<TKelnoVar*>(player));
+    return player;
 }
 
 FakeCanvas* ClientFixture::addCanvas(const std::string& name, int children) {

@@ -24,6 +24,7 @@
 #include "testing/TempDir.h"
 
 class TKelnoVar;
+class TPlayer;
 class TServerPlayer;
 
 namespace client_test {
@@ -65,8 +66,6 @@ std::vector<std::unique_ptr<FakeCanvas>>& canvases();
 // The fake GUI's main canvas (null: none), its dirty region.
 extern FakeCanvas* mainFakeCanvas;
 extern bool dirtyRegionEmpty;
-// The local players the factory made, in order (owned by the client).
-std::vector<TKelnoVar*>& madePlayers();
 
 class ClientFixture : public ::testing::Test {
 protected:
@@ -93,6 +92,10 @@ protected:
     // Puts the client back to its start-of-process state.
     static void resetClientState();
 
+    // A local player whose frame and view only record themselves ("frameTimer player1",
+    // "drawView player1"), named by its place in the local players' list, of account "account1";
+    // owned by the list.
+    static TPlayer* addLocalPlayer();
     FakeCanvas* addCanvas(const std::string& name, int children);
     TServerPlayer* addRemotePlayer(const std::string& name, int id, bool inUniverse);
 

@@ -549,7 +549,7 @@ TEST_F(LoginServerAccount, ConfiguredDefaultAccountTakesThePlaceOfGuest) {
 // --- the account web page ------------------------------------------------------------------
 
 TEST_F(ConnectionFixture, WebPageOpensOnceAfterHalfASecond) {
-    createLocalPlayer();
+    addLocalPlayer();
     TGame* game = createGame();
     calls().clear();
     game->webPage = "http://www.example.com/page?a=1";
@@ -683,14 +683,20 @@ TEST_F(ConnectionFixture, MessageBox) {
 TEST_F(ConnectionFixture, ShutdownWithoutAGameSavesTheCachesOnly) {
     shutdownGame();
     EXPECT_TRUE(gameWasShutDown()) << "the program's own end then leaves it alone";
-    EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound", "freeTileBuffers"}),
+    EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound"}),
               std::vector<std::string>{"saveURLCache 01"});
-    createLocalPlayer();
+    // The player's view has a tile buffer; the sound's stop tells whether it is gone by then.
+    static TPlayer* viewer = nullptr;
+    viewer = addLocalPlayer();
     createGame();
+    viewer->initTileBuffers();
+    shell_->shutdownSound = [] {
+        record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed" : "shutdownSound");
+    };
     calls().clear();
     shutdownGame();
-    EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound", "freeTileBuffers"}),
-              (std::vector<std::string>{"freeTileBuffers player1", "shutdownSound", "saveURLCache 01"}));
+    EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound"}),
+              (std::vector<std::string>{"shutdownSound, views freed", "saveURLCache 01"}));
 }
 
 TEST_F(ConnectionFixture, ProfilerReportOnlyWhenProfilingRan) {

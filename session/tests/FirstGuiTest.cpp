@@ -1,6 +1,7 @@
-// The first GUI and the game GUI against recording GUI hooks. The stored start scripts run for
-// real in a started client's universe; the GUI classes they make are stood in for by recording
-// creators that make plain objects, so each made object shows up as "new <name>".
+// The message box's quit, the chat bar and the start scripts without GUI classes, in a started
+// client's universe. The stored start scripts run for real; the GUI classes they make are stood in
+// for by recording creators that make plain objects, so each made object shows up as "new <name>".
+// The steps on the real GUI core are tests/world/FirstGuiStepsTest.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,10 +51,6 @@ GuiControl* asControl(TKelnoVar* object) {
     return reinterpret_cast<GuiControl*>(object);
 }
 
-std::string nameOf(GuiControl* control) {
-    return control ? str(reinterpret_cast<TKelnoVar*>(control)->name) : "null";
-}
-
 bool setupMode = false;
 
 class FirstGui : public ClientFixture {
@@ -68,21 +65,7 @@ protected:
         loginHosts[0] = "login1.example";
         loginPort = 14900;
         GuiCoreHooks& g = *guiCore_;
-        g.createMainCanvas = [] {
-            record("createMainCanvas");
-            mainFakeCanvas = canvases().emplace_back(std::make_unique<FakeCanvas>(FakeCanvas{"main", 0})).get();
-            return reinterpret_cast<GuiCanvas*>(mainFakeCanvas);
-        };
-        g.setDefaultCursor = [](GuiCanvas*, const TString& name, Point2I hot, const TString& image) {
-            record("cursor " + str(name) + " " + std::to_string(hot.x) + "," + std::to_string(hot.y) + " " +
-                   str(image));
-        };
         g.findNamedControl = [](const TString& name) { return asControl(currentUniverse->findVar(name)); };
-        g.setContentControl = [](GuiCanvas*, GuiControl* c) { record("content " + nameOf(c)); };
-        g.addChildControl = [](GuiControl* p, GuiControl* c) { record("add " + nameOf(p) + " " + nameOf(c)); };
-        g.removeChildControl = [](GuiControl* p, GuiControl* c) {
-            record("remove " + nameOf(p) + " " + nameOf(c));
-        };
         g.setNamedControlText = [](const TString& name, const TString& cls, const TString& text) {
             record("setText " + str(name) + ":" + str(cls) + "|" + str(text));
             return true;
@@ -106,122 +89,12 @@ protected:
         ClientFixture::TearDown();
     }
 
-    // What the first GUI did, in order: objects made, the canvas, cursor, hooks, texts, connects.
-    static std::vector<std::string> steps() {
-        return callsStartingWith(
-            {"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "setText ", "connectToServer"});
-    }
-
-    static std::vector<std::string> profileLines() {
-        std::vector<std::string> lines;
-        for (const char* name :
-             {"GuiDefaultProfile", "GuiHintProfile", "GuiHintBackgroundProfile", "GuiTextListProfile",
-              "GuiPopUpMenuProfile", "GuiBlueWindowProfile", "GuiBlueTextProfile", "GuiBlueBackProfile", "GuiBlueBoxTextProfile", "GuiBluePopUpMenuProfile",
-              "GuiBlueTextListProfile", "GuiBlueButtonProfile", "GuiBlueScrollProfile", "GuiBlueTextEditProfile",
-              "GuiBlueCheckBoxProfile", "GuiKelnoProfile"})
-            lines.push_back(std::string("new ") + name);
-        return lines;
-    }
-
-    static std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    }
-
     // Stand-ins for the classes the scripts make here: profiles, plain controls, the world views.
     TObjectCreator profiles_{"GuiControlProfile", makeRecorded};
     std::unique_ptr<TObjectCreator> controls_ = std::make_unique<TObjectCreator>("GuiControl", makeRecorded);
     TObjectCreator world2D_{"GuiKelnoCtrl", makeRecorded};
     TObjectCreator world3D_{"GuiKelno3DCtrl", makeRecorded};
 };
-
-TEST_F(FirstGui, OfflineStartBuildsTheDialogsAndConnectsNowhere) {
-    const int ticks = currentUniverse->tickCount;
-    initFirstGui(false);
-    EXPECT_EQ(steps(), concat(profileLines(), {"createMainCanvas", "cursor DefaultCursor 1,1 defaultCursor.png",
-                                               "new MessageBoxDialog", "new MessageBoxDialog_Back"}));
-    EXPECT_EQ(currentUniverse->tickCount, ticks);
-    // The profiles object is not kept; the dialogs' script objects are, with what they made.
-    EXPECT_EQ(currentUniverse->findVar("StartScript_Profiles"), nullptr);
-    for (const char* name : {"StartScript_MessageBoxDialog", "StartScript_SelectFileDialog", "MessageBoxDialog",
-                             "GuiDefaultProfile"}) {
-        TKelnoVar* object = currentUniverse->findVar(name);
-        ASSERT_NE(object, nullptr) << name;
-        EXPECT_EQ(object->protectionLevel, 2) << name;
-    }
-    EXPECT_EQ(currentUniverse->findVar("StartScript_SetupDialog"), nullptr);
-}
-
-TEST_F(FirstGui, OnlineStartTicksOnceThenConnectsToTheFirstLoginHostOnce) {
-    const int ticks = currentUniverse->tickCount;
-    initFirstGui(true);
-    EXPECT_EQ(currentUniverse->tickCount, ticks + 1);
-    EXPECT_EQ(callsStartingWith({"connectToServer"}),
-              std::vector<std::string>{"connectToServer Login|login1.example|14900"});
-}
-
-TEST_F(FirstGui, SetupModeShowsTheInstallerAndNeverConnects) {
-    setupMode = true;
-    const int ticks = currentUniverse->tickCount;
-    initFirstGui(true);
-    EXPECT_EQ(steps(), concat(profileLines(),
-                              {"createMainCanvas", "cursor DefaultCursor 1,1 defaultCursor.png", "host_onFirstGui",
-                               "new SetupDialog_Back", "content SetupDialog_Back",
-                               "setText SetupDialog_PathEdit:GuiTextEditCtrl|" + str(getDefaultInstallFolder()),
-                               "new MessageBoxDialog", "new MessageBoxDialog_Back"}));
-    EXPECT_EQ(currentUniverse->tickCount, ticks);
-}
-
-TEST_F(FirstGui, WithoutAMainCanvasNoCursorAndNoSetupContent) {
-    guiCore_->createMainCanvas = [] { return static_cast<GuiCanvas*>(nullptr); };
-    setupMode = true;
-    initFirstGui(false);
-    EXPECT_TRUE(callsStartingWith({"cursor ", "content "}).empty());
-    // The path field is still filled.
-    EXPECT_EQ(callsStartingWith({"setText "}).size(), 1u);
-}
-
-TEST_F(FirstGui, GameGuiRunsItsScriptOnceUnlessRecreateIsSet) {
-    mainFakeCanvas = addCanvas("main", 0);
-    // The 3D game GUI first, so that its world view is there to be taken out.
-    loadStartScriptKelnoGui3D();
-    calls().clear();
-    const std::vector<std::string> placing{"content GUIContainer", "remove GUIContainer KelnoControl3D",
-                                           "add GUIContainer KelnoControl"};
-    openGameGui();
-    EXPECT_EQ(callsStartingWith({"new ", "content ", "remove ", "add "}),
-              concat({"new KelnoControl"}, placing));
-    TKelnoVar* container = currentUniverse->findVar("GUIContainer");
-    ASSERT_NE(container, nullptr);
-    EXPECT_EQ(container->protectionLevel, 2);
-    // The script sets the container's width on every run: a mark shows whether it ran again.
-    container->setMemberFloat("width", 1);
-    calls().clear();
-    openGameGui();
-    EXPECT_EQ(callsStartingWith({"new ", "content ", "remove ", "add "}), placing);
-    EXPECT_EQ(container->getMemberFloat("width"), 1);
-
-    setKelnoControlRecreate(true);
-    openGameGui();
-    EXPECT_EQ(container->getMemberFloat("width"), 640);
-}
-
-TEST_F(FirstGui, GameGuiWithoutCanvasOrContainerPlacesNothing) {
-    // No main canvas: the script runs, nothing is placed.
-    openGameGui();
-    EXPECT_EQ(callsStartingWith({"new GUIContainer"}).size(), 1u);
-    EXPECT_TRUE(callsStartingWith({"content ", "remove ", "add "}).empty());
-    // A canvas but no container (this build without plain controls).
-    TKelnoVar* container = currentUniverse->findVar("GUIContainer");
-    currentUniverse->removeObject(container);
-    container->destroy();
-    delete container;
-    controls_.reset();
-    mainFakeCanvas = addCanvas("main", 0);
-    setKelnoControlRecreate(true);
-    openGameGui();
-    EXPECT_TRUE(callsStartingWith({"content ", "remove ", "add "}).empty());
-}
 
 TEST_F(FirstGui, ClosingAMarkedBoxShutsDownThenQuits) {
     quitAfterMessageBox();
@@ -319,35 +192,6 @@ TEST_F(StartScriptsWithoutGui, EachMissingClassGivesOneLineAndNoObjectOfItsName)
         }
         for (const char* name : c.names) EXPECT_EQ(currentUniverse->findVar(name), nullptr) << name;
     }
-}
-
-// The offline start as the shell runs it: the first GUI without a connect, one universe pass, the
-// game GUI, then every local player's tile buffers and respawn in place, and offline mode last.
-TEST_F(FirstGui, OfflineStartBuildsTheGameGuiThenEveryPlayersBuffersAndRespawnsInPlace) {
-    // The session made the first local player; a second one plays split-screen.
-    ASSERT_EQ(localPlayers().count(), 1);
-    auto second = std::make_unique<TKelnoVar>(TString("second"));
-    localPlayers().add(second.get());
-    struct Leave {
-        TKelnoVar* player;
-        ~Leave() { localPlayers().remove(player); }
-    } leave{second.get()};
-    currentServerName() = "Offline";
-    const int ticks = currentUniverse->tickCount;
-
-    // No offline scripts here: the start says so, and the shell's alert follows.
-    EXPECT_FALSE(startOfflineGame());
-    EXPECT_EQ(currentUniverse->tickCount, ticks + 1);
-    const std::vector<std::string> expected = {
-        "new KelnoControl",        "content GUIContainer",   "add GUIContainer KelnoControl",
-        "initTileBuffers player1", "initTileBuffers second", "respawn player1 1",
-        "respawn second 1"};
-    EXPECT_EQ(callsStartingWith({"connectToServer", "new KelnoControl", "content ", "add ", "initTileBuffers ",
-                                 "respawn "}),
-              expected);
-    bool told = false;
-    for (const std::string& line : log.texts()) told = told || line == "No offline scripts found.";
-    EXPECT_TRUE(told);
 }
 
 }  // namespace

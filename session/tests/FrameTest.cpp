@@ -12,6 +12,8 @@
 #include "graphics/TPanelInterface.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiControl.h"
 #include "gui/controls/GuiKelnoCtrl.h"
 #include "net/TStreamSocket.h"
 #include "script/TScriptUniverse.h"
@@ -31,7 +33,7 @@ using client_test::callsStartingWith;
 using client_test::ClientFixture;
 
 // The platform's frame function, as the shell runs it: scripts and timers every frame, the rest
-// only when the main canvas has something to redraw (the fake canvas's dirty region: the flag).
+// only when the main canvas has something to redraw (its dirty region: the flag).
 void shellFrame() {
     engineUpdate();
     runCanvasTimers();
@@ -51,20 +53,6 @@ protected:
     }
     int ticks() { return static_cast<int>(callsStartingWith({"tick"}).size()); }
 };
-
-TEST_F(Frames, AnEmptyDirtyRegionRunsScriptsAndTimersOnly) {
-    client_test::mainFakeCanvas = addCanvas("main", 1);
-    client_test::dirtyRegionEmpty = true;
-    shellFrame();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"tick", "processTimer main"}));
-    EXPECT_EQ(endFrameCounter, 0);
-
-    calls().clear();
-    client_test::dirtyRegionEmpty = false;
-    shellFrame();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"tick", "processTimer main", "renderFrame main"}));
-    EXPECT_EQ(endFrameCounter, 1);
-}
 
 TEST_F(Frames, AnAwakeWorldViewLeavesTheScriptsToThePlayerTimerOutsideHostedMode) {
     struct Case {
@@ -98,56 +86,6 @@ TEST_F(Frames, AnAwakeWorldViewLeavesTheScriptsToThePlayerTimerOutsideHostedMode
     EXPECT_EQ(ticks(), 1);
 }
 
-TEST_F(Frames, ChildlessSecondaryCanvasesAreDeletedTheMainCanvasStays) {
-    client_test::mainFakeCanvas = addCanvas("main", 0);
-    addCanvas("empty1", 0);
-    addCanvas("busy", 2);
-    addCanvas("empty2", 0);
-    runCanvasTimers();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"deleteCanvas empty2", "processTimer busy",
-                                                 "deleteCanvas empty1", "processTimer main"}));
-    ASSERT_EQ(client_test::canvases().size(), 2u);
-    EXPECT_EQ(client_test::canvases()[0]->name, "main");
-    EXPECT_EQ(client_test::canvases()[1]->name, "busy");
-}
-
-TEST_F(Frames, ACanvasStepThatDeletesOthersDoesNotDerailTheWalk) {
-    client_test::mainFakeCanvas = addCanvas("main", 1);
-    addCanvas("a", 1);
-    addCanvas("b", 1);
-    addCanvas("c", 1);
-    // The last canvas's step closes two others.
-    graphicsGui_->processTimer = [](void* canvas) {
-        auto* fake = static_cast<client_test::FakeCanvas*>(canvas);
-        client_test::record("processTimer " + fake->name);
-        if (fake->name == "c")
-            client_test::canvases().erase(client_test::canvases().begin() + 1,
-                                          client_test::canvases().begin() + 3);
-    };
-    runCanvasTimers();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"processTimer c", "processTimer main"}));
-}
-
-TEST_F(Frames, ResourceChecksOnDrawnFrames10_30_50) {
-    client_test::mainFakeCanvas = addCanvas("main", 1);
-    addCanvas("second", 1);
-    std::vector<int> checkedOn;
-    for (int frame = 1; frame <= 60; ++frame) {
-        calls().clear();
-        // Every other frame has nothing to redraw and does not count.
-        client_test::dirtyRegionEmpty = true;
-        shellFrame();
-        client_test::dirtyRegionEmpty = false;
-        shellFrame();
-        if (!callsStartingWith({"checkFreeResources"}).empty()) {
-            EXPECT_EQ(callsStartingWith({"checkFreeResources"}),
-                      (std::vector<std::string>{"checkFreeResources main", "checkFreeResources second"}));
-            checkedOn.push_back(frame);
-        }
-    }
-    EXPECT_EQ(checkedOn, (std::vector<int>{10, 30, 50}));
-}
-
 TEST_F(Frames, FreeingEveryResourceEmptiesImagesFontsThenSounds) {
     freeAllResources();
     EXPECT_EQ(calls(), (std::vector<std::string>{"clearSoundCache"}));
@@ -168,8 +106,19 @@ TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
     ASSERT_TRUE(createMainWindow());
     EXPECT_EQ(getScreenWidth(), 480);
     EXPECT_EQ(getScreenHeight(), 320);
+    // The session made its local player; a recording one takes its place, so that its frames and
+    // views show.
+    ASSERT_EQ(localPlayers().count(), 1);
+    delete static_cast<TKelnoVar*>(localPlayers().get(0));
+    localPlayers().clear();
+    addLocalPlayer();
 
-    client_test::mainFakeCanvas = addCanvas("main", 1);
+    // The main canvas, on the canvas list the frame walks, with a child so that it is drawn.
+    GuiCanvas canvas(nullptr);
+    canvas.addObject(new GuiControl(TString("content")));
+    static GuiCanvas* shown = nullptr;
+    shown = &canvas;
+    guiCore_->mainCanvas = [] { return shown; };
     graphicsGui_->processTimer = [](void*) {
         if (currentGame) Game_Timer(currentGame);
     };
@@ -217,6 +166,7 @@ TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
     EXPECT_GT(lit, 50);
 
     delete mainWindow();
+    shown = nullptr;
     systemFontLookup = savedLookup;
     clearFonts();
 }

@@ -15,8 +15,10 @@
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
+#include "level/TileDefinitions.h"
 #include "net/ServerChange.h"
 #include "net/TStreamSocket.h"
+#include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
@@ -44,18 +46,21 @@ protected:
         ClientFixture::SetUp();
         initScripting();
         ASSERT_NE(currentUniverse, nullptr);
-        createLocalPlayer();
+        addLocalPlayer();
         calls().clear();
     }
 };
 
 TEST_F(Game, TheFirstGameIsBuiltOnceInOrder) {
+    tiledefs::mainTileset = TString();
     TGame* game = createGame();
     EXPECT_EQ(calls(),
               (std::vector<std::string>{"initTileBuffers player1", "setPlayerListIcons Online,Away,DND",
                                         "initStaffTags", "initTileBuffers player1", "respawn player1 1",
-                                        "updateTileset", "resetStandardAnimations", "resetGroundHeights",
+                                        "resetStandardAnimations", "resetGroundHeights",
                                         "loadMutedAccounts", "loadBuddyAccounts", "loadIgnoredAccounts"}));
+    // The game's defaults chose the main tileset of the player's level.
+    EXPECT_EQ(bytes(tiledefs::mainTileset), bytes(tiledefs::defaultTileset()));
     calls().clear();
     EXPECT_EQ(createGame(), game);
     EXPECT_TRUE(calls().empty());
@@ -74,10 +79,18 @@ TEST_F(Game, TheDestructorFreesViewsStopsSoundAndDropsTheMissionGroup) {
     auto* missionGroup = new TKelnoVar(TString("MissionGroup"));
     currentUniverse->addObject(missionGroup);
     ASSERT_EQ(currentUniverse->findVar("MissionGroup"), missionGroup);
+    // The player's view has a tile buffer; the sound's stop tells whether it is gone by then.
+    static TPlayer* viewer = nullptr;
+    viewer = dynamic_cast<TPlayer*>(localPlayer());
+    ASSERT_NE(viewer, nullptr);
+    viewer->initTileBuffers();
+    shell_->shutdownSound = [] {
+        client_test::record(viewer->tileBuffers.count() == 0 ? "shutdownSound, views freed" : "shutdownSound");
+    };
     calls().clear();
     deleteGame();
     EXPECT_EQ(currentGame, nullptr);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"freeTileBuffers player1", "shutdownSound"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"shutdownSound, views freed"}));
     EXPECT_EQ(currentUniverse->findVar("MissionGroup"), nullptr);
 }
 
@@ -138,6 +151,15 @@ protected:
         heldNickname() = TString();
         Game::TearDown();
     }
+    // The tile definitions' reload marked for the frame: the page's opening records first that
+    // the reload is done.
+    void markTileDefinitionsForReload() {
+        tiledefs::markTileDefinitionsReload();
+        platform_->openURL = [](const char* url, bool flag) {
+            if (!tiledefs::tileDefinitionsReloadMarked()) client_test::record("tile definitions reloaded");
+            client_test::record(std::string("host_openURL ") + url + " " + std::to_string(flag));
+        };
+    }
     // A web page whose delay has passed, which the timer opens in its place among the steps:
     // the opening it records.
     std::string dueWebPage() {
@@ -152,22 +174,24 @@ protected:
 TEST_F(GameTimer, StepsInOrder) {
     connection().exists = true;
     const std::string page = dueWebPage();
+    markTileDefinitionsForReload();
     Game_Timer(game);
     client_test::record(loginRecordState());
     EXPECT_EQ(calls(),
               (std::vector<std::string>{"dispatchReceivedPackets", "retryFileRequests", "pollUDP",
                                         "updateMusic", "updateMicrophoneQuality", "frameTimer player1",
-                                        "flush", "reloadTileDefinitionsIfMarked", page,
+                                        "flush", "tile definitions reloaded", page,
                                         "saveURLCache 00 record kept", "record renewed"}));
 }
 
 TEST_F(GameTimer, WithoutAConnectionTheOtherStepsStillRun) {
     const std::string page = dueWebPage();
+    markTileDefinitionsForReload();
     Game_Timer(game);
     client_test::record(loginRecordState());
     EXPECT_EQ(calls(),
               (std::vector<std::string>{"updateMusic", "updateMicrophoneQuality", "frameTimer player1",
-                                        "reloadTileDefinitionsIfMarked", page,
+                                        "tile definitions reloaded", page,
                                         "saveURLCache 00 record kept", "record renewed"}));
 }
 

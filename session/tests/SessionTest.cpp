@@ -11,6 +11,8 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/TControlBinding.h"
+#include "graphics/TWindow.h"
+#include "level/TileDefinitions.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
 #include "session/Frame.h"
@@ -87,6 +89,13 @@ TEST_F(Session, FirstCallRunsTheStepsInOrder) {
     resetLoginInfo();
 
     setLoginServers("login1.example", "login2.example", "", 14900);
+    // The local player is made between the URL cache and the language: the language's step sees
+    // it, the cache's does not.
+    steps_->loadURLCache = [] { client_test::record(localPlayers().count() == 0 ? "loadURLCache" : "late"); };
+    steps_->loadLanguage = [] {
+        if (localPlayers().count() == 1 && dynamic_cast<TPlayer*>(localPlayer())) client_test::record("newLocalPlayer");
+        client_test::record("loadLanguage");
+    };
     ASSERT_TRUE(sessionInit("/opt/kelno/kelno"));
 
     EXPECT_EQ(bytes(loginHosts[0]), "login1.example");
@@ -147,17 +156,22 @@ TEST_F(Session, ProgramPathIsSetOnlyWhileEmpty) {
     EXPECT_EQ(bytes(programPath), "/given/earlier");
 }
 
-TEST_F(Session, WithoutALocalPlayerTheLanguageAndNickAreSkipped) {
-    localPlayer_->newLocalPlayer = nullptr;
-    sessionInit("/opt/kelno/kelno");
-    EXPECT_EQ(localPlayer(), nullptr);
-}
-
 TEST_F(Session, CreatingTheLocalPlayerStampsTheFrameClockAndItsView) {
+    // The screen the view takes: 480 x 320.
+    TWindow window;
+    window.width = 480;
+    window.height = 320;
+    window.landscape = false;
+    setMainWindow(&window);
     clock.setAbsoluteTime(5000.25);
     createLocalPlayer();
+    setMainWindow(nullptr);
     EXPECT_EQ(currentFrameTime, 5000.25);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"newLocalPlayer", "updateViewArea player1"}));
+    ASSERT_EQ(localPlayers().count(), 1);
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ((std::vector<int>{player->viewX, player->viewY, player->viewWidth, player->viewHeight}),
+              (std::vector<int>{0, 0, 480, 320}));
 }
 
 TEST_F(Session, GameDefaults) {
@@ -168,11 +182,10 @@ TEST_F(Session, GameDefaults) {
     };
     const std::vector<std::string> common = {"resetStandardAnimations", "resetGroundHeights",
                                              "loadMutedAccounts", "loadBuddyAccounts", "loadIgnoredAccounts"};
-    std::vector<std::string> offline = {"updateTileset"};
-    offline.insert(offline.end(), common.begin(), common.end());
-    for (const Case& c : {Case{false, offline, "bomb1.png"}, Case{true, common, ""}}) {
+    for (const Case& c : {Case{false, common, "bomb1.png"}, Case{true, common, ""}}) {
         SCOPED_TRACE(c.hosted);
         calls().clear();
+        tiledefs::mainTileset = TString();
         spritesimage = statusimage = bombImage1 = bombImage2 = "";
         platformHooks().hostedMode = c.hosted;
         initGameDefaults();
@@ -180,6 +193,8 @@ TEST_F(Session, GameDefaults) {
         EXPECT_EQ(bytes(spritesimage), "sprites.png");
         EXPECT_EQ(bytes(statusimage), "state.png");
         EXPECT_EQ(bytes(bombImage1), c.bomb);
+        // Offline the main tileset of the player's level is chosen (here the default one).
+        EXPECT_EQ(bytes(tiledefs::mainTileset), c.hosted ? "" : bytes(tiledefs::defaultTileset()));
     }
 }
 
@@ -200,17 +215,21 @@ TEST_F(Session, PathTextsLiveUntilTheEndOfTheFrame) {
 }
 
 TEST_F(Session, PlayerViewsOnlyWhileAGameExists) {
-    createLocalPlayer();
+    TPlayer* player = addLocalPlayer();
+    // A tile buffer for the views' freeing to take.
+    player->initTileBuffers();
     calls().clear();
     rebuildPlayerViewsIfWorldView();
     freePlayerViewsIfWorldView();
     EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(player->tileBuffers.count(), 1);
 
     createGame();
     calls().clear();
     rebuildPlayerViewsIfWorldView();
     freePlayerViewsIfWorldView();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"initTileBuffers player1", "freeTileBuffers player1"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"initTileBuffers player1"}));
+    EXPECT_EQ(player->tileBuffers.count(), 0);
 }
 
 }  // namespace

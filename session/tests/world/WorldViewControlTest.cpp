@@ -357,7 +357,7 @@ TEST_F(WorldViewControl, WorldDirtyRectanglesBecomeInvalidationsOfEveryView) {
         SCOPED_TRACE(c.name);
         while (static_cast<int>(players_.size()) < c.players) addLocalPlayer();
         for (TPlayer* player : players_) {
-            updateViewArea(player);
+            player->updateViewArea();
             // What setViewTransform gives at map cell (0, 0) without scroll.
             player->viewTransform.setIdentity();
             player->viewTransform.scale(16);

@@ -1,0 +1,342 @@
+// The first GUI and the game GUI step by step on the real GUI core: the stored start scripts run in
+// the script world, and each profile, plain control and world view they make shows up as
+// "new <name>" (their classes' creators are wrapped); the main canvas, its cursor and its content
+// show up when they appear ("createMainCanvas", "cursor ...", "content ..."), so the order of the
+// steps is that of the real objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/hooks.h"
+#include "client/SessionState.h"
+#include "client/StartScripts.h"
+#include "client/hooks.h"
+#include "client/settings/hooks.h"
+#include "gui/ClientServices.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiCursor.h"
+#include "gui/tests/GuiTestSupport.h"
+#include "player/TPlayer.h"
+#include "script/TObjectCreator.h"
+#include "script/TScriptUniverse.h"
+#include "session/FirstGui.h"
+#include "session/OfflineStart.h"
+#include "session/Shutdown.h"
+#include "testing/LogCapture.h"
+#include "testing/ScopedHooks.h"
+#include "testing/TempDir.h"
+#include "testing/vm/VmTestWorld.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace first_gui_steps_test {
+
+namespace {
+
+using gui_test::str;
+
+std::vector<std::string>& steps() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// What the main canvas showed at the last step.
+GuiCanvas* seenCanvas = nullptr;
+GuiCursor* seenCursor = nullptr;
+GuiControl* seenContent = nullptr;
+
+// Records what appeared on the main canvas since the last step, then the step itself.
+void step(const std::string& line) {
+    GuiCanvas* canvas = mainCanvas();
+    if (canvas && canvas != seenCanvas) steps().push_back("createMainCanvas");
+    seenCanvas = canvas;
+    GuiCursor* cursor = canvas ? canvas->getCursor() : nullptr;
+    if (cursor && cursor != seenCursor) {
+        steps().push_back("cursor " + str(cursor->name) + " " + std::to_string(cursor->hotSpot.x) + "," +
+                          std::to_string(cursor->hotSpot.y) + " " + str(cursor->bitmapName));
+    }
+    seenCursor = cursor;
+    GuiControl* content = canvas ? canvas->getContentControl() : nullptr;
+    if (content && content != seenContent) steps().push_back("content " + str(content->name));
+    seenContent = content;
+    if (!line.empty()) steps().push_back(line);
+}
+
+// The classes whose objects are recorded as they are made, and their real creators.
+const char* const kRecordedClasses[] = {"GuiControlProfile", "GuiControl", "GuiKelnoCtrl", "GuiKelno3DCtrl"};
+constexpr int kRecordedClassCount = 4;
+TObjectCreateFunction realCreators[kRecordedClassCount] = {};
+
+template <int N>
+TKelnoVar* recordingCreator(const TString& name) {
+    step("new " + str(name));
+    return realCreators[N](name);
+}
+
+template <int... N>
+void wrapCreators(std::integer_sequence<int, N...>) {
+    ((realCreators[N] = TObjectCreator::find(kRecordedClasses[N])->function,
+      TObjectCreator::find(kRecordedClasses[N])->function = recordingCreator<N>),
+     ...);
+}
+
+bool setupMode = false;
+
+class FirstGuiSteps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        steps().clear();
+        seenCanvas = nullptr;
+        seenCursor = nullptr;
+        seenContent = nullptr;
+        setupMode = false;
+        ASSERT_EQ(canvasList().count(), 0) << "a canvas left over from another test";
+        for (const char* name : kRecordedClasses) ASSERT_NE(TObjectCreator::find(name), nullptr) << name;
+        wrapCreators(std::make_integer_sequence<int, kRecordedClassCount>());
+        setDataFolders(TString((dir.path() + "data/").c_str()), TString((dir.path() + "user/").c_str()));
+        services_->screenWidth = [] { return 480; };
+        services_->screenHeight = [] { return 320; };
+        services_->gameExists = [] { return false; };
+        platform_->hostedMode = false;
+        platform_->setupProgram = [] { return setupMode; };
+        platform_->onFirstGui = [] { step("host_onFirstGui"); };
+        network_->connectToServer = [](const TString& name, const TString& host, int port) {
+            step("connectToServer " + str(name) + "|" + str(host) + "|" + std::to_string(port));
+            return true;
+        };
+        static bool (*realSetText)(const TString&, const TString&, const TString&) = nullptr;
+        realSetText = guiCore_->setNamedControlText;
+        guiCore_->setNamedControlText = [](const TString& name, const TString& className,
+                                           const TString& text) {
+            step("setText " + str(name) + ":" + str(className) + "|" + str(text));
+            return realSetText(name, className, text);
+        };
+        setKelnoControlRecreate(false);
+        loginHosts[0] = "login1.example";
+        loginPort = 14900;
+    }
+    void TearDown() override {
+        for (int i = 0; i < kRecordedClassCount; ++i) {
+            TObjectCreator::find(kRecordedClasses[i])->function = realCreators[i];
+        }
+        // The canvases go before the script world that owns the controls.
+        while (canvasList().count() > 0) {
+            auto* canvas = static_cast<GuiCanvas*>(canvasList().get(canvasList().count() - 1));
+            canvas->unpin();
+            delete canvas;
+        }
+        gui_test::releaseScriptControls(world.universe());
+        setKelnoControlRecreate(false);
+        loginHosts[0] = "";
+        loginPort = 0;
+        setDataFolders("", "");
+    }
+
+    TKelnoVar* named(const char* name) { return world.universe()->findVar(name); }
+    GuiControl* control(const char* name) { return dynamic_cast<GuiControl*>(named(name)); }
+
+    // What the first GUI did, in order: objects made, the canvas, cursor, hooks, texts, connects.
+    static std::vector<std::string> stepsSoFar() {
+        step("");
+        return steps();
+    }
+    static std::vector<std::string> stepsStartingWith(const std::vector<std::string>& prefixes) {
+        std::vector<std::string> out;
+        for (const std::string& line : stepsSoFar()) {
+            for (const std::string& prefix : prefixes) {
+                if (line.rfind(prefix, 0) == 0) {
+                    out.push_back(line);
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+    static std::vector<std::string> profileLines() {
+        std::vector<std::string> lines;
+        for (const char* name :
+             {"GuiDefaultProfile", "GuiHintProfile", "GuiHintBackgroundProfile", "GuiTextListProfile",
+              "GuiPopUpMenuProfile", "GuiBlueWindowProfile", "GuiBlueTextProfile", "GuiBlueBackProfile",
+              "GuiBlueBoxTextProfile", "GuiBluePopUpMenuProfile", "GuiBlueTextListProfile",
+              "GuiBlueButtonProfile", "GuiBlueScrollProfile", "GuiBlueTextEditProfile",
+              "GuiBlueCheckBoxProfile", "GuiKelnoProfile"})
+            lines.push_back(std::string("new ") + name);
+        return lines;
+    }
+
+    static std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    testing_support::TempDir dir;
+    testing_support::LogCapture log;
+    testing_support::VmTestWorld world;
+    ScopedHooks<GuiClientServices> services_{guiClientServices()};
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
+    ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
+    ScopedHooks<SettingsWorldViewHooks> worldViews_{settingsWorldViewHooks()};
+};
+
+// The plain controls the dialogs' scripts make: the message box's dialog and its back (the windows,
+// texts and buttons are of classes that are not recorded).
+const std::vector<std::string> kDialogSteps = {"new MessageBoxDialog", "new MessageBoxDialog_Back"};
+
+TEST_F(FirstGuiSteps, OfflineStartBuildsTheDialogsAndConnectsNowhere) {
+    const int ticks = currentUniverse->tickCount;
+    initFirstGui(false);
+    EXPECT_EQ(
+        stepsStartingWith({"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "setText ",
+                           "connectToServer"}),
+        concat(profileLines(),
+               concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png"}, kDialogSteps)));
+    EXPECT_EQ(currentUniverse->tickCount, ticks);
+    // The profiles object is not kept; the dialogs' script objects are, with what they made.
+    EXPECT_EQ(named("StartScript_Profiles"), nullptr);
+    for (const char* name : {"StartScript_MessageBoxDialog", "StartScript_SelectFileDialog",
+                             "MessageBoxDialog", "GuiDefaultProfile"}) {
+        TKelnoVar* object = named(name);
+        ASSERT_NE(object, nullptr) << name;
+        EXPECT_EQ(object->protectionLevel, 2) << name;
+    }
+    EXPECT_EQ(named("StartScript_SetupDialog"), nullptr);
+}
+
+TEST_F(FirstGuiSteps, OnlineStartTicksOnceThenConnectsToTheFirstLoginHostOnce) {
+    const int ticks = currentUniverse->tickCount;
+    initFirstGui(true);
+    EXPECT_EQ(currentUniverse->tickCount, ticks + 1);
+    EXPECT_EQ(stepsStartingWith({"connectToServer"}),
+              std::vector<std::string>{"connectToServer Login|login1.example|14900"});
+}
+
+TEST_F(FirstGuiSteps, SetupModeShowsTheInstallerAndNeverConnects) {
+    setupMode = true;
+    const int ticks = currentUniverse->tickCount;
+    initFirstGui(true);
+    EXPECT_EQ(
+        stepsStartingWith({"new ", "createMainCanvas", "cursor ", "host_onFirstGui", "content ", "setText ",
+                           "connectToServer"}),
+        concat(profileLines(),
+               concat({"createMainCanvas", "cursor DefaultCursor 1,1 defaultcursor.png", "host_onFirstGui",
+                       "new SetupDialog_Back", "content SetupDialog_Back",
+                       "setText SetupDialog_PathEdit:GuiTextEditCtrl|" + str(getDefaultInstallFolder())},
+                      kDialogSteps)));
+    EXPECT_EQ(currentUniverse->tickCount, ticks);
+}
+
+TEST_F(FirstGuiSteps, WithoutAMainCanvasTheSetupDialogIsNoContent) {
+    loadStartScriptProfiles();
+    loadStartScriptSetupDialog();
+    ASSERT_NE(control("SetupDialog_Back"), nullptr);
+    EXPECT_EQ(control("SetupDialog_Back")->getParent(), nullptr);
+    // The path field is still filled.
+    EXPECT_EQ(stepsStartingWith({"setText "}).size(), 1u);
+}
+
+TEST_F(FirstGuiSteps, GameGuiRunsItsScriptOnceUnlessRecreateIsSet) {
+    initFirstGui(false);
+    GuiCanvas* canvas = mainCanvas();
+    ASSERT_NE(canvas, nullptr);
+    // The 3D game GUI first, so that its world view is there to be taken out.
+    loadStartScriptKelnoGui3D();
+    GuiControl* view3D = control("KelnoControl3D");
+    ASSERT_NE(view3D, nullptr);
+    stepsSoFar();
+    steps().clear();
+    openGameGui();
+    // The 3D game GUI's script made the container the content already.
+    EXPECT_EQ(stepsStartingWith({"new ", "content "}), (std::vector<std::string>{"new KelnoControl"}));
+    GuiControl* container = control("GUIContainer");
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->protectionLevel, 2);
+    // The container holds the 2D world view, not the 3D one.
+    auto placed = [&] {
+        EXPECT_EQ(canvas->getContentControl(), container);
+        EXPECT_NE(view3D->getParent(), container);
+        ASSERT_NE(control("KelnoControl"), nullptr);
+        EXPECT_EQ(control("KelnoControl")->getParent(), container);
+    };
+    placed();
+    // The script sets the container's width on every run: a mark shows whether it ran again.
+    container->setMemberFloat("width", 100);
+    container->addObject(view3D);
+    steps().clear();
+    openGameGui();
+    EXPECT_TRUE(stepsStartingWith({"new "}).empty());
+    placed();
+    EXPECT_EQ(container->getMemberFloat("width"), 100);
+
+    setKelnoControlRecreate(true);
+    openGameGui();
+    EXPECT_EQ(container->getMemberFloat("width"), 640);
+    placed();
+}
+
+TEST_F(FirstGuiSteps, GameGuiWithoutCanvasOrContainerPlacesNothing) {
+    // No main canvas: the script runs, nothing is placed.
+    openGameGui();
+    EXPECT_EQ(stepsStartingWith({"new GUIContainer"}).size(), 1u);
+    GuiControl* container = control("GUIContainer");
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->getParent(), nullptr);
+    // A canvas but no container (the script ran already and its container is gone).
+    world.universe()->removeObject(container);
+    delete container;
+    GuiCanvas canvas(nullptr);
+    openGameGui();
+    EXPECT_EQ(canvas.getContentControl(), nullptr);
+    EXPECT_EQ(canvas.childCount(), 0);
+}
+
+// The offline start as the shell runs it: the first GUI without a connect, one universe pass, the
+// game GUI, then every local player's tile buffers and respawn in place, and offline mode last.
+TEST_F(FirstGuiSteps, OfflineStartBuildsTheGameGuiThenEveryPlayersBuffersAndRespawnsInPlace) {
+    // The session's local player and a second one that plays split-screen.
+    TList saved;
+    saved.assign(&localPlayers());
+    localPlayers().clear();
+    TPlayer first(1);
+    first.name = "player1";
+    TPlayer second(1);
+    second.name = "second";
+    for (TPlayer* player : {&first, &second}) {
+        localPlayers().add(static_cast<TKelnoVar*>(player));
+        player->setWorldX(30.5);
+        player->setWorldY(20);
+        player->hurtpower = 2;
+    }
+    world.setLocalPlayer(&first);
+    const TString savedServer = currentServerName();
+    currentServerName() = "Offline";
+    const int ticks = currentUniverse->tickCount;
+
+    // No offline scripts here: the start says so, and the shell's alert follows.
+    EXPECT_FALSE(startOfflineGame());
+    localPlayers().assign(&saved);
+    world.setLocalPlayer(nullptr);
+    currentServerName() = savedServer;
+    EXPECT_EQ(currentUniverse->tickCount, ticks + 1);
+    EXPECT_EQ(stepsStartingWith({"connectToServer", "new KelnoControl", "content "}),
+              (std::vector<std::string>{"new KelnoControl", "content GUIContainer"}));
+    ASSERT_NE(control("KelnoControl"), nullptr);
+    EXPECT_EQ(control("KelnoControl")->getParent(), control("GUIContainer"));
+    for (TPlayer* player : {&first, &second}) {
+        SCOPED_TRACE(str(player->name));
+        EXPECT_GT(player->tileBuffers.count(), 0);
+        // Respawned where it stands.
+        EXPECT_EQ(player->hurtpower, 0);
+        EXPECT_EQ(player->getWorldX(), 30.5);
+        EXPECT_EQ(player->getWorldY(), 20);
+    }
+    bool told = false;
+    for (const std::string& line : log.texts()) told = told || line == "No offline scripts found.";
+    EXPECT_TRUE(told);
+}
+
+}  // namespace
+
+}  // namespace first_gui_steps_test

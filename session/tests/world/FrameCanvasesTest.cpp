@@ -1,0 +1,187 @@
+// The frame's walk over the real canvas list of the GUI core: every canvas steps once a frame,
+// backwards from the last; a canvas without children goes, but the main canvas stays; a step that
+// deletes other canvases does not derail the walk; drawn frames 10, 30, 50 ... let every control
+// of every canvas release what it no longer needs. Each canvas's step and drawing are recorded
+// (the GUI's table of graphics/hooks.h); deletions and releases are seen by the canvases and
+// controls themselves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/hooks.h"
+#include "graphics/hooks.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiControl.h"
+#include "script/TScriptUniverse.h"
+#include "session/Frame.h"
+#include "testing/ScopedHooks.h"
+#include "testing/vm/VmTestWorld.h"
+
+// Everything below is local to this file (the tests build in unity batches).
+namespace frame_canvases_test {
+
+namespace {
+
+std::vector<std::string>& calls() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+void record(const std::string& line) {
+    calls().push_back(line);
+}
+
+std::vector<std::string> callsStartingWith(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& call : calls()) {
+        if (call.rfind(prefix, 0) == 0) out.push_back(call);
+    }
+    return out;
+}
+
+std::string nameOf(const GuiControl* control) {
+    return std::string(control->name.text(), static_cast<size_t>(control->name.length()));
+}
+
+// A canvas that says when it is deleted.
+class NamedCanvas : public GuiCanvas {
+public:
+    explicit NamedCanvas(const char* canvasName) : GuiCanvas(nullptr) { name = TString(canvasName); }
+    ~NamedCanvas() override { record("deleteCanvas " + nameOf(this)); }
+};
+
+// A child that says when it is asked to release what it no longer needs, under its canvas's name.
+class ReleasingChild : public GuiControl {
+public:
+    ReleasingChild() : GuiControl(TString("child")) {}
+    void onIdleTick() override {
+        record("checkFreeResources " + (getParent() ? nameOf(getParent()) : std::string("none")));
+        GuiControl::onIdleTick();
+    }
+};
+
+// Whether the main canvas has something to redraw: the shell's frame draws only then.
+bool dirtyRegionEmpty = true;
+
+// The platform's frame function, as the shell runs it: scripts and timers every frame, the rest
+// only when the main canvas has something to redraw.
+void shellFrame() {
+    engineUpdate();
+    runCanvasTimers();
+    if (!mainCanvas() || dirtyRegionEmpty) return;
+    RenderGUI();
+    endFrame(50);
+}
+
+class FrameCanvases : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calls().clear();
+        dirtyRegionEmpty = true;
+        endFrameCounter = 0;
+        ASSERT_EQ(canvasList().count(), 0) << "a canvas left over from another test";
+        platform_->hostedMode = false;
+        // The universe's tick shows up as the host's script-tick hook.
+        platform_->beforeScriptTick = [] { record("tick"); };
+        gui_->processTimer = [](void* canvas) {
+            record("processTimer " + nameOf(static_cast<GuiCanvas*>(canvas)));
+        };
+        gui_->renderFrame = [](void* canvas) {
+            record("renderFrame " + nameOf(static_cast<GuiCanvas*>(canvas)));
+        };
+    }
+    void TearDown() override {
+        while (canvasList().count() > 0)
+            delete static_cast<GuiCanvas*>(canvasList().get(canvasList().count() - 1));
+        calls().clear();
+        endFrameCounter = 0;
+    }
+
+    // A canvas with that many children (the first one made is the main canvas).
+    static GuiCanvas* addCanvas(const char* name, int children) {
+        auto* canvas = new NamedCanvas(name);
+        for (int i = 0; i < children; ++i) canvas->addObject(new ReleasingChild);
+        return canvas;
+    }
+    static std::vector<std::string> canvasNames() {
+        std::vector<std::string> names;
+        for (int i = 0; i < canvasList().count(); ++i)
+            names.push_back(nameOf(static_cast<GuiCanvas*>(canvasList().get(i))));
+        return names;
+    }
+
+    testing_support::VmTestWorld world;
+    ScopedHooks<PlatformHooks> platform_{platformHooks()};
+    ScopedHooks<GuiHooks> gui_{guiHooks()};
+};
+
+TEST_F(FrameCanvases, AnEmptyDirtyRegionRunsScriptsAndTimersOnly) {
+    addCanvas("main", 1);
+    dirtyRegionEmpty = true;
+    shellFrame();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"tick", "processTimer main"}));
+    EXPECT_EQ(endFrameCounter, 0);
+
+    calls().clear();
+    dirtyRegionEmpty = false;
+    shellFrame();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"tick", "processTimer main", "renderFrame main"}));
+    EXPECT_EQ(endFrameCounter, 1);
+}
+
+TEST_F(FrameCanvases, ChildlessSecondaryCanvasesAreDeletedTheMainCanvasStays) {
+    GuiCanvas* main = addCanvas("main", 0);
+    ASSERT_EQ(mainCanvas(), main);
+    addCanvas("empty1", 0);
+    addCanvas("busy", 2);
+    addCanvas("empty2", 0);
+    runCanvasTimers();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"deleteCanvas empty2", "processTimer busy",
+                                                 "deleteCanvas empty1", "processTimer main"}));
+    EXPECT_EQ(canvasNames(), (std::vector<std::string>{"main", "busy"}));
+}
+
+TEST_F(FrameCanvases, ACanvasStepThatDeletesOthersDoesNotDerailTheWalk) {
+    addCanvas("main", 1);
+    addCanvas("a", 1);
+    addCanvas("b", 1);
+    addCanvas("c", 1);
+    // The last canvas's step closes two others.
+    gui_->processTimer = [](void* stepped) {
+        auto* canvas = static_cast<GuiCanvas*>(stepped);
+        record("processTimer " + nameOf(canvas));
+        if (nameOf(canvas) == "c") {
+            delete static_cast<GuiCanvas*>(canvasList().get(2));
+            delete static_cast<GuiCanvas*>(canvasList().get(1));
+        }
+    };
+    runCanvasTimers();
+    EXPECT_EQ(callsStartingWith("processTimer"),
+              (std::vector<std::string>{"processTimer c", "processTimer main"}));
+    EXPECT_EQ(canvasNames(), (std::vector<std::string>{"main", "c"}));
+}
+
+TEST_F(FrameCanvases, ResourceChecksOnDrawnFrames10_30_50) {
+    addCanvas("main", 1);
+    addCanvas("second", 1);
+    std::vector<int> checkedOn;
+    for (int frame = 1; frame <= 60; ++frame) {
+        calls().clear();
+        // Every other frame has nothing to redraw and does not count.
+        dirtyRegionEmpty = true;
+        shellFrame();
+        dirtyRegionEmpty = false;
+        shellFrame();
+        if (!callsStartingWith("checkFreeResources").empty()) {
+            EXPECT_EQ(callsStartingWith("checkFreeResources"),
+                      (std::vector<std::string>{"checkFreeResources main", "checkFreeResources second"}));
+            checkedOn.push_back(frame);
+        }
+    }
+    EXPECT_EQ(checkedOn, (std::vector<int>{10, 30, 50}));
+}
+
+}  // namespace
+
+}  // namespace frame_canvases_test
