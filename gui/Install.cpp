@@ -87,21 +87,6 @@ void stretchModalChildren(GuiCanvas* canvas) {
     if (canvas) canvas->resizeModalChildren();
 }
 
-// --- hints, cursor, drops ---
-
-void showHintOn(GuiCanvas* canvas, const TString& text, int x, int y) {
-    if (canvas) canvas->showHint(text, {x, y});
-}
-
-void hideHintOn(GuiCanvas* canvas) {
-    if (canvas) canvas->removeHint();
-}
-
-int heightOfCursor(GuiCanvas* canvas) {
-    GuiCursor* cursor = canvas ? canvas->getCursor() : nullptr;
-    return cursor ? cursor->extent.y : 0;
-}
-
 }  // namespace
 
 void installGuiCore() {
@@ -142,11 +127,6 @@ void installGuiCore() {
     core.popDialog = [](GuiCanvas* canvas, GuiControl* dialog) {
         if (canvas) canvas->popDialog(dialog);
     };
-    // hints, cursor, drops
-    core.showHint = showHintOn;
-    core.hideHint = hideHintOn;
-    core.cursorHeight = heightOfCursor;
-
     SettingsGuiHooks& settings = settingsGuiHooks();
     settings.isFirstResponder = controlHasKeyboard;
     settings.focusedControlWithin = focusInside;

@@ -6,6 +6,7 @@
 #include "client/hooks.h"
 #include "client/settings/GameKeys.h"
 #include "net/TClient.h"
+#include "player/TPlayer.h"
 #include "script/hooks.h"
 #include "session/Game.h"
 #include "session/MapInput.h"
@@ -57,7 +58,9 @@ bool altSwitch(TKelnoVar* player, int code, bool repeat) {
     switch (code) {
         case '3':
             if (!player) return false;
-            if (!repeat) togglePlayerNamesOnMap(player);
+            if (TPlayer* local = asLocalPlayer(player); local && !repeat) {
+                local->playerNamesOnMap = !local->playerNamesOnMap;
+            }
             return true;
         case '4':
             if (!repeat) {

@@ -473,7 +473,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_TRUE(playerViewArea(p, area));
     EXPECT_EQ(area.width, 320);
     EXPECT_EQ(viewerFrameCounter(p), 17);
-    EXPECT_EQ(playerStatusBits(p), 0x7ffu);
     EXPECT_EQ(p->account, TString("kelacct"));
 
     setPlayerMenuState(p, 1);
@@ -502,7 +501,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(playerViewFlags(&stranger), 0u);
     EXPECT_FALSE(playerViewContext(&stranger, layer, transform));
     EXPECT_FALSE(playerViewArea(&stranger, area));
-    EXPECT_EQ(playerStatusBits(&stranger), 0u);
     setPlayerMenuState(&stranger, 1);
     respawnPlayer(&stranger, false);
     markOptionsChanged(&stranger);
