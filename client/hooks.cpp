@@ -94,46 +94,14 @@ void initStaffTags() {
     if (network.initStaffTags) network.initStaffTags();
 }
 
-void clientDispatchReceivedPackets() {
-    if (network.dispatchReceivedPackets) network.dispatchReceivedPackets();
-}
-
-bool clientClosed() {
-    return network.closed && network.closed();
-}
-
-void clientCloseConnection() {
-    if (network.closeConnection) network.closeConnection();
-}
-
 void clientRetryFileRequests() {
     if (network.retryFileRequests) network.retryFileRequests();
-}
-
-void clientPollUDP() {
-    if (network.pollUDP) network.pollUDP();
-}
-
-int clientSocketState() {
-    return network.socketState ? network.socketState() : 0;
-}
-
-double clientConnectStartTime() {
-    return network.connectStartTime ? network.connectStartTime() : 0.0;
-}
-
-void clientFlush() {
-    if (network.flush) network.flush();
 }
 
 TList* allPlayersList() {
     static TList empty;
     TList* list = network.allPlayersList ? network.allPlayersList() : nullptr;
     return list ? list : &empty;
-}
-
-void deleteKnownPlayer(TKelnoVar* player) {
-    if (player && network.deleteKnownPlayer) network.deleteKnownPlayer(player);
 }
 
 // --- levels ----------------------------------------------------------------------------------

@@ -123,27 +123,12 @@ struct ClientNetworkHooks {
     // Fills the staff tag list. Default: nothing.
     void (*initStaffTags)() = nullptr;
 
-    // The connection. Each default: false, 0 or nothing.
-    // Handles every packet received since the last call (may replace or delete the connection).
-    void (*dispatchReceivedPackets)() = nullptr;
-    bool (*closed)() = nullptr;
-    // Marks the connection closed and puts its socket into the closed state (2).
-    void (*closeConnection)() = nullptr;
+    // Retries the file requests of the connection. Default: nothing.
     void (*retryFileRequests)() = nullptr;
-    void (*pollUDP)() = nullptr;
-    // The socket's state (4 connecting, 5 connected, 6 listening, 1 and 2 failed or closed);
-    // 0 without a socket.
-    int (*socketState)() = nullptr;
-    // Absolute time at which the connect started.
-    double (*connectStartTime)() = nullptr;
-    // Sends what was queued during the frame.
-    void (*flush)() = nullptr;
 
     // Every known remote player, also those that left (TKelnoVar* entries, not owned by the
     // caller). Default: null (the forwarding function gives an empty list).
     TList* (*allPlayersList)() = nullptr;
-    // Takes the player out of that list and deletes it. Default: nothing.
-    void (*deleteKnownPlayer)(TKelnoVar* player) = nullptr;
 
     // --- input routing ---
     // Whether the server has taken control of the movement (packet 176). Default: false.
@@ -172,17 +157,9 @@ TString lastServerHost();
 int lastServerPort();
 void setPlayerListIcons(const TString& names);
 void initStaffTags();
-void clientDispatchReceivedPackets();
-bool clientClosed();
-void clientCloseConnection();
 void clientRetryFileRequests();
-void clientPollUDP();
-int clientSocketState();
-double clientConnectStartTime();
-void clientFlush();
 // Never null.
 TList* allPlayersList();
-void deleteKnownPlayer(TKelnoVar* player);
 // input routing
 bool serverControlsMovement();
 int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player);

@@ -35,33 +35,7 @@ void fillClientNetworkHooks() {
     hooks.lastServerName = [] { return server_change::lastServerName; };
     hooks.lastServerHost = [] { return server_change::targetHost; };
     hooks.lastServerPort = [] { return server_change::targetPort; };
-    hooks.dispatchReceivedPackets = [] {
-        if (TClient* client = currentClient()) client->dispatchReceivedPackets();
-    };
-    hooks.closed = [] {
-        TClient* client = currentClient();
-        return client && client->hasFailedFlag();
-    };
-    hooks.closeConnection = [] {
-        if (TClient* client = currentClient()) client->closeConnection();
-    };
-    hooks.socketState = [] {
-        TClient* client = currentClient();
-        return client ? client->socketState() : 0;
-    };
-    hooks.connectStartTime = [] {
-        TClient* client = currentClient();
-        return client ? client->connectStartTime : 0.0;
-    };
-    hooks.flush = [] {
-        if (TClient* client = currentClient()) client->flush();
-    };
     hooks.allPlayersList = [] { return &knownPlayers(); };
-    hooks.deleteKnownPlayer = [](TKelnoVar* player) {
-        if (!player) return;
-        knownPlayers().remove(player);
-        deleteRemotePlayer(player);
-    };
     hooks.serverControlsMovement = [] {
         TClient* client = currentClient();
         return client && client->freezeIgnored;

@@ -382,9 +382,6 @@ void installRequests() {
         TString cut = text;
         if (TClient* client = currentClient()) client->sendNearbyChat(cut);
     };
-    network.pollUDP = [] {
-        if (TClient* client = currentClient()) client->pollUDP();
-    };
 
     SettingsNetworkHooks& settings = settingsNetworkHooks();
     settings.createUDPSocket = [] {

@@ -104,7 +104,7 @@ void handleDisconnectNow(TGame* /*game*/, bool notifyHost) {
     TClient* client = currentClient();
     TString serverMessage = client ? client->disconnectMessage : TString();
     TString account = client ? client->accountName : TString();
-    int state = clientSocketState();
+    int state = client ? client->socketState() : 0;
 
     bool tryNextHost = false;
     bool relogin = true;

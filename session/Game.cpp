@@ -22,6 +22,7 @@
 #include "graphics/DrawOperations.h"
 #include "graphics/FrameTime.h"
 #include "level/TileDefinitions.h"
+#include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/TClient.h"
 #include "net/TStreamSocket.h"
@@ -91,8 +92,15 @@ void connectRequestedServer() {
     if (parseServerConnect(text, name, host, port)) connectToServer(name, host, port);
 }
 
+// Takes the player out of the known list and deletes it; an entry that is no remote player is
+// only taken out.
+void deleteKnownPlayer(TKelnoVar* player) {
+    knownPlayers().remove(player);
+    delete dynamic_cast<TServerPlayer*>(player);
+}
+
 void removePlayersThatLeft() {
-    TList* all = allPlayersList();
+    TList* all = &knownPlayers();
     const int64_t now = getUnixTime();
     for (int i = all->count() - 1; i >= 0; --i) {
         auto* player = static_cast<TKelnoVar*>(all->get(i));
@@ -106,7 +114,6 @@ void removePlayersThatLeft() {
         }
         deleteKnownPlayer(player);
         // The event's catchers may have changed the list: continue below what is left.
-        all = allPlayersList();
         if (i > all->count()) i = all->count();
     }
 }
@@ -211,7 +218,9 @@ void Game_Timer(TGame* game) {
             if (TPlayer* player = localPlayerAt(players, i)) player->onFrame();
         }
     }
-    if (hasClientConnection()) clientFlush();
+    if (hasClientConnection()) {
+        if (TClient* client = currentClient()) client->flush();
+    }
     forwardLogMessages();
     tiledefs::reloadTileDefinitionsIfMarked();
     openPendingWebPageNow(game);
@@ -237,14 +246,15 @@ void networkStep(TGame* game) {
             if (player) player->movedFlag = false;
         }
     }
-    clientDispatchReceivedPackets();
+    if (TClient* client = currentClient()) client->dispatchReceivedPackets();
 
-    if (!clientClosed()) {
-        clientRetryFileRequests();
-        clientPollUDP();
+    TClient* client = currentClient();
+    const bool closed = client && client->hasFailedFlag();
+    if (!closed) clientRetryFileRequests();
+    if (client && !closed) {
+        client->pollUDP();
         // Frames polled without a datagram; -1 once one arrived or the warning was given.
-        TClient* client = currentClient();
-        if (client && client->udpSocket && client->udpSilentPolls >= kUdpSilentPollLimit) {
+        if (client->udpSocket && client->udpSilentPolls >= kUdpSilentPollLimit) {
             client->udpSilentPolls = -1;
             showMessageBox(
                 translateText("Warning"),
@@ -252,12 +262,12 @@ void networkStep(TGame* game) {
                               "disable UDP in the options"),
                 false);
         }
-        if (clientSocketState() == kSocketConnecting &&
-            getAbsoluteTime() >= clientConnectStartTime() + kConnectTimeout) {
-            clientCloseConnection();
+        if (client->socketState() == kSocketConnecting &&
+            getAbsoluteTime() >= client->connectStartTime + kConnectTimeout) {
+            client->closeConnection();
         }
     }
-    if (clientClosed()) handleDisconnectNow(game, true);
+    if (client && client->hasFailedFlag()) handleDisconnectNow(game, true);
 
     if (currentUniverse) {
         if (TList* players = currentUniverse->players) {

@@ -170,7 +170,7 @@ TEST_F(ClientPeer, AConnectWithABadPortFailsWithoutASocket) {
         ASSERT_NE(client, nullptr) << port;
         EXPECT_TRUE(client->hasFailedFlag()) << port;
         EXPECT_EQ(client->getSocket(), nullptr) << port;
-        EXPECT_EQ(clientSocketState(), 2) << port;
+        EXPECT_EQ(client->socketState(), 2) << port;
         EXPECT_EQ(str(client->disconnectMessage), "The connection could not be established.") << port;
         EXPECT_FALSE(isNetworkThreadRunning()) << port;
     }

@@ -19,6 +19,7 @@
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "net/TClient.h"
 #include "net/hooks.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
@@ -148,8 +149,8 @@ template <typename Done>
 bool pumpUntil(Done done) {
     return runUntil(
         [] {
-            clientDispatchReceivedPackets();
-            clientFlush();
+            if (TClient* client = currentClient()) client->dispatchReceivedPackets();
+            if (TClient* client = currentClient()) client->flush();
         },
         done);
 }

@@ -285,7 +285,6 @@ TEST_F(Requests, HostedModeHandsCodeRequestsToTheHost) {
 // and do nothing without one; the session calls the client itself.
 TEST_F(Requests, HookEntriesReachTheCurrentClient) {
     clientSendNearbyChat("x");
-    clientPollUDP();
     createUDPSocket();
     requestClass("foo", 0);
     EXPECT_EQ(clientUdpPort(), 0);

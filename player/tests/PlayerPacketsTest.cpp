@@ -1137,8 +1137,8 @@ protected:
         client->sendPacket(16, "marker");
         const bool arrived = runUntil(
             [] {
-                clientDispatchReceivedPackets();
-                clientFlush();
+                if (TClient* current = currentClient()) current->dispatchReceivedPackets();
+                if (TClient* current = currentClient()) current->flush();
             },
             [this] {
                 for (const auto& p : peer.received()) {

@@ -8,6 +8,7 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/TControlBinding.h"
+#include "net/Lookups.h"
 #include "net/ServerChange.h"
 #include "net/TStreamSocket.h"
 #include "player/TPlayer.h"
@@ -57,11 +58,6 @@ std::map<TKelnoVar*, FakePlayer>& remotePlayers() {
     return players;
 }
 
-TList& knownPlayers() {
-    static TList list;
-    return list;
-}
-
 std::vector<std::unique_ptr<FakeCanvas>>& canvases() {
     static std::vector<std::unique_ptr<FakeCanvas>> list;
     return list;
@@ -84,6 +80,18 @@ FakeCanvas* fake(GuiCanvas* canvas) {
 GuiCanvas* asCanvas(FakeCanvas* canvas) {
     return reinterpret_cast<GuiCanvas*>(canvas);
 }
+
+// A remote player that records its deletion and leaves the fakes' id table and the universe's
+// players as it goes.
+class RecordingRemotePlayer : public TServerPlayer {
+public:
+    using TServerPlayer::TServerPlayer;
+    ~RecordingRemotePlayer() override {
+        record("remote player deleted " + nameOf(this));
+        remotePlayers().erase(this);
+        if (currentUniverse && currentUniverse->players) currentUniverse->players->remove(this);
+    }
+};
 
 // A local player whose frame and view only record themselves: the frame's order is the session's,
 // what a player does in it is the player folder's.
@@ -131,33 +139,9 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.lastServerPort = [] { return connection().lastPort; };
     n.setPlayerListIcons = [](const TString& names) { record("setPlayerListIcons " + text(names)); };
     n.initStaffTags = [] { record("initStaffTags"); };
-    n.dispatchReceivedPackets = [] {
-        std::string updated;
-        for (auto& entry : remotePlayers()) {
-            auto* player = dynamic_cast<TServerPlayer*>(entry.first);
-            if (player && !player->movedFlag) updated += " " + nameOf(player);
-        }
-        record("dispatchReceivedPackets" + (updated.empty() ? std::string() : " cleared:" + updated));
-    };
-    n.closed = [] { return connection().closed; };
-    n.closeConnection = [] {
-        record("closeConnection");
-        connection().closed = true;
-        connection().socketState = 2;
-    };
     n.retryFileRequests = [] { record("retryFileRequests"); };
-    n.pollUDP = [] { record("pollUDP"); };
-    n.socketState = [] { return connection().socketState; };
-    n.connectStartTime = [] { return connection().connectStartTime; };
-    n.flush = [] { record("flush"); };
+    // The network client's own known list, which the session reads directly.
     n.allPlayersList = [] { return &knownPlayers(); };
-    n.deleteKnownPlayer = [](TKelnoVar* player) {
-        record("deleteKnownPlayer " + nameOf(player));
-        knownPlayers().remove(player);
-        remotePlayers().erase(player);
-        if (currentUniverse && currentUniverse->players) currentUniverse->players->remove(player);
-        delete player;
-    };
 }
 
 void fillActors(ClientActorHooks& a, ActorHooks& base) {
@@ -302,7 +286,7 @@ FakeCanvas* ClientFixture::addCanvas(const std::string& name, int children) {
 }
 
 TServerPlayer* ClientFixture::addRemotePlayer(const std::string& name, int id, bool inUniverse) {
-    auto* player = new TServerPlayer(id);
+    auto* player = new RecordingRemotePlayer(id);
     player->name = TString(name.c_str());
     // Moved until a frame clears it, so that only the players a step cleared show.
     player->movedFlag = true;

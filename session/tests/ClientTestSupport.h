@@ -40,12 +40,9 @@ struct FakeCanvas {
     int children = 0;
 };
 
-// The state behind the network fakes.
+// The state behind the network fakes (the client itself is a real one, or none).
 struct FakeConnection {
     bool exists = false;
-    bool closed = false;
-    int socketState = 5;
-    double connectStartTime = 0;
     std::string lastName = "Main";
     std::string lastHost = "game.example";
     int lastPort = 14802;
@@ -58,10 +55,8 @@ struct FakePlayer {
 };
 
 FakeConnection& connection();
-// Remote players, by object.
+// Remote players, by object; each one records its deletion ("remote player deleted <name>").
 std::map<TKelnoVar*, FakePlayer>& remotePlayers();
-// The known-player list of the network fakes (TKelnoVar*, owned by the fixture).
-TList& knownPlayers();
 std::vector<std::unique_ptr<FakeCanvas>>& canvases();
 // The fake GUI's main canvas (null: none), its dirty region.
 extern FakeCanvas* mainFakeCanvas;
@@ -97,6 +92,7 @@ protected:
     // owned by the list.
     static TPlayer* addLocalPlayer();
     FakeCanvas* addCanvas(const std::string& name, int children);
+    // A real remote player in the network client's known list (net/Lookups.h).
     TServerPlayer* addRemotePlayer(const std::string& name, int id, bool inUniverse);
 
     testing_support::ControllableClock clock{1000.0};

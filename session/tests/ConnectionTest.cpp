@@ -27,6 +27,7 @@
 #include "session/GuestLogin.h"
 #include "session/Session.h"
 #include "session/Shutdown.h"
+#include "session/tests/ClientStates.h"
 #include "session/tests/ClientTestSupport.h"
 #include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
@@ -169,23 +170,30 @@ protected:
         ClientFixture::TearDown();
     }
 
-    // A connection, as the server left it: the account it logged in with and the server's
-    // disconnect message. The client could not connect (no host), which it logs.
-    static void setConnected(bool connected, const char* account = "guest", const char* serverMessage = "") {
-        if (!connected) {
-            delete currentClient();
-            return;
-        }
-        TClient* client = currentClient();
-        if (!client) {
-            server_change::targetHost = "";
-            client = new TClient(nullptr);
-        }
+    // How the connection ended, as its socket tells it.
+    enum class Ended {
+        noHost,        // the connect could not start: state 2
+        refused,       // the connect was refused: state 2
+        closedByPeer,  // the server closed it after the login: state 7
+    };
+
+    // A connection, as the server left it: a real client whose socket ended as given, the
+    // account it logged in with and the server's disconnect message. Its making logs.
+    void setConnected(bool connected, const char* account = "guest", const char* serverMessage = "",
+                      Ended ended = Ended::noHost) {
+        delete currentClient();
+        if (!connected) return;
+        TClient* client = ended == Ended::noHost    ? openFailedClient(nullptr)
+                          : ended == Ended::refused ? openRefusedClient(nullptr)
+                                                    : closingPeer_.open(nullptr);
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(client->socketState(), ended == Ended::closedByPeer ? 7 : 2);
         client->accountName = account;
         client->disconnectMessage = serverMessage;
     }
 
 private:
+    ClosingPeer closingPeer_;
     TString savedLanguage_;
 };
 
@@ -196,48 +204,49 @@ TEST_F(ConnectionFixture, FailoverTable) {
         const char* what;
         const char* server;
         const char* lastHost;
-        int state;
+        Ended ended;
         const char* account;
         const char* serverMessage;
         std::vector<std::string> expected;  // the calls after clearGameWorld and hiding
     } cases[] = {
-        {"host 0 fails", "Login", "login1.example", 2, "guest", "", {"connectToServer Login|login2.example|14900"}},
-        {"host 1 fails", "Login", "login2.example", 1, "guest", "", {"connectToServer Login|login3.example|14900"}},
-        {"host 2 fails, guest", "Login", "login3.example", 2, "guest", "", {"noInternetAlert"}},
+        {"host 0 fails", "Login", "login1.example", Ended::noHost, "guest", "",
+         {"connectToServer Login|login2.example|14900"}},
+        {"host 1 refuses", "Login", "login2.example", Ended::refused, "guest", "",
+         {"connectToServer Login|login3.example|14900"}},
+        {"host 2 fails, guest", "Login", "login3.example", Ended::noHost, "guest", "", {"noInternetAlert"}},
         {"host 2 fails, account",
          "login",
          "login3.example",
-         2,
+         Ended::noHost,
          "alice",
          "",
          {"connectToServer Login|login1.example|14900",
           "showMessageBox Warning|Couldn't connect to the server|0"}},
-        {"unknown host", "Login", "elsewhere", 2, "cookie", "", {"noInternetAlert"}},
+        {"unknown host", "Login", "elsewhere", Ended::refused, "cookie", "", {"noInternetAlert"}},
         {"game server drop with message",
          "Main",
          "game.example",
-         7,
+         Ended::closedByPeer,
          "guest",
          "Kicked",
          {"connectToServer Login|login1.example|14900", "showMessageBox Warning|Kicked|0"}},
         {"game server drop",
          "Main",
          "game.example",
-         7,
+         Ended::closedByPeer,
          "",
          "",
          {"connectToServer Login|login1.example|14900",
           "showMessageBox Warning|You have been disconnected from the game server.|0"}},
-        {"game server refused", "Main", "login1.example", 2, "", "",
+        {"game server refused", "Main", "login1.example", Ended::refused, "", "",
          {"connectToServer Login|login1.example|14900", "showMessageBox Warning|Couldn't connect to the server|0"}},
     };
     for (const Case& c : cases) {
         calls().clear();
         log.clear();
         resetPacedRelogin();
-        setConnected(true, c.account, c.serverMessage);
+        setConnected(true, c.account, c.serverMessage, c.ended);
         log.clear();
-        connection().socketState = c.state;
         connection().lastHost = c.lastHost;
         currentServerName() = c.server;
         serverstartconnect = "Main";
@@ -262,10 +271,9 @@ TEST_F(ConnectionFixture, ReloginsAfterLostGameServersArePacedAndALevelEndsTheRu
     static bool inLevel = false;
     inLevel = false;
     localPlayer_->hasLevel = [](TKelnoVar*) { return inLevel; };
-    auto drop = [] {
+    auto drop = [this] {
         calls().clear();
-        setConnected(true);
-        connection().socketState = 7;
+        setConnected(true, "guest", "", Ended::closedByPeer);
         connection().lastHost = "game.example";
         currentServerName() = "Main";
         handleDisconnectNow(nullptr, false);
@@ -321,7 +329,6 @@ TEST_F(ConnectionFixture, EqualOrEmptyNextHostsAreSkipped) {
     loginHosts[1] = "login1.example";  // equal to host 0
     loginHosts[2] = "";
     setConnected(true);
-    connection().socketState = 2;
     connection().lastHost = "login1.example";
     currentServerName() = "Login";
     handleDisconnectNow(nullptr, true);

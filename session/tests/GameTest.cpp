@@ -16,8 +16,11 @@
 #include "graphics/TWindow.h"
 #include "graphics/hooks.h"
 #include "level/TileDefinitions.h"
+#include "net/Lookups.h"
 #include "net/ServerChange.h"
+#include "net/TClient.h"
 #include "net/TStreamSocket.h"
+#include "net/hooks.h"
 #include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptState.h"
@@ -25,6 +28,7 @@
 #include "session/Connection.h"
 #include "session/Game.h"
 #include "session/Session.h"
+#include "session/tests/ClientStates.h"
 #include "session/tests/ClientTestSupport.h"
 #include "session/tests/PeerClient.h"
 #include "testing/StringHelpers.h"
@@ -125,6 +129,42 @@ TEST_F(Game, OnlineTheServerGetsARandomCookieFirst) {
     EXPECT_NE(bytes(game->webCookie), cookie);
 }
 
+// A real client that records where the frame flushes it.
+class FlushRecordingClient : public TClient {
+public:
+    using TClient::TClient;
+    void flush() override {
+        client_test::record("flush");
+        TClient::flush();
+    }
+};
+
+// The probe packet's handler: where the frame dispatches what the peer sent.
+void recordProbePacket(TClient&, const TString& data) {
+    client_test::record("packet " + bytes(data));
+}
+
+// A player near the local one that announced a datagram port, so that every poll without a
+// datagram counts as silence.
+class DatagramNeighbour {
+public:
+    DatagramNeighbour() {
+        neighbours().add(&neighbour_);
+        localPlayer_->mapPlayers = [](TKelnoVar*) { return &neighbours(); };
+        actors_->datagramPort = [](TKelnoVar*) { return 14900; };
+    }
+    ~DatagramNeighbour() { neighbours().clear(); }
+
+private:
+    static TList& neighbours() {
+        static TList list;
+        return list;
+    }
+    TKelnoVar neighbour_{TString("neighbour")};
+    ScopedHooks<NetLocalPlayerHooks> localPlayer_{netLocalPlayerHooks()};
+    ScopedHooks<NetActorHooks> actors_{netActorHooks()};
+};
+
 class GameTimer : public Game {
 protected:
     void SetUp() override {
@@ -172,13 +212,33 @@ protected:
 };
 
 TEST_F(GameTimer, StepsInOrder) {
+    // A real client logged in to the loopback peer, which sends it one packet: the packet's
+    // handler shows the dispatch, the datagram poll (after the file retries, which see the count
+    // before it) takes the silence to the warning's limit, and the client records its flush.
+    client_test::PacketProbe probe(recordProbePacket);
+    ASSERT_TRUE(probe.registered());
+    clientOptions().noUdp = false;
+    client_test::PeerClient server;
+    FlushRecordingClient* client = server.open<FlushRecordingClient>(localPlayer(), 0);
+    ASSERT_NE(client, nullptr);
+    server.peer().send(client_test::PacketProbe::id, "hello").sendFrame();
+    ASSERT_TRUE(client_test::waitForReceivedPackets(1));
+    DatagramNeighbour neighbour;
+    client->udpPort = 14901;
+    client->udpSilentPolls = 1199;
+    network_->retryFileRequests = [] {
+        client_test::record("retryFileRequests " + std::to_string(currentClient()->udpSilentPolls));
+    };
     connection().exists = true;
     const std::string page = dueWebPage();
+    calls().clear();
     markTileDefinitionsForReload();
     Game_Timer(game);
     client_test::record(loginRecordState());
     EXPECT_EQ(calls(),
-              (std::vector<std::string>{"dispatchReceivedPackets", "retryFileRequests", "pollUDP",
+              (std::vector<std::string>{"packet hello", "retryFileRequests 1199",
+                                        "showMessageBox Warning|It seems that the UDP protocol is not working, it "
+                                        "might be better to disable UDP in the options|0",
                                         "updateMusic", "updateMicrophoneQuality", "frameTimer player1",
                                         "flush", "tile definitions reloaded", page,
                                         "saveURLCache 00 record kept", "record renewed"}));
@@ -297,6 +357,8 @@ protected:
         };
     }
     void TearDown() override {
+        // A real client a failed case left.
+        delete currentClient();
         resetPacedRelogin();
         resetLoginInfo();
         GameTimer::TearDown();
@@ -336,33 +398,58 @@ TEST_F(NetworkStep, AReconnectThatLeavesNoConnectionEndsTheStep) {
     EXPECT_EQ(calls(), (std::vector<std::string>{"connectToServer Main|game.example|14802"}));
 }
 
+// The moved flags of the remote players, as a packet handler sees them.
+void recordClearedFlags(TClient&, const TString&) {
+    std::string cleared;
+    for (auto& entry : client_test::remotePlayers()) {
+        auto* player = dynamic_cast<TServerPlayer*>(entry.first);
+        if (player && !player->movedFlag) cleared += " " + bytes(player->name);
+    }
+    client_test::record("packet cleared:" + cleared);
+}
+
 TEST_F(NetworkStep, UpdatedFlagsAreClearedBeforeDispatch) {
+    client_test::PacketProbe probe(recordClearedFlags);
+    ASSERT_TRUE(probe.registered());
+    client_test::PeerClient server;
+    ASSERT_NE(server.open(localPlayer(), 0), nullptr);
+    server.peer().send(client_test::PacketProbe::id, "x").sendFrame();
+    ASSERT_TRUE(client_test::waitForReceivedPackets(1));
     TServerPlayer* other = addRemotePlayer("other", 5, true);
     other->movedFlag = true;
     other->idleTime = 1.0;
     // A waiting message keeps the entry known past the step, so that it can be read after.
     other->pmText = "unread";
+    calls().clear();
     networkStep(game);
-    EXPECT_EQ(calls().front(), "dispatchReceivedPackets cleared: other");
+    EXPECT_EQ(calls().front(), "packet cleared: other");
     // No move came in the frame: the idle step runs the idle time up.
     EXPECT_DOUBLE_EQ(other->idleTime, 1.05);
 }
 
 TEST_F(NetworkStep, TheConnectTimeOutIsFiveSeconds) {
-    connection().socketState = 4;
-    connection().connectStartTime = 100.0;
+    // A real connect that the listener never answers, started at 100.
+    client_test::PendingListener listener;
+    clock.setAbsoluteTime(100.0);
+    TClient* client = listener.open(localPlayer());
+    ASSERT_NE(client, nullptr);
+    ASSERT_EQ(client->socketState(), 4);
+    EXPECT_EQ(client->connectStartTime, 100.0);
     clock.setAbsoluteTime(104.9);
     networkStep(game);
-    EXPECT_TRUE(callsStartingWith({"closeConnection", "host_setConnectionMessage"}).empty());
-    EXPECT_EQ(connection().socketState, 4);
+    EXPECT_TRUE(callsStartingWith({"host_setConnectionMessage"}).empty());
+    ASSERT_EQ(currentClient(), client);
+    EXPECT_FALSE(client->hasFailedFlag());
+    EXPECT_EQ(client->socketState(), 4);
 
     calls().clear();
     clock.setAbsoluteTime(105.0);
     networkStep(game);
-    // The closed connection's handling, told to the host as a failed connect.
-    EXPECT_EQ(callsStartingWith({"closeConnection", "host_setConnectionMessage"}),
-              (std::vector<std::string>{"closeConnection", "host_setConnectionMessage Couldn't connect to the server"}));
-    EXPECT_EQ(connection().socketState, 2);
+    // The connect is closed (state 2, which only a failed connect gives) and the closed
+    // connection's handling deletes the client, told to the host as a failed connect.
+    EXPECT_EQ(callsStartingWith({"host_setConnectionMessage"}),
+              (std::vector<std::string>{"host_setConnectionMessage Couldn't connect to the server"}));
+    EXPECT_EQ(currentClient(), nullptr);
 }
 
 TEST_F(NetworkStep, TheUdpWarningComesOnce) {
@@ -400,9 +487,11 @@ TEST_F(NetworkStep, PlayersThatLeftAreRemovedAfterFiveSeconds) {
     recent->leaveTime = now - 5;
 
     networkStep(game);
-    EXPECT_EQ(callsStartingWith({"deleteKnownPlayer"}),
-              (std::vector<std::string>{"deleteKnownPlayer quiet", "deleteKnownPlayer announced"}));
-    EXPECT_EQ(client_test::knownPlayers().count(), 2);
+    EXPECT_EQ(callsStartingWith({"remote player deleted"}),
+              (std::vector<std::string>{"remote player deleted quiet", "remote player deleted announced"}));
+    ASSERT_EQ(knownPlayers().count(), 2);
+    EXPECT_EQ(knownPlayers().get(0), waiting);
+    EXPECT_EQ(knownPlayers().get(1), recent);
 }
 
 TEST_F(NetworkStep, LogoutEventFollowsTheIdRule) {

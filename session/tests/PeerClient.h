@@ -22,14 +22,15 @@ public:
     PeerClient(const PeerClient&) = delete;
     PeerClient& operator=(const PeerClient&) = delete;
 
-    // Connects a client for the player; the peer waits for `expected` packets after the login
-    // and the language. Null when the peer could not listen.
-    TClient* open(TKelnoVar* player, int expected) {
+    // Connects a client (a TClient, or a test's kind of one) for the player; the peer waits for
+    // `expected` packets after the login and the language. Null when the peer could not listen.
+    template <typename Client = TClient>
+    Client* open(TKelnoVar* player, int expected) {
         peer_.expectPackets(2 + expected);
         if (!peer_.listen()) return nullptr;
         server_change::targetHost = "127.0.0.1";
         server_change::targetPort = peer_.port();
-        auto* client = new TClient(player);
+        auto* client = new Client(player);
         server_change::targetHost = "";
         server_change::targetPort = 0;
         return client;
@@ -45,6 +46,9 @@ public:
         if (packets.size() < 2) return {};
         return std::vector<testing_support::PeerPacket>(packets.begin() + 2, packets.end());
     }
+
+    // The peer, for what it sends once it has the packets it waits for.
+    testing_support::ProtocolPeer& peer() { return peer_; }
 
 private:
     static testing_support::PeerOptions options() {
