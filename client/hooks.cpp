@@ -4,7 +4,6 @@
 
 #include "base/Log.h"
 #include "base/TList.h"
-#include "graphics/hooks.h"
 
 namespace {
 
@@ -317,63 +316,12 @@ int playerMenuPage(TKelnoVar* player) {
     return player && hook ? hook(player) : 0;
 }
 
-void setPlayerMenuState(TKelnoVar* player, int state) {
-    if (auto* hook = localPlayerHooks().setMenuState; player && hook) hook(player, state);
-}
-
-void setPlayerDetailsFlag(TKelnoVar* player, bool on) {
-    if (auto* hook = localPlayerHooks().setDetailsFlag; player && hook) hook(player, on);
-}
-
 void togglePlayerNamesOnMap(TKelnoVar* player) {
     if (auto* hook = localPlayerHooks().togglePlayerNamesOnMap; player && hook) hook(player);
 }
 
-void showLetterEmoticon(TKelnoVar* player, char letter) {
-    if (auto* hook = localPlayerHooks().showLetterEmoticon; player && hook) hook(player, letter);
-}
-
-void playerTriggerEvent(TKelnoVar* player, int event, const TString& params) {
-    if (auto* hook = localPlayerHooks().triggerEventWithParams; player && hook) hook(player, event, params);
-}
-
-void playerTriggerAction(TKelnoVar* player, double x, double y, const TString& action, const TString& params) {
-    if (auto* hook = localPlayerHooks().triggerAction; player && hook) hook(player, x, y, action, params);
-}
-
-void playerGameAction(TKelnoVar* player, int action) {
-    if (auto* hook = localPlayerHooks().handleGameAction; player && hook) hook(player, action);
-}
-
-bool selectWeaponAt(TKelnoVar* player, int x, int y) {
-    auto* hook = localPlayerHooks().selectWeaponAt;
-    return player && hook ? hook(player, x, y) : false;
-}
-
-void dropSelectedWeapon(TKelnoVar* player) {
-    if (auto* hook = localPlayerHooks().dropSelectedWeapon; player && hook) hook(player);
-}
-
-void navigateWeaponList(TKelnoVar* player, int direction) {
-    if (auto* hook = localPlayerHooks().navigateWeaponList; player && hook) hook(player, direction);
-}
-
 void resizeTileBuffers(TKelnoVar* player) {
     if (auto* hook = localPlayerHooks().resizeTileBuffers; player && hook) hook(player);
-}
-
-GuiCanvas* canvasForWindow(TWindow* window) {
-    return static_cast<GuiCanvas*>(getCanvasForWindow(window));
-}
-
-bool processCanvasInputEvent(GuiCanvas* canvas, const InputEvent& event) {
-    auto* hook = guiCoreHooks().processInputEvent;
-    return canvas && hook ? hook(canvas, event) : false;
-}
-
-bool canvasCursorVisible(GuiCanvas* canvas) {
-    auto* hook = guiCoreHooks().cursorVisible;
-    return canvas && hook ? hook(canvas) : true;
 }
 
 void setCanvasCursorVisible(GuiCanvas* canvas, bool on) {

@@ -25,8 +25,6 @@ class TList;
 class TServerLevel;
 class TStringList;
 class TTransform2D;
-class TWindow;
-struct InputEvent;
 
 // --- records the input-routing slots pass ----------------------------------------------------
 
@@ -401,28 +399,11 @@ struct LocalPlayerHooks {
     // current level, -64 to 127). Default: false.
     bool (*levelAtTile)(TKelnoVar* player, int x, int y) = nullptr;
     // The menu screen: state (1 shown) and page (0 pause, 1 map, 2 weapons, 3 list).
-    // Defaults: 0, 0, nothing.
+    // Defaults: 0, 0.
     int (*menuState)(TKelnoVar* player) = nullptr;
     int (*menuPage)(TKelnoVar* player) = nullptr;
-    void (*setMenuState)(TKelnoVar* player, int state) = nullptr;
-    // The details flag (set while "R" is held). Default: nothing.
-    void (*setDetailsFlag)(TKelnoVar* player, bool on) = nullptr;
     // Switches the player-names-on-map flag. Default: nothing.
     void (*togglePlayerNamesOnMap)(TKelnoVar* player) = nullptr;
-    // Shows the emoticon of a lower-case letter (when the features allow). Default: nothing.
-    void (*showLetterEmoticon)(TKelnoVar* player, char letter) = nullptr;
-    // Raises a built-in script event with its comma-separated parameters. Default: nothing.
-    void (*triggerEventWithParams)(TKelnoVar* player, int event, const TString& params) = nullptr;
-    // Delivers a trigger action at a world position, the player itself the sender. Default: nothing.
-    void (*triggerAction)(TKelnoVar* player, double x, double y, const TString& action,
-                          const TString& params) = nullptr;
-    // A game action on the menu screen's pages. Default: nothing.
-    void (*handleGameAction)(TKelnoVar* player, int action) = nullptr;
-    // The weapon grid: selects the entry at a screen point (true for a weapon), drops the
-    // selected weapon, moves (4 opens the selected folder). Defaults: false, nothing, nothing.
-    bool (*selectWeaponAt)(TKelnoVar* player, int x, int y) = nullptr;
-    void (*dropSelectedWeapon)(TKelnoVar* player) = nullptr;
-    void (*navigateWeaponList)(TKelnoVar* player, int direction) = nullptr;
     // Updates the view area, resizes the tile buffers and asks for a full redraw. Default: nothing.
     void (*resizeTileBuffers)(TKelnoVar* player) = nullptr;
     // The maps: the big map of the menu's map page and the level map's minimap. Default: false
@@ -563,16 +544,7 @@ bool playerViewPlace(TKelnoVar* player, PlayerViewPlace& place);
 bool playerLevelAtTile(TKelnoVar* player, int x, int y);
 int playerMenuState(TKelnoVar* player);
 int playerMenuPage(TKelnoVar* player);
-void setPlayerMenuState(TKelnoVar* player, int state);
-void setPlayerDetailsFlag(TKelnoVar* player, bool on);
 void togglePlayerNamesOnMap(TKelnoVar* player);
-void showLetterEmoticon(TKelnoVar* player, char letter);
-void playerTriggerEvent(TKelnoVar* player, int event, const TString& params);
-void playerTriggerAction(TKelnoVar* player, double x, double y, const TString& action, const TString& params);
-void playerGameAction(TKelnoVar* player, int action);
-bool selectWeaponAt(TKelnoVar* player, int x, int y);
-void dropSelectedWeapon(TKelnoVar* player);
-void navigateWeaponList(TKelnoVar* player, int direction);
 void resizeTileBuffers(TKelnoVar* player);
 bool playerMapView(TKelnoVar* player, PlayerMapView& map);
 uint32_t playerStatusBits(TKelnoVar* player);
@@ -614,11 +586,7 @@ struct GuiCoreHooks {
     void (*checkFreeResources)(GuiCanvas* canvas) = nullptr;
 
     // --- input routing ---
-    // Gives the canvas an input event; whether a control took it. Default: false.
-    bool (*processInputEvent)(GuiCanvas* canvas, const InputEvent& event) = nullptr;
-    // The pointer cursor flag (new canvases start with it on) and its setter.
-    // Defaults: true, nothing.
-    bool (*cursorVisible)(GuiCanvas* canvas) = nullptr;
+    // Sets the pointer cursor flag (new canvases start with it on). Default: nothing.
     void (*setCursorVisible)(GuiCanvas* canvas, bool on) = nullptr;
     // Position of the canvas's pointer record for the id (made when missing), each coordinate
     // truncated; (0, 0) when no record can be had. Default: (0, 0).
@@ -680,10 +648,6 @@ int canvasChildCount(GuiCanvas* canvas);
 void deleteCanvas(GuiCanvas* canvas);
 void checkCanvasFreeResources(GuiCanvas* canvas);
 // input routing
-// The canvas that shows the window (null: the main canvas), through graphics' GUI table.
-GuiCanvas* canvasForWindow(TWindow* window);
-bool processCanvasInputEvent(GuiCanvas* canvas, const InputEvent& event);
-bool canvasCursorVisible(GuiCanvas* canvas);
 void setCanvasCursorVisible(GuiCanvas* canvas, bool on);
 Point2I canvasPointerPosition(GuiCanvas* canvas, int pointerId);
 void resizeModalChildren(GuiCanvas* canvas);

@@ -83,14 +83,6 @@ void deleteTheCanvas(GuiCanvas* canvas) {
     delete canvas;
 }
 
-bool canvasInput(GuiCanvas* canvas, const InputEvent& event) {
-    return canvas && canvas->processInputEvent(&event);
-}
-
-bool canvasCursorOn(GuiCanvas* canvas) {
-    return !canvas || canvas->cursorOn;
-}
-
 void switchCanvasCursor(GuiCanvas* canvas, bool on) {
     if (canvas) canvas->setCursorVisible(on);
 }
@@ -151,8 +143,6 @@ void installGuiCore() {
     core.canvasAt = canvasAtIndex;
     core.canvasChildCount = childrenOfCanvas;
     core.deleteCanvas = deleteTheCanvas;
-    core.processInputEvent = canvasInput;
-    core.cursorVisible = canvasCursorOn;
     core.setCursorVisible = switchCanvasCursor;
     core.pointerPosition = pointerOfCanvas;
     core.resizeModalChildren = stretchModalChildren;

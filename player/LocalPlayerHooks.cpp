@@ -34,11 +34,6 @@ void fillClientEntries(LocalPlayerHooks& h) {
         }
         return 0;
     };
-    h.setMenuState = [](TKelnoVar* player, int state) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->playState = state;
-        }
-    };
     h.statusBits = [](TKelnoVar* player) -> uint32_t {
         if (TPlayer* p = asPlayer(player)) {
             return static_cast<uint32_t>(p->showstats);

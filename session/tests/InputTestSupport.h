@@ -31,15 +31,12 @@ inline std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
-// A GUI canvas as the routing sees it: pointer records that move like the real canvas's (by the
-// values, while the cursor is on), at most 8 of them; takes pointer moves it applied, left and
-// right buttons, and keys while `takesKeys` is set.
+// A GUI canvas as the map and the window requests see it: its cursor flag and pointer records
+// (at most 8, by pointer id).
 struct FakeCanvas {
     TWindow* window = nullptr;
     bool cursorOn = true;
-    bool takesKeys = false;
     std::vector<Point2I> pointers;  // by pointer id, 0 to 7
-    std::vector<InputEvent> received;
 
     Point2I* pointer(int id) {
         if (id < 0 || id >= 8) return nullptr;
@@ -79,7 +76,6 @@ public:
     int menuState = 0;
     int menuPage = 0;
     uint32_t features = 0;
-    bool detailsFlag = false;
     PlayerViewPlace place;
     RectI viewArea{0, 0, 480, 320};
     // Tiles (relative to the current level) that a level covers, and the corner heights of
