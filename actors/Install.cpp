@@ -61,10 +61,6 @@ void installClientActorHooks() {
         TServerPlayer* p = playerOf(o);
         return p ? p->pmText : TString();
     };
-    hooks.nickname = [](TKelnoVar* o) {
-        TServerPlayer* p = playerOf(o);
-        return p ? p->nick : TString();
-    };
     hooks.playerPaused = [](TKelnoVar* o) {
         TServerPlayer* p = playerOf(o);
         return p && p->getPaused();

@@ -316,10 +316,6 @@ int playerMenuPage(TKelnoVar* player) {
     return player && hook ? hook(player) : 0;
 }
 
-void togglePlayerNamesOnMap(TKelnoVar* player) {
-    if (auto* hook = localPlayerHooks().togglePlayerNamesOnMap; player && hook) hook(player);
-}
-
 void resizeTileBuffers(TKelnoVar* player) {
     if (auto* hook = localPlayerHooks().resizeTileBuffers; player && hook) hook(player);
 }
@@ -342,11 +338,6 @@ int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) {
     return hook ? hook(players, player) : 1000;
 }
 
-double mapHeightAt(TKelnoVar* player, double x, double y) {
-    auto* hook = clientLevelHooks().mapHeightAt;
-    return player && hook ? hook(player, x, y) : 0.0;
-}
-
 TList* universePlayers() {
     auto* hook = clientActorHooks().universePlayers;
     return hook ? hook() : nullptr;
@@ -357,33 +348,9 @@ bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) {
     return player && hook ? hook(player, place) : false;
 }
 
-TString playerNickname(TKelnoVar* player) {
-    auto* hook = clientActorHooks().nickname;
-    return player && hook ? hook(player) : TString();
-}
-
 TString takeQueuedChatLine(TKelnoVar* player) {
     auto* hook = clientActorHooks().takeQueuedChatLine;
     return player && hook ? hook(player) : TString();
-}
-
-bool playerMapView(TKelnoVar* player, PlayerMapView& map) {
-    auto* hook = localPlayerHooks().mapView;
-    return player && hook ? hook(player, map) : false;
-}
-
-uint32_t playerStatusBits(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().statusBits;
-    return player && hook ? hook(player) : 0;
-}
-
-bool playerNamesOnMap(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().playerNamesOnMap;
-    return player && hook ? hook(player) : false;
-}
-
-void setPlayerMapMessage(TKelnoVar* player, const TString& text) {
-    if (auto* hook = localPlayerHooks().setMapMessage; player && hook) hook(player, text);
 }
 
 void setPlayerChat(TKelnoVar* player, const TString& text, bool send) {
@@ -398,31 +365,9 @@ void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double
     if (auto* hook = localPlayerHooks().warpOffline; player && hook) hook(player, level, x, y);
 }
 
-void showCanvasHint(GuiCanvas* canvas, const TString& text, int x, int y) {
-    if (auto* hook = guiCoreHooks().showHint; canvas && hook) hook(canvas, text, x, y);
-}
-
-void hideCanvasHint(GuiCanvas* canvas) {
-    if (auto* hook = guiCoreHooks().hideHint; canvas && hook) hook(canvas);
-}
-
-int canvasCursorHeight(GuiCanvas* canvas) {
-    auto* hook = guiCoreHooks().cursorHeight;
-    return canvas && hook ? hook(canvas) : 0;
-}
-
 int profileRestriction() {
     auto* hook = clientNetworkHooks().profileRestriction;
     return hook ? hook() : 0;
-}
-
-void playersAroundLevel(TKelnoVar* localPlayer, TList& players) {
-    if (auto* hook = clientActorHooks().playersAroundLevel; localPlayer && hook) hook(localPlayer, players);
-}
-
-bool hiddenWithoutImages(TKelnoVar* player) {
-    auto* hook = clientActorHooks().hiddenWithoutImages;
-    return player && hook ? hook(player) : false;
 }
 
 bool playerPaused(TKelnoVar* player) {

@@ -23,7 +23,6 @@ class TColorTransform;
 class TKelnoVar;
 class TList;
 class TServerLevel;
-class TStringList;
 class TTransform2D;
 
 // --- records the input-routing slots pass ----------------------------------------------------
@@ -41,25 +40,6 @@ struct PlayerViewPlace {
     bool hasLevel = false;
     int gridColumn = 0;
     int gridRow = 0;
-};
-
-// The local player's maps as the pointer sees them.
-struct PlayerMapView {
-    // The big map: the menu screen's map page with a map image of positive size; its scroll
-    // (pixels) and whether the map has a height map.
-    bool bigMapShown = false;
-    int scrollX = 0;
-    int scrollY = 0;
-    bool hasHeightMap = false;
-    // The map's grid of levels (columns x rows) and its level names, row by row; the list may be
-    // shorter than the grid (server files). Null: the map has no level list.
-    int columns = 0;
-    int rows = 0;
-    const TStringList* levelNames = nullptr;
-    // The minimap: the level map's size in levels and the minimap image.
-    int minimapColumns = 0;
-    int minimapRows = 0;
-    TString minimapImage;
 };
 
 // Where a remote player stands on the maps.
@@ -229,8 +209,6 @@ struct ClientLevelHooks {
     // The four corner heights (top-left, top-right, bottom-left, bottom-right) of a world tile
     // from the level of the local player's neighbourhood that holds it. Default: all 0.
     void (*tileCornerHeights)(int worldX, int worldY, float heights[4]) = nullptr;
-    // The ground height of the local player's map at a point (map tiles). Default: 0.
-    double (*mapHeightAt)(TKelnoVar* player, double x, double y) = nullptr;
 
     // --- level objects ---
     // The level's cell in its world map (column, row, counted in levels); (0, 0) for a level
@@ -266,7 +244,6 @@ void resetGroundHeights();
 void reloadTileDefinitionsIfMarked();
 // input routing
 void tileCornerHeights(int worldX, int worldY, float heights[4]);
-double mapHeightAt(TKelnoVar* player, double x, double y);
 // level objects; each gives the default for a null level
 Point2I levelMapCell(TServerLevel* level);
 bool levelIsWorldMap(TServerLevel* level);
@@ -287,16 +264,8 @@ struct ClientActorHooks {
     TList* (*universePlayers)() = nullptr;
     // Where a remote player stands on the maps. Default: false (place untouched).
     bool (*mapPlace)(TKelnoVar* player, RemotePlayerMapPlace& place) = nullptr;
-    // The nickname. Default: empty.
-    TString (*nickname)(TKelnoVar* player) = nullptr;
     // Takes the first of the player's queued chat lines out of the queue. Default: empty.
     TString (*takeQueuedChatLine)(TKelnoVar* player) = nullptr;
-    // The players a right click may hit: those of the local player's level, or on a map of the
-    // 3 x 3 levels around it row by row, in list order, appended to `players`. Default: none.
-    void (*playersAroundLevel)(TKelnoVar* localPlayer, TList& players) = nullptr;
-    // Whether a player is hidden and shows no show-images (a profile click passes over it).
-    // Default: false.
-    bool (*hiddenWithoutImages)(TKelnoVar* player) = nullptr;
 
     // --- levels ---
     // A player's paused and dead flags (the player search passes over such players).
@@ -356,10 +325,7 @@ TString waitingPMText(TKelnoVar* player);
 // input routing
 TList* universePlayers();
 bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place);
-TString playerNickname(TKelnoVar* player);
 TString takeQueuedChatLine(TKelnoVar* player);
-void playersAroundLevel(TKelnoVar* localPlayer, TList& players);
-bool hiddenWithoutImages(TKelnoVar* player);
 // levels
 bool playerPaused(TKelnoVar* player);
 bool playerDead(TKelnoVar* player);
@@ -402,18 +368,8 @@ struct LocalPlayerHooks {
     // Defaults: 0, 0.
     int (*menuState)(TKelnoVar* player) = nullptr;
     int (*menuPage)(TKelnoVar* player) = nullptr;
-    // Switches the player-names-on-map flag. Default: nothing.
-    void (*togglePlayerNamesOnMap)(TKelnoVar* player) = nullptr;
     // Updates the view area, resizes the tile buffers and asks for a full redraw. Default: nothing.
     void (*resizeTileBuffers)(TKelnoVar* player) = nullptr;
-    // The maps: the big map of the menu's map page and the level map's minimap. Default: false
-    // (no map; map untouched).
-    bool (*mapView)(TKelnoVar* player, PlayerMapView& map) = nullptr;
-    // The status-display bits (showstats) and the player-names-on-map flag. Defaults: 0, false.
-    uint32_t (*statusBits)(TKelnoVar* player) = nullptr;
-    bool (*playerNamesOnMap)(TKelnoVar* player) = nullptr;
-    // The map message text (empty clears it). Default: nothing.
-    void (*setMapMessage)(TKelnoVar* player, const TString& text) = nullptr;
     // The chat text (sent to the players near by when send is set) and its display counter.
     // Defaults: nothing.
     void (*setChat)(TKelnoVar* player, const TString& text, bool send) = nullptr;
@@ -544,12 +500,7 @@ bool playerViewPlace(TKelnoVar* player, PlayerViewPlace& place);
 bool playerLevelAtTile(TKelnoVar* player, int x, int y);
 int playerMenuState(TKelnoVar* player);
 int playerMenuPage(TKelnoVar* player);
-void togglePlayerNamesOnMap(TKelnoVar* player);
 void resizeTileBuffers(TKelnoVar* player);
-bool playerMapView(TKelnoVar* player, PlayerMapView& map);
-uint32_t playerStatusBits(TKelnoVar* player);
-bool playerNamesOnMap(TKelnoVar* player);
-void setPlayerMapMessage(TKelnoVar* player, const TString& text);
 void setPlayerChat(TKelnoVar* player, const TString& text, bool send);
 void setPlayerChatCounter(TKelnoVar* player, int frames);
 void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double y);
@@ -593,11 +544,6 @@ struct GuiCoreHooks {
     Point2I (*pointerPosition)(GuiCanvas* canvas, int pointerId) = nullptr;
     // Stretches the canvas's modal children. Default: nothing.
     void (*resizeModalChildren)(GuiCanvas* canvas) = nullptr;
-    // The canvas hint: shown at a point, hidden; the height of the current cursor.
-    // Defaults: nothing, nothing, 0.
-    void (*showHint)(GuiCanvas* canvas, const TString& text, int x, int y) = nullptr;
-    void (*hideHint)(GuiCanvas* canvas) = nullptr;
-    int (*cursorHeight)(GuiCanvas* canvas) = nullptr;
 
     // --- the message box and the connect message ---
     // The named object of the current universe, when it is of the class (or derives from it),
@@ -651,9 +597,6 @@ void checkCanvasFreeResources(GuiCanvas* canvas);
 void setCanvasCursorVisible(GuiCanvas* canvas, bool on);
 Point2I canvasPointerPosition(GuiCanvas* canvas, int pointerId);
 void resizeModalChildren(GuiCanvas* canvas);
-void showCanvasHint(GuiCanvas* canvas, const TString& text, int x, int y);
-void hideCanvasHint(GuiCanvas* canvas);
-int canvasCursorHeight(GuiCanvas* canvas);
 // the message box and the connect message
 bool setNamedControlText(const TString& name, const TString& className, const TString& text);
 bool pushNamedDialog(GuiCanvas* canvas, const TString& name, int layer);

@@ -97,19 +97,6 @@ void stretchModalChildren(GuiCanvas* canvas) {
 
 // --- hints, cursor, drops ---
 
-void showHintOn(GuiCanvas* canvas, const TString& text, int x, int y) {
-    if (canvas) canvas->showHint(text, {x, y});
-}
-
-void hideHintOn(GuiCanvas* canvas) {
-    if (canvas) canvas->removeHint();
-}
-
-int heightOfCursor(GuiCanvas* canvas) {
-    GuiCursor* cursor = canvas ? canvas->getCursor() : nullptr;
-    return cursor ? cursor->extent.y : 0;
-}
-
 void freeCanvasResources(GuiCanvas* canvas) {
     if (canvas) canvas->onIdleTick();
 }
@@ -162,9 +149,6 @@ void installGuiCore() {
         if (canvas) canvas->popDialog(dialog);
     };
     // hints, cursor, drops
-    core.showHint = showHintOn;
-    core.hideHint = hideHintOn;
-    core.cursorHeight = heightOfCursor;
     core.checkFreeResources = freeCanvasResources;
 
     SettingsGuiHooks& settings = settingsGuiHooks();

@@ -52,7 +52,6 @@ void fillClientHooks() {
     hooks.isWorldMap = [](TServerLevel* level) { return level->isMap; };
     hooks.levelObject = [](TServerLevel* level) -> TKelnoVar* { return level; };
     hooks.tileCornerHeights = getTileCornerHeights;
-    hooks.mapHeightAt = getPlayerMapHeightAt;
     hooks.visibleTree = [](TServerLevel* level) { return level->drawTree; };
     hooks.shapeTree = [](TServerLevel* level) { return level->shapeTree; };
     hooks.addFadingShowImg = [](TServerLevel* level, TKelnoVar* showImg) {

@@ -1,6 +1,7 @@
 // Ground heights that need no level of their own: they read the levels of the local player's
-// 3 x 3 neighbourhood (a tile given in map tiles), or the local player's world map. The shapes
-// fit ClientLevelHooks' tileCornerHeights and mapHeightAt (client/hooks.h).
+// 3 x 3 neighbourhood (a tile given in map tiles), or the local player's world map. The corner
+// heights fit ClientLevelHooks' tileCornerHeights (client/hooks.h); the session's map input reads
+// getPlayerMapHeightAt itself.
 //
 // Game thread only.
 #pragma once

@@ -34,12 +34,6 @@ void fillClientEntries(LocalPlayerHooks& h) {
         }
         return 0;
     };
-    h.statusBits = [](TKelnoVar* player) -> uint32_t {
-        if (TPlayer* p = asPlayer(player)) {
-            return static_cast<uint32_t>(p->showstats);
-        }
-        return 0u;
-    };
 
     // chat and events
     h.warpOffline = [](TKelnoVar* player, const TString& level, double x, double y) {

@@ -627,6 +627,12 @@ public:
     // Which elements of the status bar are shown (showstats: 11 bits, 2047 all; respawn sets them by
     // the kind of server). Not statusBits, which holds the sent status value.
     int32_t showstats = 0x7ff;
+    // The map hint names the players under the pointer while this is set (and showstats has
+    // 0x100); Alt+3 switches it.
+    bool playerNamesOnMap = false;
+    // What a click on a player's map icon left: its short name and first queued chat line; empty
+    // when none.
+    TString mapMessage;
     // The status bit that shows the tiles and every player (the draw groups follow it).
     static constexpr int32_t kStatusTilesBit = 0x400;
     // Bit 0x10 shows other players' show-images.

@@ -7,10 +7,16 @@
 #include "base/MathUtil.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
+#include "actors/TServerPlayer.h"
 #include "base/hooks.h"
 #include "client/ClampedInt.h"
 #include "client/ScreenToLevel.h"
 #include "client/hooks.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiCursor.h"
+#include "level/LevelQueries.h"
+#include "level/TServerLevel.h"
+#include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "session/Game.h"
@@ -22,6 +28,76 @@ namespace {
 constexpr int bigMapPixels = 56;
 constexpr int nearby = 20;
 constexpr int tooltipNames = 10;
+
+// The local player's maps as the pointer sees them.
+struct PlayerMapView {
+    // The big map: the menu screen's map page with a map of positive size; its scroll (pixels)
+    // and whether the map has a height map.
+    bool bigMapShown = false;
+    int scrollX = 0;
+    int scrollY = 0;
+    bool hasHeightMap = false;
+    // The map's grid of levels (columns x rows) and its level names, row by row; the list may be
+    // shorter than the grid (server files). Null: the map has no level list.
+    int columns = 0;
+    int rows = 0;
+    const TStringList* levelNames = nullptr;
+    // The minimap: the level map's size in levels and the minimap image.
+    int minimapColumns = 0;
+    int minimapRows = 0;
+    TString minimapImage;
+};
+
+// The maps of the local player: its map (the big map while the menu screen shows the map page)
+// and its minimap. False without a local player.
+bool mapViewOf(const TPlayer* player, PlayerMapView& map) {
+    if (!player) return false;
+    const TServerLevel* bigMap = player->candidateMap;
+    map.bigMapShown = player->playState == 1 && player->menuPage == 1 && bigMap && bigMap->mapWidth > 0 &&
+                      bigMap->mapHeight > 0;
+    map.scrollX = player->mapScrollX;
+    map.scrollY = player->mapScrollY;
+    if (bigMap) {
+        map.hasHeightMap = bigMap->hasHeightMap;
+        map.columns = bigMap->mapWidth;
+        map.rows = bigMap->mapHeight;
+        map.levelNames = bigMap->levelNames;
+    }
+    map.minimapColumns = player->minimapColumns;
+    map.minimapRows = player->minimapRows;
+    map.minimapImage = player->minimapImage;
+    return true;
+}
+
+TString nicknameOf(TKelnoVar* player) {
+    auto* p = dynamic_cast<TServerPlayer*>(player);
+    return p ? p->nick : TString();
+}
+
+// The players a right click may hit besides the local player: those of its level, or on a map
+// those of the 3 x 3 levels around it row by row, each level's in list order.
+void playersAround(const TPlayer& local, TList& players) {
+    const auto* self = static_cast<const TKelnoVar*>(&local);
+    auto addFrom = [&players, self](const TServerLevel* level) {
+        if (!level) return;
+        for (int i = 0; i < level->players.count(); ++i) {
+            if (level->players.get(i) != self) players.add(level->players.get(i));
+        }
+    };
+    if (!local.levelGridSet) {
+        addFrom(local.level);
+        return;
+    }
+    for (size_t row = 0; row < 3; ++row) {
+        for (size_t column = 0; column < 3; ++column) addFrom(local.levelGrid[column * 3 + row]);
+    }
+}
+
+// A hidden player counts for a profile click only while it shows show-images.
+bool hiddenWithoutImages(TKelnoVar* player) {
+    auto* p = dynamic_cast<TServerPlayer*>(player);
+    return p && p->getHidden() && p->showImgs.count() == 0;
+}
 
 // The icon point of a player on the shown map, or false when the player has no place there.
 bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, const RectI& view, int& ix,
@@ -37,7 +113,7 @@ bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, co
             mx = saturateToInt32(std::floor(place.worldX + 0.0001));
             my = saturateToInt32(std::floor(place.worldY + 0.0001));
             my -= saturateToInt32(
-                std::floor(mapHeightAt(local, static_cast<double>(mx), static_cast<double>(my))));
+                std::floor(getPlayerMapHeightAt(local, static_cast<double>(mx), static_cast<double>(my))));
         }
         ix = clampedInt(mx * bigMapPixels / 64 - map.scrollX + view.x);
         iy = clampedInt(my * bigMapPixels / 64 - map.scrollY + view.y);
@@ -58,7 +134,7 @@ bool iconPoint(TKelnoVar* local, TKelnoVar* player, const PlayerMapView& map, co
 
 // The map shown now: the big map, else the minimap of a level map with a size.
 bool shownMap(TKelnoVar* local, PlayerMapView& map) {
-    if (!playerMapView(local, map)) return false;
+    if (!mapViewOf(asLocalPlayer(local), map)) return false;
     return map.bigMapShown || (map.minimapColumns > 0 && map.minimapRows > 0);
 }
 
@@ -100,11 +176,11 @@ TString Game_getMapTooltipText(int x, int y) {
     TList* players = Game_findPlayersAtMapPoint(x, y);
     if (!players) return TString();
     PlayerMapView map;
-    playerMapView(localPlayer(), map);
+    mapViewOf(asLocalPlayer(localPlayer()), map);
     TString text;
     for (int i = 0; i < players->count(); ++i) {
         if (i > 0) text += '\n';
-        text += playerNickname(static_cast<TKelnoVar*>(players->get(i)));
+        text += nicknameOf(static_cast<TKelnoVar*>(players->get(i)));
         // The minimap's hint ends after the tenth name, also when there are exactly ten.
         if (!map.bigMapShown && i + 1 == tooltipNames) {
             text += "\n...";
@@ -122,12 +198,12 @@ bool Game_onMapClick(int x, int y) {
     if (players->count() > 0) {
         TKelnoVar* player = nullptr;
         const int kind = findPlayerWithPendingPM(*players, player);
-        TKelnoVar* local = localPlayer();
+        TPlayer* local = asLocalPlayer(localPlayer());
         if (!player || kind == 1000) {
-            setPlayerMapMessage(local, TString());
+            if (local) local->mapMessage = TString();
         } else if (kind == 4) {
-            setPlayerMapMessage(local,
-                                mapShortName(playerNickname(player)) + ": " + takeQueuedChatLine(player));
+            const TString message = mapShortName(nicknameOf(player)) + ": " + takeQueuedChatLine(player);
+            if (local) local->mapMessage = message;
             handled = true;
         } else {
             if (currentUniverse) currentUniverse->triggerEvent("onMapClick", "o", player);
@@ -141,11 +217,11 @@ bool Game_onMapClick(int x, int y) {
 void Game_warpToMapPoint(int x, int y) {
     TKelnoVar* local = localPlayer();
     PlayerMapView map;
-    if (!local || !playerMapView(local, map) || !map.levelNames) return;
+    if (!local || !mapViewOf(asLocalPlayer(local), map) || !map.levelNames) return;
     const int64_t tileX = (static_cast<int64_t>(x) + map.scrollX) * 64 / bigMapPixels;
     int64_t tileY = (static_cast<int64_t>(y) + map.scrollY) * 64 / bigMapPixels;
     tileY += saturateToInt32(
-        std::floor(mapHeightAt(local, static_cast<double>(tileX), static_cast<double>(tileY)) + 0.0001));
+        std::floor(getPlayerMapHeightAt(local, static_cast<double>(tileX), static_cast<double>(tileY)) + 0.0001));
     const int64_t column = static_cast<int64_t>(std::floor(tileX / 64.0));
     const int64_t row = static_cast<int64_t>(std::floor(tileY / 64.0));
     if (column < 0 || row < 0 || column >= map.columns || row >= map.rows) return;
@@ -187,7 +263,7 @@ void Game_openProfileAt(int x, int y) {
     if (!(hasClientConnection() && profileRestriction() != 0) && hit(local)) found = local;
     if (!found) {
         TList players;
-        playersAroundLevel(local, players);
+        if (const TPlayer* around = asLocalPlayer(local)) playersAround(*around, players);
         for (int i = 0; i < players.count() && !found; ++i) {
             auto* player = static_cast<TKelnoVar*>(players.get(i));
             if (!hiddenWithoutImages(player) && hit(player)) found = player;
@@ -202,15 +278,18 @@ void Game_updateMapTooltip(TGame* game) {
     GuiCanvas* canvas = mainGuiCanvas();
     const Point2I pointer = canvasPointerPosition(canvas, 0);
     TString text;
-    if ((playerStatusBits(local) & 0x100) != 0 && playerNamesOnMap(local))
+    const TPlayer* names = asLocalPlayer(local);
+    if (names && (names->showstats & 0x100) != 0 && names->playerNamesOnMap)
         text = Game_getMapTooltipText(pointer.x, pointer.y);
     if (!text.isEmpty()) {
-        showCanvasHint(canvas, text, pointer.x,
-                       clampedInt(static_cast<int64_t>(pointer.y) + canvasCursorHeight(canvas) - 10));
+        const GuiCursor* cursor = canvas ? canvas->getCursor() : nullptr;
+        const int cursorHeight = cursor ? cursor->extent.y : 0;
+        if (canvas)
+            canvas->showHint(text, {pointer.x, clampedInt(static_cast<int64_t>(pointer.y) + cursorHeight - 10)});
         game->mapTooltipShown = true;
         return;
     }
-    if (game->mapTooltipShown) hideCanvasHint(canvas);
+    if (game->mapTooltipShown && canvas) canvas->removeHint();
     game->mapTooltipShown = false;
 }
 

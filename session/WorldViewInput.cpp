@@ -58,7 +58,9 @@ bool altSwitch(TKelnoVar* player, int code, bool repeat) {
     switch (code) {
         case '3':
             if (!player) return false;
-            if (!repeat) togglePlayerNamesOnMap(player);
+            if (TPlayer* local = asLocalPlayer(player); local && !repeat) {
+                local->playerNamesOnMap = !local->playerNamesOnMap;
+            }
             return true;
         case '4':
             if (!repeat) {

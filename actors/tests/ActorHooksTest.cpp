@@ -71,7 +71,6 @@ TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {
     p.setDead(true);
     p.setNick(TString("Nick (Guild)"));
     EXPECT_EQ(bytes(hooks.waitingPMText(&p)), "hello");
-    EXPECT_EQ(bytes(hooks.nickname(&p)), "Nick (Guild)");
     EXPECT_TRUE(hooks.playerPaused(&p));
     EXPECT_TRUE(hooks.playerDead(&p));
 

@@ -165,14 +165,13 @@ TEST_F(Cursor, AnArrivingImageRefreshesTheRepaintSize) {
     EXPECT_EQ(frame(), std::vector<std::string>{"98,48,12,10"});
 }
 
-TEST_F(Cursor, TheClientReachesTheCursorThroughItsSlots) {
-    EXPECT_EQ(canvasCursorHeight(canvas), 0);
+TEST_F(Cursor, TheCursorsHeightIsItsImages) {
+    EXPECT_EQ(canvas->getCursor(), nullptr);
     auto cursor = std::make_unique<GuiCursor>(TString("c"));
     canvas->setCursor(cursor.get());
     canvas->getCursor()->setBitmap("Cursors/Arrow.PNG");
     EXPECT_EQ(gui_test::str(cursor->bitmapName), "arrow.png");
-    EXPECT_EQ(canvasCursorHeight(canvas), 16);
-    EXPECT_EQ(canvasCursorHeight(nullptr), 0);
+    EXPECT_EQ(canvas->getCursor()->extent.y, 16);
 }
 
 }  // namespace

@@ -271,13 +271,13 @@ TEST_F(Hint, AHintIsMadeAgainWhenItsFrameImageArrives) {
     EXPECT_EQ(hintBounds().x, 30);
 }
 
-TEST_F(Hint, TheClientShowsAndHidesHintsThroughItsSlots) {
-    showCanvasHint(canvas, "Castle", 20, 30);
+TEST_F(Hint, TheSessionShowsAndHidesTheMapHintAtAPoint) {
+    canvas->showHint("Castle", {20, 30});
     ASSERT_TRUE(shown());
     EXPECT_EQ(FakeRichText::lastText, "Castle");
     EXPECT_EQ(hintBounds().x, 20);
     EXPECT_EQ(hintBounds().y, 30);
-    hideCanvasHint(canvas);
+    canvas->removeHint();
     EXPECT_EQ(canvas->hintContainer, nullptr);
 }
 

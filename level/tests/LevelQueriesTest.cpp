@@ -659,11 +659,10 @@ TEST_F(LevelHeightsTest, CornerHeightsBlendRowsWithDifferentLevelsThatHaveHeight
 TEST_F(LevelHeightsTest, CornerAndMapHeightsFitTheInputsHookEntries) {
     ScopedHooks<ClientLevelHooks> levelHooks(clientLevelHooks());
     levelHooks->tileCornerHeights = getTileCornerHeights;
-    levelHooks->mapHeightAt = getPlayerMapHeightAt;
     float h[4];
     tileCornerHeights(3, 64 + 5, h);
     EXPECT_EQ((std::vector<float>{h[0], h[1], h[2], h[3]}), (std::vector<float>{503, 504, 603, 604}));
-    EXPECT_EQ(mapHeightAt(world_.localPlayer, 10, 10), 0) << "the player is on no map";
+    EXPECT_EQ(getPlayerMapHeightAt(world_.localPlayer, 10, 10), 0) << "the player is on no map";
 }
 
 TEST_F(LevelHeightsTest, GroundHeightInterpolatesAndGradientsSpanTwoRows) {

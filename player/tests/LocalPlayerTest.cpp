@@ -570,7 +570,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_TRUE(playerViewArea(p, area));
     EXPECT_EQ(area.width, 320);
     EXPECT_EQ(viewerFrameCounter(p), 17);
-    EXPECT_EQ(playerStatusBits(p), 0x7ffu);
     EXPECT_EQ(p->account, TString("kelacct"));
 
     p->playState = 1;
@@ -599,7 +598,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(playerViewFlags(&stranger), 0u);
     EXPECT_FALSE(playerViewContext(&stranger, layer, transform));
     EXPECT_FALSE(playerViewArea(&stranger, area));
-    EXPECT_EQ(playerStatusBits(&stranger), 0u);
     respawnPlayer(&stranger, false);
     markOptionsChanged(&stranger);
     resetForServerChange(&stranger);

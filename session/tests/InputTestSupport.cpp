@@ -82,7 +82,6 @@ InputWorld::InputWorld() {
     };
     lp.menuState = [](TKelnoVar*) { return current->menuState; };
     lp.menuPage = [](TKelnoVar*) { return current->menuPage; };
-    lp.togglePlayerNamesOnMap = [](TKelnoVar*) { record("toggle names"); };
     lp.resizeTileBuffers = [](TKelnoVar* p) { record("resize tiles " + str(p->name)); };
 
     networkHooks().hasClient = [] { return current->connected; };
@@ -90,36 +89,6 @@ InputWorld::InputWorld() {
         for (int i = 0; i < 4; ++i) heights[i] = current->cornerHeights[static_cast<size_t>(i)];
     };
     actorHooks().enabledFeatures = [](TKelnoVar*) { return current->features; };
-    lp.mapView = [](TKelnoVar*, PlayerMapView& m) {
-        if (current->mapShown) m = current->map;
-        return current->mapShown;
-    };
-    lp.statusBits = [](TKelnoVar*) { return 0x100u; };
-    lp.playerNamesOnMap = [](TKelnoVar*) { return true; };
-    lp.setMapMessage = [](TKelnoVar*, const TString& text) { record("map message " + str(text)); };
-    lp.setChat = [](TKelnoVar*, const TString& text, bool send) {
-        record("chat " + str(text) + (send ? " sent" : ""));
-    };
-    lp.setChatCounter = [](TKelnoVar*, int frames) { record("chat counter " + std::to_string(frames)); };
-    lp.warpOffline = [](TKelnoVar*, const TString& level, double x, double y) {
-        record("warp " + str(level) + " " + number(x) + " " + number(y));
-    };
-    ClientActorHooks& actors = clientActorHooks();
-    actors.universePlayers = [] { return &current->othersList; };
-    actors.mapPlace = [](TKelnoVar* p, RemotePlayerMapPlace& place) {
-        auto it = current->places.find(p);
-        if (it == current->places.end()) return false;
-        place = it->second;
-        return true;
-    };
-    actors.nickname = [](TKelnoVar* p) { return p->name; };
-    actors.takeQueuedChatLine = [](TKelnoVar* p) { return TString("hello from ") + p->name; };
-    clientNetworkHooks().findPlayerWithPendingPM = [](const TList&, TKelnoVar*& p) {
-        p = current->pendingPlayer;
-        return current->pendingKind;
-    };
-    clientLevelHooks().mapHeightAt = [](TKelnoVar*, double, double) { return current->mapHeight; };
-    graphicsHooks().imageSize = [](const TString&) { return current->minimapSize; };
 
     SettingsGuiHooks& focus = settingsGuiHooks();
     focus.isFirstResponder = [](GuiControl* c) { return controlOf(c)->firstResponder; };
@@ -137,13 +106,6 @@ InputWorld::~InputWorld() {
     clearKeyAndActionStates();
     mouseWheelDelta = 0;
     current = nullptr;
-}
-
-TKelnoVar* InputWorld::addRemotePlayer(const std::string& nickname, RemotePlayerMapPlace place) {
-    others.push_back(std::make_unique<TKelnoVar>(TString(nickname.c_str())));
-    othersList.add(others.back().get());
-    places[others.back().get()] = place;
-    return others.back().get();
 }
 
 FakeCanvas& InputWorld::addCanvas(TWindow* window) {

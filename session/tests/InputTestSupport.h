@@ -83,18 +83,6 @@ public:
     std::vector<std::pair<int, int>> coveredTiles;
     std::array<float, 4> cornerHeights{0, 0, 0, 0};
     bool connected = false;
-    // The maps: what mapView answers (with mapShown), the remote players of the universe with
-    // their map places, the answer of findPlayerWithPendingPM and the map height.
-    bool mapShown = false;
-    PlayerMapView map;
-    std::vector<std::unique_ptr<TKelnoVar>> others;
-    TList othersList;
-    std::map<TKelnoVar*, RemotePlayerMapPlace> places;
-    int pendingKind = 1000;
-    TKelnoVar* pendingPlayer = nullptr;
-    double mapHeight = 0;
-    ImageSize minimapSize{64, 64};
-    TKelnoVar* addRemotePlayer(const std::string& nickname, RemotePlayerMapPlace place);
     FakeControl worldView{"WorldView", "GuiKelnoCtrl"};
     FakeControl* view2D = nullptr;
     testing_support::ControllableClock clock{1000.0};

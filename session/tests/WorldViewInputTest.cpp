@@ -55,7 +55,8 @@ TEST_F(WindowKeys, AltSwitchesAreConsumedAndNotRecorded) {
     EXPECT_FALSE(isKeyDown('3'));
     EXPECT_FALSE(isKeyDown('4'));
     EXPECT_FALSE(isKeyDown('5'));
-    EXPECT_EQ(calls, Texts{"toggle names"});
+    // Alt+3 switches the names flag of a real local player: session_world.MapInputWorld.
+    EXPECT_TRUE(calls.empty());
     showFps = false;
 }
 
