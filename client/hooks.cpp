@@ -306,27 +306,12 @@ bool playerLevelAtTile(TKelnoVar* player, int x, int y) {
     return player && hook ? hook(player, x, y) : false;
 }
 
-int playerMenuState(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().menuState;
-    return player && hook ? hook(player) : 0;
-}
-
-int playerMenuPage(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().menuPage;
-    return player && hook ? hook(player) : 0;
-}
-
 void resizeTileBuffers(TKelnoVar* player) {
     if (auto* hook = localPlayerHooks().resizeTileBuffers; player && hook) hook(player);
 }
 
 void setCanvasCursorVisible(GuiCanvas* canvas, bool on) {
     if (auto* hook = guiCoreHooks().setCursorVisible; canvas && hook) hook(canvas, on);
-}
-
-Point2I canvasPointerPosition(GuiCanvas* canvas, int pointerId) {
-    auto* hook = guiCoreHooks().pointerPosition;
-    return canvas && hook ? hook(canvas, pointerId) : Point2I{};
 }
 
 void resizeModalChildren(GuiCanvas* canvas) {
@@ -338,11 +323,6 @@ int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) {
     return hook ? hook(players, player) : 1000;
 }
 
-TList* universePlayers() {
-    auto* hook = clientActorHooks().universePlayers;
-    return hook ? hook() : nullptr;
-}
-
 bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) {
     auto* hook = clientActorHooks().mapPlace;
     return player && hook ? hook(player, place) : false;
@@ -351,18 +331,6 @@ bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) {
 TString takeQueuedChatLine(TKelnoVar* player) {
     auto* hook = clientActorHooks().takeQueuedChatLine;
     return player && hook ? hook(player) : TString();
-}
-
-void setPlayerChat(TKelnoVar* player, const TString& text, bool send) {
-    if (auto* hook = localPlayerHooks().setChat; player && hook) hook(player, text, send);
-}
-
-void setPlayerChatCounter(TKelnoVar* player, int frames) {
-    if (auto* hook = localPlayerHooks().setChatCounter; player && hook) hook(player, frames);
-}
-
-void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double y) {
-    if (auto* hook = localPlayerHooks().warpOffline; player && hook) hook(player, level, x, y);
 }
 
 int profileRestriction() {

@@ -260,8 +260,6 @@ struct ClientActorHooks {
     TString (*waitingPMText)(TKelnoVar* player) = nullptr;
 
     // --- input routing ---
-    // The players of the game universe (TKelnoVar*, not owned by the caller). Default: null.
-    TList* (*universePlayers)() = nullptr;
     // Where a remote player stands on the maps. Default: false (place untouched).
     bool (*mapPlace)(TKelnoVar* player, RemotePlayerMapPlace& place) = nullptr;
     // Takes the first of the player's queued chat lines out of the queue. Default: empty.
@@ -323,7 +321,6 @@ ClientActorHooks& clientActorHooks();
 void resetStandardAnimations();
 TString waitingPMText(TKelnoVar* player);
 // input routing
-TList* universePlayers();
 bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place);
 TString takeQueuedChatLine(TKelnoVar* player);
 // levels
@@ -364,18 +361,8 @@ struct LocalPlayerHooks {
     // Whether a level of the 3 x 3 around the current one covers the tile (relative to the
     // current level, -64 to 127). Default: false.
     bool (*levelAtTile)(TKelnoVar* player, int x, int y) = nullptr;
-    // The menu screen: state (1 shown) and page (0 pause, 1 map, 2 weapons, 3 list).
-    // Defaults: 0, 0.
-    int (*menuState)(TKelnoVar* player) = nullptr;
-    int (*menuPage)(TKelnoVar* player) = nullptr;
     // Updates the view area, resizes the tile buffers and asks for a full redraw. Default: nothing.
     void (*resizeTileBuffers)(TKelnoVar* player) = nullptr;
-    // The chat text (sent to the players near by when send is set) and its display counter.
-    // Defaults: nothing.
-    void (*setChat)(TKelnoVar* player, const TString& text, bool send) = nullptr;
-    void (*setChatCounter)(TKelnoVar* player, int frames) = nullptr;
-    // Moves the player offline to a level and a local position. Default: nothing.
-    void (*warpOffline)(TKelnoVar* player, const TString& level, double x, double y) = nullptr;
 
     // --- drawable objects ---
     // The viewer's view context: the layer of its draw context (0 for the world view) and the
@@ -498,12 +485,7 @@ void setPlayerViewSize(TKelnoVar* player, int width, int height);
 // input routing
 bool playerViewPlace(TKelnoVar* player, PlayerViewPlace& place);
 bool playerLevelAtTile(TKelnoVar* player, int x, int y);
-int playerMenuState(TKelnoVar* player);
-int playerMenuPage(TKelnoVar* player);
 void resizeTileBuffers(TKelnoVar* player);
-void setPlayerChat(TKelnoVar* player, const TString& text, bool send);
-void setPlayerChatCounter(TKelnoVar* player, int frames);
-void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double y);
 // drawable objects
 bool playerViewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform);
 Point2I playerViewOrigin(TKelnoVar* player);
@@ -539,9 +521,6 @@ struct GuiCoreHooks {
     // --- input routing ---
     // Sets the pointer cursor flag (new canvases start with it on). Default: nothing.
     void (*setCursorVisible)(GuiCanvas* canvas, bool on) = nullptr;
-    // Position of the canvas's pointer record for the id (made when missing), each coordinate
-    // truncated; (0, 0) when no record can be had. Default: (0, 0).
-    Point2I (*pointerPosition)(GuiCanvas* canvas, int pointerId) = nullptr;
     // Stretches the canvas's modal children. Default: nothing.
     void (*resizeModalChildren)(GuiCanvas* canvas) = nullptr;
 
@@ -595,7 +574,6 @@ void deleteCanvas(GuiCanvas* canvas);
 void checkCanvasFreeResources(GuiCanvas* canvas);
 // input routing
 void setCanvasCursorVisible(GuiCanvas* canvas, bool on);
-Point2I canvasPointerPosition(GuiCanvas* canvas, int pointerId);
 void resizeModalChildren(GuiCanvas* canvas);
 // the message box and the connect message
 bool setNamedControlText(const TString& name, const TString& className, const TString& text);

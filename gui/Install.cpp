@@ -87,10 +87,6 @@ void switchCanvasCursor(GuiCanvas* canvas, bool on) {
     if (canvas) canvas->setCursorVisible(on);
 }
 
-Point2I pointerOfCanvas(GuiCanvas* canvas, int pointerId) {
-    return canvas ? canvas->getPointerPosition(pointerId) : Point2I();
-}
-
 void stretchModalChildren(GuiCanvas* canvas) {
     if (canvas) canvas->resizeModalChildren();
 }
@@ -131,7 +127,6 @@ void installGuiCore() {
     core.canvasChildCount = childrenOfCanvas;
     core.deleteCanvas = deleteTheCanvas;
     core.setCursorVisible = switchCanvasCursor;
-    core.pointerPosition = pointerOfCanvas;
     core.resizeModalChildren = stretchModalChildren;
     core.setNamedControlText = setGuiControlText;
     core.pushNamedDialog = pushGuiDialog;

@@ -254,12 +254,6 @@ void TPlayer::installTimerHooks() {
     hooks.respawn = [](TKelnoVar* player, bool noWarp) {
         if (auto* local = dynamic_cast<TPlayer*>(player)) local->respawn(noWarp);
     };
-    hooks.setChat = [](TKelnoVar* player, const TString& text, bool send) {
-        if (auto* local = dynamic_cast<TPlayer*>(player)) local->setChat(text, send);
-    };
-    hooks.setChatCounter = [](TKelnoVar* player, int frames) {
-        if (auto* local = dynamic_cast<TPlayer*>(player)) local->chatCountdown = frames;
-    };
     hooks.removeNPCFromLevel = [](TKelnoVar* player, TKelnoVar* npc) {
         if (auto* local = dynamic_cast<TPlayer*>(player)) local->removeNPCFromLevel(npc);
     };

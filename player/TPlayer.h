@@ -132,7 +132,7 @@ public:
     // The freeze counter in frames (20 a second; below 0 none); a negative value also ends the
     // server's freeze (frozenByServer).
     void setFreezeTime(int32_t frames);
-    // Fills the hook entries answered here: respawn, the chat and the NPC removal.
+    // Fills the hook entries answered here: respawn and the NPC removal.
     static void installTimerHooks();
 
     // --- events and chat (PlayerEvents.cpp) --------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "client/ScreenToLevel.h"
 #include "client/hooks.h"
 #include "client/settings/GameKeys.h"
+#include "gui/GuiCanvas.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
@@ -28,13 +29,13 @@ constexpr uint32_t featureDetailsKey = 0x8;
 constexpr uint32_t featureMapClicks = 0x400;
 constexpr uint32_t featureProfileClicks = 0x800;
 
-bool menuShownOn(TKelnoVar* player, int page) {
-    return playerMenuState(player) == 1 && playerMenuPage(player) == page;
+bool menuShownOn(const TPlayer* player, int page) {
+    return player && player->playState == 1 && player->menuPage == page;
 }
 
 // The pause, map and weapon pages take the keyboard and the wheel for themselves.
-bool menuTakesInput(TKelnoVar* player) {
-    return playerMenuState(player) == 1 && playerMenuPage(player) >= 0 && playerMenuPage(player) <= 2;
+bool menuTakesInput(const TPlayer* player) {
+    return player && player->playState == 1 && player->menuPage >= 0 && player->menuPage <= 2;
 }
 
 bool printable(const TString& text) {
@@ -42,7 +43,8 @@ bool printable(const TString& text) {
 }
 
 Point2I mousePointer() {
-    return canvasPointerPosition(mainGuiCanvas(), 0);
+    GuiCanvas* canvas = mainGuiCanvas();
+    return canvas ? canvas->getPointerPosition(0) : Point2I{};
 }
 
 // A screen point relative to the player's view area.
@@ -93,16 +95,15 @@ const char* buttonName(int button) {
 }
 
 // The menu pages' use of a press outside hosted mode; true when it ends the handling.
-bool menuPress(TKelnoVar* player, int button, int modifiers) {
+bool menuPress(TPlayer* player, int button, int modifiers) {
     const Point2I pointer = mousePointer();
-    TPlayer* local = asLocalPlayer(player);
-    if (local && menuShownOn(player, 2) && local->selectWeaponAt(pointer.x, pointer.y)) {
-        local->playState = 0;
+    if (menuShownOn(player, 2) && player->selectWeaponAt(pointer.x, pointer.y)) {
+        player->playState = 0;
         return true;
     }
     if (menuShownOn(player, 3)) {
         const int action = button == 1 ? 7 : button == 2 ? 0 : 2;
-        if (local) local->handleGameAction(action);
+        player->handleGameAction(action);
         return true;
     }
     const bool mapPage = menuShownOn(player, 1);
@@ -145,11 +146,11 @@ bool Game_onKeyDown(const WorldViewKeyEvent& event) {
             local->setDetailsFlag(true);
         }
     }
-    if (local && modifiers == 0 && menuShownOn(local, 2)) {
+    if (modifiers == 0 && menuShownOn(local, 2)) {
         if (code == 46) local->dropSelectedWeapon();
         if (code == 13) local->navigateWeaponList(4);
     }
-    if (player && !menuTakesInput(player)) Game_sendKeyPressed(code, modifiers, event.text, event.trailing);
+    if (player && !menuTakesInput(local)) Game_sendKeyPressed(code, modifiers, event.text, event.trailing);
     setKeyState(code, true);
     return false;
 }
@@ -168,31 +169,29 @@ void Game_sendKeyPressed(int keyCode, int modifiers, const TString& text, int tr
 }
 
 void Game_onMouseButton(int button, bool down, int clickCount, int modifiers) {
-    TKelnoVar* player = localPlayer();
+    TPlayer* player = asLocalPlayer(localPlayer());
     if (!player) return;
     if (!hostedMode() && down && menuPress(player, button, modifiers)) return;
     const char* name = buttonName(button);
     if (!name) return;
     if (button == 1) middleButtonDown = down;
-    TPlayer* local = asLocalPlayer(player);
-    if (!local) return;
     if (!down) {
-        local->triggerEventWithParams(eventMouseUp, name);
+        player->triggerEventWithParams(eventMouseUp, name);
         return;
     }
     const bool isDouble = clickCount > 1 && clickCount % 2 == 0;
-    local->triggerEventWithParams(eventMouseDown, name);
-    if (isDouble) local->triggerEventWithParams(eventMouseDown, "double");
+    player->triggerEventWithParams(eventMouseDown, name);
+    if (isDouble) player->triggerEventWithParams(eventMouseDown, "double");
 
     const Point2I pointer = mousePointer();
-    const double x = Game_worldXAt(local, pointer.x);
-    const double y = Game_worldYAt(local, pointer.x, pointer.y);
+    const double x = Game_worldXAt(player, pointer.x);
+    const double y = Game_worldYAt(player, pointer.x, pointer.y);
     const TString action = TString(name) + "mouse";
-    local->triggerAction(x, y, action, TString());
-    if (isDouble) local->triggerAction(x, y, "doublemouse", TString());
+    player->triggerAction(x, y, action, TString());
+    if (isDouble) player->triggerAction(x, y, "doublemouse", TString());
     if (!hasClientConnection()) return;
     PlayerViewPlace place;
-    playerViewPlace(local, place);
+    playerViewPlace(player, place);
     const double localX = x - place.levelColumn * 64.0;
     const double localY = y - place.levelRow * 64.0;
     TClient* client = currentClient();

@@ -128,8 +128,8 @@ TEST_F(Canvas, CanvasForWindowAndCursorFunctions) {
     move.first = 12;
     move.second = 7;
     EXPECT_TRUE(canvas->processInputEvent(&move));
-    EXPECT_EQ(canvasPointerPosition(canvas, 0).x, 12);
-    EXPECT_EQ(canvasPointerPosition(canvas, 0).y, 7);
+    EXPECT_EQ(canvas->getPointerPosition(0).x, 12);
+    EXPECT_EQ(canvas->getPointerPosition(0).y, 7);
     setCanvasCursorVisible(canvas, false);
     EXPECT_FALSE(canvas->cursorOn);
     setCanvasCursorVisible(canvas, true);

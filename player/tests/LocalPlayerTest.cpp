@@ -572,11 +572,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(viewerFrameCounter(p), 17);
     EXPECT_EQ(p->account, TString("kelacct"));
 
-    p->playState = 1;
-    EXPECT_EQ(playerMenuState(p), 1);
-    setPlayerChatCounter(p, 61);
-    EXPECT_EQ(p->chatCountdown, 61);
-
     clearAllChanged(*p);
     p->setLanguage(TString("Dansk"));
     markOptionsChanged(p);

@@ -183,14 +183,10 @@ TEST_F(PlayerEvents, ChatIsSentOnceAndOnlyWhenAsked) {
     }
 }
 
-TEST_F(PlayerEvents, TheHookEntriesReachThePlayer) {
+TEST_F(PlayerEvents, ARespawnOfAnythingButALocalPlayerDoesNothing) {
     TKelnoVar notAPlayer;
-    setPlayerChat(player, TString("over here"), false);
-    EXPECT_EQ(bytes(player->chat), "over here");
-    setPlayerChatCounter(player, 61);
-    EXPECT_EQ(player->chatCountdown, 61);
-
     respawnPlayer(&notAPlayer, true);
+    EXPECT_TRUE(lines.empty());
 }
 
 }  // namespace

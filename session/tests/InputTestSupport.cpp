@@ -60,10 +60,6 @@ InputWorld::InputWorld() {
         canvasOf(c)->cursorOn = on;
         record(std::string("cursor ") + (on ? "on" : "off"));
     };
-    gui.pointerPosition = [](GuiCanvas* c, int id) {
-        Point2I* at = canvasOf(c)->pointer(id);
-        return at ? *at : Point2I{};
-    };
 
     LocalPlayerHooks& lp = localPlayerHooks();
     lp.viewArea = [](TKelnoVar*, RectI& area) {
@@ -80,8 +76,6 @@ InputWorld::InputWorld() {
         }
         return false;
     };
-    lp.menuState = [](TKelnoVar*) { return current->menuState; };
-    lp.menuPage = [](TKelnoVar*) { return current->menuPage; };
     lp.resizeTileBuffers = [](TKelnoVar* p) { record("resize tiles " + str(p->name)); };
 
     networkHooks().hasClient = [] { return current->connected; };

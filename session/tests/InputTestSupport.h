@@ -31,18 +31,10 @@ inline std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
-// A GUI canvas as the map and the window requests see it: its cursor flag and pointer records
-// (at most 8, by pointer id).
+// A GUI canvas as the window requests see it: its cursor flag.
 struct FakeCanvas {
     TWindow* window = nullptr;
     bool cursorOn = true;
-    std::vector<Point2I> pointers;  // by pointer id, 0 to 7
-
-    Point2I* pointer(int id) {
-        if (id < 0 || id >= 8) return nullptr;
-        if (static_cast<size_t>(id) >= pointers.size()) pointers.resize(static_cast<size_t>(id) + 1);
-        return &pointers[static_cast<size_t>(id)];
-    }
 };
 
 // Stand-in for a GUI control in the focus test.
@@ -73,8 +65,6 @@ public:
 
     std::vector<std::unique_ptr<FakeCanvas>> canvases;
     std::unique_ptr<TKelnoVar> player;
-    int menuState = 0;
-    int menuPage = 0;
     uint32_t features = 0;
     PlayerViewPlace place;
     RectI viewArea{0, 0, 480, 320};
