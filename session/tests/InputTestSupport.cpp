@@ -1,7 +1,5 @@
 #include "session/tests/InputTestSupport.h"
 
-#include <cstdio>
-
 #include "client/settings/ClientOptions.h"
 #include "script/TScriptUniverse.h"
 #include "session/WorldViewInput.h"
@@ -20,12 +18,6 @@ GuiCanvas* asCanvas(FakeCanvas* canvas) {
 }
 FakeControl* controlOf(GuiControl* control) {
     return reinterpret_cast<FakeControl*>(control);
-}
-
-std::string number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
 }
 
 void record(const std::string& call) {
@@ -49,12 +41,6 @@ InputWorld::InputWorld() {
             if (!c->window) return asCanvas(c.get());
         }
         return static_cast<GuiCanvas*>(nullptr);
-    };
-    graphicsGui_->canvasForWindow = [](TWindow* window) {
-        for (auto& c : current->canvases) {
-            if (c->window == window) return static_cast<void*>(c.get());
-        }
-        return static_cast<void*>(nullptr);
     };
     gui.setCursorVisible = [](GuiCanvas* c, bool on) {
         canvasOf(c)->cursorOn = on;

@@ -1,6 +1,7 @@
-// The world of the input-routing tests: recording canvases behind the GUI slots, a fake local
-// player behind the local-player slots (a plain script object in the local players list), fake
-// world-view controls for the focus test, and one list of what each fake was asked to do.
+// The world of the input-routing tests that still run on fakes: recording canvases behind the
+// GUI core's main-canvas and cursor slots, a plain script object as the local player behind the
+// view slots, fake world-view controls for the focus test, and one list of what each fake was
+// asked to do. The keys, buttons, pointer and maps on real objects: tests/world/.
 #pragma once
 
 #include <gtest/gtest.h>
