@@ -9,7 +9,6 @@
 #include "base/CachedDowncast.h"
 #include "client/hooks.h"
 #include "net/hooks.h"
-#include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 
 namespace {
@@ -68,12 +67,6 @@ void installClientActorHooks() {
     hooks.playerDead = [](TKelnoVar* o) {
         TServerPlayer* p = playerOf(o);
         return p && p->getDead();
-    };
-    // The game universe is the one whose scripts run; its players list holds the players the
-    // world shows.
-    hooks.universePlayers = []() -> TList* {
-        TScriptUniverse* universe = currentUniverse;
-        return universe ? universe->players : nullptr;
     };
 }
 

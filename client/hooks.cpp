@@ -4,7 +4,6 @@
 
 #include "base/Log.h"
 #include "base/TList.h"
-#include "graphics/hooks.h"
 
 namespace {
 
@@ -231,78 +230,12 @@ bool playerLevelAtTile(TKelnoVar* player, int x, int y) {
     return player && hook ? hook(player, x, y) : false;
 }
 
-int playerMenuState(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().menuState;
-    return player && hook ? hook(player) : 0;
-}
-
-int playerMenuPage(TKelnoVar* player) {
-    auto* hook = localPlayerHooks().menuPage;
-    return player && hook ? hook(player) : 0;
-}
-
-void setPlayerMenuState(TKelnoVar* player, int state) {
-    if (auto* hook = localPlayerHooks().setMenuState; player && hook) hook(player, state);
-}
-
-void setPlayerDetailsFlag(TKelnoVar* player, bool on) {
-    if (auto* hook = localPlayerHooks().setDetailsFlag; player && hook) hook(player, on);
-}
-
-void showLetterEmoticon(TKelnoVar* player, char letter) {
-    if (auto* hook = localPlayerHooks().showLetterEmoticon; player && hook) hook(player, letter);
-}
-
-void playerTriggerEvent(TKelnoVar* player, int event, const TString& params) {
-    if (auto* hook = localPlayerHooks().triggerEventWithParams; player && hook) hook(player, event, params);
-}
-
-void playerTriggerAction(TKelnoVar* player, double x, double y, const TString& action, const TString& params) {
-    if (auto* hook = localPlayerHooks().triggerAction; player && hook) hook(player, x, y, action, params);
-}
-
-void playerGameAction(TKelnoVar* player, int action) {
-    if (auto* hook = localPlayerHooks().handleGameAction; player && hook) hook(player, action);
-}
-
-bool selectWeaponAt(TKelnoVar* player, int x, int y) {
-    auto* hook = localPlayerHooks().selectWeaponAt;
-    return player && hook ? hook(player, x, y) : false;
-}
-
-void dropSelectedWeapon(TKelnoVar* player) {
-    if (auto* hook = localPlayerHooks().dropSelectedWeapon; player && hook) hook(player);
-}
-
-void navigateWeaponList(TKelnoVar* player, int direction) {
-    if (auto* hook = localPlayerHooks().navigateWeaponList; player && hook) hook(player, direction);
-}
-
 void resizeTileBuffers(TKelnoVar* player) {
     if (auto* hook = localPlayerHooks().resizeTileBuffers; player && hook) hook(player);
 }
 
-GuiCanvas* canvasForWindow(TWindow* window) {
-    return static_cast<GuiCanvas*>(getCanvasForWindow(window));
-}
-
-bool processCanvasInputEvent(GuiCanvas* canvas, const InputEvent& event) {
-    auto* hook = guiCoreHooks().processInputEvent;
-    return canvas && hook ? hook(canvas, event) : false;
-}
-
-bool canvasCursorVisible(GuiCanvas* canvas) {
-    auto* hook = guiCoreHooks().cursorVisible;
-    return canvas && hook ? hook(canvas) : true;
-}
-
 void setCanvasCursorVisible(GuiCanvas* canvas, bool on) {
     if (auto* hook = guiCoreHooks().setCursorVisible; canvas && hook) hook(canvas, on);
-}
-
-Point2I canvasPointerPosition(GuiCanvas* canvas, int pointerId) {
-    auto* hook = guiCoreHooks().pointerPosition;
-    return canvas && hook ? hook(canvas, pointerId) : Point2I{};
 }
 
 void resizeModalChildren(GuiCanvas* canvas) {
@@ -314,11 +247,6 @@ int findPlayerWithPendingPM(const TList& players, TKelnoVar*& player) {
     return hook ? hook(players, player) : 1000;
 }
 
-TList* universePlayers() {
-    auto* hook = clientActorHooks().universePlayers;
-    return hook ? hook() : nullptr;
-}
-
 bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) {
     auto* hook = clientActorHooks().mapPlace;
     return player && hook ? hook(player, place) : false;
@@ -327,18 +255,6 @@ bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place) {
 TString takeQueuedChatLine(TKelnoVar* player) {
     auto* hook = clientActorHooks().takeQueuedChatLine;
     return player && hook ? hook(player) : TString();
-}
-
-void setPlayerChat(TKelnoVar* player, const TString& text, bool send) {
-    if (auto* hook = localPlayerHooks().setChat; player && hook) hook(player, text, send);
-}
-
-void setPlayerChatCounter(TKelnoVar* player, int frames) {
-    if (auto* hook = localPlayerHooks().setChatCounter; player && hook) hook(player, frames);
-}
-
-void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double y) {
-    if (auto* hook = localPlayerHooks().warpOffline; player && hook) hook(player, level, x, y);
 }
 
 int profileRestriction() {

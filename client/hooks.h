@@ -24,8 +24,6 @@ class TKelnoVar;
 class TList;
 class TServerLevel;
 class TTransform2D;
-class TWindow;
-struct InputEvent;
 
 // --- records the input-routing slots pass ----------------------------------------------------
 
@@ -231,8 +229,6 @@ struct ClientActorHooks {
     TString (*waitingPMText)(TKelnoVar* player) = nullptr;
 
     // --- input routing ---
-    // The players of the game universe (TKelnoVar*, not owned by the caller). Default: null.
-    TList* (*universePlayers)() = nullptr;
     // Where a remote player stands on the maps. Default: false (place untouched).
     bool (*mapPlace)(TKelnoVar* player, RemotePlayerMapPlace& place) = nullptr;
     // Takes the first of the player's queued chat lines out of the queue. Default: empty.
@@ -294,7 +290,6 @@ ClientActorHooks& clientActorHooks();
 void resetStandardAnimations();
 TString waitingPMText(TKelnoVar* player);
 // input routing
-TList* universePlayers();
 bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place);
 TString takeQueuedChatLine(TKelnoVar* player);
 // levels
@@ -331,35 +326,8 @@ struct LocalPlayerHooks {
     // Whether a level of the 3 x 3 around the current one covers the tile (relative to the
     // current level, -64 to 127). Default: false.
     bool (*levelAtTile)(TKelnoVar* player, int x, int y) = nullptr;
-    // The menu screen: state (1 shown) and page (0 pause, 1 map, 2 weapons, 3 list).
-    // Defaults: 0, 0, nothing.
-    int (*menuState)(TKelnoVar* player) = nullptr;
-    int (*menuPage)(TKelnoVar* player) = nullptr;
-    void (*setMenuState)(TKelnoVar* player, int state) = nullptr;
-    // The details flag (set while "R" is held). Default: nothing.
-    void (*setDetailsFlag)(TKelnoVar* player, bool on) = nullptr;
-    // Shows the emoticon of a lower-case letter (when the features allow). Default: nothing.
-    void (*showLetterEmoticon)(TKelnoVar* player, char letter) = nullptr;
-    // Raises a built-in script event with its comma-separated parameters. Default: nothing.
-    void (*triggerEventWithParams)(TKelnoVar* player, int event, const TString& params) = nullptr;
-    // Delivers a trigger action at a world position, the player itself the sender. Default: nothing.
-    void (*triggerAction)(TKelnoVar* player, double x, double y, const TString& action,
-                          const TString& params) = nullptr;
-    // A game action on the menu screen's pages. Default: nothing.
-    void (*handleGameAction)(TKelnoVar* player, int action) = nullptr;
-    // The weapon grid: selects the entry at a screen point (true for a weapon), drops the
-    // selected weapon, moves (4 opens the selected folder). Defaults: false, nothing, nothing.
-    bool (*selectWeaponAt)(TKelnoVar* player, int x, int y) = nullptr;
-    void (*dropSelectedWeapon)(TKelnoVar* player) = nullptr;
-    void (*navigateWeaponList)(TKelnoVar* player, int direction) = nullptr;
     // Updates the view area, resizes the tile buffers and asks for a full redraw. Default: nothing.
     void (*resizeTileBuffers)(TKelnoVar* player) = nullptr;
-    // The chat text (sent to the players near by when send is set) and its display counter.
-    // Defaults: nothing.
-    void (*setChat)(TKelnoVar* player, const TString& text, bool send) = nullptr;
-    void (*setChatCounter)(TKelnoVar* player, int frames) = nullptr;
-    // Moves the player offline to a level and a local position. Default: nothing.
-    void (*warpOffline)(TKelnoVar* player, const TString& level, double x, double y) = nullptr;
 
     // --- drawable objects ---
     // The viewer's view context: the layer of its draw context (0 for the world view) and the
@@ -479,21 +447,7 @@ void setPlayerViewSize(TKelnoVar* player, int width, int height);
 // input routing
 bool playerViewPlace(TKelnoVar* player, PlayerViewPlace& place);
 bool playerLevelAtTile(TKelnoVar* player, int x, int y);
-int playerMenuState(TKelnoVar* player);
-int playerMenuPage(TKelnoVar* player);
-void setPlayerMenuState(TKelnoVar* player, int state);
-void setPlayerDetailsFlag(TKelnoVar* player, bool on);
-void showLetterEmoticon(TKelnoVar* player, char letter);
-void playerTriggerEvent(TKelnoVar* player, int event, const TString& params);
-void playerTriggerAction(TKelnoVar* player, double x, double y, const TString& action, const TString& params);
-void playerGameAction(TKelnoVar* player, int action);
-bool selectWeaponAt(TKelnoVar* player, int x, int y);
-void dropSelectedWeapon(TKelnoVar* player);
-void navigateWeaponList(TKelnoVar* player, int direction);
 void resizeTileBuffers(TKelnoVar* player);
-void setPlayerChat(TKelnoVar* player, const TString& text, bool send);
-void setPlayerChatCounter(TKelnoVar* player, int frames);
-void warpPlayerOffline(TKelnoVar* player, const TString& level, double x, double y);
 // drawable objects
 bool playerViewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform);
 Point2I playerViewOrigin(TKelnoVar* player);
@@ -518,15 +472,8 @@ struct GuiCoreHooks {
     GuiCanvas* (*mainCanvas)() = nullptr;
 
     // --- input routing ---
-    // Gives the canvas an input event; whether a control took it. Default: false.
-    bool (*processInputEvent)(GuiCanvas* canvas, const InputEvent& event) = nullptr;
-    // The pointer cursor flag (new canvases start with it on) and its setter.
-    // Defaults: true, nothing.
-    bool (*cursorVisible)(GuiCanvas* canvas) = nullptr;
+    // Sets the pointer cursor flag (new canvases start with it on). Default: nothing.
     void (*setCursorVisible)(GuiCanvas* canvas, bool on) = nullptr;
-    // Position of the canvas's pointer record for the id (made when missing), each coordinate
-    // truncated; (0, 0) when no record can be had. Default: (0, 0).
-    Point2I (*pointerPosition)(GuiCanvas* canvas, int pointerId) = nullptr;
     // Stretches the canvas's modal children. Default: nothing.
     void (*resizeModalChildren)(GuiCanvas* canvas) = nullptr;
 
@@ -563,12 +510,7 @@ GuiCoreHooks& guiCoreHooks();
 
 GuiCanvas* mainGuiCanvas();
 // input routing
-// The canvas that shows the window (null: the main canvas), through graphics' GUI table.
-GuiCanvas* canvasForWindow(TWindow* window);
-bool processCanvasInputEvent(GuiCanvas* canvas, const InputEvent& event);
-bool canvasCursorVisible(GuiCanvas* canvas);
 void setCanvasCursorVisible(GuiCanvas* canvas, bool on);
-Point2I canvasPointerPosition(GuiCanvas* canvas, int pointerId);
 void resizeModalChildren(GuiCanvas* canvas);
 // the message box and the connect message
 bool setNamedControlText(const TString& name, const TString& className, const TString& text);

@@ -1,6 +1,7 @@
 // Key and pointer records, rebinding calls and options lines with any values, through the input
-// entries with recording hooks (a canvas that takes what the input says, a focus that moves, a
-// local player with a view): nothing crashes, and afterwards no two bindings share a key code and
+// entries onto a real main canvas (whose focused control takes what the input says) and a real
+// local player, with recording hooks for the focus that moves and the player's view: nothing
+// crashes, and afterwards no two bindings share a key code and
 // none has a negative one.
 //
 // The input is a list of records, each a selector byte and its fields (little-endian 4-byte
@@ -29,6 +30,9 @@
 #include "client/settings/hooks.h"
 #include "fuzz/FuzzSupport.h"
 #include "graphics/hooks.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiControl.h"
+#include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "session/FrontEndInput.h"
 #include "session/Session.h"
@@ -52,25 +56,18 @@ struct World {
     int menuPage = 0;
 };
 World world;
-char canvasToken;
 char viewToken;
-TKelnoVar* player = nullptr;
+TPlayer* player = nullptr;
+GuiCanvas* canvas = nullptr;
 
-GuiCanvas* theCanvas() {
-    return reinterpret_cast<GuiCanvas*>(&canvasToken);
-}
+// The main canvas's focused control: takes every event while the input says so.
+class TakingControl : public GuiControl {
+public:
+    TakingControl() : GuiControl(TString("Taker")) {}
+    bool onInputEvent(const InputEvent&) override { return world.canvasTakes; }
+};
 
 void installRecordingHooks() {
-    GuiCoreHooks& gui = guiCoreHooks();
-    gui.mainCanvas = [] { return theCanvas(); };
-    guiHooks().canvasForWindow = [](TWindow* window) {
-        return window ? nullptr : static_cast<void*>(&canvasToken);
-    };
-    gui.processInputEvent = [](GuiCanvas*, const InputEvent&) { return world.canvasTakes; };
-    gui.cursorVisible = [](GuiCanvas*) { return world.cursorOn; };
-    gui.setCursorVisible = [](GuiCanvas*, bool on) { world.cursorOn = on; };
-    gui.pointerPosition = [](GuiCanvas*, int) { return world.pointer; };
-
     LocalPlayerHooks& lp = localPlayerHooks();
     lp.viewArea = [](TKelnoVar*, RectI& area) {
         area = RectI{world.pointer.y, world.pointer.x, 320, 240};
@@ -81,9 +78,6 @@ void installRecordingHooks() {
         return true;
     };
     lp.levelAtTile = [](TKelnoVar*, int x, int y) { return ((x ^ y) & 3) != 0; };
-    lp.menuState = [](TKelnoVar*) { return world.menuState; };
-    lp.menuPage = [](TKelnoVar*) { return world.menuPage; };
-    lp.setMenuState = [](TKelnoVar*, int state) { world.menuState = state; };
     clientLevelHooks().tileCornerHeights = [](int, int, float h[4]) {
         for (int i = 0; i < 4; ++i) h[i] = world.heights[i];
     };
@@ -97,17 +91,33 @@ void installRecordingHooks() {
     settingsWorldViewHooks().worldView3D = [] { return reinterpret_cast<GuiControl*>(&viewToken); };
 }
 
+// The canvas and the player take what the records set.
+void applyWorld() {
+    canvas->cursorOn = world.cursorOn;
+    canvas->setPointerPosition(0, world.pointer);
+    player->playState = world.menuState;
+    player->menuPage = world.menuPage;
+}
+
 void setUp() {
     static const bool done = [] {
         fuzz_support::scratchFolder();
         installEngine();
         installRecordingHooks();
-        player = new TKelnoVar("player1");
+        player = new TPlayer(1);
+        player->name = "player1";
         localPlayers().add(player);
+        canvas = new GuiCanvas(nullptr);
+        canvas->pin();
+        canvas->bounds = {0, 0, 640, 480};
+        auto* taker = new TakingControl;
+        canvas->addObject(taker);
+        canvas->setFirstResponder(taker);
         return true;
     }();
     (void)done;
     world = World();
+    applyWorld();
     removeAllControlBindings();
     initDefaultControlBindings();
     clearKeyAndActionStates();
@@ -220,6 +230,7 @@ void runRecord(Reader& in) {
             world.pointer = Point2I{in.int32(), in.int32()};
             world.menuState = in.int32();
             world.menuPage = in.int32();
+            applyWorld();
             clientOptions().mouseSensitivity = saturateToFloat(in.number());
             break;
         }

@@ -67,20 +67,8 @@ GuiCanvas* theMainCanvas() {
     return mainCanvas();
 }
 
-bool canvasInput(GuiCanvas* canvas, const InputEvent& event) {
-    return canvas && canvas->processInputEvent(&event);
-}
-
-bool canvasCursorOn(GuiCanvas* canvas) {
-    return !canvas || canvas->cursorOn;
-}
-
 void switchCanvasCursor(GuiCanvas* canvas, bool on) {
     if (canvas) canvas->setCursorVisible(on);
-}
-
-Point2I pointerOfCanvas(GuiCanvas* canvas, int pointerId) {
-    return canvas ? canvas->getPointerPosition(pointerId) : Point2I();
 }
 
 void stretchModalChildren(GuiCanvas* canvas) {
@@ -112,10 +100,7 @@ void installGuiCore() {
 
     GuiCoreHooks& core = guiCoreHooks();
     core.mainCanvas = theMainCanvas;
-    core.processInputEvent = canvasInput;
-    core.cursorVisible = canvasCursorOn;
     core.setCursorVisible = switchCanvasCursor;
-    core.pointerPosition = pointerOfCanvas;
     core.resizeModalChildren = stretchModalChildren;
     core.setNamedControlText = setGuiControlText;
     core.pushNamedDialog = pushGuiDialog;

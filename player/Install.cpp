@@ -17,9 +17,6 @@ void installPlayer() {
     // the per-frame timer, frame scripts, respawn, events and the level pass
     TPlayer::installTimerHooks();
 
-    // walking and jumping
-    TPlayer::installWalkingHooks();
-
     // entering levels, links and warps; the board packets and the server's warps
     installPlayerLevelPackets();
 

@@ -1,8 +1,8 @@
 // The hook entries the local player answers for the folders below it: the client (its timer,
-// view, menu, chat, levels and drawing context), the settings (account, nickname, options) and
-// the network client (failure notice, status mask, the waiting flag, the reset for a new world). The timer, walking and view entries are filled by
-// their own files' installs. Each entry takes a TKelnoVar; anything that is not a local player
-// gets the table's default answer and changes nothing.
+// view, levels and drawing context), the settings (account, nickname, options) and the network
+// client (failure notice, status mask, the waiting flag, the reset for a new world). The timer,
+// walking and view entries are filled by their own files' installs. Each entry takes a TKelnoVar;
+// anything that is not a local player gets the table's default answer and changes nothing.
 #include "base/CachedDowncast.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
@@ -16,34 +16,7 @@ TPlayer* asPlayer(TKelnoVar* o) {
     return dynamic_cast<TPlayer*>(o);
 }
 
-
 void fillClientEntries(LocalPlayerHooks& h) {
-    // menu
-    h.menuState = [](TKelnoVar* player) -> int {
-        if (TPlayer* p = asPlayer(player)) {
-            return p->playState;
-        }
-        return 0;
-    };
-    h.menuPage = [](TKelnoVar* player) -> int {
-        if (TPlayer* p = asPlayer(player)) {
-            return p->menuPage;
-        }
-        return 0;
-    };
-    h.setMenuState = [](TKelnoVar* player, int state) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->playState = state;
-        }
-    };
-
-    // chat and events
-    h.warpOffline = [](TKelnoVar* player, const TString& level, double x, double y) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->loadLevelLocally(level, x, y);
-        }
-    };
-
     // levels
     h.neighbourhoodLevel = [](TKelnoVar* player, int column, int row) -> TServerLevel* {
         if (TPlayer* p = asPlayer(player)) {

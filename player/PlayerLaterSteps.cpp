@@ -26,3 +26,15 @@ void TPlayer::drawMenuTitle() {}
 void TPlayer::drawSignBox() {}
 
 void TPlayer::updateMapExploration() {}
+
+void TPlayer::setDetailsFlag(bool) {}
+
+void TPlayer::showLetterEmoticon(char) {}
+
+void TPlayer::triggerAction(double, double, const TString&, const TString&) {}
+
+bool TPlayer::selectWeaponAt(int32_t, int32_t) {
+    return false;
+}
+
+void TPlayer::dropSelectedWeapon() {}

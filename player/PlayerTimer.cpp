@@ -254,18 +254,6 @@ void TPlayer::installTimerHooks() {
     hooks.respawn = [](TKelnoVar* player, bool noWarp) {
         if (auto* local = dynamic_cast<TPlayer*>(player)) local->respawn(noWarp);
     };
-    hooks.triggerEventWithParams = [](TKelnoVar* player, int event, const TString& params) {
-        // Only the built-in events exist; anything else from a caller is refused quietly.
-        if (event < 0 || event >= scriptEventCount) return;
-        if (auto* local = dynamic_cast<TPlayer*>(player))
-            local->triggerEventWithParams(static_cast<script_event>(event), params);
-    };
-    hooks.setChat = [](TKelnoVar* player, const TString& text, bool send) {
-        if (auto* local = dynamic_cast<TPlayer*>(player)) local->setChat(text, send);
-    };
-    hooks.setChatCounter = [](TKelnoVar* player, int frames) {
-        if (auto* local = dynamic_cast<TPlayer*>(player)) local->chatCountdown = frames;
-    };
     hooks.removeNPCFromLevel = [](TKelnoVar* player, TKelnoVar* npc) {
         if (auto* local = dynamic_cast<TPlayer*>(player)) local->removeNPCFromLevel(npc);
     };

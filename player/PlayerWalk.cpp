@@ -608,9 +608,3 @@ bool TPlayer::pull() {
 void TPlayer::doGameAction(int) {}
 
 void TPlayer::navigateWeaponList(int) {}
-
-void TPlayer::installWalkingHooks() {
-    localPlayerHooks().handleGameAction = [](TKelnoVar* player, int action) {
-        if (auto* local = dynamic_cast<TPlayer*>(player)) local->handleGameAction(action);
-    };
-}

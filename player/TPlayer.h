@@ -132,7 +132,7 @@ public:
     // The freeze counter in frames (20 a second; below 0 none); a negative value also ends the
     // server's freeze (frozenByServer).
     void setFreezeTime(int32_t frames);
-    // Fills the hook entries answered here: respawn, the events, the chat and the NPC removal.
+    // Fills the hook entries answered here: respawn and the NPC removal.
     static void installTimerHooks();
 
     // --- events and chat (PlayerEvents.cpp) --------------------------------------------------------------
@@ -184,8 +184,6 @@ public:
     virtual void doGameAction(int action);
     // Moves the selection of the open item list by one game action.
     virtual void navigateWeaponList(int action);
-    // Fills the local-player hook entries of walking (handleGameAction).
-    static void installWalkingHooks();
 
     // --- entering levels, links and warps (PlayerLevels.cpp, PlayerLinks.cpp) ------------------
     // The board of the level named by warpLevelName has arrived (raw: a whole raw board).
@@ -418,6 +416,15 @@ public:
     void drawMenuTitle();
     void drawSignBox();
     void updateMapExploration();
+    // The world view's input steps (virtual so that the session's tests can see the calls): the
+    // details flag while "R" is held; the emoticon of a lower-case letter; a trigger action at a
+    // world position (tiles) with the player itself the sender; on the menu's weapons page the
+    // entry at a screen point (true for a weapon) and the drop of the selected weapon.
+    virtual void setDetailsFlag(bool on);
+    virtual void showLetterEmoticon(char letter);
+    virtual void triggerAction(double x, double y, const TString& action, const TString& params);
+    virtual bool selectWeaponAt(int32_t x, int32_t y);
+    virtual void dropSelectedWeapon();
 
     // --- being hurt, hearts and the ground (PlayerHurt.cpp) ---------------------------------------
     // A hit: the hurt state for 40 frames, power hearts lost, a push along (dx, dy) made a unit

@@ -74,8 +74,8 @@ TNativeValue setlevel2Method(Args args) {
                  "scripts");
         return {};
     }
-    // The same road as the client's offline warp (online it does nothing).
-    warpPlayerOffline(player, args[1].asText(), x, y);
+    // The same road as the map's offline warp (online it does nothing).
+    player->loadLevelLocally(args[1].asText(), x, y);
     return {};
 }
 

@@ -19,7 +19,7 @@ constexpr int chatUntilNext = 61;
 constexpr int chatFrames = 60;
 constexpr int nameFrames = 60;
 // The built-in script event "playerchats".
-constexpr int playerChatsEvent = 3;
+constexpr script_event playerChatsEvent{3};
 
 }  // namespace
 
@@ -45,16 +45,16 @@ void submitChatText(TGame* /*game*/, const TString& input) {
         for (int i = 0; i < lines.count(); i++) logMessage(lines.at(i), 0, 0, 0, "scripterrors");
         return;
     }
-    setPlayerChat(player, text, false);
+    if (local) local->setChat(text, false);
     bool shown = local && !local->chat.isEmpty();
     if (text == "showap") {
-        if (shown) setPlayerChatCounter(player, chatFrames);
+        if (shown) local->chatCountdown = chatFrames;
         if (hasClientConnection()) clientSendNearbyChat("");
     } else {
-        if (shown) setPlayerChatCounter(player, chatUntilNext);
+        if (shown) local->chatCountdown = chatUntilNext;
         if (hasClientConnection()) clientSendNearbyChat(text);
     }
-    if (shown) playerTriggerEvent(player, playerChatsEvent, "");
+    if (shown) local->triggerEventWithParams(playerChatsEvent, "");
 }
 
 void setChatFromScript(const TString& text) {

@@ -58,7 +58,7 @@ namespace front_end {
 
 bool dispatchMouseEvent(TWindow* window, int pointerId, int kind, int action, int button, double x, double y,
                         int modifiers) {
-    GuiCanvas* canvas = canvasForWindow(window);
+    GuiCanvas* canvas = GuiCanvas::getCanvasForWindow(window);
     if (!canvas) return false;
     InputEvent event;
     event.pointerId = pointerId;
@@ -71,8 +71,8 @@ bool dispatchMouseEvent(TWindow* window, int pointerId, int kind, int action, in
     event.second = saturateToFloat(y);
     // With the cursor on, the canvas moves its pointer record by the values: an absolute
     // position becomes the move that brings the pointer there. With it off they are mouse look.
-    if (canvasCursorVisible(canvas)) {
-        const Point2I at = canvasPointerPosition(canvas, pointerId);
+    if (canvas->cursorOn) {
+        const Point2I at = canvas->getPointerPosition(pointerId);
         switch (event.objectCode) {
             case InputEvent::objectXAxis:
                 event.first -= static_cast<float>(at.x);
@@ -88,7 +88,7 @@ bool dispatchMouseEvent(TWindow* window, int pointerId, int kind, int action, in
                 break;
         }
     }
-    if (processCanvasInputEvent(canvas, event)) return true;
+    if (canvas->processInputEvent(&event)) return true;
     return processGameInputEvent(&event);
 }
 

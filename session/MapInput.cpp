@@ -142,7 +142,8 @@ bool shownMap(TKelnoVar* local, PlayerMapView& map) {
 
 TList* Game_findPlayersAtMapPoint(int x, int y) {
     TKelnoVar* local = localPlayer();
-    TList* players = universePlayers();
+    // The game universe's players are the players the world shows.
+    TList* players = currentUniverse ? currentUniverse->players : nullptr;
     PlayerMapView map;
     if (!local || !players || !shownMap(local, map)) return nullptr;
     RectI view;
@@ -215,9 +216,9 @@ bool Game_onMapClick(int x, int y) {
 }
 
 void Game_warpToMapPoint(int x, int y) {
-    TKelnoVar* local = localPlayer();
+    TPlayer* local = asLocalPlayer(localPlayer());
     PlayerMapView map;
-    if (!local || !mapViewOf(asLocalPlayer(local), map) || !map.levelNames) return;
+    if (!local || !mapViewOf(local, map) || !map.levelNames) return;
     const int64_t tileX = (static_cast<int64_t>(x) + map.scrollX) * 64 / bigMapPixels;
     int64_t tileY = (static_cast<int64_t>(y) + map.scrollY) * 64 / bigMapPixels;
     tileY += saturateToInt32(
@@ -232,7 +233,7 @@ void Game_warpToMapPoint(int x, int y) {
     const int64_t localX = tileX - column * 64;
     const int64_t localY = tileY - row * 64;
     if (!hasClientConnection()) {
-        warpPlayerOffline(local, level, static_cast<double>(localX), static_cast<double>(localY));
+        local->loadLevelLocally(level, static_cast<double>(localX), static_cast<double>(localY));
         return;
     }
     TString command("warpto ");
@@ -241,8 +242,8 @@ void Game_warpToMapPoint(int x, int y) {
     command += static_cast<unsigned long long>(localY);
     command += ' ';
     command += level;
-    setPlayerChat(local, command, true);
-    setPlayerChatCounter(local, 60);
+    local->setChat(command, true);
+    local->chatCountdown = 60;
 }
 
 void Game_openProfileAt(int x, int y) {
@@ -276,7 +277,7 @@ void Game_updateMapTooltip(TGame* game) {
     TKelnoVar* local = localPlayer();
     if (!game || !local || hostedMode()) return;
     GuiCanvas* canvas = mainGuiCanvas();
-    const Point2I pointer = canvasPointerPosition(canvas, 0);
+    const Point2I pointer = canvas ? canvas->getPointerPosition(0) : Point2I{};
     TString text;
     const TPlayer* names = asLocalPlayer(local);
     if (names && (names->showstats & 0x100) != 0 && names->playerNamesOnMap)

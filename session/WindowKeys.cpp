@@ -7,6 +7,7 @@
 #include "client/settings/GameKeys.h"
 #include "client/settings/InputEvent.h"
 #include "gui/GuiCanvas.h"
+#include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "session/Session.h"
 #include "session/WorldViewInput.h"
@@ -50,8 +51,8 @@ bool dispatchWindowKeyEvent(TWindow* window, int action, int keyCode, int modifi
 }
 
 bool Game_onKeyUp(const WorldViewKeyEvent& event) {
-    if (TKelnoVar* player = localPlayer(); player && event.keyCode == 'R')
-        setPlayerDetailsFlag(player, false);
+    if (TPlayer* player = asLocalPlayer(localPlayer()); player && event.keyCode == 'R')
+        player->setDetailsFlag(false);
     setKeyState(event.keyCode, false);
     return false;
 }

@@ -5,6 +5,7 @@
 #include "client/ScreenToLevel.h"
 #include "client/hooks.h"
 #include "client/settings/GameKeys.h"
+#include "gui/GuiCanvas.h"
 #include "net/TClient.h"
 #include "player/TPlayer.h"
 #include "script/hooks.h"
@@ -18,23 +19,23 @@ bool middleButtonDown = false;
 namespace {
 
 // Built-in script events raised on the local player.
-constexpr int eventMouseDown = 10;
-constexpr int eventMouseUp = 11;
-constexpr int eventMouseWheel = 12;
-constexpr int eventKeyPressed = 16;
+constexpr script_event eventMouseDown{10};
+constexpr script_event eventMouseUp{11};
+constexpr script_event eventMouseWheel{12};
+constexpr script_event eventKeyPressed{16};
 
 // Enabled-feature bits.
 constexpr uint32_t featureDetailsKey = 0x8;
 constexpr uint32_t featureMapClicks = 0x400;
 constexpr uint32_t featureProfileClicks = 0x800;
 
-bool menuShownOn(TKelnoVar* player, int page) {
-    return playerMenuState(player) == 1 && playerMenuPage(player) == page;
+bool menuShownOn(const TPlayer* player, int page) {
+    return player && player->playState == 1 && player->menuPage == page;
 }
 
 // The pause, map and weapon pages take the keyboard and the wheel for themselves.
-bool menuTakesInput(TKelnoVar* player) {
-    return playerMenuState(player) == 1 && playerMenuPage(player) >= 0 && playerMenuPage(player) <= 2;
+bool menuTakesInput(const TPlayer* player) {
+    return player && player->playState == 1 && player->menuPage >= 0 && player->menuPage <= 2;
 }
 
 bool printable(const TString& text) {
@@ -42,7 +43,8 @@ bool printable(const TString& text) {
 }
 
 Point2I mousePointer() {
-    return canvasPointerPosition(mainGuiCanvas(), 0);
+    GuiCanvas* canvas = mainGuiCanvas();
+    return canvas ? canvas->getPointerPosition(0) : Point2I{};
 }
 
 // A screen point relative to the player's view area.
@@ -93,15 +95,15 @@ const char* buttonName(int button) {
 }
 
 // The menu pages' use of a press outside hosted mode; true when it ends the handling.
-bool menuPress(TKelnoVar* player, int button, int modifiers) {
+bool menuPress(TPlayer* player, int button, int modifiers) {
     const Point2I pointer = mousePointer();
-    if (menuShownOn(player, 2) && selectWeaponAt(player, pointer.x, pointer.y)) {
-        setPlayerMenuState(player, 0);
+    if (menuShownOn(player, 2) && player->selectWeaponAt(pointer.x, pointer.y)) {
+        player->playState = 0;
         return true;
     }
     if (menuShownOn(player, 3)) {
         const int action = button == 1 ? 7 : button == 2 ? 0 : 2;
-        playerGameAction(player, action);
+        player->handleGameAction(action);
         return true;
     }
     const bool mapPage = menuShownOn(player, 1);
@@ -124,6 +126,7 @@ bool menuPress(TKelnoVar* player, int button, int modifiers) {
 
 bool Game_onKeyDown(const WorldViewKeyEvent& event) {
     TKelnoVar* player = localPlayer();
+    TPlayer* local = asLocalPlayer(player);
     const int code = event.keyCode;
     const int modifiers = event.modifiers;
     if ((modifiers & 0x10) != 0 && altSwitch(player, code, event.repeat)) return true;
@@ -135,25 +138,25 @@ bool Game_onKeyDown(const WorldViewKeyEvent& event) {
     }
     if ((modifiers & 0x0C) != 0 && player) {
         if (code >= 'A' && code <= 'Z') {
-            showLetterEmoticon(player, static_cast<char>(code - 'A' + 'a'));
+            if (local) local->showLetterEmoticon(static_cast<char>(code - 'A' + 'a'));
             return true;
         }
     } else if ((modifiers & 0x0C) == 0 && code == 'R') {
-        if (!serverControlsMovement() && player && (getEnabledFeatures(player) & featureDetailsKey) != 0) {
-            setPlayerDetailsFlag(player, true);
+        if (!serverControlsMovement() && local && (getEnabledFeatures(local) & featureDetailsKey) != 0) {
+            local->setDetailsFlag(true);
         }
     }
-    if (player && modifiers == 0 && menuShownOn(player, 2)) {
-        if (code == 46) dropSelectedWeapon(player);
-        if (code == 13) navigateWeaponList(player, 4);
+    if (modifiers == 0 && menuShownOn(local, 2)) {
+        if (code == 46) local->dropSelectedWeapon();
+        if (code == 13) local->navigateWeaponList(4);
     }
-    if (player && !menuTakesInput(player)) Game_sendKeyPressed(code, modifiers, event.text, event.trailing);
+    if (player && !menuTakesInput(local)) Game_sendKeyPressed(code, modifiers, event.text, event.trailing);
     setKeyState(code, true);
     return false;
 }
 
 void Game_sendKeyPressed(int keyCode, int modifiers, const TString& text, int trailing) {
-    TKelnoVar* player = localPlayer();
+    TPlayer* player = asLocalPlayer(localPlayer());
     if (!player) return;
     const bool withText = printable(text);
     if (keyCode == 0 && !withText) return;
@@ -162,30 +165,30 @@ void Game_sendKeyPressed(int keyCode, int modifiers, const TString& text, int tr
     if (withText) params += text;
     params += ',';
     params += trailing;
-    playerTriggerEvent(player, eventKeyPressed, params);
+    player->triggerEventWithParams(eventKeyPressed, params);
 }
 
 void Game_onMouseButton(int button, bool down, int clickCount, int modifiers) {
-    TKelnoVar* player = localPlayer();
+    TPlayer* player = asLocalPlayer(localPlayer());
     if (!player) return;
     if (!hostedMode() && down && menuPress(player, button, modifiers)) return;
     const char* name = buttonName(button);
     if (!name) return;
     if (button == 1) middleButtonDown = down;
     if (!down) {
-        playerTriggerEvent(player, eventMouseUp, name);
+        player->triggerEventWithParams(eventMouseUp, name);
         return;
     }
     const bool isDouble = clickCount > 1 && clickCount % 2 == 0;
-    playerTriggerEvent(player, eventMouseDown, name);
-    if (isDouble) playerTriggerEvent(player, eventMouseDown, "double");
+    player->triggerEventWithParams(eventMouseDown, name);
+    if (isDouble) player->triggerEventWithParams(eventMouseDown, "double");
 
     const Point2I pointer = mousePointer();
     const double x = Game_worldXAt(player, pointer.x);
     const double y = Game_worldYAt(player, pointer.x, pointer.y);
     const TString action = TString(name) + "mouse";
-    playerTriggerAction(player, x, y, action, TString());
-    if (isDouble) playerTriggerAction(player, x, y, "doublemouse", TString());
+    player->triggerAction(x, y, action, TString());
+    if (isDouble) player->triggerAction(x, y, "doublemouse", TString());
     if (!hasClientConnection()) return;
     PlayerViewPlace place;
     playerViewPlace(player, place);
@@ -199,8 +202,8 @@ void Game_onMouseButton(int button, bool down, int clickCount, int modifiers) {
 
 void Game_onMouseWheel(bool up) {
     mouseWheelDelta += up ? 1 : -1;
-    TKelnoVar* player = localPlayer();
-    if (player && !menuTakesInput(player)) playerTriggerEvent(player, eventMouseWheel, TString());
+    TPlayer* player = asLocalPlayer(localPlayer());
+    if (player && !menuTakesInput(player)) player->triggerEventWithParams(eventMouseWheel, TString());
 }
 
 double Game_worldXAt(TKelnoVar* player, int x) {

@@ -9,7 +9,6 @@
 #include "actors/tests/PlayerTestWorld.h"
 #include "client/hooks.h"
 #include "net/hooks.h"
-#include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/StringHelpers.h"
 
@@ -73,11 +72,6 @@ TEST_F(ActorHooksTest, ClientStepsAndReadsRemotePlayers) {
     EXPECT_EQ(bytes(hooks.waitingPMText(&p)), "hello");
     EXPECT_TRUE(hooks.playerPaused(&p));
     EXPECT_TRUE(hooks.playerDead(&p));
-
-    TScriptUniverse* saved = currentUniverse;
-    currentUniverse = nullptr;
-    EXPECT_EQ(universePlayers(), nullptr);
-    currentUniverse = saved;
 }
 
 TEST_F(ActorHooksTest, NetworkDeletesAndReadsRemotePlayers) {

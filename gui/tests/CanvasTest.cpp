@@ -127,11 +127,11 @@ TEST_F(Canvas, CanvasForWindowAndCursorFunctions) {
     move.objectCode = InputEvent::objectBothAxes;
     move.first = 12;
     move.second = 7;
-    EXPECT_TRUE(processCanvasInputEvent(canvas, move));
-    EXPECT_EQ(canvasPointerPosition(canvas, 0).x, 12);
-    EXPECT_EQ(canvasPointerPosition(canvas, 0).y, 7);
+    EXPECT_TRUE(canvas->processInputEvent(&move));
+    EXPECT_EQ(canvas->getPointerPosition(0).x, 12);
+    EXPECT_EQ(canvas->getPointerPosition(0).y, 7);
     setCanvasCursorVisible(canvas, false);
-    EXPECT_FALSE(canvasCursorVisible(canvas));
+    EXPECT_FALSE(canvas->cursorOn);
     setCanvasCursorVisible(canvas, true);
     TScriptProperty* isOn = TScriptUniverseProperties::get()->findProperty("isCursorOn");
     ASSERT_NE(isOn, nullptr);

@@ -375,28 +375,16 @@ TEST_F(LocalPlayerScript, WritesAreBoundedAsTheRulesSay) {
     EXPECT_EQ(player->freezetime, 1);
 }
 
-TEST_F(LocalPlayerScript, Setlevel2WarpsThePlayerOfflineByTheClientsRoad) {
+TEST_F(LocalPlayerScript, Setlevel2WarpsThePlayerOfflineByTheMapsRoad) {
     ASSERT_NE(player, nullptr);
-    struct Warp {
-        TKelnoVar* player;
-        std::string level;
-        double x, y;
-    };
-    static std::vector<Warp> warps;
-    warps.clear();
-    ScopedHooks<LocalPlayerHooks> hooks(localPlayerHooks());
-    hooks->warpOffline = [](TKelnoVar* who, const TString& level, double x, double y) {
-        warps.push_back({who, level.text(), x, y});
-    };
     const std::string program =
         "mark\npushn 10\npushn 20.5\npushs \"b.kelno\"\nname \"pl\"\nobj\ncallm \"setlevel2\"\nret";
-    // Arguments go on the stack last first.
+    // Arguments go on the stack last first. The offline warp takes the level and the position
+    // (no such file is indexed here, so nothing is entered).
     EXPECT_EQ(run(program), 3);
-    ASSERT_EQ(warps.size(), 1u);
-    EXPECT_EQ(warps[0].player, player);
-    EXPECT_EQ(warps[0].level, "b.kelno");
-    EXPECT_EQ(warps[0].x, 20.5);
-    EXPECT_EQ(warps[0].y, 10.0);
+    EXPECT_EQ(player->warpLevelName, TString("b.kelno"));
+    EXPECT_EQ(player->warpX, 20.5);
+    EXPECT_EQ(player->warpY, 10.0);
 
     // A position that is no number, or beyond every level, enters nothing; nor does an object
     // that is not a local player.
@@ -413,7 +401,8 @@ TEST_F(LocalPlayerScript, Setlevel2WarpsThePlayerOfflineByTheClientsRoad) {
                                      TNativeValue::ofNumber(r.y)};
         method->function(std::span<const TNativeValue>(args));
     }
-    EXPECT_EQ(warps.size(), 1u);
+    EXPECT_EQ(player->warpLevelName, TString("b.kelno")) << "no refused warp started";
+    EXPECT_EQ(player->warpX, 20.5);
 }
 
 // --- reset for a new world --------------------------------------------------------------------------
@@ -475,11 +464,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(viewerFrameCounter(p), 17);
     EXPECT_EQ(p->account, TString("kelacct"));
 
-    setPlayerMenuState(p, 1);
-    EXPECT_EQ(playerMenuState(p), 1);
-    setPlayerChatCounter(p, 61);
-    EXPECT_EQ(p->chatCountdown, 61);
-
     clearAllChanged(*p);
     p->setLanguage(TString("Dansk"));
     markOptionsChanged(p);
@@ -501,7 +485,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(playerViewFlags(&stranger), 0u);
     EXPECT_FALSE(playerViewContext(&stranger, layer, transform));
     EXPECT_FALSE(playerViewArea(&stranger, area));
-    setPlayerMenuState(&stranger, 1);
     respawnPlayer(&stranger, false);
     markOptionsChanged(&stranger);
 

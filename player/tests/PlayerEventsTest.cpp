@@ -183,21 +183,10 @@ TEST_F(PlayerEvents, ChatIsSentOnceAndOnlyWhenAsked) {
     }
 }
 
-TEST_F(PlayerEvents, TheHookEntriesReachThePlayer) {
+TEST_F(PlayerEvents, ARespawnOfAnythingButALocalPlayerDoesNothing) {
     TKelnoVar notAPlayer;
-    setPlayerChat(player, TString("over here"), false);
-    EXPECT_EQ(bytes(player->chat), "over here");
-    setPlayerChatCounter(player, 61);
-    EXPECT_EQ(player->chatCountdown, 61);
-
-    playerTriggerEvent(player, 16, TString("x"));
-    playerTriggerEvent(player, scriptEventCount, TString("x"));
-    playerTriggerEvent(player, -1, TString("x"));
-    playerTriggerEvent(&notAPlayer, 16, TString("x"));
-    EXPECT_EQ(lines, (std::vector<std::string>{"sword 16 [x]", "bow 16 [x]"}))
-        << "only known events, only players";
-
     respawnPlayer(&notAPlayer, true);
+    EXPECT_TRUE(lines.empty());
 }
 
 }  // namespace

@@ -590,14 +590,10 @@ TEST_F(PlayerWalkTest, TheItemAttackAndActionKeysGoToTheGameActionsAfterTheStep)
     player_->level = &level_;
 }
 
-TEST_F(PlayerWalkTest, TheHookReachesTheLocalPlayerAndIgnoresOthers) {
-    ASSERT_NE(localPlayerHooks().handleGameAction, nullptr);
+TEST_F(PlayerWalkTest, AGameActionOfADirectionWalks) {
     place(20.0, 10.2, 2);
-    localPlayerHooks().handleGameAction(player_.get(), kActionDown);
+    player_->handleGameAction(kActionDown);
     EXPECT_NEAR(player_->getlocaly(), 10.7, 1e-9);
-    TKelnoVar other{TString("not a player")};
-    localPlayerHooks().handleGameAction(&other, kActionDown);
-    localPlayerHooks().handleGameAction(nullptr, kActionDown);
 }
 
 }  // namespace

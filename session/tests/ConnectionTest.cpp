@@ -124,14 +124,6 @@ protected:
             record("clearGameWorld " + std::to_string(keep) + (currentClient() ? " before the client went" : ""));
         };
         n.sendNearbyChat = [](const TString& t) { record("sendNearbyChat " + str(t)); };
-        LocalPlayerHooks& p = *localPlayer_;
-        p.setChat = [](TKelnoVar* player, const TString& t, bool send) {
-            // As the player does: the bar reads back what it set.
-            if (auto* local = dynamic_cast<TPlayer*>(player)) local->chat = t;
-            record("setChat " + str(t) + "|" + std::to_string(send));
-        };
-        p.setChatCounter = [](TKelnoVar*, int n) { record("chatCounter " + std::to_string(n)); };
-        p.triggerEventWithParams = [](TKelnoVar*, int e, const TString&) { record("event " + std::to_string(e)); };
         GuiCoreHooks& g = *guiCore_;
         g.setCursorVisible = [](GuiCanvas*, bool on) { record("cursor " + std::to_string(on)); };
         g.setNamedControlText = [](const TString& name, const TString& cls, const TString& t) {
@@ -600,31 +592,65 @@ TEST_F(ConnectionFixture, WebPageWithoutHostOpensNothingAndLogsOnce) {
 
 // --- the chat bar --------------------------------------------------------------------------
 
+// The events raised on the local player while it lives: the player hands each to its weapons
+// first, and its only weapon here records "event <id>".
+class HeardEvents {
+public:
+    explicit HeardEvents(TPlayer* player) : player_(player), saved_(player->weapons) { player->weapons = &list_; }
+    ~HeardEvents() { player_->weapons = saved_; }
+    HeardEvents(const HeardEvents&) = delete;
+    HeardEvents& operator=(const HeardEvents&) = delete;
+
+private:
+    class Ear : public TKelnoVar {
+    public:
+        using TKelnoVar::receiveEvent;
+        void receiveEvent(const TString&, script_event event, TKelnoVar*) override {
+            record("event " + std::to_string(static_cast<int>(event)));
+        }
+    };
+    class OneWeapon : public TKelnoVar {
+    public:
+        int getArraySize() override { return 1; }
+        TKelnoVar* getArrayCellObject(int index) override { return index == 0 ? &ear : nullptr; }
+        Ear ear;
+    };
+    TPlayer* player_;
+    TKelnoVar* saved_;
+    OneWeapon list_;
+};
+
 TEST_F(ConnectionFixture, ChatBarLines) {
     createLocalPlayer();
     auto* player = dynamic_cast<TPlayer*>(localPlayer());
     ASSERT_NE(player, nullptr);
+    HeardEvents heard(player);
     setConnected(true);
     struct Case {
         const char* input;
         std::vector<std::string> expected;
         int nameFrames;  // the player's name display counter, from 0
+        const char* chat;  // the player's chat text, from "kept"
+        int chatFrames;    // its display counter, from 0
     } cases[] = {
         // Packet 6 itself: session_world.ChatToServer.ToAllGoesToTheServerAsPacketSix.
-        {" toall: hello ", {}, 0},
-        {"showname", {}, 60},
-        {"ShowName", {"setChat ShowName|0", "chatCounter 61", "sendNearbyChat ShowName", "event 3"}, 0},
-        {"showap", {"setChat showap|0", "chatCounter 60", "sendNearbyChat ", "event 3"}, 0},
-        {"  hi there ", {"setChat hi there|0", "chatCounter 61", "sendNearbyChat hi there", "event 3"}, 0},
-        {"   ", {"setChat |0", "sendNearbyChat "}, 0},
+        {" toall: hello ", {}, 0, "kept", 0},
+        {"showname", {}, 60, "kept", 0},
+        {"ShowName", {"sendNearbyChat ShowName", "event 3"}, 0, "ShowName", 61},
+        {"showap", {"sendNearbyChat ", "event 3"}, 0, "showap", 60},
+        {"  hi there ", {"sendNearbyChat hi there", "event 3"}, 0, "hi there", 61},
+        {"   ", {"sendNearbyChat "}, 0, "", 0},
     };
     for (const Case& c : cases) {
         player->chat = "kept";
         player->apFrames = 0;
+        player->chatCountdown = 0;
         calls().clear();
         submitChatText(nullptr, c.input);
         EXPECT_EQ(calls(), c.expected) << c.input;
         EXPECT_EQ(player->apFrames, c.nameFrames) << c.input;
+        EXPECT_EQ(str(player->chat), c.chat) << c.input;
+        EXPECT_EQ(player->chatCountdown, c.chatFrames) << c.input;
     }
     player->chat = "kept";
     submitChatText(nullptr, "toall:x");
@@ -636,18 +662,25 @@ TEST_F(ConnectionFixture, ChatWithoutConnectionOrPlayer) {
     submitChatText(nullptr, "toall: hi");
     EXPECT_TRUE(calls().empty());
     createLocalPlayer();
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    ASSERT_NE(player, nullptr);
+    HeardEvents heard(player);
     calls().clear();
     submitChatText(nullptr, "hello");
     EXPECT_EQ(callsStartingWith({"send", "event"}), std::vector<std::string>{"event 3"});
+    EXPECT_EQ(str(player->chat), "hello");
 }
 
 TEST_F(ConnectionFixture, ShowScriptStatsLogsTheTopList) {
     createLocalPlayer();
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    ASSERT_NE(player, nullptr);
+    player->chat = "kept";
     submitChatText(nullptr, "showscriptstats");
     auto lines = log.texts("scripterrors");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Top 50 of npcs taken most CPU time:");
-    EXPECT_TRUE(callsStartingWith({"setChat"}).empty());
+    EXPECT_EQ(str(player->chat), "kept");
 }
 
 // --- the message box -----------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "client/MessageBox.h"
 #include "client/StartScriptData.h"
 #include "client/StartScripts.h"
+#include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "script/TObjectCreator.h"
 #include "script/TScriptUniverse.h"
@@ -110,7 +111,8 @@ TEST_F(FirstGui, TheChatBarSaysItsTextOnReturn) {
     // A stand-in chat bar (its text-edit class comes later) raises "onAction".
     createGame();
     createLocalPlayer();
-    localPlayer_->setChat = [](TKelnoVar*, const TString& text, bool) { record("setChat " + str(text)); };
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    ASSERT_NE(player, nullptr);
     openGameGui();
     auto* bar = new TKelnoVar(TString("ChatBar"));
     currentUniverse->addObject(bar);
@@ -119,7 +121,7 @@ TEST_F(FirstGui, TheChatBarSaysItsTextOnReturn) {
     calls().clear();
     bar->triggerEvent("onAction", "");
     currentUniverse->findVar("StartScript_KelnoGui")->processEvents();
-    EXPECT_EQ(callsStartingWith({"setChat"}), std::vector<std::string>{"setChat hello there"});
+    EXPECT_EQ(str(player->chat), "hello there") << "the local player says it";
     EXPECT_EQ(str(bar->getMemberString("text")), "");
 }
 

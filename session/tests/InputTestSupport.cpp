@@ -1,7 +1,5 @@
 #include "session/tests/InputTestSupport.h"
 
-#include <cstdio>
-
 #include "client/settings/ClientOptions.h"
 #include "script/TScriptUniverse.h"
 #include "session/WorldViewInput.h"
@@ -22,41 +20,8 @@ FakeControl* controlOf(GuiControl* control) {
     return reinterpret_cast<FakeControl*>(control);
 }
 
-std::string number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 void record(const std::string& call) {
     InputWorld::current->calls.push_back(call);
-}
-
-// The real canvas applies moves to the pointer record while the cursor is on and takes them;
-// left and right buttons are taken, other buttons and wheels are not.
-bool processEvent(GuiCanvas* c, const InputEvent& event) {
-    FakeCanvas* canvas = canvasOf(c);
-    canvas->received.push_back(event);
-    if (event.deviceType == InputEvent::deviceKeyboard) return canvas->takesKeys;
-    Point2I* at = canvas->pointer(event.pointerId);
-    switch (event.objectCode) {
-        case InputEvent::objectXAxis:
-        case InputEvent::objectYAxis:
-        case InputEvent::objectBothAxes:
-            if (!canvas->cursorOn || !at) return false;
-            if (event.objectCode == InputEvent::objectYAxis) {
-                at->y += static_cast<int>(event.first);
-            } else {
-                at->x += static_cast<int>(event.first);
-                if (event.objectCode == InputEvent::objectBothAxes) at->y += static_cast<int>(event.second);
-            }
-            return true;
-        case InputEvent::objectButton:
-            return at &&
-                   (event.keyCode == InputEvent::buttonLeft || event.keyCode == InputEvent::buttonRight);
-        default:
-            return false;
-    }
 }
 
 }  // namespace
@@ -77,21 +42,9 @@ InputWorld::InputWorld() {
         }
         return static_cast<GuiCanvas*>(nullptr);
     };
-    graphicsGui_->canvasForWindow = [](TWindow* window) {
-        for (auto& c : current->canvases) {
-            if (c->window == window) return static_cast<void*>(c.get());
-        }
-        return static_cast<void*>(nullptr);
-    };
-    gui.processInputEvent = processEvent;
-    gui.cursorVisible = [](GuiCanvas* c) { return canvasOf(c)->cursorOn; };
     gui.setCursorVisible = [](GuiCanvas* c, bool on) {
         canvasOf(c)->cursorOn = on;
         record(std::string("cursor ") + (on ? "on" : "off"));
-    };
-    gui.pointerPosition = [](GuiCanvas* c, int id) {
-        Point2I* at = canvasOf(c)->pointer(id);
-        return at ? *at : Point2I{};
     };
 
     LocalPlayerHooks& lp = localPlayerHooks();
@@ -108,29 +61,6 @@ InputWorld::InputWorld() {
             if (cx == x && cy == y) return true;
         }
         return false;
-    };
-    lp.menuState = [](TKelnoVar*) { return current->menuState; };
-    lp.menuPage = [](TKelnoVar*) { return current->menuPage; };
-    lp.setMenuState = [](TKelnoVar*, int state) {
-        current->menuState = state;
-        record("menu " + std::to_string(state));
-    };
-    lp.setDetailsFlag = [](TKelnoVar*, bool on) { current->detailsFlag = on; };
-    lp.showLetterEmoticon = [](TKelnoVar*, char letter) { record(std::string("emoticon ") + letter); };
-    lp.triggerEventWithParams = [](TKelnoVar*, int event, const TString& params) {
-        record("event " + std::to_string(event) + " " + str(params));
-    };
-    lp.triggerAction = [](TKelnoVar*, double x, double y, const TString& action, const TString& params) {
-        record("action " + str(action) + " " + number(x) + " " + number(y) + str(params));
-    };
-    lp.handleGameAction = [](TKelnoVar*, int action) { record("game action " + std::to_string(action)); };
-    lp.selectWeaponAt = [](TKelnoVar*, int x, int y) {
-        record("select weapon " + std::to_string(x) + " " + std::to_string(y));
-        return false;
-    };
-    lp.dropSelectedWeapon = [](TKelnoVar*) { record("drop weapon"); };
-    lp.navigateWeaponList = [](TKelnoVar*, int direction) {
-        record("navigate " + std::to_string(direction));
     };
     lp.resizeTileBuffers = [](TKelnoVar* p) { record("resize tiles " + str(p->name)); };
 

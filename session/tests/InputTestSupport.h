@@ -1,6 +1,7 @@
-// The world of the input-routing tests: recording canvases behind the GUI slots, a fake local
-// player behind the local-player slots (a plain script object in the local players list), fake
-// world-view controls for the focus test, and one list of what each fake was asked to do.
+// The world of the input-routing tests that still run on fakes: recording canvases behind the
+// GUI core's main-canvas and cursor slots, a plain script object as the local player behind the
+// view slots, fake world-view controls for the focus test, and one list of what each fake was
+// asked to do. The keys, buttons, pointer and maps on real objects: tests/world/.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,21 +32,10 @@ inline std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
-// A GUI canvas as the routing sees it: pointer records that move like the real canvas's (by the
-// values, while the cursor is on), at most 8 of them; takes pointer moves it applied, left and
-// right buttons, and keys while `takesKeys` is set.
+// A GUI canvas as the window requests see it: its cursor flag.
 struct FakeCanvas {
     TWindow* window = nullptr;
     bool cursorOn = true;
-    bool takesKeys = false;
-    std::vector<Point2I> pointers;  // by pointer id, 0 to 7
-    std::vector<InputEvent> received;
-
-    Point2I* pointer(int id) {
-        if (id < 0 || id >= 8) return nullptr;
-        if (static_cast<size_t>(id) >= pointers.size()) pointers.resize(static_cast<size_t>(id) + 1);
-        return &pointers[static_cast<size_t>(id)];
-    }
 };
 
 // Stand-in for a GUI control in the focus test.
@@ -76,10 +66,7 @@ public:
 
     std::vector<std::unique_ptr<FakeCanvas>> canvases;
     std::unique_ptr<TKelnoVar> player;
-    int menuState = 0;
-    int menuPage = 0;
     uint32_t features = 0;
-    bool detailsFlag = false;
     PlayerViewPlace place;
     RectI viewArea{0, 0, 480, 320};
     // Tiles (relative to the current level) that a level covers, and the corner heights of

@@ -13,7 +13,6 @@
 #include "session/Game.h"
 #include "session/WindowKeys.h"
 #include "session/WorldViewInput.h"
-#include "session/tests/PeerClient.h"
 #include "session/tests/InputTestSupport.h"
 
 namespace {
@@ -33,17 +32,10 @@ WorldViewKeyEvent key(int code, int modifiers = 0, const char* text = "", bool r
     return event;
 }
 
+// Keys and buttons on a real local player (events, the details flag, emoticons, the weapon
+// grid, trigger actions, the menu pages and the wheel): session_world.WorldViewKeys and
+// session_world.WorldViewMouse.
 class WindowKeys : public InputWorld {};
-
-TEST_F(WindowKeys, ReleasesClearTheKeyStateAndTheDetailsFlag) {
-    addLocalPlayer();
-    setKeyState('R', true);
-    detailsFlag = true;
-    EXPECT_FALSE(Game_onKeyUp(key('R')));
-    EXPECT_FALSE(isKeyDown('R'));
-    EXPECT_FALSE(detailsFlag);
-    // A release a control of the canvas took: session_world.WindowKeysOnCanvas.
-}
 
 TEST_F(WindowKeys, AltSwitchesAreConsumedAndNotRecorded) {
     addLocalPlayer();
@@ -66,46 +58,6 @@ TEST_F(WindowKeys, AltSwitchesAreConsumedAndNotRecorded) {
     // Alt+3 switches the names flag of a real local player: session_world.MapInputWorld.
     EXPECT_TRUE(calls.empty());
     showFps = false;
-}
-
-TEST_F(WindowKeys, KeyDownRaisesKeyPressedAndRecordsTheKey) {
-    addLocalPlayer();
-    struct Case {
-        const char* name;
-        WorldViewKeyEvent event;
-        Texts events;
-    };
-    const std::vector<Case> cases = {
-        {"Shift+A with its text", key('A', 0x01, "A"), {"event 16 321,A,-1"}},
-        {"a control character is no text", key('X', 0, "\t"), {"event 16 88,,-1"}},
-        {"code 0 with a control character", key(0, 0, "\t"), {}},
-        {"code 0 with printable text", key(0, 0, "e"), {"event 16 0,e,-1"}},
-        {"Ctrl+letter shows its emoticon", key('E', 0x04), {"emoticon e"}},
-        {"Ctrl+digit goes on", key('2', 0x04), {"event 16 562,,-1"}},
-    };
-    for (const Case& c : cases) {
-        calls.clear();
-        Game_onKeyDown(c.event);
-        EXPECT_EQ(calls, c.events) << c.name;
-    }
-    EXPECT_TRUE(isKeyDown('X'));
-    EXPECT_FALSE(isKeyDown('E')) << "an emoticon key is consumed";
-
-    calls.clear();
-    menuState = 1;
-    menuPage = 1;
-    Game_onKeyDown(key('Q', 0, "q"));
-    EXPECT_TRUE(calls.empty()) << "the map page keeps its keys";
-    menuPage = 2;
-    Game_onKeyDown(key(46));
-    Game_onKeyDown(key(13));
-    Game_onKeyDown(key(13, 0x01));
-    EXPECT_EQ(calls, (Texts{"drop weapon", "navigate 4"}));
-    menuState = 0;
-
-    features = 0x8;
-    Game_onKeyDown(key('R'));
-    EXPECT_TRUE(detailsFlag);
 }
 
 TEST_F(WindowKeys, TheWalkPath) {
@@ -131,82 +83,6 @@ TEST_F(WindowKeys, TheWalkPath) {
     // Tab with a canvas that takes it for focus traversal: session_world.WindowKeysOnCanvas.
     deliverKeyEvent(1, 9, "", 0);
     EXPECT_TRUE(isGameKeyDown(8, false));
-}
-
-class MouseInput : public InputWorld {
-protected:
-    MouseInput() {
-        addCanvas(nullptr);
-        addLocalPlayer();
-        place.levelColumn = 2;
-        place.levelRow = 1;
-        place.scrollX = 10;
-        place.scrollY = 5;
-        viewArea = RectI{16, 32, 320, 240};
-        *canvases[0]->pointer(0) = Point2I{16 + 48, 32 + 64};  // 3 and 4 tiles into the view
-    }
-};
-
-TEST_F(MouseInput, PressesRaiseMouseDownWithDoublesOnEvenCounts) {
-    for (int clicks = 1; clicks <= 4; ++clicks) Game_onMouseButton(0, true, clicks, 0);
-    EXPECT_EQ(callsStartingWith("event"), (Texts{"event 10 left", "event 10 left", "event 10 double",
-                                                 "event 10 left", "event 10 left", "event 10 double"}));
-    calls.clear();
-    Game_onMouseButton(2, false, 1, 0);
-    Game_onMouseButton(1, true, 1, 0);
-    EXPECT_TRUE(middleButtonDown);
-    Game_onMouseButton(1, false, 1, 0);
-    EXPECT_FALSE(middleButtonDown);
-    Game_onMouseButton(5, true, 1, 0);
-    EXPECT_EQ(callsStartingWith("event"), (Texts{"event 11 right", "event 10 middle", "event 11 middle"}));
-}
-
-TEST_F(MouseInput, LeftPressesTriggerAtTheWorldPointAndGoToTheServer) {
-    Game_onMouseButton(0, true, 2, 0);
-    EXPECT_EQ(callsStartingWith("action"), (Texts{"action leftmouse 141 73", "action doublemouse 141 73"}));
-    // Online the server gets both at the level-local point 13, 9 (half tiles + 32: ':' and '2'),
-    // and nothing of the press made offline.
-    client_test::PeerClient server;
-    ASSERT_NE(server.open(player.get(), 2), nullptr);
-    calls.clear();
-    connected = true;
-    Game_onMouseButton(0, true, 2, 0);
-    const auto sent = server.sent();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].id, 38);
-    EXPECT_EQ(sent[0].data, "   :2leftmouse");
-    EXPECT_EQ(sent[1].id, 38);
-    EXPECT_EQ(sent[1].data, "   :2doublemouse");
-}
-
-TEST_F(MouseInput, MenuPagesTakePresses) {
-    menuState = 1;
-    menuPage = 3;
-    for (int button : {0, 1, 2}) Game_onMouseButton(button, true, 1, 0);
-    EXPECT_EQ(calls, (Texts{"game action 2", "game action 7", "game action 0"}));
-    calls.clear();
-    menuPage = 2;
-    Game_onMouseButton(0, true, 1, 0);
-    EXPECT_EQ(calls.front(), "select weapon 64 96");
-    EXPECT_EQ(callsStartingWith("event"), Texts{"event 10 left"}) << "nothing selected: the press goes on";
-    calls.clear();
-    platformHooks().hostedMode = true;
-    Game_onMouseButton(0, true, 1, 0);
-    EXPECT_TRUE(callsStartingWith("select").empty()) << "hosted mode skips the menu";
-}
-
-TEST_F(MouseInput, WheelStepsCountAndRaiseOutsideTheMenuPages) {
-    Game_onMouseWheel(true);
-    Game_onMouseWheel(true);
-    Game_onMouseWheel(false);
-    EXPECT_EQ(mouseWheelDelta, 1);
-    EXPECT_EQ(calls, (Texts{"event 12 ", "event 12 ", "event 12 "}));
-    calls.clear();
-    menuState = 1;
-    menuPage = 1;
-    Game_onMouseWheel(false);
-    EXPECT_EQ(mouseWheelDelta, 0);
-    EXPECT_TRUE(calls.empty());
 }
 
 class ScreenToLevel : public InputWorld {
