@@ -250,12 +250,14 @@ TEST_F(KshotOnline, WarpToAnotherLevelShowsInTheNextFrame) {
 
 // A new board (packet 101) for the level the player stands in, sent once that level is there:
 // its tiles show in the frame after it came, on the software window too, which repaints only
-// what was marked changed.
+// what was marked changed. kshot takes the board of the first frame that has the level as the
+// old one, so the new board must come frames later: 2 s leave room for a slow first frame (a
+// sanitizer build on a busy machine), where 0.3 s sometimes let both arrive before that frame.
 TEST_F(KshotOnline, NewBoardOfTheLevelShowsInTheNextFrame) {
     const Board later = blocks();
     const std::string scenario =
         scenarioWithGame(levelSteps("boardlater.kelno", 30.5, 40, uniform(0)) +
-                         "wait game 0.3\nsend game 101 " + rawBoardData(later) + "\n");
+                         "wait game 2\nsend game 101 " + rawBoardData(later) + "\n");
     for (const Panel& panel : kPanels) {
         SCOPED_TRACE(panel.name);
         const Picture picture = shootScenario(std::string("kshot_online_board_") + panel.name, scenario,
