@@ -56,7 +56,8 @@ struct World {
     int menuPage = 0;
 };
 World world;
-char viewToken;
+// The world view as the routing asks for it: a real control, since the local player reads its place.
+GuiControl* worldView = nullptr;
 TPlayer* player = nullptr;
 GuiCanvas* canvas = nullptr;
 
@@ -87,8 +88,8 @@ void installRecordingHooks() {
     focus.focusedControlWithin = [](GuiControl* c) { return c; };
     focus.controlName = [](GuiControl*) { return TString("ChatBar"); };
     focus.controlClassName = [](GuiControl*) { return TString("WorldEditor"); };
-    settingsWorldViewHooks().worldView2D = [] { return reinterpret_cast<GuiControl*>(&viewToken); };
-    settingsWorldViewHooks().worldView3D = [] { return reinterpret_cast<GuiControl*>(&viewToken); };
+    settingsWorldViewHooks().worldView2D = [] { return worldView; };
+    settingsWorldViewHooks().worldView3D = [] { return worldView; };
 }
 
 // The canvas and the player take what the records set.
@@ -103,6 +104,8 @@ void setUp() {
     static const bool done = [] {
         fuzz_support::scratchFolder();
         installEngine();
+        worldView = new GuiControl(TString("WorldView"));
+        worldView->pin();
         installRecordingHooks();
         player = new TPlayer(1);
         player->name = "player1";
