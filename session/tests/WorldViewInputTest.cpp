@@ -14,6 +14,7 @@
 #include "session/WindowKeys.h"
 #include "session/WorldViewInput.h"
 #include "session/tests/InputTestSupport.h"
+#include "session/tests/WorldViewKeyEvents.h"
 
 namespace {
 
@@ -22,15 +23,7 @@ using input_test::InputWorld;
 using input_test::str;
 using Texts = std::vector<std::string>;
 
-WorldViewKeyEvent key(int code, int modifiers = 0, const char* text = "", bool repeat = false) {
-    WorldViewKeyEvent event;
-    event.keyCode = static_cast<uint16_t>(code);
-    event.modifiers = static_cast<uint8_t>(modifiers);
-    event.text = text;
-    event.trailing = -1;
-    event.repeat = repeat;
-    return event;
-}
+using session_test::key;
 
 // Keys and buttons on a real local player (events, the details flag, emoticons, the weapon
 // grid, trigger actions, the menu pages and the wheel): session_world.WorldViewKeys and

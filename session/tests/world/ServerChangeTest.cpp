@@ -32,6 +32,7 @@
 #include "net/TClient.h"
 #include "net/tests/RecordingWorld.h"
 #include "player/TPlayer.h"
+#include "player/tests/PlayerEnvironment.h"
 #include "script/TKelnoVar.h"
 #include "script/TScriptProperty.h"
 #include "script/TScriptUniverse.h"
@@ -131,9 +132,10 @@ TEST_F(ServerChange, NamePrefixesThreeDeeAndANewClientEachTime) {
             EXPECT_EQ(server_change::port3D, 1);
             EXPECT_EQ(worldCallsStartingWith({"host_connect"}),
                       std::vector<std::string>{"host_connect 127.0.0.1 1 0"});
-            // No tile definitions, no tile buffers, no respawn.
+            // No tile definitions, no tile buffers, no respawn. The buffers are counted on the
+            // player: once an earlier test in the process loaded a GUI, more than the tile
+            // buffers asks for the world view.
             EXPECT_FALSE(tilesLogged()) << c.given;
-            EXPECT_TRUE(worldCallsStartingWith({"initTileBuffers"}).empty()) << c.given;
             EXPECT_EQ(player.tileBuffers.count(), 0) << c.given;
             EXPECT_EQ(player.getHP(), kHeartsBefore) << c.given;
         } else {
@@ -347,53 +349,7 @@ std::set<int> changedIds(const TPlayer& player) {
 
 // Local players made as the client makes them, over temporary folders with a known login record,
 // an animation loader that knows "idle" only when asked to, and no universe.
-class ClearedWorld : public ::testing::Test {
-protected:
-    ClearedWorld() : previousBase_(getBaseFolder()), previousUser_(getUserFolder()) {
-        setDataFolders(TString(data_.path().c_str()), TString(user_.path().c_str()));
-        resetClientOptions();
-        resetLoginInfo();
-        setLoginNickname(TString("Kel"));
-        setLoginAccountName(TString("kelacct"));
-        savedLoader_ = TKaniObject::animationLoader();
-        TKaniObject::animationLoader() = [](TString& name, bool) -> TKelnoAni* {
-            return idleLoads && name.trim().toLower() == TString("idle") ? &idleAnimation() : nullptr;
-        };
-    }
-    ~ClearedWorld() override {
-        TKaniObject::animationLoader() = savedLoader_;
-        idleLoads = false;
-        resetLoginInfo();
-        resetClientOptions();
-        setDataFolders(previousBase_, previousUser_);
-    }
-
-    static TKelnoAni& idleAnimation() {
-        static TKelnoAni* ani = [] {
-            auto* a = new TKelnoAni(TString("idle"));
-            a->insertStep(-1);
-            return a;
-        }();
-        return *ani;
-    }
-
-    // A local player as the client makes it; deleted with the test.
-    TPlayer* makePlayer() {
-        auto* player = new TPlayer(1);
-        players_.emplace_back(player);
-        return player;
-    }
-
-    static inline bool idleLoads = false;
-
-private:
-    testing_support::TempDir data_;
-    testing_support::TempDir user_;
-    TString previousBase_;
-    TString previousUser_;
-    TKaniObject::AnimationLoader savedLoader_ = nullptr;
-    std::vector<std::unique_ptr<TPlayer>> players_;
-};
+class ClearedWorld : public ::testing::Test, public player_test::PlayerEnvironment {};
 
 TEST_F(ClearedWorld, AfterTheWorldIsClearedThePlayerHoldsNothingOfItAndShowsEverything) {
     TPlayer* p = makePlayer();

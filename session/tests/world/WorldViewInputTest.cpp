@@ -10,6 +10,7 @@
 #include "session/WindowKeys.h"
 #include "session/WorldViewInput.h"
 #include "session/tests/PeerClient.h"
+#include "session/tests/WorldViewKeyEvents.h"
 #include "session/tests/world/LocalPlayerInput.h"
 
 namespace session_world_view_input_test {
@@ -18,15 +19,7 @@ namespace {
 using Texts = std::vector<std::string>;
 using world_input_test::LocalPlayerInput;
 
-WorldViewKeyEvent key(int code, int modifiers = 0, const char* text = "", bool repeat = false) {
-    WorldViewKeyEvent event;
-    event.keyCode = static_cast<uint16_t>(code);
-    event.modifiers = static_cast<uint8_t>(modifiers);
-    event.text = text;
-    event.trailing = -1;
-    event.repeat = repeat;
-    return event;
-}
+using session_test::key;
 
 class WorldViewKeys : public LocalPlayerInput {};
 
