@@ -89,10 +89,6 @@ void setPlayerListIcons(const TString& names) {
     if (network.setPlayerListIcons) network.setPlayerListIcons(names);
 }
 
-void initStaffTags() {
-    if (network.initStaffTags) network.initStaffTags();
-}
-
 void clientRetryFileRequests() {
     if (network.retryFileRequests) network.retryFileRequests();
 }

@@ -118,8 +118,6 @@ struct ClientNetworkHooks {
     int (*lastServerPort)() = nullptr;
     // The player-list icon names (comma list). Default: nothing.
     void (*setPlayerListIcons)(const TString& names) = nullptr;
-    // Fills the staff tag list. Default: nothing.
-    void (*initStaffTags)() = nullptr;
 
     // Retries the file requests of the connection. Default: nothing.
     void (*retryFileRequests)() = nullptr;
@@ -154,7 +152,6 @@ TString lastServerName();
 TString lastServerHost();
 int lastServerPort();
 void setPlayerListIcons(const TString& names);
-void initStaffTags();
 void clientRetryFileRequests();
 // Never null.
 TList* allPlayersList();

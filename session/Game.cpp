@@ -126,7 +126,6 @@ TGame::TGame() {
     if (currentGame) rebuildPlayerViews(currentGame);
     forEachLocalPlayer(initTileBuffers);
     setPlayerListIcons("Online,Away,DND");
-    initStaffTags();
     forEachLocalPlayer(initTileBuffers);
     forEachLocalPlayer([](TKelnoVar* player) { respawnPlayer(player, true); });
     initGameDefaults();

@@ -91,7 +91,6 @@ void clearGameWorld(bool disconnect) {
 
     clearCachedAnimations();
     restoreStandardAniNames();
-    initStaffTags();
 
     screenEffectColour = ColorF{0, 0, 0, 0};
     gravity = 2.0;

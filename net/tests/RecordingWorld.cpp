@@ -120,7 +120,6 @@ void fillHooks(RecordingWorld& world) {
     levelHooks().levelOf = [](TKelnoVar* p) -> TKelnoVar* { return fakeFields(p) ? fakeFields(p)->level : nullptr; };
 
     clientActorHooks().resetStandardAnimations = [] { record("resetStandardAnimations"); };
-    clientNetworkHooks().initStaffTags = [] { record("initStaffTags"); };
     clientLevelHooks().resetGroundHeights = [] { record("resetGroundHeights"); };
     LocalPlayerHooks& local = localPlayerHooks();
     local.initTileBuffers = [](TKelnoVar* p) { record("initTileBuffers " + nameOf(p)); };

@@ -138,7 +138,6 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.lastServerHost = [] { return TString(connection().lastHost.c_str()); };
     n.lastServerPort = [] { return connection().lastPort; };
     n.setPlayerListIcons = [](const TString& names) { record("setPlayerListIcons " + text(names)); };
-    n.initStaffTags = [] { record("initStaffTags"); };
     n.retryFileRequests = [] { record("retryFileRequests"); };
     // The network client's own known list, which the session reads directly.
     n.allPlayersList = [] { return &knownPlayers(); };

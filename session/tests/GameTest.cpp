@@ -60,7 +60,7 @@ TEST_F(Game, TheFirstGameIsBuiltOnceInOrder) {
     TGame* game = createGame();
     EXPECT_EQ(calls(),
               (std::vector<std::string>{"initTileBuffers player1", "setPlayerListIcons Online,Away,DND",
-                                        "initStaffTags", "initTileBuffers player1", "respawn player1 1",
+                                        "initTileBuffers player1", "respawn player1 1",
                                         "resetStandardAnimations", "resetGroundHeights",
                                         "loadMutedAccounts", "loadBuddyAccounts", "loadIgnoredAccounts"}));
     // The game's defaults chose the main tileset of the player's level.

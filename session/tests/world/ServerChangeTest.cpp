@@ -229,7 +229,6 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
     settingsSoundHooks().stopAllSoundEffects = [] {
         worldCalls().push_back(worldState("stopAllSoundEffects"));
     };
-    clientNetworkHooks().initStaffTags = [] { worldCalls().push_back(worldState("initStaffTags")); };
     platformHooks().onGameWorldCleared = [] {
         worldCalls().push_back(worldState("host_onGameWorldCleared"));
     };
@@ -237,7 +236,7 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
 
     server_change::clearGameWorld(false);
     // The local player leaves the world (its reset tells the scripts) before the sound stops; the client's state, the levels,
-    // the animations and the standard animation names go between the sound and the staff tags;
+    // the animations and the standard animation names go between the sound and the host's note;
     // the ground heights are reset last.
     EXPECT_EQ(worldCalls(),
               (std::vector<std::string>{
@@ -246,8 +245,6 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
                   "stopAllSoundEffects: player in a level 0, levels 1, client state 1, animations 1, standard "
                   "replaced 1, heights -7",
                   "stopMidi",
-                  "initStaffTags: player in a level 0, levels 0, client state 0, animations 0, standard replaced "
-                  "0, heights -7",
                   "host_onGameWorldCleared: player in a level 0, levels 0, client state 0, animations 0, standard "
                   "replaced 0, heights -7"}));
     EXPECT_NE(tiledefs::groundHeights[0], -7);
