@@ -417,15 +417,6 @@ void showNamedControlInWorldView(const TString& name) {
     if (auto* hook = guiCoreHooks().showNamedControlInWorldView) hook(name);
 }
 
-GuiControl* findNamedControl(const TString& name) {
-    auto* hook = guiCoreHooks().findNamedControl;
-    return hook ? hook(name) : nullptr;
-}
-
-void popCanvasDialog(GuiCanvas* canvas, GuiControl* dialog) {
-    if (auto* hook = guiCoreHooks().popDialog) hook(canvas, dialog);
-}
-
 void showNoInternetAlert() {
     if (auto* hook = shellHooks().showNoInternetAlert) {
         hook();

@@ -493,14 +493,6 @@ struct GuiCoreHooks {
     // makes it visible and raises it to the top of its parent. Default: nothing.
     void (*showNamedControlInWorldView)(const TString& name) = nullptr;
 
-    // --- the first GUI and the game GUI ---
-    // The named object of the current universe when it is a GUI control; null otherwise.
-    // Default: null.
-    GuiControl* (*findNamedControl)(const TString& name) = nullptr;
-
-    // --- the change of server ---
-    // Takes the dialog off the canvas. Default: nothing.
-    void (*popDialog)(GuiCanvas* canvas, GuiControl* dialog) = nullptr;
 };
 
 GuiCoreHooks& guiCoreHooks();
@@ -516,10 +508,6 @@ void setQuitAfterDialog(GuiCanvas* canvas);
 bool namedControlVisible(const TString& name);
 void hideNamedControl(const TString& name);
 void showNamedControlInWorldView(const TString& name);
-// the first GUI and the game GUI
-GuiControl* findNamedControl(const TString& name);
-// the change of server
-void popCanvasDialog(GuiCanvas* canvas, GuiControl* dialog);
 
 // --- display objects (installDisplay) --------------------------------------------------------
 // No slots yet.
