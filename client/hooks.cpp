@@ -105,18 +105,10 @@ ClientLevelHooks& clientLevelHooks() {
     return level;
 }
 
-void resetGroundHeights() {
-    if (level.resetGroundHeights) level.resetGroundHeights();
-}
-
 // --- players, NPCs and weapons ---------------------------------------------------------------
 
 ClientActorHooks& clientActorHooks() {
     return actors;
-}
-
-void resetStandardAnimations() {
-    if (actors.resetStandardAnimations) actors.resetStandardAnimations();
 }
 
 TString waitingPMText(TKelnoVar* player) {
@@ -127,14 +119,6 @@ TString waitingPMText(TKelnoVar* player) {
 
 LocalPlayerHooks& localPlayerHooks() {
     return localPlayer;
-}
-
-void initTileBuffers(TKelnoVar* player) {
-    if (player && localPlayer.initTileBuffers) localPlayer.initTileBuffers(player);
-}
-
-void respawnPlayer(TKelnoVar* player, bool noWarp) {
-    if (player && localPlayer.respawn) localPlayer.respawn(player, noWarp);
 }
 
 bool playerViewArea(TKelnoVar* player, RectI& viewArea) {

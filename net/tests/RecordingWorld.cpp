@@ -118,11 +118,6 @@ void fillHooks(RecordingWorld& world) {
     };
     levelHooks().levelOf = [](TKelnoVar* p) -> TKelnoVar* { return fakeFields(p) ? fakeFields(p)->level : nullptr; };
 
-    clientActorHooks().resetStandardAnimations = [] { record("resetStandardAnimations"); };
-    clientLevelHooks().resetGroundHeights = [] { record("resetGroundHeights"); };
-    LocalPlayerHooks& local = localPlayerHooks();
-    local.initTileBuffers = [](TKelnoVar* p) { record("initTileBuffers " + nameOf(p)); };
-    local.respawn = [](TKelnoVar* p, bool noWarp) { record("respawn " + nameOf(p) + " " + std::to_string(noWarp)); };
 
     GuiCoreHooks& gui = guiCoreHooks();
     gui.mainCanvas = []() -> GuiCanvas* { return g_world->hasCanvas ? fakeCanvas : nullptr; };
