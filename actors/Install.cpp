@@ -190,9 +190,6 @@ void installActors() {
     // the NPC's script functions and its script table "TServerNPC"
     registerServerNPCs();
 
-    // the player's script table beyond the position, nicknames and guilds
-    installServerPlayerTableHooks();
-
     // the NPC packets, the network client's NPC entries, weapons and the file-updated steps
     installNpcPackets();
     installNpcNetHooks();

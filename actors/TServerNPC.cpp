@@ -543,7 +543,6 @@ void installClientNPCModelHooks() {
         if (!npc || (onlyWhenNone && npc->aniOwner)) return;
         npc->aniOwner = dynamic_cast<TKaniObject*>(owner);
     };
-    hooks.resetStandardAnimations = [] { restoreStandardAniNames(); };
 }
 
 void installScriptNPCModelHooks() {

@@ -300,8 +300,7 @@ void registerServerPlayers();
 TString extractGuild(const TString& text);
 
 // The player's script table beyond the position: counters, identity, social state, look and its
-// functions and the attribute number conversions (TServerPlayerProperties.cpp). The standard
-// animation reset is the client's resetStandardAnimations, filled from there.
+// functions and the attribute number conversions (TServerPlayerProperties.cpp).
 // Kani attribute n (1-30) as a player attribute id: 37-41, 46-49, 54-74.
 int attrIndexToAttributeId(int index);
 // The inverse of attrIndexToAttributeId.
@@ -309,5 +308,3 @@ int attributeIdToAttrIndex(int attributeId);
 // The waiting-message markers, double quotes included.
 extern const char* const kMassMessageMarker;
 extern const char* const kGuildMessageMarker;
-// Fills the client's standard animation reset (resetStandardAnimations in client/hooks.h).
-void installServerPlayerTableHooks();

@@ -282,6 +282,3 @@ void registerServerPlayers() {
     TServerPlayer::table()->resolveParent();
 }
 
-void installServerPlayerTableHooks() {
-    clientActorHooks().resetStandardAnimations = restoreStandardAniNames;
-}

@@ -89,10 +89,6 @@ void setPlayerListIcons(const TString& names) {
     if (network.setPlayerListIcons) network.setPlayerListIcons(names);
 }
 
-void initStaffTags() {
-    if (network.initStaffTags) network.initStaffTags();
-}
-
 void clientRetryFileRequests() {
     if (network.retryFileRequests) network.retryFileRequests();
 }
@@ -109,18 +105,10 @@ ClientLevelHooks& clientLevelHooks() {
     return level;
 }
 
-void resetGroundHeights() {
-    if (level.resetGroundHeights) level.resetGroundHeights();
-}
-
 // --- players, NPCs and weapons ---------------------------------------------------------------
 
 ClientActorHooks& clientActorHooks() {
     return actors;
-}
-
-void resetStandardAnimations() {
-    if (actors.resetStandardAnimations) actors.resetStandardAnimations();
 }
 
 TString waitingPMText(TKelnoVar* player) {
@@ -131,14 +119,6 @@ TString waitingPMText(TKelnoVar* player) {
 
 LocalPlayerHooks& localPlayerHooks() {
     return localPlayer;
-}
-
-void initTileBuffers(TKelnoVar* player) {
-    if (player && localPlayer.initTileBuffers) localPlayer.initTileBuffers(player);
-}
-
-void respawnPlayer(TKelnoVar* player, bool noWarp) {
-    if (player && localPlayer.respawn) localPlayer.respawn(player, noWarp);
 }
 
 bool playerViewArea(TKelnoVar* player, RectI& viewArea) {
@@ -419,15 +399,6 @@ void hideNamedControl(const TString& name) {
 
 void showNamedControlInWorldView(const TString& name) {
     if (auto* hook = guiCoreHooks().showNamedControlInWorldView) hook(name);
-}
-
-GuiControl* findNamedControl(const TString& name) {
-    auto* hook = guiCoreHooks().findNamedControl;
-    return hook ? hook(name) : nullptr;
-}
-
-void popCanvasDialog(GuiCanvas* canvas, GuiControl* dialog) {
-    if (auto* hook = guiCoreHooks().popDialog) hook(canvas, dialog);
 }
 
 void showNoInternetAlert() {

@@ -118,8 +118,6 @@ struct ClientNetworkHooks {
     int (*lastServerPort)() = nullptr;
     // The player-list icon names (comma list). Default: nothing.
     void (*setPlayerListIcons)(const TString& names) = nullptr;
-    // Fills the staff tag list. Default: nothing.
-    void (*initStaffTags)() = nullptr;
 
     // Retries the file requests of the connection. Default: nothing.
     void (*retryFileRequests)() = nullptr;
@@ -154,7 +152,6 @@ TString lastServerName();
 TString lastServerHost();
 int lastServerPort();
 void setPlayerListIcons(const TString& names);
-void initStaffTags();
 void clientRetryFileRequests();
 // Never null.
 TList* allPlayersList();
@@ -173,9 +170,6 @@ void clientSendNearbyChat(const TString& text);
 // Until they land there is no tileset and no tile definition.
 
 struct ClientLevelHooks {
-    // The script array groundheights back to its defaults. Default: nothing.
-    void (*resetGroundHeights)() = nullptr;
-
     // --- input routing ---
     // The four corner heights (top-left, top-right, bottom-left, bottom-right) of a world tile
     // from the level of the local player's neighbourhood that holds it. Default: all 0.
@@ -210,7 +204,6 @@ struct ClientLevelHooks {
 
 ClientLevelHooks& clientLevelHooks();
 
-void resetGroundHeights();
 // input routing
 void tileCornerHeights(int worldX, int worldY, float heights[4]);
 // level objects; each gives the default for a null level
@@ -223,8 +216,6 @@ TKelnoVar* levelScriptObject(TServerLevel* level);
 // nothing, or answers empty, for a null player.
 
 struct ClientActorHooks {
-    // The 31 standard animation names back to their defaults. Default: nothing.
-    void (*resetStandardAnimations)() = nullptr;
     // A remote player's unread private message. Default: empty.
     TString (*waitingPMText)(TKelnoVar* player) = nullptr;
 
@@ -287,7 +278,6 @@ struct ClientActorHooks {
 
 ClientActorHooks& clientActorHooks();
 
-void resetStandardAnimations();
 TString waitingPMText(TKelnoVar* player);
 // input routing
 bool remotePlayerMapPlace(TKelnoVar* player, RemotePlayerMapPlace& place);
@@ -310,9 +300,6 @@ bool npcBlocksProjectiles(TKelnoVar* npc);
 // Until they land no local player is made. Each entry does nothing for a null player.
 
 struct LocalPlayerHooks {
-    void (*initTileBuffers)(TKelnoVar* player) = nullptr;
-    // Resets the player; with noWarp it stays where it is.
-    void (*respawn)(TKelnoVar* player, bool noWarp) = nullptr;
     // The player's view area in panel pixels. Default: false (viewArea untouched).
     bool (*viewArea)(TKelnoVar* player, RectI& viewArea) = nullptr;
     // Sets the width and height of the player's view area (a scaled container widens it while
@@ -440,8 +427,6 @@ struct LocalPlayerHooks {
 
 LocalPlayerHooks& localPlayerHooks();
 
-void initTileBuffers(TKelnoVar* player);
-void respawnPlayer(TKelnoVar* player, bool noWarp);
 bool playerViewArea(TKelnoVar* player, RectI& viewArea);
 void setPlayerViewSize(TKelnoVar* player, int width, int height);
 // input routing
@@ -496,14 +481,6 @@ struct GuiCoreHooks {
     // makes it visible and raises it to the top of its parent. Default: nothing.
     void (*showNamedControlInWorldView)(const TString& name) = nullptr;
 
-    // --- the first GUI and the game GUI ---
-    // The named object of the current universe when it is a GUI control; null otherwise.
-    // Default: null.
-    GuiControl* (*findNamedControl)(const TString& name) = nullptr;
-
-    // --- the change of server ---
-    // Takes the dialog off the canvas. Default: nothing.
-    void (*popDialog)(GuiCanvas* canvas, GuiControl* dialog) = nullptr;
 };
 
 GuiCoreHooks& guiCoreHooks();
@@ -519,10 +496,6 @@ void setQuitAfterDialog(GuiCanvas* canvas);
 bool namedControlVisible(const TString& name);
 void hideNamedControl(const TString& name);
 void showNamedControlInWorldView(const TString& name);
-// the first GUI and the game GUI
-GuiControl* findNamedControl(const TString& name);
-// the change of server
-void popCanvasDialog(GuiCanvas* canvas, GuiControl* dialog);
 
 // --- display objects (installDisplay) --------------------------------------------------------
 // No slots yet.

@@ -108,10 +108,6 @@ void installGuiCore() {
     core.namedControlVisible = guiControlVisible;
     core.hideNamedControl = hideGuiControl;
     core.showNamedControlInWorldView = showGuiControlInWorldView;
-    core.findNamedControl = findGuiControl;
-    core.popDialog = [](GuiCanvas* canvas, GuiControl* dialog) {
-        if (canvas) canvas->popDialog(dialog);
-    };
     SettingsGuiHooks& settings = settingsGuiHooks();
     settings.isFirstResponder = controlHasKeyboard;
     settings.focusedControlWithin = focusInside;

@@ -56,7 +56,6 @@ void installTileDefinitions() {
                         "returns the current tileset type (pics1.png:0, picso.png:5 etc.)");
 
     ClientLevelHooks& client = clientLevelHooks();
-    client.resetGroundHeights = tiledefs::resetGroundHeights;
     client.mainTilesetImage = [] { return mainTileset; };
     levelHooks().redrawTilesUsingImage = tiledefs::redrawTilesUsingImage;
 

@@ -440,9 +440,6 @@ void TPlayer::drawTerrainGrid() {
 void TPlayer::installTileBufferHooks() {
     // resizeTileBuffers is filled by the view's install (it also updates the view area).
     LocalPlayerHooks& local = localPlayerHooks();
-    local.initTileBuffers = [](TKelnoVar* object) {
-        if (TPlayer* player = asPlayer(object)) player->initTileBuffers();
-    };
     local.invalidateTileBuffers = [](TKelnoVar* object) {
         if (TPlayer* player = asPlayer(object)) player->invalidateTileBuffers();
     };

@@ -251,9 +251,6 @@ void TPlayer::runFrameScripts() {
 
 void TPlayer::installTimerHooks() {
     LocalPlayerHooks& hooks = localPlayerHooks();
-    hooks.respawn = [](TKelnoVar* player, bool noWarp) {
-        if (auto* local = dynamic_cast<TPlayer*>(player)) local->respawn(noWarp);
-    };
     hooks.removeNPCFromLevel = [](TKelnoVar* player, TKelnoVar* npc) {
         if (auto* local = dynamic_cast<TPlayer*>(player)) local->removeNPCFromLevel(npc);
     };

@@ -20,7 +20,7 @@ const char* const gameGuiScript = "StartScript_KelnoGui";
 void loadStartScriptSetupDialog() {
     runStoredStartScript("StartScript_SetupDialog");
     GuiCanvas* canvas = mainGuiCanvas();
-    GuiControl* back = findNamedControl("SetupDialog_Back");
+    GuiControl* back = findGuiControl("SetupDialog_Back");
     if (back && canvas) canvas->setContentControl(back);
     setNamedControlText("SetupDialog_PathEdit", "GuiTextEditCtrl", getDefaultInstallFolder());
 }
@@ -45,11 +45,11 @@ void openGameGui() {
     const bool exists = currentUniverse && currentUniverse->findVar(gameGuiScript);
     if (!exists || recreateKelnoControl) runStoredStartScript(gameGuiScript);
     GuiCanvas* canvas = mainGuiCanvas();
-    GuiControl* container = findNamedControl("GUIContainer");
+    GuiControl* container = findGuiControl("GUIContainer");
     if (!container || !canvas) return;
     canvas->setContentControl(container);
-    container->removeObject(findNamedControl("KelnoControl3D"));
-    container->addObject(findNamedControl("KelnoControl"));
+    container->removeObject(findGuiControl("KelnoControl3D"));
+    container->addObject(findGuiControl("KelnoControl"));
 }
 
 bool kelnoControlRecreate() {

@@ -50,9 +50,12 @@ constexpr int kSocketConnecting = 4;
 int64_t bytesReceivedThisSecond = 0;
 int64_t bytesSentThisSecond = 0;
 
-void forEachLocalPlayer(void (*step)(TKelnoVar*)) {
+// Each local player (an entry that is no player is passed over).
+void forEachLocalPlayer(void (*step)(TPlayer&)) {
     TList& players = localPlayers();
-    for (int i = 0; i < players.count(); ++i) step(static_cast<TKelnoVar*>(players.get(i)));
+    for (int i = 0; i < players.count(); ++i) {
+        if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(players.get(i)))) step(*player);
+    }
 }
 
 TPlayer* localPlayerAt(const TList& players, int index) {
@@ -124,11 +127,10 @@ void removePlayersThatLeft() {
 
 TGame::TGame() {
     if (currentGame) rebuildPlayerViews(currentGame);
-    forEachLocalPlayer(initTileBuffers);
+    forEachLocalPlayer([](TPlayer& player) { player.initTileBuffers(); });
     setPlayerListIcons("Online,Away,DND");
-    initStaffTags();
-    forEachLocalPlayer(initTileBuffers);
-    forEachLocalPlayer([](TKelnoVar* player) { respawnPlayer(player, true); });
+    forEachLocalPlayer([](TPlayer& player) { player.initTileBuffers(); });
+    forEachLocalPlayer([](TPlayer& player) { player.respawn(true); });
     initGameDefaults();
 }
 

@@ -10,7 +10,7 @@
 class TGame {
 public:
     // Rebuilds the players' views first when a game already exists; builds the tile buffers,
-    // sets the player-list icons and staff tags, respawns the local players where they stand and
+    // sets the player-list icons, respawns the local players where they stand and
     // applies the game defaults.
     TGame();
     // Frees the players' views (while a game exists), shuts the sound down and deletes the

@@ -3,6 +3,7 @@
 #include "base/TList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
+#include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "session/FirstGui.h"
 #include "session/Session.h"
@@ -10,9 +11,12 @@
 
 namespace {
 
-void eachLocalPlayer(void (*step)(TKelnoVar*)) {
+// Each local player (an entry that is no player is passed over).
+void eachLocalPlayer(void (*step)(TPlayer&)) {
     TList& players = localPlayers();
-    for (int i = 0; i < players.count(); ++i) step(static_cast<TKelnoVar*>(players.get(i)));
+    for (int i = 0; i < players.count(); ++i) {
+        if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(players.get(i)))) step(*player);
+    }
 }
 
 }  // namespace
@@ -21,9 +25,9 @@ bool startOfflineGame() {
     initFirstGui(false);
     TScriptUniverse::runAll();
     openGameGui();
-    eachLocalPlayer(initTileBuffers);
+    eachLocalPlayer([](TPlayer& player) { player.initTileBuffers(); });
     // Where it stands: offline the start script places the player (setlevel2).
-    eachLocalPlayer([](TKelnoVar* player) { respawnPlayer(player, true); });
+    eachLocalPlayer([](TPlayer& player) { player.respawn(true); });
     return startOfflineMode();
 }
 

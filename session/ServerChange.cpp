@@ -12,6 +12,8 @@
 #include "client/TextMeasure.h"
 #include "client/hooks.h"
 #include "client/settings/hooks.h"
+#include "gui/GuiCanvas.h"
+#include "gui/NamedControls.h"
 #include "level/TServerLevel.h"
 #include "level/TileDefinitions.h"
 #include "net/Lookups.h"
@@ -54,8 +56,8 @@ bool connectToServer(const TString& name, const TString& host, int port) {
     }
     TScriptUniverse::runAll();
     if (GuiCanvas* canvas = mainGuiCanvas()) {
-        if (GuiControl* list = currentUniverse ? findNamedControl("ServerListGui") : nullptr) {
-            popCanvasDialog(canvas, list);
+        if (GuiControl* list = currentUniverse ? findGuiControl("ServerListGui") : nullptr) {
+            canvas->popDialog(list);
         }
     }
     clearGameWorld(false);
@@ -91,7 +93,6 @@ void clearGameWorld(bool disconnect) {
 
     clearCachedAnimations();
     restoreStandardAniNames();
-    initStaffTags();
 
     screenEffectColour = ColorF{0, 0, 0, 0};
     gravity = 2.0;

@@ -5,6 +5,7 @@
 #include "base/FolderScan.h"
 #include "base/Log.h"
 #include "base/TList.h"
+#include "anim/StandardAnimations.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
@@ -86,8 +87,8 @@ void initGameDefaults() {
         bombImage1 = "bomb1.png";
         bombImage2 = "bomb2.png";
     }
-    resetStandardAnimations();
-    resetGroundHeights();
+    restoreStandardAniNames();
+    tiledefs::resetGroundHeights();
     loadMutedAccounts();
     loadBuddyAccounts();
     loadIgnoredAccounts();
@@ -95,7 +96,7 @@ void initGameDefaults() {
 
 void rebuildPlayerViews(TGame*) {
     for (int i = 0; i < localPlayers().count(); ++i) {
-        initTileBuffers(static_cast<TKelnoVar*>(localPlayers().get(i)));
+        if (TPlayer* player = asLocalPlayer(static_cast<TKelnoVar*>(localPlayers().get(i)))) player->initTileBuffers();
     }
 }
 

@@ -213,14 +213,6 @@ TEST(PlayerAttributeIds, KaniAttributeNumbersRoundTrip) {
     for (const auto& [index, id] : edges) EXPECT_EQ(attrIndexToAttributeId(index), id) << index;
 }
 
-TEST(PlayerStandardAnimations, TheClientsResetRestoresTheDefaultNames) {
-    ScopedHooks<ClientActorHooks> hooks(clientActorHooks());
-    installServerPlayerTableHooks();
-    setStandardAniReplacement(0, TString("stand"));
-    resetStandardAnimations();
-    EXPECT_EQ(bytes(standardAniReplacement(0)), "idle");
-}
-
 TEST(PlayerGuilds, ExtractGuild) {
     struct Row {
         const char* text;

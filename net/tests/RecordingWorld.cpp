@@ -41,9 +41,8 @@ RecordingWorld* g_world = nullptr;
 // The deletion of a real remote player as the folders above installed it (null without them):
 // players that a folder's packet handler made are real ones, which the world deletes that way.
 void (*g_realDeletePlayer)(TKelnoVar*) = nullptr;
-// Fake canvas and control pointers: compared, never dereferenced.
+// A fake canvas pointer: compared, never dereferenced.
 GuiCanvas* const fakeCanvas = reinterpret_cast<GuiCanvas*>(0x1000);
-GuiControl* const fakeServerList = reinterpret_cast<GuiControl*>(0x2000);
 
 std::string nameOf(TKelnoVar* object) {
     return object ? std::string(object->name.text(), static_cast<size_t>(object->name.length())) : "null";
@@ -119,22 +118,10 @@ void fillHooks(RecordingWorld& world) {
     };
     levelHooks().levelOf = [](TKelnoVar* p) -> TKelnoVar* { return fakeFields(p) ? fakeFields(p)->level : nullptr; };
 
-    clientActorHooks().resetStandardAnimations = [] { record("resetStandardAnimations"); };
-    clientNetworkHooks().initStaffTags = [] { record("initStaffTags"); };
-    clientLevelHooks().resetGroundHeights = [] { record("resetGroundHeights"); };
-    LocalPlayerHooks& local = localPlayerHooks();
-    local.initTileBuffers = [](TKelnoVar* p) { record("initTileBuffers " + nameOf(p)); };
-    local.respawn = [](TKelnoVar* p, bool noWarp) { record("respawn " + nameOf(p) + " " + std::to_string(noWarp)); };
 
     GuiCoreHooks& gui = guiCoreHooks();
     gui.mainCanvas = []() -> GuiCanvas* { return g_world->hasCanvas ? fakeCanvas : nullptr; };
     gui.setCursorVisible = [](GuiCanvas*, bool on) { record("setCursorVisible " + std::to_string(on)); };
-    gui.findNamedControl = [](const TString& name) -> GuiControl* {
-        return g_world->hasServerList && name == "ServerListGui" ? fakeServerList : nullptr;
-    };
-    gui.popDialog = [](GuiCanvas* canvas, GuiControl* dialog) {
-        record(std::string("popDialog ") + (canvas == fakeCanvas && dialog == fakeServerList ? "ServerListGui" : "?"));
-    };
 
     SettingsSoundHooks& sound = settingsSoundHooks();
     sound.stopAllSoundEffects = [] { record("stopAllSoundEffects"); };

@@ -28,7 +28,6 @@
 #include "vm/hooks.h"
 
 class GuiCanvas;
-class GuiControl;
 class TKelnoVar;
 class TList;
 
@@ -83,9 +82,8 @@ public:
     TKelnoVar* addGivenOnlinePlayer(TKelnoVar* player, const FakeActor& fields = {});
 
     TKelnoVar* localPlayer = nullptr;
-    // The fake GUI: a main canvas and a "ServerListGui" control, or none.
+    // The fake GUI: a main canvas, or none.
     bool hasCanvas = true;
-    bool hasServerList = true;
 
     testing_support::TempDir dir;
     std::string userFolder() const { return dir.path() + "user/"; }

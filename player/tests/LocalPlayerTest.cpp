@@ -436,7 +436,6 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(playerViewFlags(&stranger), 0u);
     EXPECT_FALSE(playerViewContext(&stranger, layer, transform));
     EXPECT_FALSE(playerViewArea(&stranger, area));
-    respawnPlayer(&stranger, false);
     markOptionsChanged(&stranger);
 
     p->levelGrid[5] = nullptr;

@@ -183,12 +183,6 @@ TEST_F(PlayerEvents, ChatIsSentOnceAndOnlyWhenAsked) {
     }
 }
 
-TEST_F(PlayerEvents, ARespawnOfAnythingButALocalPlayerDoesNothing) {
-    TKelnoVar notAPlayer;
-    respawnPlayer(&notAPlayer, true);
-    EXPECT_TRUE(lines.empty());
-}
-
 }  // namespace
 
 }  // namespace player_events_test

@@ -268,12 +268,13 @@ public:
         knownPlayers().add(made);
         return made;
     }
-    // Empties the all-players list, deleting the real players in it.
+    // Empties the all-players list, deleting the players in it the way the packets do: the fakes'
+    // state of each goes with it, so a player made later at the same address starts clean.
     void dropKnownPlayers() {
         while (knownPlayers().count() > 0) {
             auto* entry = static_cast<TKelnoVar*>(knownPlayers().get(0));
             knownPlayers().remove(entry);
-            delete dynamic_cast<TServerPlayer*>(entry);
+            deleteRemotePlayer(entry);
         }
     }
     static TServerPlayer* real(void* entry) { return dynamic_cast<TServerPlayer*>(static_cast<TKelnoVar*>(entry)); }

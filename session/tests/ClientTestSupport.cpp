@@ -138,14 +138,12 @@ void fillNetwork(ClientNetworkHooks& n, NetworkHooks& base) {
     n.lastServerHost = [] { return TString(connection().lastHost.c_str()); };
     n.lastServerPort = [] { return connection().lastPort; };
     n.setPlayerListIcons = [](const TString& names) { record("setPlayerListIcons " + text(names)); };
-    n.initStaffTags = [] { record("initStaffTags"); };
     n.retryFileRequests = [] { record("retryFileRequests"); };
     // The network client's own known list, which the session reads directly.
     n.allPlayersList = [] { return &knownPlayers(); };
 }
 
 void fillActors(ClientActorHooks& a, ActorHooks& base) {
-    a.resetStandardAnimations = [] { record("resetStandardAnimations"); };
     base.playerId = [](TKelnoVar* player) -> int32_t {
         auto found = remotePlayers().find(player);
         return found == remotePlayers().end() ? 0 : found->second.id;
@@ -153,10 +151,6 @@ void fillActors(ClientActorHooks& a, ActorHooks& base) {
 }
 
 void fillLocalPlayer(LocalPlayerHooks& p) {
-    p.initTileBuffers = [](TKelnoVar* player) { record("initTileBuffers " + nameOf(player)); };
-    p.respawn = [](TKelnoVar* player, bool noWarp) {
-        record("respawn " + nameOf(player) + " " + std::to_string(noWarp));
-    };
     p.viewArea = [](TKelnoVar*, RectI& area) {
         area = RectI{10, 20, 100, 50};
         return true;
@@ -173,12 +167,11 @@ void fillGui(GuiCoreHooks& g, GuiHooks& drawing) {
     };
 }
 
-void fillShell(ShellHooks& s, ClientLevelHooks& l) {
+void fillShell(ShellHooks& s) {
     s.shutdownSound = [] { record("shutdownSound"); };
     s.clearSoundCache = [] { record("clearSoundCache"); };
     s.updateMusic = [] { record("updateMusic"); };
     s.updateMicrophoneQuality = [] { record("updateMicrophoneQuality"); };
-    l.resetGroundHeights = [] { record("resetGroundHeights"); };
 }
 
 void fillHost(PlatformHooks& h) {
@@ -210,7 +203,7 @@ void ClientFixture::installFakes() {
     fillLocalPlayer(*localPlayer_);
     graphicsGui_.clear();
     fillGui(*guiCore_, *graphicsGui_);
-    fillShell(*shell_, *level_);
+    fillShell(*shell_);
     fillHost(*platform_);
 }
 

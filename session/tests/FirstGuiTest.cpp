@@ -47,11 +47,6 @@ TKelnoVar* makeRecorded(const TString& name) {
     return new TKelnoVar(name);
 }
 
-// The fake GUI hands the client universe objects as controls; the client only passes them back.
-GuiControl* asControl(TKelnoVar* object) {
-    return reinterpret_cast<GuiControl*>(object);
-}
-
 bool setupMode = false;
 
 class FirstGui : public ClientFixture {
@@ -66,7 +61,6 @@ protected:
         loginHosts[0] = "login1.example";
         loginPort = 14900;
         GuiCoreHooks& g = *guiCore_;
-        g.findNamedControl = [](const TString& name) { return asControl(currentUniverse->findVar(name)); };
         g.setNamedControlText = [](const TString& name, const TString& cls, const TString& text) {
             record("setText " + str(name) + ":" + str(cls) + "|" + str(text));
             return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "actors/TServerPlayer.h"
+#include "anim/StandardAnimations.h"
 #include "base/LogForwarding.h"
 #include "base/TStringList.h"
 #include "base/hooks.h"
@@ -55,14 +56,41 @@ protected:
     }
 };
 
+// What the player and the world hold, as one line: its tile buffers and whether they wait for a
+// redraw, its hearts, whether a standard animation name is replaced and the first ground height.
+std::string gameState() {
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    return "tile buffers " + std::to_string(player->tileBuffers.count()) + ", redraw " +
+           std::to_string(player->redrawPending) + ", hearts " + std::to_string(player->getHP()) +
+           ", standard replaced " + std::to_string(!(standardAniReplacement(0) == standardAniName(0))) +
+           ", heights " + std::to_string(static_cast<int>(tiledefs::groundHeights[0]));
+}
+
 TEST_F(Game, TheFirstGameIsBuiltOnceInOrder) {
     tiledefs::mainTileset = TString();
+    // Values none of the steps gives: no tile buffers, hearts no respawn sets (they are whole), a
+    // replaced standard animation name and a changed ground height.
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    ASSERT_NE(player, nullptr);
+    player->setHP(1.5);
+    setStandardAniReplacement(0, TString("stand"));
+    tiledefs::groundHeights[0] = -7;
+    // The icons come between the two tile-buffer steps: the second one asks for a redraw again.
+    network_->setPlayerListIcons = [](const TString& names) {
+        client_test::record("setPlayerListIcons " + bytes(names) + ": " + gameState());
+        dynamic_cast<TPlayer*>(localPlayer())->redrawPending = false;
+    };
+    steps_->loadMutedAccounts = [] { client_test::record("loadMutedAccounts: " + gameState()); };
     TGame* game = createGame();
+    // The tile buffers, the icons, the tile buffers again and the respawn in place, then the
+    // standard animation names and the ground heights back to their defaults, then the lists.
     EXPECT_EQ(calls(),
-              (std::vector<std::string>{"initTileBuffers player1", "setPlayerListIcons Online,Away,DND",
-                                        "initStaffTags", "initTileBuffers player1", "respawn player1 1",
-                                        "resetStandardAnimations", "resetGroundHeights",
-                                        "loadMutedAccounts", "loadBuddyAccounts", "loadIgnoredAccounts"}));
+              (std::vector<std::string>{"setPlayerListIcons Online,Away,DND: tile buffers 1, redraw 1, hearts 1.500000, "
+                                        "standard replaced 1, heights -7",
+                                        "loadMutedAccounts: tile buffers 1, redraw 1, hearts 3.000000, standard "
+                                        "replaced 0, heights 0",
+                                        "loadBuddyAccounts", "loadIgnoredAccounts"}));
+
     // The game's defaults chose the main tileset of the player's level.
     EXPECT_EQ(bytes(tiledefs::mainTileset), bytes(tiledefs::defaultTileset()));
     calls().clear();
@@ -72,10 +100,20 @@ TEST_F(Game, TheFirstGameIsBuiltOnceInOrder) {
 
 TEST_F(Game, AGameMadeWhileOneExistsRebuildsTheViewsFirst) {
     createGame();
+    // The player's views go: the next game's first step builds them again, before the icons.
+    auto* player = dynamic_cast<TPlayer*>(localPlayer());
+    ASSERT_NE(player, nullptr);
+    player->freeTileBuffers();
+    network_->setPlayerListIcons = [](const TString&) {
+        client_test::record("setPlayerListIcons: " + gameState());
+        dynamic_cast<TPlayer*>(localPlayer())->redrawPending = false;
+    };
     calls().clear();
     TGame second;
-    EXPECT_EQ(calls().front(), "initTileBuffers player1");
-    EXPECT_EQ(callsStartingWith({"initTileBuffers"}).size(), 3u);
+    EXPECT_EQ(calls().front().rfind("setPlayerListIcons: tile buffers 1, redraw 1,", 0), 0u) << calls().front();
+    // And after the icons the tile buffers once more.
+    EXPECT_EQ(player->tileBuffers.count(), 1);
+    EXPECT_TRUE(player->redrawPending);
 }
 
 TEST_F(Game, TheDestructorFreesViewsStopsSoundAndDropsTheMissionGroup) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/StandardAnimations.h"
 #include "base/FileSystem.h"
 #include "base/TList.h"
 #include "base/TStringList.h"
@@ -180,13 +181,22 @@ TEST_F(Session, GameDefaults) {
         std::vector<std::string> calls;
         const char* bomb;
     };
-    const std::vector<std::string> common = {"resetStandardAnimations", "resetGroundHeights",
-                                             "loadMutedAccounts", "loadBuddyAccounts", "loadIgnoredAccounts"};
+    // The standard animation names and the ground heights are back to their defaults before the
+    // lists load.
+    const std::vector<std::string> common = {"loadMutedAccounts: standard replaced 0, heights reset 1",
+                                             "loadBuddyAccounts", "loadIgnoredAccounts"};
+    steps_->loadMutedAccounts = [] {
+        client_test::record("loadMutedAccounts: standard replaced " +
+                            std::to_string(!(standardAniReplacement(0) == standardAniName(0))) + ", heights reset " +
+                            std::to_string(tiledefs::groundHeights[0] != -7));
+    };
     for (const Case& c : {Case{false, common, "bomb1.png"}, Case{true, common, ""}}) {
         SCOPED_TRACE(c.hosted);
         calls().clear();
         tiledefs::mainTileset = TString();
         spritesimage = statusimage = bombImage1 = bombImage2 = "";
+        setStandardAniReplacement(0, TString("stand"));
+        tiledefs::groundHeights[0] = -7;
         platformHooks().hostedMode = c.hosted;
         initGameDefaults();
         EXPECT_EQ(calls(), c.calls);
@@ -216,19 +226,24 @@ TEST_F(Session, PathTextsLiveUntilTheEndOfTheFrame) {
 
 TEST_F(Session, PlayerViewsOnlyWhileAGameExists) {
     TPlayer* player = addLocalPlayer();
-    // A tile buffer for the views' freeing to take.
+    // A tile buffer for the views' freeing to take; a rebuild would ask for a redraw.
     player->initTileBuffers();
+    player->redrawPending = false;
     calls().clear();
     rebuildPlayerViewsIfWorldView();
     freePlayerViewsIfWorldView();
     EXPECT_TRUE(calls().empty());
     EXPECT_EQ(player->tileBuffers.count(), 1);
+    EXPECT_FALSE(player->redrawPending);
 
     createGame();
+    player->freeTileBuffers();
     calls().clear();
     rebuildPlayerViewsIfWorldView();
+    EXPECT_EQ(player->tileBuffers.count(), 1);
+    EXPECT_TRUE(player->redrawPending);
     freePlayerViewsIfWorldView();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"initTileBuffers player1"}));
+    EXPECT_TRUE(calls().empty());
     EXPECT_EQ(player->tileBuffers.count(), 0);
 }
 

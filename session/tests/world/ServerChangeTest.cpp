@@ -25,6 +25,8 @@
 #include "client/settings/ClientOptions.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/hooks.h"
+#include "gui/GuiCanvas.h"
+#include "gui/GuiControl.h"
 #include "level/TServerLevel.h"
 #include "level/TileDefinitions.h"
 #include "net/Lookups.h"
@@ -75,10 +77,41 @@ protected:
             return nullptr;
         };
         current = this;
+        // The real main canvas (while the world has one) with a content control and the server
+        // list as a dialog of the game universe.
+        canvas = new GuiCanvas(nullptr);
+        canvas->pin();
+        canvas->setContentControl(new GuiControl(TString("Content")));
+        guiCoreHooks().mainCanvas = []() -> GuiCanvas* { return current->world.hasCanvas ? current->canvas : nullptr; };
+        showServerList();
     }
     ~ServerChange() override {
+        dropServerList();
+        canvas->unpin();
+        delete canvas;
         current = nullptr;
         player.freeTileBuffers();
+    }
+
+    // A new "ServerListGui" of the game universe, pushed on the canvas (the test holds it).
+    void showServerList() {
+        dropServerList();
+        serverList = new GuiControl(TString("ServerListGui"));
+        serverList->pin();
+        currentUniverse->addObject(serverList);
+        canvas->pushDialog(serverList, 0);
+    }
+    void dropServerList() {
+        if (!serverList) return;
+        if (serverList->parentControl) serverList->parentControl->removeObject(serverList);
+        if (currentUniverse) currentUniverse->removeObject(serverList);
+        serverList->unpin();
+        delete serverList;
+        serverList = nullptr;
+    }
+    static bool isTheCanvas(GuiCanvas* canvas) { return canvas == current->canvas; }
+    static std::string serverListShown() {
+        return std::to_string(current->serverList && current->serverList->parentControl == current->canvas);
     }
 
     // Whether the tile definitions of a server were loaded (their one log line).
@@ -99,6 +132,8 @@ protected:
     testing_support::LogCapture log;
     TPlayer player{1};
     RecordingWorld world;
+    GuiCanvas* canvas = nullptr;
+    GuiControl* serverList = nullptr;
 
 private:
     ScopedHooks<SettingsWorldViewHooks> view_{settingsWorldViewHooks()};
@@ -180,12 +215,20 @@ TEST_F(ServerChange, StepsInOrder) {
         worldCalls().push_back("host_onGameWorldCleared heights " +
                                std::to_string(static_cast<int>(tiledefs::groundHeights[0])));
     };
+    // The server list leaves the canvas after the scripts' tick, before the cursor is hidden.
+    showServerList();
+    platformHooks().beforeScriptTick = [] { worldCalls().push_back("tick, server list shown " + serverListShown()); };
+    guiCoreHooks().setCursorVisible = [](GuiCanvas* on, bool visible) {
+        worldCalls().push_back("setCursorVisible " + std::to_string(visible) + " on the canvas " +
+                               std::to_string(isTheCanvas(on)) + ", server list shown " + serverListShown());
+    };
     ASSERT_TRUE(server_change::connectToServer("a Main", "game.invalid", 0));
     const std::vector<std::string> steps =
-        worldCallsStartingWith({"event onConnectingToServer", "tick", "popDialog", "setCursorVisible",
+        worldCallsStartingWith({"event onConnectingToServer", "tick", "setCursorVisible",
                                 "host_onGameWorldCleared", "initTileBuffers"});
-    EXPECT_EQ(steps, (std::vector<std::string>{"event onConnectingToServer(\"a Main\",game.invalid,0)", "tick",
-                                               "popDialog ServerListGui", "setCursorVisible 0",
+    EXPECT_EQ(steps, (std::vector<std::string>{"event onConnectingToServer(\"a Main\",game.invalid,0)",
+                                               "tick, server list shown 1",
+                                               "setCursorVisible 0 on the canvas 1, server list shown 0",
                                                "host_onGameWorldCleared heights -7",
                                                "initTileBuffers localplayer tiles 1 hearts 1.500000"}));
     EXPECT_NE(tiledefs::groundHeights[0], -7);
@@ -196,14 +239,20 @@ TEST_F(ServerChange, StepsInOrder) {
 }
 
 TEST_F(ServerChange, WithoutCanvasOrServerListNothingIsPopped) {
-    world.hasServerList = false;
+    // Without a server list the dialog on top stays.
+    dropServerList();
+    auto* other = new GuiControl(TString("OtherDialog"));
+    canvas->pushDialog(other, 0);
     ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
-    EXPECT_EQ(worldCallsStartingWith({"popDialog", "setCursorVisible"}), std::vector<std::string>{"setCursorVisible 0"});
-    world.hasServerList = true;
+    EXPECT_EQ(worldCallsStartingWith({"setCursorVisible"}), std::vector<std::string>{"setCursorVisible 0"});
+    EXPECT_EQ(other->parentControl, canvas);
+    // Without a canvas the server list stays where it is and no cursor is touched.
+    showServerList();
     world.hasCanvas = false;
     worldCalls().clear();
     ASSERT_TRUE(server_change::connectToServer("Main", "127.0.0.1", 0));
-    EXPECT_TRUE(worldCallsStartingWith({"popDialog", "setCursorVisible"}).empty());
+    EXPECT_TRUE(worldCallsStartingWith({"setCursorVisible"}).empty());
+    EXPECT_EQ(serverListShown(), "1");
 }
 
 TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
@@ -231,7 +280,6 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
     settingsSoundHooks().stopAllSoundEffects = [] {
         worldCalls().push_back(worldState("stopAllSoundEffects"));
     };
-    clientNetworkHooks().initStaffTags = [] { worldCalls().push_back(worldState("initStaffTags")); };
     platformHooks().onGameWorldCleared = [] {
         worldCalls().push_back(worldState("host_onGameWorldCleared"));
     };
@@ -239,7 +287,7 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
 
     server_change::clearGameWorld(false);
     // The local player leaves the world (its reset tells the scripts) before the sound stops; the client's state, the levels,
-    // the animations and the standard animation names go between the sound and the staff tags;
+    // the animations and the standard animation names go between the sound and the host's note;
     // the ground heights are reset last.
     EXPECT_EQ(worldCalls(),
               (std::vector<std::string>{
@@ -248,8 +296,6 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
                   "stopAllSoundEffects: player in a level 0, levels 1, client state 1, animations 1, standard "
                   "replaced 1, heights -7",
                   "stopMidi",
-                  "initStaffTags: player in a level 0, levels 0, client state 0, animations 0, standard replaced "
-                  "0, heights -7",
                   "host_onGameWorldCleared: player in a level 0, levels 0, client state 0, animations 0, standard "
                   "replaced 0, heights -7"}));
     EXPECT_NE(tiledefs::groundHeights[0], -7);
