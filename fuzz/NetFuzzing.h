@@ -1,6 +1,6 @@
 // What the game-server client's targets share: the engine up to the local player installed
-// once (the folders above the network client register its packet and datagram handlers; not the
-// GUI, whose entries would take the recording world's fake canvas for a real one), and one run's
+// once, through the local player (those folders register the packet and datagram handlers; the
+// recording world's tables stand in for the GUI core's while a run lasts), and one run's
 // set-up: a fixed clock, a fresh recording world (net/tests/RecordingWorld.h) with a real local
 // player, and a current client made as every change of server makes it, with port 0 (failed for
 // want of a socket, no network thread, so every packet and datagram is handled at once); the
@@ -31,14 +31,9 @@ public:
     NetFuzzRun() {
         static const bool installed = [] {
             setLogToConsole(false);
-            installEngineThrough<EngineFolder::net>();
             // The folders above the network client register the packet and datagram handlers;
-            // every table they fill is the recording world's while a run lasts. The GUI between
-            // them stays out (see above), so these four leave the start-up list's order.
-            installAnim();
-            installLevel();
-            installActors();
-            installPlayer();
+            // every table they fill is the recording world's while a run lasts.
+            installEngineThrough<EngineFolder::player>();
             return true;
         }();
         (void)installed;
