@@ -9,13 +9,14 @@
 
 #include <gtest/gtest.h>
 
-template <void (*... Installs)()>
+// One install per binary, so that no binary can add a folder's install past its prefix.
+template <void (*Install)()>
 class InstallEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { (Installs(), ...); }
+    void SetUp() override { Install(); }
 };
 
-template <void (*... Installs)()>
+template <void (*Install)()>
 ::testing::Environment* installForTests() {
-    return ::testing::AddGlobalTestEnvironment(new InstallEnvironment<Installs...>);
+    return ::testing::AddGlobalTestEnvironment(new InstallEnvironment<Install>);
 }

@@ -210,9 +210,12 @@ void ClientFixture::installFakes() {
 void ClientFixture::resetClientState() {
     deleteGame();
     calls().clear();
-    TList& players = localPlayers();
-    for (int i = 0; i < players.count(); ++i) delete static_cast<TKelnoVar*>(players.get(i));
-    players.clear();
+    // A player going reads the first local player (its height over the ground): take them all off
+    // the list before deleting any.
+    std::vector<TKelnoVar*> local;
+    for (int i = 0; i < localPlayers().count(); ++i) local.push_back(static_cast<TKelnoVar*>(localPlayers().get(i)));
+    localPlayers().clear();
+    for (TKelnoVar* player : local) delete player;
     // A real player takes itself off the known list as it goes: delete from a copy.
     std::vector<TKelnoVar*> known;
     for (int i = 0; i < knownPlayers().count(); ++i) {

@@ -2,6 +2,7 @@
 // against the recording fakes of ClientTestSupport plus the few slots these parts add.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -737,6 +738,16 @@ TEST_F(ConnectionFixture, ShutdownWithoutAGameSavesTheCachesOnly) {
     shutdownGame();
     EXPECT_EQ(callsStartingWith({"saveURLCache", "shutdownSound"}),
               (std::vector<std::string>{"shutdownSound, views freed", "saveURLCache 01"}));
+}
+
+// Closing a box marked to quit shuts the game down first, then quits once.
+TEST_F(ConnectionFixture, ClosingAMarkedBoxShutsDownThenQuits) {
+    quitAfterMessageBox();
+    const std::vector<std::string> order = callsStartingWith({"saveURLCache", "shutdownSound", "host_quit"});
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back(), "host_quit");
+    EXPECT_EQ(std::count(order.begin(), order.end(), "host_quit"), 1);
+    EXPECT_NE(std::find(order.begin(), order.end(), "saveURLCache 01"), order.end());
 }
 
 TEST_F(ConnectionFixture, ProfilerReportOnlyWhenProfilingRan) {

@@ -17,6 +17,7 @@
 #include "gui/ClientServices.h"
 #include "gui/GuiCanvas.h"
 #include "gui/controls/GuiKelnoCtrl.h"
+#include "gui/controls/GuiTextEditCtrl.h"
 #include "player/TPlayer.h"
 #include "script/TScriptUniverse.h"
 #include "session/FirstGui.h"
@@ -114,6 +115,23 @@ TEST_F(GameGui, TheWorldViewCoversTheMainCanvasAndFollowsTheWindow) {
         EXPECT_EQ(player_->viewWidth, c.width);
         EXPECT_EQ(player_->viewHeight, c.height);
     }
+}
+
+// The chat bar's "onAction" reaches the session through the game GUI script's handler: the local
+// player says the text and the bar is emptied.
+TEST_F(GameGui, TheChatBarSaysItsTextOnReturn) {
+    initFirstGui(false);
+    openGameGui();
+    auto* bar = dynamic_cast<GuiTextEditCtrl*>(control("ChatBar"));
+    TKelnoVar* script = world.universe()->findVar("StartScript_KelnoGui");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(script, nullptr);
+    bar->setText("hello there");
+    bar->triggerEvent("onAction", "");
+    script->processEvents();
+    const TString said = player_->chat;
+    EXPECT_EQ(std::string(said.text(), static_cast<size_t>(said.length())), "hello there");
+    EXPECT_TRUE(bar->getText().isEmpty());
 }
 
 }  // namespace
