@@ -59,7 +59,7 @@ TKelnoVar* createGuiContextMenuCtrl(const TString& name) {
 // --- building and sizes --------------------------------------------------------------------------
 
 void GuiContextMenuCtrl::createPopup() {
-    listCtrl = newContextList(this);
+    listCtrl = contextLists().newList(this);
     if (listCtrl) {
         if (GuiControlProfile* profile = namedProfile("GuiTextListProfile")) listCtrl->setProfile(profile);
     }
@@ -77,7 +77,7 @@ void GuiContextMenuCtrl::createPopup() {
 }
 
 int32_t GuiContextMenuCtrl::rowCount() {
-    return contextListRowCount(listCtrl);
+    return contextLists().rowCount(listCtrl);
 }
 
 // --- opening and closing -------------------------------------------------------------------------
@@ -94,7 +94,7 @@ void GuiContextMenuCtrl::openAt(GuiCanvas* canvas, Point2I position, bool addFra
     if (getStyle()) scrollCtrl->setOpaque(true);
 
     // Sized for its rows alone first: the list's natural width decides the frame's.
-    setContextListFitWidth(listCtrl, false);
+    contextLists().setFitWidth(listCtrl, false);
     if (listCtrl) listCtrl->setGridSize({1, rowCount()});
 
     const Point2I listExtent = listCtrl ? listCtrl->getExtent() : Point2I{0, 0};
@@ -116,7 +116,7 @@ void GuiContextMenuCtrl::openAt(GuiCanvas* canvas, Point2I position, bool addFra
     scrollCtrl->resize({saturateInt32(x), saturateInt32(y)}, {saturateInt32(w), saturateInt32(h)});
 
     // Now the rows span the frame's inner width.
-    setContextListFitWidth(listCtrl, true);
+    contextLists().setFitWidth(listCtrl, true);
     if (listCtrl) {
         listCtrl->setGridSize({1, rowCount()});
         listCtrl->scrollSelectionVisible();
@@ -141,8 +141,8 @@ void GuiContextMenuCtrl::close() {
     }
     setVisible(false);
     if (selectedRow >= 0 && selectedRow < rowCount()) {
-        const TString text = contextListRowText(listCtrl, selectedRow);
-        triggerEvent("onSelect", "isi", contextListRowId(listCtrl, selectedRow), text.text(), selectedRow);
+        const TString text = contextLists().rowText(listCtrl, selectedRow);
+        triggerEvent("onSelect", "isi", contextLists().rowId(listCtrl, selectedRow), text.text(), selectedRow);
     } else {
         triggerEvent("onCancel", "");
     }

@@ -5,7 +5,7 @@
 // While open the control covers its whole canvas, pushed there as a dialog on the canvas's own
 // layer; inside it a scroll container (`scrollCtrl`) frames a one-column list of rows
 // (`listCtrl`). The list is a text list built in gui/shell and reached only through
-// GuiListsHooks (hooks.h): it calls the menu's close and onRowSelected. Without it (the default)
+// the ContextLists seam (hooks.h): it calls the menu's close and onRowSelected. Without it (the default)
 // the menu opens as its frame alone and closes with "onCancel". A press anywhere outside the frame
 // closes the menu and is handed on to the control below it on the canvas.
 //

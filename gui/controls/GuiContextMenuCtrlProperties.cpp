@@ -23,7 +23,7 @@ public:
     using TProperties::TProperties;
     TList* getOwnProperties() override {
         TList* own = TProperties::getOwnProperties();
-        if (TProperties* listTable = contextListTable()) {
+        if (TProperties* listTable = contextLists().listTable()) {
             TList* listEntries = listTable->getOwnProperties();
             for (int i = 0; i < listEntries->count(); ++i) own->add(listEntries->get(i));
             delete listEntries;

@@ -68,7 +68,7 @@ void installGuiControls() {
     // GuiArrayCtrl, the cell grid under the text list and the tree view
     registerGuiArrayCtrl();
 
-    // GuiContextMenuCtrl, the pop-up menu (its list comes from gui/shell through GuiListsHooks)
+    // GuiContextMenuCtrl, the pop-up menu (its list comes from gui/shell through the ContextLists seam)
     registerGuiContextMenuCtrl();
 
     // GuiProgressCtrl and GuiSliderCtrl, the progress bar and the slider

@@ -70,7 +70,7 @@ void GuiContextTextListCtrl::drawCell(Point2I offset, Point2I cell, bool selecte
     Draw_Line(left, y + 1, right, y + 1, 1.0f);
 }
 
-// --- the lists hooks -----------------------------------------------------------------------------
+// --- the context lists seam ----------------------------------------------------------------------
 
 namespace {
 
@@ -78,28 +78,31 @@ GuiTextListCtrl* textListOf(GuiArrayCtrl* list) {
     return dynamic_cast<GuiTextListCtrl*>(list);
 }
 
-}  // namespace
-
-void installContextTextLists() {
-    GuiListsHooks& hooks = guiListsHooks();
-    hooks.newContextList = [](GuiContextMenuCtrl* menu) -> GuiArrayCtrl* {
-        return new GuiContextTextListCtrl(menu);
-    };
-    hooks.rowCount = [](GuiArrayCtrl* list) -> int32_t {
+class ShellContextLists final : public ContextLists {
+public:
+    GuiArrayCtrl* newList(GuiContextMenuCtrl* menu) override { return new GuiContextTextListCtrl(menu); }
+    int32_t rowCount(GuiArrayCtrl* list) override {
         GuiTextListCtrl* l = textListOf(list);
         return l ? l->rowCount() : 0;
-    };
-    hooks.rowId = [](GuiArrayCtrl* list, int32_t row) -> int32_t {
+    }
+    int32_t rowId(GuiArrayCtrl* list, int32_t row) override {
         GuiTextListCtrl* l = textListOf(list);
         return l ? l->getRowId(row) : 0;
-    };
-    hooks.rowText = [](GuiArrayCtrl* list, int32_t row) -> TString {
+    }
+    TString rowText(GuiArrayCtrl* list, int32_t row) override {
         GuiTextListCtrl* l = textListOf(list);
         GuiTextListEntry* entry = l ? l->getRow(row) : nullptr;
         return entry ? entry->text : TString();
-    };
-    hooks.setFitWidth = [](GuiArrayCtrl* list, bool value) {
+    }
+    void setFitWidth(GuiArrayCtrl* list, bool value) override {
         if (GuiTextListCtrl* l = textListOf(list)) l->fitParentWidth = value;
-    };
-    hooks.listTable = [] { return GuiTextListCtrl::table(); };
+    }
+    TProperties* listTable() override { return GuiTextListCtrl::table(); }
+};
+
+}  // namespace
+
+void installContextTextLists() {
+    static ShellContextLists lists;
+    Seam<ContextLists>::install(&lists);
 }

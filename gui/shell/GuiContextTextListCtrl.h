@@ -5,7 +5,7 @@
 // "-" draws as a separator line and can still be chosen. Newly selected rows go to the menu's
 // onRowSelected instead of the list's "onSelect". Scripts see it as a "GuiTextListCtrl".
 //
-// The menu makes it through GuiListsHooks (gui/controls/hooks.h, filled by installGuiShell) and
+// The menu makes it through the ContextLists seam (gui/controls/hooks.h, installed by installGuiShell) and
 // owns it; the list reaches the menu through a weak handle, so a menu that goes first leaves a
 // list that closes nothing. Game thread only.
 #pragma once
@@ -38,5 +38,5 @@ private:
     TVarHandle owner;
 };
 
-// Fills GuiListsHooks with the context list and the text list's row operations.
+// Installs the context list and the text list's row operations behind the ContextLists seam.
 void installContextTextLists();

@@ -1,8 +1,8 @@
 // A stand-in for the list of text rows inside a context menu (the real one is a text list of
 // gui/shell): rows of (id, text) on the cell grid, one column of cells as wide as the widest text
 // (8 pixels a character) or, with fitWidth, as the frame's inner width; Enter and Escape close the
-// menu, a press on a row chooses it, and a "-" row draws as a separator. It fills GuiListsHooks
-// for the length of a scope, so that the menu can be shown end to end.
+// menu, a press on a row chooses it, and a "-" row draws as a separator. It stands behind the
+// ContextLists seam for the length of a scope, so that the menu can be shown end to end.
 #pragma once
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/controls/hooks.h"
 #include "script/TProperties.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace context_list_test {
 
@@ -137,42 +137,41 @@ inline ContextListDouble* listOf(GuiArrayCtrl* list) {
     return dynamic_cast<ContextListDouble*>(list);
 }
 
-// Fills the lists hooks with the double while it lives; the rows every new list starts with.
-class ScopedContextLists {
+// Puts the double behind the ContextLists seam while it lives; the rows every new list starts with.
+class ScopedContextLists final : public ContextLists {
 public:
-    explicit ScopedContextLists(std::vector<ContextListDouble::Row> rows = {}) {
-        initialRows() = std::move(rows);
-        hooks_->newContextList = [](GuiContextMenuCtrl* menu) -> GuiArrayCtrl* {
-            auto* list = new ContextListDouble(menu);
-            list->rows = initialRows();
-            return list;
-        };
-        hooks_->rowCount = [](GuiArrayCtrl* list) -> int32_t {
-            ContextListDouble* l = listOf(list);
-            return l ? int32_t(l->rows.size()) : 0;
-        };
-        hooks_->rowId = [](GuiArrayCtrl* list, int32_t row) -> int32_t {
-            ContextListDouble* l = listOf(list);
-            return l && row >= 0 && row < int32_t(l->rows.size()) ? l->rows[size_t(row)].id : 0;
-        };
-        hooks_->rowText = [](GuiArrayCtrl* list, int32_t row) -> TString {
-            ContextListDouble* l = listOf(list);
-            return l && row >= 0 && row < int32_t(l->rows.size()) ? TString(l->rows[size_t(row)].text.c_str())
-                                                                  : TString();
-        };
-        hooks_->setFitWidth = [](GuiArrayCtrl* list, bool value) {
-            if (ContextListDouble* l = listOf(list)) l->fitWidth = value;
-        };
-        hooks_->listTable = [] { return ContextListDouble::table(); };
-    }
+    explicit ScopedContextLists(std::vector<ContextListDouble::Row> rows = {}) : initialRows_(std::move(rows)) {}
 
-    static std::vector<ContextListDouble::Row>& initialRows() {
-        static std::vector<ContextListDouble::Row> rows;
-        return rows;
+    GuiArrayCtrl* newList(GuiContextMenuCtrl* menu) override {
+        auto* list = new ContextListDouble(menu);
+        list->rows = initialRows_;
+        return list;
     }
+    int32_t rowCount(GuiArrayCtrl* list) override {
+        ContextListDouble* l = listOf(list);
+        return l ? int32_t(l->rows.size()) : 0;
+    }
+    int32_t rowId(GuiArrayCtrl* list, int32_t row) override {
+        const ContextListDouble::Row* r = rowOf(list, row);
+        return r ? r->id : 0;
+    }
+    TString rowText(GuiArrayCtrl* list, int32_t row) override {
+        const ContextListDouble::Row* r = rowOf(list, row);
+        return r ? TString(r->text.c_str()) : TString();
+    }
+    void setFitWidth(GuiArrayCtrl* list, bool value) override {
+        if (ContextListDouble* l = listOf(list)) l->fitWidth = value;
+    }
+    TProperties* listTable() override { return ContextListDouble::table(); }
 
 private:
-    ScopedHooks<GuiListsHooks> hooks_{guiListsHooks()};
+    static const ContextListDouble::Row* rowOf(GuiArrayCtrl* list, int32_t row) {
+        ContextListDouble* l = listOf(list);
+        return l && row >= 0 && row < int32_t(l->rows.size()) ? &l->rows[size_t(row)] : nullptr;
+    }
+
+    std::vector<ContextListDouble::Row> initialRows_;
+    ScopedSeam<ContextLists> seam_{*this};
 };
 
 }  // namespace context_list_test

@@ -23,6 +23,7 @@
 #include "gui/controls/GuiScrollCtrl.h"
 #include "gui/controls/hooks.h"
 #include "gui/controls/tests/ContextListDouble.h"
+#include "testing/ScopedSeam.h"
 #include "gui/tests/DrawingTestSupport.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TProperties.h"
@@ -445,8 +446,7 @@ TEST_F(ContextMenuSeparator, TheSeparatorRowDrawsTwoLinesAndCanBeChosen) {
 
 TEST_F(ContextMenu, WithoutTheListsProviderItOpensAsItsFrameAndCancels) {
     dropMenu();
-    ScopedHooks<GuiListsHooks> none(guiListsHooks());
-    none.clear();
+    ScopedSeam<ContextLists> none;
     menu = new GuiContextMenuCtrl(TString("menu"));
     gui_test::recordEvents(menu, "menu");
     EXPECT_EQ(menu->listCtrl, nullptr);
@@ -458,13 +458,6 @@ TEST_F(ContextMenu, WithoutTheListsProviderItOpensAsItsFrameAndCancels) {
     key(kKeyEnter);
     menu->close();
     EXPECT_EQ(menuEvents(), std::vector<std::string>{"menu:onCancel()"});
-    // The forwarding functions' safe answers.
-    EXPECT_EQ(newContextList(menu), nullptr);
-    EXPECT_EQ(contextListRowCount(nullptr), 0);
-    EXPECT_EQ(contextListRowId(nullptr, 0), 0);
-    EXPECT_TRUE(contextListRowText(nullptr, 0).isEmpty());
-    setContextListFitWidth(nullptr, true);
-    EXPECT_EQ(contextListTable(), nullptr);
     std::unique_ptr<TList> own(GuiContextMenuCtrl::table()->getOwnProperties());
     EXPECT_EQ(own->count(), 10);
 }

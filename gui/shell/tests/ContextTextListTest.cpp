@@ -75,10 +75,12 @@ TEST_F(ContextTextList, EveryMenuGetsAMeasuredTextListAsItsList) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->getOwner(), menu);
     EXPECT_EQ(list->classTable, GuiTextListCtrl::table());
-    EXPECT_EQ(contextListRowCount(list), 3);
-    EXPECT_EQ(contextListRowId(list, 2), 13);
-    EXPECT_EQ(str(contextListRowText(list, 2)), "Paste special");
-    EXPECT_EQ(contextListTable(), GuiTextListCtrl::table());
+    ContextLists& lists = contextLists();
+    EXPECT_EQ(lists.rowCount(list), 3);
+    EXPECT_EQ(lists.rowId(list, 2), 13);
+    EXPECT_EQ(str(lists.rowText(list, 2)), "Paste special");
+    EXPECT_EQ(lists.rowCount(nullptr), 0);
+    EXPECT_EQ(lists.listTable(), GuiTextListCtrl::table());
 
     menu->openAt(canvas, {50, 40}, true);
     // Sized for its widest row first, then spanning the frame's inner width.
