@@ -192,24 +192,6 @@ bool serverControlsMovement() {
     return hook ? hook() : false;
 }
 
-void tileCornerHeights(int worldX, int worldY, float heights[4]) {
-    if (auto* hook = clientLevelHooks().tileCornerHeights) {
-        hook(worldX, worldY, heights);
-    } else {
-        for (int i = 0; i < 4; ++i) heights[i] = 0;
-    }
-}
-
-bool playerViewPlace(TKelnoVar* player, PlayerViewPlace& place) {
-    auto* hook = localPlayerHooks().viewPlace;
-    return player && hook ? hook(player, place) : false;
-}
-
-bool playerLevelAtTile(TKelnoVar* player, int x, int y) {
-    auto* hook = localPlayerHooks().levelAtTile;
-    return player && hook ? hook(player, x, y) : false;
-}
-
 void resizeTileBuffers(TKelnoVar* player) {
     if (auto* hook = localPlayerHooks().resizeTileBuffers; player && hook) hook(player);
 }
@@ -305,6 +287,14 @@ void clientSendNearbyChat(const TString& text) {
 }
 
 // --- drawable and level objects --------------------------------------------------------------
+
+void tileCornerHeights(int worldX, int worldY, float heights[4]) {
+    if (auto* hook = clientLevelHooks().tileCornerHeights) {
+        hook(worldX, worldY, heights);
+    } else {
+        for (int i = 0; i < 4; ++i) heights[i] = 0;
+    }
+}
 
 Point2I levelMapCell(TServerLevel* level) {
     auto* hook = clientLevelHooks().mapCell;

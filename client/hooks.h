@@ -27,21 +27,6 @@ class TTransform2D;
 
 // --- records the input-routing slots pass ----------------------------------------------------
 
-// Where a local player's view stands, for the screen-to-level mapping.
-struct PlayerViewPlace {
-    // The level position shown at the view's top-left corner (tiles, relative to the current
-    // level).
-    double scrollX = 0;
-    double scrollY = 0;
-    // The current level's place in the map's grid of levels (in levels).
-    int levelColumn = 0;
-    int levelRow = 0;
-    // Whether the player has a current level, and that level's grid column and row.
-    bool hasLevel = false;
-    int gridColumn = 0;
-    int gridRow = 0;
-};
-
 // Where a remote player stands on the maps.
 struct RemotePlayerMapPlace {
     // The player's second attribute flag: not shown on maps.
@@ -170,12 +155,10 @@ void clientSendNearbyChat(const TString& text);
 // Until they land there is no tileset and no tile definition.
 
 struct ClientLevelHooks {
-    // --- input routing ---
+    // --- level objects ---
     // The four corner heights (top-left, top-right, bottom-left, bottom-right) of a world tile
     // from the level of the local player's neighbourhood that holds it. Default: all 0.
     void (*tileCornerHeights)(int worldX, int worldY, float heights[4]) = nullptr;
-
-    // --- level objects ---
     // The level's cell in its world map (column, row, counted in levels); (0, 0) for a level
     // outside any map. Default: (0, 0).
     Point2I (*mapCell)(TServerLevel* level) = nullptr;
@@ -204,9 +187,9 @@ struct ClientLevelHooks {
 
 ClientLevelHooks& clientLevelHooks();
 
-// input routing
+// level objects
 void tileCornerHeights(int worldX, int worldY, float heights[4]);
-// level objects; each gives the default for a null level
+// each gives the default for a null level
 Point2I levelMapCell(TServerLevel* level);
 bool levelIsWorldMap(TServerLevel* level);
 TKelnoVar* levelScriptObject(TServerLevel* level);
@@ -307,12 +290,6 @@ struct LocalPlayerHooks {
     void (*setViewSize)(TKelnoVar* player, int width, int height) = nullptr;
 
     // --- input routing ---
-    // Where the player's view stands: scroll position (tiles), the level's place in its map and
-    // the current level's grid place. Default: false (place untouched).
-    bool (*viewPlace)(TKelnoVar* player, PlayerViewPlace& place) = nullptr;
-    // Whether a level of the 3 x 3 around the current one covers the tile (relative to the
-    // current level, -64 to 127). Default: false.
-    bool (*levelAtTile)(TKelnoVar* player, int x, int y) = nullptr;
     // Updates the view area, resizes the tile buffers and asks for a full redraw. Default: nothing.
     void (*resizeTileBuffers)(TKelnoVar* player) = nullptr;
 
@@ -430,8 +407,6 @@ LocalPlayerHooks& localPlayerHooks();
 bool playerViewArea(TKelnoVar* player, RectI& viewArea);
 void setPlayerViewSize(TKelnoVar* player, int width, int height);
 // input routing
-bool playerViewPlace(TKelnoVar* player, PlayerViewPlace& place);
-bool playerLevelAtTile(TKelnoVar* player, int x, int y);
 void resizeTileBuffers(TKelnoVar* player);
 // drawable objects
 bool playerViewContext(TKelnoVar* player, int32_t& layerBase, TTransform2D& viewTransform);

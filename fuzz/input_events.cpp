@@ -1,8 +1,9 @@
 // Key and pointer records, rebinding calls and options lines with any values, through the input
 // entries onto a real main canvas (whose focused control takes what the input says) and a real
-// local player, with recording hooks for the focus that moves and the player's view: nothing
-// crashes, and afterwards no two bindings share a key code and
-// none has a negative one.
+// local player, with recording hooks for the focus that moves and the player's view area; the
+// screen-to-level lift reads the player's view place and real levels of its neighbourhood whose
+// coverage and corner heights the input sets: nothing crashes, and afterwards no two bindings
+// share a key code and none has a negative one.
 //
 // The input is a list of records, each a selector byte and its fields (little-endian 4-byte
 // integers, 8-byte doubles, texts as a length byte and bytes); a record cut short ends the list.
@@ -19,7 +20,6 @@
 
 #include "base/TList.h"
 #include "base/TStringList.h"
-#include "client/ScreenToLevel.h"
 #include "client/hooks.h"
 #include "client/settings/ClientOptions.h"
 #include "client/settings/FloatNarrowing.h"
@@ -32,9 +32,11 @@
 #include "graphics/hooks.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiControl.h"
+#include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "script/TKelnoVar.h"
 #include "session/FrontEndInput.h"
+#include "session/ScreenToLevel.h"
 #include "session/Session.h"
 #include "session/WindowKeys.h"
 #include "session/WorldViewInput.h"
@@ -50,8 +52,6 @@ struct World {
     bool cursorOn = true;
     bool focused = true;
     Point2I pointer{};
-    PlayerViewPlace place;
-    float heights[4] = {0, 0, 0, 0};
     int menuState = 0;
     int menuPage = 0;
 };
@@ -60,6 +60,11 @@ World world;
 GuiControl* worldView = nullptr;
 TPlayer* player = nullptr;
 GuiCanvas* canvas = nullptr;
+// The world map (its height map switched by the input) and the nine levels that records place
+// around the local player, kept for the whole run.
+TServerLevel* worldMap = nullptr;
+TServerLevel* levels[9] = {};
+constexpr int kCorners = TServerLevel::kHeightSide * TServerLevel::kHeightSide;
 
 // The main canvas's focused control: takes every event while the input says so.
 class TakingControl : public GuiControl {
@@ -73,14 +78,6 @@ void installRecordingHooks() {
     lp.viewArea = [](TKelnoVar*, RectI& area) {
         area = RectI{world.pointer.y, world.pointer.x, 320, 240};
         return true;
-    };
-    lp.viewPlace = [](TKelnoVar*, PlayerViewPlace& p) {
-        p = world.place;
-        return true;
-    };
-    lp.levelAtTile = [](TKelnoVar*, int x, int y) { return ((x ^ y) & 3) != 0; };
-    clientLevelHooks().tileCornerHeights = [](int, int, float h[4]) {
-        for (int i = 0; i < 4; ++i) h[i] = world.heights[i];
     };
 
     SettingsGuiHooks& focus = settingsGuiHooks();
@@ -100,6 +97,41 @@ void applyWorld() {
     player->menuPage = world.menuPage;
 }
 
+void makeLevels() {
+    worldMap = new TServerLevel("world.kmap");
+    worldMap->isMap = true;
+    for (int i = 0; i < 9; ++i) {
+        levels[i] = new TServerLevel("level.lvl");
+        levels[i]->map = worldMap;
+        levels[i]->heights = new float[kCorners]();
+    }
+}
+
+// The player's place and neighbourhood as the record gives them: bit i of the coverage fills slot
+// i (column * 3 + row) with its level, bit 9 gives the map its height map. Corner (a, b) of slot
+// k's level stands at heights[(a + b + k) & 3], so neighbouring tiles and levels slope apart.
+void placePlayer(Reader& in) {
+    player->viewOriginX = in.number();
+    player->viewOriginY = in.number();
+    player->mapLevelX = in.int32();
+    player->mapLevelY = in.int32();
+    player->mapX = in.int32();
+    player->mapY = in.int32();
+    player->level = (in.byte() & 1) != 0 ? levels[4] : nullptr;
+    const int32_t coverage = in.int32();
+    float heights[4];
+    for (float& h : heights) h = static_cast<float>(in.int32()) / 16.0f;
+    worldMap->hasHeightMap = (coverage & 0x200) != 0;
+    for (int k = 0; k < 9; ++k) {
+        player->levelGrid[static_cast<size_t>(k)] = (coverage & (1 << k)) != 0 ? levels[k] : nullptr;
+        for (int i = 0; i < kCorners; ++i) {
+            const int a = i % TServerLevel::kHeightSide;
+            const int b = i / TServerLevel::kHeightSide;
+            levels[k]->heights[i] = heights[(a + b + k) & 3];
+        }
+    }
+}
+
 void setUp() {
     static const bool done = [] {
         fuzz_support::scratchFolder();
@@ -107,6 +139,7 @@ void setUp() {
         worldView = new GuiControl(TString("WorldView"));
         worldView->pin();
         installRecordingHooks();
+        makeLevels();
         player = new TPlayer(1);
         player->name = "player1";
         localPlayers().add(player);
@@ -121,6 +154,11 @@ void setUp() {
     (void)done;
     world = World();
     applyWorld();
+    player->viewOriginX = player->viewOriginY = 0;
+    player->mapLevelX = player->mapLevelY = 0;
+    player->mapX = player->mapY = 0;
+    player->level = nullptr;
+    player->levelGrid = {};
     removeAllControlBindings();
     initDefaultControlBindings();
     clearKeyAndActionStates();
@@ -211,14 +249,7 @@ void runRecord(Reader& in) {
             break;
         }
         case 7: {
-            world.place.scrollX = in.number();
-            world.place.scrollY = in.number();
-            world.place.levelColumn = in.int32();
-            world.place.levelRow = in.int32();
-            world.place.gridColumn = in.int32();
-            world.place.gridRow = in.int32();
-            world.place.hasLevel = (in.byte() & 1) != 0;
-            for (float& h : world.heights) h = static_cast<float>(in.int32()) / 16.0f;
+            placePlayer(in);
             double x = in.number();
             double y = in.number();
             Game_liftForGroundHeights(player, x, y);

@@ -342,22 +342,6 @@ void TPlayer::installViewHooks() {
             player->viewHeight = height;
         }
     };
-    local.viewPlace = [](TKelnoVar* object, PlayerViewPlace& place) {
-        TPlayer* player = asPlayer(object);
-        if (!player) return false;
-        place.scrollX = player->viewOriginX;
-        place.scrollY = player->viewOriginY;
-        place.levelColumn = player->mapLevelX;
-        place.levelRow = player->mapLevelY;
-        place.hasLevel = player->level != nullptr;
-        place.gridColumn = player->level ? player->mapX : 0;
-        place.gridRow = player->level ? player->mapY : 0;
-        return true;
-    };
-    local.levelAtTile = [](TKelnoVar* object, int x, int y) {
-        TPlayer* player = asPlayer(object);
-        return player && player->getLevelAtTile(x, y) != nullptr;
-    };
     local.resizeTileBuffers = [](TKelnoVar* object) {
         TPlayer* player = asPlayer(object);
         if (!player) return;

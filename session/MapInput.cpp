@@ -10,7 +10,6 @@
 #include "actors/TServerPlayer.h"
 #include "base/hooks.h"
 #include "client/ClampedInt.h"
-#include "client/ScreenToLevel.h"
 #include "client/hooks.h"
 #include "gui/GuiCanvas.h"
 #include "gui/GuiCursor.h"
@@ -20,6 +19,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "session/Game.h"
+#include "session/ScreenToLevel.h"
 #include "session/Session.h"
 
 namespace {
@@ -248,13 +248,10 @@ void Game_warpToMapPoint(int x, int y) {
 
 void Game_openProfileAt(int x, int y) {
     TKelnoVar* local = localPlayer();
-    PlayerViewPlace place;
-    if (!local || !currentUniverse || !playerViewPlace(local, place) || !place.hasLevel) return;
-    const double wx = place.levelColumn * 64.0 + place.scrollX + x / 16.0;
-    double lx = place.scrollX + x / 16.0;
-    double ly = place.scrollY + y / 16.0;
-    Game_liftForGroundHeights(local, lx, ly);
-    const double wy = place.levelRow * 64.0 + ly;
+    TPlayer* viewer = asLocalPlayer(local);
+    if (!viewer || !currentUniverse || !viewer->level) return;
+    const double wx = Game_screenToWorldX(viewer, x);
+    const double wy = Game_screenToWorldY(viewer, x, y);
     auto hit = [wx, wy](TKelnoVar* player) {
         const double px = playerX(player);
         const double py = playerY(player);
@@ -264,7 +261,7 @@ void Game_openProfileAt(int x, int y) {
     if (!(hasClientConnection() && profileRestriction() != 0) && hit(local)) found = local;
     if (!found) {
         TList players;
-        if (const TPlayer* around = asLocalPlayer(local)) playersAround(*around, players);
+        playersAround(*viewer, players);
         for (int i = 0; i < players.count() && !found; ++i) {
             auto* player = static_cast<TKelnoVar*>(players.get(i));
             if (!hiddenWithoutImages(player) && hit(player)) found = player;

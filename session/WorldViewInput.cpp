@@ -2,7 +2,6 @@
 
 #include "base/hooks.h"
 #include "client/ClampedInt.h"
-#include "client/ScreenToLevel.h"
 #include "client/hooks.h"
 #include "client/settings/GameKeys.h"
 #include "gui/GuiCanvas.h"
@@ -11,6 +10,7 @@
 #include "script/hooks.h"
 #include "session/Game.h"
 #include "session/MapInput.h"
+#include "session/ScreenToLevel.h"
 #include "session/Session.h"
 
 int mouseWheelDelta = 0;
@@ -190,10 +190,8 @@ void Game_onMouseButton(int button, bool down, int clickCount, int modifiers) {
     player->triggerAction(x, y, action, TString());
     if (isDouble) player->triggerAction(x, y, "doublemouse", TString());
     if (!hasClientConnection()) return;
-    PlayerViewPlace place;
-    playerViewPlace(player, place);
-    const double localX = x - place.levelColumn * 64.0;
-    const double localY = y - place.levelRow * 64.0;
+    const double localX = x - player->mapLevelX * 64.0;
+    const double localY = y - player->mapLevelY * 64.0;
     TClient* client = currentClient();
     if (!client) return;
     client->sendTriggerAction(nullptr, localX, localY, action, TString());
@@ -207,12 +205,12 @@ void Game_onMouseWheel(bool up) {
 }
 
 double Game_worldXAt(TKelnoVar* player, int x) {
-    return Game_screenToWorldX(player, inView(player, Point2I{x, 0}).x);
+    return Game_screenToWorldX(asLocalPlayer(player), inView(player, Point2I{x, 0}).x);
 }
 
 double Game_worldYAt(TKelnoVar* player, int x, int y) {
     const Point2I at = inView(player, Point2I{x, y});
-    return Game_screenToWorldY(player, at.x, at.y);
+    return Game_screenToWorldY(asLocalPlayer(player), at.x, at.y);
 }
 
 double Game_getMouseWorldX(TKelnoVar* player) {

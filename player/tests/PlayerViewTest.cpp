@@ -706,15 +706,6 @@ TEST_F(PlayerView, TheClientSeesTheViewThroughItsHooks) {
     player->levelName = "h1.kelno";
     player->updateMapMembership();
     player->updateNeighbourLevels();
-    player->viewOriginX = 3.5;
-    PlayerViewPlace place;
-    ASSERT_TRUE(playerViewPlace(player, place));
-    EXPECT_EQ(place.scrollX, 3.5);
-    EXPECT_EQ(place.levelColumn, 1);
-    EXPECT_TRUE(place.hasLevel);
-    EXPECT_EQ(place.gridColumn, 1);
-    EXPECT_TRUE(playerLevelAtTile(player, -1, 10));
-    EXPECT_FALSE(playerLevelAtTile(player, 64, 10));
     EXPECT_EQ(neighbourLevelName(player, 1), TString("h0.kelno"));
     EXPECT_EQ(neighbourLevel(player, 1), static_cast<TKelnoVar*>(h0));
     EXPECT_TRUE(neighbourLevelName(player, 9).isEmpty());

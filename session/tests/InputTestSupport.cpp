@@ -1,8 +1,8 @@
 #include "session/tests/InputTestSupport.h"
 
-#include "client/settings/ClientOptions.h"
 #include "script/TScriptUniverse.h"
 #include "session/WorldViewInput.h"
+#include "session/tests/InputReset.h"
 
 namespace input_test {
 
@@ -28,12 +28,7 @@ void record(const std::string& call) {
 
 InputWorld::InputWorld() {
     current = this;
-    removeAllControlBindings();
-    initDefaultControlBindings();
-    clearKeyAndActionStates();
-    mouseWheelDelta = 0;
-    middleButtonDown = false;
-    clientOptions().mouseSensitivity = 1;
+    session_test::resetInputStates();
 
     GuiCoreHooks& gui = guiCoreHooks();
     gui.mainCanvas = [] {
@@ -52,22 +47,9 @@ InputWorld::InputWorld() {
         area = current->viewArea;
         return true;
     };
-    lp.viewPlace = [](TKelnoVar*, PlayerViewPlace& p) {
-        p = current->place;
-        return true;
-    };
-    lp.levelAtTile = [](TKelnoVar*, int x, int y) {
-        for (const auto& [cx, cy] : current->coveredTiles) {
-            if (cx == x && cy == y) return true;
-        }
-        return false;
-    };
     lp.resizeTileBuffers = [](TKelnoVar* p) { record("resize tiles " + str(p->name)); };
 
     networkHooks().hasClient = [] { return current->connected; };
-    clientLevelHooks().tileCornerHeights = [](int, int, float heights[4]) {
-        for (int i = 0; i < 4; ++i) heights[i] = current->cornerHeights[static_cast<size_t>(i)];
-    };
     actorHooks().enabledFeatures = [](TKelnoVar*) { return current->features; };
 
     SettingsGuiHooks& focus = settingsGuiHooks();

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,12 +66,7 @@ public:
     std::vector<std::unique_ptr<FakeCanvas>> canvases;
     std::unique_ptr<TKelnoVar> player;
     uint32_t features = 0;
-    PlayerViewPlace place;
     RectI viewArea{0, 0, 480, 320};
-    // Tiles (relative to the current level) that a level covers, and the corner heights of
-    // every world tile.
-    std::vector<std::pair<int, int>> coveredTiles;
-    std::array<float, 4> cornerHeights{0, 0, 0, 0};
     bool connected = false;
     FakeControl worldView{"WorldView", "GuiKelnoCtrl"};
     FakeControl* view2D = nullptr;
@@ -84,7 +78,6 @@ private:
     ScopedHooks<GuiCoreHooks> gui_{guiCoreHooks()};
     ScopedHooks<LocalPlayerHooks> localPlayer_{localPlayerHooks()};
     ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
-    ScopedHooks<ClientLevelHooks> level_{clientLevelHooks()};
     ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
     ScopedHooks<ActorHooks> actors_{actorHooks()};
     ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};

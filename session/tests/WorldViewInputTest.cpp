@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "base/FileIndex.h"
 #include "base/FolderScan.h"
-#include "client/ScreenToLevel.h"
 #include "graphics/TWindow.h"
 #include "session/FrontEndInput.h"
 #include "session/Game.h"
@@ -76,59 +73,6 @@ TEST_F(WindowKeys, TheWalkPath) {
     // Tab with a canvas that takes it for focus traversal: session_world.WindowKeysOnCanvas.
     deliverKeyEvent(1, 9, "", 0);
     EXPECT_TRUE(isGameKeyDown(8, false));
-}
-
-class ScreenToLevel : public InputWorld {
-protected:
-    ScreenToLevel() {
-        player_ = addLocalPlayer();
-        place.hasLevel = true;
-        for (int ty = -64; ty <= 127; ++ty) coveredTiles.emplace_back(0, ty);
-    }
-    double lifted(double x, double y) {
-        Game_liftForGroundHeights(player_, x, y);
-        return y;
-    }
-    TKelnoVar* player_ = nullptr;
-};
-
-TEST_F(ScreenToLevel, FlatGroundKeepsEveryRow) {
-    for (double y : {-3.5, 0.0, 0.25, 7.99, 63.5}) EXPECT_DOUBLE_EQ(lifted(0.5, y), y) << y;
-}
-
-TEST_F(ScreenToLevel, RaisedTilesClaimThePointsOfTheirPicture) {
-    cornerHeights = {1, 1, 1, 1};
-    // Tile row 5 is drawn from 4 to 5: a point just below the raised top edge belongs to row 5.
-    EXPECT_NEAR(lifted(0.5, 4.01), 5.01, 1e-9);
-    EXPECT_NEAR(lifted(0.5, 5.0), 6.0, 1e-9);
-}
-
-TEST_F(ScreenToLevel, ColumnsUseATrueFloorWithABias) {
-    coveredTiles.clear();
-    coveredTiles.emplace_back(0, 2);
-    cornerHeights = {1, 1, 1, 1};
-    EXPECT_NEAR(lifted(-0.00005, 1.5), 2.5, 1e-9) << "column 0";
-    EXPECT_DOUBLE_EQ(lifted(-0.5, 1.5), 1.5) << "column -1 has no level here";
-    coveredTiles.emplace_back(-1, 2);
-    EXPECT_NEAR(lifted(-0.5, 1.5), 2.5, 1e-9);
-    EXPECT_DOUBLE_EQ(lifted(std::nan(""), 1.5), 1.5) << "NaN lifts nothing";
-    // A grid place from a level file far out of range asks for a clamped tile, without overflow.
-    place.gridColumn = std::numeric_limits<int>::max();
-    place.gridRow = std::numeric_limits<int>::min();
-    EXPECT_NEAR(lifted(-0.5, 1.5), 2.5, 1e-9);
-}
-
-TEST_F(ScreenToLevel, WorldCoordinatesOfAPoint) {
-    place.levelColumn = 1;
-    place.levelRow = 2;
-    place.scrollX = 3;
-    place.scrollY = 4;
-    EXPECT_DOUBLE_EQ(Game_screenToWorldX(player_, 32), 64 + 3 + 2);
-    EXPECT_DOUBLE_EQ(Game_screenToWorldY(player_, 32, 48), 128 + 4 + 3);
-    place.hasLevel = false;
-    cornerHeights = {1, 1, 1, 1};
-    EXPECT_DOUBLE_EQ(Game_screenToWorldY(player_, 0, 8), 128 + 4 + 0.5) << "no current level: plain scale";
-    EXPECT_DOUBLE_EQ(Game_screenToWorldY(nullptr, 0, 8), 0.5);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "gui/GuiCanvas.h"
 #include "player/TPlayer.h"
 #include "session/WorldViewInput.h"
+#include "session/tests/InputReset.h"
 #include "testing/ScopedHooks.h"
 
 namespace world_input_test {
@@ -75,12 +76,7 @@ public:
 class LocalPlayerInput : public ::testing::Test {
 protected:
     LocalPlayerInput() {
-        removeAllControlBindings();
-        initDefaultControlBindings();
-        clearKeyAndActionStates();
-        mouseWheelDelta = 0;
-        middleButtonDown = false;
-        clientOptions().mouseSensitivity = 1;
+        session_test::resetInputStates();
         canvas = new GuiCanvas(nullptr);
         canvas->pin();
         canvas->bounds = {0, 0, 640, 480};
