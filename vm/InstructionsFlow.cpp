@@ -275,20 +275,7 @@ RunStatus runForeach(M& m, C& c) {
 }  // namespace
 
 void addFlowOperations(OpcodeOperation* table) {
-    table[opJmp] = &runJmp;
-    table[opJt] = &runJt;
-    table[opJtk] = &runJtk;
-    table[opJf] = &runJf;
-    table[opJfk] = &runJfk;
-    table[opCall] = &runCall;
-    table[opRet] = &runRet;
-    table[opSleep] = &runSleep;
-    table[opLoop] = &runLoop;
-    table[opBase] = &runBase;
-    table[opWait] = &runWait;
-    table[opWith] = &runWith;
-    table[opEndwith] = &runEndwith;
-    table[opForeach] = &runForeach;
+    VM_FLOW_OPCODES(VM_SET_OPERATION)
 }
 
 }  // namespace vm

@@ -321,13 +321,31 @@ double arithmeticAt(int offset, double b, double a) {
     }
 }
 
-template <int offset>
-void addArithmetic(OpcodeOperation* table) {
-    table[opAddConst + offset] = &runWithConstant<offset>;
-    table[opAddAssign + offset] = &runAndAssign<offset>;
-    table[opAddConstAssign + offset] = &runWithConstantAndAssign<offset>;
-    if constexpr (offset < 7) addArithmetic<offset + 1>(table);
-}
+// The operations of 200-223, by the plain operation's offset from 60.
+constexpr OpcodeOperation runAddConst = &runWithConstant<0>;
+constexpr OpcodeOperation runSubConst = &runWithConstant<1>;
+constexpr OpcodeOperation runMulConst = &runWithConstant<2>;
+constexpr OpcodeOperation runDivConst = &runWithConstant<3>;
+constexpr OpcodeOperation runModConst = &runWithConstant<4>;
+constexpr OpcodeOperation runPowConst = &runWithConstant<5>;
+constexpr OpcodeOperation runLandConst = &runWithConstant<6>;
+constexpr OpcodeOperation runLorConst = &runWithConstant<7>;
+constexpr OpcodeOperation runAddAssign = &runAndAssign<0>;
+constexpr OpcodeOperation runSubAssign = &runAndAssign<1>;
+constexpr OpcodeOperation runMulAssign = &runAndAssign<2>;
+constexpr OpcodeOperation runDivAssign = &runAndAssign<3>;
+constexpr OpcodeOperation runModAssign = &runAndAssign<4>;
+constexpr OpcodeOperation runPowAssign = &runAndAssign<5>;
+constexpr OpcodeOperation runLandAssign = &runAndAssign<6>;
+constexpr OpcodeOperation runLorAssign = &runAndAssign<7>;
+constexpr OpcodeOperation runAddConstAssign = &runWithConstantAndAssign<0>;
+constexpr OpcodeOperation runSubConstAssign = &runWithConstantAndAssign<1>;
+constexpr OpcodeOperation runMulConstAssign = &runWithConstantAndAssign<2>;
+constexpr OpcodeOperation runDivConstAssign = &runWithConstantAndAssign<3>;
+constexpr OpcodeOperation runModConstAssign = &runWithConstantAndAssign<4>;
+constexpr OpcodeOperation runPowConstAssign = &runWithConstantAndAssign<5>;
+constexpr OpcodeOperation runLandConstAssign = &runWithConstantAndAssign<6>;
+constexpr OpcodeOperation runLorConstAssign = &runWithConstantAndAssign<7>;
 
 }  // namespace
 
@@ -576,25 +594,7 @@ RunStatus runNameMemberUpdate(M& m, C& c) {
 }
 
 void addFusedOperations(OpcodeOperation* table) {
-    addArithmetic<0>(table);
-    table[opLtConst] = &runLtConst;
-    table[opGtConst] = &runGtConst;
-    table[opLeConst] = &runLeConst;
-    table[opGeConst] = &runGeConst;
-    table[opElemConst] = &runElemConst;
-    table[opLdlNum] = &runLdlNum;
-    table[opLdlStr] = &runLdlStr;
-    table[opLdlObj] = &runLdlObj;
-    table[opLdlInc] = &runLdlInc;
-    table[opLdlDec] = &runLdlDec;
-    table[opLdlDup] = &runLdlDup;
-    table[opRefStl] = &runRefStl;
-    table[opNameMember] = &runNameMember;
-    table[opNameObj] = &runNameObj;
-    table[opNameMemberNum] = &runNameMemberNum;
-    table[opNameMemberStr] = &runNameMemberStr;
-    table[opNameMemberObj] = &runNameMemberObj;
-    table[opNameMemberRef] = &runNameMemberRef;
+    VM_FUSED_OPCODES(VM_SET_OPERATION)
 }
 
 }  // namespace vm

@@ -519,51 +519,7 @@ RunStatus runChr(M& m, C&) {
 }  // namespace
 
 void addMathOperations(OpcodeOperation* table) {
-    table[opAdd] = &runAdd;
-    table[opSub] = &runSub;
-    table[opMul] = &runMul;
-    table[opDiv] = &runDiv;
-    table[opMod] = &runMod;
-    table[opPow] = &runPow;
-    table[opRand] = &runRand;
-    table[opLand] = &runLand;
-    table[opLor] = &runLor;
-    table[opLnot] = &runLnot;
-    table[opNeg] = &runNeg;
-    table[opEq] = &runEq;
-    table[opNe] = &runNe;
-    table[opLt] = &runLt;
-    table[opGt] = &runGt;
-    table[opLe] = &runLe;
-    table[opGe] = &runGe;
-    table[opBor] = &runBor;
-    table[opBand] = &runBand;
-    table[opBxor] = &runBxor;
-    table[opBnot] = &runBnot;
-    table[opInrange] = &runInrange;
-    table[opInt] = &runInt;
-    table[opAbs] = &runAbs;
-    table[opSin] = &runSin;
-    table[opCos] = &runCos;
-    table[opAtan] = &runAtan;
-    table[opExp] = &runExp;
-    table[opLog] = &runLog;
-    table[opMin] = &runMin;
-    table[opMax] = &runMax;
-    table[opAngle] = &runAngle;
-    table[opDir] = &runDir;
-    table[opDirx] = &runDirx;
-    table[opDiry] = &runDiry;
-    table[opShl] = &runShl;
-    table[opShr] = &runShr;
-    table[opCmp] = &runCmp;
-    table[opTypeof] = &runTypeof;
-    table[opIndexof] = &runIndexof;
-    table[opChr] = &runChr;
-    table[opNewref] = &runNewref;
-    table[opFindall] = &runFindall;
-    table[opIn] = &runIn;
-    table[opFormat] = &runFormat;
+    VM_MATH_OPCODES(VM_SET_OPERATION)
 }
 
 }  // namespace vm

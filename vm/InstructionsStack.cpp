@@ -412,41 +412,7 @@ RunStatus runSetmember(M& m, C& c) {
 }  // namespace
 
 void addStackOperations(OpcodeOperation* table) {
-    table[opPushn] = &runPushn;
-    table[opPushs] = &runPushs;
-    table[opName] = &runName;
-    table[opMark] = &runMark;
-    table[opOne] = &runOne;
-    table[opZero] = &runZero;
-    table[opNull] = &runNull;
-    table[opPi] = &runPi;
-    table[opDup] = &runDup;
-    table[opSwap] = &runSwap;
-    table[opPop] = &runPop;
-    table[opNum] = &runNum;
-    table[opStr] = &runStr;
-    table[opMember] = &runMember;
-    table[opObj] = &runObj;
-    table[opNameify] = &runNameify;
-    table[opPath] = &runPath;
-    table[opNew] = &runNew;
-    table[opMakevar] = &runMakevar;
-    table[opBool] = &runBool;
-    table[opStl] = &runStl;
-    table[opLdl] = &runLdl;
-    table[opRef] = &runRef;
-    table[opAssign] = &runAssign;
-    table[opBind] = &runBind;
-    table[opInc] = &runInc;
-    table[opDec] = &runDec;
-    table[opSetmember] = &runSetmember;
-    table[opThis] = &runThis;
-    table[opThiso] = &runThiso;
-    table[opPlayer] = &runPlayer;
-    table[opPlayero] = &runPlayero;
-    table[opLevel] = &runLevel;
-    table[opTemp] = &runTemp;
-    table[opParams] = &runParams;
+    VM_STACK_OPCODES(VM_SET_OPERATION)
 }
 
 }  // namespace vm

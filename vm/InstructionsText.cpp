@@ -552,34 +552,7 @@ void readElement(TScriptStackCell* cell, TKelnoVar* array, int32_t index) {
 }
 
 void addTextOperations(OpcodeOperation* table) {
-    table[opArrlit] = &runArrlit;
-    table[opNewarr] = &runNewarr;
-    table[opSetsize] = &runSetsize;
-    table[opTrim] = &runTrim;
-    table[opLen] = &runLen;
-    table[opPos] = &runPos;
-    table[opCat] = &runCat;
-    table[opCharat] = &runCharat;
-    table[opSubstr] = &runSubstr;
-    table[opStarts] = &runStarts;
-    table[opEnds] = &runEnds;
-    table[opTokenize] = &runTokenize;
-    table[opTr] = &runTr;
-    table[opFindallstr] = &runFindallstr;
-    table[opAddany] = &runAddany;
-    table[opSize] = &runSize;
-    table[opElem] = &runElem;
-    table[opSetelem] = &runSetelem;
-    table[opElem2] = &runElem2;
-    table[opSetelem2] = &runSetelem2;
-    table[opSlice] = &runSlice;
-    table[opAppend] = &runAppend;
-    table[opDelat] = &runDelat;
-    table[opRemove] = &runRemove;
-    table[opSetorappend] = &runSetorappend;
-    table[opInsert] = &runInsert;
-    table[opCleararr] = &runCleararr;
-    table[opAdddim] = &runAdddim;
+    VM_TEXT_OPCODES(VM_SET_OPERATION)
 }
 
 }  // namespace vm

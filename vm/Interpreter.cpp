@@ -38,10 +38,6 @@ RunStatus doNothing(TScriptMachineImpl&, TScriptCom&) {
     return keepRunning;
 }
 
-// A fused command whose combined operation is not there yet runs as the command it was read
-// as; the commands it absorbed follow in place.
-RunStatus runAsRead(TScriptMachineImpl& machine, TScriptCom& command);
-
 // The groups' operations by opcode; filled before the dispatch table that leads to them.
 DispatchTable operations{};
 
@@ -67,15 +63,6 @@ DispatchTable makeDispatchTable() {
     addMathOperations(operations.data());
     addTextOperations(operations.data());
     addFusedOperations(operations.data());
-    // Whatever a group left unset does nothing; a fused opcode without its own operation runs
-    // as the command it was read as.
-    for (int opcode = 0; opcode < 256; ++opcode) {
-        OpcodeOperation& operation = operations[static_cast<size_t>(opcode)];
-        if (!operation) operation = &doNothing;
-        if (operation == &doNothing && opcodeFacts(static_cast<uint8_t>(opcode)).isFused()) {
-            operation = &runAsRead;
-        }
-    }
     static constexpr DispatchTable checked = checkedOperations(std::make_index_sequence<256>());
     DispatchTable table;
     for (size_t opcode = 0; opcode < 256; ++opcode) {
@@ -87,11 +74,6 @@ DispatchTable makeDispatchTable() {
 const DispatchTable& dispatchTable() {
     static const DispatchTable table = makeDispatchTable();
     return table;
-}
-
-RunStatus runAsRead(TScriptMachineImpl& machine, TScriptCom& command) {
-    if (command.fusedFrom == 0 || opcodeFacts(command.fusedFrom).isFused()) return keepRunning;
-    return dispatchTable()[command.fusedFrom](machine, command);
 }
 
 bool isTemporary(TKelnoVar* object) {
@@ -227,11 +209,14 @@ void reportTextBudget(TScriptMachineImpl& machine, const TScriptCom& command) {
 
 // Dispatch: on GCC and Clang each command jumps straight to the code of the next one through a
 // table of label addresses (one indirect jump per command, which the branch predictor learns per
-// opcode); elsewhere a switch does the same work.
+// opcode); elsewhere a switch does the same work. Defining KELNO_VM_COMPUTED_GOTO as 0 builds the
+// switch on GCC and Clang too, so that its tests can run there.
+#ifndef KELNO_VM_COMPUTED_GOTO
 #if defined(__GNUC__) || defined(__clang__)
 #define KELNO_VM_COMPUTED_GOTO 1
 #else
 #define KELNO_VM_COMPUTED_GOTO 0
+#endif
 #endif
 
 namespace vm {
@@ -683,52 +668,24 @@ int TScriptMachineImpl::run() {
     static bool labelsFilled = false;
     if (!labelsFilled) {
         for (void*& label : labels) label = &&generic;
-        labels[vm::opPushn] = &&pushn;
-        labels[vm::opMark] = &&mark;
-        labels[vm::opName] = &&name;
-        labels[vm::opNameObj] = &&nameObj;
-        labels[vm::opDup] = &&dup;
-        labels[vm::opAdd] = &&add;
-        labels[vm::opSub] = &&sub;
-        labels[vm::opMul] = &&mul;
-        labels[vm::opAddConst] = &&addConst;
-        labels[vm::opSubConst] = &&subConst;
-        labels[vm::opMulConst] = &&mulConst;
-        labels[vm::opLtConst] = &&compareConst;
-        labels[vm::opGtConst] = &&compareConst;
-        labels[vm::opLeConst] = &&compareConst;
-        labels[vm::opGeConst] = &&compareConst;
-        labels[vm::opLt] = &&compare;
-        labels[vm::opGt] = &&compare;
-        labels[vm::opLe] = &&compare;
-        labels[vm::opGe] = &&compare;
-        labels[vm::opLoop] = &&loop;
-        labels[vm::opJmp] = &&jmp;
-        labels[vm::opJf] = &&jf;
-        labels[vm::opRet] = &&ret;
-        labels[vm::opThiso] = &&thisoMethodCall;
-        labels[vm::opPop] = &&pop;
         for (void*& label : nameLabels) label = &&generic;
+#define VM_FILL_LABELS(Name, byte, text, operand, cells, step, nameStep, ...) \
+    labels[vm::op##Name] = &&step;                                            \
+    nameLabels[vm::op##Name] = &&nameStep;
+        VM_OPCODES(VM_FILL_LABELS, VM_FILL_LABELS)
+#undef VM_FILL_LABELS
+        // A name command that runs no other command with it.
         nameLabels[0] = &&nameAlone;
-        nameLabels[vm::opNum] = &&nameNum;
-        nameLabels[vm::opCall] = &&namedCall;
-        nameLabels[vm::opAssign] = &&nameUpdate;
-        nameLabels[vm::opAddConstAssign] = &&nameConstStep;
-        nameLabels[vm::opSubConstAssign] = &&nameConstStep;
-        for (int compare = vm::opLtConst; compare <= vm::opGeConst; ++compare)
-            nameLabels[compare] = &&nameCompare;
-        for (int step = vm::opAddAssign; step <= vm::opMulAssign; ++step)
-            nameLabels[step] = &&nameElementStep;
-        for (size_t opcode = 0; opcode < 256; ++opcode) takingLabels[opcode] = labels[opcode];
-        takingLabels[vm::opName] = &&nameTaking;
-        takingLabels[vm::opNameObj] = &&nameObjTaking;
-        for (size_t also = 0; also < 256; ++also) takingNameLabels[also] = nameLabels[also];
-        takingNameLabels[vm::opAddConstAssign] = &&nameConstStepTaking;
-        takingNameLabels[vm::opSubConstAssign] = &&nameConstStepTaking;
-        for (int compare = vm::opLtConst; compare <= vm::opGeConst; ++compare)
-            takingNameLabels[compare] = &&nameCompareTaking;
-        for (int step = vm::opAddAssign; step <= vm::opMulAssign; ++step)
-            takingNameLabels[step] = &&nameElementStepTaking;
+        // The steps with an entry of their own that takes the variable handed on.
+        for (size_t i = 0; i < 256; ++i) {
+            void* const step = labels[i];
+            takingLabels[i] = step == &&name ? &&nameTaking : step == &&nameObj ? &&nameObjTaking : step;
+            void* const nameStep = nameLabels[i];
+            takingNameLabels[i] = nameStep == &&nameConstStep     ? &&nameConstStepTaking
+                                  : nameStep == &&nameCompare     ? &&nameCompareTaking
+                                  : nameStep == &&nameElementStep ? &&nameElementStepTaking
+                                                                  : nameStep;
+        }
         labelsFilled = true;
     }
 #define VM_JUMP() goto* labels[command->opcode]
@@ -844,50 +801,11 @@ int TScriptMachineImpl::run() {
 #else
     dispatch:
         switch (command->opcode) {
-            case vm::opPushn:
-                goto pushn;
-            case vm::opMark:
-                goto mark;
-            case vm::opName:
-                goto name;
-            case vm::opNameObj:
-                goto nameObj;
-            case vm::opDup:
-                goto dup;
-            case vm::opAdd:
-                goto add;
-            case vm::opSub:
-                goto sub;
-            case vm::opMul:
-                goto mul;
-            case vm::opAddConst:
-                goto addConst;
-            case vm::opSubConst:
-                goto subConst;
-            case vm::opMulConst:
-                goto mulConst;
-            case vm::opLtConst:
-            case vm::opGtConst:
-            case vm::opLeConst:
-            case vm::opGeConst:
-                goto compareConst;
-            case vm::opLt:
-            case vm::opGt:
-            case vm::opLe:
-            case vm::opGe:
-                goto compare;
-            case vm::opLoop:
-                goto loop;
-            case vm::opJmp:
-                goto jmp;
-            case vm::opJf:
-                goto jf;
-            case vm::opRet:
-                goto ret;
-            case vm::opThiso:
-                goto thisoMethodCall;
-            case vm::opPop:
-                goto pop;
+#define VM_STEP_CASE(Name, byte, text, operand, cells, step, ...) \
+    case vm::op##Name:                                            \
+        goto step;
+            VM_OPCODES(VM_STEP_CASE, VM_STEP_CASE)
+#undef VM_STEP_CASE
             default:
                 goto generic;
         }
@@ -996,24 +914,11 @@ int TScriptMachineImpl::run() {
         switch (command->alsoRuns) {
             case 0:
                 goto nameAlone;
-            case vm::opNum:
-                goto nameNum;
-            case vm::opCall:
-                goto namedCall;
-            case vm::opAssign:
-                goto nameUpdate;
-            case vm::opAddConstAssign:
-            case vm::opSubConstAssign:
-                goto nameConstStep;
-            case vm::opLtConst:
-            case vm::opGtConst:
-            case vm::opLeConst:
-            case vm::opGeConst:
-                goto nameCompare;
-            case vm::opAddAssign:
-            case vm::opSubAssign:
-            case vm::opMulAssign:
-                goto nameElementStep;
+#define VM_NAME_STEP_CASE(Name, byte, text, operand, cells, step, nameStep, ...) \
+    case vm::op##Name:                                                           \
+        goto nameStep;
+            VM_OPCODES(VM_NAME_STEP_CASE, VM_NAME_STEP_CASE)
+#undef VM_NAME_STEP_CASE
             default:
                 goto generic;
         }

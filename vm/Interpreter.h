@@ -8,13 +8,14 @@
 // (InstructionsFlow.cpp), pushes, the stack, conversions, variables and assignment
 // (InstructionsStack.cpp), arithmetic, logic, comparison and maths (InstructionsMath.cpp), texts
 // and arrays (InstructionsText.cpp), and the combined opcodes of the fusion pass
-// (InstructionsFused.cpp). Each group of vm/Opcodes.h names the file that runs it.
+// (InstructionsFused.cpp), as vm/OpcodeList.h groups the opcodes.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "vm/OpcodeList.h"
 #include "vm/TScriptMachineImpl.h"
 
 struct TScriptCom;
@@ -42,12 +43,14 @@ constexpr bool operator==(int code, RunStatus status) {
 
 using OpcodeOperation = RunStatus (*)(TScriptMachineImpl& machine, TScriptCom& command);
 
-// Fill their opcodes' entries of the dispatch table.
+// Fill their opcodes' entries of the dispatch table: each file's group of vm/OpcodeList.h, a row's
+// entry being its operation run<Name> (VM_SET_OPERATION).
 void addFlowOperations(OpcodeOperation* table);
 void addStackOperations(OpcodeOperation* table);
 void addMathOperations(OpcodeOperation* table);
 void addTextOperations(OpcodeOperation* table);
 void addFusedOperations(OpcodeOperation* table);
+#define VM_SET_OPERATION(Name, ...) table[op##Name] = run##Name;
 
 // A command's number operand as a command index, a slot number or a mode: truncated toward zero
 // and saturated to 32 bits; NaN gives 0.
