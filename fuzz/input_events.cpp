@@ -73,6 +73,18 @@ public:
     bool onInputEvent(const InputEvent&) override { return world.canvasTakes; }
 };
 
+// The focus test's answers: the world view (both of them) and whatever it holds, focused as the
+// records say.
+class RecordingFocus final : public SettingsGui, public SettingsWorldView {
+public:
+    bool isFirstResponder(GuiControl*) override { return world.focused; }
+    GuiControl* focusedControlWithin(GuiControl* c) override { return c; }
+    TString controlName(GuiControl*) override { return TString("ChatBar"); }
+    TString controlClassName(GuiControl*) override { return TString("WorldEditor"); }
+    GuiControl* worldView2D() override { return worldView; }
+    GuiControl* worldView3D() override { return worldView; }
+};
+
 void installRecordingHooks() {
     LocalPlayerHooks& lp = localPlayerHooks();
     lp.viewArea = [](TKelnoVar*, RectI& area) {
@@ -80,13 +92,9 @@ void installRecordingHooks() {
         return true;
     };
 
-    SettingsGuiHooks& focus = settingsGuiHooks();
-    focus.isFirstResponder = [](GuiControl*) { return world.focused; };
-    focus.focusedControlWithin = [](GuiControl* c) { return c; };
-    focus.controlName = [](GuiControl*) { return TString("ChatBar"); };
-    focus.controlClassName = [](GuiControl*) { return TString("WorldEditor"); };
-    settingsWorldViewHooks().worldView2D = [] { return worldView; };
-    settingsWorldViewHooks().worldView3D = [] { return worldView; };
+    static RecordingFocus focus;
+    Seam<SettingsGui>::install(&focus);
+    Seam<SettingsWorldView>::install(&focus);
 }
 
 // The canvas and the player take what the records set.

@@ -47,21 +47,18 @@ void canvasFrame(void* canvas) {
     if (canvas) static_cast<GuiCanvas*>(canvas)->renderFrame();
 }
 
-bool controlHasKeyboard(GuiControl* control) {
-    return control && control->isFirstResponder();
-}
-
-GuiControl* focusInside(GuiControl* control) {
-    return control ? control->firstresponder : nullptr;
-}
-
-TString nameOfControl(GuiControl* control) {
-    return control ? control->name : TString();
-}
-
-TString classOfControl(GuiControl* control) {
-    return control ? control->getObjectType() : TString();
-}
+// What the settings' focus test asks of a control.
+class GuiSettings final : public SettingsGui {
+public:
+    bool isFirstResponder(GuiControl* control) override { return control && control->isFirstResponder(); }
+    GuiControl* focusedControlWithin(GuiControl* control) override {
+        return control ? control->firstresponder : nullptr;
+    }
+    TString controlName(GuiControl* control) override { return control ? control->name : TString(); }
+    TString controlClassName(GuiControl* control) override {
+        return control ? control->getObjectType() : TString();
+    }
+};
 
 GuiCanvas* theMainCanvas() {
     return mainCanvas();
@@ -108,9 +105,6 @@ void installGuiCore() {
     core.namedControlVisible = guiControlVisible;
     core.hideNamedControl = hideGuiControl;
     core.showNamedControlInWorldView = showGuiControlInWorldView;
-    SettingsGuiHooks& settings = settingsGuiHooks();
-    settings.isFirstResponder = controlHasKeyboard;
-    settings.focusedControlWithin = focusInside;
-    settings.controlName = nameOfControl;
-    settings.controlClassName = classOfControl;
+    static GuiSettings settings;
+    Seam<SettingsGui>::install(&settings);
 }

@@ -84,8 +84,8 @@ void showGuiControlInWorldView(const TString& name) {
     if (!control) return;
     if (!control->parentControl && control->addableFlag) {
         GuiControl* container = nullptr;
-        GuiControl* view2D = worldView2D();
-        GuiControl* view3D = worldView3D();
+        GuiControl* view2D = settingsWorldView().worldView2D();
+        GuiControl* view3D = settingsWorldView().worldView3D();
         if (guiGameExists() && control != view2D && control != view3D) container = hostedMode() ? view3D : view2D;
         if (!container && isExternalWindow(control)) container = mainCanvas();
         if (container) {

@@ -46,6 +46,22 @@ void fillClientNetworkHooks() {
     };
 }
 
+// The settings' options and login data ask the current connection.
+class NetSettings final : public SettingsNetwork {
+public:
+    void createUDPSocket() override {
+        if (TClient* client = currentClient()) client->createUDPSocket();
+    }
+    int32_t udpPort() override {
+        TClient* client = currentClient();
+        return client ? client->udpPort : 0;
+    }
+    TString accountName() override {
+        TClient* client = currentClient();
+        return client ? client->accountName : TString();
+    }
+};
+
 }  // namespace
 
 void installNet() {
@@ -55,10 +71,8 @@ void installNet() {
     currentServerName() = "Offline";
     fillNetworkHooks();
     fillClientNetworkHooks();
-    settingsNetworkHooks().accountName = [] {
-        TClient* client = currentClient();
-        return client ? client->accountName : TString();
-    };
+    static NetSettings settings;
+    Seam<SettingsNetwork>::install(&settings);
     installLookups();
     installRequests();
     registerPingFunctions();

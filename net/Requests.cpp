@@ -10,7 +10,6 @@
 #include "base/TStringList.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
-#include "client/settings/hooks.h"
 #include "net/PacketIds.h"
 #include "net/TClient.h"
 #include "net/Topics.h"
@@ -381,14 +380,5 @@ void installRequests() {
     network.sendNearbyChat = [](const TString& text) {
         TString cut = text;
         if (TClient* client = currentClient()) client->sendNearbyChat(cut);
-    };
-
-    SettingsNetworkHooks& settings = settingsNetworkHooks();
-    settings.createUDPSocket = [] {
-        if (TClient* client = currentClient()) client->createUDPSocket();
-    };
-    settings.udpPort = []() -> int32_t {
-        TClient* client = currentClient();
-        return client ? client->udpPort : 0;
     };
 }

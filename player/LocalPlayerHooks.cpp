@@ -9,6 +9,7 @@
 #include "level/TServerLevel.h"
 #include "net/hooks.h"
 #include "player/TPlayer.h"
+#include "script/hooks.h"
 
 namespace {
 
@@ -96,23 +97,20 @@ void fillClientEntries(LocalPlayerHooks& h) {
     };
 }
 
-void fillSettingsEntries(SettingsLocalPlayerHooks& h) {
-    h.markOptionsChanged = [](TKelnoVar* player) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->markOptionsChanged();
-        }
-    };
-    h.setAccountName = [](TKelnoVar* player, const TString& account) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->account = account;
-        }
-    };
-    h.setNickname = [](TKelnoVar* player, const TString& nickname) {
-        if (TPlayer* p = asPlayer(player)) {
-            p->setNick(nickname);
-        }
-    };
-}
+// The settings' options and login data land on the local player; script/hooks.h's local player
+// may be an object that is none of ours, which changes nothing.
+class PlayerSettings final : public SettingsLocalPlayer {
+public:
+    void markOptionsChanged() override {
+        if (TPlayer* p = asPlayer(localPlayerObject())) p->markOptionsChanged();
+    }
+    void setAccountName(const TString& account) override {
+        if (TPlayer* p = asPlayer(localPlayerObject())) p->account = account;
+    }
+    void setNickname(const TString& nickname) override {
+        if (TPlayer* p = asPlayer(localPlayerObject())) p->setNick(nickname);
+    }
+};
 
 void fillNetEntries(NetLocalPlayerHooks& h) {
     h.setActionState = [](TKelnoVar* player, int state) {
@@ -124,6 +122,7 @@ void fillNetEntries(NetLocalPlayerHooks& h) {
 
 void installPlayerHooks() {
     fillClientEntries(localPlayerHooks());
-    fillSettingsEntries(settingsLocalPlayerHooks());
+    static PlayerSettings settings;
+    Seam<SettingsLocalPlayer>::install(&settings);
     fillNetEntries(netLocalPlayerHooks());
 }

@@ -241,7 +241,7 @@ void TPlayer::levelChanged(const TString& oldLevelName, bool forceRedraw) {
         }
     }
 
-    stopAllSoundEffects();
+    settingsSound().stopAllSoundEffects();
 
     if (!currentMap || currentMap != oldMap) {
         focusOverrideX = -1001.0;
@@ -277,7 +277,7 @@ void TPlayer::levelChanged(const TString& oldLevelName, bool forceRedraw) {
         respawnDir = getdir();
     }
 
-    if (clientOptions().microOn) startMicrophone();
+    if (clientOptions().microOn) settingsSound().startMicrophone();
 }
 
 void TPlayer::centerView() {

@@ -78,8 +78,8 @@ void TPlayer::updateViewArea() {
     int32_t sourceY = 0;
     int32_t sourceWidth = getScreenWidth();
     int32_t sourceHeight = getScreenHeight();
-    GuiControl* control = hostedMode() ? worldView3D() : nullptr;
-    if (!control) control = worldView2D();
+    GuiControl* control = hostedMode() ? settingsWorldView().worldView3D() : nullptr;
+    if (!control) control = settingsWorldView().worldView2D();
     if (control) {
         const Point2D global = control->localToGlobal({0, 0}, true, false);
         sourceX = saturateToInt32(global.x);

@@ -88,5 +88,5 @@ void chooseLoginServerAccount() {
         setLoginAccountName(account.isEmpty() ? TString("guest") : account);
         setGuestPassword();
     }
-    if (TKelnoVar* player = localPlayer()) setPlayerAccountName(player, loginAccountName());
+    if (localPlayer()) settingsLocalPlayer().setAccountName(loginAccountName());
 }

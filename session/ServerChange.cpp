@@ -85,8 +85,8 @@ void clearGameWorld(bool disconnect) {
     if (GuiCanvas* canvas = mainGuiCanvas()) setCanvasCursorVisible(canvas, false);
     deleteOtherPlayers();
     if (TPlayer* player = asLocalPlayer(localPlayer())) player->resetForNewWorld();
-    stopAllSoundEffects();
-    stopMidi();
+    settingsSound().stopAllSoundEffects();
+    settingsSound().stopMidi();
 
     if (TClient* client = currentClient()) client->resetGameState();
     clearLevelLists();

@@ -26,7 +26,7 @@ TNativeValue getEditAccountNames(std::span<const TNativeValue>) {
 TNativeValue setNickName(std::span<const TNativeValue> args) {
     const TString nickname = args.empty() ? TString() : args[0].asText();
     setLoginNickname(nickname);
-    if (TKelnoVar* player = localPlayerObject()) setPlayerNickname(player, nickname);
+    if (localPlayerObject()) settingsLocalPlayer().setNickname(nickname);
     return {};
 }
 
@@ -36,7 +36,7 @@ TNativeValue setAccountName(std::span<const TNativeValue> args) {
 }
 
 TNativeValue getLoginAccountName(std::span<const TNativeValue>) {
-    return TNativeValue::ofText(hasClientConnection() ? clientAccountName() : loginAccountName());
+    return TNativeValue::ofText(hasClientConnection() ? settingsNetwork().accountName() : loginAccountName());
 }
 
 TNativeValue setPassWord(std::span<const TNativeValue> args) {
@@ -54,11 +54,12 @@ TNativeValue saveKelnoOptionsFunction(std::span<const TNativeValue>) {
 void saveKelnoOptions() {
     const ClientOptions& o = clientOptions();
     if (hasClientConnection()) {
-        const int32_t port = clientUdpPort();
-        if ((o.fixedPort && port != o.fixedUdpPort) || o.noUdp || port == 0) createUDPSocket();
+        const int32_t port = settingsNetwork().udpPort();
+        if ((o.fixedPort && port != o.fixedUdpPort) || o.noUdp || port == 0)
+            settingsNetwork().createUDPSocket();
     }
-    if (o.midiVolume <= 0) stopMidi();
-    if (o.sfxVolume <= 0) stopAllSoundEffects();
+    if (o.midiVolume <= 0) settingsSound().stopMidi();
+    if (o.sfxVolume <= 0) settingsSound().stopAllSoundEffects();
     writeGameConfig();
 }
 

@@ -89,10 +89,10 @@ bool dispatchGameKey(int code, bool down) {
     if (!down) return false;
     switch (code) {
         case keyF2:
-            requestLogWindow();
+            settingsWindowRequests().openLogWindow();
             return true;
         case keyF12:
-            requestPlayerList();
+            settingsWindowRequests().openPlayerList();
             return true;
         case keyAltEnter:
             toggleMainWindowFullscreen();
@@ -103,19 +103,20 @@ bool dispatchGameKey(int code, bool down) {
 }
 
 bool isWorldViewFocused(bool chat) {
-    if (GuiControl* view = worldView2D()) {
-        if (isFirstResponder(view)) return true;
-        GuiControl* focused = focusedControlWithin(view);
-        if (chat && focused && controlName(focused) == "ChatBar") return true;
+    SettingsGui& gui = settingsGui();
+    if (GuiControl* view = settingsWorldView().worldView2D()) {
+        if (gui.isFirstResponder(view)) return true;
+        GuiControl* focused = gui.focusedControlWithin(view);
+        if (chat && focused && gui.controlName(focused) == "ChatBar") return true;
     }
-    GuiControl* view3D = worldView3D();
+    GuiControl* view3D = settingsWorldView().worldView3D();
     if (!view3D) return false;
-    if (isFirstResponder(view3D)) return true;
-    GuiControl* focused = focusedControlWithin(view3D);
+    if (gui.isFirstResponder(view3D)) return true;
+    GuiControl* focused = gui.focusedControlWithin(view3D);
     if (!focused) return false;
-    const TString className = controlClassName(focused);
+    const TString className = gui.controlClassName(focused);
     if (className == "WorldEditor" || className == "TerrainEditor") return true;
-    return chat && controlName(focused) == "ChatBar3D";
+    return chat && gui.controlName(focused) == "ChatBar3D";
 }
 
 bool isGameKeyDown(int action, bool focus) {

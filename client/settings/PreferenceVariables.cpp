@@ -100,14 +100,14 @@ void setAttributeFlag(TKelnoVar*, bool value) {
     bool& option = clientOptions().*Member;
     if (option == value) return;
     option = value;
-    if (TKelnoVar* player = localPlayerObject()) markOptionsChanged(player);
+    if (localPlayerObject()) settingsLocalPlayer().markOptionsChanged();
 }
 
 void setVoiceVolume(TKelnoVar*, int value) {
     int& option = clientOptions().voiceVolume;
     if (option == value) return;
     option = value;
-    if (TKelnoVar* player = localPlayerObject()) markOptionsChanged(player);
+    if (localPlayerObject()) settingsLocalPlayer().markOptionsChanged();
 }
 
 // Voice chat needs UDP: at most one of the two becomes true through the setters, the last set
@@ -117,7 +117,7 @@ void setNoUdp(TKelnoVar*, bool value) {
     o.noUdp = value;
     if (value && o.microOn) {
         o.microOn = false;
-        stopMicrophone();
+        settingsSound().stopMicrophone();
     }
 }
 
@@ -125,9 +125,9 @@ void setMicroOn(TKelnoVar*, bool value) {
     ClientOptions& o = clientOptions();
     o.microOn = value;
     if (value)
-        startMicrophone();
+        settingsSound().startMicrophone();
     else
-        stopMicrophone();
+        settingsSound().stopMicrophone();
     // A microphone that could not start has switched the option off again.
     if (o.microOn) o.noUdp = false;
 }

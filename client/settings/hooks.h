@@ -1,122 +1,106 @@
 // What the client's settings (the game-key dispatch, the world-view focus test, the options and
-// the login data) need of folders built later: one table per providing subsystem.
+// the login data) need of folders built later: one seam (base/Seam.h) per providing subsystem.
 //
-// Every call goes through the forwarding function below its table, which gives the safe answer
-// (nothing happens, false, null) while the provider has not landed. Only the provider's
-// install<Folder>() writes its table; tests swap tables with testing/ScopedHooks.h. Game thread
-// only.
+// SettingsGui is provided by installGuiCore(), SettingsWorldView by installGuiControls(),
+// SettingsWindowRequests by installSession(), SettingsLocalPlayer by installPlayer() and
+// SettingsNetwork by installNet(); SettingsSound waits for the sound layer. Each interface's
+// bodies are the safe answers (nothing happens, false, null) while its provider has not landed.
+// Game thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "base/Seam.h"
 #include "base/TString.h"
 
 class GuiControl;
-class TKelnoVar;
 
 // --- the GUI core -------------------------------------------------------------------------------
 
-struct SettingsGuiHooks {
-    // Whether the control is its root canvas's first responder (has the keyboard). Default: false.
-    bool (*isFirstResponder)(GuiControl* control) = nullptr;
-    // The control inside `control`'s subtree that holds the keyboard focus, as the control
-    // records it; null when none. Default: null.
-    GuiControl* (*focusedControlWithin)(GuiControl* control) = nullptr;
-    // The control's object name and its class name. Default: empty.
-    TString (*controlName)(GuiControl* control) = nullptr;
-    TString (*controlClassName)(GuiControl* control) = nullptr;
+class SettingsGui {
+public:
+    virtual ~SettingsGui() = default;
+    // Whether the control (never null) is its root canvas's first responder (has the keyboard).
+    // Default: false.
+    virtual bool isFirstResponder(GuiControl* control) { return false; }
+    // The control inside `control`'s subtree (never null) that holds the keyboard focus, as the
+    // control records it; null when none. Default: null.
+    virtual GuiControl* focusedControlWithin(GuiControl* control) { return nullptr; }
+    // The control's (never null) object name and its class name. Default: empty.
+    virtual TString controlName(GuiControl* control) { return {}; }
+    virtual TString controlClassName(GuiControl* control) { return {}; }
 };
-
-SettingsGuiHooks& settingsGuiHooks();
-
-bool isFirstResponder(GuiControl* control);
-GuiControl* focusedControlWithin(GuiControl* control);
-TString controlName(GuiControl* control);
-TString controlClassName(GuiControl* control);
+inline SettingsGui& settingsGui() { return Seam<SettingsGui>::get(); }
 
 // --- the world view -----------------------------------------------------------------------------
 
-struct SettingsWorldViewHooks {
+class SettingsWorldView {
+public:
+    virtual ~SettingsWorldView() = default;
     // The current 2D and 3D world-view controls, each null while none exists (nothing makes a 3D
     // one on this platform). Default: null.
-    GuiControl* (*worldView2D)() = nullptr;
-    GuiControl* (*worldView3D)() = nullptr;
+    virtual GuiControl* worldView2D() { return nullptr; }
+    virtual GuiControl* worldView3D() { return nullptr; }
 };
-
-SettingsWorldViewHooks& settingsWorldViewHooks();
-
-GuiControl* worldView2D();
-GuiControl* worldView3D();
+inline SettingsWorldView& settingsWorldView() { return Seam<SettingsWorldView>::get(); }
 
 // --- the client controller ----------------------------------------------------------------------
 
-struct SettingsClientHooks {
+class SettingsWindowRequests {
+public:
+    virtual ~SettingsWindowRequests() = default;
     // The two window requests of unbound keys: F2 (the log window) and F12 (the player list).
     // Default: nothing.
-    void (*openLogWindow)() = nullptr;
-    void (*openPlayerList)() = nullptr;
+    virtual void openLogWindow() {}
+    virtual void openPlayerList() {}
 };
-
-SettingsClientHooks& settingsClientHooks();
-
-void requestLogWindow();
-void requestPlayerList();
+inline SettingsWindowRequests& settingsWindowRequests() { return Seam<SettingsWindowRequests>::get(); }
 
 // --- options and login data: the local player ------------------------------------------------
-// Filled by the local player's install (Local player I).
+// Each acts on the local player (localPlayerObject() of script/hooks.h); the callers ask only
+// while one exists. An object there that is not the local-player folder's player changes nothing.
 
-struct SettingsLocalPlayerHooks {
+class SettingsLocalPlayer {
+public:
+    virtual ~SettingsLocalPlayer() = default;
     // Marks the local player's options attribute as changed, so that it goes to the server with
     // the next attribute update (its value: optionsAttributeValue()). Default: nothing.
-    void (*markOptionsChanged)(TKelnoVar* player) = nullptr;
+    virtual void markOptionsChanged() {}
     // The local player's account name and nickname. Default: nothing.
-    void (*setAccountName)(TKelnoVar* player, const TString& account) = nullptr;
-    void (*setNickname)(TKelnoVar* player, const TString& nickname) = nullptr;
+    virtual void setAccountName(const TString& account) {}
+    virtual void setNickname(const TString& nickname) {}
 };
-
-SettingsLocalPlayerHooks& settingsLocalPlayerHooks();
-
-void markOptionsChanged(TKelnoVar* player);
-void setPlayerAccountName(TKelnoVar* player, const TString& account);
-void setPlayerNickname(TKelnoVar* player, const TString& nickname);
+inline SettingsLocalPlayer& settingsLocalPlayer() { return Seam<SettingsLocalPlayer>::get(); }
 
 // --- options: the sound layer -----------------------------------------------------------------
-// Filled by the sound layer's install.
 
-struct SettingsSoundHooks {
-    // Starts microphone capture for voice chat. Default: the handheld's answer, which switches
-    // the microphone option off again (clientOptions().microOn becomes false).
-    void (*startMicrophone)() = nullptr;
+class SettingsSound {
+public:
+    virtual ~SettingsSound() = default;
+    // Starts microphone capture for voice chat. Default: the handheld's answer, which cannot
+    // capture and so switches the microphone option off again (clientOptions().microOn becomes
+    // false; hooks.cpp).
+    virtual void startMicrophone();
     // Stops microphone capture. Default: nothing.
-    void (*stopMicrophone)() = nullptr;
+    virtual void stopMicrophone() {}
     // Stops the background music. Default: nothing.
-    void (*stopMidi)() = nullptr;
+    virtual void stopMidi() {}
     // Stops every playing sound effect. Default: nothing.
-    void (*stopAllSoundEffects)() = nullptr;
+    virtual void stopAllSoundEffects() {}
 };
-
-SettingsSoundHooks& settingsSoundHooks();
-
-void startMicrophone();
-void stopMicrophone();
-void stopMidi();
-void stopAllSoundEffects();
+inline SettingsSound& settingsSound() { return Seam<SettingsSound>::get(); }
 
 // --- options and login data: the network client -----------------------------------------------
-// Filled by the network client's install (Network II/III). Without a connection (hasClient of
-// base/hooks.h) none of these is asked.
+// Without a connection (hasClient of base/hooks.h) none of these is asked.
 
-struct SettingsNetworkHooks {
+class SettingsNetwork {
+public:
+    virtual ~SettingsNetwork() = default;
     // Deletes the connection's UDP socket and makes a new one unless UDP is off. Default: nothing.
-    void (*createUDPSocket)() = nullptr;
+    virtual void createUDPSocket() {}
     // The connection's current UDP port; 0 without a UDP socket. Default: 0.
-    int32_t (*udpPort)() = nullptr;
+    virtual int32_t udpPort() { return 0; }
     // The account name the connection logged in with. Default: empty.
-    TString (*accountName)() = nullptr;
+    virtual TString accountName() { return {}; }
 };
-
-SettingsNetworkHooks& settingsNetworkHooks();
-
-void createUDPSocket();
-int32_t clientUdpPort();
-TString clientAccountName();
+inline SettingsNetwork& settingsNetwork() { return Seam<SettingsNetwork>::get(); }

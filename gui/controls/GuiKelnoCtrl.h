@@ -3,7 +3,7 @@
 // Life: the first world-view control made creates the game object (WorldViewRoutes::createGame);
 // any world-view control that goes deletes it, so a second control shares the game while both
 // live and behaves as a plain control once the game is gone. Every constructor makes the new
-// control the current world view (SettingsWorldViewHooks::worldView2D, the area the local
+// control the current world view (SettingsWorldView::worldView2D, the area the local
 // players' views fill and the parent of script-added controls); when that control goes, the
 // most recently made live world-view control takes its place, or none.
 //

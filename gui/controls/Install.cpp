@@ -23,6 +23,15 @@
 #include "gui/controls/GuiTextEditCtrl.h"
 #include "gui/controls/GuiTextEditSliderCtrl.h"
 
+namespace {
+
+class WorldViewControls final : public SettingsWorldView {
+public:
+    GuiControl* worldView2D() override { return currentWorldViewControl(); }
+};
+
+}  // namespace
+
 void installGuiControls() {
     static bool installed = false;
     if (installed) return;
@@ -30,7 +39,8 @@ void installGuiControls() {
 
     // the world-view control
     registerWorldViewControls();
-    settingsWorldViewHooks().worldView2D = []() -> GuiControl* { return currentWorldViewControl(); };
+    static WorldViewControls worldViews;
+    Seam<SettingsWorldView>::install(&worldViews);
 
     // GuiBitmapBorderCtrl, the framed panel
     registerGuiBitmapBorderCtrl();

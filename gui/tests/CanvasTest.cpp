@@ -110,14 +110,14 @@ TEST_F(Canvas, ModalDialogsAreStretchedUnlessAtALargerMinimum) {
 TEST_F(Canvas, CanvasForWindowAndCursorFunctions) {
     EXPECT_EQ(GuiCanvas::getCanvasForWindow(nullptr), canvas);
     EXPECT_EQ(mainCanvas(), canvas);
-    // The same through the hook tables the GUI fills.
+    // The same through the hook tables and seams the GUI fills.
     EXPECT_EQ(getCanvasForWindow(nullptr), canvas);
     GuiControl* focused = addControl(canvas, "focused", 0, 0, 10, 10, addProfile("Modal"));
     focused->makeFirstResponder();
-    EXPECT_TRUE(isFirstResponder(focused));
-    EXPECT_EQ(focusedControlWithin(canvas), focused);
-    EXPECT_EQ(gui_test::str(controlClassName(focused)), "GuiControl");
-    EXPECT_EQ(gui_test::str(controlName(focused)), "focused");
+    EXPECT_TRUE(settingsGui().isFirstResponder(focused));
+    EXPECT_EQ(settingsGui().focusedControlWithin(canvas), focused);
+    EXPECT_EQ(gui_test::str(settingsGui().controlClassName(focused)), "GuiControl");
+    EXPECT_EQ(gui_test::str(settingsGui().controlName(focused)), "focused");
     EXPECT_EQ(mainGuiCanvas(), canvas);
     ASSERT_EQ(canvasList().count(), 1);
     EXPECT_EQ(canvasList().get(0), canvas);

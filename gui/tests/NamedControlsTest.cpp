@@ -11,6 +11,7 @@
 #include "gui/NamedControls.h"
 #include "gui/tests/GuiTestSupport.h"
 #include "script/TScriptUniverse.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ GuiControl* view3D = nullptr;
 
 class NamedControls : public GuiFixture {
 protected:
-    NamedControls() {
-        view2D = view3D = nullptr;
-        worldViews_->worldView2D = [] { return view2D; };
-        worldViews_->worldView3D = [] { return view3D; };
-    }
+    NamedControls() { view2D = view3D = nullptr; }
     // A control registered under its name in the world (the universe owns it).
     GuiControl* named(const char* name, GuiControl* parent = nullptr) {
         GuiControl* control = addControl(parent, name, 0, 0, 50, 20);
@@ -34,7 +31,12 @@ protected:
         return control;
     }
 
-    ScopedHooks<SettingsWorldViewHooks> worldViews_{settingsWorldViewHooks()};
+    // The test's two world views.
+    struct Views final : SettingsWorldView {
+        GuiControl* worldView2D() override { return view2D; }
+        GuiControl* worldView3D() override { return view3D; }
+    } views_;
+    ScopedSeam<SettingsWorldView> worldViews_{views_};
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
 };
 

@@ -123,10 +123,6 @@ void fillHooks(RecordingWorld& world) {
     gui.mainCanvas = []() -> GuiCanvas* { return g_world->hasCanvas ? fakeCanvas : nullptr; };
     gui.setCursorVisible = [](GuiCanvas*, bool on) { record("setCursorVisible " + std::to_string(on)); };
 
-    SettingsSoundHooks& sound = settingsSoundHooks();
-    sound.stopAllSoundEffects = [] { record("stopAllSoundEffects"); };
-    sound.stopMidi = [] { record("stopMidi"); };
-
     PlatformHooks& platform = platformHooks();
     platform.onGameWorldCleared = [] { record("host_onGameWorldCleared"); };
     platform.connect = [](const char* host, int port, int udpPort) {
@@ -219,6 +215,14 @@ FakeActor* fakeFields(TKelnoVar* object) {
     return &static_cast<FakeObject*>(object)->fields;
 }
 
+void RecordingSound::stopMidi() {
+    record("stopMidi");
+}
+
+void RecordingSound::stopAllSoundEffects() {
+    record("stopAllSoundEffects");
+}
+
 RecordingWorld::RecordingWorld(bool withUniverse) {
     g_world = this;
     worldCalls().clear();
@@ -236,7 +240,6 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     clientLevels_.clear();
     localPlayers_.clear();
     guiCore_.clear();
-    settingsPlayer_.clear();
     fillHooks(*this);
     fillLevelFakes(*this);
     fillPlayerFakes(*this);

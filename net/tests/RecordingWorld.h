@@ -23,6 +23,7 @@
 #include "net/hooks.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/hooks.h"
@@ -57,6 +58,14 @@ struct FakeActor {
     int alignment = 0;
     double hitPoints = 3;
     int datagramPort = 0;
+};
+
+// The sound layer's stops, each recorded as its name. A test that records one of them its own
+// way derives from it.
+class RecordingSound : public SettingsSound {
+public:
+    void stopMidi() override;
+    void stopAllSoundEffects() override;
 };
 
 class RecordingWorld {
@@ -99,8 +108,10 @@ private:
     ScopedHooks<ClientLevelHooks> clientLevels_{clientLevelHooks()};
     ScopedHooks<LocalPlayerHooks> localPlayers_{localPlayerHooks()};
     ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
-    ScopedHooks<SettingsSoundHooks> sound_{settingsSoundHooks()};
-    ScopedHooks<SettingsLocalPlayerHooks> settingsPlayer_{settingsLocalPlayerHooks()};
+    RecordingSound sound_;
+    ScopedSeam<SettingsSound> soundSeam_{sound_};
+    // The defaults, as the tables the constructor clears.
+    ScopedSeam<SettingsLocalPlayer> settingsPlayer_;
     ScopedHooks<ClientNetworkHooks> clientNetwork_{clientNetworkHooks()};
     testing_support::TestUniverse universe_;
     TString savedBase_;

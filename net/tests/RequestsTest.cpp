@@ -285,9 +285,9 @@ TEST_F(Requests, HostedModeHandsCodeRequestsToTheHost) {
 // and do nothing without one; the session calls the client itself.
 TEST_F(Requests, HookEntriesReachTheCurrentClient) {
     clientSendNearbyChat("x");
-    createUDPSocket();
+    settingsNetwork().createUDPSocket();
     requestClass("foo", 0);
-    EXPECT_EQ(clientUdpPort(), 0);
+    EXPECT_EQ(settingsNetwork().udpPort(), 0);
 
     TClient* client = connect(peer);
     ASSERT_NE(client, nullptr);
@@ -304,13 +304,13 @@ TEST_F(Requests, HookEntriesReachTheCurrentClient) {
 
     // Datagrams follow the option, whenever it is saved.
     clientOptions().noUdp = false;
-    createUDPSocket();
+    settingsNetwork().createUDPSocket();
     EXPECT_NE(client->udpSocket, nullptr);
-    EXPECT_EQ(clientUdpPort(), -1);
+    EXPECT_EQ(settingsNetwork().udpPort(), -1);
     clientOptions().noUdp = true;
-    createUDPSocket();
+    settingsNetwork().createUDPSocket();
     EXPECT_EQ(client->udpSocket, nullptr);
-    EXPECT_EQ(clientUdpPort(), 0);
+    EXPECT_EQ(settingsNetwork().udpPort(), 0);
 }
 
 // The class cache gives the CRC of its copy; the server is told that copy's time instead, and 0

@@ -27,6 +27,7 @@
 #include "player/tests/PlayerEnvironment.h"
 #include "script/TProperties.h"
 #include "script/TScriptProperty.h"
+#include "script/hooks.h"
 #include "scriptlib/TRegion.h"
 #include "testing/ScopedHooks.h"
 #include "testing/TempDir.h"
@@ -417,9 +418,13 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
 
     clearAllChanged(*p);
     p->setLanguage(TString("Dansk"));
-    markOptionsChanged(p);
-    setPlayerAccountName(p, TString("other"));
-    setPlayerNickname(p, TString("Nick2"));
+    // The settings' seam acts on the local player.
+    localPlayers().insert(0, p);
+    ASSERT_EQ(localPlayerObject(), p);
+    settingsLocalPlayer().markOptionsChanged();
+    settingsLocalPlayer().setAccountName(TString("other"));
+    settingsLocalPlayer().setNickname(TString("Nick2"));
+    localPlayers().remove(p);
     EXPECT_EQ(p->language, TString("Dansk"));
     EXPECT_EQ(p->account, TString("other"));
     EXPECT_EQ(p->nick, TString("Nick2"));
@@ -436,7 +441,13 @@ TEST_F(LocalPlayer, HookEntriesAnswerFromThePlayerAndIgnoreOtherObjects) {
     EXPECT_EQ(playerViewFlags(&stranger), 0u);
     EXPECT_FALSE(playerViewContext(&stranger, layer, transform));
     EXPECT_FALSE(playerViewArea(&stranger, area));
-    markOptionsChanged(&stranger);
+    localPlayers().insert(0, &stranger);
+    settingsLocalPlayer().markOptionsChanged();
+    settingsLocalPlayer().setAccountName(TString("stranger"));
+    settingsLocalPlayer().setNickname(TString("Stranger"));
+    localPlayers().remove(&stranger);
+    EXPECT_EQ(p->account, TString("other"));
+    EXPECT_EQ(p->nick, TString("Nick2"));
 
     p->levelGrid[5] = nullptr;
     p->currentMap = nullptr;

@@ -29,6 +29,7 @@
 #include "scriptlib/TRegion.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -38,9 +39,7 @@ GuiControl* worldView3DControl = nullptr;
 
 class PlayerView : public ::testing::Test {
 protected:
-    PlayerView() : worldViews_(settingsWorldViewHooks()), base_(platformHooks()) {
-        worldViews_->worldView2D = [] { return worldView2DControl; };
-        worldViews_->worldView3D = [] { return worldView3DControl; };
+    PlayerView() : base_(platformHooks()) {
         base_->hostedMode = false;
         savedPlayers_.assign(&localPlayers());
         localPlayers().clear();
@@ -98,7 +97,12 @@ protected:
         return names;
     }
 
-    ScopedHooks<SettingsWorldViewHooks> worldViews_;
+    // The test's two world views.
+    struct Views final : SettingsWorldView {
+        GuiControl* worldView2D() override { return worldView2DControl; }
+        GuiControl* worldView3D() override { return worldView3DControl; }
+    } views_;
+    ScopedSeam<SettingsWorldView> worldViews_{views_};
     ScopedHooks<PlatformHooks> base_;
     std::vector<TPlayer*> players_;
     std::vector<std::unique_ptr<GuiControl>> controls_;

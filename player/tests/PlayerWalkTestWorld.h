@@ -24,6 +24,7 @@
 #include "player/TPlayer.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace walk_test {
 
@@ -161,9 +162,7 @@ class Keyboard {
 public:
     static constexpr int kFirstCode = 200;
 
-    explicit Keyboard(TKelnoVar* player) : gui_(settingsGuiHooks()), view_(settingsWorldViewHooks()) {
-        view_->worldView2D = [] { return reinterpret_cast<GuiControl*>(&fakeView()); };
-        gui_->isFirstResponder = [](GuiControl*) { return true; };
+    explicit Keyboard(TKelnoVar* player) {
         for (int i = 0; i < controlBindings().count(); ++i) {
             const auto* binding = static_cast<const TControlBinding*>(controlBindings().get(i));
             saved_.push_back({binding->action, binding->slot, binding->keycode});
@@ -193,8 +192,13 @@ private:
         static int view = 0;
         return view;
     }
-    ScopedHooks<SettingsGuiHooks> gui_;
-    ScopedHooks<SettingsWorldViewHooks> view_;
+    // A world view that holds the keyboard.
+    struct FocusedView final : SettingsWorldView, SettingsGui {
+        GuiControl* worldView2D() override { return reinterpret_cast<GuiControl*>(&fakeView()); }
+        bool isFirstResponder(GuiControl*) override { return true; }
+    } focusedView_;
+    ScopedSeam<SettingsGui> gui_{focusedView_};
+    ScopedSeam<SettingsWorldView> view_{focusedView_};
     std::vector<Saved> saved_;
 };
 

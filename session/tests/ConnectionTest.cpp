@@ -31,6 +31,7 @@
 #include "session/tests/ClientStates.h"
 #include "session/tests/ClientTestSupport.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -416,7 +417,7 @@ TEST(GuestLoginSettings, BuiltInBlockDecryptsToTheGuestPasswordAndNullRestores) 
     EXPECT_TRUE(defaultLoginAccount().isEmpty());
 }
 
-// The local player's account as the settings' hook sets it, one entry per call.
+// The local player's account as the settings' seam sets it, one entry per call.
 std::vector<std::string>& playerAccounts() {
     static std::vector<std::string> accounts;
     return accounts;
@@ -428,10 +429,6 @@ protected:
         ConnectionFixture::SetUp();
         resetLoginInfo();
         playerAccounts().clear();
-        playerHooks_.clear();
-        playerHooks_->setAccountName = [](TKelnoVar*, const TString& account) {
-            playerAccounts().push_back(str(account));
-        };
         // What the network client would put in its login packet: the record at connect time.
         network_->connectToServer = [](const TString& name, const TString& host, int port) {
             record("connectToServer " + str(name) + "|" + str(host) + "|" + std::to_string(port) + " as " +
@@ -456,7 +453,10 @@ protected:
         }
     }
 
-    ScopedHooks<SettingsLocalPlayerHooks> playerHooks_{settingsLocalPlayerHooks()};
+    struct AccountRecorder final : SettingsLocalPlayer {
+        void setAccountName(const TString& account) override { playerAccounts().push_back(str(account)); }
+    } accounts_;
+    ScopedSeam<SettingsLocalPlayer> playerSeam_{accounts_};
 };
 
 TEST_F(LoginServerAccount, GuestReplacesTheRecordForTheRunAndLeavesTheStoreAlone) {

@@ -51,15 +51,26 @@ InputWorld::InputWorld() {
 
     networkHooks().hasClient = [] { return current->connected; };
     actorHooks().enabledFeatures = [](TKelnoVar*) { return current->features; };
+}
 
-    SettingsGuiHooks& focus = settingsGuiHooks();
-    focus.isFirstResponder = [](GuiControl* c) { return controlOf(c)->firstResponder; };
-    focus.focusedControlWithin = [](GuiControl* c) {
-        return reinterpret_cast<GuiControl*>(controlOf(c)->focused);
-    };
-    focus.controlName = [](GuiControl* c) { return TString(controlOf(c)->name.c_str()); };
-    focus.controlClassName = [](GuiControl* c) { return TString(controlOf(c)->className.c_str()); };
-    settingsWorldViewHooks().worldView2D = [] { return reinterpret_cast<GuiControl*>(current->view2D); };
+bool InputWorld::FakeFocus::isFirstResponder(GuiControl* c) {
+    return controlOf(c)->firstResponder;
+}
+
+GuiControl* InputWorld::FakeFocus::focusedControlWithin(GuiControl* c) {
+    return reinterpret_cast<GuiControl*>(controlOf(c)->focused);
+}
+
+TString InputWorld::FakeFocus::controlName(GuiControl* c) {
+    return TString(controlOf(c)->name.c_str());
+}
+
+TString InputWorld::FakeFocus::controlClassName(GuiControl* c) {
+    return TString(controlOf(c)->className.c_str());
+}
+
+GuiControl* InputWorld::FakeFocus::worldView2D() {
+    return reinterpret_cast<GuiControl*>(current->view2D);
 }
 
 InputWorld::~InputWorld() {

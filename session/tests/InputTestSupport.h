@@ -24,6 +24,7 @@
 #include "session/Session.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace input_test {
 
@@ -84,8 +85,16 @@ private:
     ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
     ScopedHooks<GuiHooks> graphicsGui_{guiHooks()};
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<SettingsGuiHooks> settingsGui_{settingsGuiHooks()};
-    ScopedHooks<SettingsWorldViewHooks> settingsViews_{settingsWorldViewHooks()};
+    // The fake controls' focus and names, and the fake 2D world view.
+    struct FakeFocus final : SettingsGui, SettingsWorldView {
+        bool isFirstResponder(GuiControl* c) override;
+        GuiControl* focusedControlWithin(GuiControl* c) override;
+        TString controlName(GuiControl* c) override;
+        TString controlClassName(GuiControl* c) override;
+        GuiControl* worldView2D() override;
+    } focus_;
+    ScopedSeam<SettingsGui> settingsGui_{focus_};
+    ScopedSeam<SettingsWorldView> settingsViews_{focus_};
 };
 
 }  // namespace input_test

@@ -7,6 +7,7 @@
 #include "base/TStringList.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/tests/OptionsTestSupport.h"
+#include "testing/ScopedSeam.h"
 #include "vm/tests/InterpTestSupport.h"
 
 namespace {
@@ -19,12 +20,6 @@ protected:
         active_ = this;
         // The login and options functions are reserved to scripts with rights, as the GUI's are.
         runner->setProtectedObject(1);
-        playerTable->setNickname = [](TKelnoVar*, const TString& name) { active_->calls.push_back("nick " + bytes(name)); };
-        soundTable->stopMidi = [] { active_->calls.push_back("stopMidi"); };
-        soundTable->stopAllSoundEffects = [] { active_->calls.push_back("stopAllSoundEffects"); };
-        networkTable->createUDPSocket = [] { active_->calls.push_back("createUDPSocket"); };
-        networkTable->udpPort = [] { return active_->udpPort; };
-        networkTable->accountName = [] { return TString("connected-account"); };
         baseNetworkTable->hasClient = [] { return active_->connected; };
     }
     ~AccountFunctions() override { active_ = nullptr; }
@@ -43,10 +38,26 @@ protected:
     }
     void call(const std::string& function) { run("mark\ncallf \"" + function + "\"\nret"); }
 
+    // What the functions ask of the local player, the sound layer and the connection.
+    struct Recorder final : SettingsLocalPlayer, SettingsSound, SettingsNetwork {
+        void setNickname(const TString& name) override { active_->calls.push_back("nick " + bytes(name)); }
+        void stopMidi() override { active_->calls.push_back("stopMidi"); }
+        void stopAllSoundEffects() override { active_->calls.push_back("stopAllSoundEffects"); }
+        void createUDPSocket() override { active_->calls.push_back("createUDPSocket"); }
+        int32_t udpPort() override { return active_->udpPort; }
+        TString accountName() override { return TString("connected-account"); }
+    };
+
     static inline AccountFunctions* active_ = nullptr;
     std::vector<std::string> calls;
     bool connected = false;
     int32_t udpPort = 0;
+
+private:
+    Recorder recorder_;
+    ScopedSeam<SettingsLocalPlayer> player_{recorder_};
+    ScopedSeam<SettingsSound> sound_{recorder_};
+    ScopedSeam<SettingsNetwork> network_{recorder_};
 };
 
 TEST_F(AccountFunctions, SetNickNameStoresItAndGivesItToTheLocalPlayer) {

@@ -10,13 +10,13 @@
 #include "client/settings/hooks.h"
 #include "client/settings/tests/SettingsTestSupport.h"
 #include "graphics/TWindow.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
 using settings_test::str;
 
-// Stand-ins for GUI controls: the hooks see them as GuiControl pointers.
+// Stand-ins for GUI controls: the seams see them as GuiControl pointers.
 struct FakeControl {
     std::string name;
     std::string className = "GuiControl";
@@ -34,17 +34,7 @@ FakeControl* fakeOf(GuiControl* control) {
 // The world-view controls and GUI focus of one test, and what the client was asked to open.
 class GameKeys : public settings_test::DefaultBindings {
 protected:
-    GameKeys() {
-        current_ = this;
-        gui_->isFirstResponder = [](GuiControl* c) { return fakeOf(c)->firstResponder; };
-        gui_->focusedControlWithin = [](GuiControl* c) { return asControl(fakeOf(c)->focused); };
-        gui_->controlName = [](GuiControl* c) { return TString(fakeOf(c)->name.c_str()); };
-        gui_->controlClassName = [](GuiControl* c) { return TString(fakeOf(c)->className.c_str()); };
-        views_->worldView2D = [] { return asControl(current_->view2D); };
-        views_->worldView3D = [] { return asControl(current_->view3D); };
-        client_->openLogWindow = [] { current_->opened.push_back("log"); };
-        client_->openPlayerList = [] { current_->opened.push_back("players"); };
-    }
+    GameKeys() { current_ = this; }
     ~GameKeys() override { current_ = nullptr; }
 
     // The 2D world view holds the keyboard itself.
@@ -67,10 +57,23 @@ protected:
     std::vector<std::string> opened;
 
 private:
+    // The fake GUI's focus and names, the test's world views and the client's window requests.
+    struct Fakes final : SettingsGui, SettingsWorldView, SettingsWindowRequests {
+        bool isFirstResponder(GuiControl* c) override { return fakeOf(c)->firstResponder; }
+        GuiControl* focusedControlWithin(GuiControl* c) override { return asControl(fakeOf(c)->focused); }
+        TString controlName(GuiControl* c) override { return TString(fakeOf(c)->name.c_str()); }
+        TString controlClassName(GuiControl* c) override { return TString(fakeOf(c)->className.c_str()); }
+        GuiControl* worldView2D() override { return asControl(current_->view2D); }
+        GuiControl* worldView3D() override { return asControl(current_->view3D); }
+        void openLogWindow() override { current_->opened.push_back("log"); }
+        void openPlayerList() override { current_->opened.push_back("players"); }
+    };
+
     static inline GameKeys* current_ = nullptr;
-    ScopedHooks<SettingsGuiHooks> gui_{settingsGuiHooks()};
-    ScopedHooks<SettingsWorldViewHooks> views_{settingsWorldViewHooks()};
-    ScopedHooks<SettingsClientHooks> client_{settingsClientHooks()};
+    Fakes fakes_;
+    ScopedSeam<SettingsGui> gui_{fakes_};
+    ScopedSeam<SettingsWorldView> views_{fakes_};
+    ScopedSeam<SettingsWindowRequests> client_{fakes_};
 };
 
 TEST_F(GameKeys, ModifiedKeyCodes) {
@@ -248,6 +251,18 @@ TEST_F(GameKeys, TheThreeDimensionalViewCountsItsEditors) {
     view.focused = nullptr;
     view.firstResponder = true;
     EXPECT_TRUE(isGameKeyDown(0, true)) << "the 3D view itself";
+}
+
+TEST_F(GameKeys, WithoutTheGuiAndTheSessionNoViewHasTheFocusAndF2OpensNothing) {
+    ScopedSeam<SettingsGui> noGui;
+    ScopedSeam<SettingsWorldView> noViews;
+    ScopedSeam<SettingsWindowRequests> noSession;
+    focusWorldView();  // the fakes' view, which no seam shows now
+    dispatchGameKey(38, true);
+    EXPECT_FALSE(isGameKeyDown(0, true));
+    EXPECT_TRUE(isGameKeyDown(0, false));
+    EXPECT_TRUE(dispatchGameKey(113, true));
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(GameKeys, PointerMovesTurnMouseLook) {

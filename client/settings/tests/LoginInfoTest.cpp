@@ -11,6 +11,7 @@
 #include "base/TStringList.h"
 #include "client/settings/LoginInfo.h"
 #include "client/settings/tests/OptionsTestSupport.h"
+#include "testing/ScopedSeam.h"
 #include "testing/vm/VmTestWorld.h"
 
 namespace {
@@ -28,12 +29,7 @@ std::string registry(const std::string& key) {
 
 class LoginInfo : public options_test::SettingsFixture {
 protected:
-    LoginInfo() {
-        active_ = this;
-        playerTable->setAccountName = [](TKelnoVar*, const TString& account) {
-            active_->playerAccounts.push_back(bytes(account));
-        };
-    }
+    LoginInfo() { active_ = this; }
     ~LoginInfo() override { active_ = nullptr; }
 
     // A fresh run: the record and the key are gone, ".registry" stays.
@@ -43,9 +39,20 @@ protected:
         loadLoginInfo();
     }
 
+    // The accounts given to the local player.
+    struct AccountRecorder final : SettingsLocalPlayer {
+        void setAccountName(const TString& account) override {
+            active_->playerAccounts.push_back(bytes(account));
+        }
+    };
+
     static inline LoginInfo* active_ = nullptr;
     testing_support::VmTestWorld world;
     std::vector<std::string> playerAccounts;
+
+private:
+    AccountRecorder recorder_;
+    ScopedSeam<SettingsLocalPlayer> player_{recorder_};
 };
 
 TEST_F(LoginInfo, WithoutARegistryTheRecordHasItsDefaults) {

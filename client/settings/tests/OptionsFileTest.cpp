@@ -10,6 +10,7 @@
 #include "client/settings/TControlBinding.h"
 #include "graphics/hooks.h"
 #include "client/settings/tests/OptionsTestSupport.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -236,7 +237,10 @@ TEST_F(OptionsFile, WithNeitherFileNothingChanges) {
 }
 
 TEST_F(OptionsFile, TheLoaderStoresWithoutRunningSetters) {
-    soundTable->startMicrophone = [] { FAIL() << "the microphone was started"; };
+    struct NoMicrophone final : SettingsSound {
+        void startMicrophone() override { FAIL() << "the microphone was started"; }
+    } microphone;
+    ScopedSeam<SettingsSound> sound(microphone);
     writeUserFile("game_config.txt", "microon=true\nnoudp=true\nwindowmode=1024 x 768\n");
     readGameConfig();
     EXPECT_TRUE(clientOptions().microOn);

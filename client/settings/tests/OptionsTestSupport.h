@@ -73,9 +73,6 @@ public:
     testing_support::TempDir user;
     testing_support::LogCapture log;
     ScopedHooks<PlatformHooks> platform{platformHooks()};
-    ScopedHooks<SettingsLocalPlayerHooks> playerTable{settingsLocalPlayerHooks()};
-    ScopedHooks<SettingsSoundHooks> soundTable{settingsSoundHooks()};
-    ScopedHooks<SettingsNetworkHooks> networkTable{settingsNetworkHooks()};
     ScopedHooks<NetworkHooks> baseNetworkTable{networkHooks()};
 
 private:

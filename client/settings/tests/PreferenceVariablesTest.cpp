@@ -14,6 +14,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
 #include "script/hooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/vm/VmTestWorld.h"
 
 namespace {
@@ -60,7 +61,6 @@ protected:
         active_ = this;
         platform->setWindowMode = [](const char* mode) { active_->windowCalls.push_back(mode); };
         platform->setFullScreenMode = [](const char* mode) { active_->fullScreenCalls.push_back(mode); };
-        playerTable->markOptionsChanged = [](TKelnoVar*) { ++active_->marks; };
         TScriptState* state = world.universe()->createScriptState();
         universeEvents = new RecordingEvents;
         delete state->eventObject;
@@ -68,12 +68,21 @@ protected:
     }
     ~PreferenceVariables() override { active_ = nullptr; }
 
+    // Counts the marks of the local player's options attribute.
+    struct MarkCounter final : SettingsLocalPlayer {
+        void markOptionsChanged() override { ++active_->marks; }
+    };
+
     static inline PreferenceVariables* active_ = nullptr;
     testing_support::VmTestWorld world;
     RecordingEvents* universeEvents = nullptr;
     std::vector<std::string> windowCalls;
     std::vector<std::string> fullScreenCalls;
     int marks = 0;
+
+private:
+    MarkCounter counter_;
+    ScopedSeam<SettingsLocalPlayer> player_{counter_};
 };
 
 TEST_F(PreferenceVariables, AllFortySixAreFoundIgnoringCaseWithTheirLetters) {
@@ -182,6 +191,7 @@ TEST_F(PreferenceVariables, AttributeOptionsMarkTheLocalPlayerOnceWhenTheyChange
 }
 
 TEST_F(PreferenceVariables, NoUdpAndTheMicrophoneWithTheHandheldsSoundLayer) {
+    ScopedSeam<SettingsSound> handheld;
     clientOptions().noUdp = false;
     clientOptions().microOn = true;
     assign("$pref::Kelno::noudp", 0);
@@ -199,20 +209,22 @@ TEST_F(PreferenceVariables, NoUdpAndTheMicrophoneWithTheHandheldsSoundLayer) {
 }
 
 TEST_F(PreferenceVariables, WithACapturingMicrophoneTheLastOneSetWins) {
-    static bool capturing = false;
-    capturing = false;
-    soundTable->startMicrophone = [] { capturing = true; };
-    soundTable->stopMicrophone = [] { capturing = false; };
+    struct CapturingMicrophone final : SettingsSound {
+        void startMicrophone() override { capturing = true; }
+        void stopMicrophone() override { capturing = false; }
+        bool capturing = false;
+    } microphone;
+    ScopedSeam<SettingsSound> sound(microphone);
 
     assign("$pref::Audio::microon", 1);
-    EXPECT_TRUE(capturing);
+    EXPECT_TRUE(microphone.capturing);
     EXPECT_TRUE(clientOptions().microOn);
     EXPECT_FALSE(clientOptions().noUdp);
 
     assign("$pref::Kelno::noudp", 1);
     EXPECT_TRUE(clientOptions().noUdp);
     EXPECT_FALSE(clientOptions().microOn);
-    EXPECT_FALSE(capturing);
+    EXPECT_FALSE(microphone.capturing);
 }
 
 }  // namespace

@@ -508,9 +508,11 @@ TEST_F(ContextMenu, ProtectionAndScriptAccessReachTheFrameAndTheList) {
 GuiControl* worldView = nullptr;
 
 TEST_F(ContextMenu, AddcontrolLeavesAMenuWhereItIs) {
-    ScopedHooks<SettingsWorldViewHooks> views(settingsWorldViewHooks());
+    struct View final : SettingsWorldView {
+        GuiControl* worldView2D() override { return worldView; }
+    } view;
+    ScopedSeam<SettingsWorldView> views(view);
     worldView = addControl(canvas, "view", 0, 0, kCanvasW, kCanvasH);
-    views->worldView2D = [] { return worldView; };
     gui_test::Services::gameExists = true;
     world.universe()->addObject(menu);
     GuiControl* plain = addControl(nullptr, "plain", 0, 0, 10, 10);

@@ -69,7 +69,6 @@ protected:
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
     ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
     ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
-    ScopedHooks<SettingsWorldViewHooks> worldViews_{settingsWorldViewHooks()};
 };
 
 TEST_F(FirstGuiEndToEnd, OfflineFirstGuiThenTheGameGui) {

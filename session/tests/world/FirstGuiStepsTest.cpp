@@ -178,7 +178,6 @@ protected:
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
     ScopedHooks<ClientNetworkHooks> network_{clientNetworkHooks()};
     ScopedHooks<GuiCoreHooks> guiCore_{guiCoreHooks()};
-    ScopedHooks<SettingsWorldViewHooks> worldViews_{settingsWorldViewHooks()};
 };
 
 // The plain controls the dialogs' scripts make: the message box's dialog and its back (the windows,

@@ -34,7 +34,7 @@ int screenHeight = 320;
 
 class GameGui : public ::testing::Test {
 protected:
-    GameGui() : platform_(platformHooks()), services_(guiClientServices()), worldViews_(settingsWorldViewHooks()) {
+    GameGui() : platform_(platformHooks()), services_(guiClientServices()) {
         platform_->hostedMode = false;
         screenWidth = 480;
         screenHeight = 320;
@@ -73,7 +73,6 @@ protected:
     testing_support::VmTestWorld world;
     ScopedHooks<PlatformHooks> platform_;
     ScopedHooks<GuiClientServices> services_;
-    ScopedHooks<SettingsWorldViewHooks> worldViews_;
     TPlayer* player_ = nullptr;
     TList savedPlayers_;
 };
@@ -87,7 +86,7 @@ TEST_F(GameGui, TheWorldViewCoversTheMainCanvasAndFollowsTheWindow) {
     auto* view = dynamic_cast<GuiKelnoCtrl*>(control("KelnoControl"));
     ASSERT_NE(container, nullptr);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(worldView2D(), view);
+    EXPECT_EQ(settingsWorldView().worldView2D(), view);
     EXPECT_NE(currentGame, nullptr);
 
     struct Case {

@@ -112,7 +112,7 @@ TEST_F(Login, ConnectMakesTheFoldersAndSendsLoginThenLanguageInTwoFrames) {
     ASSERT_EQ(peer.received().size(), 2u);
     EXPECT_EQ(peer.received()[1].id, 37);
     EXPECT_EQ(peer.received()[1].data, getCurrentLanguageName());
-    EXPECT_EQ(str(clientAccountName()), "Bob");
+    EXPECT_EQ(str(settingsNetwork().accountName()), "Bob");
     for (const std::string& line : log.texts()) EXPECT_EQ(line.find("pw"), std::string::npos) << line;
 }
 
@@ -173,7 +173,7 @@ TEST_F(Login, GuestLoginThenTheServerSwitchOfTheNextFrame) {
     EXPECT_EQ(atLogin.account, "guest");
     EXPECT_EQ(atLogin.password, str(loginPassword()));
     EXPECT_FALSE(atLogin.password.empty());
-    EXPECT_EQ(str(clientAccountName()), "guest");
+    EXPECT_EQ(str(settingsNetwork().accountName()), "guest");
     EXPECT_EQ(loginOf(gameServer).account, "guest");
 
     EXPECT_EQ(str(currentServerName()), "Main");

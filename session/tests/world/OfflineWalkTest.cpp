@@ -4,6 +4,7 @@
 // direction) must cross the link and come back.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@
 #include "script/hooks.h"
 #include "session/FrontEndInput.h"
 #include "session/Game.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace offline_walk_test {
@@ -43,8 +44,8 @@ protected:
     void SetUp() override {
         OfflineWorld::SetUp();
         // The keys reach the game only while the world view has the focus.
-        view_->worldView2D = [] { return reinterpret_cast<GuiControl*>(&fakeView()); };
-        gui_->isFirstResponder = [](GuiControl*) { return true; };
+        gui_.emplace(focusedView_);
+        view_.emplace(focusedView_);
         removeAllControlBindings();
         initDefaultControlBindings();
         clearKeyAndActionStates();
@@ -75,8 +76,13 @@ private:
         static int view = 0;
         return view;
     }
-    ScopedHooks<SettingsGuiHooks> gui_{settingsGuiHooks()};
-    ScopedHooks<SettingsWorldViewHooks> view_{settingsWorldViewHooks()};
+    // A world view that holds the keyboard.
+    struct FocusedView final : SettingsWorldView, SettingsGui {
+        GuiControl* worldView2D() override { return reinterpret_cast<GuiControl*>(&fakeView()); }
+        bool isFirstResponder(GuiControl*) override { return true; }
+    } focusedView_;
+    std::optional<ScopedSeam<SettingsGui>> gui_;
+    std::optional<ScopedSeam<SettingsWorldView>> view_;
 };
 
 TEST_F(OfflineWalk, TheRightArrowCrossesTheLinkAndTheLeftArrowComesBack) {

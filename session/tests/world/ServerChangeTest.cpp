@@ -41,7 +41,7 @@
 #include "script/TScriptUniverseProperties.h"
 #include "session/ServerChange.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -66,16 +66,6 @@ protected:
         player.name = TString("localplayer");
         player.setHP(kHeartsBefore);
         world.useLocalPlayer(&player);
-        // The view asked for the size of the world view: the player makes its tile buffers. What
-        // was loaded before it and whether the respawn came yet go with the line.
-        view_->worldView2D = []() -> GuiControl* {
-            if (current) {
-                worldCalls().push_back("initTileBuffers " + str(current->player.name) + " tiles " +
-                                       std::to_string(current->tilesLogged()) + " hearts " +
-                                       std::to_string(current->player.getHP()));
-            }
-            return nullptr;
-        };
         current = this;
         // The real main canvas (while the world has one) with a content control and the server
         // list as a dialog of the game universe.
@@ -136,7 +126,19 @@ protected:
     GuiControl* serverList = nullptr;
 
 private:
-    ScopedHooks<SettingsWorldViewHooks> view_{settingsWorldViewHooks()};
+    // The view asked for the size of the world view: the player makes its tile buffers. What was
+    // loaded before it and whether the respawn came yet go with the line.
+    struct TileBufferViews final : SettingsWorldView {
+        GuiControl* worldView2D() override {
+            if (current) {
+                worldCalls().push_back("initTileBuffers " + str(current->player.name) + " tiles " +
+                                       std::to_string(current->tilesLogged()) + " hearts " +
+                                       std::to_string(current->player.getHP()));
+            }
+            return nullptr;
+        }
+    } views_;
+    ScopedSeam<SettingsWorldView> view_{views_};
 };
 
 TEST_F(ServerChange, NamePrefixesThreeDeeAndANewClientEachTime) {
@@ -277,9 +279,10 @@ TEST_F(ServerChange, ClearGameWorldInOrderAndItsValues) {
     statusimage = "x.png";
     spritesimage = "y.png";
     currentServerName() = "Main";
-    settingsSoundHooks().stopAllSoundEffects = [] {
-        worldCalls().push_back(worldState("stopAllSoundEffects"));
-    };
+    struct SoundWithTheWorld final : RecordingSound {
+        void stopAllSoundEffects() override { worldCalls().push_back(worldState("stopAllSoundEffects")); }
+    } sound;
+    ScopedSeam<SettingsSound> soundSeam(sound);
     platformHooks().onGameWorldCleared = [] {
         worldCalls().push_back(worldState("host_onGameWorldCleared"));
     };

@@ -29,7 +29,7 @@
 #include "level/TServerLevel.h"
 #include "player/TPlayer.h"
 #include "session/Game.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 #include "testing/graphics/GlesFixture.h"
 
@@ -105,8 +105,6 @@ protected:
         ASSERT_NE(dynamic_cast<TDrawingPanelPort*>(software_.rotationPanel), nullptr);
 
         view_.bounds = {0, 0, kGameWidth, kGameHeight};
-        viewHooks_->worldView2D = [] { return activeView(); };
-        guiHooks_->isFirstResponder = [](GuiControl* control) { return control == activeView(); };
         activeView() = &view_;
 
         localPlayers().insert(0, &player);
@@ -205,8 +203,13 @@ private:
     TPanelInterface* screen_ = nullptr;
     TWindow software_;
     GuiControl view_{TString("TwoPanelView")};
-    ScopedHooks<SettingsWorldViewHooks> viewHooks_{settingsWorldViewHooks()};
-    ScopedHooks<SettingsGuiHooks> guiHooks_{settingsGuiHooks()};
+    // The active panel's view is the world view and holds the keyboard.
+    struct ActiveView final : SettingsWorldView, SettingsGui {
+        GuiControl* worldView2D() override { return activeView(); }
+        bool isFirstResponder(GuiControl* control) override { return control == activeView(); }
+    } activeViewSeams_;
+    ScopedSeam<SettingsWorldView> viewSeam_{activeViewSeams_};
+    ScopedSeam<SettingsGui> guiSeam_{activeViewSeams_};
 };
 
 }  // namespace two_panel_world

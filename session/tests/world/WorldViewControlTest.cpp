@@ -279,21 +279,21 @@ TEST_F(WorldViewControl, TwoControlsShareTheGameAndTheCurrentOneIsNeverAGoneCont
     for (const bool currentGoesFirst : {true, false}) {
         SCOPED_TRACE(currentGoesFirst ? "current first" : "older first");
         ASSERT_EQ(currentGame, nullptr);
-        ASSERT_EQ(worldView2D(), nullptr);
+        ASSERT_EQ(settingsWorldView().worldView2D(), nullptr);
         auto* older = new GuiKelnoCtrl(TString("older"));
         TGame* game = currentGame;
         ASSERT_NE(game, nullptr);
-        EXPECT_EQ(worldView2D(), older);
+        EXPECT_EQ(settingsWorldView().worldView2D(), older);
         auto* newer = new GuiKelno3DCtrl(TString("newer"));
         EXPECT_EQ(currentGame, game);
-        EXPECT_EQ(worldView2D(), newer);
-        EXPECT_EQ(worldView3D(), nullptr);
+        EXPECT_EQ(settingsWorldView().worldView2D(), newer);
+        EXPECT_EQ(settingsWorldView().worldView3D(), nullptr);
 
         GuiKelnoCtrl* first = currentGoesFirst ? static_cast<GuiKelnoCtrl*>(newer) : older;
         GuiKelnoCtrl* remaining = currentGoesFirst ? older : static_cast<GuiKelnoCtrl*>(newer);
         delete first;
         EXPECT_EQ(currentGame, nullptr);
-        EXPECT_EQ(worldView2D(), remaining);
+        EXPECT_EQ(settingsWorldView().worldView2D(), remaining);
 
         // Without a game the remaining control hands nothing to the world.
         canvas->addObject(remaining);
@@ -306,7 +306,7 @@ TEST_F(WorldViewControl, TwoControlsShareTheGameAndTheCurrentOneIsNeverAGoneCont
         EXPECT_TRUE(worldKeys().empty());
 
         delete remaining;
-        EXPECT_EQ(worldView2D(), nullptr);
+        EXPECT_EQ(settingsWorldView().worldView2D(), nullptr);
         EXPECT_FALSE(worldViewAwake());
     }
 }
