@@ -275,7 +275,8 @@ public:
 private:
     // The animation owner that takes this player's lookups, or null (see findProperty).
     TKelnoVar* lookupDelegate();
-    // Steps 2-5 of detach for the present carrier.
+    // Leaves the present carrier: its attachedPlayers, its inner level's players, then the
+    // attachment itself, back on layer 0.
     void leaveCarrier();
 
     enum class Axis { x, y };

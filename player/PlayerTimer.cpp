@@ -55,7 +55,7 @@ bool TPlayer::isBlockedThisFrame() {
 }
 
 void TPlayer::hostedFrame() {
-    // H1: only the first local player reads the keyboard.
+    // Keys: only the first local player reads the keyboard.
     TList& players = localPlayers();
     if (players.get(0) == static_cast<TKelnoVar*>(this)) {
         pollKeyStates();
@@ -64,10 +64,10 @@ void TPlayer::hostedFrame() {
     } else {
         keys.fill(false);
     }
-    // H2, H3.
+    // Sending the changed attributes and handing on the client-side actions.
     if (isOnline()) sendChangedAttributes();
     deliverClientSideActions();
-    // H4: the animation follows real time; a stalled host is caught up by at most 20 steps.
+    // The animation follows real time; a stalled host is caught up by at most 20 steps.
     runFixedSteps(this);
 }
 
@@ -110,13 +110,13 @@ void TPlayer::onFrame() {
 
     const bool serverControlled = serverControlsMovement();
 
-    // 1, 2, 3.
+    // Death at no hearts, the blocked test, the direction and moved flag of this frame.
     if (getHP() <= 0) playState = 2;
     const bool blocked = isBlockedThisFrame();
     const int rememberedDir = getdir();
     movedFlag = false;
 
-    // 4, 5: a counter above 60 is a chat held until the player moves (the key step lowers it).
+    // The name and chat counters: a counter above 60 is a chat held until the player moves (the key step lowers it).
     if (apFrames >= 0) {
         --apFrames;
         // The name below the feet goes: the view shows it gone, also where nothing else moves.
@@ -132,7 +132,7 @@ void TPlayer::onFrame() {
         setChat(kNoChat, true);
     }
 
-    // 6.
+    // The emoticon.
     updateEmoticon();
 
     if (animationLost) {
@@ -140,10 +140,10 @@ void TPlayer::onFrame() {
         if (!getAni()) setAni(standardAniName(0));
     }
 
-    // 7: nothing moves or is sent while the level is on its way.
+    // Loading a level: nothing moves or is sent while the level is on its way.
     if (levelLoading) return;
 
-    // 8.
+    // The freeze, hidesword and hideplayer counters.
     if (!blocked) {
         if (freezetime >= 0) {
             --freezetime;
@@ -159,11 +159,11 @@ void TPlayer::onFrame() {
         if (blinkFrames >= 0) --blinkFrames;
     }
 
-    // 9.
+    // The base's frame: its counter and the animation.
     TServerPlayer::onFrame();
 
     if (playState == 2) {
-        // 10: a dead player's keys act only after 30 frames, so a held key does not respawn it at
+        // Dead: a dead player's keys act only after 30 frames, so a held key does not respawn it at
         // once; its level is not animated.
         if (serverControlled) {
             processKeys();
@@ -173,19 +173,19 @@ void TPlayer::onFrame() {
         }
         if (movedFlag) testSeats();
     } else {
-        // 11, 12.
+        // The key step, seats and the action step.
         processKeys();
         if (movedFlag) testSeats();
         if (!blocked) updateActionState();
 
-        // 13.
+        // The level failure notice.
         if (levelFailedFrames > 0) --levelFailedFrames;
         if (levelFailedFrames <= 0) levelFailed = false;
 
-        // 14.
+        // The level animation.
         animateLevels();
 
-        // 15.
+        // Healing in sleep and harmful ground.
         if (!serverControlled) {
             if (currentAnimationType(this) == kSleepAnimationType) {
                 if (++sleepFrames > kSleepFramesPerHeal) {
@@ -199,11 +199,11 @@ void TPlayer::onFrame() {
         }
     }
 
-    // 16.
+    // Client-side actions and the frame's scripts.
     deliverClientSideActions();
     runFrameScripts();
 
-    // 17, 18.
+    // Board edges, or the touch test and links.
     bool edgesOnly = false;
     if (!serverControlled) {
         if (defaultMovement) {
@@ -221,13 +221,13 @@ void TPlayer::onFrame() {
     }
     if (!edgesOnly && level) testLinks();
 
-    // 19.
+    // A ghost connection shows the ghost animation.
     if (isOnline() && player_rules::connectionClientType() == player_rules::kGhostClient) {
         static const TString kGhostAnimation("ghostani");
         setAni(kGhostAnimation);
     }
 
-    // 20 to 24.
+    // Show-images, sending, the map position, the view and the tile buffers.
     playShowImages();
     if (isOnline()) sendChangedAttributes();
     updateMapPosition(false);
