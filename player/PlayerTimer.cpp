@@ -20,9 +20,6 @@
 
 namespace {
 
-// The standard type of the "def" animation and of the sleeping animations.
-constexpr int32_t kDefAnimationType = standardTypeDef;
-constexpr int32_t kSleepAnimationType = 20;
 // Frames a dead player waits before its keys act again.
 constexpr int32_t kDeadKeyDelay = 29;
 // A chat counter above this stays until the key step lowers it.
@@ -48,9 +45,9 @@ void TPlayer::setFreezeTime(int32_t frames) {
 
 bool TPlayer::isBlockedThisFrame() {
     if (serverControlsMovement()) return false;
-    if (playState != 0 && playState != 1) return true;
-    const bool pauses =
-        playState == 1 && (enabledFeatures & player_rules::kFeaturePause) != 0 && (!level || !level->noPause);
+    if (playState != PlayState::playing && playState != PlayState::menuOpen) return true;
+    const bool pauses = playState == PlayState::menuOpen &&
+                        (enabledFeatures & player_rules::kFeaturePause) != 0 && (!level || !level->noPause);
     return pauses;
 }
 
@@ -111,7 +108,7 @@ void TPlayer::onFrame() {
     const bool serverControlled = serverControlsMovement();
 
     // Death at no hearts, the blocked test, the direction and moved flag of this frame.
-    if (getHP() <= 0) playState = 2;
+    if (getHP() <= 0) playState = PlayState::dead;
     const bool blocked = isBlockedThisFrame();
     const int rememberedDir = getdir();
     movedFlag = false;
@@ -137,7 +134,7 @@ void TPlayer::onFrame() {
 
     if (animationLost) {
         animationLost = false;
-        if (!getAni()) setAni(standardAniName(0));
+        if (!getAni()) setAni(standardAniName(standard_ani::idle));
     }
 
     // Loading a level: nothing moves or is sent while the level is on its way.
@@ -149,7 +146,7 @@ void TPlayer::onFrame() {
             --freezetime;
             if (freezetime < 0) {
                 frozenByServer = false;
-                if (currentAnimationType(this) == kDefAnimationType) {
+                if (currentAnimationType(this) == standard_type::def) {
                     anistep = 0;
                     onKaniStepChanged();
                 }
@@ -162,7 +159,7 @@ void TPlayer::onFrame() {
     // The base's frame: its counter and the animation.
     TServerPlayer::onFrame();
 
-    if (playState == 2) {
+    if (playState == PlayState::dead) {
         // Dead: a dead player's keys act only after 30 frames, so a held key does not respawn it at
         // once; its level is not animated.
         if (serverControlled) {
@@ -187,7 +184,7 @@ void TPlayer::onFrame() {
 
         // Healing in sleep and harmful ground.
         if (!serverControlled) {
-            if (currentAnimationType(this) == kSleepAnimationType) {
+            if (currentAnimationType(this) == standard_type::sleep) {
                 if (++sleepFrames > kSleepFramesPerHeal) {
                     sleepFrames = 0;
                     changeHearts(0.5);
@@ -211,8 +208,8 @@ void TPlayer::onFrame() {
             edgesOnly = true;
         } else {
             if (movedFlag || getdir() != rememberedDir) {
-                if (actionState != 0) {
-                    setActionState(0);
+                if (actionState != ActionState::normal) {
+                    setActionState(ActionState::normal);
                     markChanged(17);
                 }
             }
