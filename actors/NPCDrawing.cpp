@@ -36,12 +36,8 @@ constexpr double kTolerance = 0.0001;
 // The viewer's feature bit that shows NPCs' chat, and its view flag that shows players.
 constexpr int32_t kFeatureChat = 0x80;
 constexpr uint32_t kViewShowsPlayers = 2;
-// Counter kinds up to this one show their value under the icon.
-constexpr int32_t kLastCountedKind = 5;
 // Past this the image zoom no longer grows the painted area.
 constexpr double kMaxAreaZoom = 5.0;
-constexpr int kStandardIdle = 0;
-constexpr int kStandardSwim = 28;
 constexpr int kShadowColor = 18;
 
 // While an inner level lists its objects, every entry it adds is moved to the layer above the
@@ -171,7 +167,7 @@ void TServerNPC::draw(TKelnoVar* viewer) {
 void TServerNPC::drawLabel(TKelnoVar* viewer, double top, bool timeoutShown) {
     const double labelX = getOrderPoint().x;
     if (counterFrames > 0) {
-        if (counterKind >= 0 && counterKind <= kLastCountedKind) {
+        if (counterKind >= 0 && counterKind <= CounterKind::hearts) {
             viewerDrawSpriteCentered(viewer, kItemSprites[counterKind], labelX, top - 1.5);
             if (!counterLabelMade || counterLabelValue != counterValue) {
                 counterLabel = counterText(counterValue);
@@ -179,7 +175,7 @@ void TServerNPC::drawLabel(TKelnoVar* viewer, double top, bool timeoutShown) {
                 counterLabelMade = true;
             }
             viewerDrawWorldText(viewer, counterLabel, labelX, top - 1, kWhite, true);
-        } else if (counterKind > kLastCountedKind && counterKind < kItemSpriteCount) {
+        } else if (counterKind > CounterKind::hearts && counterKind < kItemSpriteCount) {
             viewerDrawSpriteCentered(viewer, kItemSprites[counterKind], labelX, top);
         }
     } else if (timeoutShown) {
@@ -227,7 +223,7 @@ RectF TServerNPC::getVisibleRectangle() {
 void TServerNPC::applyCharacterDefaults() {
     TServerLevel* here = getEffectiveLevel();
     const bool inWater = here && here->isWaterAt(getWorldX() + 1.5, getWorldY() + 2.0);
-    setAni(standardAniName(inWater ? kStandardSwim : kStandardIdle));
+    setAni(standardAniName(inWater ? standard_ani::swim : standard_ani::idle));
 
     sword = swordImage();
     setBodyImage(defaultBodyImage(), false);

@@ -16,6 +16,7 @@
 #include "graphics/ImageCache.h"
 #include "level/LevelQueries.h"
 #include "level/TServerLevel.h"
+#include "level/TileTypes.h"
 #include "net/TClient.h"
 #include "net/hooks.h"
 #include "script/hooks.h"
@@ -26,16 +27,8 @@ constexpr double kPixelsPerTile = 16.0;
 constexpr double kLevelTiles = TLevelObject::kLevelSize;
 // Cell and tile-number lookups forgive this much rounding error.
 constexpr double kTolerance = 0.0001;
-// Tile types from which a shape cell touches a plain test and a blocking-only test.
-constexpr int32_t kTouchingType = 2;
-constexpr int32_t kBlockingType = 20;
 // Past this the image zoom no longer grows the area.
 constexpr double kMaxAreaZoom = 5.0;
-// Standard kinds of the hurt animations (classic sprites 39 and 40), and the standard animation
-// a hurt character plays.
-constexpr int kKindHurtA = 21;
-constexpr int kKindHurtB = 22;
-constexpr int kStandardHurt = 22;
 
 bool hasPartSize(const int32_t part[4]) {
     return part[2] > 0 && part[3] > 0;
@@ -73,7 +66,7 @@ RectF TServerNPC::getShapeRectangle() {
     if (isCharacter) {
         return {static_cast<float>(x + 0.5), static_cast<float>(y + 1.0), 2.0f, 2.0f};
     }
-    if (shapeKind == 0 && !hasPartSize(imagePart)) {
+    if (shapeKind == ShapeKind::none && !hasPartSize(imagePart)) {
         if (TKelnoAni* animation = getAni()) {
             const KaniBounds& box = animation->bounds;
             return {static_cast<float>(x + box.x / kPixelsPerTile), static_cast<float>(y + box.y / kPixelsPerTile),
@@ -99,10 +92,11 @@ bool TServerNPC::testArea(double x, double y, double width, double height, bool 
         area = {worldX, worldY, size.x / kPixelsPerTile, size.y / kPixelsPerTile};
     }
 
-    if (isCharacter || shapeKind == 1) return point ? area.holds(x, y) : area.touches(x, y, width, height);
+    if (isCharacter || shapeKind == ShapeKind::rectangle)
+        return point ? area.holds(x, y) : area.touches(x, y, width, height);
 
-    if (shapeKind == 2) {
-        const int32_t threshold = blockingOnly ? kBlockingType : kTouchingType;
+    if (shapeKind == ShapeKind::tileTypes) {
+        const int32_t threshold = blockingOnly ? tiletypes::kFirstWall : tiletypes::kFirstShapeType;
         if (point) return area.holds(x, y) && getShapeTileType(x, y) >= threshold;
         // Only the columns and rows shared by the test rectangle and the area are visited: a
         // script's rectangle may be as wide as it likes. Rows past the end of the array have
@@ -172,7 +166,7 @@ bool TServerNPC::testArea(double x, double y, double width, double height, bool 
 }
 
 int32_t TServerNPC::getShapeTileType(double x, double y) {
-    if (shapeKind != 2 || !shapeTiles) return 0;
+    if (shapeKind != ShapeKind::tileTypes || !shapeTiles) return 0;
     const double column = std::floor(x - getWorldX() + kTolerance);
     const double row = std::floor(y - getWorldY() + kTolerance);
     const int64_t columns = shapeWidth / 16;
@@ -191,7 +185,8 @@ void TServerNPC::hit(double power, double x, double y) {
     if (isCharacter) {
         TKelnoAni* animation = getAni();
         const int kind = animation ? animation->standardType : -1;
-        if (kind == kKindHurtA || kind == kKindHurtB) setIsHurt(true);
+        // The hurt and dead kinds show classic sprites 39 and 40.
+        if (kind == standard_type::hurt || kind == standard_type::dead) setIsHurt(true);
     }
     if (hurtDX != 0 || hurtDY != 0 || getIsHurt()) return;
     if (!std::isfinite(power)) {
@@ -204,7 +199,7 @@ void TServerNPC::hit(double power, double x, double y) {
     if (getHP() != before && isCharacter) {
         if (getHP() > 0) hpShowFrames = 60;
         setIsHurt(true);
-        setAni(standardAniName(kStandardHurt));
+        setAni(standardAniName(standard_ani::hurt));
     }
 
     double dx = (getWorldX() + 1.5) - x;

@@ -33,11 +33,6 @@ constexpr int kMaxImagePartSize = 220;
 constexpr int kHeightOffset = 50;
 constexpr double kMinHeight = -50;
 constexpr double kMaxHeight = 170;
-// The pop-up's counter kinds.
-constexpr int kCounterKelnats = 0;
-constexpr int kCounterBombs = 3;
-constexpr int kCounterArrows = 4;
-constexpr int kCounterHearts = 5;
 constexpr script_event kPlayerEntersEvent = static_cast<script_event>(0);
 
 // A cursor over the record's bytes. Reads past the end give code 0, so a value cut short by the
@@ -226,7 +221,7 @@ void TServerNPC::applyAttributes(TString& record) {
             setHP(in.halfByte());
             if (const TClient* client = currentClient(); client && client->freezeIgnored) break;
             if (!isCharacter && getHP() != old) {
-                counterKind = kCounterHearts;
+                counterKind = CounterKind::hearts;
                 counterValue = getHP();
                 counterFrames = kCounterFrames;
             } else if (isCharacter && getHP() > 0) {
@@ -238,7 +233,7 @@ void TServerNPC::applyAttributes(TString& record) {
             const int old = getKelnats();
             setKelnats(in.number3());
             if (getKelnats() != old) {
-                counterKind = kCounterKelnats;
+                counterKind = CounterKind::kelnats;
                 counterValue = getKelnats();
                 counterFrames = kCounterFrames;
             }
@@ -248,7 +243,7 @@ void TServerNPC::applyAttributes(TString& record) {
             const int old = getArrows();
             setArrows(in.byte());
             if (getArrows() != old) {
-                counterKind = kCounterArrows;
+                counterKind = CounterKind::arrows;
                 counterValue = getArrows();
                 counterFrames = kCounterFrames;
             }
@@ -258,7 +253,7 @@ void TServerNPC::applyAttributes(TString& record) {
             const int old = getBombsCount();
             setBombsCount(in.byte());
             if (getBombsCount() != old) {
-                counterKind = kCounterBombs;
+                counterKind = CounterKind::bombs;
                 counterValue = getBombsCount();
                 counterFrames = kCounterFrames;
             }

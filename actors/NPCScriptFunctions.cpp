@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kShootAnimation = 15;
-// Animations of this standard kind play no sword or hurt sounds when a script sets the sprite.
-constexpr int kSilentStandardType = 24;
 constexpr int32_t kMaxImagePartOffset = 16000;
 
 TString hurtSoundName(bool male) {
@@ -72,7 +69,7 @@ void TServerNPC::setHearts(double value) {
     if (hearts == old) return;
     setHP(hearts);
     if (!isCharacter) {
-        counterKind = 5;
+        counterKind = CounterKind::hearts;
         counterValue = hearts;
         counterFrames = 20;
         return;
@@ -85,12 +82,13 @@ void TServerNPC::setSprite(int32_t sprite) {
     if (!isCharacter || sprite < 0 || sprite > 40) return;
     const int previous = getSpriteNumber();
     if (sprite == 33 && !bowImage.isEmpty()) {
-        setStandardAni(kShootAnimation, bowImage);
+        setStandardAni(standard_ani::shoot, bowImage);
     } else {
         setSpriteNumber(sprite);
     }
     TKelnoAni* animation = getAni();
-    if (!animation || animation->standardType == kSilentStandardType) return;
+    // Swimming animations play no sword or hurt sounds when a script sets the sprite.
+    if (!animation || animation->standardType == standard_type::swim) return;
     if (sprite == 9) {
         static const TString axe("axe.wav");
         static const TString sword("sword.wav");

@@ -32,8 +32,6 @@ constexpr int npcLevelNameOffset = 5;
 // Packet 150: more than this many bytes.
 constexpr int levelNpcDeletedMinimum = 4;
 constexpr script_event playerEntersEvent{0};
-// The standard animation a dropped NPC's carrier goes back to: "idle".
-constexpr int idleAnimation = 0;
 
 // The id in the first three bytes; the caller has checked that they are there.
 int32_t leadingNpcId(const TString& data) {
@@ -93,7 +91,7 @@ void dropCarried(TKelnoVar* object, TServerNPC& npc) {
     setPlayerCarriedNPC(object, nullptr);
     player->carriedNPC = nullptr;
     player->setCarrySprite(-1);
-    player->setAni(standardAniReplacement(idleAnimation));
+    player->setAni(standardAniReplacement(standard_ani::idle));
 }
 
 // Every player of the main universe that carries the NPC lets go of it: the server has put it

@@ -260,7 +260,8 @@ void TServerNPC::setVisible(bool value) {
 
 Point2I TServerNPC::getPixelSize() {
     if (isCharacter) return {kCharacterPixels, kCharacterPixels};
-    if (shapeKind == 1 || shapeKind == 2) return {shapeWidth, shapeHeight};
+    if (shapeKind == ShapeKind::rectangle || shapeKind == ShapeKind::tileTypes)
+        return {shapeWidth, shapeHeight};
     if (imagePart[2] > 0 && imagePart[3] > 0) return {imagePart[2], imagePart[3]};
     if (!image.isEmpty()) return getLoadedImageSize();
     if (getAni()) return {kCharacterPixels, kCharacterPixels};

@@ -25,6 +25,25 @@ class TTexture;
 template <typename T>
 class TNumberArrayVar;
 
+// The values of TServerNPC::counterKind: the counter the pop-up shows. Scripts may store other
+// numbers, which pick an item icon without a value.
+struct CounterKind {
+    static constexpr int32_t kelnats = 0;
+    static constexpr int32_t bombs = 3;
+    static constexpr int32_t arrows = 4;
+    // The last kind that shows its value under the icon.
+    static constexpr int32_t hearts = 5;
+};
+
+// The values of TServerNPC::shapeKind, which scripts set.
+struct ShapeKind {
+    static constexpr int32_t none = 0;
+    // A rectangle of shapeWidth x shapeHeight pixels.
+    static constexpr int32_t rectangle = 1;
+    // One tile type per 16 x 16 cell (shapeTiles).
+    static constexpr int32_t tileTypes = 2;
+};
+
 class TServerNPC : public TServerPlayer {
 public:
     // --- the model (TServerNPC.cpp) -----------------------------------------------------------
@@ -202,13 +221,13 @@ public:
     bool isCharacter = false;
     bool blocksProjectiles = true;
     int32_t counterFrames = 0;
-    // 0 kelnats, 3 bombs, 4 arrows, 5 hearts.
+    // A CounterKind value.
     int32_t counterKind = 0;
     double counterValue = 0;
     // The zoom of the NPC's image (setzoomeffect); not the kani object's zoom effect.
     double zoom = 1.0;
     int32_t imagePart[4] = {0, 0, 0, 0};
-    // 0 none, 1 rectangle, 2 tile-type array.
+    // A ShapeKind value.
     int32_t shapeKind = 0;
     int32_t shapeWidth = 32;
     int32_t shapeHeight = 32;

@@ -10,6 +10,7 @@
 
 #include "actors/TServerNPC.h"
 #include "anim/NameTables.h"
+#include "anim/StandardAnimations.h"
 #include "base/MathUtil.h"
 #include "client/hooks.h"
 #include "net/TClient.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kCarryStillAnimation = 11;
 // The sprite carried for each name of carryObjectNames(), in its order ("none" carries none).
 constexpr int32_t kCarrySprites[] = {261, 267, 265, 263, 239, 65, 66, 321, 347, 348, -1};
 static_assert(std::size(kCarrySprites) == decltype(carryObjectNames())::extent);
@@ -287,7 +287,7 @@ TNativeValue carryObject(std::span<const TNativeValue> args) {
     for (size_t k = 0; k < names.size(); ++k) {
         if (names[k] != name) continue;
         n->setCarrySprite(kCarrySprites[k]);
-        n->setStandardAni(kCarryStillAnimation, TString());
+        n->setStandardAni(standard_ani::carrystill, TString());
         break;
     }
     return {};
@@ -344,10 +344,10 @@ TNativeValue setImgPart(std::span<const TNativeValue> args) {
     return {};
 }
 
-// Kinds 0 and 1 only (compared unsigned, so negative kinds are refused too).
+// No shape or a rectangle only (compared unsigned, so negative kinds are refused too).
 TNativeValue setShape(std::span<const TNativeValue> args) {
     TServerNPC* n = npcOf(args);
-    if (!n || static_cast<uint32_t>(args[1].asInt()) > 1) return {};
+    if (!n || static_cast<uint32_t>(args[1].asInt()) > ShapeKind::rectangle) return {};
     n->shapeKind = args[1].asInt();
     n->shapeWidth = args[2].asInt();
     n->shapeHeight = args[3].asInt();
@@ -378,7 +378,7 @@ TNativeValue setShape2(std::span<const TNativeValue> args) {
     const int64_t width = args[1].asInt();
     const int64_t height = args[2].asInt();
     TKelnoVar* tiles = args[3].asObject();
-    n->shapeKind = 2;
+    n->shapeKind = ShapeKind::tileTypes;
     n->shapeWidth = saturateInt64ToInt32(width * 16);
     n->shapeHeight = saturateInt64ToInt32(height * 16);
     TKelnoVar* shape = shapeVariable(*n);

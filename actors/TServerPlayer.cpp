@@ -240,20 +240,20 @@ void TServerPlayer::setStandAnimation() {
     TKelnoAni* ani = getAni();
     if (!ani) return;
     switch (ani->standardType) {
-        case 2:                          // walk
-        case 6:                          // push
-            setAni(standardAniName(0));  // "idle"
+        case standard_type::walk:
+        case standard_type::push:
+            setAni(standardAniName(standard_ani::idle));
             break;
-        case 12:
-            setAni(standardAniName(11));  // "carrystill"
+        case standard_type::carry:
+            setAni(standardAniName(standard_ani::carrystill));
             break;
-        case 13:
-            setAni(standardAniName(12));  // "hiddenstill"
+        case standard_type::hidden:
+            setAni(standardAniName(standard_ani::hiddenstill));
             break;
-        case 18:
-            setAni(standardAniName(16));  // "ridestill"
+        case standard_type::ride:
+            setAni(standardAniName(standard_ani::ridestill));
             break;
-        case standardTypeBomyWalk:
+        case standard_type::bomywalk:
             setAni(TString("bomy_idle"));
             break;
         default:
@@ -274,8 +274,8 @@ int TServerPlayer::getAnimatedDir() {
     const int d = getdir();
     if (serverControlsMovement()) return d;
     TKelnoAni* ani = getAni();
-    // Kind 5 is the spin: the body turns a quarter every two steps.
-    if (!ani || ani->standardType != 5 || anistep >= 8) return d;
+    // The spin: the body turns a quarter every two steps.
+    if (!ani || ani->standardType != standard_type::swordspin || anistep >= 8) return d;
     const int64_t turned = (static_cast<int64_t>(d) + anistep / 2) % 4;
     return static_cast<int>(turned < 0 ? turned + 4 : turned);
 }

@@ -22,6 +22,32 @@ class TServerLevel;
 class TServerNPC;
 class TScriptProperty;
 
+// What a player is doing: the values of the local player's actionState (TPlayer), which
+// getActionState answers. The field stays the integer it is: its changed flag sends the number,
+// and later steps and scripts set it.
+struct ActionState {
+    static constexpr int32_t normal = 0;
+    // Pressing against a wall.
+    static constexpr int32_t pressing = 1;
+    // Jumping down a ledge.
+    static constexpr int32_t jumping = 2;
+    static constexpr int32_t hurt = 3;
+    static constexpr int32_t lifting = 4;
+    static constexpr int32_t grabbing = 5;
+    static constexpr int32_t swordSwing = 6;
+    // A timed state that scripts set; the sword is hidden meanwhile.
+    static constexpr int32_t scripted = 8;
+    static constexpr int32_t showingItem = 9;
+    static constexpr int32_t swimming = 10;
+    // Two states that only their setters give a meaning: the keys walk in neither, and the
+    // first also keeps the pause menu shut.
+    static constexpr int32_t lockedNoPause = 11;
+    static constexpr int32_t locked = 12;
+    static constexpr int32_t spinAttack = 13;
+    // Hidden under the carried object.
+    static constexpr int32_t hidden = 14;
+};
+
 class TServerPlayer : public TKaniObject {
 public:
     // In no level, at (30.5, 30.0), with the default look.
@@ -118,8 +144,8 @@ public:
     virtual bool isCharacterNPC() { return false; }
     virtual bool hasOwnImage() { return false; }
     // The local player's hiding state: the countdown of a script's hideplayer (below 0 once it
-    // ran out) and the action state (14 while hidden). A hidden local player whose countdown ran
-    // out shows again when drawn. Other players are never hidden this way.
+    // ran out) and the action state (ActionState::hidden while hidden). A hidden local player
+    // whose countdown ran out shows again when drawn. Other players are never hidden this way.
     virtual int32_t getHideCountdown() { return 0; }
     virtual int32_t getActionState() { return 0; }
     // The classic-sprite-39 flag: set while another player's body is drawn in classic sprite 39.
@@ -275,7 +301,8 @@ public:
 private:
     // The animation owner that takes this player's lookups, or null (see findProperty).
     TKelnoVar* lookupDelegate();
-    // Steps 2-5 of detach for the present carrier.
+    // Leaves the present carrier: its attachedPlayers, its inner level's players, then the
+    // attachment itself, back on layer 0.
     void leaveCarrier();
 
     enum class Axis { x, y };

@@ -50,14 +50,6 @@ constexpr int kRidePoseA = 37;
 constexpr int kRidePoseB = 38;
 constexpr int kSprite39 = 39;
 
-// Animation kinds of a character NPC that hide it.
-constexpr int kKindHiddenStill = 11;
-constexpr int kKindHidden = 13;
-
-constexpr int kHiddenActionState = 14;
-constexpr int kStandardIdle = 0;
-constexpr int kStandardCarried = 30;
-
 enum Direction { kUp = 0, kLeft = 1, kDown = 2, kRight = 3 };
 
 struct Offset {
@@ -168,15 +160,16 @@ void TServerPlayer::draw(TKelnoVar* viewer) {
 
     if (!isCharacterNPC()) {
         if (isLocalPlayer && getHidden() && !carriedNPC && getCarrySprite() < 0 && getHideCountdown() < 0 &&
-            getActionState() == kHiddenActionState) {
+            getActionState() == ActionState::hidden) {
             setHidden(false);
             setActionState(this, 0);
-            setAni(standardAniName(kStandardIdle));
+            setAni(standardAniName(standard_ani::idle));
         }
     } else {
         TKelnoAni* animation = getAni();
         const int kind = animation ? animation->standardType : -1;
-        setHidden(kind == kKindHiddenStill || kind == kKindHidden);
+        // The hiding kinds hide a character NPC.
+        setHidden(kind == standard_type::hiddenstill || kind == standard_type::hidden);
     }
 
     const bool rulesOff = builtInRulesOff();
@@ -380,7 +373,7 @@ void TServerPlayer::drawCarriedObject(TKelnoVar* viewer) {
             carriedPlayer->setlocalx(cx - 0.5);
             carriedPlayer->setlocaly(cy);
             carriedPlayer->setdir(getdir());
-            carriedPlayer->setAni(standardAniName(kStandardCarried));
+            carriedPlayer->setAni(standardAniName(standard_ani::carried));
             carriedPlayer->drawFrame(viewer);
         }
     } else {

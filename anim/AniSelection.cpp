@@ -131,7 +131,7 @@ void TKaniObject::setAni(const TString& name, const TString& params, bool forced
     TString aniName;
     TString aniParams;
     if (name.trim().isEmpty()) {
-        aniName = standardAniReplacement(0);
+        aniName = standardAniReplacement(standard_ani::idle);
     } else {
         aniName = name;
         aniParams = params.trim();
@@ -248,64 +248,64 @@ int TKaniObject::getSpriteNumber() {
     const int64_t s = anistep;
     int64_t sprite = 0;
     switch (ani->standardType) {
-        case 1:
+        case standard_type::def:
             sprite = s;
             break;
-        case 2:
+        case standard_type::walk:
             sprite = s % 8 + 1;
             break;
-        case 3:
+        case standard_type::kick:
             sprite = 9;
             break;
-        case 4:
-        case 5:
+        case standard_type::sword:
+        case standard_type::swordspin:
             sprite = s % 5 + 9;
             break;
-        case 6:
+        case standard_type::push:
             sprite = s % 5 + 14;
             break;
-        case 7:
+        case standard_type::grab:
             sprite = 19;
             break;
-        case 8:
+        case standard_type::pull:
             sprite = s + 20;
             break;
-        case 9:
+        case standard_type::lift:
             sprite = 23;
             break;
-        case 10:
-        case 11:
+        case standard_type::carrystill:
+        case standard_type::hiddenstill:
             sprite = 24;
             break;
-        case 12:
-        case 13:
+        case standard_type::carry:
+        case standard_type::hidden:
             sprite = s % 8 + 25;
             break;
-        case 14:
+        case standard_type::shoot:
             sprite = 33;
             break;
-        case 15:
+        case standard_type::ridestill:
             sprite = 34;
             break;
-        case 16:
+        case standard_type::ridefire:
             sprite = 35;
             break;
-        case 17:
+        case standard_type::rideeat:
             sprite = 36;
             break;
-        case 18:
+        case standard_type::ride:
             sprite = s % 2 + 35;
             break;
-        case 19:
+        case standard_type::sit:
             sprite = 37;
             break;
-        case 20:
+        case standard_type::sleep:
             sprite = 38;
             break;
-        case 21:
+        case standard_type::hurt:
             sprite = 39;
             break;
-        case 22:
+        case standard_type::dead:
             sprite = 40;
             break;
         default:

@@ -16,6 +16,9 @@ constexpr const char* standardNameTexts[standardAniCount] = {
     "ridestill", "ridefire", "rideeat",  "ride",       "sit",         "sleep",     "hurt",   "ridehurt",
     "dead",      "maps1",    "maps2",    "maps3",      "swim",        "lava",      "carried"};
 
+static_assert(standard_ani::carried + 1 == standardAniCount, "one index per standard name");
+static_assert(standard_type::maps + 1 == kaniTypeCount, "one type per kanitype text");
+
 constexpr const char* kaniTypeTexts[kaniTypeCount] = {
     "normal", "def",        "walk",        "kick",  "sword",  "swordspin", "push",      "grab",     "pull",
     "lift",   "carrystill", "hiddenstill", "carry", "hidden", "shoot",     "ridestill", "ridefire", "rideeat",
@@ -148,7 +151,7 @@ const TString& actorKindName(int kind) {
 }
 
 int classifyStandardAniName(const TString& name) {
-    if (name == "def") return standardTypeDef;
+    if (name == "def") return standard_type::def;
     for (const StandardTypeRow& row : standardTypeRows) {
         for (int index : row.names) {
             if (index >= 0 && standardNames()[index] == name) return row.type;
@@ -157,8 +160,8 @@ int classifyStandardAniName(const TString& name) {
             if (index >= 0 && matchesReplacement(name, index)) return row.type;
         }
     }
-    if (name == "bomy_walk") return standardTypeBomyWalk;
-    return standardTypeNormal;
+    if (name == "bomy_walk") return standard_type::bomywalk;
+    return standard_type::normal;
 }
 
 bool setStandardAniReplacement(int index, const TString& name) {

@@ -21,10 +21,76 @@ inline constexpr int kaniTypeCount = 26;
 inline constexpr int spriteImageKindCount = 10;
 inline constexpr int actorKindCount = 4;
 
-// The standard types that are not a plain row of standard names.
-inline constexpr int standardTypeNormal = 0;
-inline constexpr int standardTypeDef = 1;
-inline constexpr int standardTypeBomyWalk = 23;
+// The standard animations by index, in the order of their names: "idle" is 0, "carried" 30.
+namespace standard_ani {
+enum Index : int {
+    idle,
+    walk,
+    walkslow,
+    kick,
+    sword,
+    ridesword,
+    spin,
+    push,
+    grab,
+    pull,
+    lift,
+    carrystill,
+    hiddenstill,
+    carry,
+    hidden,
+    shoot,
+    ridestill,
+    ridefire,
+    rideeat,
+    ride,
+    sit,
+    sleep,
+    hurt,
+    ridehurt,
+    dead,
+    maps1,
+    maps2,
+    maps3,
+    swim,
+    lava,
+    carried
+};
+}  // namespace standard_ani
+
+// The standard types an animation takes from its name, in the order of their kanitype texts.
+// "def" (1) and "bomy_walk" (23) are not a plain row of standard names; "hurt" and "ridehurt"
+// give hurt, "swim" and "lava" give swim, "maps1" and "maps2" give maps.
+namespace standard_type {
+enum Type : int {
+    normal,
+    def,
+    walk,
+    kick,
+    sword,
+    swordspin,
+    push,
+    grab,
+    pull,
+    lift,
+    carrystill,
+    hiddenstill,
+    carry,
+    hidden,
+    shoot,
+    ridestill,
+    ridefire,
+    rideeat,
+    ride,
+    sit,
+    sleep,
+    hurt,
+    dead,
+    bomywalk,
+    swim,
+    maps
+};
+}  // namespace standard_type
 
 // "idle", "walk", "walkslow" … "carried" for 0 to 30; empty for any other index.
 const TString& standardAniName(int index);

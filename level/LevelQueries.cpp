@@ -42,11 +42,11 @@ inline TTilesLayer* layerOf(const TServerLevel* level, int32_t layer) {
 }
 
 bool isWaterType(int type) {
-    return type == tiletypes::kWater || type == tiletypes::kDeepWater;
+    return type == tiletypes::kWater || type == tiletypes::kLava;
 }
 
 bool isWallType(int type) {
-    return type == 4 || type >= tiletypes::kFirstWall;
+    return type == tiletypes::kBed || type >= tiletypes::kFirstWall;
 }
 
 // Where a map position's tiles are: the level that holds it (the local player's neighbourhood
@@ -123,7 +123,7 @@ int objectTileType(TServerLevel* self, const LocalView* view, double x, double y
 int waterTestType(TServerLevel* self, const LocalView* view, double x, double y) {
     if (self->ownerObject) return npcShapeTileType(self->ownerObject, x, y);
     const int objectType = objectTileType(self, view, x, y);
-    if (objectType >= 2) return objectType;
+    if (objectType >= tiletypes::kFirstShapeType) return objectType;
     if (tilesetType == tiletypes::kUntypedKind) return kNoType;
     const int32_t tile = tileAt(locate(self, view, x, y), 0);
     return tile < 0 ? kNoType : tileTypeOf(tile);
@@ -304,7 +304,7 @@ int32_t TServerLevel::getTileTypeAt(double x, double y) {
     LocalView storage;
     const LocalView* view = currentView(storage);
     const int objectType = objectTileType(this, view, x, y);
-    if (objectType >= 2) return objectType;
+    if (objectType >= tiletypes::kFirstShapeType) return objectType;
     if (tilesetType == tiletypes::kUntypedKind) return 0;
     const int32_t tile = tileAt(locate(this, view, x, y), 0);
     return tile < 0 ? tiletypes::kWall : tileTypeOf(tile);
@@ -384,7 +384,7 @@ bool TServerLevel::isBlockedOrWater(double x, double y, bool includePlayers) {
     // Only the tile type proper (22 for a missing tile, 0 for kind 5) keeps objects out.
     int tileType = type;
     if (type == kNoType) tileType = tilesetType == tiletypes::kUntypedKind ? 0 : tiletypes::kWall;
-    return tileType == 3 || tileType == 5;
+    return tileType == tiletypes::kChair || tileType == tiletypes::kBlocksObjects;
 }
 
 int32_t TServerLevel::getGroundEffect(double x, double y) {
@@ -393,7 +393,9 @@ int32_t TServerLevel::getGroundEffect(double x, double y) {
     LocalView storage;
     const LocalView* view = currentView(storage);
     const int type = waterTestType(this, view, x, y);
-    const int32_t effect = type >= 6 && type <= 9 ? type - 6 : kNoEffect;
+    const int32_t effect = type >= tiletypes::kFirstGroundEffect && type <= tiletypes::kHarmfulGroundEffect
+                               ? type - tiletypes::kFirstGroundEffect
+                               : kNoEffect;
     if (ownerObject) return effect;
     float corners[4];
     cornerHeights(view, cellOf(x), cellOf(y), corners);

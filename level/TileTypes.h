@@ -2,8 +2,9 @@
 // outside every loaded level reads, and the type of every tile number. Kind 0 reads its tile
 // types from one table, kinds 1 and 2 from another; kind 5 has no tile types.
 //
-// Types as the level queries use them: 11 and 12 are water; 4 and every type from 20 up are
-// walls; 3 and 5 block objects; 6 to 9 are the ground effects 0 to 3 of drawn players.
+// Types as the level queries and the local player use them (the names below): 11 and 12 are
+// water, 12 being lava; 4 and every type from 20 up are walls; 3 and 5 block objects; 6 to 9
+// are the ground effects 0 to 3 of drawn players; 2, 9 and 12 harm a player standing on them.
 //
 // Game thread only (tilesetType); the tables are constant.
 #pragma once
@@ -17,11 +18,27 @@ extern int32_t tilesetType;
 
 namespace tiletypes {
 constexpr int kTableSize = 4096;
+// An NPC's shape cell counts from this type up (a plain touch, the type a query reads); 0 and
+// 1 leave the board's own type.
+constexpr int kFirstShapeType = 2;
+// Ground that costs a standing player half a heart now and then.
+constexpr int kHarmful = 2;
+constexpr int kChair = 3;
+// A bed is a wall to walkers and a place to sleep.
+constexpr int kBed = 4;
+// Keeps objects out, as a chair does.
+constexpr int kBlocksObjects = 5;
+// 6 to 9 give the ground effects 0 to 3; the last one harms as well.
+constexpr int kFirstGroundEffect = 6;
+constexpr int kHarmfulGroundEffect = 9;
 constexpr int kWater = 11;
-constexpr int kDeepWater = 12;
-constexpr int kWall = 22;
+// Water that harms: swimmers in it play "lava".
+constexpr int kLava = 12;
 // The first of the wall types (every type from it up blocks).
 constexpr int kFirstWall = 20;
+// The edge of a ledge, which the player jumps down.
+constexpr int kLedge = 21;
+constexpr int kWall = 22;
 // The kind whose tiles have no types.
 constexpr int32_t kUntypedKind = 5;
 }  // namespace tiletypes

@@ -31,8 +31,6 @@ namespace {
 // neighbouring level's link takes over), never further.
 constexpr double minimumWarpX = -2.5;
 constexpr double minimumWarpY = -3;
-// The play state of a dead player (TPlayer::playState), which warps fully even within its level.
-constexpr int deadState = 2;
 // Datagram kind of the move notice to the neighbouring levels' players.
 constexpr int moveNoticeKind = 24;
 constexpr int neighbourhoodSize = 9;
@@ -81,7 +79,8 @@ void warpToLevel(TClient& client, TString& name, double x, double y) {
     if (!player) return;
 
     const TString lowerName = getLowerFileName(name);
-    if (lowerName == getLowerFileName(player->levelName) && player->playState != deadState) {
+    // A dead player warps fully even within its level.
+    if (lowerName == getLowerFileName(player->levelName) && player->playState != PlayState::dead) {
         player->setlocalx(x);
         player->setlocaly(y);
         return;

@@ -13,6 +13,7 @@
 
 #include "actors/RemotePlayerPackets.h"
 #include "actors/TServerPlayer.h"
+#include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "base/Clock.h"
 #include "base/TList.h"
@@ -45,10 +46,6 @@ constexpr int32_t serverFreezeFrames = 600;
 constexpr int32_t levelFailedFrames = 40;
 // The displayed-status mask that shows everything.
 constexpr int32_t allStatusBits = 2047;
-constexpr int32_t normalActionState = 0;
-// Standard animation types: "def" and "kick".
-constexpr int defaultAnimationType = 1;
-constexpr int kickAnimationType = 3;
 // The sprites of a swung sword.
 constexpr int firstSwordSprite = 9;
 constexpr int lastSwordSprite = 13;
@@ -460,7 +457,7 @@ void onFreeze(TClient& client, const TString&) {
     TPlayer* player = localPlayerOf(client);
     if (!player || client.freezeIgnored) return;
     player->setFreezeTime(serverFreezeFrames);
-    player->setActionState(normalActionState);
+    player->setActionState(ActionState::normal);
     if (player->frozenByServer) return;
     player->frozenByServer = true;
     sendLook(player, nullptr);
@@ -470,7 +467,7 @@ void onUnfreeze(TClient& client, const TString&) {
     TPlayer* player = localPlayerOf(client);
     if (!player || client.freezeIgnored) return;
     player->setFreezeTime(-1);
-    if (standardTypeOf(*player) == defaultAnimationType) {
+    if (standardTypeOf(*player) == standard_type::def) {
         player->anistep = 0;
         player->onKaniStepChanged();
     }
@@ -523,7 +520,8 @@ void testSwordHitByPlayer(TClient& client, TKelnoVar* player) {
     TPlayer* localPlayer = localPlayerOf(client);
     auto* other = dynamic_cast<TServerPlayer*>(player);
     if (client.freezeIgnored || !localPlayer || !other || other == localPlayer) return;
-    if (other->getHidden() || other->getSwordHidden() || standardTypeOf(*other) == kickAnimationType) return;
+    if (other->getHidden() || other->getSwordHidden() || standardTypeOf(*other) == standard_type::kick)
+        return;
     const int sprite = other->getSpriteNumber();
     if (sprite < firstSwordSprite || sprite > lastSwordSprite) return;
     const TServerLevel* level = levelOfPlayer(localPlayer);

@@ -118,11 +118,11 @@ void TPlayer::draw(TKelnoVar* viewer) {
     PROFILE_SECTION("Game_Draw_Player");
 
     // The shared player drawing knows looks, not the local states: translate them.
-    setDead(playState == 2 && actionCounter > 27);
-    setHidden(blinkFrames >= 0 || actionState == 14);
-    setSwordHidden(actionState == 8 || flashFrames >= 0);
-    setIsHurt(actionState == 3 && actionCounter > 30);
-    setPaused(playState == 1 && (getEnabledFeatures() & 2) != 0);
+    setDead(playState == PlayState::dead && actionCounter > 27);
+    setHidden(blinkFrames >= 0 || actionState == ActionState::hidden);
+    setSwordHidden(actionState == ActionState::scripted || flashFrames >= 0);
+    setIsHurt(actionState == ActionState::hurt && actionCounter > 30);
+    setPaused(playState == PlayState::menuOpen && (getEnabledFeatures() & 2) != 0);
     // The jump look (state 2) and the hurt pose (state 3) have no flag in the shared player
     // drawing yet; it shows them through the animation.
     TServerPlayer::draw(viewer);
@@ -163,7 +163,7 @@ void TPlayer::draw(TKelnoVar* viewer) {
             // empties the dirty region when it ends, so the timer marks it).
             if (ratingShowFrames < 0) labelsExpired = true;
         }
-    } else if (actionState == 9 && (features & 0x10)) {
+    } else if (actionState == ActionState::showingItem && (features & 0x10)) {
         if (drawHint >= 0 && drawHint < kItemKindCount) {
             const int32_t sprite = drawHint == kItemShield ? 3 : kItemSprites[drawHint];
             if (drawHint == kItemShield) spriteSheetOverride = shield;

@@ -67,13 +67,13 @@ void TPlayer::drawView() {
         return;
     }
     if (redrawPending) redrawTileBuffers();
-    if (playState == 1 && menuPage == 1) {
+    if (playState == PlayState::menuOpen && menuPage == MenuPage::map) {
         drawMapScreen();
     } else {
         drawTileLayers();
         drawWorld();
     }
-    if (playState == 1 && menuPage == 2) drawWeaponList();
+    if (playState == PlayState::menuOpen && menuPage == MenuPage::itemList) drawWeaponList();
     if (worldDirtyRegion) worldDirtyRegion->clear();
 }
 
@@ -94,14 +94,14 @@ void TPlayer::drawWorld() {
     if (showTerrainGrid) drawTerrainGrid();
 
     if (getDefaultMovement()) {
-        if (playState == 2) {
+        if (playState == PlayState::dead) {
             drawDeathBox();
-        } else if (playState == 1 && menuPage == 0) {
+        } else if (playState == PlayState::menuOpen && menuPage == MenuPage::pause) {
             drawMenuTitle();
         }
     }
     drawStatusBar();
-    if (playState == 1 && menuPage == 3) drawSignBox();
+    if (playState == PlayState::menuOpen && menuPage == MenuPage::reading) drawSignBox();
     drawFrameBand(kBandE, kBandEnd);
 }
 

@@ -15,6 +15,7 @@
 #include "base/Log.h"
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "level/TileTypes.h"
 #include "net/hooks.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
@@ -25,34 +26,8 @@ namespace {
 using player_rules::kActionStateAttribute;
 using player_rules::Offset;
 
-// Standard animation indexes.
-constexpr int kAniIdle = 0;
-constexpr int kAniSit = 20;
-constexpr int kAniSleep = 21;
-constexpr int kAniHurt = 22;
-constexpr int kAniDead = 24;
-constexpr int kAniSwim = 28;
-constexpr int kAniLava = 29;
-// The standard type that "swim" and "lava" (and their replacements) give an animation.
-constexpr int kKindSwim = 24;
-
 constexpr auto kPlayerHurtEvent = static_cast<script_event>(4);
 constexpr auto kPlayerDiesEvent = static_cast<script_event>(5);
-
-// Tile types.
-constexpr int32_t kTypeHarmful = 2;
-constexpr int32_t kTypeChair = 3;
-constexpr int32_t kTypeBed = 4;
-constexpr int32_t kTypeHarmful2 = 9;
-constexpr int32_t kTypeLava = 12;
-
-// Action states.
-constexpr int32_t kStateNormal = 0;
-constexpr int32_t kStatePressing = 1;
-constexpr int32_t kStateJumping = 2;
-constexpr int32_t kStateHurt = 3;
-constexpr int32_t kStateSword = 6;
-constexpr int32_t kStateSwimming = 10;
 
 // A hit lasts this many frames; the push acts while the counter is at least kPushUntil, so for
 // the first five frames.
@@ -101,12 +76,13 @@ void changeActionState(TPlayer& player, int32_t state) {
 
 // Paused by the pause menu: damage stays off unless the level keeps it on.
 bool pausedByMenu(TPlayer& player) {
-    return player.playState == 1 && (player.enabledFeatures & player_rules::kFeaturePause) != 0 &&
+    return player.playState == PlayState::menuOpen &&
+           (player.enabledFeatures & player_rules::kFeaturePause) != 0 &&
            !(player.level && player.level->noPause);
 }
 
 bool isHarmfulType(int32_t type) {
-    return type == kTypeHarmful || type == kTypeHarmful2 || type == kTypeLava;
+    return type == tiletypes::kHarmful || type == tiletypes::kHarmfulGroundEffect || type == tiletypes::kLava;
 }
 
 }  // namespace
@@ -120,8 +96,8 @@ void TPlayer::hurt(double power, double dx, double dy) {
     // A push that is no number pushes the default way.
     if (!std::isfinite(dx) || !std::isfinite(dy)) dx = dy = 0;
 
-    startStandardAnimation(*this, kAniHurt);
-    changeActionState(*this, kStateHurt);
+    startStandardAnimation(*this, standard_ani::hurt);
+    changeActionState(*this, ActionState::hurt);
     actionCounter = kHurtFrames;
     changeHearts(-power, false);
 
@@ -141,11 +117,11 @@ void TPlayer::hurt(double power, double dx, double dy) {
 }
 
 void TPlayer::hurtStep() {
-    if (playState != 0) return;
+    if (playState != PlayState::playing) return;
     TServerLevel* here = getEffectiveLevel();
     if (!here) return;
     --actionCounter;
-    if (actionCounter < 1) changeActionState(*this, kStateNormal);
+    if (actionCounter < 1) changeActionState(*this, ActionState::normal);
     if (actionCounter >= kPushUntil) {
         const double newX = getlocalx() + hurtdx;
         const double newY = getlocaly() + hurtdy;
@@ -175,7 +151,7 @@ void TPlayer::changeHearts(double delta, bool force) {
         return;
     }
     updateSwimming();
-    if (delta < 0 && !force && (pausedByMenu(*this) || actionState == kStateSwimming)) return;
+    if (delta < 0 && !force && (pausedByMenu(*this) || actionState == ActionState::swimming)) return;
     if (delta > 0 && getAlignment() <= 39) return;
     if (delta < 0) blinkFrames = -1;
 
@@ -184,47 +160,49 @@ void TPlayer::changeHearts(double delta, bool force) {
     if (hearts <= 0) {
         hearts = 0;
         // A player already dead dies no second time: the event and the reset come once a death.
-        if (playState != 2) {
-            rideState = -1;
-            changeActionState(*this, kStateNormal);
+        if (playState != PlayState::dead) {
+            rideState = RideState::notRiding;
+            changeActionState(*this, ActionState::normal);
             actionCounter = 0;
-            playState = 2;
-            if (getDefaultMovement()) startStandardAnimation(*this, kAniDead);
+            playState = PlayState::dead;
+            if (getDefaultMovement()) startStandardAnimation(*this, standard_ani::dead);
             triggerEventWithObject(kPlayerDiesEvent, nullptr);
             // (With default movement the weapons' show-images go here, once they exist.)
         }
     }
     setHP(hearts);
     // Damage ends a pause or an open menu.
-    if (delta < 0 && playState == 1) playState = 0;
+    if (delta < 0 && playState == PlayState::menuOpen) playState = PlayState::playing;
 }
 
 void TPlayer::resumePlay() {
-    if (playState == 1) playState = 0;
+    if (playState == PlayState::menuOpen) playState = PlayState::playing;
     updateSwimming();
 }
 
 void TPlayer::updateSwimming() {
     if (serverControlsMovement()) return;
-    if (actionState == kStateSword || actionState == kStateJumping) return;
+    if (actionState == ActionState::swordSwing || actionState == ActionState::jumping) return;
     if (freezetime >= 0 || !getDefaultMovement() || ghostOrObserver()) return;
     TServerLevel* here = getEffectiveLevel();
     if (!here) return;
     const double bodyX = getWorldX() + kBodyX;
     const double bodyY = getWorldY() + kBodyY;
     if (here->isWaterAt(bodyX, bodyY)) {
-        if (actionState != kStateSwimming) {
+        if (actionState != ActionState::swimming) {
             // Pressing against the bank at the spot it went in from is no new start.
             const bool sameSpot = getlocalx() == swimStartX && getlocaly() == swimStartY;
-            if (!(sameSpot && actionState == kStatePressing)) {
+            if (!(sameSpot && actionState == ActionState::pressing)) {
                 swimStartX = getlocalx();
                 swimStartY = getlocaly();
             }
         }
-        changeActionState(*this, kStateSwimming);
-        startStandardAnimation(*this, here->getTileTypeAt(bodyX, bodyY) == kTypeLava ? kAniLava : kAniSwim);
-    } else if (actionState == kStateSwimming) {
-        changeActionState(*this, kStateNormal);
+        changeActionState(*this, ActionState::swimming);
+        startStandardAnimation(*this, here->getTileTypeAt(bodyX, bodyY) == tiletypes::kLava
+                                          ? standard_ani::lava
+                                          : standard_ani::swim);
+    } else if (actionState == ActionState::swimming) {
+        changeActionState(*this, ActionState::normal);
     }
 }
 
@@ -248,18 +226,19 @@ void TPlayer::testSeats() {
     if (!here) return;
     const double x = getWorldX();
     const double y = getWorldY();
-    const bool free = (actionState == kStateNormal || actionState == kStatePressing) && !carrying;
-    if (here->getTileTypeAt(x + kBodyX, y + kBodyY) == kTypeChair) {
-        if (free) startStandardAnimation(*this, kAniSit);
+    const bool free =
+        (actionState == ActionState::normal || actionState == ActionState::pressing) && !carrying;
+    if (here->getTileTypeAt(x + kBodyX, y + kBodyY) == tiletypes::kChair) {
+        if (free) startStandardAnimation(*this, standard_ani::sit);
         return;
     }
-    const auto bed = [&](double px, double py) { return here->getTileTypeAt(px, py) == kTypeBed; };
+    const auto bed = [&](double px, double py) { return here->getTileTypeAt(px, py) == tiletypes::kBed; };
     const bool leftTop = bed(x + 1.0, y);
     const bool rightTop = bed(x + 1.8, y);
     const bool left = leftTop || bed(x + 1.0, y + 0.5);
     const bool right = rightTop || bed(x + 1.8, y + 0.5);
     if (!left || !right || !free) return;
-    startStandardAnimation(*this, kAniSleep);
+    startStandardAnimation(*this, standard_ani::sleep);
     // The sleeper lies on a whole row: the one below when only the lower points found the bed.
     double localY = getlocaly();
     if (!leftTop && !rightTop) localY += 0.5;
@@ -282,11 +261,11 @@ void TPlayer::moveObjectBy(TServerPlayer* object, double dx, double dy) {
     object->setCarrySprite(-1);
     TKelnoAni* ani = object->getAni();
     if (!ani) return;
-    const bool swimming = ani->standardType == kKindSwim;
+    const bool swimming = ani->standardType == standard_type::swim;
     if (!inWater && swimming) {
-        object->setAni(standardAniName(kAniIdle));
+        object->setAni(standardAniName(standard_ani::idle));
     } else if (inWater && !swimming) {
-        object->setAni(standardAniName(kAniSwim));
+        object->setAni(standardAniName(standard_ani::swim));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "client/hooks.h"
 #include "level/TServerLevel.h"
+#include "level/TileTypes.h"
 #include "player/PlayerRules.h"
 #include "player/TPlayer.h"
 
@@ -13,8 +14,6 @@ using player_rules::kActionStateAttribute;
 using player_rules::kDirection;
 using player_rules::Offset;
 
-// The tile type of a ledge's edge.
-constexpr int32_t kLedgeType = 21;
 constexpr int kJumpFrames = 8;
 constexpr double kLevelSize = 64.0;
 
@@ -29,8 +28,8 @@ constexpr std::array<double, kJumpFrames> kSideDistance{1.0, 2.0, 3.0, 3.8, 4.5,
 constexpr std::array<double, kJumpFrames> kSideDrop{-0.2, -0.5, 0.0, 0.5, 1.1, 1.7, 2.3, 3.0};
 
 void endJump(TPlayer& player) {
-    if (player.actionState != 0) player.markChanged(kActionStateAttribute);
-    player.actionState = 0;
+    if (player.actionState != ActionState::normal) player.markChanged(kActionStateAttribute);
+    player.actionState = ActionState::normal;
 }
 
 }  // namespace
@@ -54,7 +53,7 @@ bool TPlayer::canJump() {
     const double levelEdgeX = edgeX - offsetX;
     const double levelEdgeY = edgeY - offsetY;
     if (!(levelEdgeX >= 0 && levelEdgeX < kLevelSize && levelEdgeY >= 0 && levelEdgeY < kLevelSize)) return false;
-    if (jumpLevel->getTileTypeAt(edgeX, edgeY) != kLedgeType) return false;
+    if (jumpLevel->getTileTypeAt(edgeX, edgeY) != tiletypes::kLedge) return false;
     const Offset landing = kLanding[static_cast<size_t>(direction)];
     return !jumpLevel->isWallAt(centreX + landing.x, centreY + landing.y, true);
 }
@@ -95,17 +94,18 @@ void TPlayer::updateActionState() {
     if (serverControlsMovement()) return;
     // (Later: the NPC swords' test on the player comes first.)
     switch (actionState) {
-        case 2:
+        case ActionState::jumping:
             jumpStep();
             break;
-        case 3:
+        case ActionState::hurt:
             hurtStep();
             break;
-        case 4:  // lifting: later
-        case 5:  // grabbing: later
-        case 6:  // sword swing: later
-        case 13:  // spin attack: later
-        case 8:  // the timed state of scripts: later
+        // Advanced by steps still to come.
+        case ActionState::lifting:
+        case ActionState::grabbing:
+        case ActionState::swordSwing:
+        case ActionState::spinAttack:
+        case ActionState::scripted:
         default:
             break;
     }

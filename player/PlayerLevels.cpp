@@ -119,7 +119,7 @@ void TPlayer::enterLevel(const TString& board, bool raw) {
     // Without a client there is no server state to set: it reads as cleared.
     TClient* client = currentClient();
     if (client) client->loginStage = 6;
-    playState = 0;
+    playState = PlayState::playing;
     if (getHP() <= 0) setHP(0.5);
 
     const TString oldName = levelName;
@@ -186,7 +186,7 @@ bool TPlayer::loadLevelFromBuffer(TByteBuffer* buffer, TServerLevel* given) {
         return false;
     }
 
-    playState = 0;
+    playState = PlayState::playing;
     const TString oldName = levelName;
     levelName = warpLevelName;
 
@@ -248,7 +248,7 @@ void TPlayer::levelChanged(const TString& oldLevelName, bool forceRedraw) {
         focusOverrideY = -1001.0;
     }
 
-    if (actionState == 2) {
+    if (actionState == ActionState::jumping) {
         jumpStartX += warpX - getlocalx();
         groundY += warpY - getlocaly();
     }

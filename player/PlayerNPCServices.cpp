@@ -3,6 +3,7 @@
 // hit may hurt the player.
 #include <cmath>
 
+#include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "base/hooks.h"
 #include "client/hooks.h"
@@ -12,9 +13,6 @@
 #include "player/TPlayer.h"
 
 namespace {
-
-// The standard type of the "sleep" animation: a sleeping player is not touched.
-constexpr int32_t kSleepType = 20;
 constexpr double kSide = TServerLevel::kSize;
 
 TPlayer* localOf(TKelnoVar* player) {
@@ -28,8 +26,10 @@ void TPlayer::putNPCInLevel(TKelnoVar* npc) {
 }
 
 bool TPlayer::testBodyRect(double x, double y, double width, double height) {
-    if (playState == 1 && (enabledFeatures & player_rules::kFeaturePause) != 0) return false;
-    if (TKelnoAni* ani = getAni(); ani && ani->standardType == kSleepType) return false;
+    if (playState == PlayState::menuOpen && (enabledFeatures & player_rules::kFeaturePause) != 0)
+        return false;
+    // A sleeping player is not touched.
+    if (TKelnoAni* ani = getAni(); ani && ani->standardType == standard_type::sleep) return false;
     const double left = getlocalx() + kSide * mapLevelX + 0.5;
     const double top = getlocaly() + kSide * mapLevelY + 1.0;
     const double right = left + 2.0;
@@ -51,13 +51,13 @@ void TPlayer::setSparringStart() {
 
 bool TPlayer::canBeHurt() {
     if (serverControlsMovement()) return false;
-    if (actionState == 3 || playState == 2) return false;
-    if (actionState == 10) return false;
+    if (actionState == ActionState::hurt || playState == PlayState::dead) return false;
+    if (actionState == ActionState::swimming) return false;
     const double hearts = getHP();
     if (std::isnan(hearts) || hearts <= 0) return false;
     if (hasClientConnection() && frozenByServer) return false;
-    if (playState == 0) return true;
-    if (playState != 1) return false;
+    if (playState == PlayState::playing) return true;
+    if (playState != PlayState::menuOpen) return false;
     const bool pauses = (enabledFeatures & player_rules::kFeaturePause) != 0;
     return !(pauses && (!level || !level->noPause));
 }

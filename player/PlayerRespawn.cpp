@@ -42,8 +42,8 @@ void TPlayer::respawn(bool keepPosition) {
     hurtpower = 0;
     hurtdx = 0;
     hurtdy = 0;
-    if (actionState != 0) {
-        setActionState(0);
+    if (actionState != ActionState::normal) {
+        setActionState(ActionState::normal);
         markChanged(17);
     }
     actionCounter = 0;
@@ -73,7 +73,7 @@ void TPlayer::respawn(bool keepPosition) {
     freezetime = -1;
     flashFrames = -1;
     badGroundFrames = 0;
-    rideState = -1;
+    rideState = RideState::notRiding;
     blinkFrames = -1;
     setWeaponsEnabled(true);
     if (emoticon) {
@@ -88,7 +88,7 @@ void TPlayer::respawn(bool keepPosition) {
 
     if (keepPosition) return;
 
-    setAni(standardAniName(0));
+    setAni(standardAniName(standard_ani::idle));
     const bool online = hasClientConnection();
     TString chosenLevel;
     if (respawnLevel.isEmpty()) {

@@ -384,7 +384,7 @@ void TPlayer::updateBoard(int32_t layer, int32_t x, int32_t y, int32_t width, in
 }
 
 void TPlayer::drawTileLayers() {
-    const bool dead = playState == 2;
+    const bool dead = playState == PlayState::dead;
     // Without the tiles' status bit the buffers draw nothing; the view is cleared instead, or
     // the last frame's pixels would stay under everything that moves.
     const bool tilesShown = (showstats & kStatusTilesBit) != 0;

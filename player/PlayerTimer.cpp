@@ -20,9 +20,6 @@
 
 namespace {
 
-// The standard type of the "def" animation and of the sleeping animations.
-constexpr int32_t kDefAnimationType = standardTypeDef;
-constexpr int32_t kSleepAnimationType = 20;
 // Frames a dead player waits before its keys act again.
 constexpr int32_t kDeadKeyDelay = 29;
 // A chat counter above this stays until the key step lowers it.
@@ -48,14 +45,14 @@ void TPlayer::setFreezeTime(int32_t frames) {
 
 bool TPlayer::isBlockedThisFrame() {
     if (serverControlsMovement()) return false;
-    if (playState != 0 && playState != 1) return true;
-    const bool pauses =
-        playState == 1 && (enabledFeatures & player_rules::kFeaturePause) != 0 && (!level || !level->noPause);
+    if (playState != PlayState::playing && playState != PlayState::menuOpen) return true;
+    const bool pauses = playState == PlayState::menuOpen &&
+                        (enabledFeatures & player_rules::kFeaturePause) != 0 && (!level || !level->noPause);
     return pauses;
 }
 
 void TPlayer::hostedFrame() {
-    // H1: only the first local player reads the keyboard.
+    // Keys: only the first local player reads the keyboard.
     TList& players = localPlayers();
     if (players.get(0) == static_cast<TKelnoVar*>(this)) {
         pollKeyStates();
@@ -64,10 +61,10 @@ void TPlayer::hostedFrame() {
     } else {
         keys.fill(false);
     }
-    // H2, H3.
+    // Sending the changed attributes and handing on the client-side actions.
     if (isOnline()) sendChangedAttributes();
     deliverClientSideActions();
-    // H4: the animation follows real time; a stalled host is caught up by at most 20 steps.
+    // The animation follows real time; a stalled host is caught up by at most 20 steps.
     runFixedSteps(this);
 }
 
@@ -110,13 +107,13 @@ void TPlayer::onFrame() {
 
     const bool serverControlled = serverControlsMovement();
 
-    // 1, 2, 3.
-    if (getHP() <= 0) playState = 2;
+    // Death at no hearts, the blocked test, the direction and moved flag of this frame.
+    if (getHP() <= 0) playState = PlayState::dead;
     const bool blocked = isBlockedThisFrame();
     const int rememberedDir = getdir();
     movedFlag = false;
 
-    // 4, 5: a counter above 60 is a chat held until the player moves (the key step lowers it).
+    // The name and chat counters: a counter above 60 is a chat held until the player moves (the key step lowers it).
     if (apFrames >= 0) {
         --apFrames;
         // The name below the feet goes: the view shows it gone, also where nothing else moves.
@@ -132,24 +129,24 @@ void TPlayer::onFrame() {
         setChat(kNoChat, true);
     }
 
-    // 6.
+    // The emoticon.
     updateEmoticon();
 
     if (animationLost) {
         animationLost = false;
-        if (!getAni()) setAni(standardAniName(0));
+        if (!getAni()) setAni(standardAniName(standard_ani::idle));
     }
 
-    // 7: nothing moves or is sent while the level is on its way.
+    // Loading a level: nothing moves or is sent while the level is on its way.
     if (levelLoading) return;
 
-    // 8.
+    // The freeze, hidesword and hideplayer counters.
     if (!blocked) {
         if (freezetime >= 0) {
             --freezetime;
             if (freezetime < 0) {
                 frozenByServer = false;
-                if (currentAnimationType(this) == kDefAnimationType) {
+                if (currentAnimationType(this) == standard_type::def) {
                     anistep = 0;
                     onKaniStepChanged();
                 }
@@ -159,11 +156,11 @@ void TPlayer::onFrame() {
         if (blinkFrames >= 0) --blinkFrames;
     }
 
-    // 9.
+    // The base's frame: its counter and the animation.
     TServerPlayer::onFrame();
 
-    if (playState == 2) {
-        // 10: a dead player's keys act only after 30 frames, so a held key does not respawn it at
+    if (playState == PlayState::dead) {
+        // Dead: a dead player's keys act only after 30 frames, so a held key does not respawn it at
         // once; its level is not animated.
         if (serverControlled) {
             processKeys();
@@ -173,21 +170,21 @@ void TPlayer::onFrame() {
         }
         if (movedFlag) testSeats();
     } else {
-        // 11, 12.
+        // The key step, seats and the action step.
         processKeys();
         if (movedFlag) testSeats();
         if (!blocked) updateActionState();
 
-        // 13.
+        // The level failure notice.
         if (levelFailedFrames > 0) --levelFailedFrames;
         if (levelFailedFrames <= 0) levelFailed = false;
 
-        // 14.
+        // The level animation.
         animateLevels();
 
-        // 15.
+        // Healing in sleep and harmful ground.
         if (!serverControlled) {
-            if (currentAnimationType(this) == kSleepAnimationType) {
+            if (currentAnimationType(this) == standard_type::sleep) {
                 if (++sleepFrames > kSleepFramesPerHeal) {
                     sleepFrames = 0;
                     changeHearts(0.5);
@@ -199,11 +196,11 @@ void TPlayer::onFrame() {
         }
     }
 
-    // 16.
+    // Client-side actions and the frame's scripts.
     deliverClientSideActions();
     runFrameScripts();
 
-    // 17, 18.
+    // Board edges, or the touch test and links.
     bool edgesOnly = false;
     if (!serverControlled) {
         if (defaultMovement) {
@@ -211,8 +208,8 @@ void TPlayer::onFrame() {
             edgesOnly = true;
         } else {
             if (movedFlag || getdir() != rememberedDir) {
-                if (actionState != 0) {
-                    setActionState(0);
+                if (actionState != ActionState::normal) {
+                    setActionState(ActionState::normal);
                     markChanged(17);
                 }
             }
@@ -221,13 +218,13 @@ void TPlayer::onFrame() {
     }
     if (!edgesOnly && level) testLinks();
 
-    // 19.
+    // A ghost connection shows the ghost animation.
     if (isOnline() && player_rules::connectionClientType() == player_rules::kGhostClient) {
         static const TString kGhostAnimation("ghostani");
         setAni(kGhostAnimation);
     }
 
-    // 20 to 24.
+    // Show-images, sending, the map position, the view and the tile buffers.
     playShowImages();
     if (isOnline()) sendChangedAttributes();
     updateMapPosition(false);

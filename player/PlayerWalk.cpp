@@ -31,25 +31,6 @@ using player_rules::kFeatureItemList;
 using player_rules::kFeatureMap;
 using player_rules::kFeaturePause;
 
-// Standard animation indexes (the order of the standard names).
-constexpr int kAniWalk = 1;
-constexpr int kAniPush = 7;
-constexpr int kAniPull = 9;
-constexpr int kAniCarry = 13;
-constexpr int kAniHidden = 14;
-constexpr int kAniRideStill = 16;
-constexpr int kAniMaps1 = 25;
-constexpr int kAniMaps3 = 27;
-
-// Standard types of the current animation that the keys look at.
-constexpr int kKindNone = 0;
-constexpr int kKindWalk = 2;
-constexpr int kKindPush = 6;
-constexpr int kKindPull = 8;
-constexpr int kKindSit = 19;
-constexpr int kKindSleep = 20;
-constexpr int kKindMaps = 25;
-
 // The script event raised when the player closes a sign.
 constexpr auto kPlayerEndsReading = static_cast<script_event>(7);
 
@@ -101,7 +82,7 @@ double gridFraction(double v) {
 
 int animationKind(TPlayer& player) {
     TKelnoAni* ani = player.getAni();
-    return ani ? ani->standardType : kKindNone;
+    return ani ? ani->standardType : standard_type::normal;
 }
 
 // The current animation is one of the standard names as first defined; only those make sounds.
@@ -150,13 +131,15 @@ void playSound(TPlayer& player, const TString& file) {
 // A walking, pushing or pulling animation ends: the pressing state goes, a pull waits again.
 void endMovementAnimation(TPlayer& player) {
     const int kind = animationKind(player);
-    if ((kind == kKindWalk || kind == kKindPush) && player.actionState != 2) changeActionState(player, 0);
-    if (kind == kKindPull && player.actionCounter > 1) player.actionCounter = 1;
+    if ((kind == standard_type::walk || kind == standard_type::push) &&
+        player.actionState != ActionState::jumping)
+        changeActionState(player, ActionState::normal);
+    if (kind == standard_type::pull && player.actionCounter > 1) player.actionCounter = 1;
     player.setStandAnimation();
 }
 
 void closeSign(TPlayer& player) {
-    player.playState = 0;
+    player.playState = PlayState::playing;
     player.setSignText(TString());
     player.triggerEventWithObject(kPlayerEndsReading, nullptr);
 }
@@ -189,8 +172,8 @@ void openMapPage(TPlayer& player) {
         player.mapScrollX = static_cast<int32_t>((width - player.viewWidth) / 2);
         player.mapScrollY = static_cast<int32_t>((height - player.viewHeight) / 2);
     }
-    player.playState = 1;
-    player.menuPage = 1;
+    player.playState = PlayState::menuOpen;
+    player.menuPage = MenuPage::map;
 }
 
 void scrollMapPage(TPlayer& player, int action) {
@@ -263,30 +246,32 @@ void TPlayer::processKeys() {
     }
 
     const bool serverControlled = serverControlsMovement();
-    const bool dead = playState == 2;
+    const bool dead = playState == PlayState::dead;
     const bool frozen = freezetime >= 0;
     const auto wentUp = [&](int i) { return previous[static_cast<size_t>(i)] && !keys[static_cast<size_t>(i)]; };
     const auto wentDown = [&](int i) { return !previous[static_cast<size_t>(i)] && keys[static_cast<size_t>(i)]; };
 
     if (!serverControlled && !dead && !frozen && defaultMovement) {
-        if (!(playState == 1 && menuPage == 1) && animationKind(*this) == kKindMaps) setStandardAnimation(*this, kAniMaps3);
+        if (!(playState == PlayState::menuOpen && menuPage == MenuPage::map) &&
+            animationKind(*this) == standard_type::maps)
+            setStandardAnimation(*this, standard_ani::maps3);
         for (int i = 0; i < kGameActionCount; ++i) {
             if (!wentUp(i)) continue;
             if (i <= kActionRight) {
                 endMovementAnimation(*this);
                 stepParity = 0;
                 testSeats();
-            } else if (i == kActionAction && actionState == 5) {
-                changeActionState(*this, 0);
+            } else if (i == kActionAction && actionState == ActionState::grabbing) {
+                changeActionState(*this, ActionState::normal);
                 endMovementAnimation(*this);
             }
         }
     }
 
     const bool held = frozen || !defaultMovement;
-    const bool itemListOpen = playState == 1 && menuPage == 2;
-    const bool pauseApplies = playState == 1 && (enabledFeatures & kFeaturePause) != 0;
-    const bool mapOpen = playState == 1 && menuPage == 1;
+    const bool itemListOpen = playState == PlayState::menuOpen && menuPage == MenuPage::itemList;
+    const bool pauseApplies = playState == PlayState::menuOpen && (enabledFeatures & kFeaturePause) != 0;
+    const bool mapOpen = playState == PlayState::menuOpen && menuPage == MenuPage::map;
     bool anyDirectionDown = false;
     for (int d = kActionUp; d <= kActionRight; ++d) {
         if (!keys[static_cast<size_t>(d)]) continue;
@@ -294,21 +279,21 @@ void TPlayer::processKeys() {
         // The item list moves one entry per press, not one per frame.
         if (itemListOpen && previous[static_cast<size_t>(d)]) continue;
         if (!serverControlled) {
-            if (pauseApplies || mapOpen || playState == 2 || !held) handleGameAction(d);
+            if (pauseApplies || mapOpen || playState == PlayState::dead || !held) handleGameAction(d);
             if (!pauseApplies && !held) testLinks();
         } else {
-            if (pauseApplies || mapOpen || playState == 2 || ghostClient()) handleGameAction(d);
+            if (pauseApplies || mapOpen || playState == PlayState::dead || ghostClient()) handleGameAction(d);
             if (!pauseApplies) testLinks();
         }
         if (chatCountdown == 61) chatCountdown = 60;
         removeEmoticonOnKey(*this);
     }
 
-    const bool reading = playState == 1 && menuPage == 3;
-    if (!serverControlled && playState != 2 && !held && !reading && !anyDirectionDown) {
-        if (rideState == 0 && actionState != 6) {
-            setStandardAnimation(*this, kAniRideStill);
-        } else if (rideState >= 1) {
+    const bool reading = playState == PlayState::menuOpen && menuPage == MenuPage::reading;
+    if (!serverControlled && playState != PlayState::dead && !held && !reading && !anyDirectionDown) {
+        if (rideState == RideState::standing && actionState != ActionState::swordSwing) {
+            setStandardAnimation(*this, standard_ani::ridestill);
+        } else if (rideState > RideState::standing) {
             handleGameAction(-1);
         }
     }
@@ -322,28 +307,28 @@ void TPlayer::processKeys() {
 void TPlayer::handleGameAction(int action) {
     if (!level || action == kActionSwitchToChat) return;
 
-    if (playState == 1 && menuPage == 3) {
+    if (playState == PlayState::menuOpen && menuPage == MenuPage::reading) {
         readSign(*this, action);
         return;
     }
     if (ghostClient()) {
-        if (playState == 1) playState = 0;
+        if (playState == PlayState::menuOpen) playState = PlayState::playing;
         walk(action);
         return;
     }
 
     const bool serverControlled = serverControlsMovement();
-    const bool dead = playState == 2;
+    const bool dead = playState == PlayState::dead;
     const bool frozen = freezetime >= 0;
     if (!serverControlled) {
-        const bool itemListOpen = playState == 1 && menuPage == 2;
+        const bool itemListOpen = playState == PlayState::menuOpen && menuPage == MenuPage::itemList;
         if (action == kActionItemList) {
             if (itemListOpen) {
-                playState = 0;
-            } else if ((playState == 0 || playState == 1) && (enabledFeatures & kFeatureItemList) != 0 &&
-                       normalClient()) {
-                playState = 1;
-                menuPage = 2;
+                playState = PlayState::playing;
+            } else if ((playState == PlayState::playing || playState == PlayState::menuOpen) &&
+                       (enabledFeatures & kFeatureItemList) != 0 && normalClient()) {
+                playState = PlayState::menuOpen;
+                menuPage = MenuPage::itemList;
             }
             return;
         }
@@ -355,13 +340,14 @@ void TPlayer::handleGameAction(int action) {
             respawn(false);
             return;
         }
-        if (action == kActionPause && actionState != 11) {
-            if (playState == 0 && (enabledFeatures & kFeaturePause) != 0 && !level->noPause && normalClient()) {
-                playState = 1;
-                menuPage = 0;
-                if (actionState == 9) changeActionState(*this, 0);
-            } else if (playState == 1) {
-                playState = 0;
+        if (action == kActionPause && actionState != ActionState::lockedNoPause) {
+            if (playState == PlayState::playing && (enabledFeatures & kFeaturePause) != 0 &&
+                !level->noPause && normalClient()) {
+                playState = PlayState::menuOpen;
+                menuPage = MenuPage::pause;
+                if (actionState == ActionState::showingItem) changeActionState(*this, ActionState::normal);
+            } else if (playState == PlayState::menuOpen) {
+                playState = PlayState::playing;
                 updateSwimming();
             }
             return;
@@ -369,20 +355,22 @@ void TPlayer::handleGameAction(int action) {
         if (dead) return;
     }
 
-    const bool mapOpen = playState == 1 && menuPage == 1;
+    const bool mapOpen = playState == PlayState::menuOpen && menuPage == MenuPage::map;
     if (action == kActionMap) {
         const bool mayAnimate = !serverControlled && defaultMovement && !frozen;
         if (mapOpen) {
-            playState = 0;
-            if (mayAnimate && animationKind(*this) == kKindMaps) setStandardAnimation(*this, kAniMaps3);
+            playState = PlayState::playing;
+            if (mayAnimate && animationKind(*this) == standard_type::maps)
+                setStandardAnimation(*this, standard_ani::maps3);
         } else if ((enabledFeatures & kFeatureMap) != 0 && candidateMapShowable(candidateMap)) {
             openMapPage(*this);
             if (mayAnimate) {
                 TKelnoAni* ani = getAni();
                 const int kind = animationKind(*this);
                 const bool human2 = ani && ani->name.startsWith(texts().human2);
-                if (!human2 && (kind == kKindNone || kind == kKindWalk || kind == kKindSit)) {
-                    setStandardAnimation(*this, kAniMaps1);
+                if (!human2 && (kind == standard_type::normal || kind == standard_type::walk ||
+                                kind == standard_type::sit)) {
+                    setStandardAnimation(*this, standard_ani::maps1);
                 }
             }
         }
@@ -394,10 +382,14 @@ void TPlayer::handleGameAction(int action) {
     }
 
     if (serverControlled) return;
-    if (actionState == 3 && actionCounter >= 30) return;
-    if (actionState == 2 || actionState == 4 || actionState == 11 || actionState == 12) return;
-    if (!(playState == 0 || (playState == 1 && (enabledFeatures & kFeaturePause) == 0))) return;
-    if (actionState != 6 && actionState != 13) walk(action);
+    if (actionState == ActionState::hurt && actionCounter >= 30) return;
+    if (actionState == ActionState::jumping || actionState == ActionState::lifting ||
+        actionState == ActionState::lockedNoPause || actionState == ActionState::locked)
+        return;
+    if (!(playState == PlayState::playing ||
+          (playState == PlayState::menuOpen && (enabledFeatures & kFeaturePause) == 0)))
+        return;
+    if (actionState != ActionState::swordSwing && actionState != ActionState::spinAttack) walk(action);
     if (action >= kActionItem && action <= kActionAction) doGameAction(action);
     updateSwimming();
 }
@@ -406,7 +398,7 @@ void TPlayer::walk(int action) {
     int direction;
     if (action >= kActionUp && action <= kActionRight) {
         direction = action;
-    } else if (action == -1 && rideState > 0) {
+    } else if (action == -1 && rideState > RideState::standing) {
         direction = getdir();
     } else {
         return;
@@ -420,9 +412,9 @@ void TPlayer::walk(int action) {
     const bool serverControlled = serverControlsMovement();
     double speed = defaultwalkspeed;
     if (!serverControlled) {
-        if (actionState == 14) {
+        if (actionState == ActionState::hidden) {
             speed = 0.1;
-        } else if (animationKind(*this) == kKindSleep) {
+        } else if (animationKind(*this) == standard_type::sleep) {
             speed = 0.2;
         } else if (getShieldPower() > 2) {
             speed = defaultwalkspeed * 1.2;
@@ -431,15 +423,16 @@ void TPlayer::walk(int action) {
 
     movedFlag = true;
     if (!serverControlled) {
-        if (actionState == 5) {
+        if (actionState == ActionState::grabbing) {
             if (actionCounter == 1 && direction == (getdir() + 2) % 4) {
                 actionCounter = 2;
-                setStandardAnimation(*this, kAniPull);
+                setStandardAnimation(*this, standard_ani::pull);
             }
             if (actionCounter == 19 && pull() && standard) playSound(*this, male ? texts().lift : texts().lift2);
-            if (actionState == 5) return;
+            if (actionState == ActionState::grabbing) return;
         }
-        if (standard && normalClient() && (rideState == 0 || (rideState < 0 && !anyKeyWasDown))) {
+        if (standard && normalClient() &&
+            (rideState == RideState::standing || (rideState < RideState::standing && !anyKeyWasDown))) {
             const bool wet = walkLevel->isWaterAt(referenceX(*this), referenceY(*this));
             playSound(*this, wet ? texts().water : texts().steps);
         }
@@ -496,10 +489,10 @@ void TPlayer::walk(int action) {
 
     bool pushed = false;
     if (blocked || slid) {
-        if (!serverControlled && actionState != 14 && actionState != 3) {
-            if (actionState != 1) {
+        if (!serverControlled && actionState != ActionState::hidden && actionState != ActionState::hurt) {
+            if (actionState != ActionState::pressing) {
                 actionCounter = 0;
-                changeActionState(*this, 1);
+                changeActionState(*this, ActionState::pressing);
             }
             if (!slid && actionCounter == 28 && push()) {
                 pushed = true;
@@ -533,10 +526,11 @@ void TPlayer::walk(int action) {
                 break;
             }
         }
-        if (actionState != 3) actionCounter = blocked ? actionCounter + 1 : 0;
-    } else if (!serverControlled && actionState != 10 && actionState != 6 && actionState != 14 && actionState != 8 &&
-               actionState != 3) {
-        changeActionState(*this, 0);
+        if (actionState != ActionState::hurt) actionCounter = blocked ? actionCounter + 1 : 0;
+    } else if (!serverControlled && actionState != ActionState::swimming &&
+               actionState != ActionState::swordSwing && actionState != ActionState::hidden &&
+               actionState != ActionState::scripted && actionState != ActionState::hurt) {
+        changeActionState(*this, ActionState::normal);
     }
 
     // A position within 1/16 tile of the grid lands on it.
@@ -551,38 +545,39 @@ void TPlayer::walk(int action) {
     }
 
     if (!serverControlled) {
-        if (actionState == 1) {
+        if (actionState == ActionState::pressing) {
             if (actionCounter > 37) actionCounter = 18;
             if (actionCounter == 18 && canJump()) {
-                changeActionState(*this, 2);
+                changeActionState(*this, ActionState::jumping);
                 actionCounter = 8;
                 jumpStartX = getlocalx();
                 groundY = getlocaly();
                 if (standard) playSound(*this, texts().jump);
             }
         }
-        if (normalClient() && actionState != 10 && actionState != 8) {
-            if (actionState == 14) {
-                setStandardAnimation(*this, kAniHidden);
+        if (normalClient() && actionState != ActionState::swimming && actionState != ActionState::scripted) {
+            if (actionState == ActionState::hidden) {
+                setStandardAnimation(*this, standard_ani::hidden);
             } else if (carrying) {
-                setStandardAnimation(*this, kAniCarry);
-            } else if (actionState == 1 && actionCounter > 17) {
-                setStandardAnimation(*this, kAniPush);
-            } else if (actionState != 2) {
-                setStandardAnimation(*this, kAniWalk);
+                setStandardAnimation(*this, standard_ani::carry);
+            } else if (actionState == ActionState::pressing && actionCounter > 17) {
+                setStandardAnimation(*this, standard_ani::push);
+            } else if (actionState != ActionState::jumping) {
+                setStandardAnimation(*this, standard_ani::walk);
             }
         }
         stepParity = stepParity == 0 ? 1 : 0;
         if (standard && normalClient()) {
-            if (rideState < 0) {
-                if (frameCounter % 5 == 0 && (actionState == 0 || actionState == 10)) {
+            if (rideState < RideState::standing) {
+                if (frameCounter % 5 == 0 &&
+                    (actionState == ActionState::normal || actionState == ActionState::swimming)) {
                     if (!walkLevel->isWaterAt(referenceX(*this), referenceY(*this))) {
                         playSound(*this, texts().steps2);
                     } else if (frameCounter % 15 == 0) {
                         playSound(*this, texts().water);
                     }
                 }
-            } else if (rideState >= 45 && speed >= 1.2) {
+            } else if (rideState >= RideState::galloping && speed >= 1.2) {
                 const auto every = static_cast<int32_t>(std::floor(32.0 / speed + kNudge));
                 if (every > 0 && frameCounter % every == 0) {
                     const bool wet = walkLevel->isWaterAt(referenceX(*this), referenceY(*this));

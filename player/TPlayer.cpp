@@ -5,6 +5,7 @@
 // moved since the last one.
 #include "player/TPlayer.h"
 
+#include "anim/StandardAnimations.h"
 #include "anim/TKelnoAni.h"
 #include "base/SystemIdentifiers.h"
 #include "base/TStringList.h"
@@ -72,7 +73,7 @@ TPlayer::TPlayer(int32_t playerId) : TServerPlayer(playerId) {
     weapons = createVar(TString("weapons"));
     makeEmptyObjectArray(weapons);
 
-    menuPage = -1;
+    menuPage = MenuPage::none;
     setSignText(TString());
     selectWeapon(-1);
     selectedWeapon = -1;
@@ -155,7 +156,7 @@ void TPlayer::onKaniAttributeChanged(int index) {
 void TPlayer::onKaniStepChanged() {
     TServerPlayer::onKaniStepChanged();
     // Only the classic sprite animation's step is part of the sent sprite code.
-    if (TKelnoAni* ani = getAni(); ani && ani->standardType == 1) markChanged(17);
+    if (TKelnoAni* ani = getAni(); ani && ani->standardType == standard_type::def) markChanged(17);
 }
 
 void TPlayer::setdir(int value) {

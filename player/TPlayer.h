@@ -46,6 +46,34 @@ enum GameAction : int {
     kGameActionCount = 11,
 };
 
+// The values of TPlayer::playState. The field stays the integer it is: the server's status bits
+// and the input routes write it.
+struct PlayState {
+    static constexpr int32_t playing = 0;
+    // A menu page is open; menuPage says which.
+    static constexpr int32_t menuOpen = 1;
+    static constexpr int32_t dead = 2;
+};
+
+// The values of TPlayer::menuPage, meaningful while playState is PlayState::menuOpen.
+struct MenuPage {
+    static constexpr int32_t none = -1;
+    static constexpr int32_t pause = 0;
+    static constexpr int32_t map = 1;
+    static constexpr int32_t itemList = 2;
+    // A sign's text.
+    static constexpr int32_t reading = 3;
+};
+
+// TPlayer::rideState: negative when not riding, standing while the ride stands, above it while
+// it moves (counting up).
+struct RideState {
+    static constexpr int32_t notRiding = -1;
+    static constexpr int32_t standing = 0;
+    // From here on a fast ride plays hoofbeats.
+    static constexpr int32_t galloping = 45;
+};
+
 class TPlayer : public TServerPlayer {
 public:
     // The number of player attribute ids (0..82), one changed flag each.
@@ -169,7 +197,7 @@ public:
     void walk(int action);
     // Whether a jump may start in the current direction.
     bool canJump();
-    // One frame of a jump (actionState 2).
+    // One frame of a jump (ActionState::jumping).
     void jumpStep();
     // The per-frame action step: advances the timed action states (so far the jump and the hurt
     // state; the others are filled by the sword, lifting and grabbing steps).
@@ -430,13 +458,13 @@ public:
     // A hit: the hurt state for 40 frames, power hearts lost, a push along (dx, dy) made a unit
     // (none at all pushes right), "playerhurt". Nothing while the player may not be hurt.
     void hurt(double power, double dx, double dy);
-    // One frame of the hurt state (actionState 3): the push for the first five frames, stopped
+    // One frame of the hurt state (ActionState::hurt): the push for the first five frames, stopped
     // by walls; the state ends when its counter runs out.
     void hurtStep();
     // The hearts rules: damage is refused while paused or swimming unless forced, healing needs
     // an alignment of 40; at most the full hearts; at 0 the player dies ("playerdies" once).
     void changeHearts(double delta, bool force = false);
-    // Into the water (actionState 10, "swim" or "lava") or out of it, by the body point.
+    // Into the water (ActionState::swimming, "swim" or "lava") or out of it, by the body point.
     void updateSwimming();
     // Leaves an open menu and looks at the water again.
     void resumePlay();
@@ -500,9 +528,10 @@ public:
     int32_t levelEntryB = 0;
     TList tileBuffers;
     TList* clientSideActions = nullptr;
-    // 0 playing, 1 a menu is open (menuPage), 2 dead.
-    int32_t playState = 0;
-    int32_t actionState = 0;
+    // A PlayState value.
+    int32_t playState = PlayState::playing;
+    // An ActionState value (actors/TServerPlayer.h).
+    int32_t actionState = ActionState::normal;
     bool serverStatusFlag = false;
     int32_t maxhp = 3;
     int32_t bombs = 10;
@@ -574,8 +603,10 @@ public:
     TKelnoVar* weapons = nullptr;
     int32_t freezetime = -1;
     bool frozenByServer = false;
-    int32_t menuPage = -1;
-    int32_t rideState = -1;
+    // A MenuPage value.
+    int32_t menuPage = MenuPage::none;
+    // See RideState.
+    int32_t rideState = RideState::notRiding;
     bool anyKeyWasDown = false;
     double jumpStartX = 0;
     bool carrying = false;

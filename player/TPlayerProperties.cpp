@@ -49,7 +49,7 @@ void writeFreezeTime(TKelnoVar* o, double seconds) {
     if (!p || serverControlsMovement()) return;
     const double bounded = boundedNumber(seconds, 0, 30);
     p->freezetime = static_cast<int32_t>(std::floor(bounded * 20 + 0.0001));
-    p->setActionState(0);
+    p->setActionState(ActionState::normal);
 }
 
 double readHearts(TKelnoVar* o) {
@@ -85,7 +85,7 @@ int readSprite(TKelnoVar* o) {
     TPlayer* p = playerOf(o);
     if (!p) return 0;
     if (p->getDefaultMovement()) {
-        if (p->actionState == 3) return 39;
+        if (p->actionState == ActionState::hurt) return 39;
         if (p->getHP() <= 0) return 40;
     }
     return p->getSpriteNumber();
@@ -93,7 +93,7 @@ int readSprite(TKelnoVar* o) {
 
 bool readHurt(TKelnoVar* o) {
     TPlayer* p = playerOf(o);
-    return p && p->actionState == 3 && p->actionCounter >= 30;
+    return p && p->actionState == ActionState::hurt && p->actionCounter >= 30;
 }
 
 TProperties* makeTable() {
@@ -146,7 +146,7 @@ TProperties* makeTable() {
         "swimming", 'b',
         [](TKelnoVar* o) -> bool {
             TPlayer* p = playerOf(o);
-            return p && p->actionState == 10;
+            return p && p->actionState == ActionState::swimming;
         },
         nullptr);
     t->addProperty(
