@@ -53,8 +53,8 @@ struct PlayerMapView {
 bool mapViewOf(const TPlayer* player, PlayerMapView& map) {
     if (!player) return false;
     const TServerLevel* bigMap = player->candidateMap;
-    map.bigMapShown = player->playState == 1 && player->menuPage == 1 && bigMap && bigMap->mapWidth > 0 &&
-                      bigMap->mapHeight > 0;
+    map.bigMapShown = player->playState == PlayState::menuOpen && player->menuPage == MenuPage::map &&
+                      bigMap && bigMap->mapWidth > 0 && bigMap->mapHeight > 0;
     map.scrollX = player->mapScrollX;
     map.scrollY = player->mapScrollY;
     if (bigMap) {

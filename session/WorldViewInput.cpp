@@ -30,12 +30,13 @@ constexpr uint32_t featureMapClicks = 0x400;
 constexpr uint32_t featureProfileClicks = 0x800;
 
 bool menuShownOn(const TPlayer* player, int page) {
-    return player && player->playState == 1 && player->menuPage == page;
+    return player && player->playState == PlayState::menuOpen && player->menuPage == page;
 }
 
 // The pause, map and weapon pages take the keyboard and the wheel for themselves.
 bool menuTakesInput(const TPlayer* player) {
-    return player && player->playState == 1 && player->menuPage >= 0 && player->menuPage <= 2;
+    return player && player->playState == PlayState::menuOpen && player->menuPage >= MenuPage::pause &&
+           player->menuPage <= MenuPage::itemList;
 }
 
 bool printable(const TString& text) {
@@ -97,16 +98,16 @@ const char* buttonName(int button) {
 // The menu pages' use of a press outside hosted mode; true when it ends the handling.
 bool menuPress(TPlayer* player, int button, int modifiers) {
     const Point2I pointer = mousePointer();
-    if (menuShownOn(player, 2) && player->selectWeaponAt(pointer.x, pointer.y)) {
-        player->playState = 0;
+    if (menuShownOn(player, MenuPage::itemList) && player->selectWeaponAt(pointer.x, pointer.y)) {
+        player->playState = PlayState::playing;
         return true;
     }
-    if (menuShownOn(player, 3)) {
+    if (menuShownOn(player, MenuPage::reading)) {
         const int action = button == 1 ? 7 : button == 2 ? 0 : 2;
         player->handleGameAction(action);
         return true;
     }
-    const bool mapPage = menuShownOn(player, 1);
+    const bool mapPage = menuShownOn(player, MenuPage::map);
     if (mapPage && (modifiers & 0x0C) != 0) {
         const Point2I at = inView(player, pointer);
         Game_warpToMapPoint(at.x, at.y);
@@ -146,7 +147,7 @@ bool Game_onKeyDown(const WorldViewKeyEvent& event) {
             local->setDetailsFlag(true);
         }
     }
-    if (modifiers == 0 && menuShownOn(local, 2)) {
+    if (modifiers == 0 && menuShownOn(local, MenuPage::itemList)) {
         if (code == 46) local->dropSelectedWeapon();
         if (code == 13) local->navigateWeaponList(4);
     }
