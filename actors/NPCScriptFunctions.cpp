@@ -21,8 +21,8 @@ constexpr int kSilentStandardType = 24;
 constexpr int32_t kMaxImagePartOffset = 16000;
 
 TString hurtSoundName(bool male) {
-    static const TString maleSound("lift.wav");
-    static const TString femaleSound("lift2.wav");
+    static const TString& maleSound = *new TString("lift.wav");
+    static const TString& femaleSound = *new TString("lift2.wav");
     return male ? maleSound : femaleSound;
 }
 
@@ -92,8 +92,8 @@ void TServerNPC::setSprite(int32_t sprite) {
     TKelnoAni* animation = getAni();
     if (!animation || animation->standardType == kSilentStandardType) return;
     if (sprite == 9) {
-        static const TString axe("axe.wav");
-        static const TString sword("sword.wav");
+        static const TString& axe = *new TString("axe.wav");
+        static const TString& sword = *new TString("sword.wav");
         playAtBodyCentre(*this, swordPower == 2 ? axe : sword);
     }
     if (sprite == previous) return;
