@@ -14,8 +14,8 @@
 namespace {
 
 const TString& playerChangesEvent() {
-    static const TString* const name = new TString("onPlayerChanges");
-    return *name;
+    static const TString& name = *new TString("onPlayerChanges");
+    return name;
 }
 
 // Whether the player's head is drawn from the file: its head image itself, or, for the heads

@@ -74,12 +74,12 @@ TString counterText(double value) {
 }
 
 const TString& swordImage() {
-    static const TString name("sword1.png");
+    static const TString& name = *new TString("sword1.png");
     return name;
 }
 
 const TString& shieldImage() {
-    static const TString name("shield1.png");
+    static const TString& name = *new TString("shield1.png");
     return name;
 }
 

@@ -119,13 +119,13 @@ TServerLevel* levelOf(TKelnoVar* object) {
 }
 
 bool isSparringZoneScript(const TString& script) {
-    static const TString plain("sparringzone");
-    static const TString clientSide("//#CLIENTSIDE\xC2\xA7sparringzone");
+    static const TString& plain = *new TString("sparringzone");
+    static const TString& clientSide = *new TString("//#CLIENTSIDE\xC2\xA7sparringzone");
     return script == plain || script == clientSide;
 }
 
 const TString& defaultAnimationName() {
-    static const TString name("def");
+    static const TString& name = *new TString("def");
     return name;
 }
 
@@ -173,7 +173,7 @@ void TServerNPC::applyAttributes(TString& record) {
         if (id < 0 || id > kLastId || (id >= kFirstUnusedId && id <= kLastUnusedId)) break;
         switch (id) {
         case 0: {
-            static const TString characterMark("#c#");
+            static const TString& characterMark = *new TString("#c#");
             const int n = in.byte();
             if (in.charsEqual(n, characterMark)) {
                 in.skip(n);

@@ -18,8 +18,8 @@ namespace {
 constexpr int32_t kMaxImagePartOffset = 16000;
 
 TString hurtSoundName(bool male) {
-    static const TString maleSound("lift.wav");
-    static const TString femaleSound("lift2.wav");
+    static const TString& maleSound = *new TString("lift.wav");
+    static const TString& femaleSound = *new TString("lift2.wav");
     return male ? maleSound : femaleSound;
 }
 
@@ -90,8 +90,8 @@ void TServerNPC::setSprite(int32_t sprite) {
     // Swimming animations play no sword or hurt sounds when a script sets the sprite.
     if (!animation || animation->standardType == standard_type::swim) return;
     if (sprite == 9) {
-        static const TString axe("axe.wav");
-        static const TString sword("sword.wav");
+        static const TString& axe = *new TString("axe.wav");
+        static const TString& sword = *new TString("sword.wav");
         playAtBodyCentre(*this, swordPower == 2 ? axe : sword);
     }
     if (sprite == previous) return;

@@ -30,8 +30,8 @@ constexpr script_event kPlayerEntersEvent = static_cast<script_event>(0);
 constexpr int32_t kCharacterPixels = 48;
 
 const TString& saveArrayName() {
-    static const TString* const name = new TString("save");
-    return *name;
+    static const TString& name = *new TString("save");
+    return name;
 }
 
 uint32_t idKey(int32_t id) {

@@ -328,7 +328,7 @@ TNativeValue setCharAni(std::span<const TNativeValue> args) {
 }
 
 TNativeValue setCharGender(std::span<const TNativeValue> args) {
-    static const TString maleText("male");
+    static const TString& maleText = *new TString("male");
     if (TServerNPC* n = npcOf(args)) n->male = args[1].asText().equalsNoCase(maleText);
     return {};
 }
@@ -358,7 +358,7 @@ TNativeValue setShape(std::span<const TNativeValue> args) {
 // The NPC's "shape" variable: the one shapeTiles names while it is still in the variable table
 // (a script may have cleared its variables), else a new empty array.
 TKelnoVar* shapeVariable(TServerNPC& n) {
-    static const TString shapeName("shape");
+    static const TString& shapeName = *new TString("shape");
     TKelnoVar* shape = n.findVar(shapeName);
     if (!shape || shape != n.shapeTiles) {
         shape = n.createVar(shapeName);

@@ -100,12 +100,12 @@ int32_t viewerFrame(TKelnoVar* viewer) {
 }
 
 const TString& textPaused() {
-    static const TString text("(paused)");
+    static const TString& text = *new TString("(paused)");
     return text;
 }
 
 const TString& textUnknown() {
-    static const TString text("unknown");
+    static const TString& text = *new TString("unknown");
     return text;
 }
 
@@ -400,8 +400,8 @@ void TServerPlayer::playStepSound(bool water) {
     if (builtInRulesOff() || !attributesReceived) return;
     const double px = getlocalx() + mapX * kLevelTiles + 1.5;
     const double py = getlocaly() + mapY * kLevelTiles + 2.0;
-    static const TString waterSound("water.wav");
-    static const TString stepsSound("steps.wav");
+    static const TString& waterSound = *new TString("water.wav");
+    static const TString& stepsSound = *new TString("steps.wav");
     if (water) {
         if (stepParity == 0) kaniPlaySoundAtPosition(waterSound, px, py);
         return;

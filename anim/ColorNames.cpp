@@ -10,7 +10,7 @@ constexpr const char* colorTexts[colorNameCount] = {
     "purple", "darkpurple", "lightgray", "gray", "black",    "transparent"};
 
 const NameTable<colorNameCount>& table() {
-    static const NameTable<colorNameCount> names(colorTexts);
+    static const auto& names = *new NameTable<colorNameCount>(colorTexts);
     return names;
 }
 

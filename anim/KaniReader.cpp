@@ -52,7 +52,7 @@ KaniReader::~KaniReader() {
 }
 
 const TString& KaniReader::word(int i) const {
-    static const TString none;
+    static const TString& none = *new TString;
     return i >= 0 && i < wordCount_ ? words_[static_cast<size_t>(i)] : none;
 }
 

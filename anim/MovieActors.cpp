@@ -53,7 +53,7 @@ struct ActorKeys {
 };
 
 const ActorKeys& keys() {
-    static const ActorKeys table;
+    static const ActorKeys& table = *new ActorKeys;
     return table;
 }
 

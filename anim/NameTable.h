@@ -19,7 +19,7 @@ public:
     static constexpr int size() { return static_cast<int>(N); }
 
     const TString& operator[](int index) const {
-        static const TString none;
+        static const TString& none = *new TString;
         return index >= 0 && index < size() ? names_[static_cast<size_t>(index)] : none;
     }
 

@@ -31,70 +31,70 @@ static_assert(sizeof(glyphOrderText) - 1 == 97, "the bitmap letters image holds 
 }  // namespace
 
 const TString& userAgent() {
-    static const TString text = TString("Kelno/") + TString(clientVersion);
+    static const TString& text = *new TString(TString("Kelno/") + TString(clientVersion));
     return text;
 }
 
 std::span<const TString, 4> directionNames() {
-    static const NameTable<4> table(directionTexts);
+    static const auto& table = *new NameTable<4>(directionTexts);
     return table.all();
 }
 
 std::span<const TString, 5> defaultBodyColors() {
-    static const NameTable<5> table(bodyColorTexts);
+    static const auto& table = *new NameTable<5>(bodyColorTexts);
     return table.all();
 }
 
 const TString& defaultBodyImage() {
-    static const TString text("body.png");
+    static const TString& text = *new TString("body.png");
     return text;
 }
 
 const TString& defaultHeadImage() {
-    static const TString text("head26.png");
+    static const TString& text = *new TString("head26.png");
     return text;
 }
 
 const TString& warningCaption() {
-    static const TString text("Warning");
+    static const TString& text = *new TString("Warning");
     return text;
 }
 
 const TString& connectFailedText() {
-    static const TString text("The connection could not be established.");
+    static const TString& text = *new TString("The connection could not be established.");
     return text;
 }
 
 const TString& disconnectedText() {
-    static const TString text("You have been disconnected from the game server.");
+    static const TString& text = *new TString("You have been disconnected from the game server.");
     return text;
 }
 
 const TString& adminMessageCaption() {
-    static const TString text("Administrator Message");
+    static const TString& text = *new TString("Administrator Message");
     return text;
 }
 
 const TString& udpWarningText() {
-    static const TString text(
+    static const TString& text = *new TString(
         "It seems that the UDP protocol is not working, it might be better to disable UDP in the options");
     return text;
 }
 
 const TString& mapCaption() {
-    static const TString text("Map");
+    static const TString& text = *new TString("Map");
     return text;
 }
 
 const TString& othersLabel() {
-    static const TString text("Others:");
+    static const TString& text = *new TString("Others:");
     return text;
 }
 
 namespace {
 
 const NameTable<25>& items() {
-    static const NameTable<25> table(itemTexts);
+    static const auto& table = *new NameTable<25>(itemTexts);
     return table;
 }
 
@@ -109,17 +109,17 @@ int itemIndex(const TString& name) {
 }
 
 std::span<const TString, 5> throwableNames() {
-    static const NameTable<5> table(throwableTexts);
+    static const auto& table = *new NameTable<5>(throwableTexts);
     return table.all();
 }
 
 std::span<const TString, 11> carryObjectNames() {
-    static const NameTable<11> table(carryObjectTexts);
+    static const auto& table = *new NameTable<11>(carryObjectTexts);
     return table.all();
 }
 
 const TString& fontGlyphOrder() {
-    static const TString text(glyphOrderText, static_cast<int>(sizeof(glyphOrderText) - 1));
+    static const TString& text = *new TString(glyphOrderText, static_cast<int>(sizeof(glyphOrderText) - 1));
     return text;
 }
 
@@ -128,6 +128,6 @@ int glyphNumber(char c) {
 }
 
 const TString& buttonGlyphOrder() {
-    static const TString text("ABXYudlrhxyz4.");
+    static const TString& text = *new TString("ABXYudlrhxyz4.");
     return text;
 }

@@ -66,12 +66,12 @@ constexpr auto wordsByLetter = [] {
 }();
 
 const NameTable<standardAniCount>& standardNames() {
-    static const NameTable<standardAniCount> table(standardNameTexts);
+    static const auto& table = *new NameTable<standardAniCount>(standardNameTexts);
     return table;
 }
 
 std::array<TString, standardAniCount>& replacements() {
-    static std::array<TString, standardAniCount> table;
+    static auto& table = *new std::array<TString, standardAniCount>;
     return table;
 }
 
@@ -131,22 +131,22 @@ int standardAniIndex(const TString& name) {
 }
 
 const TString& standardAniReplacement(int index) {
-    static const TString none;
+    static const TString& none = *new TString;
     return isStandardIndex(index) ? replacements()[static_cast<size_t>(index)] : none;
 }
 
 const TString& kaniTypeName(int type) {
-    static const NameTable<kaniTypeCount> table(kaniTypeTexts);
+    static const auto& table = *new NameTable<kaniTypeCount>(kaniTypeTexts);
     return table[type];
 }
 
 const TString& spriteImageKindName(int kind) {
-    static const NameTable<spriteImageKindCount> table(spriteImageKindTexts);
+    static const auto& table = *new NameTable<spriteImageKindCount>(spriteImageKindTexts);
     return table[kind];
 }
 
 const TString& actorKindName(int kind) {
-    static const NameTable<actorKindCount> table(actorKindTexts);
+    static const auto& table = *new NameTable<actorKindCount>(actorKindTexts);
     return table[kind];
 }
 

@@ -36,7 +36,7 @@ IndexTables& tables() {
 }
 
 const TString& emoticonPrefix() {
-    static const TString prefix("emoticon_");
+    static const TString& prefix = *new TString("emoticon_");
     return prefix;
 }
 

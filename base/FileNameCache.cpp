@@ -57,7 +57,7 @@ bool isConfinedPath(const char* p, int n) {
 }
 
 TString collapseDoubledSeparators(TString folder) {
-    static const TString doubled("//");
+    static const TString& doubled = *new TString("//");
     while (folder.indexOf(doubled) >= 0) {
         TString out;
         const char* p = folder.text();

@@ -264,22 +264,22 @@ void copyFolderAt(const TString& target, const TString& source, const TString& t
 // --- character sets ----------------------------------------------------------------------
 
 const TString& pathSeparators() {
-    static const TString value("/\\");
+    static const TString& value = *new TString("/\\");
     return value;
 }
 
 const TString& fileNameCharacters() {
-    static const TString value(kFileNameCharacters);
+    static const TString& value = *new TString(kFileNameCharacters);
     return value;
 }
 
 const TString& urlMark() {
-    static const TString value("://");
+    static const TString& value = *new TString("://");
     return value;
 }
 
 const TString& escapedUrlMark() {
-    static const TString value("%058%047%047");
+    static const TString& value = *new TString("%058%047%047");
     return value;
 }
 

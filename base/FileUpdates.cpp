@@ -11,7 +11,7 @@
 namespace {
 
 const TString& webFilesFolderName() {
-    static const TString name("webfiles/");
+    static const TString& name = *new TString("webfiles/");
     return name;
 }
 

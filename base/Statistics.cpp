@@ -72,8 +72,8 @@ volatile int64_t roundUpSum = 0;
 
 // Grows across runs, as a long-lived text does.
 TString& benchmarkString() {
-    static TString* text = new TString;
-    return *text;
+    static TString& text = *new TString;
+    return text;
 }
 
 void logTime(const char* label, double start) {

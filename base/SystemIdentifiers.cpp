@@ -8,7 +8,10 @@
 #include "base/TByteBuffer.h"
 #include "base/hooks.h"
 
-const TString platformName("iphone");
+const TString& platformName() {
+    static const TString& name = *new TString("iphone");
+    return name;
+}
 
 const char* const creationTimeFileName = "creationtime.dat";
 

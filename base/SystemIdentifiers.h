@@ -7,7 +7,7 @@
 #include "base/TString.h"
 
 // The platform name reported to servers and scripts: "iphone" (servers choose content by it).
-extern const TString platformName;
+const TString& platformName();
 
 // The seed file of the installation identifier, in the user folder.
 extern const char* const creationTimeFileName;

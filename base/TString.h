@@ -259,3 +259,12 @@ const TString& escapeChars();      // backslash, double quote, apostrophe
 const TString& whitespaceChars();  // space, LF, CR
 
 #include "base/TStringFormat.h"
+
+// Names made once (and scratch texts kept across calls) live in function-local statics that are
+// made on first use and never destroyed, in one form throughout:
+//     static const TString& kName = *new TString("onAction");
+// A static destroyed at exit leaves an emptied text behind for whatever still runs then (a
+// detached thread, a log line, a script run from a later static's teardown), and a text at
+// namespace scope may be read by another file's initialisation before it is made; this form has
+// neither fault. The reference keeps the call sites those of a plain text, and the leak checker
+// reaches the object through the static, so it reports nothing.

@@ -57,7 +57,7 @@ TString readQuotedToken(const char* text, int n, int& pos, bool backslashEscapes
 }
 
 const TString& emptyItem() {
-    static const TString empty;
+    static const TString& empty = *new TString;
     return empty;
 }
 

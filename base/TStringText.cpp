@@ -224,17 +224,17 @@ const TString& wordDelimiters() {
         " .,;:-_><|!\"\xA7"
         "$%&/\\()=?`\xB4"
         "{[]}+*~#''^";
-    static const TString set(bytes, static_cast<int>(sizeof bytes) - 1);
+    static const TString& set = *new TString(bytes, static_cast<int>(sizeof bytes) - 1);
     return set;
 }
 
 const TString& escapeChars() {
-    static const TString set("\\\"'", 3);
+    static const TString& set = *new TString("\\\"'", 3);
     return set;
 }
 
 const TString& whitespaceChars() {
-    static const TString set(" \n\r", 3);
+    static const TString& set = *new TString(" \n\r", 3);
     return set;
 }
 

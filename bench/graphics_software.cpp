@@ -49,7 +49,10 @@ struct Scene {
 
 void panelFrame() {
     // Held as a client's controls and objects hold them: made once, not per call.
-    static const TString sprite("sprite.png"), button("button.png"), face("arial"), style("");
+    static const TString& sprite = *new TString("sprite.png");
+    static const TString& button = *new TString("button.png");
+    static const TString& face = *new TString("arial");
+    static const TString& style = *new TString("");
     for (int i = 0; i < 200; ++i) {
         const double x = (i * 37) % (kWidth - kImageW), y = (i * 53) % (kHeight - kImageH);
         Draw_Image(i % 2 ? sprite : button, x, y, kImageW, kImageH, 0, 0, kImageW, kImageH);

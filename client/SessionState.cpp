@@ -12,7 +12,12 @@ TString spritesimage = "sprites.png";
 TString statusimage = "state.png";
 TString bombImage1;
 TString bombImage2;
-const TString platformIdentifier = "Talvoren.freebox";
+
+const TString& platformIdentifier() {
+    static const TString& name = *new TString("Talvoren.freebox");
+    return name;
+}
+
 double waterheight = 0;
 double gravity = 2.0;
 TString serverstartconnect;

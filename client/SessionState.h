@@ -23,7 +23,7 @@ extern TString statusimage;
 extern TString bombImage1;
 extern TString bombImage2;
 // The reserved file name received files and update packages are compared with (no case).
-extern const TString platformIdentifier;
+const TString& platformIdentifier();
 // The script variables waterheight (tiles) and gravity.
 extern double waterheight;
 extern double gravity;

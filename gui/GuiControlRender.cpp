@@ -74,7 +74,7 @@ void renderBorder(GuiControl* control, GuiControlProfile* profile, Point2I offse
         control->drawBitmapBorder(r, 0, true, true, true);
         return;
     }
-    static const TString buttons("Buttons");
+    static const TString& buttons = *new TString("Buttons");
     constexpr int kFrames = 5;
     // Focus is shown before the pointer.
     const int frame = control->isFirstResponder() ? 1 : !control->active ? 2 : control->mouseOver ? 3 : 0;

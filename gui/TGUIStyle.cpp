@@ -117,14 +117,14 @@ void TGUIStyle::load() {
 }
 
 TString TGUIStyle::getValue(const TString& section, const TString& key) {
-    static const TString* const zero = new TString("0");
+    static const TString& zero = *new TString("0");
     if (!variables) return TString();
     auto* sectionVar = static_cast<TKelnoVar*>(variables->findNoCase(section));
     if (!sectionVar || !sectionVar->variables) return TString();
     auto* keyVar = static_cast<TKelnoVar*>(sectionVar->variables->findNoCase(key));
     if (!keyVar) return TString();
     TString value = keyVar->readString();
-    return value.isEmpty() ? *zero : value;
+    return value.isEmpty() ? zero : value;
 }
 
 TGUIStyleInfo::Button* TGUIStyle::getButton(TGUIStyle* style, const TString& section) {

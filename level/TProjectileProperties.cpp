@@ -80,7 +80,7 @@ TProperties* TProjectile::table() {
 }
 
 TString& shootParamsText() {
-    static TString text;
+    static TString& text = *new TString;
     return text;
 }
 

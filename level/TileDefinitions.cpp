@@ -28,8 +28,8 @@ TString mainTileset;
 bool tileDefinitionsChanged = false;
 
 const TString& defaultTileset() {
-    static const TString* const name = new TString("pics1.png");
-    return *name;
+    static const TString& name = *new TString("pics1.png");
+    return name;
 }
 
 namespace {

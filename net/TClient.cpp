@@ -127,7 +127,7 @@ void TClient::sendLoginPacket() {
     wire::appendShortString(data, accountName);
     wire::appendShortString(data, loginPassword());
     TStringList system;
-    system.add(platformName);
+    system.add(platformName());
     for (int kind = 0; kind <= 3; ++kind) system.add(getSystemID(kind));
     data += system.joinTokens();
     sendPacket(packetId(ClientPacket::login), data);
@@ -181,7 +181,7 @@ void TClient::dispatchBytes(int id, const char* data, int length) {
         dispatch(id, TString(data, length));
         return;
     }
-    static const TString empty;
+    static const TString& empty = *new TString;
     dispatching_ = true;
     if (length > 0) {
         // A text a handler kept still holds the old buffer; this one then gets a new one, with

@@ -66,12 +66,12 @@ TKelnoVar& keyboardControlReference() {
     return *reference;
 }
 TString& storedKeyboardText() {
-    static TString* text = new TString;
-    return *text;
+    static TString& text = *new TString;
+    return text;
 }
 TString& storedKeyboardKind() {
-    static TString* text = new TString;
-    return *text;
+    static TString& text = *new TString;
+    return text;
 }
 
 // --- the platform calls -----------------------------------------------------------------------

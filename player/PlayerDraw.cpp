@@ -37,7 +37,7 @@ int32_t swapRedBlue(int32_t rgb) {
 }
 
 const TString& showApText() {
-    static const TString text("showap");
+    static const TString& text = *new TString("showap");
     return text;
 }
 

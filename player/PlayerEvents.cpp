@@ -10,7 +10,7 @@ namespace {
 
 // The sender text of events the engine raises itself.
 const TString& noSender() {
-    static const TString empty;
+    static const TString& empty = *new TString;
     return empty;
 }
 

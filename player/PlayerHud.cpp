@@ -75,8 +75,8 @@ void drawKeyLabel(const TString& key, int x, int y, int fixedSize) {
             y += 5;
         }
     }
-    static const TString font("Arial");
-    static const TString bold("b");
+    static const TString& font = *new TString("Arial");
+    static const TString& bold = *new TString("b");
     const ColorF white{1, 1, 1, 1};
     // White is bright: its shadow is dark, as for every shadowed text.
     const ColorF shadow{0, 0, 1, 1};
@@ -211,8 +211,8 @@ void TPlayer::drawStatusBar() {
 
     // The connection keeps no status text of its own yet: in a non-zero server mode nothing
     // replaces the loading texts.
-    static const TString loading("loading");
-    static const TString failed("failed");
+    static const TString& loading = *new TString("loading");
+    static const TString& failed = *new TString("failed");
     const TString* status = levelLoading ? &loading : levelFailed ? &failed : nullptr;
     if (status) drawTextBlock(*status, viewX + W - 48, viewY + viewHeight - 88, kWhite);
 

@@ -15,7 +15,7 @@ namespace {
 
 // Where offline play starts when the player has no respawn point yet.
 const TString& offlineStartLevel() {
-    static const TString name("offlinetutorial_b-2.kelno");
+    static const TString& name = *new TString("offlinetutorial_b-2.kelno");
     return name;
 }
 constexpr double kOfflineStartX = 30.5;

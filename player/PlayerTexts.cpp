@@ -78,12 +78,12 @@ const TStringList& wrappedLines(const TString& text, const TString& font, int si
 }
 
 const TString& boldStyle() {
-    static const TString style("b");
+    static const TString& style = *new TString("b");
     return style;
 }
 
 const TString& breakCharacters() {
-    static const TString characters(kBreakCharacters);
+    static const TString& characters = *new TString(kBreakCharacters);
     return characters;
 }
 

@@ -71,12 +71,12 @@ void TPlayer::hostedFrame() {
 void TPlayer::updateEmoticon() {
     if (emoticonFrames > 0) {
         if (emoticon) {
-            static const TString kX("x");
-            static const TString kY("y");
-            static const TString kZ("z");
-            static const TString kImage("image");
-            static const TString kStay("stay");
-            static const TString kZEmoticon("emoticon_z");
+            static const TString& kX = *new TString("x");
+            static const TString& kY = *new TString("y");
+            static const TString& kZ = *new TString("z");
+            static const TString& kImage = *new TString("image");
+            static const TString& kStay = *new TString("stay");
+            static const TString& kZEmoticon = *new TString("emoticon_z");
             TLevelObject* anchor = getAttachedTo();
             double ex = anchor ? anchor->getlocalx() : getlocalx();
             double ey = anchor ? anchor->getlocaly() : getlocaly();
@@ -125,7 +125,7 @@ void TPlayer::onFrame() {
     }
     if (chatCountdown >= 0 && chatCountdown <= kChatHoldCounter) --chatCountdown;
     if (chatCountdown <= 0) {
-        static const TString kNoChat;
+        static const TString& kNoChat = *new TString;
         setChat(kNoChat, true);
     }
 
@@ -220,7 +220,7 @@ void TPlayer::onFrame() {
 
     // A ghost connection shows the ghost animation.
     if (isOnline() && player_rules::connectionClientType() == player_rules::kGhostClient) {
-        static const TString kGhostAnimation("ghostani");
+        static const TString& kGhostAnimation = *new TString("ghostani");
         setAni(kGhostAnimation);
     }
 

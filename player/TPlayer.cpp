@@ -56,7 +56,7 @@ TPlayer::TPlayer(int32_t playerId) : TServerPlayer(playerId) {
     account = loginAccountName();
     isLocalPlayer = true;
     setNick(loginNickname());
-    platform = platformName;
+    platform = platformName();
 
     markChanged(33);
     markChanged(75);

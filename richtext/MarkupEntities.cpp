@@ -71,8 +71,7 @@ TString lookupEntity(const char* text, int32_t available, int32_t* count) {
 
     // The name is looked up in a buffer kept from call to call. Never freed: a lookup may come
     // after the program's static objects are gone.
-    static TString* const scratch = new TString;
-    TString& name = *scratch;
+    static TString& name = *new TString;
     name.assignBytes(text + 1, semicolon - 1);
     const THashList& table = entityStorage();
     THashListObject* entry = table.find(name);

@@ -290,7 +290,7 @@ bool THTMLLayout::handleSpecialChar(char c, bool decode) {
 }
 
 const TString& THTMLLayout::findEntity(const char* at, int32_t available, int32_t* count) {
-    static const TString* const none = new TString;
+    static const TString& none = *new TString;
     *count = 0;
     // A name of 1 to 8 bytes closed by a ";" inside what is available, as the table's lookup wants.
     int32_t semicolon = -1;
@@ -300,7 +300,7 @@ const TString& THTMLLayout::findEntity(const char* at, int32_t available, int32_
             break;
         }
     }
-    if (semicolon <= 1) return *none;
+    if (semicolon <= 1) return none;
     const int32_t length = semicolon - 1;
     const char* name = at + 1;
     const auto first = static_cast<unsigned char>(name[0]);

@@ -174,8 +174,8 @@ ColorI colorOf(const TString& value) {
 // The style tag of "font" and "spush", made once: a coloured word then costs no string. Never
 // freed: a style may outlive the program's static objects.
 const TString& fontTag() {
-    static const TString* tag = new TString("font");
-    return *tag;
+    static const TString& tag = *new TString("font");
+    return tag;
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 namespace {
 
 const TString& logMessageEvent() {
-    static const TString* name = new TString("onLogMessage");
-    return *name;
+    static const TString& name = *new TString("onLogMessage");
+    return name;
 }
 
 void raiseLevelFileUpdatedOnUniverse(const TString& name) {

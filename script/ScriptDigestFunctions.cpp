@@ -11,8 +11,8 @@
 namespace {
 
 const TString& firstText(std::span<const TNativeValue> args) {
-    static const TString* const empty = new TString;
-    return args.empty() ? *empty : args[0].asText();
+    static const TString& empty = *new TString;
+    return args.empty() ? empty : args[0].asText();
 }
 
 TNativeValue base64encodeFunction(std::span<const TNativeValue> args) {

@@ -10,8 +10,8 @@
 namespace {
 
 const TString& scriptFilesFolder() {
-    static const TString* const folder = new TString("scriptfiles/");
-    return *folder;
+    static const TString& folder = *new TString("scriptfiles/");
+    return folder;
 }
 
 bool isLetterOrDigit(unsigned char c) {

@@ -30,7 +30,7 @@ void appendSystem(TStringList* list) {
     TString version("  Client-version: ");
     version += clientVersion;
     list->add(version);
-    list->add("  OS: " + platformName + " " + getOSID());
+    list->add("  OS: " + platformName() + " " + getOSID());
     list->add("  CPU: " + getProcessorName());
     list->add(TString());
 }

@@ -10,8 +10,8 @@ TScriptFunction::TScriptFunction(const TString& name, TScript* script, uint8_t a
     text = name;
     textValid = 1;
     // The compiled-code units register the table; without them the default table stays.
-    static const TString* const tableName = new TString("TScriptFunction");
-    if (TProperties* table = TProperties::find(*tableName)) classTable = table;
+    static const TString& tableName = *new TString("TScriptFunction");
+    if (TProperties* table = TProperties::find(tableName)) classTable = table;
 }
 
 TScriptFunction::~TScriptFunction() {

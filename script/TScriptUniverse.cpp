@@ -29,8 +29,8 @@ constexpr double tickLength = 0.05;
 constexpr int maxListGrowthsPerTick = 31;
 
 const TString& unknownObjectName() {
-    static const TString* const name = new TString("unknown_object");
-    return *name;
+    static const TString& name = *new TString("unknown_object");
+    return name;
 }
 
 // Deletes every object a table still owns, then the table.
@@ -373,8 +373,8 @@ void TKelnoVar::reattachByName() {
 // --- classes ----------------------------------------------------------------------------------------
 
 int32_t TScriptUniverse::rightsForNewClass(const TString& name) {
-    static const TString* const serverSideClassPrefix = new TString("kani::");
-    if (name.startsWith(*serverSideClassPrefix)) return 0;
+    static const TString& serverSideClassPrefix = *new TString("kani::");
+    if (name.startsWith(serverSideClassPrefix)) return 0;
     return isOfflineOrLoginServer();
 }
 

@@ -19,8 +19,8 @@
 namespace {
 
 const TString& scriptFilesFolder() {
-    static const TString* const folder = new TString("scriptfiles/");
-    return *folder;
+    static const TString& folder = *new TString("scriptfiles/");
+    return folder;
 }
 
 // The lines of a whole file; empty for a missing file.
@@ -132,7 +132,7 @@ TKelnoVar* iniVarFor(TKelnoVar* holder, const TString& name, IniNames& names, co
 void readIni(TKelnoVar* object, const TString& fileName, bool fromScript, const IniFileRules& rules) {
     if (!object || (fromScript && object->isReadOnly())) return;
     object->clearScriptVars();
-    static const TString* const includeKey = new TString("File");
+    static const TString& includeKey = *new TString("File");
     TStringList files;
     files.add(fileName);
     // Every name met so far, read or refused: a name is queued or refused once, so includes that
@@ -163,7 +163,7 @@ void readIni(TKelnoVar* object, const TString& fileName, bool fromScript, const 
             if (!section || equals < 0) continue;
             const TString key = line.subString(0, equals);
             const TString value = line.subString(equals + 1);
-            if (key == *includeKey) {
+            if (key == includeKey) {
                 if (fromScript || seen.contains(value)) continue;
                 seen.findOrCreate(value, true);
                 if (getFileExtension(value) == ".xps") continue;

@@ -28,8 +28,8 @@
 namespace {
 
 const TString& textName() {
-    static const TString* const name = new TString("text");
-    return *name;
+    static const TString& name = *new TString("text");
+    return name;
 }
 
 std::string toStd(const TString& text) {
@@ -250,12 +250,12 @@ void readXmlNode(TKelnoVar* object, const TiXmlNode* node, int depth) {
     object->arrayMarker = TKelnoVar::arrayMarkerArray;
 
     if (const TiXmlElement* element = node->ToElement()) {
-        static const TString* const nameAttribute = new TString("name");
-        static const TString* const nameMember = new TString("xmlname");
+        static const TString& nameAttribute = *new TString("name");
+        static const TString& nameMember = *new TString("xmlname");
         for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute;
              attribute = attribute->Next()) {
             TString member = fromStd(attribute->NameTStr());
-            if (member == *nameAttribute) member = *nameMember;
+            if (member == nameAttribute) member = nameMember;
             bool dropped = false;
             object->setMemberString(member, latin1Of(attribute->Value(), dropped));
         }
@@ -417,19 +417,19 @@ private:
 
     void addAttributes(TiXmlElement* element, TKelnoVar* object, bool textChildren) {
         if (!hasVariables(object)) return;
-        static const TString* const nameMember = new TString("xmlname");
-        static const TString* const nameAttribute = new TString("name");
+        static const TString& nameMember = *new TString("xmlname");
+        static const TString& nameAttribute = *new TString("name");
         // Attributes in the order of their names, so that the same tree always prints the same text.
         std::vector<std::pair<std::string, TKelnoVar*>> attributes;
         for (TKelnoVar* var : sortedVariables(object)) {
             // "text" collects the text content and is made again from it.
             if (textChildren && var->name == textName()) continue;
             // No attribute reads back as a variable "name": that attribute is "xmlname".
-            if (var->name == *nameAttribute) {
+            if (var->name == nameAttribute) {
                 skip(var->name);
                 continue;
             }
-            attributes.emplace_back(toStd(var->name == *nameMember ? *nameAttribute : var->name), var);
+            attributes.emplace_back(toStd(var->name == nameMember ? nameAttribute : var->name), var);
         }
         std::stable_sort(attributes.begin(), attributes.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });

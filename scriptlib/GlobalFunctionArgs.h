@@ -13,8 +13,8 @@
 namespace global_args {
 
 inline const TString& text(std::span<const TNativeValue> args, size_t index) {
-    static const TString* const empty = new TString;
-    return index < args.size() ? args[index].asText() : *empty;
+    static const TString& empty = *new TString;
+    return index < args.size() ? args[index].asText() : empty;
 }
 
 inline double number(std::span<const TNativeValue> args, size_t index) {

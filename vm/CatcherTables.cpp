@@ -14,13 +14,13 @@
 namespace {
 
 const TString& universeName() {
-    static const TString* const name = new TString("universe");
-    return *name;
+    static const TString& name = *new TString("universe");
+    return name;
 }
 
 const TString& unknownObjectName() {
-    static const TString* const name = new TString("unknown_object");
-    return *name;
+    static const TString& name = *new TString("unknown_object");
+    return name;
 }
 
 // The catcher table of a live object; with create, its state and table are made when missing,

@@ -13,8 +13,8 @@
 namespace {
 
 const TString& classKind() {
-    static const TString* const kind = new TString("class");
-    return *kind;
+    static const TString& kind = *new TString("class");
+    return kind;
 }
 
 void announceClassLoaded(const TString& name) {

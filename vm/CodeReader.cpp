@@ -109,8 +109,8 @@ void CodeReader::readHeader(const uint8_t* p, size_t size) {
 }
 
 void CodeReader::readFunctions(const uint8_t* p, size_t size) {
-    static const TString* const publicPrefix = new TString("public.");
-    static const TString* const publicSoapPrefix = new TString("publicsoap.");
+    static const TString& publicPrefix = *new TString("public.");
+    static const TString& publicSoapPrefix = *new TString("publicsoap.");
     const uint8_t* end = p + size;
     while (p < end) {
         if (end - p < 4) {
@@ -125,11 +125,11 @@ void CodeReader::readFunctions(const uint8_t* p, size_t size) {
         p += length;
         if (p < end) ++p;  // the NUL
         uint8_t access = TScriptFunction::accessProtected;
-        if (name.startsWith(*publicPrefix)) {
-            name.removeFirst(publicPrefix->length());
+        if (name.startsWith(publicPrefix)) {
+            name.removeFirst(publicPrefix.length());
             access = TScriptFunction::accessPublic;
-        } else if (name.startsWith(*publicSoapPrefix)) {
-            name.removeFirst(publicSoapPrefix->length());
+        } else if (name.startsWith(publicSoapPrefix)) {
+            name.removeFirst(publicSoapPrefix.length());
             access = TScriptFunction::accessPublicSoap;
         }
         script_.addFunction(name, instruction, access);

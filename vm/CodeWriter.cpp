@@ -117,14 +117,14 @@ bool writesNumber(const TScriptCom& command) {
 }
 
 const TString& publicPrefix() {
-    static const TString* const prefix = new TString("public.");
-    return *prefix;
+    static const TString& prefix = *new TString("public.");
+    return prefix;
 }
 
 TString storedFunctionName(const TScriptFunction* function) {
-    static const TString* const publicSoapPrefix = new TString("publicsoap.");
+    static const TString& publicSoapPrefix = *new TString("publicsoap.");
     if (function->accessLevel == TScriptFunction::accessPublic) return publicPrefix() + function->name;
-    if (function->accessLevel == TScriptFunction::accessPublicSoap) return *publicSoapPrefix + function->name;
+    if (function->accessLevel == TScriptFunction::accessPublicSoap) return publicSoapPrefix + function->name;
     return function->name;
 }
 
@@ -133,9 +133,9 @@ TString storedFunctionName(const TScriptFunction* function) {
 // Another "public." before it comes off instead and leaves the event function's name, which
 // older readers take the same way; event functions are public whatever the prefix says.
 TString storedEventName(const TScriptFunction* function) {
-    static const TString* const publicSoapPrefix = new TString("publicsoap.");
+    static const TString& publicSoapPrefix = *new TString("publicsoap.");
     const TString& name = function->name;
-    if (name.startsWith(publicPrefix()) || name.startsWith(*publicSoapPrefix)) return publicPrefix() + name;
+    if (name.startsWith(publicPrefix()) || name.startsWith(publicSoapPrefix)) return publicPrefix() + name;
     return name;
 }
 

@@ -159,7 +159,7 @@ RunStatus runSleep(M& m, C&) {
         if (owner) owner->setTimeout(seconds);
         if (auto* state = owner ? dynamic_cast<TScriptStateImpl*>(owner->scriptState) : nullptr) {
             // One shared text: no allocation per sleep.
-            static const TString timeoutEvent("timeout");
+            static const TString& timeoutEvent = *new TString("timeout");
             TSuspendedCall* record = m.suspend();
             record->eventName = timeoutEvent;
             state->addSuspendedCall(record);

@@ -24,7 +24,10 @@ namespace {
 
 // Natives whose names begin so are reserved to objects with rights, and some of them to the
 // built-in scripts (names are kept lower-case).
-const TString protectedPrefix("zerazuzev_");
+const TString& protectedPrefix() {
+    static const TString& prefix = *new TString("zerazuzev_");
+    return prefix;
+}
 
 double cellNumber(const TScriptStackCell* cell) {
     return cell && cell->kind == TScriptStackCell::kindNumber ? cell->number : 0;
@@ -168,7 +171,7 @@ int requiredArgumentCount(const TString& signature) {
 }
 
 bool isProtectedNative(const TScriptProperty& entry) {
-    return entry.getName().startsWith(protectedPrefix);
+    return entry.getName().startsWith(protectedPrefix());
 }
 
 NativeCallOutcome callNativeEntry(TScriptMachineImpl& machine, TScriptProperty* entry, TKelnoVar* object,

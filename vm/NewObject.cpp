@@ -29,7 +29,10 @@ namespace vm {
 
 namespace {
 
-const TString unknownObject("unknown_object");
+const TString& unknownObject() {
+    static const TString& name = *new TString("unknown_object");
+    return name;
+}
 
 // GUI controls reach the engine's windows: only scripts with rights may make them.
 bool needsRights(const TString& type) {
@@ -113,7 +116,7 @@ void TScriptMachineImpl::newObject() {
     const TString objectName = vm::toString(topCell, this, false);
     TScriptUniverse* universe = currentUniverse;
     TKelnoVar* existing = nullptr;
-    if (universe && !objectName.isEmpty() && objectName != vm::unknownObject)
+    if (universe && !objectName.isEmpty() && objectName != vm::unknownObject())
         existing = universe->findVar(objectName);
 
     TKelnoVar* result = nullptr;

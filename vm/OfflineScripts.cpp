@@ -34,13 +34,13 @@ KeySetting& keySetting() {
 }
 
 const TString& classKind() {
-    static const TString* const kind = new TString("class");
-    return *kind;
+    static const TString& kind = *new TString("class");
+    return kind;
 }
 
 const TString& weaponKind() {
-    static const TString* const kind = new TString("weapon");
-    return *kind;
+    static const TString& kind = *new TString("weapon");
+    return kind;
 }
 
 // The built-in event a weapon gets when it is given offline.
@@ -106,8 +106,8 @@ void loadOfflineWeapons() {
 }
 
 const TString& offlineModeStartedEvent() {
-    static const TString* const name = new TString("onOfflineModeStarted");
-    return *name;
+    static const TString& name = *new TString("onOfflineModeStarted");
+    return name;
 }
 
 // Whether the weapon catches the universe event that starts offline play.

@@ -60,8 +60,8 @@ const std::array<TString, scriptEventCount>& eventNames() {
 }  // namespace
 
 const TString& scriptEventName(int id) {
-    static const TString* const empty = new TString;
-    if (id < 0 || id >= scriptEventCount) return *empty;
+    static const TString& empty = *new TString;
+    if (id < 0 || id >= scriptEventCount) return empty;
     return eventNames()[id];
 }
 

@@ -253,7 +253,7 @@ double vm::toNumber(TScriptStackCell* cell, TScriptMachineImpl* machine, bool cr
 }
 
 const TString& vm::toString(TScriptStackCell* cell, TScriptMachineImpl* machine, bool create) {
-    static const TString empty;
+    static const TString& empty = *new TString;
     if (!cell) return empty;
     switch (cell->kind) {
         case TScriptStackCell::kindText:

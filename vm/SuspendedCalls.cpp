@@ -17,7 +17,7 @@ namespace {
 // case without a leading "on".
 TString waitKey(const TString& eventName) {
     // Shared: every sleep wakes through this name.
-    static const TString timeoutKey("timeout");
+    static const TString& timeoutKey = *new TString("timeout");
     if (eventName == "istimeout") return timeoutKey;
     TString key = eventName.toLower();
     if (key.startsWith("on")) key = key.subString(2);

@@ -26,8 +26,8 @@ namespace {
 
 // Made once for the process; every script's variable shares the text.
 const TString& joinedClassesName() {
-    static const TString* const name = new TString("joinedclasses");
-    return *name;
+    static const TString& name = *new TString("joinedclasses");
+    return name;
 }
 
 // Where "::" starts in the name; -1 when it has none. Asked at every call: a byte loop over a
@@ -42,8 +42,8 @@ int classSeparatorIn(const TString& name) {
 }
 
 const TString& handlerPrefix() {
-    static const TString* const prefix = new TString("on");
-    return *prefix;
+    static const TString& prefix = *new TString("on");
+    return prefix;
 }
 
 TScript* joinedAt(const TList* list, int index) {

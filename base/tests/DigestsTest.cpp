@@ -276,30 +276,33 @@ TEST(DesCipher, BlocksTouchOnlyWholeBlocks) {
 // ------------------------------------------------------------------------------------------
 // Stored strings
 
-const TString kKey("k3y-8byt");
+const TString& storedKey() {
+    static const TString& key = *new TString("k3y-8byt");
+    return key;
+}
 
 TEST(StoredString, ScrambledFormIsPrintableAndComesBack) {
     for (const std::string& text : {std::string(""), std::string("a"), std::string("secret password"),
                                     std::string(23, 'x'), std::string("nul\0inside", 10)}) {
-        const TString scrambled = scrambleStoredString(T(text), kKey);
+        const TString scrambled = scrambleStoredString(T(text), storedKey());
         ASSERT_EQ(scrambled.length(), 48) << text;
         for (int i = 0; i < 48; ++i) {
             const unsigned char c = static_cast<unsigned char>(scrambled.charAt(i));
             EXPECT_TRUE(c >= 0x20 && c <= 0x2F) << text << " at " << i;
         }
-        EXPECT_EQ(S(unscrambleStoredString(scrambled, kKey)), text);
+        EXPECT_EQ(S(unscrambleStoredString(scrambled, storedKey())), text);
         // Characters after the 48th do not matter.
-        EXPECT_EQ(S(unscrambleStoredString(scrambled + "trailing", kKey)), text);
+        EXPECT_EQ(S(unscrambleStoredString(scrambled + "trailing", storedKey())), text);
     }
 }
 
 TEST(StoredString, TwoScramblesDifferButMeanTheSame) {
     RandomStateGuard guard;
-    const TString a = scrambleStoredString("hunter2", kKey);
-    const TString b = scrambleStoredString("hunter2", kKey);
+    const TString a = scrambleStoredString("hunter2", storedKey());
+    const TString b = scrambleStoredString("hunter2", storedKey());
     EXPECT_NE(S(a), S(b));
-    EXPECT_EQ(S(unscrambleStoredString(a, kKey)), "hunter2");
-    EXPECT_EQ(S(unscrambleStoredString(b, kKey)), "hunter2");
+    EXPECT_EQ(S(unscrambleStoredString(a, storedKey())), "hunter2");
+    EXPECT_EQ(S(unscrambleStoredString(b, storedKey())), "hunter2");
 }
 
 std::vector<std::pair<int, int>> recordedRandomCalls;
@@ -312,7 +315,7 @@ TEST(StoredString, FillerComesFromTheRandomHook) {
     RandomStateGuard guard;
     recordedRandomCalls.clear();
     libraryHooks().randomInt = recordingRandomInt;
-    const TString scrambled = scrambleStoredString("abcde", kKey);
+    const TString scrambled = scrambleStoredString("abcde", storedKey());
     // 24-byte block: length, 5 text bytes, 18 filler bytes.
     EXPECT_EQ(recordedRandomCalls, (std::vector<std::pair<int, int>>(18, {0, 255})));
 
@@ -322,7 +325,7 @@ TEST(StoredString, FillerComesFromTheRandomHook) {
         block[i] = uint8_t((scrambled.charAt(2 * i) - 0x20) * 16 + (scrambled.charAt(2 * i + 1) - 0x20));
     }
     uint8_t key[8];
-    std::memcpy(key, kKey.text(), 8);
+    std::memcpy(key, storedKey().text(), 8);
     desDecryptBlocks(key, block, 24);
     EXPECT_EQ(block[0], 5);
     EXPECT_EQ(0, std::memcmp(block + 1, "abcde", 5));
@@ -331,28 +334,29 @@ TEST(StoredString, FillerComesFromTheRandomHook) {
 
 TEST(StoredString, LongTextKeepsItsFirst23Bytes) {
     const std::string text = "abcdefghijklmnopqrstuvwxyz0123";  // 30 bytes
-    EXPECT_EQ(S(unscrambleStoredString(scrambleStoredString(T(text), kKey), kKey)), text.substr(0, 23));
+    EXPECT_EQ(S(unscrambleStoredString(scrambleStoredString(T(text), storedKey()), storedKey())),
+              text.substr(0, 23));
 }
 
 TEST(StoredString, MalformedScrambledTexts) {
-    EXPECT_EQ(S(unscrambleStoredString(T(std::string(47, ' ')), kKey)), "###");
-    EXPECT_EQ(S(unscrambleStoredString("", kKey)), "###");
+    EXPECT_EQ(S(unscrambleStoredString(T(std::string(47, ' ')), storedKey())), "###");
+    EXPECT_EQ(S(unscrambleStoredString("", storedKey())), "###");
 
     // A block whose decrypted length byte is 24 gives the empty text.
     uint8_t block[24] = {24, 'a', 'b', 'c'};
     uint8_t key[8];
-    std::memcpy(key, kKey.text(), 8);
+    std::memcpy(key, storedKey().text(), 8);
     desEncryptBlocks(key, block, 24);
     std::string scrambled;
     for (uint8_t b : block) {
         scrambled += char(0x20 + (b >> 4));
         scrambled += char(0x20 + (b & 15));
     }
-    EXPECT_EQ(S(unscrambleStoredString(T(scrambled), kKey)), "");
+    EXPECT_EQ(S(unscrambleStoredString(T(scrambled), storedKey())), "");
 
     // Characters outside space..'/' still decode to some block; the result is at most 23 bytes.
     for (char c : {'z', '\0', '\xFF', '\x10'}) {
-        EXPECT_LE(unscrambleStoredString(T(std::string(48, c)), kKey).length(), 23);
+        EXPECT_LE(unscrambleStoredString(T(std::string(48, c)), storedKey()).length(), 23);
     }
 }
 

@@ -142,7 +142,7 @@ TEST_F(SystemIdentifiers, OsTextIsReleaseTwoBlanksAndVersion) {
     ASSERT_EQ(uname(&names), 0);
     EXPECT_EQ(bytes(getOSID()), std::string(names.release) + "  " + names.version);
     EXPECT_EQ(bytes(getProcessorName()), std::string(names.machine));
-    EXPECT_EQ(bytes(platformName), "iphone");
+    EXPECT_EQ(bytes(platformName()), "iphone");
 }
 
 // --- the default device identifier ------------------------------------------------------------

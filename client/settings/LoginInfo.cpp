@@ -40,8 +40,8 @@ TStringList& recentList() {
 }
 
 TString& keySetting() {
-    static auto* const key = new TString;
-    return *key;
+    static TString& key = *new TString;
+    return key;
 }
 
 TString passKey(const TString& account) {

@@ -3,11 +3,11 @@
 uint32_t jpegQuality = 90;
 
 const TString& pngSignature() {
-    static const TString signature("\x89PNG\r\n\x1a\n", 8);
+    static const TString& signature = *new TString("\x89PNG\r\n\x1a\n", 8);
     return signature;
 }
 
 const TString& mngSignature() {
-    static const TString signature("\x8aMNG\r\n\x1a\n", 8);
+    static const TString& signature = *new TString("\x8aMNG\r\n\x1a\n", 8);
     return signature;
 }

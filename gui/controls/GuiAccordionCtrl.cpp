@@ -165,7 +165,7 @@ void GuiAccordionCtrl::drawStrip(RectI strip, int sourceWidth, int sourceHeight)
             drawBitmapBorder(strip, 0, true, true, true);
             return;
         }
-        static const TString buttons("Buttons");
+        static const TString& buttons = *new TString("Buttons");
         constexpr int kFrames = 5;
         // Inactive is shown before the focus.
         const int frame = !active ? 2 : isFirstResponder() ? 1 : mouseOver ? 3 : 0;

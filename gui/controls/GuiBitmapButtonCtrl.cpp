@@ -65,7 +65,7 @@ void GuiBitmapButtonCtrl::setBitmap(const TString& name, int index) {
 }
 
 const TString& GuiBitmapButtonCtrl::getBitmap(int index) const {
-    static const TString kNone;
+    static const TString& kNone = *new TString;
     return index >= 0 && index < BitmapCount ? bitmaps[index] : kNone;
 }
 

@@ -15,16 +15,16 @@ namespace {
 
 // Made once: these are read every frame, and a string built per frame would allocate.
 const TString& defaultSection() {
-    static const TString* const name = new TString("Buttons");
-    return *name;
+    static const TString& name = *new TString("Buttons");
+    return name;
 }
 const TString& taskbarPrefix() {
-    static const TString* const name = new TString("Taskbar.Button");
-    return *name;
+    static const TString& name = *new TString("Taskbar.Button");
+    return name;
 }
 const TString& startCaption() {
-    static const TString* const name = new TString("Start");
-    return *name;
+    static const TString& name = *new TString("Start");
+    return name;
 }
 
 // Taskbar buttons hold a sixth frame; every other section five, unless the skin says otherwise.

@@ -15,7 +15,7 @@ namespace {
 
 // The skin section of the bar, its frame count when the skin gives none, and its frames.
 const TString& progressSection() {
-    static const TString section("Progress");
+    static const TString& section = *new TString("Progress");
     return section;
 }
 constexpr int kProgressFrames = 2;

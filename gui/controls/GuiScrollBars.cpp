@@ -198,8 +198,11 @@ void GuiScrollCtrl::renderWithStyle(RectI r) {
     TGUIStyle* skin = getStyle();
     if (!skin) return;
     // The skin's part names, made once: a text made per frame allocates.
-    static const TString kSunkEdge("SunkEdge"), kVertScroll("VertScroll"), kVertScrollThumb("VertScrollThumb"),
-        kHorzScroll("HorzScroll"), kHorzScrollThumb("HorzScrollThumb");
+    static const TString& kSunkEdge = *new TString("SunkEdge");
+    static const TString& kVertScroll = *new TString("VertScroll");
+    static const TString& kVertScrollThumb = *new TString("VertScrollThumb");
+    static const TString& kHorzScroll = *new TString("HorzScroll");
+    static const TString& kHorzScrollThumb = *new TString("HorzScrollThumb");
     GuiControlProfile* profile = getProfile();
     if (profile && (profile->border == 5 || profile->opaque)) {
         const bool faded = profile->transparency != 1.0f;

@@ -38,7 +38,7 @@ constexpr int kValueTextRise = 2;
 constexpr int kValueTextOverlap = 4;
 
 const TString& trackSection() {
-    static const TString section("Trackbar.Track");
+    static const TString& section = *new TString("Trackbar.Track");
     return section;
 }
 

@@ -14,7 +14,7 @@ void GuiTextCtrl::setText(const TString& value) {
     const int limit = maxLength < 0 ? 0 : maxLength;
     text = value.length() > limit ? value.subString(0, limit) : value;
 
-    static const TString kEventName("onTextChanged");
+    static const TString& kEventName = *new TString("onTextChanged");
     const TString event[2] = {kEventName, getText()};
     triggerEventTexts(2, event);
 

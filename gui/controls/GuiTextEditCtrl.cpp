@@ -66,7 +66,7 @@ TString GuiTextEditCtrl::actionText() {
 }
 
 void GuiTextEditCtrl::raiseAction() {
-    static const TString kEventName("onAction");
+    static const TString& kEventName = *new TString("onAction");
     const TString event[2] = {kEventName, actionText()};
     triggerEventTexts(2, event);
 }

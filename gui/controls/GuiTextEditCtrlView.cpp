@@ -217,7 +217,7 @@ void GuiTextEditCtrl::renderPlain(Point2I offset) {
 void GuiTextEditCtrl::renderStyled(RectI rect) {
     TGUIStyle* skin = getStyle();
     if (!skin) return;
-    static const TString kSunkEdge("SunkEdge");
+    static const TString& kSunkEdge = *new TString("SunkEdge");
     // The skin gives this part four frames; the entry shows the first.
     drawStylePart(rect, skin, kSunkEdge, 4, 0, false);
 

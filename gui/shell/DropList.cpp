@@ -210,7 +210,7 @@ void GuiDropListOwner::setSelectedByText(const TString& value) {
 
 void combo_look::drawButton(RectI r, TGUIStyle* skin, bool active) {
     // The part name, made once: a text made per frame allocates.
-    static const TString kComboButton("ComboButton");
+    static const TString& kComboButton = *new TString("ComboButton");
     const int frame = active ? 0 : 2;
     const RectI button{saturateInt32(int64_t(r.x) + r.width - kButtonWidth), r.y, kButtonWidth, r.height};
     drawStylePart(button, skin, kComboButton, 4, frame, false);

@@ -32,13 +32,13 @@ T* namedControl(const char* name) {
 }
 
 const TString& folderIcon() {
-    static const TString* const name = new TString("fileicon_folder.png");
-    return *name;
+    static const TString& name = *new TString("fileicon_folder.png");
+    return name;
 }
 
 const TString& fileIcon() {
-    static const TString* const name = new TString("fileicon_txt.png");
-    return *name;
+    static const TString& name = *new TString("fileicon_txt.png");
+    return name;
 }
 
 void drawRowIcon(GuiTextListEntry* row, const TString& image) {

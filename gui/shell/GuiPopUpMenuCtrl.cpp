@@ -104,7 +104,7 @@ void GuiPopUpMenuCtrl::drawComboText(Point2I origin, int32_t leftMargin, int32_t
 void GuiPopUpMenuCtrl::renderSkinned(RectI r) {
     TGUIStyle* skin = getStyle();
     // The skin's part name, made once: a text made per frame allocates.
-    static const TString kSunkEdge("SunkEdge");
+    static const TString& kSunkEdge = *new TString("SunkEdge");
     drawStylePart(r, skin, kSunkEdge, 4, 0, false);
 
     const int64_t x = r.x, y = r.y, w = r.width, h = r.height;

@@ -55,9 +55,11 @@ void GuiStartMenuCtrl::updateClientBounds() {
 void GuiStartMenuCtrl::onRender(Point2I offset) {
     if (TGUIStyle* skin = getStyle()) {
         // The section names, made once: a text made per frame allocates.
-        static const TString kUserPane("StartPanel.UserPane"), kBottomBar("StartPanel.BottomBar"),
-            kMorePrograms("StartPanel.MorePrograms"), kProgList("StartPanel.ProgList"),
-            kPlacesList("StartPanel.PlacesList");
+        static const TString& kUserPane = *new TString("StartPanel.UserPane");
+        static const TString& kBottomBar = *new TString("StartPanel.BottomBar");
+        static const TString& kMorePrograms = *new TString("StartPanel.MorePrograms");
+        static const TString& kProgList = *new TString("StartPanel.ProgList");
+        static const TString& kPlacesList = *new TString("StartPanel.PlacesList");
         const TGUIStyleInfo& info = skin->info;
         const int64_t x = offset.x, y = offset.y, h = bounds.height;
         const int64_t panel = info.startPanelWidth;

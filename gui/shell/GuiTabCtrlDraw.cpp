@@ -27,7 +27,7 @@ constexpr int kIconIndent = 2;
 constexpr int kIconGap = 4;
 
 const TString& tabsPart() {
-    static const TString name("Tabs");
+    static const TString& name = *new TString("Tabs");
     return name;
 }
 

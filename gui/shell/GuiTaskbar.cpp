@@ -18,7 +18,9 @@ void GuiTaskbar::onRender(Point2I offset) {
         return;
     }
     // The section names, made once: a text made per frame allocates.
-    static const TString kBar("Taskbar.Horz"), kTray("Taskbar.TrayHorz"), kRebar("Taskbar.RebarHorz");
+    static const TString& kBar = *new TString("Taskbar.Horz");
+    static const TString& kTray = *new TString("Taskbar.TrayHorz");
+    static const TString& kRebar = *new TString("Taskbar.RebarHorz");
     const int64_t x = offset.x, y = offset.y, w = bounds.width, h = bounds.height;
     // The bar's image holds an active and an inactive frame unless the skin says otherwise.
     drawStylePart({offset.x, offset.y, bounds.width, bounds.height}, skin, kBar, 2, active ? 0 : 1, false);

@@ -389,7 +389,7 @@ void GuiWindowCtrl::setText(const TString& value) {
     const int limit = maxLength < 0 ? 0 : maxLength;
     text = value.length() > limit ? value.subString(0, limit) : value;
 
-    static const TString kEventName("onTextChanged");
+    static const TString& kEventName = *new TString("onTextChanged");
     const TString event[2] = {kEventName, getText()};
     triggerEventTexts(2, event);
 
@@ -570,9 +570,9 @@ void GuiWindowCtrl::onMouseUp(const GuiEvent& event) {
 void GuiWindowCtrl::onMouseMove(const GuiEvent& event) {
     GuiCanvas* root = editing || minimized || isexternal ? nullptr : getRootCanvas();
     if (root) {
-        static const TString kClose("Close");
-        static const TString kMaximize("Maximize");
-        static const TString kMinimize("Minimize");
+        static const TString& kClose = *new TString("Close");
+        static const TString& kMaximize = *new TString("Maximize");
+        static const TString& kMinimize = *new TString("Minimize");
         const Point2I l = localPoint(event.point);
         const TString* tip = nullptr;
         if (canClose && inside(closeButtonRect, l.x, l.y)) {

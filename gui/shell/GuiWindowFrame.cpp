@@ -160,7 +160,7 @@ bool visibleNow(const TGUIStyleInfo::TitleButton& button, const GuiWindowCtrl& w
 // Whether a skin title button's action takes part for this window.
 bool actionTakesPart(const TGUIStyleInfo::TitleButton& button, const GuiWindowCtrl& window,
                      GuiControlProfile* profile) {
-    static const TString httpPrefix("http://");
+    static const TString& httpPrefix = *new TString("http://");
     switch (static_cast<int32_t>(button.action)) {
         case 0:
             return window.canClose;

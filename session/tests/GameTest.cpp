@@ -219,7 +219,7 @@ protected:
         calls().clear();
     }
     static TString& heldNickname() {
-        static TString held;
+        static TString& held = *new TString;
         return held;
     }
     static std::string loginRecordState() {
