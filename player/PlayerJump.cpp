@@ -16,7 +16,6 @@ using player_rules::Offset;
 // The tile type of a ledge's edge.
 constexpr int32_t kLedgeType = 21;
 constexpr int kJumpFrames = 8;
-constexpr double kLevelSize = 64.0;
 
 // Where a jump lands, from the body centre, by direction.
 constexpr std::array<Offset, 4> kLanding{{{0, -5}, {-6.5, 3}, {0, 7}, {6.5, 3}}};
