@@ -11,8 +11,9 @@ RELEASE_CONFIG := -DCMAKE_BUILD_TYPE=Release -DKELNO_TESTS=ON -DKELNO_BENCH=ON
 # The benchmarks are built in the Release tree only: timings under the sanitizers mean nothing.
 # Line tables only (-g1): sanitizer reports keep their files and lines, and the tree builds in about
 # two thirds of the time full debug information takes.
+# Warnings are errors here only: the Release tree is also the one `make run` builds for a user.
 TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DKELNO_SANITIZE=ON -DKELNO_TESTS=ON -DKELNO_BENCH=OFF \
-	-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+	-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKELNO_WERROR=ON
 
 .PHONY: deps run test bench clean
 

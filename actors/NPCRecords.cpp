@@ -24,7 +24,6 @@ namespace {
 constexpr int kLastId = 77;
 constexpr int kFirstUnusedId = 48;
 constexpr int kLastUnusedId = 52;
-constexpr int kSaveCells = 10;
 constexpr int kCounterFrames = 20;
 constexpr int kHpShowFrames = 60;
 constexpr int kMaxImagePartPosition = 16000;

@@ -55,15 +55,15 @@ TBitmap* loadImage(const TString& name) {
 // One drawing call a replay hands its port.
 struct PortCall {
     enum Kind { kImage, kLine, kText, kRectangle } kind;
-    TString name;
-    TString style;
+    TString name{};
+    TString style{};
     double v[8] = {};
     int s[4] = {};
     ColorF colour{1, 1, 1, 1};
     ColorF shadowColour{};
     int mode = 1;
     bool flag = false;
-    TString text;
+    TString text{};
 };
 
 // Takes down the drawing calls with the colour effect in force for lines and rectangles; clips are

@@ -167,16 +167,16 @@ TGUIStyle* benchSkin() {
 // One panel call as a frame handed it over.
 struct Call {
     enum Kind { Image, Tiled, Rectangle, Text, Clip } kind;
-    TString name;
-    double v[10];
-    ColorF colour;
-    int mode;
-    std::string text;
-    int size;
-    TString style;
-    bool shadow;
-    int shadowX, shadowY;
-    ColorF shadowColour;
+    TString name{};
+    double v[10] = {};
+    ColorF colour{};
+    int mode = 0;
+    std::string text{};
+    int size = 0;
+    TString style{};
+    bool shadow = false;
+    int shadowX = 0, shadowY = 0;
+    ColorF shadowColour{};
 };
 
 // Takes down the calls a frame hands its panel, with the colour effect of each rectangle.

@@ -24,7 +24,6 @@ TString spriteSheetOverride;
 
 namespace {
 
-constexpr double kLevelSize = 64;
 constexpr int32_t kWhite = 0xffffff;
 
 TPlayer* asPlayer(TKelnoVar* o) {

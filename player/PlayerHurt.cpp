@@ -40,7 +40,6 @@ constexpr double kHarmfulGroundLoss = 0.5;
 
 constexpr double kBodyX = 1.5;
 constexpr double kBodyY = 2.0;
-constexpr double kLevelSize = 64.0;
 constexpr double kNudge = 0.0001;
 
 // Around the position a push-back would take: three points each on the top, left, bottom and

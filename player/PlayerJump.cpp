@@ -15,7 +15,6 @@ using player_rules::kDirection;
 using player_rules::Offset;
 
 constexpr int kJumpFrames = 8;
-constexpr double kLevelSize = 64.0;
 
 // Where a jump lands, from the body centre, by direction.
 constexpr std::array<Offset, 4> kLanding{{{0, -5}, {-6.5, 3}, {0, 7}, {6.5, 3}}};

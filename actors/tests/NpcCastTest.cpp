@@ -60,11 +60,15 @@ TEST(NpcCasts, HooksAnswerForEachObjectWhateverCameBefore) {
 
             const int32_t id = 100 + round * 10 + static_cast<int32_t>(k);
             setNpcEventPlayerId(row.object, id);
-            if (row.npc) EXPECT_EQ(row.npc->eventPlayerId, id);
+            if (row.npc) {
+                EXPECT_EQ(row.npc->eventPlayerId, id);
+            }
 
             RectD rect{-1, -1, -1, -1};
             EXPECT_EQ(npcShapeRect(row.object, rect), row.npc != nullptr);
-            if (row.npc) EXPECT_DOUBLE_EQ(rect.x, row.npc->getShapeRectangle().x);
+            if (row.npc) {
+                EXPECT_DOUBLE_EQ(rect.x, row.npc->getShapeRectangle().x);
+            }
         }
     }
     EXPECT_FALSE(npcBlocksProjectiles(nullptr));

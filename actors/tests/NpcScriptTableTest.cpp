@@ -548,7 +548,9 @@ TEST_F(NpcScriptTable, SpritesChangeOnlyCharactersAndBringTheirSounds) {
         EXPECT_EQ(bytes(npc.getAniName()), row.animation) << row.what;
         EXPECT_EQ(npc.anistep, row.step) << row.what;
         EXPECT_EQ(played, row.sounds) << row.what;
-        if (std::string(row.animation) == "shoot") EXPECT_EQ(bytes(npc.aniparams), row.bow) << row.what;
+        if (std::string(row.animation) == "shoot") {
+            EXPECT_EQ(bytes(npc.aniparams), row.bow) << row.what;
+        }
     }
 
     // While the server runs the rules the sprite reads 0.

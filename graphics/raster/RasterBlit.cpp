@@ -104,34 +104,34 @@ void blitRow(const RowJob& job) {
     // Between 4-byte types blends go eight pixels at a time and stores four; the loop below
     // finishes the row.
     if constexpr (Wide && isFourByte(S) && isFourByte(D)) {
-        // The next four source pixels in the destination's byte order.
-        auto next4 = [&]() {
+        // The four source pixels for destination pixels at..at+3, in the destination's byte order.
+        auto next4 = [&](int at) {
             __m128i pixels;
             if constexpr (Contiguous) {
-                pixels = simd::load4(sourceRow + i * 4);
+                pixels = simd::load4(sourceRow + at * 4);
             } else {
                 const int64_t c0 = counter >> 16, c1 = (counter + step) >> 16, c2 = (counter + 2 * step) >> 16,
                               c3 = (counter + 3 * step) >> 16;
                 counter += 4 * step;
                 pixels = simd::gather4(sourceRow, c0 * 4, c1 * 4, c2 * 4, c3 * 4);
             }
-            i += 4;
             if constexpr (redOffset(S) != redOffset(D)) pixels = simd::swapRedBlue(pixels);
             return pixels;
         };
         if constexpr (Blend) {
-            for (; i + 8 <= count; out += 32) {
-                const __m128i first = next4();
-                const __m128i second = next4();
+            for (; i + 8 <= count; i += 8, out += 32) {
+                const __m128i first = next4(i);
+                const __m128i second = next4(i + 4);
                 simd::blend8(out, first, second);
             }
             if (i + 4 <= count) {
-                simd::blend4(out, next4());
+                simd::blend4(out, next4(i));
+                i += 4;
                 out += 16;
             }
         } else {
             const __m128i opaqueBits = _mm_set1_epi32(job.opaque ? static_cast<int32_t>(0xFF000000u) : 0);
-            for (; i + 4 <= count; out += 16) simd::store4(out, _mm_or_si128(next4(), opaqueBits));
+            for (; i + 4 <= count; i += 4, out += 16) simd::store4(out, _mm_or_si128(next4(i), opaqueBits));
         }
     }
 #endif

@@ -590,7 +590,9 @@ TEST(QuadraticCurve, PiecesOutsideTheClipAreDropped) {
             }
         }
         EXPECT_EQ(next, clipped.calls.size()) << k.name;
-        if (k.most > 0) EXPECT_FALSE(clipped.calls.empty()) << k.name;
+        if (k.most > 0) {
+            EXPECT_FALSE(clipped.calls.empty()) << k.name;
+        }
     }
 
     // The clip is compared in the panel's coordinates, after the drawing transform.

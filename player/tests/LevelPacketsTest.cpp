@@ -148,7 +148,9 @@ TEST_F(LevelPackets, BoardEntersTheAwaitedLevelOrChangesTheCurrentOne) {
             EXPECT_EQ(player.level, old);
         }
         const bool bChanged = c.changesCurrent || (c.entered && std::string(c.entered) == "b.nw");
-        if (b) EXPECT_EQ(b->layerAt(0)->tiles[1 + 64] == 40, bChanged);
+        if (b) {
+            EXPECT_EQ(b->layerAt(0)->tiles[1 + 64] == 40, bChanged);
+        }
         EXPECT_NE(old->layerAt(0)->tiles[1 + 64], 40);
         EXPECT_EQ(player.levelLoading, c.waiting && !c.entered);
     }
