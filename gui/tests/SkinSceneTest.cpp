@@ -29,6 +29,7 @@
 #include "gui/tests/StyleTestSupport.h"
 #include "scriptlib/hooks.h"
 #include "testing/ControllableClock.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
 
 namespace skin_scene_test {
@@ -61,12 +62,15 @@ constexpr RectI kFlipArea{250, 226, 100, 60};
 constexpr RectI kRotationArea{370, 226, 100, 60};
 constexpr Point2I kPointer{392, 180};
 
+// The hint text: a plain control laid out to 70 x 12.
+struct HintText final : RichText {
+    GuiControl* newHintText() override { return new GuiControl(TString()); }
+    Point2I hintTextExtent(GuiControl*) override { return {70, 12}; }
+};
+
 class SkinScene : public scene_test::SceneFixture {
 protected:
     SkinScene() {
-        richText_->newHintText = []() -> TKelnoVar* { return new GuiControl(TString()); };
-        richText_->setHintText = [](TKelnoVar*, const TString&) {};
-        richText_->hintTextExtent = [](TKelnoVar*) { return Point2I{70, 12}; };
         gui_test::Services::cursorHidden = false;
     }
 
@@ -194,7 +198,8 @@ protected:
     TGUIAnimation* transitions_[2] = {};
     std::unique_ptr<GuiCursor> cursor_;
     testing_support::ControllableClock clock_{1000.0};
-    ScopedHooks<RichTextHooks> richText_{richTextHooks()};
+    HintText richText_;
+    ScopedSeam<RichText> richTextSeam_{richText_};
 };
 
 TEST_F(SkinScene, TheSkinDrawsOnTheSoftwarePanel) {
