@@ -180,7 +180,7 @@ protected:
     // One timer step (the hint appears, the transitions start), the transitions half-way.
     void stepToHalfWay() {
         clock_.advance(0.05);
-        processCanvasTimer(canvas);
+        windowCanvases().processTimer(canvas);
         transitions_[0]->currentTime = 0.25f;  // half-way to edge-on
         transitions_[1]->currentTime = 0.5f;   // half size, turned by three half turns
         canvas->repaint(true);
@@ -300,7 +300,7 @@ TEST_F(SkinSceneGles, TheScreenAgreesWithTheSoftwarePanel) {
     buildScene();
     ASSERT_FALSE(HasFatalFailure());
     stepToHalfWay();
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     tearDownScene();
     const Frame565 expected = screen_test::reduceTo565(software);
 
@@ -308,7 +308,7 @@ TEST_F(SkinSceneGles, TheScreenAgreesWithTheSoftwarePanel) {
     buildScene();
     ASSERT_FALSE(HasFatalFailure());
     stepToHalfWay();
-    renderCanvasFrame(getCanvasForWindow(mainWindow()));
+    windowCanvases().renderFrame(windowCanvases().canvasForWindow(mainWindow()));
     EXPECT_NE(dynamic_cast<TDrawingPanelTexture*>(transitions_[1]->target->cachePanel), nullptr);
     const Frame565 frame = screen_test::readGameFrame();
     testing_support::writePng("gui_skin_scene_software565", screen_test::expand565(expected).data(), kGameWidth,
