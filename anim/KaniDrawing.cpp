@@ -338,7 +338,8 @@ void TKaniObject::drawFrame(TKelnoVar* viewer) {
                 if (!zGiven) {
                     if (ground < 0) y = localy + mapOffsetY - ground;
                 } else {
-                    y = ground < getWaterHeight() ? localy + mapOffsetY : localy + mapOffsetY - ground;
+                    y = ground < graphicsSession().getWaterHeight() ? localy + mapOffsetY
+                                                                    : localy + mapOffsetY - ground;
                 }
             }
             y += part->dy / 16.0;

@@ -155,7 +155,7 @@ TKaniObject::TKaniObject(TServerLevel* level) : TLevelObject(level) {
         color->writeString(n < static_cast<int>(bodyColors.size()) ? bodyColors[n] : TString("black"));
     }
 
-    actorFont = defaultFontName();
+    actorFont = graphicsClient().defaultFontName();
 }
 
 TKaniObject::~TKaniObject() {

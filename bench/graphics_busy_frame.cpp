@@ -120,14 +120,18 @@ TBitmap* makeTileset() {
     return bitmap;
 }
 
-bool showingTiles(uint32_t& mask) {
-    mask = 0x400;
-    return true;
-}
+// A local player showing the tiles.
+struct ShowingTiles final : LocalPlayerView {
+    bool statisticsMask(uint32_t& mask) override {
+        mask = 0x400;
+        return true;
+    }
+};
 
-Point2I gameScreen() {
-    return {kWidth, kHeight};
-}
+// The game screen fixed at kWidth x kHeight.
+struct GameScreen final : GraphicsClient {
+    Point2I screenSize() override { return {kWidth, kHeight}; }
+};
 
 // Everything a frame draws, placed once.
 struct Content {
@@ -252,8 +256,10 @@ void writePicture(const char* name, const uint8_t* rgba) {
 // without it would have no textures on the screen.
 void setHooks() {
     headless_gles::makeCurrent();
-    worldViewHooks().currentLocalPlayerStatistics = showingTiles;
-    clientHooks().screenSize = gameScreen;
+    static ShowingTiles showing;
+    Seam<LocalPlayerView>::install(&showing);
+    static GameScreen screen;
+    Seam<GraphicsClient>::install(&screen);
     setImageLoader(makeImage);
 }
 

@@ -25,6 +25,7 @@
 
 #include "bench/MallocCounting.h"
 #include "bench/PairedTiming.h"
+#include "client/ClientGraphics.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/GLCalls.h"
@@ -59,9 +60,10 @@ TBitmap* makeImage(const TString& name) {
     return bitmap;
 }
 
-Point2I gameScreen() {
-    return {kWidth, kHeight};
-}
+// The client's answers, with the game screen fixed at kWidth x kHeight.
+struct GameScreen final : ClientGraphics {
+    Point2I screenSize() override { return {kWidth, kHeight}; }
+};
 
 struct Screen {
     Screen() {
@@ -71,7 +73,8 @@ struct Screen {
             failure = context.failure;
             return;
         }
-        clientHooks().screenSize = gameScreen;
+        static GameScreen screen;
+        Seam<GraphicsClient>::install(&screen);
         setImageLoader(makeImage);
         if (!createMainWindow()) {
             failure = "no main window";

@@ -25,6 +25,7 @@
 #include "bench/CountingPanel.h"
 #include "bench/MallocCounting.h"
 #include "bench/PairedTiming.h"
+#include "client/ClientGraphics.h"
 #include "graphics/DrawOperations.h"
 #include "graphics/DrawingStacks.h"
 #include "graphics/GLCalls.h"
@@ -382,9 +383,10 @@ BENCHMARK(BM_WindowReplay)->Unit(benchmark::kMicrosecond);
 
 // The windows and the replay of their recorded calls in turn, 20 frames of each a round; the
 // GLES screen's draw calls for one frame of the same windows.
-Point2I gameScreen() {
-    return {kWidth, kHeight};
-}
+// The client's answers, with the game screen fixed at kWidth x kHeight.
+struct GameScreen final : ClientGraphics {
+    Point2I screenSize() override { return {kWidth, kHeight}; }
+};
 
 void BM_WindowsVsReplay(benchmark::State& state) {
     const std::vector<Call> calls = preparedCalls(state);
@@ -394,7 +396,8 @@ void BM_WindowsVsReplay(benchmark::State& state) {
 
     const headless_gles::Context& context = headless_gles::makeCurrent();
     if (!context.ok) return;
-    clientHooks().screenSize = gameScreen;
+    static GameScreen screen;
+    Seam<GraphicsClient>::install(&screen);
     if (!createMainWindow()) return;
     // Images and fonts loaded for the software panel have no textures for the screen.
     clearImageCache();

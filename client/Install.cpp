@@ -4,6 +4,7 @@
 
 #include "base/TStringList.h"
 #include "base/hooks.h"
+#include "client/ClientGraphics.h"
 #include "client/Host.h"
 #include "client/MessageBox.h"
 #include "client/SessionState.h"
@@ -21,10 +22,6 @@ TNativeValue getBuildTimeFunction(std::span<const TNativeValue>) {
     return TNativeValue::ofText(buildTimeText());
 }
 
-void wrapForDrawing(TStringList& lines, const TString& text, const TString& fontName, const TString& style,
-                    const TString& breakCharacters, int width, bool inPixels, int fontSize) {
-    wordWrapText(&lines, text, fontName, style, width, inPixels, fontSize, breakCharacters);
-}
 
 TNativeValue setChatFunction(std::span<const TNativeValue> args) {
     setChat(args.empty() ? TString() : args[0].asText());
@@ -38,6 +35,24 @@ TNativeValue ignoreLinkFunction(std::span<const TNativeValue>) {
 
 }  // namespace
 
+TString ClientGraphics::defaultFontName() {
+    return clientOptions().defaultFontName;
+}
+
+void ClientGraphics::wordWrapText(TStringList& lines, const TString& text, const TString& fontName,
+                                  const TString& style, const TString& breakCharacters, int width,
+                                  bool inPixels, int fontSize) {
+    ::wordWrapText(&lines, text, fontName, style, width, inPixels, fontSize, breakCharacters);
+}
+
+void ClientGraphics::requestQuit() {
+    quitFromMainWindow();
+}
+
+Point2I ClientGraphics::screenSize() {
+    return {getScreenWidth(), getScreenHeight()};
+}
+
 void installClient() {
     static bool installed = false;
     if (installed) return;
@@ -49,11 +64,8 @@ void installClient() {
     actors.localPlayer = localPlayer;
     actors.localPlayerList = [] { return &localPlayers(); };
 
-    ClientHooks& client = clientHooks();
-    client.defaultFontName = [] { return clientOptions().defaultFontName; };
-    client.wordWrapText = wrapForDrawing;
-    client.requestQuit = quitFromMainWindow;
-    client.screenSize = [] { return Point2I{getScreenWidth(), getScreenHeight()}; };
+    static ClientGraphics graphics;
+    Seam<GraphicsClient>::install(&graphics);
 
     sessionSteps().showMessageBox = showMessageBoxNow;
 

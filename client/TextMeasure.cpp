@@ -59,7 +59,7 @@ void parseFontSpec(TString& fontText, TString& fontName, TString& style, int& al
     fontName = "";
     style = "";
     if (takeFontTextPart(fontText, fontName)) takeFontTextPart(fontText, style);
-    if (fontName.isEmpty()) fontName = defaultFontName();
+    if (fontName.isEmpty()) fontName = graphicsClient().defaultFontName();
     alignment = getAlignmentFromStyle(style);
 }
 

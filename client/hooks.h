@@ -424,7 +424,7 @@ void playerInvalidateTileBuffers(TKelnoVar* player);
 
 // --- GUI core (installGuiCore) ---------------------------------------------------------------
 // Until it lands there is no canvas: frames run the scripts and timers and draw nothing. A
-// canvas's per-frame step and its drawing are GuiHooks::processTimer and renderFrame
+// canvas's per-frame step and its drawing are WindowCanvases::processTimer and renderFrame
 // (graphics/hooks.h).
 
 struct GuiCoreHooks {

@@ -230,7 +230,8 @@ RectI TPanelOperation_DrawText::measure() const {
     if (text.isEmpty()) return {};
     int size = fontSize;
     clampFontSize(size);
-    TFont* font = getFont(fontName.isEmpty() ? defaultFontName() : fontName, size, fontStyle);
+    TFont* font =
+        getFont(fontName.isEmpty() ? graphicsClient().defaultFontName() : fontName, size, fontStyle);
     if (!font || !font->isReady()) return {};
     // The line's box (advances by the line height the panels use), and every glyph's ink, which
     // may reach past its advance or below the line.

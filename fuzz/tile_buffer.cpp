@@ -46,17 +46,29 @@ TBitmap* makeTileset(int width, int height, int format, bool withPalette) {
     return bitmap;
 }
 
+// A local player showing the tiles (statistics bit 0x400).
+struct ShowingTiles final : LocalPlayerView {
+    bool statisticsMask(uint32_t& mask) override {
+        mask = 0x400;
+        return true;
+    }
+};
+
 struct World {
+    // The water level the fuzz input chose.
+    struct Water final : GraphicsSession {
+        double getWaterHeight() override { return World::water; }
+    };
+
     World() {
         fuzz_support::scratchFolder();
         window.width = 320;  // a 480 × 320 game screen, so draw() reaches the panel
         window.height = 480;
         setMainWindow(&window);
-        worldViewHooks().currentLocalPlayerStatistics = [](uint32_t& mask) {
-            mask = 0x400;
-            return true;
-        };
-        clientHooks().getWaterHeight = [] { return water; };
+        static ShowingTiles showing;
+        Seam<LocalPlayerView>::install(&showing);
+        static Water sea;
+        Seam<GraphicsSession>::install(&sea);
         tilesets[0].reset(makeTileset(40, 40, 2, false));
         tilesets[1].reset(makeTileset(16, 16, 3, false));
         tilesets[2].reset(makeTileset(20, 300, 0, true));

@@ -245,7 +245,7 @@ void TDrawingPanelPort::drawText(const TString& fontName, int size, const TStrin
     }
     int fontSize = saturateToInt32(std::floor(extent + 0.0001));
     clampFontSize(fontSize);
-    const TString face = fontName.isEmpty() ? defaultFontName() : fontName;
+    const TString face = fontName.isEmpty() ? graphicsClient().defaultFontName() : fontName;
     TFont* font = getFont(face, fontSize, style);
     if (!font || !font->isReady()) return;
     // The measures getFontTextWidth and getFontTextHeight give for this font, read from it

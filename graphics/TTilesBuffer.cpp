@@ -288,7 +288,7 @@ void TTilesBuffer::drawTile3D(int tileX, int tileY, int sourceX, int sourceY, co
         height[i] = fixedPoint(heights[i], 384);  // 24 steps × 16 pixels a height unit
         shade[i] = fixedPoint(shades[i], 512);    // 32 steps × 16
     }
-    const int64_t water = fixedPoint(getWaterHeight(), 384);
+    const int64_t water = fixedPoint(graphicsSession().getWaterHeight(), 384);
     int below = 0;
     for (int64_t h : height) below += h < water ? 1 : 0;
     const bool someUnderWater = below > 0, allUnderWater = below == 4;
@@ -400,7 +400,7 @@ void TTilesBuffer::scroll(int offsetX, int offsetY) {
 void TTilesBuffer::draw(int x, int y) {
     TPanelInterface* panel = currentDrawingPanel();
     uint32_t statistics = 0;
-    if (!panel || !currentLocalPlayerStatisticsMask(statistics) || !(statistics & kShowTiles)) return;
+    if (!panel || !localPlayerView().statisticsMask(statistics) || !(statistics & kShowTiles)) return;
     float red, green, blue, alpha;
     int mode;
     getColorEffect(red, green, blue, alpha, mode);
@@ -414,7 +414,7 @@ void TTilesBuffer::draw(int x, int y) {
     CoveringRegion covering;
     if (direct) covering.read(software->modifications);
     bool stamped = false;
-    const Point2I screen = getScreenSize();
+    const Point2I screen = graphicsClient().screenSize();
     for (int by = 0; by < down_; ++by) {
         const int64_t cornerY = int64_t(y) + int64_t(kBlock) * by;
         if (!(cornerY > -kBlock && cornerY < screen.y)) continue;

@@ -11,8 +11,8 @@
 // Tile positions are in tiles of the whole buffer; a position outside the blocks changes nothing.
 // Source squares are read only where they lie inside the tileset bitmap: a flat tile whose square
 // leaves the bitmap draws black, a height-mapped tile reads black outside it. Heights, shades and
-// the water level (getWaterHeight, graphics/hooks.h) are floats from levels and scripts and
-// saturate on conversion, so any value draws something inside the buffer or nothing.
+// the water level (GraphicsSession::getWaterHeight, graphics/hooks.h) are floats from levels and
+// scripts and saturate on conversion, so any value draws something inside the buffer or nothing.
 //
 // Without a main window no block pixels can be made: drawing and clearing tiles do nothing, and
 // draw() shows all-black blocks only. Game thread only.

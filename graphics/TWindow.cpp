@@ -94,7 +94,7 @@ TWindow::TWindow() {
 TWindow::~TWindow() {
     windowList()->remove(this);
     if (mainWindowPointer == this) mainWindowPointer = nullptr;
-    canvasWindowDestroyed(this);
+    windowCanvases().windowDestroyed(this);
     deletePanel(screenPanel);
     deletePanel(rotationPanel);
     deletePanel(renderPanel);
@@ -163,9 +163,9 @@ void TWindow::applyPendingResize() {
 
 void TWindow::close() {
     if (this == mainWindowPointer) {
-        requestQuit();
+        graphicsClient().requestQuit();
     } else {
-        closeWindowControl(this, false);
+        graphicsSession().closeWindowControl(this, false);
     }
 }
 
@@ -215,17 +215,17 @@ void TWindow::setSize(int newWidth, int newHeight, bool flag) {
     height = newHeight;
     setSizeImpl(flag);
     updatePanels();
-    onWindowResized(eventWindow(this), width, height);
-    if (void* canvas = getCanvasForWindow(this)) {
-        processCanvasTimer(canvas);
-        renderCanvasFrame(canvas);
+    graphicsSession().onWindowResized(eventWindow(this), width, height);
+    if (GuiCanvas* canvas = windowCanvases().canvasForWindow(this)) {
+        windowCanvases().processTimer(canvas);
+        windowCanvases().renderFrame(canvas);
     }
     presentDirtyRegion();
     if (this == mainWindowPointer && !getFullscreen()) {
         const TString mode = windowModeText(width, height);
-        if (mode != windowModeOption()) {
-            setWindowModeOption(mode);
-            saveGameConfig();
+        if (mode != graphicsSettings().windowMode()) {
+            graphicsSettings().setWindowMode(mode);
+            graphicsSettings().saveGameConfig();
         }
     }
 }
@@ -365,9 +365,9 @@ void initMainWindow(TWindow* window) {
     window->setVisible(true);
     window->setTitle("Talvoren");
     const TString mode = windowModeText(window->width, window->height);
-    setWindowModeOption(mode);
+    graphicsSettings().setWindowMode(mode);
     host_setWindowMode(mode);
-    setMainCanvasWindow(window);
+    windowCanvases().setMainCanvasWindow(window);
 }
 
 void applyPendingWindowResizes() {

@@ -12,7 +12,7 @@ void drawWrappedText(const TString& text, const TString& fontName, const TString
                      int boxY, int boxWidth, int boxHeight, int colour, float alpha, double zoom, int effectMode,
                      bool wrap, bool shadow, bool customShadow, int customShadowX, int customShadowY,
                      int customShadowColour) {
-    const TString face = fontName.isEmpty() ? defaultFontName() : fontName;
+    const TString face = fontName.isEmpty() ? graphicsClient().defaultFontName() : fontName;
     const int alignment = getStyleAlignment(style);
     const int size = saturateToInt32(std::floor(kBaseTextSize * zoom + 0.0001));
     // Without a box of its own the text is placed in the local player's view, but aligned as if
@@ -20,7 +20,7 @@ void drawWrappedText(const TString& text, const TString& fontName, const TString
     const bool boxSupplied = boxWidth > 0 && boxHeight > 0;
     if (!boxSupplied) {
         RectI view;
-        if (currentLocalPlayerViewArea(view)) {
+        if (localPlayerView().viewArea(view)) {
             boxX = view.x;
             boxY = view.y;
             boxWidth = view.width;
@@ -29,7 +29,7 @@ void drawWrappedText(const TString& text, const TString& fontName, const TString
     }
     TStringList lines;
     if (wrap) {
-        wordWrapText(lines, text, face, style, " .,;+-?!", boxWidth, true, size);
+        graphicsClient().wordWrapText(lines, text, face, style, " .,;+-?!", boxWidth, true, size);
     } else {
         lines.add(text);
     }

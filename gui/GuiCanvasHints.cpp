@@ -72,13 +72,9 @@ void GuiCanvas::showHint(const TString& text, Point2I at) {
         return;
     }
     if (!hintContainer) {
-        TKelnoVar* made = newHintText();
-        auto* textControl = dynamic_cast<GuiControl*>(made);
-        if (!textControl) {
-            // No rich text to show it with: no hint.
-            if (made) releaseVar(made);
-            return;
-        }
+        GuiControl* textControl = richText().newHintText();
+        // No rich text to show it with: no hint.
+        if (!textControl) return;
         prepareHintControl(textControl, "GuiHintProfile");
         textControl->resize({5, 3}, {saturateInt32(int64_t(bounds.width) - 10), 8});
         auto* container = new GuiControl(TString());
@@ -92,9 +88,9 @@ void GuiCanvas::showHint(const TString& text, Point2I at) {
         hintContainer->setVisible(true);
         return;
     }
-    setHintText(hintText, text);
+    richText().setHintText(hintText, text);
     hintTextShown = text;
-    const Point2I laidOut = hintTextExtent(hintText);
+    const Point2I laidOut = richText().hintTextExtent(hintText);
     const Point2I extent{saturateInt32(int64_t(laidOut.x) + 10), saturateInt32(int64_t(laidOut.y) + 4)};
     at.x = fittedCoordinate(at.x, extent.x, bounds.width);
     at.y = fittedCoordinate(at.y, extent.y, bounds.height);

@@ -23,29 +23,27 @@ bool refreshCanvases(const FileRefresh& file) {
     return false;
 }
 
-void storeMainCanvasWindow(TWindow* window) {
-    if (GuiCanvas* canvas = mainCanvas()) canvas->window = window;
-}
-
-void forgetWindow(TWindow* window) {
-    TList& list = canvasList();
-    for (int i = 0; i < list.count(); ++i) {
-        auto* canvas = static_cast<GuiCanvas*>(list.get(i));
-        if (canvas && canvas->window == window) canvas->window = nullptr;
+// The windows' canvases, for the window layer.
+class GuiWindowCanvases final : public WindowCanvases {
+public:
+    void setMainCanvasWindow(TWindow* window) override {
+        if (GuiCanvas* canvas = mainCanvas()) canvas->window = window;
     }
-}
-
-void* canvasOfWindow(TWindow* window) {
-    return GuiCanvas::getCanvasForWindow(window);
-}
-
-void canvasTimer(void* canvas) {
-    if (canvas) static_cast<GuiCanvas*>(canvas)->processTimer();
-}
-
-void canvasFrame(void* canvas) {
-    if (canvas) static_cast<GuiCanvas*>(canvas)->renderFrame();
-}
+    void windowDestroyed(TWindow* window) override {
+        TList& list = canvasList();
+        for (int i = 0; i < list.count(); ++i) {
+            auto* canvas = static_cast<GuiCanvas*>(list.get(i));
+            if (canvas && canvas->window == window) canvas->window = nullptr;
+        }
+    }
+    GuiCanvas* canvasForWindow(TWindow* window) override { return GuiCanvas::getCanvasForWindow(window); }
+    void processTimer(GuiCanvas* canvas) override {
+        if (canvas) canvas->processTimer();
+    }
+    void renderFrame(GuiCanvas* canvas) override {
+        if (canvas) canvas->renderFrame();
+    }
+};
 
 // What the settings' focus test asks of a control.
 class GuiSettings final : public SettingsGui {
@@ -88,12 +86,8 @@ void installGuiCore() {
     // skins
     addFileRefresher(FileRefreshStep::skins, refreshSkinFile);
 
-    GuiHooks& windows = guiHooks();
-    windows.setMainCanvasWindow = storeMainCanvasWindow;
-    windows.windowDestroyed = forgetWindow;
-    windows.canvasForWindow = canvasOfWindow;
-    windows.processTimer = canvasTimer;
-    windows.renderFrame = canvasFrame;
+    static GuiWindowCanvases windows;
+    Seam<WindowCanvases>::install(&windows);
 
     GuiCoreHooks& core = guiCoreHooks();
     core.mainCanvas = theMainCanvas;

@@ -33,6 +33,21 @@ private:
     TPlayer* previous_;
 };
 
+// The drawing code's view of the local player being drawn: its view area and statistics mask.
+class PlayerBeingDrawn final : public LocalPlayerView {
+public:
+    bool viewArea(RectI& viewArea) override {
+        if (!beingDrawn) return false;
+        viewArea = RectI{beingDrawn->viewX, beingDrawn->viewY, beingDrawn->viewWidth, beingDrawn->viewHeight};
+        return true;
+    }
+    bool statisticsMask(uint32_t& mask) override {
+        if (!beingDrawn) return false;
+        mask = static_cast<uint32_t>(beingDrawn->showstats);
+        return true;
+    }
+};
+
 // The sort-key bands of the world pass (layer key x 100000 + y).
 constexpr double kBandA = -200000.0;
 constexpr double kBandB = 150000.0;
@@ -106,17 +121,8 @@ void TPlayer::drawWorld() {
 }
 
 void TPlayer::installFrameHooks() {
-    WorldViewHooks& world = worldViewHooks();
-    world.currentLocalPlayer = [](RectI& viewArea) {
-        if (!beingDrawn) return false;
-        viewArea = RectI{beingDrawn->viewX, beingDrawn->viewY, beingDrawn->viewWidth, beingDrawn->viewHeight};
-        return true;
-    };
-    world.currentLocalPlayerStatistics = [](uint32_t& mask) {
-        if (!beingDrawn) return false;
-        mask = static_cast<uint32_t>(beingDrawn->showstats);
-        return true;
-    };
+    static PlayerBeingDrawn view;
+    Seam<LocalPlayerView>::install(&view);
     // Owned by the global table; never freed.
     new TScriptProperty(
         "showterraingrid", 'b', [](TKelnoVar*) -> bool { return showTerrainGrid; },

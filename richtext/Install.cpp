@@ -8,22 +8,29 @@
 
 namespace {
 
-// The canvas's hint box: an unnamed view whose text is laid out at once and measured.
-TKelnoVar* makeHintView() {
-    return new GuiMLTextCtrl(TString());
-}
-
-void setHintViewText(TKelnoVar* control, const TString& text) {
-    auto* view = dynamic_cast<GuiMLTextCtrl*>(control);
-    if (!view) return;
-    view->setText(text.text(), text.length());
-    view->reflow();
-}
-
-Point2I hintViewExtent(TKelnoVar* control) {
-    auto* view = dynamic_cast<GuiMLTextCtrl*>(control);
-    return view ? view->getTextExtent() : Point2I{};
-}
+// Every colour text of the script library takes the names; the text entry pastes through the
+// markup filter; the canvas's hint box is an unnamed view whose text is laid out at once and
+// measured.
+class MarkupRichText final : public RichText {
+public:
+    bool lookupColorName(const TString& name, ColorI& colour) override {
+        return richtext::lookupColorName(name, colour);
+    }
+    GuiControl* newHintText() override { return new GuiMLTextCtrl(TString()); }
+    void setHintText(GuiControl* control, const TString& text) override {
+        auto* view = dynamic_cast<GuiMLTextCtrl*>(control);
+        if (!view) return;
+        view->setText(text.text(), text.length());
+        view->reflow();
+    }
+    Point2I hintTextExtent(GuiControl* control) override {
+        auto* view = dynamic_cast<GuiMLTextCtrl*>(control);
+        return view ? view->getTextExtent() : Point2I{};
+    }
+    TString sanitizeText(const char* bytes, int length, bool dropNewlineAndTab, bool handleTags) override {
+        return richtext::filterText(bytes, length, dropNewlineAndTab, handleTags);
+    }
+};
 
 }  // namespace
 
@@ -32,14 +39,8 @@ void installRichText() {
     if (installed) return;
     installed = true;
 
-    RichTextHooks& richText = richTextHooks();
-    // Every colour text of the script library takes the names; the text entry pastes through
-    // the markup filter.
-    richText.lookupColorName = richtext::lookupColorName;
-    richText.sanitizeText = richtext::filterText;
-    richText.newHintText = makeHintView;
-    richText.setHintText = setHintViewText;
-    richText.hintTextExtent = hintViewExtent;
+    static MarkupRichText richText;
+    Seam<RichText>::install(&richText);
 
     // The rich-text view and its editor
     registerGuiMLTextCtrl();

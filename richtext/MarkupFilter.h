@@ -1,5 +1,5 @@
 // Plain text from marked-up text, for the clipboard and for one-line entry fields (the text
-// entry's paste filter: installRichText() hands it to the script library as sanitizeText).
+// entry's paste filter: installRichText() hands it to the script library as RichText::sanitizeText).
 #pragma once
 
 #include "base/TString.h"

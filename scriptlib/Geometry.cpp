@@ -213,7 +213,7 @@ void parseBox3F(const TString& text, Box3F& out) {
 
 void parseColorI(const TString& text, ColorI& out) {
     ColorI named;
-    if (lookupColorName(text, named)) {
+    if (richText().lookupColorName(text, named)) {
         out = {named.r, named.g, named.b, 255};
         return;
     }
@@ -234,7 +234,7 @@ void parseColorI(const TString& text, ColorI& out) {
 
 void parseColorF(const TString& text, ColorF& out) {
     ColorI named;
-    if (lookupColorName(text, named)) {
+    if (richText().lookupColorName(text, named)) {
         const float scale = 1.0f / 255.0f;
         out = {named.r * scale, named.g * scale, named.b * scale, 255 * scale};
         return;

@@ -35,7 +35,7 @@ void runCanvasTimers() {
     for (int i = canvases.count() - 1; i >= 0;) {
         auto* canvas = static_cast<GuiCanvas*>(canvases.get(i));
         if (canvas == main || (canvas && canvas->childCount() > 0)) {
-            processCanvasTimer(canvas);
+            windowCanvases().processTimer(canvas);
         } else {
             // A deleted canvas leaves the canvas list.
             delete canvas;
@@ -55,7 +55,7 @@ void RenderGUI() {
     PROFILE_SECTION("RenderGUI");
     TList& canvases = canvasList();
     for (int i = 0; i < canvases.count(); ++i) {
-        if (auto* canvas = static_cast<GuiCanvas*>(canvases.get(i))) renderCanvasFrame(canvas);
+        if (auto* canvas = static_cast<GuiCanvas*>(canvases.get(i))) windowCanvases().renderFrame(canvas);
     }
 }
 

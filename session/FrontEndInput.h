@@ -5,9 +5,9 @@
 // window-size changes, the two window requests of unbound keys and the per-tick reset of the
 // input deltas. Game thread only.
 //
-// graphics/hooks.h forwards the window layer's resize notice, close request and water-level
-// query to these (installInputRouting() fills its ClientHooks entries), so they live in their
-// own namespace.
+// The window layer's resize notice, close request and water-level query reach these through the
+// GraphicsSession seam (graphics/hooks.h, installed by installInputRouting()), so they live in
+// their own namespace.
 #pragma once
 
 #include "base/TString.h"

@@ -14,13 +14,22 @@ public:
     void openPlayerList() override { raiseOpenPlayerList(); }
 };
 
+class SessionGraphics final : public GraphicsSession {
+public:
+    void onWindowResized(TWindow* window, int width, int height) override {
+        front_end::onWindowResized(window, width, height);
+    }
+    double getWaterHeight() override { return front_end::getWaterHeight(); }
+    void closeWindowControl(TWindow* window, bool flag) override {
+        front_end::closeWindowControl(window, flag);
+    }
+};
+
 }  // namespace
 
 void installInputRouting() {
-    ClientHooks& window = clientHooks();
-    window.onWindowResized = front_end::onWindowResized;
-    window.getWaterHeight = front_end::getWaterHeight;
-    window.closeWindowControl = front_end::closeWindowControl;
+    static SessionGraphics graphics;
+    Seam<GraphicsSession>::install(&graphics);
     platformHooks().resetInputDeltas = resetInputDeltas;
     static SessionWindowRequests windowRequests;
     Seam<SettingsWindowRequests>::install(&windowRequests);

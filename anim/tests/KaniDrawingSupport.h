@@ -23,6 +23,7 @@
 #include "script/hooks.h"
 #include "scriptlib/TTransform2D.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "vm/hooks.h"
 
@@ -87,7 +88,7 @@ class ViewerHooks {
 public:
     explicit ViewerHooks(Viewer& viewer)
         : player_(localPlayerHooks()), levels_(clientLevelHooks()), display_(displayHooks()), actors_(actorHooks()),
-          client_(clientHooks()), vmLevels_(levelHooks()) {
+          vmLevels_(levelHooks()) {
         current() = &viewer;
         player_->viewContext = [](TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
             layerBase = 0;
@@ -127,7 +128,6 @@ public:
             return true;
         };
         actors_->enabledFeatures = [](TKelnoVar*) { return current()->features; };
-        client_->getWaterHeight = [] { return current()->water; };
         // The viewer is the local player; in a level the ground under objects counts.
         actors_->localPlayer = [] { return &current()->player; };
         vmLevels_->levelOf = [](TKelnoVar* player) {
@@ -141,7 +141,11 @@ private:
     ScopedHooks<ClientLevelHooks> levels_;
     ScopedHooks<DisplayHooks> display_;
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<ClientHooks> client_;
+    // The water level is the viewer's.
+    struct ViewerWater final : GraphicsSession {
+        double getWaterHeight() override { return current()->water; }
+    } water_;
+    ScopedSeam<GraphicsSession> client_{water_};
     ScopedHooks<LevelHooks> vmLevels_;
 };
 

@@ -672,11 +672,13 @@ public:
 TEST_F(KaniDrawing, TextActorsDrawInsideTheView) {
     TextPanel panel;
     // The world view is drawing the viewer, whose view is the whole panel.
-    ScopedHooks<WorldViewHooks> world(worldViewHooks());
-    world->currentLocalPlayer = [](RectI& view) {
-        view = RectI{0, 0, 480, 320};
-        return true;
-    };
+    struct WholePanelView final : LocalPlayerView {
+        bool viewArea(RectI& view) override {
+            view = RectI{0, 0, 480, 320};
+            return true;
+        }
+    } view;
+    ScopedSeam<LocalPlayerView> world(view);
     const TPanelInterface* saved = currentDrawingPanel();
     setCurrentDrawingPanel(&panel);
     TKelnoAniActor textActor(3);

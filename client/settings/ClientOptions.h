@@ -98,7 +98,7 @@ void logBadOptionValue(const TString& fileName, const TString& key, const TStrin
 // Writes the options into "game_config.txt", keeping the lines of keys it does not know in their
 // places, then deletes an older "kelno4config.txt" once the new file is written. Nothing is
 // written by the setup program. False when nothing was written (the writer logs a failure).
-// The main window's resize reaches it through graphics' saveGameConfig (graphics/hooks.h).
+// The main window's resize reaches it through GraphicsSettings::saveGameConfig (graphics/hooks.h).
 bool writeGameConfig();
 // Sets every option and binding line into the lines of an options file, in the file's key order.
 void writeGameConfigLines(TStringList& lines);

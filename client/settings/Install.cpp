@@ -6,6 +6,18 @@
 #include "client/settings/TControlBinding.h"
 #include "graphics/hooks.h"
 
+namespace {
+
+// The main window keeps its size in the window-mode option and saves it when it changed.
+class SettingsGraphics final : public GraphicsSettings {
+public:
+    TString windowMode() override { return clientOptions().windowMode; }
+    void setWindowMode(const TString& mode) override { clientOptions().windowMode = mode; }
+    void saveGameConfig() override { writeGameConfig(); }
+};
+
+}  // namespace
+
 void installClientSettings() {
     static bool installed = false;
     if (installed) return;
@@ -14,9 +26,6 @@ void installClientSettings() {
     registerPreferenceVariables();
     registerAccountFunctions();
 
-    // The main window keeps its size in the window-mode option and saves it when it changed.
-    ClientSettingsHooks& settings = clientSettingsHooks();
-    settings.windowMode = [] { return clientOptions().windowMode; };
-    settings.setWindowMode = [](const TString& mode) { clientOptions().windowMode = mode; };
-    settings.saveGameConfig = [] { writeGameConfig(); };
+    static SettingsGraphics graphics;
+    Seam<GraphicsSettings>::install(&graphics);
 }

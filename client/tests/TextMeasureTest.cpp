@@ -166,9 +166,9 @@ TEST_F(TextFont, AnUnknownFontStillEndsAndKeepsTheText) {
 
 TEST_F(TextFont, TheDrawingCodeWrapsThroughTheClient) {
     TStringList lines;
-    ::wordWrapText(lines, "aaaa bbbb cccc", "Sans", "", " ", 10, false, 24);
+    graphicsClient().wordWrapText(lines, "aaaa bbbb cccc", "Sans", "", " ", 10, false, 24);
     EXPECT_EQ(itemsOf(lines), (std::vector<std::string>{"aaaa bbbb", "cccc"}));
-    EXPECT_EQ(bytes(defaultFontName()), "Arial");
+    EXPECT_EQ(bytes(graphicsClient().defaultFontName()), "Arial");
 }
 
 // A software panel that notes each polygon with the colour transform in force.

@@ -12,12 +12,13 @@
 #include "graphics/DrawingStacks.h"
 #include "graphics/TDrawingPanelPort.h"
 #include "graphics/TFont.h"
+#include "graphics/TWindow.h"
 #include "graphics/hooks.h"
 #include "graphics/tests/PanelTestSupport.h"
 #include "graphics/tests/RecordingPanel.h"
 #include "scriptlib/TColorTransform.h"
 #include "scriptlib/TTransform2D.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -403,40 +404,45 @@ TEST(DrawForwarding, EntryPointsForwardTheirValues) {
 
 // --- wrapped text and curves --------------------------------------------------------------------
 
-void splitAtBars(TStringList& lines, const TString& text, const TString&, const TString&, const TString&, int, bool,
-                 int) {
-    int start = 0;
-    for (int i = 0; i <= text.length(); ++i) {
-        if (i == text.length() || text.charAt(i) == '|') {
-            lines.add(text.subString(start, i));
-            start = i + 1;
+struct SplitAtBars final : GraphicsClient {
+    void wordWrapText(TStringList& lines, const TString& text, const TString&, const TString&,
+                      const TString&, int, bool, int) override {
+        int start = 0;
+        for (int i = 0; i <= text.length(); ++i) {
+            if (i == text.length() || text.charAt(i) == '|') {
+                lines.add(text.subString(start, i));
+                start = i + 1;
+            }
         }
     }
-}
+};
 
-RectI viewArea;
-bool localPlayerWithView(RectI& area) {
-    area = viewArea;
-    return true;
-}
+// A local player with its view area while `drawing` is set.
+struct LocalPlayerWithView final : LocalPlayerView {
+    bool drawing = false;
+    RectI area{0, 0, 480, 320};
+    bool viewArea(RectI& viewArea) override {
+        if (!drawing) return false;
+        viewArea = area;
+        return true;
+    }
+};
 
 class WrappedText : public ::testing::Test {
 protected:
-    void SetUp() override {
-        client->wordWrapText = splitAtBars;
-        viewArea = RectI{0, 0, 480, 320};
-    }
     int widthOf(const char* line) { return getFontTextWidth("arial", 24, "", line, static_cast<int>(strlen(line))); }
 
     panel_test::ArialFolder fonts;
-    ScopedHooks<ClientHooks> client{clientHooks()};
-    ScopedHooks<WorldViewHooks> world{worldViewHooks()};
+    SplitAtBars client_;
+    ScopedSeam<GraphicsClient> client{client_};
+    LocalPlayerWithView world_;
+    ScopedSeam<LocalPlayerView> world{world_};
     RecordingPanel panel;
     CurrentPanel current{&panel};
 };
 
 TEST_F(WrappedText, CentredLinesInTheLocalPlayersView) {
-    world->currentLocalPlayer = localPlayerWithView;
+    world_.drawing = true;
     drawWrappedText("one|two|three", "", "c", 200, 100, 0, 0, 0, 0, 0xFFFFFF, 1, 1, 1, true, false, false, 0, 0, 0);
     const auto lines = panel.callsOf("drawText");
     ASSERT_EQ(lines.size(), 3u);
@@ -679,18 +685,25 @@ TEST(StyleAlignment, Letters) {
 }
 
 TEST(GraphicsHooks, Defaults) {
-    ScopedHooks<ClientHooks> client(clientHooks());
-    ScopedHooks<WorldViewHooks> world(worldViewHooks());
-    client.clear();
-    world.clear();
-    EXPECT_EQ(defaultFontName(), "arial");
+    GraphicsClient& client = Seam<GraphicsClient>::defaults();
+    EXPECT_EQ(client.defaultFontName(), "arial");
     TStringList lines;
-    wordWrapText(lines, "a b c", "arial", "", " ", 1, true, 12);
+    client.wordWrapText(lines, "a b c", "arial", "", " ", 1, true, 12);
     ASSERT_EQ(lines.count(), 1);
     EXPECT_EQ(lines.at(0), "a b c");
     RectI area{1, 2, 3, 4};
-    EXPECT_FALSE(currentLocalPlayerViewArea(area));
+    EXPECT_FALSE(Seam<LocalPlayerView>::defaults().viewArea(area));
     EXPECT_EQ(area.x, 1);
+    uint32_t mask = 7;
+    EXPECT_FALSE(Seam<LocalPlayerView>::defaults().statisticsMask(mask));
+    EXPECT_EQ(mask, 7u);
+    // Without a main window the screen is empty.
+    ASSERT_EQ(mainWindow(), nullptr);
+    EXPECT_EQ(client.screenSize().x, 0);
+    EXPECT_EQ(client.screenSize().y, 0);
+    EXPECT_EQ(Seam<GraphicsSession>::defaults().getWaterHeight(), 0.0);
+    EXPECT_TRUE(Seam<GraphicsSettings>::defaults().windowMode().isEmpty());
+    EXPECT_EQ(Seam<WindowCanvases>::defaults().canvasForWindow(nullptr), nullptr);
 }
 
 }  // namespace

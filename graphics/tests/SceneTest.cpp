@@ -25,7 +25,7 @@
 #include "graphics/tests/PanelTestSupport.h"
 #include "graphics/tests/RecordingPanel.h"
 #include "graphics/tests/ScreenTestSupport.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -36,10 +36,13 @@ namespace {
 using namespace screen_test;
 using testing_support::MemoryBitmaps;
 
-bool showingTiles(uint32_t& mask) {
-    mask = 0x400;
-    return true;
-}
+// A local player showing the tiles (statistics bit 0x400).
+struct ShowingTiles final : LocalPlayerView {
+    bool statisticsMask(uint32_t& mask) override {
+        mask = 0x400;
+        return true;
+    }
+};
 
 // A 64 x 64 RGB tileset of sixteen distinct squares with a frame and a diagonal each.
 TBitmap* makeTileset() {
@@ -71,7 +74,6 @@ protected:
                        return ((x / 2 + y / 2) % 2 ? 0xE0A040FFu : 0x4060E0FFu);
                    }));
         images.add("indexed.png", [] { return panel_test::paletteImage(); });
-        world->currentLocalPlayerStatistics = showingTiles;
         savedFrameTime = frameTime;
         frameTime = 1;
         tileset.reset(makeTileset());
@@ -88,7 +90,8 @@ protected:
     }
 
     MemoryBitmaps images;
-    ScopedHooks<WorldViewHooks> world{worldViewHooks()};
+    ShowingTiles showing;
+    ScopedSeam<LocalPlayerView> world{showing};
     double savedFrameTime = 0;
     std::unique_ptr<TBitmap> tileset;
 };

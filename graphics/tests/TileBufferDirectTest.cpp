@@ -21,7 +21,7 @@
 #include "graphics/images/TBitmap.h"
 #include "graphics/tests/RecordingPanel.h"
 #include "scriptlib/TRegion.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace tile_buffer_direct_test {
@@ -30,10 +30,13 @@ namespace {
 
 constexpr int kWidth = 480, kHeight = 320;
 
-bool showingTiles(uint32_t& mask) {
-    mask = 0x400;
-    return true;
-}
+// A local player showing the tiles (statistics bit 0x400).
+struct ShowingTiles final : LocalPlayerView {
+    bool statisticsMask(uint32_t& mask) override {
+        mask = 0x400;
+        return true;
+    }
+};
 
 // RGBA, varied, with some translucent pixels and no plain black square.
 TBitmap* makeTileset() {
@@ -106,11 +109,10 @@ void drawThroughBlitPixels(const TTilesBuffer& buffer, TDrawingPanelPort& panel,
 
 class TileBufferDirect : public ::testing::Test {
 protected:
-    TileBufferDirect() : world_(worldViewHooks()) {
+    TileBufferDirect() {
         window.width = 320;  // the device turned to landscape: a 480 × 320 screen
         window.height = 480;
         setMainWindow(&window);
-        world_->currentLocalPlayerStatistics = showingTiles;
         savedFrameTime_ = frameTime;
         frameTime = 3;
     }
@@ -163,7 +165,8 @@ protected:
     std::unique_ptr<TBitmap> tileset{makeTileset()};
 
 private:
-    ScopedHooks<WorldViewHooks> world_;
+    ShowingTiles showing_;
+    ScopedSeam<LocalPlayerView> world_{showing_};
     double savedFrameTime_ = 0;
 };
 

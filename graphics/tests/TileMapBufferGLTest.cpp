@@ -16,7 +16,7 @@
 #include "graphics/images/TBitmap.h"
 #include "graphics/tests/RecordingPanel.h"
 #include "graphics/tests/ScreenTestSupport.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -24,10 +24,13 @@ namespace tile_map_buffer_gl_test {
 
 namespace {
 
-bool showingTiles(uint32_t& mask) {
-    mask = 0x400;
-    return true;
-}
+// A local player showing the tiles (statistics bit 0x400).
+struct ShowingTiles final : LocalPlayerView {
+    bool statisticsMask(uint32_t& mask) override {
+        mask = 0x400;
+        return true;
+    }
+};
 
 TBitmap* makeTileset() {
     auto* bitmap = new TBitmap(32, 32, false, 2);
@@ -54,7 +57,6 @@ protected:
         window.width = 320;
         window.height = 480;
         setMainWindow(&window);
-        world_->currentLocalPlayerStatistics = showingTiles;
         savedFrameTime_ = frameTime;
         frameTime = 1;
     }
@@ -80,7 +82,8 @@ protected:
     std::unique_ptr<TBitmap> tileset{makeTileset()};
 
 private:
-    ScopedHooks<WorldViewHooks> world_{worldViewHooks()};
+    ShowingTiles showing_;
+    ScopedSeam<LocalPlayerView> world_{showing_};
     double savedFrameTime_ = 0;
 };
 
@@ -132,11 +135,11 @@ TEST_F(TileMapTextures, AnUploadThatAllocatedDropsTheMemoryAgain) {
 
 class TileMapScreen : public screen_test::ScreenTest {
 protected:
-    ScopedHooks<WorldViewHooks> world_{worldViewHooks()};
+    ShowingTiles showing_;
 };
 
 TEST_F(TileMapScreen, OneDrawCallPerDrawnBlockAndTheSoftwarePicture) {
-    world_->currentLocalPlayerStatistics = showingTiles;
+    ScopedSeam<LocalPlayerView> world(showing_);
     std::unique_ptr<TBitmap> tileset(makeTileset());
     TTilesBuffer buffer(true);
     buffer.setSize(20, 12);  // 5 × 3 blocks

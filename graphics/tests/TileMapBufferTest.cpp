@@ -14,6 +14,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,7 +30,7 @@
 #include "graphics/tests/PanelTestSupport.h"
 #include "graphics/tests/RecordingPanel.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -95,20 +96,28 @@ uint32_t blockPixel(const Block* block, int x, int y) {
 constexpr uint32_t kOpaqueBlack = 0x000000ff;
 
 uint32_t localMask = 0x400;
-bool localPlayerStatistics(uint32_t& mask) {
-    mask = localMask;
-    return true;
-}
+// A local player whose statistics mask is localMask.
+struct LocalPlayerStatistics final : LocalPlayerView {
+    bool statisticsMask(uint32_t& mask) override {
+        mask = localMask;
+        return true;
+    }
+};
+
+// The water level the height-mapped tiles compare with.
+struct WaterLevel final : GraphicsSession {
+    double level = 0;
+    double getWaterHeight() override { return level; }
+};
 
 // A software main window and a local player showing the tiles.
 class TileMap : public ::testing::Test {
 protected:
-    TileMap() : world_(worldViewHooks()) {
+    TileMap() {
         window.width = 320;  // the device turned to landscape: a 480 × 320 screen
         window.height = 480;
         setMainWindow(&window);
         localMask = 0x400;
-        world_->currentLocalPlayerStatistics = localPlayerStatistics;
     }
     ~TileMap() override {
         clearColorTransforms();
@@ -124,7 +133,8 @@ protected:
     }
 
     TWindow window;
-    ScopedHooks<WorldViewHooks> world_;
+    LocalPlayerStatistics statistics_;
+    ScopedSeam<LocalPlayerView> world_{statistics_};
 };
 
 TEST_F(TileMap, SetSizeCountsBlocksAndKeepsTheLeadingOnes) {
@@ -301,10 +311,9 @@ TEST_F(TileMap, FlatHeightMappedTileIsShadedInPlace) {
     for (int i = 0; i < 3; ++i) tileset->data[(16 * 64 + 16) * 4 + i] = 20;
     const float heights[4] = {0, 0, 0, 0}, shades[4] = {0, 0, 0, 0};
     for (double water : {0.0, -1.0, -1e30}) {
-        ScopedHooks<ClientHooks> client(clientHooks());
-        static double level;
-        level = water;
-        client->getWaterHeight = [] { return level; };
+        WaterLevel sea;
+        sea.level = water;
+        ScopedSeam<GraphicsSession> session(sea);
         TTilesBuffer buffer(false);
         buffer.setSize(8, 8);
         buffer.drawTile3D(5, 5, 16, 16, tileset.get(), heights, shades);
@@ -329,9 +338,8 @@ TEST_F(TileMap, FlatHeightMappedTileIsShadedInPlace) {
 
 TEST_F(TileMap, WaterAndShadesTintTheTile) {
     std::unique_ptr<TBitmap> tileset(makeTileset(2, 256, 256));
-    ScopedHooks<ClientHooks> client(clientHooks());
-    static double level;
-    client->getWaterHeight = [] { return level; };
+    WaterLevel sea;
+    ScopedSeam<GraphicsSession> session(sea);
     const struct {
         const char* what;
         double water;
@@ -350,7 +358,7 @@ TEST_F(TileMap, WaterAndShadesTintTheTile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        level = c.water;
+        sea.level = c.water;
         const float shades[4] = {c.shade, c.shade, c.shade, c.shade};
         TTilesBuffer buffer(false);
         buffer.setSize(4, 8);
@@ -456,12 +464,11 @@ TEST_F(TileMap, PositionsSourcesAndHeightsOutsideStayInside) {
         }
     }
     std::unique_ptr<TBitmap> tileset(makeTileset(2, 32, 32));
-    ScopedHooks<ClientHooks> client(clientHooks());
-    static double level;
-    client->getWaterHeight = [] { return level; };
+    WaterLevel sea;
+    ScopedSeam<GraphicsSession> session(sea);
     for (const EdgeCase& c : kEdgeCases) {
         SCOPED_TRACE(c.name);
-        level = c.water;
+        sea.level = c.water;
         TTilesBuffer buffer(true);
         buffer.setSize(8, 8);
         const bool inside = c.tileX >= 0 && c.tileX < 8 && c.tileY >= 0 && c.tileY < 8;
@@ -509,8 +516,8 @@ TEST_F(TileMap, DrawIsGatedByThePlayerStatisticsAndAlpha) {
     };
     for (const auto& c : hidden) {
         SCOPED_TRACE(c.what);
-        ScopedHooks<WorldViewHooks> world(worldViewHooks());
-        if (!c.player) world.clear();
+        std::optional<ScopedSeam<LocalPlayerView>> none;
+        if (!c.player) none.emplace();
         localMask = c.mask;
         pushColorEffect(ColorF{1, 1, 1, c.alpha}, 1);
         panel.calls.clear();

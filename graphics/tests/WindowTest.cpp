@@ -19,6 +19,7 @@
 #include "script/hooks.h"
 #include "scriptlib/TTransform2D.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 namespace {
 
@@ -42,6 +43,35 @@ std::string str(const TString& text) {
     return std::string(text.text(), size_t(text.length()));
 }
 
+// The option "windowmode" and its saves.
+struct RecordingSettings final : GraphicsSettings {
+    TString windowMode() override { return recorded->option; }
+    void setWindowMode(const TString& mode) override {
+        recorded->option = mode;
+        recorded->options.push_back(str(mode));
+    }
+    void saveGameConfig() override { ++recorded->saves; }
+};
+
+// One canvas for every window: a token the window only hands back.
+struct RecordingCanvases final : WindowCanvases {
+    void setMainCanvasWindow(TWindow* window) override { recorded->canvasWindow = window; }
+    GuiCanvas* canvasForWindow(TWindow*) override { return reinterpret_cast<GuiCanvas*>(&canvasToken); }
+    void processTimer(GuiCanvas*) override { ++recorded->timers; }
+    void renderFrame(GuiCanvas*) override { ++recorded->renders; }
+};
+
+struct RecordingSession final : GraphicsSession {
+    void onWindowResized(TWindow* window, int w, int h) override {
+        recorded->resizes.push_back((window ? "window " : "main ") + std::to_string(w) + "x" +
+                                    std::to_string(h));
+    }
+};
+
+struct RecordingClient final : GraphicsClient {
+    void requestQuit() override { ++recorded->quits; }
+};
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,20 +79,6 @@ protected:
         setCurrentDrawingPanel(nullptr);
         recorded = &log;
         platform->setWindowMode = [](const char* mode) { recorded->hostModes.push_back(mode); };
-        settings->windowMode = [] { return recorded->option; };
-        settings->setWindowMode = [](const TString& mode) {
-            recorded->option = mode;
-            recorded->options.push_back(str(mode));
-        };
-        settings->saveGameConfig = [] { ++recorded->saves; };
-        gui->setMainCanvasWindow = [](TWindow* window) { recorded->canvasWindow = window; };
-        gui->canvasForWindow = [](TWindow*) -> void* { return &canvasToken; };
-        gui->processTimer = [](void*) { ++recorded->timers; };
-        gui->renderFrame = [](void*) { ++recorded->renders; };
-        client->onWindowResized = [](TWindow* window, int w, int h) {
-            recorded->resizes.push_back((window ? "window " : "main ") + std::to_string(w) + "x" + std::to_string(h));
-        };
-        client->requestQuit = [] { ++recorded->quits; };
     }
     void TearDown() override {
         delete mainWindow();
@@ -72,9 +88,14 @@ protected:
 
     Recorded log;
     ScopedHooks<PlatformHooks> platform{platformHooks()};
-    ScopedHooks<ClientSettingsHooks> settings{clientSettingsHooks()};
-    ScopedHooks<GuiHooks> gui{guiHooks()};
-    ScopedHooks<ClientHooks> client{clientHooks()};
+    RecordingSettings settings_;
+    ScopedSeam<GraphicsSettings> settings{settings_};
+    RecordingCanvases canvases_;
+    ScopedSeam<WindowCanvases> gui{canvases_};
+    RecordingSession session_;
+    ScopedSeam<GraphicsSession> session{session_};
+    RecordingClient client_;
+    ScopedSeam<GraphicsClient> client{client_};
 };
 
 TEST_F(WindowTest, MainWindowIsThePortraitDeviceTurnedToLandscape) {
@@ -90,8 +111,8 @@ TEST_F(WindowTest, MainWindowIsThePortraitDeviceTurnedToLandscape) {
     EXPECT_EQ(log.options, std::vector<std::string>{"320x480"});
     EXPECT_EQ(log.hostModes, std::vector<std::string>{"320x480"});
     EXPECT_EQ(log.canvasWindow, window);
-    EXPECT_EQ(getScreenSize().x, 480);
-    EXPECT_EQ(getScreenSize().y, 320);
+    EXPECT_EQ(graphicsClient().screenSize().x, 480);
+    EXPECT_EQ(graphicsClient().screenSize().y, 320);
 
     const struct {
         double gx, gy, dx, dy;

@@ -257,7 +257,7 @@ void GuiTextEditCtrl::paste() {
     TWindow* window = mainWindow();
     if (!window) return;
     const TString clip = window->getClipboard();
-    TString pasted = sanitizeText(clip.text(), clip.length(), true, false);
+    TString pasted = richText().sanitizeText(clip.text(), clip.length(), true, false);
     if (pasted.isEmpty()) return;
     saveUndo();
     deleteSelection();

@@ -45,11 +45,11 @@ TEST_F(BitmapCacheGles, ACachedControlAndAHalfTurnedRotationOnTheScreen) {
     TGUIAnimation* turn = turning->createAnimation();
     turn->setTransition(TGUIAnimation::kRotateOutRight);
 
-    void* windowCanvas = getCanvasForWindow(mainWindow());
+    GuiCanvas* windowCanvas = windowCanvases().canvasForWindow(mainWindow());
     ASSERT_EQ(windowCanvas, canvas);
-    processCanvasTimer(windowCanvas);
+    windowCanvases().processTimer(windowCanvas);
     turn->currentTime = 0.5f;  // half size, turned by three half turns
-    renderCanvasFrame(windowCanvas);
+    windowCanvases().renderFrame(windowCanvas);
     EXPECT_NE(dynamic_cast<TDrawingPanelTexture*>(cached->cachePanel), nullptr);
     EXPECT_NE(dynamic_cast<TDrawingPanelTexture*>(turning->cachePanel), nullptr);
 

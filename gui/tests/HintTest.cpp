@@ -12,15 +12,26 @@
 #include "gui/tests/GuiTestSupport.h"
 #include "scriptlib/hooks.h"
 #include "testing/ControllableClock.h"
+#include "testing/ScopedSeam.h"
 
 namespace hint_test {
 namespace {
 
-// What the fake rich text knows: the size every text lays out to, and the last text given.
-struct FakeRichText {
+// What the fake rich text knows: the size every text lays out to, and the last text given. Its
+// hint text control is a plain control; with makesControls off it makes none.
+struct FakeRichText final : RichText {
     static inline Point2I size{40, 12};
     static inline std::string lastText;
     static inline int made = 0;
+    bool makesControls = true;
+
+    GuiControl* newHintText() override {
+        if (!makesControls) return nullptr;
+        ++made;
+        return new GuiControl(TString());
+    }
+    void setHintText(GuiControl*, const TString& text) override { lastText = gui_test::str(text); }
+    Point2I hintTextExtent(GuiControl*) override { return size; }
 };
 
 class Hint : public gui_test::GuiFixture {
@@ -29,12 +40,6 @@ protected:
         FakeRichText::size = {40, 12};
         FakeRichText::lastText.clear();
         FakeRichText::made = 0;
-        richText_->newHintText = []() -> TKelnoVar* {
-            ++FakeRichText::made;
-            return new GuiControl(TString());
-        };
-        richText_->setHintText = [](TKelnoVar*, const TString& text) { FakeRichText::lastText = gui_test::str(text); };
-        richText_->hintTextExtent = [](TKelnoVar*) { return FakeRichText::size; };
         gui_test::Services::screenW = 480;
         gui_test::Services::screenH = 320;
         canvas->resize({0, 0}, {480, 320});
@@ -56,7 +61,8 @@ protected:
     }
 
     testing_support::ControllableClock clock{1000.0};
-    ScopedHooks<RichTextHooks> richText_{richTextHooks()};
+    FakeRichText richText_;
+    ScopedSeam<RichText> richTextSeam_{richText_};
     GuiControl* content = nullptr;
     GuiControlProfile* frameProfile = nullptr;
 };
@@ -214,13 +220,15 @@ TEST_F(Hint, AnEnteredControlAsksWithItsOwnDelay) {
 }
 
 TEST_F(Hint, WithoutRichTextNoHintAppears) {
-    richText_->newHintText = nullptr;
-    canvas->setHint("tip", 0);
-    canvas->updateHint();
-    EXPECT_EQ(canvas->hintContainer, nullptr);
-    EXPECT_EQ(canvas->hintRequestTime, 0);
-    // A rich text that makes something other than a control: let go of, no hint.
-    richText_->newHintText = []() -> TKelnoVar* { return new TKelnoVar(TString()); };
+    {
+        ScopedSeam<RichText> none;
+        canvas->setHint("tip", 0);
+        canvas->updateHint();
+        EXPECT_EQ(canvas->hintContainer, nullptr);
+        EXPECT_EQ(canvas->hintRequestTime, 0);
+    }
+    // A rich text that makes no control: no hint.
+    richText_.makesControls = false;
     canvas->showHint("tip", {0, 0});
     EXPECT_EQ(canvas->hintContainer, nullptr);
 }

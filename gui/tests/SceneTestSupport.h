@@ -215,7 +215,7 @@ protected:
         setCurrentDrawingPanel(&software);
         build();
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        renderCanvasFrame(canvas);
+        windowCanvases().renderFrame(canvas);
         writeFrame((name + "_software").c_str(), software);
         check(software);
         tearDown();
@@ -224,7 +224,7 @@ protected:
         setCurrentDrawingPanel(screen_);
         build();
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
-        renderCanvasFrame(getCanvasForWindow(mainWindow()));
+        windowCanvases().renderFrame(windowCanvases().canvasForWindow(mainWindow()));
         const Frame565 frame = screen_test::readGameFrame();
         gui_gles_test::writeGameFrame(name + "_gles", frame);
 

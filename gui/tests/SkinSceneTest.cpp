@@ -29,6 +29,7 @@
 #include "gui/tests/StyleTestSupport.h"
 #include "scriptlib/hooks.h"
 #include "testing/ControllableClock.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
 
 namespace skin_scene_test {
@@ -61,12 +62,15 @@ constexpr RectI kFlipArea{250, 226, 100, 60};
 constexpr RectI kRotationArea{370, 226, 100, 60};
 constexpr Point2I kPointer{392, 180};
 
+// The hint text: a plain control laid out to 70 x 12.
+struct HintText final : RichText {
+    GuiControl* newHintText() override { return new GuiControl(TString()); }
+    Point2I hintTextExtent(GuiControl*) override { return {70, 12}; }
+};
+
 class SkinScene : public scene_test::SceneFixture {
 protected:
     SkinScene() {
-        richText_->newHintText = []() -> TKelnoVar* { return new GuiControl(TString()); };
-        richText_->setHintText = [](TKelnoVar*, const TString&) {};
-        richText_->hintTextExtent = [](TKelnoVar*) { return Point2I{70, 12}; };
         gui_test::Services::cursorHidden = false;
     }
 
@@ -176,7 +180,7 @@ protected:
     // One timer step (the hint appears, the transitions start), the transitions half-way.
     void stepToHalfWay() {
         clock_.advance(0.05);
-        processCanvasTimer(canvas);
+        windowCanvases().processTimer(canvas);
         transitions_[0]->currentTime = 0.25f;  // half-way to edge-on
         transitions_[1]->currentTime = 0.5f;   // half size, turned by three half turns
         canvas->repaint(true);
@@ -194,7 +198,8 @@ protected:
     TGUIAnimation* transitions_[2] = {};
     std::unique_ptr<GuiCursor> cursor_;
     testing_support::ControllableClock clock_{1000.0};
-    ScopedHooks<RichTextHooks> richText_{richTextHooks()};
+    HintText richText_;
+    ScopedSeam<RichText> richTextSeam_{richText_};
 };
 
 TEST_F(SkinScene, TheSkinDrawsOnTheSoftwarePanel) {
@@ -295,7 +300,7 @@ TEST_F(SkinSceneGles, TheScreenAgreesWithTheSoftwarePanel) {
     buildScene();
     ASSERT_FALSE(HasFatalFailure());
     stepToHalfWay();
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     tearDownScene();
     const Frame565 expected = screen_test::reduceTo565(software);
 
@@ -303,7 +308,7 @@ TEST_F(SkinSceneGles, TheScreenAgreesWithTheSoftwarePanel) {
     buildScene();
     ASSERT_FALSE(HasFatalFailure());
     stepToHalfWay();
-    renderCanvasFrame(getCanvasForWindow(mainWindow()));
+    windowCanvases().renderFrame(windowCanvases().canvasForWindow(mainWindow()));
     EXPECT_NE(dynamic_cast<TDrawingPanelTexture*>(transitions_[1]->target->cachePanel), nullptr);
     const Frame565 frame = screen_test::readGameFrame();
     testing_support::writePng("gui_skin_scene_software565", screen_test::expand565(expected).data(), kGameWidth,

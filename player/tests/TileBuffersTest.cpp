@@ -25,6 +25,7 @@
 #include "net/hooks.h"
 #include "player/tests/TileBoardWorld.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 
 namespace tile_buffers_test {
@@ -328,11 +329,13 @@ uint32_t screenPixel(TDrawingPanelPixelBuffer& screen, int x, int y) {
 }
 
 TEST_F(TilePainting, LayersAreShownAtTheirOffsetsLessTheScrollInsideTheBuffer) {
-    ScopedHooks<WorldViewHooks> world(worldViewHooks());
-    world->currentLocalPlayerStatistics = [](uint32_t& mask) {
-        mask = 0x400;
-        return true;
-    };
+    struct ShowingTiles final : LocalPlayerView {
+        bool statisticsMask(uint32_t& mask) override {
+            mask = 0x400;
+            return true;
+        }
+    } showing;
+    ScopedSeam<LocalPlayerView> world(showing);
     TDrawingPanelPixelBuffer screen(&window, 480, 320, 2, 0);
     TPanelInterface* saved = currentDrawingPanel();
     setCurrentDrawingPanel(&screen);
@@ -469,7 +472,6 @@ TEST_F(HeightMapTiles, TilesFacingAwayAndEmptyCellsAreNotPainted) {
 }
 
 TEST_F(HeightMapTiles, TheTerrainGridMarksEveryEighthCornerAtItsHeight) {
-    ScopedHooks<WorldViewHooks> world(worldViewHooks());
     TDrawingPanelPixelBuffer screen(&window, 480, 320, 2, 0);
     TPanelInterface* saved = currentDrawingPanel();
     setCurrentDrawingPanel(&screen);

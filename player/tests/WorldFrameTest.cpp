@@ -136,7 +136,7 @@ TEST_F(WorldFrame, ADeferredNameLandsBetweenLayerTwoAndLayerThree) {
     EXPECT_LT(text, indexOf("layer3"));
 }
 
-TEST_F(WorldFrame, TheWorldViewHooksAnswerOnlyWhileAViewIsDrawn) {
+TEST_F(WorldFrame, TheLocalPlayerViewAnswersOnlyWhileAViewIsDrawn) {
     TPlayer* p = newPlayer(240, 10, 200, 300);
     TServerLevel* level = enterNewLevel(p);
     p->showstats = 0x7f3;
@@ -145,15 +145,15 @@ TEST_F(WorldFrame, TheWorldViewHooksAnswerOnlyWhileAViewIsDrawn) {
     uint32_t mask = 0;
     RectI area;
     asker->onDraw = [&](TKelnoVar*) {
-        maskAnswered = currentLocalPlayerStatisticsMask(mask);
-        areaAnswered = currentLocalPlayerViewArea(area);
+        maskAnswered = localPlayerView().statisticsMask(mask);
+        areaAnswered = localPlayerView().viewArea(area);
     };
     level->npcs.add(static_cast<TKelnoVar*>(asker));
 
     uint32_t outsideMask = 99;
     RectI outsideArea{1, 2, 3, 4};
-    EXPECT_FALSE(currentLocalPlayerStatisticsMask(outsideMask));
-    EXPECT_FALSE(currentLocalPlayerViewArea(outsideArea));
+    EXPECT_FALSE(localPlayerView().statisticsMask(outsideMask));
+    EXPECT_FALSE(localPlayerView().viewArea(outsideArea));
 
     p->drawView();
     EXPECT_TRUE(maskAnswered);
@@ -163,8 +163,8 @@ TEST_F(WorldFrame, TheWorldViewHooksAnswerOnlyWhileAViewIsDrawn) {
               (std::vector<int>{240, 10, 200, 300}));
 
     // Afterwards, and while the same objects are drawn into a control, nobody answers.
-    EXPECT_FALSE(currentLocalPlayerStatisticsMask(outsideMask));
-    EXPECT_FALSE(currentLocalPlayerViewArea(outsideArea));
+    EXPECT_FALSE(localPlayerView().statisticsMask(outsideMask));
+    EXPECT_FALSE(localPlayerView().viewArea(outsideArea));
     EXPECT_EQ(outsideMask, 99u);
     p->drawSingleObject(asker);
     EXPECT_FALSE(maskAnswered);

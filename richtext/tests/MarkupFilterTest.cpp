@@ -68,8 +68,8 @@ TEST(MarkupFilter, NothingOrNoLengthGivesEmptyText) {
 
 TEST(MarkupFilter, IsTheScriptLibrarysSanitizerOnceInstalled) {
     // The text entry pastes on one line with tags kept; the rich-text copy strips them.
-    EXPECT_EQ(sanitizeText("a\r\n<b>c</b>", 11, true, false), TString("a<b>c</b>"));
-    EXPECT_EQ(sanitizeText("a\r\n<b>c</b>", 11, false, true), TString("a\nc"));
+    EXPECT_EQ(richText().sanitizeText("a\r\n<b>c</b>", 11, true, false), TString("a<b>c</b>"));
+    EXPECT_EQ(richText().sanitizeText("a\r\n<b>c</b>", 11, false, true), TString("a\nc"));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "base/TStringList.h"
 #include "scriptlib/Geometry.h"
 #include "scriptlib/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -22,23 +22,24 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 // A small stand-in for the rich-text colour table.
-bool fakeColorTable(const TString& name, ColorI& colour) {
-    if (name.equalsNoCase("red")) {
-        colour = {255, 0, 0, 255};
-        return true;
+struct FakeColorTable final : RichText {
+    bool lookupColorName(const TString& name, ColorI& colour) override {
+        if (name.equalsNoCase("red")) {
+            colour = {255, 0, 0, 255};
+            return true;
+        }
+        if (name.equalsNoCase("white")) {
+            colour = {255, 255, 255, 255};
+            return true;
+        }
+        return false;
     }
-    if (name.equalsNoCase("white")) {
-        colour = {255, 255, 255, 255};
-        return true;
-    }
-    return false;
-}
+};
 
 class GeometryTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { richText_->lookupColorName = fakeColorTable; }
-
-    ScopedHooks<RichTextHooks> richText_{richTextHooks()};
+    FakeColorTable colours_;
+    ScopedSeam<RichText> richText_{colours_};
 };
 
 Point3F point3(const std::string& text) {
@@ -189,7 +190,7 @@ TEST_F(GeometryTextTest, ColourReadersTryTheNameFirstThenTakeBytesModulo256) {
 }
 
 TEST_F(GeometryTextTest, WithoutAColourTableNamesReadAsNumbers) {
-    richText_.clear();
+    ScopedSeam<RichText> none;
     ColorI colour;
     parseColorI("red", colour);
     EXPECT_EQ(bytes(formatColorI(colour)), "0,0,0");

@@ -153,14 +153,8 @@ void fillLocalPlayer(LocalPlayerHooks& p) {
     };
 }
 
-void fillGui(GuiCoreHooks& g, GuiHooks& drawing) {
+void fillGui(GuiCoreHooks& g) {
     g.mainCanvas = [] { return asCanvas(mainFakeCanvas); };
-    drawing.processTimer = [](void* canvas) {
-        record("processTimer " + static_cast<FakeCanvas*>(canvas)->name);
-    };
-    drawing.renderFrame = [](void* canvas) {
-        record("renderFrame " + static_cast<FakeCanvas*>(canvas)->name);
-    };
 }
 
 void fillShell(ShellHooks& s) {
@@ -185,6 +179,14 @@ void fillHost(PlatformHooks& h) {
 
 }  // namespace
 
+void RecordingCanvases::processTimer(GuiCanvas* canvas) {
+    record("processTimer " + fake(canvas)->name);
+}
+
+void RecordingCanvases::renderFrame(GuiCanvas* canvas) {
+    record("renderFrame " + fake(canvas)->name);
+}
+
 void ClientFixture::installFakes() {
     steps_.clear();
     network_.clear();
@@ -197,8 +199,7 @@ void ClientFixture::installFakes() {
     fillNetwork(*network_, *baseNetwork_);
     fillActors(*actors_, *baseActors_);
     fillLocalPlayer(*localPlayer_);
-    graphicsGui_.clear();
-    fillGui(*guiCore_, *graphicsGui_);
+    fillGui(*guiCore_);
     fillShell(*shell_);
     fillHost(*platform_);
 }

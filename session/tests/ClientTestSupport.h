@@ -21,6 +21,7 @@
 #include "testing/ControllableClock.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 
 class TKelnoVar;
@@ -41,6 +42,14 @@ struct FakeCanvas {
 };
 
 // The state behind the network fakes (the client itself is a real one, or none).
+// The fake GUI's canvases step and render by recording "processTimer <name>" and
+// "renderFrame <name>".
+class RecordingCanvases final : public WindowCanvases {
+public:
+    void processTimer(GuiCanvas* canvas) override;
+    void renderFrame(GuiCanvas* canvas) override;
+};
+
 struct FakeConnection {
     bool exists = false;
     std::string lastName = "Main";
@@ -79,8 +88,8 @@ protected:
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
     ScopedHooks<NetworkHooks> baseNetwork_{networkHooks()};
     ScopedHooks<ActorHooks> baseActors_{actorHooks()};
-    ScopedHooks<ClientHooks> graphicsClient_{clientHooks()};
-    ScopedHooks<GuiHooks> graphicsGui_{guiHooks()};
+    RecordingCanvases canvases_;
+    ScopedSeam<WindowCanvases> graphicsGui_{canvases_};
 
     // Fills every table with the recording fakes (SetUp does it; tests of the defaults clear).
     void installFakes();

@@ -21,6 +21,7 @@
 #include "session/Game.h"
 #include "session/Session.h"
 #include "session/tests/ClientTestSupport.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -119,15 +120,18 @@ TEST_F(Frames, TwoHundredFramesOnTheHeadlessMainWindow) {
     static GuiCanvas* shown = nullptr;
     shown = &canvas;
     guiCore_->mainCanvas = [] { return shown; };
-    graphicsGui_->processTimer = [](void*) {
-        if (currentGame) Game_Timer(currentGame);
-    };
-    graphicsGui_->renderFrame = [](void*) {
-        // As a canvas does: its window's panel, clipped to the screen.
-        setCurrentDrawingWindow(nullptr);
-        Draw_Clip(0, 0, getScreenWidth(), getScreenHeight());
-        if (currentGame) Game_Draw(currentGame);
-    };
+    struct GameCanvas final : WindowCanvases {
+        void processTimer(GuiCanvas*) override {
+            if (currentGame) Game_Timer(currentGame);
+        }
+        void renderFrame(GuiCanvas*) override {
+            // As a canvas does: its window's panel, clipped to the screen.
+            setCurrentDrawingWindow(nullptr);
+            Draw_Clip(0, 0, getScreenWidth(), getScreenHeight());
+            if (currentGame) Game_Draw(currentGame);
+        }
+    } gameCanvas;
+    ScopedSeam<WindowCanvases> gameCanvasSeam(gameCanvas);
     createGame();
     showBandwidth = true;
     GuiKelnoCtrl view;

@@ -671,7 +671,7 @@ TEST_F(GameDraw, FramesPerSecondAtTheSamePlace) {
 TEST_F(GameDraw, TheScreenSizeFollowsTheTurnedMainWindow) {
     EXPECT_EQ(getScreenWidth(), 480);
     EXPECT_EQ(getScreenHeight(), 320);
-    EXPECT_EQ(getScreenSize().x, 480);
+    EXPECT_EQ(graphicsClient().screenSize().x, 480);
     window.landscape = false;
     EXPECT_EQ(getScreenWidth(), 320);
     EXPECT_EQ(getScreenHeight(), 480);

@@ -124,7 +124,7 @@ TEST_F(HostHooks, SetHooksGetTheCharactersAndGiveTheirAnswers) {
 
 TEST_F(HostHooks, AClosedMainWindowSetsTheQuitFlagThenAsksTheHost) {
     EXPECT_FALSE(quitFlag);
-    ::requestQuit();
+    graphicsClient().requestQuit();
     EXPECT_TRUE(quitFlag);
     EXPECT_EQ(calls(), (std::vector<std::string>{"host_quit"}));
 }

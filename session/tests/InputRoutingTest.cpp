@@ -75,7 +75,7 @@ TEST_F(PointerRouting, ResizesOfTheMainWindowResizeThePlayersTileBuffers) {
     TKelnoVar second("player2");
     localPlayers().add(&second);
     clock.setAbsoluteTime(1234.5);
-    onWindowResized(nullptr, 640, 480);
+    graphicsSession().onWindowResized(nullptr, 640, 480);
     localPlayers().remove(&second);
     EXPECT_EQ(graphicsResetTime, 1234.5);
     EXPECT_EQ(calls, (Texts{"resize tiles player1", "resize tiles player2"}));
@@ -84,7 +84,7 @@ TEST_F(PointerRouting, ResizesOfTheMainWindowResizeThePlayersTileBuffers) {
 TEST_F(PointerRouting, WaterHeightThroughTheWindowHooks) {
     // Closing a window's canvas control: session_world.WindowResizes.
     waterheight = 0.75;
-    EXPECT_EQ(getWaterHeight(), 0.75);
+    EXPECT_EQ(graphicsSession().getWaterHeight(), 0.75);
     waterheight = 0;
 }
 

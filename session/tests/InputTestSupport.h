@@ -83,7 +83,6 @@ private:
     ScopedHooks<ActorHooks> actors_{actorHooks()};
     ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
     ScopedHooks<GraphicsHooks> graphics_{graphicsHooks()};
-    ScopedHooks<GuiHooks> graphicsGui_{guiHooks()};
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
     // The fake controls' focus and names, and the fake 2D world view.
     struct FakeFocus final : SettingsGui, SettingsWorldView {

@@ -362,13 +362,13 @@ TEST_F(OptionsFile, AFailedSaveKeepsTheOlderFile) {
     EXPECT_TRUE(userFileExists("kelno4config.txt"));
 }
 
-// The main window's resize stores its size through graphics' table and saves.
-TEST_F(OptionsFile, TheWindowReachesTheWindowModeAndTheSaveThroughGraphicsTable) {
-    EXPECT_EQ(bytes(windowModeOption()), "800x600");
-    setWindowModeOption("1024x768");
+// The main window's resize stores its size through graphics' settings seam and saves.
+TEST_F(OptionsFile, TheWindowReachesTheWindowModeAndTheSaveThroughGraphicsSettings) {
+    EXPECT_EQ(bytes(graphicsSettings().windowMode()), "800x600");
+    graphicsSettings().setWindowMode("1024x768");
     EXPECT_EQ(bytes(clientOptions().windowMode), "1024x768");
     EXPECT_FALSE(userFileExists("game_config.txt"));
-    saveGameConfig();
+    graphicsSettings().saveGameConfig();
     EXPECT_EQ(savedValue("windowmode"), "1024x768");
 }
 

@@ -775,7 +775,7 @@ TEST_F(Accordion, APictureOfTheSlideAndTheSettledRow) {
     TDrawingPanelPixelBuffer software(nullptr, screen_test::kGameWidth, screen_test::kGameHeight, 2, 0);
     setCurrentDrawingPanel(&software);
     canvas->repaint(true);
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     scene_test::writeFrame("gui_controls_accordion_sliding", software);
     const int y = 20 + 50;
     const struct {
@@ -802,7 +802,7 @@ TEST_F(Accordion, APictureOfTheSlideAndTheSettledRow) {
     // Settled on row 1: the children appear in its strip, 80 to 260.
     accordion->setAnimationTime(0);
     canvas->repaint(true);
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     scene_test::writeFrame("gui_controls_accordion_settled", software);
     const struct {
         const char* what;

@@ -335,9 +335,9 @@ TEST_F(BitmapCtrlGles, HalfTransparentOverTheGround) {
     half->transparency = 0.5f;
     faded->setProfile(half);
 
-    void* windowCanvas = getCanvasForWindow(mainWindow());
-    processCanvasTimer(windowCanvas);
-    renderCanvasFrame(windowCanvas);
+    GuiCanvas* windowCanvas = windowCanvases().canvasForWindow(mainWindow());
+    windowCanvases().processTimer(windowCanvas);
+    windowCanvases().renderFrame(windowCanvas);
     const screen_test::Frame565 frame = screen_test::readGameFrame();
     gui_gles_test::writeGameFrame("gui_bitmap_ctrl_fade_gles", frame);
     const auto at = [&](int x, int y) { return frame[size_t(y) * screen_test::kGameWidth + x]; };

@@ -1013,7 +1013,7 @@ TEST_F(ScrollPicture, BarsFromGeneratedPiecesOnBothPanels) {
     buildScene();
     TDrawingPanelPixelBuffer software(nullptr, screen_test::kGameWidth, screen_test::kGameHeight, 2, 0);
     setCurrentDrawingPanel(&software);
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     scene_test::writeFrame("gui_controls_scroll_profile_software", software);
 
     const int x0 = 20, y0 = 20;
@@ -1051,7 +1051,7 @@ TEST_F(ScrollPicture, BarsFromGeneratedPiecesOnBothPanels) {
 
     setCurrentDrawingPanel(screen);
     canvas->repaint(true);
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     const screen_test::Frame565 frame = screen_test::readGameFrame();
     gui_gles_test::writeGameFrame("gui_controls_scroll_profile_gles", frame);
     // Stretched pieces may be filtered along their edges on the GL screen.

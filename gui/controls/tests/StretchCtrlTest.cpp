@@ -563,13 +563,13 @@ TEST_F(StretchGles, HalfScaleOnBothPathsAgreesWithTheSoftwarePanel) {
     bitmap({300, 200, 100, 100}, "red.png");
     if (!s->awake) s->wake();
 
-    void* windowCanvas = getCanvasForWindow(mainWindow());
+    GuiCanvas* windowCanvas = windowCanvases().canvasForWindow(mainWindow());
     for (bool fast : {false, true}) {
         s->fastchildrender = fast;
         glClear(GL_COLOR_BUFFER_BIT);
-        processCanvasTimer(windowCanvas);
+        windowCanvases().processTimer(windowCanvas);
         canvas->addUpdateRect({0, 0, double(screen_test::kGameWidth), double(screen_test::kGameHeight)});
-        renderCanvasFrame(windowCanvas);
+        windowCanvases().renderFrame(windowCanvas);
         // The panel's state contract holds after the batch.
         EXPECT_FALSE(glIsEnabled(GL_BLEND)) << fast;
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << fast;

@@ -49,9 +49,9 @@ TEST_F(SelectorScene, ChoosingAFileToUploadOnTheSoftwarePanel) {
     EXPECT_EQ(str(edit()->getText()), "inner.txt");
 
     // The frame's pass, then the whole canvas drawn.
-    processCanvasTimer(canvas);
+    windowCanvases().processTimer(canvas);
     canvas->addUpdateRect({0, 0, double(kWidth), double(kHeight)});
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     testing_support::writePanelPng("file_dialog", panel, kWidth, kHeight);
     // The window covers its place; the desk shows beyond it.
     const RectI& at = window()->bounds;

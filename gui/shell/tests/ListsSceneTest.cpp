@@ -182,7 +182,7 @@ protected:
         combo->setSelectedById(3);
 
         // The titles are laid out by drawing.
-        renderCanvasFrame(canvas);
+        windowCanvases().renderFrame(canvas);
         bar->openMenu(file);
         combo->onAction();
         canvas->repaint(true);

@@ -513,7 +513,7 @@ TEST_F(PopUpMenu, APictureOfABoxOpenUpward) {
     shown->onAction();
     ASSERT_TRUE(shown->dropList->isOpen);
     canvas->repaint(true);
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     scene_test::writeFrame("gui_shell_combo_box", software);
 
     const RectI f = shown->dropList->scrollCtrl->bounds;
@@ -538,7 +538,7 @@ TEST_F(PopUpMenu, APictureOfABoxOpenUpward) {
     // Closed: the box itself, its centre piece, its text and its arrow.
     shown->closeDropList();
     canvas->repaint(true);
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     scene_test::writeFrame("gui_shell_combo_box_closed", software);
     EXPECT_EQ(scene_test::rgbAt(software, 40 + 160 - 9 - 2 + 4, 280 + 12), 0x2040a0u);
     EXPECT_EQ(scene_test::rgbAt(software, 40 + 100, 280 + 12), 0xe8e8e8u);

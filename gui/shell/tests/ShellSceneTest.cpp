@@ -89,7 +89,7 @@ TEST_F(ShellScene, FramesWheelTaskbarAndOpenStartMenu) {
     setCurrentDrawingPanel(&software);
     buildScene();
     ASSERT_FALSE(HasFatalFailure());
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     scene_test::writeFrame("shell_scene", software);
     setCurrentDrawingPanel(nullptr);
 

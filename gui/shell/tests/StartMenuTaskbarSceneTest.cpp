@@ -93,7 +93,7 @@ TEST_F(StartMenuTaskbarScene, TheOpenMenuAboveTheTaskbar) {
     setCurrentDrawingPanel(&software);
     buildScene();
     ASSERT_FALSE(HasFatalFailure());
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     scene_test::writeFrame("start_menu_taskbar", software);
     setCurrentDrawingPanel(nullptr);
 

@@ -357,7 +357,7 @@ TEST_F(TextListView, APictureOfAListWithIconsASelectedAndAHoveredRow) {
     list->setSelectedCell({0, 1});
     list->mouseOverCell = {0, 2};
     canvas->repaint(true);
-    renderCanvasFrame(canvas);
+    windowCanvases().renderFrame(canvas);
     scene_test::writeFrame("gui_shell_text_list", software);
 
     const int h = list->cellSize.y;

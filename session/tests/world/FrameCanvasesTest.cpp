@@ -16,6 +16,7 @@
 #include "script/TScriptUniverse.h"
 #include "session/Frame.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/vm/VmTestWorld.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -74,6 +75,13 @@ void shellFrame() {
     endFrame(50);
 }
 
+// Each canvas's step and render record "processTimer <name>" and "renderFrame <name>".
+class RecordingCanvases : public WindowCanvases {
+public:
+    void processTimer(GuiCanvas* canvas) override { record("processTimer " + nameOf(canvas)); }
+    void renderFrame(GuiCanvas* canvas) override { record("renderFrame " + nameOf(canvas)); }
+};
+
 class FrameCanvases : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -84,12 +92,6 @@ protected:
         platform_->hostedMode = false;
         // The universe's tick shows up as the host's script-tick hook.
         platform_->beforeScriptTick = [] { record("tick"); };
-        gui_->processTimer = [](void* canvas) {
-            record("processTimer " + nameOf(static_cast<GuiCanvas*>(canvas)));
-        };
-        gui_->renderFrame = [](void* canvas) {
-            record("renderFrame " + nameOf(static_cast<GuiCanvas*>(canvas)));
-        };
     }
     void TearDown() override {
         while (canvasList().count() > 0)
@@ -113,7 +115,8 @@ protected:
 
     testing_support::VmTestWorld world;
     ScopedHooks<PlatformHooks> platform_{platformHooks()};
-    ScopedHooks<GuiHooks> gui_{guiHooks()};
+    RecordingCanvases canvases_;
+    ScopedSeam<WindowCanvases> gui_{canvases_};
 };
 
 TEST_F(FrameCanvases, AnEmptyDirtyRegionRunsScriptsAndTimersOnly) {
@@ -148,14 +151,16 @@ TEST_F(FrameCanvases, ACanvasStepThatDeletesOthersDoesNotDerailTheWalk) {
     addCanvas("b", 1);
     addCanvas("c", 1);
     // The last canvas's step closes two others.
-    gui_->processTimer = [](void* stepped) {
-        auto* canvas = static_cast<GuiCanvas*>(stepped);
-        record("processTimer " + nameOf(canvas));
-        if (nameOf(canvas) == "c") {
-            delete static_cast<GuiCanvas*>(canvasList().get(2));
-            delete static_cast<GuiCanvas*>(canvasList().get(1));
+    struct ClosingCanvases final : RecordingCanvases {
+        void processTimer(GuiCanvas* canvas) override {
+            RecordingCanvases::processTimer(canvas);
+            if (nameOf(canvas) == "c") {
+                delete static_cast<GuiCanvas*>(canvasList().get(2));
+                delete static_cast<GuiCanvas*>(canvasList().get(1));
+            }
         }
-    };
+    } closing;
+    ScopedSeam<WindowCanvases> closingSeam(closing);
     runCanvasTimers();
     EXPECT_EQ(callsStartingWith("processTimer"),
               (std::vector<std::string>{"processTimer c", "processTimer main"}));

@@ -44,12 +44,12 @@ TEST_F(GlesCanvas, TheWindowsFrameShowsTheTreeAndAPressReachesTheControl) {
     ghost->alpha = 0.5f;
 
     // The client's frame for the window: its canvas's per-frame step, then its render.
-    void* windowCanvas = getCanvasForWindow(mainWindow());
+    GuiCanvas* windowCanvas = windowCanvases().canvasForWindow(mainWindow());
     ASSERT_EQ(windowCanvas, canvas);
-    processCanvasTimer(windowCanvas);
+    windowCanvases().processTimer(windowCanvas);
     EXPECT_EQ(canvas->bounds.width, kGameWidth);
     EXPECT_EQ(canvas->bounds.height, kGameHeight);
-    renderCanvasFrame(windowCanvas);
+    windowCanvases().renderFrame(windowCanvas);
     const std::vector<uint16_t> frame = screen_test::readGameFrame();
     gui_gles_test::writeGameFrame("gui_gles_canvas", frame);
     const auto at = [&](int gx, int gy) { return frame[size_t(gy) * kGameWidth + gx]; };

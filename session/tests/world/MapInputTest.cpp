@@ -25,6 +25,7 @@
 #include "session/MapInput.h"
 #include "session/WorldViewInput.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/TQueuedEvent.h"
@@ -273,12 +274,14 @@ TEST_F(MapInputWorld, CtrlClickOnTheBigMapWarps) {
 }
 
 TEST_F(MapInputWorld, TheHintFollowsThePointer) {
-    ScopedHooks<RichTextHooks> richText(richTextHooks());
-    static std::vector<std::string> hintTexts;
-    hintTexts.clear();
-    richText->newHintText = []() -> TKelnoVar* { return new GuiControl(TString()); };
-    richText->setHintText = [](TKelnoVar*, const TString& text) { hintTexts.push_back(bytes(text)); };
-    richText->hintTextExtent = [](TKelnoVar*) { return Point2I{40, 12}; };
+    struct HintTexts final : RichText {
+        std::vector<std::string> texts;
+        GuiControl* newHintText() override { return new GuiControl(TString()); }
+        void setHintText(GuiControl*, const TString& text) override { texts.push_back(bytes(text)); }
+        Point2I hintTextExtent(GuiControl*) override { return {40, 12}; }
+    } richText;
+    ScopedSeam<RichText> richTextSeam(richText);
+    std::vector<std::string>& hintTexts = richText.texts;
     images_.add("arrow16.png", testing_support::MemoryBitmaps::solid(8, 16, 0xffffffffu));
     GuiCursor cursor(TString("arrow"));
     canvas->setCursor(&cursor);
