@@ -73,6 +73,10 @@ std::string nameOf(TKelnoVar* player) {
     return player ? text(player->name) : "null";
 }
 
+FakeCanvas* fake(GuiCanvas* canvas) {
+    return reinterpret_cast<FakeCanvas*>(canvas);
+}
+
 GuiCanvas* asCanvas(FakeCanvas* canvas) {
     return reinterpret_cast<GuiCanvas*>(canvas);
 }
