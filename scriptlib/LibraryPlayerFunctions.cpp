@@ -60,7 +60,7 @@ TNativeValue findplayerbyidFunction(Args args) {
 }
 
 bool isInLevel(TKelnoVar* player) {
-    return levelOf(player) != nullptr || !playerLevelName(player).isEmpty();
+    return vmLevels().levelOf(player) != nullptr || !playerLevelName(player).isEmpty();
 }
 
 // The name is tried as an account first; then the first player of that community name, unless
@@ -197,10 +197,10 @@ TNativeValue callnpcFunction(Args args) {
 bool mapPlace(const TString& levelName, int32_t& index, int32_t& width) {
     TKelnoVar* own = localPlayerObject();
     if (!own) return false;
-    const TStringList* levelNames = worldMapLevelNames(own);
+    const TStringList* levelNames = vmLevels().worldMapLevelNames(own);
     if (!levelNames) return false;
-    index = indexOfLevelName(levelName, levelNames);
-    width = worldMapWidth(own);
+    index = vmLevels().indexOfLevelName(levelName, levelNames);
+    width = vmLevels().worldMapWidth(own);
     return index >= 0 && width > 0;
 }
 

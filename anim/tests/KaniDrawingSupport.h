@@ -23,6 +23,7 @@
 #include "script/hooks.h"
 #include "scriptlib/TTransform2D.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "vm/hooks.h"
 
@@ -82,12 +83,20 @@ inline int depth(TList* stack) {
     return stack ? stack->count() : 0;
 }
 
+// The viewer's player is in its level while it has one.
+class ViewerLevels : public VmLevels {
+public:
+    TKelnoVar* levelOf(TKelnoVar* player) override {
+        return player == &current()->player && current()->hasLevel ? &current()->level : nullptr;
+    }
+};
+
 // Installs the viewer's hooks while it lives.
 class ViewerHooks {
 public:
     explicit ViewerHooks(Viewer& viewer)
         : player_(localPlayerHooks()), levels_(clientLevelHooks()), display_(displayHooks()), actors_(actorHooks()),
-          client_(clientHooks()), vmLevels_(levelHooks()) {
+          client_(clientHooks()) {
         current() = &viewer;
         player_->viewContext = [](TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
             layerBase = 0;
@@ -130,9 +139,6 @@ public:
         client_->getWaterHeight = [] { return current()->water; };
         // The viewer is the local player; in a level the ground under objects counts.
         actors_->localPlayer = [] { return &current()->player; };
-        vmLevels_->levelOf = [](TKelnoVar* player) {
-            return player == &current()->player && current()->hasLevel ? &current()->level : nullptr;
-        };
     }
     ~ViewerHooks() { current() = nullptr; }
 
@@ -142,7 +148,8 @@ private:
     ScopedHooks<DisplayHooks> display_;
     ScopedHooks<ActorHooks> actors_;
     ScopedHooks<ClientHooks> client_;
-    ScopedHooks<LevelHooks> vmLevels_;
+    ViewerLevels vmLevels_;
+    ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
 };
 
 // An animation read from ".kani" lines ("\n" apart).

@@ -23,6 +23,7 @@
 #include "net/hooks.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/TempDir.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/hooks.h"
@@ -94,7 +95,12 @@ private:
     ScopedHooks<NetActorHooks> netActors_{netActorHooks()};
     ScopedHooks<NetLocalPlayerHooks> netLocalPlayer_{netLocalPlayerHooks()};
     ScopedHooks<ActorHooks> actors_{actorHooks()};
-    ScopedHooks<LevelHooks> levels_{levelHooks()};
+    // The fakes' levels answer levelOf; the rest answer the defaults.
+    class FakeLevels : public VmLevels {
+    public:
+        TKelnoVar* levelOf(TKelnoVar* p) override;
+    } levels_;
+    ScopedSeam<VmLevels> levelSeam_{levels_};
     ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
     ScopedHooks<ClientLevelHooks> clientLevels_{clientLevelHooks()};
     ScopedHooks<LocalPlayerHooks> localPlayers_{localPlayerHooks()};

@@ -30,7 +30,6 @@ VmTestWorld::VmTestWorld() {
     actors.isServerWeapon = hookIsWeapon;
     actors.localPlayer = hookLocalPlayer;
     actors.isClientVar = hookIsClientVar;
-    levelHooks().levelOf = hookLevelOf;
 
     currentPlayer = basePlayer = currentNPC = baseNPC = nullptr;
     universe_.open();
@@ -105,7 +104,7 @@ bool VmTestWorld::hookIsWeapon(TKelnoVar* object) {
     return active_ && active_->weapons_.count(object) > 0;
 }
 
-TKelnoVar* VmTestWorld::hookLevelOf(TKelnoVar* object) {
+TKelnoVar* VmTestWorld::WorldLevels::levelOf(TKelnoVar* object) {
     if (!active_) return nullptr;
     auto found = active_->levels_.find(object);
     return found == active_->levels_.end() ? nullptr : found->second;

@@ -3,7 +3,7 @@
 // While a VmTestWorld lives:
 // - the machine is installed (installVm), and a fresh universe (a TestUniverse) is the current universe
 //   (initScripting has run: trueObject exists);
-// - the actor and level tables answer from the world's fakes: the objects made with addPlayer,
+// - the actor table and the levels seam answer from the world's fakes: the objects made with addPlayer,
 //   addNpc and addWeapon are players, NPCs and weapon NPCs, setLevel gives them a level, and
 //   setLocalPlayer chooses the local player;
 // - every scriptDebugMessage is recorded (debugMessages);
@@ -24,7 +24,9 @@
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/script/TestUniverse.h"
+#include "testing/vm/ForwardingLevels.h"
 #include "vm/hooks.h"
 
 class TScriptMachine;
@@ -79,11 +81,16 @@ public:
     void clearDebugMessages() { debugMessages_.clear(); }
 
 private:
+    // The world's levels answer levelOf; the rest answer as before the world.
+    class WorldLevels : public ForwardingLevels {
+    public:
+        TKelnoVar* levelOf(TKelnoVar* object) override;
+    };
+
     static void recordDebugMessage(TScriptState* state, const TString& text);
     static bool hookIsPlayer(TKelnoVar* object);
     static bool hookIsNpc(TKelnoVar* object);
     static bool hookIsWeapon(TKelnoVar* object);
-    static TKelnoVar* hookLevelOf(TKelnoVar* object);
     static TKelnoVar* hookLocalPlayer();
     static bool hookIsClientVar(TKelnoVar* object);
 
@@ -92,7 +99,8 @@ private:
     ControllableClock clock_;
     ScopedHooks<VmHooks> vmTable_{vmHooks()};
     ScopedHooks<ActorHooks> actorTable_{actorHooks()};
-    ScopedHooks<LevelHooks> levelTable_{levelHooks()};
+    WorldLevels worldLevels_;
+    ScopedSeam<VmLevels> levelSeam_{worldLevels_};
     TestUniverse universe_;
     std::unordered_set<TKelnoVar*> players_;
     std::unordered_set<TKelnoVar*> npcs_;
