@@ -32,7 +32,7 @@ void prepareHintControl(GuiControl* control, const char* profileName) {
 void releaseHintControl(GuiControl* control) {
     control->removeFromParent();
     control->unpin();
-    releaseVar(control);
+    machineServices().releaseVar(control);
 }
 
 // Where a hint of `size` at `at` fits the canvas: moved left and up as far as needed, never past
@@ -76,7 +76,7 @@ void GuiCanvas::showHint(const TString& text, Point2I at) {
         auto* textControl = dynamic_cast<GuiControl*>(made);
         if (!textControl) {
             // No rich text to show it with: no hint.
-            if (made) releaseVar(made);
+            if (made) machineServices().releaseVar(made);
             return;
         }
         prepareHintControl(textControl, "GuiHintProfile");
@@ -194,8 +194,8 @@ void GuiCanvas::dropFiles(Point2I p, const TStringList& files) {
     if (files.count() == 0) return;
     GuiControl* target = dropTarget(findHitControl(p, -1, 0));
     if (!target) return;
-    TKelnoVar* names = newArrayVar(false);
-    TKelnoVar* params = newArrayVar(false);
+    TKelnoVar* names = machineServices().newArrayVar(false);
+    TKelnoVar* params = machineServices().newArrayVar(false);
     if (!names || !params) {
         delete names;
         delete params;

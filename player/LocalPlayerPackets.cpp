@@ -366,9 +366,9 @@ void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
         y += double{levelTiles} * objectMapRow(npc);
         passedSender = nullptr;
     }
-    TKelnoVar* parameters = newArrayVarFromString(text.text(parametersAt, text.length));
+    TKelnoVar* parameters = machineServices().newArrayVarFromString(text.text(parametersAt, text.length));
     triggerLocalAction(player, x, y, parameters, text.text(0, actionLength), passedSender, sender == nullptr);
-    releaseVar(parameters);
+    machineServices().releaseVar(parameters);
 }
 
 // What only the players of the local player's level (or map) may do to it.

@@ -148,7 +148,7 @@ void sortPlayersByDistance(const TList* players, double x, double y, TList& sort
 TNativeValue getnearestplayersFunction(Args args) {
     TScriptUniverse* universe = currentUniverse;
     if (!universe) return TNativeValue::ofObject(nullptr);
-    TKelnoVar* array = newArrayVar(true);
+    TKelnoVar* array = machineServices().newArrayVar(true);
     if (!array || !universe->players) return TNativeValue::ofObject(array);
     TList sorted;
     sortPlayersByDistance(universe->players, number(args, 0), number(args, 1), sorted);
@@ -160,7 +160,7 @@ TNativeValue getnearestplayersFunction(Args args) {
 
 TNativeValue findnearestplayersFunction(Args args) {
     TScriptUniverse* universe = currentUniverse;
-    if (!universe || !universe->players) return TNativeValue::ofObject(newArrayVar(true));
+    if (!universe || !universe->players) return TNativeValue::ofObject(machineServices().newArrayVar(true));
     TList sorted;
     sortPlayersByDistance(universe->players, number(args, 0), number(args, 1), sorted);
     return TNativeValue::ofObject(newArrayVarFromList(&sorted, true));

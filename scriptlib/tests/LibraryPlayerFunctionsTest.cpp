@@ -167,14 +167,14 @@ TEST_F(LibraryPlayers, SortedListsHoldEveryPlayerNearestFirstTiesById) {
 
     TKelnoVar* indexes = callGlobal("getnearestplayers", {num(100), num(100)}).asObject();
     EXPECT_EQ(elementTexts(indexes), (std::vector<std::string>{"3", "2", "1", "0"}));
-    releaseVar(indexes);
+    machineServices().releaseVar(indexes);
 
     TKelnoVar* found = callGlobal("findnearestplayers", {num(100), num(100)}).asObject();
     ASSERT_NE(found, nullptr);
     std::vector<std::string> names;
     for (int i = 0; i < found->getArraySize(); ++i) names.push_back(str(found->getArrayCellObject(i)->name));
     EXPECT_EQ(names, (std::vector<std::string>{"nearest", "tieLow", "tieHigh", "far"}));
-    releaseVar(found);
+    machineServices().releaseVar(found);
 }
 
 TEST_F(LibraryPlayers, FindplayerTriesTheLocalPlayersFirst) {

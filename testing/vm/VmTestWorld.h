@@ -6,7 +6,7 @@
 // - the actor table and the levels seam answer from the world's fakes: the objects made with addPlayer,
 //   addNpc and addWeapon are players, NPCs and weapon NPCs, setLevel gives them a level, and
 //   setLocalPlayer chooses the local player;
-// - every scriptDebugMessage is recorded (debugMessages);
+// - every scriptDebugMessage is recorded (debugMessages, through WorldMachineServices);
 // - every engine clock reads the world's ControllableClock.
 // Its destructor deletes the universe (with the objects registered in it) and what the world made
 // itself, clears the four current-object pointers and puts back the hooks, the clock and the
@@ -27,6 +27,7 @@
 #include "testing/ScopedSeam.h"
 #include "testing/script/TestUniverse.h"
 #include "testing/vm/ForwardingLevels.h"
+#include "vm/Install.h"
 #include "vm/hooks.h"
 
 class TScriptMachine;
@@ -43,6 +44,13 @@ public:
     void writeString(const TString& value) override;
 
     int reportedWrites = 0;
+};
+
+// The machine's services as installVm() gives them, their diagnostics recorded in the world
+// that lives (debugMessages).
+class WorldMachineServices : public VmMachineServices {
+public:
+    void scriptDebugMessage(TScriptState* state, const TString& text) override;
 };
 
 class VmTestWorld {
@@ -81,13 +89,14 @@ public:
     void clearDebugMessages() { debugMessages_.clear(); }
 
 private:
+    friend class WorldMachineServices;
+
     // The world's levels answer levelOf; the rest answer as before the world.
     class WorldLevels : public ForwardingLevels {
     public:
         TKelnoVar* levelOf(TKelnoVar* object) override;
     };
 
-    static void recordDebugMessage(TScriptState* state, const TString& text);
     static bool hookIsPlayer(TKelnoVar* object);
     static bool hookIsNpc(TKelnoVar* object);
     static bool hookIsWeapon(TKelnoVar* object);
@@ -97,7 +106,8 @@ private:
     static inline VmTestWorld* active_ = nullptr;
 
     ControllableClock clock_;
-    ScopedHooks<VmHooks> vmTable_{vmHooks()};
+    WorldMachineServices services_;
+    ScopedSeam<MachineServices> servicesSeam_{services_};
     ScopedHooks<ActorHooks> actorTable_{actorHooks()};
     WorldLevels worldLevels_;
     ScopedSeam<VmLevels> levelSeam_{worldLevels_};
