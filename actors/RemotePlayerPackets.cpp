@@ -62,7 +62,7 @@ void raiseLoginStage(TClient& client, int stage) {
 
 // Whether the local player is on the level the server speaks of.
 bool onCurrentLevel(const TClient& client) {
-    TKelnoVar* level = levelOf(client.localPlayer);
+    TKelnoVar* level = vmLevels().levelOf(client.localPlayer);
     return level && level == client.currentLevel;
 }
 

@@ -93,7 +93,8 @@ void setUpScriptNPC(TKaniObject& object) {
     setAniScriptNPCOwner(scriptNPC, &object, true);
     if (auto* npc = dynamic_cast<TKaniObject*>(scriptNPC)) npc->setActive(object.isActive());
     if (TScriptState* state = scriptNPC->createScriptState()) state->setJoinedClasses(ani->className);
-    TKelnoVar* enterParams = object.aniparams.isEmpty() ? nullptr : newArrayVarFromString(object.aniparams);
+    TKelnoVar* enterParams =
+        object.aniparams.isEmpty() ? nullptr : machineServices().newArrayVarFromString(object.aniparams);
     scriptNPC->receiveEvent(TString(), kPlayerEntersEvent, enterParams);
     delete enterParams;
     if (!object.isActive()) scriptNPC->removeFromActiveList();
@@ -211,7 +212,7 @@ void TKaniObject::setAni(const TString& name, const TString& params, bool forced
         for (int i = actorObjects.count() - 1; i >= 0; --i) {
             auto* old = static_cast<TKaniObject*>(actorObjects.get(i));
             actorObjects.removeAt(i);
-            releaseVar(old);
+            machineServices().releaseVar(old);
         }
         actorObjects.assign(&newActors);
         for (int i = 0; i < actorObjects.count(); ++i) {

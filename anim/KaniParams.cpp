@@ -70,7 +70,7 @@ void TKaniParam::releaseSubObject() {
     TKaniObject* object = subObject;
     subObject = nullptr;
     if (owner) owner->paramObjects.remove(object);
-    releaseVar(object);
+    machineServices().releaseVar(object);
 }
 
 void TKaniParam::writeFloat(double value) {

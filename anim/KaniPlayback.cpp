@@ -168,9 +168,9 @@ void TKaniObject::reloadAnimation() {
     if (scriptNPC && ani && !ani->className.isEmpty()) {
         // The animation's script starts again as if the object had just come in.
         TString text = npcParameterText(scriptNPC);
-        TKelnoVar* array = text.isEmpty() ? nullptr : newArrayVarFromString(text);
+        TKelnoVar* array = text.isEmpty() ? nullptr : machineServices().newArrayVarFromString(text);
         scriptNPC->receiveEvent(TString(), static_cast<script_event>(0), array);
-        releaseVar(array);
+        machineServices().releaseVar(array);
     }
     bspPending = true;
 }

@@ -171,7 +171,7 @@ TKaniObject::~TKaniObject() {
     params.clear();
     paramObjects.clear();
 
-    releaseVar(std::exchange(scriptNPC, nullptr));
+    machineServices().releaseVar(std::exchange(scriptNPC, nullptr));
 
     playerLookActor = nullptr;
     const auto* movie = static_cast<const TKelnoAni*>(playing.get());
@@ -182,7 +182,7 @@ TKaniObject::~TKaniObject() {
         // the active list, and then it could no longer tell whether its actor record still lives.
         if (aniHoldsActor(movie, actor->actorRecord)) actor->actorRecord->instances.remove(actor);
         actor->actorRecord = nullptr;
-        releaseVar(actor);
+        machineServices().releaseVar(actor);
     }
     actorObjects.clear();
 
@@ -284,9 +284,9 @@ void TKaniObject::deleteShowImg(int index, bool erase) {
         // (nearly) for ever would keep a fading image for ever, so those go at once.
         if (imageLevel && showImgParticlesRunning(image)) {
             startShowImgFade(image);
-            if (!levelAddFadingShowImg(imageLevel, image)) releaseVar(image);
+            if (!levelAddFadingShowImg(imageLevel, image)) machineServices().releaseVar(image);
         } else {
-            releaseVar(image);
+            machineServices().releaseVar(image);
         }
     }
     if (erase) {

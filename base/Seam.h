@@ -15,7 +15,14 @@
 // The caller writes `contextLists().rowCount(list)`; the provider implements the interface in
 // one class with `override` and its install<Folder>() sets it once with Seam<...>::install. Tests
 // swap in a recording subclass for a scope with testing/ScopedSeam.h. Game thread only.
+//
+// An interface whose answers decide where the script machine's cached names resolve (which level
+// an object is in) declares `static constexpr bool kInstallTakesStamp = true;`: installing
+// another provider, or the defaults, then takes a stamp, as a change of a Stamped value does
+// (base/THashList.h), so that no cache keeps an answer of the provider that went.
 #pragma once
+
+#include "base/THashList.h"
 
 template <class Interface>
 class Seam {
@@ -25,7 +32,12 @@ public:
     // The installed provider; null while the defaults answer.
     static Interface* installed() { return provider_; }
     // Null puts the defaults back. The provider lives at least as long as it is installed.
-    static void install(Interface* provider) { provider_ = provider; }
+    static void install(Interface* provider) {
+        if constexpr (requires { requires Interface::kInstallTakesStamp; }) {
+            if (provider != provider_) THashList::nextStamp();
+        }
+        provider_ = provider;
+    }
     static Interface& defaults() {
         static Interface answers;
         return answers;

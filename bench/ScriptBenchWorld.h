@@ -51,7 +51,7 @@ public:
         currentPlayer = nullptr;
         currentUniverse = nullptr;
         universe_ = new TScriptUniverse;
-        initScripting();
+        machineServices().initScripting();
     }
     ~ScriptBenchWorld() {
         currentPlayer = nullptr;

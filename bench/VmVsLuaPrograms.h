@@ -172,7 +172,7 @@ public:
         currentPlayer = nullptr;
         currentUniverse = nullptr;
         universe_ = new TScriptUniverse;
-        initScripting();
+        machineServices().initScripting();
         runner_ = new TKelnoVar(TString("runner"));
         universe_->addObject(runner_);
         if (program.kasm.rfind(unreadableMark, 0) == 0) {

@@ -49,7 +49,7 @@ TDrawingPanel::~TDrawingPanel() {
     operations.clear();
     delete basePanel;
     delete profileRef;
-    if (ownProfile) releaseVar(ownProfile);
+    if (ownProfile) machineServices().releaseVar(ownProfile);
 }
 
 // --- the port ---------------------------------------------------------------------------------
@@ -325,7 +325,7 @@ GuiControlProfile* TDrawingPanel::getProfile() {
 
 void TDrawingPanel::setProfile(GuiControlProfile* profile) {
     if (ownProfile) {
-        releaseVar(ownProfile);
+        machineServices().releaseVar(ownProfile);
         ownProfile = nullptr;
     } else if (profileRef && profileRef->readObject() == profile) {
         return;
@@ -338,7 +338,7 @@ void TDrawingPanel::setUseOwnProfile(bool value) {
     if (value && !ownProfile) {
         ownProfile = GuiControlProfile::privateCopyOf(getProfile());
     } else if (!value && ownProfile) {
-        releaseVar(ownProfile);
+        machineServices().releaseVar(ownProfile);
         ownProfile = nullptr;
     }
 }

@@ -177,7 +177,7 @@ std::vector<std::string> runPass(const uint8_t* data, size_t size, bool caches, 
     // A fresh universe per pass, so globals that one input makes do not pile up.
     auto* universe = new TScriptUniverse;
     currentUniverse = universe;
-    initScripting();
+    machineServices().initScripting();
 
     auto* runner = new TKelnoVar(TString("runner"));
     universe->addObject(runner);

@@ -242,7 +242,9 @@ void updateImageCache(int elapsedMilliseconds) {
         }
         if (texture->bitmap && texture->bitmap->advanceAnimation(elapsedMilliseconds)) {
             texture->uploadBitmap();
-            redrawTilesUsingImage(localPlayerObject(), getLowerFileNameOrUrl(texture->fileName));
+            if (TKelnoVar* own = localPlayerObject()) {
+                vmLevels().redrawTilesUsingImage(own, getLowerFileNameOrUrl(texture->fileName));
+            }
             // The redraw may have removed textures: this slot is looked at again.
             if (holding->get(i) != texture) continue;
         }

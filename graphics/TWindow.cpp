@@ -66,8 +66,8 @@ TNativeValue getResolutionListFunction(std::span<const TNativeValue>) {
     if (!window) return TNativeValue::ofObject(nullptr);
     window->loadFullscreenResolutions();
     TStringList none;
-    return TNativeValue::ofObject(
-        newArrayVarFromStringList(window->resolutionList ? window->resolutionList : &none, true));
+    return TNativeValue::ofObject(machineServices().newArrayVarFromStringList(
+        window->resolutionList ? window->resolutionList : &none, true));
 }
 
 }  // namespace

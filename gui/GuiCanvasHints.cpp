@@ -32,7 +32,7 @@ void prepareHintControl(GuiControl* control, const char* profileName) {
 void releaseHintControl(GuiControl* control) {
     control->removeFromParent();
     control->unpin();
-    releaseVar(control);
+    machineServices().releaseVar(control);
 }
 
 // Where a hint of `size` at `at` fits the canvas: moved left and up as far as needed, never past
@@ -190,8 +190,8 @@ void GuiCanvas::dropFiles(Point2I p, const TStringList& files) {
     if (files.count() == 0) return;
     GuiControl* target = dropTarget(findHitControl(p, -1, 0));
     if (!target) return;
-    TKelnoVar* names = newArrayVar(false);
-    TKelnoVar* params = newArrayVar(false);
+    TKelnoVar* names = machineServices().newArrayVar(false);
+    TKelnoVar* params = machineServices().newArrayVar(false);
     if (!names || !params) {
         delete names;
         delete params;

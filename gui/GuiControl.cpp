@@ -47,7 +47,7 @@ GuiControl::~GuiControl() {
     profileLinkSeen = nullptr;
     delete profileVar;
     profileVar = nullptr;
-    if (ownProfile) releaseVar(ownProfile);
+    if (ownProfile) machineServices().releaseVar(ownProfile);
     ownProfile = nullptr;
     // Transitions and the cache: the copy, then every transition.
     releaseCachePanel();
@@ -117,7 +117,7 @@ void GuiControl::clearControls() {
         GuiControl* child = childAt(i);
         if (!child) continue;
         child->removeFromParent();
-        releaseVar(child);
+        machineServices().releaseVar(child);
     }
     controls->clear();
 }
@@ -286,7 +286,7 @@ GuiControlProfile* GuiControl::readProfile() {
 
 void GuiControl::setProfile(GuiControlProfile* profile) {
     if (ownProfile) {
-        releaseVar(ownProfile);
+        machineServices().releaseVar(ownProfile);
         ownProfile = nullptr;
     } else if (getProfile() == profile) {
         return;
@@ -304,7 +304,7 @@ void GuiControl::setUseOwnProfile(bool value) {
         auto* shared = profileVar ? dynamic_cast<GuiControlProfile*>(profileVar->readObject()) : nullptr;
         ownProfile = GuiControlProfile::privateCopyOf(shared);
     } else if (!value && ownProfile) {
-        releaseVar(ownProfile);
+        machineServices().releaseVar(ownProfile);
         ownProfile = nullptr;
         dirty = true;
     }

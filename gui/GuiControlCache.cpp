@@ -35,7 +35,7 @@ void releaseAnimationList(TList* list) {
         if (!animation) continue;
         animation->target = nullptr;
         animation->unpin();
-        releaseVar(animation);
+        machineServices().releaseVar(animation);
     }
     delete list;
 }
@@ -140,7 +140,7 @@ void GuiControl::stepAnimations() {
         if (animation) {
             animation->target = nullptr;
             animation->unpin();
-            releaseVar(animation);
+            machineServices().releaseVar(animation);
         }
     }
     const bool dropped = steppedListDropped;

@@ -127,7 +127,7 @@ TNativeValue destroyMethod(std::span<const TNativeValue> args) {
     if (c->pinCount() > 0) {
         c->destroy();
     } else {
-        releaseVar(c);
+        machineServices().releaseVar(c);
     }
     return {};
 }

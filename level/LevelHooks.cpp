@@ -1,4 +1,4 @@
-// The levels' entries in the hook tables of the folders below: the level of a player or NPC
+// The levels' answers to the seams and hook tables of the folders below: the level of a player or NPC
 // (vm/), the map cells and heights the level objects and the input read (client/), and what the
 // network client looks up in levels (net/: the level list, names, NPC ids, players, the
 // player-killing flag and the modification time).
@@ -9,6 +9,7 @@
 #include "client/hooks.h"
 #include "level/LevelQueries.h"
 #include "level/TServerLevel.h"
+#include "level/TileDefinitions.h"
 #include "net/hooks.h"
 #include "vm/hooks.h"
 
@@ -30,21 +31,25 @@ TServerLevel* worldMapOf(TKelnoVar* player) {
     return level->isMap ? level : level->map;
 }
 
-void fillVmHooks() {
-    LevelHooks& hooks = levelHooks();
-    hooks.levelOf = [](TKelnoVar* object) -> TKelnoVar* { return levelOfObject(object); };
-    hooks.indexOfLevelName = [](const TString& name, const TStringList* names) -> int {
+// What the script machine asks of levels; the tile definitions redraw what an image covers.
+class LevelsForVm final : public VmLevels {
+public:
+    TKelnoVar* levelOf(TKelnoVar* object) override { return levelOfObject(object); }
+    int indexOfLevelName(const TString& name, const TStringList* names) override {
         return indexOfLevelFileName(name, names);
-    };
-    hooks.worldMapLevelNames = [](TKelnoVar* player) -> const TStringList* {
+    }
+    const TStringList* worldMapLevelNames(TKelnoVar* player) override {
         TServerLevel* map = worldMapOf(player);
         return map ? map->levelNames : nullptr;
-    };
-    hooks.worldMapWidth = [](TKelnoVar* player) -> int32_t {
+    }
+    int32_t worldMapWidth(TKelnoVar* player) override {
         TServerLevel* map = worldMapOf(player);
         return map ? map->mapWidth : 0;
-    };
-}
+    }
+    void redrawTilesUsingImage(TKelnoVar* player, const TString& lowerImageName) override {
+        tiledefs::redrawTilesUsingImage(player, lowerImageName);
+    }
+};
 
 void fillClientHooks() {
     ClientLevelHooks& hooks = clientLevelHooks();
@@ -93,7 +98,8 @@ TServerLevel* findMap(const TString& name, bool create) {
 }
 
 void installLevelHooks() {
-    fillVmHooks();
+    static LevelsForVm vmLevels;
+    Seam<VmLevels>::install(&vmLevels);
     fillClientHooks();
     fillNetHooks();
 }

@@ -247,7 +247,7 @@ TProjectile* TServerLevel::shoot(double x, double y, double z, double angle, dou
     projectile->horiz = speed == 0;
     projectile->gravity = gravity;
     projectile->hasOwnGravity = hasOwnGravity;
-    projectile->params = newArrayVarFromString(paramsText);
+    projectile->params = machineServices().newArrayVarFromString(paramsText);
 
     projectile->setActive(true);
     projectiles.add(projectile);

@@ -1,6 +1,6 @@
 // What the tile definitions add at start-up: the global script functions getTileSet and
-// getTileSetType, their entries in the hook tables of the client, the network client and the
-// script machine, and the three file refresh steps (tiles, tileset, tile definitions).
+// getTileSetType, their entries in the hook tables of the client and the network client, and the
+// three file refresh steps (tiles, tileset, tile definitions).
 #include <span>
 
 #include "base/FileUpdates.h"
@@ -10,7 +10,6 @@
 #include "script/ScriptNative.h"
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
-#include "vm/hooks.h"
 
 namespace tiledefs {
 
@@ -57,7 +56,6 @@ void installTileDefinitions() {
 
     ClientLevelHooks& client = clientLevelHooks();
     client.mainTilesetImage = [] { return mainTileset; };
-    levelHooks().redrawTilesUsingImage = tiledefs::redrawTilesUsingImage;
 
     addFileRefresher(FileRefreshStep::tiles, refreshTiles);
     addFileRefresher(FileRefreshStep::tileset, refreshTileset);

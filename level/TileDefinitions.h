@@ -4,7 +4,7 @@
 // ("groundheights") and the terrain tile of four corner heights.
 //
 // The level's own functions live in namespace tiledefs: the hook forwarders of client/hooks.h
-// and vm/hooks.h already own the plain names (resetGroundHeights, ...).
+// already own the plain names (resetGroundHeights, ...).
 //
 // Tileset positions are pixel positions in the tileset image: tile code c stands at
 // x = ((c mod 16) + (c div 512) * 16) * 16, y = ((c div 16) mod 32) * 16, blocks of 16 x 32 tiles
@@ -142,8 +142,8 @@ Point2I getHeightTerrainTile(float topLeft, float topRight, float bottomLeft, fl
                              int32_t py);
 
 // Registers the global script functions getTileSet and getTileSetType, fills the tile
-// definitions' entries of the client's, the network client's and the script machine's hook
-// tables, and adds the file refreshers of the tiles, tileset and tile-definition steps.
+// definitions' entries of the client's and the network client's hook tables, and adds the file
+// refreshers of the tiles, tileset and tile-definition steps.
 void installTileDefinitions();
 
 }  // namespace tiledefs

@@ -142,7 +142,7 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
     // The own level first, then the neighbours whose edge the player is near.
     TString names[1 + std::size(adjacentLevels)];
     int nameCount = 0;
-    names[nameCount++] = getLowerFileName(nameOfLevel(levelOf(localPlayer)));
+    names[nameCount++] = getLowerFileName(nameOfLevel(vmLevels().levelOf(localPlayer)));
     const double x = objectLocalX(localPlayer);
     const double y = objectLocalY(localPlayer);
     for (const AdjacentLevel& adjacent : adjacentLevels) {
@@ -170,7 +170,7 @@ void TClient::sendUDPToAdjacent(int kind, const TString& data) {
 
 void TClient::sendUDPToLevel(int kind, const TString& data) {
     if (udpPort <= 0 || !udpSocket) return;
-    const TList* players = levelPlayers(levelOf(localPlayer));
+    const TList* players = levelPlayers(vmLevels().levelOf(localPlayer));
     if (!players) return;
     const TString message = datagramMessage(kind, data);
     for (int i = 0; i < players->count(); ++i) {
@@ -245,7 +245,7 @@ void TClient::pollUDP() {
     if (udpSilentPolls < 0) return;
     // Silence only counts while somebody near could have sent something.
     const TList* players = mapPlayers(localPlayer);
-    if (!players) players = levelPlayers(levelOf(localPlayer));
+    if (!players) players = levelPlayers(vmLevels().levelOf(localPlayer));
     if (!players) return;
     for (int i = 0; i < players->count(); ++i) {
         if (playerDatagramPort(playerAt(players, i)) > 0) {

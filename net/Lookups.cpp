@@ -14,7 +14,7 @@ TKelnoVar* playerAt(const TList* list, int index) {
 }
 
 bool isPresent(TKelnoVar* player) {
-    return levelOf(player) != nullptr || !playerLevelName(player).isEmpty();
+    return vmLevels().levelOf(player) != nullptr || !playerLevelName(player).isEmpty();
 }
 
 // Null for a null list.
@@ -39,7 +39,7 @@ TKelnoVar* findLevelPlayerById(TKelnoVar* localPlayer, int32_t id) {
     if (id == 0) return nullptr;
     // On a map the level's own list holds only the players of that one level.
     if (const TList* players = mapPlayers(localPlayer)) return firstWithId(players, id);
-    return firstWithId(levelPlayers(levelOf(localPlayer)), id);
+    return firstWithId(levelPlayers(vmLevels().levelOf(localPlayer)), id);
 }
 
 TKelnoVar* findAnyPlayerByIdInWorld(int32_t id) {

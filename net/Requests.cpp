@@ -203,7 +203,7 @@ void TClient::sendWeaponAdd(const TString& text) {
 
 void TClient::sendHitPlayer(TKelnoVar* target, TKelnoVar* attacker, double x, double y, double power) {
     if (!target || playerAlignment(target) > highestHurtableAlignment) return;
-    TKelnoVar* level = levelOf(localPlayer);
+    TKelnoVar* level = vmLevels().levelOf(localPlayer);
     if (!level || levelNoPlayerKilling(level)) return;
     if (playerInnerLevel(target) != playerInnerLevel(localPlayer)) return;
 

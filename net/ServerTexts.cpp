@@ -27,7 +27,7 @@ TKelnoVar* receivedTextParameters(const TString& type, const TString& option, co
     auto* lineArray = new TKelnoVar(TString());
     for (int i = 0; i < lines.count(); ++i) lineArray->insertArrayCellString(-1, lines.get(i));
     text->insertArrayCell(-1, lineArray);
-    TKelnoVar* params = newArrayVar(false);
+    TKelnoVar* params = machineServices().newArrayVar(false);
     params->insertArrayCell(-1, text);
     return params;
 }
@@ -55,7 +55,7 @@ void TClient::onEngineText(const TString& data) {
         if (!weapon) return;
         TKelnoVar* params = receivedTextParameters(type, option, lines);
         weapon->receiveEvent(TString(), TString("receivetext"), params);
-        releaseVar(params);
+        machineServices().releaseVar(params);
         return;
     }
     if (type == "lister") {

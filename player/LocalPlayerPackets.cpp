@@ -124,7 +124,7 @@ double squared(double dx, double dy) {
 
 // Whether the local player is on the level the server speaks of.
 bool onCurrentLevel(const TClient& client, TKelnoVar* player) {
-    TKelnoVar* level = levelOf(player);
+    TKelnoVar* level = vmLevels().levelOf(player);
     return level && level == client.currentLevel;
 }
 
@@ -152,7 +152,7 @@ TPlayer* localPlayerOf(TClient& client) {
 
 // The local player's level; null while it has none.
 TServerLevel* levelOfPlayer(TKelnoVar* player) {
-    return dynamic_cast<TServerLevel*>(levelOf(player));
+    return dynamic_cast<TServerLevel*>(vmLevels().levelOf(player));
 }
 
 // The sender of a packet or datagram as the player it is: null stays null (the server, or an
@@ -333,7 +333,7 @@ void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
     TPlayer* player = localPlayerOf(client);
     TServerPlayer* sender = nullptr;
     if (!player || !asPlayerSender(from, sender)) return;
-    TKelnoVar* level = levelOf(player);
+    TKelnoVar* level = vmLevels().levelOf(player);
     if (d.length <= 5 || !level) return;
     const Bytes text = d.from(5);
     const auto* comma =
@@ -363,14 +363,14 @@ void triggerActionFrom(TClient& client, TKelnoVar* from, Bytes d) {
         y += double{levelTiles} * objectMapRow(npc);
         passedSender = nullptr;
     }
-    TKelnoVar* parameters = newArrayVarFromString(text.text(parametersAt, text.length));
+    TKelnoVar* parameters = machineServices().newArrayVarFromString(text.text(parametersAt, text.length));
     triggerLocalAction(player, x, y, parameters, text.text(0, actionLength), passedSender, sender == nullptr);
-    releaseVar(parameters);
+    machineServices().releaseVar(parameters);
 }
 
 // What only the players of the local player's level (or map) may do to it.
 bool inOwnLevel(TClient& client, TKelnoVar* sender) {
-    TKelnoVar* level = levelOf(client.localPlayer);
+    TKelnoVar* level = vmLevels().levelOf(client.localPlayer);
     if (level) {
         const TList* players = levelPlayers(level);
         if (players && players->indexOf(sender) >= 0) return true;

@@ -56,9 +56,9 @@ void TPlayer::triggerEvent(script_event event) {
 }
 
 void TPlayer::triggerEventWithParams(script_event event, const TString& params) {
-    TKelnoVar* array = newArrayVarFromString(params);
+    TKelnoVar* array = machineServices().newArrayVarFromString(params);
     triggerEventWithObject(event, array);
-    releaseVar(array);
+    machineServices().releaseVar(array);
 }
 
 void TPlayer::notifyLevelEntered() {

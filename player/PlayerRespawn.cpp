@@ -79,7 +79,7 @@ void TPlayer::respawn(bool keepPosition) {
     if (emoticon) {
         TKelnoVar* old = emoticon;
         emoticon = nullptr;
-        releaseVar(old);
+        machineServices().releaseVar(old);
     }
     // So that the next level entry greets the level's NPCs again.
     levelEntryText = TString();

@@ -95,7 +95,7 @@ void TPlayer::updateEmoticon() {
     if (emoticonFrames <= 0 && emoticon) {
         TKelnoVar* old = emoticon;
         emoticon = nullptr;
-        releaseVar(old);
+        machineServices().releaseVar(old);
     }
 }
 

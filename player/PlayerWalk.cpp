@@ -227,7 +227,7 @@ void removeEmoticonOnKey(TPlayer& player) {
     if (player.emoticonFrames >= kEmoticonLifetime - 5 && emoticon->readString().indexOf(texts().stay) < 0) return;
     player.emoticon = nullptr;
     player.emoticonFrames = 0;
-    releaseVar(emoticon);
+    machineServices().releaseVar(emoticon);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TNativeValue getLinesMethod(std::span<const TNativeValue> args) {
         for (const THTMLLine* line = c->getLayout()->lines; line; line = line->next)
             lines.add(lineText(*c, line));
     }
-    return TNativeValue::ofObject(newArrayVarFromStringList(&lines, true));
+    return TNativeValue::ofObject(machineServices().newArrayVarFromStringList(&lines, true));
 }
 
 TNativeValue getSelectedPositionMethod(std::span<const TNativeValue> args) {

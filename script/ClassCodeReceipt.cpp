@@ -51,5 +51,5 @@ void onClassReceived(TScriptUniverse* universe, const TString& name, const TStri
         const TString texts[] = {TString("onClassLoaded"), name};
         currentUniverse->triggerEventTexts(2, texts);
     }
-    storeOfflineScript("class", name, code);
+    machineServices().storeOfflineScript("class", name, code);
 }

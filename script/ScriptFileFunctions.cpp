@@ -37,7 +37,7 @@ TNativeValue noResult() {
 // deleted.
 TNativeValue arrayResult(TStringList* list) {
     std::unique_ptr<TStringList> owned(list);
-    return TNativeValue::ofObject(newArrayVarFromStringList(owned.get(), true));
+    return TNativeValue::ofObject(machineServices().newArrayVarFromStringList(owned.get(), true));
 }
 
 TNativeValue getScriptAccessFileFunction(std::span<const TNativeValue> args) {

@@ -100,7 +100,8 @@ int64_t tokenCount(const char* text, int n) {
 // them (and reported it).
 bool spendSplit(const TString& value) {
     const int length = value.endsWith(",") ? value.length() - 1 : value.length();
-    return spendTextBytes(length) && spendElements(tokenCount(value.text(), length));
+    return machineServices().spendTextBytes(length) &&
+           machineServices().spendElements(tokenCount(value.text(), length));
 }
 
 // The token-list scan of TString::isTokenList, one byte at a time, so that a text grown a piece
@@ -412,7 +413,7 @@ void TKelnoVar::rebuildText() {
     // The joined text counts against the running script's text budget; one text repeated in many
     // elements could otherwise join to gigabytes. The join stops before it would pass what the
     // run may still build, and the array keeps its previous text.
-    const int64_t ceiling = textBytesLeft();
+    const int64_t ceiling = machineServices().textBytesLeft();
     TString joined;
     bool over = false;
     const auto add = [&](const TString& part) {
@@ -452,10 +453,10 @@ void TKelnoVar::rebuildText() {
     }
     // Past the ceiling the budget refuses what the whole join would have taken.
     if (over) {
-        spendTextBytes(ceiling + 1);
+        machineServices().spendTextBytes(ceiling + 1);
         return;
     }
-    if (!spendTextBytes(joined.length())) return;
+    if (!machineServices().spendTextBytes(joined.length())) return;
     text = std::move(joined);
     textValid = 1;
 }

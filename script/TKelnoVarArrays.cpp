@@ -463,13 +463,13 @@ void TKelnoVar::sortElementsByMember(const TString& member, const TString& typeW
 // --- slicing and bulk insertion ---------------------------------------------------------------------
 
 TKelnoVar* TKelnoVar::subarray2(int start, int count, int start2, int count2) {
-    TKelnoVar* result = newArrayVar(true);
+    TKelnoVar* result = machineServices().newArrayVar(true);
     if (!result) return nullptr;
     int first = 0;
     int end = 0;
     clampRange(getArraySize(), start, count, first, end);
     for (int i = first; i < end; ++i) {
-        TKelnoVar* row = newArrayVar(false);
+        TKelnoVar* row = machineServices().newArrayVar(false);
         if (!row) continue;
         // A cell that stands for no object (its target was destroyed) gives an empty row.
         if (TKelnoVar* source = getArrayCellObject(i)) {

@@ -81,7 +81,7 @@ void dispatchWithFormat(TEventObject* catchers, const TString& eventName, const 
 
 TScriptState* TKelnoVar::createScriptState() {
     // Making the state takes a stamp (a call cache may hold what the object's code was).
-    if (!scriptState) scriptState = newScriptState(this);
+    if (!scriptState) scriptState = machineServices().newScriptState(this);
     return scriptState;
 }
 
@@ -207,7 +207,7 @@ void TKelnoVar::triggerEventTexts(int count, const TString* texts) {
     if (count < 1 || !texts) return;
     TEventObject* catchers = catchersOf(this);
     if (!catchers || !catchers->hasCatchersFor(texts[0])) return;
-    TKelnoVar* params = newArrayVar(false);
+    TKelnoVar* params = machineServices().newArrayVar(false);
     if (params) {
         for (int i = 1; i < count; ++i) params->insertArrayCellString(-1, texts[i]);
     }
@@ -221,7 +221,7 @@ bool TKelnoVar::hasEventCatchers(const TString& eventName) {
 }
 
 TKelnoVar* TKelnoVar::buildEventParams(const char* format, va_list args) {
-    TKelnoVar* params = newArrayVar(false);
+    TKelnoVar* params = machineServices().newArrayVar(false);
     if (!params || !format) return params;
     for (const char* letter = format; *letter; ++letter) {
         if (*letter == 'p') {
@@ -328,7 +328,7 @@ void TKelnoVar::setMaxLoopLimit(int limit) {
 
 TKelnoVar* TKelnoVar::getScriptErrorsArray() {
     if (!scriptState || !scriptState->scriptErrors) return nullptr;
-    return newArrayVarFromStringList(scriptState->scriptErrors, true);
+    return machineServices().newArrayVarFromStringList(scriptState->scriptErrors, true);
 }
 
 bool TKelnoVar::getLogMissingFunctions() {
@@ -369,9 +369,10 @@ TScriptFunction* TKelnoVar::findFunction(const TString& functionName) {
             TScriptMachine* running = currentUniverse ? currentUniverse->machine : nullptr;
             TKelnoVar* caller = running ? running->currentObject : nullptr;
             if (caller && caller->scriptState) {
-                scriptDebugMessage(caller->scriptState, "Function " + getLogName() + "." + functionName +
-                                                            " has been overwritten with a less privileged "
-                                                            "script, using default function");
+                machineServices().scriptDebugMessage(caller->scriptState,
+                                                     "Function " + getLogName() + "." + functionName +
+                                                         " has been overwritten with a less privileged "
+                                                         "script, using default function");
             }
         }
     }
@@ -408,7 +409,7 @@ double TKelnoVar::callFunctionNumber(const TString& functionName, const char* fo
 }
 
 TKelnoVar* TKelnoVar::callFunctionWithText(const TString& functionName, const TString& text) {
-    TKelnoVar* params = newArrayVarFromString(text);
+    TKelnoVar* params = machineServices().newArrayVarFromString(text);
     TKelnoVar* result = callFunction(functionName, params);
     delete params;
     return result;
@@ -429,7 +430,7 @@ bool TKelnoVar::hasFunction(const TString& functionName) {
 }
 
 TKelnoVar* TKelnoVar::listFunctions() {
-    TKelnoVar* list = newArrayVar(true);
+    TKelnoVar* list = machineServices().newArrayVar(true);
     if (!list) return nullptr;
     forEachClassEntry(this, [&](TKelnoVar*, TScriptProperty* entry) {
         if (!entry->function || entry->getName().startsWith("zerazuzev_")) return;

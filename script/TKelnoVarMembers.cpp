@@ -380,7 +380,7 @@ void TKelnoVar::clearEmptyVars() {
 TKelnoVar* TKelnoVar::saveVarsToArray(bool sorted) {
     TStringList* lines = listVarLines();
     if (sorted) lines->sort();
-    TKelnoVar* array = newArrayVarFromStringList(lines, true);
+    TKelnoVar* array = machineServices().newArrayVarFromStringList(lines, true);
     delete lines;
     return array;
 }

@@ -31,7 +31,7 @@ TNativeValue none() {
 // A temporary array of the names that listVarNames gives.
 TKelnoVar* varNamesArray(TKelnoVar* obj, bool staticVars, bool dynamicVars, bool editOnly) {
     TStringList* names = obj->listVarNames(staticVars, dynamicVars, editOnly);
-    TKelnoVar* array = newArrayVarFromStringList(names, true);
+    TKelnoVar* array = machineServices().newArrayVarFromStringList(names, true);
     delete names;
     return array;
 }
@@ -111,7 +111,7 @@ TNativeValue addNamedStringMethod(Args args) {
 // budget first; past it they copy nothing, and the run ends.
 TNativeValue addArrayMethod(Args args) {
     TKelnoVar* array = arg(args, 1).asObject();
-    if (TKelnoVar* obj = self(args); obj && spendCopyElements(array)) obj->addArray(array);
+    if (TKelnoVar* obj = self(args); obj && machineServices().spendCopyElements(array)) obj->addArray(array);
     return none();
 }
 
@@ -127,7 +127,8 @@ TNativeValue clearEmptyVarsMethod(Args args) {
 
 TNativeValue copyFromMethod(Args args) {
     TKelnoVar* source = arg(args, 1).asObject();
-    if (TKelnoVar* obj = self(args); obj && spendCopyElements(source)) obj->copyFrom(source);
+    if (TKelnoVar* obj = self(args); obj && machineServices().spendCopyElements(source))
+        obj->copyFrom(source);
     return none();
 }
 
@@ -168,13 +169,15 @@ TNativeValue hasFunctionMethod(Args args) {
 
 TNativeValue insertArrayMethod(Args args) {
     TKelnoVar* array = arg(args, 2).asObject();
-    if (TKelnoVar* obj = self(args); obj && spendCopyElements(array)) obj->insertArray(arg(args, 1).asInt(), array);
+    if (TKelnoVar* obj = self(args); obj && machineServices().spendCopyElements(array))
+        obj->insertArray(arg(args, 1).asInt(), array);
     return none();
 }
 
 TNativeValue loadVarsFromArrayMethod(Args args) {
     TKelnoVar* array = arg(args, 1).asObject();
-    if (TKelnoVar* obj = self(args); obj && spendCopyElements(array)) obj->loadVarsFromArray(array);
+    if (TKelnoVar* obj = self(args); obj && machineServices().spendCopyElements(array))
+        obj->loadVarsFromArray(array);
     return none();
 }
 
@@ -275,10 +278,10 @@ TNativeValue saveXmlToStringMethod(Args args) {
     if (!obj) return TNativeValue::ofText(TString());
     // A tree of one large text many times over is refused as its document grows, before the
     // whole text exists.
-    const int64_t ceiling = textBytesLeft();
+    const int64_t ceiling = machineServices().textBytesLeft();
     TString text;
     if (!saveXmlToStringWithin(obj, ceiling, text)) {
-        spendTextBytes(ceiling + 1);
+        machineServices().spendTextBytes(ceiling + 1);
         return TNativeValue::ofText(TString());
     }
     return TNativeValue::ofText(text);
@@ -364,7 +367,7 @@ TNativeValue triggerMethod(Args args) {
     TKelnoVar* params = arg(args, 2).asObject();
     TKelnoVar* wrapper = nullptr;
     if (params && params->valueKind != TKelnoVar::valueNone && !isArrayValue(params)) {
-        wrapper = newArrayVar(false);
+        wrapper = machineServices().newArrayVar(false);
         if (wrapper) wrapper->insertArrayCellObject(-1, params);
         params = wrapper;
     }

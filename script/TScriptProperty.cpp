@@ -260,7 +260,7 @@ void TScriptProperty::reportReadOnlyWrite(TKelnoVar* obj, const TString& valueTe
     text += " (";
     text += valueText;
     text += ")";
-    scriptDebugMessage(running->scriptState, text);
+    machineServices().scriptDebugMessage(running->scriptState, text);
 }
 
 // --- TAcceptStringProperty -------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // TScriptState: the per-object script state (compiled script, event queue, timeout, scheduled
-// events, catchers), created on demand by its object through the factory hook of the machine table
-// (script/hooks.h) and deleted by the object's destructor.
+// events, catchers), created on demand by its object through the machine's services
+// (MachineServices::newScriptState, script/hooks.h) and deleted by the object's destructor.
 //
 // The interpreter derives the working state from it; this base keeps the fields and answers
 // every operation with nothing: no events queued, no handlers, no timeout.

@@ -385,7 +385,7 @@ TScript* TScriptUniverse::findClass(const TString& name) {
 TScript* TScriptUniverse::getClass(const TString& name, bool loadCode) {
     if (TScript* existing = findClass(name)) return existing;
     if (!classes) return nullptr;
-    auto* script = newScript(name);
+    auto* script = machineServices().newScript(name);
     script->rightsLevel = rightsForNewClass(name);
     classes->add(script);
     if (loadCode && requestedClasses().indexOf(name) < 0) script->loadClassFile();
@@ -413,7 +413,7 @@ TScriptMachine* TScriptUniverse::allocMachine() {
         machinePool->removeAt(last);
         return pooled;
     }
-    return newScriptMachine();
+    return machineServices().newScriptMachine();
 }
 
 void TScriptUniverse::releaseMachine(TScriptMachine* scriptMachine) {

@@ -301,7 +301,7 @@ void TScriptUniverse::collectGarbage() {
     // list that shrinks all the same.
     for (int i = natives.count() - 1; i >= 0; i = std::min(i - 1, natives.count() - 1)) {
         auto* native = static_cast<TStaticVar*>(natives.get(i));
-        if (native && native->garbage) releaseVar(native);
+        if (native && native->garbage) machineServices().releaseVar(native);
     }
     compactNativeObjects();
 }

@@ -14,7 +14,7 @@ TNativeValue destroyMethod(std::span<const TNativeValue> args) {
     if (obj->pinCount() > 0) {
         obj->destroy();
     } else {
-        releaseVar(obj);
+        machineServices().releaseVar(obj);
     }
     return {};
 }

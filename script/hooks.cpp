@@ -13,7 +13,6 @@
 
 namespace {
 
-VmHooks vm;
 ActorHooks actors;
 
 // Stands in for the local players until the local player exists; nobody adds to it.
@@ -26,27 +25,19 @@ TList& emptyPlayerList() {
 
 // --- the script machine ------------------------------------------------------------------------
 
-VmHooks& vmHooks() {
-    return vm;
-}
-
-TScriptState* newScriptState(TKelnoVar* owner) {
-    if (auto hook = vm.newScriptState) return hook(owner);
+TScriptState* MachineServices::newScriptState(TKelnoVar* owner) {
     return new TScriptState(owner);
 }
 
-TScriptMachine* newScriptMachine() {
-    if (auto hook = vm.newScriptMachine) return hook();
+TScriptMachine* MachineServices::newScriptMachine() {
     return new TScriptMachine;
 }
 
-TScript* newScript(const TString& name) {
-    if (auto hook = vm.newScript) return hook(name);
+TScript* MachineServices::newScript(const TString& name) {
     return new TScript(name);
 }
 
-TKelnoVar* newArrayVar(bool temporary) {
-    if (auto hook = vm.newArrayVar) return hook(temporary);
+TKelnoVar* MachineServices::newArrayVar(bool temporary) {
     // No call frame runs here to own a temporary array, so the caller owns every array.
     auto* array = new TKelnoVar;
     array->valueKind = TKelnoVar::valueObject;
@@ -55,16 +46,14 @@ TKelnoVar* newArrayVar(bool temporary) {
     return array;
 }
 
-TKelnoVar* newArrayVarFromString(const TString& text) {
-    if (auto hook = vm.newArrayVarFromString) return hook(text);
+TKelnoVar* MachineServices::newArrayVarFromString(const TString& text) {
     TKelnoVar* array = newArrayVar(false);
     // A text that is no token list becomes exactly one element.
     array->writeString(text.isTokenList() ? text : text.quoteToken() + ",");
     return array;
 }
 
-TKelnoVar* newArrayVarFromStringList(TStringList* list, bool temporary) {
-    if (auto hook = vm.newArrayVarFromStringList) return hook(list, temporary);
+TKelnoVar* MachineServices::newArrayVarFromStringList(TStringList* list, bool temporary) {
     TKelnoVar* array = newArrayVar(temporary);
     if (list) {
         for (int i = 0; i < list->count(); ++i) array->insertArrayCellString(-1, list->at(i));
@@ -72,11 +61,7 @@ TKelnoVar* newArrayVarFromStringList(TStringList* list, bool temporary) {
     return array;
 }
 
-void releaseVar(TKelnoVar* obj) {
-    if (auto hook = vm.releaseVar) {
-        hook(obj);
-        return;
-    }
+void MachineServices::releaseVar(TKelnoVar* obj) {
     if (!obj) return;
     // The universe tick deletes a listed object once it sees it destroyed.
     if (obj->inActiveList) {
@@ -86,37 +71,9 @@ void releaseVar(TKelnoVar* obj) {
     }
 }
 
-void initScripting() {
-    if (auto hook = vm.initScripting) {
-        hook();
-        return;
-    }
+void MachineServices::initScripting() {
     if (!currentUniverse) new TScriptUniverse;
     TProperties::resolveAllParents();
-}
-
-void scriptDebugMessage(TScriptState* state, const TString& text) {
-    if (auto hook = vm.scriptDebugMessage) hook(state, text);
-}
-
-void storeOfflineScript(const TString& kind, const TString& name, const TString& code) {
-    if (vm.storeOfflineScript) vm.storeOfflineScript(kind, name, code);
-}
-
-bool spendCopyElements(const TKelnoVar* source) {
-    return !source || !vm.spendCopyElements || vm.spendCopyElements(source);
-}
-
-int64_t textBytesLeft() {
-    return vm.textBytesLeft ? vm.textBytesLeft() : INT64_MAX;
-}
-
-bool spendTextBytes(int64_t bytes) {
-    return !vm.spendTextBytes || vm.spendTextBytes(bytes);
-}
-
-bool spendElements(int64_t count) {
-    return !vm.spendElements || vm.spendElements(count);
 }
 
 // --- players, NPCs and weapons -----------------------------------------------------------------

@@ -1,13 +1,15 @@
 // What the script object model, and the folders built on it, need of subsystems built later:
-// one table per providing subsystem (the tables whose entries no lower folder calls).
+// one seam (base/Seam.h) or table per providing subsystem (those whose entries no lower folder
+// calls). MachineServices is provided by installVm().
 //
-// Every call goes through the forwarding function below its table, which gives the safe answer
-// while the provider has not landed. Only the provider's install<Folder>() writes its table;
-// tests swap tables with testing/ScopedHooks.h. Game thread only.
+// Every call to the table goes through the forwarding function below it, which gives the safe
+// answer while the provider has not landed. Only the provider's install<Folder>() writes its
+// table; tests swap tables with testing/ScopedHooks.h. Game thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "base/Seam.h"
 #include "base/THashList.h"
 #include "base/TString.h"
 
@@ -23,69 +25,58 @@ class TStringList;
 // Until it is installed, script states and machines are the inert bases, arrays are plain arrays
 // that the caller owns and diagnostics are discarded.
 
-struct VmHooks {
+class MachineServices {
+public:
+    virtual ~MachineServices() = default;
     // Makes the script state of an object. Default: the inert TScriptState.
-    TScriptState* (*newScriptState)(TKelnoVar* owner) = nullptr;
+    virtual TScriptState* newScriptState(TKelnoVar* owner);
     // Makes a script machine. Default: the inert TScriptMachine.
-    TScriptMachine* (*newScriptMachine)() = nullptr;
+    virtual TScriptMachine* newScriptMachine();
     // Makes a compiled script: a class's under its name, an object's own with an empty name.
     // Default: the inert TScript.
-    TScript* (*newScript)(const TString& name) = nullptr;
-    TKelnoVar* (*newArrayVar)(bool temporary) = nullptr;
-    TKelnoVar* (*newArrayVarFromString)(const TString& text) = nullptr;
-    TKelnoVar* (*newArrayVarFromStringList)(TStringList* list, bool temporary) = nullptr;
-    void (*releaseVar)(TKelnoVar* obj) = nullptr;
-    void (*initScripting)() = nullptr;
-    void (*scriptDebugMessage)(TScriptState* state, const TString& text) = nullptr;
+    virtual TScript* newScript(const TString& name);
+    // A new unnamed empty array. A temporary one belongs to the running call frame; without a
+    // running interpreter (the default) every array belongs to the caller.
+    virtual TKelnoVar* newArrayVar(bool temporary);
+    // A new array whose elements are the comma-separated parts of text; a text that is no token
+    // list becomes one element. Default: such an array from newArrayVar.
+    virtual TKelnoVar* newArrayVarFromString(const TString& text);
+    // A new array with one text element per list entry, in order; a null list gives an empty
+    // array. Default: such an array from newArrayVar.
+    virtual TKelnoVar* newArrayVarFromStringList(TStringList* list, bool temporary);
+    // Lets go of an object (may be null: nothing). Default: an object in the active list is only
+    // destroyed (the universe tick deletes it later); any other object is deleted.
+    virtual void releaseVar(TKelnoVar* obj);
+    // Script start-up, once before any script: creates the universe when there is none and merges
+    // every registered class table with its parents. Repeating it creates and merges nothing new.
+    virtual void initScripting();
+    // The sink of script diagnostics (the state may be null). Default: the text is discarded.
+    virtual void scriptDebugMessage(TScriptState* state, const TString& text) {}
     // Stores code of a kind ("class") under a name in the offline script cache while the
     // offline-cache option is on. Default: nothing.
-    void (*storeOfflineScript)(const TString& kind, const TString& name, const TString& code) = nullptr;
-    // Takes the elements that a native's deep copy of source is about to make
-    // (TKelnoVar::elementsOfCopy) from the running run's element budget: false, with nothing
-    // taken, when the run may not make that many; the native then copies nothing and the machine
-    // ends the run as the native returns. Default: true (no run counts).
-    bool (*spendCopyElements)(const TKelnoVar* source) = nullptr;
+    virtual void storeOfflineScript(const TString& kind, const TString& name, const TString& code) {}
+    // Takes the elements that a native's deep copy of source (may be null: nothing to take) is
+    // about to make (TKelnoVar::elementsOfCopy) from the running run's element budget: false,
+    // with nothing taken, when the run may not make that many; the native then copies nothing
+    // and the machine ends the run as the native returns. Default: true (no run counts).
+    virtual bool spendCopyElements(const TKelnoVar* source) { return true; }
     // The bytes of text the running run may still build, so that code building a text whose size
     // it cannot know beforehand (an array's joined text, a saved tree) stops once it passes them.
     // Default: no limit (no run counts).
-    int64_t (*textBytesLeft)() = nullptr;
+    virtual int64_t textBytesLeft() { return INT64_MAX; }
     // Takes bytes built outside the interpreter's commands (an array's joined text) from the
     // running run's text budget: false, with nothing taken, when the run may not build that many;
     // the run is then reported and ends after its command. Default: true.
-    bool (*spendTextBytes)(int64_t bytes) = nullptr;
+    virtual bool spendTextBytes(int64_t bytes) { return true; }
     // Takes count elements made outside the interpreter's commands (a text split into an array
     // as it is written) from the running run's element budget: false, with nothing taken, when
     // the run may not make that many; the run is then reported and ends after its command.
     // Default: true.
-    bool (*spendElements)(int64_t count) = nullptr;
+    virtual bool spendElements(int64_t count) { return true; }
 };
-
-VmHooks& vmHooks();
-
-TScriptState* newScriptState(TKelnoVar* owner);
-TScriptMachine* newScriptMachine();
-TScript* newScript(const TString& name);
-// A new unnamed empty array. A temporary one belongs to the running call frame; without a
-// running interpreter (the default) every array belongs to the caller.
-TKelnoVar* newArrayVar(bool temporary);
-// A new array whose elements are the comma-separated parts of text; a text that is no token
-// list becomes one element.
-TKelnoVar* newArrayVarFromString(const TString& text);
-// A new array with one text element per list entry, in order; a null list gives an empty array.
-TKelnoVar* newArrayVarFromStringList(TStringList* list, bool temporary);
-// Nothing for null; an object in the active list is only destroyed (the universe tick deletes
-// it later); any other object is deleted.
-void releaseVar(TKelnoVar* obj);
-// Script start-up, once before any script: creates the universe when there is none and merges
-// every registered class table with its parents. Repeating it creates and merges nothing new.
-void initScripting();
-// The sink of script diagnostics; the default discards the text.
-void scriptDebugMessage(TScriptState* state, const TString& text);
-void storeOfflineScript(const TString& kind, const TString& name, const TString& code);
-bool spendCopyElements(const TKelnoVar* source);
-int64_t textBytesLeft();
-bool spendTextBytes(int64_t bytes);
-bool spendElements(int64_t count);
+inline MachineServices& machineServices() {
+    return Seam<MachineServices>::get();
+}
 
 // --- players, NPCs and weapons, the local player(s) -----------------------------------------
 // Until they land nothing is a player, an NPC or a weapon, there is no local player, no weapon

@@ -182,7 +182,7 @@ TNativeValue getstringkeysFunction(Args args) {
         keys.add(variable->name.subString(prefix.length()));
     }
     keys.sort();
-    return TNativeValue::ofObject(newArrayVarFromStringList(&keys, true));
+    return TNativeValue::ofObject(machineServices().newArrayVarFromStringList(&keys, true));
 }
 
 TNativeValue isObjectFunction(Args args) {
@@ -203,7 +203,7 @@ TNativeValue isObjectFunction(Args args) {
 // machine's first. Each element refers to its frame, so that scripts reach the frame itself
 // (its class table and variables), not a copy.
 TNativeValue getCallStackFunction(Args) {
-    TKelnoVar* array = newArrayVar(true);
+    TKelnoVar* array = machineServices().newArrayVar(true);
     TScriptUniverse* universe = currentUniverse;
     if (!universe || !array) return TNativeValue::ofObject(array);
     // A machine seen twice would make the walk endless; such a chain ends there.

@@ -137,7 +137,7 @@ TKelnoVar* findPathInArray(TKelnoVar* tiles, TKelnoVar* walk, TKelnoVar* noWalk,
     }
     if (found < 0) return nullptr;
 
-    TKelnoVar* path = newArrayVar(true);
+    TKelnoVar* path = machineServices().newArrayVar(true);
     if (!path) return nullptr;
     for (int i = found; i >= 0; i = queue[static_cast<size_t>(i)].parent) {
         const QueueEntry& entry = queue[static_cast<size_t>(i)];

@@ -60,7 +60,7 @@ TNativeValue findplayerbyidFunction(Args args) {
 }
 
 bool isInLevel(TKelnoVar* player) {
-    return levelOf(player) != nullptr || !playerLevelName(player).isEmpty();
+    return vmLevels().levelOf(player) != nullptr || !playerLevelName(player).isEmpty();
 }
 
 // The name is tried as an account first; then the first player of that community name, unless
@@ -148,7 +148,7 @@ void sortPlayersByDistance(const TList* players, double x, double y, TList& sort
 TNativeValue getnearestplayersFunction(Args args) {
     TScriptUniverse* universe = currentUniverse;
     if (!universe) return TNativeValue::ofObject(nullptr);
-    TKelnoVar* array = newArrayVar(true);
+    TKelnoVar* array = machineServices().newArrayVar(true);
     if (!array || !universe->players) return TNativeValue::ofObject(array);
     TList sorted;
     sortPlayersByDistance(universe->players, number(args, 0), number(args, 1), sorted);
@@ -160,7 +160,7 @@ TNativeValue getnearestplayersFunction(Args args) {
 
 TNativeValue findnearestplayersFunction(Args args) {
     TScriptUniverse* universe = currentUniverse;
-    if (!universe || !universe->players) return TNativeValue::ofObject(newArrayVar(true));
+    if (!universe || !universe->players) return TNativeValue::ofObject(machineServices().newArrayVar(true));
     TList sorted;
     sortPlayersByDistance(universe->players, number(args, 0), number(args, 1), sorted);
     return TNativeValue::ofObject(newArrayVarFromList(&sorted, true));
@@ -197,10 +197,10 @@ TNativeValue callnpcFunction(Args args) {
 bool mapPlace(const TString& levelName, int32_t& index, int32_t& width) {
     TKelnoVar* own = localPlayerObject();
     if (!own) return false;
-    const TStringList* levelNames = worldMapLevelNames(own);
+    const TStringList* levelNames = vmLevels().worldMapLevelNames(own);
     if (!levelNames) return false;
-    index = indexOfLevelName(levelName, levelNames);
-    width = worldMapWidth(own);
+    index = vmLevels().indexOfLevelName(levelName, levelNames);
+    width = vmLevels().worldMapWidth(own);
     return index >= 0 && width > 0;
 }
 

@@ -140,7 +140,7 @@ TGame::~TGame() {
     if (currentUniverse) {
         if (TKelnoVar* missionGroup = currentUniverse->findVar("MissionGroup")) {
             currentUniverse->removeObject(missionGroup);
-            releaseVar(missionGroup);
+            machineServices().releaseVar(missionGroup);
         }
     }
 }

@@ -39,7 +39,7 @@ bool sessionInit(const TString& path) {
     if (sessionInitialised) {
         host_setWindowMode(options.windowMode);
         host_setFullScreenMode(options.fullScreenMode);
-        initScripting();
+        machineServices().initScripting();
         return true;
     }
     if (programPath.isEmpty()) programPath = path;
@@ -67,7 +67,7 @@ void createLocalPlayer() {
     // Numbers are read and written in the "C" form by the engine's own conversions, so the
     // process locale is never touched here (setlocale is not thread-safe).
     currentFrameTime = getAbsoluteTime();
-    initScripting();
+    machineServices().initScripting();
     rebuildScriptCpuTopList();
     localPlayers().add(static_cast<TKelnoVar*>(new TPlayer(1)));
     // A weapon's level is its local player's: names the scripts looked up there may move.

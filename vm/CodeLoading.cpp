@@ -83,7 +83,7 @@ TCompiledScript* TScriptStateImpl::compiled() const {
 // --- code ------------------------------------------------------------------------------------------
 
 void TScriptStateImpl::loadCode(const TString& code) {
-    if (!compiledScript) compiledScript = newScript(TString());
+    if (!compiledScript) compiledScript = machineServices().newScript(TString());
     if (!compiledScript) return;
     TCompiledScript* script = compiled();
     if (script && owner) script->setRightsFrom(owner);

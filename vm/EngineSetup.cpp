@@ -6,7 +6,7 @@
 #include "script/TKelnoVar.h"
 #include "script/TProperties.h"
 #include "script/TScriptUniverse.h"
-#include "script/hooks.h"
+#include "vm/Install.h"
 #include "vm/Interpreter.h"
 #include "vm/TScriptMachineImpl.h"
 
@@ -39,11 +39,17 @@ TKelnoVar* makeArray(bool temporary) {
     return adopt(array, temporary);
 }
 
-TKelnoVar* makeArrayFromText(const TString& text) {
-    return newArrayVarFromString(text, false);
+}  // namespace
+
+TKelnoVar* VmMachineServices::newArrayVar(bool temporary) {
+    return makeArray(temporary);
 }
 
-TKelnoVar* makeArrayFromStringList(TStringList* list, bool temporary) {
+TKelnoVar* VmMachineServices::newArrayVarFromString(const TString& text) {
+    return ::newArrayVarFromString(text, false);
+}
+
+TKelnoVar* VmMachineServices::newArrayVarFromStringList(TStringList* list, bool temporary) {
     TKelnoVar* array = makeArray(temporary);
     if (list) {
         for (int i = 0; i < list->count(); ++i) array->insertArrayCellString(-1, list->at(i));
@@ -51,27 +57,26 @@ TKelnoVar* makeArrayFromStringList(TStringList* list, bool temporary) {
     return array;
 }
 
-// The spendCopyElements hook: the running machine's element budget takes the copy's elements;
-// one that refuses them notes it, and the native call that asked ends the run. Nothing counts
-// while no script runs.
-bool spendMachineElements(const TKelnoVar* source) {
+// The running machine's element budget takes the copy's elements; one that refuses them notes
+// it, and the native call that asked ends the run. Nothing counts while no script runs, nor for
+// no source.
+bool VmMachineServices::spendCopyElements(const TKelnoVar* source) {
     TScriptMachineImpl* machine = runningMachine();
-    if (!machine) return true;
+    if (!machine || !source) return true;
     if (machine->takeElementsOfCopy(source)) return true;
     machine->nativeOverBudget = true;
     return false;
 }
 
-// The textBytesLeft hook: what the running machine's text budget has left; no limit while no
-// script runs.
-int64_t machineTextLeft() {
+// What the running machine's text budget has left; no limit while no script runs.
+int64_t VmMachineServices::textBytesLeft() {
     TScriptMachineImpl* machine = runningMachine();
     return machine ? machine->textLeft : INT64_MAX;
 }
 
-// The spendTextBytes hook: the running machine's text budget takes the bytes; one that refuses
-// them reports the running command once and marks the machine, whose run ends after it.
-bool spendMachineText(int64_t bytes) {
+// The running machine's text budget takes the bytes; one that refuses them reports the running
+// command once and marks the machine, whose run ends after it.
+bool VmMachineServices::spendTextBytes(int64_t bytes) {
     TScriptMachineImpl* machine = runningMachine();
     if (!machine) return true;
     if (bytes <= machine->textLeft) {
@@ -86,9 +91,9 @@ bool spendMachineText(int64_t bytes) {
     return false;
 }
 
-// The spendElements hook: the running machine's element budget takes the elements; one that
-// refuses them reports the running command once and marks the machine, whose run ends after it.
-bool spendMachineElementCount(int64_t count) {
+// The running machine's element budget takes the elements; one that refuses them reports the
+// running command once and marks the machine, whose run ends after it.
+bool VmMachineServices::spendElements(int64_t count) {
     TScriptMachineImpl* machine = runningMachine();
     if (!machine) return true;
     if (count <= machine->elementsLeft) {
@@ -103,7 +108,7 @@ bool spendMachineElementCount(int64_t count) {
     return false;
 }
 
-void release(TKelnoVar* var) {
+void VmMachineServices::releaseVar(TKelnoVar* var) {
     if (!var) return;
     // A temporary belongs to the machine (or suspended run) that made it, which deletes it with
     // its other temporaries; deleting it here would free it twice.
@@ -120,7 +125,7 @@ void release(TKelnoVar* var) {
     }
 }
 
-void startScripting() {
+void VmMachineServices::initScripting() {
     if (!currentUniverse) new TScriptUniverse;
     if (!trueObject) {
         trueObject = new TKelnoVar("true");
@@ -128,20 +133,6 @@ void startScripting() {
         trueObject->objectKind = TKelnoVar::objectNative;
     }
     TProperties::resolveAllParents();
-}
-
-}  // namespace
-
-void addEngineSetupHooks(VmHooks& hooks) {
-    hooks.newArrayVar = makeArray;
-    hooks.newArrayVarFromString = makeArrayFromText;
-    hooks.newArrayVarFromStringList = makeArrayFromStringList;
-    hooks.releaseVar = release;
-    hooks.initScripting = startScripting;
-    hooks.spendCopyElements = spendMachineElements;
-    hooks.textBytesLeft = machineTextLeft;
-    hooks.spendTextBytes = spendMachineText;
-    hooks.spendElements = spendMachineElementCount;
 }
 
 void shutdownScripting() {

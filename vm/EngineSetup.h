@@ -7,11 +7,10 @@
 // Otherwise it is plain (object kind 0) and belongs to the caller, who releases it with
 // releaseVar. Arrays are general arrays (array marker 3) with their own element list.
 //
-// installVm() puts these constructors, releaseVar and initScripting into the machine table of
-// script/hooks.h, so that the object model's calls (newArrayVar, newArrayVarFromString,
-// newArrayVarFromStringList, releaseVar, initScripting) reach them, and with them
-// spendCopyElements, through which the natives that copy arrays spend the running machine's
-// element budget.
+// The machine's services (vm/Install.h) answer the object model's calls of script/hooks.h
+// (newArrayVar, newArrayVarFromString, newArrayVarFromStringList, releaseVar, initScripting)
+// with these, and with them spendCopyElements, through which the natives that copy arrays spend
+// the running machine's element budget.
 // Game thread only.
 #pragma once
 
@@ -20,14 +19,10 @@
 class TKelnoVar;
 class TList;
 class TStringList;
-struct VmHooks;
 
 // The shared constant "true": a native variable holding the number 1, made by initScripting;
 // null before.
 extern TKelnoVar* trueObject;
-
-// Sets the entries of the machine table that this file provides; installVm() calls it.
-void addEngineSetupHooks(VmHooks& hooks);
 
 // initScripting (script/hooks.h), once installed: makes the first universe when
 // there is none, makes trueObject unless it exists, and merges every registered class table with

@@ -55,7 +55,7 @@ TScriptMachineImpl* TScriptStateImpl::beginRun(TScriptMachine*& saved) {
     TScriptUniverse* universe = currentUniverse;
     if (!universe) return nullptr;
     if (runDepth >= maxNestedRuns) {
-        scriptDebugMessage(this, vm::scriptErrorText(vm::ScriptError::callstackOverrun));
+        machineServices().scriptDebugMessage(this, vm::scriptErrorText(vm::ScriptError::callstackOverrun));
         return nullptr;
     }
     TScriptMachine* pooled = universe->allocMachine();
@@ -157,7 +157,7 @@ void TScriptStateImpl::runCompiledEvent(const TString& objectName, const TString
     } else {
         // An NPC's parameter text stands for the parameters of events that come without any.
         const TString npcText = isServerNPC(owner) ? npcParameterText(owner) : TString();
-        TKelnoVar* fromText = npcText.isEmpty() ? nullptr : newArrayVarFromString(npcText);
+        TKelnoVar* fromText = npcText.isEmpty() ? nullptr : machineServices().newArrayVarFromString(npcText);
         giveParameters(machine, fromText);
         delete fromText;
     }
@@ -234,7 +234,7 @@ void TScriptStateImpl::runCaughtEvent(TKelnoVar* source, TQueuedEvent* event) {
     if (functionName.isEmpty()) return;
     TScriptFunction* function = compiledScript->findFunction(functionName);
     if (!function) return;
-    if (!event->params) event->params = newArrayVar(false);
+    if (!event->params) event->params = machineServices().newArrayVar(false);
     if (!event->params) return;
     TKelnoVar* first = TKelnoVar::create(TString());
     first->setReference(source);

@@ -148,8 +148,8 @@ namespace {
 void reportOverrun(TScriptMachineImpl& machine) {
     TKelnoVar* owner = machine.thiso();
     if (owner && owner->scriptState) {
-        scriptDebugMessage(owner->scriptState,
-                           scriptErrorText(ScriptError::callstackOverrun) + machine.getPositionText());
+        machineServices().scriptDebugMessage(
+            owner->scriptState, scriptErrorText(ScriptError::callstackOverrun) + machine.getPositionText());
     }
     if (noteRefusedCall()) machine.callsRefusedPastLimit = true;
 }
@@ -508,7 +508,7 @@ bool TScriptMachineImpl::callObjectFunction(TKelnoVar* target, TScriptFunction* 
     // The nested run takes its calls from the same budget; this one ends here without any.
     if (!vm::spendCall(*this)) return true;
     pop();
-    TKelnoVar* arguments = ::newArrayVar(false);
+    TKelnoVar* arguments = machineServices().newArrayVar(false);
     // Made for this call only: the called run's parameters take its elements over.
     arguments->objectKind = TKelnoVar::objectTemporary;
     TScriptStackCell value;

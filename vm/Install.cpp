@@ -1,7 +1,5 @@
 #include "vm/Install.h"
 
-#include "script/hooks.h"
-#include "vm/EngineSetup.h"
 #include "vm/OfflineScripts.h"
 #include "vm/ScriptEvents.h"
 #include "vm/TCallStackEntryProperties.h"
@@ -11,18 +9,6 @@
 #include "vm/TScriptStateImpl.h"
 
 namespace {
-
-TScript* makeCompiledScript(const TString& name) {
-    return new TCompiledScript(name);
-}
-
-TScriptMachine* makeScriptMachine() {
-    return new TScriptMachineImpl;
-}
-
-TScriptState* makeScriptState(TKelnoVar* owner) {
-    return new TScriptStateImpl(owner);
-}
 
 // Made once; they live until the process ends.
 void registerOnce() {
@@ -39,12 +25,24 @@ void registerOnce() {
 
 }  // namespace
 
+TScriptState* VmMachineServices::newScriptState(TKelnoVar* owner) {
+    return new TScriptStateImpl(owner);
+}
+
+TScriptMachine* VmMachineServices::newScriptMachine() {
+    return new TScriptMachineImpl;
+}
+
+TScript* VmMachineServices::newScript(const TString& name) {
+    return new TCompiledScript(name);
+}
+
+void VmMachineServices::storeOfflineScript(const TString& kind, const TString& name, const TString& code) {
+    writeOfflineScript(kind, name, code);
+}
+
 void installVm() {
-    VmHooks& hooks = vmHooks();
-    hooks.newScript = makeCompiledScript;
-    hooks.newScriptMachine = makeScriptMachine;
-    hooks.newScriptState = makeScriptState;
-    hooks.storeOfflineScript = writeOfflineScript;
-    addEngineSetupHooks(hooks);
+    static VmMachineServices services;
+    Seam<MachineServices>::install(&services);
     registerOnce();
 }

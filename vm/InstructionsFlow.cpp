@@ -28,7 +28,7 @@ using C = TScriptCom;
 // The message goes to thiso's diagnostics when thiso has a script state.
 void tellScript(M& m, const TString& text) {
     TKelnoVar* owner = m.thiso();
-    if (owner && owner->scriptState) scriptDebugMessage(owner->scriptState, text);
+    if (owner && owner->scriptState) machineServices().scriptDebugMessage(owner->scriptState, text);
 }
 
 // --- control flow -------------------------------------------------------------------------------

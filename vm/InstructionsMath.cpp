@@ -346,7 +346,7 @@ RunStatus runFindall(M& m, C&) {
     resolve(value, &m);
     m.pop();
     TKelnoVar* array = toObject(m.topCell, &m, false);
-    TKelnoVar* positions = ownTemporary(m, newArrayVar(false));
+    TKelnoVar* positions = ownTemporary(m, machineServices().newArrayVar(false));
     const int size = array ? array->getArraySize() : 0;
     for (int i = 0; i < size; ++i) {
         if (elementEquals(array, i, value)) positions->insertArrayCellFloat(-1, i);

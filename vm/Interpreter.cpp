@@ -170,7 +170,8 @@ TString scriptErrorText(ScriptError error, const ScriptErrorDetail& detail) {
 RunStatus stopRun(TScriptMachineImpl& machine, ScriptError error) {
     TKelnoVar* owner = machine.thiso();
     if (owner && owner->scriptState) {
-        scriptDebugMessage(owner->scriptState, scriptErrorText(error) + machine.getPositionText());
+        machineServices().scriptDebugMessage(owner->scriptState,
+                                             scriptErrorText(error) + machine.getPositionText());
     }
     if (error == ScriptError::loopLimitExceeded) {
         noteLimitStop(machine, TScriptState::RunLimit::loopLimit, machine.loopLimit, machine.instructionIndex - 1);
@@ -185,7 +186,7 @@ void reportBudget(TScriptMachineImpl& machine, ScriptError error, const char* na
     TKelnoVar* owner = machine.thiso();
     TScriptState* state = owner ? owner->scriptState : nullptr;
     if (!state) return;
-    scriptDebugMessage(state, message + machine.getPositionText());
+    machineServices().scriptDebugMessage(state, message + machine.getPositionText());
     if (error == ScriptError::textBudgetExceeded) {
         noteLimitStop(machine, TScriptState::RunLimit::textBudget, std::max(state->textBudget, 0), command);
     } else if (error == ScriptError::callBudgetExceeded) {

@@ -984,10 +984,10 @@ void setFlagVar(const TString& text, bool on) {
 }
 
 TKelnoVar* vm::currentLevel() {
-    if (TKelnoVar* level = levelOf(currentPlayer)) return level;
+    if (TKelnoVar* level = vmLevels().levelOf(currentPlayer)) return level;
     if (!currentNPC) return nullptr;
     if (isServerWeapon(currentNPC)) {
-        if (TKelnoVar* level = levelOf(localPlayerObject())) return level;
+        if (TKelnoVar* level = vmLevels().levelOf(localPlayerObject())) return level;
     }
-    return levelOf(currentNPC);
+    return vmLevels().levelOf(currentNPC);
 }

@@ -82,7 +82,7 @@ void retire(TKelnoVar* replaced) {
         return;
     }
     if (replaced->scriptState) replaced->addToActiveList();
-    releaseVar(replaced);
+    machineServices().releaseVar(replaced);
 }
 
 }  // namespace
@@ -144,8 +144,9 @@ void TScriptMachineImpl::newObject() {
         }
     }
     if (!result && !creator && owner && owner->scriptState) {
-        scriptDebugMessage(owner->scriptState,
-                           vm::scriptErrorText(vm::ScriptError::objectTypeMissing, {typeName}) + getPositionText());
+        machineServices().scriptDebugMessage(
+            owner->scriptState,
+            vm::scriptErrorText(vm::ScriptError::objectTypeMissing, {typeName}) + getPositionText());
     }
     TKelnoVar* model = templateObject.get();
     if (model && result && model != result) result->copyFrom(model);

@@ -504,7 +504,7 @@ void TScriptMachineImpl::prepareArguments(const TString& signature, int baseInde
                     vm::resolve(cell, this);
                     vm::storeCellToVar(cell, result);
                 } else {
-                    result = newArrayVar(true);
+                    result = machineServices().newArrayVar(true);
                     for (int i = topIndex; i > baseIndex; --i) {
                         vm::resolve(cells[i], this);
                         appendPlainValue(result, cells[i]);

@@ -12,7 +12,7 @@ TKelnoVar* parameterArray(TKelnoVar* params) {
     if (!params) return nullptr;
     const bool hasElements = params->elementCount() > 0;
     if (params->valueKind == TKelnoVar::valueNone || hasElements) return params->clone();
-    TKelnoVar* array = newArrayVar(false);
+    TKelnoVar* array = machineServices().newArrayVar(false);
     if (!array) return params->clone();
     array->insertArrayCell(-1, params->clone());
     return array;

@@ -81,7 +81,7 @@ class HeadRefresh : public ::testing::Test {
 protected:
     void SetUp() override {
         universe_.open();
-        initScripting();
+        machineServices().initScripting();
         ASSERT_TRUE(catcher.createScriptState()->catchEvent(TString("universe"), TString("onPlayerChanges"),
                                                              TString("onCaught")));
         actors_->localPlayer = +[] { return static_cast<TKelnoVar*>(local); };

@@ -24,6 +24,8 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "vm/Install.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace ani_selection_test {
@@ -51,6 +53,12 @@ public:
     using TScriptState::TScriptState;
     void setJoinedClasses(const TString& list) override { joined = list; }
     TString joined;
+};
+
+// The machine's services, whose script states record the classes they join.
+class JoiningServices : public VmMachineServices {
+public:
+    TScriptState* newScriptState(TKelnoVar* owner) override { return new JoiningState(owner); }
 };
 
 TEST_F(AniSelectionTest, DefAndABracketedStepFixTheStep) {
@@ -185,8 +193,8 @@ TEST_F(AniSelectionTest, TheScriptNPCJoinsTheClassAndHearsThePlayerEnter) {
     world_.animation("plain");
     RecordingKani& object = world_.object();
     object.setActive(true);
-    ScopedHooks<VmHooks> vm(vmHooks());
-    vm->newScriptState = [](TKelnoVar* owner) -> TScriptState* { return new JoiningState(owner); };
+    JoiningServices services;
+    ScopedSeam<MachineServices> seam(services);
 
     object.setAni("fire", "1,2");
     ASSERT_NE(object.scriptNPC, nullptr);

@@ -83,12 +83,19 @@ inline int depth(TList* stack) {
     return stack ? stack->count() : 0;
 }
 
+// The viewer's player is in its level while it has one.
+class ViewerLevels : public VmLevels {
+public:
+    TKelnoVar* levelOf(TKelnoVar* player) override {
+        return player == &current()->player && current()->hasLevel ? &current()->level : nullptr;
+    }
+};
+
 // Installs the viewer's hooks while it lives.
 class ViewerHooks {
 public:
     explicit ViewerHooks(Viewer& viewer)
-        : player_(localPlayerHooks()), levels_(clientLevelHooks()), display_(displayHooks()), actors_(actorHooks()),
-          vmLevels_(levelHooks()) {
+        : player_(localPlayerHooks()), levels_(clientLevelHooks()), display_(displayHooks()), actors_(actorHooks()) {
         current() = &viewer;
         player_->viewContext = [](TKelnoVar*, int32_t& layerBase, TTransform2D& transform) {
             layerBase = 0;
@@ -130,9 +137,6 @@ public:
         actors_->enabledFeatures = [](TKelnoVar*) { return current()->features; };
         // The viewer is the local player; in a level the ground under objects counts.
         actors_->localPlayer = [] { return &current()->player; };
-        vmLevels_->levelOf = [](TKelnoVar* player) {
-            return player == &current()->player && current()->hasLevel ? &current()->level : nullptr;
-        };
     }
     ~ViewerHooks() { current() = nullptr; }
 
@@ -146,7 +150,8 @@ private:
         double getWaterHeight() override { return current()->water; }
     } water_;
     ScopedSeam<GraphicsSession> client_{water_};
-    ScopedHooks<LevelHooks> vmLevels_;
+    ViewerLevels vmLevels_;
+    ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
 };
 
 // An animation read from ".kani" lines ("\n" apart).

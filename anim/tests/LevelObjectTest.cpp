@@ -13,6 +13,7 @@
 #include "script/hooks.h"
 #include "testing/LogCapture.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "vm/hooks.h"
 
 namespace {
@@ -40,6 +41,14 @@ struct World {
 };
 World* world = nullptr;
 
+// The local player is in its level while it has one.
+class LocalPlayerLevels : public VmLevels {
+public:
+    TKelnoVar* levelOf(TKelnoVar* p) override {
+        return p == &world->localPlayer && world->playerHasLevel ? &world->playerLevel : nullptr;
+    }
+};
+
 class OrderedObject : public TLevelObject {
 public:
     using TLevelObject::TLevelObject;
@@ -49,7 +58,7 @@ public:
 
 class LevelObjectTest : public ::testing::Test {
 protected:
-    LevelObjectTest() : levels_(clientLevelHooks()), actors_(actorHooks()), vmLevels_(levelHooks()) {
+    LevelObjectTest() : levels_(clientLevelHooks()), actors_(actorHooks()) {
         world = &world_;
         levels_->mapCell = [](TServerLevel* l) { return fake(l).cell; };
         levels_->isWorldMap = [](TServerLevel* l) { return fake(l).worldMap; };
@@ -59,16 +68,14 @@ protected:
             for (int i = 0; i < 4; ++i) h[i] = world->corners[i];
         };
         actors_->localPlayer = [] { return world->hasLocalPlayer ? &world->localPlayer : nullptr; };
-        vmLevels_->levelOf = [](TKelnoVar* p) {
-            return p == &world->localPlayer && world->playerHasLevel ? &world->playerLevel : nullptr;
-        };
     }
     ~LevelObjectTest() override { world = nullptr; }
 
     World world_;
     ScopedHooks<ClientLevelHooks> levels_;
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<LevelHooks> vmLevels_;
+    LocalPlayerLevels vmLevels_;
+    ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
 };
 
 TEST_F(LevelObjectTest, ConstructionTakesTheLevelsMapCell) {

@@ -20,7 +20,7 @@ TNativeValue getEditNickName(std::span<const TNativeValue>) {
 
 TNativeValue getEditAccountNames(std::span<const TNativeValue>) {
     TStringList copy = recentAccountNames();
-    return TNativeValue::ofObject(newArrayVarFromStringList(&copy, true));
+    return TNativeValue::ofObject(machineServices().newArrayVarFromStringList(&copy, true));
 }
 
 TNativeValue setNickName(std::span<const TNativeValue> args) {

@@ -14,6 +14,7 @@
 #include "graphics/images/TBitmapFrame.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/graphics/GlesFixture.h"
 #include "testing/graphics/MemoryBitmaps.h"
 #include "vm/hooks.h"
@@ -178,9 +179,12 @@ std::vector<std::pair<TKelnoVar*, std::string>> redraws;
 TKelnoVar* localPlayer() {
     return kLocalPlayer;
 }
-void recordRedraw(TKelnoVar* player, const TString& image) {
-    redraws.emplace_back(player, image.text());
-}
+class RedrawRecordingLevels : public VmLevels {
+public:
+    void redrawTilesUsingImage(TKelnoVar* player, const TString& image) override {
+        redraws.emplace_back(player, image.text());
+    }
+};
 
 // Two 1 × 1 frames, red then blue, 100 ms each.
 TBitmap* twoFrameBitmap() {
@@ -249,9 +253,9 @@ TEST_F(DrawnTextures, UploadFreesTheBitmapAndTheSweepFreesThePixelBuffer) {
 
 TEST_F(DrawnTextures, AnimationStepsUploadAndRedrawTheTiles) {
     ScopedHooks<ActorHooks> actors(actorHooks());
-    ScopedHooks<LevelHooks> levels(levelHooks());
+    RedrawRecordingLevels recorder;
+    ScopedSeam<VmLevels> levels(recorder);
     actorHooks().localPlayer = localPlayer;
-    levelHooks().redrawTilesUsingImage = recordRedraw;
     images.add("Water.png", twoFrameBitmap);
     TTexture* water = findOrCreateTexture("Water.png");
     water->bindTexture(false);

@@ -182,7 +182,7 @@ TEST_F(WindowTest, ScriptListsOfDisplaysAndResolutions) {
     TKelnoVar* list = resolutions->function(none).asObject();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->elementCount(), 0);
-    releaseVar(list);
+    machineServices().releaseVar(list);
 }
 
 // --- pointer input --------------------------------------------------------------------------------

@@ -59,7 +59,7 @@ void GuiAccordionCtrl::releaseRow(GuiAccordionEntry* entry) {
     if (!entry) return;
     entry->owner = nullptr;
     entry->unpin();
-    releaseVar(entry);
+    machineServices().releaseVar(entry);
 }
 
 GuiAccordionEntry* GuiAccordionCtrl::createRow(int32_t id, int index) {

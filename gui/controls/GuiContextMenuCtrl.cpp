@@ -42,12 +42,12 @@ GuiContextMenuCtrl::~GuiContextMenuCtrl() {
     if (listCtrl) {
         removeJoinedObject(listCtrl);
         listCtrl->removeFromParent();
-        releaseVar(listCtrl);
+        machineServices().releaseVar(listCtrl);
         listCtrl = nullptr;
     }
     if (scrollCtrl) {
         scrollCtrl->removeFromParent();
-        releaseVar(scrollCtrl);
+        machineServices().releaseVar(scrollCtrl);
         scrollCtrl = nullptr;
     }
 }

@@ -139,7 +139,7 @@ void GuiDropListOwner::releaseDropList() {
     dropList->dropOwner();
     ownerControl.removeJoinedObject(dropList);
     dropList->unpin();
-    releaseVar(dropList);
+    machineServices().releaseVar(dropList);
     dropList = nullptr;
 }
 

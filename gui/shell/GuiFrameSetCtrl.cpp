@@ -69,7 +69,7 @@ TKelnoVar* createGuiFrameSetCtrl(const TString& name) {
 void GuiFrameSetCtrl::releaseDetail(TFrameDetail* detail) {
     if (!detail) return;
     detail->unpin();
-    releaseVar(detail);
+    machineServices().releaseVar(detail);
 }
 
 TFrameDetail* GuiFrameSetCtrl::detailAt(int column, int row) const {

@@ -153,7 +153,7 @@ void GuiMenuCtrl::releaseMenu(GuiMenuSubCtrl* menu) {
     menu->forgetBar();
     menu->close();
     menu->unpin();
-    releaseVar(menu);
+    machineServices().releaseVar(menu);
 }
 
 GuiMenuSubCtrl* GuiMenuCtrl::findMenu(const TString& name) const {

@@ -89,7 +89,7 @@ void GuiSlideShowCtrl::releaseSlide(GuiSlideShowEntry* entry) {
     if (!entry) return;
     entry->releasePanels();
     entry->unpin();
-    releaseVar(entry);
+    machineServices().releaseVar(entry);
 }
 
 GuiSlideShowEntry* GuiSlideShowCtrl::insertSlide(int32_t id, int index) {

@@ -61,7 +61,7 @@ TKelnoVar* createGuiTabCtrl(const TString& name) {
 void GuiTabCtrl::releaseTab(GuiTabCtrlEntry* entry) {
     if (!entry) return;
     entry->unpin();
-    releaseVar(entry);
+    machineServices().releaseVar(entry);
 }
 
 GuiTabCtrlEntry* GuiTabCtrl::insertTab(int32_t id, const TString& text, int index) {

@@ -99,7 +99,7 @@ GuiTextListEntry::GuiTextListEntry(GuiTextListCtrl* owner_) : TKelnoVar(TString(
 
 GuiTextListEntry::~GuiTextListEntry() {
     if (ownProfile) {
-        releaseVar(ownProfile);
+        machineServices().releaseVar(ownProfile);
         ownProfile = nullptr;
     }
 }
@@ -121,7 +121,7 @@ GuiControlProfile* GuiTextListEntry::getSharedProfile() const {
 
 void GuiTextListEntry::setProfile(GuiControlProfile* shared) {
     if (ownProfile) {
-        releaseVar(ownProfile);
+        machineServices().releaseVar(ownProfile);
         ownProfile = nullptr;
     }
     profile.set(shared);
@@ -131,7 +131,7 @@ void GuiTextListEntry::setUseOwnProfile(bool value) {
     if (value && !ownProfile) {
         ownProfile = GuiControlProfile::privateCopyOf(getSharedProfile());
     } else if (!value && ownProfile) {
-        releaseVar(ownProfile);
+        machineServices().releaseVar(ownProfile);
         ownProfile = nullptr;
     }
 }
@@ -179,7 +179,7 @@ void GuiTextListCtrl::releaseRow(GuiTextListEntry* row) {
     // A script may still hold it until the tick deletes it: without an owner it only stores.
     row->owner = nullptr;
     row->unpin();
-    releaseVar(row);
+    machineServices().releaseVar(row);
 }
 
 // --- rows ----------------------------------------------------------------------------------------

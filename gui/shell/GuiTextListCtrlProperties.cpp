@@ -108,7 +108,7 @@ TNativeValue getSelectedIdMethod(Args args) {
 }
 
 TNativeValue getSelectedIdsMethod(Args args) {
-    TKelnoVar* array = newArrayVar(true);
+    TKelnoVar* array = machineServices().newArrayVar(true);
     GuiTextListCtrl* c = listArg(args, 1);
     if (c && array) {
         for (const Point2I& cell : c->selection) array->insertArrayCellFloat(-1, c->getRowId(cell.y));
@@ -122,7 +122,7 @@ TNativeValue getSelectedRowMethod(Args args) {
 }
 
 TNativeValue getSelectedRowsMethod(Args args) {
-    TKelnoVar* array = newArrayVar(true);
+    TKelnoVar* array = machineServices().newArrayVar(true);
     GuiTextListCtrl* c = listArg(args, 1);
     if (c && array) {
         for (const Point2I& cell : c->selection) array->insertArrayCellFloat(-1, cell.y);

@@ -93,7 +93,7 @@ void releaseTreeNodes(GuiTreeViewNode* top) {
         n->tree = nullptr;
         n->subtreeRows = 0;
         n->unpin();
-        releaseVar(n);
+        machineServices().releaseVar(n);
     }
 }
 
@@ -124,7 +124,7 @@ GuiTreeViewNode::~GuiTreeViewNode() {
         releaseTreeNodes(child);
     }
     if (ownProfile) {
-        releaseVar(ownProfile);
+        machineServices().releaseVar(ownProfile);
         ownProfile = nullptr;
     }
 }
@@ -459,7 +459,7 @@ GuiControlProfile* GuiTreeViewNode::getSharedProfile() const {
 
 void GuiTreeViewNode::setProfile(GuiControlProfile* shared) {
     if (ownProfile) {
-        releaseVar(ownProfile);
+        machineServices().releaseVar(ownProfile);
         ownProfile = nullptr;
     }
     profile.set(shared);
@@ -469,7 +469,7 @@ void GuiTreeViewNode::setUseOwnProfile(bool value) {
     if (value && !ownProfile) {
         ownProfile = GuiControlProfile::privateCopyOf(getSharedProfile());
     } else if (!value && ownProfile) {
-        releaseVar(ownProfile);
+        machineServices().releaseVar(ownProfile);
         ownProfile = nullptr;
     }
 }

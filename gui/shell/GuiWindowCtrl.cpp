@@ -381,7 +381,7 @@ void GuiWindowCtrl::releaseAfterInput() {
                    "gui");
         return;
     }
-    releaseVar(this);
+    machineServices().releaseVar(this);
 }
 
 void GuiWindowCtrl::setText(const TString& value) {

@@ -267,7 +267,7 @@ TEST_F(BitmapCache, ThePanelGoesWhenNothingNeedsIt) {
     cached->stopAnimations();
     EXPECT_NE(cached->cachePanel, nullptr);
     content->removeObject(cached);
-    releaseVar(cached);
+    machineServices().releaseVar(cached);
     EXPECT_EQ(drawingPanelList().count(), panels);
 }
 

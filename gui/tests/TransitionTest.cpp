@@ -468,7 +468,7 @@ TEST_F(Transition, DelayAllTakesTimeFromEveryLiveTransition) {
     EXPECT_EQ(b->currentTime, 0.125f);
     // Destroying a control ends its transitions.
     content->removeObject(other);
-    releaseVar(other);
+    machineServices().releaseVar(other);
     EXPECT_EQ(TGUIAnimation::liveList().count(), 1);
 }
 

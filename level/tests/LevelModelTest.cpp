@@ -362,9 +362,9 @@ TEST_F(LevelModel, TheLowerFoldersReachLevelsThroughTheirHooks) {
     TServerLevel* map = listedMap("world.kmap", 3, 1, {"x.lvl", "a.lvl"});
     TServerLevel* level = listedLevel("a.lvl");
     FakeNpc player{level};
-    EXPECT_EQ(levelOf(&player), level);
-    EXPECT_EQ(worldMapLevelNames(&player), map->levelNames);
-    EXPECT_EQ(worldMapWidth(&player), 3);
+    EXPECT_EQ(vmLevels().levelOf(&player), level);
+    EXPECT_EQ(vmLevels().worldMapLevelNames(&player), map->levelNames);
+    EXPECT_EQ(vmLevels().worldMapWidth(&player), 3);
     EXPECT_EQ(levelMapCell(level).x, 1);
     EXPECT_EQ(levelScriptObject(level), level);
     EXPECT_EQ(levelVisibleTree(level), level->drawTree);

@@ -251,11 +251,11 @@ TEST_F(LevelScript, ScriptsFindNpcsByAreaAndByPoint) {
     TKelnoVar* empty = level.findAreaNPCsArray(50, 50, 3, 3);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->getArraySize(), 0);
-    releaseVar(empty);
+    machineServices().releaseVar(empty);
     TKelnoVar* both = level.findAreaNPCsArray(0, 0, 64, 64);
     ASSERT_NE(both, nullptr);
     EXPECT_EQ(both->getArraySize(), 2);
-    releaseVar(both);
+    machineServices().releaseVar(both);
     {
         ScriptPlayer nobody(nullptr);
         EXPECT_EQ(level.findAreaNPCsArray(0, 0, 64, 64), nullptr);

@@ -29,6 +29,8 @@
 #include "script/TScriptProperty.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
+#include "testing/vm/ForwardingLevels.h"
 #include "vm/hooks.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -73,11 +75,18 @@ struct World {
 };
 World* world = nullptr;
 
+// The local player is in the local level, nobody else in one; the rest as the levels answer.
+class WorldLevels : public testing_support::ForwardingLevels {
+public:
+    TKelnoVar* levelOf(TKelnoVar* p) override {
+        return p && p == world->localPlayer ? world->localLevel : nullptr;
+    }
+};
+
 class ProjectileTest : public ::testing::Test {
 protected:
     ProjectileTest()
         : actors_(actorHooks()),
-          vmLevels_(levelHooks()),
           clientActors_(clientActorHooks()),
           localHooks_(localPlayerHooks()),
           netActors_(netActorHooks()),
@@ -87,9 +96,6 @@ protected:
         gravity = 2.0;
         tilesetType = 0;
         actors_->localPlayer = [] { return world->localPlayer; };
-        vmLevels_->levelOf = [](TKelnoVar* p) {
-            return p && p == world->localPlayer ? world->localLevel : nullptr;
-        };
         localHooks_->neighbourhoodInUse = [](TKelnoVar*) { return world->neighbourhoodInUse; };
         clientActors_->npcTestArea = [](TKelnoVar* npc, double x, double y, double, double, bool) {
             auto* fake = dynamic_cast<FakeNpc*>(npc);
@@ -139,7 +145,8 @@ protected:
 
     World world_;
     ScopedHooks<ActorHooks> actors_;
-    ScopedHooks<LevelHooks> vmLevels_;
+    WorldLevels vmLevels_;
+    ScopedSeam<VmLevels> vmLevelSeam_{vmLevels_};
     ScopedHooks<ClientActorHooks> clientActors_;
     ScopedHooks<LocalPlayerHooks> localHooks_;
     ScopedHooks<NetActorHooks> netActors_;

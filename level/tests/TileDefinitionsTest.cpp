@@ -488,7 +488,7 @@ TEST_F(TileDefinitionsTest, TheHookTablesAndScriptFunctionsReachTheTileset) {
     addTileDefinition("water.png", "ab", 4, 128, 256);
     setTile(slots[1][1], 2, 3, 264);
     redraws.clear();
-    redrawTilesUsingImage(local, "water.png");
+    vmLevels().redrawTilesUsingImage(local, "water.png");
     EXPECT_EQ(redraws, (std::vector<Redraw>{{local, 0, 2, 3, 1, 1}}));
 }
 

@@ -15,6 +15,7 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/script/TestUniverse.h"
 #include "vm/hooks.h"
 
@@ -50,6 +51,16 @@ FakePlayer* fake(TKelnoVar* player) {
     return static_cast<FakePlayer*>(player);
 }
 
+// Records the level asked of each player (none for null, which is no player and not recorded).
+class RecordingLevels : public VmLevels {
+public:
+    TKelnoVar* levelOf(TKelnoVar* p) override {
+        if (!p) return nullptr;
+        record("levelOf");
+        return fake(p)->level;
+    }
+};
+
 // How a player is placed: not at all, on a level object, or by a level name alone.
 enum class Placed { no, onLevel, byName };
 
@@ -79,10 +90,6 @@ protected:
         actors_->playerLevelName = [](TKelnoVar* p) {
             record("playerLevelName");
             return fake(p)->levelName;
-        };
-        levels_->levelOf = [](TKelnoVar* p) {
-            record("levelOf");
-            return fake(p)->level;
         };
         netLevels_->levelPlayers = [](TKelnoVar* level) -> TList* {
             record("levelPlayers");
@@ -120,7 +127,8 @@ protected:
 
     // Declared first, so the tables come back only after the fakes are gone.
     ScopedHooks<ActorHooks> actors_{actorHooks()};
-    ScopedHooks<LevelHooks> levels_{levelHooks()};
+    RecordingLevels levels_;
+    ScopedSeam<VmLevels> levelSeam_{levels_};
     ScopedHooks<NetLevelHooks> netLevels_{netLevelHooks()};
     ScopedHooks<NetActorHooks> netActors_{netActorHooks()};
     ScopedHooks<NetLocalPlayerHooks> localPlayer_{netLocalPlayerHooks()};

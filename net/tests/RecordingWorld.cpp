@@ -116,8 +116,6 @@ void fillHooks(RecordingWorld& world) {
     actorFields.playerLevelName = [](TKelnoVar* p) {
         return fakeFields(p) ? TString(fakeFields(p)->levelName.c_str()) : TString();
     };
-    levelHooks().levelOf = [](TKelnoVar* p) -> TKelnoVar* { return fakeFields(p) ? fakeFields(p)->level : nullptr; };
-
 
     GuiCoreHooks& gui = guiCoreHooks();
     gui.mainCanvas = []() -> GuiCanvas* { return g_world->hasCanvas ? fakeCanvas : nullptr; };
@@ -169,6 +167,10 @@ private:
 
 std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
+}
+
+TKelnoVar* RecordingWorld::FakeLevels::levelOf(TKelnoVar* p) {
+    return fakeFields(p) ? fakeFields(p)->level : nullptr;
 }
 
 void recordUniverseEvents(bool withParameters) {
@@ -235,7 +237,6 @@ RecordingWorld::RecordingWorld(bool withUniverse) {
     netLevel_.clear();
     netActors_.clear();
     netLocalPlayer_.clear();
-    levels_.clear();
     clientActors_.clear();
     clientLevels_.clear();
     localPlayers_.clear();

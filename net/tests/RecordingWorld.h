@@ -103,7 +103,12 @@ private:
     ScopedHooks<NetActorHooks> netActors_{netActorHooks()};
     ScopedHooks<NetLocalPlayerHooks> netLocalPlayer_{netLocalPlayerHooks()};
     ScopedHooks<ActorHooks> actors_{actorHooks()};
-    ScopedHooks<LevelHooks> levels_{levelHooks()};
+    // The fakes' levels answer levelOf; the rest answer the defaults.
+    class FakeLevels : public VmLevels {
+    public:
+        TKelnoVar* levelOf(TKelnoVar* p) override;
+    } levels_;
+    ScopedSeam<VmLevels> levelSeam_{levels_};
     ScopedHooks<ClientActorHooks> clientActors_{clientActorHooks()};
     ScopedHooks<ClientLevelHooks> clientLevels_{clientLevelHooks()};
     ScopedHooks<LocalPlayerHooks> localPlayers_{localPlayerHooks()};

@@ -47,7 +47,7 @@ protected:
         savedHost_ = server_change::targetHost;
         server_change::targetHost = TString();
         universe_.open();
-        initScripting();
+        machineServices().initScripting();
         localPlayers().insert(0, &player);
         client = std::make_unique<QuietClient>(&player);
     }

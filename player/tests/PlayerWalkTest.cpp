@@ -409,7 +409,7 @@ TEST_F(PlayerWalkTest, ADirectionKeyTakesAwayAnOldOrStayingEmoticon) {
         EXPECT_EQ(player_->emoticon == nullptr, c.removed);
         if (!c.removed) {
             player_->emoticon = nullptr;
-            releaseVar(emoticon);
+            machineServices().releaseVar(emoticon);
         }
     }
 }

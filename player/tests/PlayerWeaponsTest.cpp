@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         savedServer_ = currentServerName();
         universe_.open();
-        initScripting();
+        machineServices().initScripting();
     }
     void TearDown() override {
         // The universe deletes the weapons registered in it; they leave the list as they go.
@@ -258,7 +258,7 @@ protected:
         scanFolderStructure();
         currentServerName() = "Offline";
         universe_.open();
-        initScripting();
+        machineServices().initScripting();
         localPlayers().insert(0, &player);
 #endif
     }

@@ -15,7 +15,6 @@
 #include "script/tests/ScriptFolderFixture.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
 #include "testing/StringHelpers.h"
 
 // Everything below is local to this file (the tests build in unity batches).
@@ -39,33 +38,32 @@ public:
     std::vector<std::string> loads;
 };
 
-TScript* makeScript(const TString& name) {
-    return new CodeKeepingScript(name);
-}
-
 struct Stored {
     std::string kind, name, code;
 };
 std::vector<Stored> stored;
 
+// The recording machine, whose classes keep their code and whose offline stores are recorded.
+class ReceivingMachine : public ScriptMachineDouble {
+public:
+    TScript* newScript(const TString& name) override { return new CodeKeepingScript(name); }
+    void storeOfflineScript(const TString& kind, const TString& name, const TString& code) override {
+        stored.push_back({bytes(kind), bytes(name), bytes(code)});
+    }
+};
+
 const char key[] = "8bytekey";
 
 class ClassCodeReceipt : public script_testing::ScriptFolderFixture {
 protected:
-    ScopedHooks<VmHooks> vm_{vmHooks()};
-
     void SetUp() override {
         ScriptFolderFixture::SetUp();
         ASSERT_EQ(currentUniverse, nullptr);
-        vmHooks().newScript = makeScript;
         universe = new TScriptUniverse;
         listener = std::make_unique<TKelnoVar>("listener");
         listener->createScriptState()->catchEvent("universe", "onClassLoaded", "onClassLoaded");
         requestedClasses().clear();
         stored.clear();
-        vmHooks().storeOfflineScript = [](const TString& kind, const TString& name, const TString& code) {
-            stored.push_back({bytes(kind), bytes(name), bytes(code)});
-        };
     }
     void TearDown() override {
         listener.reset();
@@ -91,7 +89,7 @@ protected:
         return userPath("weblevels/classes/a%046b/" + escapedName + ".code");
     }
 
-    ScriptMachineDouble machine;
+    ReceivingMachine machine;
     TScriptUniverse* universe = nullptr;
     std::unique_ptr<TKelnoVar> listener;
 };

@@ -264,15 +264,6 @@ TKelnoVar* RecordingScriptMachine::createObjectByType(const TString& typeName, c
 ScriptMachineDouble::ScriptMachineDouble()
     : savedWriteToReadOnly_(scriptlogwritetoreadonly), savedProfiling_(functionProfilingEnabled) {
     installed = this;
-    VmHooks& hooks = vmHooks();
-    hooks.newScriptState = makeState;
-    hooks.newScriptMachine = makeMachine;
-    hooks.newArrayVar = makeArray;
-    hooks.newArrayVarFromString = makeArrayFromString;
-    hooks.newArrayVarFromStringList = makeArrayFromStringList;
-    hooks.releaseVar = release;
-    hooks.initScripting = startScripting;
-    hooks.scriptDebugMessage = debugMessage;
 }
 
 ScriptMachineDouble::~ScriptMachineDouble() {
@@ -323,17 +314,17 @@ void ScriptMachineDouble::freeTemporaries() {
     temporaries_.clear();
 }
 
-TScriptState* ScriptMachineDouble::makeState(TKelnoVar* owner) {
+TScriptState* ScriptMachineDouble::newScriptState(TKelnoVar* owner) {
     note("newScriptState", owner);
     return new RecordingScriptState(owner);
 }
 
-TScriptMachine* ScriptMachineDouble::makeMachine() {
+TScriptMachine* ScriptMachineDouble::newScriptMachine() {
     note("newScriptMachine", nullptr);
     return new RecordingScriptMachine;
 }
 
-TKelnoVar* ScriptMachineDouble::makeArray(bool temporary) {
+TKelnoVar* ScriptMachineDouble::newArrayVar(bool temporary) {
     auto* array = new TKelnoVar;
     array->valueKind = TKelnoVar::valueObject;
     array->arrayMarker = TKelnoVar::arrayMarkerArray;
@@ -346,23 +337,23 @@ TKelnoVar* ScriptMachineDouble::makeArray(bool temporary) {
     return array;
 }
 
-TKelnoVar* ScriptMachineDouble::makeArrayFromString(const TString& text) {
+TKelnoVar* ScriptMachineDouble::newArrayVarFromString(const TString& text) {
     note("newArrayVarFromString", nullptr, text);
-    TKelnoVar* array = makeArray(false);
+    TKelnoVar* array = newArrayVar(false);
     array->writeString(text.isTokenList() ? text : text.quoteToken() + ",");
     return array;
 }
 
-TKelnoVar* ScriptMachineDouble::makeArrayFromStringList(TStringList* list, bool temporary) {
+TKelnoVar* ScriptMachineDouble::newArrayVarFromStringList(TStringList* list, bool temporary) {
     note("newArrayVarFromStringList", nullptr, TString(), TString(), temporary ? 1 : 0);
-    TKelnoVar* array = makeArray(temporary);
+    TKelnoVar* array = newArrayVar(temporary);
     if (list) {
         for (int i = 0; i < list->count(); ++i) array->insertArrayCellString(-1, list->at(i));
     }
     return array;
 }
 
-void ScriptMachineDouble::release(TKelnoVar* obj) {
+void ScriptMachineDouble::releaseVar(TKelnoVar* obj) {
     note("releaseVar", obj);
     if (!obj) return;
     if (obj->inActiveList) {
@@ -372,7 +363,7 @@ void ScriptMachineDouble::release(TKelnoVar* obj) {
     }
 }
 
-void ScriptMachineDouble::startScripting() {
+void ScriptMachineDouble::initScripting() {
     note("initScripting", nullptr);
     if (!currentUniverse && installed) {
         installed->madeUniverse_ = new TScriptUniverse;
@@ -380,7 +371,7 @@ void ScriptMachineDouble::startScripting() {
     TProperties::resolveAllParents();
 }
 
-void ScriptMachineDouble::debugMessage(TScriptState* state, const TString& text) {
+void ScriptMachineDouble::scriptDebugMessage(TScriptState* state, const TString& text) {
     note("scriptDebugMessage", state ? state->owner : nullptr, text);
     if (installed) installed->diagnostics_.push_back(text.text());
 }

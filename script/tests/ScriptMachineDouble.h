@@ -1,11 +1,11 @@
 // A recording stand-in for the script machine, for tests of the script object model.
 //
-// While a ScriptMachineDouble lives it is installed in the machine table (VmHooks): every script
+// While a ScriptMachineDouble lives it stands behind the MachineServices seam: every script
 // state an object makes is a RecordingScriptState, every machine a RecordingScriptMachine, and
 // every service call (arrays, releaseVar, initScripting, diagnostics) is recorded in order. The
 // states keep a real event queue, a schedule, a timeout and catcher tables (DoubleEventObject)
 // so that event traffic can be followed without an interpreter. Its destructor puts the
-// default hooks back and frees what it owns (temporary arrays, a universe made by
+// services that answered before back and frees what it owns (temporary arrays, a universe made by
 // initScripting).
 #pragma once
 
@@ -20,7 +20,7 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 class TKelnoVar;
 class TScriptUniverse;
@@ -121,10 +121,10 @@ public:
     TKelnoVar* createObjectByType(const TString& typeName, const TString& name) override;
 };
 
-class ScriptMachineDouble {
+class ScriptMachineDouble : public MachineServices {
 public:
     ScriptMachineDouble();
-    ~ScriptMachineDouble();
+    ~ScriptMachineDouble() override;
     ScriptMachineDouble(const ScriptMachineDouble&) = delete;
     ScriptMachineDouble& operator=(const ScriptMachineDouble&) = delete;
 
@@ -153,17 +153,18 @@ public:
     void freeTemporaries();
 
 private:
-    static TScriptState* makeState(TKelnoVar* owner);
-    static TScriptMachine* makeMachine();
-    static TKelnoVar* makeArray(bool temporary);
-    static TKelnoVar* makeArrayFromString(const TString& text);
-    static TKelnoVar* makeArrayFromStringList(TStringList* list, bool temporary);
-    static void release(TKelnoVar* obj);
-    static void startScripting();
-    static void debugMessage(TScriptState* state, const TString& text);
+    TScriptState* newScriptState(TKelnoVar* owner) override;
+    TScriptMachine* newScriptMachine() override;
+    TKelnoVar* newArrayVar(bool temporary) override;
+    TKelnoVar* newArrayVarFromString(const TString& text) override;
+    TKelnoVar* newArrayVarFromStringList(TStringList* list, bool temporary) override;
+    void releaseVar(TKelnoVar* obj) override;
+    void initScripting() override;
+    void scriptDebugMessage(TScriptState* state, const TString& text) override;
 
-    // Saved before the constructor installs the double, written back after the destructor.
-    ScopedHooks<VmHooks> vm_{vmHooks()};
+    // Puts the double behind the seam as it is made, and what answered before back after the
+    // destructor.
+    ScopedSeam<MachineServices> seam_{*this};
     std::vector<DoubleCall> calls_;
     std::vector<std::string> diagnostics_;
     std::vector<TKelnoVar*> temporaries_;

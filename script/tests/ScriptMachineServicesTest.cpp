@@ -15,7 +15,7 @@
 #include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace script_machine_services_test {
@@ -35,9 +35,7 @@ std::string str(const TString& text) {
 // The services as they are before an interpreter installs anything.
 class DefaultScriptServicesTest : public ::testing::Test {
 protected:
-    void SetUp() override { vm_.clear(); }
-
-    ScopedHooks<VmHooks> vm_{vmHooks()};
+    ScopedSeam<MachineServices> none_;
 };
 
 TEST_F(DefaultScriptServicesTest, InertStateAndMachine) {
@@ -54,14 +52,14 @@ TEST_F(DefaultScriptServicesTest, InertStateAndMachine) {
     EXPECT_FALSE(state->hasScheduledWork());
     EXPECT_FALSE(owner.hasPendingWork());
 
-    TScriptMachine* machine = newScriptMachine();
+    TScriptMachine* machine = machineServices().newScriptMachine();
     EXPECT_EQ(machine->currentObject, nullptr);
     EXPECT_EQ(machine->createObjectByType("TStaticVar", "x"), nullptr);
     delete machine;
 }
 
 TEST_F(DefaultScriptServicesTest, ArraysBelongToTheCallerWithoutAnInterpreter) {
-    TKelnoVar* array = newArrayVar(true);
+    TKelnoVar* array = machineServices().newArrayVar(true);
     EXPECT_EQ(array->objectKind, TKelnoVar::objectPlain);
     EXPECT_EQ(array->valueKind, TKelnoVar::valueObject);
     EXPECT_EQ(array->arrayMarker, TKelnoVar::arrayMarkerArray);
@@ -83,7 +81,7 @@ TEST_F(DefaultScriptServicesTest, ArraysBelongToTheCallerWithoutAnInterpreter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TKelnoVar* fromText = newArrayVarFromString(c.text);
+        TKelnoVar* fromText = machineServices().newArrayVarFromString(c.text);
         EXPECT_EQ(elementTexts(*fromText), c.elements);
         EXPECT_EQ(fromText->arrayMarker, TKelnoVar::arrayMarkerArray);
         delete fromText;
@@ -92,25 +90,25 @@ TEST_F(DefaultScriptServicesTest, ArraysBelongToTheCallerWithoutAnInterpreter) {
     TStringList list;
     list.add("one");
     list.add("two, three");
-    TKelnoVar* fromList = newArrayVarFromStringList(&list, false);
+    TKelnoVar* fromList = machineServices().newArrayVarFromStringList(&list, false);
     EXPECT_EQ(elementTexts(*fromList), (std::vector<std::string>{"one", "two, three"}));
     delete fromList;
-    TKelnoVar* fromNothing = newArrayVarFromStringList(nullptr, false);
+    TKelnoVar* fromNothing = machineServices().newArrayVarFromStringList(nullptr, false);
     EXPECT_EQ(fromNothing->getArraySize(), 0);
     delete fromNothing;
 }
 
 TEST_F(DefaultScriptServicesTest, ReleaseVarLeavesListedObjectsToTheTick) {
-    releaseVar(nullptr);
+    machineServices().releaseVar(nullptr);
 
     auto* listed = new TKelnoVar;
     listed->inActiveList = 1;
-    releaseVar(listed);
+    machineServices().releaseVar(listed);
     EXPECT_EQ(listed->destroyed, 1) << "only destroyed; the memory stays valid";
     listed->inActiveList = 0;
     delete listed;
 
-    releaseVar(new TKelnoVar);  // deleted at once; LeakSanitizer would report it otherwise
+    machineServices().releaseVar(new TKelnoVar);  // deleted at once; LeakSanitizer would report it otherwise
 }
 
 TEST_F(DefaultScriptServicesTest, InitScriptingCreatesOneUniverseAndMergesTables) {
@@ -128,14 +126,14 @@ TEST_F(DefaultScriptServicesTest, InitScriptingCreatesOneUniverseAndMergesTables
     }();
 
     ASSERT_EQ(currentUniverse, nullptr);
-    initScripting();
+    machineServices().initScripting();
     TScriptUniverse* universe = currentUniverse;
     ASSERT_NE(universe, nullptr);
     EXPECT_EQ(child->merged, 1);
     EXPECT_NE(child->findProperty("inherited"), nullptr);
     EXPECT_EQ(parent->merged, 1);
 
-    initScripting();
+    machineServices().initScripting();
     EXPECT_EQ(currentUniverse, universe) << "a second start-up creates nothing";
     delete universe;
     EXPECT_EQ(currentUniverse, nullptr);
@@ -144,8 +142,8 @@ TEST_F(DefaultScriptServicesTest, InitScriptingCreatesOneUniverseAndMergesTables
 TEST_F(DefaultScriptServicesTest, DiagnosticsAreDiscardedByDefault) {
     testing_support::LogCapture log;
     TKelnoVar owner;
-    scriptDebugMessage(owner.createScriptState(), "Function x not found");
-    scriptDebugMessage(nullptr, "no state");
+    machineServices().scriptDebugMessage(owner.createScriptState(), "Function x not found");
+    machineServices().scriptDebugMessage(nullptr, "no state");
     EXPECT_TRUE(log.texts().empty());
 }
 
@@ -162,11 +160,11 @@ TEST(ScriptMachineDoubleTest, RecordsServiceCallsAndRestoresTheDefaults) {
         ScriptMachineDouble machine;
         EXPECT_EQ(ScriptMachineDouble::current(), &machine);
         TKelnoVar owner("owner");
-        scriptDebugMessage(owner.createScriptState(), "text");
-        TKelnoVar* array = newArrayVar(true);
+        machineServices().scriptDebugMessage(owner.createScriptState(), "text");
+        TKelnoVar* array = machineServices().newArrayVar(true);
         EXPECT_EQ(array->objectKind, TKelnoVar::objectTemporary) << "the double frees temporaries itself";
-        delete newArrayVarFromString("a,b");
-        releaseVar(nullptr);
+        delete machineServices().newArrayVarFromString("a,b");
+        machineServices().releaseVar(nullptr);
 
         EXPECT_EQ(machine.diagnostics(), std::vector<std::string>{"text"});
         EXPECT_EQ(machine.count("newScriptState", &owner), 1);
@@ -176,7 +174,7 @@ TEST(ScriptMachineDoubleTest, RecordsServiceCallsAndRestoresTheDefaults) {
         EXPECT_EQ(machine.count("newArrayVar"), 2) << "one direct, one for the text";
     }
     EXPECT_EQ(ScriptMachineDouble::current(), nullptr);
-    EXPECT_EQ(vmHooks().newScriptState, nullptr);
+    EXPECT_EQ(Seam<MachineServices>::installed(), nullptr);
 }
 
 TEST(ScriptMachineDoubleTest, StatesKeepQueueTimeoutAndSchedule) {

@@ -18,7 +18,7 @@
 #include "script/tests/ElementTexts.h"
 #include "script/tests/ScriptMachineDouble.h"
 #include "testing/LogCapture.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 
 // Everything below is local to this file (the tests build in unity batches).
 namespace t_kelno_var_copy_test {
@@ -317,8 +317,7 @@ TEST_F(TKelnoVarCopyStatefulTest, NameTravelsOnlyWhereTheNamePropertyAcceptsIt) 
 // While no script runs, the error list property hands out an array nobody else frees: the copy
 // owns it. The leak checker of the sanitizer build catches an array left behind.
 TEST(TKelnoVarCopyWithoutMachineTest, ErrorListReadForTheCopyIsFreed) {
-    ScopedHooks vm(vmHooks());
-    vm.clear();
+    ScopedSeam<MachineServices> none;
     TKelnoVar source("source");
     source.createScriptState();
     source.scriptState->scriptErrors = new TStringList;

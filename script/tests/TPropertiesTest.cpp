@@ -129,7 +129,7 @@ TEST(ClassTableMerge, ScriptStartUpMergesTheTables) {
     TProperties a("TClassTestStartA", "");
     TProperties b("TClassTestStartB", "TClassTestStartA");
     a.addProperty("fromparent", 'd', zero, nullptr);
-    initScripting();
+    machineServices().initScripting();
     EXPECT_EQ(b.merged, 1);
     EXPECT_EQ(ownerOf(b, "fromparent"), "TClassTestStartA");
 }

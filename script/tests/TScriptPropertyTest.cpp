@@ -358,7 +358,7 @@ struct ReportFixture : testing::Test {
     void SetUp() override {
         ASSERT_EQ(currentUniverse, nullptr);
         universe = new TScriptUniverse;
-        universe->machine = newScriptMachine();
+        universe->machine = machineServices().newScriptMachine();
         running = universe->createVar("runner");
         running->createScriptState();
         universe->machine->currentObject = running;

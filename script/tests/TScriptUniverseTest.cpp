@@ -510,7 +510,7 @@ class ParentStep : public StepObject {
 public:
     ParentStep(const TString& name, TKelnoVar* child, std::vector<std::string>& steps, std::set<std::string>& deleted)
         : StepObject(name, steps, deleted), child_(child) {}
-    ~ParentStep() override { releaseVar(child_); }
+    ~ParentStep() override { machineServices().releaseVar(child_); }
 
 private:
     TKelnoVar* child_;

@@ -379,7 +379,7 @@ TEST(LibraryCallStack, NoUniverseGivesAnEmptyArray) {
     currentUniverse = saved;
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(stack->getArraySize(), 0);
-    releaseVar(stack);
+    machineServices().releaseVar(stack);
 }
 
 }  // namespace

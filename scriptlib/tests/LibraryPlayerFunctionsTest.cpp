@@ -12,6 +12,8 @@
 #include "script/TScriptUniverse.h"
 #include "script/hooks.h"
 #include "scriptlib/tests/LibraryTestSupport.h"
+#include "testing/ScopedSeam.h"
+#include "testing/vm/ForwardingLevels.h"
 #include "testing/vm/VmTestWorld.h"
 #include "vm/EngineSetup.h"
 #include "vm/hooks.h"
@@ -74,10 +76,6 @@ protected:
         actors.playerX = [](TKelnoVar* p) { return active->fake(p).x; };
         actors.playerY = [](TKelnoVar* p) { return active->fake(p).y; };
         actorHooks().localPlayerList = []() { return &active->localPlayers; };
-        levelHooks().worldMapLevelNames = [](TKelnoVar*) -> const TStringList* {
-            return active->hasMap ? &active->mapLevels : nullptr;
-        };
-        levelHooks().worldMapWidth = [](TKelnoVar*) { return active->mapWidth; };
         actorHooks().findAnyPlayerByAccount = [](const TString& account, bool) -> TKelnoVar* {
             auto it = active->networkAccounts.find(str(account));
             return it == active->networkAccounts.end() ? nullptr : it->second;
@@ -134,6 +132,16 @@ protected:
     int32_t mapWidth = 0;
     std::map<std::string, TKelnoVar*> networkAccounts;
     std::map<int32_t, TKelnoVar*> networkIds;
+
+    // The world map every player is on, as the test sets it; the rest as the world answers.
+    class MapLevels : public testing_support::ForwardingLevels {
+    public:
+        const TStringList* worldMapLevelNames(TKelnoVar* player) override {
+            return player && active->hasMap ? &active->mapLevels : nullptr;
+        }
+        int32_t worldMapWidth(TKelnoVar* player) override { return player ? active->mapWidth : 0; }
+    } mapLevels_;
+    ScopedSeam<VmLevels> mapLevelSeam_{mapLevels_};
 };
 
 TEST_F(LibraryPlayers, NearestPlayerIsCloserThanAThousandTiles) {
@@ -159,14 +167,14 @@ TEST_F(LibraryPlayers, SortedListsHoldEveryPlayerNearestFirstTiesById) {
 
     TKelnoVar* indexes = callGlobal("getnearestplayers", {num(100), num(100)}).asObject();
     EXPECT_EQ(elementTexts(indexes), (std::vector<std::string>{"3", "2", "1", "0"}));
-    releaseVar(indexes);
+    machineServices().releaseVar(indexes);
 
     TKelnoVar* found = callGlobal("findnearestplayers", {num(100), num(100)}).asObject();
     ASSERT_NE(found, nullptr);
     std::vector<std::string> names;
     for (int i = 0; i < found->getArraySize(); ++i) names.push_back(str(found->getArrayCellObject(i)->name));
     EXPECT_EQ(names, (std::vector<std::string>{"nearest", "tieLow", "tieHigh", "far"}));
-    releaseVar(found);
+    machineServices().releaseVar(found);
 }
 
 TEST_F(LibraryPlayers, FindplayerTriesTheLocalPlayersFirst) {

@@ -25,11 +25,10 @@ inline std::string str(const TString& text) {
     return std::string(text.text(), static_cast<size_t>(text.length()));
 }
 
-// Puts the actor, level, network and graphics tables back as they were when it goes, also when a
-// test stops early.
+// Puts the actor, network and graphics tables back as they were when it goes, also when a test
+// stops early.
 struct TablesRestoredOnExit {
     ScopedHooks<ActorHooks> actors{actorHooks()};
-    ScopedHooks<LevelHooks> levels{levelHooks()};
     ScopedHooks<NetworkHooks> network{networkHooks()};
     ScopedHooks<GraphicsHooks> graphics{graphicsHooks()};
 };

@@ -47,7 +47,7 @@ class Frames : public ClientFixture {
 protected:
     void SetUp() override {
         ClientFixture::SetUp();
-        initScripting();
+        machineServices().initScripting();
         ASSERT_NE(currentUniverse, nullptr);
         // The universe's tick shows up as the host's script-tick hook.
         platform_->beforeScriptTick = [] { client_test::record("tick"); };

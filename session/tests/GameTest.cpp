@@ -49,7 +49,7 @@ class Game : public ClientFixture {
 protected:
     void SetUp() override {
         ClientFixture::SetUp();
-        initScripting();
+        machineServices().initScripting();
         ASSERT_NE(currentUniverse, nullptr);
         addLocalPlayer();
         calls().clear();

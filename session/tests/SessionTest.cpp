@@ -20,7 +20,9 @@
 #include "session/Game.h"
 #include "session/Session.h"
 #include "session/tests/ClientTestSupport.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
+#include "vm/Install.h"
 
 namespace {
 
@@ -136,16 +138,17 @@ TEST_F(Session, ASecondCallRepeatsOnlyTheWindowModesAndScripting) {
     calls().clear();
     loginHosts[0] = "kept";
     clientOptions().windowMode = "1024x768";
-    int initScriptingCalls = 0;
-    ScopedHooks<VmHooks> vm(vmHooks());
-    static int* counter = nullptr;
-    counter = &initScriptingCalls;
-    vm->initScripting = [] { ++*counter; };
+    // The machine's services, the script start-ups counted instead of run.
+    struct CountingServices : VmMachineServices {
+        void initScripting() override { ++calls; }
+        int calls = 0;
+    } services;
+    ScopedSeam<MachineServices> seam(services);
 
     ASSERT_TRUE(sessionInit("/other/path"));
     EXPECT_EQ(calls(),
               (std::vector<std::string>{"host_setWindowMode 1024x768", "host_setFullScreenMode 640x480"}));
-    EXPECT_EQ(initScriptingCalls, 1);
+    EXPECT_EQ(services.calls, 1);
     EXPECT_EQ(bytes(loginHosts[0]), "kept");
     EXPECT_EQ(bytes(programPath), "/opt/kelno/kelno");
     EXPECT_EQ(localPlayers().count(), 1);

@@ -21,8 +21,10 @@ void RecordingClientVar::writeString(const TString& value) {
 VmTestWorld::VmTestWorld() {
     assert(!active_ && "one VmTestWorld at a time");
     active_ = this;
+    // The machine's own services come in; the recording ones go on top of them until the world
+    // goes, when what answered before the world comes back.
     installVm();
-    vmHooks().scriptDebugMessage = recordDebugMessage;
+    Seam<MachineServices>::install(&services_);
 
     ActorHooks& actors = actorHooks();
     actors.isServerPlayer = hookIsPlayer;
@@ -30,11 +32,10 @@ VmTestWorld::VmTestWorld() {
     actors.isServerWeapon = hookIsWeapon;
     actors.localPlayer = hookLocalPlayer;
     actors.isClientVar = hookIsClientVar;
-    levelHooks().levelOf = hookLevelOf;
 
     currentPlayer = basePlayer = currentNPC = baseNPC = nullptr;
     universe_.open();
-    initScripting();
+    machineServices().initScripting();
 }
 
 VmTestWorld::~VmTestWorld() {
@@ -89,8 +90,8 @@ RecordingClientVar* VmTestWorld::addClientVar(TKelnoVar* holder, const TString& 
     return var;
 }
 
-void VmTestWorld::recordDebugMessage(TScriptState*, const TString& text) {
-    if (active_) active_->debugMessages_.emplace_back(text.text(), text.length());
+void WorldMachineServices::scriptDebugMessage(TScriptState*, const TString& text) {
+    if (VmTestWorld::active_) VmTestWorld::active_->debugMessages_.emplace_back(text.text(), text.length());
 }
 
 bool VmTestWorld::hookIsPlayer(TKelnoVar* object) {
@@ -105,7 +106,7 @@ bool VmTestWorld::hookIsWeapon(TKelnoVar* object) {
     return active_ && active_->weapons_.count(object) > 0;
 }
 
-TKelnoVar* VmTestWorld::hookLevelOf(TKelnoVar* object) {
+TKelnoVar* VmTestWorld::WorldLevels::levelOf(TKelnoVar* object) {
     if (!active_) return nullptr;
     auto found = active_->levels_.find(object);
     return found == active_->levels_.end() ? nullptr : found->second;

@@ -3,10 +3,10 @@
 // While a VmTestWorld lives:
 // - the machine is installed (installVm), and a fresh universe (a TestUniverse) is the current universe
 //   (initScripting has run: trueObject exists);
-// - the actor and level tables answer from the world's fakes: the objects made with addPlayer,
+// - the actor table and the levels seam answer from the world's fakes: the objects made with addPlayer,
 //   addNpc and addWeapon are players, NPCs and weapon NPCs, setLevel gives them a level, and
 //   setLocalPlayer chooses the local player;
-// - every scriptDebugMessage is recorded (debugMessages);
+// - every scriptDebugMessage is recorded (debugMessages, through WorldMachineServices);
 // - every engine clock reads the world's ControllableClock.
 // Its destructor deletes the universe (with the objects registered in it) and what the world made
 // itself, clears the four current-object pointers and puts back the hooks, the clock and the
@@ -24,7 +24,10 @@
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/script/TestUniverse.h"
+#include "testing/vm/ForwardingLevels.h"
+#include "vm/Install.h"
 #include "vm/hooks.h"
 
 class TScriptMachine;
@@ -41,6 +44,13 @@ public:
     void writeString(const TString& value) override;
 
     int reportedWrites = 0;
+};
+
+// The machine's services as installVm() gives them, their diagnostics recorded in the world
+// that lives (debugMessages).
+class WorldMachineServices : public VmMachineServices {
+public:
+    void scriptDebugMessage(TScriptState* state, const TString& text) override;
 };
 
 class VmTestWorld {
@@ -79,20 +89,28 @@ public:
     void clearDebugMessages() { debugMessages_.clear(); }
 
 private:
-    static void recordDebugMessage(TScriptState* state, const TString& text);
+    friend class WorldMachineServices;
+
+    // The world's levels answer levelOf; the rest answer as before the world.
+    class WorldLevels : public ForwardingLevels {
+    public:
+        TKelnoVar* levelOf(TKelnoVar* object) override;
+    };
+
     static bool hookIsPlayer(TKelnoVar* object);
     static bool hookIsNpc(TKelnoVar* object);
     static bool hookIsWeapon(TKelnoVar* object);
-    static TKelnoVar* hookLevelOf(TKelnoVar* object);
     static TKelnoVar* hookLocalPlayer();
     static bool hookIsClientVar(TKelnoVar* object);
 
     static inline VmTestWorld* active_ = nullptr;
 
     ControllableClock clock_;
-    ScopedHooks<VmHooks> vmTable_{vmHooks()};
+    WorldMachineServices services_;
+    ScopedSeam<MachineServices> servicesSeam_{services_};
     ScopedHooks<ActorHooks> actorTable_{actorHooks()};
-    ScopedHooks<LevelHooks> levelTable_{levelHooks()};
+    WorldLevels worldLevels_;
+    ScopedSeam<VmLevels> levelSeam_{worldLevels_};
     TestUniverse universe_;
     std::unordered_set<TKelnoVar*> players_;
     std::unordered_set<TKelnoVar*> npcs_;

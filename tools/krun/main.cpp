@@ -26,6 +26,7 @@
 #include "script/hooks.h"
 #include "startup/ScriptStartup.h"
 #include "tools/kasm/InputFiles.h"
+#include "vm/Install.h"
 #include "vm/ScriptEvents.h"
 #include "vm/TScriptMachineImpl.h"
 #include "vm/TVarHandle.h"
@@ -50,11 +51,15 @@ std::string userFolder() {
     return {};
 }
 
-// Without this sink the engine drops the diagnostics; a script author running krun wants them.
-void printDiagnostic(TScriptState*, const TString& text) {
-    std::fwrite(text.text(), 1, static_cast<size_t>(text.length()), stderr);
-    std::fputc('\n', stderr);
-}
+// The machine's services with a sink for the diagnostics, which the engine drops otherwise: a
+// script author running krun wants them.
+class PrintingServices final : public VmMachineServices {
+public:
+    void scriptDebugMessage(TScriptState*, const TString& text) override {
+        std::fwrite(text.text(), 1, static_cast<size_t>(text.length()), stderr);
+        std::fputc('\n', stderr);
+    }
+};
 
 // Tells why the object's newest run that a limit ended stopped, once: true when one did.
 bool reportLimitStop(TKelnoVar* object) {
@@ -147,8 +152,9 @@ int main(int argc, char** argv) {
 
     installScriptEngine();
     // krun is the host here: script diagnostics go to its stderr instead of being discarded.
-    vmHooks().scriptDebugMessage = printDiagnostic;
-    initScripting();
+    static PrintingServices services;
+    Seam<MachineServices>::install(&services);
+    machineServices().initScripting();
     TScriptUniverse* universe = currentUniverse;
     if (!universe) return 1;
     // Script time runs from now in steps of 0.05 s per tick.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "script/TScriptMachine.h"
 #include "script/TScriptState.h"
 #include "script/TScriptUniverse.h"
+#include "testing/ScopedSeam.h"
 #include "testing/vm/VmTestWorld.h"
 #include "tools/kasm/Kasm.h"
 #include "vm/FunctionCalls.h"
@@ -171,9 +173,9 @@ struct Scene {
     TKelnoVar* runner = world.addObject("runner");
     TKelnoVar* holder = nullptr;
     TKelnoVar* other = nullptr;
-    // The level table as a case found it, and where it lives (put back without asking for it).
-    LevelHooks savedLevelHooks;
-    LevelHooks* levelTable = nullptr;
+    // The defaults in place of the world's levels, for a case that puts the world's back (by
+    // resetting it) while the run goes on.
+    std::optional<ScopedSeam<VmLevels>> noLevels;
     TCompiledScript* script = nullptr;
     // Code of the case's own that a poke puts in place of the runner's.
     std::unique_ptr<TCompiledScript> otherCode;
@@ -1639,7 +1641,7 @@ std::vector<Case> cases() {
              s.global("x", 1);
              s.inLevel("lv");
          },
-         [](Scene&) { Scene::set(levelOf(currentPlayer), "x", 5); },
+         [](Scene&) { Scene::set(vmLevels().levelOf(currentPlayer), "x", 5); },
          {"status 3", "1"},
          {"status 3", "5"}},
         {"the level loses the variable",
@@ -1648,7 +1650,7 @@ std::vector<Case> cases() {
              s.global("x", 1);
              Scene::set(s.inLevel("lv"), "x", 5);
          },
-         [](Scene&) { levelOf(currentPlayer)->ownVariables()->deleteByName("x"); },
+         [](Scene&) { vmLevels().levelOf(currentPlayer)->ownVariables()->deleteByName("x"); },
          {"status 3", "5"},
          {"status 3", "1"}},
         {"the player moves to a level that has the variable",
@@ -2146,16 +2148,14 @@ std::vector<Case> cases() {
          none,
          {"status 3", "5", "6"},
          {"status 3", "6", "6"}},
-        {"the level table is put back during the run",
+        {"the levels provider is put back during the run",
          pokeBetweenX.c_str(),
          [](Scene& s) {
              s.global("x", 1);
              Scene::set(s.inLevel("lv"), "x", 5);
-             s.savedLevelHooks = levelHooks();
-             s.levelTable = &levelHooks();
-             s.levelTable->levelOf = [](TKelnoVar*) -> TKelnoVar* { return nullptr; };
-             // Put back as a test's scoped table does, without asking for the table again.
-             s.pokes = {[](Scene& s) { *s.levelTable = s.savedLevelHooks; }};
+             s.noLevels.emplace();
+             // Put back as a test's scoped seam does at the end of its scope.
+             s.pokes = {[](Scene& s) { s.noLevels.reset(); }};
          },
          none,
          {"status 3", "1", "5"},

@@ -234,7 +234,7 @@ TEST_F(CodeClasses, LoopCounters) {
 
 TEST_F(CodeClasses, NamesAndTheUniverseClassTable) {
     auto* universe = new TScriptUniverse;
-    TScript* made = newScript("Weapon");
+    TScript* made = machineServices().newScript("Weapon");
     auto* cls = dynamic_cast<TCompiledScript*>(made);
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(bytes(cls->getLogName()), "Class Weapon");
@@ -245,9 +245,9 @@ TEST_F(CodeClasses, NamesAndTheUniverseClassTable) {
     EXPECT_EQ(universe->findClass("Weapon"), nullptr);
 
     // The universe deletes its classes in any order; joins between them do not dangle.
-    auto* base = newScript("Base");
-    auto* sword = static_cast<TCompiledScript*>(newScript("Sword"));
-    auto* axe = static_cast<TCompiledScript*>(newScript("Axe"));
+    auto* base = machineServices().newScript("Base");
+    auto* sword = static_cast<TCompiledScript*>(machineServices().newScript("Sword"));
+    auto* axe = static_cast<TCompiledScript*>(machineServices().newScript("Axe"));
     sword->addJoinedClass(base);
     axe->addJoinedClass(sword);
     universe->classes->add(base);

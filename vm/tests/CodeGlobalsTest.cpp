@@ -13,8 +13,9 @@
 #include "script/TScriptUniverse.h"
 #include "script/TScriptUniverseProperties.h"
 #include "script/hooks.h"
-#include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
+#include "vm/Install.h"
 #include "vm/ScriptEvents.h"
 #include "vm/TCallStackEntry.h"
 
@@ -124,16 +125,22 @@ TEST(CodeGlobals, UniverseEventNames) {
 
 std::vector<std::string>* debugMessages = nullptr;
 
+// The machine's services, their diagnostics recorded.
+class DiagnosticsRecorder : public VmMachineServices {
+public:
+    void scriptDebugMessage(TScriptState*, const TString& text) override {
+        debugMessages->push_back(bytes(text));
+    }
+};
+
 // Read-only writes are reported to the diagnostic sink while the switch is on, for writes made
 // by a running script.
 TEST(CodeGlobals, WritesToReadOnlyMembersAreReportedWhileTheSwitchIsOn) {
     const bool saved = scriptlogwritetoreadonly;
     std::vector<std::string> messages;
     debugMessages = &messages;
-    ScopedHooks vm(vmHooks());
-    vmHooks().scriptDebugMessage = [](TScriptState*, const TString& text) {
-        debugMessages->push_back(bytes(text));
-    };
+    DiagnosticsRecorder recorder;
+    ScopedSeam<MachineServices> services(recorder);
     auto* universe = new TScriptUniverse;
     universe->machine = new TScriptMachine;
     TKelnoVar running("npc");

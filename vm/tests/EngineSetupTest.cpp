@@ -19,8 +19,8 @@
 #include "script/hooks.h"
 #include "script/tests/ElementTexts.h"
 #include "testing/LogCapture.h"
+#include "testing/ScopedSeam.h"
 #include "testing/vm/VmTestWorld.h"
-#include "testing/ScopedHooks.h"
 #include "vm/EngineSetup.h"
 #include "vm/Install.h"
 #include "vm/TCallStackEntry.h"
@@ -55,8 +55,8 @@ TEST(CoreConstructors, ArrayFromText) {
         EXPECT_EQ(array->arrayMarker, TKelnoVar::arrayMarkerArray);
         EXPECT_EQ(elementTexts(array.get()), row.elements);
         // The object model's one-argument form is the same constructor.
-        std::unique_ptr<TKelnoVar> viaHook(
-            newArrayVarFromString(TString(row.text.data(), static_cast<int>(row.text.size()))));
+        std::unique_ptr<TKelnoVar> viaHook(machineServices().newArrayVarFromString(
+            TString(row.text.data(), static_cast<int>(row.text.size()))));
         EXPECT_EQ(elementTexts(viaHook.get()), row.elements);
     }
 }
@@ -99,10 +99,11 @@ TEST(CoreConstructors, TemporariesBelongToTheRunningMachine) {
         std::function<TKelnoVar*()> make;
     };
     const std::vector<Row> rows = {
-        {"newArrayVar", [] { return newArrayVar(true); }},
+        {"newArrayVar", [] { return machineServices().newArrayVar(true); }},
         {"newArrayVarFromString", [] { return newArrayVarFromString("a,b", true); }},
         {"newArrayVarFromList", [] { return newArrayVarFromList(nullptr, true); }},
-        {"newArrayVarFromStringList", [&] { return newArrayVarFromStringList(&lines, true); }},
+        {"newArrayVarFromStringList",
+         [&] { return machineServices().newArrayVarFromStringList(&lines, true); }},
         {"newTempVar", [] { return newTempVar(); }},
         {"newReferenceVar", [&] { return newReferenceVar(&target, true); }},
     };
@@ -111,7 +112,7 @@ TEST(CoreConstructors, TemporariesBelongToTheRunningMachine) {
         // No machine runs: plain, and the caller's to release.
         TKelnoVar* plain = row.make();
         EXPECT_EQ(plain->objectKind, TKelnoVar::objectPlain);
-        releaseVar(plain);
+        machineServices().releaseVar(plain);
 
         TScriptMachineImpl machine;
         {
@@ -127,7 +128,7 @@ TEST(CoreConstructors, TemporariesBelongToTheRunningMachine) {
     // Asked for a plain one while a machine runs: the caller's.
     TScriptMachineImpl machine;
     RunningMachine running(&machine);
-    std::unique_ptr<TKelnoVar> plain(newArrayVar(false));
+    std::unique_ptr<TKelnoVar> plain(machineServices().newArrayVar(false));
     EXPECT_EQ(plain->objectKind, TKelnoVar::objectPlain);
     EXPECT_EQ(machine.temporaryCount(), 0);
 }
@@ -165,14 +166,14 @@ TEST(CoreConstructors, ReferenceVariable) {
 
 TEST(CoreConstructors, ReleaseVar) {
     VmTestWorld world;
-    releaseVar(nullptr);
+    machineServices().releaseVar(nullptr);
 
     // In the active list: only destroyed; the object stays readable until the tick frees it.
     TKelnoVar* listed = world.addObject("listed");
     world.universe()->removeObject(listed);
     listed->addToActiveList();
     ASSERT_EQ(listed->inActiveList, 1);
-    releaseVar(listed);
+    machineServices().releaseVar(listed);
     EXPECT_EQ(listed->destroyed, 1);
     EXPECT_EQ(listed->inActiveList, 1);
     world.universe()->tick();
@@ -184,7 +185,7 @@ TEST(CoreConstructors, ReleaseVar) {
     {
         RunningMachine running(&machine);
         TKelnoVar* temporary = newTempVar();
-        releaseVar(temporary);
+        machineServices().releaseVar(temporary);
         EXPECT_EQ(machine.temporaryAt(0), temporary);
     }
     EXPECT_EQ(log.texts().size(), 1u);
@@ -193,7 +194,7 @@ TEST(CoreConstructors, ReleaseVar) {
 
 TEST(CoreConstructors, ArrayToStringList) {
     VmTestWorld world;
-    std::unique_ptr<TKelnoVar> numbers(newArrayVar(false));
+    std::unique_ptr<TKelnoVar> numbers(machineServices().newArrayVar(false));
     numbers->insertArrayCellFloat(-1, 2.5);
     numbers->insertArrayCellFloat(-1, 3);
     numbers->insertArrayCellFloat(-1, 1e12);
@@ -215,8 +216,8 @@ TEST(CoreEngineStart, RepeatedStartCreatesNothing) {
     TKelnoVar* const truth = trueObject;
     const int universes = TScriptUniverse::universes().count();
     // The client's start-up and the creation of the local player both start scripting.
-    initScripting();
-    initScripting();
+    machineServices().initScripting();
+    machineServices().initScripting();
     EXPECT_EQ(trueObject, truth);
     EXPECT_EQ(TScriptUniverse::universes().count(), universes);
     EXPECT_EQ(currentUniverse, world.universe());
@@ -224,7 +225,8 @@ TEST(CoreEngineStart, RepeatedStartCreatesNothing) {
 
 // The first start makes the universe and the constant "true"; the reverse deletes both.
 TEST(CoreEngineStart, StartAndShutdown) {
-    ScopedHooks vm(vmHooks());
+    // What answers now comes back at the end.
+    ScopedSeam<MachineServices> services(machineServices());
     TScriptUniverse* const previous = currentUniverse;
     currentUniverse = nullptr;
     shutdownScripting();  // trueObject of earlier tests; no current universe to delete
@@ -233,7 +235,7 @@ TEST(CoreEngineStart, StartAndShutdown) {
     // A table registered after the last merge is merged by the start.
     auto* table = new TProperties("CoreEngineStartChild", "TKelnoVar");
     EXPECT_EQ(table->merged, 0);
-    initScripting();
+    machineServices().initScripting();
     EXPECT_EQ(table->merged, 1);
     TScriptUniverse* made = currentUniverse;
     ASSERT_NE(made, nullptr);

@@ -34,7 +34,7 @@ TNativeValue sameText(std::span<const TNativeValue> args) {
     return TNativeValue::ofText(args.empty() ? TString() : args[0].text);
 }
 TNativeValue newNumbers(std::span<const TNativeValue> args) {
-    TKelnoVar* array = newArrayVar(true);
+    TKelnoVar* array = machineServices().newArrayVar(true);
     for (int64_t i = 0; !args.empty() && i < args[0].integer; ++i) array->insertArrayCellFloat(-1, 0);
     return TNativeValue::ofObject(array);
 }

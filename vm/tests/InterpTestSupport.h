@@ -30,6 +30,12 @@ inline TCompiledScript* assembled(const std::string& name, const std::string& te
     return script;
 }
 
+// The world's services, but the object model's plain script states.
+class PlainStateServices : public testing_support::WorldMachineServices {
+public:
+    TScriptState* newScriptState(TKelnoVar* owner) override { return MachineServices::newScriptState(owner); }
+};
+
 class InterpFixture : public ::testing::Test {
 protected:
     using Cell = TScriptStackCell;
@@ -41,7 +47,6 @@ protected:
     void SetUp() override {
         if (const char* caches = std::getenv("KELNO_RESOLUTION_CACHES"); caches && std::string(caches) == "off")
             vm::setResolutionCaches(false);
-        vmTable_->newScriptState = nullptr;
         runner->createScriptState();
     }
     void TearDown() override { unload(); }
@@ -102,7 +107,8 @@ protected:
     TKelnoVar* runner = world.addObject("runner");
     TCompiledScript* script = nullptr;
     TScriptMachineImpl machine;
-    ScopedHooks<VmHooks> vmTable_{vmHooks()};
+    PlainStateServices services_;
+    ScopedSeam<MachineServices> servicesSeam_{services_};
 };
 
 // fib(n) by recursion with a sound base case: fib(10) enters 177 functions, the first call

@@ -290,7 +290,7 @@ TEST_F(Joining, APausedObjectKeepsItsQueue) {
 TEST_F(Joining, CompiledScriptReplacedAndCleared) {
     TKelnoVar* o = object("o");
     o->setProtectedObject(1);
-    TScript* given = newScript(TString());
+    TScript* given = machineServices().newScript(TString());
     given->loadCode(vm_test::assembledBytes(functionsProgram({"onFoo", "f"})));
     stateOf(o)->clearEventQueue();
 

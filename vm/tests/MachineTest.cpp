@@ -17,6 +17,7 @@
 #include "script/hooks.h"
 #include "testing/ControllableClock.h"
 #include "testing/ScopedHooks.h"
+#include "testing/ScopedSeam.h"
 #include "testing/StringHelpers.h"
 #include "vm/Install.h"
 #include "vm/TCallStackEntry.h"
@@ -368,14 +369,13 @@ TEST_F(CoreMachine, AnObjectDestroyedInANestedRunReadsNullInTheOuterMachine) {
 }
 
 TEST_F(CoreMachine, TheMachinePoolMakesWorkingMachinesOnceInstalled) {
-    ScopedHooks vm(vmHooks());
-    vm.clear();
-    TScriptMachine* inert = newScriptMachine();
+    ScopedSeam<MachineServices> none;
+    TScriptMachine* inert = machineServices().newScriptMachine();
     EXPECT_EQ(TScriptMachineImpl::from(inert), nullptr);
     delete inert;
     installVm();
     installVm();
-    TScriptMachine* working = newScriptMachine();
+    TScriptMachine* working = machineServices().newScriptMachine();
     EXPECT_NE(TScriptMachineImpl::from(working), nullptr);
     delete working;
 }

@@ -436,7 +436,7 @@ TEST_F(ObjectCalls, CallsIntoOtherObjectsTakeFromTheOutermostRunsCallBudget) {
     )";
     TKelnoVar* a = twoObjectsCallingEachOther(program);
     a->scriptState->callBudget = 1000;
-    TKelnoVar* params = ::newArrayVar(false);
+    TKelnoVar* params = machineServices().newArrayVar(false);
     params->insertArrayCellFloat(-1, 40);
     delete a->callFunction("fib", params);
     delete params;

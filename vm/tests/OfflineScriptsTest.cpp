@@ -160,7 +160,7 @@ TEST_F(OfflineScripts, StoresAndRemovesOnlyWhileTheServerAllowsIt) {
         client.options = c.options;
         EXPECT_EQ(isOfflineCacheEnabled(), c.enabled);
 
-        storeOfflineScript("weapon", "my weapon", "weapon code");
+        machineServices().storeOfflineScript("weapon", "my weapon", "weapon code");
         EXPECT_EQ(readEncoded(weaponFile, offlineCacheKey()), c.enabled ? "weapon code" : "");
         removeOfflineScript("class", "Foo");
         EXPECT_EQ(user.exists(classFile), !c.enabled);
@@ -280,7 +280,7 @@ TEST_F(OfflineScripts, KeyIsASetting) {
     client.connected = true;
     client.options = 1;
     setOfflineCacheKey(otherKey);
-    storeOfflineScript("weapon", "gun", str(weaponCode));
+    machineServices().storeOfflineScript("weapon", "gun", str(weaponCode));
     EXPECT_EQ(readEncoded("offlinecache/weapon/gun.code", otherKey), weaponCode);
     EXPECT_NE(readEncoded("offlinecache/weapon/gun.code", defaultOfflineCacheKey()), weaponCode);
 

@@ -89,7 +89,7 @@ TEST(CoreResolutionCache, EveryChangeIsSeenByTheNextLookup) {
              currentPlayer = player;
              t.world.universe()->createVar("x");
          },
-         [](Scene&) { levelOf(currentPlayer)->createVar("x"); }},
+         [](Scene&) { vmLevels().levelOf(currentPlayer)->createVar("x"); }},
         {"the universe loses the variable", false, global,
          [](Scene& t) { t.world.universe()->ownVariables()->deleteByName("x"); }},
         {"the universe gains a second variable of the name", false, global,

@@ -166,7 +166,7 @@ TEST(CoreResolutionScopes, Names) {
              currentNPC = t.world.addNpc("n");
              t.world.setLevel(currentNPC, t.world.addLevel("npclevel"));
          },
-         "level", false, [&](Scene&) { return object(levelOf(currentPlayer)); }},
+         "level", false, [&](Scene&) { return object(vmLevels().levelOf(currentPlayer)); }},
         {"level of a weapon is the local player's",
          [](Scene& t) {
              currentPlayer = t.world.addPlayer("p");  // has no level
@@ -176,13 +176,13 @@ TEST(CoreResolutionScopes, Names) {
              t.world.setLevel(local, t.world.addLevel("locallevel"));
              t.world.setLocalPlayer(local);
          },
-         "level", false, [&](Scene&) { return object(levelOf(localPlayerObject())); }},
+         "level", false, [&](Scene&) { return object(vmLevels().levelOf(localPlayerObject())); }},
         {"level of a weapon without a local level is its own",
          [](Scene& t) {
              currentNPC = t.world.addWeapon("w");
              t.world.setLevel(currentNPC, t.world.addLevel("weaponlevel"));
          },
-         "level", false, [&](Scene&) { return object(levelOf(currentNPC)); }},
+         "level", false, [&](Scene&) { return object(vmLevels().levelOf(currentNPC)); }},
         {"level of an NPC",
          [](Scene& t) {
              currentNPC = t.world.addNpc("n");
@@ -191,7 +191,7 @@ TEST(CoreResolutionScopes, Names) {
              t.world.setLevel(local, t.world.addLevel("locallevel"));
              t.world.setLocalPlayer(local);
          },
-         "level", false, [&](Scene&) { return object(levelOf(currentNPC)); }},
+         "level", false, [&](Scene&) { return object(vmLevels().levelOf(currentNPC)); }},
         {"the running event's name reads as true",
          [](Scene& t) { t.machine.setCurrentObjects(t.thiso, "playerenters", nullptr); }, "playerenters",
          false, [&](Scene&) { return object(trueObject); }},
@@ -292,7 +292,7 @@ TEST_F(CoreResolution, ActionScriptThisoKeepsWhatItsScriptsMake) {
 
     // The same name for an ordinary thiso is the level.
     machine.setCurrentObjects(thiso, TString(), nullptr);
-    EXPECT_EQ(resolve("level", true).object, levelOf(currentPlayer));
+    EXPECT_EQ(resolve("level", true).object, vmLevels().levelOf(currentPlayer));
 }
 
 TEST_F(CoreResolution, ScopeObjectAloneIsSearched) {

@@ -540,7 +540,7 @@ TEST_F(Accordion, RowsInsertedAndRemovedAroundTheOpenOne) {
         EXPECT_EQ(ids(), c.ids);
         EXPECT_EQ(accordion->selectedRow, c.selected);
         canvas->removeObject(accordion);
-        releaseVar(accordion);
+        machineServices().releaseVar(accordion);
     }
 
     // The open last row removed: the one before it opens.
@@ -735,7 +735,7 @@ TEST_F(Accordion, RemovedRowsAreReleased) {
     accordion->createRow(5, -1);
     held.writeObject(accordion->rowAt(0));
     canvas->removeObject(accordion);
-    releaseVar(accordion);
+    machineServices().releaseVar(accordion);
     EXPECT_EQ(held.readObject(), nullptr);
 }
 

@@ -387,7 +387,7 @@ TEST_F(MenuBar, ASkinDrawsTheUpperHalfOfItsMenubarImage) {
     file->close();
     file->setStyle(nullptr);
     bar->setStyle(nullptr);
-    releaseVar(style);
+    machineServices().releaseVar(style);
 }
 
 // The bar's release: an open menu closes with its own event and leaves the canvas, every menu
@@ -444,7 +444,7 @@ TEST_F(MenuBar, AMenuItsCanvasLetGoLeavesTheBar) {
     ASSERT_TRUE(file->isOpen);
     ASSERT_EQ(file->getParent(), canvas);
     file->removeFromParent();
-    releaseVar(file);
+    machineServices().releaseVar(file);
     file = nullptr;
     EXPECT_EQ(bar->menuCount(), 1);
     EXPECT_EQ(bar->findMenu("File"), nullptr);

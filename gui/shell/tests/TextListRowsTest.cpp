@@ -251,7 +251,7 @@ TEST_F(TextListRows, RowsAreReleasedAndAHeldRowOnlyStoresItsText) {
     canvas->removeObject(list);
     EXPECT_EQ(list->rowCount(), 0);
     EXPECT_EQ(row->owner, nullptr);
-    releaseVar(list);
+    machineServices().releaseVar(list);
     row->setTextFromScript("renamed");
     EXPECT_EQ(str(row->text), "renamed");
     // What the universe's tick would do.

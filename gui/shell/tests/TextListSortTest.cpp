@@ -71,7 +71,7 @@ TEST_F(TextListSort, ModesOrdersGroupsAndColumns) {
         list->sortRows();
         EXPECT_EQ(ids(list), c.ids);
         canvas->removeObject(list);
-        releaseVar(list);
+        machineServices().releaseVar(list);
     }
 }
 

@@ -252,7 +252,7 @@ TEST_F(TextListView, TheLookOfEachRowState) {
         EXPECT_EQ(lookOf(panel.calls, panel.effects).text, c.text);
     }
     list->guiStyle = nullptr;
-    releaseVar(skin);
+    machineServices().releaseVar(skin);
 }
 
 TEST_F(TextListView, RowsRecordWhereTheyWereDrawnAndTallTextStartsAbove) {

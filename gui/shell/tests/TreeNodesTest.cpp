@@ -117,9 +117,9 @@ TEST_F(TreeNodes, PathsAddAndFindNodesIgnoringCase) {
 }
 
 TEST_F(TreeNodes, LinesAddOneNodePerElementAndSubtreesForArrays) {
-    TKelnoVar* outer = newArrayVar(false);
+    TKelnoVar* outer = machineServices().newArrayVar(false);
     outer->insertArrayCellString(-1, "x");
-    TKelnoVar* inner = newArrayVar(false);
+    TKelnoVar* inner = machineServices().newArrayVar(false);
     inner->insertArrayCellString(-1, "y");
     inner->insertArrayCellString(-1, "z");
     outer->insertArrayCellObject(-1, inner);
@@ -138,7 +138,7 @@ TEST_F(TreeNodes, LinesAddOneNodePerElementAndSubtreesForArrays) {
     flat->addLines(nullptr, true);
     EXPECT_EQ(flat->getChildCount(), 2);
     // Numbers read as their texts.
-    TKelnoVar* numbers = newArrayVar(false);
+    TKelnoVar* numbers = machineServices().newArrayVar(false);
     numbers->insertArrayCellFloat(-1, 1.5);
     numbers->insertArrayCellFloat(-1, -2);
     GuiTreeViewNode* counted = root->addNode("numbers");
