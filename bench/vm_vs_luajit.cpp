@@ -7,7 +7,9 @@
 // run both programs back to back and divide the two references' medians for LuaJIT -joff / Lua 5.4.
 #include <benchmark/benchmark.h>
 
+// lua.hpp first: it declares the C API with C linkage, which luajit.h's own include of lua.h reuses.
 #include <luajit-2.1/lua.hpp>
+
 #include <luajit-2.1/luajit.h>
 #include <string>
 
